@@ -7,6 +7,7 @@
 // Profiles by a grid file over a merge of 40 shots x 500 stations against
 // reading the merge's gathers alone, as the job reads them.
 #include "bench/ratioreporter.h"
+#include "bench/stacksupport.h"
 #include "data/Gather/gather.h"
 #include "data/Job/Stack/generateprofileusinggrid.h"
 #include "data/Job/Stack/sortjobtools.h"
@@ -213,17 +214,8 @@ std::string bigStackFolder() { return folder() + "/big"; }
 bool buildBigStack()
 {
     Quiet quiet;
-    QDir().mkpath(QString::fromStdString(bigStackFolder() + "/Volumes"));
-    Partial3D_Disk_SegyImport record;
-    record.m_path = bigStackFolder() + "/Volumes/stack.db";
-    Partial3D_Disk v(record, kVolumeSamples);
-    auto a = std::make_shared<Array_Float_1D>(uint64_t(kVolumeSamples));
-    for (int32_t il = 0; il < kInlines; ++il)
-        for (int32_t xl = 0; xl < kCrosslines; ++xl) {
-            for (int32_t k = 0; k < kVolumeSamples; ++k) a->m_data[k] = float(il + xl + k);
-            v.add_trace(il, xl, a);
-        }
-    return v.finished_adding();
+    return writeBenchStackDisk(bigStackFolder(), kInlines, kCrosslines, kVolumeSamples,
+                               [](int32_t il, int32_t xl, int32_t k) { return float(il + xl + k); });
 }
 
 std::unique_ptr<BigStack>& bigStack()
