@@ -5,7 +5,7 @@
 // VNS gridded-trend import of 100 layers x 10,000 bins. Report
 // only: the time per run (and per node for the import).
 
-#include "bench/benchsupport.h"
+#include "bench/mergefixture.h"
 
 #include "data/AANS/aans_model.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -45,39 +45,24 @@ std::string g_root;
 constexpr int32_t kNodes = 400;
 constexpr int32_t kDepth = 100;
 
+// Points on a 400-column grid 100 apart, IDs from 1, all at 150.
 std::shared_ptr<Table> points(const char* name, int count)
 {
-    auto t = std::make_shared<Table>(name, count);
-    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int64);
-    const int32_t e = t->column_add(Hdr::Easting, ColumnType::Double);
-    const int32_t n = t->column_add(Hdr::Northing, ColumnType::Double);
-    const int32_t z = t->column_add(Hdr::Elevation, ColumnType::Double);
-    const int32_t k = t->column_add(Hdr::Killed, ColumnType::Int32);
-    for (int r = 0; r < count; ++r) {
-        const auto u = static_cast<uint64_t>(r);
-        t->putInt64(u, id, r + 1);
-        t->putDouble(u, e, 100.0 * (r % 400));
-        t->putDouble(u, n, 100.0 * (r / 400));
-        t->putDouble(u, z, 150.0);
-        t->putInt32(u, k, 0);
-    }
-    return t;
+    return benchPlacedTable(name, count, 1, [](int64_t r) {
+        BenchPlace p;
+        p.easting = 100.0 * (r % 400);
+        p.northing = 100.0 * (r / 400);
+        p.elevation = 150.0;
+        return p;
+    });
 }
 
 struct Setup {
     Setup()
     {
         QuietStdout quiet;
-        Program_Merge("Deep", g_root, points("Shot", 400), points("Station", 1600));
-        merge = std::make_shared<Program_Merge>("Deep", g_root, false, -9999);
-        auto grid = std::make_shared<ModelGrid>();
-        grid->setup(0.0, 0.0, 100.0, 0.0, kNodes, kNodes);
-        grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
-        {
-            AANS_Model m(merge, "M", merge->shot_table(), merge->station_table(), grid, kDepth, 200.0, 10.0, false, "");
-            m.threeD_Get(Hdr::Slowness)->fill_linear(0.5f, 0.25f);
-            m.threeD_save();
-        }
+        merge = benchReopenedMerge("Deep", g_root, points("Shot", 400), points("Station", 1600));
+        benchAddAansModel(merge, benchCoveredGrid(kNodes, kNodes, 100.0), kDepth, 10.0, 0.5f, 0.25f);
         // 200 trend locations of a 2000 m/s trend over 600 m/s at the surface.
         MoveoutTrendData trend;
         for (int l = 0; l < 200; ++l) {

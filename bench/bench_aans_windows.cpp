@@ -4,7 +4,7 @@
 // new-model form's preview of 10^6 live rows against a min/max pass over the
 // rotated points, and the window's construction (reported only).
 
-#include "bench/benchsupport.h"
+#include "bench/mergefixture.h"
 
 #include "data/AANS/aans_model.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -35,51 +35,13 @@ namespace {
 
 std::string g_root;
 
-std::shared_ptr<Table> points(const char* name, int64_t count, uint32_t seed, double extent)
-{
-    auto t = std::make_shared<Table>(name, count);
-    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int64);
-    const int32_t e = t->column_add(Hdr::Easting, ColumnType::Double);
-    const int32_t n = t->column_add(Hdr::Northing, ColumnType::Double);
-    const int32_t z = t->column_add(Hdr::Elevation, ColumnType::Double);
-    const int32_t k = t->column_add(Hdr::Killed, ColumnType::Int32);
-    uint32_t s = seed;
-    const auto next = [&s] {
-        s = s * 1664525u + 1013904223u;
-        return (s >> 8) / double(1u << 24);
-    };
-    for (int64_t r = 0; r < count; ++r) {
-        const auto u = static_cast<uint64_t>(r);
-        t->putInt64(u, id, r + 1);
-        t->putDouble(u, e, extent * next());
-        t->putDouble(u, n, extent * next());
-        t->putDouble(u, z, 100.0 + 50.0 * next());
-        t->putInt32(u, k, 0);
-    }
-    return t;
-}
-
-std::shared_ptr<ModelGrid> coveredGrid(int32_t n, double spacing)
-{
-    auto grid = std::make_shared<ModelGrid>();
-    grid->setup(0.0, 0.0, spacing, 0.0, n, n);
-    grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
-    return grid;
-}
-
 // A merge of the given tables with one AANS model "M" on the grid.
 std::shared_ptr<Program_Merge> mergeWith(const char* name, const std::shared_ptr<Table>& shots,
                                          const std::shared_ptr<Table>& stations,
                                          const std::shared_ptr<ModelGrid>& grid, int32_t nz)
 {
-    QuietStdout quiet;
-    Program_Merge(name, g_root, shots, stations);
-    auto merge = std::make_shared<Program_Merge>(name, g_root, false, -9999);
-    {
-        AANS_Model model(merge, "M", merge->shot_table(), merge->station_table(), grid, nz, 200.0, 10.0, false, "");
-        model.threeD_Get(Hdr::Slowness)->fill_linear(0.5f, 0.25f);
-        model.threeD_save();
-    }
+    auto merge = benchReopenedMerge(name, g_root, shots, stations);
+    benchAddAansModel(merge, grid, nz, 10.0, 0.5f, 0.25f);
     return merge;
 }
 
@@ -96,12 +58,12 @@ Windows& windows()
 {
     static Windows w = [] {
         Windows x;
-        x.big = mergeWith("Big", points("Shot", 1000, 3u, 100000.0), points("Station", 2000000, 5u, 100000.0),
-                          coveredGrid(100, 1000.0), 10);
-        x.deep = mergeWith("Deep", points("Shot", 100, 7u, 40000.0), points("Station", 400, 9u, 40000.0),
-                           coveredGrid(400, 100.0), 100);
-        x.live = mergeWith("Live", points("Shot", 500000, 11u, 100000.0), points("Station", 500000, 13u, 100000.0),
-                           coveredGrid(10, 10000.0), 10);
+        x.big = mergeWith("Big", benchScatteredTable("Shot", 1000, 3u, 100000.0), benchScatteredTable("Station", 2000000, 5u, 100000.0),
+                          benchCoveredGrid(100, 100, 1000.0), 10);
+        x.deep = mergeWith("Deep", benchScatteredTable("Shot", 100, 7u, 40000.0), benchScatteredTable("Station", 400, 9u, 40000.0),
+                           benchCoveredGrid(400, 400, 100.0), 100);
+        x.live = mergeWith("Live", benchScatteredTable("Shot", 500000, 11u, 100000.0), benchScatteredTable("Station", 500000, 13u, 100000.0),
+                           benchCoveredGrid(10, 10, 10000.0), 10);
         QuietStdout quiet;
         x.map = std::make_unique<AANS_ModelWidget>(x.big, "M");
         x.map->m_radGeometry->setChecked(true);

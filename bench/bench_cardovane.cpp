@@ -4,6 +4,7 @@
 // progress text promises 10^8 traces a minute for the coverage; the rows per
 // second of every run are in the table and the promise is checked below the
 // ratios.
+#include "bench/cardovanesurvey.h"
 #include "bench/ratioreporter.h"
 #include "data/ProgramLogic/cardovane_project.h"
 #include "data/Shared/cruderaycoverage.h"
@@ -26,33 +27,17 @@ constexpr int32_t kShots = 20000;
 constexpr int32_t kStations = 1000;
 constexpr int64_t kRows = int64_t(kShots) * kStations;
 
-struct Survey {
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<Test::SiblingProject> project;
-    std::shared_ptr<Cardovane_Project> open;
-};
+using Survey = BenchCardovaneSurvey;
 
 // A patch of 40 x 25 stations 50 apart and shots on a 20 m lattice over it:
 // offsets up to some 2.3 km, some 35 ray samples per trace in cells of 100.
 Survey& survey()
 {
-    static Survey s = [] {
-        Survey out;
-        out.dir = std::make_unique<QTemporaryDir>();
-        out.project = std::make_unique<Test::SiblingProject>(out.dir->path().toStdString(), "Bench");
-        Test::SiblingProject& p = *out.project;
-        p.shots = kShots;
-        p.stations = kStations;
-        p.columns = {{"ShotID", "int"}, {"ReceiverID", "int"}, {"FBP_User", "int"}};
-        p.seismic = false;
-        p.shotPosition = [](int32_t k) { return std::make_pair(20.0 * (k % 100), 20.0 * ((k / 100) % 60)); };
-        p.stationPosition = [](int32_t s) { return std::make_pair(50.0 * (s % 40), 50.0 * (s / 40)); };
-        p.write();
-        std::cout.setstate(std::ios::failbit);
-        out.open = std::make_shared<Cardovane_Project>(p.m_home, p.m_project, p.m_version, false, false, true);
-        std::cout.clear();
-        return out;
-    }();
+    static Survey s =
+        benchCardovaneSurvey(std::make_unique<QTemporaryDir>(), "Bench", kShots, kStations, [](Test::SiblingProject& p) {
+            p.shotPosition = [](int32_t k) { return std::make_pair(20.0 * (k % 100), 20.0 * ((k / 100) % 60)); };
+            p.stationPosition = [](int32_t s) { return std::make_pair(50.0 * (s % 40), 50.0 * (s / 40)); };
+        });
     return s;
 }
 

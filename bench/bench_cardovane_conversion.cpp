@@ -4,6 +4,7 @@
 // a plain sequential read of the same Trace.data. The window's help page
 // quotes about a minute per 10^8 traces (1.7 M rows/s); the rate and the
 // share of the read bandwidth are checked below the ratios.
+#include "bench/cardovanesurvey.h"
 #include "bench/ratioreporter.h"
 #include "data/ProgramLogic/cardovane_project.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
@@ -30,30 +31,13 @@ constexpr int32_t kStations = 1000;
 constexpr int64_t kRows = int64_t(kShots) * kStations;
 constexpr int64_t kChunk = 2000000;
 
-struct Survey {
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<Test::SiblingProject> project;
-    std::shared_ptr<Cardovane_Project> open;
-};
+using Survey = BenchCardovaneSurvey;
 
 Survey& survey()
 {
-    static Survey s = [] {
-        Survey out;
-        out.dir = std::make_unique<QTemporaryDir>(QString::fromStdString(scratchTemplate("/tmp")));
-        out.project = std::make_unique<Test::SiblingProject>(out.dir->path().toStdString(), "Bench.conv");
-        Test::SiblingProject& p = *out.project;
-        p.shots = kShots;
-        p.stations = kStations;
-        p.columns = {{"ShotID", "int"}, {"ReceiverID", "int"}, {"FBP_User", "int"}};
-        p.seismic = false;
-        p.linePoints = true;
-        p.write();
-        std::cout.setstate(std::ios::failbit);
-        out.open = std::make_shared<Cardovane_Project>(p.m_home, p.m_project, p.m_version, false, false, true);
-        std::cout.clear();
-        return out;
-    }();
+    static Survey s = benchCardovaneSurvey(
+        std::make_unique<QTemporaryDir>(QString::fromStdString(scratchTemplate("/tmp"))), "Bench.conv", kShots,
+        kStations, [](Test::SiblingProject& p) { p.linePoints = true; });
     return s;
 }
 

@@ -9,6 +9,7 @@
 // decoding and file access, not the disk.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
+#include "bench/segyio_reference.h"
 #include "data/Gather/gather.h"
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
@@ -188,35 +189,26 @@ void bmReadSegyio(benchmark::State& state, bool mmap)
     const int fields[] = {69, 71, 181, 9, 73, 77, 45, 61, 185, 81, 85, 41, 65};
     double sum = 0.0;
     for (auto _ : state) {
-        segy_file* fp = segy_open(path.c_str(), "rb");
-        if (!fp) {
+        const Bench::SegyioInput in(path, mmap);
+        if (!in.isOpen()) {
             state.SkipWithError("segy_open failed");
             return;
         }
-        if (mmap) segy_mmap(fp);
-        char bin[SEGY_BINARY_HEADER_SIZE];
-        segy_binheader(fp, bin);
-        const int samples = segy_samples(bin);
-        const int format = segy_format(bin);
-        const long trace0 = segy_trace0(bin);
-        const int bsize = segy_trace_bsize(samples);
-        int traces = 0;
-        segy_traces(fp, &traces, trace0, bsize);
+        const int samples = in.samples;
         std::vector<float> data(size_t(kChunk) * samples);
         std::vector<int32_t> values(size_t(kChunk) * (sizeof(fields) / sizeof(fields[0])));
         char header[SEGY_TRACE_HEADER_SIZE];
-        for (int first = 0; first < traces; first += int(kChunk)) {
-            const int n = std::min<int>(int(kChunk), traces - first);
+        for (int first = 0; first < in.traces; first += int(kChunk)) {
+            const int n = std::min<int>(int(kChunk), in.traces - first);
             for (int j = 0; j < n; ++j) {
-                segy_traceheader(fp, first + j, header, trace0, bsize);
+                segy_traceheader(in.file(), first + j, header, in.trace0, in.bsize);
                 int32_t* v = values.data() + size_t(j) * (sizeof(fields) / sizeof(fields[0]));
                 for (int f : fields) segy_get_field(header, f, v++);
-                segy_readtrace(fp, first + j, data.data() + size_t(j) * samples, trace0, bsize);
+                segy_readtrace(in.file(), first + j, data.data() + size_t(j) * samples, in.trace0, in.bsize);
             }
-            segy_to_native(format, static_cast<long long>(n) * samples, data.data());
+            segy_to_native(in.format, static_cast<long long>(n) * samples, data.data());
             for (int j = 0; j < n; j += 997) sum += data[size_t(j) * samples + j % samples] + values[size_t(j) * 13 + 4];
         }
-        segy_close(fp);
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(path));
@@ -350,17 +342,15 @@ void bmRangeTableSegyio(benchmark::State& state)
         if (segy_get_field(zero, b, &v) == SEGY_OK) fields.push_back(b);
     }
     for (auto _ : state) {
-        segy_file* fp = segy_open(files().scan.c_str(), "rb");
-        char bin[SEGY_BINARY_HEADER_SIZE];
-        segy_binheader(fp, bin);
-        const long trace0 = segy_trace0(bin);
-        const int bsize = segy_trace_bsize(segy_samples(bin));
-        int traces = 0;
-        segy_traces(fp, &traces, trace0, bsize);
+        const Bench::SegyioInput in(files().scan);
+        if (!in.isOpen()) {
+            state.SkipWithError("segy_open failed");
+            return;
+        }
         std::vector<int32_t> lo(fields.size(), INT32_MAX), hi(fields.size(), INT32_MIN);
         char header[SEGY_TRACE_HEADER_SIZE];
-        for (int i = 0; i < traces; ++i) {
-            if (segy_traceheader(fp, i, header, trace0, bsize) != SEGY_OK) continue;
+        for (int i = 0; i < in.traces; ++i) {
+            if (segy_traceheader(in.file(), i, header, in.trace0, in.bsize) != SEGY_OK) continue;
             for (size_t k = 0; k < fields.size(); ++k) {
                 int32_t v = 0;
                 segy_get_field(header, fields[k], &v);
@@ -368,7 +358,6 @@ void bmRangeTableSegyio(benchmark::State& state)
                 hi[k] = std::max(hi[k], v);
             }
         }
-        segy_close(fp);
         benchmark::DoNotOptimize(lo.data());
         benchmark::DoNotOptimize(hi.data());
     }

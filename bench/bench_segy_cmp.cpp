@@ -5,6 +5,7 @@
 // on /dev/shm where there is one.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
+#include "bench/segyio_reference.h"
 #include "data/Seismic/segycmpmanager.h"
 #include "data/Seismic/segydictionary.h"
 
@@ -95,30 +96,14 @@ void BM_CmpManagerScan(benchmark::State& state)
 
 void BM_SegyioHeaderScan(benchmark::State& state)
 {
+    const int fields[] = {SEGY_TR_INLINE, SEGY_TR_CROSSLINE};
     for (auto _ : state) {
-        segy_file* fp = segy_open(files().segy.c_str(), "rb");
-        if (!fp) {
+        const Bench::SegyioInput in(files().segy);
+        if (!in.isOpen()) {
             state.SkipWithError("segy_open failed");
             return;
         }
-        char bin[SEGY_BINARY_HEADER_SIZE];
-        segy_binheader(fp, bin);
-        const long trace0 = segy_trace0(bin);
-        const int bsize = segy_trace_bsize(segy_samples(bin));
-        int traces = 0;
-        segy_traces(fp, &traces, trace0, bsize);
-        int64_t sum = 0;
-        char header[SEGY_TRACE_HEADER_SIZE];
-        for (int i = 0; i < traces; ++i) {
-            if (segy_traceheader(fp, i, header, trace0, bsize) != SEGY_OK) continue;
-            for (int field : {SEGY_TR_INLINE, SEGY_TR_CROSSLINE}) {
-                int32_t v = 0;
-                segy_get_field(header, field, &v);
-                sum += v;
-            }
-        }
-        segy_close(fp);
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(Bench::segyioHeaderFieldSum(in, fields));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kTraces);
 }

@@ -9,6 +9,7 @@
 // with the copies), so the figures compare reading and decoding, not the disk.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
+#include "bench/segyio_reference.h"
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
 
@@ -162,29 +163,12 @@ void bmSegyioFields(benchmark::State& state)
     if (!ready(state)) return;
     const int fields[] = {181, 185, 9};
     for (auto _ : state) {
-        segy_file* fp = segy_open(files().source.c_str(), "rb");
-        if (!fp) {
+        const Bench::SegyioInput in(files().source);
+        if (!in.isOpen()) {
             state.SkipWithError("segy_open failed");
             return;
         }
-        char bin[SEGY_BINARY_HEADER_SIZE];
-        segy_binheader(fp, bin);
-        const long trace0 = segy_trace0(bin);
-        const int bsize = segy_trace_bsize(segy_samples(bin));
-        int traces = 0;
-        segy_traces(fp, &traces, trace0, bsize);
-        int64_t sum = 0;
-        char header[SEGY_TRACE_HEADER_SIZE];
-        for (int i = 0; i < traces; ++i) {
-            if (segy_traceheader(fp, i, header, trace0, bsize) != SEGY_OK) continue;
-            for (int f : fields) {
-                int32_t v = 0;
-                segy_get_field(header, f, &v);
-                sum += v;
-            }
-        }
-        segy_close(fp);
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(Bench::segyioHeaderFieldSum(in, fields));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kTraces);
 }

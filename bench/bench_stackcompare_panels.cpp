@@ -371,21 +371,15 @@ BENCHMARK(BM_VelocityProfileMove)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 int main(int argc, char** argv)
 {
-    const BenchDataRoot data;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    data.open();
-    interleaveRepetitions(argc, argv);
+    std::string root;
     const std::string rep = "/repeats:3/real_time";
     const std::string once = "/iterations:1/repeats:3/real_time";
-    RatioSteps steps;
-    steps.beforeRuns = xcAgree;
-    steps.afterRatios = [&](const RatioReporter& r) {
+    const auto figures = [&](const RatioReporter& r) {
         const double move = r.seconds("BM_VelocityProfileMove" + rep);
         if (move > 0) std::printf("  volume viewer cursor move: %.2f ms (target below 20 ms)\n", move * 1e3);
     };
-    const int code = runWithRatios(
-        argc, argv,
+    return runOffscreenWithRatios<QApplication>(
+        argc, argv, root,
         {{"time-slice redraw vs memcpy of the two slices", "BM_TimeSliceRedraw" + rep, "BM_MemcpyTwoSlices" + rep},
          {"windowed correlation, direct sums vs summed-area tables", "BM_CompareXC_DirectSums" + once,
           "BM_CompareXC" + rep},
@@ -394,6 +388,5 @@ int main(int argc, char** argv)
           "BM_SfagcFigure/iterations:1/manual_time"},
          {"horizon pick load vs a plain difference loop", "BM_HorizonDifference" + rep,
           "BM_PlainDifferenceLoop" + rep}},
-        kRatioTitle, steps);
-    return code;
+        xcAgree, [] {}, figures);
 }

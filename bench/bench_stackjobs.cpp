@@ -6,7 +6,9 @@
 // legacy stack (its "/threed.data") against a plain read of the file.
 // Profiles by a grid file over a merge of 40 shots x 500 stations against
 // reading the merge's gathers alone, as the job reads them.
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
+#include "bench/stacksupport.h"
 #include "data/Gather/gather.h"
 #include "data/Job/Stack/generateprofileusinggrid.h"
 #include "data/Job/Stack/sortjobtools.h"
@@ -63,15 +65,6 @@ std::string& folder()
     return f;
 }
 
-struct Quiet {
-    std::streambuf* saved = std::cout.rdbuf(nullptr);
-    ~Quiet()
-    {
-        std::cout.rdbuf(saved);
-        std::cout.clear();
-    }
-};
-
 // Gather n: traces along the profiles (lines y = 0, 500, 1000, 1500).
 std::shared_ptr<Gather> makeGather(int32_t n)
 {
@@ -122,7 +115,7 @@ std::map<std::string, std::shared_ptr<Statics_Entry>> solutions()
 
 std::vector<std::shared_ptr<Profile_New>> makeProfiles(const std::string& tag)
 {
-    Quiet quiet;
+    QuietStdout quiet;
     const auto sols = solutions();
     std::vector<std::shared_ptr<Profile_New>> profiles;
     for (int32_t l = 0; l < kProfiles; ++l) {
@@ -212,25 +205,16 @@ std::string bigStackFolder() { return folder() + "/big"; }
 
 bool buildBigStack()
 {
-    Quiet quiet;
-    QDir().mkpath(QString::fromStdString(bigStackFolder() + "/Volumes"));
-    Partial3D_Disk_SegyImport record;
-    record.m_path = bigStackFolder() + "/Volumes/stack.db";
-    Partial3D_Disk v(record, kVolumeSamples);
-    auto a = std::make_shared<Array_Float_1D>(uint64_t(kVolumeSamples));
-    for (int32_t il = 0; il < kInlines; ++il)
-        for (int32_t xl = 0; xl < kCrosslines; ++xl) {
-            for (int32_t k = 0; k < kVolumeSamples; ++k) a->m_data[k] = float(il + xl + k);
-            v.add_trace(il, xl, a);
-        }
-    return v.finished_adding();
+    QuietStdout quiet;
+    return writeBenchStackDisk(bigStackFolder(), kInlines, kCrosslines, kVolumeSamples,
+                               [](int32_t il, int32_t xl, int32_t k) { return float(il + xl + k); });
 }
 
 std::unique_ptr<BigStack>& bigStack()
 {
     static std::unique_ptr<BigStack> s;
     if (!s) {
-        Quiet quiet;
+        QuietStdout quiet;
         s = std::make_unique<BigStack>(bigStackFolder());
     }
     return s;
@@ -283,7 +267,7 @@ int64_t& legacyBytes()
 
 void buildLegacy()
 {
-    Quiet quiet;
+    QuietStdout quiet;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     fs.dir_create(legacyFolder());
     fs.dataStore_save(legacyFolder() + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>());
@@ -309,7 +293,7 @@ void BM_StackOldOpen(benchmark::State& state)
     auto shots = std::make_shared<Table>("Shot", 0);
     auto stations = std::make_shared<Table>("Station", 0);
     for (auto _ : state) {
-        Quiet quiet;
+        QuietStdout quiet;
         Stack_Old s(legacyFolder(), shots, stations);
         benchmark::DoNotOptimize(s.m_volumes.size());
     }
@@ -358,7 +342,7 @@ std::shared_ptr<Gather> mergeShot(int32_t s)
 
 bool buildMerge()
 {
-    Quiet quiet;
+    QuietStdout quiet;
     const std::string dataset = folder() + "/Datasets/Grid";
     SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
     builder.Digi = 4.0;
@@ -378,7 +362,7 @@ void BM_ProfilesByGrid(benchmark::State& state)
 {
     int64_t run = 0;
     for (auto _ : state) {
-        Quiet quiet;
+        QuietStdout quiet;
         GenerateProfileUsingGrid job;
         auto o = std::make_shared<DataStore>();
         o->value_set(Hdr::Merge_Name, "Grid");
@@ -398,7 +382,7 @@ BENCHMARK(BM_ProfilesByGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ProfilesByGrid_GatherReads(benchmark::State& state)
 {
     for (auto _ : state) {
-        Quiet quiet;
+        QuietStdout quiet;
         Program_Merge merge("Grid", folder(), false, -9999);
         auto table = merge.order_table();
         const int32_t id = table->column_index(table->id_column_name(), -1);

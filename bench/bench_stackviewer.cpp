@@ -9,6 +9,7 @@
 #include "bench/benchsupport.h"
 #include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
+#include "bench/stacksupport.h"
 #include "data/Gather/gather.h"
 #include "data/Seismic/partial3d_disk.h"
 #include "data/Seismic/segydictionary.h"
@@ -57,17 +58,8 @@ std::string stackFolder() { return root() + "/stack"; }
 bool buildStack()
 {
     QuietStdout quiet;
-    QDir().mkpath(QString::fromStdString(stackFolder() + "/Volumes"));
-    Partial3D_Disk_SegyImport record;
-    record.m_path = stackFolder() + "/Volumes/stack.db";
-    Partial3D_Disk v(record, kSamples);
-    for (int32_t il = 0; il < kLines; ++il)
-        for (int32_t xl = 0; xl < kCrosslines; ++xl) {
-            auto a = std::make_shared<Array_Float_1D>(uint64_t(kSamples));
-            for (int32_t k = 0; k < kSamples; ++k) a->m_data[k] = float((il * 7 + xl + k) % 97);
-            v.add_trace(il, xl, a);
-        }
-    return v.finished_adding();
+    return writeBenchStackDisk(stackFolder(), kLines, kCrosslines, kSamples,
+                               [](int32_t il, int32_t xl, int32_t k) { return float((il * 7 + xl + k) % 97); });
 }
 
 std::unique_ptr<BigStack>& bigStack()
@@ -168,28 +160,9 @@ std::string segyPath() { return root() + "/compare.sgy"; }
 bool writeComparisonFile()
 {
     QuietStdout quiet;
-    auto d = Test::stackDictionary();
-    SegyExporter exporter(d, segyPath(), kFileSamples, 2.0f, {});
-    if (!exporter.isOpen()) return false;
-    std::vector<float> samples(kFileSamples);
-    for (int32_t i = 1; i <= kFileInlines; ++i) {
-        auto g = Gather::create(nullptr, nullptr, 0.0f, 2.0f, kFileSamples);
-        const int32_t il = g->headerIndexAdd(Hdr::Trace, Hdr::Inline, 6);
-        const int32_t xl = g->headerIndexAdd(Hdr::Trace, Hdr::Crossline, 6);
-        const int32_t x = g->headerIndexAdd(Hdr::Trace, Hdr::CdpX, 6);
-        const int32_t y = g->headerIndexAdd(Hdr::Trace, Hdr::CdpY, 6);
-        for (int32_t j = 1; j <= kFileCrosslines; ++j) {
-            auto t = g->getTrace(j - 1, true);
-            t->setHeader(il, i);
-            t->setHeader(xl, j);
-            t->setHeader(x, 25.0 * i);
-            t->setHeader(y, 25.0 * j);
-            for (int32_t k = 0; k < kFileSamples; ++k) samples[size_t(k)] = float((i + j + k) % 13) - 6.0f;
-            t->setSamples(kFileSamples, samples.data(), true);
-        }
-        exporter.appendEnsemble(g, false);
-    }
-    return true;
+    return writeBenchPoststackSegy(Test::stackDictionary(), segyPath(), kFileInlines, kFileCrosslines, kFileSamples,
+                                   2.0f, 0.0, 0.0,
+                                   [](int32_t i, int32_t j, int32_t k) { return float((i + j + k) % 13) - 6.0f; });
 }
 
 std::unique_ptr<SegyWidget_StackComparison>& comparison()

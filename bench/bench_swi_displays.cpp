@@ -133,15 +133,9 @@ void BM_Radon200(benchmark::State& state)
 void BM_CubicLoop(benchmark::State& state)
 {
     const auto g = radonGather();
-    const int32_t offset = g->headerIndex("Trace", "Offset");
-    std::vector<CubicArrayInterpolator1D> interpolators(size_t(g->traceCount()));
-    std::vector<double> offsets;
-    for (int t = 0; t < g->traceCount(); ++t) {
-        const auto trace = g->getTrace(t, false);
-        interpolators[size_t(t)].set_array(trace->m_samples, 0.0f, trace->m_sampleInterval);
-        interpolators[size_t(t)].prepare();
-        offsets.push_back(trace->getHeader(offset));
-    }
+    BenchTraceInterpolators reference = benchTraceInterpolators(*g, true);
+    std::vector<CubicArrayInterpolator1D>& interpolators = reference.interpolators;
+    const std::vector<double>& offsets = reference.offsets;
     std::vector<float> panel(200 * 200);
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i) {

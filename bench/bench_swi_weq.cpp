@@ -146,15 +146,9 @@ void BM_ComputeRadon(benchmark::State& state)
 // The same 200 x 200 x 100 cubic interpolations, averaged in a plain loop.
 void BM_RadonCubicLoop(benchmark::State& state)
 {
-    const int32_t offset = g_radonGather->headerIndex("Trace", "Offset");
-    std::vector<CubicArrayInterpolator1D> interpolators(size_t(g_radonGather->traceCount()));
-    std::vector<double> offsets;
-    for (int t = 0; t < g_radonGather->traceCount(); ++t) {
-        const auto trace = g_radonGather->getTrace(t, false);
-        interpolators[size_t(t)].set_array(trace->getSamples(), 0.0f, trace->m_sampleInterval);
-        interpolators[size_t(t)].prepare();
-        offsets.push_back(trace->getHeader(offset));
-    }
+    BenchTraceInterpolators reference = benchTraceInterpolators(*g_radonGather, false);
+    std::vector<CubicArrayInterpolator1D>& interpolators = reference.interpolators;
+    const std::vector<double>& offsets = reference.offsets;
     std::vector<float> panel(200 * 200);
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i) {

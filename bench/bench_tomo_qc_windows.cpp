@@ -11,7 +11,7 @@
 // - the AANS profile window's reload along 20 km at 40-unit spacing
 //   (reported only).
 
-#include "bench/benchsupport.h"
+#include "bench/mergefixture.h"
 
 #include "data/AANS/aans_column.h"
 #include "data/AANS/aans_model.h"
@@ -46,38 +46,25 @@ constexpr int32_t kTraces = 2000;
 constexpr int32_t kSamples = 1500;
 constexpr int32_t kSortTraces = 100000;
 
+// Points along the line y, `dx` apart, IDs from 1000, elevations rolling
+// around 100.
 std::shared_ptr<Table> line(const char* name, int32_t count, double dx, double y)
 {
-    auto t = std::make_shared<Table>(name, count);
-    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int64);
-    const int32_t e = t->column_add(Hdr::Easting, ColumnType::Double);
-    const int32_t n = t->column_add(Hdr::Northing, ColumnType::Double);
-    const int32_t z = t->column_add(Hdr::Elevation, ColumnType::Double);
-    const int32_t k = t->column_add(Hdr::Killed, ColumnType::Int32);
-    for (int32_t r = 0; r < count; ++r) {
-        const auto u = static_cast<uint64_t>(r);
-        t->putInt64(u, id, 1000 + r);
-        t->putDouble(u, e, dx * r);
-        t->putDouble(u, n, y);
-        t->putDouble(u, z, 100.0 + 10.0 * std::sin(r * 0.01));
-        t->putInt32(u, k, 0);
-    }
-    return t;
+    return benchPlacedTable(name, count, 1000, [&](int64_t r) {
+        BenchPlace p;
+        p.easting = dx * r;
+        p.northing = y;
+        p.elevation = 100.0 + 10.0 * std::sin(r * 0.01);
+        return p;
+    });
 }
 
 // A merge along a 20 km line with an AANS model "M" of 501 x 3 nodes at 40,
 // depth nodes every 40 from 200 down, velocity 1000 to 5000.
 std::shared_ptr<Program_Merge> lineMerge()
 {
-    QuietStdout quiet;
-    Program_Merge("Line", g_root, line("Shot", 100, 200.0, 40.0), line("Station", 500, 40.0, 40.0));
-    auto merge = std::make_shared<Program_Merge>("Line", g_root, false, -9999);
-    auto grid = std::make_shared<ModelGrid>();
-    grid->setup(0.0, 0.0, 40.0, 0.0, 502, 3);
-    grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
-    AANS_Model model(merge, "M", merge->shot_table(), merge->station_table(), grid, 30, 200.0, 40.0, false, "");
-    model.threeD_Get(Hdr::Slowness)->fill_linear(1.0f, 0.2f);
-    model.threeD_save();
+    auto merge = benchReopenedMerge("Line", g_root, line("Shot", 100, 200.0, 40.0), line("Station", 500, 40.0, 40.0));
+    benchAddAansModel(merge, benchCoveredGrid(502, 3, 40.0), 30, 40.0, 1.0f, 0.2f);
     return merge;
 }
 

@@ -3,6 +3,7 @@
 // same file, and the velocity SEG-Y export of a 500 x 500 x 250 volume
 // beside segyio's IBM write of the same traces.
 #include "bench/ratioreporter.h"
+#include "bench/segyio_reference.h"
 #include "data/Gather/gather.h"
 #include "data/Job/Import/gliimportjob.h"
 #include "data/Shared/grid3d.h"
@@ -214,36 +215,10 @@ BENCHMARK(BM_ExportSegy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 // converted to IBM.
 void BM_SegyioWrite(benchmark::State& state)
 {
-    std::vector<float> samples(kSamples), data(kSamples);
+    std::vector<float> samples(kSamples);
     for (int32_t k = 0; k < kSamples; ++k) samples[size_t(k)] = 1500.0f + 2.0f * k;
     const std::string path = scratch().path().toStdString() + "/segyio.sgy";
-    for (auto _ : state) {
-        segy_file* fp = segy_open(path.c_str(), "w+b");
-        char text[SEGY_TEXT_HEADER_SIZE + 1] = {};
-        std::memset(text, ' ', SEGY_TEXT_HEADER_SIZE);
-        segy_write_textheader(fp, 0, text);
-        char bin[SEGY_BINARY_HEADER_SIZE] = {};
-        segy_set_bfield(bin, SEGY_BIN_INTERVAL, 8000);
-        segy_set_bfield(bin, SEGY_BIN_SAMPLES, kSamples);
-        segy_set_bfield(bin, SEGY_BIN_FORMAT, 1);
-        segy_write_binheader(fp, bin);
-        const long trace0 = SEGY_TEXT_HEADER_SIZE + SEGY_BINARY_HEADER_SIZE;
-        const int bsize = segy_trace_bsize(kSamples);
-        int i = 0;
-        for (int32_t il = 1; il <= kIL; ++il)
-            for (int32_t xl = 1; xl <= kXL; ++xl, ++i) {
-                char header[SEGY_TRACE_HEADER_SIZE] = {};
-                segy_set_field(header, 181, int32_t(12.5 * il));
-                segy_set_field(header, 185, int32_t(12.5 * xl));
-                segy_set_field(header, 189, il);
-                segy_set_field(header, 193, xl);
-                segy_write_traceheader(fp, i, header, trace0, bsize);
-                data = samples;
-                segy_from_native(1, kSamples, data.data());
-                segy_writetrace(fp, i, data.data(), trace0, bsize);
-            }
-        segy_close(fp);
-    }
+    for (auto _ : state) Bench::segyioWriteInlineVolume(path, kIL, kXL, samples, 8000);
     state.counters["traces/s"] = benchmark::Counter(double(kIL) * kXL, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SegyioWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);

@@ -17,6 +17,8 @@
 // Files live in a temporary folder on /dev/shm where there is one.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
+#include "bench/segyio_reference.h"
+#include "bench/stacksupport.h"
 #include "data/Gather/gather.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/segy.h"
@@ -78,28 +80,10 @@ bool writeStackFile()
 {
     const auto d = Pick_Stacker::poststack_dictionary();
     if (!d->writeFile(scratch("stack.segy_csv"))) return false;
-    SegyExporter exporter(d, scratch("stack.sgy"), kStackSamples, 4.0f, {});
-    if (!exporter.isOpen()) return false;
-    std::vector<float> samples(kStackSamples);
-    for (int32_t i = 1; i <= kStackIL; ++i) {
-        auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, kStackSamples);
-        const int32_t il = g->headerIndexAdd(Hdr::Trace, Hdr::Inline, 6);
-        const int32_t xl = g->headerIndexAdd(Hdr::Trace, Hdr::Crossline, 6);
-        const int32_t x = g->headerIndexAdd(Hdr::Trace, Hdr::CdpX, 6);
-        const int32_t y = g->headerIndexAdd(Hdr::Trace, Hdr::CdpY, 6);
-        for (int32_t j = 1; j <= kStackXL; ++j) {
-            auto t = g->getTrace(j - 1, true);
-            t->setHeader(il, i);
-            t->setHeader(xl, j);
-            t->setHeader(x, 1000.0 + 25.0 * i);
-            t->setHeader(y, 5000.0 + 25.0 * j);
-            for (int32_t k = 0; k < kStackSamples; ++k)
-                samples[size_t(k)] = static_cast<float>(std::sin(0.05 * k + 0.1 * i + 0.01 * j));
-            t->setSamples(kStackSamples, samples.data(), true);
-        }
-        exporter.appendEnsemble(g, false);
-    }
-    return true;
+    return writeBenchPoststackSegy(d, scratch("stack.sgy"), kStackIL, kStackXL, kStackSamples, 4.0f, 1000.0, 5000.0,
+                                   [](int32_t i, int32_t j, int32_t k) {
+                                       return static_cast<float>(std::sin(0.05 * k + 0.1 * i + 0.01 * j));
+                                   });
 }
 
 void BM_StackVolumeImport(benchmark::State& state)
@@ -123,23 +107,15 @@ void BM_SegyioReadTraces(benchmark::State& state)
 {
     const std::string path = scratch("stack.sgy");
     for (auto _ : state) {
-        segy_file* fp = segy_open(path.c_str(), "rb");
-        if (!fp) {
+        const Bench::SegyioInput in(path);
+        if (!in.isOpen()) {
             state.SkipWithError("segy_open failed");
             return;
         }
-        char bin[SEGY_BINARY_HEADER_SIZE];
-        segy_binheader(fp, bin);
-        const long trace0 = segy_trace0(bin);
-        const int samples = segy_samples(bin);
-        const int bsize = segy_trace_bsize(samples);
-        const int format = segy_format(bin);
-        int traces = 0;
-        segy_traces(fp, &traces, trace0, bsize);
-        std::vector<float> all(size_t(traces) * size_t(samples));
-        for (int i = 0; i < traces; ++i) segy_readtrace(fp, i, all.data() + size_t(i) * size_t(samples), trace0, bsize);
-        segy_to_native(format, all.size(), all.data());
-        segy_close(fp);
+        std::vector<float> all(size_t(in.traces) * size_t(in.samples));
+        for (int i = 0; i < in.traces; ++i)
+            segy_readtrace(in.file(), i, all.data() + size_t(i) * size_t(in.samples), in.trace0, in.bsize);
+        segy_to_native(in.format, all.size(), all.data());
         benchmark::DoNotOptimize(all.data());
     }
     state.SetBytesProcessed(state.iterations() * fileBytes(path));
@@ -176,21 +152,14 @@ void BM_SegyioOffsets(benchmark::State& state)
 {
     const std::string path = scratch("cmp.sgy");
     for (auto _ : state) {
-        segy_file* fp = segy_open(path.c_str(), "rb");
-        if (!fp) {
+        const Bench::SegyioInput in(path);
+        if (!in.isOpen()) {
             state.SkipWithError("segy_open failed");
             return;
         }
-        char bin[SEGY_BINARY_HEADER_SIZE];
-        segy_binheader(fp, bin);
-        const long trace0 = segy_trace0(bin);
-        const int bsize = segy_trace_bsize(segy_samples(bin));
-        int traces = 0;
-        segy_traces(fp, &traces, trace0, bsize);
-        std::vector<int32_t> offsets(static_cast<size_t>(traces));
-        segy_field_forall(fp, SEGY_TR_OFFSET, 0, traces, 1, offsets.data(), trace0, bsize);
-        segy_close(fp);
-        if (traces != 100000) state.SkipWithError("wrong trace count");
+        std::vector<int32_t> offsets(static_cast<size_t>(in.traces));
+        segy_field_forall(in.file(), SEGY_TR_OFFSET, 0, in.traces, 1, offsets.data(), in.trace0, in.bsize);
+        if (in.traces != 100000) state.SkipWithError("wrong trace count");
         benchmark::DoNotOptimize(offsets.data());
     }
     state.counters["traces/s"] = benchmark::Counter(100000.0, benchmark::Counter::kIsIterationInvariantRate);
@@ -339,36 +308,10 @@ BENCHMARK(BM_VelocitySegyExport)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 void BM_SegyioWriteVelocities(benchmark::State& state)
 {
-    std::vector<float> samples(kExportSamples), data(kExportSamples);
+    std::vector<float> samples(kExportSamples);
     for (int32_t k = 0; k < kExportSamples; ++k) samples[size_t(k)] = 1500.0f + 2.0f * k;
     const std::string path = scratch("segyio.sgy");
-    for (auto _ : state) {
-        segy_file* fp = segy_open(path.c_str(), "w+b");
-        char text[SEGY_TEXT_HEADER_SIZE + 1] = {};
-        std::memset(text, ' ', SEGY_TEXT_HEADER_SIZE);
-        segy_write_textheader(fp, 0, text);
-        char bin[SEGY_BINARY_HEADER_SIZE] = {};
-        segy_set_bfield(bin, SEGY_BIN_INTERVAL, 8000);
-        segy_set_bfield(bin, SEGY_BIN_SAMPLES, kExportSamples);
-        segy_set_bfield(bin, SEGY_BIN_FORMAT, 1);
-        segy_write_binheader(fp, bin);
-        const long trace0 = SEGY_TEXT_HEADER_SIZE + SEGY_BINARY_HEADER_SIZE;
-        const int bsize = segy_trace_bsize(kExportSamples);
-        int i = 0;
-        for (int32_t il = 1; il <= kExportIL; ++il)
-            for (int32_t xl = 1; xl <= kExportXL; ++xl, ++i) {
-                char header[SEGY_TRACE_HEADER_SIZE] = {};
-                segy_set_field(header, 181, int32_t(12.5 * il));
-                segy_set_field(header, 185, int32_t(12.5 * xl));
-                segy_set_field(header, 189, il);
-                segy_set_field(header, 193, xl);
-                segy_write_traceheader(fp, i, header, trace0, bsize);
-                data = samples;
-                segy_from_native(1, kExportSamples, data.data());
-                segy_writetrace(fp, i, data.data(), trace0, bsize);
-            }
-        segy_close(fp);
-    }
+    for (auto _ : state) Bench::segyioWriteInlineVolume(path, kExportIL, kExportXL, samples, 8000);
     state.SetBytesProcessed(state.iterations() * int64_t(kExportIL) * kExportXL * (240 + 4 * kExportSamples));
 }
 BENCHMARK(BM_SegyioWriteVelocities)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
@@ -466,15 +409,7 @@ int main(int argc, char** argv)
          "BM_SegyioWriteVelocities" + three},
         {"sample slice vs a strided read", "BM_VolumeEditorSampleSlice" + rep, "BM_StridedRead" + rep},
         {"depth slice vs a strided read", "BM_VolumeEditorDepthSlice" + rep, "BM_StridedRead" + rep}};
-    const BenchDataRoot data;
-    g_root = data.path();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    data.open();
-    interleaveRepetitions(argc, argv);
-    RatioSteps steps;
-    steps.beforeRuns = setUp;
-    steps.afterRatios = [&](const RatioReporter& r) {
+    const auto figures = [&](const RatioReporter& r) {
         const double memory = r.seconds("BM_UpdateMemory" + rep);
         if (memory > 0)
             std::printf("  memory and area refresh of 10 volumes: %.4f ms (target below 1 ms)\n", memory * 1e3);
@@ -485,10 +420,6 @@ int main(int argc, char** argv)
             std::printf("  velocity SEG-Y export: interpolation %.0f %% of it; the rest vs segyio %.3f\n",
                         100.0 * interpolation / exportTime, (exportTime - interpolation) / segyio);
     };
-    const int code = runWithRatios(argc, argv, ratios, kRatioTitle, steps);
-    {
-        QuietStdout quiet;
-        g_compare.reset();
-    }
-    return code;
+    return runOffscreenWithRatios<QApplication>(
+        argc, argv, g_root, ratios, setUp, [] { g_compare.reset(); }, figures);
 }

@@ -5,7 +5,7 @@
 // loop, and the new-model preview of 10^6 live rows against a min/max pass
 // over the rotated points.
 
-#include "bench/benchsupport.h"
+#include "bench/mergefixture.h"
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/partial3d.h"
@@ -36,38 +36,6 @@ namespace {
 
 std::string g_root;
 
-std::shared_ptr<Table> points(const char* name, int64_t count, uint32_t seed, double extent)
-{
-    auto t = std::make_shared<Table>(name, count);
-    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int64);
-    const int32_t e = t->column_add(Hdr::Easting, ColumnType::Double);
-    const int32_t n = t->column_add(Hdr::Northing, ColumnType::Double);
-    const int32_t z = t->column_add(Hdr::Elevation, ColumnType::Double);
-    const int32_t k = t->column_add(Hdr::Killed, ColumnType::Int32);
-    uint32_t s = seed;
-    const auto next = [&s] {
-        s = s * 1664525u + 1013904223u;
-        return (s >> 8) / double(1u << 24);
-    };
-    for (int64_t r = 0; r < count; ++r) {
-        const auto u = static_cast<uint64_t>(r);
-        t->putInt64(u, id, r + 1);
-        t->putDouble(u, e, extent * next());
-        t->putDouble(u, n, extent * next());
-        t->putDouble(u, z, 100.0 + 50.0 * next());
-        t->putInt32(u, k, 0);
-    }
-    return t;
-}
-
-std::shared_ptr<ModelGrid> coveredGrid(int32_t n, double spacing)
-{
-    auto grid = std::make_shared<ModelGrid>();
-    grid->setup(0.0, 0.0, spacing, 0.0, n, n);
-    grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
-    return grid;
-}
-
 // A VNS model of `nodes` depth nodes 10 apart on the grid, velocity rising
 // with depth; the other model of a pair 1 % faster.
 void addModel(const std::shared_ptr<Program_Merge>& merge, const std::string& name,
@@ -83,8 +51,8 @@ void addModel(const std::shared_ptr<Program_Merge>& merge, const std::string& na
 
 std::shared_ptr<Program_Merge> merge(const char* name, int64_t shots, int64_t stations, double extent)
 {
-    Program_Merge(name, g_root, points("Shot", shots, 3u, extent), points("Station", stations, 5u, extent));
-    return std::make_shared<Program_Merge>(name, g_root, false, -9999);
+    return benchReopenedMerge(name, g_root, benchScatteredTable("Shot", shots, 3u, extent),
+                              benchScatteredTable("Station", stations, 5u, extent));
 }
 
 struct Windows {
@@ -100,10 +68,10 @@ Windows& windows()
         QuietStdout quiet;
         Windows x;
         x.deep = merge("Deep", 100, 400, 40000.0);
-        addModel(x.deep, "V", coveredGrid(400, 100.0), 60, 1.0f);
+        addModel(x.deep, "V", benchCoveredGrid(400, 400, 100.0), 60, 1.0f);
         x.wide = merge("Wide", 100, 400, 100000.0);
-        addModel(x.wide, "A", coveredGrid(1000, 100.0), 6, 1.0f);
-        addModel(x.wide, "B", coveredGrid(1000, 100.0), 6, 1.01f);
+        addModel(x.wide, "A", benchCoveredGrid(1000, 1000, 100.0), 6, 1.0f);
+        addModel(x.wide, "B", benchCoveredGrid(1000, 1000, 100.0), 6, 1.01f);
         x.live = merge("Live", 500000, 500000, 100000.0);
         x.profile = std::make_unique<VNSMapWidget>(x.deep, "V");
         x.compare = std::make_unique<VNSMapWidget>(x.wide, "A");

@@ -5,6 +5,7 @@
 // there is one.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
+#include "bench/segyio_reference.h"
 #include "data/Job/Stack/volumestacker.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/segydictionary.h"
@@ -149,31 +150,23 @@ void BM_VolumeStacker(benchmark::State& state)
 void BM_SegyioRead(benchmark::State& state)
 {
     for (auto _ : state) {
-        segy_file* fp = segy_open(segyPath().c_str(), "rb");
-        if (!fp) {
+        const Bench::SegyioInput in(segyPath());
+        if (!in.isOpen()) {
             state.SkipWithError("segy_open failed");
             return;
         }
-        char bin[SEGY_BINARY_HEADER_SIZE];
-        segy_binheader(fp, bin);
-        const long trace0 = segy_trace0(bin);
-        const int samples = segy_samples(bin);
-        const int bsize = segy_trace_bsize(samples);
-        int traces = 0;
-        segy_traces(fp, &traces, trace0, bsize);
-        std::vector<float> data(static_cast<size_t>(samples));
+        std::vector<float> data(static_cast<size_t>(in.samples));
         double sum = 0;
         char header[SEGY_TRACE_HEADER_SIZE];
-        for (int i = 0; i < traces; ++i) {
-            if (segy_traceheader(fp, i, header, trace0, bsize) != SEGY_OK) continue;
+        for (int i = 0; i < in.traces; ++i) {
+            if (segy_traceheader(in.file(), i, header, in.trace0, in.bsize) != SEGY_OK) continue;
             int32_t v = 0;
             segy_get_field(header, SEGY_TR_INLINE, &v);
             sum += v;
-            segy_readtrace(fp, i, data.data(), trace0, bsize);
-            segy_to_native(SEGY_IEEE_FLOAT_4_BYTE, samples, data.data());
+            segy_readtrace(in.file(), i, data.data(), in.trace0, in.bsize);
+            segy_to_native(SEGY_IEEE_FLOAT_4_BYTE, in.samples, data.data());
             sum += data[0];
         }
-        segy_close(fp);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kBins);

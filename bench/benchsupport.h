@@ -3,11 +3,13 @@
 // Set-up pieces that several benchmark programs share: big-endian fields of
 // hand-made SEG-Y files, a plain point table, and standard output kept out
 // of the timed loops; the streaming copy the stream benchmarks compare with;
-// a data root of its own in a scratch folder, and the main of the programs
-// that show windows offscreen on one.
+// the plain interpolation loop of the slant-stack benchmarks; a data root of
+// its own in a scratch folder, and the main of the programs that show
+// windows offscreen on one.
 
 #include "data/Gather/gather.h"
 #include "data/Seismic/segydictionary.h"
+#include "data/Shared/arrayinterpolator1d.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
@@ -155,6 +157,30 @@ inline void streamingCopyLoop(benchmark::State& state, Gather& g, int32_t traces
     }
 }
 
+// The plain-loop reference of the slant stacks: a prepared cubic
+// interpolator over each trace of the gather (its working samples, or with
+// `stored` the samples as stored, leaving the traces as they are), and the
+// traces' offsets.
+struct BenchTraceInterpolators {
+    std::vector<CubicArrayInterpolator1D> interpolators;
+    std::vector<double> offsets;
+};
+
+inline BenchTraceInterpolators benchTraceInterpolators(Gather& g, bool stored)
+{
+    // The interpolators can be neither copied nor moved: the vector is made
+    // at its size at once.
+    BenchTraceInterpolators r{std::vector<CubicArrayInterpolator1D>(size_t(g.traceCount())), {}};
+    const int32_t offset = g.headerIndex("Trace", "Offset");
+    for (int t = 0; t < g.traceCount(); ++t) {
+        const auto trace = g.getTrace(t, false);
+        r.interpolators[size_t(t)].set_array(stored ? trace->m_samples : trace->getSamples(), 0.0f, trace->m_sampleInterval);
+        r.interpolators[size_t(t)].prepare();
+        r.offsets.push_back(trace->getHeader(offset));
+    }
+    return r;
+}
+
 // A data root of its own for one benchmark program, in a scratch folder
 // removed at the end, with HOME and XDG_CONFIG_HOME pointed into it. `open`
 // makes the program's data on it (after the application object, where the
@@ -182,11 +208,14 @@ private:
 // data root of its own: `root` gets the root's path before anything is made,
 // the application (of type App) comes up offscreen and the program's data is
 // made on the root; `setUp` runs once the flags are read (false makes the exit
-// code 1), and `tearDown` drops the program's windows and data with standard
-// output quiet, while the application still lives. Returns the exit code.
+// code 1), `afterRatios` (where given) prints the program's own figures after
+// the ratios, and `tearDown` drops the program's windows and data with
+// standard output quiet, while the application still lives. Returns the exit
+// code.
 template <class App>
 int runOffscreenWithRatios(int argc, char** argv, std::string& root, const std::vector<Ratio>& ratios,
-                           std::function<bool()> setUp, const std::function<void()>& tearDown)
+                           std::function<bool()> setUp, const std::function<void()>& tearDown,
+                           std::function<void(const RatioReporter&)> afterRatios = {})
 {
     const BenchDataRoot data;
     root = data.path();
@@ -196,6 +225,7 @@ int runOffscreenWithRatios(int argc, char** argv, std::string& root, const std::
     interleaveRepetitions(argc, argv);
     RatioSteps steps;
     steps.beforeRuns = std::move(setUp);
+    steps.afterRatios = std::move(afterRatios);
     const int code = runWithRatios(argc, argv, ratios, kRatioTitle, steps);
     {
         QuietStdout quiet;
