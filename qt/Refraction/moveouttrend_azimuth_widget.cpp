@@ -19,6 +19,7 @@
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/pr_wiggles.h"
 #include "qt/Graphics/widgets.h"
+#include "qt/Refraction/moveouttrendwidget.h"
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/helpbutton.h"
@@ -100,16 +101,8 @@ MoveoutTrend_Azimuth_Widget::MoveoutTrend_Azimuth_Widget(const std::shared_ptr<P
     auto* left = new QSplitter(Qt::Vertical);
     auto* tabs = new QTabWidget;
     auto* options = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    BoxLayoutWidget* top = options->addHBoxLayoutWidget(0, 0, 3);
-    QToolButton* clip = top->addToolButton(QIcon(QStringLiteral(":Images/Camera.png")),
-                                           QStringLiteral("Screen capture - just copy to clipboard"), 0);
-    QToolButton* save = top->addToolButton(QIcon(QStringLiteral(":Images/66.png")),
-                                           QStringLiteral("Screen capture - save to disk and copy to clipboard"), 0);
-    connect(clip, &QToolButton::clicked, this, [this] { capper()->screenshot_justclip(); });
-    connect(save, &QToolButton::clicked, this, [this] { capper()->screenshot(); });
-    top->addStretch(10);
-    top->addHelpButton(0, QStringLiteral("Help"), QStringLiteral("moveout_azimuth.mkv"));
-    top->addPushButton(QStringLiteral("Delete all locations"), 0, this, SLOT(deleteAll()));
+    MoveoutTrendWidget::add_capture_row(options, this, [this] { return capper(); },
+                                        QStringLiteral("moveout_azimuth.mkv"));
     GridLayoutGroupBox* common = options->addGridLayoutGroupBox(QStringLiteral("Common options"), 0);
     m_leLocationSpacing = common->addLabeledLineEdit(QStringLiteral("Minimum loction spacing on map(ft/m"),
                                                      feet ? QStringLiteral("5000") : QStringLiteral("1000"), 0);
@@ -298,12 +291,7 @@ std::shared_ptr<MoveoutTrend_Azimuth_Location> MoveoutTrend_Azimuth_Widget::curr
 
 std::shared_ptr<ScreenCapper> MoveoutTrend_Azimuth_Widget::capper()
 {
-    if (!m_capper) {
-        m_capper = std::make_shared<ScreenCapper>(this);
-        if (m_merge) m_capper->OutputDirectory = QString::fromStdString(m_merge->path("ScreenCaps"));
-        m_capper->ImageName = QStringLiteral("TREND_AZIMUTH_");
-    }
-    return m_capper;
+    return MoveoutTrendWidget::make_capper(m_capper, this, m_merge, QStringLiteral("TREND_AZIMUTH_"));
 }
 
 void MoveoutTrend_Azimuth_Widget::saveTrend()

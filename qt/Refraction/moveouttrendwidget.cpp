@@ -83,16 +83,7 @@ MoveoutTrendWidget::MoveoutTrendWidget(const std::shared_ptr<Program_Merge>& mer
     auto* left = new QSplitter(Qt::Vertical);
     m_tabs = new QTabWidget;
     auto* options = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    BoxLayoutWidget* top = options->addHBoxLayoutWidget(0, 0, 3);
-    QToolButton* clip = top->addToolButton(QIcon(QStringLiteral(":Images/Camera.png")),
-                                           QStringLiteral("Screen capture - just copy to clipboard"), 0);
-    QToolButton* save = top->addToolButton(QIcon(QStringLiteral(":Images/66.png")),
-                                           QStringLiteral("Screen capture - save to disk and copy to clipboard"), 0);
-    connect(clip, &QToolButton::clicked, this, [this] { capper()->screenshot_justclip(); });
-    connect(save, &QToolButton::clicked, this, [this] { capper()->screenshot(); });
-    top->addStretch(10);
-    top->addHelpButton(0, QStringLiteral("Help"), QStringLiteral("moveout.mkv"));
-    top->addPushButton(QStringLiteral("Delete all locations"), 0, this, SLOT(deleteAll()));
+    add_capture_row(options, this, [this] { return capper(); }, QStringLiteral("moveout.mkv"));
     GridLayoutGroupBox* common = options->addGridLayoutGroupBox(QStringLiteral("Common options"), 0);
     m_leLocationSpacing = common->addLabeledLineEdit(QStringLiteral("Minimum location spacing on map (ft/m)"),
                                                      feet ? QStringLiteral("5000") : QStringLiteral("2000"), 0);
@@ -159,20 +150,14 @@ MoveoutTrendWidget::MoveoutTrendWidget(const std::shared_ptr<Program_Merge>& mer
     // ---- middle pane: the plots ----
     m_middleTabs = new QTabWidget;
     auto* seismic = new QSplitter(Qt::Vertical);
-    m_plot = new Painter_CompositeWidget(nullptr, false, false, 1401, 4);
-    m_plot->setVerticalAxisTitle(QStringLiteral("Time"));
-    m_plot->setHorizontalAxisTitle(QStringLiteral("Distance"));
+    m_plot = distance_plot(1401, QStringLiteral("Time"));
     connect(m_plot, &Painter_CompositeWidget::justPainted, this, &MoveoutTrendWidget::handleJustPainted);
     seismic->addWidget(m_plot);
     m_bottomTabs = new QTabWidget;
     m_bottomTabs->setMinimumHeight(300);
     auto* steps = new QSplitter(Qt::Vertical);
-    m_velocityPlot = new Painter_CompositeWidget(nullptr, false, false, 1402, 4);
-    m_velocityPlot->setVerticalAxisTitle(QStringLiteral("Velocity"));
-    m_velocityPlot->setHorizontalAxisTitle(QStringLiteral("Distance"));
-    m_delayPlot = new Painter_CompositeWidget(nullptr, false, false, 1403, 4);
-    m_delayPlot->setVerticalAxisTitle(QStringLiteral("Delay time"));
-    m_delayPlot->setHorizontalAxisTitle(QStringLiteral("Distance"));
+    m_velocityPlot = distance_plot(1402, QStringLiteral("Velocity"));
+    m_delayPlot = distance_plot(1403, QStringLiteral("Delay time"));
     steps->addWidget(m_velocityPlot);
     steps->addWidget(m_delayPlot);
     m_bottomTabs->addTab(steps, QStringLiteral("Velocity / delay time display"));
@@ -260,12 +245,7 @@ std::string MoveoutTrendWidget::optionsPath() const
 
 std::shared_ptr<ScreenCapper> MoveoutTrendWidget::capper()
 {
-    if (!m_capper) {
-        m_capper = std::make_shared<ScreenCapper>(this);
-        if (m_merge) m_capper->OutputDirectory = QString::fromStdString(m_merge->path("ScreenCaps"));
-        m_capper->ImageName = QStringLiteral("TREND_");
-    }
-    return m_capper;
+    return make_capper(m_capper, this, m_merge, QStringLiteral("TREND_"));
 }
 
 void MoveoutTrendWidget::saveTrend()
@@ -292,13 +272,7 @@ void MoveoutTrendWidget::handleMapKeyClick(UIH* sender)
     auto* h = qobject_cast<KeyClickUIH*>(sender);
     if (!h || h->Key != Qt::Key_D || !trend()) return;
     m_inputGather.reset();
-    trend()->location_remove_nearest(h->WorldX, h->WorldY);
-    saveTrend();
-    if (const std::shared_ptr<MoveoutTrendData_Location> current = currentLocation()) {
-        m_map->leftClick(current->m_x, current->m_y);
-        m_inputGather = m_map->currentGather();
-    }
-    m_map->reloadOverlays(true);
+    m_inputGather = remove_location(m_map, m_merge, h->WorldX, h->WorldY);
     if (m_inputGather) handle_input_gather();
 }
 
@@ -380,24 +354,9 @@ void MoveoutTrendWidget::reloadPlot()
     if (m_constructing) return;
     compute_inversion();
     m_plot->m_showCursor = m_bottomTabs->currentIndex() == 1;
-    if (m_plot->m_cursorTrack) m_plot->m_cursorTrack->m_pen = QPen(QColor(255, 0, 255), 2);
-    m_map->m_extraOverlays.clear();
-    for (Painter_CompositeWidget* p : {m_plot, m_velocityPlot, m_delayPlot}) {
-        p->m_plot->clearRenderables();
-        p->clearRenderables();
-    }
-    m_plot->resetUIHs();
-    if (!m_reducedGather || m_reducedGather->traceCount() <= 4) {
-        for (Painter_CompositeWidget* p : {m_plot, m_velocityPlot, m_delayPlot}) p->mooz();
-        return;
-    }
-    if (m_radioTrend->isChecked() && m_chkHalo->isChecked()) {
-        const double r = Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0);
-        auto halo = std::make_shared<PR_Rectangle>();
-        halo->setRect(-2000.0, -r, 60000.0, r);
-        halo->m_brush = QBrush(QColor(133, 133, 255));
-        m_plot->addRenderable(halo, 0);
-    }
+    if (!clear_distance_plots(m_map, m_plot, m_velocityPlot, m_delayPlot, m_reducedGather)) return;
+    if (m_radioTrend->isChecked() && m_chkHalo->isChecked())
+        add_halo(m_plot, Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0), QColor(133, 133, 255));
     m_wiggles->setGather(m_reducedGather);
     Tools_Gather::computeOffsetAndAzimuth_all(m_reducedGather, false);
     if (!m_reducedGather->headerExists("Trace", "Distance") && !m_reportedDistance) {
@@ -412,32 +371,15 @@ void MoveoutTrendWidget::reloadPlot()
     m_wiggles->m_axisColumn = "Distance";
     m_plot->addRenderable(m_wiggles, 0);
     m_plot->addOverlay(m_wiggles, 0);
-    m_selectedTime->m_reducedTime = m_radioLinear->isChecked();
-    m_selectedTime->m_zeroTimePicks = m_radioTrend->isChecked();
-    m_selectedTime->m_reductionVelocity = std::max(m_slider->value(), 0.5);
-    m_plot->addRenderable(m_selectedTime, 0);
-    m_plot->addOverlay(m_selectedTime, 0);
-    m_velocityPlot->addRenderable(m_selectedVelocity, 0);
-    m_delayPlot->addRenderable(m_selectedDelay, 0);
-    m_plot->addOverlay(std::make_shared<PR_AxisLines>(true, false, 2.0f, QColor(144, 144, 144)), 1000);
-    m_plot->addRenderable(std::make_shared<PR_LineSegment>(-1000.0, 0.0, 30000.0, 0.0, QColor(0, 0, 255), 3.0f), 0);
-    m_velocityPlot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
-    m_delayPlot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
+    add_selected(m_plot, m_velocityPlot, m_delayPlot, m_selectedTime, m_selectedVelocity, m_selectedDelay,
+                 m_radioLinear->isChecked(), m_radioTrend->isChecked(), std::max(m_slider->value(), 0.5));
     if (m_radioNone->isChecked() && m_inversionCurve.size() >= 5) {
         auto curve = std::make_shared<PR_LineSegments>(m_inversionCurve, QColor(255, 0, 0, 128), 4.0f);
         m_plot->addOverlay(curve, 1000);
     }
     auto spider = std::make_shared<PR_GatherSpider>();
     spider->m_gather = m_reducedGather;
-    m_map->addExtraOverlay(spider);
-    m_map->addExtraOverlay(m_locations);
-    m_map->reloadOverlays(true);
-    m_plot->setScaleMethod_2();
-    m_plot->mooz();
-    m_plot->addUIH(m_plotClick);
-    m_plot->addUIH(m_plotKeys);
-    m_velocityPlot->mooz();
-    m_delayPlot->mooz();
+    finish_distance_plots(m_map, spider, m_locations, m_plot, m_velocityPlot, m_delayPlot, m_plotClick, m_plotKeys);
     reloadGroupGather();
 }
 
@@ -538,12 +480,7 @@ void MoveoutTrendWidget::handleMouseMove_Group(UIH* sender)
 void MoveoutTrendWidget::handleJustPainted(Painter_CompositeWidget*)
 {
     m_map->m_plot->update();
-    const double x0 = m_plot->m_viewport2D->viewXMin();
-    const double x1 = std::max(m_plot->m_viewport2D->viewXMax(), x0 + 0.0001);
-    for (Painter_CompositeWidget* p : {m_velocityPlot, m_delayPlot}) {
-        p->m_viewport2D->lockX(x0, x1);
-        p->mooz();
-    }
+    follow_distance(m_plot, m_velocityPlot, m_delayPlot);
 }
 
 // ---- inversion and map ----------------------------------------------------------------------
@@ -596,25 +533,36 @@ void MoveoutTrendWidget::compute_inversion()
 void MoveoutTrendWidget::load_interp()
 {
     if (m_constructing || !m_merge || !trend()) return;
-    const std::shared_ptr<Bounds> x = m_merge->geometry_bounds("Easting");
-    const std::shared_ptr<Bounds> y = m_merge->geometry_bounds("Northing");
-    const double c = Tools_Qt::readDoubleClamped(m_leGridSize, 500.0, 20.0, 2000.0);
-    const double o = Tools_Qt::readDoubleClamped(m_leMapOffset, 500.0, 10.0, 40000.0);
-    m_interpPlot->m_plot->clearRenderables();
-    m_interpPlot->clearRenderables();
+    load_trend_map(m_interpPlot, m_merge, trend(), Tools_Qt::readDoubleClamped(m_leGridSize, 500.0, 20.0, 2000.0),
+                   Tools_Qt::readDoubleClamped(m_leMapOffset, 500.0, 10.0, 40000.0), false, true, m_locations);
+}
+
+void MoveoutTrendWidget::load_trend_map(Painter_CompositeWidget* plot, const std::shared_ptr<Program_Merge>& merge,
+                                        const std::shared_ptr<MoveoutTrendData>& trend, double c, double o,
+                                        bool velocity, bool label,
+                                        const std::shared_ptr<PR_MoveoutTrendLocations>& locations)
+{
+    const std::shared_ptr<Bounds> x = merge->geometry_bounds("Easting");
+    const std::shared_ptr<Bounds> y = merge->geometry_bounds("Northing");
+    plot->m_plot->clearRenderables();
+    plot->clearRenderables();
     if (!x || !y || !x->valid || !y->valid) {
-        m_interpPlot->mooz();
+        plot->mooz();
         return;
     }
-    const std::shared_ptr<Array_Float_2D> grid = trend()->map_trend_time(o, x->min, x->max, y->min, y->max, c);
-    m_interpPlot->m_showTopLabel = true;
-    if (m_interpPlot->m_topLabel)
-        m_interpPlot->m_topLabel->setText(QStringLiteral("<font color=blue>Moveout time at offset = ") +
-                                          QString::number(o, 'g', 6) + QStringLiteral("</font>"));
-    m_interpPlot->addRenderable(std::make_shared<PR_Array2D>(grid, x->min, y->min, c, c), 1000);
-    m_interpPlot->addOverlay(m_locations, 1000);
-    m_interpPlot->setScaleMethod_0();
-    m_interpPlot->mooz();
+    const std::shared_ptr<Array_Float_2D> grid = velocity
+                                                     ? trend->map_velocity(o, x->min, x->max, y->min, y->max, c)
+                                                     : trend->map_trend_time(o, x->min, x->max, y->min, y->max, c);
+    if (label) {
+        plot->m_showTopLabel = true;
+        if (plot->m_topLabel)
+            plot->m_topLabel->setText(QStringLiteral("<font color=blue>Moveout time at offset = ") +
+                                      QString::number(o, 'g', 6) + QStringLiteral("</font>"));
+    }
+    plot->addRenderable(std::make_shared<PR_Array2D>(grid, x->min, y->min, c, c), 1000);
+    plot->addOverlay(locations, 1000);
+    plot->setScaleMethod_0();
+    plot->mooz();
 }
 
 void MoveoutTrendWidget::deleteAll()
@@ -633,11 +581,13 @@ void MoveoutTrendWidget::test_inversion()
     if (trend()) trend()->compute_inversion(2000.0, 100);
 }
 
-void MoveoutTrendWidget::reloadPlot_Picks()
+void MoveoutTrendWidget::reloadPlot_Picks() { plot_picks(m_plot, m_reducedGather); }
+
+void MoveoutTrendWidget::plot_picks(Painter_CompositeWidget* plot, const std::shared_ptr<Gather>& gather)
 {
-    if (!m_reducedGather) return;
+    if (!gather) return;
     auto cross = std::make_shared<PR_HeaderCrossplot>();
-    cross->m_gather = m_reducedGather;
+    cross->m_gather = gather;
     cross->m_xTable = "Trace";
     cross->m_xColumn = "Offset";
     cross->m_xMin = 0.0;
@@ -645,8 +595,146 @@ void MoveoutTrendWidget::reloadPlot_Picks()
     cross->m_yColumn = "Pick_User";
     cross->m_yMin = -4000.0;
     cross->m_pointColor = QColor(0, 0, 0);
-    m_plot->addRenderable(cross, 0);
-    m_plot->mooz();
+    plot->addRenderable(cross, 0);
+    plot->mooz();
+}
+
+void MoveoutTrendWidget::add_capture_row(BoxLayoutWidget* options, QWidget* owner,
+                                         const std::function<std::shared_ptr<ScreenCapper>()>& capper,
+                                         const QString& helpFile)
+{
+    BoxLayoutWidget* top = options->addHBoxLayoutWidget(0, 0, 3);
+    QToolButton* clip = top->addToolButton(QIcon(QStringLiteral(":Images/Camera.png")),
+                                           QStringLiteral("Screen capture - just copy to clipboard"), 0);
+    QToolButton* save = top->addToolButton(QIcon(QStringLiteral(":Images/66.png")),
+                                           QStringLiteral("Screen capture - save to disk and copy to clipboard"), 0);
+    QObject::connect(clip, &QToolButton::clicked, owner, [capper] { capper()->screenshot_justclip(); });
+    QObject::connect(save, &QToolButton::clicked, owner, [capper] { capper()->screenshot(); });
+    top->addStretch(10);
+    top->addHelpButton(0, QStringLiteral("Help"), helpFile);
+    top->addPushButton(QStringLiteral("Delete all locations"), 0, owner, SLOT(deleteAll()));
+}
+
+std::shared_ptr<ScreenCapper> MoveoutTrendWidget::make_capper(std::shared_ptr<ScreenCapper>& capper,
+                                                              QWidget* owner,
+                                                              const std::shared_ptr<Program_Merge>& merge,
+                                                              const QString& imageName)
+{
+    if (!capper) {
+        capper = std::make_shared<ScreenCapper>(owner);
+        if (merge) capper->OutputDirectory = QString::fromStdString(merge->path("ScreenCaps"));
+        capper->ImageName = imageName;
+    }
+    return capper;
+}
+
+Painter_CompositeWidget* MoveoutTrendWidget::distance_plot(int id, const QString& title)
+{
+    auto* plot = new Painter_CompositeWidget(nullptr, false, false, id, 4);
+    plot->setVerticalAxisTitle(title);
+    plot->setHorizontalAxisTitle(QStringLiteral("Distance"));
+    return plot;
+}
+
+std::shared_ptr<Gather> MoveoutTrendWidget::remove_location(RefractionMapWidget* map,
+                                                            const std::shared_ptr<Program_Merge>& merge, double x,
+                                                            double y)
+{
+    const std::shared_ptr<MoveoutTrendData> trend = merge ? merge->m_moveoutTrend : nullptr;
+    if (!trend) return nullptr;
+    std::shared_ptr<Gather> gather;
+    trend->location_remove_nearest(x, y);
+    merge->moveoutTrend_save();
+    if (const std::shared_ptr<MoveoutTrendData_Location> current = trend->m_selected) {
+        map->leftClick(current->m_x, current->m_y);
+        gather = map->currentGather();
+    }
+    map->reloadOverlays(true);
+    return gather;
+}
+
+void MoveoutTrendWidget::follow_distance(Painter_CompositeWidget* plot, Painter_CompositeWidget* velocity,
+                                         Painter_CompositeWidget* delay)
+{
+    const double x0 = plot->m_viewport2D->viewXMin();
+    const double x1 = std::max(plot->m_viewport2D->viewXMax(), x0 + 0.0001);
+    for (Painter_CompositeWidget* p : {velocity, delay}) {
+        p->m_viewport2D->lockX(x0, x1);
+        p->mooz();
+    }
+}
+
+bool MoveoutTrendWidget::clear_distance_plots(RefractionMapWidget* map, Painter_CompositeWidget* plot,
+                                              Painter_CompositeWidget* velocityPlot,
+                                              Painter_CompositeWidget* delayPlot,
+                                              const std::shared_ptr<Gather>& gather)
+{
+    if (plot->m_cursorTrack) plot->m_cursorTrack->m_pen = QPen(QColor(255, 0, 255), 2);
+    map->m_extraOverlays.clear();
+    for (Painter_CompositeWidget* p : {plot, velocityPlot, delayPlot}) {
+        p->m_plot->clearRenderables();
+        p->clearRenderables();
+    }
+    plot->resetUIHs();
+    if (!gather || gather->traceCount() <= 4) {
+        for (Painter_CompositeWidget* p : {plot, velocityPlot, delayPlot}) p->mooz();
+        return false;
+    }
+    return true;
+}
+
+void MoveoutTrendWidget::add_halo(Painter_CompositeWidget* plot, double r, const QColor& color)
+{
+    auto halo = std::make_shared<PR_Rectangle>();
+    halo->setRect(-2000.0, -r, 60000.0, r);
+    halo->m_brush = QBrush(color);
+    plot->addRenderable(halo, 0);
+}
+
+void MoveoutTrendWidget::add_selected(Painter_CompositeWidget* plot, Painter_CompositeWidget* velocityPlot,
+                                      Painter_CompositeWidget* delayPlot,
+                                      const std::shared_ptr<PR_MoveoutTrendSelectedLocation>& time,
+                                      const std::shared_ptr<PR_MoveoutTrendSelectedLocation>& velocity,
+                                      const std::shared_ptr<PR_MoveoutTrendSelectedLocation>& delay,
+                                      bool reducedTime, bool zeroTimePicks, double reductionVelocity)
+{
+    time->m_reducedTime = reducedTime;
+    time->m_zeroTimePicks = zeroTimePicks;
+    time->m_reductionVelocity = reductionVelocity;
+    plot->addRenderable(time, 0);
+    plot->addOverlay(time, 0);
+    velocityPlot->addRenderable(velocity, 0);
+    delayPlot->addRenderable(delay, 0);
+    plot->addOverlay(std::make_shared<PR_AxisLines>(true, false, 2.0f, QColor(144, 144, 144)), 1000);
+    plot->addRenderable(std::make_shared<PR_LineSegment>(-1000.0, 0.0, 30000.0, 0.0, QColor(0, 0, 255), 3.0f), 0);
+    velocityPlot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
+    delayPlot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
+}
+
+void MoveoutTrendWidget::finish_distance_plots(RefractionMapWidget* map, const std::shared_ptr<PR_GatherSpider>& spider,
+                                               const std::shared_ptr<PR_MoveoutTrendLocations>& locations,
+                                               Painter_CompositeWidget* plot, Painter_CompositeWidget* velocityPlot,
+                                               Painter_CompositeWidget* delayPlot,
+                                               const std::shared_ptr<MouseClickUIH>& click,
+                                               const std::shared_ptr<KeyClickUIH>& keys)
+{
+    map->addExtraOverlay(spider);
+    map->addExtraOverlay(locations);
+    map->reloadOverlays(true);
+    plot->setScaleMethod_2();
+    plot->mooz();
+    plot->addUIH(click);
+    plot->addUIH(keys);
+    velocityPlot->mooz();
+    delayPlot->mooz();
+}
+
+std::shared_ptr<DataStore> MoveoutTrendWidget::options_read(const std::string& path)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    // A file that cannot be read counts as missing.
+    std::shared_ptr<DataStore> read = fs.file_exists(path) ? fs.dataStore_read(path) : nullptr;
+    return read ? read : std::make_shared<DataStore>();
 }
 
 // ---- trend file exchange and pick kill --------------------------------------------------------
@@ -725,13 +813,10 @@ void MoveoutTrendWidget::options_import_from_storage()
 {
     const std::string path = optionsPath();
     if (path.empty()) return;
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    // A file that cannot be read counts as missing.
-    std::shared_ptr<DataStore> read = fs.file_exists(path) ? fs.dataStore_read(path) : nullptr;
-    m_options = read ? read : std::make_shared<DataStore>();
+    m_options = options_read(path);
     m_displayWidget->loadOptionsFromStore(m_options->tree_get("m_displayWidget"));
     m_groupWidget->loadOptionsFromStore(m_options->tree_get("m_groupWidget"));
-    fs.dataStore_save(path, m_options);
+    VelmoraFileSystem::instance().dataStore_save(path, m_options);
 }
 
 void MoveoutTrendWidget::options_save_to_storage()

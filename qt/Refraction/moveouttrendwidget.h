@@ -2,6 +2,7 @@
 
 #include <QSplitter>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@ class QTimer;
 
 namespace Tarnwick {
 
+class BoxLayoutWidget;
 class DataStore;
 class DigitalArrayFormingWidget;
 class Gather;
@@ -28,6 +30,7 @@ class MoveoutTrendData;
 class MoveoutTrendData_Location;
 class Painter_CompositeWidget;
 class PickDisplayWidget;
+class PR_GatherSpider;
 class PR_MoveoutTrendLocations;
 class PR_MoveoutTrendSelectedLocation;
 class PR_Wiggles;
@@ -65,6 +68,61 @@ public:
     static std::shared_ptr<MoveoutTrendData_Location> csv_import(QWidget* parent,
                                                                  const std::shared_ptr<MoveoutTrendData>& trend);
     static void kill_picks(QWidget* parent, const std::shared_ptr<Program_Merge>& merge, double halo);
+
+    // Pieces the trend windows share.
+    // The row of screen captures, help and "Delete all locations" (the
+    // owner's deleteAll()) at the top of an options tab.
+    static void add_capture_row(BoxLayoutWidget* options, QWidget* owner,
+                                const std::function<std::shared_ptr<ScreenCapper>()>& capper,
+                                const QString& helpFile);
+    // A window's screen capper, made at first use.
+    static std::shared_ptr<ScreenCapper> make_capper(std::shared_ptr<ScreenCapper>& capper, QWidget* owner,
+                                                     const std::shared_ptr<Program_Merge>& merge,
+                                                     const QString& imageName);
+    // The time, velocity and delay plots against distance.
+    static Painter_CompositeWidget* distance_plot(int id, const QString& title);
+    // Removes the trend location nearest (x, y), saves the trend and shows
+    // the new current location on the map; returns its gather, or none.
+    static std::shared_ptr<Gather> remove_location(RefractionMapWidget* map,
+                                                   const std::shared_ptr<Program_Merge>& merge, double x, double y);
+    // The velocity and delay plots follow the distance range of the time
+    // plot.
+    static void follow_distance(Painter_CompositeWidget* plot, Painter_CompositeWidget* velocity,
+                                Painter_CompositeWidget* delay);
+    // The picks ("Pick_User") of a gather against offset.
+    static void plot_picks(Painter_CompositeWidget* plot, const std::shared_ptr<Gather>& gather);
+    // The trend's time (or velocity) at one offset as a map over the merge's
+    // geometry, grid cells of the given size, the locations over it; with
+    // `label` the offset is named above the map.
+    static void load_trend_map(Painter_CompositeWidget* plot, const std::shared_ptr<Program_Merge>& merge,
+                               const std::shared_ptr<MoveoutTrendData>& trend, double cell, double offset,
+                               bool velocity, bool label,
+                               const std::shared_ptr<PR_MoveoutTrendLocations>& locations);
+    // The time, velocity and delay plots emptied; false (and the plots
+    // zoomed out) where the gather has too few traces to draw.
+    static bool clear_distance_plots(RefractionMapWidget* map, Painter_CompositeWidget* plot,
+                                     Painter_CompositeWidget* velocityPlot, Painter_CompositeWidget* delayPlot,
+                                     const std::shared_ptr<Gather>& gather);
+    // The pick acceptance halo, `halo` ms either side of zero time.
+    static void add_halo(Painter_CompositeWidget* plot, double halo, const QColor& color);
+    // The current location's pairs, segment velocities and delay times,
+    // with the grid lines and the zero-time line.
+    static void add_selected(Painter_CompositeWidget* plot, Painter_CompositeWidget* velocityPlot,
+                             Painter_CompositeWidget* delayPlot,
+                             const std::shared_ptr<PR_MoveoutTrendSelectedLocation>& time,
+                             const std::shared_ptr<PR_MoveoutTrendSelectedLocation>& velocity,
+                             const std::shared_ptr<PR_MoveoutTrendSelectedLocation>& delay, bool reducedTime,
+                             bool zeroTimePicks, double reductionVelocity);
+    // The gather's spider and the locations on the map; the plots zoomed
+    // out, picking on the time plot.
+    static void finish_distance_plots(RefractionMapWidget* map, const std::shared_ptr<PR_GatherSpider>& spider,
+                                      const std::shared_ptr<PR_MoveoutTrendLocations>& locations,
+                                      Painter_CompositeWidget* plot, Painter_CompositeWidget* velocityPlot,
+                                      Painter_CompositeWidget* delayPlot, const std::shared_ptr<MouseClickUIH>& click,
+                                      const std::shared_ptr<KeyClickUIH>& keys);
+    // The stored window options at path, or new ones where the file is
+    // missing or unreadable.
+    static std::shared_ptr<DataStore> options_read(const std::string& path);
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Gather> m_inputGather;

@@ -101,16 +101,10 @@ MoveoutTrendWidget_Picks::MoveoutTrendWidget_Picks(const std::shared_ptr<Program
     // ---- right pane: the plots ----
     auto* right = new QTabWidget;
     auto* seismic = new QSplitter(Qt::Vertical);
-    m_plot = new Painter_CompositeWidget(nullptr, false, false, 1411, 4);
-    m_plot->setVerticalAxisTitle(QStringLiteral("Time"));
-    m_plot->setHorizontalAxisTitle(QStringLiteral("Distance"));
+    m_plot = MoveoutTrendWidget::distance_plot(1411, QStringLiteral("Time"));
     connect(m_plot, &Painter_CompositeWidget::justPainted, this, &MoveoutTrendWidget_Picks::handleJustPainted);
-    m_velocityPlot = new Painter_CompositeWidget(nullptr, false, false, 1412, 4);
-    m_velocityPlot->setVerticalAxisTitle(QStringLiteral("Velocity"));
-    m_velocityPlot->setHorizontalAxisTitle(QStringLiteral("Distance"));
-    m_delayPlot = new Painter_CompositeWidget(nullptr, false, false, 1413, 4);
-    m_delayPlot->setVerticalAxisTitle(QStringLiteral("Delay time"));
-    m_delayPlot->setHorizontalAxisTitle(QStringLiteral("Distance"));
+    m_velocityPlot = MoveoutTrendWidget::distance_plot(1412, QStringLiteral("Velocity"));
+    m_delayPlot = MoveoutTrendWidget::distance_plot(1413, QStringLiteral("Delay time"));
     for (Painter_CompositeWidget* p : {m_plot, m_velocityPlot, m_delayPlot}) seismic->addWidget(p);
     for (int i = 0; i < 3; ++i) seismic->setStretchFactor(i, 10);
     right->addTab(seismic, QStringLiteral("Seismic"));
@@ -190,13 +184,7 @@ void MoveoutTrendWidget_Picks::handleMapKeyClick(UIH* sender)
     auto* h = qobject_cast<KeyClickUIH*>(sender);
     if (!h || h->Key != Qt::Key_D || !trend()) return;
     m_inputGather.reset();
-    trend()->location_remove_nearest(h->WorldX, h->WorldY);
-    saveTrend();
-    if (const std::shared_ptr<MoveoutTrendData_Location> current = currentLocation()) {
-        m_map->leftClick(current->m_x, current->m_y);
-        m_inputGather = m_map->currentGather();
-    }
-    m_map->reloadOverlays(true);
+    m_inputGather = MoveoutTrendWidget::remove_location(m_map, m_merge, h->WorldX, h->WorldY);
     applyMoveout();
 }
 
@@ -227,24 +215,11 @@ void MoveoutTrendWidget_Picks::reloadPlot()
 {
     if (m_constructing) return;
     const int index = m_comboMoveout->currentIndex();
-    if (m_plot->m_cursorTrack) m_plot->m_cursorTrack->m_pen = QPen(QColor(255, 0, 255), 2);
-    m_map->m_extraOverlays.clear();
-    for (Painter_CompositeWidget* p : {m_plot, m_velocityPlot, m_delayPlot}) {
-        p->m_plot->clearRenderables();
-        p->clearRenderables();
-    }
-    m_plot->resetUIHs();
-    if (!m_reducedGather || m_reducedGather->traceCount() <= 4) {
-        for (Painter_CompositeWidget* p : {m_plot, m_velocityPlot, m_delayPlot}) p->mooz();
+    if (!MoveoutTrendWidget::clear_distance_plots(m_map, m_plot, m_velocityPlot, m_delayPlot, m_reducedGather))
         return;
-    }
-    if (index == 2 && m_chkHalo->isChecked()) {
-        const double h = Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0);
-        auto halo = std::make_shared<PR_Rectangle>();
-        halo->setRect(-2000.0, -h, 60000.0, h);
-        halo->m_brush = QBrush(QColor(166, 166, 255));
-        m_plot->addRenderable(halo, 0);
-    }
+    if (index == 2 && m_chkHalo->isChecked())
+        MoveoutTrendWidget::add_halo(m_plot, Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0),
+                                     QColor(166, 166, 255));
     auto cross = std::make_shared<PR_HeaderCrossplot>();
     cross->m_gather = m_reducedGather;
     cross->m_xTable = "Trace";
@@ -256,39 +231,18 @@ void MoveoutTrendWidget_Picks::reloadPlot()
     cross->m_addTimeShift = true;
     cross->m_pointColor = QColor(0, 0, 0);
     m_plot->addRenderable(cross, 0);
-    m_selectedTime->m_reducedTime = index == 1;
-    m_selectedTime->m_zeroTimePicks = index == 2;
-    m_selectedTime->m_reductionVelocity = std::max(m_slider->value(), 0.5);
-    m_plot->addRenderable(m_selectedTime, 0);
-    m_plot->addOverlay(m_selectedTime, 0);
-    m_velocityPlot->addRenderable(m_selectedVelocity, 0);
-    m_delayPlot->addRenderable(m_selectedDelay, 0);
-    m_plot->addOverlay(std::make_shared<PR_AxisLines>(true, false, 2.0f, QColor(144, 144, 144)), 1000);
-    m_plot->addRenderable(std::make_shared<PR_LineSegment>(-1000.0, 0.0, 30000.0, 0.0, QColor(0, 0, 255), 3.0f), 0);
-    m_velocityPlot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
-    m_delayPlot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
+    MoveoutTrendWidget::add_selected(m_plot, m_velocityPlot, m_delayPlot, m_selectedTime, m_selectedVelocity,
+                                     m_selectedDelay, index == 1, index == 2, std::max(m_slider->value(), 0.5));
     m_spider = std::make_shared<PR_GatherSpider>();
     m_spider->m_gather = m_reducedGather;
-    m_map->addExtraOverlay(m_spider);
-    m_map->addExtraOverlay(m_locations);
-    m_map->reloadOverlays(true);
-    m_plot->setScaleMethod_2();
-    m_plot->mooz();
-    m_plot->addUIH(m_plotClick);
-    m_plot->addUIH(m_plotKeys);
-    m_velocityPlot->mooz();
-    m_delayPlot->mooz();
+    MoveoutTrendWidget::finish_distance_plots(m_map, m_spider, m_locations, m_plot, m_velocityPlot, m_delayPlot,
+                                              m_plotClick, m_plotKeys);
 }
 
 void MoveoutTrendWidget_Picks::handleJustPainted(Painter_CompositeWidget*)
 {
     m_map->m_plot->update();
-    const double x0 = m_plot->m_viewport2D->viewXMin();
-    const double x1 = std::max(m_plot->m_viewport2D->viewXMax(), x0 + 0.0001);
-    for (Painter_CompositeWidget* p : {m_velocityPlot, m_delayPlot}) {
-        p->m_viewport2D->lockX(x0, x1);
-        p->mooz();
-    }
+    MoveoutTrendWidget::follow_distance(m_plot, m_velocityPlot, m_delayPlot);
 }
 
 // ---- picking --------------------------------------------------------------------------------
@@ -325,23 +279,10 @@ void MoveoutTrendWidget_Picks::handleKeyClick(UIH* sender)
 void MoveoutTrendWidget_Picks::load_interp()
 {
     if (m_constructing || !m_merge || !trend()) return;
-    const std::shared_ptr<Bounds> x = m_merge->geometry_bounds("Easting");
-    const std::shared_ptr<Bounds> y = m_merge->geometry_bounds("Northing");
-    const double c = Tools_Qt::readDoubleClamped(m_leGridSize, 500.0, 20.0, 2000.0);
-    const double o = Tools_Qt::readDoubleClamped(m_leMapOffset, 500.0, 10.0, 40000.0);
-    m_interpPlot->m_plot->clearRenderables();
-    m_interpPlot->clearRenderables();
-    if (!x || !y || !x->valid || !y->valid) {
-        m_interpPlot->mooz();
-        return;
-    }
-    const std::shared_ptr<Array_Float_2D> grid = m_radioVelocity->isChecked()
-                                                     ? trend()->map_velocity(o, x->min, x->max, y->min, y->max, c)
-                                                     : trend()->map_trend_time(o, x->min, x->max, y->min, y->max, c);
-    m_interpPlot->addRenderable(std::make_shared<PR_Array2D>(grid, x->min, y->min, c, c), 1000);
-    m_interpPlot->addOverlay(m_locations, 1000);
-    m_interpPlot->setScaleMethod_0();
-    m_interpPlot->mooz();
+    MoveoutTrendWidget::load_trend_map(m_interpPlot, m_merge, trend(),
+                                       Tools_Qt::readDoubleClamped(m_leGridSize, 500.0, 20.0, 2000.0),
+                                       Tools_Qt::readDoubleClamped(m_leMapOffset, 500.0, 10.0, 40000.0),
+                                       m_radioVelocity->isChecked(), false, m_locations);
 }
 
 void MoveoutTrendWidget_Picks::deleteAll()
@@ -372,21 +313,7 @@ void MoveoutTrendWidget_Picks::test_inversion()
     if (trend()) trend()->compute_inversion(2000.0, 100);
 }
 
-void MoveoutTrendWidget_Picks::reloadPlot_Picks()
-{
-    if (!m_reducedGather) return;
-    auto cross = std::make_shared<PR_HeaderCrossplot>();
-    cross->m_gather = m_reducedGather;
-    cross->m_xTable = "Trace";
-    cross->m_xColumn = "Offset";
-    cross->m_xMin = 0.0;
-    cross->m_yTable = "Trace";
-    cross->m_yColumn = "Pick_User";
-    cross->m_yMin = -4000.0;
-    cross->m_pointColor = QColor(0, 0, 0);
-    m_plot->addRenderable(cross, 0);
-    m_plot->mooz();
-}
+void MoveoutTrendWidget_Picks::reloadPlot_Picks() { MoveoutTrendWidget::plot_picks(m_plot, m_reducedGather); }
 
 // ---- options ----------------------------------------------------------------------------------
 
@@ -394,11 +321,8 @@ void MoveoutTrendWidget_Picks::options_import_from_storage()
 {
     const std::string path = optionsPath();
     if (path.empty()) return;
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    // A file that cannot be read counts as missing.
-    std::shared_ptr<DataStore> read = fs.file_exists(path) ? fs.dataStore_read(path) : nullptr;
-    m_options = read ? read : std::make_shared<DataStore>();
-    fs.dataStore_save(path, m_options);
+    m_options = MoveoutTrendWidget::options_read(path);
+    VelmoraFileSystem::instance().dataStore_save(path, m_options);
 }
 
 void MoveoutTrendWidget_Picks::options_save_to_storage()

@@ -102,6 +102,131 @@ std::string pvo_linear_event_text(double x1, double y1, double x2, double y2)
     return "V=" + whole(v) + "  DT=" + whole(dt);
 }
 
+// ---- shared pieces -----------------------------------------------------------------------------
+
+void pvo_set_window(Viewport2D& viewport, double maxOffset, double maxTime)
+{
+    Bounds& x = *viewport.boundsX();
+    Bounds& y = *viewport.boundsY();
+    x.valid = y.valid = true;
+    x.min = y.min = 0.0;
+    x.max = maxOffset;
+    y.max = maxTime;
+    x.expand(1.0);
+    y.expand(1.0);
+    viewport.setBaseX(x.min, std::max(x.max, x.min + 0.0001));
+    viewport.setBaseY(y.min, std::max(y.max, y.min + 0.0001));
+    viewport.computeTransform();
+}
+
+bool pvo_apply_zoom(Viewport2D& viewport, const ZoomRectUIH& z)
+{
+    if (!viewport.transformValid()) return false;
+    if (z.smallMotion()) {
+        viewport.unzoom();
+    } else {
+        const double x0 = std::min(z.m_startWorldX, z.m_endWorldX);
+        const double x1 = std::max(z.m_startWorldX, z.m_endWorldX);
+        const double y0 = std::min(z.m_startWorldY, z.m_endWorldY);
+        const double y1 = std::max(z.m_startWorldY, z.m_endWorldY);
+        viewport.m_zoomed = true;
+        viewport.m_zoomX0 = x0;
+        viewport.m_zoomX1 = std::max(x1, x0 + 0.0001);
+        viewport.m_zoomY0 = y0;
+        viewport.m_zoomY1 = std::max(y1, y0 + 0.0001);
+    }
+    viewport.m_valid = false;
+    viewport.computeTransform();
+    return true;
+}
+
+void pvo_polygon_picked(Program_Merge* merge, PolyLineUIH& picker)
+{
+    if (!merge || picker.Picking) return;
+    std::shared_ptr<Polygon> polygon = picker.polygon();
+    if (!polygon || polygon->pointCount() < 3) return;
+    merge->polygon_set(polygon);
+    picker.Points.clear();
+    merge->notify_polygon_changed();
+}
+
+void pvo_polygon_clear(Program_Merge* merge)
+{
+    if (!merge) return;
+    merge->polygon_set(nullptr);
+    merge->notify_polygon_changed();
+}
+
+Painter_CompositeWidget* pvo_profiles_plot(int id)
+{
+    auto* plot = new Painter_CompositeWidget(nullptr, false, false, id, 0);
+    plot->m_showColorBar = false;
+    plot->setVerticalAxisTitle(QStringLiteral("Depth"));
+    plot->setHorizontalAxisTitle(QStringLiteral("Velocity"));
+    plot->m_plot->setMouseTracking(false);
+    plot->m_followLinkedZoom = false;
+    plot->m_shareCursor = false;
+    plot->m_showCursor = false;
+    return plot;
+}
+
+void pvo_basemap_points(Painter_CompositeWidget* basemap, Program_Merge* merge, const QColor& color)
+{
+    if (!merge) return;
+    for (const std::shared_ptr<Table>& table : {merge->shot_table(), merge->station_table()}) {
+        if (!table) continue;
+        auto points = std::make_shared<PR_Table>(table);
+        points->m_color = color;
+        basemap->addRenderable(points, 1000);
+    }
+}
+
+void pvo_add_curve(Painter_Widget* plot, const std::vector<std::pair<double, double>>& points,
+                   const std::shared_ptr<PR_AxisLines>& axisLines)
+{
+    auto curve = std::make_shared<PR_LineSegments>(points, QColor(0, 0, 0), 3.0f);
+    curve->m_inBase = true;
+    plot->addRenderable(curve, 1000);
+    const auto& overlays = plot->m_image->m_overlayList;
+    const bool shown = std::any_of(overlays.begin(), overlays.end(),
+                                   [&](const auto& w) { return w && w->m_renderable == axisLines; });
+    if (!shown) plot->addOverlay(axisLines, 1000);
+}
+
+void pvo_base_overlays(Painter_Widget* plot, const std::shared_ptr<PR_CursorTrack>& cursor,
+                       const std::shared_ptr<PR_AxisLines>& axisLines,
+                       const std::vector<std::shared_ptr<PR_LineSegment>>& events)
+{
+    plot->clearOverlays();
+    plot->addOverlay(cursor, 1000);
+    plot->addOverlay(axisLines, 1000);
+    for (const auto& event : events) plot->addOverlay(event, 1000);
+}
+
+void pvo_profiles_begin(Painter_CompositeWidget* plot)
+{
+    plot->m_plot->clearRenderables();
+    plot->clearRenderables();
+    plot->setScaleMethod_2();
+}
+
+void pvo_add_profile(Painter_CompositeWidget* plot, const std::vector<std::pair<double, double>>& points,
+                     const QColor& color)
+{
+    if (points.size() < 3) return;
+    auto profile = std::make_shared<PR_Points>();
+    profile->m_symbols = false;
+    profile->m_pen = solidPen(color, 3);
+    for (const auto& [depth, velocity] : points) profile->addPoint(velocity, depth);
+    plot->addRenderable(profile, 1000);
+}
+
+void pvo_profiles_end(Painter_CompositeWidget* plot)
+{
+    plot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
+    plot->mooz();
+}
+
 // ---- cell --------------------------------------------------------------------------------------
 
 QColor PVO_CellWidget::cellColor(int row, int column)
@@ -113,14 +238,12 @@ QColor PVO_CellWidget::cellColor(int row, int column)
     return table[row][column];
 }
 
-PVO_CellWidget::PVO_CellWidget(const std::shared_ptr<Program_Merge>& merge,
-                               const std::shared_ptr<Viewport2D>& viewport, QWidget* parent, int row, int column)
-    : QWidget(parent), m_row(row), m_column(column), m_color(cellColor(row, column)), m_merge(merge),
-      m_viewport(viewport), m_colors(std::make_shared<Painter_ColorArray>())
+PVO_CellBase::PVO_CellBase(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<Viewport2D>& viewport,
+                           QWidget* parent, int row, int column, const QColor& color,
+                           const std::shared_ptr<Painter_ColorArray>& colors)
+    : QWidget(parent), m_row(row), m_column(column), m_color(color), m_merge(merge), m_viewport(viewport),
+      m_colors(colors)
 {
-    m_combo = new ComboStringList(this);
-    connect(m_combo, SIGNAL(currentChanged()), this, SLOT(handleCombo()));
-    m_pickLabel = new ColorLabel(this);
     m_colorBar = new Painter_ColorArray_Widget(this);
     m_colorBar->m_colorArray = m_colors;
     m_axisX = new Painter_HorizontalWidget(this, m_viewport);
@@ -138,8 +261,48 @@ PVO_CellWidget::PVO_CellWidget(const std::shared_ptr<Program_Merge>& merge,
     m_plot->m_sizesViewport = false;
     m_axisLines = std::make_shared<PR_AxisLines>(true, true);
     m_plot->addOverlay(m_axisLines, 1000);
-    connect(m_colorBar, &Painter_ColorArray_Widget::colorsModified, this, &PVO_CellWidget::handleColorScaleModified);
-    connect(m_plot, &Painter_Widget::justPainted, this, &PVO_CellWidget::handleWidgetJustPainted);
+    connect(m_colorBar, &Painter_ColorArray_Widget::colorsModified, this, &PVO_CellBase::handleColorScaleModified);
+    connect(m_plot, &Painter_Widget::justPainted, this, &PVO_CellBase::handleWidgetJustPainted);
+}
+
+void PVO_CellBase::handleCombo()
+{
+    reload_plot();
+    Q_EMIT bin_changed();
+}
+
+void PVO_CellBase::handleColorScaleModified(Painter_ColorArray_Widget*)
+{
+    if (m_plot->m_image) m_plot->m_image->m_needsRepaint = true;
+    m_plot->update();
+}
+
+void PVO_CellBase::handleWidgetJustPainted(Painter_Widget*)
+{
+    m_colorBar->update();
+    m_axisX->update();
+    m_axisY->update();
+}
+
+void PVO_CellBase::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(222, 222, 222));
+}
+
+void PVO_CellBase::resizeEvent(QResizeEvent*)
+{
+    placeWidgets();
+}
+
+PVO_CellWidget::PVO_CellWidget(const std::shared_ptr<Program_Merge>& merge,
+                               const std::shared_ptr<Viewport2D>& viewport, QWidget* parent, int row, int column)
+    : PVO_CellBase(merge, viewport, parent, row, column, cellColor(row, column),
+                   std::make_shared<Painter_ColorArray>())
+{
+    m_combo = new ComboStringList(this);
+    connect(m_combo, SIGNAL(currentChanged()), this, SLOT(handleCombo()));
+    m_pickLabel = new ColorLabel(this);
 }
 
 void PVO_CellWidget::reload_plot()
@@ -158,13 +321,7 @@ void PVO_CellWidget::reload_plot()
                                                                       m_binning.offsetBin, m_binning.timeBin,
                                                                       true, 0.5, m_logarithm),
                                   1000);
-            auto curve = std::make_shared<PR_LineSegments>(m_binning.modelCurve, QColor(0, 0, 0), 3.0f);
-            curve->m_inBase = true;
-            m_plot->addRenderable(curve, 1000);
-            const auto& overlays = m_plot->m_image->m_overlayList;
-            const bool shown = std::any_of(overlays.begin(), overlays.end(),
-                                           [&](const auto& w) { return w && w->m_renderable == m_axisLines; });
-            if (!shown) m_plot->addOverlay(m_axisLines, 1000);
+            pvo_add_curve(m_plot, m_binning.modelCurve, m_axisLines);
         }
     }
     m_colorBar->m_logLabels = m_logarithm;
@@ -172,12 +329,6 @@ void PVO_CellWidget::reload_plot()
     if (m_plot->m_image) m_plot->m_image->m_needsRepaint = true;
     m_plot->update();
     update();
-}
-
-void PVO_CellWidget::handleCombo()
-{
-    reload_plot();
-    Q_EMIT bin_changed();
 }
 
 void PVO_CellWidget::placeWidgets()
@@ -196,30 +347,6 @@ void PVO_CellWidget::placeWidgets()
     m_colorBar->setGeometry(width() - 90, b + a, 90, h);
 }
 
-void PVO_CellWidget::handleColorScaleModified(Painter_ColorArray_Widget*)
-{
-    if (m_plot->m_image) m_plot->m_image->m_needsRepaint = true;
-    m_plot->update();
-}
-
-void PVO_CellWidget::handleWidgetJustPainted(Painter_Widget*)
-{
-    m_colorBar->update();
-    m_axisX->update();
-    m_axisY->update();
-}
-
-void PVO_CellWidget::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(222, 222, 222));
-}
-
-void PVO_CellWidget::resizeEvent(QResizeEvent*)
-{
-    placeWidgets();
-}
-
 // ---- container ---------------------------------------------------------------------------------
 
 PVO_CellWidgetContainer::PVO_CellWidgetContainer(const std::shared_ptr<Program_Merge>& merge,
@@ -234,15 +361,7 @@ void PVO_CellWidgetContainer::placeCells()
 {
     const int R = std::clamp(m_rows, 1, m_maxRows);
     const int C = std::clamp(m_columns, 1, m_maxColumns);
-    const int w = (width() - 10 * C - 10) / C;
-    const int h = (height() - 10 * R - 10) / R;
-    for (PVO_CellWidget* cell : m_cells) {
-        const bool shown = cell->m_row < R && cell->m_column < C;
-        cell->setVisible(shown);
-        if (!shown) continue;
-        cell->setGeometry(10 + cell->m_column * (w + 10), 10 + cell->m_row * (h + 10), w, h);
-        cell->placeWidgets();
-    }
+    pvo_place_cells(m_cells, R, C, width(), height());
     if (m_cells.empty()) return;
     const Painter_Widget* plot = m_cells.front()->m_plot;
     m_viewport->setSize(std::max(5, plot->width()), std::max(5, plot->height()));
@@ -267,32 +386,13 @@ void PVO_CellWidgetContainer::resizeEvent(QResizeEvent*)
 
 // ---- window ------------------------------------------------------------------------------------
 
-namespace {
-
-void setWindow(Viewport2D& viewport, double maxOffset, double maxTime)
-{
-    Bounds& x = *viewport.boundsX();
-    Bounds& y = *viewport.boundsY();
-    x.valid = y.valid = true;
-    x.min = y.min = 0.0;
-    x.max = maxOffset;
-    y.max = maxTime;
-    x.expand(1.0);
-    y.expand(1.0);
-    viewport.setBaseX(x.min, std::max(x.max, x.min + 0.0001));
-    viewport.setBaseY(y.min, std::max(y.max, y.min + 0.0001));
-    viewport.computeTransform();
-}
-
-}  // namespace
-
 PickTimeVsOffsetWidget::PickTimeVsOffsetWidget(const std::shared_ptr<Program_Merge>& merge)
     : QSplitter(Qt::Horizontal), m_merge(merge), m_viewport(std::make_shared<Viewport2D>())
 {
     setObjectName(QStringLiteral("PickTimeVsOffsetWidget"));
     m_viewport->setScaleMethod(2);
     m_viewport->setSize(200, 200);
-    setWindow(*m_viewport, 10000.0, 1800.0);
+    pvo_set_window(*m_viewport, 10000.0, 1800.0);
     m_cursor = std::make_shared<PR_CursorTrack>();
 
     auto* left = new QSplitter(Qt::Vertical);
@@ -335,14 +435,7 @@ PickTimeVsOffsetWidget::PickTimeVsOffsetWidget(const std::shared_ptr<Program_Mer
 
     m_container = new PVO_CellWidgetContainer(m_merge, m_viewport, 3, 2);
     addWidget(m_container);
-    m_profiles = new Painter_CompositeWidget(nullptr, false, false, 2, 0);
-    m_profiles->m_showColorBar = false;
-    m_profiles->setVerticalAxisTitle(QStringLiteral("Depth"));
-    m_profiles->setHorizontalAxisTitle(QStringLiteral("Velocity"));
-    m_profiles->m_plot->setMouseTracking(false);
-    m_profiles->m_followLinkedZoom = false;
-    m_profiles->m_shareCursor = false;
-    m_profiles->m_showCursor = false;
+    m_profiles = pvo_profiles_plot(2);
     addWidget(m_profiles);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
@@ -367,14 +460,7 @@ PickTimeVsOffsetWidget::PickTimeVsOffsetWidget(const std::shared_ptr<Program_Mer
     reload_uih();
     reload_overlays();
 
-    if (m_merge) {
-        for (const std::shared_ptr<Table>& table : {m_merge->shot_table(), m_merge->station_table()}) {
-            if (!table) continue;
-            auto points = std::make_shared<PR_Table>(table);
-            points->m_color = QColor(100, 100, 100);
-            m_basemap->addRenderable(points, 1000);
-        }
-    }
+    pvo_basemap_points(m_basemap, m_merge.get(), QColor(100, 100, 100));
     m_basemap->setScaleMethod_0();
     m_basemap->mooz();
     m_basemap->addUIH(m_uihPoly);
@@ -425,23 +511,16 @@ void PickTimeVsOffsetWidget::unzoom()
     const double maxOffset = Tools_Qt::readDoubleClamped(m_leMaxOffset, 10000.0, 10.0, 100000.0);
     const double maxTime = Tools_Qt::readDoubleClamped(m_leMaxTime, 3000.0, 10.0, 100000.0);
     m_viewport->unzoom();
-    setWindow(*m_viewport, maxOffset, maxTime);
-    for (PVO_CellWidget* cell : m_container->m_cells) {
-        cell->m_logarithm = m_chkLog->isChecked();
-        cell->reload_plot();
-    }
+    pvo_set_window(*m_viewport, maxOffset, maxTime);
+    pvo_cells_reload(m_container->m_cells, m_chkLog->isChecked());
 }
 
 void PickTimeVsOffsetWidget::reload_uih()
 {
     if (m_loading) return;
     m_uihLine->reset();
-    for (PVO_CellWidget* cell : m_container->m_cells) {
-        cell->m_plot->clearUIHs();
-        cell->m_plot->addUIH(m_uihZoom);
-        cell->m_plot->addUIH(m_uihMove);
-        if (m_userControl->currentIndex() == 0) cell->m_plot->addUIH(m_uihLine);
-    }
+    pvo_cells_uih(m_container->m_cells, m_uihZoom, m_uihMove,
+                  m_userControl->currentIndex() == 0 ? &m_uihLine : nullptr);
 }
 
 void PickTimeVsOffsetWidget::clear_linear_events()
@@ -454,12 +533,8 @@ void PickTimeVsOffsetWidget::reload_overlays()
 {
     std::cout << "PickTimeVsOffsetWidget::reload_overlays 1 " << std::endl;
     for (PVO_CellWidget* cell : m_container->m_cells) {
-        Painter_Widget* plot = cell->m_plot;
-        plot->clearOverlays();
-        plot->addOverlay(m_cursor, 1000);
-        plot->addOverlay(cell->m_axisLines, 1000);
-        for (const auto& event : m_events) plot->addOverlay(event, 1000);
-        plot->update();
+        pvo_base_overlays(cell->m_plot, m_cursor, cell->m_axisLines, m_events);
+        cell->m_plot->update();
     }
     std::cout << "PickTimeVsOffsetWidget::reload_overlays 2 " << std::endl;
 }
@@ -489,29 +564,7 @@ void PickTimeVsOffsetWidget::handleLineDrag(UIH*)
 
 void PickTimeVsOffsetWidget::handleZoomer(UIH*)
 {
-    if (!m_viewport->transformValid()) return;
-    const ZoomRectUIH& z = *m_uihZoom;
-    if (z.smallMotion()) {
-        m_viewport->unzoom();
-    } else {
-        const double x0 = std::min(z.m_startWorldX, z.m_endWorldX);
-        const double x1 = std::max(z.m_startWorldX, z.m_endWorldX);
-        const double y0 = std::min(z.m_startWorldY, z.m_endWorldY);
-        const double y1 = std::max(z.m_startWorldY, z.m_endWorldY);
-        m_viewport->m_zoomed = true;
-        m_viewport->m_zoomX0 = x0;
-        m_viewport->m_zoomX1 = std::max(x1, x0 + 0.0001);
-        m_viewport->m_zoomY0 = y0;
-        m_viewport->m_zoomY1 = std::max(y1, y0 + 0.0001);
-    }
-    m_viewport->m_valid = false;
-    m_viewport->computeTransform();
-    for (PVO_CellWidget* cell : m_container->m_cells) {
-        if (cell->m_plot->m_image) cell->m_plot->m_image->m_needsRepaint = true;
-        cell->m_plot->update();
-        cell->m_axisX->update();
-        cell->m_axisY->update();
-    }
+    if (pvo_apply_zoom(*m_viewport, *m_uihZoom)) pvo_cells_zoomed(m_container->m_cells);
 }
 
 void PickTimeVsOffsetWidget::handleMouseMove(UIH*)
@@ -521,13 +574,7 @@ void PickTimeVsOffsetWidget::handleMouseMove(UIH*)
     const double y = m_uihMove->WorldY;
     m_cursor->m_cursorX = x;
     m_cursor->m_cursorY = y;
-    for (PVO_CellWidget* cell : m_container->m_cells) {
-        cell->m_plot->update();
-        cell->m_pvi->m_cursorValue = y;
-        cell->m_phi->m_cursorValue = x;
-        cell->m_axisX->update();
-        cell->m_axisY->update();
-    }
+    pvo_cells_cursor(m_container->m_cells, x, y);
     Q_EMIT Messenger::instance().ipc_mouseMove_XY(x, y);
 }
 
@@ -563,36 +610,20 @@ void PickTimeVsOffsetWidget::reload_polygons()
 
 void PickTimeVsOffsetWidget::reload_profiles()
 {
-    m_profiles->m_plot->clearRenderables();
-    m_profiles->clearRenderables();
-    m_profiles->setScaleMethod_2();
-    for (PVO_CellWidget* cell : shownCells()) {
-        if (!cell->m_loaded || cell->m_binning.velocity.size() < 3) continue;
-        auto profile = std::make_shared<PR_Points>();
-        profile->m_symbols = false;
-        profile->m_pen = solidPen(cell->m_color, 3);
-        for (const auto& [depth, velocity] : cell->m_binning.velocity) profile->addPoint(velocity, depth);
-        m_profiles->addRenderable(profile, 1000);
-    }
-    m_profiles->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
-    m_profiles->mooz();
+    pvo_profiles_begin(m_profiles);
+    for (PVO_CellWidget* cell : shownCells())
+        if (cell->m_loaded) pvo_add_profile(m_profiles, cell->m_binning.velocity, cell->m_color);
+    pvo_profiles_end(m_profiles);
 }
 
 void PickTimeVsOffsetWidget::handlePolyLine(UIH*)
 {
-    if (!m_merge || m_uihPoly->Picking) return;
-    std::shared_ptr<Polygon> polygon = m_uihPoly->polygon();
-    if (!polygon || polygon->pointCount() < 3) return;
-    m_merge->polygon_set(polygon);
-    m_uihPoly->Points.clear();
-    m_merge->notify_polygon_changed();
+    pvo_polygon_picked(m_merge.get(), *m_uihPoly);
 }
 
 void PickTimeVsOffsetWidget::clear_project_polygon()
 {
-    if (!m_merge) return;
-    m_merge->polygon_set(nullptr);
-    m_merge->notify_polygon_changed();
+    pvo_polygon_clear(m_merge.get());
 }
 
 void PickTimeVsOffsetWidget::newBinning()

@@ -68,15 +68,107 @@ struct PVO_Binning {
 // line shorter than 100 offset units or 5 ms, or drawn backwards.
 std::string pvo_linear_event_text(double x1, double y1, double x2, double y2);
 
-class PVO_CellWidget : public QWidget {
+// ---- pieces shared by the pick-time windows ----------------------------------------------------
+
+// The unzoomed window: offset 0..maxOffset by time 0..maxTime, one unit of
+// margin.
+void pvo_set_window(Viewport2D& viewport, double maxOffset, double maxTime);
+// Zooms to the dragged rectangle, or unzooms after a small motion; false
+// (nothing done) while the viewport has no transform.
+bool pvo_apply_zoom(Viewport2D& viewport, const ZoomRectUIH& zoom);
+// A closed polygon (three points or more) picked on the basemap becomes the
+// merge's polygon.
+void pvo_polygon_picked(Program_Merge* merge, PolyLineUIH& picker);
+void pvo_polygon_clear(Program_Merge* merge);
+// The plot of the velocity profiles of the shown cells.
+Painter_CompositeWidget* pvo_profiles_plot(int id);
+// Shots and stations of the merge, grey points on the basemap.
+void pvo_basemap_points(Painter_CompositeWidget* basemap, Program_Merge* merge, const QColor& color);
+// The predicted pick-time curve of a cell, with its grid lines kept among
+// the overlays.
+void pvo_add_curve(Painter_Widget* plot, const std::vector<std::pair<double, double>>& curve,
+                   const std::shared_ptr<PR_AxisLines>& axisLines);
+// The overlays every cell shares: cursor, grid lines, linear events.
+void pvo_base_overlays(Painter_Widget* plot, const std::shared_ptr<PR_CursorTrack>& cursor,
+                       const std::shared_ptr<PR_AxisLines>& axisLines,
+                       const std::vector<std::shared_ptr<PR_LineSegment>>& events);
+// A velocity profile (depth, velocity) drawn in a cell's colour; fewer than
+// three points are left out.
+void pvo_add_profile(Painter_CompositeWidget* plot, const std::vector<std::pair<double, double>>& profile,
+                     const QColor& color);
+void pvo_profiles_begin(Painter_CompositeWidget* plot);
+void pvo_profiles_end(Painter_CompositeWidget* plot);
+
+// Cell loops of both windows; Cell is either window's cell widget.
+template <class Cell>
+void pvo_place_cells(const std::vector<Cell*>& cells, int rows, int columns, int width, int height)
+{
+    const int w = (width - 10 * columns - 10) / columns;
+    const int h = (height - 10 * rows - 10) / rows;
+    for (Cell* cell : cells) {
+        const bool shown = cell->m_row < rows && cell->m_column < columns;
+        cell->setVisible(shown);
+        if (!shown) continue;
+        cell->setGeometry(10 + cell->m_column * (w + 10), 10 + cell->m_row * (h + 10), w, h);
+        // A cell not shown yet gets its resize event later: lay it out now.
+        cell->placeWidgets();
+    }
+}
+
+template <class Cell>
+void pvo_cells_zoomed(const std::vector<Cell*>& cells)
+{
+    for (Cell* cell : cells) {
+        if (cell->m_plot->m_image) cell->m_plot->m_image->m_needsRepaint = true;
+        cell->m_plot->update();
+        cell->m_axisX->update();
+        cell->m_axisY->update();
+    }
+}
+
+template <class Cell>
+void pvo_cells_cursor(const std::vector<Cell*>& cells, double x, double y)
+{
+    for (Cell* cell : cells) {
+        cell->m_plot->update();
+        cell->m_pvi->m_cursorValue = y;
+        cell->m_phi->m_cursorValue = x;
+        cell->m_axisX->update();
+        cell->m_axisY->update();
+    }
+}
+
+// The handlers of the cells' plots: zoom and cursor, and the line drag when
+// given.
+template <class Cell, class Zoom, class Move, class Line>
+void pvo_cells_uih(const std::vector<Cell*>& cells, const Zoom& zoom, const Move& move, const Line* line)
+{
+    for (Cell* cell : cells) {
+        cell->m_plot->clearUIHs();
+        cell->m_plot->addUIH(zoom);
+        cell->m_plot->addUIH(move);
+        if (line) cell->m_plot->addUIH(*line);
+    }
+}
+
+// The cells' logarithm flag and plots anew after an unzoom.
+template <class Cell>
+void pvo_cells_reload(const std::vector<Cell*>& cells, bool logarithm)
+{
+    for (Cell* cell : cells) {
+        cell->m_logarithm = logarithm;
+        cell->reload_plot();
+    }
+}
+
+// What the cells of both pick-time windows share: the fold plot on the
+// viewport shared by all cells, its axes, colour bar and grid lines.
+class PVO_CellBase : public QWidget {
     Q_OBJECT
 public:
-    PVO_CellWidget(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<Viewport2D>& viewport,
-                   QWidget* parent, int row, int column);
-
-    // Red, yellow / green, cyan / blue, magenta by row and column; white
-    // otherwise.
-    static QColor cellColor(int row, int column);
+    PVO_CellBase(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<Viewport2D>& viewport,
+                 QWidget* parent, int row, int column, const QColor& color,
+                 const std::shared_ptr<Painter_ColorArray>& colors);
 
     int m_row;
     int m_column;
@@ -84,10 +176,6 @@ public:
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Viewport2D> m_viewport;
     bool m_logarithm = false;
-    PVO_Binning m_binning;
-    bool m_loaded = false;
-    ComboStringList* m_combo = nullptr;
-    ColorLabel* m_pickLabel = nullptr;
     std::shared_ptr<Painter_ColorArray> m_colors;
     Painter_ColorArray_Widget* m_colorBar = nullptr;
     Painter_HorizontalWidget* m_axisX = nullptr;
@@ -102,17 +190,37 @@ Q_SIGNALS:
     void bin_changed();
 
 public Q_SLOTS:
-    // Reads the chosen binning and draws it anew; the overlays are the
-    // window's.
-    void reload_plot();
+    // The base renderables anew; the overlays are the window's.
+    virtual void reload_plot() = 0;
+    virtual void placeWidgets() = 0;
     void handleCombo();
-    void placeWidgets();
     void handleColorScaleModified(Painter_ColorArray_Widget* widget);
     void handleWidgetJustPainted(Painter_Widget* widget);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+};
+
+class PVO_CellWidget : public PVO_CellBase {
+    Q_OBJECT
+public:
+    PVO_CellWidget(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<Viewport2D>& viewport,
+                   QWidget* parent, int row, int column);
+
+    // Red, yellow / green, cyan / blue, magenta by row and column; white
+    // otherwise.
+    static QColor cellColor(int row, int column);
+
+    PVO_Binning m_binning;
+    bool m_loaded = false;
+    ComboStringList* m_combo = nullptr;
+    ColorLabel* m_pickLabel = nullptr;
+
+public Q_SLOTS:
+    // Reads the chosen binning and draws it anew.
+    void reload_plot() override;
+    void placeWidgets() override;
 };
 
 class PVO_CellWidgetContainer : public QWidget {

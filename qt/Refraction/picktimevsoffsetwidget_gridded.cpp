@@ -49,6 +49,18 @@ namespace Tarnwick {
 
 // ---- cell widget -------------------------------------------------------------------------------
 
+namespace {
+
+// White to grey below the fold that matters, red to yellow above it.
+std::shared_ptr<Painter_ColorArray> griddedColors()
+{
+    auto colors = std::make_shared<Painter_ColorArray>(100);
+    colors->setFourColors(100, QColor(255, 255, 255), QColor(211, 211, 211), QColor(255, 0, 0), QColor(255, 255, 0));
+    return colors;
+}
+
+}  // namespace
+
 QColor PVO__Gridded_CellWidget::cellColor(int row, int column)
 {
     static const QColor table[3][3] = {{QColor(255, 0, 0), QColor(122, 122, 0), QColor(122, 255, 122)},
@@ -61,34 +73,11 @@ QColor PVO__Gridded_CellWidget::cellColor(int row, int column)
 PVO__Gridded_CellWidget::PVO__Gridded_CellWidget(const std::shared_ptr<Program_Merge>& merge,
                                                  const std::shared_ptr<Viewport2D>& viewport, QWidget* parent,
                                                  int row, int column, int index)
-    : QWidget(parent), m_row(row), m_column(column), m_index(index), m_color(cellColor(row, column)),
-      m_merge(merge), m_viewport(viewport), m_colors(std::make_shared<Painter_ColorArray>(100))
+    : PVO_CellBase(merge, viewport, parent, row, column, cellColor(row, column), griddedColors()), m_index(index)
 {
-    m_colors->setFourColors(100, QColor(255, 255, 255), QColor(211, 211, 211), QColor(255, 0, 0),
-                            QColor(255, 255, 0));
     m_label = new ColorLabel(this);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label_setText_black(m_label, QStringLiteral("Press \"%1\" on the basemap").arg(index + 1));
-    m_plot = new Painter_Widget(this, m_viewport, m_colors);
-    // The container sizes the shared viewport after the first widget's plot.
-    m_plot->m_sizesViewport = false;
-    m_axisLines = std::make_shared<PR_AxisLines>(true, true);
-    m_plot->addOverlay(m_axisLines, 1000);
-    m_axisX = new Painter_HorizontalWidget(this, m_viewport);
-    m_phi = std::make_shared<HorizontalAxisPHI>();
-    m_axisX->addRenderable(m_phi);
-    m_axisX->m_title = QStringLiteral("Offset");
-    m_axisY = new Painter_VerticalWidget(this, m_viewport);
-    m_pvi = std::make_shared<VerticalAxisPVI>();
-    m_axisY->addRenderable(m_pvi);
-    m_axisY->m_title = QStringLiteral("Time");
-    m_axisY->m_solidBackground = true;
-    m_axisY->m_background = m_color.lighter(150);
-    m_colorBar = new Painter_ColorArray_Widget(this);
-    m_colorBar->m_colorArray = m_colors;
-    connect(m_colorBar, &Painter_ColorArray_Widget::colorsModified, this,
-            &PVO__Gridded_CellWidget::handleColorScaleModified);
-    connect(m_plot, &Painter_Widget::justPainted, this, &PVO__Gridded_CellWidget::handleWidgetJustPainted);
 }
 
 void PVO__Gridded_CellWidget::reload_plot()
@@ -106,24 +95,12 @@ void PVO__Gridded_CellWidget::reload_plot()
                                                                       0.5, m_logarithm),
                                   1000);
         }
-        auto curve = std::make_shared<PR_LineSegments>(d.m_predicted, QColor(0, 0, 0), 3.0f);
-        curve->m_inBase = true;
-        m_plot->addRenderable(curve, 1000);
-        const auto& overlays = m_plot->m_image->m_overlayList;
-        const bool shown = std::any_of(overlays.begin(), overlays.end(),
-                                       [&](const auto& w) { return w && w->m_renderable == m_axisLines; });
-        if (!shown) m_plot->addOverlay(m_axisLines, 1000);
+        pvo_add_curve(m_plot, d.m_predicted, m_axisLines);
         m_colorBar->m_logLabels = m_logarithm;
         m_colorBar->update();
     }
     if (m_plot->m_image) m_plot->m_image->m_needsRepaint = true;
     m_plot->update();
-}
-
-void PVO__Gridded_CellWidget::handleCombo()
-{
-    reload_plot();
-    Q_EMIT bin_changed();
 }
 
 void PVO__Gridded_CellWidget::placeWidgets()
@@ -148,30 +125,6 @@ void PVO__Gridded_CellWidget::placeWidgets()
     m_colorBar->setGeometry(width() - 90, l + s, 90, ph);
 }
 
-void PVO__Gridded_CellWidget::handleColorScaleModified(Painter_ColorArray_Widget*)
-{
-    if (m_plot->m_image) m_plot->m_image->m_needsRepaint = true;
-    m_plot->update();
-}
-
-void PVO__Gridded_CellWidget::handleWidgetJustPainted(Painter_Widget*)
-{
-    m_colorBar->update();
-    m_axisX->update();
-    m_axisY->update();
-}
-
-void PVO__Gridded_CellWidget::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(222, 222, 222));
-}
-
-void PVO__Gridded_CellWidget::resizeEvent(QResizeEvent*)
-{
-    placeWidgets();
-}
-
 // ---- container ---------------------------------------------------------------------------------
 
 PVO_Gridded_CellWidgetContainer::PVO_Gridded_CellWidgetContainer(const std::shared_ptr<Program_Merge>& merge,
@@ -191,16 +144,7 @@ void PVO_Gridded_CellWidgetContainer::placeCells()
 {
     const int R = std::clamp(m_visibleRows, 1, m_rows);
     const int C = std::clamp(m_visibleColumns, 1, m_columns);
-    const int w = (width() - 10 * C - 10) / C;
-    const int h = (height() - 10 * R - 10) / R;
-    for (PVO__Gridded_CellWidget* cell : m_widgets) {
-        const bool shown = cell->m_row < R && cell->m_column < C;
-        cell->setVisible(shown);
-        if (!shown) continue;
-        cell->setGeometry(10 + cell->m_column * (w + 10), 10 + cell->m_row * (h + 10), w, h);
-        // A widget not shown yet gets its resize event later: lay it out now.
-        cell->placeWidgets();
-    }
+    pvo_place_cells(m_widgets, R, C, width(), height());
     if (m_widgets.empty()) return;
     m_viewport->setSize(std::max(5, m_widgets.front()->m_plotWidth), std::max(5, m_widgets.front()->m_plotHeight));
     m_viewport->computeTransform();
@@ -227,21 +171,6 @@ void PVO_Gridded_CellWidgetContainer::resizeEvent(QResizeEvent*)
 namespace {
 
 const char* kSource = "qt/Refraction/picktimevsoffsetwidget_gridded";
-
-void setWindow(Viewport2D& viewport, double maxOffset, double maxTime)
-{
-    Bounds& x = *viewport.boundsX();
-    Bounds& y = *viewport.boundsY();
-    x.valid = y.valid = true;
-    x.min = y.min = 0.0;
-    x.max = maxOffset;
-    y.max = maxTime;
-    x.expand(1.0);
-    y.expand(1.0);
-    viewport.setBaseX(x.min, std::max(x.max, x.min + 0.0001));
-    viewport.setBaseY(y.min, std::max(y.max, y.min + 0.0001));
-    viewport.computeTransform();
-}
 
 void repaintPlot(Painter_Widget* plot)
 {
@@ -270,7 +199,7 @@ PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared
     m_cursor = std::make_shared<PR_CursorTrack>();
     m_viewport->setScaleMethod(2);
     m_viewport->setSize(200, 200);
-    setWindow(*m_viewport, 10000.0, 1300.0);
+    pvo_set_window(*m_viewport, 10000.0, 1300.0);
 
     // Left: the controls above the basemap.
     auto* left = new QSplitter(Qt::Vertical);
@@ -345,13 +274,7 @@ PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared
     addWidget(tabs);
 
     // Right: the profiles of the shown cells.
-    m_profiles = sidePlot(false, 3);
-    m_profiles->setVerticalAxisTitle(QStringLiteral("Depth"));
-    m_profiles->setHorizontalAxisTitle(QStringLiteral("Velocity"));
-    m_profiles->m_plot->setMouseTracking(false);
-    m_profiles->m_followLinkedZoom = false;
-    m_profiles->m_shareCursor = false;
-    m_profiles->m_showCursor = false;
+    m_profiles = pvo_profiles_plot(3);
     addWidget(m_profiles);
 
     m_uihLine = std::make_shared<LineDragUIH>();
@@ -381,14 +304,7 @@ PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared
     reload_uih();
     reload_overlays();
 
-    if (m_merge) {
-        for (const std::shared_ptr<Table>& table : {m_merge->shot_table(), m_merge->station_table()}) {
-            if (!table) continue;
-            auto points = std::make_shared<PR_Table>(table);
-            points->m_color = QColor(190, 190, 190);
-            m_basemap->addRenderable(points, 1000);
-        }
-    }
+    pvo_basemap_points(m_basemap, m_merge.get(), QColor(190, 190, 190));
     m_basemap->setScaleMethod_0();
     m_basemap->mooz();
     m_basemap->addUIH(m_uihPoly);
@@ -464,23 +380,16 @@ void PickTimeVsOffsetWidget_Gridded::unzoom()
     const double maxOffset = Tools_Qt::readDoubleClamped(m_leMaxOffset, 10000.0, 10.0, 100000.0);
     const double maxTime = Tools_Qt::readDoubleClamped(m_leMaxTime, 3000.0, 10.0, 100000.0);
     m_viewport->unzoom();
-    setWindow(*m_viewport, maxOffset, maxTime);
-    for (PVO__Gridded_CellWidget* w : m_container->m_widgets) {
-        w->m_logarithm = m_chkLog->isChecked();
-        w->reload_plot();
-    }
+    pvo_set_window(*m_viewport, maxOffset, maxTime);
+    pvo_cells_reload(m_container->m_widgets, m_chkLog->isChecked());
 }
 
 void PickTimeVsOffsetWidget_Gridded::reload_uih()
 {
     if (m_loading) return;
     m_uihLine->reset();
-    for (PVO__Gridded_CellWidget* w : m_container->m_widgets) {
-        w->m_plot->clearUIHs();
-        w->m_plot->addUIH(m_uihZoom);
-        w->m_plot->addUIH(m_uihMove);
-        if (m_userControl->currentIndex() == 0) w->m_plot->addUIH(m_uihLine);
-    }
+    pvo_cells_uih(m_container->m_widgets, m_uihZoom, m_uihMove,
+                  m_userControl->currentIndex() == 0 ? &m_uihLine : nullptr);
 }
 
 void PickTimeVsOffsetWidget_Gridded::reload_overlays()
@@ -488,10 +397,7 @@ void PickTimeVsOffsetWidget_Gridded::reload_overlays()
     const double r = Tools_Qt::readDoubleClamped(m_leHalo, 200.0, 5.0, 2000.0);
     for (PVO__Gridded_CellWidget* w : m_container->m_widgets) {
         Painter_Widget* plot = w->m_plot;
-        plot->clearOverlays();
-        plot->addOverlay(m_cursor, 1000);
-        plot->addOverlay(w->m_axisLines, 1000);
-        for (const auto& event : m_events) plot->addOverlay(event, 1000);
+        pvo_base_overlays(plot, m_cursor, w->m_axisLines, m_events);
         if (m_chkHalo->isChecked() && w->m_data && w->m_data->has_curve()) {
             auto band = std::make_shared<Polygon>();
             const auto& curve = w->m_data->m_predicted;
@@ -536,28 +442,7 @@ void PickTimeVsOffsetWidget_Gridded::handleWheel(UIH*) {}
 
 void PickTimeVsOffsetWidget_Gridded::handleZoomer(UIH*)
 {
-    if (!m_viewport->transformValid()) return;
-    const ZoomRectUIH& z = *m_uihZoom;
-    if (z.smallMotion()) {
-        m_viewport->unzoom();
-    } else {
-        const double x0 = std::min(z.m_startWorldX, z.m_endWorldX);
-        const double x1 = std::max(z.m_startWorldX, z.m_endWorldX);
-        const double y0 = std::min(z.m_startWorldY, z.m_endWorldY);
-        const double y1 = std::max(z.m_startWorldY, z.m_endWorldY);
-        m_viewport->m_zoomed = true;
-        m_viewport->m_zoomX0 = x0;
-        m_viewport->m_zoomX1 = std::max(x1, x0 + 0.0001);
-        m_viewport->m_zoomY0 = y0;
-        m_viewport->m_zoomY1 = std::max(y1, y0 + 0.0001);
-    }
-    m_viewport->m_valid = false;
-    m_viewport->computeTransform();
-    for (PVO__Gridded_CellWidget* w : m_container->m_widgets) {
-        repaintPlot(w->m_plot);
-        w->m_axisX->update();
-        w->m_axisY->update();
-    }
+    if (pvo_apply_zoom(*m_viewport, *m_uihZoom)) pvo_cells_zoomed(m_container->m_widgets);
 }
 
 void PickTimeVsOffsetWidget_Gridded::handleMouseMove(UIH*)
@@ -567,13 +452,7 @@ void PickTimeVsOffsetWidget_Gridded::handleMouseMove(UIH*)
     const double y = m_uihMove->WorldY;
     m_cursor->m_cursorX = x;
     m_cursor->m_cursorY = y;
-    for (PVO__Gridded_CellWidget* w : m_container->m_widgets) {
-        w->m_plot->update();
-        w->m_pvi->m_cursorValue = y;
-        w->m_phi->m_cursorValue = x;
-        w->m_axisX->update();
-        w->m_axisY->update();
-    }
+    pvo_cells_cursor(m_container->m_widgets, x, y);
     Q_EMIT Messenger::instance().ipc_mouseMove_XY(x, y);
 }
 
@@ -622,36 +501,20 @@ void PickTimeVsOffsetWidget_Gridded::reload_polygons()
 
 void PickTimeVsOffsetWidget_Gridded::handlePolyLine(UIH*)
 {
-    if (!m_merge || m_uihPoly->Picking) return;
-    std::shared_ptr<Polygon> polygon = m_uihPoly->polygon();
-    if (!polygon || polygon->pointCount() < 3) return;
-    m_merge->polygon_set(polygon);
-    m_uihPoly->Points.clear();
-    m_merge->notify_polygon_changed();
+    pvo_polygon_picked(m_merge.get(), *m_uihPoly);
 }
 
 void PickTimeVsOffsetWidget_Gridded::clear_project_polygon()
 {
-    if (!m_merge) return;
-    m_merge->polygon_set(nullptr);
-    m_merge->notify_polygon_changed();
+    pvo_polygon_clear(m_merge.get());
 }
 
 void PickTimeVsOffsetWidget_Gridded::reload_profiles()
 {
-    m_profiles->m_plot->clearRenderables();
-    m_profiles->clearRenderables();
-    m_profiles->setScaleMethod_2();
-    for (PVO__Gridded_CellWidget* w : shownWidgets()) {
-        if (!w->m_data || w->m_data->m_profile.size() < 3) continue;
-        auto profile = std::make_shared<PR_Points>();
-        profile->m_symbols = false;
-        profile->m_pen = solidPen(w->m_color, 3);
-        for (const auto& [depth, velocity] : w->m_data->m_profile) profile->addPoint(velocity, depth);
-        m_profiles->addRenderable(profile, 1000);
-    }
-    m_profiles->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
-    m_profiles->mooz();
+    pvo_profiles_begin(m_profiles);
+    for (PVO__Gridded_CellWidget* w : shownWidgets())
+        if (w->m_data) pvo_add_profile(m_profiles, w->m_data->m_profile, w->m_color);
+    pvo_profiles_end(m_profiles);
 }
 
 void PickTimeVsOffsetWidget_Gridded::reload_t_vs_x()

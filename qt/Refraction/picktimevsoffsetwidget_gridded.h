@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "qt/Refraction/picktimevsoffsetwidget.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,7 +44,7 @@ class Viewport2D;
 // One cell of a gridded binning: its pick fold by offset and time with the
 // predicted pick-time curve, on the viewport shared by all cells. Its digit
 // (index + 1) is the key that assigns it a cell on the basemap.
-class PVO__Gridded_CellWidget : public QWidget {
+class PVO__Gridded_CellWidget : public PVO_CellBase {
     Q_OBJECT
 public:
     PVO__Gridded_CellWidget(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<Viewport2D>& viewport,
@@ -51,42 +53,16 @@ public:
     // By row and column (0..2 each); white outside.
     static QColor cellColor(int row, int column);
 
-    int m_row;
-    int m_column;
     int m_index;
-    QColor m_color;
-    std::shared_ptr<Program_Merge> m_merge;
-    std::shared_ptr<Viewport2D> m_viewport;
     std::shared_ptr<PVO_Gridded_Data> m_data;
-    bool m_logarithm = false;
     bool m_showAxes = true;
     int m_plotWidth = 10;
     int m_plotHeight = 10;
     ColorLabel* m_label = nullptr;
-    std::shared_ptr<Painter_ColorArray> m_colors;
-    Painter_Widget* m_plot = nullptr;
-    Painter_HorizontalWidget* m_axisX = nullptr;
-    Painter_VerticalWidget* m_axisY = nullptr;
-    std::shared_ptr<HorizontalAxisPHI> m_phi;
-    std::shared_ptr<VerticalAxisPVI> m_pvi;
-    Painter_ColorArray_Widget* m_colorBar = nullptr;
-    // The grid lines over the plot; the window keeps them among the overlays.
-    std::shared_ptr<PR_AxisLines> m_axisLines;
-
-Q_SIGNALS:
-    void bin_changed();
 
 public Q_SLOTS:
-    // The base renderables anew; the overlays are the window's.
-    void reload_plot();
-    void handleCombo();
-    void placeWidgets();
-    void handleColorScaleModified(Painter_ColorArray_Widget* widget);
-    void handleWidgetJustPainted(Painter_Widget* widget);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void reload_plot() override;
+    void placeWidgets() override;
 };
 
 // Up to rows x columns cells, index r + rows * c, of which the visible rows

@@ -25,6 +25,25 @@ std::vector<T*> drawn(const std::vector<std::shared_ptr<PRWrapper>>& list)
     return out;
 }
 
+// How many renderables of type T a bare plot draws over its image, or in it.
+template <typename T>
+int overlaysOf(Painter_Widget* plot)
+{
+    int n = 0;
+    for (const auto& w : plot->m_image->m_overlayList)
+        if (w && dynamic_cast<T*>(w->m_renderable.get())) ++n;
+    return n;
+}
+
+template <typename T>
+int basesOf(Painter_Widget* plot)
+{
+    int n = 0;
+    for (const auto& w : plot->m_image->m_baseList)
+        if (w && dynamic_cast<T*>(w->m_renderable.get())) ++n;
+    return n;
+}
+
 template <typename T>
 std::vector<T*> bases(Painter_CompositeWidget* plot)
 {

@@ -14,6 +14,7 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
@@ -239,28 +240,6 @@ TEST(PickTimeVsOffsetWidget_Gridded, UnusableBinningsDoNothing)
     EXPECT_FALSE(w->m_container->m_widgets[0]->m_data);
     EXPECT_TRUE(recorder.none());
 }
-
-namespace {
-
-template <class T>
-int overlaysOf(Painter_Widget* plot)
-{
-    int n = 0;
-    for (const auto& w : plot->m_image->m_overlayList)
-        if (w && dynamic_cast<T*>(w->m_renderable.get())) ++n;
-    return n;
-}
-
-template <class T>
-int basesOf(Painter_Widget* plot)
-{
-    int n = 0;
-    for (const auto& w : plot->m_image->m_baseList)
-        if (w && dynamic_cast<T*>(w->m_renderable.get())) ++n;
-    return n;
-}
-
-}  // namespace
 
 TEST(PickTimeVsOffsetWidget_Gridded, KeysOnTheBasemapChooseListedCells)
 {

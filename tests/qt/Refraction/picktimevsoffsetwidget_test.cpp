@@ -13,6 +13,7 @@
 #include "qt/Refraction/polygonpickerlimitwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
@@ -221,28 +222,6 @@ TEST(PickTimeVsOffsetWidget, NewBinningLaunchesTheJob)
     EXPECT_EQ(ask.ask->of("critical").back(), "Cannot create binning / Binning name not valid");
     EXPECT_TRUE(recorder.take(1, 300).empty());
 }
-
-namespace {
-
-template <class T>
-int overlaysOf(Painter_Widget* plot)
-{
-    int n = 0;
-    for (const auto& w : plot->m_image->m_overlayList)
-        if (w && dynamic_cast<T*>(w->m_renderable.get())) ++n;
-    return n;
-}
-
-template <class T>
-int basesOf(Painter_Widget* plot)
-{
-    int n = 0;
-    for (const auto& w : plot->m_image->m_baseList)
-        if (w && dynamic_cast<T*>(w->m_renderable.get())) ++n;
-    return n;
-}
-
-}  // namespace
 
 TEST(PickTimeVsOffsetWidget, DragsPolygonsAndProfilesOfTheShownCells)
 {
