@@ -68,7 +68,8 @@ void ResidualStaticsButton::compute_residual_statics()
     const std::string streamFile = streams + "/ResidualStatics.stream";
     std::shared_ptr<DataStore> options = m_merge->dataStore()->tree_get("ResidualStaticsOptions");
     auto text = [&](const char* key, const char* initial) {
-        return QString::fromStdString(options->value_get(key, initial));
+        // Read without storing: a cancelled dialog writes nothing.
+        return QString::fromStdString(options->value_exists(key) ? options->value_get(key, initial) : initial);
     };
 
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);

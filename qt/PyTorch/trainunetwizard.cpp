@@ -96,6 +96,9 @@ void add_wizard_page(QWizard* wizard, QWidget* content, HtmlPage& help, const QS
     auto* browser = new QTextBrowser;
     browser->setHtml(help.html_end());
     splitter->addWidget(browser);
+    // The controls take most of the height, the help the rest.
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 10);
     layout->addStretch(0);
     wizard->addPage(page);

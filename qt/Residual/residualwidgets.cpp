@@ -68,9 +68,11 @@ const char* const kWriteOrder[] = {
     "leGridSmooth",    "leMinOff",          "leMaxOff",        "leMinTime",      "leMaxTime",
 };
 
+// The record's text, or the initial one; a cancelled dialog leaves the
+// record as it was, so nothing is stored by reading.
 QString text_of(const std::shared_ptr<DataStore>& options, const char* key, const char* initial)
 {
-    return QString::fromStdString(options->value_get(key, initial));
+    return QString::fromStdString(options->value_exists(key) ? options->value_get(key, initial) : initial);
 }
 
 QTextBrowser* help_browser()
@@ -142,7 +144,8 @@ bool show_joint_dialog(const std::shared_ptr<DataStore>& options, bool joint)
         } else if (f.checkBox) {
             QCheckBox* box = grid->addCheckBox(QString::fromUtf8(f.label), row, 1);
             box->setObjectName(f.key);
-            box->setChecked(options->value_get_bool(f.key, std::string(f.initial) == "1"));
+            box->setChecked(options->value_exists(f.key) ? options->value_get_bool(f.key, false)
+                                                         : std::string(f.initial) == "1");
             boxes.push_back(box);
             boxFields.push_back(&f);
         } else {

@@ -18,6 +18,7 @@
 #include "tests/tools/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -34,6 +35,13 @@ using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
+
+void writeLines(const std::string& path, const std::vector<std::string>& lines)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const auto& line : lines) file.write((line + "\n").c_str());
+}
 
 std::shared_ptr<Model_DT> newModel(Program_Merge& merge, const std::string& name)
 {

@@ -61,14 +61,14 @@ struct MergeRoot {
 
 // Runs the wizard: `fill` sees it, then it is finished (or cancelled); every
 // message box after it is closed. What the run printed and every modal seen.
-struct Run {
+struct WizardRun {
     std::string printed;
     std::vector<SeenModal> seen;
 };
 
-Run runWizard(const std::string& source, const std::function<void(QWizard*)>& fill, bool finish = true)
+WizardRun runWizard(const std::string& source, const std::function<void(QWizard*)>& fill, bool finish = true)
 {
-    Run run;
+    WizardRun run;
     ModalAnswers answers;
     answers.then([&](QWidget* w) {
         auto* wizard = qobject_cast<QWizard*>(w);
@@ -107,7 +107,7 @@ TEST(TrainUnetWizard, VelmoraMergeStartsTheTrainingJob)
     MergeRoot merges;
     LaunchRecorder launches;
     QStringList titles;
-    const Run run = runWizard("Velmora", [&](QWizard* wizard) {
+    const WizardRun run = runWizard("Velmora", [&](QWizard* wizard) {
         for (int id : wizard->pageIds()) titles << wizard->page(id)->title();
         tickFirstRow(wizard);
         QWizardPage* model = pageTitled(wizard, "Model description");
@@ -161,7 +161,7 @@ TEST(TrainUnetWizard, RefusalsStartNothing)
     };
     for (const Case& c : cases) {
         LaunchRecorder launches;
-        const Run run = runWizard("Velmora", [&](QWizard* wizard) {
+        const WizardRun run = runWizard("Velmora", [&](QWizard* wizard) {
             if (c.tick) tickFirstRow(wizard);
             labeledControl<QLineEdit>(pageTitled(wizard, "Model description"), "Model Name")->setText(c.name);
         }, c.finish);
