@@ -9,6 +9,8 @@
 #include "qt/Cardovane/cardovanemultiprojectselectionwidget.h"
 #include "qt/Refraction/velmoraoxlarkmergeselectionwidget.h"
 #include "qt/Shared/askuser.h"
+#include "tests/app/programhome.h"
+#include "tests/data/PyTorch/training_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
@@ -204,4 +206,56 @@ TEST(TrainUnetWizard, CardovaneProjectsCarryTheirHome)
     EXPECT_EQ(r->value_get("DataSource", ""), "Cardovane");
     EXPECT_EQ(r->value_get("BrellinHome", ""), home.path().toStdString());
     EXPECT_EQ(r->stringList_get("Merges"), std::vector<std::string>{"Dune.west,V1,Pick_User,0,20000,100"});
+}
+
+// The wizard's record run by the program itself: a real training job on a
+// small merge of synthetic training gathers.
+TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
+{
+    ProgramHome home;
+    SyntheticMerge synth(6, 16, nullptr, home.root());
+    {
+        // A moveout trend (2000 m/s) makes the merge a training candidate.
+        MoveoutTrendData trend;
+        auto location = trend.add(100, 100, 1.0, false);
+        location->pick_add(100.0, 50.0, 1.0);
+        location->pick_add(1000.0, 500.0, 1.0);
+        auto buffer = std::make_shared<Buffer>(100);
+        trend.serialize(buffer);
+        VelmoraFileSystem::instance().buffer_save_file(home.root() + "/Merges/Synth/MoveoutTrend", buffer, true);
+    }
+    VelmoraAppData& app = VelmoraAppData::instance();
+    const std::vector<std::string> saved = app.pathList_get();
+    app.pathList_set({home.root(), app.velmoraPath()});
+    std::shared_ptr<DataStore> record;
+    {
+        LaunchRecorder launches;
+        const WizardRun run = runWizard("Velmora", [&](QWizard* wizard) {
+            auto* m = wizard->findChild<VelmoraOxlarkMergeSelectionWidget*>();
+            ASSERT_NE(m, nullptr);
+            for (int r = 0; r < m->m_selected.size(); ++r)
+                if (m->m_mergeLabel[r]->text() == "Synth" && m->m_pathLabel[r]->text() == QString::fromStdString(home.root()))
+                    m->m_selected[r]->setChecked(true);
+            setLabeledText(wizard, "Model Name", "m1");
+            chooseLabeled(wizard, "VelmoraData path", QString::fromStdString(home.root()));
+            setLabeledText(wizard, "Training epochs", "1");
+            setLabeledText(wizard, "Window minimum time", "0");
+            setLabeledText(wizard, "Window sample count", "100");
+        });
+        const auto started = launches.take(1);
+        ASSERT_EQ(run.seen.size(), 1u) << run.seen.back().text.toStdString();
+        ASSERT_EQ(started.size(), 1u);
+        record = started[0].record;
+    }
+    app.pathList_set(saved);
+    ASSERT_TRUE(record);
+    // The trend served the merge table; the job trains on the gathers as
+    // they are.
+    VelmoraFileSystem::instance().file_remove(home.root() + "/Merges/Synth/MoveoutTrend");
+    home.record_save(record);
+    std::string output;
+    ASSERT_EQ(home.run({"SingleCPU"}, output), 0) << output;
+    const std::string folder = home.root() + "/Torch/Unet_Segmentation_3x3/";
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "m1.pt")) << output;
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "m1_options.txt")) << output;
 }
