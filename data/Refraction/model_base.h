@@ -113,6 +113,8 @@ public:
 
     // ---- accessors -----------------------------------------------------------
     std::string modelName() const { return m_name; }
+    // The model's kind: "DelayTime", "ANS" or "VNS".
+    std::string modelType() const { return m_kind; }
     std::shared_ptr<ModelGrid> grid() const { return m_grid; }
     std::shared_ptr<Table> table_shot() const { return m_shotTable; }
     std::shared_ptr<Table> table_station() const { return m_stationTable; }

@@ -12,6 +12,8 @@ ModelDatabaseButton::ModelDatabaseButton(const std::shared_ptr<Program_Merge>& m
     setDefault(false);
     setAutoDefault(false);
     m_menu = new QMenu(QString(), this);
+    m_menu->addAction(QStringLiteral("Import: Residual statics from solution directory"), this,
+                      &ModelDatabaseButton::import_residual_statics);
     setMenu(m_menu);
 }
 

@@ -28,6 +28,13 @@ public:
     int m_mode = 0;
     QMenu* m_menu = nullptr;
 
+public Q_SLOTS:
+    // "Import: Residual statics from solution directory": the statics of a
+    // residual statics solution folder ("final_shot.csv",
+    // "final_station.csv") into the model's shot and station tables by
+    // nearest position, under names carrying a suffix the user chooses.
+    void import_residual_statics();
+
 Q_SIGNALS:
     void modelModified();
     void waterVelModified();

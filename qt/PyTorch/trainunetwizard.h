@@ -2,12 +2,23 @@
 
 #include <string>
 
+class QString;
+class QWidget;
+class QWizard;
+
 namespace Tarnwick {
 
+class HtmlPage;
+
 // The modal wizard that sets up the training of a segmentation picker and
-// starts the training job itself. `source` is "Velmora" (merges of the data
-// roots) or "Cardovane" (sibling-product projects). This build holds its
-// entry point only, which opens nothing yet.
+// starts the training job "TorchTraining" as a process of its own. `source`
+// is "Velmora" (merges of the data roots) or "Cardovane" (sibling-product
+// projects); any other word leaves the first page without a table. The
+// wizard trains nothing itself and writes nothing but the job record its
+// launch saves. Every run starts from the initial values.
 void train_unet_wizard(const std::string& source);
+
+// Appends a page: the content over a help browser, in a vertical splitter.
+void add_wizard_page(QWizard* wizard, QWidget* content, HtmlPage& help, const QString& title);
 
 }  // namespace Tarnwick

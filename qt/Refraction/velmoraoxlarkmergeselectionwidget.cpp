@@ -117,4 +117,16 @@ void VelmoraOxlarkMergeSelectionWidget::addRow(const std::string& root, const st
     m_pathLabel.append(m_grid->addLabel(QString::fromStdString(root), row, kColumnPath, kLeft));
 }
 
+QStringList VelmoraOxlarkMergeSelectionWidget::selected_merges() const
+{
+    QStringList out;
+    for (int row = 0; row < m_selected.size(); ++row) {
+        if (!m_selected[row]->isChecked()) continue;
+        out << QStringList{m_pathLabel[row]->text(), m_mergeLabel[row]->text(), m_pick[row]->currentText(),
+                           m_minOffset[row]->text(),  m_maxOffset[row]->text(),  m_weight[row]->text()}
+                   .join(QLatin1Char(','));
+    }
+    return out;
+}
+
 }  // namespace Tarnwick

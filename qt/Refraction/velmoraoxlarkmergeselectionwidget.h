@@ -27,6 +27,11 @@ public:
     // The pick versions every row offers, the first current.
     static QStringList pickVersions();
 
+    // One entry per checked row, in row order: data root, merge, pick
+    // column, minimum offset, maximum offset and weight, joined by commas as
+    // shown or typed.
+    QStringList selected_merges() const;
+
     static constexpr int kColumnSelected = 0;
     static constexpr int kColumnMerge = 1;
     static constexpr int kColumnTraceCount = 2;

@@ -10,16 +10,16 @@ class DataStore;
 namespace ResidualWidgets {
 
 // The dialog "Residual statics" on the options record: shows the record's
-// values and, on OK, writes the chosen ones back and answers true; Cancel
-// writes nothing. The stand-alone form (`joint` false) also holds the
-// results folder "outpath". This holds the results folder; the SEG-Y file
-// list and the statics options join it here.
-// On OK it also writes the SEG-Y file list ("fileWidget") and the header
-// dictionary ("dictFile").
+// values and, on OK, writes the chosen ones back (texts as typed, check
+// boxes as "1"/"0", the SEG-Y files as a string list) and answers true;
+// Cancel writes nothing. The SEG-Y file list always starts empty. The
+// stand-alone form (`joint` false) also holds the results folder "outpath"
+// and the statics name "leName" beside a help page; the joint form opens
+// with "Compute CMP term" off.
 bool show_joint_dialog(const std::shared_ptr<DataStore>& options, bool joint);
 // The window "Joint inversion explanation": the steps of the joint inversion
-// of VNS tomography with residual statics; returns when it is closed.
-void show_joint_help();
+// of VNS tomography with residual statics; true when closed with OK.
+bool show_joint_help();
 
 }  // namespace ResidualWidgets
 

@@ -1,0 +1,104 @@
+// The residual statics import of the model database button.
+#include "qt/Database/modeldatabasebutton.h"
+
+#include "data/Refraction/model_base.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/htmlpage.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+// The search radius the interpolator keeps for its callers; the nearest
+// search itself widens until it finds points.
+constexpr double kRadius = 300.0;
+
+// The three statics of one solution file into the model table, by position.
+void import_table(const std::shared_ptr<Table>& file, const std::shared_ptr<Table>& target, double binSize,
+                  const std::string& suffix)
+{
+    if (!target) return;
+    for (const char* column : {"Statics_NCOR", "NCOR_Error", "Statics_Pilot"}) {
+        Interpolator2D interpolator(binSize, kRadius);
+        interpolator.add_table_columns(file, "Easting", "Northing", column);
+        interpolator.interpolate_table(target, std::string(column) + "_" + suffix);
+    }
+}
+
+}  // namespace
+
+void ModelDatabaseButton::import_residual_statics()
+{
+    if (!m_model) return;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutGroupBox* options = panel->addGridLayoutGroupBox(QStringLiteral("Import options"), 0, 3, 3);
+    auto* folder = new FileSelectorWidget_Grid(options, 0, QStringLiteral("Residual solution directory"), false);
+    folder->setParent(options);
+    QLineEdit* leSuffix = options->addLabeledLineEdit(QStringLiteral("Suffix appended to statics names"), QString(), 1);
+    leSuffix->setObjectName(QStringLiteral("suffix"));
+    panel->addSpacing(30);
+    HtmlPage page;
+    page.html_begin(QString());
+    page.html_paragraph(QStringLiteral("The selected directory must contain files named final_shot.csv and "
+                                       "final_station.csv. "));
+    page.html_paragraph(QStringLiteral("Two statics columns will be imported. One will be named Statics_NCOR_Suffix "
+                                       "and ") +
+                        QStringLiteral(" the other named Statics_Pilot_Suffix, where ") + QStringLiteral("\"Suffix\"") +
+                        QStringLiteral(" is defined above"));
+    auto* browser = new QTextBrowser;
+    browser->setReadOnly(true);
+    browser->setHtml(page.html_end());
+    panel->addWidget(browser, 10);
+
+    WidgetDialog dialog(this, QStringLiteral("Import information from CSV files"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const QString suffixText = leSuffix->text();
+    // The suffix ends up in column file names.
+    if (!suffixText.isEmpty() &&
+        !Tools_Qt::pathNameAccepted(this, QStringLiteral("Suffix appended to statics names"),
+                                    QStringLiteral("Statics_NCOR_") + suffixText))
+        return;
+    const std::string suffix = suffixText.toStdString();
+    const std::string path = folder->text().toStdString();
+    const std::string shotFile = path + "/final_shot.csv";
+    const std::string stationFile = path + "/final_station.csv";
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.file_exists(shotFile) || !fs.file_exists(stationFile)) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Cannot import residual statics"),
+                        QStringLiteral("Required ahot/station files do not exist"), QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    std::vector<std::string> shotLines, stationLines;
+    fs.text_read(shotFile, shotLines, false);
+    fs.text_read(stationFile, stationLines, false);
+    auto shots = std::make_shared<Table>("Shot", shotLines, false, false);
+    auto stations = std::make_shared<Table>("Station", stationLines, false, false);
+
+    const double spacing = m_model->grid() ? m_model->grid()->nodeSpacingH() : 100.0;
+    import_table(shots, m_model->table_shot(), 2.0 * spacing, suffix);
+    import_table(stations, m_model->table_station(), 2.0 * spacing, suffix);
+    for (const char* column : {"NCOR_Error_", "Statics_NCOR_", "Statics_Pilot_"})
+        m_model->geom_saveColumn(column + suffix);
+    Q_EMIT modelModified();
+}
+
+}  // namespace Tarnwick

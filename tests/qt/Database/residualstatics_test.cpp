@@ -1,0 +1,238 @@
+// The residual statics tools of the model database: the import of a
+// solution folder and the CMP residual statics set-up.
+#include "qt/Database/modeldatabasebutton.h"
+#include "qt/Database/residualstaticsbutton.h"
+
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Stream/streameditorwidget.h"
+#include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/screenshot_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+void writeLines(const std::string& path, const std::vector<std::string>& lines)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const auto& line : lines) file.write((line + "\n").c_str());
+}
+
+std::shared_ptr<Model_DT> newModel(Program_Merge& merge, const std::string& name)
+{
+    const std::string folder = merge.path_delayTime(name);
+    QDir().mkpath(QString::fromStdString(folder));
+    return std::make_shared<Model_DT>(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
+}
+
+// The model column's value at the row of that ID.
+double valueAt(const std::shared_ptr<Table>& table, const std::string& column, int64_t id)
+{
+    const int32_t idc = table->column_index(table->id_column_name(), -1);
+    const int32_t c = table->column_index(column, -1);
+    if (c < 0) return NAN;
+    for (int64_t r = 0; r < table->row_count(); ++r)
+        if (table->getInt64(static_cast<uint64_t>(r), idc) == id) return table->getDouble(static_cast<uint64_t>(r), c);
+    return NAN;
+}
+
+// Runs the import with the folder and suffix typed; the modals seen.
+std::vector<SeenModal> runImport(ModelDatabaseButton& button, const std::string& folder, const QString& suffix)
+{
+    ModalAnswers answers;
+    answers.ok([&](QWidget* d) {
+        labeledControl<QLineEdit>(d, "Residual solution directory")->setText(QString::fromStdString(folder));
+        labeledControl<QLineEdit>(d, "Suffix appended to statics names")->setText(suffix);
+        screenshot(*d, "residual_statics_import", 600, 450);
+    });
+    testing::internal::CaptureStdout();
+    button.import_residual_statics();
+    testing::internal::GetCapturedStdout();
+    return answers.m_seen;
+}
+
+}  // namespace
+
+TEST(ResidualStaticsImport, FillsBothTablesFromTheNearestFilePoint)
+{
+    auto merge = squareMerge("ResidualImport", false);
+    auto model = newModel(*merge, "DT1");
+    ModelDatabaseButton button(merge, model, 0);
+    QTemporaryDir solution;
+    const std::string folder = solution.path().toStdString();
+    // Shot points near 1000 (100,100) and 1001 (400,400), one killed point on
+    // 1001; station file without "Statics_Pilot".
+    writeLines(folder + "/final_shot.csv", {"Easting,Northing,Statics_NCOR,NCOR_Error,Statics_Pilot,Killed",
+                                            "101,99,1.5,0.25,-2,0", "398,401,3.5,0.5,4,0", "400,400,99,99,99,1"});
+    writeLines(folder + "/final_station.csv",
+               {"Easting,Northing,Statics_NCOR,NCOR_Error", "250,250,-1.25,0.125", "20000,20000,7,7"});
+    QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
+    const auto seen = runImport(button, folder, "run1");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Import information from CSV files");
+    EXPECT_EQ(modified.count(), 1);
+    auto shots = model->table_shot();
+    auto stations = model->table_station();
+    struct Case {
+        std::shared_ptr<Table> table;
+        const char* column;
+        int64_t id;
+        double expected;
+    };
+    for (const Case& c : {Case{shots, "Statics_NCOR_run1", 1000, 1.5}, Case{shots, "NCOR_Error_run1", 1000, 0.25},
+                          Case{shots, "Statics_Pilot_run1", 1000, -2}, Case{shots, "Statics_NCOR_run1", 1001, 3.5},
+                          // Far from every point it still takes the nearest one.
+                          Case{shots, "Statics_NCOR_run1", 1003, 3.5},
+                          Case{stations, "Statics_NCOR_run1", 2000, -1.25},
+                          Case{stations, "NCOR_Error_run1", 2001, 0.125},
+                          Case{stations, "Statics_Pilot_run1", 2000, -9999}})
+        EXPECT_NEAR(valueAt(c.table, c.column, c.id), c.expected, 1e-6) << c.column << " " << c.id;
+    // The columns were saved: a reopened model holds them.
+    Model_DT reopened(model->folder(), merge->shot_table(), merge->station_table());
+    EXPECT_NEAR(valueAt(reopened.table_station(), "Statics_NCOR_run1", 2000), -1.25, 1e-6);
+
+    // An empty suffix keeps the trailing underscore; a repeated header gives
+    // no points.
+    writeLines(folder + "/final_shot.csv", {"Easting,Northing,Statics_NCOR,statics_ncor", "100,100,5,5"});
+    runImport(button, folder, "");
+    EXPECT_EQ(valueAt(shots, "Statics_NCOR_", 1000), -9999);
+    EXPECT_NEAR(valueAt(shots, "Statics_NCOR_run1", 1000), 1.5, 1e-6);
+}
+
+TEST(ResidualStaticsImport, RefusesMissingFilesAndBadSuffixes)
+{
+    auto merge = squareMerge("ResidualImportBad", false);
+    auto model = newModel(*merge, "DT1");
+    ModelDatabaseButton button(merge, model, 0);
+    QTemporaryDir solution;
+    const std::string folder = solution.path().toStdString();
+    writeLines(folder + "/final_shot.csv", {"Easting,Northing,Statics_NCOR", "100,100,5"});
+    QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
+    const auto seen = runImport(button, folder, "a");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].title, "Cannot import residual statics");
+    EXPECT_EQ(seen[1].text, "Required ahot/station files do not exist");
+
+    writeLines(folder + "/final_station.csv", {"Easting,Northing,Statics_NCOR", "100,100,5"});
+    auto ask = std::make_shared<ScriptedAsk>();
+    AskUser::install(ask);
+    runImport(button, folder, "x/y");
+    AskUser::install(nullptr);
+    ASSERT_EQ(ask->said.size(), 1u);
+    EXPECT_EQ(ask->said[0].title, "Suffix appended to statics names");
+    EXPECT_EQ(modified.count(), 0);
+    EXPECT_FALSE(model->table_shot()->column_exists("Statics_NCOR_a"));
+}
+
+TEST(ResidualStaticsButton, NeedsAVelocityAndACmpSort)
+{
+    auto merge = squareMerge("ResidualCmpRefusals", false);
+    ResidualStaticsButton button("Residual statics", merge, nullptr);
+    LaunchRecorder launches;
+    {
+        ModalAnswers answers;
+        button.compute_residual_statics();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Cannot create stacks");
+        EXPECT_EQ(answers.m_seen[0].text, "Need to define a stacking velocity");
+    }
+    QDir().mkpath(QString::fromStdString(merge->path("Velocity") + "/Vel1"));
+    {
+        ModalAnswers answers;
+        button.compute_residual_statics();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].text, "Need to create a CMP sort first");
+    }
+    EXPECT_TRUE(launches.take(1, 300).empty());
+}
+
+TEST(ResidualStaticsButton, StartsTheJobAndRemembersTheWindows)
+{
+    auto merge = squareMerge("ResidualCmp", false);
+    QDir().mkpath(QString::fromStdString(merge->path("Velocity") + "/Vel1"));
+    QDir().mkpath(QString::fromStdString(merge->path("Velocity") + "/Vel2"));
+    QDir().mkpath(QString::fromStdString(merge->path("SortCMP") + "/Cmp1"));
+    auto model = newModel(*merge, "DT1");
+    LaunchRecorder launches;
+    {
+        ResidualStaticsButton button("Residual statics", merge, nullptr);
+        ModalAnswers answers;
+        answers.ok([](QWidget* d) {
+            EXPECT_NE(d->findChild<StreamEditorWidget*>(), nullptr);
+            setLabeledText(d, "Statics name", "mine");
+            setLabeledText(d, "Minimum offset", "150");
+            setLabeledText(d, "Update iterations", "7");
+            chooseLabeled(d, "Velocity field", "Vel2");
+            chooseLabeled(d, "Input data", "Synthetic data - alternate static");
+            screenshot(*d, "residual_statics_generation", 700, 800);
+        });
+        testing::internal::CaptureStdout();
+        button.compute_residual_statics();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Residual statics generation");
+    }
+    auto started = launches.take(1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].argument(), "SingleCPU");
+    auto r = started[0].record;
+    ASSERT_TRUE(r);
+    const std::map<std::string, std::string> expected = {
+        {Hdr::ClassName, "CMPResidualStatics"}, {"ModelType", "None"}, {"leName", "mine"}, {"leMinOff", "150"},
+        {"leMaxOff", "20000"}, {"leMinTime", "500"}, {"leMaxTime", "1500"}, {"leGridSmooth", "2"}, {"leiter", "7"},
+        {"leMaxSep", "500"}, {"Velocity", "Vel2"}, {"Sort", "Cmp1"}, {"comboInput", "2"},
+        {"Merge_Name", "ResidualCmp"}, {"VelmoraPath", merge->projectPath()}};
+    for (const auto& [key, value] : expected) EXPECT_EQ(r->value_get(key, "<absent>"), value) << key;
+    EXPECT_FALSE(r->value_exists("ModelName"));
+    EXPECT_TRUE(r->buffer_exists("Stream"));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(merge->path("Streams") + "/ResidualStatics.stream"));
+
+    // Opened again, with a model: the windows are remembered, the name, the
+    // iterations and the input are not.
+    ResidualStaticsButton button("Residual statics", merge, model);
+    ModalAnswers answers;
+    std::map<std::string, QString> shown;
+    answers.ok([&](QWidget* d) {
+        for (const char* label : {"Statics name", "Minimum offset", "Update iterations"})
+            shown[label] = labeledControl<QLineEdit>(d, label)->text();
+        shown["Velocity field"] = labeledControl<QComboBox>(d, "Velocity field")->currentText();
+        shown["Input data"] = labeledControl<QComboBox>(d, "Input data")->currentText();
+    });
+    testing::internal::CaptureStdout();
+    button.compute_residual_statics();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shown["Statics name"], "synthetic");
+    EXPECT_EQ(shown["Minimum offset"], "150");
+    EXPECT_EQ(shown["Update iterations"], "20");
+    EXPECT_EQ(shown["Velocity field"], "Vel2");
+    EXPECT_EQ(shown["Input data"], "Just use project data");
+    started = launches.take(1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].record->value_get("ModelType", ""), "DelayTime");
+    EXPECT_EQ(started[0].record->value_get("ModelName", ""), "DT1");
+}

@@ -1,0 +1,261 @@
+#include "qt/PyTorch/trainunetwizard.h"
+
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Cardovane/cardovanemultiprojectselectionwidget.h"
+#include "qt/Refraction/velmoraoxlarkmergeselectionwidget.h"
+#include "qt/Shared/askuser.h"
+#include "tests/app/programhome.h"
+#include "tests/data/PyTorch/training_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/screenshot_testing.h"
+#include "tests/tools/siblingproject.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QWizard>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+// A merge with a one-location moveout trend in its own data root, the only
+// root of the application while the test runs.
+struct MergeRoot {
+    MergeRoot()
+    {
+        root = dir.path().toStdString();
+        const std::string folder = root + "/Merges/M";
+        QDir().mkpath(QString::fromStdString(folder));
+        auto d = std::make_shared<DataStore>();
+        d->value_set("TraceCount", "100");
+        VelmoraFileSystem::instance().dataStore_save(folder + "/Description.file", d);
+        MoveoutTrendData trend;
+        trend.add(100, 100, 1.0, false)->pick_add(1000.0, 300.0, 1.0);
+        auto buffer = std::make_shared<Buffer>(100);
+        trend.serialize(buffer);
+        VelmoraFileSystem::instance().buffer_save_file(folder + "/MoveoutTrend", buffer, true);
+        saved = VelmoraAppData::instance().pathList_get();
+        VelmoraAppData::instance().pathList_set({root, VelmoraAppData::instance().velmoraPath()});
+    }
+    ~MergeRoot() { VelmoraAppData::instance().pathList_set(saved); }
+    QTemporaryDir dir;
+    std::string root;
+    std::vector<std::string> saved;
+};
+
+// Runs the wizard: `fill` sees it, then it is finished (or cancelled); every
+// message box after it is closed. What the run printed and every modal seen.
+struct WizardRun {
+    std::string printed;
+    std::vector<SeenModal> seen;
+};
+
+WizardRun runWizard(const std::string& source, const std::function<void(QWizard*)>& fill, bool finish = true)
+{
+    WizardRun run;
+    ModalAnswers answers;
+    answers.then([&](QWidget* w) {
+        auto* wizard = qobject_cast<QWizard*>(w);
+        ASSERT_NE(wizard, nullptr);
+        fill(wizard);
+        if (finish) wizard->accept();
+        else wizard->reject();
+    });
+    testing::internal::CaptureStdout();
+    train_unet_wizard(source);
+    run.printed = testing::internal::GetCapturedStdout();
+    run.seen = answers.m_seen;
+    return run;
+}
+
+QWizardPage* pageTitled(QWizard* wizard, const QString& title)
+{
+    for (int id : wizard->pageIds())
+        if (wizard->page(id)->title() == title) return wizard->page(id);
+    return nullptr;
+}
+
+void tickFirstRow(QWizard* wizard)
+{
+    if (auto* m = wizard->findChild<VelmoraOxlarkMergeSelectionWidget*>()) {
+        for (int r = 0; r < m->m_selected.size(); ++r)
+            if (m->m_mergeLabel[r]->text() == "M") m->m_selected[r]->setChecked(true);
+    }
+    if (auto* c = wizard->findChild<CardovaneMultiProjectSelectionWidget*>()) c->m_check[0]->setChecked(true);
+}
+
+}  // namespace
+
+TEST(TrainUnetWizard, VelmoraMergeStartsTheTrainingJob)
+{
+    MergeRoot merges;
+    LaunchRecorder launches;
+    QStringList titles;
+    const WizardRun run = runWizard("Velmora", [&](QWizard* wizard) {
+        for (int id : wizard->pageIds()) titles << wizard->page(id)->title();
+        tickFirstRow(wizard);
+        QWizardPage* model = pageTitled(wizard, "Model description");
+        ASSERT_NE(model, nullptr);
+        labeledControl<QLineEdit>(model, "Model Name")->setText("m1");
+        chooseLabeled(model, "Loss function", "Huber (Libtorch function huber_loss)");
+        chooseLabeled(model, "VelmoraData path", QString::fromStdString(merges.root));
+        EXPECT_FALSE(labeledControl<QComboBox>(model, "Model")->isEnabled());
+        EXPECT_FALSE(labeledControl<QComboBox>(model, "Filter patch size")->isEnabled());
+        screenshot(*wizard, "train_wizard_selection", 1100, 600);
+        wizard->next();
+        screenshot(*wizard, "train_wizard_model", 900, 600);
+        wizard->next();
+        screenshot(*wizard, "train_wizard_window", 900, 700);
+    });
+    EXPECT_EQ(titles, (QStringList{"Training data selection", "Model description",
+                                   "Training data options - time window and noise limits",
+                                   "Training data options - epochs, learning rates",
+                                   "Training data options - pick fold computation",
+                                   "Training data options - noise contamination",
+                                   "Training data options - input data processing"}));
+    EXPECT_NE(run.printed.find("train_unet_wizard devCount 0"), std::string::npos);
+    const auto started = launches.take(1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].argument(), "SingleCPU");
+    auto r = started[0].record;
+    ASSERT_TRUE(r);
+    const std::map<std::string, std::string> expected = {
+        {Hdr::ClassName, "TorchTraining"}, {"DataSource", "Velmora"}, {"BrellinHome", ""}, {"cmb_card", "-1"},
+        {"ModelType", "Unet"}, {"cmb_loss", "2"}, {"cmb_model", "0"}, {"cmb_patch", "0"}, {"leNumEpoch", "5"},
+        {"leMinTime", "-400"}, {"leNumSample", "200"}, {"leWobble", "130"}, {"leName", "m1"},
+        {"chk_use_pick_fold", "0"}, {"chkBandpass", "0"}, {"leFreq3", "25"}, {"leNoiseCutoff", "0.999"},
+        {"leStartLR", "2000"}, {"VelmoraPath", merges.root}};
+    for (const auto& [key, value] : expected) EXPECT_EQ(r->value_get(key, "<absent>"), value) << key;
+    EXPECT_EQ(r->stringList_get("Merges"), std::vector<std::string>{merges.root + ",M,Pick_User,0,20000,100"});
+}
+
+TEST(TrainUnetWizard, RefusalsStartNothing)
+{
+    MergeRoot merges;
+    struct Case {
+        bool tick;
+        QString name;
+        bool finish;
+        std::string title, text;  // empty: no message box
+    };
+    const Case cases[] = {
+        {false, "", true, "Cannot train model", "Must select at least one dataset"},
+        {true, "", true, "Cannot train model", "Must enter model name"},
+        {true, "m1", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        LaunchRecorder launches;
+        const WizardRun run = runWizard("Velmora", [&](QWizard* wizard) {
+            if (c.tick) tickFirstRow(wizard);
+            labeledControl<QLineEdit>(pageTitled(wizard, "Model description"), "Model Name")->setText(c.name);
+        }, c.finish);
+        ASSERT_EQ(run.seen.size(), c.title.empty() ? 1u : 2u) << c.text;
+        if (!c.title.empty()) {
+            EXPECT_EQ(run.seen[1].title.toStdString(), c.title);
+            EXPECT_EQ(run.seen[1].text.toStdString(), c.text);
+        }
+        EXPECT_TRUE(launches.take(1, 300).empty()) << c.text;
+    }
+    // A model name that cannot be a file name is refused too.
+    auto ask = std::make_shared<ScriptedAsk>();
+    AskUser::install(ask);
+    LaunchRecorder launches;
+    runWizard("Velmora", [&](QWizard* wizard) {
+        tickFirstRow(wizard);
+        labeledControl<QLineEdit>(pageTitled(wizard, "Model description"), "Model Name")->setText("a/b");
+    });
+    AskUser::install(nullptr);
+    ASSERT_EQ(ask->said.size(), 1u);
+    EXPECT_EQ(ask->said[0].title, "Model Name");
+    EXPECT_TRUE(launches.take(1, 300).empty());
+}
+
+TEST(TrainUnetWizard, CardovaneProjectsCarryTheirHome)
+{
+    QTemporaryDir home;
+    SiblingProject(home.path().toStdString(), "Dune.west", "V1").write();
+    VelmoraAppData::instance().defaults_get()->value_set("BrellinHome", home.path().toStdString());
+    LaunchRecorder launches;
+    runWizard("Cardovane", [&](QWizard* wizard) {
+        tickFirstRow(wizard);
+        labeledControl<QLineEdit>(pageTitled(wizard, "Model description"), "Model Name")->setText("m2");
+        screenshot(*wizard, "train_wizard_cardovane", 1300, 600);
+    });
+    const auto started = launches.take(1);
+    ASSERT_EQ(started.size(), 1u);
+    auto r = started[0].record;
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->value_get("DataSource", ""), "Cardovane");
+    EXPECT_EQ(r->value_get("BrellinHome", ""), home.path().toStdString());
+    EXPECT_EQ(r->stringList_get("Merges"), std::vector<std::string>{"Dune.west,V1,Pick_User,0,20000,100"});
+}
+
+// The wizard's record run by the program itself: a real training job on a
+// small merge of synthetic training gathers.
+TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
+{
+    ProgramHome home;
+    SyntheticMerge synth(6, 16, nullptr, home.root());
+    {
+        // A moveout trend (2000 m/s) makes the merge a training candidate.
+        MoveoutTrendData trend;
+        auto location = trend.add(100, 100, 1.0, false);
+        location->pick_add(100.0, 50.0, 1.0);
+        location->pick_add(1000.0, 500.0, 1.0);
+        auto buffer = std::make_shared<Buffer>(100);
+        trend.serialize(buffer);
+        VelmoraFileSystem::instance().buffer_save_file(home.root() + "/Merges/Synth/MoveoutTrend", buffer, true);
+    }
+    VelmoraAppData& app = VelmoraAppData::instance();
+    const std::vector<std::string> saved = app.pathList_get();
+    app.pathList_set({home.root(), app.velmoraPath()});
+    std::shared_ptr<DataStore> record;
+    {
+        LaunchRecorder launches;
+        const WizardRun run = runWizard("Velmora", [&](QWizard* wizard) {
+            auto* m = wizard->findChild<VelmoraOxlarkMergeSelectionWidget*>();
+            ASSERT_NE(m, nullptr);
+            for (int r = 0; r < m->m_selected.size(); ++r)
+                if (m->m_mergeLabel[r]->text() == "Synth" && m->m_pathLabel[r]->text() == QString::fromStdString(home.root()))
+                    m->m_selected[r]->setChecked(true);
+            setLabeledText(wizard, "Model Name", "m1");
+            chooseLabeled(wizard, "VelmoraData path", QString::fromStdString(home.root()));
+            setLabeledText(wizard, "Training epochs", "1");
+            setLabeledText(wizard, "Window minimum time", "0");
+            setLabeledText(wizard, "Window sample count", "100");
+        });
+        const auto started = launches.take(1);
+        ASSERT_EQ(run.seen.size(), 1u) << run.seen.back().text.toStdString();
+        ASSERT_EQ(started.size(), 1u);
+        record = started[0].record;
+    }
+    app.pathList_set(saved);
+    ASSERT_TRUE(record);
+    // The trend served the merge table; the job trains on the gathers as
+    // they are.
+    VelmoraFileSystem::instance().file_remove(home.root() + "/Merges/Synth/MoveoutTrend");
+    home.record_save(record);
+    std::string output;
+    ASSERT_EQ(home.run({"SingleCPU"}, output), 0) << output;
+    const std::string folder = home.root() + "/Torch/Unet_Segmentation_3x3/";
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "m1.pt")) << output;
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "m1_options.txt")) << output;
+}
