@@ -41,13 +41,6 @@ std::vector<double> blendFractions_padded(std::vector<double> fractions, size_t 
 
 namespace {
 
-QStringList toList(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const std::string& n : names) out << QString::fromStdString(n);
-    return out;
-}
-
 // One edit dialog: the optional new-model group on top of a grid of rows.
 struct EditDialog {
     EditDialog(AANS_AnalysisWidget* panel, const QString& newModelLabel)
@@ -159,7 +152,7 @@ void AANS_AnalysisWidget::menu_Blend_DelayTime()
     }
     EditDialog d(this, QString());
     ComboStringList* models = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
-                                                                       toList(m_merge->delayTime_list()));
+                                                                       Tools_Qt::toStringList(m_merge->delayTime_list()));
     std::vector<QLineEdit*> edits;
     edits.push_back(d.m_grid->addLabeledLineEdit(QStringLiteral("Weathering layer blend"), QStringLiteral("0"), 1));
     for (int r = 1; r <= 5; ++r)
@@ -197,7 +190,7 @@ void AANS_AnalysisWidget::menu_Modify_SetLayerVelocity()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SetLayer"));
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), 0, layers);
     QLineEdit* leTop = d.m_grid->addLabeledLineEdit(QStringLiteral("Velocity at top"), QStringLiteral("3000"), 1);
     ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), 2, layers);
@@ -223,7 +216,7 @@ struct AttributeRows {
     AttributeRows(GridLayoutWidget* grid, const std::shared_ptr<AANS_Model>& model,
                   const std::shared_ptr<Program_Merge>& merge, const QString& polygonText)
     {
-        attribute = grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0, toList(model->threeD_names()));
+        attribute = grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0, Tools_Qt::toStringList(model->threeD_names()));
         if (merge && merge->polygon_valid()) {
             polygon = merge->polygon();
             inside = grid->addCheckBox(polygonText, 1, 1);
@@ -244,7 +237,7 @@ void AANS_AnalysisWidget::menu_Modify_SetLayers()
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SetLayer"));
     AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only modify inside polygon"));
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     const int r = rows.next;
     ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
     QLineEdit* leTop = d.m_grid->addLabeledLineEdit(QStringLiteral("Value at top"), QStringLiteral("3000"), r + 1);
@@ -267,7 +260,7 @@ void AANS_AnalysisWidget::menu_Modify_SmoothH()
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SmoothH"));
     AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only smooth inside polygon"));
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     const int r = rows.next;
     ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
     QLineEdit* leTop =
@@ -291,7 +284,7 @@ void AANS_AnalysisWidget::menu_Modify_SmoothV()
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SmoothV"));
     AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only smooth inside polygon"));
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     const int r = rows.next;
     ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
     ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 1, layers);
@@ -316,7 +309,7 @@ void AANS_AnalysisWidget::menu_Modify_PolygonEdit()
     }
     EditDialog d(this, QStringLiteral("PolygonEdit"));
     ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0,
-                                                                          toList(m_model->threeD_names()));
+                                                                          Tools_Qt::toStringList(m_model->threeD_names()));
     BoxLayoutWidget* row = d.m_box->addHBoxLayoutWidget(0, 3, 3);
     QRadioButton* inside = row->addRadioButton(QStringLiteral("Edit inside polygon"), 0);
     QRadioButton* outside = row->addRadioButton(QStringLiteral("Edit outside polygon"), 0);

@@ -39,13 +39,6 @@ namespace Tarnwick {
 
 namespace {
 
-QStringList toList(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const std::string& n : names) out << QString::fromStdString(n);
-    return out;
-}
-
 // One edit dialog: the optional new-model group on top of a grid of rows;
 // the dialog and its controls live until this ends.
 struct EditDialog {
@@ -77,7 +70,7 @@ struct AttributeRows {
     AttributeRows(GridLayoutWidget* grid, const std::shared_ptr<TomoVNS>& model,
                   const std::shared_ptr<Program_Merge>& merge, const QString& polygonText)
     {
-        attribute = grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0, toList(model->threeD_names()));
+        attribute = grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0, Tools_Qt::toStringList(model->threeD_names()));
         if (merge && merge->polygon_valid()) {
             polygon = merge->polygon();
             inside = grid->addCheckBox(polygonText, 1, 1);
@@ -123,7 +116,7 @@ void VNSAnalysisWidget::menu_Blend_Simple()
                        QStringLiteral("Layers below second layer will not be modified"));
     d.m_box->addSpacing(20);
     d.m_box->m_layout->addWidget(d.m_grid, 0);
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     QLineEdit* leP1 = d.m_grid->addLabeledLineEdit(QStringLiteral("Percent at first layer"), QStringLiteral("80.0"), 0);
     ComboStringList* first = d.m_grid->addLabeledComboStringListItems(QStringLiteral("First layer"), 1, layers);
     d.m_grid->addLabel(QStringLiteral(" "), 2, 0);
@@ -163,7 +156,7 @@ void VNSAnalysisWidget::menu_Blend_DelayTime()
     }
     EditDialog d(this, QString());
     ComboStringList* models = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
-                                                                       toList(m_merge->delayTime_list()));
+                                                                       Tools_Qt::toStringList(m_merge->delayTime_list()));
     std::vector<QLineEdit*> edits;
     edits.push_back(d.m_grid->addLabeledLineEdit(QStringLiteral("Weathering blend"), QStringLiteral("0"), 1));
     for (int r = 1; r <= 5; ++r)
@@ -200,7 +193,7 @@ void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
     auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutGroupBox* options = box->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
     ComboStringList* models = options->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
-                                                                      toList(m_merge->delayTime_list()));
+                                                                      Tools_Qt::toStringList(m_merge->delayTime_list()));
     QStringList refractors;
     for (int r = 1; r <= 6; ++r) refractors << QStringLiteral("Refractor #%1").arg(r);
     ComboStringList* refractor =
@@ -237,7 +230,7 @@ void VNSAnalysisWidget::menu_Modify_ResidualStatics()
     QLineEdit* lePercent = d.m_grid->addLabeledLineEdit(QStringLiteral("Update percent"), QStringLiteral("40"), 1);
     QLineEdit* leRadius = d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius (bins)"), QStringLiteral("1"), 2);
     ComboStringList* column = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Residual statics"), 3,
-                                                                       toList(m_model->geom_columnNames()));
+                                                                       Tools_Qt::toStringList(m_model->geom_columnNames()));
     if (!d.run(QStringLiteral("Import residual statics"))) return;
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
@@ -290,7 +283,7 @@ void VNSAnalysisWidget::menu_Modify_SetLayerVelocity()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SetLayer"));
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), 0, layers);
     QLineEdit* leTop = d.m_grid->addLabeledLineEdit(QStringLiteral("Velocity at top"), QStringLiteral("3000"), 1);
     ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), 2, layers);
@@ -310,7 +303,7 @@ void VNSAnalysisWidget::menu_Modify_SetLayers()
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SetLayer"));
     AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only modify inside polygon"));
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     const int r = rows.next;
     ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
     QLineEdit* leTop = d.m_grid->addLabeledLineEdit(QStringLiteral("Value at top"), QStringLiteral("3000"), r + 1);
@@ -332,7 +325,7 @@ void VNSAnalysisWidget::menu_Modify_SmoothH()
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SmoothH"));
     AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only smooth inside polygon"));
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     const int r = rows.next;
     ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
     QLineEdit* leTop =
@@ -356,7 +349,7 @@ void VNSAnalysisWidget::menu_Modify_SmoothV()
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SmoothV"));
     AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only smooth inside polygon"));
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     const int r = rows.next;
     ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
     ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 1, layers);
@@ -380,9 +373,9 @@ void VNSAnalysisWidget::menu_Modify_PolygonEdit()
         return;
     }
     EditDialog d(this, QStringLiteral("PolygonEdit"));
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0,
-                                                                          toList(m_model->threeD_names()));
+                                                                          Tools_Qt::toStringList(m_model->threeD_names()));
     ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), 1, layers);
     ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), 2, layers);
     BoxLayoutWidget* row = d.m_box->addHBoxLayoutWidget(0, 3, 3);
@@ -412,7 +405,7 @@ void VNSAnalysisWidget::menu_Gravity_Gardner()
     GridLayoutGroupBox* options = box->addGridLayoutGroupBox(QStringLiteral("Gardner options"), 0);
     QLineEdit* leAlpha = options->addLabeledLineEdit(QStringLiteral("Alpha"), QStringLiteral("0.23"), 0);
     QLineEdit* leBeta = options->addLabeledLineEdit(QStringLiteral("Beta"), QStringLiteral("0.25"), 1);
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     ComboStringList* controls[4];
     QLineEdit* percents[4];
     for (int c = 0; c < 4; ++c) {

@@ -30,13 +30,6 @@ namespace Tarnwick {
 
 namespace {
 
-QStringList toList(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const std::string& n : names) out << QString::fromStdString(n);
-    return out;
-}
-
 struct WaitCursor {
     explicit WaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
     ~WaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
@@ -95,7 +88,7 @@ void VNSAnalysisWidget::exportSegyAtLocations(const QString& kind)
     if (!m_model || !m_merge) return;
     RowsDialog d;
     ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                          toList(m_model->threeD_names()));
+                                                                          Tools_Qt::toStringList(m_model->threeD_names()));
     QLineEdit* leMax =
         d.m_grid->addLabeledLineEdit(QStringLiteral("Maximum elevation (ft/m)"), QStringLiteral("5000.0"), 1);
     QLineEdit* leMin = d.m_grid->addLabeledLineEdit(QStringLiteral("Minimum elevation (ft/m)"), QStringLiteral("0.0"), 2);
@@ -124,7 +117,7 @@ void VNSAnalysisWidget::exportSegy(bool csvGrid)
     RowsDialog d;
     GridLayoutWidget* g = d.m_grid;
     ComboStringList* attribute =
-        g->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0, toList(m_model->threeD_names()));
+        g->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
     QCheckBox* extrapolate = g->addCheckBox(QStringLiteral("Extrapolate outside model boundary (much slower!)"), 1, 1);
     QLineEdit* leMax = g->addLabeledLineEdit(QStringLiteral("Maximum elevation (ft/m)"), QStringLiteral("5800.0"), 2);
     QLineEdit* leMin = g->addLabeledLineEdit(QStringLiteral("Minimum elevation (ft/m)"), QStringLiteral("3000.0"), 3);
@@ -185,7 +178,7 @@ void VNSAnalysisWidget::menu_Export_Ascii_Space()
     if (!m_model) return;
     RowsDialog d;
     ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                          toList(m_model->threeD_names()));
+                                                                          Tools_Qt::toStringList(m_model->threeD_names()));
     FileSelectorWidget_Grid* file = output(d.m_grid, 1, QStringLiteral("File name"));
     QCheckBox* halfway = d.m_grid->addCheckBox(QStringLiteral("Export values at halfway points"), 2, 1);
     if (!d.run(this, QStringLiteral("Export to ASCII"))) return;
@@ -204,7 +197,7 @@ void VNSAnalysisWidget::menu_Export_Ascii_Template()
     if (!m_model) return;
     RowsDialog d;
     ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                          toList(m_model->threeD_names()));
+                                                                          Tools_Qt::toStringList(m_model->threeD_names()));
     auto* folder = new FileSelectorWidget_Grid(d.m_grid, 1, QStringLiteral("Output path"), false);
     folder->setParent(d.m_grid);
     QLineEdit* leRoot = d.m_grid->addLabeledLineEdit(QStringLiteral("Root file name"), QStringLiteral("VNS_Velocity"), 2);

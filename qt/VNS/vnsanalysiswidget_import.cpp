@@ -45,13 +45,6 @@ namespace Tarnwick {
 
 namespace {
 
-QStringList toList(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const std::string& n : names) out << QString::fromStdString(n);
-    return out;
-}
-
 struct WaitCursor {
     explicit WaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
     ~WaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
@@ -128,7 +121,7 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     GridLayoutGroupBox* options = d.m_box->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
     FileSelectorWidget_Grid file(options, 0, QStringLiteral("Select ASCII file"), true);
     ComboStringList* attribute =
-        options->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 1, toList(m_model->threeD_names()));
+        options->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 1, Tools_Qt::toStringList(m_model->threeD_names()));
     attribute->setEditable(true);
     QLineEdit* leScalar = options->addLabeledLineEdit(QStringLiteral("Horizontal/Vertical interpolation scalar "),
                                                       QStringLiteral("20"), 2);
@@ -203,8 +196,8 @@ void VNSAnalysisWidget::menu_Import_SEGY()
     QLineEdit* leSpacing = files->addLabeledLineEdit(QStringLiteral("Sample spacing (ft/m)"), QStringLiteral("20"), 3);
     GridLayoutGroupBox* layersBox = d.m_box->addGridLayoutGroupBox(QStringLiteral("Layer modification options"), 0);
     ComboStringList* attribute = layersBox->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                           toList(m_model->threeD_names()));
-    const QStringList layers = toList(m_model->layer_names());
+                                                                           Tools_Qt::toStringList(m_model->threeD_names()));
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     ComboStringList* first =
         layersBox->addLabeledComboStringListItems(QStringLiteral("First layer to modify"), 1, layers);
     QLineEdit* leP1 = layersBox->addLabeledLineEdit(QStringLiteral("Percent replacement at first layer"),
@@ -301,7 +294,7 @@ void VNSAnalysisWidget::menu_Import_DelayTime()
     ImportDialog d(this, QStringLiteral("DelayTime"));
     GridLayoutGroupBox* options = d.m_box->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
     ComboStringList* models = options->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
-                                                                      toList(m_merge->delayTime_list()));
+                                                                      Tools_Qt::toStringList(m_merge->delayTime_list()));
     QLineEdit* leH = options->addLabeledLineEdit(QStringLiteral("Horizontal smoothing (bins)"), QStringLiteral("2"), 1);
     QLineEdit* leV = options->addLabeledLineEdit(QStringLiteral("Vertical smoothing (bins)"), QStringLiteral("0"), 2);
     ComboStringList* mode = options->addLabeledComboStringListItems(
@@ -388,7 +381,7 @@ void VNSAnalysisWidget::menu_Import_Uphole()
     QLineEdit* leRadius =
         grid->addLabeledLineEdit(QStringLiteral("Horizontal smooth radius (ft/m)"), QStringLiteral("1000"), 0);
     ComboStringList* layer = grid->addLabeledComboStringListItems(QStringLiteral("Maximum depth to modify"), 1,
-                                                                  toList(m_model->layer_names()));
+                                                                  Tools_Qt::toStringList(m_model->layer_names()));
     if (!d.run(QStringLiteral("Import velocity from uphole survey"))) return;
 
     const std::string root = upholes->m_paths->currentText().toStdString();
@@ -484,7 +477,7 @@ void VNSAnalysisWidget::menu_Import_VNS()
     ImportDialog d(this, QStringLiteral("VNS"));
     GridLayoutWidget* grid = d.m_box->addGridLayoutWidget(0);
     ComboStringList* attribute = grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                      toList(m_model->threeD_names()));
+                                                                      Tools_Qt::toStringList(m_model->threeD_names()));
     grid->addLabel(QStringLiteral(" "), 1, 1);
     grid->addLabelLeft(QStringLiteral("Select model"), 2, 0);
     grid->addLabelLeft(QStringLiteral("Modification top layer"), 2, 1);
@@ -493,7 +486,7 @@ void VNSAnalysisWidget::menu_Import_VNS()
     VelmoraFileSystem::instance().dir_list(m_merge->path_VNS(), folders);
     QStringList sources{QStringLiteral("Do not use")};
     for (const std::string& f : folders) sources << QString::fromStdString(f);
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     ComboStringList* models[4];
     ComboStringList* tops[4];
     ComboStringList* bottoms[4];
@@ -539,7 +532,7 @@ void VNSAnalysisWidget::menu_Import_GravityVolume()
     auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     box->addLabel(QStringLiteral("Create (or modify) this attribute:"), 0);
     ComboStringList* attribute = box->addComboStringList(0);
-    attribute->setStrings(toList(m_model->threeD_names()));
+    attribute->setStrings(Tools_Qt::toStringList(m_model->threeD_names()));
     attribute->setEditable(true);
     box->addSpacing(20);
     auto* gravity = new GravitySelectionWidget(QStringLiteral("Select gravity volume"));
