@@ -19,9 +19,11 @@ namespace Tarnwick {
 
 class AANS_Model;
 class GridLayoutGroupBox;
+class GridLayoutWidget;
 class ModelDatabaseButton;
 class Program_Merge;
 class StaticsButton;
+class WidgetDialog;
 
 // "<data root>/dovrik_mpi.data": the parameter file of the MPI worker.
 std::string path_dovrik_mpi_data();
@@ -65,6 +67,27 @@ bool exportSucceeded(QWidget* parent, const ExportOutputCheck& check);
 // and 10 when absent), shared by every merge and both model kinds.
 void exportOptions_load(QLineEdit* maxZ, QLineEdit* minZ, QLineEdit* spacing);
 void exportOptions_save(double maxZ, double minZ, double spacing);
+
+// The busy cursor on a panel while it computes.
+struct PanelWaitCursor {
+    explicit PanelWaitCursor(QWidget* w);
+    ~PanelWaitCursor();
+    QWidget* m_widget;
+};
+
+// One edit dialog of a model panel: the optional `top` group (the new-model
+// options) over a grid of rows (unless `withGrid` is false: the caller adds
+// its own controls to `m_box`); the dialog and its controls live until this
+// ends.
+struct PanelEditDialog {
+    PanelEditDialog(QWidget* panel, QWidget* top, bool withGrid = true);
+    ~PanelEditDialog();
+    bool run(const QString& title);
+    std::unique_ptr<WidgetDialog> m_dialog;
+    QWidget* m_panel;
+    BoxLayoutWidget* m_box;
+    GridLayoutWidget* m_grid = nullptr;
+};
 
 // The row of menu buttons through which the user works on one AANS model:
 // "Analysis" (the tomography update job), "Constraint", "Export", "Import",

@@ -39,31 +39,33 @@ std::vector<double> blendFractions_padded(std::vector<double> fractions, size_t 
     return fractions;
 }
 
+PanelEditDialog::PanelEditDialog(QWidget* panel, QWidget* top, bool withGrid)
+    : m_panel(panel), m_box(new BoxLayoutWidget(new QVBoxLayout, 3, 3))
+{
+    if (top) m_box->addWidget(top, 0);
+    if (withGrid) m_grid = m_box->addGridLayoutWidget(0);
+}
+
+PanelEditDialog::~PanelEditDialog()
+{
+    if (!m_dialog) delete m_box;
+}
+
+bool PanelEditDialog::run(const QString& title)
+{
+    m_dialog = std::make_unique<WidgetDialog>(m_panel, title, m_box);
+    m_dialog->exec();
+    return m_dialog->m_accepted;
+}
+
 namespace {
 
-// One edit dialog: the optional new-model group on top of a grid of rows.
-struct EditDialog {
+// An edit dialog of this panel; a `newModelLabel` adds the new-model options.
+struct EditDialog : PanelEditDialog {
     EditDialog(AANS_AnalysisWidget* panel, const QString& newModelLabel)
-        : m_panel(panel), m_box(new BoxLayoutWidget(new QVBoxLayout, 3, 3))
+        : PanelEditDialog(panel, newModelLabel.isEmpty() ? nullptr : panel->newModelOptionsBox(newModelLabel))
     {
-        if (!newModelLabel.isEmpty()) m_box->addWidget(panel->newModelOptionsBox(newModelLabel), 0);
-        m_grid = m_box->addGridLayoutWidget(0);
     }
-    ~EditDialog()
-    {
-        if (!m_dialog) delete m_box;
-    }
-    // The dialog stays (and with it the controls) until this ends.
-    bool run(const QString& title)
-    {
-        m_dialog = std::make_unique<WidgetDialog>(m_panel, title, m_box);
-        m_dialog->exec();
-        return m_dialog->m_accepted;
-    }
-    std::unique_ptr<WidgetDialog> m_dialog;
-    AANS_AnalysisWidget* m_panel;
-    BoxLayoutWidget* m_box;
-    GridLayoutWidget* m_grid = nullptr;
 };
 
 }  // namespace

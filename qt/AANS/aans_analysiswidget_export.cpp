@@ -94,12 +94,6 @@ Window readWindow(QLineEdit* maxZ, QLineEdit* minZ, QLineEdit* spacing)
     return w;
 }
 
-struct WaitCursor {
-    explicit WaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
-    ~WaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
-    QWidget* m_widget;
-};
-
 }  // namespace
 
 void AANS_AnalysisWidget::exportSegyAtLocations(const QString& kind)
@@ -121,7 +115,7 @@ void AANS_AnalysisWidget::exportSegyAtLocations(const QString& kind)
     if (!exportPathGiven(this, path)) return;
     const ExportOutputCheck check(path);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         const auto table = kind == QStringLiteral("Station") ? m_merge->station_table() : m_merge->shot_table();
         m_model->exportSegy_Locations(kind.toStdString(), table, attribute->currentText().toStdString(), path, w.maxZ,
                                       w.minZ, w.spacing);
@@ -160,7 +154,7 @@ void AANS_AnalysisWidget::exportSegy(bool csvGrid)
     }
     const ExportOutputCheck check(path);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         if (csvGrid && extrapolate->isChecked())
             m_model->exportSegy_Grid3D(cells, name, path, w.maxZ, w.minZ, w.spacing);
         else if (csvGrid)

@@ -51,14 +51,11 @@ void depthModeFlags(int index, bool& above, bool& below)
 
 QString sixDigits(double value) { return QString::number(value, 'g', 6); }
 
-namespace {
+PanelWaitCursor::PanelWaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
 
-// The busy cursor on the panel while it computes.
-struct WaitCursor {
-    explicit WaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
-    ~WaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
-    QWidget* m_widget;
-};
+PanelWaitCursor::~PanelWaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
+
+namespace {
 
 // Echoes one of the first two lines of a point file and its fields.
 void echoLine(const char* prefix, int64_t index, const std::vector<std::string_view>& fields)
@@ -258,7 +255,7 @@ void AANS_AnalysisWidget::menu_Import_Vel_DT()
     if (!target) return;
     target->history_add("Importing information from delay time", true, true, false);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         Tools_AANS::import_DelayTimeVelocity(target, dt, nh, nv);
     }
     if (target != m_model) target->save();
@@ -279,7 +276,7 @@ void AANS_AnalysisWidget::menu_Import_Vel_Moveout()
     if (!m_merge->moveoutTrend()) m_merge->moveoutTrend_load();
     const std::shared_ptr<MoveoutTrendData> trend = m_merge->moveoutTrend();
     if (trend) {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         trend->compute_inversion(depthMax, 50);
     }
     if (!trend || !trend->interpolate_at(0.0, 0.0) || !trend->m_profile || trend->m_profile->length < 1) {
@@ -290,7 +287,7 @@ void AANS_AnalysisWidget::menu_Import_Vel_Moveout()
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         moveoutTrend_write(*target, *trend);
     }
     target->threeD_save();
@@ -318,7 +315,7 @@ void AANS_AnalysisWidget::menu_Import_Vel_SWI()
     target->history_add("Importing information from SWI", true, true, false);
     const double depthMax = Tools_Qt::readDoubleClamped(leDepth, 200, 10, 50000);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         Tools_AANS::blend_SWI(target, swi, inversion, depthMax);
     }
     if (target != m_model) target->save();
@@ -358,7 +355,7 @@ void AANS_AnalysisWidget::menu_Import_Vel_Uphole()
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         Tools_AANS::blend_UpholeSurvey(target, upholeSurvey, ps / 100.0, depthMax, pd / 100.0);
     }
     target->threeD_save();

@@ -39,29 +39,12 @@ namespace Tarnwick {
 
 namespace {
 
-// One edit dialog: the optional new-model group on top of a grid of rows;
-// the dialog and its controls live until this ends.
-struct EditDialog {
+// An edit dialog of this panel; a `newModelLabel` adds the new-model options.
+struct EditDialog : PanelEditDialog {
     EditDialog(VNSAnalysisWidget* panel, const QString& newModelLabel)
-        : m_panel(panel), m_box(new BoxLayoutWidget(new QVBoxLayout, 3, 3))
+        : PanelEditDialog(panel, newModelLabel.isEmpty() ? nullptr : panel->newModelOptionsBox(newModelLabel))
     {
-        if (!newModelLabel.isEmpty()) m_box->addWidget(panel->newModelOptionsBox(newModelLabel), 0);
-        m_grid = m_box->addGridLayoutWidget(0);
     }
-    ~EditDialog()
-    {
-        if (!m_dialog) delete m_box;
-    }
-    bool run(const QString& title)
-    {
-        m_dialog = std::make_unique<WidgetDialog>(m_panel, title, m_box);
-        m_dialog->exec();
-        return m_dialog->m_accepted;
-    }
-    std::unique_ptr<WidgetDialog> m_dialog;
-    VNSAnalysisWidget* m_panel;
-    BoxLayoutWidget* m_box;
-    GridLayoutWidget* m_grid = nullptr;
 };
 
 // "Attribute", the polygon box when the merge has a polygon, then the

@@ -30,12 +30,6 @@ namespace Tarnwick {
 
 namespace {
 
-struct WaitCursor {
-    explicit WaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
-    ~WaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
-    QWidget* m_widget;
-};
-
 // A dialog of rows whose controls live until this ends.
 struct RowsDialog {
     RowsDialog() : m_grid(new GridLayoutWidget(3, 3)) {}
@@ -103,7 +97,7 @@ void VNSAnalysisWidget::exportSegyAtLocations(const QString& kind)
     if (!exportPathGiven(this, path)) return;
     const ExportOutputCheck check(path);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         const auto table = kind == QStringLiteral("Station") ? m_merge->station_table() : m_merge->shot_table();
         m_model->exportSegy_Locations(kind.toStdString(), table, attribute->currentText().toStdString(), path, maxZ,
                                       minZ, spacing);
@@ -153,7 +147,7 @@ void VNSAnalysisWidget::exportSegy(bool csvGrid)
     }
     const ExportOutputCheck check(path);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         if (csvGrid && extrapolate->isChecked())
             m_model->exportSegy_Grid3D(cells, name, path, maxZ, minZ, spacing, polygon);
         else if (csvGrid)
@@ -186,7 +180,7 @@ void VNSAnalysisWidget::menu_Export_Ascii_Space()
     if (!exportPathGiven(this, path)) return;
     const ExportOutputCheck check(path);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         m_model->exportAsciiSpace(attribute->currentText().toStdString(), path, halfway->isChecked());
     }
     exportSucceeded(this, check);
@@ -213,7 +207,7 @@ void VNSAnalysisWidget::menu_Export_Ascii_Template()
     }
     const ExportOutputCheck check(out + "/" + root + ".dat");
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         m_model->exportAsciiTemplate(attribute->currentText().toStdString(), out, root, templ->text().toStdString());
     }
     exportSucceeded(this, check);

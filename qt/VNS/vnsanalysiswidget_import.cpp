@@ -45,33 +45,12 @@ namespace Tarnwick {
 
 namespace {
 
-struct WaitCursor {
-    explicit WaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
-    ~WaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
-    QWidget* m_widget;
-};
-
 // An import dialog: the new-model group on top, then the caller's controls.
-struct ImportDialog {
+struct ImportDialog : PanelEditDialog {
     ImportDialog(VNSAnalysisWidget* panel, const QString& label)
-        : m_panel(panel), m_box(new BoxLayoutWidget(new QVBoxLayout, 3, 3))
+        : PanelEditDialog(panel, panel->newModelOptionsBox(label), false)
     {
-        m_box->addWidget(panel->newModelOptionsBox(label), 0);
     }
-    ~ImportDialog()
-    {
-        if (!m_dialog) delete m_box;
-    }
-    // The dialog stays (and with it the controls) until this ends.
-    bool run(const QString& title)
-    {
-        m_dialog = std::make_unique<WidgetDialog>(m_panel, title, m_box);
-        m_dialog->exec();
-        return m_dialog->m_accepted;
-    }
-    std::unique_ptr<WidgetDialog> m_dialog;
-    VNSAnalysisWidget* m_panel;
-    BoxLayoutWidget* m_box;
 };
 
 // Slowness of every covered column from the trend curve at the node, the
@@ -276,7 +255,7 @@ void VNSAnalysisWidget::menu_Import_SEGY()
         " "};
     for (const std::string& line : details) target->history_add(line, false, false, false);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         // The percentages are recorded above; the volume replaces the range.
         Tools_VNS::importSegyVolume(target, name, interpolator, l1, l2);
     }
@@ -328,7 +307,7 @@ void VNSAnalysisWidget::menu_Import_Vel_Moveout()
     if (!m_merge->moveoutTrend()) m_merge->moveoutTrend_load();
     const std::shared_ptr<MoveoutTrendData> trend = m_merge->moveoutTrend();
     if (trend) {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         trend->compute_inversion(span, 70);
     }
     if (!trend || !trend->interpolate_at(0.0, 0.0) || !trend->m_profile || trend->m_profile->length < 1) {
@@ -339,7 +318,7 @@ void VNSAnalysisWidget::menu_Import_Vel_Moveout()
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         moveoutTrend_write(*target, *trend);
     }
     target->threeD_save(Hdr::Slowness);
@@ -364,7 +343,7 @@ void VNSAnalysisWidget::menu_Import_SWI()
     AskUser& ask = AskUser::instance();
     ask.message(this, QStringLiteral("Import SWI"), QStringLiteral("This may be slow..."));
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         Tools_VNS::blend_SWI(target, swi, inversion, depthMax);
     }
     ask.message(this, QStringLiteral("Import SWI"), QStringLiteral("Finished..."));
@@ -420,7 +399,7 @@ void VNSAnalysisWidget::menu_Import_T_VS_X()
     ComboStringList* binning = grid->addLabeledComboStringListItems(QStringLiteral("Please select binning"), 0, binnings);
     if (!d.run(QStringLiteral("Import Pick vs Offset velocity trends"))) return;
 
-    WaitCursor wait(this);
+    PanelWaitCursor wait(this);
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
     const auto nodeZ = target->threeD_Get(Hdr::NodeZ);
@@ -503,7 +482,7 @@ void VNSAnalysisWidget::menu_Import_VNS()
     std::string name = attribute->currentText().toStdString();
     if (name == Hdr::Velocity) name = Hdr::Slowness;
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         const std::shared_ptr<TomoVNS> target = modelForUpdate();
         if (!target) return;
         for (int r = 0; r < 4; ++r) {
