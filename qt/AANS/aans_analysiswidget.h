@@ -14,6 +14,8 @@ class QCheckBox;
 class QWidget;
 class QLineEdit;
 class QPushButton;
+class QTextBrowser;
+class QWizard;
 
 namespace Tarnwick {
 
@@ -88,6 +90,22 @@ struct PanelEditDialog {
     BoxLayoutWidget* m_box;
     GridLayoutWidget* m_grid = nullptr;
 };
+
+// The pieces the tomography job wizards of the model panels are built of.
+namespace TomoWizard {
+// A page of the wizard holding the content and a stretch after it; the
+// content gets stretch 10 when the stretch given is 0.
+void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch);
+// A browser of the paragraphs (and the bullet list) under the title, at
+// the end of `panel`.
+QTextBrowser* helpText(BoxLayoutWidget* panel, const QString& title, const QStringList& paragraphs,
+                       const QStringList& list = {});
+void emptyRow(GridLayoutWidget* grid, int row);
+// A labelled line edit named after its key (its record key).
+QLineEdit* field(GridLayoutWidget* grid, const char* label, const char* key, int row, const QString& text = {});
+// A check box in the second column, named `name`.
+QCheckBox* box(GridLayoutWidget* grid, const char* text, const char* name, int row);
+}  // namespace TomoWizard
 
 // The row of menu buttons through which the user works on one AANS model:
 // "Analysis" (the tomography update job), "Constraint", "Export", "Import",

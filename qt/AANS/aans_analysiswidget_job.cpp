@@ -27,10 +27,8 @@
 
 namespace Tarnwick {
 
-namespace {
+namespace TomoWizard {
 
-// A page of the wizard holding the content and a stretch after it; the
-// content gets stretch 10 when the stretch given is 0.
 void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch)
 {
     auto* page = new QWizardPage;
@@ -42,7 +40,7 @@ void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int 
 }
 
 QTextBrowser* helpText(BoxLayoutWidget* panel, const QString& title, const QStringList& paragraphs,
-                       const QStringList& list = {})
+                       const QStringList& list)
 {
     HtmlPage page;
     page.html_begin(title);
@@ -56,10 +54,9 @@ QTextBrowser* helpText(BoxLayoutWidget* panel, const QString& title, const QStri
 
 void emptyRow(GridLayoutWidget* grid, int row) { grid->addLabel(QStringLiteral(" "), row, 0); }
 
-// A labelled line edit named after its key (its record key).
-QLineEdit* field(GridLayoutWidget* grid, const char* label, const char* key, int row)
+QLineEdit* field(GridLayoutWidget* grid, const char* label, const char* key, int row, const QString& text)
 {
-    QLineEdit* edit = grid->addLabeledLineEdit(QString::fromLatin1(label), QString(), row);
+    QLineEdit* edit = grid->addLabeledLineEdit(QString::fromLatin1(label), text, row);
     edit->setObjectName(QString::fromLatin1(key));
     return edit;
 }
@@ -71,7 +68,14 @@ QCheckBox* box(GridLayoutWidget* grid, const char* text, const char* name, int r
     return check;
 }
 
-}  // namespace
+}  // namespace TomoWizard
+
+using TomoWizard::addWizardPage;
+using TomoWizard::box;
+using TomoWizard::emptyRow;
+using TomoWizard::field;
+using TomoWizard::helpText;
+
 
 void AANS_AnalysisWidget::menu_Analysis_Default()
 {

@@ -31,47 +31,13 @@
 
 namespace Tarnwick {
 
+using TomoWizard::addWizardPage;
+using TomoWizard::box;
+using TomoWizard::emptyRow;
+using TomoWizard::field;
+using TomoWizard::helpText;
+
 namespace {
-
-// A page of the wizard holding the content and a stretch after it; the
-// content gets stretch 10 when the stretch given is 0.
-void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch)
-{
-    auto* page = new QWizardPage;
-    page->setTitle(title);
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(content, stretch == 0 ? 10 : 0);
-    layout->addStretch(stretch);
-    wizard->addPage(page);
-}
-
-void helpText(BoxLayoutWidget* panel, const QString& title, const QStringList& paragraphs,
-              const QStringList& list = {})
-{
-    HtmlPage page;
-    page.html_begin(title);
-    for (const QString& p : paragraphs) page.html_paragraph(p);
-    if (!list.isEmpty()) page.html_list(list);
-    auto* browser = new QTextBrowser;
-    browser->setHtml(page.html_end());
-    panel->addWidget(browser, 10);
-}
-
-void emptyRow(GridLayoutWidget* grid, int row) { grid->addLabel(QStringLiteral(" "), row, 0); }
-
-QLineEdit* field(GridLayoutWidget* grid, const char* label, const char* key, int row, const QString& text = {})
-{
-    QLineEdit* edit = grid->addLabeledLineEdit(QString::fromLatin1(label), text, row);
-    edit->setObjectName(QString::fromLatin1(key));
-    return edit;
-}
-
-QCheckBox* box(GridLayoutWidget* grid, const char* text, const char* name, int row)
-{
-    QCheckBox* check = grid->addCheckBox(QString::fromLatin1(text), row, 1);
-    check->setObjectName(QString::fromLatin1(name));
-    return check;
-}
 
 ComboStringList* layerList(GridLayoutWidget* grid, const char* label, const char* name, int row,
                            const QStringList& layers)
