@@ -20,9 +20,11 @@ class QWizard;
 namespace Tarnwick {
 
 class AANS_Model;
+class ComboStringList;
 class GridLayoutGroupBox;
 class GridLayoutWidget;
 class ModelDatabaseButton;
+class Polygon;
 class Program_Merge;
 class StaticsButton;
 class WidgetDialog;
@@ -106,6 +108,29 @@ QLineEdit* field(GridLayoutWidget* grid, const char* label, const char* key, int
 // A check box in the second column, named `name`.
 QCheckBox* box(GridLayoutWidget* grid, const char* text, const char* name, int row);
 }  // namespace TomoWizard
+
+// The rows the attribute edits of the model panels share: "Attribute" (the
+// model's 3-D array names), the polygon box when the merge has a polygon,
+// then the rows of the caller from `next`.
+struct PanelAttributeRows {
+    PanelAttributeRows(GridLayoutWidget* grid, const QStringList& attributes,
+                       const std::shared_ptr<Program_Merge>& merge, const QString& polygonText);
+    bool insideChecked() const;
+    ComboStringList* attribute = nullptr;
+    QCheckBox* inside = nullptr;
+    std::shared_ptr<Polygon> polygon;
+    int next = 1;
+};
+
+// "Top layer", its value, "Bottom layer", its value: four rows from `row`.
+struct PanelLayerRows {
+    PanelLayerRows(GridLayoutWidget* grid, int row, const QStringList& layers, const QString& topLabel,
+                   const QString& topValue, const QString& bottomLabel, const QString& bottomValue);
+    ComboStringList* top = nullptr;
+    QLineEdit* valueTop = nullptr;
+    ComboStringList* bottom = nullptr;
+    QLineEdit* valueBottom = nullptr;
+};
 
 // The row of menu buttons through which the user works on one AANS model:
 // "Analysis" (the tomography update job), "Constraint", "Export", "Import",

@@ -100,8 +100,8 @@ void AANS_AnalysisWidget::exportSegyAtLocations(const QString& kind)
 {
     if (!m_model || !m_merge) return;
     auto* grid = new GridLayoutWidget(3, 3);
-    ComboStringList* attribute =
-        grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
+    ComboStringList* attribute = grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
+                                                                      Tools_Qt::toStringList(m_model->threeD_names()));
     QLineEdit* leMax = grid->addLabeledLineEdit(QStringLiteral("Maximum elevation (ft/m)"), QStringLiteral("5000.0"), 1);
     QLineEdit* leMin = grid->addLabeledLineEdit(QStringLiteral("Minimum elevation (ft/m)"), QStringLiteral("0.0"), 2);
     QLineEdit* leSpacing = grid->addLabeledLineEdit(QStringLiteral("Sample spacing (ft/m)"), QStringLiteral("10.0"), 3);
@@ -127,8 +127,8 @@ void AANS_AnalysisWidget::exportSegy(bool csvGrid)
 {
     if (!m_model) return;
     auto* grid = new GridLayoutWidget(3, 3);
-    ComboStringList* attribute =
-        grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
+    ComboStringList* attribute = grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
+                                                                      Tools_Qt::toStringList(m_model->threeD_names()));
     QCheckBox* extrapolate =
         grid->addCheckBox(QStringLiteral("Extrapolate outside model boundary (much slower!)"), 1, 1);
     QLineEdit* leMax = grid->addLabeledLineEdit(QStringLiteral("Maximum elevation (ft/m)"), QStringLiteral("5800.0"), 2);
@@ -172,8 +172,8 @@ void AANS_AnalysisWidget::exportAscii(bool csvGrid)
 {
     if (!m_model) return;
     auto* grid = new GridLayoutWidget(3, 3);
-    ComboStringList* attribute =
-        grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
+    ComboStringList* attribute = grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
+                                                                      Tools_Qt::toStringList(m_model->threeD_names()));
     QLineEdit* leMax = grid->addLabeledLineEdit(QStringLiteral("Maximum elevation (ft/m)"), QStringLiteral("5700.0"), 1);
     QLineEdit* leMin = grid->addLabeledLineEdit(QStringLiteral("Minimum elevation (ft/m)"), QStringLiteral("3000.0"), 2);
     QLineEdit* leSpacing = grid->addLabeledLineEdit(QStringLiteral("Sample spacing (ft/m)"), QStringLiteral("20.0"), 3);

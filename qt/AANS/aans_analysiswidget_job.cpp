@@ -76,7 +76,6 @@ using TomoWizard::emptyRow;
 using TomoWizard::field;
 using TomoWizard::helpText;
 
-
 void AANS_AnalysisWidget::menu_Analysis_Default()
 {
     if (!m_merge || !m_model) return;

@@ -81,8 +81,8 @@ void VNSAnalysisWidget::exportSegyAtLocations(const QString& kind)
 {
     if (!m_model || !m_merge) return;
     RowsDialog d;
-    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                          Tools_Qt::toStringList(m_model->threeD_names()));
+    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(
+        QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
     QLineEdit* leMax =
         d.m_grid->addLabeledLineEdit(QStringLiteral("Maximum elevation (ft/m)"), QStringLiteral("5000.0"), 1);
     QLineEdit* leMin = d.m_grid->addLabeledLineEdit(QStringLiteral("Minimum elevation (ft/m)"), QStringLiteral("0.0"), 2);
@@ -110,8 +110,8 @@ void VNSAnalysisWidget::exportSegy(bool csvGrid)
     if (!m_model || !m_merge) return;
     RowsDialog d;
     GridLayoutWidget* g = d.m_grid;
-    ComboStringList* attribute =
-        g->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
+    ComboStringList* attribute = g->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
+                                                                   Tools_Qt::toStringList(m_model->threeD_names()));
     QCheckBox* extrapolate = g->addCheckBox(QStringLiteral("Extrapolate outside model boundary (much slower!)"), 1, 1);
     QLineEdit* leMax = g->addLabeledLineEdit(QStringLiteral("Maximum elevation (ft/m)"), QStringLiteral("5800.0"), 2);
     QLineEdit* leMin = g->addLabeledLineEdit(QStringLiteral("Minimum elevation (ft/m)"), QStringLiteral("3000.0"), 3);
@@ -171,8 +171,8 @@ void VNSAnalysisWidget::menu_Export_Ascii_Space()
 {
     if (!m_model) return;
     RowsDialog d;
-    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                          Tools_Qt::toStringList(m_model->threeD_names()));
+    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(
+        QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
     FileSelectorWidget_Grid* file = output(d.m_grid, 1, QStringLiteral("File name"));
     QCheckBox* halfway = d.m_grid->addCheckBox(QStringLiteral("Export values at halfway points"), 2, 1);
     if (!d.run(this, QStringLiteral("Export to ASCII"))) return;
@@ -190,8 +190,8 @@ void VNSAnalysisWidget::menu_Export_Ascii_Template()
 {
     if (!m_model) return;
     RowsDialog d;
-    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                          Tools_Qt::toStringList(m_model->threeD_names()));
+    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(
+        QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
     auto* folder = new FileSelectorWidget_Grid(d.m_grid, 1, QStringLiteral("Output path"), false);
     folder->setParent(d.m_grid);
     QLineEdit* leRoot = d.m_grid->addLabeledLineEdit(QStringLiteral("Root file name"), QStringLiteral("VNS_Velocity"), 2);

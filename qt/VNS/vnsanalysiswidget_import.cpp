@@ -99,8 +99,8 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     ImportDialog d(this, QStringLiteral("ASCII"));
     GridLayoutGroupBox* options = d.m_box->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
     FileSelectorWidget_Grid file(options, 0, QStringLiteral("Select ASCII file"), true);
-    ComboStringList* attribute =
-        options->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 1, Tools_Qt::toStringList(m_model->threeD_names()));
+    ComboStringList* attribute = options->addLabeledComboStringListItems(
+        QStringLiteral("Select attribute"), 1, Tools_Qt::toStringList(m_model->threeD_names()));
     attribute->setEditable(true);
     QLineEdit* leScalar = options->addLabeledLineEdit(QStringLiteral("Horizontal/Vertical interpolation scalar "),
                                                       QStringLiteral("20"), 2);
@@ -174,8 +174,8 @@ void VNSAnalysisWidget::menu_Import_SEGY()
     QLineEdit* leTop = files->addLabeledLineEdit(QStringLiteral("Surface elevation (ft/m)"), QStringLiteral("0"), 2);
     QLineEdit* leSpacing = files->addLabeledLineEdit(QStringLiteral("Sample spacing (ft/m)"), QStringLiteral("20"), 3);
     GridLayoutGroupBox* layersBox = d.m_box->addGridLayoutGroupBox(QStringLiteral("Layer modification options"), 0);
-    ComboStringList* attribute = layersBox->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                           Tools_Qt::toStringList(m_model->threeD_names()));
+    ComboStringList* attribute = layersBox->addLabeledComboStringListItems(
+        QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
     const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     ComboStringList* first =
         layersBox->addLabeledComboStringListItems(QStringLiteral("First layer to modify"), 1, layers);
@@ -272,8 +272,8 @@ void VNSAnalysisWidget::menu_Import_DelayTime()
     }
     ImportDialog d(this, QStringLiteral("DelayTime"));
     GridLayoutGroupBox* options = d.m_box->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
-    ComboStringList* models = options->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
-                                                                      Tools_Qt::toStringList(m_merge->delayTime_list()));
+    ComboStringList* models = options->addLabeledComboStringListItems(
+        QStringLiteral("Delay time model"), 0, Tools_Qt::toStringList(m_merge->delayTime_list()));
     QLineEdit* leH = options->addLabeledLineEdit(QStringLiteral("Horizontal smoothing (bins)"), QStringLiteral("2"), 1);
     QLineEdit* leV = options->addLabeledLineEdit(QStringLiteral("Vertical smoothing (bins)"), QStringLiteral("0"), 2);
     ComboStringList* mode = options->addLabeledComboStringListItems(
