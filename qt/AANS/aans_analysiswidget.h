@@ -24,6 +24,7 @@ class ComboStringList;
 class GridLayoutGroupBox;
 class GridLayoutWidget;
 class ModelDatabaseButton;
+class MoveoutTrendData;
 class Polygon;
 class Program_Merge;
 class StaticsButton;
@@ -131,6 +132,12 @@ struct PanelLayerRows {
     ComboStringList* bottom = nullptr;
     QLineEdit* valueBottom = nullptr;
 };
+
+// The merge's moveout trend (loaded when not yet), inverted down to `depth`
+// with `nodes` nodes under a busy cursor on `panel`; null after "Cannot
+// import velocity" when there is no trend or it gives no velocity profile.
+std::shared_ptr<MoveoutTrendData> moveoutTrend_inverted(QWidget* panel, Program_Merge& merge, double depth,
+                                                        int nodes);
 
 // The row of menu buttons through which the user works on one AANS model:
 // "Analysis" (the tomography update job), "Constraint", "Export", "Import",

@@ -102,6 +102,23 @@ void moveoutTrend_write(AANS_Model& target, MoveoutTrendData& trend)
 
 }  // namespace
 
+std::shared_ptr<MoveoutTrendData> moveoutTrend_inverted(QWidget* panel, Program_Merge& merge, double depth,
+                                                        int nodes)
+{
+    if (!merge.moveoutTrend()) merge.moveoutTrend_load();
+    const std::shared_ptr<MoveoutTrendData> trend = merge.moveoutTrend();
+    if (trend) {
+        PanelWaitCursor wait(panel);
+        trend->compute_inversion(depth, nodes);
+    }
+    if (!trend || !trend->interpolate_at(0.0, 0.0) || !trend->m_profile || trend->m_profile->length < 1) {
+        AskUser::instance().critical(panel, QStringLiteral("Cannot import velocity"),
+                                     QStringLiteral("Error preparing velocity field using trend picks"));
+        return nullptr;
+    }
+    return trend;
+}
+
 void AANS_AnalysisWidget::importAscii3D(const QString& name, bool offerNewModel)
 {
     if (!m_model || !m_model->grid()) return;
@@ -273,17 +290,8 @@ void AANS_AnalysisWidget::menu_Import_Vel_Moveout()
     if (!dialog.m_accepted) return;
 
     const double depthMax = m_model->m_nodeCountZ * m_model->m_nodeSpacingZ;
-    if (!m_merge->moveoutTrend()) m_merge->moveoutTrend_load();
-    const std::shared_ptr<MoveoutTrendData> trend = m_merge->moveoutTrend();
-    if (trend) {
-        PanelWaitCursor wait(this);
-        trend->compute_inversion(depthMax, 50);
-    }
-    if (!trend || !trend->interpolate_at(0.0, 0.0) || !trend->m_profile || trend->m_profile->length < 1) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot import velocity"),
-                                     QStringLiteral("Error preparing velocity field using trend picks"));
-        return;
-    }
+    const std::shared_ptr<MoveoutTrendData> trend = moveoutTrend_inverted(this, *m_merge, depthMax, 50);
+    if (!trend) return;
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
     {

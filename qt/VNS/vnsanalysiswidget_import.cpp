@@ -304,17 +304,8 @@ void VNSAnalysisWidget::menu_Import_Vel_Moveout()
     }
     const double span = m_model->m_highestNodeZ - m_model->m_lowestNodeZ;
     std::cout << "VNSAnalysisWidget::menu_Import_Vel_Moveout() depth " << span << std::endl;
-    if (!m_merge->moveoutTrend()) m_merge->moveoutTrend_load();
-    const std::shared_ptr<MoveoutTrendData> trend = m_merge->moveoutTrend();
-    if (trend) {
-        PanelWaitCursor wait(this);
-        trend->compute_inversion(span, 70);
-    }
-    if (!trend || !trend->interpolate_at(0.0, 0.0) || !trend->m_profile || trend->m_profile->length < 1) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot import velocity"),
-                                     QStringLiteral("Error preparing velocity field using trend picks"));
-        return;
-    }
+    const std::shared_ptr<MoveoutTrendData> trend = moveoutTrend_inverted(this, *m_merge, span, 70);
+    if (!trend) return;
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
     {
