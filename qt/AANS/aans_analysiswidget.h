@@ -24,6 +24,7 @@ class ComboStringList;
 class GridLayoutGroupBox;
 class GridLayoutWidget;
 class ModelDatabaseButton;
+class ParameterConnector_List;
 class MoveoutTrendData;
 class Polygon;
 class Program_Merge;
@@ -108,6 +109,17 @@ void emptyRow(GridLayoutWidget* grid, int row);
 QLineEdit* field(GridLayoutWidget* grid, const char* label, const char* key, int row, const QString& text = {});
 // A check box in the second column, named `name`.
 QCheckBox* box(GridLayoutWidget* grid, const char* text, const char* name, int row);
+// The velocity interpolation rows (rows 0 to 8 of `grid`), bound to their
+// remembered values.
+struct InterpolationRows {
+    QCheckBox* chkInterpRayMin = nullptr;
+    QLineEdit* leInterpRayMin = nullptr;
+    QCheckBox* chkInterpRayMax = nullptr;
+    QLineEdit* leInterpRayMax = nullptr;
+    QCheckBox* chkInterpLowFold = nullptr;
+    QLineEdit* leInterpLowFold = nullptr;
+};
+InterpolationRows interpolationRows(GridLayoutWidget* grid, ParameterConnector_List& bindings);
 }  // namespace TomoWizard
 
 // The rows the attribute edits of the model panels share: "Attribute" (the

@@ -256,21 +256,7 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     // Velocity interpolation options.
     auto* interpolationPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutWidget* interpolation = interpolationPage->addGridLayoutWidget(0, 3, 3);
-    QCheckBox* chkInterpRayMin = box(interpolation, "Interpolate using RayPath_MinOffset", "chkInterpRayMin", 0);
-    bindings->addCheckBox(chkInterpRayMin, "chkInterpRayMin", true);
-    QLineEdit* leInterpRayMin = field(interpolation, "Maximum allowed RayPath_MinOffset", "leInterpRayMin", 1);
-    bindings->addLineEdit(leInterpRayMin, "leInterpRayMin", "2000");
-    emptyRow(interpolation, 2);
-    QCheckBox* chkInterpRayMax = box(interpolation, "Interpolate using RayPath_MaxOffset", "chkInterpRayMax", 3);
-    bindings->addCheckBox(chkInterpRayMax, "chkInterpRayMax", false);
-    QLineEdit* leInterpRayMax = field(interpolation, "Minimum allowed RayPath_MaxOffset", "leInterpRayMax", 4);
-    bindings->addLineEdit(leInterpRayMax, "leInterpRayMax", "20000");
-    emptyRow(interpolation, 5);
-    QCheckBox* chkInterpLowFold = box(interpolation, "Interpolate low-fold areas", "chkInterpLowFold", 6);
-    bindings->addCheckBox(chkInterpLowFold, "chkInterpLowFold", false);
-    QLineEdit* leInterpLowFold = field(interpolation, "Minimum allowed fold", "leInterpLowFold", 7);
-    bindings->addLineEdit(leInterpLowFold, "leInterpLowFold", "10");
-    emptyRow(interpolation, 8);
+    const TomoWizard::InterpolationRows interp = TomoWizard::interpolationRows(interpolation, *bindings);
     helpText(interpolationPage, QStringLiteral("Interpolation method"),
              {QStringLiteral("Interpolating the velocity field may significantly increase final quality. ") +
                   QStringLiteral("The interpolation is applied at the end of each iteration"),
@@ -370,12 +356,12 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     job->value_set("radComp_Cell", "0");
     job->value_set("leCell_Size", "50");
     job->value_set("leCell_Nodes", "50");
-    flag("chkInterpLowFold", chkInterpLowFold->isChecked());
-    text("leInterpLowFold", leInterpLowFold);
-    flag("chkInterpRayMin", chkInterpRayMin->isChecked());
-    text("leInterpRayMin", leInterpRayMin);
-    flag("chkInterpRayMax", chkInterpRayMax->isChecked());
-    text("leInterpRayMax", leInterpRayMax);
+    flag("chkInterpLowFold", interp.chkInterpLowFold->isChecked());
+    text("leInterpLowFold", interp.leInterpLowFold);
+    flag("chkInterpRayMin", interp.chkInterpRayMin->isChecked());
+    text("leInterpRayMin", interp.leInterpRayMin);
+    flag("chkInterpRayMax", interp.chkInterpRayMax->isChecked());
+    text("leInterpRayMax", interp.leInterpRayMax);
     job->value_set("Merge_Name", merge->mergeName());
     job->value_set("VelmoraPath", merge->projectPath());
     job->value_set("ModelName_VNS", model->modelName());
