@@ -14,14 +14,22 @@ class QCheckBox;
 class QWidget;
 class QLineEdit;
 class QPushButton;
+class QTextBrowser;
+class QWizard;
 
 namespace Tarnwick {
 
 class AANS_Model;
+class ComboStringList;
 class GridLayoutGroupBox;
+class GridLayoutWidget;
 class ModelDatabaseButton;
+class ParameterConnector_List;
+class MoveoutTrendData;
+class Polygon;
 class Program_Merge;
 class StaticsButton;
+class WidgetDialog;
 
 // "<data root>/dovrik_mpi.data": the parameter file of the MPI worker.
 std::string path_dovrik_mpi_data();
@@ -65,6 +73,83 @@ bool exportSucceeded(QWidget* parent, const ExportOutputCheck& check);
 // and 10 when absent), shared by every merge and both model kinds.
 void exportOptions_load(QLineEdit* maxZ, QLineEdit* minZ, QLineEdit* spacing);
 void exportOptions_save(double maxZ, double minZ, double spacing);
+
+// The busy cursor on a panel while it computes.
+struct PanelWaitCursor {
+    explicit PanelWaitCursor(QWidget* w);
+    ~PanelWaitCursor();
+    QWidget* m_widget;
+};
+
+// One edit dialog of a model panel: the optional `top` group (the new-model
+// options) over a grid of rows (unless `withGrid` is false: the caller adds
+// its own controls to `m_box`); the dialog and its controls live until this
+// ends.
+struct PanelEditDialog {
+    PanelEditDialog(QWidget* panel, QWidget* top, bool withGrid = true);
+    ~PanelEditDialog();
+    bool run(const QString& title);
+    std::unique_ptr<WidgetDialog> m_dialog;
+    QWidget* m_panel;
+    BoxLayoutWidget* m_box;
+    GridLayoutWidget* m_grid = nullptr;
+};
+
+// The pieces the tomography job wizards of the model panels are built of.
+namespace TomoWizard {
+// A page of the wizard holding the content and a stretch after it; the
+// content gets stretch 10 when the stretch given is 0.
+void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch);
+// A browser of the paragraphs (and the bullet list) under the title, at
+// the end of `panel`.
+QTextBrowser* helpText(BoxLayoutWidget* panel, const QString& title, const QStringList& paragraphs,
+                       const QStringList& list = {});
+void emptyRow(GridLayoutWidget* grid, int row);
+// A labelled line edit named after its key (its record key).
+QLineEdit* field(GridLayoutWidget* grid, const char* label, const char* key, int row, const QString& text = {});
+// A check box in the second column, named `name`.
+QCheckBox* box(GridLayoutWidget* grid, const char* text, const char* name, int row);
+// The velocity interpolation rows (rows 0 to 8 of `grid`), bound to their
+// remembered values.
+struct InterpolationRows {
+    QCheckBox* chkInterpRayMin = nullptr;
+    QLineEdit* leInterpRayMin = nullptr;
+    QCheckBox* chkInterpRayMax = nullptr;
+    QLineEdit* leInterpRayMax = nullptr;
+    QCheckBox* chkInterpLowFold = nullptr;
+    QLineEdit* leInterpLowFold = nullptr;
+};
+InterpolationRows interpolationRows(GridLayoutWidget* grid, ParameterConnector_List& bindings);
+}  // namespace TomoWizard
+
+// The rows the attribute edits of the model panels share: "Attribute" (the
+// model's 3-D array names), the polygon box when the merge has a polygon,
+// then the rows of the caller from `next`.
+struct PanelAttributeRows {
+    PanelAttributeRows(GridLayoutWidget* grid, const QStringList& attributes,
+                       const std::shared_ptr<Program_Merge>& merge, const QString& polygonText);
+    bool insideChecked() const;
+    ComboStringList* attribute = nullptr;
+    QCheckBox* inside = nullptr;
+    std::shared_ptr<Polygon> polygon;
+    int next = 1;
+};
+
+// "Top layer", its value, "Bottom layer", its value: four rows from `row`.
+struct PanelLayerRows {
+    PanelLayerRows(GridLayoutWidget* grid, int row, const QStringList& layers, const QString& topLabel,
+                   const QString& topValue, const QString& bottomLabel, const QString& bottomValue);
+    ComboStringList* top = nullptr;
+    QLineEdit* valueTop = nullptr;
+    ComboStringList* bottom = nullptr;
+    QLineEdit* valueBottom = nullptr;
+};
+
+// The merge's moveout trend (loaded when not yet), inverted down to `depth`
+// with `nodes` nodes under a busy cursor on `panel`; null after "Cannot
+// import velocity" when there is no trend or it gives no velocity profile.
+std::shared_ptr<MoveoutTrendData> moveoutTrend_inverted(QWidget* panel, Program_Merge& merge, double depth,
+                                                        int nodes);
 
 // The row of menu buttons through which the user works on one AANS model:
 // "Analysis" (the tomography update job), "Constraint", "Export", "Import",

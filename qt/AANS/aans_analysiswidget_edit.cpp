@@ -39,38 +39,55 @@ std::vector<double> blendFractions_padded(std::vector<double> fractions, size_t 
     return fractions;
 }
 
-namespace {
-
-QStringList toList(const std::vector<std::string>& names)
+PanelEditDialog::PanelEditDialog(QWidget* panel, QWidget* top, bool withGrid)
+    : m_panel(panel), m_box(new BoxLayoutWidget(new QVBoxLayout, 3, 3))
 {
-    QStringList out;
-    for (const std::string& n : names) out << QString::fromStdString(n);
-    return out;
+    if (top) m_box->addWidget(top, 0);
+    if (withGrid) m_grid = m_box->addGridLayoutWidget(0);
 }
 
-// One edit dialog: the optional new-model group on top of a grid of rows.
-struct EditDialog {
+PanelEditDialog::~PanelEditDialog()
+{
+    if (!m_dialog) delete m_box;
+}
+
+bool PanelEditDialog::run(const QString& title)
+{
+    m_dialog = std::make_unique<WidgetDialog>(m_panel, title, m_box);
+    m_dialog->exec();
+    return m_dialog->m_accepted;
+}
+
+PanelAttributeRows::PanelAttributeRows(GridLayoutWidget* grid, const QStringList& attributes,
+                                       const std::shared_ptr<Program_Merge>& merge, const QString& polygonText)
+{
+    attribute = grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0, attributes);
+    if (merge && merge->polygon_valid()) {
+        polygon = merge->polygon();
+        inside = grid->addCheckBox(polygonText, 1, 1);
+        next = 2;
+    }
+}
+
+bool PanelAttributeRows::insideChecked() const { return inside && inside->isChecked(); }
+
+PanelLayerRows::PanelLayerRows(GridLayoutWidget* grid, int row, const QStringList& layers, const QString& topLabel,
+                               const QString& topValue, const QString& bottomLabel, const QString& bottomValue)
+{
+    top = grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), row, layers);
+    valueTop = grid->addLabeledLineEdit(topLabel, topValue, row + 1);
+    bottom = grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), row + 2, layers);
+    valueBottom = grid->addLabeledLineEdit(bottomLabel, bottomValue, row + 3);
+}
+
+namespace {
+
+// An edit dialog of this panel; a `newModelLabel` adds the new-model options.
+struct EditDialog : PanelEditDialog {
     EditDialog(AANS_AnalysisWidget* panel, const QString& newModelLabel)
-        : m_panel(panel), m_box(new BoxLayoutWidget(new QVBoxLayout, 3, 3))
+        : PanelEditDialog(panel, newModelLabel.isEmpty() ? nullptr : panel->newModelOptionsBox(newModelLabel))
     {
-        if (!newModelLabel.isEmpty()) m_box->addWidget(panel->newModelOptionsBox(newModelLabel), 0);
-        m_grid = m_box->addGridLayoutWidget(0);
     }
-    ~EditDialog()
-    {
-        if (!m_dialog) delete m_box;
-    }
-    // The dialog stays (and with it the controls) until this ends.
-    bool run(const QString& title)
-    {
-        m_dialog = std::make_unique<WidgetDialog>(m_panel, title, m_box);
-        m_dialog->exec();
-        return m_dialog->m_accepted;
-    }
-    std::unique_ptr<WidgetDialog> m_dialog;
-    AANS_AnalysisWidget* m_panel;
-    BoxLayoutWidget* m_box;
-    GridLayoutWidget* m_grid = nullptr;
 };
 
 }  // namespace
@@ -158,8 +175,8 @@ void AANS_AnalysisWidget::menu_Blend_DelayTime()
         return;
     }
     EditDialog d(this, QString());
-    ComboStringList* models = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
-                                                                       toList(m_merge->delayTime_list()));
+    ComboStringList* models = d.m_grid->addLabeledComboStringListItems(
+        QStringLiteral("Delay time model"), 0, Tools_Qt::toStringList(m_merge->delayTime_list()));
     std::vector<QLineEdit*> edits;
     edits.push_back(d.m_grid->addLabeledLineEdit(QStringLiteral("Weathering layer blend"), QStringLiteral("0"), 1));
     for (int r = 1; r <= 5; ++r)
@@ -197,67 +214,39 @@ void AANS_AnalysisWidget::menu_Modify_SetLayerVelocity()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SetLayer"));
-    const QStringList layers = toList(m_model->layer_names());
-    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), 0, layers);
-    QLineEdit* leTop = d.m_grid->addLabeledLineEdit(QStringLiteral("Velocity at top"), QStringLiteral("3000"), 1);
-    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), 2, layers);
-    QLineEdit* leBottom =
-        d.m_grid->addLabeledLineEdit(QStringLiteral("Velocity at bottom"), QStringLiteral("7000"), 3);
-    top->setCurrentIndex(0);
-    bottom->setCurrentIndex(0);
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
+    const PanelLayerRows lr(d.m_grid, 0, layers, QStringLiteral("Velocity at top"), QStringLiteral("3000"),
+                            QStringLiteral("Velocity at bottom"), QStringLiteral("7000"));
+    lr.top->setCurrentIndex(0);
+    lr.bottom->setCurrentIndex(0);
     if (!d.run(QStringLiteral("Modify velocity of selected layers"))) return;
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
-    const double vt = Tools_Qt::readDoubleClamped(leTop, 3000, 100, 100000);
-    const double vb = Tools_Qt::readDoubleClamped(leBottom, 3000, 100, 100000);
-    Tools_AANS::update_SetLayerVelocity(target, top->currentIndex(), vt, bottom->currentIndex(), vb);
+    const double vt = Tools_Qt::readDoubleClamped(lr.valueTop, 3000, 100, 100000);
+    const double vb = Tools_Qt::readDoubleClamped(lr.valueBottom, 3000, 100, 100000);
+    Tools_AANS::update_SetLayerVelocity(target, lr.top->currentIndex(), vt, lr.bottom->currentIndex(), vb);
     Q_EMIT reloadModelList();
     Q_EMIT dataModified();
 }
-
-namespace {
-
-// The rows the attribute edits share: "Attribute", the polygon box when the
-// merge has a polygon, then the rows of the caller from `next`.
-struct AttributeRows {
-    AttributeRows(GridLayoutWidget* grid, const std::shared_ptr<AANS_Model>& model,
-                  const std::shared_ptr<Program_Merge>& merge, const QString& polygonText)
-    {
-        attribute = grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0, toList(model->threeD_names()));
-        if (merge && merge->polygon_valid()) {
-            polygon = merge->polygon();
-            inside = grid->addCheckBox(polygonText, 1, 1);
-            next = 2;
-        }
-    }
-    bool insideChecked() const { return inside && inside->isChecked(); }
-    ComboStringList* attribute = nullptr;
-    QCheckBox* inside = nullptr;
-    std::shared_ptr<Polygon> polygon;
-    int next = 1;
-};
-
-}  // namespace
 
 void AANS_AnalysisWidget::menu_Modify_SetLayers()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SetLayer"));
-    AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only modify inside polygon"));
-    const QStringList layers = toList(m_model->layer_names());
+    PanelAttributeRows rows(d.m_grid, Tools_Qt::toStringList(m_model->threeD_names()), m_merge,
+                            QStringLiteral("Only modify inside polygon"));
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     const int r = rows.next;
-    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
-    QLineEdit* leTop = d.m_grid->addLabeledLineEdit(QStringLiteral("Value at top"), QStringLiteral("3000"), r + 1);
-    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 2, layers);
-    QLineEdit* leBottom =
-        d.m_grid->addLabeledLineEdit(QStringLiteral("Value at bottom"), QStringLiteral("7000"), r + 3);
+    const PanelLayerRows lr(d.m_grid, r, layers, QStringLiteral("Value at top"), QStringLiteral("3000"),
+                            QStringLiteral("Value at bottom"), QStringLiteral("7000"));
     if (!d.run(QStringLiteral("Modify attribute of selected layers"))) return;
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
-    const double vt = Tools_Qt::readDoubleClamped(leTop, 0, -10000000, 1000000);
-    const double vb = Tools_Qt::readDoubleClamped(leBottom, 0, -10000000, 1000000);
-    Tools_AANS::update_SetLayers(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
-                                 top->currentIndex(), vt, bottom->currentIndex(), vb);
+    const double vt = Tools_Qt::readDoubleClamped(lr.valueTop, 0, -10000000, 1000000);
+    const double vb = Tools_Qt::readDoubleClamped(lr.valueBottom, 0, -10000000, 1000000);
+    Tools_AANS::update_SetLayers(target, rows.insideChecked(), rows.polygon,
+                                 rows.attribute->currentText().toStdString(), lr.top->currentIndex(), vt,
+                                 lr.bottom->currentIndex(), vb);
     Q_EMIT reloadModelList();
     Q_EMIT dataModified();
 }
@@ -266,22 +255,19 @@ void AANS_AnalysisWidget::menu_Modify_SmoothH()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SmoothH"));
-    AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only smooth inside polygon"));
-    const QStringList layers = toList(m_model->layer_names());
+    PanelAttributeRows rows(d.m_grid, Tools_Qt::toStringList(m_model->threeD_names()), m_merge,
+                            QStringLiteral("Only smooth inside polygon"));
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     const int r = rows.next;
-    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
-    QLineEdit* leTop =
-        d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"), r + 1);
-    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 2, layers);
-    QLineEdit* leBottom =
-        d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"), r + 3);
+    const PanelLayerRows lr(d.m_grid, r, layers, QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"),
+                            QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"));
     if (!d.run(QStringLiteral("Smooth selected layers"))) return;
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
-    const int rt = Tools_Qt::readIntClamped(leTop, 5, 0, 100);
-    const int rb = static_cast<int>(Tools_Qt::readDoubleClamped(leBottom, 5, 0, 100));
+    const int rt = Tools_Qt::readIntClamped(lr.valueTop, 5, 0, 100);
+    const int rb = static_cast<int>(Tools_Qt::readDoubleClamped(lr.valueBottom, 5, 0, 100));
     Tools_AANS::update_SmoothH(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
-                               top->currentIndex(), rt, bottom->currentIndex(), rb);
+                               lr.top->currentIndex(), rt, lr.bottom->currentIndex(), rb);
     Q_EMIT reloadModelList();
     Q_EMIT dataModified();
 }
@@ -290,8 +276,9 @@ void AANS_AnalysisWidget::menu_Modify_SmoothV()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SmoothV"));
-    AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only smooth inside polygon"));
-    const QStringList layers = toList(m_model->layer_names());
+    PanelAttributeRows rows(d.m_grid, Tools_Qt::toStringList(m_model->threeD_names()), m_merge,
+                            QStringLiteral("Only smooth inside polygon"));
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     const int r = rows.next;
     ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
     ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 1, layers);
@@ -315,8 +302,8 @@ void AANS_AnalysisWidget::menu_Modify_PolygonEdit()
         return;
     }
     EditDialog d(this, QStringLiteral("PolygonEdit"));
-    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0,
-                                                                          toList(m_model->threeD_names()));
+    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(
+        QStringLiteral("Attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
     BoxLayoutWidget* row = d.m_box->addHBoxLayoutWidget(0, 3, 3);
     QRadioButton* inside = row->addRadioButton(QStringLiteral("Edit inside polygon"), 0);
     QRadioButton* outside = row->addRadioButton(QStringLiteral("Edit outside polygon"), 0);

@@ -81,13 +81,6 @@ void exportOptions_save(double maxZ, double minZ, double spacing)
 
 namespace {
 
-QStringList toList(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const std::string& n : names) out << QString::fromStdString(n);
-    return out;
-}
-
 struct Window {
     double maxZ = 0.0, minZ = 0.0, spacing = 10.0;
 };
@@ -101,20 +94,14 @@ Window readWindow(QLineEdit* maxZ, QLineEdit* minZ, QLineEdit* spacing)
     return w;
 }
 
-struct WaitCursor {
-    explicit WaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
-    ~WaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
-    QWidget* m_widget;
-};
-
 }  // namespace
 
 void AANS_AnalysisWidget::exportSegyAtLocations(const QString& kind)
 {
     if (!m_model || !m_merge) return;
     auto* grid = new GridLayoutWidget(3, 3);
-    ComboStringList* attribute =
-        grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0, toList(m_model->threeD_names()));
+    ComboStringList* attribute = grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
+                                                                      Tools_Qt::toStringList(m_model->threeD_names()));
     QLineEdit* leMax = grid->addLabeledLineEdit(QStringLiteral("Maximum elevation (ft/m)"), QStringLiteral("5000.0"), 1);
     QLineEdit* leMin = grid->addLabeledLineEdit(QStringLiteral("Minimum elevation (ft/m)"), QStringLiteral("0.0"), 2);
     QLineEdit* leSpacing = grid->addLabeledLineEdit(QStringLiteral("Sample spacing (ft/m)"), QStringLiteral("10.0"), 3);
@@ -128,7 +115,7 @@ void AANS_AnalysisWidget::exportSegyAtLocations(const QString& kind)
     if (!exportPathGiven(this, path)) return;
     const ExportOutputCheck check(path);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         const auto table = kind == QStringLiteral("Station") ? m_merge->station_table() : m_merge->shot_table();
         m_model->exportSegy_Locations(kind.toStdString(), table, attribute->currentText().toStdString(), path, w.maxZ,
                                       w.minZ, w.spacing);
@@ -140,8 +127,8 @@ void AANS_AnalysisWidget::exportSegy(bool csvGrid)
 {
     if (!m_model) return;
     auto* grid = new GridLayoutWidget(3, 3);
-    ComboStringList* attribute =
-        grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0, toList(m_model->threeD_names()));
+    ComboStringList* attribute = grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
+                                                                      Tools_Qt::toStringList(m_model->threeD_names()));
     QCheckBox* extrapolate =
         grid->addCheckBox(QStringLiteral("Extrapolate outside model boundary (much slower!)"), 1, 1);
     QLineEdit* leMax = grid->addLabeledLineEdit(QStringLiteral("Maximum elevation (ft/m)"), QStringLiteral("5800.0"), 2);
@@ -167,7 +154,7 @@ void AANS_AnalysisWidget::exportSegy(bool csvGrid)
     }
     const ExportOutputCheck check(path);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         if (csvGrid && extrapolate->isChecked())
             m_model->exportSegy_Grid3D(cells, name, path, w.maxZ, w.minZ, w.spacing);
         else if (csvGrid)
@@ -185,8 +172,8 @@ void AANS_AnalysisWidget::exportAscii(bool csvGrid)
 {
     if (!m_model) return;
     auto* grid = new GridLayoutWidget(3, 3);
-    ComboStringList* attribute =
-        grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0, toList(m_model->threeD_names()));
+    ComboStringList* attribute = grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
+                                                                      Tools_Qt::toStringList(m_model->threeD_names()));
     QLineEdit* leMax = grid->addLabeledLineEdit(QStringLiteral("Maximum elevation (ft/m)"), QStringLiteral("5700.0"), 1);
     QLineEdit* leMin = grid->addLabeledLineEdit(QStringLiteral("Minimum elevation (ft/m)"), QStringLiteral("3000.0"), 2);
     QLineEdit* leSpacing = grid->addLabeledLineEdit(QStringLiteral("Sample spacing (ft/m)"), QStringLiteral("20.0"), 3);

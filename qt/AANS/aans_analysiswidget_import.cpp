@@ -51,14 +51,11 @@ void depthModeFlags(int index, bool& above, bool& below)
 
 QString sixDigits(double value) { return QString::number(value, 'g', 6); }
 
-namespace {
+PanelWaitCursor::PanelWaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
 
-// The busy cursor on the panel while it computes.
-struct WaitCursor {
-    explicit WaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
-    ~WaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
-    QWidget* m_widget;
-};
+PanelWaitCursor::~PanelWaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
+
+namespace {
 
 // Echoes one of the first two lines of a point file and its fields.
 void echoLine(const char* prefix, int64_t index, const std::vector<std::string_view>& fields)
@@ -104,6 +101,23 @@ void moveoutTrend_write(AANS_Model& target, MoveoutTrendData& trend)
 }
 
 }  // namespace
+
+std::shared_ptr<MoveoutTrendData> moveoutTrend_inverted(QWidget* panel, Program_Merge& merge, double depth,
+                                                        int nodes)
+{
+    if (!merge.moveoutTrend()) merge.moveoutTrend_load();
+    const std::shared_ptr<MoveoutTrendData> trend = merge.moveoutTrend();
+    if (trend) {
+        PanelWaitCursor wait(panel);
+        trend->compute_inversion(depth, nodes);
+    }
+    if (!trend || !trend->interpolate_at(0.0, 0.0) || !trend->m_profile || trend->m_profile->length < 1) {
+        AskUser::instance().critical(panel, QStringLiteral("Cannot import velocity"),
+                                     QStringLiteral("Error preparing velocity field using trend picks"));
+        return nullptr;
+    }
+    return trend;
+}
 
 void AANS_AnalysisWidget::importAscii3D(const QString& name, bool offerNewModel)
 {
@@ -258,7 +272,7 @@ void AANS_AnalysisWidget::menu_Import_Vel_DT()
     if (!target) return;
     target->history_add("Importing information from delay time", true, true, false);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         Tools_AANS::import_DelayTimeVelocity(target, dt, nh, nv);
     }
     if (target != m_model) target->save();
@@ -276,21 +290,12 @@ void AANS_AnalysisWidget::menu_Import_Vel_Moveout()
     if (!dialog.m_accepted) return;
 
     const double depthMax = m_model->m_nodeCountZ * m_model->m_nodeSpacingZ;
-    if (!m_merge->moveoutTrend()) m_merge->moveoutTrend_load();
-    const std::shared_ptr<MoveoutTrendData> trend = m_merge->moveoutTrend();
-    if (trend) {
-        WaitCursor wait(this);
-        trend->compute_inversion(depthMax, 50);
-    }
-    if (!trend || !trend->interpolate_at(0.0, 0.0) || !trend->m_profile || trend->m_profile->length < 1) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot import velocity"),
-                                     QStringLiteral("Error preparing velocity field using trend picks"));
-        return;
-    }
+    const std::shared_ptr<MoveoutTrendData> trend = moveoutTrend_inverted(this, *m_merge, depthMax, 50);
+    if (!trend) return;
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         moveoutTrend_write(*target, *trend);
     }
     target->threeD_save();
@@ -318,7 +323,7 @@ void AANS_AnalysisWidget::menu_Import_Vel_SWI()
     target->history_add("Importing information from SWI", true, true, false);
     const double depthMax = Tools_Qt::readDoubleClamped(leDepth, 200, 10, 50000);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         Tools_AANS::blend_SWI(target, swi, inversion, depthMax);
     }
     if (target != m_model) target->save();
@@ -358,7 +363,7 @@ void AANS_AnalysisWidget::menu_Import_Vel_Uphole()
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         Tools_AANS::blend_UpholeSurvey(target, upholeSurvey, ps / 100.0, depthMax, pd / 100.0);
     }
     target->threeD_save();

@@ -27,10 +27,8 @@
 
 namespace Tarnwick {
 
-namespace {
+namespace TomoWizard {
 
-// A page of the wizard holding the content and a stretch after it; the
-// content gets stretch 10 when the stretch given is 0.
 void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch)
 {
     auto* page = new QWizardPage;
@@ -42,7 +40,7 @@ void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int 
 }
 
 QTextBrowser* helpText(BoxLayoutWidget* panel, const QString& title, const QStringList& paragraphs,
-                       const QStringList& list = {})
+                       const QStringList& list)
 {
     HtmlPage page;
     page.html_begin(title);
@@ -56,10 +54,9 @@ QTextBrowser* helpText(BoxLayoutWidget* panel, const QString& title, const QStri
 
 void emptyRow(GridLayoutWidget* grid, int row) { grid->addLabel(QStringLiteral(" "), row, 0); }
 
-// A labelled line edit named after its key (its record key).
-QLineEdit* field(GridLayoutWidget* grid, const char* label, const char* key, int row)
+QLineEdit* field(GridLayoutWidget* grid, const char* label, const char* key, int row, const QString& text)
 {
-    QLineEdit* edit = grid->addLabeledLineEdit(QString::fromLatin1(label), QString(), row);
+    QLineEdit* edit = grid->addLabeledLineEdit(QString::fromLatin1(label), text, row);
     edit->setObjectName(QString::fromLatin1(key));
     return edit;
 }
@@ -71,7 +68,34 @@ QCheckBox* box(GridLayoutWidget* grid, const char* text, const char* name, int r
     return check;
 }
 
-}  // namespace
+InterpolationRows interpolationRows(GridLayoutWidget* grid, ParameterConnector_List& bindings)
+{
+    InterpolationRows r;
+    r.chkInterpRayMin = box(grid, "Interpolate using RayPath_MinOffset", "chkInterpRayMin", 0);
+    bindings.addCheckBox(r.chkInterpRayMin, "chkInterpRayMin", true);
+    r.leInterpRayMin = field(grid, "Maximum allowed RayPath_MinOffset", "leInterpRayMin", 1);
+    bindings.addLineEdit(r.leInterpRayMin, "leInterpRayMin", "2000");
+    emptyRow(grid, 2);
+    r.chkInterpRayMax = box(grid, "Interpolate using RayPath_MaxOffset", "chkInterpRayMax", 3);
+    bindings.addCheckBox(r.chkInterpRayMax, "chkInterpRayMax", false);
+    r.leInterpRayMax = field(grid, "Minimum allowed RayPath_MaxOffset", "leInterpRayMax", 4);
+    bindings.addLineEdit(r.leInterpRayMax, "leInterpRayMax", "20000");
+    emptyRow(grid, 5);
+    r.chkInterpLowFold = box(grid, "Interpolate low-fold areas", "chkInterpLowFold", 6);
+    bindings.addCheckBox(r.chkInterpLowFold, "chkInterpLowFold", false);
+    r.leInterpLowFold = field(grid, "Minimum allowed fold", "leInterpLowFold", 7);
+    bindings.addLineEdit(r.leInterpLowFold, "leInterpLowFold", "10");
+    emptyRow(grid, 8);
+    return r;
+}
+
+}  // namespace TomoWizard
+
+using TomoWizard::addWizardPage;
+using TomoWizard::box;
+using TomoWizard::emptyRow;
+using TomoWizard::field;
+using TomoWizard::helpText;
 
 void AANS_AnalysisWidget::menu_Analysis_Default()
 {
@@ -229,21 +253,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     // 8. Velocity interpolation options.
     auto* interpolationPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutWidget* interpolation = interpolationPage->addGridLayoutWidget(0, 3, 3);
-    QCheckBox* chkInterpRayMin = box(interpolation, "Interpolate using RayPath_MinOffset", "chkInterpRayMin", 0);
-    bindings->addCheckBox(chkInterpRayMin, "chkInterpRayMin", true);
-    QLineEdit* leInterpRayMin = field(interpolation, "Maximum allowed RayPath_MinOffset", "leInterpRayMin", 1);
-    bindings->addLineEdit(leInterpRayMin, "leInterpRayMin", "2000");
-    emptyRow(interpolation, 2);
-    QCheckBox* chkInterpRayMax = box(interpolation, "Interpolate using RayPath_MaxOffset", "chkInterpRayMax", 3);
-    bindings->addCheckBox(chkInterpRayMax, "chkInterpRayMax", false);
-    QLineEdit* leInterpRayMax = field(interpolation, "Minimum allowed RayPath_MaxOffset", "leInterpRayMax", 4);
-    bindings->addLineEdit(leInterpRayMax, "leInterpRayMax", "20000");
-    emptyRow(interpolation, 5);
-    QCheckBox* chkInterpLowFold = box(interpolation, "Interpolate low-fold areas", "chkInterpLowFold", 6);
-    bindings->addCheckBox(chkInterpLowFold, "chkInterpLowFold", false);
-    QLineEdit* leInterpLowFold = field(interpolation, "Minimum allowed fold", "leInterpLowFold", 7);
-    bindings->addLineEdit(leInterpLowFold, "leInterpLowFold", "10");
-    emptyRow(interpolation, 8);
+    const TomoWizard::InterpolationRows interp = TomoWizard::interpolationRows(interpolation, *bindings);
     helpText(interpolationPage, QStringLiteral("Interpolation method"),
              {QStringLiteral("Interpolating the velocity field may significantly increase final quality. ") +
                   QStringLiteral("The interpolation is applied at the end of each iteration"),
@@ -311,12 +321,12 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     text("leIncreaseFactor", leIncreaseFactor);
     text("leMinVel", leMinVel);
     text("leMaxVel", leMaxVel);
-    flag("chkInterpLowFold", chkInterpLowFold->isChecked());
-    text("leInterpLowFold", leInterpLowFold);
-    flag("chkInterpRayMin", chkInterpRayMin->isChecked());
-    text("leInterpRayMin", leInterpRayMin);
-    flag("chkInterpRayMax", chkInterpRayMax->isChecked());
-    text("leInterpRayMax", leInterpRayMax);
+    flag("chkInterpLowFold", interp.chkInterpLowFold->isChecked());
+    text("leInterpLowFold", interp.leInterpLowFold);
+    flag("chkInterpRayMin", interp.chkInterpRayMin->isChecked());
+    text("leInterpRayMin", interp.leInterpRayMin);
+    flag("chkInterpRayMax", interp.chkInterpRayMax->isChecked());
+    text("leInterpRayMax", interp.leInterpRayMax);
     job->value_set("Merge_Name", m_merge->mergeName());
     job->value_set("VelmoraPath", m_merge->projectPath());
     job->value_set("ModelName_AANS", m_model->modelName());

@@ -39,56 +39,12 @@ namespace Tarnwick {
 
 namespace {
 
-QStringList toList(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const std::string& n : names) out << QString::fromStdString(n);
-    return out;
-}
-
-// One edit dialog: the optional new-model group on top of a grid of rows;
-// the dialog and its controls live until this ends.
-struct EditDialog {
+// An edit dialog of this panel; a `newModelLabel` adds the new-model options.
+struct EditDialog : PanelEditDialog {
     EditDialog(VNSAnalysisWidget* panel, const QString& newModelLabel)
-        : m_panel(panel), m_box(new BoxLayoutWidget(new QVBoxLayout, 3, 3))
+        : PanelEditDialog(panel, newModelLabel.isEmpty() ? nullptr : panel->newModelOptionsBox(newModelLabel))
     {
-        if (!newModelLabel.isEmpty()) m_box->addWidget(panel->newModelOptionsBox(newModelLabel), 0);
-        m_grid = m_box->addGridLayoutWidget(0);
     }
-    ~EditDialog()
-    {
-        if (!m_dialog) delete m_box;
-    }
-    bool run(const QString& title)
-    {
-        m_dialog = std::make_unique<WidgetDialog>(m_panel, title, m_box);
-        m_dialog->exec();
-        return m_dialog->m_accepted;
-    }
-    std::unique_ptr<WidgetDialog> m_dialog;
-    VNSAnalysisWidget* m_panel;
-    BoxLayoutWidget* m_box;
-    GridLayoutWidget* m_grid = nullptr;
-};
-
-// "Attribute", the polygon box when the merge has a polygon, then the
-// caller's rows from `next`.
-struct AttributeRows {
-    AttributeRows(GridLayoutWidget* grid, const std::shared_ptr<TomoVNS>& model,
-                  const std::shared_ptr<Program_Merge>& merge, const QString& polygonText)
-    {
-        attribute = grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0, toList(model->threeD_names()));
-        if (merge && merge->polygon_valid()) {
-            polygon = merge->polygon();
-            inside = grid->addCheckBox(polygonText, 1, 1);
-            next = 2;
-        }
-    }
-    bool insideChecked() const { return inside && inside->isChecked(); }
-    ComboStringList* attribute = nullptr;
-    QCheckBox* inside = nullptr;
-    std::shared_ptr<Polygon> polygon;
-    int next = 1;
 };
 
 void saveArrays(TomoVNS& model, std::initializer_list<std::string> names)
@@ -123,7 +79,7 @@ void VNSAnalysisWidget::menu_Blend_Simple()
                        QStringLiteral("Layers below second layer will not be modified"));
     d.m_box->addSpacing(20);
     d.m_box->m_layout->addWidget(d.m_grid, 0);
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     QLineEdit* leP1 = d.m_grid->addLabeledLineEdit(QStringLiteral("Percent at first layer"), QStringLiteral("80.0"), 0);
     ComboStringList* first = d.m_grid->addLabeledComboStringListItems(QStringLiteral("First layer"), 1, layers);
     d.m_grid->addLabel(QStringLiteral(" "), 2, 0);
@@ -162,8 +118,8 @@ void VNSAnalysisWidget::menu_Blend_DelayTime()
         return;
     }
     EditDialog d(this, QString());
-    ComboStringList* models = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
-                                                                       toList(m_merge->delayTime_list()));
+    ComboStringList* models = d.m_grid->addLabeledComboStringListItems(
+        QStringLiteral("Delay time model"), 0, Tools_Qt::toStringList(m_merge->delayTime_list()));
     std::vector<QLineEdit*> edits;
     edits.push_back(d.m_grid->addLabeledLineEdit(QStringLiteral("Weathering blend"), QStringLiteral("0"), 1));
     for (int r = 1; r <= 5; ++r)
@@ -199,8 +155,8 @@ void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
     }
     auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutGroupBox* options = box->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
-    ComboStringList* models = options->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
-                                                                      toList(m_merge->delayTime_list()));
+    ComboStringList* models = options->addLabeledComboStringListItems(
+        QStringLiteral("Delay time model"), 0, Tools_Qt::toStringList(m_merge->delayTime_list()));
     QStringList refractors;
     for (int r = 1; r <= 6; ++r) refractors << QStringLiteral("Refractor #%1").arg(r);
     ComboStringList* refractor =
@@ -236,8 +192,8 @@ void VNSAnalysisWidget::menu_Modify_ResidualStatics()
         d.m_grid->addLabeledLineEdit(QStringLiteral("Approximate maximum update depth"), QStringLiteral("600"), 0);
     QLineEdit* lePercent = d.m_grid->addLabeledLineEdit(QStringLiteral("Update percent"), QStringLiteral("40"), 1);
     QLineEdit* leRadius = d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius (bins)"), QStringLiteral("1"), 2);
-    ComboStringList* column = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Residual statics"), 3,
-                                                                       toList(m_model->geom_columnNames()));
+    ComboStringList* column = d.m_grid->addLabeledComboStringListItems(
+        QStringLiteral("Residual statics"), 3, Tools_Qt::toStringList(m_model->geom_columnNames()));
     if (!d.run(QStringLiteral("Import residual statics"))) return;
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
@@ -290,18 +246,15 @@ void VNSAnalysisWidget::menu_Modify_SetLayerVelocity()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SetLayer"));
-    const QStringList layers = toList(m_model->layer_names());
-    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), 0, layers);
-    QLineEdit* leTop = d.m_grid->addLabeledLineEdit(QStringLiteral("Velocity at top"), QStringLiteral("3000"), 1);
-    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), 2, layers);
-    QLineEdit* leBottom =
-        d.m_grid->addLabeledLineEdit(QStringLiteral("Velocity at bottom"), QStringLiteral("7000"), 3);
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
+    const PanelLayerRows lr(d.m_grid, 0, layers, QStringLiteral("Velocity at top"), QStringLiteral("3000"),
+                            QStringLiteral("Velocity at bottom"), QStringLiteral("7000"));
     if (!d.run(QStringLiteral("Modify velocity of selected layers"))) return;
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
-    const double vt = Tools_Qt::readDoubleClamped(leTop, 3000, 100, 100000);
-    const double vb = Tools_Qt::readDoubleClamped(leBottom, 3000, 100, 100000);
-    Tools_VNS::update_SetLayerVelocity(target, top->currentIndex(), vt, bottom->currentIndex(), vb);
+    const double vt = Tools_Qt::readDoubleClamped(lr.valueTop, 3000, 100, 100000);
+    const double vb = Tools_Qt::readDoubleClamped(lr.valueBottom, 3000, 100, 100000);
+    Tools_VNS::update_SetLayerVelocity(target, lr.top->currentIndex(), vt, lr.bottom->currentIndex(), vb);
     Q_EMIT reloadModelList();
 }
 
@@ -309,21 +262,19 @@ void VNSAnalysisWidget::menu_Modify_SetLayers()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SetLayer"));
-    AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only modify inside polygon"));
-    const QStringList layers = toList(m_model->layer_names());
+    PanelAttributeRows rows(d.m_grid, Tools_Qt::toStringList(m_model->threeD_names()), m_merge,
+                            QStringLiteral("Only modify inside polygon"));
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     const int r = rows.next;
-    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
-    QLineEdit* leTop = d.m_grid->addLabeledLineEdit(QStringLiteral("Value at top"), QStringLiteral("3000"), r + 1);
-    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 2, layers);
-    QLineEdit* leBottom =
-        d.m_grid->addLabeledLineEdit(QStringLiteral("Value at bottom"), QStringLiteral("7000"), r + 3);
+    const PanelLayerRows lr(d.m_grid, r, layers, QStringLiteral("Value at top"), QStringLiteral("3000"),
+                            QStringLiteral("Value at bottom"), QStringLiteral("7000"));
     if (!d.run(QStringLiteral("Modify attribute of selected layers"))) return;
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
-    const double vt = Tools_Qt::readDoubleClamped(leTop, 0, -10000000, 1000000);
-    const double vb = Tools_Qt::readDoubleClamped(leBottom, 0, -10000000, 1000000);
+    const double vt = Tools_Qt::readDoubleClamped(lr.valueTop, 0, -10000000, 1000000);
+    const double vb = Tools_Qt::readDoubleClamped(lr.valueBottom, 0, -10000000, 1000000);
     Tools_VNS::update_SetLayers(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
-                                top->currentIndex(), vt, bottom->currentIndex(), vb);
+                                lr.top->currentIndex(), vt, lr.bottom->currentIndex(), vb);
     Q_EMIT reloadModelList();
 }
 
@@ -331,23 +282,20 @@ void VNSAnalysisWidget::menu_Modify_SmoothH()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SmoothH"));
-    AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only smooth inside polygon"));
-    const QStringList layers = toList(m_model->layer_names());
+    PanelAttributeRows rows(d.m_grid, Tools_Qt::toStringList(m_model->threeD_names()), m_merge,
+                            QStringLiteral("Only smooth inside polygon"));
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     const int r = rows.next;
-    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
-    QLineEdit* leTop =
-        d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"), r + 1);
-    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 2, layers);
-    QLineEdit* leBottom =
-        d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"), r + 3);
+    const PanelLayerRows lr(d.m_grid, r, layers, QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"),
+                            QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"));
     if (!d.run(QStringLiteral("Smooth selected layers"))) return;
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
-    const int rt = Tools_Qt::readIntClamped(leTop, 5, 0, 100);
-    const int rb = static_cast<int>(Tools_Qt::readDoubleClamped(leBottom, 5, 0, 100));
+    const int rt = Tools_Qt::readIntClamped(lr.valueTop, 5, 0, 100);
+    const int rb = static_cast<int>(Tools_Qt::readDoubleClamped(lr.valueBottom, 5, 0, 100));
     // Below the bottom layer down to the deepest node with the bottom radius.
     Tools_VNS::update_SmoothH(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
-                              top->currentIndex(), rt, bottom->currentIndex(), rb, true);
+                              lr.top->currentIndex(), rt, lr.bottom->currentIndex(), rb, true);
     Q_EMIT reloadModelList();
 }
 
@@ -355,8 +303,9 @@ void VNSAnalysisWidget::menu_Modify_SmoothV()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SmoothV"));
-    AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only smooth inside polygon"));
-    const QStringList layers = toList(m_model->layer_names());
+    PanelAttributeRows rows(d.m_grid, Tools_Qt::toStringList(m_model->threeD_names()), m_merge,
+                            QStringLiteral("Only smooth inside polygon"));
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     const int r = rows.next;
     ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
     ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 1, layers);
@@ -380,9 +329,9 @@ void VNSAnalysisWidget::menu_Modify_PolygonEdit()
         return;
     }
     EditDialog d(this, QStringLiteral("PolygonEdit"));
-    const QStringList layers = toList(m_model->layer_names());
-    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0,
-                                                                          toList(m_model->threeD_names()));
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
+    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(
+        QStringLiteral("Attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
     ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), 1, layers);
     ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), 2, layers);
     BoxLayoutWidget* row = d.m_box->addHBoxLayoutWidget(0, 3, 3);
@@ -412,7 +361,7 @@ void VNSAnalysisWidget::menu_Gravity_Gardner()
     GridLayoutGroupBox* options = box->addGridLayoutGroupBox(QStringLiteral("Gardner options"), 0);
     QLineEdit* leAlpha = options->addLabeledLineEdit(QStringLiteral("Alpha"), QStringLiteral("0.23"), 0);
     QLineEdit* leBeta = options->addLabeledLineEdit(QStringLiteral("Beta"), QStringLiteral("0.25"), 1);
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     ComboStringList* controls[4];
     QLineEdit* percents[4];
     for (int c = 0; c < 4; ++c) {

@@ -30,19 +30,6 @@ namespace Tarnwick {
 
 namespace {
 
-QStringList toList(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const std::string& n : names) out << QString::fromStdString(n);
-    return out;
-}
-
-struct WaitCursor {
-    explicit WaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
-    ~WaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
-    QWidget* m_widget;
-};
-
 // A dialog of rows whose controls live until this ends.
 struct RowsDialog {
     RowsDialog() : m_grid(new GridLayoutWidget(3, 3)) {}
@@ -94,8 +81,8 @@ void VNSAnalysisWidget::exportSegyAtLocations(const QString& kind)
 {
     if (!m_model || !m_merge) return;
     RowsDialog d;
-    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                          toList(m_model->threeD_names()));
+    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(
+        QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
     QLineEdit* leMax =
         d.m_grid->addLabeledLineEdit(QStringLiteral("Maximum elevation (ft/m)"), QStringLiteral("5000.0"), 1);
     QLineEdit* leMin = d.m_grid->addLabeledLineEdit(QStringLiteral("Minimum elevation (ft/m)"), QStringLiteral("0.0"), 2);
@@ -110,7 +97,7 @@ void VNSAnalysisWidget::exportSegyAtLocations(const QString& kind)
     if (!exportPathGiven(this, path)) return;
     const ExportOutputCheck check(path);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         const auto table = kind == QStringLiteral("Station") ? m_merge->station_table() : m_merge->shot_table();
         m_model->exportSegy_Locations(kind.toStdString(), table, attribute->currentText().toStdString(), path, maxZ,
                                       minZ, spacing);
@@ -123,8 +110,8 @@ void VNSAnalysisWidget::exportSegy(bool csvGrid)
     if (!m_model || !m_merge) return;
     RowsDialog d;
     GridLayoutWidget* g = d.m_grid;
-    ComboStringList* attribute =
-        g->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0, toList(m_model->threeD_names()));
+    ComboStringList* attribute = g->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
+                                                                   Tools_Qt::toStringList(m_model->threeD_names()));
     QCheckBox* extrapolate = g->addCheckBox(QStringLiteral("Extrapolate outside model boundary (much slower!)"), 1, 1);
     QLineEdit* leMax = g->addLabeledLineEdit(QStringLiteral("Maximum elevation (ft/m)"), QStringLiteral("5800.0"), 2);
     QLineEdit* leMin = g->addLabeledLineEdit(QStringLiteral("Minimum elevation (ft/m)"), QStringLiteral("3000.0"), 3);
@@ -160,7 +147,7 @@ void VNSAnalysisWidget::exportSegy(bool csvGrid)
     }
     const ExportOutputCheck check(path);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         if (csvGrid && extrapolate->isChecked())
             m_model->exportSegy_Grid3D(cells, name, path, maxZ, minZ, spacing, polygon);
         else if (csvGrid)
@@ -184,8 +171,8 @@ void VNSAnalysisWidget::menu_Export_Ascii_Space()
 {
     if (!m_model) return;
     RowsDialog d;
-    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                          toList(m_model->threeD_names()));
+    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(
+        QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
     FileSelectorWidget_Grid* file = output(d.m_grid, 1, QStringLiteral("File name"));
     QCheckBox* halfway = d.m_grid->addCheckBox(QStringLiteral("Export values at halfway points"), 2, 1);
     if (!d.run(this, QStringLiteral("Export to ASCII"))) return;
@@ -193,7 +180,7 @@ void VNSAnalysisWidget::menu_Export_Ascii_Space()
     if (!exportPathGiven(this, path)) return;
     const ExportOutputCheck check(path);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         m_model->exportAsciiSpace(attribute->currentText().toStdString(), path, halfway->isChecked());
     }
     exportSucceeded(this, check);
@@ -203,8 +190,8 @@ void VNSAnalysisWidget::menu_Export_Ascii_Template()
 {
     if (!m_model) return;
     RowsDialog d;
-    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                          toList(m_model->threeD_names()));
+    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(
+        QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
     auto* folder = new FileSelectorWidget_Grid(d.m_grid, 1, QStringLiteral("Output path"), false);
     folder->setParent(d.m_grid);
     QLineEdit* leRoot = d.m_grid->addLabeledLineEdit(QStringLiteral("Root file name"), QStringLiteral("VNS_Velocity"), 2);
@@ -220,7 +207,7 @@ void VNSAnalysisWidget::menu_Export_Ascii_Template()
     }
     const ExportOutputCheck check(out + "/" + root + ".dat");
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         m_model->exportAsciiTemplate(attribute->currentText().toStdString(), out, root, templ->text().toStdString());
     }
     exportSucceeded(this, check);

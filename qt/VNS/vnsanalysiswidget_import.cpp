@@ -45,40 +45,12 @@ namespace Tarnwick {
 
 namespace {
 
-QStringList toList(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const std::string& n : names) out << QString::fromStdString(n);
-    return out;
-}
-
-struct WaitCursor {
-    explicit WaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
-    ~WaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
-    QWidget* m_widget;
-};
-
 // An import dialog: the new-model group on top, then the caller's controls.
-struct ImportDialog {
+struct ImportDialog : PanelEditDialog {
     ImportDialog(VNSAnalysisWidget* panel, const QString& label)
-        : m_panel(panel), m_box(new BoxLayoutWidget(new QVBoxLayout, 3, 3))
+        : PanelEditDialog(panel, panel->newModelOptionsBox(label), false)
     {
-        m_box->addWidget(panel->newModelOptionsBox(label), 0);
     }
-    ~ImportDialog()
-    {
-        if (!m_dialog) delete m_box;
-    }
-    // The dialog stays (and with it the controls) until this ends.
-    bool run(const QString& title)
-    {
-        m_dialog = std::make_unique<WidgetDialog>(m_panel, title, m_box);
-        m_dialog->exec();
-        return m_dialog->m_accepted;
-    }
-    std::unique_ptr<WidgetDialog> m_dialog;
-    VNSAnalysisWidget* m_panel;
-    BoxLayoutWidget* m_box;
 };
 
 // Slowness of every covered column from the trend curve at the node, the
@@ -127,8 +99,8 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     ImportDialog d(this, QStringLiteral("ASCII"));
     GridLayoutGroupBox* options = d.m_box->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
     FileSelectorWidget_Grid file(options, 0, QStringLiteral("Select ASCII file"), true);
-    ComboStringList* attribute =
-        options->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 1, toList(m_model->threeD_names()));
+    ComboStringList* attribute = options->addLabeledComboStringListItems(
+        QStringLiteral("Select attribute"), 1, Tools_Qt::toStringList(m_model->threeD_names()));
     attribute->setEditable(true);
     QLineEdit* leScalar = options->addLabeledLineEdit(QStringLiteral("Horizontal/Vertical interpolation scalar "),
                                                       QStringLiteral("20"), 2);
@@ -202,9 +174,9 @@ void VNSAnalysisWidget::menu_Import_SEGY()
     QLineEdit* leTop = files->addLabeledLineEdit(QStringLiteral("Surface elevation (ft/m)"), QStringLiteral("0"), 2);
     QLineEdit* leSpacing = files->addLabeledLineEdit(QStringLiteral("Sample spacing (ft/m)"), QStringLiteral("20"), 3);
     GridLayoutGroupBox* layersBox = d.m_box->addGridLayoutGroupBox(QStringLiteral("Layer modification options"), 0);
-    ComboStringList* attribute = layersBox->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                           toList(m_model->threeD_names()));
-    const QStringList layers = toList(m_model->layer_names());
+    ComboStringList* attribute = layersBox->addLabeledComboStringListItems(
+        QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     ComboStringList* first =
         layersBox->addLabeledComboStringListItems(QStringLiteral("First layer to modify"), 1, layers);
     QLineEdit* leP1 = layersBox->addLabeledLineEdit(QStringLiteral("Percent replacement at first layer"),
@@ -283,7 +255,7 @@ void VNSAnalysisWidget::menu_Import_SEGY()
         " "};
     for (const std::string& line : details) target->history_add(line, false, false, false);
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         // The percentages are recorded above; the volume replaces the range.
         Tools_VNS::importSegyVolume(target, name, interpolator, l1, l2);
     }
@@ -300,8 +272,8 @@ void VNSAnalysisWidget::menu_Import_DelayTime()
     }
     ImportDialog d(this, QStringLiteral("DelayTime"));
     GridLayoutGroupBox* options = d.m_box->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
-    ComboStringList* models = options->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
-                                                                      toList(m_merge->delayTime_list()));
+    ComboStringList* models = options->addLabeledComboStringListItems(
+        QStringLiteral("Delay time model"), 0, Tools_Qt::toStringList(m_merge->delayTime_list()));
     QLineEdit* leH = options->addLabeledLineEdit(QStringLiteral("Horizontal smoothing (bins)"), QStringLiteral("2"), 1);
     QLineEdit* leV = options->addLabeledLineEdit(QStringLiteral("Vertical smoothing (bins)"), QStringLiteral("0"), 2);
     ComboStringList* mode = options->addLabeledComboStringListItems(
@@ -332,21 +304,12 @@ void VNSAnalysisWidget::menu_Import_Vel_Moveout()
     }
     const double span = m_model->m_highestNodeZ - m_model->m_lowestNodeZ;
     std::cout << "VNSAnalysisWidget::menu_Import_Vel_Moveout() depth " << span << std::endl;
-    if (!m_merge->moveoutTrend()) m_merge->moveoutTrend_load();
-    const std::shared_ptr<MoveoutTrendData> trend = m_merge->moveoutTrend();
-    if (trend) {
-        WaitCursor wait(this);
-        trend->compute_inversion(span, 70);
-    }
-    if (!trend || !trend->interpolate_at(0.0, 0.0) || !trend->m_profile || trend->m_profile->length < 1) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot import velocity"),
-                                     QStringLiteral("Error preparing velocity field using trend picks"));
-        return;
-    }
+    const std::shared_ptr<MoveoutTrendData> trend = moveoutTrend_inverted(this, *m_merge, span, 70);
+    if (!trend) return;
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         moveoutTrend_write(*target, *trend);
     }
     target->threeD_save(Hdr::Slowness);
@@ -371,7 +334,7 @@ void VNSAnalysisWidget::menu_Import_SWI()
     AskUser& ask = AskUser::instance();
     ask.message(this, QStringLiteral("Import SWI"), QStringLiteral("This may be slow..."));
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         Tools_VNS::blend_SWI(target, swi, inversion, depthMax);
     }
     ask.message(this, QStringLiteral("Import SWI"), QStringLiteral("Finished..."));
@@ -388,7 +351,7 @@ void VNSAnalysisWidget::menu_Import_Uphole()
     QLineEdit* leRadius =
         grid->addLabeledLineEdit(QStringLiteral("Horizontal smooth radius (ft/m)"), QStringLiteral("1000"), 0);
     ComboStringList* layer = grid->addLabeledComboStringListItems(QStringLiteral("Maximum depth to modify"), 1,
-                                                                  toList(m_model->layer_names()));
+                                                                  Tools_Qt::toStringList(m_model->layer_names()));
     if (!d.run(QStringLiteral("Import velocity from uphole survey"))) return;
 
     const std::string root = upholes->m_paths->currentText().toStdString();
@@ -427,7 +390,7 @@ void VNSAnalysisWidget::menu_Import_T_VS_X()
     ComboStringList* binning = grid->addLabeledComboStringListItems(QStringLiteral("Please select binning"), 0, binnings);
     if (!d.run(QStringLiteral("Import Pick vs Offset velocity trends"))) return;
 
-    WaitCursor wait(this);
+    PanelWaitCursor wait(this);
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
     const auto nodeZ = target->threeD_Get(Hdr::NodeZ);
@@ -484,7 +447,7 @@ void VNSAnalysisWidget::menu_Import_VNS()
     ImportDialog d(this, QStringLiteral("VNS"));
     GridLayoutWidget* grid = d.m_box->addGridLayoutWidget(0);
     ComboStringList* attribute = grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
-                                                                      toList(m_model->threeD_names()));
+                                                                      Tools_Qt::toStringList(m_model->threeD_names()));
     grid->addLabel(QStringLiteral(" "), 1, 1);
     grid->addLabelLeft(QStringLiteral("Select model"), 2, 0);
     grid->addLabelLeft(QStringLiteral("Modification top layer"), 2, 1);
@@ -493,7 +456,7 @@ void VNSAnalysisWidget::menu_Import_VNS()
     VelmoraFileSystem::instance().dir_list(m_merge->path_VNS(), folders);
     QStringList sources{QStringLiteral("Do not use")};
     for (const std::string& f : folders) sources << QString::fromStdString(f);
-    const QStringList layers = toList(m_model->layer_names());
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     ComboStringList* models[4];
     ComboStringList* tops[4];
     ComboStringList* bottoms[4];
@@ -510,7 +473,7 @@ void VNSAnalysisWidget::menu_Import_VNS()
     std::string name = attribute->currentText().toStdString();
     if (name == Hdr::Velocity) name = Hdr::Slowness;
     {
-        WaitCursor wait(this);
+        PanelWaitCursor wait(this);
         const std::shared_ptr<TomoVNS> target = modelForUpdate();
         if (!target) return;
         for (int r = 0; r < 4; ++r) {
@@ -539,7 +502,7 @@ void VNSAnalysisWidget::menu_Import_GravityVolume()
     auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     box->addLabel(QStringLiteral("Create (or modify) this attribute:"), 0);
     ComboStringList* attribute = box->addComboStringList(0);
-    attribute->setStrings(toList(m_model->threeD_names()));
+    attribute->setStrings(Tools_Qt::toStringList(m_model->threeD_names()));
     attribute->setEditable(true);
     box->addSpacing(20);
     auto* gravity = new GravitySelectionWidget(QStringLiteral("Select gravity volume"));

@@ -31,47 +31,13 @@
 
 namespace Tarnwick {
 
+using TomoWizard::addWizardPage;
+using TomoWizard::box;
+using TomoWizard::emptyRow;
+using TomoWizard::field;
+using TomoWizard::helpText;
+
 namespace {
-
-// A page of the wizard holding the content and a stretch after it; the
-// content gets stretch 10 when the stretch given is 0.
-void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch)
-{
-    auto* page = new QWizardPage;
-    page->setTitle(title);
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(content, stretch == 0 ? 10 : 0);
-    layout->addStretch(stretch);
-    wizard->addPage(page);
-}
-
-void helpText(BoxLayoutWidget* panel, const QString& title, const QStringList& paragraphs,
-              const QStringList& list = {})
-{
-    HtmlPage page;
-    page.html_begin(title);
-    for (const QString& p : paragraphs) page.html_paragraph(p);
-    if (!list.isEmpty()) page.html_list(list);
-    auto* browser = new QTextBrowser;
-    browser->setHtml(page.html_end());
-    panel->addWidget(browser, 10);
-}
-
-void emptyRow(GridLayoutWidget* grid, int row) { grid->addLabel(QStringLiteral(" "), row, 0); }
-
-QLineEdit* field(GridLayoutWidget* grid, const char* label, const char* key, int row, const QString& text = {})
-{
-    QLineEdit* edit = grid->addLabeledLineEdit(QString::fromLatin1(label), text, row);
-    edit->setObjectName(QString::fromLatin1(key));
-    return edit;
-}
-
-QCheckBox* box(GridLayoutWidget* grid, const char* text, const char* name, int row)
-{
-    QCheckBox* check = grid->addCheckBox(QString::fromLatin1(text), row, 1);
-    check->setObjectName(QString::fromLatin1(name));
-    return check;
-}
 
 ComboStringList* layerList(GridLayoutWidget* grid, const char* label, const char* name, int row,
                            const QStringList& layers)
@@ -290,21 +256,7 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     // Velocity interpolation options.
     auto* interpolationPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutWidget* interpolation = interpolationPage->addGridLayoutWidget(0, 3, 3);
-    QCheckBox* chkInterpRayMin = box(interpolation, "Interpolate using RayPath_MinOffset", "chkInterpRayMin", 0);
-    bindings->addCheckBox(chkInterpRayMin, "chkInterpRayMin", true);
-    QLineEdit* leInterpRayMin = field(interpolation, "Maximum allowed RayPath_MinOffset", "leInterpRayMin", 1);
-    bindings->addLineEdit(leInterpRayMin, "leInterpRayMin", "2000");
-    emptyRow(interpolation, 2);
-    QCheckBox* chkInterpRayMax = box(interpolation, "Interpolate using RayPath_MaxOffset", "chkInterpRayMax", 3);
-    bindings->addCheckBox(chkInterpRayMax, "chkInterpRayMax", false);
-    QLineEdit* leInterpRayMax = field(interpolation, "Minimum allowed RayPath_MaxOffset", "leInterpRayMax", 4);
-    bindings->addLineEdit(leInterpRayMax, "leInterpRayMax", "20000");
-    emptyRow(interpolation, 5);
-    QCheckBox* chkInterpLowFold = box(interpolation, "Interpolate low-fold areas", "chkInterpLowFold", 6);
-    bindings->addCheckBox(chkInterpLowFold, "chkInterpLowFold", false);
-    QLineEdit* leInterpLowFold = field(interpolation, "Minimum allowed fold", "leInterpLowFold", 7);
-    bindings->addLineEdit(leInterpLowFold, "leInterpLowFold", "10");
-    emptyRow(interpolation, 8);
+    const TomoWizard::InterpolationRows interp = TomoWizard::interpolationRows(interpolation, *bindings);
     helpText(interpolationPage, QStringLiteral("Interpolation method"),
              {QStringLiteral("Interpolating the velocity field may significantly increase final quality. ") +
                   QStringLiteral("The interpolation is applied at the end of each iteration"),
@@ -404,12 +356,12 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     job->value_set("radComp_Cell", "0");
     job->value_set("leCell_Size", "50");
     job->value_set("leCell_Nodes", "50");
-    flag("chkInterpLowFold", chkInterpLowFold->isChecked());
-    text("leInterpLowFold", leInterpLowFold);
-    flag("chkInterpRayMin", chkInterpRayMin->isChecked());
-    text("leInterpRayMin", leInterpRayMin);
-    flag("chkInterpRayMax", chkInterpRayMax->isChecked());
-    text("leInterpRayMax", leInterpRayMax);
+    flag("chkInterpLowFold", interp.chkInterpLowFold->isChecked());
+    text("leInterpLowFold", interp.leInterpLowFold);
+    flag("chkInterpRayMin", interp.chkInterpRayMin->isChecked());
+    text("leInterpRayMin", interp.leInterpRayMin);
+    flag("chkInterpRayMax", interp.chkInterpRayMax->isChecked());
+    text("leInterpRayMax", interp.leInterpRayMax);
     job->value_set("Merge_Name", merge->mergeName());
     job->value_set("VelmoraPath", merge->projectPath());
     job->value_set("ModelName_VNS", model->modelName());

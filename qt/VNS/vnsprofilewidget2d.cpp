@@ -12,6 +12,7 @@
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -20,13 +21,6 @@
 namespace Tarnwick {
 
 namespace {
-
-QStringList toList(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const std::string& n : names) out << QString::fromStdString(n);
-    return out;
-}
 
 QStringList columnsOf(const std::shared_ptr<Table>& table)
 {
@@ -59,7 +53,7 @@ VNSProfileWidget2D::VNSProfileWidget2D(const std::shared_ptr<Program_Merge>& mer
 
     m_plots = new Painter_HorizontalWidgets(nullptr, kRows);
     m_plots->setToolbarsVisible(true);
-    const QStringList names = m_model ? toList(m_model->threeD_names()) : QStringList();
+    const QStringList names = m_model ? Tools_Qt::toStringList(m_model->threeD_names()) : QStringList();
     for (int r = 0; r < kRows; ++r) {
         BoxLayoutWidget* bar = m_plots->toolbar(r);
         bar->addLabel(QStringLiteral("Attribute"), 0);
@@ -112,7 +106,7 @@ void VNSProfileWidget2D::reload_table_data()
 
 void VNSProfileWidget2D::reloadCombo()
 {
-    const QStringList names = toList(m_attributes);
+    const QStringList names = Tools_Qt::toStringList(m_attributes);
     for (ComboStringList* c : m_attribute) c->setStrings(names);
 }
 
