@@ -237,8 +237,11 @@ void SiblingProject::writeSeismic(const std::string& path, int64_t traces) const
         appendBEFloat(record, 0.0f);
         for (int32_t k = 0; k < blocksPerTrace; ++k) {
             appendBEFloat(record, blockScale(i, k));
-            for (int32_t l = 0; l < samplesPerBlock; ++l)
-                record.push_back(static_cast<uint8_t>(sampleByte(i, k * samplesPerBlock + l)));
+            for (int32_t l = 0; l < samplesPerBlock; ++l) {
+                const int32_t j = k * samplesPerBlock + l;
+                const int8_t byte = spikeSample ? (spikeSample(i) == j ? int8_t(100) : int8_t(0)) : sampleByte(i, j);
+                record.push_back(static_cast<uint8_t>(byte));
+            }
         }
         std::fwrite(record.data(), 1, record.size(), f);
     }

@@ -70,6 +70,10 @@ public:
     int32_t blocksPerTrace = 3;
     float sampleInterval = 2.0f;
     bool littleEndianHeader = false;
+    // When set, trace `row` is silent but for one sample of byte 100 at
+    // spikeSample(row), and wholly silent (a dead trace) where that is
+    // negative; otherwise its bytes are `sampleByte`.
+    std::function<int32_t(int64_t)> spikeSample;
     std::vector<TrendLocation> trend = {{1000.0, 30.0, {{500.0f, 300.0f}, {1500.0f, 700.0f}}}};
     bool polygon = true;
     std::vector<std::pair<double, double>> polygonPoints = {{-100, -100}, {3000, -100}, {3000, 500}, {-100, 500}};

@@ -1,6 +1,7 @@
 #include "qt/Cardovane/cardovanedisplaywidget.h"
 
 #include "data/Gather/gather.h"
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/cardovane_project.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -10,12 +11,17 @@
 #include "qt/Cardovane/cardovaneprojectselectwidget.h"
 #include "qt/Graphics/gatherwidgets.h"
 #include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_wiggles.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Stream/streameditorwidget.h"
+#include "qt/Stream/streamitemsequence_ui.h"
 #include "qt/Shared/widgetdialog.h"
 
+#include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/tools/screenshot_testing.h"
@@ -28,10 +34,16 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <algorithm>
+#include <functional>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Tarnwick;
@@ -48,12 +60,16 @@ struct PickerFixture {
     std::unique_ptr<CardovaneDisplayWidget> w;
     std::string home() const { return dir.path().toStdString(); }
 
-    explicit PickerFixture(int32_t shots = 3)
+    std::string m_name;
+    explicit PickerFixture(int32_t shots = 3, const std::function<void(SiblingProject&)>& shape = {},
+                           std::string name = "Dune.west")
+        : m_name(std::move(name))
     {
-        SiblingProject p(home(), "Dune.west", "V1");
+        SiblingProject p(home(), m_name, "V1");
         p.shots = shots;
         p.stations = 4;
         p.linePoints = true;
+        if (shape) shape(p);
         p.write();
         testing::internal::CaptureStdout();
         w = std::make_unique<CardovaneDisplayWidget>();
@@ -63,7 +79,7 @@ struct PickerFixture {
     void open()
     {
         testing::internal::CaptureStdout();
-        w->project_set(std::make_shared<Cardovane_Project>(home(), "Dune.west", "V1", false, true, true));
+        w->project_set(std::make_shared<Cardovane_Project>(home(), m_name, "V1", false, true, true));
         testing::internal::GetCapturedStdout();
     }
     int64_t shownShot() const
@@ -270,4 +286,112 @@ TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
         EXPECT_EQ(mpi->buffer_get("Stream")->getInt32At(0), 3343366);
     }
     EXPECT_TRUE(standIn.take(1, 300).empty());
+}
+
+// End to end, as the program runs it: the window's local request with a
+// stream of one threshold first-break picker, run by the real program over a
+// project whose live traces each hold one spike at a known sample, one trace
+// being dead. The picks written into the project lie on the spikes and the
+// window shows them once the project is opened again.
+TEST(CardovaneDisplayWidget, TheLocalRequestRunByTheProgramPicksTheSpikesIntoTheProject)
+{
+    constexpr int32_t kStations = 8;
+    constexpr int64_t kDeadRow = 5;
+    const auto spike = [](int64_t row) -> int32_t {
+        if (row == kDeadRow) return -1;
+        return 40 + 3 * static_cast<int32_t>(row % kStations) + 5 * static_cast<int32_t>(row / kStations);
+    };
+    PickerFixture f(3, [&](SiblingProject& p) {
+        p.stations = kStations;
+        p.columns.push_back({"FBP_TAP", "float"});
+        p.samplesPerBlock = 16;
+        p.blocksPerTrace = 8;
+        p.spikeSample = spike;
+    }, "Spike." + std::to_string(QCoreApplication::applicationPid()));
+    const double dt = 2.0;
+    f.open();
+    ASSERT_TRUE(f.w->m_project);
+    f.w->m_streamEditor->delete_all();
+    ASSERT_TRUE(f.w->m_streamEditor->addItemByClassName("StreamItem_UI_PickerTAP", true));
+    ASSERT_EQ(f.w->m_streamEditor->m_sequence->count(), 1);
+
+    // The project's threshold picks by (shot, station), read afresh.
+    const auto projectPicks = [&f] {
+        std::map<std::pair<int64_t, int64_t>, double> picks;
+        testing::internal::CaptureStdout();
+        Cardovane_Project project(f.home(), f.m_name, "V1", false, false, true);
+        for (int32_t k = 0; k < 3; ++k)
+            if (auto g = project.gather_shot(1000 + k, false))
+                for (int32_t i = 0; i < g->traceCount(); ++i)
+                    picks[{int64_t(g->getHeader(i, "Trace", "ShotID")),
+                           int64_t(g->getHeader(i, "Trace", "StationID"))}] =
+                        g->getHeader(i, "Trace", "Pick_Threshhold");
+        testing::internal::GetCapturedStdout();
+        return picks;
+    };
+    const auto onSpike = [&](int64_t row, double pick) { return std::fabs(pick - spike(row) * dt) <= dt; };
+    // Before the run no pick lies on its spike, the window's own run of its
+    // shot included.
+    {
+        auto before = projectPicks();
+        ASSERT_EQ(before.size(), size_t(3 * kStations));
+        for (int64_t row = 0; row < 3 * kStations; ++row)
+            if (row != kDeadRow) EXPECT_FALSE(onSpike(row, before[{1000 + row / kStations, 5000 + row % kStations}]));
+    }
+
+    std::string result;
+    // Other test processes' jobs are heard too: only this project's counts.
+    const std::string name = f.m_name;
+    const auto keep = [&result, name](const std::shared_ptr<DataStore>& job) {
+        if (job && job->value_get("Merge_Name", "") == name && !job->value_get("Result", "").empty())
+            result = job->value_get("Result", "");
+    };
+    QObject::connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobupdate, f.w.get(), keep);
+    QObject::connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, f.w.get(), keep);
+    Tools_Qt::launchProgram_set(QStringLiteral(VELMORA_EXECUTABLE));
+    {
+        ModalAnswers answers;
+        f.w->batch_single_thread();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Process started");
+    }
+    Tools_Qt::launchProgram_set(QString());
+    const bool ended = waitUntil([&] { return !result.empty(); }, 120000);
+    QObject::disconnect(IPC_Receiver::instance(), nullptr, f.w.get(), nullptr);
+    ASSERT_TRUE(ended) << "no result within two minutes";
+    EXPECT_EQ(result, "Success");
+
+    auto written = projectPicks();
+    ASSERT_EQ(written.size(), size_t(3 * kStations));
+    for (int64_t row = 0; row < 3 * kStations; ++row) {
+        const double pick = written[{1000 + row / kStations, 5000 + row % kStations}];
+        if (row == kDeadRow) {
+            EXPECT_LT(pick, 0.0) << "a dead trace gets no pick";
+            continue;
+        }
+        EXPECT_TRUE(onSpike(row, pick)) << "row " << row << " pick " << pick << " spike " << spike(row) * dt;
+    }
+
+    // Opened again with an empty stream, the window's shot gather carries
+    // the written picks and draws them.
+    f.w->m_streamEditor->delete_all();
+    f.open();
+    ASSERT_TRUE(f.w->m_shotGather);
+    ASSERT_EQ(f.shownShot(), 1000);
+    for (int32_t i = 0; i < f.w->m_shotGather->traceCount(); ++i) {
+        const int64_t station = int64_t(f.w->m_shotGather->getHeader(i, "Trace", "StationID"));
+        const double pick = written[std::make_pair(int64_t(1000), station)];
+        EXPECT_DOUBLE_EQ(f.w->m_shotGather->getHeader(i, "Trace", "Pick_Threshhold"), pick);
+    }
+    const auto& names = f.w->m_pickDisplayWidget->m_names;
+    const auto at = std::find(names.begin(), names.end(), "Pick_Threshhold");
+    ASSERT_NE(at, names.end());
+    QCheckBox* visible = f.w->m_pickDisplayWidget->m_visible[size_t(at - names.begin())];
+    ASSERT_FALSE(visible->isChecked());
+    visible->click();
+    bool drawn = false;
+    for (const auto& entry : f.w->m_wiggles->m_pickEntries)
+        if (entry->column == "Pick_Threshhold") drawn = entry->alwaysShow;
+    EXPECT_TRUE(drawn);
+    screenshot(*f.w, "cardovane_picker_spikes", 1500, 900);
 }
