@@ -169,18 +169,8 @@ QWidget* CardovaneDisplayWidget::buildMiddlePane()
     seismic->setMinimumWidth(300);
     seismic->addLabel(" ", 0);
     m_seismicPlot = new Painter_CompositeWidget(nullptr, false, true, 1010, 4);
-    for (int i = 0; i < 2; ++i) {
-        auto* strip = new GatherPlot_HeaderWidget(60);
-        m_headerPlots.push_back(strip);
-        m_seismicPlot->addHeaderWidget(strip);
-    }
-    const QColor firsts[3] = {QColor(200, 255, 255), QColor(200, 255, 200), QColor(200, 255, 255)};
-    for (const QColor& first : firsts) {
-        auto* strip = new GatherText_HeaderWidget(24);
-        strip->setColors(first, QColor(255, 255, 255));
-        m_headerTexts.push_back(strip);
-        m_seismicPlot->addHeaderWidget(strip);
-    }
+    addGatherHeaderStrips(m_seismicPlot, 2, 60, &m_headerPlots,
+                          {QColor(200, 255, 255), QColor(200, 255, 200), QColor(200, 255, 255)}, m_headerTexts);
     seismic->addWidget(m_seismicPlot, 10);
     m_middleTabs->addTab(seismic, "Seismic");
     m_fft = new FFT_2D_Gather_Widget;

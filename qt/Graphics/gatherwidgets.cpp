@@ -951,6 +951,23 @@ GatherText_HeaderWidget::GatherText_HeaderWidget(int height) : Gather_HeaderWidg
     m_colorMark = QColor(0, 0, 0);
 }
 
+void addGatherHeaderStrips(Painter_CompositeWidget* plot, int plotCount, int plotHeight,
+                           std::vector<GatherPlot_HeaderWidget*>* plots, const std::vector<QColor>& textTops,
+                           std::vector<GatherText_HeaderWidget*>& texts)
+{
+    for (int i = 0; i < plotCount && plots; ++i) {
+        auto* strip = new GatherPlot_HeaderWidget(plotHeight);
+        plots->push_back(strip);
+        plot->addHeaderWidget(strip);
+    }
+    for (const QColor& top : textTops) {
+        auto* strip = new GatherText_HeaderWidget(24);
+        strip->setColors(top, QColor(255, 255, 255));
+        texts.push_back(strip);
+        plot->addHeaderWidget(strip);
+    }
+}
+
 void GatherText_HeaderWidget::setColors(const QColor& top, const QColor& bottom)
 {
     m_colorTop = top;

@@ -358,6 +358,14 @@ private:
     void cover(int left, int right);
 };
 
+// The usual header strips above a gather plot: `plotCount` value strips of
+// `plotHeight` pixels, then one 24-pixel number strip per colour of
+// `textTops` (white at the bottom), added to the plot's header rows in that
+// order and appended to the lists (`plots` may be null without value strips).
+void addGatherHeaderStrips(Painter_CompositeWidget* plot, int plotCount, int plotHeight,
+                           std::vector<GatherPlot_HeaderWidget*>* plots, const std::vector<QColor>& textTops,
+                           std::vector<GatherText_HeaderWidget*>& texts);
+
 // ============================================================================
 // Navigation
 // ============================================================================

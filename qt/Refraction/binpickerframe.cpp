@@ -298,17 +298,8 @@ void BinPickerFrame::arrangeRightTabs(const RightTabs& tabs)
 
 void BinPickerFrame::makeStrips()
 {
-    for (int i = 0; i < 2; ++i) {
-        auto* strip = new GatherPlot_HeaderWidget(60);
-        m_headerPlots.push_back(strip);
-        m_plot->addHeaderWidget(strip);
-    }
-    for (int i = 0; i < 5; ++i) {
-        auto* strip = new GatherText_HeaderWidget(24);
-        strip->setColors(i % 2 ? QColor(200, 255, 255) : QColor(200, 255, 200), QColor(255, 255, 255));
-        m_headerTexts.push_back(strip);
-        m_plot->addHeaderWidget(strip);
-    }
+    const QColor green(200, 255, 200), cyan(200, 255, 255);
+    addGatherHeaderStrips(m_plot, 2, 60, &m_headerPlots, {green, cyan, green, cyan, green}, m_headerTexts);
     for (int i = 0; i < 2; ++i) {
         auto* strip = new GatherPlot_HeaderWidget(60);
         m_footerPlots.push_back(strip);

@@ -610,18 +610,8 @@ QWidget* ShotReceiverStackWidget::buildMiddlePane()
     m_plot = new Painter_CompositeWidget(nullptr, false, true, 1000, 4);
     pane->addWidget(m_plot, 10);
     connect(m_plot, &Painter_CompositeWidget::justPainted, this, &ShotReceiverStackWidget::handleJustPainted);
-    for (int i = 0; i < 2; ++i) {
-        auto* strip = new GatherPlot_HeaderWidget(60);
-        m_headerPlots.push_back(strip);
-        m_plot->addHeaderWidget(strip);
-    }
-    const QColor white(255, 255, 255, 255);
-    for (int i = 0; i < 3; ++i) {
-        auto* strip = new GatherText_HeaderWidget(24);
-        strip->setColors(i == 1 ? QColor(200, 255, 200, 255) : QColor(200, 255, 255, 255), white);
-        m_headerTexts.push_back(strip);
-        m_plot->addHeaderWidget(strip);
-    }
+    addGatherHeaderStrips(m_plot, 2, 60, &m_headerPlots,
+                          {QColor(200, 255, 255), QColor(200, 255, 200), QColor(200, 255, 255)}, m_headerTexts);
 
     m_mouseClick = std::make_shared<MouseClickUIH>();
     m_mouseMove = std::make_shared<MouseMoveUIH>();

@@ -82,18 +82,8 @@ SegyWidget_GatherView::SegyWidget_GatherView(std::shared_ptr<Segy> segy, std::sh
     m_plot = new Painter_CompositeWidget(nullptr, false, true, 100, 4);
     m_plot->m_showCursor = false;
     m_plot->clearRenderables();
-    {
-        auto* strip = new GatherPlot_HeaderWidget(70);
-        m_headerPlots.push_back(strip);
-        m_plot->addHeaderWidget(strip);
-    }
-    const QColor firsts[3] = {QColor(200, 255, 200), QColor(200, 255, 255), QColor(200, 255, 200)};
-    for (const QColor& first : firsts) {
-        auto* strip = new GatherText_HeaderWidget(24);
-        strip->setColors(first, QColor(255, 255, 255));
-        m_headerTexts.push_back(strip);
-        m_plot->addHeaderWidget(strip);
-    }
+    addGatherHeaderStrips(m_plot, 1, 70, &m_headerPlots,
+                          {QColor(200, 255, 200), QColor(200, 255, 255), QColor(200, 255, 200)}, m_headerTexts);
     right->addTab(m_plot, "Gather");
     m_cepstrum = new CepstrumWidget(this);
     right->addTab(m_cepstrum, "Cepstrum analysis");

@@ -138,13 +138,8 @@ void SegyWidget_GeometryParser::buildWidget()
     m_gatherPlot->m_colorArray->setTwoColors(101, QColor(0, 0, 0), QColor(255, 255, 255));
     m_headerPlot = new GatherPlot_HeaderWidget(70);
     m_gatherPlot->addHeaderWidget(m_headerPlot);
-    const QColor firsts[3] = {QColor(200, 255, 200), QColor(200, 255, 255), QColor(200, 255, 200)};
-    for (const QColor& first : firsts) {
-        auto* strip = new GatherText_HeaderWidget(24);
-        strip->setColors(first, QColor(255, 255, 255));
-        m_headerTexts.push_back(strip);
-        m_gatherPlot->addHeaderWidget(strip);
-    }
+    addGatherHeaderStrips(m_gatherPlot, 0, 0, nullptr,
+                          {QColor(200, 255, 200), QColor(200, 255, 255), QColor(200, 255, 200)}, m_headerTexts);
     addWidget(m_gatherPlot);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
