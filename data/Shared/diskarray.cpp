@@ -7,6 +7,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/table_reserve.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -770,14 +771,7 @@ void DiskArray_Table::table_run(Table& out, int64_t first, int64_t count,
     // One piece per column; a column whose file cannot give it whole (a
     // column added after the rows) is read cell by cell.
     // Room for every row at once, rather than growth by quarters.
-    for (int32_t col = 0; col < out.column_count(); ++col) {
-        IColumn* c = out.column_at(col).get();
-        const auto rows = static_cast<uint64_t>(out.row_count() + count);
-        if (auto* i = dynamic_cast<Column_Int32*>(c)) i->reserve(rows);
-        else if (auto* f = dynamic_cast<Column_Float*>(c)) f->reserve(rows);
-        else if (auto* l = dynamic_cast<Column_Int64*>(c)) l->reserve(rows);
-        else if (auto* d = dynamic_cast<Column_Double*>(c)) d->reserve(rows);
-    }
+    table_reserve_numeric_rows(out, static_cast<uint64_t>(out.row_count() + count));
     std::vector<std::shared_ptr<Buffer>> pieces(selected.size());
     for (auto& p : pieces) p = std::make_shared<Buffer>(pieceBytes);
     auto killedPiece = std::make_shared<Buffer>(pieceBytes);

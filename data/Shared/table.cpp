@@ -1,4 +1,5 @@
 #include "data/Shared/table.h"
+#include "data/Shared/table_reserve.h"
 
 #include "data/Gather/gather.h"
 #include "data/Shared/array_velmora.h"
@@ -2203,6 +2204,17 @@ void Table::caches_clear()
     m_arrayCacheInt64.clear();
     m_arrayCacheFloat.clear();
     m_arrayCacheDouble.clear();
+}
+
+void table_reserve_numeric_rows(Table& table, uint64_t rows)
+{
+    for (int32_t col = 0; col < table.column_count(); ++col) {
+        IColumn* c = table.column_at(col).get();
+        if (auto* i = dynamic_cast<Column_Int32*>(c)) i->reserve(rows);
+        else if (auto* f = dynamic_cast<Column_Float*>(c)) f->reserve(rows);
+        else if (auto* l = dynamic_cast<Column_Int64*>(c)) l->reserve(rows);
+        else if (auto* d = dynamic_cast<Column_Double*>(c)) d->reserve(rows);
+    }
 }
 
 }  // namespace Tarnwick

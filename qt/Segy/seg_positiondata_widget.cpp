@@ -1,6 +1,7 @@
 #include "qt/Segy/seg_positiondata_widget.h"
 
 #include "data/Shared/table.h"
+#include "data/Shared/table_reserve.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/graphics.h"
@@ -109,11 +110,7 @@ std::shared_ptr<Table> Seg_PositionData_Widget::segp1_table(const std::vector<st
         rows += isHeader[i] ? 0 : 1;
     }
     // The columns get their room at once rather than growing row by row.
-    for (int32_t c = 0; c < table->column_count(); ++c) {
-        IColumn* column = table->column_at(c).get();
-        if (auto* d = dynamic_cast<Column_Double*>(column)) d->reserve(rows);
-        else if (auto* l = dynamic_cast<Column_Int64*>(column)) l->reserve(rows);
-    }
+    table_reserve_numeric_rows(*table, rows);
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (isHeader[i]) {
