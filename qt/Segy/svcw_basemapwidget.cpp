@@ -194,38 +194,48 @@ void SVCW_BasemapWidget::handleLeftClick(UIH*) {}
 void SVCW_BasemapWidget::handleMouseMove(UIH*) {}
 void SVCW_BasemapWidget::handleMapKeyClick(UIH*) {}
 
-void SVCW_BasemapWidget::handleMapLeftClick(UIH*)
+void SVCW_BasemapWidget::select_bin_at(SVCW_SharedData& project, double x, double y)
 {
-    if (!m_shared->m_grid) return;
+    if (!project.m_grid) return;
     int32_t i = 0, c = 0;
-    bin_of(*m_shared, m_mapMouseMove->WorldX, m_mapMouseMove->WorldY, i, c);
-    SVCW_Location& s = m_shared->m_selection;
+    bin_of(project, x, y, i, c);
+    SVCW_Location& s = project.m_selection;
     s.inlineNumber = i;
     s.crosslineNumber = c;
-    s.x = m_shared->m_grid->cdpX(i, c);
-    s.y = m_shared->m_grid->cdpY(i, c);
+    s.x = project.m_grid->cdpX(i, c);
+    s.y = project.m_grid->cdpY(i, c);
     s.time = -9999.0f;
     s.timeValid = false;
     s.onInline = false;
     s.onCrossline = false;
-    m_shared->m_selectedGather = m_shared->cmp_gather(i, c, 0, 0);
-    Q_EMIT m_shared->message(3);
+    project.m_selectedGather = project.cmp_gather(i, c, 0, 0);
+    Q_EMIT project.message(3);
 }
 
-void SVCW_BasemapWidget::handleMapMouseMove(UIH*)
+void SVCW_BasemapWidget::cursor_bin_at(SVCW_SharedData& project, double x, double y)
 {
-    if (!m_shared->m_grid) return;
+    if (!project.m_grid) return;
     int32_t i = 0, c = 0;
-    bin_of(*m_shared, m_mapMouseMove->WorldX, m_mapMouseMove->WorldY, i, c);
-    SVCW_Location& p = m_shared->m_cursor;
+    bin_of(project, x, y, i, c);
+    SVCW_Location& p = project.m_cursor;
     p.inlineNumber = i;
     p.crosslineNumber = c;
     p.time = -9999.0f;
     p.timeValid = false;
     p.onInline = false;
     p.onCrossline = false;
-    m_shared->updateCursor();
-    Q_EMIT m_shared->message(2);
+    project.updateCursor();
+    Q_EMIT project.message(2);
+}
+
+void SVCW_BasemapWidget::handleMapLeftClick(UIH*)
+{
+    select_bin_at(*m_shared, m_mapMouseMove->WorldX, m_mapMouseMove->WorldY);
+}
+
+void SVCW_BasemapWidget::handleMapMouseMove(UIH*)
+{
+    cursor_bin_at(*m_shared, m_mapMouseMove->WorldX, m_mapMouseMove->WorldY);
 }
 
 void SVCW_BasemapWidget::write_cursor_label()

@@ -32,6 +32,12 @@ public:
     // transformed value plus 0.5, truncated toward zero.
     static void bin_of(const SVCW_SharedData& project, double x, double y, int32_t& inlineNumber,
                        int32_t& crosslineNumber);
+    // A map click: the bin under the position becomes the selection (its CDP
+    // position, no time), its CMP gather is read and message 3 sent. A move:
+    // the bin becomes the cursor (no time) and message 2 is sent. Nothing
+    // without a project grid.
+    static void select_bin_at(SVCW_SharedData& project, double x, double y);
+    static void cursor_bin_at(SVCW_SharedData& project, double x, double y);
 
     std::shared_ptr<SVCW_SharedData> m_shared;
     bool m_loading = true;

@@ -442,20 +442,8 @@ void SVCW_TimeSliceWidget::handleMapKeyClick(UIH*) {}
 
 void SVCW_TimeSliceWidget::handleMapLeftClick(UIH*)
 {
-    if (!m_shared->isConsistent() || !m_shared->m_grid) return;
-    int32_t i = 0, c = 0;
-    SVCW_BasemapWidget::bin_of(*m_shared, m_mapLeftClick->WorldX, m_mapLeftClick->WorldY, i, c);
-    SVCW_Location& s = m_shared->m_selection;
-    s.inlineNumber = i;
-    s.crosslineNumber = c;
-    s.x = m_shared->m_grid->cdpX(i, c);
-    s.y = m_shared->m_grid->cdpY(i, c);
-    s.time = -9999.0f;
-    s.timeValid = false;
-    s.onInline = false;
-    s.onCrossline = false;
-    m_shared->m_selectedGather = m_shared->cmp_gather(i, c, 0, 0);
-    Q_EMIT m_shared->message(3);
+    if (!m_shared->isConsistent()) return;
+    SVCW_BasemapWidget::select_bin_at(*m_shared, m_mapLeftClick->WorldX, m_mapLeftClick->WorldY);
 }
 
 void SVCW_TimeSliceWidget::handleMapMouseMove(UIH*)

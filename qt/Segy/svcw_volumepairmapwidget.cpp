@@ -155,36 +155,12 @@ void SVCW_VolumePairMapWidget::handleMapKeyClick(UIH*) {}
 
 void SVCW_VolumePairMapWidget::handleMapLeftClick(UIH*)
 {
-    if (!m_shared->m_grid) return;
-    int32_t i = 0, c = 0;
-    SVCW_BasemapWidget::bin_of(*m_shared, m_mapMouseMove->WorldX, m_mapMouseMove->WorldY, i, c);
-    SVCW_Location& s = m_shared->m_selection;
-    s.inlineNumber = i;
-    s.crosslineNumber = c;
-    s.x = m_shared->m_grid->cdpX(i, c);
-    s.y = m_shared->m_grid->cdpY(i, c);
-    s.time = -9999.0f;
-    s.timeValid = false;
-    s.onInline = false;
-    s.onCrossline = false;
-    m_shared->m_selectedGather = m_shared->cmp_gather(i, c, 0, 0);
-    Q_EMIT m_shared->message(3);
+    SVCW_BasemapWidget::select_bin_at(*m_shared, m_mapMouseMove->WorldX, m_mapMouseMove->WorldY);
 }
 
 void SVCW_VolumePairMapWidget::handleMapMouseMove(UIH*)
 {
-    if (!m_shared->m_grid) return;
-    int32_t i = 0, c = 0;
-    SVCW_BasemapWidget::bin_of(*m_shared, m_mapMouseMove->WorldX, m_mapMouseMove->WorldY, i, c);
-    SVCW_Location& p = m_shared->m_cursor;
-    p.inlineNumber = i;
-    p.crosslineNumber = c;
-    p.time = -9999.0f;
-    p.timeValid = false;
-    p.onInline = false;
-    p.onCrossline = false;
-    m_shared->updateCursor();
-    Q_EMIT m_shared->message(2);
+    SVCW_BasemapWidget::cursor_bin_at(*m_shared, m_mapMouseMove->WorldX, m_mapMouseMove->WorldY);
 }
 
 }  // namespace Tarnwick
