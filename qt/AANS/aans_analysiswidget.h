@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QPointer>
 #include <QString>
@@ -27,6 +28,7 @@ class ModelDatabaseButton;
 class ParameterConnector_List;
 class MoveoutTrendData;
 class Polygon;
+class Model_DT;
 class Program_Merge;
 class StaticsButton;
 class WidgetDialog;
@@ -52,6 +54,20 @@ QString sixDigits(double value);
 // that every refractor of a delay-time model (up to nine) has one.
 inline constexpr size_t kBlendFractionCount = 10;
 std::vector<double> blendFractions_padded(std::vector<double> fractions, size_t size);
+
+// The rows of the delay-time blend dialogs: "Delay time model" (the merge's
+// delay-time models), the weathering fraction (0) and the fractions of
+// refractors 1 to 5 (`refractorValue`), rows 0 to 6 of `grid`.
+struct PanelBlendRows {
+    PanelBlendRows(GridLayoutWidget* grid, Program_Merge& merge, const QString& weatheringLabel,
+                   const QString& refractorValue);
+    // The given fractions (each clamped to 0..1) padded to kBlendFractionCount.
+    std::vector<double> fractions() const;
+    // The chosen delay-time model.
+    std::shared_ptr<Model_DT> model(Program_Merge& merge) const;
+    ComboStringList* models = nullptr;
+    std::vector<QLineEdit*> edits;
+};
 
 // Whether an export wrote its output: the file's existence, size and
 // modification time before the export, compared afterwards.
@@ -143,6 +159,30 @@ struct PanelLayerRows {
     QLineEdit* valueTop = nullptr;
     ComboStringList* bottom = nullptr;
     QLineEdit* valueBottom = nullptr;
+};
+
+// The attribute rows over the layer rows of the edits that set or smooth an
+// attribute between two layers; the attributes and layers are the model's.
+struct PanelAttributeLayerRows {
+    PanelAttributeLayerRows(GridLayoutWidget* grid, const QStringList& attributes, const QStringList& layerNames,
+                            const std::shared_ptr<Program_Merge>& merge, const QString& polygonText,
+                            const QString& topLabel, const QString& topValue, const QString& bottomLabel,
+                            const QString& bottomValue);
+    template <class Model>
+    PanelAttributeLayerRows(GridLayoutWidget* grid, Model& model, const std::shared_ptr<Program_Merge>& merge,
+                            const QString& polygonText, const QString& topLabel, const QString& topValue,
+                            const QString& bottomLabel, const QString& bottomValue)
+        : PanelAttributeLayerRows(grid, Tools_Qt::toStringList(model.threeD_names()),
+                                  Tools_Qt::toStringList(model.layer_names()), merge, polygonText, topLabel,
+                                  topValue, bottomLabel, bottomValue)
+    {
+    }
+    std::string attributeName() const;
+    // The values of the top and bottom rows, clamped (`fallback` when not a number).
+    double topValue(double fallback, double min, double max) const;
+    double bottomValue(double fallback, double min, double max) const;
+    PanelAttributeRows rows;
+    PanelLayerRows layers;
 };
 
 // The merge's moveout trend (loaded when not yet), inverted down to `depth`

@@ -39,6 +39,30 @@ std::vector<double> blendFractions_padded(std::vector<double> fractions, size_t 
     return fractions;
 }
 
+PanelBlendRows::PanelBlendRows(GridLayoutWidget* grid, Program_Merge& merge, const QString& weatheringLabel,
+                               const QString& refractorValue)
+{
+    models = grid->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
+                                                  Tools_Qt::toStringList(merge.delayTime_list()));
+    edits.push_back(grid->addLabeledLineEdit(weatheringLabel, QStringLiteral("0"), 1));
+    for (int r = 1; r <= 5; ++r)
+        edits.push_back(
+            grid->addLabeledLineEdit(QStringLiteral("Blend for refractor %1").arg(r), refractorValue, 1 + r));
+}
+
+std::vector<double> PanelBlendRows::fractions() const
+{
+    std::vector<double> given;
+    for (QLineEdit* e : edits) given.push_back(Tools_Qt::readDoubleClamped(e, 0, 0, 1));
+    // Refractors past the fifth take the fifth's fraction.
+    return blendFractions_padded(given, kBlendFractionCount);
+}
+
+std::shared_ptr<Model_DT> PanelBlendRows::model(Program_Merge& merge) const
+{
+    return merge.delayTime_get(models->currentText().toStdString(), false);
+}
+
 PanelEditDialog::PanelEditDialog(QWidget* panel, QWidget* top, bool withGrid)
     : m_panel(panel), m_box(new BoxLayoutWidget(new QVBoxLayout, 3, 3))
 {
@@ -78,6 +102,29 @@ PanelLayerRows::PanelLayerRows(GridLayoutWidget* grid, int row, const QStringLis
     valueTop = grid->addLabeledLineEdit(topLabel, topValue, row + 1);
     bottom = grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), row + 2, layers);
     valueBottom = grid->addLabeledLineEdit(bottomLabel, bottomValue, row + 3);
+}
+
+PanelAttributeLayerRows::PanelAttributeLayerRows(GridLayoutWidget* grid, const QStringList& attributes,
+                                                 const QStringList& layerNames,
+                                                 const std::shared_ptr<Program_Merge>& merge,
+                                                 const QString& polygonText, const QString& topLabel,
+                                                 const QString& topValue, const QString& bottomLabel,
+                                                 const QString& bottomValue)
+    : rows(grid, attributes, merge, polygonText),
+      layers(grid, rows.next, layerNames, topLabel, topValue, bottomLabel, bottomValue)
+{
+}
+
+std::string PanelAttributeLayerRows::attributeName() const { return rows.attribute->currentText().toStdString(); }
+
+double PanelAttributeLayerRows::topValue(double fallback, double min, double max) const
+{
+    return Tools_Qt::readDoubleClamped(layers.valueTop, fallback, min, max);
+}
+
+double PanelAttributeLayerRows::bottomValue(double fallback, double min, double max) const
+{
+    return Tools_Qt::readDoubleClamped(layers.valueBottom, fallback, min, max);
 }
 
 namespace {
@@ -175,21 +222,10 @@ void AANS_AnalysisWidget::menu_Blend_DelayTime()
         return;
     }
     EditDialog d(this, QString());
-    ComboStringList* models = d.m_grid->addLabeledComboStringListItems(
-        QStringLiteral("Delay time model"), 0, Tools_Qt::toStringList(m_merge->delayTime_list()));
-    std::vector<QLineEdit*> edits;
-    edits.push_back(d.m_grid->addLabeledLineEdit(QStringLiteral("Weathering layer blend"), QStringLiteral("0"), 1));
-    for (int r = 1; r <= 5; ++r)
-        edits.push_back(d.m_grid->addLabeledLineEdit(QStringLiteral("Blend for refractor %1").arg(r),
-                                                     QStringLiteral("1.0"), 1 + r));
+    const PanelBlendRows rows(d.m_grid, *m_merge, QStringLiteral("Weathering layer blend"), QStringLiteral("1.0"));
     d.m_box->addStretch(10);
     if (!d.run(QStringLiteral("Delay time blend function"))) return;
-
-    std::vector<double> fractions;
-    for (QLineEdit* e : edits) fractions.push_back(Tools_Qt::readDoubleClamped(e, 0, 0, 1));
-    const std::shared_ptr<Model_DT> dt = m_merge->delayTime_get(models->currentText().toStdString(), false);
-    // Refractors past the fifth take the fifth's fraction.
-    Tools_AANS::blend_DT(m_model, dt, blendFractions_padded(fractions, kBlendFractionCount));
+    Tools_AANS::blend_DT(m_model, rows.model(*m_merge), rows.fractions());
     Q_EMIT dataModified();
 }
 
@@ -233,20 +269,16 @@ void AANS_AnalysisWidget::menu_Modify_SetLayers()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SetLayer"));
-    PanelAttributeRows rows(d.m_grid, Tools_Qt::toStringList(m_model->threeD_names()), m_merge,
-                            QStringLiteral("Only modify inside polygon"));
-    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
-    const int r = rows.next;
-    const PanelLayerRows lr(d.m_grid, r, layers, QStringLiteral("Value at top"), QStringLiteral("3000"),
-                            QStringLiteral("Value at bottom"), QStringLiteral("7000"));
+    const PanelAttributeLayerRows rows(d.m_grid, *m_model, m_merge, QStringLiteral("Only modify inside polygon"),
+                                       QStringLiteral("Value at top"), QStringLiteral("3000"),
+                                       QStringLiteral("Value at bottom"), QStringLiteral("7000"));
     if (!d.run(QStringLiteral("Modify attribute of selected layers"))) return;
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
-    const double vt = Tools_Qt::readDoubleClamped(lr.valueTop, 0, -10000000, 1000000);
-    const double vb = Tools_Qt::readDoubleClamped(lr.valueBottom, 0, -10000000, 1000000);
-    Tools_AANS::update_SetLayers(target, rows.insideChecked(), rows.polygon,
-                                 rows.attribute->currentText().toStdString(), lr.top->currentIndex(), vt,
-                                 lr.bottom->currentIndex(), vb);
+    const double vt = rows.topValue(0, -10000000, 1000000);
+    const double vb = rows.bottomValue(0, -10000000, 1000000);
+    Tools_AANS::update_SetLayers(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
+                                 rows.layers.top->currentIndex(), vt, rows.layers.bottom->currentIndex(), vb);
     Q_EMIT reloadModelList();
     Q_EMIT dataModified();
 }
@@ -255,19 +287,16 @@ void AANS_AnalysisWidget::menu_Modify_SmoothH()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SmoothH"));
-    PanelAttributeRows rows(d.m_grid, Tools_Qt::toStringList(m_model->threeD_names()), m_merge,
-                            QStringLiteral("Only smooth inside polygon"));
-    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
-    const int r = rows.next;
-    const PanelLayerRows lr(d.m_grid, r, layers, QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"),
-                            QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"));
+    const PanelAttributeLayerRows rows(d.m_grid, *m_model, m_merge, QStringLiteral("Only smooth inside polygon"),
+                                       QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"),
+                                       QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"));
     if (!d.run(QStringLiteral("Smooth selected layers"))) return;
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
-    const int rt = Tools_Qt::readIntClamped(lr.valueTop, 5, 0, 100);
-    const int rb = static_cast<int>(Tools_Qt::readDoubleClamped(lr.valueBottom, 5, 0, 100));
-    Tools_AANS::update_SmoothH(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
-                               lr.top->currentIndex(), rt, lr.bottom->currentIndex(), rb);
+    const int rt = Tools_Qt::readIntClamped(rows.layers.valueTop, 5, 0, 100);
+    const int rb = static_cast<int>(rows.bottomValue(5, 0, 100));
+    Tools_AANS::update_SmoothH(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
+                               rows.layers.top->currentIndex(), rt, rows.layers.bottom->currentIndex(), rb);
     Q_EMIT reloadModelList();
     Q_EMIT dataModified();
 }

@@ -118,13 +118,7 @@ void VNSAnalysisWidget::menu_Blend_DelayTime()
         return;
     }
     EditDialog d(this, QString());
-    ComboStringList* models = d.m_grid->addLabeledComboStringListItems(
-        QStringLiteral("Delay time model"), 0, Tools_Qt::toStringList(m_merge->delayTime_list()));
-    std::vector<QLineEdit*> edits;
-    edits.push_back(d.m_grid->addLabeledLineEdit(QStringLiteral("Weathering blend"), QStringLiteral("0"), 1));
-    for (int r = 1; r <= 5; ++r)
-        edits.push_back(
-            d.m_grid->addLabeledLineEdit(QStringLiteral("Blend for refractor %1").arg(r), QStringLiteral("1"), 1 + r));
+    const PanelBlendRows rows(d.m_grid, *m_merge, QStringLiteral("Weathering blend"), QStringLiteral("1"));
     d.m_grid->addLabelLeft(QStringLiteral(" "), 7, 1);
     QRadioButton* ignore = d.m_grid->addRadioButton(QStringLiteral("Ignore polygon"), 8, 1);
     QRadioButton* inside = d.m_grid->addRadioButton(QStringLiteral("Set inside polygon"), 9, 1);
@@ -135,12 +129,8 @@ void VNSAnalysisWidget::menu_Blend_DelayTime()
     d.m_box->addStretch(10);
     if (!d.run(QStringLiteral("Delay time blend function"))) return;
 
-    std::vector<double> fractions;
-    for (QLineEdit* e : edits) fractions.push_back(Tools_Qt::readDoubleClamped(e, 0, 0, 1));
-    const std::shared_ptr<Model_DT> dt = m_merge->delayTime_get(models->currentText().toStdString(), false);
-    Tools_VNS::blend_UseDT(m_model, dt, blendFractions_padded(fractions, kBlendFractionCount),
-                           polygonValid && inside->isChecked(), polygonValid && outside->isChecked(),
-                           m_merge->polygon());
+    Tools_VNS::blend_UseDT(m_model, rows.model(*m_merge), rows.fractions(), polygonValid && inside->isChecked(),
+                           polygonValid && outside->isChecked(), m_merge->polygon());
     Q_EMIT reloadModelList();
 }
 
@@ -262,19 +252,16 @@ void VNSAnalysisWidget::menu_Modify_SetLayers()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SetLayer"));
-    PanelAttributeRows rows(d.m_grid, Tools_Qt::toStringList(m_model->threeD_names()), m_merge,
-                            QStringLiteral("Only modify inside polygon"));
-    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
-    const int r = rows.next;
-    const PanelLayerRows lr(d.m_grid, r, layers, QStringLiteral("Value at top"), QStringLiteral("3000"),
-                            QStringLiteral("Value at bottom"), QStringLiteral("7000"));
+    const PanelAttributeLayerRows rows(d.m_grid, *m_model, m_merge, QStringLiteral("Only modify inside polygon"),
+                                       QStringLiteral("Value at top"), QStringLiteral("3000"),
+                                       QStringLiteral("Value at bottom"), QStringLiteral("7000"));
     if (!d.run(QStringLiteral("Modify attribute of selected layers"))) return;
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
-    const double vt = Tools_Qt::readDoubleClamped(lr.valueTop, 0, -10000000, 1000000);
-    const double vb = Tools_Qt::readDoubleClamped(lr.valueBottom, 0, -10000000, 1000000);
-    Tools_VNS::update_SetLayers(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
-                                lr.top->currentIndex(), vt, lr.bottom->currentIndex(), vb);
+    const double vt = rows.topValue(0, -10000000, 1000000);
+    const double vb = rows.bottomValue(0, -10000000, 1000000);
+    Tools_VNS::update_SetLayers(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
+                                rows.layers.top->currentIndex(), vt, rows.layers.bottom->currentIndex(), vb);
     Q_EMIT reloadModelList();
 }
 
@@ -282,20 +269,17 @@ void VNSAnalysisWidget::menu_Modify_SmoothH()
 {
     if (!m_model) return;
     EditDialog d(this, QStringLiteral("SmoothH"));
-    PanelAttributeRows rows(d.m_grid, Tools_Qt::toStringList(m_model->threeD_names()), m_merge,
-                            QStringLiteral("Only smooth inside polygon"));
-    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
-    const int r = rows.next;
-    const PanelLayerRows lr(d.m_grid, r, layers, QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"),
-                            QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"));
+    const PanelAttributeLayerRows rows(d.m_grid, *m_model, m_merge, QStringLiteral("Only smooth inside polygon"),
+                                       QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"),
+                                       QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"));
     if (!d.run(QStringLiteral("Smooth selected layers"))) return;
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
-    const int rt = Tools_Qt::readIntClamped(lr.valueTop, 5, 0, 100);
-    const int rb = static_cast<int>(Tools_Qt::readDoubleClamped(lr.valueBottom, 5, 0, 100));
+    const int rt = Tools_Qt::readIntClamped(rows.layers.valueTop, 5, 0, 100);
+    const int rb = static_cast<int>(rows.bottomValue(5, 0, 100));
     // Below the bottom layer down to the deepest node with the bottom radius.
-    Tools_VNS::update_SmoothH(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
-                              lr.top->currentIndex(), rt, lr.bottom->currentIndex(), rb, true);
+    Tools_VNS::update_SmoothH(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
+                              rows.layers.top->currentIndex(), rt, rows.layers.bottom->currentIndex(), rb, true);
     Q_EMIT reloadModelList();
 }
 
