@@ -77,21 +77,15 @@ void profileTable_fill(Profile& profile, Table& table, const Array_Float_2D& val
     });
 }
 
-// The AANS model under the shots or the stations, one column per point (the
-// "Shot Profile" and "Station Profile" tabs): two stacked sections with
-// their own attributes over one horizontal axis, ordered by two sort
-// columns. Nothing is read until "Reload table profile data".
-class AANSProfileWidget2D : public QSplitter {
-    Q_OBJECT
-public:
-    AANSProfileWidget2D(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<AANS_Model>& model,
-                        const std::string& modelName, const std::string& tableName);
-    ~AANSProfileWidget2D() override;
-
+// The state both 2-D profile widgets (AANS and VNS) keep: the table, its
+// profile arrays, the sort and attribute controls and one profile and one
+// renderable per stacked section.
+template <class Model, class Profile, class Renderable>
+struct ProfileWidget2D_Members {
     static constexpr int kRows = 2;
 
     std::shared_ptr<Program_Merge> m_merge;
-    std::shared_ptr<AANS_Model> m_model;
+    std::shared_ptr<Model> m_model;
     std::string m_modelName;
     std::string m_tableName;
     std::shared_ptr<Table> m_table;
@@ -105,9 +99,32 @@ public:
     QCheckBox* m_waterBottom[kRows] = {};
     QCheckBox* m_gridLines[kRows] = {};
     QCheckBox* m_logScale[kRows] = {};
-    std::shared_ptr<AANSProfileWidget2D_Profile> m_profiles[kRows];
-    std::shared_ptr<PR_AANS_Table_Profile> m_renderables[kRows];
+    std::shared_ptr<Profile> m_profiles[kRows];
+    std::shared_ptr<Renderable> m_renderables[kRows];
     std::shared_ptr<MouseMoveUIH> m_mouseMove;
+
+protected:
+    ProfileWidget2D_Members(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<Model>& model,
+                            const std::string& modelName, const std::string& tableName)
+        : m_merge(merge), m_model(model), m_modelName(modelName),
+          m_tableName(tableName == "Station" ? "Station" : "Shot")
+    {
+    }
+    ~ProfileWidget2D_Members() = default;
+};
+
+// The AANS model under the shots or the stations, one column per point (the
+// "Shot Profile" and "Station Profile" tabs): two stacked sections with
+// their own attributes over one horizontal axis, ordered by two sort
+// columns. Nothing is read until "Reload table profile data".
+class AANSProfileWidget2D
+    : public QSplitter,
+      public ProfileWidget2D_Members<AANS_Model, AANSProfileWidget2D_Profile, PR_AANS_Table_Profile> {
+    Q_OBJECT
+public:
+    AANSProfileWidget2D(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<AANS_Model>& model,
+                        const std::string& modelName, const std::string& tableName);
+    ~AANSProfileWidget2D() override;
 
 public Q_SLOTS:
     void reload_table_data();
