@@ -19,4 +19,28 @@ ModelDatabaseButton::ModelDatabaseButton(const std::shared_ptr<Program_Merge>& m
 
 ModelDatabaseButton::~ModelDatabaseButton() = default;
 
+void ModelDatabaseButton::openSQLEditor() {}
+
+void ModelDatabaseButton::asciiImport() {}
+
+void ModelDatabaseButton::importShotUsingCoordsCSV() {}
+
+void ModelDatabaseButton::importStationUsingCoordsCSV() {}
+
+void ModelDatabaseButton::importShot2DPointNumberCSV() {}
+
+void ModelDatabaseButton::importStation2DPointNumberCSV() {}
+
+void ModelDatabaseButton::importProjectCoords() {}
+
+void ModelDatabaseButton::importModelCoords() {}
+
+void ModelDatabaseButton::diffModelCoords() {}
+
+void ModelDatabaseButton::columnAddition() {}
+
+void ModelDatabaseButton::computeOutlier() {}
+
+void ModelDatabaseButton::computeSmoothAndHighFrequency() {}
+
 }  // namespace Tarnwick

@@ -29,11 +29,46 @@ public:
     QMenu* m_menu = nullptr;
 
 public Q_SLOTS:
+    // Moves the shots and stations to their predicted positions, or back to
+    // their initial ones (delay-time window only).
+    void geom_move_predicted();
+    void geom_move_original();
+    // The model table editor over copies of the model's shot and station
+    // tables; accepted edits go back to the model (and the merge).
+    void openSQLEditor();
+    // "Import ASCII data" over the merge and the model.
+    void asciiImport();
+    // Edits the model's water velocity.
+    void setWaterVelocity();
+    // Shot and station information from the sibling product's CSV files.
+    void importCardovaneCSV();
+    // The coordinate and PointNumber CSV import panels on the shot or
+    // station table of the model.
+    void importShotUsingCoordsCSV();
+    void importStationUsingCoordsCSV();
+    void importShot2DPointNumberCSV();
+    void importStation2DPointNumberCSV();
     // "Import: Residual statics from solution directory": the statics of a
     // residual statics solution folder ("final_shot.csv",
     // "final_station.csv") into the model's shot and station tables by
     // nearest position, under names carrying a suffix the user chooses.
     void import_residual_statics();
+    // Offered in the menu; they change nothing.
+    void importProjectCoords();
+    void importModelCoords();
+    void diffModelCoords();
+    // Column tools of the model's shot and station tables.
+    void columnAddition();
+    void interpolateBad();
+    void computeOutlier();
+    void computeSmoothAndHighFrequency();
+    // Edits of a column inside or outside the merge polygon.
+    void polygon_InterpolateInside();
+    void polygon_InterpolateOutside();
+    void polygon_SetConstantInside();
+    void polygon_SetConstantOutside();
+    void polygon_SmoothInside();
+    void polygon_SmoothOutside();
 
 Q_SIGNALS:
     void modelModified();
