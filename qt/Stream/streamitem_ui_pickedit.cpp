@@ -1,19 +1,361 @@
 #include "qt/Stream/streamitem_ui_pickedit.h"
 
+#include "data/Gather/stream.h"
 #include "data/Gather/stream_pickerqc.h"
 #include "data/Gather/stream_pickvalue.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/utilities.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/offsetpolygonrows.h"
+#include "qt/Shared/sliderparameter.h"
+#include "qt/Shared/tools_qt.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
 
 namespace Tarnwick {
 
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_OutlierFix, Stream_OutlierFix)
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_PickerQC, Stream_PickerQC)
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_PickerSetValue, Stream_PickerSetValue)
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_PickerKillOutlier, Stream_KillOutlier)
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_V0_Plus_KZ, Stream_V0_Plus_KZ)
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_PickAverage, Stream_PickAverage)
+namespace {
+
+QString text(DataStore& options, const std::string& key, const std::string& defaultText)
+{
+    return QString::fromStdString(options.value_get(key, defaultText));
+}
+
+void setText(DataStore& o, const std::string& key, QLineEdit* edit) { o.value_set(key, edit->text().toStdString()); }
+
+QStringList pickNames(const StreamItem_UI* editor) { return Tools_Qt::toStringList(editor->m_sharedData->pickNames()); }
+
+// A pick-name list over the stream's names with the stored name chosen (the
+// first name stays when none matches), applying at once.
+ComboStringList* addPickCombo(GridLayoutHelpers* grid, const QString& label, int row, StreamItem_UI* editor,
+                              const std::string& key, const char* defaultName, bool applies = true)
+{
+    ComboStringList* combo = grid->addLabeledComboStringList(label, row);
+    combo->setStrings(pickNames(editor));
+    combo->selectText(text(*editor->m_options, key, defaultName));
+    if (applies) QObject::connect(combo, SIGNAL(currentChanged()), editor, SLOT(handleEditor()));
+    return combo;
+}
+
+QLineEdit* addEdit(GridLayoutHelpers* grid, const QString& label, int row, StreamItem_UI* editor,
+                   const std::string& key, const char* defaultText, const char* slot)
+{
+    return grid->addLabeledLineEdit(label, text(*editor->m_options, key, defaultText), row, editor, slot);
+}
+
+QCheckBox* addCheck(GridLayoutHelpers* grid, const QString& label, int row, StreamItem_UI* editor,
+                    const std::string& key, const char* slot)
+{
+    const bool on = editor->m_options->value_get_bool(key, false);
+    QCheckBox* check = grid->addCheckBox(label, row, 1, editor, slot);
+    check->setChecked(on);
+    return check;
+}
+
+// A slider built with its own value and range, then set to the stored value.
+template <class Editor>
+SliderParameter_Double* addSlider(BoxLayoutWidget* panel, Editor* editor, const QString& title, double built,
+                                  double minimum, double maximum, double stored)
+{
+    auto* slider = new SliderParameter_Double(title, built, minimum, maximum);
+    slider->setValue(stored);
+    panel->addWidget(slider, 0);
+    QObject::connect(slider, &SliderParameter_Double::valueChanged, editor, &Editor::handleSlider);
+    return slider;
+}
+
+ColorLabel* addRedNote(BoxLayoutWidget* panel, const QString& note)
+{
+    ColorLabel* label = panel->addColorLabel("", 0, Qt::AlignCenter);
+    label_setText_red(label, note);
+    return label;
+}
+
+// A choice index of the offset and polygon rows, limited to the three
+// choices each offers.
+int storedChoice(DataStore& o, const std::string& key) { return o.value_get_int_clamped(key, 0, 0, 2); }
+
+// An offset limit as the trace selection reads it: a number limited to
+// 0..100000, 0 when the text holds none. A stored text that the selection
+// reads unchanged is shown as typed; any other the value the selection uses.
+QString storedOffset(DataStore& o, const std::string& key, const char* defaultText)
+{
+    const std::string stored = o.value_get(key, defaultText);
+    const char* end = nullptr;
+    const double parsed = strtod_c(stored.c_str(), &end);
+    const double used = o.value_get_double_clamped(key, 0.0, 0.0, 100000.0);
+    const bool whole = end != stored.c_str() && *end == '\0';
+    if (whole && parsed == used) return QString::fromStdString(stored);
+    return QString::number(used, 'g', 12);
+}
+
+}  // namespace
+
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_OutlierFix, Stream_OutlierFix)
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_PickerQC, Stream_PickerQC)
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_PickerSetValue, Stream_PickerSetValue)
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_PickerKillOutlier, Stream_KillOutlier)
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_V0_Plus_KZ, Stream_V0_Plus_KZ)
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_PickAverage, Stream_PickAverage)
+
+void StreamItem_UI_OutlierFix::handleSlider(QWidget*) { Q_EMIT parametersModified(); }
+void StreamItem_UI_OutlierFix::handleHeaders() { Q_EMIT parametersModified(); }
+void StreamItem_UI_PickerKillOutlier::handleSlider(QWidget*) { Q_EMIT parametersModified(); }
+void StreamItem_UI_PickerKillOutlier::handleHeaders() { Q_EMIT parametersModified(); }
+void StreamItem_UI_PickerQC::handleEdit() { Q_EMIT parametersModified(); }
+void StreamItem_UI_PickerQC::handleSlider(QWidget*) { Q_EMIT parametersModified(); }
+void StreamItem_UI_PickerSetValue::handleChange() { Q_EMIT parametersModified(); }
+void StreamItem_UI_V0_Plus_KZ::handleHeaders() { Q_EMIT parametersModified(); }
+
+// ---- outlier repair ------------------------------------------------------------------------
+
+QWidget* StreamItem_UI_OutlierFix::editorWidget()
+{
+    if (m_editor) return m_editor;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    addRedNote(panel, "Moveout required");
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    m_comboEvent = grid->addLabeledComboStringList("Pick event", 0);
+    m_comboEvent->setStrings({"Peak", "Trough"});
+    m_comboEvent->selectText(text(*m_options, "PickEvent", defaultPickEvent()));
+    connect(m_comboEvent, SIGNAL(currentChanged()), this, SLOT(handleEditor()));
+    m_comboPick = addPickCombo(grid, "Pick name", 1, this, "Pick", "Pick_Threshhold");
+    m_leOutlierDT = addEdit(grid, "Pick time change(ms)", 2, this, "m_leOutlierDT", "15", SLOT(handleHeaders()));
+    m_leOutlierLoops = addEdit(grid, "Loop count", 3, this, "m_leOutlierLoops", "1", SLOT(handleHeaders()));
+    m_chkKillOutliers = addCheck(grid, "Kill outliers", 4, this, "m_chkKillOutliers", SLOT(handleHeaders()));
+    m_leOutlierKillDT =
+        addEdit(grid, "Outlier kill radius(ms)", 5, this, "m_leOutlierKillDT", "200", SLOT(handleHeaders()));
+    panel->addStretch(10);
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_OutlierFix::applyToItem()
+{
+    if (!m_editor) return;
+    DataStore& o = *m_options;
+    o.value_set("PickEvent", m_comboEvent->currentText().toStdString());
+    o.value_set("Pick", m_comboPick->currentText().toStdString());
+    setText(o, "m_leOutlierDT", m_leOutlierDT);
+    setText(o, "m_leOutlierLoops", m_leOutlierLoops);
+    o.value_set_bool("m_chkKillOutliers", m_chkKillOutliers->isChecked());
+    setText(o, "m_leOutlierKillDT", m_leOutlierKillDT);
+}
+
+void StreamItem_UI_OutlierFix::refreshFromGather()
+{
+    if (m_editor) m_comboPick->setStrings(pickNames(this));
+}
+
+// ---- outlier kill --------------------------------------------------------------------------
+
+QWidget* StreamItem_UI_PickerKillOutlier::editorWidget()
+{
+    if (m_editor) return m_editor;
+    DataStore& o = *m_options;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    m_comboPick = addPickCombo(grid, "Pick name", 0, this, "Pick", "Pick_NearestTime");
+    m_sliderShift = addSlider(panel, this, "Shift (ms)", 0, -200, 200,
+                              o.value_get_double_clamped("Shift", 0, -1000, 1000));
+    m_sliderRadius = addSlider(panel, this, "Kill radius (ms)", 50, 0, 200,
+                               o.value_get_double_clamped("Radius", 50, 0, 10000));
+    panel->addStretch(10);
+    Tools_Qt::adjustFontSize(panel, -1, true);
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_PickerKillOutlier::applyToItem()
+{
+    if (!m_editor) return;
+    DataStore& o = *m_options;
+    o.value_set("Pick", m_comboPick->currentText().toStdString());
+    o.value_set_double("Shift", m_sliderShift->value());
+    o.value_set_double("Radius", m_sliderRadius->value());
+}
+
+void StreamItem_UI_PickerKillOutlier::refreshFromGather()
+{
+    if (m_editor) m_comboPick->setStrings(pickNames(this));
+}
+
+// ---- pick averaging ------------------------------------------------------------------------
+
+QWidget* StreamItem_UI_PickAverage::editorWidget()
+{
+    if (m_editor) return m_editor;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 4, 4);
+    m_comboPick = addPickCombo(grid, "Output pick name", 0, this, "Pick", "Pick_Back3", false);
+    m_leMaxStdDev = addEdit(grid, "Max standard deviation (ms)", 1, this, "m_leMaxStdDev", "20", nullptr);
+    panel->addSpacing(30);
+    panel->addLabel("Select input pick versions", 0, Qt::AlignCenter);
+    m_listWidget = new QListWidget;
+    m_listWidget->setSelectionMode(QAbstractItemView::MultiSelection);
+    m_listWidget->setFixedHeight(150);
+    panel->addWidget(m_listWidget, 1);
+    fillList(m_options->stringList_get("m_listWidget"));
+    panel->addPushButton("Apply options", 0, this, SLOT(handleEditor()));
+    panel->addStretch(10);
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_PickAverage::fillList(const std::vector<std::string>& chosen)
+{
+    const std::set<std::string> wanted(chosen.begin(), chosen.end());
+    m_listWidget->clear();
+    for (const QString& name : pickNames(this)) {
+        auto* item = new QListWidgetItem(name, m_listWidget);
+        item->setSelected(wanted.count(name.toStdString()) != 0);
+    }
+}
+
+std::vector<std::string> StreamItem_UI_PickAverage::selectedVersions() const
+{
+    std::vector<std::string> selected;
+    for (const QListWidgetItem* item : m_listWidget->selectedItems()) selected.push_back(item->text().toStdString());
+    return selected;
+}
+
+void StreamItem_UI_PickAverage::applyToItem()
+{
+    if (!m_editor) return;
+    DataStore& o = *m_options;
+    o.value_set("Pick", m_comboPick->currentText().toStdString());
+    setText(o, "m_leMaxStdDev", m_leMaxStdDev);
+    // The stored order first, so that an unchanged selection is written back
+    // as it was loaded; then the versions chosen since, as the list reports them.
+    const std::vector<std::string> selected = selectedVersions();
+    std::vector<std::string> versions;
+    for (const std::string& name : o.stringList_get("m_listWidget"))
+        if (std::find(selected.begin(), selected.end(), name) != selected.end() &&
+            std::find(versions.begin(), versions.end(), name) == versions.end())
+            versions.push_back(name);
+    for (const std::string& name : selected)
+        if (std::find(versions.begin(), versions.end(), name) == versions.end()) versions.push_back(name);
+    o.stringList_set("m_listWidget", versions);
+}
+
+void StreamItem_UI_PickAverage::refreshFromGather()
+{
+    if (!m_editor) return;
+    m_comboPick->setStrings(pickNames(this));
+    fillList(selectedVersions());
+}
+
+// ---- STA/LTA check -------------------------------------------------------------------------
+
+QWidget* StreamItem_UI_PickerQC::editorWidget()
+{
+    if (m_editor) return m_editor;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    GridLayoutGroupBox* box = panel->addGridLayoutGroupBox("STA/LTA", 0, 3, 3);
+    m_comboName = addPickCombo(box, "Pick version", 0, this, "m_comboName", "Pick_User");
+    m_leWindowSTA = addEdit(box, "Short window (ms)", 1, this, "m_leWindowSTA", "50", SLOT(handleEdit()));
+    m_leWindowLTA = addEdit(box, "Long window (ms)", 2, this, "m_leWindowLTA", "200", SLOT(handleEdit()));
+    m_leHeaderName = addEdit(box, "Output header name", 3, this, "m_leHeaderName", "STA_LTA", SLOT(handleEdit()));
+    m_chkKill = addCheck(box, "Kill picks", 4, this, "m_chkKill", SLOT(handleEdit()));
+    m_sliderCutoff = addSlider(panel, this, "STA/LTA cutoff", 2, 0.5, 4, m_options->value_get_double("m_sliderCutoff", 2));
+    panel->addStretch(10);
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_PickerQC::applyToItem()
+{
+    if (!m_leWindowLTA) return;
+    DataStore& o = *m_options;
+    setText(o, "m_leWindowSTA", m_leWindowSTA);
+    setText(o, "m_leWindowLTA", m_leWindowLTA);
+    setText(o, "m_leHeaderName", m_leHeaderName);
+    o.value_set("m_comboName", m_comboName->currentText().toStdString());
+    o.value_set_bool("m_chkKill", m_chkKill->isChecked());
+    o.value_set_double("m_sliderCutoff", m_sliderCutoff->value());
+}
+
+void StreamItem_UI_PickerQC::refreshFromGather()
+{
+    if (m_leWindowLTA) m_comboName->setStrings(pickNames(this));
+}
+
+// ---- set pick value ------------------------------------------------------------------------
+
+QWidget* StreamItem_UI_PickerSetValue::editorWidget()
+{
+    if (m_editor) return m_editor;
+    DataStore& o = *m_options;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 4, 4);
+    m_leValue = addEdit(grid, "Value", 0, this, "Value", "-9999", SLOT(handleChange()));
+
+    m_offsets = new OffsetRangeWidget_Grid(*grid, 1);
+    m_offsets->setParent(grid);
+    m_offsets->m_comboMethod->setCurrentIndex(storedChoice(o, "Offset_Method"));
+    m_offsets->m_leMinOffset->setText(storedOffset(o, "MinOffset", "0"));
+    m_offsets->m_leMaxOffset->setText(storedOffset(o, "MaxOffset", "20000"));
+
+    m_polygons = new PolygonActionWidget_Grid(*grid, m_offsets->m_row);
+    m_polygons->setParent(grid);
+    m_polygons->m_comboShot->setCurrentIndex(storedChoice(o, "Polygon_ShotMethod"));
+    m_polygons->m_comboStation->setCurrentIndex(storedChoice(o, "Polygon_StationMethod"));
+    m_polygons->m_comboCdp->setCurrentIndex(storedChoice(o, "Polygon_CdpMethod"));
+
+    // Connected once the stored choices show, so that showing them announces nothing.
+    connect(m_offsets, SIGNAL(changed()), this, SLOT(handleChange()));
+    connect(m_polygons, SIGNAL(changed()), this, SLOT(handleChange()));
+    panel->addStretch(10);
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_PickerSetValue::applyToItem()
+{
+    if (!m_editor) return;
+    m_polygons->save(m_options);
+    m_offsets->save(m_options);
+    setText(*m_options, "Value", m_leValue);
+}
+
+void StreamItem_UI_PickerSetValue::refreshFromGather() {}
+
+// ---- V0 + kZ -------------------------------------------------------------------------------
+
+QWidget* StreamItem_UI_V0_Plus_KZ::editorWidget()
+{
+    if (m_editor) return m_editor;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    addRedNote(panel, "Output pick generated by V0 + k Z velocity field");
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    m_comboPick = addPickCombo(grid, "Pick name", 0, this, "Pick", "Pick_Threshhold");
+    m_le_ztop = addEdit(grid, "Elevation at which V is V0", 1, this, "m_le_ztop", "300", SLOT(handleHeaders()));
+    m_le_v0 = addEdit(grid, "V0", 2, this, "m_le_v0", "1000", SLOT(handleHeaders()));
+    m_le_k = addEdit(grid, "k ", 3, this, "m_le_k", "1", SLOT(handleHeaders()));
+    panel->addStretch(10);
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_V0_Plus_KZ::applyToItem()
+{
+    if (!m_editor) return;
+    DataStore& o = *m_options;
+    setText(o, "m_le_ztop", m_le_ztop);
+    setText(o, "m_le_v0", m_le_v0);
+    setText(o, "m_le_k", m_le_k);
+    o.value_set("Pick", m_comboPick->currentText().toStdString());
+}
+
+void StreamItem_UI_V0_Plus_KZ::refreshFromGather() {}
 
 }  // namespace Tarnwick
