@@ -1,16 +1,218 @@
 #include "qt/Stream/streamitem_ui_moveoutmodel.h"
 
+#include "data/Gather/stream.h"
 #include "data/Gather/stream_moveout.h"
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/modelselectors.h"
 
+#include <QCheckBox>
 #include <QVBoxLayout>
+
+#include <iostream>
 
 namespace Tarnwick {
 
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_MoveoutDelayTime, Stream_MoveoutDelayTime)
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_MoveoutDelayTime_Branch, Stream_MoveoutDelayTime_Branch)
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_MoveoutVNS, Stream_MoveoutVNS)
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_MoveoutAANS, Stream_MoveoutAANS)
+namespace {
+
+// A model list of one kind over the stream's merge, titled, without a check
+// box, with the stored name chosen (ignoring case). Without a merge the list
+// stays empty and is disabled.
+template <class Selector>
+Selector* addSelector(BoxLayoutWidget* panel, StreamItem_UI* editor, const char* title)
+{
+    auto merge = std::dynamic_pointer_cast<Program_Merge>(editor->m_sharedData->m_merge);
+    auto* selector = new Selector(merge, title, "");
+    if (!merge) selector->m_models->setEnabled(false);
+    panel->addWidget(selector, 0);
+    QObject::connect(selector, SIGNAL(selectionChanged()), editor, SLOT(handleEditor()));
+    return selector;
+}
+
+void selectStored(SingleKindModelSelectionWidget* selector, DataStore& o, const char* key)
+{
+    selector->m_models->selectText(QString::fromStdString(o.value_get(key, "")));
+}
+
+// The chosen name, empty when the merge has no model of the kind; nothing
+// without a merge, which keeps the stored name.
+void applyModelName(SingleKindModelSelectionWidget* selector, DataStore& o, const char* key)
+{
+    if (!selector->m_merge) return;
+    ComboStringList* models = selector->m_models;
+    o.value_set(key, models->count() > 0 ? models->currentText().toStdString() : std::string());
+}
+
+QCheckBox* addCheck(BoxLayoutWidget* panel, const char* label, StreamItem_UI* editor)
+{
+    return panel->addCheckBox(label, 0, editor, SLOT(handleEditor()));
+}
+
+}  // namespace
+
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_MoveoutDelayTime, Stream_MoveoutDelayTime)
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_MoveoutDelayTime_Branch, Stream_MoveoutDelayTime_Branch)
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_MoveoutVNS, Stream_MoveoutVNS)
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_MoveoutAANS, Stream_MoveoutAANS)
+
+void StreamItem_UI_MoveoutAANS::reload() {}
+void StreamItem_UI_MoveoutVNS::reload() {}
+void StreamItem_UI_MoveoutDelayTime::reload() {}
+void StreamItem_UI_MoveoutDelayTime_Branch::reload() {}
+
+// ---- AANS ----------------------------------------------------------------------------------
+
+QWidget* StreamItem_UI_MoveoutAANS::editorWidget()
+{
+    if (m_editor) return m_editor;
+    DataStore& o = *m_options;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    m_selector = addSelector<AANSSelectionWidget>(panel, this, "Select AANS");
+    selectStored(m_selector, o, Hdr::ModelName_AANS);
+    const bool shot = o.value_get_bool("applyShotResidual", true);
+    const bool station = o.value_get_bool("applyStationResidual", true);
+    // Kept for the processing item: the panel shows and writes neither.
+    (void)o.value_get_bool("useGaussSeidelTerms", true);
+    (void)o.value_get_bool("useEikonalCode", false);
+    m_chkShotResidual = addCheck(panel, "Apply shot residual term", this);
+    m_chkStationResidual = addCheck(panel, "Apply station residual term", this);
+    m_chkShotResidual->setChecked(shot);
+    m_chkStationResidual->setChecked(station);
+    panel->addStretch(10);
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_MoveoutAANS::applyToItem() { refreshFromGather(); }
+
+void StreamItem_UI_MoveoutAANS::refreshFromGather()
+{
+    if (!m_editor) return;
+    DataStore& o = *m_options;
+    applyModelName(m_selector, o, Hdr::ModelName_AANS);
+    o.value_set_bool("applyShotResidual", m_chkShotResidual->isChecked());
+    o.value_set_bool("applyStationResidual", m_chkStationResidual->isChecked());
+}
+
+// ---- VNS -----------------------------------------------------------------------------------
+
+QWidget* StreamItem_UI_MoveoutVNS::editorWidget()
+{
+    if (m_editor) return m_editor;
+    DataStore& o = *m_options;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    m_selector = addSelector<VNSSelectionWidget>(panel, this, "Select VNS");
+    selectStored(m_selector, o, Hdr::ModelName_VNS);
+    const bool shot = o.value_get_bool("applyShotResidual", true);
+    const bool station = o.value_get_bool("applyStationResidual", true);
+    const bool gaussSeidel = o.value_get_bool("useGaussSeidelTerms", true);
+    m_chkShotResidual = addCheck(panel, "Apply shot residual term", this);
+    m_chkStationResidual = addCheck(panel, "Apply station residual term", this);
+    m_chkGaussSeidel = addCheck(panel, "Use residual terms generated by Gauss-Seidel", this);
+    m_chkShotResidual->setChecked(shot);
+    m_chkStationResidual->setChecked(station);
+    m_chkGaussSeidel->setChecked(gaussSeidel);
+    panel->addStretch(10);
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_MoveoutVNS::applyToItem() { refreshFromGather(); }
+
+void StreamItem_UI_MoveoutVNS::refreshFromGather()
+{
+    if (!m_editor) return;
+    DataStore& o = *m_options;
+    o.value_set_bool("applyShotResidual", m_chkShotResidual->isChecked());
+    o.value_set_bool("applyStationResidual", m_chkStationResidual->isChecked());
+    o.value_set_bool("useGaussSeidelTerms", m_chkGaussSeidel->isChecked());
+    applyModelName(m_selector, o, Hdr::ModelName_VNS);
+}
+
+// ---- delay time ----------------------------------------------------------------------------
+
+QWidget* StreamItem_UI_MoveoutDelayTime::editorWidget()
+{
+    if (m_editor) return m_editor;
+    DataStore& o = *m_options;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    m_selector = addSelector<DelayTimeSelectionWidget>(panel, this, "Select delay time");
+    m_chkRemoveTraces = addCheck(panel, "Remove traces not inside a branch", this);
+    m_chkApplyVel = addCheck(panel, "Apply velocity", this);
+    m_chkApplyShotDT = addCheck(panel, "Apply shot delay time", this);
+    m_chkApplyStationDT = addCheck(panel, "Apply station delay time", this);
+    m_chkApplyAnis = addCheck(panel, "Apply anisotropy (if computed)", this);
+    m_cmbUphole = panel->addComboStringList(0);
+    m_cmbUphole->setStrings({Hdr::Correction::DoNotApplyUpholeCorrection, Hdr::Correction::UseUpholeTime,
+                             Hdr::Correction::RaypathCorrectionComputedUsingRefractorVelocity});
+    m_cmbWater = panel->addComboStringList(0);
+    m_cmbWater->setStrings({Hdr::Correction::DoNotApplyWaterBottomCorrection,
+                            Hdr::Correction::UseTravelTimeFromShotOrReceiverToWaterBottom,
+                            Hdr::Correction::RaypathCorrectionComputedUsingRefractorVelocity});
+
+    selectStored(m_selector, o, Hdr::ModelName_DelayTime);
+    const bool removeTraces = o.value_get_bool("m_chkRemoveTraces", true);
+    const bool applyVel = o.value_get_bool("m_chkApplyVel", true);
+    const bool applyShot = o.value_get_bool("m_chkApplyShotDT", true);
+    const bool applyStation = o.value_get_bool("m_chkApplyStationDT", true);
+    const bool applyAnis = o.value_get_bool("m_chkApplyAnis", false);
+    const int uphole = o.value_get_int_clamped("m_cmbUphole", 2, 0, 2);
+    const int water = o.value_get_int_clamped("m_cmbWater", 2, 0, 2);
+    std::cout << "StreamItem_UI_MoveoutDelayTime::editorWidget() " << " water " << water << " uphole " << uphole
+              << std::endl;
+
+    m_chkRemoveTraces->setChecked(removeTraces);
+    m_chkApplyVel->setChecked(applyVel);
+    m_chkApplyShotDT->setChecked(applyShot);
+    m_chkApplyStationDT->setChecked(applyStation);
+    m_chkApplyAnis->setChecked(applyAnis);
+    m_cmbUphole->setCurrentIndex(uphole);
+    m_cmbWater->setCurrentIndex(water);
+    // Connected only now, so that showing the stored choices applies nothing.
+    connect(m_cmbUphole, SIGNAL(currentChanged()), this, SLOT(handleEditor()));
+    connect(m_cmbWater, SIGNAL(currentChanged()), this, SLOT(handleEditor()));
+    panel->addStretch(10);
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_MoveoutDelayTime::applyToItem()
+{
+    if (!m_editor) return;
+    DataStore& o = *m_options;
+    o.value_set_bool("m_chkRemoveTraces", m_chkRemoveTraces->isChecked());
+    o.value_set_bool("m_chkApplyVel", m_chkApplyVel->isChecked());
+    o.value_set_bool("m_chkApplyShotDT", m_chkApplyShotDT->isChecked());
+    o.value_set_bool("m_chkApplyStationDT", m_chkApplyStationDT->isChecked());
+    o.value_set_bool("m_chkApplyAnis", m_chkApplyAnis->isChecked());
+    applyModelName(m_selector, o, Hdr::ModelName_DelayTime);
+    o.value_set_int("m_cmbUphole", m_cmbUphole->currentIndex());
+    o.value_set_int("m_cmbWater", m_cmbWater->currentIndex());
+}
+
+void StreamItem_UI_MoveoutDelayTime::refreshFromGather() {}
+
+// ---- delay time through branch -------------------------------------------------------------
+
+QWidget* StreamItem_UI_MoveoutDelayTime_Branch::editorWidget()
+{
+    if (m_editor) return m_editor;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    m_selector = addSelector<DelayTimeSelectionWidget>(panel, this, "Select delay time");
+    selectStored(m_selector, *m_options, Hdr::ModelName_DelayTime);
+    panel->addStretch(10);
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_MoveoutDelayTime_Branch::applyToItem()
+{
+    if (m_editor) applyModelName(m_selector, *m_options, Hdr::ModelName_DelayTime);
+}
+
+void StreamItem_UI_MoveoutDelayTime_Branch::refreshFromGather() {}
 
 }  // namespace Tarnwick
