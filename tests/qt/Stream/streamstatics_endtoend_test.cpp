@@ -7,6 +7,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
 #include "qt/Database/database_columnwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -93,4 +95,31 @@ TEST(StreamStaticsEndToEnd, ApplyStaticsAddedThroughTheEditorMovesTheSpike)
     auto run = sequence->process(g->copy());
     EXPECT_NEAR(peakTime(*run), 62.0, kInterval);
     EXPECT_EQ(samplesOf(*run, 0), samplesOf(*previewed, 0));
+}
+
+// Added while the stream has no merge: no panel, one report however often
+// the step is shown; once the merge is there the panel comes, and one edit
+// in it is announced once.
+TEST(StreamStaticsEndToEnd, AddedBeforeTheMergeIsKnown)
+{
+    TimeShiftMerge f;
+    StreamEditorWidget editor;
+    ErrorReporter::instance().resetCount();
+    const int64_t before = ErrorReporter::instance().errorCount();
+    menuEntry(editor.m_addMenu, "Apply statics")->trigger();
+    editor.handleChanged();
+    editor.handleChanged();
+    EXPECT_EQ(ErrorReporter::instance().errorCount() - before, 1);
+    auto statics = std::dynamic_pointer_cast<StreamItem_UI_ApplyStatics>(editor.m_sequence->itemAt(0));
+    ASSERT_TRUE(statics);
+    EXPECT_FALSE(statics->m_editor);
+
+    editor.m_sharedData->setMerge(f.statics.merge.m_merge);
+    editor.handleChanged();
+    ASSERT_TRUE(statics->m_columnSelector);
+    QSignalSpy changed(&editor, &StreamEditorWidget::changed);
+    statics->m_columnSelector->m_listColumn->setCurrentIndex(1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(statics->m_options->value_get("Column", "?"), "Statics_Shot");
+    ErrorReporter::instance().resetCount();
 }
