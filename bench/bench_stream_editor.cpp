@@ -4,8 +4,11 @@
 // against memcpy of its samples; a stream of 15 items saved and opened again
 // against the same bytes written and read through QFile; and the header map
 // grid's refill with 49 entries against the six-trace read it makes. Prints
-// the ratios after the runs.
+// the ratios after the runs. Also times the panels of all 54 Add-menu
+// editors built offscreen on a small merge, beside the registry alone (a
+// figure, without an aim).
 #include "bench/benchsupport.h"
+#include "bench/mergefixture.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
@@ -15,6 +18,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Segy/segydictionaryeditorwidget.h"
+#include "qt/Stream/streamitem_ui.h"
 #include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitem_ui_list.h"
 #include "qt/Stream/streamitemsequence_ui.h"
@@ -224,6 +228,28 @@ void BM_Registry_Construct54(benchmark::State& state)
     }
 }
 
+// The registry over a merge of 20 shots and 20 stations, then every
+// editor's panel built (the column selectors list the merge's folders) and
+// all of it deleted again.
+void BM_Registry_BuildAllPanels54(benchmark::State& state)
+{
+    static const std::shared_ptr<Program_Merge> merge =
+        benchReopenedMerge("Panels", scratch().path().toStdString(), benchScatteredTable("Shot", 20, 1, 1000.0),
+                           benchScatteredTable("Station", 20, 2, 1000.0));
+    auto shared = std::make_shared<StreamSharedData>();
+    shared->setMerge(merge);
+    size_t built = 0;
+    QuietStdout quiet;
+    for (auto _ : state) {
+        StreamItem_UI_List registry(shared);
+        built = 0;
+        for (const auto& editor : registry.m_prototypes)
+            if (editor->editorWidget()) ++built;
+        benchmark::DoNotOptimize(built);
+    }
+    if (built != 54) state.SkipWithError("not every editor built its panel");
+}
+
 void BM_QObjects_Bare54(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -239,6 +265,7 @@ void BM_QObjects_Bare54(benchmark::State& state)
 
 BENCHMARK(BM_Registry_Construct54)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QObjects_Bare54)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Registry_BuildAllPanels54)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Editors_ProcessGather)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Items_ProcessDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gather_Copy)->Unit(benchmark::kMicrosecond);
@@ -258,6 +285,8 @@ int main(int argc, char** argv)
     const std::vector<Ratio> ratios = {
         {"registry of 54 editors and items vs 54 bare QObjects with empty records", "BM_Registry_Construct54",
          "BM_QObjects_Bare54"},
+        {"all 54 Add panels built offscreen, registry included, vs the registry alone (no aim)",
+         "BM_Registry_BuildAllPanels54", "BM_Registry_Construct54"},
         {"ten AGC/RMS editors on 240 x 2000 vs the same items called directly on the same copy",
          "BM_Editors_ProcessGather", "BM_Items_ProcessDirect"},
         {"Gather::copy of 240 x 2000 vs memcpy of its stored and working samples", "BM_Gather_Copy", "BM_Gather_MemcpySamples"},

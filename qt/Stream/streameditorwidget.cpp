@@ -187,8 +187,11 @@ void StreamEditorWidget::handleChanged()
     m_current = m_sequence->m_items[static_cast<size_t>(selected)];
     const bool panelExisted = m_current->m_editor != nullptr;
     m_editorHolder->setWidget(m_current->editorWidget());
+    // Unique: an editor that shows no panel (no merge yet) is asked again
+    // at every selection.
     if (!panelExisted)
-        connect(m_current.get(), &StreamItem_UI::parametersModified, this, &StreamEditorWidget::applyEdits);
+        connect(m_current.get(), &StreamItem_UI::parametersModified, this, &StreamEditorWidget::applyEdits,
+                Qt::UniqueConnection);
     for (const auto& item : m_sequence->m_items) item->applyToItem();
     Q_EMIT changed();
     save();

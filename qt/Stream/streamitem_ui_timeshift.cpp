@@ -2,15 +2,210 @@
 
 #include "data/Gather/stream_applygeometry.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
+#include "qt/Database/database_columnwidget.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/headerselector.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace Tarnwick {
 
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_ApplyGeometry, Stream_ApplyGeometry)
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_ApplyStatics, Stream_ApplyStatics)
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_PickShift, Stream_PickShift)
-VELMORA_PANELLESS_EDITOR(StreamItem_UI_ElevationStatics, Stream_ElevationStatics)
+namespace {
+
+constexpr const char* kSource = "qt/Stream/streamitem_ui_timeshift";
+
+BoxLayoutWidget* makePanel() { return new BoxLayoutWidget(new QVBoxLayout, 2, 2); }
+
+bool hasMerge(const StreamItem_UI& editor) { return editor.m_sharedData && editor.m_sharedData->m_merge; }
+
+// The column selector over the merge's folder (empty, listing nothing, when
+// the merge has none on disk), preset from the record: model type, model,
+// tables choice, then the column (after the tables choice, which refills the
+// column list, so that a column only one table holds is found).
+Database_ColumnWidget* makeColumnSelector(StreamItem_UI& editor, const QString& prefix)
+{
+    const StreamMergeAccess& merge = *editor.m_sharedData->m_merge;
+    const std::string name = merge.mergeName();
+    const std::string root = merge.projectPath();
+    const std::string folder =
+        name.empty() || root.empty() ? std::string() : VelmoraAppData::merge_path_existing(root, name);
+    auto* selector = new Database_ColumnWidget("Select column from model database", name, folder, false);
+    if (!prefix.isEmpty()) selector->setColumnPrefix(prefix);
+
+    DataStore& o = *editor.m_options;
+    // A type the list does not hold leaves "Project database" chosen.
+    const int type = o.value_get_int("Type", 0);
+    if (type >= 0 && type < selector->m_cmbModelType->count()) selector->m_cmbModelType->setCurrentIndex(type);
+    selector->selectModel(QString::fromStdString(o.value_get("Model", "")));
+    const QString column = QString::fromStdString(o.value_get("Column", ""));
+    const bool useShot = o.value_get_bool("useShot", true);
+    const bool useStation = o.value_get_bool("useStation", true);
+    if (useShot && useStation)
+        selector->m_cmbTables->setCurrentIndex(0);
+    else if (useShot)
+        selector->m_cmbTables->setCurrentIndex(1);
+    else if (useStation)
+        selector->m_cmbTables->setCurrentIndex(2);
+    selector->m_listColumn->selectText(column);
+    return selector;
+}
+
+void applyColumnSelector(const Database_ColumnWidget& selector, DataStore& o)
+{
+    o.value_set("Model", selector.m_modelName);
+    o.value_set("Column", selector.m_listColumn->currentText().toStdString());
+    o.value_set_int("Type", selector.m_cmbModelType->currentIndex());
+    const int tables = selector.m_cmbTables->currentIndex();
+    o.value_set_bool("useShot", tables == 0 || tables == 1);
+    o.value_set_bool("useStation", tables == 0 || tables == 2);
+}
+
+}  // namespace
+
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_ApplyGeometry, Stream_ApplyGeometry)
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_ApplyStatics, Stream_ApplyStatics)
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_PickShift, Stream_PickShift)
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_ElevationStatics, Stream_ElevationStatics)
+
+void StreamItem_UI_ApplyGeometry::handleHeaders() { Q_EMIT parametersModified(); }
+void StreamItem_UI_ApplyStatics::handleHeaders() { Q_EMIT parametersModified(); }
+void StreamItem_UI_PickShift::handleHeaders() { Q_EMIT parametersModified(); }
+void StreamItem_UI_ElevationStatics::handleHeaders() { Q_EMIT parametersModified(); }
+
+void StreamItem_UI_ApplyGeometry::refreshFromGather() {}
+void StreamItem_UI_ApplyStatics::refreshFromGather() {}
+void StreamItem_UI_ElevationStatics::refreshFromGather() {}
+
+// ---- any shot/station value ------------------------------------------------------------
+
+QWidget* StreamItem_UI_ApplyGeometry::editorWidget()
+{
+    if (!hasMerge(*this)) {
+        // The stream editor asks for the panel at every selection: say it once.
+        if (!m_reportedNoMerge) VELMORA_REPORT("shared data???");
+        m_reportedNoMerge = true;
+        return m_editor;
+    }
+    if (m_editor) return m_editor;
+    auto* panel = makePanel();
+    m_columnSelector = makeColumnSelector(*this, QString());
+    panel->addWidget(m_columnSelector, 0);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    m_le_scalar_shot = grid->addLabeledLineEdit("Shot scalar", "1", 0, this, SLOT(handleEditor()));
+    m_le_scalar_station = grid->addLabeledLineEdit("Station scalar", "1", 1, this, SLOT(handleEditor()));
+    panel->addStretch(10);
+    m_le_scalar_shot->setText(QString::fromStdString(m_options->value_get("m_le_scalar_shot", "1")));
+    m_le_scalar_station->setText(QString::fromStdString(m_options->value_get("m_le_scalar_station", "1")));
+    connect(m_columnSelector, SIGNAL(selectionChanged()), this, SLOT(handleEditor()));
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_ApplyGeometry::applyToItem()
+{
+    if (!m_editor) return;
+    applyColumnSelector(*m_columnSelector, *m_options);
+    m_options->value_set("m_le_scalar_shot", m_le_scalar_shot->text().toStdString());
+    m_options->value_set("m_le_scalar_station", m_le_scalar_station->text().toStdString());
+}
+
+// ---- statics ---------------------------------------------------------------------------
+
+QWidget* StreamItem_UI_ApplyStatics::editorWidget()
+{
+    if (!hasMerge(*this)) {
+        if (!m_reportedNoMerge) VELMORA_REPORT("shared data???");
+        m_reportedNoMerge = true;
+        return m_editor;
+    }
+    if (m_editor) return m_editor;
+    auto* panel = makePanel();
+    m_columnSelector = makeColumnSelector(*this, "Statics");
+    panel->addWidget(m_columnSelector, 0);
+    panel->addStretch(10);
+    connect(m_columnSelector, SIGNAL(selectionChanged()), this, SLOT(handleEditor()));
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_ApplyStatics::applyToItem()
+{
+    if (!m_editor) return;
+    applyColumnSelector(*m_columnSelector, *m_options);
+}
+
+// ---- elevation statics -----------------------------------------------------------------
+
+QWidget* StreamItem_UI_ElevationStatics::editorWidget()
+{
+    if (m_editor) return m_editor;
+    auto* panel = makePanel();
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    m_le_datum = grid->addLabeledLineEdit("Datum", "3000", 0, this, SLOT(handleEditor()));
+    m_le_velocity = grid->addLabeledLineEdit("Replacement velocity", "10000", 1, this, SLOT(handleEditor()));
+    m_chk_zero_mean = grid->addCheckBox("Zero mean", 2, 1, this, SLOT(handleEditor()));
+    m_chk_shot = grid->addCheckBox("Use shots", 3, 1, this, SLOT(handleEditor()));
+    m_chk_station = grid->addCheckBox("Use stations", 4, 1, this, SLOT(handleEditor()));
+    panel->addStretch(10);
+    m_le_datum->setText(QString::fromStdString(m_options->value_get("m_le_datum", "3000")));
+    m_le_velocity->setText(QString::fromStdString(m_options->value_get("m_le_velocity", "10000")));
+    m_chk_zero_mean->setChecked(m_options->value_get_bool("m_chk_zero_mean", true));
+    m_chk_shot->setChecked(m_options->value_get_bool("m_chk_shot", true));
+    m_chk_station->setChecked(m_options->value_get_bool("m_chk_station", true));
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_ElevationStatics::applyToItem()
+{
+    if (!m_editor) return;
+    m_options->value_set("m_le_datum", m_le_datum->text().toStdString());
+    m_options->value_set("m_le_velocity", m_le_velocity->text().toStdString());
+    m_options->value_set_bool("m_chk_zero_mean", m_chk_zero_mean->isChecked());
+    m_options->value_set_bool("m_chk_shot", m_chk_shot->isChecked());
+    m_options->value_set_bool("m_chk_station", m_chk_station->isChecked());
+}
+
+// ---- pick shift ------------------------------------------------------------------------
+
+QWidget* StreamItem_UI_PickShift::editorWidget()
+{
+    if (m_editor) return m_editor;
+    auto* panel = makePanel();
+    ColorLabel* warning = panel->addColorLabel(QString(), 0, Qt::AlignCenter);
+    label_setText_red(warning, "This will clear all prior time shifts");
+    panel->addSpacing(20);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    grid->m_layout->setColumnStretch(1, 10);
+    m_pickHeader = new HeaderSelectorWidget_Grid(*grid, 0, "Table", "Pick column", false);
+    m_pickHeader->setParent(panel);
+    m_pickHeader->setTable(QString::fromStdString(m_options->value_get("Table", "")));
+    m_pickHeader->setColumn(QString::fromStdString(m_options->value_get("Column", "")));
+    connect(m_pickHeader, SIGNAL(changed()), this, SLOT(handleHeaders()));
+    panel->addStretch(10);
+    m_editor = panel;
+    return m_editor;
+}
+
+void StreamItem_UI_PickShift::refreshFromGather()
+{
+    if (!m_editor || !m_headerDictionary) return;
+    m_pickHeader->setHeaderMap(m_headerDictionary);
+}
+
+void StreamItem_UI_PickShift::applyToItem()
+{
+    if (!m_editor) return;
+    m_options->value_set("Table", m_pickHeader->tableName().toStdString());
+    m_options->value_set("Column", m_pickHeader->columnName().toStdString());
+}
 
 }  // namespace Tarnwick

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace Tarnwick;
 
 namespace {
@@ -308,5 +310,16 @@ TEST(FilterEditors, TraceMixerCountsAndLoops)
         EXPECT_EQ(other.m_cmbLoops->currentText(), c.loopsShown) << c.loops;
         EXPECT_EQ(other.m_leNoiseWindow->text(), "400");
         EXPECT_EQ(stored->value_get("m_cmbCount", "?"), c.count) << "building stores nothing";
+    }
+    // Applied unchanged, an odd count comes back as stored, an even one as
+    // the entry shown.
+    for (const auto& [count, shown, written] :
+         std::vector<std::tuple<std::string, QString, std::string>>{{"7", "7 traces", "7"}, {"4", "3 traces", "3"}}) {
+        auto stored = record({{"m_cmbCount", count}});
+        StreamItem_UI_TraceMixer other(std::make_shared<StreamSharedData>(), stored);
+        other.editorWidget();
+        EXPECT_EQ(other.m_cmbCount->currentText(), shown) << count;
+        other.applyToItem();
+        EXPECT_EQ(stored->value_get("m_cmbCount", "?"), written) << count;
     }
 }

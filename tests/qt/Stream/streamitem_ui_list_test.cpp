@@ -120,10 +120,15 @@ TEST(StreamItemUIList, OrderAndLookups)
                                         "Apply times computed using branch", "Apply VNS tomography travel times",
                                         "Apply AANS tomography travel times"}));
     EXPECT_TRUE(list.displayNames("Deconvolution").empty());
-    // Every editor builds a panel, the same one each time.
+    // Every editor builds a panel, the same one each time; the two that
+    // choose a merge column have none while the stream has no merge.
     for (const auto& p : list.m_prototypes) {
         auto made = p->create(std::make_shared<DataStore>());
         QWidget* panel = made->editorWidget();
+        if (made->className() == "StreamItem_UI_ApplyGeometry" || made->className() == "StreamItem_UI_ApplyStatics") {
+            EXPECT_FALSE(panel) << made->className();
+            continue;
+        }
         ASSERT_TRUE(panel) << made->className();
         EXPECT_EQ(made->editorWidget(), panel);
         made->applyToItem();
