@@ -117,6 +117,7 @@ Histogram_Widget::Drawing Histogram_Widget::compose(const std::shared_ptr<Array_
     int previousRight = -999;
     for (int64_t value : tickValues(largest, logScale)) {
         Tick tick;
+        tick.value = value;
         tick.x = position(double(value));
         const QString text = grouped(value);
         const int width = metrics.horizontalAdvance(text);

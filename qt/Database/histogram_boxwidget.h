@@ -37,6 +37,7 @@ public:
         int y = 0;        // text base line
     };
     struct Tick {
+        int64_t value = 0;
         int x = 0;
         QString text;  // empty when there is no room for it
     };
