@@ -28,6 +28,9 @@ GeometryWidget_Crossplot::GeometryWidget_Crossplot(const std::shared_ptr<Program
     auto* left = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     m_columns = new Model_ColumnWidget(merge, QStringLiteral("Select columns"), true);
     left->addWidget(m_columns, 0);
+    // The map view first: the colour column over Easting and Northing.
+    if (m_columns->m_listX) m_columns->m_listX->selectText(QString::fromLatin1(Hdr::Easting));
+    if (m_columns->m_listY) m_columns->m_listY->selectText(QString::fromLatin1(Hdr::Northing));
     GridLayoutWidget* grid = left->addGridLayoutWidget(0, 2, 2);
     m_leSymbolSize = grid->addLabeledLineEdit(QStringLiteral("Symbol size"), QStringLiteral("3"), 0, this,
                                               SLOT(loadPlot()));

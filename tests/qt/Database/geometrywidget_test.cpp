@@ -112,6 +112,8 @@ TEST(GeometryWidget_Crossplot, PlotsTheModelColumnOverTheAxisColumns)
     writeDelayTimeModel(*merge, "DT1", "Value", [](int64_t id) { return double(id); });
     GeometryWidget_Crossplot w(merge);
     ASSERT_NE(w.m_columns->m_listX, nullptr);
+    EXPECT_EQ(w.m_columns->m_listX->currentText(), "Easting");
+    EXPECT_EQ(w.m_columns->m_listY->currentText(), "Northing");
     choose(w.m_columns, "DT1", "Value");
     w.m_columns->m_listX->selectText("Easting");
     w.m_columns->m_listY->selectText("Northing");
