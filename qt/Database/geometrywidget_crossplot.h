@@ -1,21 +1,44 @@
 #pragma once
 
-#include <QWidget>
+#include <QSplitter>
 
 #include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
 
 namespace Tarnwick {
 
+class Model_ColumnWidget;
+class Painter_CompositeWidget;
 class Program_Merge;
+class Table;
 
-// The cross-plot of two geometry columns of a merge's shots and stations.
-// This build shows its title only.
-class GeometryWidget_Crossplot : public QWidget {
+// The "Crossplots" tab: a colour column of a model's shots and stations over
+// two axis columns (Easting and Northing by default). Model columns replace
+// the merge's columns of the same name.
+class GeometryWidget_Crossplot : public QSplitter {
     Q_OBJECT
 public:
     explicit GeometryWidget_Crossplot(const std::shared_ptr<Program_Merge>& merge);
+    ~GeometryWidget_Crossplot() override;
+
+    // The listed columns of one table folder of a model ("/ShotTable" with
+    // table "Shot", or the station pair); null, without touching the file
+    // system, when no model folder is given or the folder does not exist.
+    static std::shared_ptr<Table> modelColumns(const std::string& modelFolder, const std::string& tableFolder,
+                                               const std::string& tableName, const std::vector<std::string>& names);
 
     std::shared_ptr<Program_Merge> m_merge;
+    Model_ColumnWidget* m_columns = nullptr;
+    QLineEdit* m_leSymbolSize = nullptr;
+    QCheckBox* m_chkDecimate = nullptr;
+    Painter_CompositeWidget* m_plot = nullptr;
+
+public Q_SLOTS:
+    void loadPlot();
 };
 
 }  // namespace Tarnwick
