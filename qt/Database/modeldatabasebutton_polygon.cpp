@@ -6,10 +6,14 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/modelmergecolumnsave.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -20,6 +24,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -27,6 +32,8 @@ namespace Tarnwick {
 // CSV import of the model database menu.
 
 namespace {
+
+const char* kSource = "qt/Database/modeldatabasebutton_polygon";
 
 // The node spacing of the bad-value grid.
 constexpr double kBadValueSpacing = 300.0;
@@ -57,7 +64,66 @@ ComboStringList* columnRow(GridLayoutWidget* grid, const QString& label, const M
 
 }  // namespace
 
-void ModelDatabaseButton::importCardovaneCSV() {}
+void ModelDatabaseButton::importCardovaneCSV()
+{
+    if (!m_model) return;
+    auto* grid = new GridLayoutWidget(3, 3);
+    auto* shotFile = new FileSelectorWidget_Grid(grid, 0, QStringLiteral("Shot CSV file"), true);
+    shotFile->setParent(grid);
+    auto* stationFile = new FileSelectorWidget_Grid(grid, 1, QStringLiteral("Station CSV file"), true);
+    stationFile->setParent(grid);
+    WidgetDialog dialog(this, QStringLiteral("Import information from Cardovane CSV files"), grid);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const auto readTable = [](const QString& path, const char* name) {
+        std::vector<std::string> lines;
+        if (!path.isEmpty()) VelmoraFileSystem::instance().text_read(path.toStdString(), lines, false);
+        return std::make_shared<Table>(name, lines, false, false);
+    };
+    const std::string trace = "ModelDatabaseButton::importCardovaneCSV() ";
+    const auto stations = readTable(stationFile->text(), "Station");
+    const auto stationModel = m_model->table_station();
+    std::cout << trace << "sta->row_count() " << stations->row_count() << std::endl;
+    std::cout << trace << "staModel->row_count() " << (stationModel ? stationModel->row_count() : 0) << std::endl;
+    const auto shots = readTable(shotFile->text(), "Shot");
+    const auto shotModel = m_model->table_shot();
+    const double binSize = 2.0 * (m_model->grid() ? m_model->grid()->nodeSpacingH() : 50.0);
+    std::cout << trace << "sht->row_count() " << shots->row_count() << std::endl;
+    std::cout << trace << "shtModel->row_count() " << (shotModel ? shotModel->row_count() : 0) << std::endl;
+
+    // The imported names become column file names.
+    std::vector<std::string> refused;
+    const auto importColumns = [&](const std::shared_ptr<Table>& file, const std::shared_ptr<Table>& target,
+                                   const char* tag) {
+        if (!target) return;
+        for (int32_t c = 0; c < file->column_count(); ++c) {
+            const std::string name = file->column_name(c);
+            const std::string lower = string_to_lower(name);
+            if (!string_starts_with(lower, "dta_ve") && !string_starts_with(lower, "dta_de") &&
+                !string_starts_with(lower, "tomovns_") && !string_starts_with(lower, "statics_"))
+                continue;
+            const std::string imported = name + "_Cardovane";
+            if (!path_name_valid(imported)) {
+                refused.push_back(imported);
+                continue;
+            }
+            std::cout << trace << tag << " " << name << std::endl;
+            Interpolator2D interpolator(binSize, 300.0);
+            interpolator.add_table(file, name);
+            interpolator.interpolate_table(target, imported);
+            modelMergeColumnSave(*m_model, m_merge, imported);
+        }
+    };
+    importColumns(stations, stationModel, "sta");
+    importColumns(shots, shotModel, "sht");
+    if (!refused.empty()) {
+        std::string names;
+        for (const auto& n : refused) names += (names.empty() ? "" : ", ") + n;
+        VELMORA_REPORT("ModelDatabaseButton::importCardovaneCSV columns skipped, not valid as file names: " + names);
+    }
+    Q_EMIT modelModified();
+}
 
 void ModelDatabaseButton::interpolateBad()
 {

@@ -8,6 +8,7 @@
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
@@ -18,7 +19,9 @@
 #include "tests/tools/screenshot_testing.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -306,4 +309,53 @@ TEST(ModelMergeColumnSave, OnlyTheVeryColumnObjectReachesTheMerge)
     EXPECT_FALSE(mergeSaved);
     auto merge = std::make_shared<Program_Merge>("ColumnCopies", VelmoraAppData::instance().velmoraPath(), false, -9999);
     EXPECT_EQ(valueAt(merge->shot_table(), "Value", 1000), 5.0);
+}
+
+// The sibling product's CSV files: the columns of the four prefixes (letter
+// case ignored) come in by nearest live position under the name with
+// "_Cardovane" appended; other columns, and a name that cannot be a column
+// file's, stay out.
+TEST(CardovaneCSVImport, PrefixedColumnsByNearestLivePosition)
+{
+    PolygonMerge pm("CardovaneImport");
+    QTemporaryDir files;
+    const std::string shotFile = files.filePath("shots.csv").toStdString();
+    const std::string stationFile = files.filePath("stations.csv").toStdString();
+    for (const auto& [path, lines] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {shotFile, {"Easting,Northing,Elevation,Statics_Final,tomovns_z,Killed", "100,100,7,1.5,10,0",
+                         "900,900,7,2.5,20,0", "400,400,7,99,99,1"}},
+             {stationFile, {"Easting,Northing,DTA_Velocity,statics_a:b", "250,250,1800,5", "1200,300,2000,6"}}}) {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const auto& line : lines) file.write((line + "\n").c_str());
+    }
+    ModelDatabaseButton button(pm.merge, pm.model, 1);
+    QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
+    ModalAnswers answers;
+    answers.ok([&](QWidget* d) {
+        setLabeledText(d, "Shot CSV file", QString::fromStdString(shotFile));
+        setLabeledText(d, "Station CSV file", QString::fromStdString(stationFile));
+        screenshot(*d, "cardovane_csv_import", 560, 140);
+    });
+    const auto reportsBefore = ErrorReporter::instance().errorCount();
+    testing::internal::CaptureStdout();
+    button.importCardovaneCSV();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ErrorReporter::instance().errorCount(), reportsBefore + 1) << "one report for the refused name";
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "Import information from Cardovane CSV files");
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_NE(out.find("ModelDatabaseButton::importCardovaneCSV() sta->row_count() 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ModelDatabaseButton::importCardovaneCSV() sht Statics_Final\n"), std::string::npos) << out;
+    for (const auto& m : {std::static_pointer_cast<Model_Base>(pm.model), std::static_pointer_cast<Model_Base>(pm.reopened())}) {
+        const auto shots = m->table_shot();
+        const auto stations = m->table_station();
+        for (const auto& [id, expected] : std::vector<std::pair<int64_t, double>>{{1000, 1.5}, {1001, 1.5}, {1002, 1.5}, {1003, 2.5}})
+            EXPECT_EQ(valueAt(shots, "Statics_Final_Cardovane", id), expected) << id;
+        EXPECT_EQ(valueAt(shots, "tomovns_z_Cardovane", 1003), 20.0);
+        EXPECT_EQ(valueAt(stations, "DTA_Velocity_Cardovane", 2000), 1800.0);
+        EXPECT_EQ(valueAt(stations, "DTA_Velocity_Cardovane", 2001), 2000.0);
+        EXPECT_FALSE(shots->column_exists("Elevation_Cardovane"));
+        EXPECT_FALSE(stations->column_exists("statics_a:b_Cardovane"));
+    }
 }
