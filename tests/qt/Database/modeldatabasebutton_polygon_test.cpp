@@ -265,6 +265,39 @@ TEST(PolygonEdits, SmoothInsideChangesOnlyTheInsideRows)
                 valueAt(pm.model->table_shot(), "Elevation", 1000), 1e-4);
 }
 
+// The radius sets the smoothing length n = int(radius / spacing) + 1 nodes,
+// the radius limited to 100 .. 10^6 and n to 3 .. 200: on the 100 m grid "0"
+// reads as 100 and smooths over 3 nodes, "450" over 5, a huge one over 200.
+// Each inside row takes the node of the grid smoothed so.
+TEST(PolygonEdits, TheRadiusGivesTheSmoothingLength)
+{
+    int index = 0;
+    for (const auto& [radius, n] : std::vector<std::pair<QString, int>>{{"0", 3}, {"450", 5}, {"1e9", 200}}) {
+        SCOPED_TRACE(radius.toStdString());
+        PolygonMerge pm("PolySmoothLength" + std::to_string(index++));
+        pm.fill("Elevation", 10.0, 30.0);
+        setValue(pm.model->table_shot(), "Elevation", 1002, 80.0);
+        auto expected = pm.model->grid_CreateFromTables_array("Elevation", -1e12f, 1e12f)->clone();
+        expected->smooth(n);
+        ModelDatabaseButton button(pm.merge, pm.model, 1);
+        runEdit([&] { button.polygon_SmoothInside(); }, {{"Smooth radius (ft/m)", radius}}, "Elevation");
+        for (const auto& [table, ids] : {std::make_pair(pm.model->table_shot(), kInsideShots),
+                                         std::make_pair(pm.model->table_station(), kInsideStations)}) {
+            const int32_t ce = table->column_index("Easting", -1), cn = table->column_index("Northing", -1);
+            for (int64_t id : ids) {
+                const int32_t idc = table->column_index(table->id_column_name(), -1);
+                for (int64_t r = 0; r < table->row_count(); ++r) {
+                    const auto u = static_cast<uint64_t>(r);
+                    if (table->getInt64(u, idc) != id) continue;
+                    int32_t i = 0, j = 0;
+                    pm.model->node_of(table->getDouble(u, ce), table->getDouble(u, cn), i, j);
+                    EXPECT_NEAR(valueAt(table, "Elevation", id), expected->get(i, j), 1e-4) << id;
+                }
+            }
+        }
+    }
+}
+
 // "-999" and "999": the markers -9999 and -999999 are bad and take the
 // value of the live valid rows (all 30 here), a killed row's too; valid rows
 // stay, and the shared column keeps the repair after opening again.
