@@ -73,6 +73,14 @@ public Q_SLOTS:
 Q_SIGNALS:
     void modelModified();
     void waterVelModified();
+
+private:
+    // The shared polygon edits of one column of both model tables, with the
+    // dialog title. `outside` 1 sets the rows outside the merge polygon, 0
+    // those inside; `inside` 1 edits the rows inside, 0 those outside.
+    void polygonSetConstant(int outside, const QString& title);
+    void polygonInterpolate(int inside, const QString& title);
+    void polygonSmooth(int inside, const QString& title);
 };
 
 }  // namespace Tarnwick

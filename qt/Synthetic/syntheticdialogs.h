@@ -6,15 +6,22 @@ namespace Tarnwick {
 
 namespace Tools_Qt {
 
-// The synthetic-data dialogs: each collects its options and, when accepted,
-// starts its own batch job; none waits for the job. This build holds their
-// entry points only, which open nothing yet.
+// The synthetic-data dialogs: each is modal, has no parent window, collects
+// its options as typed (nothing is checked: the jobs parse and limit them)
+// and, on OK, starts its own batch job with every key of the form; none
+// waits for the job. Cancel stores nothing and starts nothing.
 //
-// Random 2-D lines in GLI3D form.
+// Random 2-D lines in GLI3D form ("SyntheticExport_2D"); OK remembers the
+// output folder as "synthetics_dir" of the defaults record.
 void create_synthetic_2D();
-// A 3-D survey over a near surface of layers (kind 0) or of V0 + kZ (kind 1).
+// A 3-D survey ("SyntheticExport") over a near surface of layers (kind 0)
+// or of V0 + kZ (kind 1, "v0kz" "1"); the parent is not used. Remembers the
+// folder as the 2-D dialog does. "Rotate and then shift" travels in the
+// record, but the job applies neither.
 void create_synthetic_3D(QWidget* parent, int nearSurfaceKind);
-// Simple reflectors in CMP gathers.
+// Simple reflectors in CMP gathers ("SyntheticReflectors"); every value is
+// remembered in the child "Reflection3D" of the defaults record, which is
+// also the job record.
 void create_synthetic_reflection_3D();
 
 }  // namespace Tools_Qt

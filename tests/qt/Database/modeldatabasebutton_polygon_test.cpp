@@ -1,0 +1,394 @@
+// The polygon column edits and the bad-value interpolation of the model
+// database button, on the square merge: shots 1000 (100,100) and 1001
+// (400,400) and station 2000 (250,250) inside the polygon (0,0)-(500,500),
+// the other points outside. Edits of a column the model shares with the
+// merge must still be there after both are opened again.
+#include "qt/Database/modeldatabasebutton.h"
+
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "qt/Database/modelmergecolumnsave.h"
+#include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/tools/screenshot_testing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+const std::vector<int64_t> kInsideShots = {1000, 1001};
+const std::vector<int64_t> kOutsideShots = {1002, 1003};
+const std::vector<int64_t> kInsideStations = {2000};
+const std::vector<int64_t> kOutsideStations = {2001, 2002, 2003};
+
+double valueAt(const std::shared_ptr<Table>& table, const std::string& column, int64_t id)
+{
+    const int32_t idc = table->column_index(table->id_column_name(), -1);
+    const int32_t c = table->column_index(column, -1);
+    if (c < 0) return NAN;
+    for (int64_t r = 0; r < table->row_count(); ++r)
+        if (table->getInt64(static_cast<uint64_t>(r), idc) == id) return table->getDouble(static_cast<uint64_t>(r), c);
+    return NAN;
+}
+
+void setValue(const std::shared_ptr<Table>& table, const std::string& column, int64_t id, double value)
+{
+    const int32_t idc = table->column_index(table->id_column_name(), -1);
+    const int32_t c = table->column_add(column, ColumnType::Double);
+    for (int64_t r = 0; r < table->row_count(); ++r)
+        if (table->getInt64(static_cast<uint64_t>(r), idc) == id) table->putDouble(static_cast<uint64_t>(r), c, value);
+}
+
+// A delay-time model "DT1" on the square merge over a 100 m grid that
+// covers every point.
+struct PolygonMerge {
+    std::string name;
+    std::shared_ptr<Program_Merge> merge;
+    std::shared_ptr<ModelGrid> grid = std::make_shared<ModelGrid>();
+    std::shared_ptr<Model_DT> model;
+
+    explicit PolygonMerge(const std::string& mergeName) : name(mergeName)
+    {
+        merge = squareMerge(name);
+        grid->setup(0, 0, 100, 0, 14, 16);
+        // Every node counts as covered by rays.
+        grid->array_bool("RayPath_Coverage", true);
+        const std::string folder = merge->path_delayTime("DT1");
+        QDir().mkpath(QString::fromStdString(folder));
+        model = std::make_shared<Model_DT>(folder, "DT1", merge->shot_table(), merge->station_table(), grid);
+    }
+    // The merge and the model opened again from their files.
+    std::shared_ptr<Model_DT> reopened()
+    {
+        m_again = std::make_shared<Program_Merge>(name, VelmoraAppData::instance().velmoraPath(), false, -9999);
+        return std::make_shared<Model_DT>(m_again->path_delayTime("DT1"), m_again->shot_table(),
+                                          m_again->station_table());
+    }
+    std::shared_ptr<Program_Merge> m_again;
+    // The column of both model tables: inside rows `inside`, outside rows
+    // `outside`; saved with the merge's when shared.
+    void fill(const std::string& column, double inside, double outside)
+    {
+        for (int64_t id : kInsideShots) setValue(model->table_shot(), column, id, inside);
+        for (int64_t id : kOutsideShots) setValue(model->table_shot(), column, id, outside);
+        for (int64_t id : kInsideStations) setValue(model->table_station(), column, id, inside);
+        for (int64_t id : kOutsideStations) setValue(model->table_station(), column, id, outside);
+        modelMergeColumnSave(*model, merge, column);
+    }
+    void kill(const std::shared_ptr<Table>& table, int64_t id)
+    {
+        const int32_t idc = table->column_index(table->id_column_name(), -1);
+        const int32_t k = table->column_index("Killed", -1);
+        for (int64_t r = 0; r < table->row_count(); ++r)
+            if (table->getInt64(static_cast<uint64_t>(r), idc) == id) table->putInt32(static_cast<uint64_t>(r), k, 1);
+    }
+};
+
+// Runs a slot with its dialog filled; the modals seen and the output.
+std::vector<SeenModal> runEdit(const std::function<void()>& slot, const std::map<QString, QString>& texts,
+                               const QString& column, std::string* out = nullptr, const char* shot = nullptr)
+{
+    ModalAnswers answers;
+    answers.ok([&](QWidget* d) {
+        chooseLabeled(d, labeledControl<QComboBox>(d, "Select column") ? "Select column" : "Column", column);
+        for (const auto& [label, text] : texts) setLabeledText(d, label, text);
+        if (shot) screenshot(*d, shot, 420, 160);
+    });
+    testing::internal::CaptureStdout();
+    slot();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (out) *out = printed;
+    return answers.m_seen;
+}
+
+}  // namespace
+
+// Set constant: every row of the chosen side takes the value, killed rows
+// included; the other side keeps its values. A column shared with the
+// merge keeps the edit after both are opened again; a column of the model
+// alone does too, and the merge gets no such column.
+TEST(PolygonEdits, SetConstantOnEitherSideOfSharedAndModelColumns)
+{
+    struct Case {
+        const char* merge;
+        bool outside;
+        std::string column;
+        bool shared;
+    };
+    for (const Case& c : {Case{"PolySetOut", true, "Elevation", true}, Case{"PolySetIn", false, "Statics_Mine", false}}) {
+        SCOPED_TRACE(c.merge);
+        PolygonMerge pm(c.merge);
+        pm.fill(c.column, 1.0, 2.0);
+        pm.kill(pm.model->table_shot(), 1003);
+        pm.kill(pm.model->table_station(), 2000);
+        ModelDatabaseButton button(pm.merge, pm.model, 1);
+        QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
+        const auto seen = runEdit([&] { c.outside ? button.polygon_SetConstantOutside() : button.polygon_SetConstantInside(); },
+                                  {{"Value", "7"}}, QString::fromStdString(c.column), nullptr,
+                                  c.outside ? "polygon_set_constant" : nullptr);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].title, c.outside ? "Set value outside polygon" : "Set value inside polygon");
+        EXPECT_EQ(modified.count(), 1);
+        const double edited = 7.0, kept = c.outside ? 1.0 : 2.0;
+        auto check = [&](const std::shared_ptr<Model_DT>& m, const char* when) {
+            SCOPED_TRACE(when);
+            for (int64_t id : kInsideShots) EXPECT_EQ(valueAt(m->table_shot(), c.column, id), c.outside ? kept : edited);
+            for (int64_t id : kOutsideShots) EXPECT_EQ(valueAt(m->table_shot(), c.column, id), c.outside ? edited : kept);
+            for (int64_t id : kInsideStations)
+                EXPECT_EQ(valueAt(m->table_station(), c.column, id), c.outside ? kept : edited);
+            for (int64_t id : kOutsideStations)
+                EXPECT_EQ(valueAt(m->table_station(), c.column, id), c.outside ? edited : kept);
+        };
+        check(pm.model, "in memory");
+        check(pm.reopened(), "opened again");
+        auto merge = std::make_shared<Program_Merge>(c.merge, VelmoraAppData::instance().velmoraPath(), false, -9999);
+        EXPECT_EQ(merge->shot_table()->column_exists(c.column), c.shared);
+    }
+}
+
+// Each polygon edit refuses a polygon of two points before any dialog.
+TEST(PolygonEdits, APolygonOfTwoPointsIsRefused)
+{
+    PolygonMerge pm("PolyInvalid");
+    auto line = std::make_shared<Polygon>();
+    line->addPoint(0, 0);
+    line->addPoint(500, 500);
+    pm.merge->polygon_set(line);
+    pm.fill("Elevation", 1.0, 2.0);
+    ModelDatabaseButton button(pm.merge, pm.model, 1);
+    QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
+    const std::vector<void (ModelDatabaseButton::*)()> slots = {
+        &ModelDatabaseButton::polygon_InterpolateInside, &ModelDatabaseButton::polygon_InterpolateOutside,
+        &ModelDatabaseButton::polygon_SmoothInside,      &ModelDatabaseButton::polygon_SmoothOutside,
+        &ModelDatabaseButton::polygon_SetConstantInside, &ModelDatabaseButton::polygon_SetConstantOutside};
+    for (auto slot : slots) {
+        ModalAnswers answers;
+        (button.*slot)();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Cannot update");
+        EXPECT_EQ(answers.m_seen[0].text, "Polygon not valid");
+    }
+    EXPECT_EQ(modified.count(), 0);
+    EXPECT_EQ(valueAt(pm.model->table_shot(), "Elevation", 1003), 2.0);
+}
+
+// Interpolate inside fills the inside rows from the live outside rows only
+// (a killed outside shot of 1000 does not count), marks "Editable" and keeps
+// the grid under the column's name; extrapolating outside then fills every
+// outside row, the killed one too, and replaces that grid.
+TEST(PolygonEdits, InterpolateFromTheOtherSideAndKeepTheGrid)
+{
+    PolygonMerge pm("PolyInterp");
+    pm.fill("Elevation", 10.0, 30.0);
+    setValue(pm.model->table_shot(), "Elevation", 1003, 1000.0);
+    pm.kill(pm.model->table_shot(), 1003);
+    ModelDatabaseButton button(pm.merge, pm.model, 1);
+    const auto seen = runEdit([&] { button.polygon_InterpolateInside(); }, {}, "Elevation");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Interpolate inside polygon");
+    for (int64_t id : kInsideShots) EXPECT_NEAR(valueAt(pm.model->table_shot(), "Elevation", id), 30.0, 1e-3) << id;
+    EXPECT_NEAR(valueAt(pm.model->table_station(), "Elevation", 2000), 30.0, 1e-3);
+    EXPECT_EQ(valueAt(pm.model->table_shot(), "Elevation", 1003), 1000.0);
+    EXPECT_EQ(valueAt(pm.model->table_shot(), "Editable", 1000), 1.0);
+    EXPECT_EQ(valueAt(pm.model->table_shot(), "Editable", 1002), 0.0);
+    EXPECT_EQ(valueAt(pm.model->table_station(), "Editable", 2000), 1.0);
+    ASSERT_TRUE(pm.model->grid_exists("Elevation"));
+    const auto first = pm.model->grid_get("Elevation");
+    EXPECT_NEAR(valueAt(pm.reopened()->table_shot(), "Elevation", 1000), 30.0, 1e-3);
+
+    // The inside rows are all 30 now.
+    runEdit([&] { button.polygon_InterpolateOutside(); }, {}, "Elevation");
+    for (int64_t id : kOutsideShots) EXPECT_NEAR(valueAt(pm.model->table_shot(), "Elevation", id), 30.0, 1e-3) << id;
+    for (int64_t id : kOutsideStations)
+        EXPECT_NEAR(valueAt(pm.model->table_station(), "Elevation", id), 30.0, 1e-3) << id;
+    EXPECT_EQ(valueAt(pm.model->table_shot(), "Editable", 1000), 0.0);
+    EXPECT_EQ(valueAt(pm.model->table_shot(), "Editable", 1003), 1.0);
+    EXPECT_NE(pm.model->grid_get("Elevation"), first);
+    EXPECT_NEAR(valueAt(pm.reopened()->table_shot(), "Elevation", 1003), 30.0, 1e-3);
+}
+
+// Smooth inside with the radius "0": the inside rows take values of the
+// smoothed grid of all live rows (between the inside 10 and the outside 30,
+// the printed extremes), the outside rows keep theirs, and the model keeps
+// the grid of that name it held before, not the smoothed one.
+TEST(PolygonEdits, SmoothInsideChangesOnlyTheInsideRows)
+{
+    PolygonMerge pm("PolySmooth");
+    pm.fill("Elevation", 10.0, 30.0);
+    auto held = std::make_shared<Array_Float_2D>(14, 16);
+    pm.model->grid_set("Elevation", held);
+    ModelDatabaseButton button(pm.merge, pm.model, 1);
+    QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
+    std::string out;
+    const auto seen = runEdit([&] { button.polygon_SmoothInside(); }, {}, "Elevation", &out, "polygon_smooth");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Smooth inside polygon");
+    EXPECT_EQ(modified.count(), 1);
+    const size_t at = out.find("ModelDatabaseButton::poly_smooth  min ");
+    ASSERT_NE(at, std::string::npos) << out;
+    double low = 0, high = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "ModelDatabaseButton::poly_smooth  min %lf   max %lf", &low, &high), 2)
+        << out;
+    EXPECT_GE(low, 10.0 - 1e-3);
+    EXPECT_LE(high, 30.0 + 1e-3);
+    EXPECT_LT(low, high);
+    for (int64_t id : kInsideShots) {
+        const double v = valueAt(pm.model->table_shot(), "Elevation", id);
+        EXPECT_GE(v, low - 1e-3) << id;
+        EXPECT_LE(v, high + 1e-3) << id;
+    }
+    for (int64_t id : kOutsideShots) EXPECT_EQ(valueAt(pm.model->table_shot(), "Elevation", id), 30.0) << id;
+    EXPECT_EQ(valueAt(pm.model->table_shot(), "Editable", 1001), 1.0);
+    EXPECT_EQ(pm.model->grid_get("Elevation"), held);
+    EXPECT_NEAR(valueAt(pm.reopened()->table_shot(), "Elevation", 1000),
+                valueAt(pm.model->table_shot(), "Elevation", 1000), 1e-4);
+}
+
+// The radius sets the smoothing length n = int(radius / spacing) + 1 nodes,
+// the radius limited to 100 .. 10^6 and n to 3 .. 200: on the 100 m grid "0"
+// reads as 100 and smooths over 3 nodes, "450" over 5, a huge one over 200.
+// Each inside row takes the node of the grid smoothed so.
+TEST(PolygonEdits, TheRadiusGivesTheSmoothingLength)
+{
+    int index = 0;
+    for (const auto& [radius, n] : std::vector<std::pair<QString, int>>{{"0", 3}, {"450", 5}, {"1e9", 200}}) {
+        SCOPED_TRACE(radius.toStdString());
+        PolygonMerge pm("PolySmoothLength" + std::to_string(index++));
+        pm.fill("Elevation", 10.0, 30.0);
+        setValue(pm.model->table_shot(), "Elevation", 1002, 80.0);
+        auto expected = pm.model->grid_CreateFromTables_array("Elevation", -1e12f, 1e12f)->clone();
+        expected->smooth(n);
+        ModelDatabaseButton button(pm.merge, pm.model, 1);
+        runEdit([&] { button.polygon_SmoothInside(); }, {{"Smooth radius (ft/m)", radius}}, "Elevation");
+        for (const auto& [table, ids] : {std::make_pair(pm.model->table_shot(), kInsideShots),
+                                         std::make_pair(pm.model->table_station(), kInsideStations)}) {
+            const int32_t ce = table->column_index("Easting", -1), cn = table->column_index("Northing", -1);
+            for (int64_t id : ids) {
+                const int32_t idc = table->column_index(table->id_column_name(), -1);
+                for (int64_t r = 0; r < table->row_count(); ++r) {
+                    const auto u = static_cast<uint64_t>(r);
+                    if (table->getInt64(u, idc) != id) continue;
+                    int32_t i = 0, j = 0;
+                    pm.model->node_of(table->getDouble(u, ce), table->getDouble(u, cn), i, j);
+                    EXPECT_NEAR(valueAt(table, "Elevation", id), expected->get(i, j), 1e-4) << id;
+                }
+            }
+        }
+    }
+}
+
+// "-999" and "999": the markers -9999 and -999999 are bad and take the
+// value of the live valid rows (all 30 here), a killed row's too; valid rows
+// stay, and the shared column keeps the repair after opening again.
+TEST(InterpolateBad, ReplacesMarkersOutsideTheValidRange)
+{
+    PolygonMerge pm("BadValues");
+    pm.fill("Elevation", 30.0, 30.0);
+    setValue(pm.model->table_shot(), "Elevation", 1001, -9999.0);
+    setValue(pm.model->table_station(), "Elevation", 2002, -999999.0);
+    setValue(pm.model->table_shot(), "Elevation", 1003, -9999.0);
+    pm.kill(pm.model->table_shot(), 1003);
+    ModelDatabaseButton button(pm.merge, pm.model, 1);
+    QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
+    const auto seen =
+        runEdit([&] { button.interpolateBad(); }, {{"Min valid", "-999"}, {"Max valid", "999"}}, "Elevation", nullptr,
+                "interpolate_bad");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Interpolate bad values");
+    EXPECT_EQ(modified.count(), 1);
+    for (const auto& m : {std::static_pointer_cast<Model_Base>(pm.model), std::static_pointer_cast<Model_Base>(pm.reopened())}) {
+        EXPECT_NEAR(valueAt(m->table_shot(), "Elevation", 1001), 30.0, 1.0);
+        EXPECT_NEAR(valueAt(m->table_shot(), "Elevation", 1003), 30.0, 1.0);
+        EXPECT_NEAR(valueAt(m->table_station(), "Elevation", 2002), 30.0, 1.0);
+        EXPECT_EQ(valueAt(m->table_shot(), "Elevation", 1000), 30.0);
+    }
+}
+
+// A model column that only bears the merge column's name (its own object)
+// is saved in the model alone.
+TEST(ModelMergeColumnSave, OnlyTheVeryColumnObjectReachesTheMerge)
+{
+    PolygonMerge pm("ColumnCopies");
+    pm.fill("Value", 5.0, 5.0);
+    bool mergeSaved = false;
+    modelMergeColumnSave(*pm.model, pm.merge, "Value", &mergeSaved);
+    EXPECT_TRUE(mergeSaved);
+    for (const auto& t : {pm.model->table_shot(), pm.model->table_station()}) {
+        t->column_drop("Value");
+        t->column_set_double("Value", 6.0);
+    }
+    EXPECT_TRUE(modelMergeColumnSave(*pm.model, pm.merge, "Value", &mergeSaved));
+    EXPECT_FALSE(mergeSaved);
+    auto merge = std::make_shared<Program_Merge>("ColumnCopies", VelmoraAppData::instance().velmoraPath(), false, -9999);
+    EXPECT_EQ(valueAt(merge->shot_table(), "Value", 1000), 5.0);
+}
+
+// The sibling product's CSV files: the columns of the four prefixes (letter
+// case ignored) come in by nearest live position under the name with
+// "_Cardovane" appended; other columns, and a name that cannot be a column
+// file's, stay out.
+TEST(CardovaneCSVImport, PrefixedColumnsByNearestLivePosition)
+{
+    PolygonMerge pm("CardovaneImport");
+    QTemporaryDir files;
+    const std::string shotFile = files.filePath("shots.csv").toStdString();
+    const std::string stationFile = files.filePath("stations.csv").toStdString();
+    for (const auto& [path, lines] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {shotFile, {"Easting,Northing,Elevation,Statics_Final,tomovns_z,Killed", "100,100,7,1.5,10,0",
+                         "900,900,7,2.5,20,0", "400,400,7,99,99,1"}},
+             {stationFile, {"Easting,Northing,DTA_Velocity,statics_a:b", "250,250,1800,5", "1200,300,2000,6"}}}) {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const auto& line : lines) file.write((line + "\n").c_str());
+    }
+    ModelDatabaseButton button(pm.merge, pm.model, 1);
+    QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
+    ModalAnswers answers;
+    answers.ok([&](QWidget* d) {
+        setLabeledText(d, "Shot CSV file", QString::fromStdString(shotFile));
+        setLabeledText(d, "Station CSV file", QString::fromStdString(stationFile));
+        screenshot(*d, "cardovane_csv_import", 560, 140);
+    });
+    const auto reportsBefore = ErrorReporter::instance().errorCount();
+    testing::internal::CaptureStdout();
+    button.importCardovaneCSV();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ErrorReporter::instance().errorCount(), reportsBefore + 1) << "one report for the refused name";
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "Import information from Cardovane CSV files");
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_NE(out.find("ModelDatabaseButton::importCardovaneCSV() sta->row_count() 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ModelDatabaseButton::importCardovaneCSV() sht Statics_Final\n"), std::string::npos) << out;
+    for (const auto& m : {std::static_pointer_cast<Model_Base>(pm.model), std::static_pointer_cast<Model_Base>(pm.reopened())}) {
+        const auto shots = m->table_shot();
+        const auto stations = m->table_station();
+        for (const auto& [id, expected] : std::vector<std::pair<int64_t, double>>{{1000, 1.5}, {1001, 1.5}, {1002, 1.5}, {1003, 2.5}})
+            EXPECT_EQ(valueAt(shots, "Statics_Final_Cardovane", id), expected) << id;
+        EXPECT_EQ(valueAt(shots, "tomovns_z_Cardovane", 1003), 20.0);
+        EXPECT_EQ(valueAt(stations, "DTA_Velocity_Cardovane", 2000), 1800.0);
+        EXPECT_EQ(valueAt(stations, "DTA_Velocity_Cardovane", 2001), 2000.0);
+        EXPECT_FALSE(shots->column_exists("Elevation_Cardovane"));
+        EXPECT_FALSE(stations->column_exists("statics_a:b_Cardovane"));
+    }
+}

@@ -1,0 +1,234 @@
+// The three synthetic-data generator dialogs, driven offscreen: what their
+// job records hold, what the defaults record remembers, and what Cancel
+// leaves alone. The starts are caught by the launch recorder.
+#include "qt/Synthetic/syntheticdialogs.h"
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/combostringlist.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/tools/screenshot_testing.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+using Fill = std::function<void(QWidget*)>;
+
+// Runs a generator with its one dialog answered by `fill` then OK (or
+// Cancel); the records started and the standard output.
+std::vector<Launch> runGenerator(const std::function<void()>& open, const Fill& fill, bool ok,
+                                 std::string* out = nullptr, std::vector<SeenModal>* seen = nullptr)
+{
+    LaunchRecorder launches;
+    std::vector<Launch> started;
+    {
+        ModalAnswers answers;
+        if (ok) answers.ok(fill);
+        else answers.then([fill](QWidget* d) {
+            if (fill) fill(d);
+            ModalAnswers::reject()(d);
+        });
+        testing::internal::CaptureStdout();
+        open();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (out) *out = printed;
+        if (seen) *seen = answers.m_seen;
+    }
+    return ok ? launches.take(1) : launches.take(1, 300);
+}
+
+// The defaults record as the disk holds it.
+std::shared_ptr<DataStore> savedDefaults()
+{
+    VelmoraAppData& app = VelmoraAppData::instance();
+    auto saved = VelmoraFileSystem::instance().dataStore_read(app.defaults_file_path());
+    return saved ? saved : std::make_shared<DataStore>();
+}
+
+void expectRecord(const std::shared_ptr<DataStore>& r, const std::map<std::string, std::string>& expected)
+{
+    ASSERT_TRUE(r);
+    for (const auto& [key, value] : expected) EXPECT_EQ(r->value_get(key, "<absent>"), value) << key;
+}
+
+void chooseRadio(QWidget* d, const QString& label, int index)
+{
+    auto* box = labeledControl<RadioBox>(d, label);
+    ASSERT_NE(box, nullptr) << label.toStdString();
+    box->m_buttons[static_cast<size_t>(index)]->setChecked(true);
+}
+
+}  // namespace
+
+// Untouched but for one blank-ended text: every key of the form with its
+// initial text, the folder remembered and saved before the start.
+TEST(Synthetic2D, OkSendsEveryKeyAsTypedAndRemembersTheFolder)
+{
+    QTemporaryDir out;
+    std::vector<SeenModal> seen;
+    const auto started = runGenerator(
+        Tools_Qt::create_synthetic_2D,
+        [&](QWidget* d) {
+            setLabeledText(d, "Parent output path", out.path());
+            setLabeledText(d, "Surface elevation (m)", "1500 ");
+            screenshot(*d, "synthetic_2d", 520, 820);
+        },
+        true, nullptr, &seen);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Generate synthetic picks");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].argument(), "SingleCPU");
+    expectRecord(started[0].record,
+                 {{Hdr::ClassName, "SyntheticExport_2D"}, {"fs", out.path().toStdString()},
+                  {"leName", "GLI3D_Synthetic"}, {"leCountGLI", "1"}, {"chkSegy", "0"}, {"leWidth", "40"},
+                  {"leHeight", "40"}, {"leMaxOffset", "5000"}, {"leShotSpacing", "10"}, {"leRecSpacing", "10"},
+                  {"leLineLength", "20"}, {"chk_orthogonal", "0"}, {"leLineOrientation", "90"},
+                  {"leSurfaceElev", "1500 "}, {"leSurfaceSineAmp", "30"}, {"leSurfaceSineLength", "1333"},
+                  {"leV0", "1000"}, {"leZ1", "1200"}, {"leV1", "1800"}, {"leZ2", "800"}, {"leV2", "2500"},
+                  {"leZ3", "-2000"}, {"leV3", "2600"}});
+    EXPECT_EQ(savedDefaults()->value_get("synthetics_dir", ""), out.path().toStdString());
+
+    // The next dialog starts in that folder; Cancel after choosing another
+    // one stores nothing and starts nothing.
+    QString shown;
+    const auto cancelled = runGenerator(
+        Tools_Qt::create_synthetic_2D,
+        [&](QWidget* d) {
+            shown = labeledControl<QLineEdit>(d, "Parent output path")->text();
+            setLabeledText(d, "Parent output path", "/elsewhere");
+        },
+        false);
+    EXPECT_EQ(shown, out.path());
+    EXPECT_TRUE(cancelled.empty());
+    EXPECT_EQ(savedDefaults()->value_get("synthetics_dir", ""), out.path().toStdString());
+    EXPECT_EQ(VelmoraAppData::instance().defaults_get()->value_get("synthetics_dir", ""), out.path().toStdString());
+}
+
+// The near-surface kind chooses the block of keys; radio boxes store the
+// index of their choice; the sample interval is printed.
+TEST(Synthetic3D, KindChoosesTheNearSurfaceKeys)
+{
+    const std::vector<std::string> layers = {"leV0_Min", "leV0_Max", "leZ1", "leV1", "leZ2", "leV2", "leZ3", "leV3"};
+    const std::vector<std::string> v0kz = {"leV0", "leK"};
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        std::string out;
+        std::vector<SeenModal> seen;
+        const auto started = runGenerator(
+            [kind] { Tools_Qt::create_synthetic_3D(nullptr, kind); },
+            [&](QWidget* d) {
+                if (kind == 1) {
+                    chooseRadio(d, "Generate SEGY files?", 2);
+                    chooseRadio(d, "Surface type", 2);
+                    setLabeledText(d, "Shot depth (m)", "150");
+                }
+                screenshot(*d, kind == 0 ? "synthetic_3d_layers" : "synthetic_3d_v0kz", 900, 640);
+            },
+            true, &out, &seen);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].title, "Generate synthetic picks");
+        ASSERT_EQ(started.size(), 1u);
+        const auto r = started[0].record;
+        expectRecord(r, {{Hdr::ClassName, "SyntheticExport"}, {"leName", "EDIT_THIS"}, {"chkGLI", "1"},
+                         {"leChunks", "1"}, {"segy", kind == 1 ? "2" : "0"}, {"rad_surface", kind == 1 ? "2" : "0"},
+                         {"v0kz", kind == 1 ? "1" : "0"}, {"leShotDepth", kind == 1 ? "150" : "0"},
+                         {"lePoissonWest", "0.2"}, {"lePoissonEast", "0.25"}, {"leWidth", "8"}, {"leHeight", "5"},
+                         {"leNoise", "0.5"}, {"leRotate", "0.0"}, {"leShiftX", "0.0"}, {"leShiftY", "0.0"},
+                         {"leDynPercent", "0.0"}, {"leDynDepth", "15.0"}, {"leLineSpacing", "12"},
+                         {"leActiveLines", "12"}, {"leActiveChannelsPerLine", "180"}, {"leDigi", "4"},
+                         {"lePolarityFlips", "0"}, {"leSurfaceElev", "1500"}, {"leCliffEasting", "5.0"},
+                         {"leSurfaceSineAmp", "40"}, {"leSurfaceSineAzimuth", "0"}, {"leSurfaceElevChange", "0"}});
+        if (kind == 0)
+            expectRecord(r, {{"leV0_Min", "1000"}, {"leV0_Max", "1000"}, {"leZ1", "1400"}, {"leV1", "1800"},
+                             {"leZ2", "1000"}, {"leV2", "2400"}, {"leZ3", "600"}, {"leV3", "2700"}});
+        else
+            expectRecord(r, {{"leV0", "1000"}, {"leK", "4"}});
+        for (const auto& key : kind == 0 ? v0kz : layers) EXPECT_FALSE(r->value_exists(key)) << key;
+        for (const char* unwritten : {"chkStationSorted", "chkHDF5", "leSurfaceSineLength"})
+            EXPECT_FALSE(r->value_exists(unwritten)) << unwritten;
+        EXPECT_NE(out.find("Tools_Qt::create_synthetic_3D leDigi 4\n"), std::string::npos) << out;
+    }
+}
+
+// Every value is remembered in "Reflection3D", which is also the job
+// record: first use shows the initial texts, the next opening the values of
+// the last OK, and Cancel after editing leaves them.
+TEST(SyntheticReflection, RemembersEveryValueAndCancelKeepsThem)
+{
+    std::map<std::string, QString> shown;
+    const auto read = [&shown](QWidget* d) {
+        for (QLineEdit* e : d->findChildren<QLineEdit*>())
+            if (!e->objectName().isEmpty()) shown[e->objectName().toStdString()] = e->text();
+        shown["fs"] = labeledControl<QLineEdit>(d, "File name")->text();
+    };
+    std::string out;
+    std::vector<SeenModal> seen;
+    auto started = runGenerator(
+        Tools_Qt::create_synthetic_reflection_3D,
+        [&](QWidget* d) {
+            read(d);
+            setLabeledText(d, "File name", "/tmp/reflect.sgy");
+            setLabeledText(d, "Traces per gather", "60");
+            d->findChild<QLineEdit*>("list_eta3")->setText("0.1");
+            screenshot(*d, "synthetic_reflection", 640, 760);
+        },
+        true, &out, &seen);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Generate synthetic reflection data");
+    EXPECT_EQ(out.rfind("Tools_Qt::create_synthetic_reflection_3D() \n", 0), 0u) << out;
+    EXPECT_NE(out.find("Tools_Qt::create_synthetic_reflection_3D()  row 15\n"), std::string::npos) << out;
+    EXPECT_EQ(shown["fs"], "");
+    EXPECT_EQ(shown["leTraceCount"], "40");
+    EXPECT_EQ(shown["list_t09"], "3000");
+    EXPECT_EQ(shown["list_v0"], "3000");
+    EXPECT_EQ(shown["list_a19"], "10.000000");
+    ASSERT_EQ(started.size(), 1u);
+    std::map<std::string, std::string> expected = {
+        {Hdr::ClassName, "SyntheticReflectors"}, {"fs", "/tmp/reflect.sgy"}, {"leDigi", "4"}, {"leNoiseWest", "4"},
+        {"leNoiseEast", "200"}, {"leNoiseNumFilt", "2"}, {"leWidth", "4"}, {"leHeight", "2"},
+        {"leMaxOffset", "5000"}, {"leTraceTime", "3500"}, {"leTraceCount", "60"}, {"num_events", "10"}};
+    for (int i = 0; i < 10; ++i) {
+        const std::string n = std::to_string(i);
+        expected["list_t0" + n] = std::to_string(300 + 300 * i);
+        expected["list_v" + n] = std::to_string(3000 + 100 * i);
+        expected["list_eta" + n] = i == 3 ? "0.1" : "0.000000";
+        expected["list_a0" + n] = "10.000000";
+        expected["list_a1" + n] = "10.000000";
+    }
+    expectRecord(started[0].record, expected);
+    expected.erase(Hdr::ClassName);
+    expectRecord(savedDefaults()->tree_get("Reflection3D"), expected);
+
+    // Edited and cancelled: nothing starts, nothing is remembered.
+    shown.clear();
+    started = runGenerator(
+        Tools_Qt::create_synthetic_reflection_3D,
+        [&](QWidget* d) {
+            read(d);
+            setLabeledText(d, "Traces per gather", "99");
+        },
+        false);
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(shown["fs"], "/tmp/reflect.sgy");
+    EXPECT_EQ(shown["leTraceCount"], "60");
+    EXPECT_EQ(shown["list_eta3"], "0.1");
+    EXPECT_EQ(savedDefaults()->tree_get("Reflection3D")->value_get("leTraceCount", ""), "60");
+    EXPECT_EQ(VelmoraAppData::instance().defaults_get()->tree_get("Reflection3D")->value_get("leTraceCount", ""),
+              "60");
+}
