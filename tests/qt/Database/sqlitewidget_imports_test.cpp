@@ -26,7 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -62,7 +65,8 @@ protected:
               "CREATE TABLE Station (StationID INTEGER PRIMARY KEY, Easting REAL, Northing REAL)",
               "INSERT INTO Station VALUES (7, 0, 0), (8, 20, 0), (9, 40, 0)",
               "CREATE TABLE Points (PointsID INTEGER, Easting REAL, Northing REAL)",
-              "INSERT INTO Points VALUES (1, 0, 0), (NULL, 10, 10)"})
+              "INSERT INTO Points VALUES (1, 0, 0), (NULL, 10, 10)",
+              "CREATE TABLE Vacant (VacantID INTEGER PRIMARY KEY, Easting REAL, Northing REAL)"})
             ASSERT_TRUE(m_db->runUpdate(s)) << s;
         for (const char* s : {"CREATE TABLE Flat (X REAL, Y REAL, Depth REAL)",
                               "INSERT INTO Flat VALUES (0, 0, 7), (1000, 500, 7), (400, 300, 7)",
@@ -110,7 +114,7 @@ protected:
     {
         auto t = m_db->extractData(table, "SELECT " + table + "ID, " + column + " FROM " + table);
         std::map<int64_t, double> out;
-        for (uint64_t r = 0; r < t->row_count(); ++r) out[t->getInt64(r, 0)] = t->getDouble(r, 1);
+        for (uint64_t r = 0; r < static_cast<uint64_t>(t->row_count()); ++r) out[t->getInt64(r, 0)] = t->getDouble(r, 1);
         return out;
     }
 
@@ -209,6 +213,10 @@ TEST_F(CoordinateImports, RefusalsChangeNothing)
     run(&W::linepoint_AsciiImport_Database, "A", "Labels", {"Line", "Point", "Depth"});
     EXPECT_EQ(m_db->columns("Station").size(), 3u);
     activate("Shot");
+    activate("Vacant");
+    run(&W::coord_AsciiImport_Database, "C", "Flat", {"X", "Y", "Depth"});
+    EXPECT_EQ(m_db->columns("Vacant").size(), 3u);
+    activate("Shot");
     ASSERT_TRUE(SqliteShared::instance().runStatement(m_ascii, "DROP TABLE Flat"));
     run(&W::coord_AsciiImport_Database, "B", "Flat", {"X", "Y", "Depth"});
     EXPECT_EQ(m_db->columns("Shot").size(), columns);
@@ -221,6 +229,45 @@ TEST_F(CoordinateImports, RefusalsChangeNothing)
     EXPECT_FALSE(m_db->columnExists("Shot", "Blocked"));
     EXPECT_EQ(m_db->columns("Shot").size(), columns);
     EXPECT_TRUE(m_widget->m_modifiedColumns.empty());
+}
+
+// On a database file the write-back goes through the shared access object,
+// in one transaction with the added column as well.
+TEST(SqliteWidgetFileMode, WriteBackAddsAndFillsOrLeavesNothing)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("geometry.db").toStdString();
+    const std::string ascii = dir.filePath("asciiImport.db").toStdString();
+    SqliteShared& sqlite = SqliteShared::instance();
+    for (const char* s : {"CREATE TABLE Shot (ShotID INTEGER PRIMARY KEY, Easting REAL, Northing REAL)",
+                          "INSERT INTO Shot VALUES (1, 0, 0), (2, 10, 0), (3, 20, 0)",
+                          "CREATE TRIGGER refuse BEFORE UPDATE OF Blocked ON Shot WHEN NEW.ShotID = 2 "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"})
+        ASSERT_TRUE(sqlite.runStatement(file, s)) << s;
+    for (const char* s : {"CREATE TABLE P (X REAL, Y REAL, V REAL)", "INSERT INTO P VALUES (0, 0, 1), (20, 0, 3)"})
+        ASSERT_TRUE(sqlite.runStatement(ascii, s));
+    testing::internal::CaptureStdout();
+    SqliteWidget w(file, "Shot", false);
+    w.m_asciiImportDatabase = ascii;
+    Reports reports;
+    for (const char* column : {"Good", "Blocked"}) {
+        ModalAnswers answers;
+        answers.ok([column](QWidget* d) {
+            setLabeledText(d, "Modify (or create) this column", column);
+            chooseLabeled(d, "Easting", "X");
+            chooseLabeled(d, "Northing", "Y");
+            chooseLabeled(d, "Value", "V");
+        });
+        w.coord_AsciiImport_Database_NN();
+    }
+    testing::internal::GetCapturedStdout();
+    auto good = sqlite.extractData(file, "Shot", "SELECT Good FROM Shot ORDER BY ShotID");
+    ASSERT_EQ(good->row_count(), 3);
+    EXPECT_EQ(good->getDouble(0, 0), 1.0);
+    EXPECT_EQ(good->getDouble(1, 0), 1.0);
+    EXPECT_EQ(good->getDouble(2, 0), 3.0);
+    EXPECT_FALSE(sqlite.columnExists(file, "Shot", "Blocked"));
+    EXPECT_EQ(reports.messages().size(), 1u);
 }
 
 // A model column by position into the active table and the checked geometry
@@ -276,6 +323,57 @@ TEST_F(CoordinateImports, ModelColumnFillsTheActiveAndCheckedTables)
          p = out.find("importGeomCoord() sql ", p + 1))
         ++selects;
     EXPECT_EQ(selects, 2u);
+}
+
+// The nearest-neighbour fill gives the answer of the plain loop over every
+// point, ties to the earlier point included: sources on a coarse integer
+// lattice (many equal distances), on one line, in one place, with coordinates
+// that are not numbers, and targets inside and far outside their area.
+TEST(SqliteWidgetNearestFill, AgreesWithThePlainLoop)
+{
+    std::mt19937 rng(7);
+    const auto table = [](const char* name, const std::vector<std::array<double, 3>>& rows) {
+        auto t = std::make_shared<Table>(name, static_cast<int64_t>(rows.size()));
+        for (const char* c : {"Easting", "Northing", "V"}) t->column_add(c, ColumnType::Double);
+        for (uint64_t r = 0; r < rows.size(); ++r)
+            for (int32_t c = 0; c < 3; ++c) t->putDouble(r, c, rows[r][static_cast<size_t>(c)]);
+        return t;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::uniform_int_distribution<int> lattice(0, 30), far(-500, 500);
+    const auto lat = [&] { return 10.0 * lattice(rng); };
+    const std::function<std::array<double, 3>(int)> sourceKinds[] = {
+        [&](int k) { return std::array<double, 3>{lat(), lat(), double(k)}; },
+        [&](int k) { return std::array<double, 3>{lat(), 5.0, double(k)}; },
+        [&](int k) { return std::array<double, 3>{3.0, 4.0, double(k)}; },
+        [&](int k) {
+            return k % 7 == 0 ? std::array<double, 3>{nan, lat(), double(k)} : std::array<double, 3>{lat(), lat(), double(k)};
+        },
+    };
+    for (const auto& kind : sourceKinds) {
+        std::vector<std::array<double, 3>> s, t;
+        for (int k = 0; k < 400; ++k) s.push_back(kind(k));
+        for (int k = 0; k < 300; ++k) t.push_back({k % 3 ? lat() + 5.0 : double(far(rng)), k % 3 ? lat() : double(far(rng)), 0.0});
+        t.push_back({nan, 0.0, 0.0});
+        auto source = table("Source", s), target = table("Shot", t);
+        testing::internal::CaptureStdout();
+        SqliteWidget::fillFromNearest(target, "N", source, "Easting", "Northing", "V");
+        testing::internal::GetCapturedStdout();
+        const int32_t c = target->column_index("N", -1);
+        for (size_t r = 0; r < t.size(); ++r) {
+            double best = 1e50;
+            int32_t expected = -9999;
+            for (const auto& p : s) {
+                const double dx = p[0] - t[r][0], dy = p[1] - t[r][1];
+                const double d = dx * dx + dy * dy;
+                if (d < best) {
+                    best = d;
+                    expected = static_cast<int32_t>(p[2]);
+                }
+            }
+            ASSERT_EQ(target->getInt32(r, c), expected) << "row " << r << " at " << t[r][0] << ", " << t[r][1];
+        }
+    }
 }
 
 // The source selector: its rows, tables by name with columns in table order,
