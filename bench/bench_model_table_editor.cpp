@@ -213,7 +213,8 @@ void BM_NearestBruteForce(benchmark::State& state)
         benchmark::Counter(static_cast<double>(kRows) * kPoints, benchmark::Counter::kIsIterationInvariantRate);
     // The answers must agree with the import's.
     const int32_t c = targets()->column_index("Nearest", -1);
-    if (c >= 0)
+    if (c < 0) state.SkipWithError("no import answers to check");
+    else
         for (uint64_t r = 0; r < static_cast<uint64_t>(kRows); ++r)
             if (targets()->getInt32(r, c) != out[r]) {
                 state.SkipWithError("the import and the plain loop disagree");
@@ -332,6 +333,12 @@ int main(int argc, char** argv)
         shots() = geometryTable("Shot", kRows);
         stations() = geometryTable("Station", kRows);
         makePoints();
+        // The import's answers, which the plain loop checks whenever it runs.
+        std::streambuf* saved = std::cout.rdbuf();
+        std::ostringstream sink;
+        std::cout.rdbuf(sink.rdbuf());
+        SqliteWidget::fillFromNearest(targets(), "Nearest", sources(), "X", "Y", "V");
+        std::cout.rdbuf(saved);
         return SqliteShared::instance().createTable(sourcePath(), shots(), true) &&
                SqliteShared::instance().createTable(sourcePath(), stations(), true);
     };

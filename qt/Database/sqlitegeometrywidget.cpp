@@ -45,7 +45,8 @@ void SqliteGeometryWidget::reloadAll()
     auto& fs = VelmoraFileSystem::instance();
     if (!m_folder.empty() && fs.dir_exists(m_folder)) {
         // The table store makes a missing folder: only existing ones are read.
-        if (fs.dir_exists(m_folder + "/ShotTable")) m_shotTable = TableFileManager(m_folder + "/ShotTable", "Shot").table_load();
+        if (fs.dir_exists(m_folder + "/ShotTable"))
+            m_shotTable = TableFileManager(m_folder + "/ShotTable", "Shot").table_load();
         if (fs.dir_exists(m_folder + "/StationTable"))
             m_stationTable = TableFileManager(m_folder + "/StationTable", "Station").table_load();
     }

@@ -383,9 +383,9 @@ void SqliteWidget::asciiImport(AsciiImport kind)
     const std::vector<std::string> sourceColumns =
         sourceName.empty() ? std::vector<std::string>() : sqlite.columns_ordered(m_asciiImportDatabase, sourceName);
     const std::shared_ptr<Table> source =
-        sourceColumns.empty()
-            ? std::make_shared<Table>(sourceName, 0)
-            : sqlite.extractData(m_asciiImportDatabase, sourceName, "SELECT * FROM " + SqliteShared::sql_name(sourceName));
+        sourceColumns.empty() ? std::make_shared<Table>(sourceName, 0)
+                              : sqlite.extractData(m_asciiImportDatabase, sourceName,
+                                                   "SELECT * FROM " + SqliteShared::sql_name(sourceName));
 
     if (linePoint) {
         if (!target->column_exists(Hdr::LineNumber) || !target->column_exists(Hdr::PointNumber)) return;

@@ -114,7 +114,8 @@ protected:
     {
         auto t = m_db->extractData(table, "SELECT " + table + "ID, " + column + " FROM " + table);
         std::map<int64_t, double> out;
-        for (uint64_t r = 0; r < static_cast<uint64_t>(t->row_count()); ++r) out[t->getInt64(r, 0)] = t->getDouble(r, 1);
+        for (uint64_t r = 0; r < static_cast<uint64_t>(t->row_count()); ++r)
+            out[t->getInt64(r, 0)] = t->getDouble(r, 1);
         return out;
     }
 
@@ -207,8 +208,8 @@ TEST_F(CoordinateImports, RefusalsChangeNothing)
     const size_t columns = m_db->columns("Shot").size();
     run(&W::coord_AsciiImport_Database_NN, "../x", "Flat", {"X", "Y", "Depth"});
     run(&W::coord_AsciiImport_Database, "", "Flat", {"X", "Y", "Depth"});
-    EXPECT_EQ(scope.ask->boxes(),
-              (std::vector<std::string>{"Cannot import / Column name not valid", "Cannot import / Column name not valid"}));
+    EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{"Cannot import / Column name not valid",
+                                                            "Cannot import / Column name not valid"}));
     activate("Station");
     run(&W::linepoint_AsciiImport_Database, "A", "Labels", {"Line", "Point", "Depth"});
     EXPECT_EQ(m_db->columns("Station").size(), 3u);
@@ -343,17 +344,25 @@ TEST(SqliteWidgetNearestFill, AgreesWithThePlainLoop)
     std::uniform_int_distribution<int> lattice(0, 30), far(-500, 500);
     const auto lat = [&] { return 10.0 * lattice(rng); };
     const std::function<std::array<double, 3>(int)> sourceKinds[] = {
-        [&](int k) { return std::array<double, 3>{lat(), lat(), double(k)}; },
-        [&](int k) { return std::array<double, 3>{lat(), 5.0, double(k)}; },
-        [&](int k) { return std::array<double, 3>{3.0, 4.0, double(k)}; },
         [&](int k) {
-            return k % 7 == 0 ? std::array<double, 3>{nan, lat(), double(k)} : std::array<double, 3>{lat(), lat(), double(k)};
+            return std::array<double, 3>{lat(), lat(), double(k)};
+        },
+        [&](int k) {
+            return std::array<double, 3>{lat(), 5.0, double(k)};
+        },
+        [&](int k) {
+            return std::array<double, 3>{3.0, 4.0, double(k)};
+        },
+        [&](int k) {
+            return k % 7 == 0 ? std::array<double, 3>{nan, lat(), double(k)}
+                              : std::array<double, 3>{lat(), lat(), double(k)};
         },
     };
     for (const auto& kind : sourceKinds) {
         std::vector<std::array<double, 3>> s, t;
         for (int k = 0; k < 400; ++k) s.push_back(kind(k));
-        for (int k = 0; k < 300; ++k) t.push_back({k % 3 ? lat() + 5.0 : double(far(rng)), k % 3 ? lat() : double(far(rng)), 0.0});
+        for (int k = 0; k < 300; ++k)
+            t.push_back({k % 3 ? lat() + 5.0 : double(far(rng)), k % 3 ? lat() : double(far(rng)), 0.0});
         t.push_back({nan, 0.0, 0.0});
         auto source = table("Source", s), target = table("Shot", t);
         testing::internal::CaptureStdout();
@@ -382,7 +391,8 @@ TEST(SqliteTableColumnSelector, ListsTablesAndColumnsInOrder)
 {
     QTemporaryDir dir;
     const std::string file = dir.filePath("sources.db").toStdString();
-    for (const char* s : {"CREATE TABLE B (Zeta REAL, Easting REAL)", "CREATE TABLE A (Northing REAL, Easting REAL, Alpha REAL)"})
+    for (const char* s :
+         {"CREATE TABLE B (Zeta REAL, Easting REAL)", "CREATE TABLE A (Northing REAL, Easting REAL, Alpha REAL)"})
         ASSERT_TRUE(SqliteShared::instance().runStatement(file, s));
     GridLayoutWidget grid;
     SqliteTableColumnSelector selector(&grid, 1, {"Easting", "Northing", "Value"});

@@ -81,7 +81,8 @@ TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
 {
     auto merge = squareMerge("SqliteDialogWriteBack");
     const std::string ascii = merge->m_mergePath + "/asciiImport.db";
-    for (const char* s : {"CREATE TABLE Pts (X REAL, Y REAL, V REAL)", "INSERT INTO Pts VALUES (100, 100, 4), (900, 900, 8)"})
+    for (const char* s :
+         {"CREATE TABLE Pts (X REAL, Y REAL, V REAL)", "INSERT INTO Pts VALUES (100, 100, 4), (900, 900, 8)"})
         ASSERT_TRUE(SqliteShared::instance().runStatement(ascii, s));
     const std::string shotFolder = merge->m_mergePath + "/ShotTable";
     const std::string stationFolder = merge->m_mergePath + "/StationTable";
@@ -118,8 +119,8 @@ TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
     });
     Pairs recorded;
     testing::internal::CaptureStdout();
-    const bool written =
-        SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(), merge->station_table(), ascii);
+    const bool written = SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
+                                                        merge->station_table(), ascii);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(written);
     EXPECT_EQ(recorded, (Pairs{{"Station", "Elevation"}, {"Shot", "Statics1"}, {"Shot", "Imported"}}));
