@@ -379,13 +379,21 @@ int SqliteShared::stepRetried(sqlite3_stmt* statement, int32_t retries)
 
 template <typename Bind, typename Failure>
 bool SqliteShared::runRows(const std::string& fileName, const TransactionForm& form, const std::string& sql,
-                           int64_t rows, const Bind& bind, const Failure& onFailure)
+                           int64_t rows, const Bind& bind, const Failure& onFailure, const std::string& first)
 {
     sqlite3* db = open(fileName);
     if (!db) return false;
     if (!begin(db, form)) {
         close(db);
         return false;
+    }
+    if (!first.empty()) {
+        std::string message;
+        if (execRetried(db, first, m_busyRetries, message) != SQLITE_OK) {
+            close(db);
+            onFailure(-1, message);
+            return false;
+        }
     }
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK || !statement) {
@@ -921,6 +929,42 @@ bool SqliteShared::updateColumn(const std::string& fileName, const std::shared_p
         [&](int64_t, const std::string& message) {
             VELMORA_REPORT("Failed to execute query " + sql + " error = " + message);
         });
+}
+
+bool SqliteShared::writeColumn(const std::string& fileName, const std::shared_ptr<Table>& table,
+                               const std::string& databaseTable, const std::string& valueColumn,
+                               const std::string& idColumn, double addedDefault)
+{
+    Guard guard(m_mutex);
+    if (!table || !table->column_exists(valueColumn) || !table->column_exists(idColumn)) {
+        VELMORA_REPORT("SqliteShared::writeColumn, the table lacks " + valueColumn + " or " + idColumn);
+        return false;
+    }
+    if (!columnExists(fileName, databaseTable, idColumn)) {
+        VELMORA_REPORT("SqliteShared::writeColumn, no column " + idColumn + " in " + databaseTable);
+        return false;
+    }
+    std::string add;
+    if (!columnExists(fileName, databaseTable, valueColumn))
+        add = "ALTER TABLE " + sql_name(databaseTable) + " ADD " + sql_name(valueColumn) + " REAL DEFAULT " +
+              format_c("%.17g", addedDefault);
+    const int32_t valueCol = table->column_index(valueColumn, -1);
+    const int32_t idCol = table->column_index(idColumn, -1);
+    const std::string sql = "UPDATE " + sql_name(databaseTable) + " SET " + sql_name(valueColumn) + " = ? WHERE " +
+                            sql_name(idColumn) + " = ?";
+    Table& t = *table;
+    return runRows(
+        fileName, deferredForm(), sql, t.row_count(),
+        [&](sqlite3_stmt* statement, int64_t r) {
+            sqlite3_bind_double(statement, 1, t.getDouble(static_cast<uint64_t>(r), valueCol));
+            sqlite3_bind_int64(statement, 2, t.getInt64(static_cast<uint64_t>(r), idCol));
+            return true;
+        },
+        [&](int64_t row, const std::string& message) {
+            VELMORA_REPORT("Failed to execute query " + (row < 0 && !add.empty() ? add : sql) + " error = " +
+                           message);
+        },
+        add);
 }
 
 // ============================================================================

@@ -131,6 +131,14 @@ public:
     // unless the table has both columns and the database table the ID column.
     bool updateColumn(const std::string& fileName, const std::shared_ptr<Table>& table,
                       const std::string& databaseTable, const std::string& valueColumn, const std::string& idColumn);
+    // The same write in one transaction with the adding of a missing
+    // database column (REAL DEFAULT `addedDefault`): the first statement or
+    // row that fails leaves nothing of it, the column not added either.
+    // False after one report, also when the table lacks either column or the
+    // database table the ID column.
+    bool writeColumn(const std::string& fileName, const std::shared_ptr<Table>& table,
+                     const std::string& databaseTable, const std::string& valueColumn, const std::string& idColumn,
+                     double addedDefault);
 
     // ---- the Trace column updates (keyed by "Counter") ---------------------------------
     // The traces of the gather flagged "PickModified" whose ConnectionID is
@@ -349,11 +357,13 @@ private:
     // One statement run once per row in one transaction of the form.
     // `bind(statement, r)` binds row r and answers false to leave the row
     // out; `onFailure(r, message)` reports a statement that did not prepare
-    // (row -1) or a row that failed, with SQLite's message. Nothing stays on
-    // failure. Defined and used in the source file only.
+    // (row -1) or a row that failed, with SQLite's message. `first`, when not
+    // empty, runs inside the transaction before the statement is prepared
+    // (its failure is reported as row -1 too). Nothing stays on failure.
+    // Defined and used in the source file only.
     template <typename Bind, typename Failure>
     bool runRows(const std::string& fileName, const TransactionForm& form, const std::string& sql, int64_t rows,
-                 const Bind& bind, const Failure& onFailure);
+                 const Bind& bind, const Failure& onFailure, const std::string& first = std::string());
 
     // ---- BLOB steps ----
     static TransactionForm blobForm(const std::string& fileName);

@@ -51,14 +51,21 @@ std::string errorText(sqlite3* db)
 // bind() fills (a row it answers false for is passed over). A failure is
 // reported, rolls the transaction back and answers false; for a row that
 // fails to step, stepFailed(row) comes first. exec and rollback are the
-// wrapper's own.
+// wrapper's own. `first`, when not empty, runs inside the transaction before
+// the statement is prepared (a column the statement writes, added).
 bool rows_run(sqlite3* db, const std::string& sql, int64_t rows,
               const std::function<bool(const char*, std::string&)>& exec, const std::function<void()>& rollback,
-              const std::function<bool(sqlite3_stmt*, int64_t)>& bind, const std::function<void(int64_t)>& stepFailed)
+              const std::function<bool(sqlite3_stmt*, int64_t)>& bind, const std::function<void(int64_t)>& stepFailed,
+              const std::string& first = std::string())
 {
     std::string message;
     if (!exec("BEGIN TRANSACTION", message)) {
         VELMORA_REPORT("Failed to execute query BEGIN TRANSACTION error = " + message);
+        return false;
+    }
+    if (!first.empty() && !exec(first.c_str(), message)) {
+        VELMORA_REPORT("Failed to execute query " + first + " error = " + message);
+        rollback();
         return false;
     }
     sqlite3_stmt* statement = nullptr;
@@ -526,6 +533,40 @@ bool SqliteWrapper::updateColumn(const std::shared_ptr<Table>& table, const std:
             return true;
         },
         [](int64_t) {});
+}
+
+bool SqliteWrapper::writeColumn(const std::shared_ptr<Table>& table, const std::string& databaseTable,
+                                const std::string& valueColumn, const std::string& idColumn, double addedDefault)
+{
+    Guard guard(m_mutex);
+    if (!usable()) return false;
+    if (!table || !table->column_exists(valueColumn) || !table->column_exists(idColumn)) {
+        VELMORA_REPORT("SqliteWrapper::writeColumn, the table lacks " + valueColumn + " or " + idColumn);
+        return false;
+    }
+    if (!columnExists(databaseTable, idColumn)) {
+        VELMORA_REPORT("SqliteWrapper::writeColumn, no column " + idColumn + " in " + databaseTable);
+        return false;
+    }
+    std::string add;
+    if (!columnExists(databaseTable, valueColumn))
+        add = "ALTER TABLE " + SqliteShared::sql_name(databaseTable) + " ADD " + SqliteShared::sql_name(valueColumn) +
+              " REAL DEFAULT " + format_c("%.17g", addedDefault);
+    const int32_t valueCol = table->column_index(valueColumn, -1);
+    const int32_t idCol = table->column_index(idColumn, -1);
+    const std::string sql = "UPDATE " + SqliteShared::sql_name(databaseTable) + " SET " +
+                            SqliteShared::sql_name(valueColumn) + " = ? WHERE " + SqliteShared::sql_name(idColumn) +
+                            " = ?";
+    return rows_run(
+        m_db, sql, table->row_count(), [this](const char* q, std::string& m) { return exec(q, m); },
+        [this] { rollback(); },
+        [&table, valueCol, idCol](sqlite3_stmt* statement, int64_t r) {
+            const auto row = static_cast<uint64_t>(r);
+            sqlite3_bind_double(statement, 1, table->getDouble(row, valueCol));
+            sqlite3_bind_int64(statement, 2, table->getInt64(row, idCol));
+            return true;
+        },
+        [](int64_t) {}, add);
 }
 
 }  // namespace Tarnwick

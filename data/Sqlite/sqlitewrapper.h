@@ -121,6 +121,13 @@ public:
     // unless the table has both columns and the database table the ID column.
     bool updateColumn(const std::shared_ptr<Table>& table, const std::string& databaseTable,
                       const std::string& valueColumn, const std::string& idColumn);
+    // The same write in one transaction with the adding of a missing
+    // database column (REAL DEFAULT `addedDefault`): the first statement or
+    // row that fails leaves nothing of it, the column not added either.
+    // False after one report, also when the table lacks either column or the
+    // database table the ID column.
+    bool writeColumn(const std::shared_ptr<Table>& table, const std::string& databaseTable,
+                     const std::string& valueColumn, const std::string& idColumn, double addedDefault);
 
 private:
     // False after the "bad db" report when there is no connection.

@@ -563,11 +563,6 @@ void SqliteWidget::handleMouseClick(UIH* handler)
     trackRow(click->ScreenX, click->ScreenY);
 }
 
-// The coordinate and line/point imports come with the import tools.
-void SqliteWidget::linepoint_AsciiImport_Database() {}
-void SqliteWidget::coord_AsciiImport_Database() {}
-void SqliteWidget::coord_AsciiImport_Database_NN() {}
-void SqliteWidget::coord_AsciiImport_Project() {}
-void SqliteWidget::coord_AsciiImport_Tomo() {}
+// The coordinate and line/point imports are in sqlitewidget_imports.cpp.
 
 }  // namespace Tarnwick

@@ -21,6 +21,7 @@ class QTabWidget;
 namespace Tarnwick {
 
 class ComboStringList;
+class Interpolator2D;
 class MouseClickUIH;
 class MouseMoveUIH;
 class PR_Table;
@@ -70,6 +71,68 @@ public:
 
     // The names "Drop selected columns" never drops.
     static bool protectedColumn(const std::string& name);
+
+    // ---- coordinate and line/point imports ---------------------------------------
+    // What a row gets when an import finds no source value for it.
+    static constexpr double kNoValue = -9999.0;
+    // The default of a column the write-back adds to a database table.
+    static constexpr double kAddedDefault = -999.0;
+    // The grid-based import divides the longer side of the target area into
+    // this many cells and keeps a margin of kGridMargin cells on each side;
+    // an area without extent (or with no finite one) takes cells of one
+    // length unit.
+    static constexpr int32_t kGridCells = 1000;
+    static constexpr int32_t kGridMargin = 2;
+    static constexpr double kUnitCellSize = 1.0;
+    // Largest fill window (half-width in cells) and the smoothing length.
+    static constexpr int32_t kGridFillWindow = 40;
+    static constexpr int32_t kGridSmoothCells = 2;
+    // Progress interval (target rows) of the nearest-neighbour import.
+    static constexpr int64_t kProgressRows = 10000;
+
+    // The grid of the grid-based import over the target area [xmin, xmax] x
+    // [ymin, ymax]: cell size, origin and cell counts (at most kGridCells +
+    // 5 a side).
+    struct ImportGrid {
+        double cellSize = kUnitCellSize;
+        double x0 = 0.0;
+        double y0 = 0.0;
+        int32_t nx = 0;
+        int32_t ny = 0;
+    };
+    static ImportGrid importGrid(double xmin, double xmax, double ymin, double ymax);
+
+    // The fills of the three ASCII import database imports, into the target
+    // table's column (added when missing: double for the grid and line/point
+    // fills, int32 for the nearest one). The source column names are looked
+    // up ignoring case; a source without one of its coordinate or label
+    // columns gives no points.
+    // Grid: the source values binned on the import grid of the target rows'
+    // Easting and Northing, filled, smoothed and sampled at each row.
+    static void fillFromGrid(const std::shared_ptr<Table>& target, const std::string& column,
+                             const std::shared_ptr<Table>& source, const std::string& easting,
+                             const std::string& northing, const std::string& value);
+    // Nearest: the value (as int32) of the source point nearest to each row,
+    // the earlier of equally near ones; kNoValue without points.
+    static void fillFromNearest(const std::shared_ptr<Table>& target, const std::string& column,
+                                const std::shared_ptr<Table>& source, const std::string& easting,
+                                const std::string& northing, const std::string& value);
+    // Line/point: the value of the source row of the row's (LineNumber,
+    // PointNumber), the later of repeated ones; kNoValue for none. A value
+    // column the source lacks reads -999999.
+    static void fillFromLinePoint(const std::shared_ptr<Table>& target, const std::string& column,
+                                  const std::shared_ptr<Table>& source, const std::string& line,
+                                  const std::string& point, const std::string& value);
+
+    // The nearest model point's value at each row's Easting and Northing
+    // into the column of every listed table that has both, each written back
+    // and recorded; then the lists, `databaseModified` and the query rerun.
+    void importGeomCoord(const std::shared_ptr<Interpolator2D>& interpolator, const std::string& column,
+                         const std::vector<std::string>& tableNames);
+    // The table's column into the rows of equal "<tableName>ID" of the
+    // database table, the column added (kAddedDefault) when missing, all in
+    // one transaction; false, after one report, with nothing written.
+    bool writeBack(const std::shared_ptr<Table>& table, const std::string& tableName, const std::string& column);
 
     std::string m_fileNameGeomDB;
     std::shared_ptr<SqliteWrapper> m_database;
@@ -141,6 +204,11 @@ public Q_SLOTS:
     void importSpace();
 
 private:
+    enum class AsciiImport { Grid, Nearest, LinePoint };
+    void asciiImport(AsciiImport kind);
+    // A typed column name that may become a column file; else "Cannot
+    // import" / "Column name not valid".
+    bool importNameAccepted(const std::string& name);
     void build();
     void importText(bool csv);
     void save(bool csv);

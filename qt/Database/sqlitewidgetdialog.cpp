@@ -1,42 +1,75 @@
 #include "qt/Database/sqlitewidgetdialog.h"
 
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
-#include "data/Sqlite/sqliteshared.h"
+#include "data/Sqlite/sqlitewrapper.h"
 #include "qt/Database/sqlitewidget.h"
 #include "qt/Shared/widgetdialog.h"
-
-#include <QTemporaryDir>
 
 #include <iostream>
 
 namespace Tarnwick {
 
+namespace {
+const char* kSource = "qt/Database/sqlitewidgetdialog";
+}  // namespace
+
 bool SqliteWidgetDialog::showDialog(const std::string& folder,
                                     std::vector<std::pair<std::string, std::string>>& recorded,
                                     const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
-                                    const std::string& /*asciiDatabase*/, QWidget* parent)
+                                    const std::string& asciiDatabase, QWidget* parent)
 {
+    recorded.clear();
     auto& fs = VelmoraFileSystem::instance();
-    if (!fs.dir_exists(folder + "/StationTable")) return false;
-    if (!fs.dir_exists(folder + "/ShotTable")) return false;
+    const std::string shotFolder = folder + "/ShotTable", stationFolder = folder + "/StationTable";
+    if (!fs.dir_exists(stationFolder)) return false;
+    if (!fs.dir_exists(shotFolder)) return false;
     if (!shots || !stations) return false;
-    // The copy lives in a folder of its own for the call; what is done in it
-    // goes with it.
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) return false;
-    const std::string database = scratch.filePath("geometry.db").toStdString();
-    auto& sqlite = SqliteShared::instance();
-    for (const auto& table : {shots, stations}) {
-        const auto copy = table->buffer();
-        if (!sqlite.createTable(database, copy, true)) return false;
-    }
+    TableFileManager shotFiles(shotFolder, "Shot");
+    TableFileManager stationFiles(stationFolder, "Station");
+
+    Stopwatch watch;
+    elapsed_print_millisec(watch, "SqliteWidgetDialog::showDialog Table read ", true);
+    // Private to this call: what is done in it and not recorded goes with it.
+    auto database = std::make_shared<SqliteWrapper>(":memory:");
+    database->runUpdate("DROP TABLE IF EXISTS Shot");
+    database->runUpdate("DROP TABLE IF EXISTS Station");
+    std::cout << "SqliteWidgetDialog::showDialog drop table " << std::endl;
+    database->createTable(shots, true, true);
+    database->createTable(stations, true, true);
     std::cout << "SqliteWidgetDialog::showDialog create table " << std::endl;
-    auto* editor = new SqliteWidget(database, shots->m_name, false);
+
+    auto* editor = new SqliteWidget(database, asciiDatabase, "Shot");
     WidgetDialog dialog(parent, "SQLite database editor", editor, true);
     dialog.exec();
-    recorded.clear();
-    return false;
+    if (!dialog.m_accepted) return false;
+    const std::vector<std::pair<std::string, std::string>> pairs = editor->m_modifiedColumns;
+    if (pairs.empty()) return false;
+
+    const std::shared_ptr<Table> shotsBack = database->extractData("Shot", "SELECT * FROM SHOT");
+    const std::shared_ptr<Table> stationsBack = database->extractData("Station", "SELECT * FROM STATION");
+    std::string refused;
+    for (const auto& pair : pairs) {
+        const auto& [label, column] = pair;
+        std::cout << "SqliteWidgetDialog::showDialog " << label << " " << column << std::endl;
+        // The name becomes "<column>_column.bin": nothing of a name that
+        // cannot be one is copied or saved.
+        if (!path_name_valid(column)) {
+            refused += (refused.empty() ? "\"" : ", \"") + name_printable(column) + "\"";
+            continue;
+        }
+        const bool shot = label == "Shot";
+        const std::shared_ptr<Table>& given = shot ? shots : stations;
+        given->column_copy_by_id(column, shot ? shotsBack : stationsBack);
+        (shot ? shotFiles : stationFiles).column_save(given, column, true);
+        recorded.push_back(pair);
+    }
+    if (!refused.empty()) VELMORA_REPORT("Column names not valid, not saved: " + refused);
+    return !recorded.empty();
 }
 
 }  // namespace Tarnwick

@@ -15,12 +15,19 @@ class Table;
 // tables.
 class SqliteWidgetDialog {
 public:
-    // Copies both tables into a database of their own, which lives for the
-    // call, and shows the editor on it in a dialog titled "SQLite database
-    // editor". True when edited columns were written back into the tables
-    // (their pairs (table, column) in `recorded`). This build writes nothing
-    // back: the editor records no columns yet, so the answer is false. False
-    // at once when `folder` lacks "/StationTable" or "/ShotTable".
+    // Copies both tables, all rows, into an in-memory database of their own
+    // (SQLite tables named after them, the ID column the primary key) and
+    // shows the editor on it in geometry mode in a modal dialog titled
+    // "SQLite database editor", with `asciiDatabase` as the source of its
+    // imports. After OK every column the editor recorded is copied back by
+    // ID into `shots` or `stations` (-9999 for a row whose ID is no longer
+    // there; a missing column is added as double) and saved into
+    // `folder`/ShotTable or `folder`/StationTable; `recorded` then holds the
+    // (table, column) pairs written, in the order recorded. A recorded name
+    // that cannot be a column file is left out with one report. True when
+    // at least one column was written; false after Cancel, with nothing
+    // recorded, or at once (nothing shown) when `folder` lacks
+    // "/StationTable" or "/ShotTable" — nothing is changed then.
     static bool showDialog(const std::string& folder, std::vector<std::pair<std::string, std::string>>& recorded,
                            const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
                            const std::string& asciiDatabase, QWidget* parent = nullptr);

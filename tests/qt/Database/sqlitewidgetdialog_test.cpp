@@ -1,0 +1,198 @@
+#include "qt/Database/sqlitewidgetdialog.h"
+
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Sqlite/sqliteshared.h"
+#include "qt/Database/sqlitewidget.h"
+#include "qt/MergeManager/tabbedwindow.h"
+#include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/MergeManager/mergemanager_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Every file of a table folder with its bytes.
+std::map<QString, QByteArray> folderBytes(const std::string& folder)
+{
+    std::map<QString, QByteArray> out;
+    const QDir dir(QString::fromStdString(folder));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly)) out[name] = f.readAll();
+    }
+    return out;
+}
+
+// The names of the files whose bytes differ, or that only one side has.
+QStringList changed(const std::map<QString, QByteArray>& before, const std::map<QString, QByteArray>& after)
+{
+    QStringList out;
+    for (const auto& [name, bytes] : after) {
+        const auto it = before.find(name);
+        if (it == before.end() || it->second != bytes) out << name;
+    }
+    for (const auto& [name, bytes] : before)
+        if (!after.count(name)) out << name;
+    return out;
+}
+
+void run(SqliteWidget* editor, const char* statement)
+{
+    editor->m_leExecute->setText(statement);
+    editor->execute();
+}
+
+std::map<int64_t, double> byID(const std::shared_ptr<Table>& table, const std::string& column)
+{
+    std::map<int64_t, double> out;
+    const int32_t id = table->column_index(table->id_column_name(), -1);
+    const int32_t c = table->column_index(column, -1);
+    for (uint64_t r = 0; r < static_cast<uint64_t>(table->row_count()); ++r)
+        out[table->getInt64(r, id)] = c < 0 ? -1.0 : table->getDouble(r, c);
+    return out;
+}
+
+}  // namespace
+
+// Only the recorded columns come back, by ID, and only their files are
+// written: an added column, an UPDATE standing apart from "=", a coordinate
+// import from the merge's "asciiImport.db"; a deleted shot reads -9999, an
+// unrecorded UPDATE is discarded.
+TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
+{
+    auto merge = squareMerge("SqliteDialogWriteBack");
+    const std::string ascii = merge->m_mergePath + "/asciiImport.db";
+    for (const char* s :
+         {"CREATE TABLE Pts (X REAL, Y REAL, V REAL)", "INSERT INTO Pts VALUES (100, 100, 4), (900, 900, 8)"})
+        ASSERT_TRUE(SqliteShared::instance().runStatement(ascii, s));
+    const std::string shotFolder = merge->m_mergePath + "/ShotTable";
+    const std::string stationFolder = merge->m_mergePath + "/StationTable";
+    const auto shotFiles = folderBytes(shotFolder), stationFiles = folderBytes(stationFolder);
+    const auto values = byID(merge->shot_table(), "Value");
+    ScriptedAskScope scope;
+    scope.ask->texts = {"Statics1"};
+
+    ModalAnswers answers;
+    answers.ok([&](QWidget* d) {
+        auto* editor = d->findChild<SqliteWidget*>();
+        ASSERT_TRUE(editor);
+        for (const char* s : {"DELETE FROM Shot WHERE ShotID = 1000", "UPDATE STATION SET Elevation = Elevation + 1",
+                              "UPDATE SHOT SET Value=99"})
+            run(editor, s);
+        editor->edit_addColumn();
+        run(editor, "UPDATE SHOT SET Statics1 = 5 WHERE ShotID = 1001");
+        editor->coord_AsciiImport_Database_NN();
+        run(editor, "SELECT 1");
+        editor->m_leOrderBy->clear();
+        editor->buildQuery();
+        editor->loadSQL();
+        editor->m_tabs->setCurrentIndex(0);
+        d->resize(1100, 750);
+        const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+        if (dir && *dir) d->grab().save(QString(dir) + "/sqlite_editor_dialog.png");
+    });
+    answers.ok([](QWidget* d) {
+        setLabeledText(d, "Modify (or create) this column", "Imported");
+        chooseLabeled(d, "Select table", "Pts");
+        chooseLabeled(d, "Easting", "X");
+        chooseLabeled(d, "Northing", "Y");
+        chooseLabeled(d, "Value", "V");
+    });
+    Pairs recorded;
+    testing::internal::CaptureStdout();
+    const bool written = SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
+                                                        merge->station_table(), ascii);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(recorded, (Pairs{{"Station", "Elevation"}, {"Shot", "Statics1"}, {"Shot", "Imported"}}));
+
+    EXPECT_EQ(byID(merge->station_table(), "Elevation"),
+              (std::map<int64_t, double>{{2000, 1}, {2001, 1}, {2002, 1}, {2003, 1}}));
+    EXPECT_EQ(byID(merge->shot_table(), "Statics1"),
+              (std::map<int64_t, double>{{1000, -9999}, {1001, 5}, {1002, -9999}, {1003, -9999}}));
+    EXPECT_EQ(byID(merge->shot_table(), "Imported"),
+              (std::map<int64_t, double>{{1000, -9999}, {1001, 4}, {1002, 4}, {1003, 8}}));
+    EXPECT_EQ(byID(merge->shot_table(), "Value"), values);
+
+    EXPECT_EQ(changed(stationFiles, folderBytes(stationFolder)), QStringList{"Elevation_column.bin"});
+    const QStringList shotChanges = changed(shotFiles, folderBytes(shotFolder));
+    EXPECT_TRUE(shotChanges.contains("Statics1_column.bin") && shotChanges.contains("Imported_column.bin"));
+    EXPECT_FALSE(shotChanges.contains("Value_column.bin"));
+    auto stored = TableFileManager::read_table(shotFolder, "Shot");
+    EXPECT_EQ(byID(stored, "Statics1"), byID(merge->shot_table(), "Statics1"));
+}
+
+// Cancel discards every change; a recorded name that cannot be a column file
+// is neither copied nor saved (one report) while the other pairs are.
+TEST(SqliteWidgetDialog, CancelDiscardsAndBadNamesAreNotSaved)
+{
+    auto merge = squareMerge("SqliteDialogRefusals");
+    const auto elevations = byID(merge->station_table(), "Elevation");
+    ModalAnswers answers;
+    answers.then([](QWidget* d) {
+        run(d->findChild<SqliteWidget*>(), "UPDATE STATION SET Elevation = 5");
+        ModalAnswers::reject()(d);
+    });
+    answers.ok([](QWidget* d) {
+        auto* editor = d->findChild<SqliteWidget*>();
+        run(editor, "ALTER TABLE Shot ADD COLUMN \"../x\" REAL DEFAULT 3");
+        editor->recordModifiedColumn("Shot", "../x");
+        run(editor, "UPDATE STATION SET Elevation = 2");
+    });
+    Pairs recorded;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
+                                                merge->station_table(), ""));
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_EQ(byID(merge->station_table(), "Elevation"), elevations);
+    Reports reports;
+    EXPECT_TRUE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
+                                               merge->station_table(), ""));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(recorded, (Pairs{{"Station", "Elevation"}}));
+    size_t refusals = 0;
+    for (const std::string& m : reports.messages()) refusals += m.find("../x") != std::string::npos;
+    EXPECT_EQ(refusals, 1u);
+    EXPECT_FALSE(merge->shot_table()->column_exists("../x"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(merge->m_mergePath + "/x_column.bin")));
+    EXPECT_EQ(byID(merge->station_table(), "Elevation"),
+              (std::map<int64_t, double>{{2000, 2}, {2001, 2}, {2002, 2}, {2003, 2}}));
+}
+
+// The merge manager's entry: a written column makes the merge announce the
+// change so that its windows reload.
+TEST(SqliteWidgetDialog, MergeManagerEntryAnnouncesWrittenColumns)
+{
+    auto window = windowOn("SqliteDialogMenu");
+    const auto merge = window->merge();
+    QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
+    QAction* entry = nullptr;
+    for (QAction* a : window->m_btnDatabase->menu()->findChildren<QAction*>())
+        if (a->text() == "Open SQLite geometry database editor") entry = a;
+    ASSERT_TRUE(entry);
+    ModalAnswers answers;
+    answers.ok([](QWidget* d) { run(d->findChild<SqliteWidget*>(), "UPDATE STATION SET Easting = Easting + 1"); });
+    testing::internal::CaptureStdout();
+    entry->trigger();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(modified.count(), 1);
+}
