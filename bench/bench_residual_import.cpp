@@ -90,15 +90,19 @@ struct PlainGrid {
             x1 = std::max(x1, file->getDouble(r, e));
             y1 = std::max(y1, file->getDouble(r, n));
         }
-        nx = int(std::floor((x1 - x0) / kBin)) + 1;
-        ny = int(std::floor((y1 - y0) / kBin)) + 1;
+        nx = cell(x1, x0) + 1;
+        ny = cell(y1, y0) + 1;
         cells.assign(size_t(nx) * ny, {});
         for (uint64_t r = 0; r < rows; ++r) {
             const Point p{file->getDouble(r, e), file->getDouble(r, n), file->getDouble(r, v)};
-            cells[size_t(cell(p.y, y0)) * nx + cell(p.x, x0)].push_back(p);
+            cells[size_t(cell(p.x, x0)) * ny + cell(p.y, y0)].push_back(p);
         }
     }
-    int cell(double c, double origin) const { return int(std::floor((c - origin) / kBin)); }
+    // Cells fixed to the world as the import's are (the points lie at
+    // positive coordinates, where truncation is the floor), counted from the
+    // lowest one.
+    static int worldCell(double c) { return int(c / kBin + 0.5); }
+    int cell(double c, double origin) const { return worldCell(c) - worldCell(origin); }
     double nearest(double x, double y) const
     {
         const int i = cell(x, x0), j = cell(y, y0);
@@ -107,9 +111,11 @@ struct PlainGrid {
             const int j0 = std::max(0, j - h), j1 = std::min(ny - 1, j + h);
             if (i0 > i1 || j0 > j1) continue;
             double best = 1e40, value = -9999.0;
-            for (int b = j0; b <= j1; ++b)
-                for (int a = i0; a <= i1; ++a)
-                    for (const Point& p : cells[size_t(b) * nx + a]) {
+            // Cells by x, then y, as the import visits them: equal distances
+            // go to the same point.
+            for (int a = i0; a <= i1; ++a)
+                for (int b = j0; b <= j1; ++b)
+                    for (const Point& p : cells[size_t(a) * ny + b]) {
                         const double d = std::fabs(p.x - x) + std::fabs(p.y - y);
                         if (d < best) best = d, value = p.v;
                     }

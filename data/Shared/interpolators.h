@@ -133,7 +133,7 @@ private:
 // world coordinates: cell (i, j) of a point holds i = trunc(x / size + 0.5)
 // and j = trunc(y / size + 0.5), truncated toward zero, so the two cells
 // either side of zero are wider. Queries visit only the occupied cells of
-// their search squares (ordered-map ranges), never every cell of a square.
+// their search squares, never every cell of a square.
 // No lock: one owner, one thread.
 // ============================================================================
 
@@ -142,15 +142,6 @@ struct Interp2D_Point {
     double y = 0.0;
     double value = 0.0;
     double weight = 0.0;
-};
-
-// One occupied cell of an Interpolator2D with its points in insertion order.
-struct Interp2D_Location {
-    int32_t i = 0;
-    int32_t j = 0;
-    double x = 0.0;  // i * bin size
-    double y = 0.0;  // j * bin size
-    std::vector<std::shared_ptr<Interp2D_Point>> points;
 };
 
 // Weighted values at (x, y) points, answering nearest-value and
@@ -188,7 +179,7 @@ public:
     void interpolate_table(const std::shared_ptr<Table>& table, const std::string& valueColumn);
 
     int64_t count() const { return m_count; }
-    int64_t cell_count() const { return static_cast<int64_t>(m_cells.size()); }
+    int64_t cell_count() const;
     double last_distance() const { return m_lastDistance; }
     double bin_size() const { return m_binSize; }
 
@@ -205,8 +196,12 @@ public:
 private:
     using Key = std::pair<int32_t, int32_t>;
     int32_t cell_of(double v) const;
-    // Calls f(location) for every occupied cell of the square of half-width h
-    // around (i, j), in map order (i, then j).
+    // Sorts the points added since the last query into the cell order and
+    // builds the cell index.
+    void index() const;
+    // Calls f(first, end) for the points of the occupied cells of the square
+    // of half-width h around (i, j): one contiguous run per row of cells, the
+    // runs in order of i, each in order of j and then of insertion.
     template <typename F>
     void for_each_in_square(int32_t i, int32_t j, int64_t h, F&& f) const;
     // The smallest Chebyshev distance, in cells, from (i, j) to an occupied
@@ -222,7 +217,20 @@ private:
     int32_t m_maxI = -1000000000;
     int32_t m_minJ = 1000000000;
     int32_t m_maxJ = -1000000000;
-    std::map<Key, std::shared_ptr<Interp2D_Location>> m_cells;
+    // The points and their cells: in cell order (i, j, insertion) up to
+    // m_sorted, the later additions after them in insertion order.
+    mutable std::vector<Interp2D_Point> m_points;
+    mutable std::vector<Key> m_pointCells;
+    mutable size_t m_sorted = 0;
+    mutable bool m_indexed = true;
+    // The occupied cells in order and the first point of each (one entry
+    // more at the end).
+    mutable std::vector<Key> m_cellKeys;
+    mutable std::vector<size_t> m_cellStart;
+    // Over extents not much larger than the points, the first point of every
+    // cell of the extents, row by row of i (one entry more at the end); empty
+    // otherwise, when the squares are found in m_cellKeys.
+    mutable std::vector<uint32_t> m_denseStart;
 };
 
 // One vertical profile of an Interpolator3D: its (z, value) samples in

@@ -63,38 +63,130 @@ Interpolator2D::Interpolator2D(double binSize, double radius)
 
 int32_t Interpolator2D::cell_of(double v) const { return truncate_index(v / m_binSize + 0.5); }
 
-template <typename F>
-void Interpolator2D::for_each_in_square(int32_t i, int32_t j, int64_t h, F&& f) const
-{
-    forEachInRange(m_cells, std::max<int64_t>(int64_t(i) - h, m_minI), std::min<int64_t>(int64_t(i) + h, m_maxI),
-                   std::max<int64_t>(int64_t(j) - h, m_minJ), std::min<int64_t>(int64_t(j) + h, m_maxJ),
-                   std::forward<F>(f));
-}
-
 void Interpolator2D::add(double x, double y, double value, double weight)
 {
     if (!finite(x) || !finite(y) || !finite(value)) return;
     const int32_t i = cell_of(x);
     const int32_t j = cell_of(y);
-    auto& cell = m_cells[{i, j}];
-    if (!cell) {
-        cell = std::make_shared<Interp2D_Location>();
-        cell->i = i;
-        cell->j = j;
-        cell->x = i * m_binSize;
-        cell->y = j * m_binSize;
-    }
-    auto p = std::make_shared<Interp2D_Point>();
-    p->x = x;
-    p->y = y;
-    p->value = value;
-    p->weight = weight;
-    cell->points.push_back(std::move(p));
+    m_points.push_back({x, y, value, weight});
+    m_pointCells.emplace_back(i, j);
+    m_indexed = false;
     m_minI = std::min(m_minI, i);
     m_maxI = std::max(m_maxI, i);
     m_minJ = std::min(m_minJ, j);
     m_maxJ = std::max(m_maxJ, j);
     ++m_count;
+}
+
+int64_t Interpolator2D::cell_count() const
+{
+    index();
+    return static_cast<int64_t>(m_cellKeys.size());
+}
+
+void Interpolator2D::index() const
+{
+    if (m_indexed) return;
+    m_indexed = true;
+    const size_t n = m_points.size();
+    m_cellKeys.clear();
+    m_cellStart.clear();
+    m_denseStart.clear();
+    if (n == 0) return;
+    // The points sorted so far come before the later ones of their cells, so
+    // a stable sort by cell keeps each cell in insertion order.
+    const int64_t rows = int64_t(m_maxI) - m_minI + 1;
+    const int64_t columns = int64_t(m_maxJ) - m_minJ + 1;
+    const int64_t area = rows * columns;
+    constexpr int64_t kDenseFloor = 4096;
+    constexpr int64_t kDenseCellsPerPoint = 8;
+    const bool dense = n < UINT32_MAX && area <= kDenseFloor + kDenseCellsPerPoint * static_cast<int64_t>(n);
+
+    std::vector<size_t> order(n);
+    if (dense) {
+        // A counting sort over the cells of the extents.
+        m_denseStart.assign(static_cast<size_t>(area) + 1, 0);
+        std::vector<uint32_t> cells(n);
+        for (size_t k = 0; k < n; ++k) {
+            const auto c = static_cast<uint32_t>((int64_t(m_pointCells[k].first) - m_minI) * columns +
+                                                 (int64_t(m_pointCells[k].second) - m_minJ));
+            cells[k] = c;
+            ++m_denseStart[c + 1];
+        }
+        for (size_t c = 0; c < static_cast<size_t>(area); ++c) m_denseStart[c + 1] += m_denseStart[c];
+        std::vector<uint32_t> next(m_denseStart.begin(), m_denseStart.end() - 1);
+        for (size_t k = 0; k < n; ++k) order[next[cells[k]]++] = k;
+    } else {
+        m_denseStart.shrink_to_fit();
+        for (size_t k = 0; k < n; ++k) order[k] = k;
+        // The sorted part needs no sorting; only the later points and the
+        // merge of the two.
+        const auto byCell = [this](size_t a, size_t b) { return m_pointCells[a] < m_pointCells[b]; };
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(m_sorted), order.end(), byCell);
+        std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(m_sorted), order.end(), byCell);
+    }
+    std::vector<Interp2D_Point> points(n);
+    std::vector<Key> pointCells(n);
+    for (size_t k = 0; k < n; ++k) {
+        points[k] = m_points[order[k]];
+        pointCells[k] = m_pointCells[order[k]];
+    }
+    m_points.swap(points);
+    m_pointCells.swap(pointCells);
+    m_sorted = n;
+
+    for (size_t k = 0; k < n; ++k)
+        if (k == 0 || m_pointCells[k] != m_pointCells[k - 1]) {
+            m_cellKeys.push_back(m_pointCells[k]);
+            m_cellStart.push_back(k);
+        }
+    m_cellStart.push_back(n);
+}
+
+template <typename F>
+void Interpolator2D::for_each_in_square(int32_t i, int32_t j, int64_t h, F&& f) const
+{
+    const int64_t i0 = std::max<int64_t>(int64_t(i) - h, m_minI);
+    const int64_t i1 = std::min<int64_t>(int64_t(i) + h, m_maxI);
+    const int64_t j0 = std::max<int64_t>(int64_t(j) - h, m_minJ);
+    const int64_t j1 = std::min<int64_t>(int64_t(j) + h, m_maxJ);
+    if (i0 > i1 || j0 > j1) return;
+    const Interp2D_Point* points = m_points.data();
+    if (!m_denseStart.empty()) {
+        const int64_t columns = int64_t(m_maxJ) - m_minJ + 1;
+        const uint32_t* start = m_denseStart.data();
+        for (int64_t a = i0; a <= i1; ++a) {
+            const int64_t row = (a - m_minI) * columns - m_minJ;
+            f(points + start[row + j0], points + start[row + j1 + 1]);
+        }
+        return;
+    }
+    // Row by row through the occupied cells, seeking past the gaps of each
+    // row instead of walking them.
+    const Key* keys = m_cellKeys.data();
+    const size_t n = m_cellKeys.size();
+    const auto lower = [&](size_t from, int32_t ci, int32_t cj) {
+        return static_cast<size_t>(std::lower_bound(keys + from, keys + n, Key{ci, cj}) - keys);
+    };
+    const auto lo = static_cast<int32_t>(j0);
+    const auto hi = static_cast<int32_t>(j1);
+    size_t at = lower(0, static_cast<int32_t>(i0), lo);
+    while (at < n) {
+        const int32_t ci = keys[at].first;
+        if (ci > i1) break;
+        if (keys[at].second < lo) {
+            at = lower(at, ci, lo);
+            continue;
+        }
+        if (keys[at].second > hi) {
+            if (ci == INT32_MAX) break;
+            at = lower(at, ci + 1, lo);
+            continue;
+        }
+        const auto end = static_cast<size_t>(std::upper_bound(keys + at, keys + n, Key{ci, hi}) - keys);
+        f(points + m_cellStart[at], points + m_cellStart[end]);
+        at = end;
+    }
 }
 
 void Interpolator2D::add_table_columns(const std::shared_ptr<Table>& table, const std::string& xColumn,
@@ -106,6 +198,8 @@ void Interpolator2D::add_table_columns(const std::shared_ptr<Table>& table, cons
     const int32_t cv = table->column_index(valueColumn, -1);
     if (cx < 0 || cy < 0 || cv < 0) return;
     const int32_t ck = table->column_index(Hdr::Killed, -1);
+    m_points.reserve(m_points.size() + static_cast<size_t>(std::max<int64_t>(0, table->row_count())));
+    m_pointCells.reserve(m_points.capacity());
     for (int64_t r = 0; r < table->row_count(); ++r) {
         const auto row = static_cast<uint64_t>(r);
         if (ck >= 0 && table->getInt32(row, ck) != 0) continue;
@@ -134,31 +228,32 @@ int64_t Interpolator2D::nearest_cell_distance(int32_t i, int32_t j) const
     // farther than the best so far: the cells of a row nearest to j are the
     // first at or after it and the one before. No cell lies nearer than the
     // index extents allow, which ends the search early.
+    const Key* keys = m_cellKeys.data();
+    const size_t n = m_cellKeys.size();
+    const auto lower = [&](int32_t ci, int32_t cj) {
+        return static_cast<size_t>(std::lower_bound(keys, keys + n, Key{ci, cj}) - keys);
+    };
     const int64_t floor = extents_gap(i, j);
     int64_t best = INT64_MAX;
     const auto row = [&](int32_t ci) {
         const int64_t di = std::llabs(int64_t(ci) - i);
-        auto at = m_cells.lower_bound({ci, j});
-        if (at != m_cells.end() && at->first.first == ci)
-            best = std::min(best, std::max(di, int64_t(at->first.second) - j));
-        if (at != m_cells.begin()) {
-            auto before = std::prev(at);
-            if (before->first.first == ci) best = std::min(best, std::max(di, int64_t(j) - before->first.second));
-        }
+        const size_t at = lower(ci, j);
+        if (at < n && keys[at].first == ci) best = std::min(best, std::max(di, int64_t(keys[at].second) - j));
+        if (at > 0 && keys[at - 1].first == ci) best = std::min(best, std::max(di, int64_t(j) - keys[at - 1].second));
     };
-    const auto start = m_cells.lower_bound({i, INT32_MIN});
-    for (auto it = start; it != m_cells.end() && best > floor;) {
-        const int32_t ci = it->first.first;
+    const size_t start = lower(i, INT32_MIN);
+    for (size_t at = start; at < n && best > floor;) {
+        const int32_t ci = keys[at].first;
         if (int64_t(ci) - i >= best) break;
         row(ci);
         if (ci == INT32_MAX) break;
-        it = m_cells.lower_bound({ci + 1, INT32_MIN});
+        at = lower(ci + 1, INT32_MIN);
     }
-    for (auto it = start; it != m_cells.begin() && best > floor;) {
-        const int32_t ci = std::prev(it)->first.first;
+    for (size_t at = start; at > 0 && best > floor;) {
+        const int32_t ci = keys[at - 1].first;
         if (int64_t(i) - ci >= best) break;
         row(ci);
-        it = m_cells.lower_bound({ci, INT32_MIN});
+        at = lower(ci, INT32_MIN);
     }
     return best;
 }
@@ -166,6 +261,7 @@ int64_t Interpolator2D::nearest_cell_distance(int32_t i, int32_t j) const
 double Interpolator2D::nearest(double x, double y)
 {
     if (m_count == 0) return kMissing;
+    index();
     m_lastDistance = 1e40;
     const int32_t i = cell_of(x);
     const int32_t j = cell_of(y);
@@ -184,11 +280,11 @@ double Interpolator2D::nearest(double x, double y)
             if (h > kNearestLimit) break;
         }
         double bestDistance = 1e40;
-        for_each_in_square(i, j, h, [&](const Interp2D_Location& cell) {
-            for (const auto& p : cell.points) {
+        for_each_in_square(i, j, h, [&](const Interp2D_Point* p, const Interp2D_Point* end) {
+            for (; p != end; ++p) {
                 const double d = std::fabs(x - p->x) + std::fabs(y - p->y);
                 if (!best || d < bestDistance) {
-                    best = p.get();
+                    best = p;
                     bestDistance = d;
                 }
             }
@@ -204,6 +300,7 @@ double Interpolator2D::nearest(double x, double y)
 double Interpolator2D::interpolate_idw(double x, double y, double smoothing)
 {
     if (m_count == 0) return kMissing;
+    index();
     const int32_t i = cell_of(x);
     const int32_t j = cell_of(y);
     const int64_t wanted = std::min<int64_t>(cell_count(), kIdwPoints);
@@ -212,8 +309,8 @@ double Interpolator2D::interpolate_idw(double x, double y, double smoothing)
         double s = 0.0;
         double w = 1e-20;
         int64_t n = 0;
-        for_each_in_square(i, j, h, [&](const Interp2D_Location& cell) {
-            for (const auto& p : cell.points) {
+        for_each_in_square(i, j, h, [&](const Interp2D_Point* p, const Interp2D_Point* end) {
+            for (; p != end; ++p) {
                 const double dx = x - p->x;
                 const double dy = y - p->y;
                 const double q = c2 / (dx * dx + dy * dy + c2);

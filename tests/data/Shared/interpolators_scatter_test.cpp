@@ -106,27 +106,36 @@ TEST(Interpolator2D, EqualDistancesGoToThePointVisitedFirst)
 
 TEST(Interpolator2D, NearestMatchesAPlainScan)
 {
-    std::mt19937 gen(31);
-    std::uniform_real_distribution<double> cluster(0.0, 400.0);
-    std::uniform_real_distribution<double> anywhere(-20000.0, 20000.0);
-    std::vector<Point> points;
-    Interpolator2D interp(10.0);
-    for (int k = 0; k < 300; ++k) {
-        // Whole-cell coordinates make many ties.
-        const Point p{std::round(cluster(gen) / 10.0) * 10.0, std::round(cluster(gen) / 10.0) * 10.0, double(k)};
-        points.push_back(p);
-        interp.add(p.x, p.y, p.value, 1.0);
-    }
-    // A second cluster far away leaves a wide hole between the two.
-    for (int k = 0; k < 30; ++k) {
-        const Point p{15000.0 + cluster(gen), -9000.0 + cluster(gen), 1000.0 + k};
-        points.push_back(p);
-        interp.add(p.x, p.y, p.value, 1.0);
-    }
-    for (int q = 0; q < 400; ++q) {
-        const double x = q < 200 ? cluster(gen) * 1.5 - 100.0 : anywhere(gen);
-        const double y = q < 200 ? cluster(gen) * 1.5 - 100.0 : anywhere(gen);
-        ASSERT_EQ(interp.nearest(x, y), nearestByScan(points, 10.0, x, y)) << x << " " << y;
+    // One cluster, whose cells the interpolator indexes whole, and the same
+    // with a second cluster far away, which leaves a wide hole between the
+    // two and an index of the occupied cells only. Points added after
+    // queries join the cells behind the earlier ones.
+    for (const bool farCluster : {false, true}) {
+        SCOPED_TRACE(farCluster ? "two clusters" : "one cluster");
+        std::mt19937 gen(31);
+        std::uniform_real_distribution<double> cluster(0.0, 400.0);
+        std::uniform_real_distribution<double> anywhere(-20000.0, 20000.0);
+        std::vector<Point> points;
+        Interpolator2D interp(10.0);
+        for (int phase = 0; phase < 3; ++phase) {
+            for (int k = 0; k < 100; ++k) {
+                // Whole-cell coordinates make many ties.
+                const Point p{std::round(cluster(gen) / 10.0) * 10.0, std::round(cluster(gen) / 10.0) * 10.0,
+                              double(points.size())};
+                points.push_back(p);
+                interp.add(p.x, p.y, p.value, 1.0);
+            }
+            for (int k = 0; farCluster && k < 10; ++k) {
+                const Point p{15000.0 + cluster(gen), -9000.0 + cluster(gen), 1000.0 + double(points.size())};
+                points.push_back(p);
+                interp.add(p.x, p.y, p.value, 1.0);
+            }
+            for (int q = 0; q < 150; ++q) {
+                const double x = q < 75 ? cluster(gen) * 1.5 - 100.0 : anywhere(gen);
+                const double y = q < 75 ? cluster(gen) * 1.5 - 100.0 : anywhere(gen);
+                ASSERT_EQ(interp.nearest(x, y), nearestByScan(points, 10.0, x, y)) << phase << ": " << x << " " << y;
+            }
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "qt/Database/residualstaticsbutton.h"
 
 #include "data/DelayTime/model_dt.h"
+#include "data/Job/Residual/residualstatics_segy.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -11,6 +12,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Stream/streameditorwidget.h"
+#include "tests/data/Job/Residual/residual_survey.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -28,6 +30,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,6 +126,98 @@ TEST(ResidualStaticsImport, FillsBothTablesFromTheNearestFilePoint)
     runImport(button, folder, "");
     EXPECT_EQ(valueAt(shots, "Statics_NCOR_", 1000), -9999);
     EXPECT_NEAR(valueAt(shots, "Statics_NCOR_run1", 1000), 1.5, 1e-6);
+}
+
+// The final tables of a real run of the CMP residual statics job on a
+// synthetic line (shots and stations along easting at 10 m a point, random
+// statics), imported into a model whose shots and stations lie at the
+// tables' points: every row takes the values of its own point.
+TEST(ResidualStaticsImport, TheFinalTablesOfARunReachTheModelRowsAtTheirPoints)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const std::string root = work.path().toStdString();
+    {
+        std::mt19937 random(20261230);
+        std::uniform_real_distribution<double> statics(-8.0, 8.0);
+        std::map<int32_t, double> shot, station;
+        for (int32_t k = 1; k <= 10; ++k) shot[2 * k] = statics(random);
+        for (int32_t g = 1; g <= 24; ++g) station[g] = statics(random);
+        std::vector<CmpTrace> traces;
+        for (int32_t cmp = 3; cmp <= 44; ++cmp)
+            for (const auto& [s, ss] : shot) {
+                const int32_t g = cmp - s;
+                if (g >= 1 && g <= 24) traces.push_back({cmp, 1, s, g, 100.0 - ss - station[g]});
+            }
+        writeSurvey(root + "/line.sgy", root + "/line.segy_csv", traces);
+    }
+    ResidualStatics_Segy job;
+    job.m_finishOnDestroy = false;
+    job.m_pauseAnalysisMs = 0;
+    job.m_pauseMs = 0;
+    job.m_xtermPauseMs = 0;
+    job.m_hardwareThreads = [] { return 4u; };
+    auto o = std::make_shared<DataStore>();
+    o->stringList_set("fileWidget", {root + "/line.sgy"});
+    o->value_set("dictFile", root + "/line.segy_csv");
+    o->value_set("outpath", root + "/out");
+    o->value_set("leName", "syn");
+    o->value_set("leMaxTime", "400");
+    o->value_set("leiter", "5");
+    job.m_options = o;
+    testing::internal::CaptureStdout();
+    job.run();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(job.info_get("Result"), "Success") << printed.substr(printed.size() > 3000 ? printed.size() - 3000 : 0);
+
+    // The model's shots and stations at the points of the run's tables.
+    const std::string folder = root + "/out/syn";
+    const char* kColumns[] = {"Statics_NCOR", "NCOR_Error", "Statics_Pilot"};
+    struct Solution {
+        std::shared_ptr<Table> file;
+        std::vector<std::pair<double, double>> points;
+    };
+    std::map<std::string, Solution> solutions;
+    for (const char* kind : {"shot", "station"}) {
+        std::vector<std::string> lines;
+        VelmoraFileSystem::instance().text_read(folder + "/final_" + kind + ".csv", lines, false);
+        Solution& s = solutions[kind];
+        s.file = std::make_shared<Table>("Solution", lines, false, false);
+        ASSERT_GT(s.file->row_count(), 5) << kind;
+        const int32_t e = s.file->column_index(Hdr::Easting, -1), n = s.file->column_index(Hdr::Northing, -1);
+        ASSERT_GE(e, 0);
+        ASSERT_GE(n, 0);
+        for (const char* column : kColumns) ASSERT_TRUE(s.file->column_exists(column)) << kind << " " << column;
+        EXPECT_FALSE(s.file->column_exists(Hdr::Killed));
+        for (int64_t r = 0; r < s.file->row_count(); ++r)
+            s.points.emplace_back(s.file->getDouble(uint64_t(r), e), s.file->getDouble(uint64_t(r), n));
+    }
+    const std::string name = "ResidualImportRun";
+    Program_Merge(name, VelmoraAppData::instance().velmoraPath(), squarePoints("Shot", 1000, solutions["shot"].points),
+                  squarePoints("Station", 2000, solutions["station"].points));
+    auto merge = std::make_shared<Program_Merge>(name, VelmoraAppData::instance().velmoraPath(), false, -9999);
+    auto model = newModel(*merge, "DT1");
+    ModelDatabaseButton button(merge, model, 0);
+    runImport(button, folder, "syn");
+
+    for (const auto& [kind, s] : solutions) {
+        const auto table = kind == "shot" ? model->table_shot() : model->table_station();
+        const int64_t firstID = kind == "shot" ? 1000 : 2000;
+        ASSERT_EQ(table->row_count(), s.file->row_count()) << kind;
+        for (const char* column : kColumns) {
+            const int32_t c = s.file->column_index(column, -1);
+            std::set<double> distinct;
+            for (int64_t r = 0; r < s.file->row_count(); ++r) {
+                const double expected = s.file->getDouble(uint64_t(r), c);
+                distinct.insert(expected);
+                EXPECT_NEAR(valueAt(table, std::string(column) + "_syn", firstID + r), expected, 1e-6)
+                    << kind << " " << column << " row " << r;
+            }
+            // Values that differ from point to point, so a row given another
+            // point's value shows.
+            EXPECT_GT(distinct.size(), 3u) << kind << " " << column;
+        }
+    }
 }
 
 TEST(ResidualStaticsImport, RefusesMissingFilesAndBadSuffixes)

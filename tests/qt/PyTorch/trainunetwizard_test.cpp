@@ -10,6 +10,7 @@
 #include "qt/Refraction/velmoraoxlarkmergeselectionwidget.h"
 #include "qt/Shared/askuser.h"
 #include "tests/app/programhome.h"
+#include "tests/data/Job/flow_testing.h"
 #include "tests/data/PyTorch/training_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -209,7 +210,8 @@ TEST(TrainUnetWizard, CardovaneProjectsCarryTheirHome)
 }
 
 // The wizard's record run by the program itself: a real training job on a
-// small merge of synthetic training gathers.
+// small merge of synthetic training gathers; the program's segmentation
+// picker then picks a shot flow with the network it made.
 TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
 {
     ProgramHome home;
@@ -256,6 +258,27 @@ TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
     std::string output;
     ASSERT_EQ(home.run({"SingleCPU"}, output), 0) << output;
     const std::string folder = home.root() + "/Torch/Unet_Segmentation_3x3/";
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "m1.pt")) << output;
+    ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "m1.pt")) << output;
     EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "m1_options.txt")) << output;
+
+    SyntheticLine line;
+    line.stations = 12;
+    line.shots = 1;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
+    auto picker = std::make_shared<DataStore>();
+    picker->value_set("m_combo_velmora_data", home.root());
+    picker->value_set("m_combo_model_name", "m1.pt");
+    home.record_save(shotFlowRecord(home.root(), "Line1", {{"Stream_TorchSegmentationPicker", picker}}));
+    std::string flowOutput;
+    ASSERT_EQ(home.run({"SingleCPU"}, flowOutput), 0) << flowOutput;
+    for (const char* failure : {"error loading unet", "(m_standard.get() == nullptr)", "skipped item"})
+        EXPECT_EQ(flowOutput.find(failure), std::string::npos) << failure << "\n" << flowOutput;
+    // The picks the network made were stored with the merge.
+    Program_Merge merge("Line1", home.root(), false, -9999);
+    ASSERT_TRUE(merge.valid());
+    auto g = std::make_shared<Gather>();
+    std::vector<std::string> names;
+    merge.gather(g, tableIDs(*merge.shot_table()).front(), Hdr::Shot, true, names, true);
+    EXPECT_EQ(g->traceCount(), line.stations);
+    EXPECT_TRUE(g->headerExists(Hdr::Trace, Hdr::Pick_AmplitudeOnset)) << flowOutput;
 }
