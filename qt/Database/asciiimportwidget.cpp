@@ -10,6 +10,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/MergeManager/databaseactions.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -111,31 +112,33 @@ ASCIIImportWidget::~ASCIIImportWidget() = default;
 
 void ASCIIImportWidget::load_file()
 {
-    for (ComboStringList* combo : {m_comboEasting, m_comboNorthing, m_comboValue}) combo->setStrings({});
     m_importTable.reset();
     const std::string path = m_file->text().toStdString();
     auto& fs = VelmoraFileSystem::instance();
-    if (path.empty() || !fs.file_exists(path)) return;
-    std::vector<std::string> lines;
-    fs.text_read(path, lines, false);
-    m_importTable = std::make_shared<Table>("Import", lines, m_radSpace->isChecked(), false);
-    const QStringList columns = Tools_Qt::toStringList(columnsInOrder(m_importTable));
+    QStringList columns;
+    if (!path.empty() && fs.file_exists(path)) {
+        std::vector<std::string> lines;
+        fs.text_read(path, lines, false);
+        m_importTable = std::make_shared<Table>("Import", lines, m_radSpace->isChecked(), false);
+        columns = Tools_Qt::toStringList(columnsInOrder(m_importTable));
+    }
+    // Each list keeps its choice where the new columns still hold it.
     for (ComboStringList* combo : {m_comboEasting, m_comboNorthing, m_comboValue}) combo->setStrings(columns);
 }
 
 void ASCIIImportWidget::load_combo()
 {
-    std::vector<std::string> list;
+    // Both tables: the station table's names the shot table also has, in the
+    // station table's order.
+    QStringList list;
     if (m_chkShot->isChecked() && m_chkStation->isChecked())
-        list = Table::column_names_common(m_shotTable, m_stationTable);
+        list = DatabaseActions::common_columns(m_shotTable, m_stationTable);
     else if (m_chkShot->isChecked())
-        list = columnsInOrder(m_shotTable);
+        list = Tools_Qt::toStringList(columnsInOrder(m_shotTable));
     else if (m_chkStation->isChecked())
-        list = columnsInOrder(m_stationTable);
-    const QString current = m_comboColumn->currentText();
-    m_comboColumn->setStrings(Tools_Qt::toStringList(list));
-    if (!current.isEmpty() && list.end() != std::find(list.begin(), list.end(), current.toStdString()))
-        m_comboColumn->selectText(current);
+        list = Tools_Qt::toStringList(columnsInOrder(m_stationTable));
+    // The current name stays when it is still listed.
+    m_comboColumn->setStrings(list);
 }
 
 void ASCIIImportWidget::import()
@@ -149,8 +152,9 @@ void ASCIIImportWidget::import()
         return;
     }
     const QString column = m_comboColumn->currentText();
-    // A column name becomes a column file name: only a plain name is taken.
-    if (!path_name_valid(column.toStdString())) {
+    // A column name becomes a column file name: only a plain name is taken,
+    // and the record IDs stay as they are.
+    if (!path_name_valid(column.toStdString()) || !Program_Merge::id_column_name(column.toStdString())) {
         critical(this, "Cannot import", "Column name not valid");
         return;
     }
