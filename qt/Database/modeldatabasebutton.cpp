@@ -14,6 +14,14 @@
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
+// The CSV import panels come with their own sources; until those are part of
+// the build the four CSV entries open nothing.
+#if __has_include("qt/Database/csv_import_widget.h") && __has_include("qt/Database/csv_import2d_pointnumber_widget.h")
+#include "qt/Database/csv_import2d_pointnumber_widget.h"
+#include "qt/Database/csv_import_widget.h"
+#define VELMORA_CSV_IMPORT_PANELS 1
+#endif
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -50,6 +58,27 @@ ComboStringList* addColumnCombo(GridLayoutWidget* form, const QString& label, in
     combo->setStrings(names);
     return combo;
 }
+
+#ifdef VELMORA_CSV_IMPORT_PANELS
+// One CSV import panel on the model's "Shot" or "Station" table, opened with
+// the remembered column name; accepted, it imports and the name typed is
+// remembered. True when accepted.
+template <typename Panel>
+bool runImportPanel(QWidget* parent, const std::shared_ptr<Program_Merge>& merge,
+                    const std::shared_ptr<Model_Base>& model, const char* table, const QString& title,
+                    QString& columnName)
+{
+    if (!model) return false;
+    auto* panel = new Panel(merge, model, table);
+    panel->m_leColumn->setText(columnName);
+    WidgetDialog dialog(parent, title, panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return false;
+    panel->import();
+    columnName = panel->m_leColumn->text();
+    return true;
+}
+#endif
 
 }  // namespace
 
@@ -112,23 +141,29 @@ void ModelDatabaseButton::openSQLEditor()
     if (!SqliteWidgetDialog::showDialog(m_model->folder(), recorded, m_model->table_shot(), m_model->table_station(),
                                         m_merge->m_mergePath + "/asciiImport.db", this))
         return;
-    bool mergeChanged = false;
+    if (mergeEditedColumns(recorded)) Q_EMIT m_merge->signal_database_modified();
+    Q_EMIT modelModified();
+}
+
+bool ModelDatabaseButton::mergeEditedColumns(const std::vector<std::pair<std::string, std::string>>& recorded)
+{
+    if (!m_merge || !m_model) return false;
+    bool changed = false;
     bool refused = false;
     for (const auto& [table, column] : recorded) {
         std::cout << "ModelDatabaseButton::openSQLEditor() " << table << " " << column << std::endl;
-        // A recorded name goes on into the merge's column files.
+        // The name goes on into the merge's column files; the IDs stay.
         if (!path_name_valid(column) || !Program_Merge::id_column_name(column)) {
             refused = true;
             continue;
         }
         if (table == "Station")
-            mergeChanged = m_merge->station_table_column_merge(m_model->table_station(), column, false) || mergeChanged;
+            changed = m_merge->station_table_column_merge(m_model->table_station(), column, false) || changed;
         else if (table == "Shot")
-            mergeChanged = m_merge->shot_table_column_merge(m_model->table_shot(), column, false) || mergeChanged;
+            changed = m_merge->shot_table_column_merge(m_model->table_shot(), column, false) || changed;
     }
-    if (refused) VELMORA_REPORT("Column name not valid: not passed to the merge");
-    if (mergeChanged) Q_EMIT m_merge->signal_database_modified();
-    Q_EMIT modelModified();
+    if (refused) VELMORA_REPORT("Column name not valid: edited column not passed to the merge");
+    return changed;
 }
 
 void ModelDatabaseButton::asciiImport()
@@ -141,6 +176,37 @@ void ModelDatabaseButton::asciiImport()
     Q_EMIT m_merge->signal_database_modified();
 }
 
+#ifdef VELMORA_CSV_IMPORT_PANELS
+void ModelDatabaseButton::importShotUsingCoordsCSV()
+{
+    if (runImportPanel<CSV_Import_Widget>(this, m_merge, m_model, "Shot",
+                                          QStringLiteral("Import information from CSV files"), m_columnName))
+        Q_EMIT modelModified();
+}
+
+void ModelDatabaseButton::importStationUsingCoordsCSV()
+{
+    if (runImportPanel<CSV_Import_Widget>(this, m_merge, m_model, "Station",
+                                          QStringLiteral("Import information from CSV files"), m_columnName))
+        Q_EMIT modelModified();
+}
+
+void ModelDatabaseButton::importShot2DPointNumberCSV()
+{
+    if (runImportPanel<CSV_Import2D_PointNumber_Widget>(this, m_merge, m_model, "Shot",
+                                                        QStringLiteral("Import 2D information from file"),
+                                                        m_columnName))
+        Q_EMIT modelModified();
+}
+
+void ModelDatabaseButton::importStation2DPointNumberCSV()
+{
+    if (runImportPanel<CSV_Import2D_PointNumber_Widget>(this, m_merge, m_model, "Station",
+                                                        QStringLiteral("Import 2D information from file"),
+                                                        m_columnName))
+        Q_EMIT modelModified();
+}
+#else
 void ModelDatabaseButton::importShotUsingCoordsCSV() {}
 
 void ModelDatabaseButton::importStationUsingCoordsCSV() {}
@@ -148,6 +214,7 @@ void ModelDatabaseButton::importStationUsingCoordsCSV() {}
 void ModelDatabaseButton::importShot2DPointNumberCSV() {}
 
 void ModelDatabaseButton::importStation2DPointNumberCSV() {}
+#endif
 
 void ModelDatabaseButton::importProjectCoords() {}
 

@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QMenu;
 
@@ -30,6 +33,12 @@ public:
     // column to modify" when they open.
     QString m_columnName = QStringLiteral("EDITTHIS");
     QMenu* m_menu = nullptr;
+
+    // The columns the table editor recorded ("Shot" or "Station", name),
+    // carried from the model's tables into the merge's; a name that cannot
+    // be a column file is left out with one report. True when a merge table
+    // changed.
+    bool mergeEditedColumns(const std::vector<std::pair<std::string, std::string>>& recorded);
 
 public Q_SLOTS:
     // Moves the shots and stations to their predicted positions, or back to
