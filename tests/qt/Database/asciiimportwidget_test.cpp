@@ -86,6 +86,53 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
     }
 }
 
+// "Modify this column" follows the checked tables: with both, the names both
+// have in the station table's order. The import lists keep their choices
+// when the file is read again, and an ID column is never a target.
+TEST(ASCIIImportWidget, ColumnListsFollowTheTablesAndKeepTheChoices)
+{
+    auto merge = squareMerge("AsciiLists", false);
+    for (const char* name : {"Zeta", "Alpha", "StationOnly"}) merge->station_table()->column_add(name, ColumnType::Double);
+    for (const char* name : {"Alpha", "Zeta", "ShotOnly"}) merge->shot_table()->column_add(name, ColumnType::Double);
+    ASCIIImportWidget widget(merge, nullptr);
+    const auto listed = [&] {
+        QStringList items;
+        for (int i = 0; i < widget.m_comboColumn->count(); ++i) items << widget.m_comboColumn->itemText(i);
+        return items;
+    };
+    QStringList both = listed();
+    EXPECT_LT(both.indexOf("Zeta"), both.indexOf("Alpha"));
+    EXPECT_GE(both.indexOf("Alpha"), 0);
+    EXPECT_FALSE(both.contains("StationOnly") || both.contains("ShotOnly"));
+    widget.m_chkStation->setChecked(false);
+    widget.load_combo();
+    const QStringList shots = listed();
+    EXPECT_LT(shots.indexOf("Alpha"), shots.indexOf("Zeta"));
+    EXPECT_TRUE(shots.contains("ShotOnly"));
+    widget.m_chkShot->setChecked(false);
+    widget.load_combo();
+    EXPECT_TRUE(listed().isEmpty());
+
+    const std::string file = merge->m_mergePath + "/points.csv";
+    VelmoraFileSystem::instance().text_save(file, {"X,Y,Depth,Other", "100,100,5,6"});
+    widget.m_file->m_lePath->setText(QString::fromStdString(file));
+    widget.load_file();
+    widget.m_comboEasting->selectText("Y");
+    widget.m_comboValue->selectText("Other");
+    widget.load_file();
+    EXPECT_EQ(widget.m_comboEasting->currentText(), "Y");
+    EXPECT_EQ(widget.m_comboNorthing->currentText(), "X");
+    EXPECT_EQ(widget.m_comboValue->currentText(), "Other");
+
+    widget.m_chkShot->setChecked(true);
+    widget.m_comboColumn->setEditText("ShotID");
+    ModalAnswers answers;
+    widget.import();
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title + " / " + answers.m_seen[0].text, "Cannot import / Column name not valid");
+    EXPECT_EQ(cellOf(*merge->shot_table(), 1003, "ShotID"), 1003);
+}
+
 TEST(SqliteWidgetDialog, RefusesFoldersWithoutTablesAndWritesNothingBack)
 {
     auto merge = squareMerge("SqliteDialog");
