@@ -49,6 +49,14 @@ bool outputNameAccepted(QWidget* parent, const std::string& name)
     return false;
 }
 
+// Whether both tables hold the same column object under the name.
+bool sharesColumn(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b, const std::string& name)
+{
+    if (!a || !b) return false;
+    const int32_t ia = a->column_index(name, -1), ib = b->column_index(name, -1);
+    return ia >= 0 && ib >= 0 && a->column_at(ia) == b->column_at(ib);
+}
+
 // The tool dialogs' form: the shared grid of the column tools.
 GridLayoutWidget* newForm() { return new GridLayoutWidget(3, 3); }
 
@@ -157,10 +165,21 @@ bool ModelDatabaseButton::mergeEditedColumns(const std::vector<std::pair<std::st
             refused = true;
             continue;
         }
-        if (table == "Station")
-            changed = m_merge->station_table_column_merge(m_model->table_station(), column, false) || changed;
-        else if (table == "Shot")
-            changed = m_merge->shot_table_column_merge(m_model->table_shot(), column, false) || changed;
+        const bool station = table == "Station";
+        if (!station && table != "Shot") continue;
+        const auto modelTable = station ? m_model->table_station() : m_model->table_shot();
+        const auto mergeTable = station ? m_merge->station_table() : m_merge->shot_table();
+        if (sharesColumn(modelTable, mergeTable, column)) {
+            // A column the model took from the merge is the merge's very
+            // column: the edit is in the merge's table already, so comparing
+            // finds nothing to carry; its file is saved here.
+            const auto& store = station ? m_merge->m_stationTableFiles : m_merge->m_shotTableFiles;
+            if (store) changed = store->column_save(mergeTable, column, true) || changed;
+        } else if (station) {
+            changed = m_merge->station_table_column_merge(modelTable, column, false) || changed;
+        } else {
+            changed = m_merge->shot_table_column_merge(modelTable, column, false) || changed;
+        }
     }
     if (refused) VELMORA_REPORT("Column name not valid: edited column not passed to the merge");
     return changed;

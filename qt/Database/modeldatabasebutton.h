@@ -35,9 +35,10 @@ public:
     QMenu* m_menu = nullptr;
 
     // The columns the table editor recorded ("Shot" or "Station", name),
-    // carried from the model's tables into the merge's; a name that cannot
-    // be a column file is left out with one report. True when a merge table
-    // changed.
+    // carried from the model's tables into the merge's (a column the model
+    // shares with the merge is saved in the merge's folder); a name that
+    // cannot be a column file is left out with one report. True when a merge
+    // table changed.
     bool mergeEditedColumns(const std::vector<std::pair<std::string, std::string>>& recorded);
 
 public Q_SLOTS:

@@ -344,6 +344,14 @@ TEST(ModelDatabaseButton, EditedColumnsGoOnToTheMerge)
     EXPECT_TRUE(exists(f.merge.m_folder + "/StationTable/Edited_column.bin"));
     EXPECT_FALSE(exists(f.merge.m_folder + "/Edited_column.bin"));
     EXPECT_FALSE(b.mergeEditedColumns({{"Shot", "NoSuchColumn"}}));
+
+    // "Elevation" came from the merge: the model's table holds the merge's
+    // own column, so the edit is saved into the merge's folder as well.
+    setValues(f.model->table_station(), "Elevation", {120, 121});
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(b.mergeEditedColumns({{"Station", "Elevation"}}));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(values(f.merge.reopen()->station_table(), "Elevation"), (std::vector<double>{120, 121}));
 }
 
 #ifdef VELMORA_CSV_IMPORT_PANELS
