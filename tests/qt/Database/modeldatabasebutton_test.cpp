@@ -141,6 +141,8 @@ TEST(ModelDatabaseButton, MenuEntriesInOrder)
     expected.insert(expected.begin() + 3, geometry.begin(), geometry.end());
     ModelDatabaseButton delayTime(f.merge.m_merge, f.model, 1);
     EXPECT_EQ(entries(delayTime.menu()), expected);
+    const QSize menuSize = delayTime.menu()->sizeHint();
+    screenshot(*delayTime.menu(), "f124b_model_database_menu", menuSize.width(), menuSize.height());
     EXPECT_EQ(std::count(expected.begin(), expected.end(), "-"), 10);
     EXPECT_EQ(expected.size(), 34u);
 }
