@@ -142,7 +142,7 @@ TEST(ModelDatabaseButton, MenuEntriesInOrder)
     ModelDatabaseButton delayTime(f.merge.m_merge, f.model, 1);
     EXPECT_EQ(entries(delayTime.menu()), expected);
     const QSize menuSize = delayTime.menu()->sizeHint();
-    screenshot(*delayTime.menu(), "f124b_model_database_menu", menuSize.width(), menuSize.height());
+    screenshot(*delayTime.menu(), "model_database_menu", menuSize.width(), menuSize.height());
     EXPECT_EQ(std::count(expected.begin(), expected.end(), "-"), 10);
     EXPECT_EQ(expected.size(), 34u);
 }
@@ -198,7 +198,7 @@ TEST(ModelDatabaseButton, ColumnAdditionWritesBothTablesAndSavesThem)
             // The scalar field shows the value used once the dialog closes.
             auto* scalar = labeledControl<QLineEdit>(dialog, "Scalar");
             QObject::connect(scalar, &QLineEdit::textChanged, [&scalarShown](const QString& t) { scalarShown = t; });
-            if (std::string(c.output) == "Diff") screenshot(*dialog, "f124b_column_addition", 460, 200);
+            if (std::string(c.output) == "Diff") screenshot(*dialog, "column_addition", 460, 200);
         });
         entry(b.menu(), "Modify: Add two columns using scalar")->trigger();
         ASSERT_EQ(answers.m_seen.size(), 1u);
@@ -237,7 +237,7 @@ TEST(ModelDatabaseButton, OutlierOfAConstantColumnIsZero)
     answers.ok([](QWidget* dialog) {
         chooseLabeled(dialog, "Input column", "Flat");
         setLabeledText(dialog, "Smooth radius (ft/m)", "5");
-        screenshot(*dialog, "f124b_outlier", 420, 140);
+        screenshot(*dialog, "outlier", 420, 140);
     });
     testing::internal::CaptureStdout();
     entry(b.menu(), "Compute outliers (helps find merge zone issues)")->trigger();
@@ -270,7 +270,7 @@ TEST(ModelDatabaseButton, SmoothingIntoTheFinalDatumUpdatesTheMerge)
             setLabeledText(dialog, "Output column, smoothed", name);
             setLabeledText(dialog, "Output column, short wavelength", "Short");
             setLabeledText(dialog, "Smoothed output shift", "10");
-            if (std::string(name) == "Datum_Final") screenshot(*dialog, "f124b_smooth", 460, 200);
+            if (std::string(name) == "Datum_Final") screenshot(*dialog, "smooth", 460, 200);
         });
         testing::internal::CaptureStdout();
         entry(b.menu(), "Smooth and compute short wavelength residual")->trigger();
@@ -304,7 +304,7 @@ TEST(ModelDatabaseButton, AsciiImportAlwaysTellsTheMerge)
         ASSERT_NE(panel, nullptr);
         // The model's tables are the ones changed.
         EXPECT_EQ(panel->m_stationTable, panel->m_model->table_station());
-        screenshot(*dialog, "f124b_ascii_import", 640, 560);
+        screenshot(*dialog, "ascii_import", 640, 560);
         ModalAnswers::accept()(dialog);
     });
     entry(b.menu(), "Import ASCII file")->trigger();
@@ -374,7 +374,7 @@ TEST(ModelDatabaseButton, PointNumberImportOfStations)
         offered = panel->m_leColumn->text();
         panel->m_file->m_lePath->setText(QString::fromStdString(file));
         panel->m_leColumn->setText("Imported");
-        screenshot(*dialog, "f124b_pointnumber_import", 520, 160);
+        screenshot(*dialog, "pointnumber_import", 520, 160);
     });
     testing::internal::CaptureStdout();
     entry(b.menu(), "Import 2D: Station data from an ASCII file using PointNumber")->trigger();
