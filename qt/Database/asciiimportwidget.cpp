@@ -10,6 +10,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/MergeManager/databaseactions.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -26,6 +27,8 @@
 
 #include <cmath>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -111,31 +114,33 @@ ASCIIImportWidget::~ASCIIImportWidget() = default;
 
 void ASCIIImportWidget::load_file()
 {
-    for (ComboStringList* combo : {m_comboEasting, m_comboNorthing, m_comboValue}) combo->setStrings({});
     m_importTable.reset();
     const std::string path = m_file->text().toStdString();
     auto& fs = VelmoraFileSystem::instance();
-    if (path.empty() || !fs.file_exists(path)) return;
-    std::vector<std::string> lines;
-    fs.text_read(path, lines, false);
-    m_importTable = std::make_shared<Table>("Import", lines, m_radSpace->isChecked(), false);
-    const QStringList columns = Tools_Qt::toStringList(columnsInOrder(m_importTable));
+    QStringList columns;
+    if (!path.empty() && fs.file_exists(path)) {
+        std::vector<std::string> lines;
+        fs.text_read(path, lines, false);
+        m_importTable = std::make_shared<Table>("Import", lines, m_radSpace->isChecked(), false);
+        columns = Tools_Qt::toStringList(columnsInOrder(m_importTable));
+    }
+    // Each list keeps its choice where the new columns still hold it.
     for (ComboStringList* combo : {m_comboEasting, m_comboNorthing, m_comboValue}) combo->setStrings(columns);
 }
 
 void ASCIIImportWidget::load_combo()
 {
-    std::vector<std::string> list;
+    // Both tables: the station table's names the shot table also has, in the
+    // station table's order.
+    QStringList list;
     if (m_chkShot->isChecked() && m_chkStation->isChecked())
-        list = Table::column_names_common(m_shotTable, m_stationTable);
+        list = DatabaseActions::common_columns(m_shotTable, m_stationTable);
     else if (m_chkShot->isChecked())
-        list = columnsInOrder(m_shotTable);
+        list = Tools_Qt::toStringList(columnsInOrder(m_shotTable));
     else if (m_chkStation->isChecked())
-        list = columnsInOrder(m_stationTable);
-    const QString current = m_comboColumn->currentText();
-    m_comboColumn->setStrings(Tools_Qt::toStringList(list));
-    if (!current.isEmpty() && list.end() != std::find(list.begin(), list.end(), current.toStdString()))
-        m_comboColumn->selectText(current);
+        list = Tools_Qt::toStringList(columnsInOrder(m_stationTable));
+    // The current name stays when it is still listed.
+    m_comboColumn->setStrings(list);
 }
 
 void ASCIIImportWidget::import()
@@ -149,8 +154,9 @@ void ASCIIImportWidget::import()
         return;
     }
     const QString column = m_comboColumn->currentText();
-    // A column name becomes a column file name: only a plain name is taken.
-    if (!path_name_valid(column.toStdString())) {
+    // A column name becomes a column file name: only a plain name is taken,
+    // and the record IDs stay as they are.
+    if (!path_name_valid(column.toStdString()) || !Program_Merge::id_column_name(column.toStdString())) {
         critical(this, "Cannot import", "Column name not valid");
         return;
     }
@@ -211,44 +217,145 @@ void ASCIIImportWidget::fill(ValueAt value)
     label_setText_black(m_progressLabel, "");
 }
 
-void ASCIIImportWidget::import_nearest()
+double ASCIIImportPoints::nearest(double x, double y) const
 {
+    double best = 1e50, value = 0.0;
+    const size_t count = e.size();
+    for (size_t k = 0; k < count; ++k) {
+        const double dy = y - n[k], dx = x - e[k];
+        const double d = dy * dy + dx * dx;
+        if (d < best) {
+            best = d;
+            value = v[k];
+        }
+    }
+    return value;
+}
+
+double ASCIIImportPoints::inverseSquare(double x, double y) const
+{
+    double sum = 0.0, weights = 0.0;
+    const size_t count = e.size();
+    for (size_t k = 0; k < count; ++k) {
+        const double dy = y - n[k], dx = x - e[k];
+        const double w = 100.0 / (dy * dy + dx * dx + 1.0);
+        sum += v[k] * w;
+        weights += w;
+    }
+    return sum / (1e-20 + weights);
+}
+
+bool ASCIIImportGrid::setup(const Bounds& x, const Bounds& y, double cellSize)
+{
+    size = cellSize;
+    x0 = x.min;
+    y0 = y.min;
+    nx = ny = 0;
+    if (!x.valid || !y.valid || !(size > 0.0)) return false;
+    const double cellsX = std::trunc((x.max - x.min) / size) + 2.0;
+    const double cellsY = std::trunc((y.max - y.min) / size) + 2.0;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !(cellsX * cellsY < 1e9)) return false;
+    nx = static_cast<int32_t>(cellsX);
+    ny = static_cast<int32_t>(cellsY);
+    return true;
+}
+
+bool ASCIIImportGrid::cell(double x, double y, int32_t& i, int32_t& j) const
+{
+    const double fi = (x - x0) / size + 0.5, fj = (y - y0) / size + 0.5;
+    if (!(fi >= 0.0 && fj >= 0.0 && fi < nx && fj < ny)) return false;
+    i = static_cast<int32_t>(fi);
+    j = static_cast<int32_t>(fj);
+    return true;
+}
+
+void ASCIIImportGrid::bin(Interpolator_EmptyGrid& grid, const ASCIIImportPoints& points) const
+{
+    // The grid's arrays are walked forwards instead of at random: points
+    // that fill most cells are first summed per cell in one flat array,
+    // scattered points are sorted by cell (a stable radix sort, so that each
+    // cell still sums its points in file order).
+    const size_t count = points.e.size();
+    const size_t cells = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+    const auto rows = static_cast<uint32_t>(ny);
+    std::vector<uint32_t> key, order;
+    key.reserve(count);
+    order.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        int32_t i = 0, j = 0;
+        if (!cell(points.e[k], points.n[k], i, j)) continue;
+        key.push_back(static_cast<uint32_t>(i) * rows + static_cast<uint32_t>(j));
+        order.push_back(static_cast<uint32_t>(k));
+    }
+    const size_t used = key.size();
+    if (4 * used >= cells) {
+        std::vector<std::pair<float, float>> sums(cells, {0.0f, 0.0f});
+        for (size_t k = 0; k < used; ++k) {
+            auto& [sum, n] = sums[key[k]];
+            sum += static_cast<float>(points.v[order[k]]);
+            n += 1.0f;
+        }
+        for (size_t c = 0; c < cells; ++c)
+            if (sums[c].second > 0.0f)
+                grid.add(static_cast<int32_t>(c / rows), static_cast<int32_t>(c % rows),
+                         sums[c].first / sums[c].second, sums[c].second);
+        return;
+    }
+    std::vector<uint32_t> key2(used), order2(used);
+    constexpr uint32_t kBits = 10, kBuckets = 1u << kBits;
+    std::vector<size_t> start(kBuckets);
+    // Three passes of 10 bits cover the 2^30 cells a grid may have.
+    for (uint32_t shift : {0u, kBits, 2 * kBits}) {
+        std::fill(start.begin(), start.end(), 0);
+        for (size_t k = 0; k < used; ++k) ++start[(key[k] >> shift) & (kBuckets - 1)];
+        size_t at = 0;
+        for (size_t& s : start) at += std::exchange(s, at);
+        for (size_t k = 0; k < used; ++k) {
+            const size_t to = start[(key[k] >> shift) & (kBuckets - 1)]++;
+            key2[to] = key[k];
+            order2[to] = order[k];
+        }
+        key.swap(key2);
+        order.swap(order2);
+    }
+    for (size_t k = 0; k < used; ++k)
+        grid.add(static_cast<int32_t>(key[k] / rows), static_cast<int32_t>(key[k] % rows),
+                 static_cast<float>(points.v[order[k]]), 1.0f);
+}
+
+ASCIIImportPoints ASCIIImportWidget::points()
+{
+    ASCIIImportPoints p;
     Table& t = *m_importTable;
     const int32_t e = t.column_add(m_comboEasting->currentText().toStdString(), 6);
     const int32_t n = t.column_add(m_comboNorthing->currentText().toStdString(), 6);
     const int32_t v = t.column_add(m_comboValue->currentText().toStdString(), 6);
+    const auto rows = static_cast<size_t>(std::max<int64_t>(t.row_count(), 0));
+    p.e.resize(rows);
+    p.n.resize(rows);
+    p.v.resize(rows);
+    for (size_t r = 0; r < rows; ++r) {
+        p.e[r] = t.getDouble(r, e);
+        p.n[r] = t.getDouble(r, n);
+        p.v[r] = t.getDouble(r, v);
+    }
+    return p;
+}
+
+void ASCIIImportWidget::import_nearest()
+{
+    const ASCIIImportPoints p = points();
     fill([&](double x, double y, double& out) {
-        double best = 1e50;
-        out = 0.0;
-        for (int64_t k = 0; k < t.row_count(); ++k) {
-            const auto row = static_cast<uint64_t>(k);
-            const double dy = y - t.getDouble(row, n), dx = x - t.getDouble(row, e);
-            const double d = dy * dy + dx * dx;
-            if (d < best) {
-                best = d;
-                out = t.getDouble(row, v);
-            }
-        }
+        out = p.nearest(x, y);
         return true;
     });
 }
 
 void ASCIIImportWidget::import_isq()
 {
-    Table& t = *m_importTable;
-    const int32_t e = t.column_add(m_comboEasting->currentText().toStdString(), 6);
-    const int32_t n = t.column_add(m_comboNorthing->currentText().toStdString(), 6);
-    const int32_t v = t.column_add(m_comboValue->currentText().toStdString(), 6);
+    const ASCIIImportPoints p = points();
     fill([&](double x, double y, double& out) {
-        double sum = 0.0, weights = 0.0;
-        for (int64_t k = 0; k < t.row_count(); ++k) {
-            const auto row = static_cast<uint64_t>(k);
-            const double dy = y - t.getDouble(row, n), dx = x - t.getDouble(row, e);
-            const double w = 100.0 / (dy * dy + dx * dx + 1.0);
-            sum += t.getDouble(row, v) * w;
-            weights += w;
-        }
-        out = sum / (1e-20 + weights);
+        out = p.inverseSquare(x, y);
         return true;
     });
 }
@@ -256,14 +363,10 @@ void ASCIIImportWidget::import_isq()
 void ASCIIImportWidget::import_grid()
 {
     label_setText_blue(m_progressLabel, "Prepping bin...");
+    const ASCIIImportPoints p = points();
     Table& t = *m_importTable;
-    const std::string eName = m_comboEasting->currentText().toStdString();
-    const std::string nName = m_comboNorthing->currentText().toStdString();
-    const int32_t e = t.column_add(eName, 6);
-    const int32_t n = t.column_add(nName, 6);
-    const int32_t v = t.column_add(m_comboValue->currentText().toStdString(), 6);
-    auto xRange = t.column_range(eName, false);
-    auto yRange = t.column_range(nName, false);
+    auto xRange = t.column_range(m_comboEasting->currentText().toStdString(), false);
+    auto yRange = t.column_range(m_comboNorthing->currentText().toStdString(), false);
     const std::pair<QCheckBox*, std::shared_ptr<Table>> sides[] = {{m_chkShot, m_shotTable},
                                                                    {m_chkStation, m_stationTable}};
     for (const auto& [box, table] : sides) {
@@ -274,27 +377,19 @@ void ASCIIImportWidget::import_grid()
     xRange->expand(3.0);
     yRange->expand(3.0);
     const double c = Tools_Qt::readDoubleClamped(m_leBinSize, 100.0, 10.0, 10000.0);
-    const double cellsX = std::trunc((xRange->max - xRange->min) / c) + 2.0;
-    const double cellsY = std::trunc((yRange->max - yRange->min) / c) + 2.0;
+    ASCIIImportGrid layout;
     // A grid that cannot be held (or no range at all) fills nothing.
-    if (!xRange->valid || !yRange->valid || !(cellsX * cellsY < 1e9)) {
+    if (!layout.setup(*xRange, *yRange, c)) {
         critical(this, "Cannot import", "Grid not valid for these data");
         return;
     }
-    const auto nx = static_cast<int32_t>(cellsX), ny = static_cast<int32_t>(cellsY);
-    auto grid = Interpolator_EmptyGrid::create(nx, ny, true);
-    const double x0 = xRange->min, y0 = yRange->min;
-    for (int64_t k = 0; k < t.row_count(); ++k) {
-        const auto row = static_cast<uint64_t>(k);
-        grid->add(static_cast<int32_t>((t.getDouble(row, e) - x0) / c + 0.5),
-                  static_cast<int32_t>((t.getDouble(row, n) - y0) / c + 0.5),
-                  static_cast<float>(t.getDouble(row, v)), 1.0f);
-    }
+    auto grid = Interpolator_EmptyGrid::create(layout.nx, layout.ny, true);
+    layout.bin(*grid, p);
     const auto values = grid->compute(20, true);
     fill([&](double x, double y, double& out) {
-        const double fi = (x - x0) / c + 0.5, fj = (y - y0) / c + 0.5;
-        if (!(fi >= 0.0 && fj >= 0.0 && fi < nx && fj < ny)) return false;
-        out = values->get(static_cast<int32_t>(fi), static_cast<int32_t>(fj));
+        int32_t i = 0, j = 0;
+        if (!layout.cell(x, y, i, j)) return false;
+        out = values->get(i, j);
         return true;
     });
 }

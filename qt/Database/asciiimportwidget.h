@@ -14,12 +14,42 @@ class QRadioButton;
 
 namespace Tarnwick {
 
+class Bounds;
+class Interpolator_EmptyGrid;
 class ColorLabel;
 class ComboStringList;
 class FileSelectorWidget_Grid;
 class Model_Base;
 class Program_Merge;
 class Table;
+
+// Scattered points (Easting, Northing, value), as the import methods read them.
+struct ASCIIImportPoints {
+    std::vector<double> e, n, v;
+
+    // The value at (x, y) of the nearest point (squared distance; the first
+    // of equally near points); 0 without points.
+    double nearest(double x, double y) const;
+    // Every point's value weighted by 100 / (d^2 + 1), over the sum of the
+    // weights plus 1e-20.
+    double inverseSquare(double x, double y) const;
+};
+
+// The cells of the "Grid" method: origin (x0, y0), square cells of `size`,
+// nx by ny of them; (x, y) lies in cell (int((x - x0) / size + 0.5),
+// int((y - y0) / size + 0.5)).
+struct ASCIIImportGrid {
+    double x0 = 0.0, y0 = 0.0, size = 100.0;
+    int32_t nx = 0, ny = 0;
+
+    // nx = int((x.max - x.min) / size) + 2, the same for ny; false for a
+    // range that is not valid or finite, and for 10^9 cells or more.
+    bool setup(const Bounds& x, const Bounds& y, double cellSize);
+    // The cell of (x, y); false outside the grid (and for NaN).
+    bool cell(double x, double y, int32_t& i, int32_t& j) const;
+    // Each point's value (single precision) with weight 1 at its cell.
+    void bin(Interpolator_EmptyGrid& grid, const ASCIIImportPoints& points) const;
+};
 
 // Values from a text file of scattered points (an Easting, a Northing and a
 // value column) into one column of the shot table, the station table or both,
@@ -73,6 +103,9 @@ private:
     // a missing result (false) keeps the row's value.
     template <typename ValueAt>
     void fill(ValueAt value);
+    // The chosen Easting, Northing and value columns of the imported table
+    // (-999999 for a name the file lacks).
+    ASCIIImportPoints points();
 };
 
 }  // namespace Tarnwick

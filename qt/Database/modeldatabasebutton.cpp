@@ -1,8 +1,94 @@
 #include "qt/Database/modeldatabasebutton.h"
 
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Refraction/model_base.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "qt/Database/asciiimportwidget.h"
+#include "qt/Database/sqlitewidgetdialog.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+// The CSV import panels come with their own sources; until those are part of
+// the build the four CSV entries open nothing.
+#if __has_include("qt/Database/csv_import_widget.h") && __has_include("qt/Database/csv_import2d_pointnumber_widget.h")
+#include "qt/Database/csv_import2d_pointnumber_widget.h"
+#include "qt/Database/csv_import_widget.h"
+#define VELMORA_CSV_IMPORT_PANELS 1
+#endif
+
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QVBoxLayout>
+
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "qt/Database/modeldatabasebutton";
+
+// A column name typed into a tool dialog becomes "<name>_column.bin" in the
+// table folders, and a record ID column must keep its IDs: anything else is
+// refused before a cell changes.
+bool outputNameAccepted(QWidget* parent, const std::string& name)
+{
+    if (path_name_valid(name) && Program_Merge::id_column_name(name)) return true;
+    std::cout << "ModelDatabaseButton: refused column name \"" << name_printable(name) << "\"" << std::endl;
+    AskUser::instance().critical(parent, QStringLiteral("Cannot import"), QStringLiteral("Column name not valid"));
+    return false;
+}
+
+// Whether both tables hold the same column object under the name.
+bool sharesColumn(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b, const std::string& name)
+{
+    if (!a || !b) return false;
+    const int32_t ia = a->column_index(name, -1), ib = b->column_index(name, -1);
+    return ia >= 0 && ib >= 0 && a->column_at(ia) == b->column_at(ib);
+}
+
+// The tool dialogs' form: the shared grid of the column tools.
+GridLayoutWidget* newForm() { return new GridLayoutWidget(3, 3); }
+
+ComboStringList* addColumnCombo(GridLayoutWidget* form, const QString& label, int row, const QStringList& names)
+{
+    ComboStringList* combo = form->addLabeledComboStringList(label, row);
+    combo->setStrings(names);
+    return combo;
+}
+
+#ifdef VELMORA_CSV_IMPORT_PANELS
+// One CSV import panel on the model's "Shot" or "Station" table, opened with
+// the remembered column name; accepted, it imports and the name typed is
+// remembered. True when accepted.
+template <typename Panel>
+bool runImportPanel(QWidget* parent, const std::shared_ptr<Program_Merge>& merge,
+                    const std::shared_ptr<Model_Base>& model, const char* table, const QString& title,
+                    QString& columnName)
+{
+    if (!model) return false;
+    auto* panel = new Panel(merge, model, table);
+    panel->m_leColumn->setText(columnName);
+    WidgetDialog dialog(parent, title, panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return false;
+    panel->import();
+    columnName = panel->m_leColumn->text();
+    return true;
+}
+#endif
+
+}  // namespace
 
 ModelDatabaseButton::ModelDatabaseButton(const std::shared_ptr<Program_Merge>& merge,
                                          const std::shared_ptr<Model_Base>& model, int mode)
@@ -12,17 +98,134 @@ ModelDatabaseButton::ModelDatabaseButton(const std::shared_ptr<Program_Merge>& m
     setDefault(false);
     setAutoDefault(false);
     m_menu = new QMenu(QString(), this);
-    m_menu->addAction(QStringLiteral("Import: Residual statics from solution directory"), this,
-                      &ModelDatabaseButton::import_residual_statics);
     setMenu(m_menu);
+    const auto add = [this](const char* text, const char* slot) {
+        Tools_Qt::addAction(m_menu, QString::fromUtf8(text), this, slot);
+    };
+    add("Open SQLite editor (column math, etc)", SLOT(openSQLEditor()));
+    add("Import ASCII file", SLOT(asciiImport()));
+    m_menu->addSeparator();
+    if (m_mode != 0) {
+        add("Geometry: Move shots and stations to predicted locations", SLOT(geom_move_predicted()));
+        add("Geometry: Move the shots and stations to their original locations", SLOT(geom_move_original()));
+        m_menu->addSeparator();
+    }
+    add("Import: Information from Cardovane CSV files", SLOT(importCardovaneCSV()));
+    add("Import: From a Merge database using coordinates", SLOT(importProjectCoords()));
+    add("Import: From a Model database using coordinates", SLOT(importModelCoords()));
+    m_menu->addSeparator();
+    add("Import 2D: Shot data from an ASCII file using PointNumber", SLOT(importShot2DPointNumberCSV()));
+    add("Import 2D: Station data from an ASCII file using PointNumber", SLOT(importStation2DPointNumberCSV()));
+    m_menu->addSeparator();
+    add("Import: Shot data from an ASCII file using coordinates", SLOT(importShotUsingCoordsCSV()));
+    add("Import: Station data from an ASCII file using coordinates", SLOT(importStationUsingCoordsCSV()));
+    m_menu->addSeparator();
+    add("Import: Residual statics from solution directory", SLOT(import_residual_statics()));
+    m_menu->addSeparator();
+    add("Difference: From a Model database using coordinates", SLOT(diffModelCoords()));
+    m_menu->addSeparator();
+    add("Modify: Add two columns using scalar", SLOT(columnAddition()));
+    add("Modify: Interpolate bad values", SLOT(interpolateBad()));
+    m_menu->addSeparator();
+    add("Polygon edit - interpolate inside", SLOT(polygon_InterpolateInside()));
+    add("Polygon edit - extrapolate outside", SLOT(polygon_InterpolateOutside()));
+    add("Polygon edit - smooth inside", SLOT(polygon_SmoothInside()));
+    add("Polygon edit - smooth outside", SLOT(polygon_SmoothOutside()));
+    add("Polygon edit - set constant inside", SLOT(polygon_SetConstantInside()));
+    add("Polygon edit - set constant outside", SLOT(polygon_SetConstantOutside()));
+    m_menu->addSeparator();
+    add("Compute outliers (helps find merge zone issues)", SLOT(computeOutlier()));
+    add("Smooth and compute short wavelength residual", SLOT(computeSmoothAndHighFrequency()));
+    m_menu->addSeparator();
+    add("Set water velocity", SLOT(setWaterVelocity()));
 }
 
 ModelDatabaseButton::~ModelDatabaseButton() = default;
 
-void ModelDatabaseButton::openSQLEditor() {}
+void ModelDatabaseButton::openSQLEditor()
+{
+    if (!m_merge || !m_model) return;
+    std::vector<std::pair<std::string, std::string>> recorded;
+    if (!SqliteWidgetDialog::showDialog(m_model->folder(), recorded, m_model->table_shot(), m_model->table_station(),
+                                        m_merge->m_mergePath + "/asciiImport.db", this))
+        return;
+    if (mergeEditedColumns(recorded)) Q_EMIT m_merge->signal_database_modified();
+    Q_EMIT modelModified();
+}
 
-void ModelDatabaseButton::asciiImport() {}
+bool ModelDatabaseButton::mergeEditedColumns(const std::vector<std::pair<std::string, std::string>>& recorded)
+{
+    if (!m_merge || !m_model) return false;
+    bool changed = false;
+    bool refused = false;
+    for (const auto& [table, column] : recorded) {
+        std::cout << "ModelDatabaseButton::openSQLEditor() " << table << " " << column << std::endl;
+        // The name goes on into the merge's column files; the IDs stay.
+        if (!path_name_valid(column) || !Program_Merge::id_column_name(column)) {
+            refused = true;
+            continue;
+        }
+        const bool station = table == "Station";
+        if (!station && table != "Shot") continue;
+        const auto modelTable = station ? m_model->table_station() : m_model->table_shot();
+        const auto mergeTable = station ? m_merge->station_table() : m_merge->shot_table();
+        if (sharesColumn(modelTable, mergeTable, column)) {
+            // A column the model took from the merge is the merge's very
+            // column: the edit is in the merge's table already, so comparing
+            // finds nothing to carry; its file is saved here.
+            const auto& store = station ? m_merge->m_stationTableFiles : m_merge->m_shotTableFiles;
+            if (store) changed = store->column_save(mergeTable, column, true) || changed;
+        } else if (station) {
+            changed = m_merge->station_table_column_merge(modelTable, column, false) || changed;
+        } else {
+            changed = m_merge->shot_table_column_merge(modelTable, column, false) || changed;
+        }
+    }
+    if (refused) VELMORA_REPORT("Column name not valid: edited column not passed to the merge");
+    return changed;
+}
 
+void ModelDatabaseButton::asciiImport()
+{
+    if (!m_merge) return;
+    auto* panel = new ASCIIImportWidget(m_merge, m_model);
+    WidgetDialog dialog(this, QStringLiteral("Import ASCII data"), panel, true);
+    dialog.exec();
+    // Either button: the panel has saved what it filled.
+    Q_EMIT m_merge->signal_database_modified();
+}
+
+#ifdef VELMORA_CSV_IMPORT_PANELS
+void ModelDatabaseButton::importShotUsingCoordsCSV()
+{
+    if (runImportPanel<CSV_Import_Widget>(this, m_merge, m_model, "Shot",
+                                          QStringLiteral("Import information from CSV files"), m_columnName))
+        Q_EMIT modelModified();
+}
+
+void ModelDatabaseButton::importStationUsingCoordsCSV()
+{
+    if (runImportPanel<CSV_Import_Widget>(this, m_merge, m_model, "Station",
+                                          QStringLiteral("Import information from CSV files"), m_columnName))
+        Q_EMIT modelModified();
+}
+
+void ModelDatabaseButton::importShot2DPointNumberCSV()
+{
+    if (runImportPanel<CSV_Import2D_PointNumber_Widget>(this, m_merge, m_model, "Shot",
+                                                        QStringLiteral("Import 2D information from file"),
+                                                        m_columnName))
+        Q_EMIT modelModified();
+}
+
+void ModelDatabaseButton::importStation2DPointNumberCSV()
+{
+    if (runImportPanel<CSV_Import2D_PointNumber_Widget>(this, m_merge, m_model, "Station",
+                                                        QStringLiteral("Import 2D information from file"),
+                                                        m_columnName))
+        Q_EMIT modelModified();
+}
+#else
 void ModelDatabaseButton::importShotUsingCoordsCSV() {}
 
 void ModelDatabaseButton::importStationUsingCoordsCSV() {}
@@ -30,6 +233,7 @@ void ModelDatabaseButton::importStationUsingCoordsCSV() {}
 void ModelDatabaseButton::importShot2DPointNumberCSV() {}
 
 void ModelDatabaseButton::importStation2DPointNumberCSV() {}
+#endif
 
 void ModelDatabaseButton::importProjectCoords() {}
 
@@ -37,10 +241,97 @@ void ModelDatabaseButton::importModelCoords() {}
 
 void ModelDatabaseButton::diffModelCoords() {}
 
-void ModelDatabaseButton::columnAddition() {}
+void ModelDatabaseButton::columnAddition()
+{
+    if (!m_model) return;
+    const QStringList names = Tools_Qt::toStringList(m_model->geometry_column_names());
+    auto* form = newForm();
+    ComboStringList* combo1 = addColumnCombo(form, QStringLiteral("Column 1"), 0, names);
+    ComboStringList* combo2 = addColumnCombo(form, QStringLiteral("Column 2"), 1, names);
+    QLineEdit* leScalar = form->addLabeledLineEdit(QStringLiteral("Scalar"), QStringLiteral("-1"), 2);
+    form->addLabel(QStringLiteral("Output = "), 3, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    form->addLabel(QStringLiteral("Column1 + Scalar * Column2"), 3, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    QLineEdit* leOutput = form->addLabeledLineEdit(QStringLiteral("Output columns"), QString(), 4);
+    WidgetDialog dialog(this, QStringLiteral("Add two columns using scalar"), form);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
 
-void ModelDatabaseButton::computeOutlier() {}
+    const double scalar = Tools_Qt::readDoubleClamped(leScalar, 1.0, -1e10, 1e10);
+    const std::string c1 = combo1->currentText().toStdString();
+    const std::string c2 = combo2->currentText().toStdString();
+    const std::string out = leOutput->text().toStdString();
+    if (out.empty()) return;
+    if (!outputNameAccepted(this, out)) return;
+    const auto shots = m_model->table_shot();
+    const auto stations = m_model->table_station();
+    for (const auto& table : {shots, stations})
+        if (table) table->column_combine(c1, c2, scalar, out);
+    if (m_model->m_shotStore && shots) m_model->m_shotStore->column_save(shots, out, true);
+    if (m_model->m_stationStore && stations) m_model->m_stationStore->column_save(stations, out, true);
+    Q_EMIT modelModified();
+}
 
-void ModelDatabaseButton::computeSmoothAndHighFrequency() {}
+void ModelDatabaseButton::computeOutlier()
+{
+    if (!m_model) return;
+    auto* form = newForm();
+    ComboStringList* input =
+        addColumnCombo(form, QStringLiteral("Input column"), 0, Tools_Qt::toStringList(m_model->geometry_column_names()));
+    QLineEdit* leOutput = form->addLabeledLineEdit(QStringLiteral("Output column"), QStringLiteral("Outlier"), 1);
+    QLineEdit* leRadius = form->addLabeledLineEdit(QStringLiteral("Smooth radius (ft/m)"), QStringLiteral("1000"), 2);
+    WidgetDialog dialog(this, QStringLiteral("Outlier computation"), form);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const std::string in = input->currentText().toStdString();
+    const std::string out = leOutput->text().toStdString();
+    const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000.0, 10.0, 20000.0);
+    if (!outputNameAccepted(this, out)) return;
+    setCursor(Qt::WaitCursor);
+    m_model->grid_outlier(in, out, radius);
+    setCursor(Qt::ArrowCursor);
+    m_model->geom_saveColumn(out);
+    std::cout << "ModelDatabaseButton::computeOutlier() " << out << std::endl;
+    Q_EMIT modelModified();
+}
+
+void ModelDatabaseButton::computeSmoothAndHighFrequency()
+{
+    if (!m_model) return;
+    auto* form = newForm();
+    ComboStringList* input =
+        addColumnCombo(form, QStringLiteral("Input column"), 0, Tools_Qt::toStringList(m_model->geometry_column_names()));
+    QLineEdit* leSmoothed =
+        form->addLabeledLineEdit(QStringLiteral("Output column, smoothed"), QStringLiteral("EDIT"), 1);
+    QLineEdit* leShort =
+        form->addLabeledLineEdit(QStringLiteral("Output column, short wavelength"), QStringLiteral("EDIT"), 2);
+    QLineEdit* leRadius = form->addLabeledLineEdit(QStringLiteral("Smooth radius (ft/m)"), QStringLiteral("1000"), 3);
+    QLineEdit* leShift = form->addLabeledLineEdit(QStringLiteral("Smoothed output shift"), QStringLiteral("0"), 4);
+    WidgetDialog dialog(this, QStringLiteral("Smooth and short wavelength computation"), form);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const std::string in = input->currentText().toStdString();
+    const std::string smoothed = leSmoothed->text().toStdString();
+    const std::string shortWavelength = leShort->text().toStdString();
+    const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000.0, 10.0, 20000.0);
+    const double shift = Tools_Qt::readDoubleClamped(leShift, 0.0, -100000.0, 100000.0);
+    // Neither column is written when either name is refused (one report).
+    if (!outputNameAccepted(this, smoothed) || !outputNameAccepted(this, shortWavelength)) return;
+    setCursor(Qt::WaitCursor);
+    m_model->grid_smoothAndShortWavelength(in, smoothed, shortWavelength, radius, shift);
+    setCursor(Qt::ArrowCursor);
+    std::cout << "ModelDatabaseButton::computeSmoothAndHighFrequency() " << std::endl;
+    if (m_merge && (smoothed == "Datum_Intermediate" || smoothed == "Datum_Final")) {
+        const auto mergeShots = m_merge->shot_table();
+        const auto mergeStations = m_merge->station_table();
+        if (mergeShots) mergeShots->column_copy_by_id(smoothed, m_model->table_shot());
+        if (mergeStations) mergeStations->column_copy_by_id(smoothed, m_model->table_station());
+        if (m_merge->m_shotTableFiles && mergeShots) m_merge->m_shotTableFiles->column_save(mergeShots, smoothed, true);
+        if (m_merge->m_stationTableFiles && mergeStations)
+            m_merge->m_stationTableFiles->column_save(mergeStations, smoothed, true);
+    }
+    Q_EMIT modelModified();
+}
 
 }  // namespace Tarnwick

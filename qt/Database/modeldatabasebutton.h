@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QPushButton>
+#include <QString>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QMenu;
 
@@ -12,10 +16,9 @@ class Model_Base;
 class Program_Merge;
 
 // The "Model Database" menu button of the model analysis panels, over one
-// model of the merge; `m_mode` says which panel built it. Its menu entries
-// come with the model database tools; this build holds the button and an
-// empty menu. `modelModified` follows a change of a model table,
-// `waterVelModified` a change of the water velocity.
+// model of the merge. A non-zero `m_mode` (the delay-time window) adds the
+// two geometry moves to the menu. `modelModified` follows a change of a model
+// table, `waterVelModified` a change of the water velocity.
 class ModelDatabaseButton : public QPushButton {
     Q_OBJECT
 public:
@@ -26,7 +29,17 @@ public:
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Model_Base> m_model;
     int m_mode = 0;
+    // The column the CSV import panels last wrote; fills their "Name of
+    // column to modify" when they open.
+    QString m_columnName = QStringLiteral("EDITTHIS");
     QMenu* m_menu = nullptr;
+
+    // The columns the table editor recorded ("Shot" or "Station", name),
+    // carried from the model's tables into the merge's (a column the model
+    // shares with the merge is saved in the merge's folder); a name that
+    // cannot be a column file is left out with one report. True when a merge
+    // table changed.
+    bool mergeEditedColumns(const std::vector<std::pair<std::string, std::string>>& recorded);
 
 public Q_SLOTS:
     // Moves the shots and stations to their predicted positions, or back to

@@ -1,5 +1,8 @@
 #include "qt/Database/asciiimportwidget.h"
 
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/sqlitewidgetdialog.h"
@@ -15,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +88,137 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
     for (double v : column(*merge, "ImportedDepth")) {
         EXPECT_GE(v, 5.0);
         EXPECT_LE(v, 9.0);
+    }
+}
+
+// "Modify this column" follows the checked tables: with both, the names both
+// have in the station table's order. The import lists keep their choices
+// when the file is read again, and an ID column is never a target.
+TEST(ASCIIImportWidget, ColumnListsFollowTheTablesAndKeepTheChoices)
+{
+    auto merge = squareMerge("AsciiLists", false);
+    for (const char* name : {"Zeta", "Alpha", "StationOnly"}) merge->station_table()->column_add(name, ColumnType::Double);
+    for (const char* name : {"Alpha", "Zeta", "ShotOnly"}) merge->shot_table()->column_add(name, ColumnType::Double);
+    ASCIIImportWidget widget(merge, nullptr);
+    const auto listed = [&] {
+        QStringList items;
+        for (int i = 0; i < widget.m_comboColumn->count(); ++i) items << widget.m_comboColumn->itemText(i);
+        return items;
+    };
+    QStringList both = listed();
+    EXPECT_LT(both.indexOf("Zeta"), both.indexOf("Alpha"));
+    EXPECT_GE(both.indexOf("Alpha"), 0);
+    EXPECT_FALSE(both.contains("StationOnly") || both.contains("ShotOnly"));
+    widget.m_chkStation->setChecked(false);
+    widget.load_combo();
+    const QStringList shots = listed();
+    EXPECT_LT(shots.indexOf("Alpha"), shots.indexOf("Zeta"));
+    EXPECT_TRUE(shots.contains("ShotOnly"));
+    widget.m_chkShot->setChecked(false);
+    widget.load_combo();
+    EXPECT_TRUE(listed().isEmpty());
+
+    const std::string file = merge->m_mergePath + "/points.csv";
+    VelmoraFileSystem::instance().text_save(file, {"X,Y,Depth,Other", "100,100,5,6"});
+    widget.m_file->m_lePath->setText(QString::fromStdString(file));
+    widget.load_file();
+    widget.m_comboEasting->selectText("Y");
+    widget.m_comboValue->selectText("Other");
+    widget.load_file();
+    EXPECT_EQ(widget.m_comboEasting->currentText(), "Y");
+    EXPECT_EQ(widget.m_comboNorthing->currentText(), "X");
+    EXPECT_EQ(widget.m_comboValue->currentText(), "Other");
+
+    widget.m_chkShot->setChecked(true);
+    widget.m_comboColumn->setEditText("ShotID");
+    ModalAnswers answers;
+    widget.import();
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title + " / " + answers.m_seen[0].text, "Cannot import / Column name not valid");
+    EXPECT_EQ(cellOf(*merge->shot_table(), 1003, "ShotID"), 1003);
+}
+
+// The two point methods: the earlier of equally near points, and a blend in
+// which a point under the station weighs 100 and the other 100 / 101.
+TEST(ASCIIImportPoints, NearestAndInverseSquare)
+{
+    const ASCIIImportPoints p{{0, 10, -10}, {0, 0, 0}, {10, 20, 30}};
+    EXPECT_EQ(p.nearest(0, 0), 10);
+    EXPECT_EQ(p.nearest(5, 0), 10);
+    EXPECT_EQ(p.nearest(-5, 0), 10);
+    EXPECT_EQ(p.nearest(5.1, 0), 20);
+    const ASCIIImportPoints two{{0, 10}, {0, 0}, {10, 20}};
+    EXPECT_NEAR(two.inverseSquare(0, 0), 10.0980392, 1e-7);
+    const ASCIIImportPoints none;
+    EXPECT_EQ(none.nearest(1, 1), 0);
+    EXPECT_EQ(none.inverseSquare(1, 1), 0);
+}
+
+// The grid method's cells: two more than the range holds, a position in the
+// cell of its rounded index, nothing outside or for NaN, no grid of 10^9
+// cells.
+TEST(ASCIIImportGrid, CellLayout)
+{
+    const auto range = [](double lo, double hi) {
+        Bounds b;
+        b.update(lo);
+        b.update(hi);
+        return b;
+    };
+    ASCIIImportGrid g;
+    ASSERT_TRUE(g.setup(range(0, 1000), range(-50, 250), 100));
+    EXPECT_EQ(g.nx, 12);
+    EXPECT_EQ(g.ny, 5);
+    struct Case {
+        double x, y;
+        bool inside;
+        int32_t i, j;
+    };
+    for (const Case& c : {Case{0, -50, true, 0, 0}, Case{49.9, 0, true, 0, 1}, Case{50, 0, true, 1, 1},
+                          Case{1149.9, 399.9, true, 11, 4}, Case{1150, 0, false, 0, 0}, Case{-50.1, 0, false, 0, 0},
+                          Case{NAN, 0, false, 0, 0}}) {
+        int32_t i = -1, j = -1;
+        EXPECT_EQ(g.cell(c.x, c.y, i, j), c.inside) << c.x << " " << c.y;
+        if (c.inside) {
+            EXPECT_EQ(i, c.i);
+            EXPECT_EQ(j, c.j);
+        }
+    }
+    EXPECT_FALSE(g.setup(range(0, 1e7), range(0, 1e7), 100));
+    EXPECT_FALSE(g.setup(Bounds(), range(0, 1), 100));
+}
+
+// Binning in cell order fills the grid as adding each point where it lies
+// does, for scattered points and for points in every cell.
+TEST(ASCIIImportGrid, BinningMatchesAddingEachPoint)
+{
+    for (const auto& [count, side] : std::vector<std::pair<int, double>>{{500, 10000.0}, {20000, 2000.0}}) {
+        std::mt19937 gen(7);
+        std::uniform_real_distribution<double> u(0.0, side);
+        ASCIIImportPoints p;
+        for (int k = 0; k < count; ++k) {
+            p.e.push_back(u(gen));
+            p.n.push_back(u(gen));
+            p.v.push_back(std::fmod(p.e.back(), 37.0) + 0.001 * p.n.back());
+        }
+        Bounds x, y;
+        x.update(0);
+        x.update(side);
+        y = x;
+        ASCIIImportGrid g;
+        ASSERT_TRUE(g.setup(x, y, 100));
+        auto binned = Interpolator_EmptyGrid::create(g.nx, g.ny, true);
+        auto added = Interpolator_EmptyGrid::create(g.nx, g.ny, true);
+        g.bin(*binned, p);
+        for (int k = 0; k < count; ++k) {
+            int32_t i = 0, j = 0;
+            if (g.cell(p.e[k], p.n[k], i, j)) added->add(i, j, static_cast<float>(p.v[k]), 1.0f);
+        }
+        const auto a = binned->compute(20, true), b = added->compute(20, true);
+        for (int32_t i = 0; i < g.nx; ++i)
+            for (int32_t j = 0; j < g.ny; ++j)
+                ASSERT_NEAR(a->m_data[i][j], b->m_data[i][j], 1e-5f * (1.0f + std::fabs(b->m_data[i][j])))
+                    << count << " points, cell " << i << " " << j;
     }
 }
 

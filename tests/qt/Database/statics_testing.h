@@ -1,7 +1,7 @@
 #pragma once
 
-// A merge of one shot and one station with a one-refractor delay-time model
-// "dt": both points at "Elevation" 100 with "Depth" 0, "Velocity_0" 600,
+// A merge of one shot and one station (unless told otherwise) with a
+// one-refractor delay-time model "dt": all points at "Elevation" 100 with "Depth" 0, "Velocity_0" 600,
 // "Velocity_1" 2500, "DelayTime_1" 20, and the refractor at 90 under the
 // shot and 80 under the station.
 
@@ -21,12 +21,13 @@
 namespace Tarnwick::Test {
 
 struct StaticsMerge {
-    SmallMerge merge{1, 1};
+    SmallMerge merge;
     std::shared_ptr<ModelGrid> grid = std::make_shared<ModelGrid>();
     std::shared_ptr<Model_DT> model;
     std::string folder;
 
-    explicit StaticsMerge(bool withRefractor = true)
+    explicit StaticsMerge(bool withRefractor = true, int32_t shots = 1, int32_t stations = 1)
+        : merge(shots, stations)
     {
         for (const auto& t : {merge->shot_table(), merge->station_table()}) {
             t->column_set_double("Elevation", 100.0);

@@ -1,0 +1,474 @@
+#include "qt/Database/modeldatabasebutton.h"
+
+#include "data/DelayTime/model_dt.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Database/asciiimportwidget.h"
+#include "qt/Database/staticsbutton.h"
+#include "qt/Database/staticscomputationwidget.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "tests/qt/Database/statics_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/screenshot_testing.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QUrl>
+#include <QMenu>
+#include <QSignalSpy>
+
+#if __has_include("qt/Database/csv_import2d_pointnumber_widget.h")
+#include "qt/Database/csv_import2d_pointnumber_widget.h"
+#define VELMORA_CSV_IMPORT_PANELS 1
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+std::vector<std::string> entries(const QMenu* menu)
+{
+    std::vector<std::string> out;
+    for (QAction* a : menu->actions()) out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    return out;
+}
+
+QAction* entry(const QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+std::vector<double> values(const std::shared_ptr<Table>& t, const std::string& name)
+{
+    std::vector<double> v;
+    const int32_t c = t->column_index(name, -1);
+    if (c < 0) return v;
+    for (int64_t r = 0; r < t->row_count(); ++r) v.push_back(t->getDouble(static_cast<uint64_t>(r), c));
+    return v;
+}
+
+void setValues(const std::shared_ptr<Table>& t, const std::string& name, const std::vector<double>& v)
+{
+    const int32_t c = t->column_add(name, ColumnType::Double);
+    for (size_t r = 0; r < v.size(); ++r) t->putDouble(r, c, v[r]);
+}
+
+bool exists(const std::string& path) { return VelmoraFileSystem::instance().file_exists(path); }
+
+// Two shots and two stations with A and B in the delay-time model "dt".
+struct TwoByTwo : StaticsMerge {
+    TwoByTwo() : StaticsMerge(false, 2, 2)
+    {
+        setValues(model->table_shot(), "A", {1, 2});
+        setValues(model->table_shot(), "B", {10, 20});
+        setValues(model->table_station(), "A", {3, 4});
+        setValues(model->table_station(), "B", {30, 40});
+        model->geom_saveColumn("A");
+        model->geom_saveColumn("B");
+    }
+};
+
+}  // namespace
+
+// Captures the folders the desktop is asked to open.
+class ExportFolders : public QObject {
+    Q_OBJECT
+public:
+    ExportFolders() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~ExportFolders() override { QDesktopServices::unsetUrlHandler("file"); }
+    std::vector<QUrl> m_urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { m_urls.push_back(url); }
+};
+
+TEST(ModelDatabaseButton, MenuEntriesInOrder)
+{
+    const std::vector<std::string> geometry = {"Geometry: Move shots and stations to predicted locations",
+                                               "Geometry: Move the shots and stations to their original locations",
+                                               "-"};
+    std::vector<std::string> expected = {"Open SQLite editor (column math, etc)",
+                                         "Import ASCII file",
+                                         "-",
+                                         "Import: Information from Cardovane CSV files",
+                                         "Import: From a Merge database using coordinates",
+                                         "Import: From a Model database using coordinates",
+                                         "-",
+                                         "Import 2D: Shot data from an ASCII file using PointNumber",
+                                         "Import 2D: Station data from an ASCII file using PointNumber",
+                                         "-",
+                                         "Import: Shot data from an ASCII file using coordinates",
+                                         "Import: Station data from an ASCII file using coordinates",
+                                         "-",
+                                         "Import: Residual statics from solution directory",
+                                         "-",
+                                         "Difference: From a Model database using coordinates",
+                                         "-",
+                                         "Modify: Add two columns using scalar",
+                                         "Modify: Interpolate bad values",
+                                         "-",
+                                         "Polygon edit - interpolate inside",
+                                         "Polygon edit - extrapolate outside",
+                                         "Polygon edit - smooth inside",
+                                         "Polygon edit - smooth outside",
+                                         "Polygon edit - set constant inside",
+                                         "Polygon edit - set constant outside",
+                                         "-",
+                                         "Compute outliers (helps find merge zone issues)",
+                                         "Smooth and compute short wavelength residual",
+                                         "-",
+                                         "Set water velocity"};
+    StaticsMerge f(false);
+    ModelDatabaseButton plain(f.merge.m_merge, f.model, 0);
+    EXPECT_EQ(plain.text(), "Model Database");
+    EXPECT_EQ(entries(plain.menu()), expected);
+    EXPECT_EQ(plain.m_columnName, "EDITTHIS");
+    expected.insert(expected.begin() + 3, geometry.begin(), geometry.end());
+    ModelDatabaseButton delayTime(f.merge.m_merge, f.model, 1);
+    EXPECT_EQ(entries(delayTime.menu()), expected);
+    const QSize menuSize = delayTime.menu()->sizeHint();
+    screenshot(*delayTime.menu(), "model_database_menu", menuSize.width(), menuSize.height());
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), "-"), 10);
+    EXPECT_EQ(expected.size(), 34u);
+}
+
+// The three coordinate entries are offered but do nothing.
+TEST(ModelDatabaseButton, CoordinateEntriesDoNothing)
+{
+    TwoByTwo f;
+    ModelDatabaseButton b(f.merge.m_merge, f.model, 1);
+    QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
+    QSignalSpy database(f.merge.m_merge.get(), &Program_Merge::signal_database_modified);
+    const auto before = f.model->geometry_column_names();
+    ModalAnswers answers;
+    for (const char* text : {"Import: From a Merge database using coordinates",
+                             "Import: From a Model database using coordinates",
+                             "Difference: From a Model database using coordinates"})
+        entry(b.menu(), text)->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(answers.m_seen.empty());
+    EXPECT_EQ(modified.count() + database.count(), 0);
+    EXPECT_EQ(f.model->geometry_column_names(), before);
+}
+
+TEST(ModelDatabaseButton, ColumnAdditionWritesBothTablesAndSavesThem)
+{
+    struct Case {
+        const char* scalar;
+        const char* output;
+        std::vector<double> shots, stations;  // empty: the column is not made
+        const char* box;                      // refusal shown, or ""
+    };
+    const std::vector<Case> cases = {
+        {"-1", "Diff", {-9, -18}, {-27, -36}, ""},
+        {"not a number", "Sum", {11, 22}, {33, 44}, ""},
+        {"2", "", {}, {}, ""},
+        {"-1", "../x", {}, {}, "Cannot import / Column name not valid"},
+        {"-1", "ShotID", {}, {}, "Cannot import / Column name not valid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        TwoByTwo f;
+        ScriptedAskScope scope;
+        ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
+        QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
+        const auto ids = values(f.model->table_shot(), "ShotID");
+        QString scalarShown;
+        ModalAnswers answers;
+        answers.ok([&](QWidget* dialog) {
+            chooseLabeled(dialog, "Column 1", "A");
+            chooseLabeled(dialog, "Column 2", "B");
+            setLabeledText(dialog, "Scalar", c.scalar);
+            setLabeledText(dialog, "Output columns", c.output);
+            // The scalar field shows the value used once the dialog closes.
+            auto* scalar = labeledControl<QLineEdit>(dialog, "Scalar");
+            QObject::connect(scalar, &QLineEdit::textChanged, [&scalarShown](const QString& t) { scalarShown = t; });
+            if (std::string(c.output) == "Diff") screenshot(*dialog, "column_addition", 460, 200);
+        });
+        entry(b.menu(), "Modify: Add two columns using scalar")->trigger();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Add two columns using scalar");
+        EXPECT_EQ(scope.ask->boxes(), c.box[0] ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+        EXPECT_EQ(values(f.model->table_shot(), "ShotID"), ids);
+        if (c.shots.empty()) {
+            EXPECT_EQ(modified.count(), 0);
+            if (*c.output) {
+                EXPECT_FALSE(f.model->table_station()->column_exists(c.output));
+            }
+            continue;
+        }
+        EXPECT_EQ(modified.count(), 1);
+        if (std::string(c.scalar) == "not a number") {
+            EXPECT_EQ(scalarShown, "1");
+        }
+        EXPECT_EQ(values(f.model->table_shot(), c.output), c.shots);
+        EXPECT_EQ(values(f.model->table_station(), c.output), c.stations);
+        // Saved: a model read again from its folder has the column.
+        Model_DT reread(f.folder, f.merge->shot_table(), f.merge->station_table());
+        EXPECT_EQ(values(reread.table_shot(), c.output), c.shots);
+        EXPECT_EQ(values(reread.table_station(), c.output), c.stations);
+    }
+}
+
+// A constant column has no outliers: the output is 0 in every row of both
+// tables, and saved.
+TEST(ModelDatabaseButton, OutlierOfAConstantColumnIsZero)
+{
+    StaticsMerge f(false, 3, 4);
+    f.setColumn("Flat", 7.0);
+    ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
+    QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
+    ModalAnswers answers;
+    answers.ok([](QWidget* dialog) {
+        chooseLabeled(dialog, "Input column", "Flat");
+        setLabeledText(dialog, "Smooth radius (ft/m)", "5");
+        screenshot(*dialog, "outlier", 420, 140);
+    });
+    testing::internal::CaptureStdout();
+    entry(b.menu(), "Compute outliers (helps find merge zone issues)")->trigger();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "Outlier computation");
+    EXPECT_NE(out.find("ModelDatabaseButton::computeOutlier() Outlier"), std::string::npos);
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(values(f.model->table_shot(), "Outlier"), std::vector<double>(3, 0.0));
+    EXPECT_EQ(values(f.model->table_station(), "Outlier"), std::vector<double>(4, 0.0));
+    EXPECT_TRUE(exists(f.folder + "/StationTable/Outlier_column.bin"));
+}
+
+// Smoothing into "Datum_Final" also saves the datum in the merge's tables; a
+// name differing only in letter case leaves the merge's files as they were.
+TEST(ModelDatabaseButton, SmoothingIntoTheFinalDatumUpdatesTheMerge)
+{
+    for (const char* name : {"Datum_Final", "datum_final"}) {
+        SCOPED_TRACE(name);
+        StaticsMerge f(false, 2, 3);
+        f.setColumn("Flat", 250.0);
+        const auto savedBefore = values(f.merge.reopen()->station_table(), "Datum_Final");
+        ASSERT_EQ(savedBefore.size(), 3u);
+        ASSERT_NE(savedBefore[0], 260.0);
+        ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
+        QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
+        ModalAnswers answers;
+        answers.ok([name](QWidget* dialog) {
+            chooseLabeled(dialog, "Input column", "Flat");
+            setLabeledText(dialog, "Output column, smoothed", name);
+            setLabeledText(dialog, "Output column, short wavelength", "Short");
+            setLabeledText(dialog, "Smoothed output shift", "10");
+            if (std::string(name) == "Datum_Final") screenshot(*dialog, "smooth", 460, 200);
+        });
+        testing::internal::CaptureStdout();
+        entry(b.menu(), "Smooth and compute short wavelength residual")->trigger();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Smooth and short wavelength computation");
+        EXPECT_EQ(modified.count(), 1);
+        EXPECT_EQ(values(f.model->table_station(), name), std::vector<double>(3, 260.0));
+        // What the merge's folders hold now.
+        const auto merge = f.merge.reopen();
+        if (std::string(name) == "Datum_Final") {
+            EXPECT_EQ(values(merge->station_table(), "Datum_Final"), std::vector<double>(3, 260.0));
+            EXPECT_EQ(values(merge->shot_table(), "Datum_Final"), std::vector<double>(2, 260.0));
+        } else {
+            EXPECT_EQ(values(merge->station_table(), "Datum_Final"), savedBefore);
+        }
+    }
+}
+
+// Whatever the dialog's end, the merge hears that its database may have
+// changed.
+TEST(ModelDatabaseButton, AsciiImportAlwaysTellsTheMerge)
+{
+    TwoByTwo f;
+    ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
+    QSignalSpy database(f.merge.m_merge.get(), &Program_Merge::signal_database_modified);
+    ModalAnswers answers;
+    answers.cancel();
+    answers.then([](QWidget* dialog) {
+        auto* panel = dialog->findChild<ASCIIImportWidget*>();
+        ASSERT_NE(panel, nullptr);
+        // The model's tables are the ones changed.
+        EXPECT_EQ(panel->m_stationTable, panel->m_model->table_station());
+        screenshot(*dialog, "ascii_import", 640, 560);
+        ModalAnswers::accept()(dialog);
+    });
+    entry(b.menu(), "Import ASCII file")->trigger();
+    entry(b.menu(), "Import ASCII file")->trigger();
+    ASSERT_EQ(answers.m_seen.size(), 2u);
+    EXPECT_EQ(answers.m_seen[0].title, "Import ASCII data");
+    EXPECT_EQ(database.count(), 2);
+}
+
+// The table editor's recorded columns reach the merge; a recorded name that
+// cannot be a column file does not, and the others still do.
+TEST(ModelDatabaseButton, EditedColumnsGoOnToTheMerge)
+{
+    StaticsMerge f(false, 2, 2);
+    ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
+    QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
+    {
+        // Cancelled: nothing changes, nothing is said.
+        ModalAnswers answers;
+        entry(b.menu(), "Open SQLite editor (column math, etc)")->trigger();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "SQLite database editor");
+        EXPECT_EQ(modified.count(), 0);
+    }
+    // A column of each side's own (the model shares the columns it was
+    // built with).
+    setValues(f.merge->station_table(), "Edited", {0, 0});
+    setValues(f.merge->shot_table(), "Edited", {0, 0});
+    setValues(f.model->table_station(), "Edited", {101, 102});
+    setValues(f.model->table_shot(), "Edited", {111, 112});
+    testing::internal::CaptureStdout();
+    const bool changed = b.mergeEditedColumns({{"Shot", "../Edited"}, {"Station", "Edited"}, {"Shot", "ShotID"}});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(changed);
+    EXPECT_NE(out.find("ModelDatabaseButton::openSQLEditor() Station Edited"), std::string::npos);
+    EXPECT_EQ(values(f.merge->station_table(), "Edited"), (std::vector<double>{101, 102}));
+    EXPECT_EQ(values(f.merge->shot_table(), "Edited"), (std::vector<double>{0, 0}));
+    EXPECT_EQ(values(f.merge->shot_table(), "ShotID"), (std::vector<double>{1000, 1001}));
+    EXPECT_TRUE(exists(f.merge.m_folder + "/StationTable/Edited_column.bin"));
+    EXPECT_FALSE(exists(f.merge.m_folder + "/Edited_column.bin"));
+    EXPECT_FALSE(b.mergeEditedColumns({{"Shot", "NoSuchColumn"}}));
+
+    // "Elevation" came from the merge: the model's table holds the merge's
+    // own column, so the edit is saved into the merge's folder as well.
+    setValues(f.model->table_station(), "Elevation", {120, 121});
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(b.mergeEditedColumns({{"Station", "Elevation"}}));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(values(f.merge.reopen()->station_table(), "Elevation"), (std::vector<double>{120, 121}));
+}
+
+#ifdef VELMORA_CSV_IMPORT_PANELS
+// The PointNumber panel opens with the remembered name and remembers the one
+// typed; the station column takes each line's value by PointNumber.
+TEST(ModelDatabaseButton, PointNumberImportOfStations)
+{
+    StaticsMerge f(false, 1, 4);  // PointNumbers 100..103
+    const std::string file = f.merge.m_folder + "/points.csv";
+    VelmoraFileSystem::instance().text_save(file, {"101,5.5", "102,7"});
+    ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
+    QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
+    QString offered;
+    ModalAnswers answers;
+    answers.ok([&](QWidget* dialog) {
+        auto* panel = dialog->findChild<CSV_Import2D_PointNumber_Widget*>();
+        ASSERT_NE(panel, nullptr);
+        offered = panel->m_leColumn->text();
+        panel->m_file->m_lePath->setText(QString::fromStdString(file));
+        panel->m_leColumn->setText("Imported");
+        screenshot(*dialog, "pointnumber_import", 520, 160);
+    });
+    testing::internal::CaptureStdout();
+    entry(b.menu(), "Import 2D: Station data from an ASCII file using PointNumber")->trigger();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "Import 2D information from file");
+    EXPECT_EQ(offered, "EDITTHIS");
+    EXPECT_EQ(b.m_columnName, "Imported");
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(values(f.model->table_station(), "Imported"), (std::vector<double>{-999999, 5.5, 7, -999999}));
+}
+#endif
+
+// The station statics of one model, exported with the statics menu, read
+// back through "Import ASCII file" of a second model: the nearest point of
+// each station is its own exported row, so the statics come back.
+TEST(ModelDatabaseButton, ExportedStationStaticsImportBack)
+{
+    StaticsMerge f(true, 2, 6);
+    setValues(f.model->table_station(), "Elevation_1", {80, 83.5, 77, 91.25, 85, 79.125});
+    f.model->geom_saveColumn("Elevation_1");
+    {
+        ScriptedAskScope scope;
+        StaticsComputationWidget w(f.merge.m_merge, f.model, nullptr, nullptr);
+        w.m_leName->setText("KA");
+        w.m_cmbTie->setCurrentIndex(3);
+        testing::internal::CaptureStdout();
+        w.do_stuff();
+        testing::internal::GetCapturedStdout();
+    }
+    const auto statics = values(f.model->table_station(), "Statics_KA");
+    ASSERT_EQ(statics.size(), 6u);
+    ASSERT_NE(statics[0], statics[1]);
+
+    StaticsButton exporter(f.merge.m_merge);
+    exporter.setModelDT(f.model);
+    ExportFolders opened;
+    {
+        ModalAnswers answers;
+        testing::internal::CaptureStdout();
+        entry(exporter.menu(), "Export statics - all statics fields saved in three files")->trigger();
+        testing::internal::GetCapturedStdout();
+    }
+    ASSERT_EQ(opened.m_urls.size(), 1u);
+    const QString folder = opened.m_urls[0].toLocalFile();
+    const QString stamp = QDir(folder).dirName();
+    std::vector<std::string> legend;
+    VelmoraFileSystem::instance().text_read((folder + "/" + stamp + "_legend.txt").toStdString(), legend, true);
+    QString exportName;
+    for (size_t i = 0; i + 2 < legend.size(); ++i)
+        if (legend[i + 2] == "Statics column name: Statics_KA")
+            exportName = QString::fromStdString(legend[i].substr(20));
+    ASSERT_FALSE(exportName.isEmpty());
+    const QString csv = folder + "/" + stamp + "_station.csv";
+
+    const std::string folder2 = f.merge->path_delayTime("dt2");
+    QDir().mkpath(QString::fromStdString(folder2));
+    auto second = std::make_shared<Model_DT>(folder2, "dt2", f.merge->shot_table(), f.merge->station_table(), f.grid);
+    ModelDatabaseButton importer(f.merge.m_merge, second, 1);
+    ScriptedAskScope scope;
+    scope.ask->yesNo = {true};
+    ModalAnswers answers;
+    answers.then([&](QWidget* dialog) {
+        auto* panel = dialog->findChild<ASCIIImportWidget*>();
+        ASSERT_NE(panel, nullptr);
+        panel->m_file->m_lePath->setText(csv);
+        panel->m_radComma->setChecked(true);
+        panel->load_file();
+        panel->m_comboEasting->selectText("Easting");
+        panel->m_comboNorthing->selectText("Northing");
+        panel->m_comboValue->selectText(exportName);
+        panel->m_chkShot->setChecked(false);
+        panel->load_combo();
+        panel->m_comboColumn->setEditText("Statics_Back");
+        panel->m_radNearest->setChecked(true);
+        testing::internal::CaptureStdout();
+        panel->import();
+        testing::internal::GetCapturedStdout();
+        ModalAnswers::accept()(dialog);
+    });
+    entry(importer.menu(), "Import ASCII file")->trigger();
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(scope.ask->of("question"), std::vector<std::string>{"Database modification / Ok to modify Statics_Back?"});
+
+    // By station ID, in memory and as saved.
+    Model_DT reread(folder2, f.merge->shot_table(), f.merge->station_table());
+    for (const auto& table : {second->table_station(), reread.table_station()}) {
+        const auto back = values(table, "Statics_Back");
+        ASSERT_EQ(back.size(), statics.size());
+        for (int64_t id = 2000; id < 2006; ++id)
+            EXPECT_NEAR(cellOf(*table, id, "Statics_Back"), cellOf(*f.model->table_station(), id, "Statics_KA"), 1e-6)
+                << "station " << id;
+    }
+    EXPECT_FALSE(second->table_shot()->column_exists("Statics_Back"));
+}
+
+#include "modeldatabasebutton_test.moc"
