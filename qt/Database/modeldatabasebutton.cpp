@@ -7,6 +7,9 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "qt/Database/asciiimportwidget.h"
+#include "qt/Database/csv_import2d_pointnumber_widget.h"
+#include "qt/Database/csv_import_widget.h"
+#include "qt/Database/modelmergecolumnsave.h"
 #include "qt/Database/sqlitewidgetdialog.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -14,13 +17,6 @@
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
-// The CSV import panels come with their own sources; until those are part of
-// the build the four CSV entries open nothing.
-#if __has_include("qt/Database/csv_import_widget.h") && __has_include("qt/Database/csv_import2d_pointnumber_widget.h")
-#include "qt/Database/csv_import2d_pointnumber_widget.h"
-#include "qt/Database/csv_import_widget.h"
-#define VELMORA_CSV_IMPORT_PANELS 1
-#endif
 
 #include <QLabel>
 #include <QLineEdit>
@@ -49,14 +45,6 @@ bool outputNameAccepted(QWidget* parent, const std::string& name)
     return false;
 }
 
-// Whether both tables hold the same column object under the name.
-bool sharesColumn(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b, const std::string& name)
-{
-    if (!a || !b) return false;
-    const int32_t ia = a->column_index(name, -1), ib = b->column_index(name, -1);
-    return ia >= 0 && ib >= 0 && a->column_at(ia) == b->column_at(ib);
-}
-
 // The tool dialogs' form: the shared grid of the column tools.
 GridLayoutWidget* newForm() { return new GridLayoutWidget(3, 3); }
 
@@ -67,7 +55,6 @@ ComboStringList* addColumnCombo(GridLayoutWidget* form, const QString& label, in
     return combo;
 }
 
-#ifdef VELMORA_CSV_IMPORT_PANELS
 // One CSV import panel on the model's "Shot" or "Station" table, opened with
 // the remembered column name; accepted, it imports and the name typed is
 // remembered. True when accepted.
@@ -86,7 +73,6 @@ bool runImportPanel(QWidget* parent, const std::shared_ptr<Program_Merge>& merge
     columnName = panel->m_leColumn->text();
     return true;
 }
-#endif
 
 }  // namespace
 
@@ -169,7 +155,7 @@ bool ModelDatabaseButton::mergeEditedColumns(const std::vector<std::pair<std::st
         if (!station && table != "Shot") continue;
         const auto modelTable = station ? m_model->table_station() : m_model->table_shot();
         const auto mergeTable = station ? m_merge->station_table() : m_merge->shot_table();
-        if (sharesColumn(modelTable, mergeTable, column)) {
+        if (tablesShareColumn(modelTable, mergeTable, column)) {
             // A column the model took from the merge is the merge's very
             // column: the edit is in the merge's table already, so comparing
             // finds nothing to carry; its file is saved here.
@@ -195,7 +181,6 @@ void ModelDatabaseButton::asciiImport()
     Q_EMIT m_merge->signal_database_modified();
 }
 
-#ifdef VELMORA_CSV_IMPORT_PANELS
 void ModelDatabaseButton::importShotUsingCoordsCSV()
 {
     if (runImportPanel<CSV_Import_Widget>(this, m_merge, m_model, "Shot",
@@ -225,15 +210,6 @@ void ModelDatabaseButton::importStation2DPointNumberCSV()
                                                         m_columnName))
         Q_EMIT modelModified();
 }
-#else
-void ModelDatabaseButton::importShotUsingCoordsCSV() {}
-
-void ModelDatabaseButton::importStationUsingCoordsCSV() {}
-
-void ModelDatabaseButton::importShot2DPointNumberCSV() {}
-
-void ModelDatabaseButton::importStation2DPointNumberCSV() {}
-#endif
 
 void ModelDatabaseButton::importProjectCoords() {}
 

@@ -6,10 +6,7 @@
 
 namespace Tarnwick {
 
-namespace {
-
-// Whether both tables hold the one column object under that name.
-bool sharesColumn(const std::shared_ptr<Table>& model, const std::shared_ptr<Table>& merge,
+bool tablesShareColumn(const std::shared_ptr<Table>& model, const std::shared_ptr<Table>& merge,
                   const std::string& column)
 {
     if (!model || !merge || model == merge) return false;
@@ -20,16 +17,14 @@ bool sharesColumn(const std::shared_ptr<Table>& model, const std::shared_ptr<Tab
     return object && object == merge->column_at(theirs);
 }
 
-}  // namespace
-
 bool modelMergeColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
                           bool* mergeSaved)
 {
     if (mergeSaved) *mergeSaved = false;
     const bool saved = model.geom_saveColumn(column);
     if (!merge || !merge->valid()) return saved;
-    if (sharesColumn(model.table_shot(), merge->shot_table(), column) ||
-        sharesColumn(model.table_station(), merge->station_table(), column)) {
+    if (tablesShareColumn(model.table_shot(), merge->shot_table(), column) ||
+        tablesShareColumn(model.table_station(), merge->station_table(), column)) {
         merge->geometry_save(column);
         if (mergeSaved) *mergeSaved = true;
     }

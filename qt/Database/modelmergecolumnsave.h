@@ -7,6 +7,12 @@ namespace Tarnwick {
 
 class Model_Base;
 class Program_Merge;
+class Table;
+
+// Whether both tables hold the one column object under that name (a model's
+// table shares the columns it linked from the merge's table).
+bool tablesShareColumn(const std::shared_ptr<Table>& model, const std::shared_ptr<Table>& merge,
+                       const std::string& column);
 
 // Saves a column of the model's shot and station tables after an edit, and
 // the merge's column of that name too when the model's table holds the

@@ -4,6 +4,8 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/asciiimportwidget.h"
+#include "qt/Database/csv_import2d_pointnumber_widget.h"
+#include "qt/Database/sqlitewidget.h"
 #include "qt/Database/staticsbutton.h"
 #include "qt/Database/staticscomputationwidget.h"
 #include "qt/Shared/combostringlist.h"
@@ -23,10 +25,6 @@
 #include <QMenu>
 #include <QSignalSpy>
 
-#if __has_include("qt/Database/csv_import2d_pointnumber_widget.h")
-#include "qt/Database/csv_import2d_pointnumber_widget.h"
-#define VELMORA_CSV_IMPORT_PANELS 1
-#endif
 
 #include <gtest/gtest.h>
 
@@ -356,7 +354,6 @@ TEST(ModelDatabaseButton, EditedColumnsGoOnToTheMerge)
     EXPECT_EQ(values(f.merge.reopen()->station_table(), "Elevation"), (std::vector<double>{120, 121}));
 }
 
-#ifdef VELMORA_CSV_IMPORT_PANELS
 // The PointNumber panel opens with the remembered name and remembers the one
 // typed; the station column takes each line's value by PointNumber.
 TEST(ModelDatabaseButton, PointNumberImportOfStations)
@@ -386,7 +383,6 @@ TEST(ModelDatabaseButton, PointNumberImportOfStations)
     EXPECT_EQ(modified.count(), 1);
     EXPECT_EQ(values(f.model->table_station(), "Imported"), (std::vector<double>{-999999, 5.5, 7, -999999}));
 }
-#endif
 
 // The station statics of one model, exported with the statics menu, read
 // back through "Import ASCII file" of a second model: the nearest point of
@@ -472,3 +468,28 @@ TEST(ModelDatabaseButton, ExportedStationStaticsImportBack)
 }
 
 #include "modeldatabasebutton_test.moc"
+
+// A model column linked from the merge ("Elevation") edited in the model's
+// SQL editor: the merge's file changes too, and the merge says so.
+TEST(ModelDatabaseButton, EditorUpdateOfAMergeColumnReachesTheMerge)
+{
+    StaticsMerge f(false, 2, 3);
+    ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
+    QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
+    QSignalSpy database(f.merge.m_merge.get(), &Program_Merge::signal_database_modified);
+    ModalAnswers answers;
+    answers.ok([](QWidget* dialog) {
+        auto* editor = dialog->findChild<SqliteWidget*>();
+        ASSERT_NE(editor, nullptr);
+        editor->m_leExecute->setText("UPDATE STATION SET Elevation = Elevation + 1");
+        editor->execute();
+        screenshot(*dialog, "f124b_model_sql_editor", 900, 600);
+    });
+    testing::internal::CaptureStdout();
+    entry(b.menu(), "Open SQLite editor (column math, etc)")->trigger();
+    std::cout << testing::internal::GetCapturedStdout();
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(database.count(), 1);
+    EXPECT_EQ(values(f.model->table_station(), "Elevation"), std::vector<double>(3, 101.0));
+    EXPECT_EQ(values(f.merge.reopen()->station_table(), "Elevation"), std::vector<double>(3, 101.0));
+}
