@@ -11,7 +11,7 @@ const char* kSource = "data/Shared/map_cascade";
 constexpr int kIndexBits = 40;
 constexpr uint64_t kIndexMask = (uint64_t(1) << kIndexBits) - 1;
 constexpr size_t kFirstCapacity = 16;
-// The largest share of used slots: MAXLOAD.
+// The largest share of used slots.
 constexpr size_t kLoadNumerator = 3;
 constexpr size_t kLoadDenominator = 4;
 
@@ -28,7 +28,7 @@ inline uint64_t mix(uint64_t h)
 // level only (the indices of one point) take neighbouring slots, so a survey
 // visited in key order touches each run of slots once.
 template <int N>
-map_cascade_detail::KeyHash hashOf(const int64_t* key)
+inline map_cascade_detail::KeyHash hashOf(const int64_t* key)
 {
     const uint64_t last = static_cast<uint64_t>(key[N - 1]);
     if (N == 1) {
@@ -63,7 +63,7 @@ size_t KeyIndex<N>::position(const int64_t* key, const map_cascade_detail::KeyHa
         if (slot == 0) return kNone;
         if ((slot & ~kIndexMask) == tag) {
             const size_t i = static_cast<size_t>(slot & kIndexMask) - 1;
-            if (sameKey<N>(m_entries[i].key, key)) return i;
+            if (sameKey<N>(entry(i).key, key)) return i;
         }
     }
 }
@@ -72,15 +72,15 @@ template <int N>
 const int64_t* KeyIndex<N>::find(const int64_t* key) const
 {
     const size_t i = position(key, hashOf<N>(key));
-    return i == kNone ? nullptr : &m_entries[i].value;
+    return i == kNone ? nullptr : &entry(i).value;
 }
 
 template <int N>
 void KeyIndex<N>::set(const int64_t* key, int64_t value)
 {
-    // At most MAXLOAD of the slots are used, counting the key as new.
-    if ((m_entries.size() + 1) * kLoadDenominator > m_slots.size() * kLoadNumerator)
-        rebuild(m_slots.empty() ? kFirstCapacity : m_slots.size() * 4);
+    // At most three slots in four are used, counting the key as new.
+    if ((m_count + 1) * kLoadDenominator > m_slots.size() * kLoadNumerator)
+        rebuild(m_slots.empty() ? kFirstCapacity : m_slots.size() * 2);
     // One probe finds the key or the empty slot it goes to.
     const KeyHash h = hashOf<N>(key);
     const uint64_t tag = tagOf(h);
@@ -89,18 +89,19 @@ void KeyIndex<N>::set(const int64_t* key, int64_t value)
         const uint64_t slot = m_slots[s];
         if (slot == 0) break;
         if ((slot & ~kIndexMask) == tag) {
-            Entry& e = m_entries[static_cast<size_t>(slot & kIndexMask) - 1];
+            Entry& e = entry(static_cast<size_t>(slot & kIndexMask) - 1);
             if (sameKey<N>(e.key, key)) {
                 e.value = value;
                 return;
             }
         }
     }
-    Entry e;
+    if ((m_count >> kBlockBits) == m_blocks.size())
+        m_blocks.push_back(std::make_unique<Entry[]>(size_t(1) << kBlockBits));
+    Entry& e = entry(m_count);
     for (int i = 0; i < N; ++i) e.key[i] = key[i];
     e.value = value;
-    m_entries.push_back(e);
-    m_slots[s] = tag | static_cast<uint64_t>(m_entries.size());
+    m_slots[s] = tag | static_cast<uint64_t>(++m_count);
 }
 
 template <int N>
@@ -108,8 +109,8 @@ void KeyIndex<N>::rebuild(size_t capacity)
 {
     m_slots.assign(capacity, 0);
     m_mask = capacity - 1;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        const KeyHash h = hashOf<N>(m_entries[i].key);
+    for (size_t i = 0; i < m_count; ++i) {
+        const KeyHash h = hashOf<N>(entry(i).key);
         uint64_t s = h.position & m_mask;
         while (m_slots[s] != 0) s = (s + 1) & m_mask;
         m_slots[s] = tagOf(h) | static_cast<uint64_t>(i + 1);

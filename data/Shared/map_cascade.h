@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Tarnwick {
@@ -14,10 +15,10 @@ struct KeyHash {
     uint64_t tag;
 };
 
-// A hash index over fixed-size integer keys: entries in insertion order, and
-// an open-addressing table of slots (linear probing) that holds each entry's
-// position with a few bits of its hash, so most probes never touch an entry
-// of another key. Nothing is removed.
+// A hash index over fixed-size integer keys: entries in insertion order, in
+// blocks that never move, and an open-addressing table of slots (linear
+// probing) that holds each entry's position with a few bits of its hash, so
+// most probes never touch an entry of another key. Nothing is removed.
 template <int N>
 class KeyIndex {
 public:
@@ -29,14 +30,17 @@ public:
     // The stored value of the key, or null.
     const int64_t* find(const int64_t* key) const;
     void set(const int64_t* key, int64_t value);
-    size_t size() const { return m_entries.size(); }
+    size_t size() const { return m_count; }
 
 private:
+    static constexpr int kBlockBits = 12;
+    Entry& entry(size_t i) const { return m_blocks[i >> kBlockBits][i & ((size_t(1) << kBlockBits) - 1)]; }
     static constexpr size_t kNone = ~size_t(0);
     size_t position(const int64_t* key, const KeyHash& hash) const;
     void rebuild(size_t capacity);
 
-    std::vector<Entry> m_entries;
+    std::vector<std::unique_ptr<Entry[]>> m_blocks;
+    size_t m_count = 0;
     // 0 for an empty slot, else (hash tag << kIndexBits) | (entry + 1).
     std::vector<uint64_t> m_slots;
     uint64_t m_mask = 0;
