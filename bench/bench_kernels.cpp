@@ -247,7 +247,7 @@ void BM_MapInsert_Cascade(benchmark::State& state)
     for (auto _ : state) {
         auto m = std::make_unique<Map_Cascade_3>();
         fill(*m);
-        benchmark::DoNotOptimize(m->m_map.size());
+        benchmark::DoNotOptimize(m->size());
         state.PauseTiming();
         m.reset();
         state.ResumeTiming();

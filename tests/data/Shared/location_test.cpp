@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Tarnwick;
@@ -165,4 +168,42 @@ TEST(MapCascade, ContainsGetSetAndSize)
     Map_Cascade_1 one;
     EXPECT_EQ(one.get(4), -9999);
     EXPECT_EQ(reports.messages(), (std::vector<std::string>{"bad key", "bad key", "Bad key"}));
+}
+
+// Many keys, through the table's growth: extreme and negative values, keys
+// differing in one level only, overwrites; checked against an ordered map.
+TEST(MapCascade, AgreesWithAnOrderedMapThroughGrowth)
+{
+    Map_Cascade_3 three;
+    Map_Cascade_2 two;
+    Map_Cascade_1 one;
+    std::map<std::tuple<int64_t, int64_t, int64_t>, int64_t> ref3;
+    std::map<std::pair<int64_t, int64_t>, int64_t> ref2;
+    std::map<int64_t, int64_t> ref1;
+    const int64_t extremes[] = {INT64_MIN, -1, 0, 1, INT64_MAX};
+    uint64_t x = 12345;
+    for (int64_t i = 0; i < 50000; ++i) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        const int64_t a = (i % 7 == 0) ? extremes[(x >> 20) % 5] : static_cast<int64_t>(x >> 50) - 4000;
+        const int64_t b = static_cast<int64_t>((x >> 30) % 300) - 150;
+        const int64_t c = static_cast<int64_t>((x >> 10) % 5);
+        three.set(a, b, c, i);
+        ref3[{a, b, c}] = i;
+        two.set(a, b, i);
+        ref2[{a, b}] = i;
+        one.set(a, i);
+        ref1[a] = i;
+    }
+    EXPECT_EQ(three.size(), static_cast<int64_t>(ref3.size()));
+    EXPECT_EQ(two.size(), ref2.size());
+    EXPECT_EQ(one.size(), ref1.size());
+    for (const auto& [k, v] : ref3) {
+        ASSERT_TRUE(three.contains(std::get<0>(k), std::get<1>(k), std::get<2>(k)));
+        ASSERT_EQ(three.get(std::get<0>(k), std::get<1>(k), std::get<2>(k)), v);
+        ASSERT_FALSE(three.contains(std::get<0>(k), std::get<1>(k), 5));
+    }
+    for (const auto& [k, v] : ref2) ASSERT_EQ(two.get(k.first, k.second), v);
+    for (const auto& [k, v] : ref1) ASSERT_EQ(one.get(k), v);
+    EXPECT_FALSE(two.contains(0, 151));
+    EXPECT_FALSE(one.contains(-5000));
 }
