@@ -32,6 +32,8 @@
 
 namespace Tarnwick::Test {
 
+// Runs f with standard output captured (shown with TEST_VERBOSE set, for
+// reading a failing test's own lines).
 template <typename F>
 auto quiet(F&& f)
 {

@@ -319,19 +319,37 @@ TEST(StaticsButtonEntries, DatumAtVelocity)
         EXPECT_TRUE(answers.m_seen.empty());
     }
     b.setModelAANS(f.aans);
-    ModalAnswers answers;
-    answers.ok([](QWidget* dialog) {
-        EXPECT_EQ(editLabelled(dialog, "Compute depth at this velocity:")->text(), "15000");
-        editLabelled(dialog, "Compute depth at this velocity:")->setText("5");
-    });
-    const std::string out = [&] {
-        testing::internal::CaptureStdout();
-        trigger(b.menu(), "Intermediate datum/Compute using velocity");
-        return testing::internal::GetCapturedStdout();
-    }();
-    EXPECT_NE(out.find("StaticsButton::int_velocity() START  geometry_Shot 1 geometry_Station 1"), std::string::npos)
-        << out;
+    {
+        ModalAnswers answers;
+        answers.ok([](QWidget* dialog) {
+            EXPECT_EQ(editLabelled(dialog, "Compute depth at this velocity:")->text(), "15000");
+            editLabelled(dialog, "Compute depth at this velocity:")->setText("5");
+        });
+        const std::string out = [&] {
+            testing::internal::CaptureStdout();
+            trigger(b.menu(), "Intermediate datum/Compute using velocity");
+            return testing::internal::GetCapturedStdout();
+        }();
+        EXPECT_NE(out.find("StaticsButton::int_velocity() START  geometry_Shot 1 geometry_Station 1"),
+                  std::string::npos)
+            << out;
+    }
     EXPECT_EQ(f.merge->staticsOptions_load()->value_get("DatumVelocity", ""), "11.000000");
+
+    // Slowness from 1 at 1200 to 0.25 at 800 (0.01875 less per node of 10):
+    // 2000 per second lies between the nodes at 940 and 930, placed linearly
+    // in velocity; the datum reaches the model's tables and the merge's files.
+    f.aans->threeD_Get(Hdr::Slowness)->fill_linear(1.0f, 0.25f);
+    const double p = 1000.0 / 0.5125, q = 1000.0 / 0.49375;
+    const double expected = 940.0 - (2000.0 - p) * 10.0 / (q - p);
+    ModalAnswers answers;
+    typeAndAccept(answers, {{"Compute depth at this velocity:", "2000"}});
+    quiet([&] {
+        trigger(b.menu(), "Intermediate datum/Compute using velocity");
+        return 0;
+    });
+    for (bool shots : {true, false})
+        for (double v : f.onDisk(shots, "Datum_Intermediate")) EXPECT_NEAR(v, expected, 0.01);
 }
 
 // Importing a datum: a column with one live value is refused; a valid one is
