@@ -189,7 +189,18 @@ void StaticsButton::storeDatumInMerge(const std::string& column)
         if (!model || !merge || model == merge || !model->column_exists(column)) continue;
         // Shared geometry columns already are the merge's.
         if (merge->column_exists(column) && merge->column(column) == model->column(column)) continue;
-        merge->column_copy_by_id(column, model);
+        // Rows the model does not hold keep the merge's value.
+        if (!model->prepMapIDForLookup()) continue;
+        const int32_t target = merge->column_add(column, ColumnType::Double);
+        const int32_t source = model->column_index(column, -1);
+        const int32_t id = merge->column_index(merge->id_column_name(), -1);
+        if (id < 0) continue;
+        for (int64_t r = 0; r < merge->row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            const auto found = model->m_mapID.find(merge->getInt64(row, id));
+            if (found == model->m_mapID.end()) continue;
+            merge->putDouble(row, target, model->getDouble(static_cast<uint64_t>(found->second), source));
+        }
     }
     m_merge->geometry_save(column);
 }

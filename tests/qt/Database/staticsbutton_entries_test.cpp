@@ -266,11 +266,24 @@ TEST(StaticsButtonEntries, ConstantDatums)
         EXPECT_EQ(lastHistory(*f.vns, 1), std::string(c.history) + "\n");
         EXPECT_EQ(f.merge->staticsOptions_load()->value_get(c.column, ""), format_c("%f", c.value));
     }
-    // Cancel changes nothing.
+    {
+        // Cancel changes nothing.
+        ModalAnswers answers;
+        answers.cancel();
+        trigger(b.menu(), "Intermediate datum/Set to a constant");
+        EXPECT_EQ(f.onDisk(true, "Datum_Intermediate"), std::vector<double>(3, 1500.0));
+    }
+    // A model whose shot table lacks shot 1001 keeps columns of its own there:
+    // its datum reaches the merge's rows it holds, the others keep theirs.
+    writeDelayTimeModel(*f.merge, "short", "XX", [](int64_t) { return 1.0; }, 1001);
+    auto model = quiet([&] { return f.merge->delayTime_get("short", true); });
+    ASSERT_TRUE(model);
+    b.setModelDT(model);
     ModalAnswers answers;
-    answers.cancel();
+    typeAndAccept(answers, {{"Intermediate datum", "1234"}});
     trigger(b.menu(), "Intermediate datum/Set to a constant");
-    EXPECT_EQ(f.onDisk(true, "Datum_Intermediate"), std::vector<double>(3, 1500.0));
+    EXPECT_EQ(f.onDisk(true, "Datum_Intermediate"), (std::vector<double>{1234.0, 1500.0, 1234.0}));
+    EXPECT_EQ(f.onDisk(false, "Datum_Intermediate"), std::vector<double>(4, 1234.0));
 }
 
 // "Compute final datum": the merge's final datum first zeroed, then the
