@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <iostream>
 #include <mutex>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -264,6 +265,33 @@ bool AANS_Model::verticalProfile(const std::string& name, double x, double y,
         weight[c] = l.weight_x[c] * l.weight_y[c];
     }
     const int32_t last = array->length3() - 1;
+    if (n > static_cast<uint64_t>(last) + 1) {
+        // More samples than depth nodes: the profile is linear in the four
+        // columns, so they are blended once and the samples read the blend.
+        thread_local std::vector<float> blend;
+        blend.resize(static_cast<size_t>(last) + 1);
+        for (int32_t k = 0; k <= last; ++k)
+            blend[static_cast<size_t>(k)] = weight[0] * column[0][k] + weight[1] * column[1][k] +
+                                            weight[2] * column[2][k] + weight[3] * column[3][k];
+        const float* b = blend.data();
+        for (uint64_t i = 0; i < n; ++i) {
+            const double g = (m_maximumZ - elevations->m_data[i]) / m_nodeSpacingZ;
+            float v;
+            if (!(g > 0.0)) {
+                v = b[0];
+            } else if (g >= static_cast<double>(last)) {
+                v = b[last];
+            } else {
+                const auto k = static_cast<int32_t>(g);
+                const auto w = static_cast<float>((k + 1) - g);
+                v = (1.0f - w) * b[k + 1] + w * b[k];
+            }
+            if (velocity && v > 1e-5f) v = 1000.0f / v;
+            values->m_data[i] = v;
+        }
+        values->minmax_stale = true;
+        return true;
+    }
     for (uint64_t i = 0; i < n; ++i) {
         const double g = (m_maximumZ - elevations->m_data[i]) / m_nodeSpacingZ;
         float v = 0.0f;

@@ -1494,12 +1494,13 @@ bool Tools_AANS::computeStatics_table(const std::shared_ptr<AANS_Model>& model, 
         const double w = table->getDouble(r, cE) - depth;
         const double F = table->getDouble(r, cF);
         const double I = table->getDouble(r, cI);
-        for (int32_t i = 0; i < kSamples; ++i)
-            z->set(static_cast<uint64_t>(i), static_cast<float>(w + i * (I - w) / (kSamples - 1)));
+        float* const zs = z->m_data;
+        const float* const ss = S->m_data;
+        for (int32_t i = 0; i < kSamples; ++i) zs[i] = static_cast<float>(w + i * (I - w) / (kSamples - 1));
         if (!model->verticalProfile(Hdr::Slowness, X, Y, z, S, false)) continue;
         double T = 0.0;
-        for (uint64_t i = 1; i < kSamples; ++i)
-            T += (S->get(i - 1) + S->get(i)) / 2.0 * std::abs(static_cast<double>(z->get(i - 1)) - z->get(i));
+        for (int32_t i = 1; i < kSamples; ++i)
+            T += (ss[i - 1] + ss[i]) / 2.0 * std::abs(static_cast<double>(zs[i - 1]) - zs[i]);
         table->putDouble(r, cT, T);
         double value = (F - I) * 1000.0 / replacementVelocity - T;
         if (applyResidual && cR >= 0) value += table->getDouble(r, cR) * residualScalar;

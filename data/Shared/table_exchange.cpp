@@ -150,8 +150,9 @@ void Table::replace_model_columns(const std::string& prefix, const std::shared_p
         const int32_t theirs = m.column_index(idName, -1);
         int64_t bad = 0;
         for (uint64_t r = 0; r < static_cast<uint64_t>(m_rowCount); ++r) {
-            const int32_t id1 = getInt32(r, mine);
-            const int32_t id2 = m.getInt32(r, theirs);
+            // Whole IDs: 32-bit views of two IDs can agree.
+            const int64_t id1 = getInt64(r, mine);
+            const int64_t id2 = m.getInt64(r, theirs);
             if (id1 == id2) continue;
             if (bad < 5) std::cout << kError << " r " << r << " id1 " << id1 << " id2 " << id2 << std::endl;
             ++bad;

@@ -53,6 +53,9 @@ public Q_SLOTS:
     void asciiImport();
     // Edits the model's water velocity.
     void setWaterVelocity();
+    // The merge's Easting, Northing, Elevation and Polarity into the model's
+    // tables by ID (no menu entry).
+    void project_importGeomFromProject();
     // Shot and station information from the sibling product's CSV files.
     void importCardovaneCSV();
     // The coordinate and PointNumber CSV import panels on the shot or

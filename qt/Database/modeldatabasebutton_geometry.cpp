@@ -1,13 +1,143 @@
 #include "qt/Database/modeldatabasebutton.h"
 
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Refraction/model_base.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/htmlpage.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/MergeManager/databaseactions.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <cmath>
+
 namespace Tarnwick {
 
 // Geometry moves and the water velocity of the model database menu.
 
-void ModelDatabaseButton::geom_move_predicted() {}
+namespace {
 
-void ModelDatabaseButton::geom_move_original() {}
+void showRecompute(QWidget* parent)
+{
+    AskUser::instance().message(parent, QStringLiteral("Need to recompute analysis"),
+                                QStringLiteral("Run analysis again to update GeometryError_Distance"));
+}
 
-void ModelDatabaseButton::setWaterVelocity() {}
+}  // namespace
+
+void ModelDatabaseButton::geom_move_predicted()
+{
+    if (!m_merge || !m_model) return;
+    const auto shots = m_model->table_shot();
+    const auto stations = m_model->table_station();
+    if (!shots || !stations) return;
+    if (!shots->column_exists("GeometryError_Distance") || !shots->column_exists("GeometryError_Azimuth")) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot move geometry"),
+                                     QStringLiteral("Columns GeometryError_Distance and GeometryError_Azimuth do not "
+                                                    "exist.\n Run delay time analysis first"));
+        return;
+    }
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    QCheckBox* moveShots = panel->addCheckBox(QStringLiteral("Move shots to predicted locations"));
+    QCheckBox* moveStations = panel->addCheckBox(QStringLiteral("Move stations to predicted locations"));
+    panel->addLabel(QStringLiteral("Shot/stations will not be moved unless GeometryError_Distance is inside range:"));
+    auto* grid = panel->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* leMinimum =
+        grid->addLabeledLineEdit(QStringLiteral("Minimum required GeometryError_Distance"), QStringLiteral("0"), 0);
+    QLineEdit* leMaximum =
+        grid->addLabeledLineEdit(QStringLiteral("Maximum required GeometryError_Distance"), QStringLiteral("0"), 1);
+    panel->addStretch(10);
+    WidgetDialog dialog(this, QStringLiteral("Move shots and/or stations"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const double minimum = Tools_Qt::readDoubleClamped(leMinimum, 0.0, 0.0, 100000000.0);
+    const double maximum = Tools_Qt::readDoubleClamped(leMaximum, 0.0, 0.0, 100000000.0);
+
+    std::vector<std::shared_ptr<Table>> tables;
+    if (moveShots->isChecked()) tables.push_back(shots);
+    if (moveStations->isChecked()) tables.push_back(stations);
+    for (const auto& table : tables) {
+        const int32_t e = table->column_add("Easting", ColumnType::Double);
+        const int32_t n = table->column_add("Northing", ColumnType::Double);
+        const int32_t d = table->column_add("GeometryError_Distance", ColumnType::Double);
+        const int32_t a = table->column_add("GeometryError_Azimuth", ColumnType::Double);
+        for (int64_t r = 0; r < table->row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            const double distance = table->getDouble(row, d);
+            // Not a number fails both comparisons.
+            if (!(distance >= minimum && distance <= maximum)) continue;
+            const double azimuth = table->getDouble(row, a);
+            table->putDouble(row, e, table->getDouble(row, e) + distance * std::cos(azimuth));
+            table->putDouble(row, n, table->getDouble(row, n) + distance * std::sin(azimuth));
+        }
+    }
+    m_merge->geometry_compute_moves();
+    m_merge->geometry_save("Easting");
+    m_merge->geometry_save("Northing");
+    Q_EMIT m_merge->signal_database_modified();
+    showRecompute(this);
+}
+
+void ModelDatabaseButton::geom_move_original()
+{
+    if (!m_merge) return;
+    if (!DatabaseActions::move_to_original(m_merge, this)) return;
+    Q_EMIT m_merge->signal_database_modified();
+    showRecompute(this);
+}
+
+void ModelDatabaseButton::project_importGeomFromProject()
+{
+    if (!m_merge || !m_model) return;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    HtmlPage page;
+    page.html_begin(QString());
+    page.html_paragraph(QStringLiteral("The Easting, Northing, Elevation and Polarity  of the model will be modified "
+                                       "using the current Merge coordinates."));
+    panel->addTextBrowser({}, 10)->setHtml(page.html_end());
+    WidgetDialog dialog(this, QStringLiteral("Update Model coordinates"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const std::pair<std::shared_ptr<Table>, std::shared_ptr<Table>> pairs[] = {
+        {m_model->table_station(), m_merge->station_table()}, {m_model->table_shot(), m_merge->shot_table()}};
+    for (const auto& [model, merge] : pairs) {
+        if (!model || !merge) continue;
+        for (const char* column : {"Easting", "Northing", "Elevation", "Polarity"}) {
+            // A column the merge lacks stays as the model has it.
+            if (!merge->column_exists(column)) continue;
+            model->column_copy_by_id(column, merge);
+        }
+    }
+    for (const char* column : {"Easting", "Northing", "Elevation", "Polarity"}) m_model->geom_saveColumn(column);
+    m_model->history_add("===== Geometry modified - imported from project =====", true, true, true);
+    Q_EMIT modelModified();
+}
+
+void ModelDatabaseButton::setWaterVelocity()
+{
+    if (!m_model || !m_model->dataStore()) return;
+    const auto description = m_model->dataStore();
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* grid = panel->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* edit = grid->addLabeledLineEdit(QStringLiteral("Water velocity"),
+                                               QString::fromStdString(description->value_get("WaterVelocity", "5000")),
+                                               0);
+    panel->addStretch(10);
+    WidgetDialog dialog(this, QStringLiteral("Set water velocity"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const double velocity = Tools_Qt::readDoubleClamped(edit, 5000.0, 600.0, 9000.0);
+    description->value_set_double("WaterVelocity", velocity);
+    VelmoraFileSystem::instance().dataStore_save(m_model->path_description(), description);
+    Q_EMIT waterVelModified();
+}
 
 }  // namespace Tarnwick

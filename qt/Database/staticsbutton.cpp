@@ -1,19 +1,36 @@
 #include "qt/Database/staticsbutton.h"
 
 #include "data/AANS/aans_model.h"
+#include "data/AANS/tools_aans.h"
 #include "data/DelayTime/branch.h"
 #include "data/DelayTime/delaytime_strings.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/VNS/tomovns.h"
+#include "data/VNS/tools_vns.h"
+#include "qt/Database/mergemodel_columnwidget.h"
+#include "qt/Database/modelgeometry_columnwidget.h"
 #include "qt/Database/staticscomputationwidget.h"
 #include "qt/MergeManager/databaseactions.h"
 #include "qt/Shared/askuser.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
+#include <QLineEdit>
 #include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -143,17 +160,358 @@ void StaticsButton::menu_Statics_ExportAll_OneFile() { DatabaseActions::export_s
 // Nothing is asked of this entry.
 void StaticsButton::statics_compute() {}
 
-// The datum, elevation, V0 + kZ and difference entries are the other statics
-// tools; until they are here their entries do nothing.
-void StaticsButton::statics_difference() {}
-void StaticsButton::statics_v0_plus_kz() {}
-void StaticsButton::statics_elev() {}
-void StaticsButton::final_setConst() {}
-void StaticsButton::final_compute() {}
-void StaticsButton::final_import() {}
-void StaticsButton::int_setConst() {}
-void StaticsButton::int_velocity() {}
-void StaticsButton::int_compute() {}
-void StaticsButton::int_import() {}
+namespace {
+
+constexpr const char* kFinal = "Datum_Final";
+constexpr const char* kIntermediate = "Datum_Intermediate";
+
+QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+bool StaticsButton::ready()
+{
+    refreshTables();
+    return m_merge && m_model && m_shotTable && m_stationTable;
+}
+
+void StaticsButton::emitDatumsModified()
+{
+    Q_EMIT modelModified();
+    if (m_merge) Q_EMIT m_merge->signal_datums_modified();
+}
+
+void StaticsButton::storeDatumInMerge(const std::string& column)
+{
+    const std::pair<std::shared_ptr<Table>, std::shared_ptr<Table>> pairs[] = {
+        {m_shotTable, m_merge->shot_table()}, {m_stationTable, m_merge->station_table()}};
+    for (const auto& [model, merge] : pairs) {
+        if (!model || !merge || model == merge || !model->column_exists(column)) continue;
+        // Shared geometry columns already are the merge's.
+        if (merge->column_exists(column) && merge->column(column) == model->column(column)) continue;
+        // Rows the model does not hold keep the merge's value.
+        if (!model->prepMapIDForLookup()) continue;
+        const int32_t target = merge->column_add(column, ColumnType::Double);
+        const int32_t source = model->column_index(column, -1);
+        const int32_t id = merge->column_index(merge->id_column_name(), -1);
+        if (id < 0) continue;
+        for (int64_t r = 0; r < merge->row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            const auto found = model->m_mapID.find(merge->getInt64(row, id));
+            if (found == model->m_mapID.end()) continue;
+            merge->putDouble(row, target, model->getDouble(static_cast<uint64_t>(found->second), source));
+        }
+    }
+    m_merge->geometry_save(column);
+}
+
+void StaticsButton::statics_elev()
+{
+    if (!ready()) return;
+    AskUser& ask = AskUser::instance();
+    if (!m_shotTable->column_exists(kFinal) || !m_stationTable->column_exists(kFinal)) {
+        ask.critical(this, QStringLiteral("Cannot compute statics"), QStringLiteral("Must define final datum"));
+        return;
+    }
+    auto options = m_merge->staticsOptions_load();
+    auto* grid = new GridLayoutWidget(3, 3);
+    QLineEdit* edit = grid->addLabeledLineEdit(QStringLiteral("Replacement velocity"),
+                                               fromStd(options->value_get("Statics_RepVel", "10000")), 0);
+    WidgetDialog dialog(this, QStringLiteral("Elevation statics"), grid);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const double velocity = Tools_Qt::readDoubleClamped(edit, 10000.0, 100.0, 1000000.0);
+
+    for (const auto& table : {m_stationTable, m_shotTable}) {
+        const int32_t f = table->column_add(kFinal, ColumnType::Double);
+        const int32_t s = table->column_add("Statics_Elevation", ColumnType::Double);
+        const int32_t e = table->column_add("Elevation", ColumnType::Double);
+        const int32_t d = table->column_add("Depth", ColumnType::Double);
+        for (int64_t r = 0; r < table->row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            const double surface = table->getDouble(row, e) - std::max(table->getDouble(row, d), 0.0);
+            table->putDouble(row, s, (table->getDouble(row, f) - surface) * 1000.0 / velocity);
+        }
+    }
+    m_model->history_add(format_c("Elevation statics, rep vel =  %f", velocity), true, true, true);
+    options->value_set_double("Statics_RepVel", velocity);
+    m_merge->staticsOptions_save(options);
+    m_model->geom_saveColumn("Statics_Elevation");
+    emitDatumsModified();
+}
+
+void StaticsButton::statics_v0_plus_kz()
+{
+    if (!ready()) return;
+    auto options = m_merge->staticsOptions_load();
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* grid = panel->addGridLayoutWidget(0, 3, 3);
+    auto option = [&](const char* key, const char* fallback) { return fromStd(options->value_get(key, fallback)); };
+    QLineEdit* leName = grid->addLabeledLineEdit(QStringLiteral("Name of statics column"), option("leName", "V0KZ"), 0);
+    QLineEdit* leSurface = grid->addLabeledLineEdit(QStringLiteral("Elevation at which velocity is equal to V0"),
+                                                    option("leSurface", "300"), 1);
+    QLineEdit* leV0 = grid->addLabeledLineEdit(QStringLiteral("V0"), option("leV0", "1000"), 2);
+    QLineEdit* leK = grid->addLabeledLineEdit(QStringLiteral("k"), option("leK", "4"), 3);
+    QLineEdit* leDatum = grid->addLabeledLineEdit(QStringLiteral("Intermediate datum"), option("leDatum", "-500"), 4);
+    panel->addStretch(10);
+    WidgetDialog dialog(this, QStringLiteral("Zero-mean statics through V0 + kZ model"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    QString name = leName->text().trimmed();
+    if (name.isEmpty()) name = QStringLiteral("V0KZ");
+    const double z0 = Tools_Qt::readDoubleClamped(leSurface, 300.0, -10000.0, 100000.0);
+    const double v0 = Tools_Qt::readDoubleClamped(leV0, 1000.0, 1.0, 100000.0);
+    const double k = Tools_Qt::readDoubleClamped(leK, 2.0, 0.0000001, 1000.0);
+    const double datum = Tools_Qt::readDoubleClamped(leDatum, 0.0, -100000.0, 1000000.0);
+    const std::string column = "Statics_" + name.toStdString();
+    // The column's name becomes the name of its files.
+    if (!Tools_Qt::pathNameAccepted(this, QStringLiteral("Name of statics column"), fromStd(column))) return;
+    options->value_set_double("leK", k);
+    options->value_set_double("leV0", v0);
+    options->value_set_double("leSurface", z0);
+    options->value_set_double("leDatum", datum);
+    options->value_set("leName", name.toStdString());
+
+    for (const auto& table : {m_shotTable, m_stationTable}) {
+        const int32_t c = table->column_add(column, ColumnType::Float);
+        const int32_t e = table->column_add("Elevation", ColumnType::Float);
+        for (int64_t r = 0; r < table->row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            const double elevation = table->getDouble(row, e);
+            const double d = elevation - datum;
+            double t = 0.0;
+            if (d > 0.5) {
+                const double top = v0 - (elevation - z0) * k;
+                t = std::log(d * k / std::max(50.0, top) + 1.0) * 1000.0 / k;
+            }
+            table->putDouble(row, c, -t);
+        }
+    }
+    m_model->geom_tieColumns(0.0, column, -999.0, 1999.0);
+    m_model->geom_saveColumn(column);
+    m_merge->staticsOptions_save(options);
+    emitDatumsModified();
+}
+
+void StaticsButton::statics_difference()
+{
+    if (!ready()) return;
+    AskUser& ask = AskUser::instance();
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* grid = panel->addGridLayoutWidget(0, 3, 3);
+    ComboStringList* input = grid->addLabeledComboStringListFrom(QStringLiteral("Input column name"), 0,
+                                                                Tools_Qt::toStringList(m_model->geom_columnNames()));
+    QLineEdit* output =
+        grid->addLabeledLineEdit(QStringLiteral("Output (Difference) column name"), QStringLiteral("Difference"), 1);
+    auto* other = new MergeModel_ColumnWidget(m_merge, QStringLiteral("Select column from other model"));
+    panel->addWidget(other, 0);
+    panel->addStretch(10);
+    WidgetDialog dialog(this, QStringLiteral("Compute column difference"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const QString title = QStringLiteral("Cannot compute difference");
+    const std::string out = output->text().trimmed().toStdString();
+    const std::string in = input->currentText().toStdString();
+    const std::string modelName = other->m_listModel->currentText().toStdString();
+    const std::string otherColumn = other->m_listColumn->currentText().toStdString();
+    if (in.empty()) return;
+    if (otherColumn.size() < 2 || modelName.size() < 2) {
+        ask.critical(this, title, QStringLiteral("Other model/column not valid"));
+        return;
+    }
+    if (!Tools_Qt::pathNameAccepted(this, QStringLiteral("Output (Difference) column name"), fromStd(out))) return;
+    std::shared_ptr<Model_Base> model;
+    switch (other->m_cmbModelType->currentIndex()) {
+    case 0: model = m_merge->delayTime_get(modelName, false); break;
+    case 1: model = m_merge->vns_get(modelName, false); break;
+    case 2: model = m_merge->aans_get(modelName, false); break;
+    default: break;
+    }
+    const auto otherShots = model ? model->table_shot() : nullptr;
+    const auto otherStations = model ? model->table_station() : nullptr;
+    if (!otherShots || !otherStations) {
+        ask.critical(this, title, QStringLiteral("Failed to load other model"));
+        return;
+    }
+    // The two models are compared row by row.
+    if (otherShots->row_count() != m_shotTable->row_count() ||
+        otherStations->row_count() != m_stationTable->row_count()) {
+        ask.critical(this, title, QStringLiteral("Other model has a different number of rows"));
+        return;
+    }
+    const std::pair<std::shared_ptr<Table>, std::shared_ptr<Table>> pairs[] = {{m_shotTable, otherShots},
+                                                                               {m_stationTable, otherStations}};
+    for (const auto& [mine, theirs] : pairs) {
+        const int32_t e = theirs->column_add(otherColumn, ColumnType::Double);
+        const int32_t i = mine->column_add(in, ColumnType::Double);
+        const int32_t o = mine->column_add(out, ColumnType::Double);
+        for (int64_t r = 0; r < mine->row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            mine->putDouble(row, o, mine->getDouble(row, i) - theirs->getDouble(row, e));
+        }
+    }
+    m_model->geom_saveColumn(out);
+    emitDatumsModified();
+}
+
+void StaticsButton::datumSetConstant(bool final)
+{
+    if (!ready()) return;
+    const char* column = final ? kFinal : kIntermediate;
+    auto options = m_merge->staticsOptions_load();
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* grid = panel->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* edit = grid->addLabeledLineEdit(final ? QStringLiteral("Final datum") : QStringLiteral("Intermediate datum"),
+                                               fromStd(options->value_get(column, "1000")), 0);
+    panel->addStretch(10);
+    WidgetDialog dialog(this, final ? QStringLiteral("Flat final datum") : QStringLiteral("Flat intermediate datum"),
+                        panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const double value = Tools_Qt::readDoubleClamped(edit, 1000.0, -10000.0, 100000.0);
+    m_model->history_add(
+        format_c(final ? "Final datum modification: %f" : "Intermediate datum modification: %f", value), true, true,
+        true);
+    options->value_set_double(column, value);
+    m_merge->staticsOptions_save(options);
+    m_shotTable->column_set_double(column, value);
+    m_stationTable->column_set_double(column, value);
+    storeDatumInMerge(column);
+    emitDatumsModified();
+}
+
+void StaticsButton::datumCompute(bool final)
+{
+    if (!ready()) return;
+    const char* column = final ? kFinal : kIntermediate;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* grid = panel->addGridLayoutWidget(0, 3, 3);
+    ComboStringList* source = grid->addLabeledComboStringListFrom(
+        QStringLiteral("Select column"), 0, DatabaseActions::common_columns(m_shotTable, m_stationTable));
+    source->selectText(QStringLiteral("Elevation"));
+    QLineEdit* leRadius = grid->addLabeledLineEdit(QStringLiteral("Smoothing radius (ft/m)"), QStringLiteral("1000"), 1);
+    QLineEdit* leShift = grid->addLabeledLineEdit(QStringLiteral("Vertical shift (positive moves up)"),
+                                                  final ? QStringLiteral("0") : QStringLiteral("-1000"), 2);
+    panel->addStretch(10);
+    WidgetDialog dialog(this, final ? QStringLiteral("Compute final datum") : QStringLiteral("Compute intermediate datum"),
+                        panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const std::string from = source->currentText().toStdString();
+    const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000.0, 50.0, 100000.0);
+    const double shift = Tools_Qt::readDoubleClamped(leShift, -1000.0, -20000.0, 100000.0);
+    if (from.empty()) return;
+
+    if (final) {
+        m_merge->shot_table()->column_set_double(kFinal, 0.0);
+        m_merge->station_table()->column_set_double(kFinal, 0.0);
+    }
+    std::vector<Model_Base*> models;
+    if (final) {
+        for (Model_Base* m : {static_cast<Model_Base*>(m_modelVNS.get()), static_cast<Model_Base*>(m_modelAANS.get()),
+                              static_cast<Model_Base*>(m_modelDT.get())})
+            if (m) models.push_back(m);
+    } else {
+        for (Model_Base* m : {static_cast<Model_Base*>(m_modelAANS.get()), static_cast<Model_Base*>(m_modelVNS.get()),
+                              static_cast<Model_Base*>(m_modelDT.get())})
+            if (m) models.push_back(m);
+    }
+    for (Model_Base* model : models) {
+        if (final) model->geom_replaceModelColumns(std::string());
+        model->geom_copyColumn(from, column);
+        model->grid_smooth(column, radius);
+        model->geom_setColumn(column, shift);
+    }
+    refreshTables();
+    m_model->history_add(final ? "Final datum computation:" : "Intermediate datum computation:", true, true, false);
+    m_model->history_add("  Column = " + from, false, false, false);
+    m_model->history_add(format_c("  Smoothing radius = %f", radius), false, false, false);
+    m_model->history_add(format_c("  Vertical shift = %f", shift), false, false, true);
+    storeDatumInMerge(column);
+    emitDatumsModified();
+}
+
+void StaticsButton::datumImport(bool final)
+{
+    if (!ready()) return;
+    const char* column = final ? kFinal : kIntermediate;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* selector = new ModelGeometry_ColumnWidget(QStringLiteral("Existing database column"), false, true, true, true);
+    panel->addWidget(selector, 0);
+    panel->addStretch(10);
+    WidgetDialog dialog(this,
+                        final ? QStringLiteral("Import final datum from another project/model")
+                              : QStringLiteral("Import intermediate datum from another project/model"),
+                        panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const auto points = selector->columnInterpolator();
+    if (!points || points->count() <= 1) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import"), QStringLiteral("Valid column not selected"));
+        return;
+    }
+    m_model->history_add(final ? "Final datum modification:" : "Intermediate datum modification:", true, true, false);
+    m_model->history_add("  Import from " + selector->m_listProject->currentText().toStdString() + "/" +
+                             selector->m_listModel->currentText().toStdString() + "/" +
+                             selector->m_listColumn->currentText().toStdString(),
+                         false, false, true);
+    points->interpolate_table(m_shotTable, column);
+    points->interpolate_table(m_stationTable, column);
+    storeDatumInMerge(column);
+    emitDatumsModified();
+}
+
+void StaticsButton::final_setConst() { datumSetConstant(true); }
+void StaticsButton::final_compute() { datumCompute(true); }
+void StaticsButton::final_import() { datumImport(true); }
+void StaticsButton::int_setConst() { datumSetConstant(false); }
+void StaticsButton::int_compute() { datumCompute(false); }
+void StaticsButton::int_import() { datumImport(false); }
+
+void StaticsButton::int_velocity()
+{
+    if (!ready()) return;
+    if (!m_modelAANS && !m_modelVNS) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot compute"),
+                                     QStringLiteral("Requires either VNS or AANS model"));
+        return;
+    }
+    auto options = m_merge->staticsOptions_load();
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* grid = panel->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* edit = grid->addLabeledLineEdit(QStringLiteral("Compute depth at this velocity:"),
+                                               fromStd(options->value_get("DatumVelocity", "15000")), 0);
+    panel->addStretch(10);
+    WidgetDialog dialog(this, QStringLiteral("Depth computed using velocity"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const double velocity = Tools_Qt::readDoubleClamped(edit, 1000.0, 11.0, 100000.0);
+    options->value_set_double("DatumVelocity", velocity);
+    m_merge->staticsOptions_save(options);
+
+    const auto shots = m_merge->shot_table();
+    const auto stations = m_merge->station_table();
+    shots->column_set_double(kIntermediate, 0.0);
+    stations->column_set_double(kIntermediate, 0.0);
+    const auto state = [&] {
+        return std::string(" geometry_Shot ") + (shots->column_exists(kIntermediate) ? "1" : "0") +
+               " geometry_Station " + (stations->column_exists(kIntermediate) ? "1" : "0");
+    };
+    std::cout << "StaticsButton::int_velocity() START " << state() << std::endl;
+    if (m_modelVNS) {
+        m_modelVNS->geom_replaceModelColumns(std::string());
+        Tools_VNS::compute_intermediate_datum(m_modelVNS, velocity);
+    }
+    if (m_modelAANS) {
+        m_modelAANS->geom_replaceModelColumns(std::string());
+        Tools_AANS::datum_atVelocity(m_modelAANS, velocity);
+    }
+    std::cout << "StaticsButton::int_velocity() END " << state() << std::endl;
+    refreshTables();
+    storeDatumInMerge(kIntermediate);
+    emitDatumsModified();
+}
 
 }  // namespace Tarnwick

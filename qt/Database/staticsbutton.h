@@ -62,6 +62,20 @@ public Q_SLOTS:
     void int_velocity();
     void int_compute();
     void int_import();
+
+private:
+    // The current model and its two tables, after `refreshTables`.
+    bool ready();
+    // The datum entries of one datum column ("Datum_Final" or
+    // "Datum_Intermediate").
+    void datumSetConstant(bool final);
+    void datumCompute(bool final);
+    void datumImport(bool final);
+    // The datum column of the merge as the current model's tables hold it
+    // (copied by ID where the merge's column is not the model's own), saved.
+    void storeDatumInMerge(const std::string& column);
+    // `modelModified` and the merge's `signal_datums_modified`.
+    void emitDatumsModified();
 };
 
 }  // namespace Tarnwick

@@ -350,7 +350,8 @@ void StaticsComputationWidget::do_stuff()
         if (mode == 1 && solved(*m_modelAANS))
             Tools_AANS::computeStatics(m_modelAANS, m_finalColumn, m_intermediateColumn, column, false, 0.0, residual,
                                        scalar, velocity, false);
-    } else if (m_modelVNS) {
+    }
+    if (m_modelVNS) {
         const bool residual = m_chkResidual->isChecked();
         const double scalar = Tools_Qt::readDoubleClamped(m_leResidualScalar, 1.0, -100.0, 100.0);
         Tools_VNS::computeStatics(m_modelVNS, m_finalColumn, m_intermediateColumn, column, tie, target, residual,
@@ -358,7 +359,8 @@ void StaticsComputationWidget::do_stuff()
         if (mode == 1 && solved(*m_modelVNS))
             Tools_VNS::computeStatics(m_modelVNS, m_finalColumn, m_intermediateColumn, column, false, 0.0, residual,
                                       scalar, velocity, false);
-    } else if (m_modelDT) {
+    }
+    if (m_modelDT) {
         DelayTimeMath math;
         math.m_refractorCount = m_modelDT->branch() ? m_modelDT->branch()->refractor_count() : 0;
         math.computeStatics(m_modelDT, m_finalColumn, m_intermediateColumn, column, velocity);

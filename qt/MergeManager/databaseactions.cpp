@@ -241,15 +241,16 @@ void DatabaseActions::interpolate_bad(const Merge& merge, QWidget* parent)
     merge->geometry_interpolate_bad(column->currentText().toStdString(), low, high);
 }
 
-void DatabaseActions::move_to_original(const Merge& merge, QWidget* parent)
+bool DatabaseActions::move_to_original(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge) return false;
     QMessageBox box(QMessageBox::Question, "Confirm move to original locations",
                     "This overwrite all geometry corrections. Continue?", QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
-    if (box.exec() != QMessageBox::Yes) return;
+    if (box.exec() != QMessageBox::Yes) return false;
     merge->geometry_reset_to_initial();
     Q_EMIT merge->signal_database_modified();
+    return true;
 }
 
 void DatabaseActions::reload_geometry(const Merge& merge)

@@ -37,8 +37,8 @@ public:
     static void multiply_column(const Merge& merge, QWidget* parent);
     static void smooth_column(const Merge& merge, QWidget* parent);
     static void interpolate_bad(const Merge& merge, QWidget* parent);
-    // Asks first; No changes nothing.
-    static void move_to_original(const Merge& merge, QWidget* parent);
+    // Asks first; No changes nothing. True when the positions were reset.
+    static bool move_to_original(const Merge& merge, QWidget* parent);
     static void reload_geometry(const Merge& merge);
     static void update_geometry_corrections(const Merge& merge);
     static void generate_fake(const Merge& merge);

@@ -169,6 +169,9 @@ TEST(TableExchange, ReplaceModelColumnsRefusesOtherRows)
         {"another ID", {1, 5, 3},
          "Table::replace_model_columns ERROR =======>  r 1 id1 5 id2 2\n"
          "Table::replace_model_columns ERROR =======>  num_bad_id 1 prefix p\n"},
+        {"an ID 2^32 away", {1, 4294967298.0, 3},
+         "Table::replace_model_columns ERROR =======>  r 1 id1 4294967298 id2 2\n"
+         "Table::replace_model_columns ERROR =======>  num_bad_id 1 prefix p\n"},
     };
     for (const Case& c : cases) {
         auto merge = tableOf("Shot", {{"ShotID", ColumnType::Int64, {1, 2, 3}}, {"Easting", ColumnType::Double, {1, 2, 3}}});

@@ -11,13 +11,19 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/staticsbutton.h"
 #include "qt/Database/staticscomputationwidget.h"
+#include "qt/Shared/combostringlist.h"
 #include "tests/data/Job/delaytime_survey.h"
+#include "tests/qt/Database/statics_models_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -152,6 +158,73 @@ TEST(StaticsEndToEnd, SolvedLineShortcutAndThreeFileExport)
         ++checked;
     }
     EXPECT_EQ(checked, root.survey().stationCount());
+}
+
+// An AANS model of slowness 0.5 ms per unit under a shot at 1100 and a
+// station at 1140 (Depth -3 counts as 0), intermediate datum 1000, final
+// datums 1200 and 1300: "Shortcut" at a fixed velocity, then at the velocity
+// that gives an average static of 100, then the three-file export.
+TEST(StaticsEndToEnd, AansModelShortcutComputedVelocityAndExport)
+{
+    ModelKindsMerge f(1, 1);
+    f.setMerge("Elevation", [](Table& t, uint64_t) { return t.m_name == "Shot" ? 1100.0 : 1140.0; });
+    f.setMerge("Depth", [](Table& t, uint64_t) { return t.m_name == "Shot" ? 0.0 : -3.0; });
+    f.setMerge("Datum_Final", [](Table& t, uint64_t) { return t.m_name == "Shot" ? 1200.0 : 1300.0; });
+    StaticsButton button(f.merge.m_merge);
+    button.setModelAANS(f.aans);
+    const auto shortcut = [&](int mode, const char* velocityText) {
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        answers.ok([&](QWidget* dialog) {
+            auto* w = dialog->findChild<StaticsComputationWidget*>();
+            ASSERT_NE(w, nullptr);
+            w->m_leName->setText("A");
+            w->m_radioVelocity->m_buttons[mode]->click();
+            (mode == 0 ? w->m_leRepVel : w->m_leRepVelStatic)->setText(velocityText);
+            w->m_cmbTie->setCurrentIndex(w->m_cmbTie->findText("Do not tie"));
+        });
+        quiet([&] {
+            entry(button.menu(), "Shortcut")->trigger();
+            return 0;
+        });
+        EXPECT_EQ(answers.m_seen.size(), 1u);
+        return scope.ask->boxes();
+    };
+    EXPECT_TRUE(shortcut(0, "2000").empty());
+    EXPECT_EQ(ModelKindsMerge::values(*f.aans->table_shot(), "Statics_A"), std::vector<double>{50.0});
+    EXPECT_EQ(ModelKindsMerge::values(*f.aans->table_station(), "Statics_A"), std::vector<double>{80.0});
+    EXPECT_EQ(ModelKindsMerge::values(*f.aans->table_shot(), "Time_Intermediate"), std::vector<double>{50.0});
+    EXPECT_EQ(ModelKindsMerge::values(*f.aans->table_station(), "Time_Intermediate"), std::vector<double>{70.0});
+
+    EXPECT_EQ(shortcut(1, "100"),
+              std::vector<std::string>{"Replacement velocity / Computed replacement velocity = 1562.5"});
+    EXPECT_NEAR(ModelKindsMerge::values(*f.aans->table_shot(), "Statics_A")[0], 78.0, 1e-6);
+    EXPECT_NEAR(ModelKindsMerge::values(*f.aans->table_station(), "Statics_A")[0], 122.0, 1e-6);
+
+    ExportedFolders opened;
+    {
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        quiet([&] {
+            entry(button.menu(), "Export statics - all statics fields saved in three files")->trigger();
+            return 0;
+        });
+    }
+    ASSERT_EQ(opened.m_urls.size(), 1u);
+    const QString folder = opened.m_urls[0].toLocalFile();
+    const QString stamp = QDir(folder).dirName();
+    std::vector<std::string> legend, csv;
+    VelmoraFileSystem::instance().text_read((folder + "/" + stamp + "_legend.txt").toStdString(), legend, true);
+    std::string exportName;
+    for (size_t i = 0; i + 2 < legend.size(); ++i)
+        if (legend[i + 1] == "Model name: aans" && legend[i + 2] == "Statics column name: Statics_A")
+            exportName = legend[i].substr(20);
+    ASSERT_FALSE(exportName.empty());
+    VelmoraFileSystem::instance().text_read((folder + "/" + stamp + "_station.csv").toStdString(), csv, false);
+    ASSERT_EQ(csv.size(), 2u);
+    const int c = QString::fromStdString(csv[0]).split(',').indexOf(QString::fromStdString(exportName));
+    ASSERT_GE(c, 0);
+    EXPECT_EQ(QString::fromStdString(csv[1]).split(',').value(c).toStdString(), "122.000000");
 }
 
 #include "statics_endtoend_test.moc"

@@ -166,17 +166,23 @@ TEST(StaticsComputationWidget, NamesAreRequiredAndChecked)
 // The panel's rows, the stored options it shows and its visibility rules.
 TEST(StaticsComputationWidget, PanelRowsOptionsAndVisibility)
 {
+    // Stored tie options are held to 0 .. 3; a model type that is not a
+    // number is the first kind.
     struct Case {
         std::string stored;
         int tieIndex;
+        std::string modelType;
+        int typeIndex;
     };
-    for (const Case& c : {Case{"7", 3}, Case{"-2", 0}, Case{"", 1}}) {
+    for (const Case& c : {Case{"7", 3, "abc", 0}, Case{"-2", 0, "2", 2}, Case{"", 1, "", 0}}) {
         StaticsMerge f;
         auto options = std::make_shared<DataStore>();
         if (!c.stored.empty()) options->value_set("tie_options", c.stored);
+        if (!c.modelType.empty()) options->value_set("ModelType", c.modelType);
         f.merge->staticsOptions_save(options);
         StaticsComputationWidget w(f.merge.m_merge, f.model, nullptr, nullptr);
         EXPECT_EQ(w.m_cmbTie->currentIndex(), c.tieIndex) << c.stored;
+        EXPECT_EQ(w.m_cw->m_cmbModelType->currentIndex(), c.typeIndex) << c.modelType;
         EXPECT_EQ(w.m_cw->isEnabled(), c.tieIndex == 2);
     }
     StaticsMerge f;
