@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -89,9 +90,13 @@ void Pick_AutoUpdate_Batch::runthread()
         std::pair<int32_t, int32_t> bin;
         int64_t index = 0;
         if (!m_feeder->next(bin, index)) {
-            std::cout << "Pick_AutoUpdate_Batch::runthread() ThreadIndex = " << ThreadIndex
-                      << " ThreadCount = " << ThreadCount << " total_gathers = " << m_totalGathers
-                      << " total_traces = " << m_totalTraces << std::endl;
+            // One write per line: the workers end together, and pieces of
+            // their lines would otherwise interleave.
+            std::ostringstream line;
+            line << "Pick_AutoUpdate_Batch::runthread() ThreadIndex = " << ThreadIndex
+                 << " ThreadCount = " << ThreadCount << " total_gathers = " << m_totalGathers
+                 << " total_traces = " << m_totalTraces << '\n';
+            std::cout << line.str() << std::flush;
             return;
         }
         if (ThreadIndex == 0)
