@@ -6,6 +6,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Database/modelmergecolumnsave.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/fileselectorwidget.h"
 
@@ -13,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -35,8 +35,12 @@ std::vector<std::pair<int64_t, double>> pointValues(const std::vector<std::strin
         fields.clear();
         string_split(line, fields);
         if (fields.size() != 2) continue;
-        const int64_t point = string_to_int(fields[0], 0, std::numeric_limits<int32_t>::min(),
-                                            std::numeric_limits<int32_t>::max());
+        // The whole 64-bit range of the PointNumber column; a number outside
+        // it reads as 0 like any other text that is no number.
+        const char* end = nullptr;
+        bool rangeError = false;
+        int64_t point = strtoll_c(fields[0].c_str(), &end, &rangeError);
+        if (end == fields[0].c_str() || rangeError) point = 0;
         double value = string_to_double(fields[1], 0.0, -kValueLimit, kValueLimit);
         if (!std::isfinite(value)) value = 0.0;
         out.emplace_back(point, value);
@@ -95,7 +99,7 @@ bool CSV_Import2D_PointNumber_Widget::import()
         const auto it = rowOfPoint.find(point);
         if (it != rowOfPoint.end()) table.putDouble(it->second, column, value);
     }
-    return m_model->geom_saveColumn(name);
+    return modelMergeColumnSave(*m_model, m_merge, name);
 }
 
 }  // namespace Tarnwick
