@@ -11,6 +11,7 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,31 @@ TEST(CSV_Import2D_PointNumber_Widget, ResetsTheColumnThenFillsTheRowsOfEachPoint
 
     CSV_Import2D_PointNumber_Widget shots(f.merge.m_merge, f.model, "Shot");
     EXPECT_EQ(shots.m_table, f.model->table_shot());
+}
+
+// Lines as the comma split reads them, wherever they fall in the file: a
+// line across the first megabyte's end, an empty field between two others
+// (two fields), "true" as a value, a header that reads as point 0, and a
+// last line without a line feed.
+TEST(CSV_Import2D_PointNumber_Widget, LinesAnywhereInALargeFile)
+{
+    ModelFixture f;
+    ScriptedAskScope scope;
+    std::string text = "PointNumber,Value\n";
+    while (text.size() + 2 <= (1u << 20) - 3) text += "#\n";
+    while (text.size() < (1u << 20) - 3) text += "\n";
+    text += "101,5.5\n102,,7\r\n100, true \n103,-2.5e1";
+    const std::string path = f.merge.m_root + "/large.csv";
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.close();
+    CSV_Import2D_PointNumber_Widget w(f.merge.m_merge, f.model, "Station");
+    w.m_file->m_lePath->setText(QString::fromStdString(path));
+    w.m_leColumn->setText("Depth");
+    EXPECT_TRUE(w.import());
+    EXPECT_EQ(f.inMemory(f.model->table_station(), "Depth"), (std::vector<double>{1, 5.5, 7, -25}));
+    EXPECT_TRUE(scope.ask->said.empty());
 }
 
 TEST(CSV_Import2D_PointNumber_Widget, RefusedImportsChangeAndSaveNothing)
