@@ -9,6 +9,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,6 +177,7 @@ TEST(CSV_Import_Widget, ReadsTheFileWithTheChosenDelimiterAndTakesTheNearestPoin
     w.m_comboValue->selectText("Depth");
     w.handle_combo();
     EXPECT_EQ(w.m_comboValue->currentText(), "Depth");
+    screenshot(w, "csv_coordinate_import", 560, 230);
 
     EXPECT_TRUE(w.import());
     const std::vector<double> expected = {7, 7, 9, 9};
