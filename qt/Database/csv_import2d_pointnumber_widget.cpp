@@ -2,18 +2,22 @@
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/model_base.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Database/modelmergecolumnsave.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/fileselectorwidget.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -24,24 +28,105 @@ namespace {
 
 constexpr double kUnset = -999999.0;
 constexpr double kValueLimit = 1e20;
+// The file is read in blocks of this size; a line cut by a block's end is
+// carried over, so memory stays at one block and the longest line.
+constexpr uint64_t kBlockBytes = uint64_t(1) << 20;
 
-// The (PointNumber, value) of every line of exactly two comma-separated
-// fields, in file order; a field that is not a number reads as 0.
-std::vector<std::pair<int64_t, double>> pointValues(const std::vector<std::string>& lines)
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// One text line [begin, end), followed in memory by a character that ends
+// any number (a line feed): when it holds exactly two comma-separated
+// fields that are not blank, their PointNumber and value (as `string_split`
+// and the C-locale readers give them: blanks around a field do not count,
+// a field that is no number reads as 0).
+bool parseLine(const char* begin, const char* end, int64_t& point, double& value)
 {
-    std::vector<std::pair<int64_t, double>> out;
-    std::vector<std::string> fields;
-    for (const std::string& line : lines) {
-        fields.clear();
-        string_split(line, fields);
-        if (fields.size() != 2) continue;
-        const int64_t point = string_to_int(fields[0], 0, std::numeric_limits<int32_t>::min(),
-                                            std::numeric_limits<int32_t>::max());
-        double value = string_to_double(fields[1], 0.0, -kValueLimit, kValueLimit);
-        if (!std::isfinite(value)) value = 0.0;
-        out.emplace_back(point, value);
+    const char* fieldBegin[2] = {nullptr, nullptr};
+    const char* fieldEnd[2] = {nullptr, nullptr};
+    int fields = 0;
+    for (const char* p = begin;;) {
+        const auto* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)));
+        const char* stop = comma ? comma : end;
+        const char* first = p;
+        while (first < stop && isBlank(*first)) ++first;
+        if (first < stop) {
+            if (fields == 2) return false;
+            const char* last = stop;
+            while (isBlank(last[-1])) --last;
+            fieldBegin[fields] = first;
+            fieldEnd[fields] = last;
+            ++fields;
+        }
+        if (!comma) break;
+        p = comma + 1;
     }
-    return out;
+    if (fields != 2) return false;
+    // The whole 64-bit range of the PointNumber column; a number outside it
+    // reads as 0 like any other text that is no number.
+    const char* stop = nullptr;
+    bool rangeError = false;
+    point = strtoll_c(fieldBegin[0], &stop, &rangeError);
+    if (stop == fieldBegin[0] || rangeError) point = 0;
+    const std::string_view text(fieldBegin[1], static_cast<size_t>(fieldEnd[1] - fieldBegin[1]));
+    if (text == "true") {
+        value = 1.0;
+    } else if (text == "false") {
+        value = 0.0;
+    } else {
+        value = strtod_c(fieldBegin[1], &stop, &rangeError);
+        if (stop == fieldBegin[1] || rangeError || !std::isfinite(value)) value = 0.0;
+        value = std::clamp(value, -kValueLimit, kValueLimit);
+    }
+    return true;
+}
+
+// `take(point, value)` for every such line of the file, in file order. The
+// number of lines handed over.
+template <typename Take>
+int64_t forEachPointValue(const std::string& path, Take&& take)
+{
+    auto& fs = VelmoraFileSystem::instance();
+    if (path.empty() || !fs.file_exists(path)) return 0;
+    const int64_t size = fs.file_size(path);
+    if (size <= 0) return 0;
+    int64_t taken = 0;
+    std::string carried;
+    const auto line = [&](const char* begin, const char* end) {
+        int64_t point = 0;
+        double value = 0.0;
+        if (parseLine(begin, end, point, value)) {
+            take(point, value);
+            ++taken;
+        }
+    };
+    const auto block = [&](const uint8_t* bytes, uint64_t count) {
+        const char* p = reinterpret_cast<const char*>(bytes);
+        const char* end = p + count;
+        while (p < end) {
+            const auto* feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (!feed) {
+                carried.append(p, end);
+                break;
+            }
+            if (!carried.empty()) {
+                carried.append(p, feed);
+                carried.push_back('\n');
+                line(carried.data(), carried.data() + carried.size() - 1);
+                carried.clear();
+            } else {
+                line(p, feed);
+            }
+            p = feed + 1;
+        }
+        return true;
+    };
+    const auto buffer = std::make_shared<Buffer>(kBlockBytes);
+    fs.buffer_read_blocks(path, 0, static_cast<uint64_t>(size), kBlockBytes, buffer, block);
+    if (!carried.empty()) {
+        carried.push_back('\n');
+        line(carried.data(), carried.data() + carried.size() - 1);
+    }
+    return taken;
 }
 
 }  // namespace
@@ -70,32 +155,31 @@ bool CSV_Import2D_PointNumber_Widget::import()
         AskUser::instance().critical(this, QStringLiteral("Cannot import"), QStringLiteral("Column name not valid"));
         return false;
     }
-    std::vector<std::string> lines;
-    const std::string path = m_file->text().toStdString();
-    auto& fs = VelmoraFileSystem::instance();
-    if (!path.empty() && fs.file_exists(path)) fs.text_read(path, lines, false);
-    const auto values = pointValues(lines);
-    if (values.empty()) {
+    Table& table = *m_table;
+    // A table without point numbers has no row to match; none is made up.
+    const int32_t points = table.column_index(Hdr::PointNumber, -1);
+    std::unordered_map<int64_t, uint64_t> rowOfPoint;
+    rowOfPoint.reserve(static_cast<size_t>(std::max<int64_t>(0, table.row_count())));
+    for (int64_t r = 0; points >= 0 && r < table.row_count(); ++r)
+        rowOfPoint[table.getInt64(static_cast<uint64_t>(r), points)] = static_cast<uint64_t>(r);
+
+    // The column is added and reset on the first valid line, so that a file
+    // without one changes nothing.
+    int32_t column = -1;
+    const auto take = [&](int64_t point, double value) {
+        if (column < 0) {
+            column = table.column_add(name, ColumnType::Double);
+            for (int64_t r = 0; r < table.row_count(); ++r) table.putDouble(static_cast<uint64_t>(r), column, kUnset);
+        }
+        const auto it = rowOfPoint.find(point);
+        if (it != rowOfPoint.end()) table.putDouble(it->second, column, value);
+    };
+    if (forEachPointValue(m_file->text().toStdString(), take) == 0) {
         AskUser::instance().critical(this, QStringLiteral("Cannot import"),
                                      QStringLiteral("No line of the file holds a PointNumber and a value"));
         return false;
     }
-
-    Table& table = *m_table;
-    const int32_t column = table.column_add(name, ColumnType::Double);
-    // A table without point numbers has no row to match; none is made up.
-    const int32_t points = table.column_index(Hdr::PointNumber, -1);
-    std::unordered_map<int64_t, uint64_t> rowOfPoint;
-    for (int64_t r = 0; r < table.row_count(); ++r) {
-        const auto row = static_cast<uint64_t>(r);
-        table.putDouble(row, column, kUnset);
-        if (points >= 0) rowOfPoint[table.getInt64(row, points)] = row;
-    }
-    for (const auto& [point, value] : values) {
-        const auto it = rowOfPoint.find(point);
-        if (it != rowOfPoint.end()) table.putDouble(it->second, column, value);
-    }
-    return m_model->geom_saveColumn(name);
+    return modelMergeColumnSave(*m_model, m_merge, name);
 }
 
 }  // namespace Tarnwick

@@ -17,7 +17,8 @@ class Table;
 // One column of a model's shot or station table from a two-column text file
 // of "PointNumber,value" lines (2-D lines). The column is added when absent,
 // reset to -999999 on every row and then takes each line's value in the row
-// of that PointNumber (the last such row); it is saved in both model tables.
+// of that PointNumber (the last such row); it is saved in both model tables,
+// and in the merge's when the model holds the merge's own column.
 class CSV_Import2D_PointNumber_Widget : public BoxLayoutWidget {
     Q_OBJECT
 public:

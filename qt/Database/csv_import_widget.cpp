@@ -8,6 +8,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Database/modelmergecolumnsave.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
@@ -91,7 +92,7 @@ bool CSV_Import_Widget::import()
         return false;
     }
     interpolator.interpolate_table(m_table, name);
-    return m_model->geom_saveColumn(name);
+    return modelMergeColumnSave(*m_model, m_merge, name);
 }
 
 }  // namespace Tarnwick

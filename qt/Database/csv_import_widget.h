@@ -18,7 +18,7 @@ class Table;
 // One column of a model's shot or station table interpolated from values
 // given at Easting/Northing positions in a text table (a header line of
 // column names, comma or space separated). The column is saved in both model
-// tables.
+// tables, and in the merge's when the model holds the merge's own column.
 class CSV_Import_Widget : public BoxLayoutWidget {
     Q_OBJECT
 public:

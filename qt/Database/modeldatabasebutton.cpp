@@ -153,19 +153,15 @@ bool ModelDatabaseButton::mergeEditedColumns(const std::vector<std::pair<std::st
         }
         const bool station = table == "Station";
         if (!station && table != "Shot") continue;
-        const auto modelTable = station ? m_model->table_station() : m_model->table_shot();
-        const auto mergeTable = station ? m_merge->station_table() : m_merge->shot_table();
-        if (tablesShareColumn(modelTable, mergeTable, column)) {
-            // A column the model took from the merge is the merge's very
-            // column: the edit is in the merge's table already, so comparing
-            // finds nothing to carry; its file is saved here.
-            const auto& store = station ? m_merge->m_stationTableFiles : m_merge->m_shotTableFiles;
-            if (store) changed = store->column_save(mergeTable, column, true) || changed;
-        } else if (station) {
-            changed = m_merge->station_table_column_merge(modelTable, column, false) || changed;
-        } else {
-            changed = m_merge->shot_table_column_merge(modelTable, column, false) || changed;
+        // A column the model took from the merge is the merge's very column:
+        // the edit is in the merge's table already, and its file is saved.
+        if (mergeSharedColumnSave(*m_model, m_merge, column, station ? SharedTables::Station : SharedTables::Shot)) {
+            changed = true;
+            continue;
         }
+        const auto modelTable = station ? m_model->table_station() : m_model->table_shot();
+        if (station) changed = m_merge->station_table_column_merge(modelTable, column, false) || changed;
+        else changed = m_merge->shot_table_column_merge(modelTable, column, false) || changed;
     }
     if (refused) VELMORA_REPORT("Column name not valid: edited column not passed to the merge");
     return changed;
@@ -242,8 +238,7 @@ void ModelDatabaseButton::columnAddition()
     const auto stations = m_model->table_station();
     for (const auto& table : {shots, stations})
         if (table) table->column_combine(c1, c2, scalar, out);
-    if (m_model->m_shotStore && shots) m_model->m_shotStore->column_save(shots, out, true);
-    if (m_model->m_stationStore && stations) m_model->m_stationStore->column_save(stations, out, true);
+    modelMergeColumnSave(*m_model, m_merge, out);
     Q_EMIT modelModified();
 }
 
@@ -266,7 +261,7 @@ void ModelDatabaseButton::computeOutlier()
     setCursor(Qt::WaitCursor);
     m_model->grid_outlier(in, out, radius);
     setCursor(Qt::ArrowCursor);
-    m_model->geom_saveColumn(out);
+    modelMergeColumnSave(*m_model, m_merge, out);
     std::cout << "ModelDatabaseButton::computeOutlier() " << out << std::endl;
     Q_EMIT modelModified();
 }

@@ -14,15 +14,25 @@ class Table;
 bool tablesShareColumn(const std::shared_ptr<Table>& model, const std::shared_ptr<Table>& merge,
                        const std::string& column);
 
-// Saves a column of the model's shot and station tables after an edit, and
-// the merge's column of that name too when the model's table holds the
-// merge table's very column object (the columns linked into the model when
-// it opened, "Elevation" among them): saved only in the model, the edit
-// would be lost at the next opening, which links the merge's unchanged
-// column again. A column of the same name that the model holds as a copy of
-// its own leaves the merge's files alone. True when the model's save
-// succeeded; `mergeSaved` (when given) says whether the merge's column was
-// saved as well.
+// The model tables a shared-column save looks at.
+enum class SharedTables { Shot = 1, Station = 2, Both = 3 };
+
+// Saves the merge's column of that name in each merge table (of the chosen
+// kinds) whose very column object the model's table of that kind holds: an
+// edit of such a column is already in the merge's table in memory, so a
+// comparison of the two finds nothing to carry, and saved only in the model
+// the edit would be lost at the next opening, which links the merge's
+// unchanged column again. True when one of the tables shares it (the edit
+// counts as a change of the merge).
+bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
+                           SharedTables which = SharedTables::Both);
+
+// Saves a column of the model's shot and station tables after an edit, then
+// `mergeSharedColumnSave` of it ("Elevation" and the other columns linked
+// into the model when it opened). A column of the same name that the model
+// holds as a copy of its own leaves the merge's files alone. True when the
+// model's save succeeded; `mergeSaved` (when given) says whether the merge's
+// column was saved as well.
 bool modelMergeColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
                           bool* mergeSaved = nullptr);
 

@@ -9,8 +9,10 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -95,6 +97,31 @@ TEST(CSV_Import2D_PointNumber_Widget, ResetsTheColumnThenFillsTheRowsOfEachPoint
     EXPECT_EQ(shots.m_table, f.model->table_shot());
 }
 
+// Lines as the comma split reads them, wherever they fall in the file: a
+// line across the first megabyte's end, an empty field between two others
+// (two fields), "true" as a value, a header that reads as point 0, and a
+// last line without a line feed.
+TEST(CSV_Import2D_PointNumber_Widget, LinesAnywhereInALargeFile)
+{
+    ModelFixture f;
+    ScriptedAskScope scope;
+    std::string text = "PointNumber,Value\n";
+    while (text.size() + 2 <= (1u << 20) - 3) text += "#\n";
+    while (text.size() < (1u << 20) - 3) text += "\n";
+    text += "101,5.5\n102,,7\r\n100, true \n103,-2.5e1";
+    const std::string path = f.merge.m_root + "/large.csv";
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.close();
+    CSV_Import2D_PointNumber_Widget w(f.merge.m_merge, f.model, "Station");
+    w.m_file->m_lePath->setText(QString::fromStdString(path));
+    w.m_leColumn->setText("Depth");
+    EXPECT_TRUE(w.import());
+    EXPECT_EQ(f.inMemory(f.model->table_station(), "Depth"), (std::vector<double>{1, 5.5, 7, -25}));
+    EXPECT_TRUE(scope.ask->said.empty());
+}
+
 TEST(CSV_Import2D_PointNumber_Widget, RefusedImportsChangeAndSaveNothing)
 {
     ModelFixture f;
@@ -150,6 +177,7 @@ TEST(CSV_Import_Widget, ReadsTheFileWithTheChosenDelimiterAndTakesTheNearestPoin
     w.m_comboValue->selectText("Depth");
     w.handle_combo();
     EXPECT_EQ(w.m_comboValue->currentText(), "Depth");
+    screenshot(w, "csv_coordinate_import", 560, 230);
 
     EXPECT_TRUE(w.import());
     const std::vector<double> expected = {7, 7, 9, 9};
@@ -185,5 +213,52 @@ TEST(CSV_Import_Widget, RefusedImportsKeepTheColumn)
         EXPECT_FALSE(w.import());
         EXPECT_EQ(scope.ask->of("critical"), std::vector<std::string>{c.said});
         EXPECT_EQ(f.inMemory(f.model->table_station(), "Depth"), std::vector<double>(4, 1.0));
+    }
+}
+
+// "Elevation" of the model is the merge's own column: either import of it is
+// still there after the merge and the model are opened again.
+TEST(CSV_Import, AnImportOfAColumnOfTheMergeSurvivesReopeningBoth)
+{
+    for (const bool byPointNumber : {true, false}) {
+        SCOPED_TRACE(byPointNumber ? "PointNumber" : "coordinates");
+        SmallMerge merge(4, 4);
+        merge->station_table()->column_set_double(Hdr::Elevation, 100.0);
+        merge->shot_table()->column_set_double(Hdr::Elevation, 100.0);
+        merge->geometry_save(Hdr::Elevation);
+        const std::string folder = merge->path_delayTime("DT");
+        QDir().mkpath(QString::fromStdString(folder));
+        auto model = std::make_shared<Model_DT>(folder, "DT", merge->shot_table(), merge->station_table(),
+                                                merge->model_grid());
+        const std::string file = merge.m_root + "/elevation.csv";
+        ScriptedAskScope scope;
+        bool imported = false;
+        if (byPointNumber) {
+            VelmoraFileSystem::instance().text_save(file, {"101,120", "103,130"});
+            CSV_Import2D_PointNumber_Widget w(merge.m_merge, model, "Station");
+            w.m_file->m_lePath->setText(QString::fromStdString(file));
+            w.m_leColumn->setText("Elevation");
+            imported = w.import();
+        } else {
+            VelmoraFileSystem::instance().text_save(file, {"Easting,Northing,Z", "1000,5000,120", "1030,5000,130"});
+            CSV_Import_Widget w(merge.m_merge, model, "Station");
+            w.m_file->m_lePath->setText(QString::fromStdString(file));
+            w.handle_combo();
+            w.m_comboValue->selectText("Z");
+            w.m_leColumn->setText("Elevation");
+            imported = w.import();
+        }
+        ASSERT_TRUE(imported);
+        const std::vector<double> expected =
+            byPointNumber ? std::vector<double>{-999999, 120, -999999, 130} : std::vector<double>{120, 120, 130, 130};
+        merge.reopen();
+        Model_DT reopened(folder, merge->shot_table(), merge->station_table());
+        std::vector<double> stored;
+        const auto t = reopened.table_station();
+        for (int64_t id = 2000; id < 2004; ++id) stored.push_back(cellOf(*t, id, Hdr::Elevation));
+        EXPECT_EQ(stored, expected);
+        EXPECT_EQ(cellOf(*merge->station_table(), 2001, Hdr::Elevation), expected[1]);
+        // The shot table's column is the merge's too, and kept.
+        EXPECT_EQ(cellOf(*reopened.table_shot(), 1001, Hdr::Elevation), 100.0);
     }
 }

@@ -1,6 +1,7 @@
 #include "qt/Database/histogram_boxwidget.h"
 
 #include "data/Shared/array_velmora.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -123,6 +125,70 @@ TEST(Histogram_Widget, BarsOnLogAndLinearScales)
     EXPECT_EQ(barExtent(linear, middle(1)), std::make_pair(plot.m_left + 1, third - 1));
 }
 
+// The grab of a 700 x 500 plot against the layout the text measures give:
+// B = "Error (ms)", W2 = "999,999,999", W3 = "Percent  " and the line height
+// H of Courier 12 put the bars' left edge at L = B + W2 + W3, the top at
+// T = H + 10 and the bottom at E = 500 - H - 10; counts (3, 1) over 10 bins.
+TEST(Histogram_Widget, PixelsFollowTheMeasuredTextWidths)
+{
+    const QFontMetrics m(QFont("Courier", 12));
+    const int B = m.horizontalAdvance("Error (ms)");
+    const int W2 = m.horizontalAdvance("999,999,999");
+    const int W3 = m.horizontalAdvance("Percent  ");
+    const int H = m.height();
+    const int L = B + W2 + W3, R = 690, T = H + 10, E = 500 - H - 10;
+    const double h = (E - T) / 10.0;
+    const QColor rowLine(111, 111, 11);
+
+    Plot p;
+    p.plot.m_counts = counts({3, 1}, 2);
+    for (const bool logScale : {true, false}) {
+        SCOPED_TRACE(logScale ? "log" : "linear");
+        p.plot.m_log = logScale;
+        const QImage image = p.paint();
+        ASSERT_EQ(image.size(), QSize(700, 500));
+        // Bar ends: log, F = L + 12 and G = (R - F) / log10(3); linear,
+        // F = L and G = (R - L) / 3. A tick line covers the column at F.
+        const double F = logScale ? L + 12 : L;
+        const double G = logScale ? (R - F) / std::log10(3.0) : (R - L) / 3.0;
+        const auto end = [&](double c) { return int((logScale ? std::log10(c) : c) * G + F); };
+        const int first = logScale ? L : L + 1;
+        const auto middle = [&](int k) { return int(k * h + T + h / 2); };
+        EXPECT_EQ(barExtent(image, middle(0)), std::make_pair(first, end(3) - 1));
+        EXPECT_EQ(barExtent(image, middle(1)), std::make_pair(first, end(1) - 1));
+        for (int k = 2; k < 10; ++k) EXPECT_EQ(barExtent(image, middle(k)), std::make_pair(-1, -1)) << k;
+
+        // Down the column L + 5: bar colour on the rows of bins 0 and 1,
+        // y from int(k h + T) for int(h + 1) rows, but for the row lines
+        // y = int(j h + T) drawn over them.
+        std::vector<int> expectedRows, seenRows;
+        for (int k = 0; k < 2; ++k)
+            for (int y = int(k * h + T); y < int(k * h + T) + int(h + 1); ++y)
+                if (y != int(k * h + T) && y != int((k + 1) * h + T) &&
+                    (expectedRows.empty() || expectedRows.back() != y))
+                    expectedRows.push_back(y);
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(L + 5, y) == kBar) seenRows.push_back(y);
+        EXPECT_EQ(seenRows, expectedRows);
+        // The row lines run from x = 0 to R; the column lines at B and
+        // B + W2 from T to E.
+        for (int j = 0; j <= 10; ++j) {
+            EXPECT_EQ(image.pixelColor(1, int(j * h + T)), rowLine) << j;
+            EXPECT_EQ(image.pixelColor(R, int(j * h + T)), rowLine) << j;
+            EXPECT_NE(image.pixelColor(R + 2, int(j * h + T)), rowLine) << j;
+        }
+        for (int x : {B, B + W2}) {
+            EXPECT_EQ(image.pixelColor(x, int(T + h / 2)), QColor(Qt::black)) << x;
+            EXPECT_EQ(image.pixelColor(x, E - 1), QColor(Qt::black)) << x;
+            EXPECT_NE(image.pixelColor(x, E + 3), QColor(Qt::black)) << x;
+        }
+    }
+    EXPECT_EQ(p.label.text(), "Total picks = 4     Error = 0.75+/-0.433");
+    Histogram_BoxWidget box(nullptr, true);
+    box.setHistogram(counts({3, 1}, 2));
+    Tarnwick::Test::screenshot(box, "error_histogram", 700, 540);
+}
+
 TEST(Histogram_Widget, DrawsAndEmitsNothingWithoutEnoughData)
 {
     Plot blank;
@@ -135,6 +201,11 @@ TEST(Histogram_Widget, DrawsAndEmitsNothingWithoutEnoughData)
     const std::vector<Case> cases = {
         {"largest count 2", counts({2, 1}), QSize(700, 500)},
         {"all zero", counts({0, 0}), QSize(700, 500)},
+        {"no bins", [] {
+             auto a = counts({30});
+             a->length = 0;
+             return a;
+         }(), QSize(700, 500)},
         {"rows below two pixels", counts({30, 1}, 200), QSize(700, 300)},
     };
     for (const Case& c : cases) {

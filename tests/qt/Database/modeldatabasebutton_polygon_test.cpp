@@ -13,12 +13,17 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
+#include "qt/Database/csv_import2d_pointnumber_widget.h"
+#include "qt/Database/csv_import_widget.h"
 #include "qt/Database/modelmergecolumnsave.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
+#include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QMenu>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -144,7 +149,13 @@ TEST(PolygonEdits, SetConstantOnEitherSideOfSharedAndModelColumns)
         pm.kill(pm.model->table_station(), 2000);
         ModelDatabaseButton button(pm.merge, pm.model, 1);
         QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
-        const auto seen = runEdit([&] { c.outside ? button.polygon_SetConstantOutside() : button.polygon_SetConstantInside(); },
+        // Through the menu, as a user does it.
+        const QString text = c.outside ? "Polygon edit - set constant outside" : "Polygon edit - set constant inside";
+        QAction* action = nullptr;
+        for (QAction* a : button.menu()->actions())
+            if (a->text() == text) action = a;
+        ASSERT_NE(action, nullptr);
+        const auto seen = runEdit([&] { action->trigger(); },
                                   {{"Value", "7"}}, QString::fromStdString(c.column), nullptr,
                                   c.outside ? "polygon_set_constant" : nullptr);
         ASSERT_EQ(seen.size(), 1u);
@@ -391,4 +402,79 @@ TEST(CardovaneCSVImport, PrefixedColumnsByNearestLivePosition)
         EXPECT_FALSE(shots->column_exists("Elevation_Cardovane"));
         EXPECT_FALSE(stations->column_exists("statics_a:b_Cardovane"));
     }
+}
+
+// Every entry of the menu that opens a dialog reaches its slot: the dialog
+// it shows (cancelled here) by title and by a control of its own, the CSV
+// panels on the table the entry names. Cancelled, no entry changes the
+// model; only "Import ASCII file" tells the merge either way.
+TEST(ModelDatabaseMenu, EntriesOpenTheirOwnDialogs)
+{
+    struct Case {
+        const char* entry;
+        const char* title;
+        const char* marker;  // a label's text or a panel's class
+        const char* table;   // the CSV panels' table
+    };
+    const std::vector<Case> cases = {
+        {"Open SQLite editor (column math, etc)", "SQLite database editor", "Tarnwick::SqliteWidget", nullptr},
+        {"Import ASCII file", "Import ASCII data", "Tarnwick::ASCIIImportWidget", nullptr},
+        {"Import: Information from Cardovane CSV files", "Import information from Cardovane CSV files",
+         "Station CSV file", nullptr},
+        {"Import 2D: Shot data from an ASCII file using PointNumber", "Import 2D information from file",
+         "Tarnwick::CSV_Import2D_PointNumber_Widget", "Shot"},
+        {"Import 2D: Station data from an ASCII file using PointNumber", "Import 2D information from file",
+         "Tarnwick::CSV_Import2D_PointNumber_Widget", "Station"},
+        {"Import: Shot data from an ASCII file using coordinates", "Import information from CSV files",
+         "Tarnwick::CSV_Import_Widget", "Shot"},
+        {"Import: Station data from an ASCII file using coordinates", "Import information from CSV files",
+         "Tarnwick::CSV_Import_Widget", "Station"},
+        {"Import: Residual statics from solution directory", "Import information from CSV files",
+         "Residual solution directory", nullptr},
+        {"Modify: Add two columns using scalar", "Add two columns using scalar", "Scalar", nullptr},
+        {"Modify: Interpolate bad values", "Interpolate bad values", "Min valid", nullptr},
+        {"Polygon edit - interpolate inside", "Interpolate inside polygon", "Select column", nullptr},
+        {"Polygon edit - extrapolate outside", "Extrapolate outside polygon", "Select column", nullptr},
+        {"Polygon edit - smooth inside", "Smooth inside polygon", "Smooth radius (ft/m)", nullptr},
+        {"Polygon edit - smooth outside", "Smooth outside polygon", "Smooth radius (ft/m)", nullptr},
+        {"Polygon edit - set constant inside", "Set value inside polygon", "Value", nullptr},
+        {"Polygon edit - set constant outside", "Set value outside polygon", "Value", nullptr},
+        {"Compute outliers (helps find merge zone issues)", "Outlier computation", "Input column", nullptr},
+        {"Smooth and compute short wavelength residual", "Smooth and short wavelength computation",
+         "Output column, short wavelength", nullptr},
+    };
+    PolygonMerge pm("MenuEntries");
+    pm.fill("Elevation", 1.0, 2.0);
+    ModelDatabaseButton button(pm.merge, pm.model, 1);
+    QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
+    QSignalSpy database(pm.merge.get(), &Program_Merge::signal_database_modified);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        QAction* action = nullptr;
+        for (QAction* a : button.menu()->actions())
+            if (a->text() == c.entry) action = a;
+        ASSERT_NE(action, nullptr);
+        bool marked = false;
+        std::shared_ptr<Table> table;
+        ModalAnswers answers;
+        answers.then([&](QWidget* d) {
+            for (auto* label : d->findChildren<QLabel*>()) marked = marked || label->text() == c.marker;
+            for (auto* w : d->findChildren<QWidget*>())
+                marked = marked || std::string(w->metaObject()->className()) == c.marker;
+            if (auto* panel = d->findChild<CSV_Import_Widget*>()) table = panel->m_table;
+            if (auto* panel = d->findChild<CSV_Import2D_PointNumber_Widget*>()) table = panel->m_table;
+            ModalAnswers::reject()(d);
+        });
+        testing::internal::CaptureStdout();
+        action->trigger();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, c.title);
+        EXPECT_TRUE(marked) << c.marker;
+        if (c.table)
+            EXPECT_EQ(table, std::string(c.table) == "Shot" ? pm.model->table_shot() : pm.model->table_station());
+    }
+    EXPECT_EQ(modified.count(), 0);
+    EXPECT_EQ(database.count(), 1);
+    EXPECT_EQ(valueAt(pm.reopened()->table_shot(), "Elevation", 1003), 2.0);
 }

@@ -493,3 +493,53 @@ TEST(ModelDatabaseButton, EditorUpdateOfAMergeColumnReachesTheMerge)
     EXPECT_EQ(values(f.model->table_station(), "Elevation"), std::vector<double>(3, 101.0));
     EXPECT_EQ(values(f.merge.reopen()->station_table(), "Elevation"), std::vector<double>(3, 101.0));
 }
+
+// The editor's hand-back counts a merge change as its merge operation does:
+// a move of 0.005 is copied but changes nothing, so no merge signal and no
+// save; two changed columns reach the merge with one signal.
+TEST(ModelDatabaseButton, EditorChangesAreCountedOnceAndOnlyWhenTheyMove)
+{
+    struct Case {
+        const char* name;
+        std::vector<QString> statements;
+        int mergeSignals;
+        std::vector<double> savedVa, savedVb;
+    };
+    const std::vector<Case> cases = {
+        {"a move of 0.005", {"UPDATE STATION SET Va = Va + 0.005"}, 0, {3, 4}, {30, 40}},
+        {"two columns", {"UPDATE STATION SET Va = Va + 1", "UPDATE STATION SET Vb = Vb * 2"}, 1, {4, 5}, {60, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StaticsMerge f(false, 2, 2);
+        // Va and Vb in the merge and, as copies of its own, in the model.
+        for (const auto& [name, v] : std::vector<std::pair<std::string, std::vector<double>>>{{"Va", {3, 4}}, {"Vb", {30, 40}}}) {
+            setValues(f.merge->station_table(), name, v);
+            setValues(f.merge->shot_table(), name, {0, 0});
+            f.merge->geometry_save(name);
+            setValues(f.model->table_station(), name, v);
+            setValues(f.model->table_shot(), name, {0, 0});
+            f.model->geom_saveColumn(name);
+        }
+        ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
+        QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
+        QSignalSpy database(f.merge.m_merge.get(), &Program_Merge::signal_database_modified);
+        ModalAnswers answers;
+        answers.ok([&](QWidget* dialog) {
+            auto* editor = dialog->findChild<SqliteWidget*>();
+            ASSERT_NE(editor, nullptr);
+            for (const QString& statement : c.statements) {
+                editor->m_leExecute->setText(statement);
+                editor->execute();
+            }
+        });
+        testing::internal::CaptureStdout();
+        entry(b.menu(), "Open SQLite editor (column math, etc)")->trigger();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(modified.count(), 1);
+        EXPECT_EQ(database.count(), c.mergeSignals);
+        const auto reopened = f.merge.reopen();
+        EXPECT_EQ(values(reopened->station_table(), "Va"), c.savedVa);
+        EXPECT_EQ(values(reopened->station_table(), "Vb"), c.savedVb);
+    }
+}
