@@ -115,10 +115,12 @@ void TomoVNS::sums_addTwoNodes(int32_t ix, int32_t iy, int32_t izUpper, int32_t 
         return;
     }
     if (!m_sampleWeight || !m_sampleChange || !m_sampleCount || !m_sampleError) sums_bind();
-    float* weight = m_sampleWeight->trace_if_present(ix, iy);
-    float* change = m_sampleChange->trace_if_present(ix, iy);
-    float* count = m_sampleCount->trace_if_present(ix, iy);
-    float* error = m_sampleError->trace_if_present(ix, iy);
+    // The caller holds the model's lock and no trace is made during a pass:
+    // the volumes' own locks are not needed.
+    float* weight = m_sampleWeight->trace_data(ix, iy);
+    float* change = m_sampleChange->trace_data(ix, iy);
+    float* count = m_sampleCount->trace_data(ix, iy);
+    float* error = m_sampleError->trace_data(ix, iy);
     // A node without columns takes no share.
     if (!weight || !change || !count || !error) return;
     // The arrays may be shorter than the node count (read from a file).
@@ -153,10 +155,10 @@ void TomoVNS::sums_addNeighbourhood(int32_t ix, int32_t iy, int32_t izA, int32_t
     const int32_t k1 = std::min(length - 1, std::max(izA, izB) + 1);
     for (int32_t i = std::max(0, ix - 1); i <= std::min(nx - 1, ix + 1); ++i)
         for (int32_t j = std::max(0, iy - 1); j <= std::min(ny - 1, iy + 1); ++j) {
-            float* weight = m_sampleWeight->trace_if_present(i, j);
-            float* change = m_sampleChange->trace_if_present(i, j);
-            float* count = m_sampleCount->trace_if_present(i, j);
-            float* error = m_sampleError->trace_if_present(i, j);
+            float* weight = m_sampleWeight->trace_data(i, j);
+            float* change = m_sampleChange->trace_data(i, j);
+            float* count = m_sampleCount->trace_data(i, j);
+            float* error = m_sampleError->trace_data(i, j);
             if (!weight || !change || !count || !error) continue;
             for (int32_t k = k0; k <= k1; ++k) {
                 weight[k] = static_cast<float>(double(weight[k]) + 1.0);
