@@ -97,52 +97,6 @@ void TomoVNS::sums_bind()
     m_sampleError = threeD_Get(Hdr::Error);
 }
 
-void TomoVNS::sums_addTwoNodes(int32_t ix, int32_t iy, int32_t izUpper, int32_t izLower, float ratio, float residual,
-                               float weightX, float weightY, float rayWeight, float weightUpper, float weightLower)
-{
-    const int32_t nx = m_grid ? m_grid->nodeCountX() : 0;
-    const int32_t ny = m_grid ? m_grid->nodeCountY() : 0;
-    if (ix < 0 || ix >= nx) {
-        reportOnce(m_reportedBadIx, "bad ix", __LINE__);
-        return;
-    }
-    if (iy < 0 || iy >= ny) {
-        reportOnce(m_reportedBadIy, "bad iy", __LINE__);
-        return;
-    }
-    if (izUpper < 0 || izUpper >= m_nodeCountZ || izLower < 0 || izLower >= m_nodeCountZ) {
-        reportOnce(m_reportedBadIz, "bad iz", __LINE__);
-        return;
-    }
-    if (!m_sampleWeight || !m_sampleChange || !m_sampleCount || !m_sampleError) sums_bind();
-    // The caller holds the model's lock and no trace is made during a pass:
-    // the volumes' own locks are not needed.
-    float* weight = m_sampleWeight->trace_data(ix, iy);
-    float* change = m_sampleChange->trace_data(ix, iy);
-    float* count = m_sampleCount->trace_data(ix, iy);
-    float* error = m_sampleError->trace_data(ix, iy);
-    // A node without columns takes no share.
-    if (!weight || !change || !count || !error) return;
-    // The arrays may be shorter than the node count (read from a file).
-    const int32_t length = std::min({m_sampleWeight->length3(), m_sampleChange->length3(), m_sampleCount->length3(),
-                                     m_sampleError->length3()});
-    if (izUpper >= length || izLower >= length) {
-        reportOnce(m_reportedBadIz, "bad iz", __LINE__);
-        return;
-    }
-    const float base = weightX * weightY * rayWeight;
-    const float wu = base * weightUpper;
-    weight[izUpper] += wu;
-    change[izUpper] += wu * ratio;
-    count[izUpper] += ratio * weightUpper;
-    error[izUpper] += wu * residual;
-    const float wl = base * weightLower;
-    weight[izLower] += wl;
-    change[izLower] += wl * ratio;
-    count[izLower] += ratio * weightLower;
-    error[izLower] += wl * residual;
-}
-
 void TomoVNS::sums_addNeighbourhood(int32_t ix, int32_t iy, int32_t izA, int32_t izB, float ratio, float timeError)
 {
     if (!m_grid) return;

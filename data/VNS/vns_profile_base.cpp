@@ -206,7 +206,8 @@ void VNS_Profile_Base::fireShot(float shotZ)
 
     FireState = 3;
     ReceiverTime = kNoTime;
-    time->fill(kNoTime);
+    // The marine start and the first land column fill the times themselves.
+    if (!Marine && MaxValidX < 1) time->fill(kNoTime);
     if (!Marine && shotZ < -9999.0f) shotZ = top_node_z(0);
     ShotWorldZ = shotZ;
     MarineShotValid = false;
