@@ -225,11 +225,23 @@ void VNS_Profile_Base::fireShot(float shotZ)
     columns_from_samples(time, ColumnArray(Hdr::Time));
 }
 
+namespace {
+
+// No time yet in the columns of the profile (0 .. last); the rows past them
+// belong to no column of this shot and are not read.
+void clearTimes(Array_Float_2D& time, int32_t last)
+{
+    const int32_t rows = std::min(last + 1, time.length1);
+    for (int32_t c = 0; c < rows; ++c) std::fill(time.m_data[c], time.m_data[c] + time.length2, kNoTime);
+}
+
+}  // namespace
+
 bool VNS_Profile_Base::fireShot_FirstColumn()
 {
     const int32_t n = NodeCountSample;
     const auto time = SampleArray(Hdr::Time);
-    time->fill(kNoTime);
+    clearTimes(*time, MaxValidX);
     m_time = time->m_data;
     const float* Z = m_nodeZ[0];
     const float* S = m_slowness[0];
@@ -290,7 +302,7 @@ bool VNS_Profile_Base::fireShot_FirstColumn()
             std::cout << " m " << m << " m_time[0][m] " << T[m] << " m_slowness[0][m] " << S[m] << std::endl;
         VELMORA_REPORT("VNS_Profile_Base::fireShot_FirstColumn time above 9999 in column 0");
     }
-    time->fill(kNoTime);
+    clearTimes(*time, MaxValidX);
     return false;
 }
 
