@@ -108,10 +108,12 @@ bool TomoVNS::column_get(const std::shared_ptr<Partial3D_Float>& array, float* o
     const int32_t i2 = l.ix1;
     const int32_t j1 = l.iy0;
     const int32_t j2 = l.iy1;
-    const float* p11 = array->trace_if_present(i1, j1);
-    const float* p12 = array->trace_if_present(i1, j2);
-    const float* p21 = array->trace_if_present(i2, j1);
-    const float* p22 = array->trace_if_present(i2, j2);
+    // Column reads run while no other thread changes the model (see the
+    // class's locking notes): the volume's own lock is not needed here.
+    const float* p11 = array->trace_data(i1, j1);
+    const float* p12 = array->trace_data(i1, j2);
+    const float* p21 = array->trace_data(i2, j1);
+    const float* p22 = array->trace_data(i2, j2);
     if (!p11 || !p12 || !p21 || !p22) {
         // The index check prints why, at the first corner that fails.
         if (check)

@@ -4,6 +4,7 @@
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/VNS/vns_profile_base.h"
 
@@ -47,7 +48,87 @@ bool sampleTablesHold(const VNS_Profile_Base& p, int32_t s)
            holds(p.SampleUpperWeight, n);
 }
 
+// The bound node-sum volumes and their limits, taken once per ray.
+struct NodeSums {
+    Partial3D_Float* weight;
+    Partial3D_Float* change;
+    Partial3D_Float* count;
+    Partial3D_Float* error;
+    int32_t nx, ny, nz, length;
+};
+
+enum class SumFault { None, Ix, Iy, Iz };
+
+// One ray sample's share at one node: the two depth nodes of the sample, each
+// with its interpolation weight. A node without columns takes no share.
+inline SumFault addTwoNodes(const NodeSums& s, int32_t ix, int32_t iy, int32_t izUpper, int32_t izLower, float ratio,
+                            float residual, float weightX, float weightY, float rayWeight, float weightUpper,
+                            float weightLower)
+{
+    if (ix < 0 || ix >= s.nx) return SumFault::Ix;
+    if (iy < 0 || iy >= s.ny) return SumFault::Iy;
+    if (izUpper < 0 || izUpper >= s.nz || izLower < 0 || izLower >= s.nz) return SumFault::Iz;
+    // The caller holds the model's lock and no trace is made during a pass:
+    // the volumes' own locks are not needed.
+    float* weight = s.weight->trace_data(ix, iy);
+    float* change = s.change->trace_data(ix, iy);
+    float* count = s.count->trace_data(ix, iy);
+    float* error = s.error->trace_data(ix, iy);
+    if (!weight || !change || !count || !error) return SumFault::None;
+    // The arrays may be shorter than the node count (read from a file).
+    if (izUpper >= s.length || izLower >= s.length) return SumFault::Iz;
+    const float base = weightX * weightY * rayWeight;
+    const float wu = base * weightUpper;
+    weight[izUpper] += wu;
+    change[izUpper] += wu * ratio;
+    count[izUpper] += ratio * weightUpper;
+    error[izUpper] += wu * residual;
+    const float wl = base * weightLower;
+    weight[izLower] += wl;
+    change[izLower] += wl * ratio;
+    count[izLower] += ratio * weightLower;
+    error[izLower] += wl * residual;
+    return SumFault::None;
+}
+
 }  // namespace
+
+void TomoVNS::sums_addTwoNodes(int32_t ix, int32_t iy, int32_t izUpper, int32_t izLower, float ratio, float residual,
+                               float weightX, float weightY, float rayWeight, float weightUpper, float weightLower)
+{
+    // The node checks come before the binding, which makes missing sums.
+    const int32_t nx = m_grid ? m_grid->nodeCountX() : 0;
+    const int32_t ny = m_grid ? m_grid->nodeCountY() : 0;
+    if (ix < 0 || ix >= nx) {
+        reportOnce(m_reportedBadIx, "bad ix", __LINE__);
+        return;
+    }
+    if (iy < 0 || iy >= ny) {
+        reportOnce(m_reportedBadIy, "bad iy", __LINE__);
+        return;
+    }
+    if (izUpper < 0 || izUpper >= m_nodeCountZ || izLower < 0 || izLower >= m_nodeCountZ) {
+        reportOnce(m_reportedBadIz, "bad iz", __LINE__);
+        return;
+    }
+    if (!m_sampleWeight || !m_sampleChange || !m_sampleCount || !m_sampleError) sums_bind();
+    const NodeSums sums{m_sampleWeight.get(),
+                        m_sampleChange.get(),
+                        m_sampleCount.get(),
+                        m_sampleError.get(),
+                        nx,
+                        ny,
+                        m_nodeCountZ,
+                        std::min({m_sampleWeight->length3(), m_sampleChange->length3(), m_sampleCount->length3(),
+                                  m_sampleError->length3()})};
+    switch (addTwoNodes(sums, ix, iy, izUpper, izLower, ratio, residual, weightX, weightY, rayWeight, weightUpper,
+                        weightLower)) {
+    case SumFault::Ix: reportOnce(m_reportedBadIx, "bad ix", __LINE__); break;
+    case SumFault::Iy: reportOnce(m_reportedBadIy, "bad iy", __LINE__); break;
+    case SumFault::Iz: reportOnce(m_reportedBadIz, "bad iz", __LINE__); break;
+    case SumFault::None: break;
+    }
+}
 
 float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profile, double pick, double b,
                                   double offsetScale, bool depthLinear, bool depthSquared)
@@ -72,6 +153,23 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
     const float e = static_cast<float>(pick - t);
     const double w = b / (std::fabs(pick - t) + b);
     float weight = static_cast<float>(offsetScale / (offsetScale + p.Offset) * (w * 10.0));
+    const NodeSums sums{m_sampleWeight.get(),
+                        m_sampleChange.get(),
+                        m_sampleCount.get(),
+                        m_sampleError.get(),
+                        m_grid ? m_grid->nodeCountX() : 0,
+                        m_grid ? m_grid->nodeCountY() : 0,
+                        m_nodeCountZ,
+                        std::min({m_sampleWeight->length3(), m_sampleChange->length3(), m_sampleCount->length3(),
+                                  m_sampleError->length3()})};
+    const auto add = [&](int32_t ix, int32_t iy, int32_t ku, int32_t kl, float wx, float wy, float wu, float wl) {
+        switch (addTwoNodes(sums, ix, iy, ku, kl, ratio, e, wx, wy, weight, wu, wl)) {
+        case SumFault::Ix: reportOnce(m_reportedBadIx, "bad ix", __LINE__); break;
+        case SumFault::Iy: reportOnce(m_reportedBadIy, "bad iy", __LINE__); break;
+        case SumFault::Iz: reportOnce(m_reportedBadIz, "bad iz", __LINE__); break;
+        case SumFault::None: break;
+        }
+    };
     for (int32_t j = first; j <= last; ++j) {
         const int32_t s = j >= 1 ? p.RaySample->m_data[j] : 0;
         if (!sampleTablesHold(p, s)) {
@@ -91,10 +189,10 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
         const int32_t x1 = p.CellX1->m_data[j], y1 = p.CellY1->m_data[j];
         const float wx0 = p.CellWeightX0->m_data[j], wy0 = p.CellWeightY0->m_data[j];
         const float wx1 = p.CellWeightX1->m_data[j], wy1 = p.CellWeightY1->m_data[j];
-        sums_addTwoNodes(x0, y0, ku, kl, ratio, e, wx0, wy0, weight, wu, wl);
-        sums_addTwoNodes(x0, y1, ku, kl, ratio, e, wx0, wy1, weight, wu, wl);
-        sums_addTwoNodes(x1, y1, ku, kl, ratio, e, wx1, wy1, weight, wu, wl);
-        sums_addTwoNodes(x1, y0, ku, kl, ratio, e, wx1, wy0, weight, wu, wl);
+        add(x0, y0, ku, kl, wx0, wy0, wu, wl);
+        add(x0, y1, ku, kl, wx0, wy1, wu, wl);
+        add(x1, y1, ku, kl, wx1, wy1, wu, wl);
+        add(x1, y0, ku, kl, wx1, wy0, wu, wl);
     }
     return weight;
 }

@@ -97,50 +97,6 @@ void TomoVNS::sums_bind()
     m_sampleError = threeD_Get(Hdr::Error);
 }
 
-void TomoVNS::sums_addTwoNodes(int32_t ix, int32_t iy, int32_t izUpper, int32_t izLower, float ratio, float residual,
-                               float weightX, float weightY, float rayWeight, float weightUpper, float weightLower)
-{
-    const int32_t nx = m_grid ? m_grid->nodeCountX() : 0;
-    const int32_t ny = m_grid ? m_grid->nodeCountY() : 0;
-    if (ix < 0 || ix >= nx) {
-        reportOnce(m_reportedBadIx, "bad ix", __LINE__);
-        return;
-    }
-    if (iy < 0 || iy >= ny) {
-        reportOnce(m_reportedBadIy, "bad iy", __LINE__);
-        return;
-    }
-    if (izUpper < 0 || izUpper >= m_nodeCountZ || izLower < 0 || izLower >= m_nodeCountZ) {
-        reportOnce(m_reportedBadIz, "bad iz", __LINE__);
-        return;
-    }
-    if (!m_sampleWeight || !m_sampleChange || !m_sampleCount || !m_sampleError) sums_bind();
-    float* weight = m_sampleWeight->trace_if_present(ix, iy);
-    float* change = m_sampleChange->trace_if_present(ix, iy);
-    float* count = m_sampleCount->trace_if_present(ix, iy);
-    float* error = m_sampleError->trace_if_present(ix, iy);
-    // A node without columns takes no share.
-    if (!weight || !change || !count || !error) return;
-    // The arrays may be shorter than the node count (read from a file).
-    const int32_t length = std::min({m_sampleWeight->length3(), m_sampleChange->length3(), m_sampleCount->length3(),
-                                     m_sampleError->length3()});
-    if (izUpper >= length || izLower >= length) {
-        reportOnce(m_reportedBadIz, "bad iz", __LINE__);
-        return;
-    }
-    const float base = weightX * weightY * rayWeight;
-    const float wu = base * weightUpper;
-    weight[izUpper] += wu;
-    change[izUpper] += wu * ratio;
-    count[izUpper] += ratio * weightUpper;
-    error[izUpper] += wu * residual;
-    const float wl = base * weightLower;
-    weight[izLower] += wl;
-    change[izLower] += wl * ratio;
-    count[izLower] += ratio * weightLower;
-    error[izLower] += wl * residual;
-}
-
 void TomoVNS::sums_addNeighbourhood(int32_t ix, int32_t iy, int32_t izA, int32_t izB, float ratio, float timeError)
 {
     if (!m_grid) return;
@@ -153,10 +109,10 @@ void TomoVNS::sums_addNeighbourhood(int32_t ix, int32_t iy, int32_t izA, int32_t
     const int32_t k1 = std::min(length - 1, std::max(izA, izB) + 1);
     for (int32_t i = std::max(0, ix - 1); i <= std::min(nx - 1, ix + 1); ++i)
         for (int32_t j = std::max(0, iy - 1); j <= std::min(ny - 1, iy + 1); ++j) {
-            float* weight = m_sampleWeight->trace_if_present(i, j);
-            float* change = m_sampleChange->trace_if_present(i, j);
-            float* count = m_sampleCount->trace_if_present(i, j);
-            float* error = m_sampleError->trace_if_present(i, j);
+            float* weight = m_sampleWeight->trace_data(i, j);
+            float* change = m_sampleChange->trace_data(i, j);
+            float* count = m_sampleCount->trace_data(i, j);
+            float* error = m_sampleError->trace_data(i, j);
             if (!weight || !change || !count || !error) continue;
             for (int32_t k = k0; k <= k1; ++k) {
                 weight[k] = static_cast<float>(double(weight[k]) + 1.0);

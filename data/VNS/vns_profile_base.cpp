@@ -8,6 +8,10 @@
 #include <cmath>
 #include <iostream>
 
+#if defined(__AVX2__) && defined(__FMA__)
+#include <immintrin.h>
+#endif
+
 namespace Tarnwick {
 
 namespace {
@@ -202,7 +206,8 @@ void VNS_Profile_Base::fireShot(float shotZ)
 
     FireState = 3;
     ReceiverTime = kNoTime;
-    time->fill(kNoTime);
+    // The marine start and the first land column fill the times themselves.
+    if (!Marine && MaxValidX < 1) time->fill(kNoTime);
     if (!Marine && shotZ < -9999.0f) shotZ = top_node_z(0);
     ShotWorldZ = shotZ;
     MarineShotValid = false;
@@ -220,11 +225,23 @@ void VNS_Profile_Base::fireShot(float shotZ)
     columns_from_samples(time, ColumnArray(Hdr::Time));
 }
 
+namespace {
+
+// No time yet in the columns of the profile (0 .. last); the rows past them
+// belong to no column of this shot and are not read.
+void clearTimes(Array_Float_2D& time, int32_t last)
+{
+    const int32_t rows = std::min(last + 1, time.length1);
+    for (int32_t c = 0; c < rows; ++c) std::fill(time.m_data[c], time.m_data[c] + time.length2, kNoTime);
+}
+
+}  // namespace
+
 bool VNS_Profile_Base::fireShot_FirstColumn()
 {
     const int32_t n = NodeCountSample;
     const auto time = SampleArray(Hdr::Time);
-    time->fill(kNoTime);
+    clearTimes(*time, MaxValidX);
     m_time = time->m_data;
     const float* Z = m_nodeZ[0];
     const float* S = m_slowness[0];
@@ -285,7 +302,7 @@ bool VNS_Profile_Base::fireShot_FirstColumn()
             std::cout << " m " << m << " m_time[0][m] " << T[m] << " m_slowness[0][m] " << S[m] << std::endl;
         VELMORA_REPORT("VNS_Profile_Base::fireShot_FirstColumn time above 9999 in column 0");
     }
-    time->fill(kNoTime);
+    clearTimes(*time, MaxValidX);
     return false;
 }
 
@@ -352,7 +369,76 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
     l = std::max(4, std::min(12, l));
     const float hf = static_cast<float>(h);
     const float a2 = af * af;
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t first = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    // Eight samples of the column at once. Each lane takes the samples of the
+    // previous column in the same ascending order and with the same rounding
+    // (g g + a2 and d s + T fused, as the compiler fuses the scalar form), so
+    // the times and back pointers are those of the loop below.
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 a2v = _mm256_set1_ps(a2);
+    const __m256 hv = _mm256_set1_ps(hf);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i count = _mm256_set1_epi32(n);
+    for (; first < n; first += 8) {
+        // The last block of a column that is not a multiple of eight reads
+        // and writes through copies; its lanes past the column take no sample.
+        const int32_t lanes = std::min(8, n - first);
+        alignas(32) float zBlock[8] = {}, sBlock[8] = {}, tBlock[8];
+        alignas(32) int32_t bBlock[8];
+        const bool whole = lanes == 8;
+        if (!whole)
+            for (int32_t q = 0; q < lanes; ++q) {
+                zBlock[q] = Zc[first + q];
+                sBlock[q] = Sc[first + q];
+            }
+        const __m256 zi = whole ? _mm256_loadu_ps(Zc + first) : _mm256_load_ps(zBlock);
+        const __m256 si = whole ? _mm256_loadu_ps(Sc + first) : _mm256_load_ps(sBlock);
+        const __m256i vi = _mm256_add_epi32(_mm256_set1_epi32(first), lane);
+        const __m256i lo = _mm256_sub_epi32(vi, _mm256_set1_epi32(l));
+        const __m256i hi = _mm256_add_epi32(vi, _mm256_set1_epi32(l));
+        const __m256i valid = _mm256_cmpgt_epi32(count, vi);
+        __m256 t = _mm256_set1_ps(kNoTime);
+        __m256 best = _mm256_set1_ps(1e10f);
+        __m256i o = vi;
+        __m256i kept = vi;
+        const int32_t j0 = std::max(0, first - l);
+        const int32_t j1 = std::min(n - 1, first + lanes - 1 + l);
+        for (int32_t j = j0; j <= j1; ++j) {
+            const __m256i vj = _mm256_set1_epi32(j);
+            const __m256 in = _mm256_castsi256_ps(
+                _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(lo, vj), _mm256_cmpgt_epi32(vj, hi)), valid));
+            const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(Zp[j]), zi));
+            const __m256 d = _mm256_sqrt_ps(_mm256_fmadd_ps(g, g, a2v));
+            const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_set1_ps(Sp[j])), half);
+            const __m256 L = _mm256_fmadd_ps(d, sl, _mm256_set1_ps(Tp[j]));
+            const __m256 lower = _mm256_and_ps(in, _mm256_cmp_ps(L, best, _CMP_LT_OQ));
+            best = _mm256_blendv_ps(best, L, lower);
+            o = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(o), _mm256_castsi256_ps(vj), lower));
+            const __m256 take = _mm256_and_ps(
+                in, _mm256_and_ps(_mm256_cmp_ps(t, L, _CMP_GT_OQ), _mm256_cmp_ps(g, hv, _CMP_LE_OQ)));
+            t = _mm256_blendv_ps(t, L, take);
+            kept = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(vj), take));
+        }
+        const __m256 none = _mm256_cmp_ps(t, _mm256_set1_ps(100000.0f), _CMP_GT_OQ);
+        const __m256 times = _mm256_blendv_ps(t, best, none);
+        const __m256i from =
+            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(o), none));
+        if (whole) {
+            _mm256_storeu_ps(Tc + first, times);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(back + first), from);
+        } else {
+            _mm256_store_ps(tBlock, times);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(bBlock), from);
+            for (int32_t q = 0; q < lanes; ++q) {
+                Tc[first + q] = tBlock[q];
+                back[first + q] = bBlock[q];
+            }
+        }
+    }
+#endif
+    for (int32_t i = first; i < n; ++i) {
         Tc[i] = kNoTime;
         float t = kNoTime;
         float best = 1e10f;

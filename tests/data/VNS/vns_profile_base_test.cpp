@@ -112,6 +112,42 @@ TEST(VnsProfile, UniformLandShotAtTheSurface)
     EXPECT_NEAR(p.ShotWorldZ, 60.001, 1e-4);
 }
 
+// Every sample of a column gets its own time, whatever the sample count: in
+// uniform slowness no sample of the last column is reached faster than along
+// the straight line from the shot, none by a tenth slower, and every back
+// pointer names a sample of the column before.
+TEST(VnsProfile, EverySampleOfAUniformColumnIsTimedFromTheShot)
+{
+    struct Case {
+        int32_t nodes, factor;
+    };
+    // 9, 10, 16, 17 and 61 samples: short of, at and past whole blocks of eight.
+    for (const Case c : {Case{5, 2}, Case{4, 3}, Case{4, 5}, Case{9, 2}, Case{13, 5}}) {
+        VNS_Profile_Base p(4.0, c.nodes, c.factor);
+        ASSERT_TRUE(p.setLine(0.0, 0.0, 160.0, 0.0));
+        std::vector<float> z(static_cast<size_t>(c.nodes));
+        for (int32_t k = 0; k < c.nodes; ++k) z[static_cast<size_t>(k)] = 50.0f - 6.0f * k;
+        fillColumns(p, z, std::vector<float>(static_cast<size_t>(c.nodes), 0.5f));
+        p.fireShot(-1e6f);
+        ASSERT_EQ(p.FireState, 1) << c.nodes << " x " << c.factor;
+        const int32_t n = p.NodeCountSample;
+        const int32_t M = p.MaxValidX;
+        const float* zM = p.SampleArray(Hdr::NodeZ)->m_data[M];
+        const float* tM = p.SampleArray(Hdr::Time)->m_data[M];
+        const double x = p.ColumnDistance->m_data[M];
+        for (int32_t i = 0; i < n; ++i) {
+            const double straight = std::hypot(x, p.ShotWorldZ - zM[i]) * 0.5;
+            EXPECT_GE(tM[i], straight * (1.0 - 1e-5)) << n << " samples, sample " << i;
+            EXPECT_LE(tM[i], straight * 1.1) << n << " samples, sample " << i;
+        }
+        for (int32_t col = 2; col <= M; ++col)
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t from = p.BackSample->m_data[col][i];
+                ASSERT_TRUE(from >= 0 && from < n) << n << " samples, column " << col << " sample " << i;
+            }
+    }
+}
+
 TEST(VnsProfile, RayLeavesTheSurfaceForAFastLayerAndComesBack)
 {
     VNS_Profile_Base p(5.0, 11, 2);
