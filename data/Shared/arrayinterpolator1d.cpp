@@ -41,9 +41,10 @@ std::shared_ptr<AI_Extrema> extremum(float position, float value, float slope)
 // The values of CubicArrayInterpolator1D::valueAt at the positions in `out`
 // (replaced by the values), in blocks. The cells and fractions of a block
 // come first, without branches so that the loop vectorises; a position
-// outside the samples gets cell -1 and gives 0. Where the block's cells are
-// consecutive (a shift or a resampling at the sample step) the coefficients
-// are read in a row; otherwise they are gathered. Either way every sample
+// outside the samples gets cell -1 and gives 0; the runs of such positions at
+// the block's ends are set without reading coefficients. Where the cells in
+// between are consecutive (a shift or a resampling at the sample step) the
+// coefficients are read in a row; otherwise they are gathered. Either way every sample
 // takes the operations of `valueAt` in its order. The output and the
 // coefficient arrays do not overlap.
 void cubicValues(float* __restrict out, uint64_t n, const float* __restrict a, const float* __restrict b,
@@ -65,21 +66,30 @@ void cubicValues(float* __restrict out, uint64_t n, const float* __restrict a, c
             f[i] = t - static_cast<float>(cell);
             k[i] = cell | -static_cast<int32_t>(!inside);
         }
+        // Positions outside the samples before the first and after the last
+        // one inside give 0 without reading coefficients.
+        int32_t lo = 0;
+        while (lo < m && k[lo] < 0) o[lo++] = 0.0f;
+        if (lo == m) continue;
+        int32_t hi = m;
+        while (k[hi - 1] < 0) o[--hi] = 0.0f;
         int32_t gaps = 0;
-        for (int32_t i = 1; i < m; ++i) gaps |= (k[i] - k[i - 1]) ^ 1;
-        if (k[0] >= 0 && gaps == 0) {
-            const int32_t first = k[0];
+        for (int32_t i = lo + 1; i < hi; ++i) gaps |= (k[i] - k[i - 1]) ^ 1;
+        if (gaps == 0) {
+            const int32_t first = k[lo];
             const float* __restrict ra = a + first;
             const float* __restrict rb = b + first;
             const float* __restrict rc = c + first;
             const float* __restrict rd = d + first;
-            for (int32_t i = 0; i < m; ++i) {
-                const float x = f[i];
+            const float* __restrict fl = f + lo;
+            float* __restrict ol = o + lo;
+            for (int32_t i = 0; i < hi - lo; ++i) {
+                const float x = fl[i];
                 const float v = ra[i] + rb[i] * x + rc[i] * x * x + rd[i] * x * x * x;
-                o[i] = (std::fabs(v) <= kLargest) ? v : 0.0f;
+                ol[i] = (std::fabs(v) <= kLargest) ? v : 0.0f;
             }
         } else {
-            for (int32_t i = 0; i < m; ++i) {
+            for (int32_t i = lo; i < hi; ++i) {
                 const bool inside = k[i] >= 0;
                 const int32_t cell = inside ? k[i] : 0;
                 const float x = f[i];
@@ -87,6 +97,42 @@ void cubicValues(float* __restrict out, uint64_t n, const float* __restrict a, c
                 o[i] = (inside & (std::fabs(v) <= kLargest)) ? v : 0.0f;
             }
         }
+    }
+}
+
+// The positions x0, x0 + dx, ... accumulated in single precision one after
+// the other, as `x += dx` gives them, without the chain of dependent adds: a
+// block is computed as x + k dx rounded once and kept where every position is
+// the single-precision sum of the one before and dx (then each equals the
+// running sum). From the first position where that fails the block runs one
+// by one.
+void fillPositions(float* __restrict out, uint64_t n, float x0, float dx)
+{
+    constexpr uint64_t kBlock = 64;
+    float x = x0;
+    for (uint64_t i = 0; i < n;) {
+        const uint64_t m = std::min(kBlock, n - i);
+        float* __restrict o = out + i;
+        // The check takes the position before from the same formula, not
+        // from memory just written.
+        const auto mm = static_cast<int32_t>(m);
+        int32_t bad = static_cast<int32_t>(std::fma(0.0f, dx, x) != x);
+        o[0] = x;
+        for (int32_t k = 1; k < mm; ++k) {
+            const float before = std::fma(static_cast<float>(k - 1), dx, x);
+            const float here = std::fma(static_cast<float>(k), dx, x);
+            bad |= static_cast<int32_t>(here != before + dx);
+            o[k] = here;
+        }
+        uint64_t good = m;
+        if (bad)
+            for (good = 1; good < m && o[good] == o[good - 1] + dx;) ++good;
+        x = o[good - 1] + dx;
+        for (uint64_t k = good; k < m; ++k) {
+            o[k] = x;
+            x += dx;
+        }
+        i += m;
     }
 }
 
@@ -250,11 +296,7 @@ void LinearArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, fl
     }
     // The positions first (accumulated in single precision, as the one-by-one
     // form does), then the values, which do not depend on each other.
-    float x = x0;
-    for (uint64_t i = 0; i < n; ++i) {
-        out[i] = x;
-        x += dx;
-    }
+    fillPositions(out, n, x0, dx);
     const float* v = m_values.data();
     const int32_t count = m_count;
     const float start = m_start;
@@ -386,11 +428,7 @@ void CubicArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, flo
     // The positions first (accumulated in single precision, as the one-by-one
     // form does), then the values of `valueAt`, which do not depend on each
     // other.
-    float x = x0;
-    for (uint64_t i = 0; i < n; ++i) {
-        out[i] = x;
-        x += dx;
-    }
+    fillPositions(out, n, x0, dx);
     cubicValues(out, n, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start, m_invStep, m_lastIndex);
 }
 
