@@ -238,7 +238,11 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction)
     m_direction = direction;
     const auto imag = array("Imag");
     const auto real = array("Real");
-    imag->fill(0.0f);
+    // The imaginary parts of the grid's rows are all written below (a pair's
+    // first row from the second, the second by the separation); those of a
+    // last unpaired row and the padding rows start at 0.
+    for (int32_t i = m_rows - m_rows % 2; i < m_paddedRows; ++i)
+        std::fill(imag->m_data[i], imag->m_data[i] + m_paddedCols, 0.0f);
     for (int32_t i = 0; i < m_rows; ++i) {
         std::memcpy(real->m_data[i], grid->m_data[i], static_cast<size_t>(m_cols) * sizeof(float));
         std::fill(real->m_data[i] + m_cols, real->m_data[i] + m_paddedCols, 0.0f);
@@ -329,7 +333,7 @@ void FFT_2D::low_pass_ellipse(double rowFraction, double columnFraction)
     const double b = std::max(std::min(columnFraction, 0.95), 0.025);
     const auto real = array("Real");
     const auto imag = array("Imag");
-    // The column terms once; the same sums cell by cell. A cell is outside
+    // The column terms once; the same sums as cell by cell. A cell is outside
     // where the root of its sum exceeds 1, that is where the sum exceeds the
     // largest double whose rounded root is at most 1.
     static const double kRootAboveOne = [] {
@@ -345,13 +349,14 @@ void FFT_2D::low_pass_ellipse(double rowFraction, double columnFraction)
     for (int32_t i = 1; i < m_paddedRows; ++i) {
         const double fr = (i < m_paddedRows / 2 ? i : m_paddedRows - i) * 2.0 / m_paddedRows;
         const double rowTerm = (fr / a) * (fr / a);
-        float* re = real->m_data[i];
-        float* im = imag->m_data[i];
-        for (int32_t j = 1; j < m_paddedCols; ++j) {
-            const bool outside = columnTerms[static_cast<size_t>(j)] + rowTerm > kRootAboveOne;
-            re[j] = outside ? 0.0f : re[j];
-            im[j] = outside ? 0.0f : im[j];
-        }
+        // The column terms grow with the distance of j from column 0 (or
+        // pc), so the cells outside are the columns j0 ... pc - j0 of the
+        // first such j0, found in the left half.
+        int32_t j0 = 1;
+        while (j0 <= m_paddedCols / 2 && !(columnTerms[static_cast<size_t>(j0)] + rowTerm > kRootAboveOne)) ++j0;
+        if (j0 > m_paddedCols / 2) continue;
+        std::fill(real->m_data[i] + j0, real->m_data[i] + m_paddedCols - j0 + 1, 0.0f);
+        std::fill(imag->m_data[i] + j0, imag->m_data[i] + m_paddedCols - j0 + 1, 0.0f);
     }
     real->minmax_stale = true;
     imag->minmax_stale = true;
