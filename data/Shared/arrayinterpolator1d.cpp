@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -38,17 +39,18 @@ std::shared_ptr<AI_Extrema> extremum(float position, float value, float slope)
     return std::make_shared<AI_Extrema>(position, value, slope);
 }
 
-// The values of CubicArrayInterpolator1D::valueAt at the positions in `out`
-// (replaced by the values), in blocks. The cells and fractions of a block
+// The values of CubicArrayInterpolator1D::valueAt at `positions` into `out`,
+// in blocks. The cells and fractions of a block
 // come first, without branches so that the loop vectorises; a position
 // outside the samples gets cell -1 and gives 0; the runs of such positions at
 // the block's ends are set without reading coefficients. Where the cells in
 // between are consecutive (a shift or a resampling at the sample step) the
 // coefficients are read in a row; otherwise they are gathered. Either way every sample
-// takes the operations of `valueAt` in its order. The output and the
-// coefficient arrays do not overlap.
-void cubicValues(float* __restrict out, uint64_t n, const float* __restrict a, const float* __restrict b,
-                 const float* __restrict c, const float* __restrict d, float start, float invStep, float lastIndex)
+// takes the operations of `valueAt` in its order. The output, the positions
+// and the coefficient arrays do not overlap.
+void cubicValues(float* __restrict out, const float* __restrict positions, uint64_t n, const float* __restrict a,
+                 const float* __restrict b, const float* __restrict c, const float* __restrict d, float start,
+                 float invStep, float lastIndex)
 {
     constexpr uint64_t kBlock = 512;
     alignas(64) int32_t cells[kBlock];
@@ -59,8 +61,9 @@ void cubicValues(float* __restrict out, uint64_t n, const float* __restrict a, c
         float* __restrict o = out + base;
         int32_t* __restrict k = cells;
         float* __restrict f = fractions;
+        const float* __restrict at = positions + base;
         for (int32_t i = 0; i < m; ++i) {
-            const float t = (o[i] - start) * invStep;
+            const float t = (at[i] - start) * invStep;
             const bool inside = (t > kFirst) & (t < lastIndex);
             const int32_t cell = static_cast<int32_t>(inside ? t : 0.0f);
             f[i] = t - static_cast<float>(cell);
@@ -427,9 +430,18 @@ void CubicArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, flo
     }
     // The positions first (accumulated in single precision, as the one-by-one
     // form does), then the values of `valueAt`, which do not depend on each
-    // other.
-    fillPositions(out, n, x0, dx);
-    cubicValues(out, n, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start, m_invStep, m_lastIndex);
+    // other. Trace after trace the positions are mostly the same: they are
+    // kept for the next call.
+    const bool same = m_positions.size() == n && std::memcmp(&m_positionsStart, &x0, sizeof x0) == 0 &&
+                      std::memcmp(&m_positionsStep, &dx, sizeof dx) == 0;
+    if (!same) {
+        m_positions.resize(n);
+        fillPositions(m_positions.data(), n, x0, dx);
+        m_positionsStart = x0;
+        m_positionsStep = dx;
+    }
+    cubicValues(out, m_positions.data(), n, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start, m_invStep,
+                m_lastIndex);
 }
 
 float CubicArrayInterpolator1D::slope(float x) const

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -99,6 +100,13 @@ TEST(ArrayInterpolator1D, ValuesOfBothKinds)
         for (size_t i = 0; i < resampled.size(); ++i, at += r.step)
             ASSERT_EQ(resampled[i], cubic.value(at)) << i << " at " << at << " step " << r.step;
     }
+    // The same positions again over other samples (the next trace).
+    std::reverse(noisy.begin(), noisy.end());
+    cubic.set_values(noisy.data(), static_cast<int32_t>(noisy.size()), -3.0f, 2.0f);
+    cubic.fill_values(resampled.data(), resampled.size(), runs[4].from, runs[4].step);
+    at = runs[4].from;
+    for (size_t i = 0; i < resampled.size(); ++i, at += runs[4].step)
+        ASSERT_EQ(resampled[i], cubic.value(at)) << i << " at " << at;
 
     // A step of 0 or below is the smallest step.
     for (float step : {0.0f, -1.0f}) {
