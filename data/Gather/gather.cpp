@@ -503,7 +503,7 @@ void Trace::prepareSamples()
     float* w = m_workingSamples->m_data;
     const float* s = m_samples->m_data;
     if (m_polarity == 1) {
-        if (!copied && w != s && n) std::memcpy(w, s, n * sizeof(float));
+        if (!copied && w != s && n) copy_bytes(w, s, n * sizeof(float));
     } else {
         for (uint64_t k = 0; k < n; ++k) w[k] = -s[k];
     }

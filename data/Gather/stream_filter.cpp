@@ -78,15 +78,12 @@ bool resampleInto(ArrayInterpolator1D& interpolator, Trace& t, const std::shared
 }
 
 // A window of 4 ms samples from x0 resampled back into the working samples
-// of the trace (through `output`); times outside the window give 0.
+// of the trace, in place; times outside the window give 0.
 void windowIntoTrace(ArrayInterpolator1D& interpolator, const std::shared_ptr<Array_Float_1D>& window, float x0,
-                     Trace& t, std::shared_ptr<Array_Float_1D>& output)
+                     Trace& t)
 {
-    const std::shared_ptr<Array_Float_1D> x = t.getSamples();
-    ensureLength(output, x->length);
     interpolator.set_array(window, x0, 4.0f);
-    interpolator.fill_array(output, t.m_startTime + t.m_timeShift, t.m_sampleInterval);
-    x->copy_from(output);
+    interpolator.fill_array(t.getSamples(), t.m_startTime + t.m_timeShift, t.m_sampleInterval);
 }
 
 float corner(const std::shared_ptr<DataStore>& options, int k)
@@ -342,7 +339,7 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
         const std::shared_ptr<Array_Float_1D>& w = m_records[static_cast<size_t>(m)]->m_window;
         std::memcpy(w->m_data, m_grid->m_data[i], count * sizeof(float));
         w->minmax_stale = true;
-        windowIntoTrace(interpolator, w, x0, *gather->getTrace(m, false), m_output);
+        windowIntoTrace(interpolator, w, x0, *gather->getTrace(m, false));
     }
 }
 
@@ -395,7 +392,6 @@ std::shared_ptr<Gather> Stream_BruteStack::process(std::shared_ptr<Gather> gathe
 
     auto sum = std::make_shared<Array_Float_1D>(count);
     sum->resize(count);
-    std::shared_ptr<Array_Float_1D> output = std::make_shared<Array_Float_1D>(33);
     for (int32_t l = 0; l < n; ++l) {
         sum->fill(0.0f);
         for (int32_t v = std::max(0, l - half); v <= std::min(n - 1, l + half); ++v) {
@@ -403,7 +399,7 @@ std::shared_ptr<Gather> Stream_BruteStack::process(std::shared_ptr<Gather> gathe
             const float* x = m_windows[static_cast<size_t>(v)]->m_data;
             for (uint64_t i = 0; i < count; ++i) sum->m_data[i] += wv * x[i];
         }
-        windowIntoTrace(interpolator, sum, start, *gather->getTrace(l, false), output);
+        windowIntoTrace(interpolator, sum, start, *gather->getTrace(l, false));
     }
     addTiming("stack");
     return gather;
@@ -558,7 +554,6 @@ std::shared_ptr<Gather> Stream_TraceMixer::process(std::shared_ptr<Gather> gathe
     const int32_t noiseSlot = gather->headerIndexAdd(Hdr::Trace, Hdr::MixerNoiseLevel, 6);
     const int32_t groupSlot = gather->headerIndexAdd(Hdr::Trace, Hdr::MixerGroup, 1);
     const int32_t indexSlot = gather->headerIndexAdd(Hdr::Trace, Hdr::MixerIndexInGroup, 1);
-    std::shared_ptr<Array_Float_1D> output;
     for (int32_t t = 0; t < n; ++t) {
         const tm_elem& e = *m_elements[static_cast<size_t>(t)];
         Trace& trace = *gather->getTrace(t, false);
@@ -566,7 +561,7 @@ std::shared_ptr<Gather> Stream_TraceMixer::process(std::shared_ptr<Gather> gathe
         trace.setHeader(corrSlot, e.corr);
         trace.setHeaderInt(groupSlot, e.group);
         trace.setHeaderInt(indexSlot, e.indexInGroup);
-        windowIntoTrace(interpolator, e.window, x0, trace, output);
+        windowIntoTrace(interpolator, e.window, x0, trace);
     }
     return gather;
 }

@@ -141,7 +141,6 @@ private:
     std::vector<std::shared_ptr<fft2d_info>> m_records;
     std::shared_ptr<Array_Float_2D> m_grid;
     std::shared_ptr<FFT_2D> m_fft;
-    std::shared_ptr<Array_Float_1D> m_output;
     // Line groups that miss traces are reported once per item.
     bool m_badCountReported = false;
 };

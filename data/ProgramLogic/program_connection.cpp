@@ -557,39 +557,39 @@ void Dataset_Base::apply_time_shift(const std::shared_ptr<Gather>& gather)
                trace->m_samples->length >= 4;
     };
 
-    if (flag(Hdr::ApplyTimeShift)) {
-        const int32_t shiftSlot = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::TimeShift, 6);
-        const double shift = number(Hdr::TimeShift);
-        if (std::fabs(shift) > kSmallest && std::isfinite(shift)) {
-            CubicArrayInterpolator1D interpolator;
-            for (int32_t i = 0; i < n; ++i) {
-                const auto trace = gather->getTrace(i, false);
-                const float dt = trace->m_sampleInterval;
-                if (!ours(trace) || !(dt >= 5e-6f) || !std::isfinite(dt)) continue;
-                // The interpolator keeps its own copy of the samples, so
-                // the shifted ones go straight back into the trace.
-                interpolator.set_array(trace->m_samples, static_cast<float>(shift), dt);
-                interpolator.fill_array(trace->m_samples, 0.0f, dt);
-                trace->setSampleArray(trace->m_samples);
-                trace->setHeader(shiftSlot, shift);
-            }
+    const double shift = number(Hdr::TimeShift);
+    const bool shifting = flag(Hdr::ApplyTimeShift) && std::fabs(shift) > kSmallest && std::isfinite(shift);
+    const int32_t shiftSlot =
+        flag(Hdr::ApplyTimeShift) ? GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::TimeShift, 6) : -1;
+    const double angle = number(Hdr::PhaseRotation);
+    const bool rotating = flag(Hdr::ApplyPhaseRotation) && std::fabs(angle) > kSmallest && std::isfinite(angle);
+    const int32_t rotationSlot =
+        flag(Hdr::ApplyPhaseRotation) ? GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::PhaseRotation, 6) : -1;
+    if (!shifting && !rotating) return;
+    // Trace by trace the shift, then the rotation; the working samples are
+    // refreshed once, after both.
+    CubicArrayInterpolator1D interpolator;
+    FFT_1D fft;
+    for (int32_t i = 0; i < n; ++i) {
+        const auto trace = gather->getTrace(i, false);
+        if (!ours(trace)) continue;
+        bool changed = false;
+        const float dt = trace->m_sampleInterval;
+        if (shifting && dt >= 5e-6f && std::isfinite(dt)) {
+            // The interpolator keeps its own copy of the samples, so the
+            // shifted ones go straight back into the trace.
+            interpolator.set_array(trace->m_samples, static_cast<float>(shift), dt);
+            interpolator.fill_array(trace->m_samples, 0.0f, dt);
+            trace->setHeader(shiftSlot, shift);
+            changed = true;
         }
-    }
-
-    if (flag(Hdr::ApplyPhaseRotation)) {
-        const int32_t rotationSlot = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::PhaseRotation, 6);
-        const double angle = number(Hdr::PhaseRotation);
-        if (std::fabs(angle) > kSmallest && std::isfinite(angle)) {
-            FFT_1D fft;
-            for (int32_t i = 0; i < n; ++i) {
-                const auto trace = gather->getTrace(i, false);
-                if (!ours(trace)) continue;
-                // The transform reads every sample before it writes one.
-                fft.rotate_phase(static_cast<float>(angle), trace->m_samples);
-                trace->setSampleArray(trace->m_samples);
-                trace->setHeader(rotationSlot, angle);
-            }
+        if (rotating) {
+            // The transform reads every sample before it writes one.
+            fft.rotate_phase(static_cast<float>(angle), trace->m_samples);
+            trace->setHeader(rotationSlot, angle);
+            changed = true;
         }
+        if (changed) trace->setSampleArray(trace->m_samples);
     }
 }
 

@@ -64,9 +64,12 @@ inline void coshSinh(const Complex& z, Complex& ch, Complex& sh)
 
 }  // namespace
 
+// The matrix factored in place by Eigen's partial-pivoting LU (the routine
+// behind PartialPivLU, without the matrix norm that PartialPivLU computes
+// first for condition estimates, which the determinant does not use).
 struct swi_forward_computation::Dense {
     Eigen::MatrixXcd matrix;
-    Eigen::PartialPivLU<Eigen::MatrixXcd> lu;
+    Eigen::Transpositions<Eigen::Dynamic, Eigen::Dynamic, int> rows;
 };
 
 swi_forward_computation::swi_forward_computation()
@@ -158,14 +161,16 @@ Complex swi_forward_computation::compute(double c, double k, const std::shared_p
     Dense& d = *m_dense;
     if (m_denseDimension != n) {
         d.matrix.resize(n, n);
-        d.lu = Eigen::PartialPivLU<Eigen::MatrixXcd>(n);
+        d.rows.resize(n);
         m_denseDimension = n;
     }
     for (int32_t col = 0; col < n; ++col)
         for (int32_t row = 0; row < n; ++row) d.matrix(row, col) = g[row][col];
-    d.lu.compute(d.matrix);
-    // The product of U's diagonal times the sign of the row permutation.
-    return d.lu.determinant();
+    int swaps = 0;
+    Eigen::internal::partial_lu_inplace(d.matrix, d.rows, swaps);
+    // The product of U's diagonal times the sign of the row permutation, as
+    // PartialPivLU::determinant forms it.
+    return Complex(swaps % 2 ? -1.0 : 1.0) * d.matrix.diagonal().prod();
 }
 
 // ============================================================================

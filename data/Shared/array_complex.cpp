@@ -58,12 +58,13 @@ void Array_Complex_2D::normalize()
     Cell* c = m_data[0];
     double sum = 0.0;
     uint64_t count = 0;
+    // Without a branch: a cell at or below 1e-30 adds +0, which leaves the
+    // sum (at least +0) as it is.
     for (uint64_t k = 0; k < n; ++k) {
         const double m = std::sqrt(c[k].real() * c[k].real() + c[k].imag() * c[k].imag());
-        if (m > 1e-30) {
-            sum += m;
-            ++count;
-        }
+        const bool counted = m > 1e-30;
+        sum += counted ? m : 0.0;
+        count += counted;
     }
     if (!count) return;
     const double scale = sum / static_cast<double>(count);

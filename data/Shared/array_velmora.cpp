@@ -931,6 +931,23 @@ float Array_Float_1D::rms_value() const
     return static_cast<float>(std::sqrt(sum_squares() / static_cast<double>(length)));
 }
 
+namespace {
+// The sum of term(x[i]) in double, in eight running sums added pairwise at
+// the end, so that the adds do not wait on each other and vectorise.
+template <typename Term>
+double laneSum(const float* x, uint64_t n, Term term)
+{
+    constexpr uint64_t kLanes = 8;
+    double lanes[kLanes] = {};
+    uint64_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (uint64_t j = 0; j < kLanes; ++j) lanes[j] += term(static_cast<double>(x[i + j]));
+    for (uint64_t j = 0; i < n; ++i, ++j) lanes[j] += term(static_cast<double>(x[i]));
+    return ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
+}
+
+}  // namespace
+
 void Array_Float_1D::normalize_energy(float energy)
 {
     const double s = sum_squares();
@@ -943,21 +960,24 @@ void Array_Float_1D::normalize()
 {
     if (length < 2) return;
     const double n = static_cast<double>(length);
-    double sum = 1e-60;
-    for (uint64_t i = 0; i < length; ++i) sum += m_data[i];
+    const double sum = laneSum(m_data, length, [](double x) { return x; }) + 1e-60;
     const float m = static_cast<float>(sum / n);
-    double v = 1e-60;
-    for (uint64_t i = 0; i < length; ++i) {
-        m_data[i] -= m;
-        v += static_cast<double>(m_data[i]) * m_data[i];
-    }
+    for (uint64_t i = 0; i < length; ++i) m_data[i] -= m;
+    const double v = laneSum(m_data, length, [](double x) { return x * x; }) + 1e-60;
     const double s = std::sqrt(v / (n - 1.0));
     if (!(std::fabs(s) > 1e-50)) return;
-    // A non-finite result is reported once per call, not once per sample.
+    // The division first, which vectorises; then a non-finite result is
+    // reported once per call, not once per sample.
+    float* __restrict x = m_data;
+    bool finite = true;
+    for (uint64_t i = 0; i < length; ++i) {
+        x[i] = static_cast<float>(x[i] / s);
+        finite &= std::isfinite(x[i]);
+    }
+    if (finite) return;
     bool nanReported = false;
     bool infReported = false;
     for (uint64_t i = 0; i < length; ++i) {
-        m_data[i] = static_cast<float>(m_data[i] / s);
         if (!nanReported && std::isnan(m_data[i])) {
             ErrorReporter::instance().report("NAN", kLineNormalizeNan, kSource);
             nanReported = true;
@@ -977,9 +997,7 @@ void Array_Float_1D::scale(float factor)
 
 double Array_Float_1D::sum_squares() const
 {
-    double s = 0.0;
-    for (uint64_t i = 0; i < length; ++i) s += static_cast<double>(m_data[i]) * m_data[i];
-    return s;
+    return laneSum(m_data, length, [](double x) { return x * x; });
 }
 
 // ---- window statistics ----------------------------------------------------------

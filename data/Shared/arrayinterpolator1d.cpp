@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -38,16 +39,18 @@ std::shared_ptr<AI_Extrema> extremum(float position, float value, float slope)
     return std::make_shared<AI_Extrema>(position, value, slope);
 }
 
-// The values of CubicArrayInterpolator1D::valueAt at the positions in `out`
-// (replaced by the values), in blocks. The cells and fractions of a block
+// The values of CubicArrayInterpolator1D::valueAt at `positions` into `out`,
+// in blocks. The cells and fractions of a block
 // come first, without branches so that the loop vectorises; a position
-// outside the samples gets cell -1 and gives 0. Where the block's cells are
-// consecutive (a shift or a resampling at the sample step) the coefficients
-// are read in a row; otherwise they are gathered. Either way every sample
-// takes the operations of `valueAt` in its order. The output and the
-// coefficient arrays do not overlap.
-void cubicValues(float* __restrict out, uint64_t n, const float* __restrict a, const float* __restrict b,
-                 const float* __restrict c, const float* __restrict d, float start, float invStep, float lastIndex)
+// outside the samples gets cell -1 and gives 0; the runs of such positions at
+// the block's ends are set without reading coefficients. Where the cells in
+// between are consecutive (a shift or a resampling at the sample step) the
+// coefficients are read in a row; otherwise they are gathered. Either way every sample
+// takes the operations of `valueAt` in its order. The output, the positions
+// and the coefficient arrays do not overlap.
+void cubicValues(float* __restrict out, const float* __restrict positions, uint64_t n, const float* __restrict a,
+                 const float* __restrict b, const float* __restrict c, const float* __restrict d, float start,
+                 float invStep, float lastIndex)
 {
     constexpr uint64_t kBlock = 512;
     alignas(64) int32_t cells[kBlock];
@@ -58,28 +61,38 @@ void cubicValues(float* __restrict out, uint64_t n, const float* __restrict a, c
         float* __restrict o = out + base;
         int32_t* __restrict k = cells;
         float* __restrict f = fractions;
+        const float* __restrict at = positions + base;
         for (int32_t i = 0; i < m; ++i) {
-            const float t = (o[i] - start) * invStep;
+            const float t = (at[i] - start) * invStep;
             const bool inside = (t > kFirst) & (t < lastIndex);
             const int32_t cell = static_cast<int32_t>(inside ? t : 0.0f);
             f[i] = t - static_cast<float>(cell);
             k[i] = cell | -static_cast<int32_t>(!inside);
         }
+        // Positions outside the samples before the first and after the last
+        // one inside give 0 without reading coefficients.
+        int32_t lo = 0;
+        while (lo < m && k[lo] < 0) o[lo++] = 0.0f;
+        if (lo == m) continue;
+        int32_t hi = m;
+        while (k[hi - 1] < 0) o[--hi] = 0.0f;
         int32_t gaps = 0;
-        for (int32_t i = 1; i < m; ++i) gaps |= (k[i] - k[i - 1]) ^ 1;
-        if (k[0] >= 0 && gaps == 0) {
-            const int32_t first = k[0];
+        for (int32_t i = lo + 1; i < hi; ++i) gaps |= (k[i] - k[i - 1]) ^ 1;
+        if (gaps == 0) {
+            const int32_t first = k[lo];
             const float* __restrict ra = a + first;
             const float* __restrict rb = b + first;
             const float* __restrict rc = c + first;
             const float* __restrict rd = d + first;
-            for (int32_t i = 0; i < m; ++i) {
-                const float x = f[i];
+            const float* __restrict fl = f + lo;
+            float* __restrict ol = o + lo;
+            for (int32_t i = 0; i < hi - lo; ++i) {
+                const float x = fl[i];
                 const float v = ra[i] + rb[i] * x + rc[i] * x * x + rd[i] * x * x * x;
-                o[i] = (std::fabs(v) <= kLargest) ? v : 0.0f;
+                ol[i] = (std::fabs(v) <= kLargest) ? v : 0.0f;
             }
         } else {
-            for (int32_t i = 0; i < m; ++i) {
+            for (int32_t i = lo; i < hi; ++i) {
                 const bool inside = k[i] >= 0;
                 const int32_t cell = inside ? k[i] : 0;
                 const float x = f[i];
@@ -87,6 +100,42 @@ void cubicValues(float* __restrict out, uint64_t n, const float* __restrict a, c
                 o[i] = (inside & (std::fabs(v) <= kLargest)) ? v : 0.0f;
             }
         }
+    }
+}
+
+// The positions x0, x0 + dx, ... accumulated in single precision one after
+// the other, as `x += dx` gives them, without the chain of dependent adds: a
+// block is computed as x + k dx rounded once and kept where every position is
+// the single-precision sum of the one before and dx (then each equals the
+// running sum). From the first position where that fails the block runs one
+// by one.
+void fillPositions(float* __restrict out, uint64_t n, float x0, float dx)
+{
+    constexpr uint64_t kBlock = 64;
+    float x = x0;
+    for (uint64_t i = 0; i < n;) {
+        const uint64_t m = std::min(kBlock, n - i);
+        float* __restrict o = out + i;
+        // The check takes the position before from the same formula, not
+        // from memory just written.
+        const auto mm = static_cast<int32_t>(m);
+        int32_t bad = static_cast<int32_t>(std::fma(0.0f, dx, x) != x);
+        o[0] = x;
+        for (int32_t k = 1; k < mm; ++k) {
+            const float before = std::fma(static_cast<float>(k - 1), dx, x);
+            const float here = std::fma(static_cast<float>(k), dx, x);
+            bad |= static_cast<int32_t>(here != before + dx);
+            o[k] = here;
+        }
+        uint64_t good = m;
+        if (bad)
+            for (good = 1; good < m && o[good] == o[good - 1] + dx;) ++good;
+        x = o[good - 1] + dx;
+        for (uint64_t k = good; k < m; ++k) {
+            o[k] = x;
+            x += dx;
+        }
+        i += m;
     }
 }
 
@@ -250,11 +299,7 @@ void LinearArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, fl
     }
     // The positions first (accumulated in single precision, as the one-by-one
     // form does), then the values, which do not depend on each other.
-    float x = x0;
-    for (uint64_t i = 0; i < n; ++i) {
-        out[i] = x;
-        x += dx;
-    }
+    fillPositions(out, n, x0, dx);
     const float* v = m_values.data();
     const int32_t count = m_count;
     const float start = m_start;
@@ -385,13 +430,18 @@ void CubicArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, flo
     }
     // The positions first (accumulated in single precision, as the one-by-one
     // form does), then the values of `valueAt`, which do not depend on each
-    // other.
-    float x = x0;
-    for (uint64_t i = 0; i < n; ++i) {
-        out[i] = x;
-        x += dx;
+    // other. Trace after trace the positions are mostly the same: they are
+    // kept for the next call.
+    const bool same = m_positions.size() == n && std::memcmp(&m_positionsStart, &x0, sizeof x0) == 0 &&
+                      std::memcmp(&m_positionsStep, &dx, sizeof dx) == 0;
+    if (!same) {
+        m_positions.resize(n);
+        fillPositions(m_positions.data(), n, x0, dx);
+        m_positionsStart = x0;
+        m_positionsStep = dx;
     }
-    cubicValues(out, n, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start, m_invStep, m_lastIndex);
+    cubicValues(out, m_positions.data(), n, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start, m_invStep,
+                m_lastIndex);
 }
 
 float CubicArrayInterpolator1D::slope(float x) const

@@ -121,6 +121,11 @@ public:
 
 private:
     float valueAt(float x) const;
+
+    // The positions of the last fill_values and their first value and step.
+    std::vector<float> m_positions;
+    float m_positionsStart = 0.0f;
+    float m_positionsStep = 0.0f;
 };
 
 }  // namespace Tarnwick

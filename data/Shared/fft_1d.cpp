@@ -3,6 +3,10 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
 
+#if defined(__AVX2__) && defined(__FMA__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -1063,6 +1067,37 @@ void FFT_1D::envelope(const std::shared_ptr<Array_Float_1D>& trace)
     trace->minmax_stale = true;
 }
 
+namespace {
+// Bins from ... to - 1 turned by the angle of cosine c and sine s, with the
+// products fused as the compiler fuses them in the plain loop where the
+// processor has fused multiply-adds; eight bins at a time there.
+void rotate_bins(float* re, float* im, int32_t from, int32_t to, float c, float s)
+{
+    int32_t i = from;
+#if defined(__AVX2__) && defined(__FMA__)
+    const __m256 vc = _mm256_set1_ps(c);
+    const __m256 vs = _mm256_set1_ps(s);
+    for (; i + 8 <= to; i += 8) {
+        const __m256 r = _mm256_loadu_ps(re + i);
+        const __m256 q = _mm256_loadu_ps(im + i);
+        _mm256_storeu_ps(re + i, _mm256_fmadd_ps(r, vc, _mm256_mul_ps(q, vs)));
+        _mm256_storeu_ps(im + i, _mm256_fmsub_ps(q, vc, _mm256_mul_ps(r, vs)));
+    }
+    for (; i < to; ++i) {
+        const float r = re[i], q = im[i];
+        re[i] = std::fma(r, c, q * s);
+        im[i] = std::fma(q, c, -(r * s));
+    }
+#else
+    for (; i < to; ++i) {
+        const float r = re[i], q = im[i];
+        re[i] = r * c + q * s;
+        im[i] = q * c - r * s;
+    }
+#endif
+}
+}  // namespace
+
 void FFT_1D::rotate_phase(float angle, const std::shared_ptr<Array_Float_1D>& trace)
 {
     if (!trace) {
@@ -1088,11 +1123,7 @@ void FFT_1D::rotate_phase(float angle, const std::shared_ptr<Array_Float_1D>& tr
     float* im = imag->m_data;
     transform_real(1, m_fftSize, trace->m_data, len, re, im);
     const int32_t half = m_fftSize / 2;
-    for (int32_t i = 1; i < half; ++i) {
-        const float r = re[i], q = im[i];
-        re[i] = r * c + q * s;
-        im[i] = q * c - r * s;
-    }
+    rotate_bins(re, im, 1, half, c, s);
     transform_real_inverse(-1, m_fftSize, re, im, trace->m_data, len);
     real->minmax_stale = true;
     imag->minmax_stale = true;

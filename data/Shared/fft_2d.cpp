@@ -22,25 +22,85 @@ int32_t padded(int32_t n)
     return size;
 }
 
+// Eight floats; the loops below pair bin k with bin n - k, so the upper
+// bins are read and written in reverse.
+typedef float V8 __attribute__((vector_size(32)));
+typedef int32_t I8 __attribute__((vector_size(32)));
+
+inline V8 load8(const float* p)
+{
+    V8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store8(float* p, V8 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline V8 reversed(V8 v)
+{
+    return __builtin_shuffle(v, I8{7, 6, 5, 4, 3, 2, 1, 0});
+}
+
+// p[0], p[-1], ..., p[-7].
+inline V8 loadDown(const float* p)
+{
+    return reversed(load8(p - 7));
+}
+
+inline void storeDown(float* p, V8 v)
+{
+    store8(p - 7, reversed(v));
+}
+
+// Calls op(k) for k = 0 ... n/2 with the bins k and n - k (mod n) as
+// arguments; runs of eight lower bins with their eight upper ones go as
+// vectors, which give the scalar operations' results lane by lane.
+template <typename Scalar, typename Vector>
+void pairBins(int32_t n, Scalar scalar, Vector vector)
+{
+    const int32_t half = n / 2;
+    scalar(0, 0);
+    int32_t k = 1;
+    for (; k + 8 <= half; k += 8) vector(k, n - k);
+    for (; k <= half; ++k) scalar(k, (n - k) & (n - 1));
+}
+
 // After the transform of the complex row z = a + i b of two real rows: row a's
 // spectrum (Z[k] + conj Z[-k]) / 2 into (r0, i0), row b's
 // -i (Z[k] - conj Z[-k]) / 2 into (r1, i1).
 void separateRows(float* r0, float* i0, float* r1, float* i1, int32_t n)
 {
-    for (int32_t k = 0; k <= n / 2; ++k) {
-        const int32_t kk = (n - k) & (n - 1);
-        const float ar = r0[k], ai = i0[k], br = r0[kk], bi = i0[kk];
-        const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
-        const float orr = 0.5f * (ai + bi), oi = 0.5f * (br - ar);
-        r0[kk] = er;
-        i0[kk] = -ei;
-        r1[kk] = orr;
-        i1[kk] = -oi;
-        r0[k] = er;
-        i0[k] = ei;
-        r1[k] = orr;
-        i1[k] = oi;
-    }
+    pairBins(
+        n,
+        [&](int32_t k, int32_t kk) {
+            const float ar = r0[k], ai = i0[k], br = r0[kk], bi = i0[kk];
+            const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+            const float orr = 0.5f * (ai + bi), oi = 0.5f * (br - ar);
+            r0[kk] = er;
+            i0[kk] = -ei;
+            r1[kk] = orr;
+            i1[kk] = -oi;
+            r0[k] = er;
+            i0[k] = ei;
+            r1[k] = orr;
+            i1[k] = oi;
+        },
+        [&](int32_t k, int32_t kk) {
+            const V8 ar = load8(r0 + k), ai = load8(i0 + k), br = loadDown(r0 + kk), bi = loadDown(i0 + kk);
+            const V8 er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+            const V8 orr = 0.5f * (ai + bi), oi = 0.5f * (br - ar);
+            storeDown(r0 + kk, er);
+            storeDown(i0 + kk, -ei);
+            storeDown(r1 + kk, orr);
+            storeDown(i1 + kk, -oi);
+            store8(r0 + k, er);
+            store8(i0 + k, ei);
+            store8(r1 + k, orr);
+            store8(i1 + k, oi);
+        });
 }
 
 // Before the inverse transform of two rows: the conjugate-symmetric parts
@@ -48,15 +108,91 @@ void separateRows(float* r0, float* i0, float* r1, float* i1, int32_t n)
 // (r0, i0).
 void combineRows(float* r0, float* i0, const float* r1, const float* i1, int32_t n)
 {
-    for (int32_t k = 0; k <= n / 2; ++k) {
-        const int32_t kk = (n - k) & (n - 1);
-        const float hr = 0.5f * (r0[k] + r0[kk]), hi = 0.5f * (i0[k] - i0[kk]);
-        const float gr = 0.5f * (r1[k] + r1[kk]), gi = 0.5f * (i1[k] - i1[kk]);
-        r0[k] = hr - gi;
-        i0[k] = hi + gr;
-        r0[kk] = hr + gi;
-        i0[kk] = gr - hi;
+    pairBins(
+        n,
+        [&](int32_t k, int32_t kk) {
+            const float hr = 0.5f * (r0[k] + r0[kk]), hi = 0.5f * (i0[k] - i0[kk]);
+            const float gr = 0.5f * (r1[k] + r1[kk]), gi = 0.5f * (i1[k] - i1[kk]);
+            r0[k] = hr - gi;
+            i0[k] = hi + gr;
+            r0[kk] = hr + gi;
+            i0[kk] = gr - hi;
+        },
+        [&](int32_t k, int32_t kk) {
+            const V8 hr = 0.5f * (load8(r0 + k) + loadDown(r0 + kk));
+            const V8 hi = 0.5f * (load8(i0 + k) - loadDown(i0 + kk));
+            const V8 gr = 0.5f * (load8(r1 + k) + loadDown(r1 + kk));
+            const V8 gi = 0.5f * (load8(i1 + k) - loadDown(i1 + kk));
+            store8(r0 + k, hr - gi);
+            store8(i0 + k, hi + gr);
+            storeDown(r0 + kk, hr + gi);
+            storeDown(i0 + kk, gr - hi);
+        });
+}
+
+// The columns 0 ... pc/2 that a real grid's transform needs, rounded up to
+// whole vectors of the column pass (the extra columns are overwritten).
+int32_t halfColumns(int32_t pc)
+{
+    return std::min(pc, pc / 2 + 8);
+}
+
+// Bins pc/2 + 1 ... pc - 1 of (tr, ti) as the conjugates of bins pc/2 - 1
+// ... 1 of (sr, si), which may be the same row.
+void mirrorRow(float* tr, float* ti, const float* sr, const float* si, int32_t pc)
+{
+    int32_t j = pc / 2 + 1;
+    for (; j + 8 <= pc; j += 8) {
+        storeDown(tr + j + 7, load8(sr + pc - j - 7));
+        storeDown(ti + j + 7, -load8(si + pc - j - 7));
     }
+    for (; j < pc; ++j) {
+        tr[j] = sr[pc - j];
+        ti[j] = -si[pc - j];
+    }
+}
+
+// The spectrum of a real grid is conjugate-symmetric, X[i][j] = conj
+// X[-i][-j]: columns pc/2 + 1 ... pc - 1 from columns pc/2 - 1 ... 1.
+void mirrorColumns(float* const* re, float* const* im, int32_t pr, int32_t pc)
+{
+    for (int32_t i = 0; i < pr; ++i) {
+        const int32_t ii = (pr - i) & (pr - 1);
+        mirrorRow(re[i], im[i], re[ii], im[ii], pc);
+    }
+}
+
+// Columns 0 ... pc/2 of the conjugate-symmetric part (X[i][j] + conj
+// X[-i][-j]) / 2 of the spectrum, whose inverse is the real part of the
+// spectrum's inverse. Columns 0 and pc/2 pair their own rows.
+void symmetricPart(float* const* re, float* const* im, int32_t pr, int32_t pc)
+{
+    for (int32_t i = 0; i < pr; ++i) {
+        const int32_t ii = (pr - i) & (pr - 1);
+        const float* sr = re[ii];
+        const float* si = im[ii];
+        float* tr = re[i];
+        float* ti = im[i];
+        int32_t j = 1;
+        for (; j + 8 <= pc / 2; j += 8) {
+            store8(tr + j, 0.5f * (load8(tr + j) + loadDown(sr + pc - j)));
+            store8(ti + j, 0.5f * (load8(ti + j) - loadDown(si + pc - j)));
+        }
+        for (; j < pc / 2; ++j) {
+            tr[j] = 0.5f * (tr[j] + sr[pc - j]);
+            ti[j] = 0.5f * (ti[j] - si[pc - j]);
+        }
+    }
+    for (const int32_t j : {0, pc / 2})
+        for (int32_t i = 0; i <= pr / 2; ++i) {
+            const int32_t ii = (pr - i) & (pr - 1);
+            const float hr = 0.5f * (re[i][j] + re[ii][j]);
+            const float hi = 0.5f * (im[i][j] - im[ii][j]);
+            re[i][j] = hr;
+            im[i][j] = hi;
+            re[ii][j] = hr;
+            im[ii][j] = -hi;
+        }
 }
 
 }  // namespace
@@ -102,7 +238,11 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction)
     m_direction = direction;
     const auto imag = array("Imag");
     const auto real = array("Real");
-    imag->fill(0.0f);
+    // The imaginary parts of the grid's rows are all written below (a pair's
+    // first row from the second, the second by the separation); those of a
+    // last unpaired row and the padding rows start at 0.
+    for (int32_t i = m_rows - m_rows % 2; i < m_paddedRows; ++i)
+        std::fill(imag->m_data[i], imag->m_data[i] + m_paddedCols, 0.0f);
     for (int32_t i = 0; i < m_rows; ++i) {
         std::memcpy(real->m_data[i], grid->m_data[i], static_cast<size_t>(m_cols) * sizeof(float));
         std::fill(real->m_data[i] + m_cols, real->m_data[i] + m_paddedCols, 0.0f);
@@ -125,7 +265,9 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction)
         FFT_1D::transform(direction, pc, r0, i0);
         separateRows(r0, i0, r1, i1, pc);
     }
-    FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, 0, pc);
+    // The columns right of pc/2 follow from the others.
+    FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, 0, halfColumns(pc));
+    mirrorColumns(real->m_data, imag->m_data, m_paddedRows, pc);
     real->minmax_stale = true;
     imag->minmax_stale = true;
 }
@@ -161,7 +303,12 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     const auto imag = array("Imag");
     const int32_t pc = m_paddedCols;
     const size_t bytes = static_cast<size_t>(m_cols) * sizeof(float);
-    FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, 0, pc);
+    // Only the symmetric part of the spectrum reaches the real grid, and its
+    // columns right of pc/2 follow from the others after the column pass.
+    symmetricPart(real->m_data, imag->m_data, m_paddedRows, pc);
+    FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, 0, halfColumns(pc));
+    for (int32_t i = 0; i < m_rows; ++i)
+        mirrorRow(real->m_data[i], imag->m_data[i], real->m_data[i], imag->m_data[i], pc);
     for (int32_t i = 0; i < m_rows; i += 2) {
         float* r0 = real->m_data[i];
         float* i0 = imag->m_data[i];
@@ -186,7 +333,14 @@ void FFT_2D::low_pass_ellipse(double rowFraction, double columnFraction)
     const double b = std::max(std::min(columnFraction, 0.95), 0.025);
     const auto real = array("Real");
     const auto imag = array("Imag");
-    // The column terms once; the same sums and roots cell by cell.
+    // The column terms once; the same sums as cell by cell. A cell is outside
+    // where the root of its sum exceeds 1, that is where the sum exceeds the
+    // largest double whose rounded root is at most 1.
+    static const double kRootAboveOne = [] {
+        double t = 1.0;
+        while (std::sqrt(std::nextafter(t, 2.0)) <= 1.0) t = std::nextafter(t, 2.0);
+        return t;
+    }();
     std::vector<double> columnTerms(static_cast<size_t>(m_paddedCols));
     for (int32_t j = 1; j < m_paddedCols; ++j) {
         const double fc = (j < m_paddedCols / 2 ? j : m_paddedCols - j) * 2.0 / m_paddedCols;
@@ -195,13 +349,14 @@ void FFT_2D::low_pass_ellipse(double rowFraction, double columnFraction)
     for (int32_t i = 1; i < m_paddedRows; ++i) {
         const double fr = (i < m_paddedRows / 2 ? i : m_paddedRows - i) * 2.0 / m_paddedRows;
         const double rowTerm = (fr / a) * (fr / a);
-        float* re = real->m_data[i];
-        float* im = imag->m_data[i];
-        for (int32_t j = 1; j < m_paddedCols; ++j) {
-            const bool outside = std::sqrt(columnTerms[static_cast<size_t>(j)] + rowTerm) > 1.0;
-            re[j] = outside ? 0.0f : re[j];
-            im[j] = outside ? 0.0f : im[j];
-        }
+        // The column terms grow with the distance of j from column 0 (or
+        // pc), so the cells outside are the columns j0 ... pc - j0 of the
+        // first such j0, found in the left half.
+        int32_t j0 = 1;
+        while (j0 <= m_paddedCols / 2 && !(columnTerms[static_cast<size_t>(j0)] + rowTerm > kRootAboveOne)) ++j0;
+        if (j0 > m_paddedCols / 2) continue;
+        std::fill(real->m_data[i] + j0, real->m_data[i] + m_paddedCols - j0 + 1, 0.0f);
+        std::fill(imag->m_data[i] + j0, imag->m_data[i] + m_paddedCols - j0 + 1, 0.0f);
     }
     real->minmax_stale = true;
     imag->minmax_stale = true;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -85,6 +87,34 @@ TEST(SwiForward, CoarseSearchFindsTheRootsOfTheFullScan)
                 // The samples evaluated, in increasing velocity.
                 ASSERT_EQ(w.search_samples.size(), w.sampled_velocities.size());
                 EXPECT_TRUE(std::is_sorted(w.sampled_velocities.begin(), w.sampled_velocities.end()));
+            }
+    }
+}
+
+TEST(SwiForward, DeterminantIsThePartialPivotingLUs)
+{
+    // The determinant of the assembled matrix is Eigen's PartialPivLU
+    // determinant of it to the last bit, for one to four layers, velocities
+    // below, between and above the layers' and wavenumbers of low and high
+    // frequencies (pivoting across the blocks).
+    for (int n = 1; n <= 4; ++n) {
+        swi_forward_computation_wrapper w(n);
+        for (int i = 0; i <= n; ++i) {
+            if (i < n) w.thickness->set(i, 5.0 + 3.0 * i);
+            w.vs->set(i, 200.0 + 150.0 * i);
+            w.vp->set(i, kSqrt3 * w.vs->get(i));
+            w.density->set(i, 2000.0);
+        }
+        for (double c : {150.0, 230.0, 480.0, 900.0, 2500.0})
+            for (double f : {2.0, 15.0, 48.0}) {
+                const auto got = w.forward->compute(c, 6.28318 / (c / f), w.thickness, w.vp, w.vs, w.density, n);
+                const Array_Complex_2D& g = *w.forward->m_global;
+                Eigen::MatrixXcd m(g.length1, g.length2);
+                for (int32_t r = 0; r < g.length1; ++r)
+                    for (int32_t k = 0; k < g.length2; ++k) m(r, k) = g.m_data[r][k];
+                const std::complex<double> want = Eigen::PartialPivLU<Eigen::MatrixXcd>(m).determinant();
+                EXPECT_EQ(got.real(), want.real()) << n << " layers, c " << c << ", f " << f;
+                EXPECT_EQ(got.imag(), want.imag()) << n << " layers, c " << c << ", f " << f;
             }
     }
 }

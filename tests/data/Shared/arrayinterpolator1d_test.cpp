@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -87,13 +88,25 @@ TEST(ArrayInterpolator1D, ValuesOfBothKinds)
     for (size_t i = 0; i < resampled.size(); ++i, at += 1.7f)
         ASSERT_EQ(resampled[i], cubic.value(at)) << i << " at " << at;
     // At the sample step (a time shift), where the cells run in a row, with
-    // the first and last blocks reaching past the samples.
-    for (const float from : {-10.0f, -2.63f, 0.37f}) {
-        cubic.fill_values(resampled.data(), resampled.size(), from, 2.0f);
-        at = from;
-        for (size_t i = 0; i < resampled.size(); ++i, at += 2.0f)
-            ASSERT_EQ(resampled[i], cubic.value(at)) << i << " at " << at;
+    // the first and last blocks reaching past the samples; and steps whose
+    // running sum rounds now and then or at every step, where the positions
+    // must still be the running sums.
+    const struct {
+        float from, step;
+    } runs[] = {{-10.0f, 2.0f}, {-2.63f, 2.0f}, {0.37f, 2.0f}, {-1e-3f, 1.0f / 3.0f}, {1990.0f, 3e-4f}};
+    for (const auto& r : runs) {
+        cubic.fill_values(resampled.data(), resampled.size(), r.from, r.step);
+        at = r.from;
+        for (size_t i = 0; i < resampled.size(); ++i, at += r.step)
+            ASSERT_EQ(resampled[i], cubic.value(at)) << i << " at " << at << " step " << r.step;
     }
+    // The same positions again over other samples (the next trace).
+    std::reverse(noisy.begin(), noisy.end());
+    cubic.set_values(noisy.data(), static_cast<int32_t>(noisy.size()), -3.0f, 2.0f);
+    cubic.fill_values(resampled.data(), resampled.size(), runs[4].from, runs[4].step);
+    at = runs[4].from;
+    for (size_t i = 0; i < resampled.size(); ++i, at += runs[4].step)
+        ASSERT_EQ(resampled[i], cubic.value(at)) << i << " at " << at;
 
     // A step of 0 or below is the smallest step.
     for (float step : {0.0f, -1.0f}) {

@@ -198,6 +198,20 @@ TEST(FFT2D, LowPassEllipse)
         EXPECT_EQ(fft->array("Real")->m_data[c.row][c.col] == 1.0f, c.survives) << c.row << " " << c.col;
         EXPECT_EQ(fft->array("Imag")->m_data[c.row][c.col] == 1.0f, c.survives) << c.row << " " << c.col;
     }
+    // Every cell against the rule itself (the root of the summed squared
+    // fractions above 1 clears it; row 0 and column 0 stay), with cells on
+    // the ellipse for the fractions 0.5 and 0.25.
+    for (const auto& [fa, fb] : std::vector<std::pair<double, double>>{{0.5, 0.5}, {0.25, 0.5}, {0.3, 0.7}, {0.95, 0.025}}) {
+        const auto f = spectrumOnes();
+        f->low_pass_ellipse(fa, fb);
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 64; ++j) {
+                const double fr = (i < 32 ? i : 64 - i) * 2.0 / 64, fc = (j < 32 ? j : 64 - j) * 2.0 / 64;
+                const bool cleared = i > 0 && j > 0 && std::sqrt((fc / fb) * (fc / fb) + (fr / fa) * (fr / fa)) > 1.0;
+                ASSERT_EQ(f->array("Real")->m_data[i][j], cleared ? 0.0f : 1.0f) << fa << " " << fb << " " << i << " " << j;
+                ASSERT_EQ(f->array("Imag")->m_data[i][j], cleared ? 0.0f : 1.0f) << fa << " " << fb << " " << i << " " << j;
+            }
+    }
     // Fractions above 0.95 act as 0.95, below 0.025 as 0.025.
     for (const auto& pair : std::vector<std::pair<double, double>>{{2.0, 0.95}, {0.0, 0.025}, {-1.0, 0.025}}) {
         const auto a = spectrumOnes();
