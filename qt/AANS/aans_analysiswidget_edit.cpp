@@ -234,38 +234,12 @@ void AANS_AnalysisWidget::menu_Modify_SetLayerVelocity()
 
 void AANS_AnalysisWidget::menu_Modify_SetLayers()
 {
-    if (!m_model) return;
-    EditDialog d(this, QStringLiteral("SetLayer"));
-    const PanelAttributeLayerRows rows(d.m_grid, *m_model, m_merge, QStringLiteral("Only modify inside polygon"),
-                                       QStringLiteral("Value at top"), QStringLiteral("3000"),
-                                       QStringLiteral("Value at bottom"), QStringLiteral("7000"));
-    if (!d.run(QStringLiteral("Modify attribute of selected layers"))) return;
-    const std::shared_ptr<AANS_Model> target = modelForUpdate();
-    if (!target) return;
-    const double vt = rows.topValue(0, -10000000, 1000000);
-    const double vb = rows.bottomValue(0, -10000000, 1000000);
-    Tools_AANS::update_SetLayers(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
-                                 rows.layers.top->currentIndex(), vt, rows.layers.bottom->currentIndex(), vb);
-    Q_EMIT reloadModelList();
-    Q_EMIT dataModified();
+    if (panelEdit_setLayers(*this, Tools_AANS::update_SetLayers)) Q_EMIT dataModified();
 }
 
 void AANS_AnalysisWidget::menu_Modify_SmoothH()
 {
-    if (!m_model) return;
-    EditDialog d(this, QStringLiteral("SmoothH"));
-    const PanelAttributeLayerRows rows(d.m_grid, *m_model, m_merge, QStringLiteral("Only smooth inside polygon"),
-                                       QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"),
-                                       QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"));
-    if (!d.run(QStringLiteral("Smooth selected layers"))) return;
-    const std::shared_ptr<AANS_Model> target = modelForUpdate();
-    if (!target) return;
-    const int rt = Tools_Qt::readIntClamped(rows.layers.valueTop, 5, 0, 100);
-    const int rb = static_cast<int>(rows.bottomValue(5, 0, 100));
-    Tools_AANS::update_SmoothH(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
-                               rows.layers.top->currentIndex(), rt, rows.layers.bottom->currentIndex(), rb);
-    Q_EMIT reloadModelList();
-    Q_EMIT dataModified();
+    if (panelEdit_smoothH(*this, Tools_AANS::update_SmoothH)) Q_EMIT dataModified();
 }
 
 void AANS_AnalysisWidget::menu_Modify_SmoothV()

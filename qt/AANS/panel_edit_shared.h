@@ -78,6 +78,50 @@ bool panelEdit_setLayerVelocity(W& w, Update update)
     return true;
 }
 
+// "Modify attribute of selected layers": update(target, inside polygon
+// only, polygon, attribute, top layer, top value, bottom layer, bottom
+// value). True when it ran.
+template <class W, class Update>
+bool panelEdit_setLayers(W& w, Update update)
+{
+    if (!w.m_model) return false;
+    PanelEditDialog d(&w, w.newModelOptionsBox(QStringLiteral("SetLayer")));
+    const PanelAttributeLayerRows rows(d.m_grid, *w.m_model, w.m_merge, QStringLiteral("Only modify inside polygon"),
+                                       QStringLiteral("Value at top"), QStringLiteral("3000"),
+                                       QStringLiteral("Value at bottom"), QStringLiteral("7000"));
+    if (!d.run(QStringLiteral("Modify attribute of selected layers"))) return false;
+    const auto target = w.modelForUpdate();
+    if (!target) return false;
+    const double vt = rows.topValue(0, -10000000, 1000000);
+    const double vb = rows.bottomValue(0, -10000000, 1000000);
+    update(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(), rows.layers.top->currentIndex(),
+           vt, rows.layers.bottom->currentIndex(), vb);
+    Q_EMIT w.reloadModelList();
+    return true;
+}
+
+// "Smooth selected layers" horizontally: update(target, inside polygon
+// only, polygon, attribute, top layer, top radius, bottom layer, bottom
+// radius), the radii in nodes. True when it ran.
+template <class W, class Update>
+bool panelEdit_smoothH(W& w, Update update)
+{
+    if (!w.m_model) return false;
+    PanelEditDialog d(&w, w.newModelOptionsBox(QStringLiteral("SmoothH")));
+    const PanelAttributeLayerRows rows(d.m_grid, *w.m_model, w.m_merge, QStringLiteral("Only smooth inside polygon"),
+                                       QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"),
+                                       QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"));
+    if (!d.run(QStringLiteral("Smooth selected layers"))) return false;
+    const auto target = w.modelForUpdate();
+    if (!target) return false;
+    const int rt = Tools_Qt::readIntClamped(rows.layers.valueTop, 5, 0, 100);
+    const int rb = static_cast<int>(rows.bottomValue(5, 0, 100));
+    update(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(), rows.layers.top->currentIndex(),
+           rt, rows.layers.bottom->currentIndex(), rb);
+    Q_EMIT w.reloadModelList();
+    return true;
+}
+
 // "Smooth selected layers" vertically: update(target, inside polygon only,
 // polygon, attribute, top layer, bottom layer, radius in nodes). True when
 // it ran.
