@@ -311,28 +311,13 @@ void AANS_ModelWidget::handleTypeChanged()
     reload();
 }
 
-void AANS_ModelWidget::loadBaseUIH()
-{
-    if (!m_plot) return;
-    m_plot->resetUIHs();
-    const int mode = m_comboUIH->currentIndex();
-    if (mode == 0)
-        m_plot->addUIH(m_uihLine);
-    else if (mode == 1)
-        m_plot->addUIH(m_uihPolygon);
-    m_plot->addUIH(m_uihClick);
-    m_plot->addUIH(m_uihKey);
-    m_plot->addUIH(m_uihMove);
-}
+void AANS_ModelWidget::loadBaseUIH() { modelMap_loadUIH(*this, false); }
 
 void AANS_ModelWidget::handleComboUIH(int) { loadBaseUIH(); }
 
 void AANS_ModelWidget::reloadCombos()
 {
-    if (!m_model) return;
-    m_comboColumn->setStrings(
-        Tools_Qt::toStringList(Table::column_names_common(m_model->table_shot(), m_model->table_station())));
-    m_combo2D->setStrings(Tools_Qt::toStringList(m_model->grid_names()));
+    if (!modelMap_reloadSurveyCombos(*this)) return;
     const QStringList volumes = Tools_Qt::toStringList(m_model->threeD_names());
     for (ComboStringList* combo : {m_comboVolumeDepth, m_comboVolumeElevation, m_comboVolumeDifference})
         combo->setStrings(volumes);

@@ -287,6 +287,40 @@ void modelMap_addOverlays(W& w)
 
 // ---- slots -----------------------------------------------------------------------------------
 
+// The map's handlers: the left button's mode (profile line or polygon), then
+// the click and key handlers (the key handler first with `keyFirst`), then
+// the mouse move.
+template <class W>
+void modelMap_loadUIH(W& w, bool keyFirst)
+{
+    if (!w.m_plot) return;
+    w.m_plot->resetUIHs();
+    const int mode = w.m_comboUIH->currentIndex();
+    if (mode == 0)
+        w.m_plot->addUIH(w.m_uihLine);
+    else if (mode == 1)
+        w.m_plot->addUIH(w.m_uihPolygon);
+    if (keyFirst) {
+        w.m_plot->addUIH(w.m_uihKey);
+        w.m_plot->addUIH(w.m_uihClick);
+    } else {
+        w.m_plot->addUIH(w.m_uihClick);
+        w.m_plot->addUIH(w.m_uihKey);
+    }
+    w.m_plot->addUIH(w.m_uihMove);
+}
+
+// The column and 2-D array lists; false without a model.
+template <class W>
+bool modelMap_reloadSurveyCombos(W& w)
+{
+    if (!w.m_model) return false;
+    w.m_comboColumn->setStrings(
+        Tools_Qt::toStringList(Table::column_names_common(w.m_model->table_shot(), w.m_model->table_station())));
+    w.m_combo2D->setStrings(Tools_Qt::toStringList(w.m_model->grid_names()));
+    return true;
+}
+
 template <class W>
 void modelMap_reloadHistory(W& w)
 {

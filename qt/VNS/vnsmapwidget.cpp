@@ -308,28 +308,13 @@ void VNSMapWidget::reload()
     modelMap_addOverlays(*this);
 }
 
-void VNSMapWidget::loadBaseUIH()
-{
-    if (!m_plot) return;
-    m_plot->resetUIHs();
-    const int mode = m_comboUIH->currentIndex();
-    if (mode == 0)
-        m_plot->addUIH(m_uihLine);
-    else if (mode == 1)
-        m_plot->addUIH(m_uihPolygon);
-    m_plot->addUIH(m_uihKey);
-    m_plot->addUIH(m_uihClick);
-    m_plot->addUIH(m_uihMove);
-}
+void VNSMapWidget::loadBaseUIH() { modelMap_loadUIH(*this, true); }
 
 void VNSMapWidget::handleComboUIH(int) { loadBaseUIH(); }
 
 void VNSMapWidget::reloadCombos()
 {
-    if (!m_model) return;
-    m_comboColumn->setStrings(
-        Tools_Qt::toStringList(Table::column_names_common(m_model->table_shot(), m_model->table_station())));
-    m_combo2D->setStrings(Tools_Qt::toStringList(m_model->grid_names()));
+    if (!modelMap_reloadSurveyCombos(*this)) return;
     m_comboVolume->setStrings(Tools_Qt::toStringList(m_model->threeD_names()));
     const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     m_comboLayer->setStrings(layers);
