@@ -126,14 +126,9 @@ AANS_ModelWidget::~AANS_ModelWidget() = default;
 
 QWidget* AANS_ModelWidget::buildMapTab()
 {
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    auto* sideTabs = new QTabWidget;
-    sideTabs->addTab(buildDisplayTab(), QStringLiteral("Display"));
-    sideTabs->addTab(buildHistoryTab(), QStringLiteral("History"));
-    splitter->addWidget(sideTabs);
-
-    modelMap_buildPlot(*this);
-    splitter->addWidget(m_plot);
+    QWidget* display = buildDisplayTab();
+    QWidget* history = buildHistoryTab();
+    QSplitter* splitter = modelMap_startMapTab(*this, display, history);
 
     auto* right = new QSplitter(Qt::Vertical);
     auto* rightTabs = new QTabWidget;
@@ -150,9 +145,7 @@ QWidget* AANS_ModelWidget::buildMapTab()
     right->addWidget(m_colorHistogram);
     splitter->addWidget(right);
 
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 10);
-    splitter->setStretchFactor(2, 2);
+    modelMap_finishMapTab(splitter);
     return splitter;
 }
 

@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -108,6 +109,32 @@ void modelMap_hookPlot(W& w, int modelType)
         column->m_listModel->selectText(QString::fromStdString(w.m_modelName));
         column->handleModelList();
     }
+}
+
+template <class W>
+void modelMap_buildPlot(W& w);
+
+// The map tab's splitter: the "Display" and "History" tabs, then the map
+// plot; the caller adds the right-hand pane.
+template <class W>
+QSplitter* modelMap_startMapTab(W& w, QWidget* display, QWidget* history)
+{
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    auto* sideTabs = new QTabWidget;
+    sideTabs->addTab(display, QStringLiteral("Display"));
+    sideTabs->addTab(history, QStringLiteral("History"));
+    splitter->addWidget(sideTabs);
+    modelMap_buildPlot(w);
+    splitter->addWidget(w.m_plot);
+    return splitter;
+}
+
+// The stretch of the map tab's three panes.
+inline void modelMap_finishMapTab(QSplitter* splitter)
+{
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 10);
+    splitter->setStretchFactor(2, 2);
 }
 
 // The map plot and its mouse and key handlers.

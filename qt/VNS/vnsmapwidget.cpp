@@ -125,14 +125,9 @@ VNSMapWidget::~VNSMapWidget() = default;
 
 QWidget* VNSMapWidget::buildMapTab()
 {
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    auto* sideTabs = new QTabWidget;
-    sideTabs->addTab(buildDisplayTab(), QStringLiteral("Display"));
-    sideTabs->addTab(buildHistoryTab(), QStringLiteral("History"));
-    splitter->addWidget(sideTabs);
-
-    modelMap_buildPlot(*this);
-    splitter->addWidget(m_plot);
+    QWidget* display = buildDisplayTab();
+    QWidget* history = buildHistoryTab();
+    QSplitter* splitter = modelMap_startMapTab(*this, display, history);
 
     auto* rightTabs = new QTabWidget;
     auto* histogram = new QSplitter(Qt::Vertical);
@@ -152,9 +147,7 @@ QWidget* VNSMapWidget::buildMapTab()
     m_verticalTable = new SimpleTableView;
     rightTabs->addTab(m_verticalTable, QStringLiteral("Vertical table"));
     splitter->addWidget(rightTabs);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 10);
-    splitter->setStretchFactor(2, 2);
+    modelMap_finishMapTab(splitter);
     return splitter;
 }
 
