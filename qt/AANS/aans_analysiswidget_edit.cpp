@@ -13,6 +13,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/velmora.h"
 #include "data/Uphole/upholesurvey.h"
+#include "qt/AANS/panel_edit_shared.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -145,15 +146,7 @@ void AANS_AnalysisWidget::menu_Blend_ImportSegy() { importSegy3D(QString::fromLa
 
 void AANS_AnalysisWidget::menu_Blend_Constant()
 {
-    if (!m_model) return;
-    EditDialog d(this, QString());
-    QLineEdit* lePercent = d.m_grid->addLabeledLineEdit(QStringLiteral("Blending percent"), QStringLiteral("0.0"), 0);
-    if (!d.run(QStringLiteral("Set blending function to a constant"))) return;
-    const float fraction = static_cast<float>(Tools_Qt::readDoubleClamped(lePercent, 0, 0, 100)) * 0.01f;
-    m_model->threeD_Get(Hdr::BlendFunction)->fill(fraction);
-    m_model->threeD_save();
-    m_model->save();
-    Q_EMIT dataModified();
+    panelEdit_blendConstant(*this, [](AANS_Model& model) { model.threeD_save(); });
 }
 
 void AANS_AnalysisWidget::menu_Blend_Simple()
@@ -231,120 +224,43 @@ void AANS_AnalysisWidget::menu_Blend_DelayTime()
 
 void AANS_AnalysisWidget::menu_Modify_SetWaterColumn()
 {
-    if (!m_model) return;
-    EditDialog d(this, QStringLiteral("WaterColumn"));
-    QLineEdit* leVelocity = d.m_grid->addLabeledLineEdit(QStringLiteral("Water velocity"), QStringLiteral("1510"), 0);
-    if (!d.run(QStringLiteral("Set water column velocity"))) return;
-    const std::shared_ptr<AANS_Model> target = modelForUpdate();
-    if (!target) return;
-    const double v = Tools_Qt::readDoubleClamped(leVelocity, 3000, 100, 100000);
-    if (const std::shared_ptr<DataStore> description = target->dataStore())
-        description->value_set_double(Hdr::WaterVelocity, v);
-    target->description_save();
-    target->water_set();
-    target->threeD_save();
-    Q_EMIT reloadModelList();
+    panelEdit_setWaterColumn(*this, [](AANS_Model& model) { model.threeD_save(); });
 }
 
 void AANS_AnalysisWidget::menu_Modify_SetLayerVelocity()
 {
-    if (!m_model) return;
-    EditDialog d(this, QStringLiteral("SetLayer"));
-    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
-    const PanelLayerRows lr(d.m_grid, 0, layers, QStringLiteral("Velocity at top"), QStringLiteral("3000"),
-                            QStringLiteral("Velocity at bottom"), QStringLiteral("7000"));
-    lr.top->setCurrentIndex(0);
-    lr.bottom->setCurrentIndex(0);
-    if (!d.run(QStringLiteral("Modify velocity of selected layers"))) return;
-    const std::shared_ptr<AANS_Model> target = modelForUpdate();
-    if (!target) return;
-    const double vt = Tools_Qt::readDoubleClamped(lr.valueTop, 3000, 100, 100000);
-    const double vb = Tools_Qt::readDoubleClamped(lr.valueBottom, 3000, 100, 100000);
-    Tools_AANS::update_SetLayerVelocity(target, lr.top->currentIndex(), vt, lr.bottom->currentIndex(), vb);
-    Q_EMIT reloadModelList();
-    Q_EMIT dataModified();
+    if (panelEdit_setLayerVelocity(*this, Tools_AANS::update_SetLayerVelocity)) Q_EMIT dataModified();
 }
 
 void AANS_AnalysisWidget::menu_Modify_SetLayers()
 {
-    if (!m_model) return;
-    EditDialog d(this, QStringLiteral("SetLayer"));
-    const PanelAttributeLayerRows rows(d.m_grid, *m_model, m_merge, QStringLiteral("Only modify inside polygon"),
-                                       QStringLiteral("Value at top"), QStringLiteral("3000"),
-                                       QStringLiteral("Value at bottom"), QStringLiteral("7000"));
-    if (!d.run(QStringLiteral("Modify attribute of selected layers"))) return;
-    const std::shared_ptr<AANS_Model> target = modelForUpdate();
-    if (!target) return;
-    const double vt = rows.topValue(0, -10000000, 1000000);
-    const double vb = rows.bottomValue(0, -10000000, 1000000);
-    Tools_AANS::update_SetLayers(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
-                                 rows.layers.top->currentIndex(), vt, rows.layers.bottom->currentIndex(), vb);
-    Q_EMIT reloadModelList();
-    Q_EMIT dataModified();
+    if (panelEdit_setLayers(*this, Tools_AANS::update_SetLayers)) Q_EMIT dataModified();
 }
 
 void AANS_AnalysisWidget::menu_Modify_SmoothH()
 {
-    if (!m_model) return;
-    EditDialog d(this, QStringLiteral("SmoothH"));
-    const PanelAttributeLayerRows rows(d.m_grid, *m_model, m_merge, QStringLiteral("Only smooth inside polygon"),
-                                       QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"),
-                                       QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"));
-    if (!d.run(QStringLiteral("Smooth selected layers"))) return;
-    const std::shared_ptr<AANS_Model> target = modelForUpdate();
-    if (!target) return;
-    const int rt = Tools_Qt::readIntClamped(rows.layers.valueTop, 5, 0, 100);
-    const int rb = static_cast<int>(rows.bottomValue(5, 0, 100));
-    Tools_AANS::update_SmoothH(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
-                               rows.layers.top->currentIndex(), rt, rows.layers.bottom->currentIndex(), rb);
-    Q_EMIT reloadModelList();
-    Q_EMIT dataModified();
+    if (panelEdit_smoothH(*this, Tools_AANS::update_SmoothH)) Q_EMIT dataModified();
 }
 
 void AANS_AnalysisWidget::menu_Modify_SmoothV()
 {
-    if (!m_model) return;
-    EditDialog d(this, QStringLiteral("SmoothV"));
-    PanelAttributeRows rows(d.m_grid, Tools_Qt::toStringList(m_model->threeD_names()), m_merge,
-                            QStringLiteral("Only smooth inside polygon"));
-    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
-    const int r = rows.next;
-    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
-    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 1, layers);
-    QLineEdit* leRadius =
-        d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius (nodes)"), QStringLiteral("2"), r + 2);
-    if (!d.run(QStringLiteral("Smooth selected layers"))) return;
-    const std::shared_ptr<AANS_Model> target = modelForUpdate();
-    if (!target) return;
-    const int radius = Tools_Qt::readIntClamped(leRadius, 2, 1, 100);
-    Tools_AANS::update_SmoothV(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
-                               top->currentIndex(), bottom->currentIndex(), radius, 1.0f);
-    Q_EMIT reloadModelList();
-    Q_EMIT dataModified();
+    const auto update = [](const std::shared_ptr<AANS_Model>& target, bool inside,
+                           const std::shared_ptr<Polygon>& polygon, const std::string& name, int top, int bottom,
+                           int radius) {
+        Tools_AANS::update_SmoothV(target, inside, polygon, name, top, bottom, radius, 1.0f);
+    };
+    if (panelEdit_smoothV(*this, update)) Q_EMIT dataModified();
 }
 
 void AANS_AnalysisWidget::menu_Modify_PolygonEdit()
 {
-    if (!m_model || !m_merge) return;
-    if (!m_merge->polygon_valid()) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot edit"), QStringLiteral("No polygon defined"));
-        return;
-    }
-    EditDialog d(this, QStringLiteral("PolygonEdit"));
-    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(
-        QStringLiteral("Attribute"), 0, Tools_Qt::toStringList(m_model->threeD_names()));
-    BoxLayoutWidget* row = d.m_box->addHBoxLayoutWidget(0, 3, 3);
-    QRadioButton* inside = row->addRadioButton(QStringLiteral("Edit inside polygon"), 0);
-    QRadioButton* outside = row->addRadioButton(QStringLiteral("Edit outside polygon"), 0);
-    inside->setChecked(true);
-    d.m_box->addStretch(10);
-    if (!d.run(QStringLiteral("Edit using polygon"))) return;
-    const std::shared_ptr<AANS_Model> target = modelForUpdate();
-    if (!target) return;
-    std::string name = attribute->currentText().toStdString();
-    if (name == Hdr::Velocity) name = Hdr::Slowness;
-    Tools_AANS::update_PolygonEdit(target, inside->isChecked(), outside->isChecked(), m_merge->polygon(), name);
-    Q_EMIT reloadModelList();
+    // The whole column; a velocity edit works on the slowness.
+    panelEdit_polygonEdit(*this, false,
+                          [](const std::shared_ptr<AANS_Model>& target, bool inside, bool outside,
+                             const std::shared_ptr<Polygon>& polygon, std::string name, int, int) {
+                              if (name == Hdr::Velocity) name = Hdr::Slowness;
+                              Tools_AANS::update_PolygonEdit(target, inside, outside, polygon, name);
+                          });
 }
 
 }  // namespace Tarnwick

@@ -13,6 +13,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "qt/AANS/aans_analysiswidget.h"
+#include "qt/AANS/modelmapwidget_shared.h"
 #include "qt/AANS/aans_pickqcwidget.h"
 #include "qt/AANS/aans_profilewidget.h"
 #include "qt/AANS/aansprofilewidget2d.h"
@@ -84,17 +85,7 @@ AANS_ModelWidget::AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, 
     m_model->checkAllData();
 
     m_analysis = new AANS_AnalysisWidget(m_merge, m_model);
-    m_screenCapper = std::make_shared<ScreenCapper>(this);
-    m_analysis->addSpacing(40);
-    m_analysis->addPushButton(QStringLiteral("Reload all data"), 0, this, SLOT(reloadCombos()));
-    m_analysis->addToolButton(QIcon(QStringLiteral(":Images/Camera.png")),
-                              QStringLiteral("Screen capture - just copy to clipboard"), 0, m_screenCapper.get(),
-                              SLOT(screenshot_justclip()));
-    m_analysis->addToolButton(QIcon(QStringLiteral(":Images/66.png")),
-                              QStringLiteral("Screen capture - save to disk and copy to clipboard"), 0,
-                              m_screenCapper.get(), SLOT(screenshot()));
-    addWidget(m_analysis, 0);
-    connect(m_analysis, SIGNAL(dataModified()), this, SLOT(handleDataModified()));
+    modelMap_addAnalysis(*this);
     m_screenCapper->OutputDirectory = fromStd(m_merge->path_ScreenCaps());
     m_screenCapper->ImageName = QStringLiteral("AANS_");
 
@@ -117,35 +108,16 @@ AANS_ModelWidget::AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, 
         m_tabs->addTab(m_stackWidget, QStringLiteral("Shot/station stacks"));
         m_stackWidget->m_plot->placeWidgets();
     }
-    m_histogram = new Histogram_BoxWidget(nullptr, true);
-    m_tabs->addTab(m_histogram, QStringLiteral("Error histogram"));
-    connect(m_histogram, SIGNAL(request_reload()), this, SLOT(handle_error_histogram_request()));
-    connect(m_histogram, SIGNAL(request_kill_picks()), this, SLOT(handle_error_histogram_request_kill_picks()));
-    connect(m_tabs, SIGNAL(currentChanged(int)), this, SLOT(handleTabs(int)));
-    addWidget(m_tabs, 10);
+    modelMap_addHistogramTab(*this);
 
     reloadCombos();
     reloadHistory();
     reload();
 
-    Program_Merge* p = m_merge.get();
-    connect(p, &Program_Merge::ipc_line, this, &AANS_ModelWidget::ipc_line);
-    connect(p, &Program_Merge::signal_shot_moved, this, &AANS_ModelWidget::ipc_shotMoved);
-    connect(p, &Program_Merge::signal_station_moved, this, &AANS_ModelWidget::ipc_stationMoved);
-    connect(p, &Program_Merge::ipc_polygon_changed, this, &AANS_ModelWidget::ipc_polygon_changed);
-    connect(p, &Program_Merge::signal_database_modified, this, &AANS_ModelWidget::reload);
+    modelMap_connectMerge(*this);
     elapsed_print_millisec(timer, "AANS_ModelWidget time to make windows", true);
 
-    m_plot->m_plot->m_histogramBox = m_colorHistogram;
-    m_colorHistogram->setColorArray(m_plot->m_colorArray);
-    connect(m_plot, &Painter_CompositeWidget::update_text_box, this, &AANS_ModelWidget::handle_update_text_box);
-
-    for (Model_ColumnWidget* column : {m_columnDifference->m_columnA, m_columnDifference->m_columnB}) {
-        if (!column || !column->m_cmbModelType) continue;
-        column->m_cmbModelType->setCurrentIndex(2);
-        column->m_listModel->selectText(fromStd(m_modelName));
-        column->handleModelList();
-    }
+    modelMap_hookPlot(*this, 2);
 }
 
 AANS_ModelWidget::~AANS_ModelWidget() = default;
@@ -154,43 +126,18 @@ AANS_ModelWidget::~AANS_ModelWidget() = default;
 
 QWidget* AANS_ModelWidget::buildMapTab()
 {
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    auto* sideTabs = new QTabWidget;
-    sideTabs->addTab(buildDisplayTab(), QStringLiteral("Display"));
-    sideTabs->addTab(buildHistoryTab(), QStringLiteral("History"));
-    splitter->addWidget(sideTabs);
-
-    m_plot = new Painter_CompositeWidget(nullptr, false, true, 1, 4);
-    m_plot->setScaleMethod_0();
-    m_cursor = std::make_shared<PR_CursorTrack>();
-    m_uihMove = std::make_shared<MouseMoveUIH>();
-    m_uihClick = std::make_shared<MouseClickUIH>();
-    m_uihLine = std::make_shared<LineDragUIH>();
-    m_uihPolygon = std::make_shared<PolyLineUIH>();
-    m_uihPolygon->Closed = true;
-    m_uihKey = std::make_shared<KeyClickUIH>();
-    connect(m_uihMove.get(), &UIH::userEvent, this, &AANS_ModelWidget::handleUIH_MouseMove);
-    connect(m_uihClick.get(), &UIH::userEvent, this, &AANS_ModelWidget::handleUIH_MouseClick);
-    connect(m_uihLine.get(), &UIH::userEvent, this, &AANS_ModelWidget::handleUIH_LineDrag);
-    connect(m_uihPolygon.get(), &UIH::userEvent, this, &AANS_ModelWidget::handleUIH_Polygon);
-    connect(m_uihKey.get(), &UIH::userEvent, this, &AANS_ModelWidget::handleUIH_KeyClick);
-    splitter->addWidget(m_plot);
+    QWidget* display = buildDisplayTab();
+    QWidget* history = buildHistoryTab();
+    QSplitter* splitter = modelMap_startMapTab(*this, display, history);
 
     auto* right = new QSplitter(Qt::Vertical);
     auto* rightTabs = new QTabWidget;
-    m_shotSelection = new TableSelectionWidget(QStringLiteral("Left-click on map to select"));
-    m_shotSelection->setTable(m_model->table_shot());
-    m_stationSelection = new TableSelectionWidget(QStringLiteral("Left-click on map to select"));
-    m_stationSelection->setTable(m_model->table_station());
-    rightTabs->addTab(m_shotSelection, QStringLiteral("Shot"));
-    rightTabs->addTab(m_stationSelection, QStringLiteral("Station"));
+    modelMap_addSelectionTabs(*this, rightTabs);
     auto* profilePanel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     profilePanel->setMinimumWidth(190);
     m_chkTrackMouse = profilePanel->addCheckBox(QStringLiteral("Track mouse movement"), 0);
     profilePanel->addSpacing(20);
-    m_profilePlot = new Painter_CompositeWidget(nullptr, false, false, 9091, 4);
-    m_profilePlot->setVerticalAxisTitle(QStringLiteral("Elevation"));
-    m_profilePlot->setHorizontalAxisTitle(QStringLiteral("Velocity"));
+    m_profilePlot = modelMap_newProfilePlot();
     profilePanel->addWidget(m_profilePlot, 10);
     rightTabs->addTab(profilePanel, QStringLiteral("Profile"));
     right->addWidget(rightTabs);
@@ -198,35 +145,17 @@ QWidget* AANS_ModelWidget::buildMapTab()
     right->addWidget(m_colorHistogram);
     splitter->addWidget(right);
 
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 10);
-    splitter->setStretchFactor(2, 2);
+    modelMap_finishMapTab(splitter);
     return splitter;
 }
 
 QWidget* AANS_ModelWidget::buildDisplayTab()
 {
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    BoxLayoutWidget* row1 = panel->addHBoxLayoutWidget(0, 0, 3);
-    m_chkTrackCursor = row1->addCheckBox(QStringLiteral("Track mouse cursor"), 0);
-    m_chkTrackCursor->setChecked(true);
-    m_chkTrackZoom = row1->addCheckBox(QStringLiteral("Track shared zoom"), 0);
-    m_chkTrackZoom->setChecked(true);
-    BoxLayoutWidget* row2 = panel->addHBoxLayoutWidget(0, 0, 3);
-    m_chkShowShots = row2->addCheckBox(QStringLiteral("Show shots"), 0, this, SLOT(reload()));
-    m_chkShowStations = row2->addCheckBox(QStringLiteral("Show stations"), 0, this, SLOT(reload()));
+    modelMap_addTrackRows(*this, panel, 0);
 
     GridLayoutGroupBox* plot = panel->addGridLayoutGroupBox(QStringLiteral("Select plot"), 0, 3, 3);
-    m_radGeometry = plot->addRadioButton(QStringLiteral("Shots and stations"), 0, 1, this, SLOT(handleTypeChanged()));
-    m_comboColumn = plot->addLabeledComboStringList(QStringLiteral("Select column"), 1, this, SLOT(reload()));
-    m_lePixelSize = plot->addLabeledLineEdit(QStringLiteral("Pixel size"), QStringLiteral("3"), 2, this,
-                                             SLOT(reload()));
-    m_chkDecimate = plot->addCheckBox(QStringLiteral("Auto decimate large surveys"), 3, 1, this, SLOT(reload()));
-    m_chkDecimate->setChecked(true);
-    m_pbConvertToGrid = plot->addPushButton(QStringLiteral("Convert to grid"), 4, 1, this, SLOT(convertToGrid()));
-    m_rad2D = plot->addRadioButton(QStringLiteral("2D array"), 5, 1, this, SLOT(handleTypeChanged()));
-    m_rad2D->setChecked(true);
-    m_combo2D = plot->addLabeledComboStringList(QStringLiteral("Select 2D array"), 6, this, SLOT(reload()));
+    modelMap_addPlotRows(*this, plot);
     m_radDepth = plot->addRadioButton(QStringLiteral("Layer from 3D volume - fixed depth"), 7, 1, this,
                                       SLOT(handleTypeChanged()));
     m_comboVolumeDepth = plot->addLabeledComboStringList(QStringLiteral("Select 3D volume"), 8, this, SLOT(reload()));
@@ -246,13 +175,7 @@ QWidget* AANS_ModelWidget::buildDisplayTab()
     panel->addPushButton(QStringLiteral("Reload plot"), 0, this, SLOT(reload()));
     panel->addPushButton(QStringLiteral("Reload all combo boxes"), 0, this, SLOT(reloadCombos()));
 
-    GridLayoutGroupBox* user = panel->addGridLayoutGroupBox(QStringLiteral("User controls"), 0, 3, 3);
-    user->addLabel(QStringLiteral("Select left mouse button"), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    m_comboUIH = user->addComboBox(0, 1);
-    m_comboUIH->addItems({QStringLiteral("Drag profile line"), QStringLiteral("Define polygon"),
-                          QStringLiteral("Select location")});
-    m_comboUIH->setCurrentIndex(0);
-    connect(m_comboUIH, SIGNAL(currentIndexChanged(int)), this, SLOT(handleComboUIH(int)));
+    GridLayoutGroupBox* user = modelMap_addUserControls(*this, panel);
     m_lblProfileLength = user->addLabeledValue(QStringLiteral("Profile length"), QString(), 1);
     user->addPushButton(QStringLiteral("Clear polygon"), 2, 1, this, SLOT(clear_polygon()));
     panel->addStretch(10);
@@ -262,24 +185,15 @@ QWidget* AANS_ModelWidget::buildDisplayTab()
 
 QWidget* AANS_ModelWidget::buildHistoryTab()
 {
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    GridLayoutGroupBox* description = panel->addGridLayoutGroupBox(QStringLiteral("Model description"), 0, 3, 3);
     const std::shared_ptr<ModelGrid> grid = m_model->grid();
-    auto value = [&](const char* label, const QString& text, int row) {
-        label_setText_black(description->addLabeledValue(QString::fromLatin1(label), QString(), row), text);
-    };
-    value("Horizontal node spacing (ft/m)", QString::number(grid ? grid->nodeSpacingH() : 0.0, 'g', 6), 0);
-    value("Vertical node spacing (ft/m)", QString::number(m_model->m_nodeSpacingZ, 'g', 6), 1);
-    value("Node count, inline", QString::number(grid ? grid->nodeCountX() : 0), 2);
-    value("Node count, crossline", QString::number(grid ? grid->nodeCountY() : 0), 3);
-    value("Node count, vertical", QString::number(m_model->m_nodeCountZ), 4);
-    value("Approximate memory, MB", QString::number(m_model->memory_total() / 1000000), 5);
-    value("Raypath coverage area", QString::number(m_model->coverage_count(), 'g', 6), 6);
-    panel->addPushButton(QStringLiteral("Reload history"), 0, this, SLOT(reloadHistory()));
-    m_historyList = new QListWidget;
-    panel->addWidget(m_historyList, 10);
-    Tools_Qt::adjustFontSize(panel, -1, true);
-    return panel;
+    return modelMap_buildHistoryTab(
+        *this, {{"Horizontal node spacing (ft/m)", QString::number(grid ? grid->nodeSpacingH() : 0.0, 'g', 6)},
+                {"Vertical node spacing (ft/m)", QString::number(m_model->m_nodeSpacingZ, 'g', 6)},
+                {"Node count, inline", QString::number(grid ? grid->nodeCountX() : 0)},
+                {"Node count, crossline", QString::number(grid ? grid->nodeCountY() : 0)},
+                {"Node count, vertical", QString::number(m_model->m_nodeCountZ)},
+                {"Approximate memory, MB", QString::number(m_model->memory_total() / 1000000)},
+                {"Raypath coverage area", QString::number(m_model->coverage_count(), 'g', 6)}});
 }
 
 // ---- the map plot ---------------------------------------------------------------------------
@@ -361,63 +275,26 @@ void AANS_ModelWidget::reload()
     } else {
         gridPlot = false;
         const std::string column = m_comboColumn->currentText().toStdString();
-        const int size = Tools_Qt::readIntClamped(m_lePixelSize, 3, 3, 25);
-        for (const std::shared_ptr<Table>& table : {m_model->table_station(), m_model->table_shot()}) {
-            if (!table) continue;
-            auto layer = std::make_shared<PR_Table>(table);
-            layer->m_colorByColumn = true;
-            layer->m_colorColumn = column;
-            layer->m_symbolSize = size;
-            layer->m_thinOut = decimate;
-            m_plot->addRenderable(layer, 0);
-        }
+        modelMap_addGeometry(*this, column, decimate);
         m_plotKey = "GEOM_" + column;
         m_plotTitle = QStringLiteral("Shots and receivers: ") + fromStd(column);
     }
 
     const std::shared_ptr<ModelGrid> grid = m_model->grid();
     if (gridPlot && array && grid) {
-        m_grid = std::make_shared<PR_SimpleGrid>();
-        m_grid->m_x0 = grid->originX();
-        m_grid->m_y0 = grid->originY();
-        m_grid->m_angle = grid->angle();
-        m_grid->m_dx = m_grid->m_dy = grid->nodeSpacingH();
-        m_grid->m_firstI = m_grid->m_firstJ = 0;
-        m_grid->setValues(array);
-        m_grid->m_mask = grid->array_bool(Hdr::RayPath_Coverage, false);
+        m_grid = modelMap_gridPlot(*grid, array);
         m_grid->m_thresholdOn = true;
         m_grid->m_threshold = 0.0001f;
         m_plot->addRenderable(m_grid, 0);
     }
-    if (gridPlot) {
-        const std::pair<QCheckBox*, std::shared_ptr<Table>> extras[] = {{m_chkShowShots, m_merge->shot_table()},
-                                                                        {m_chkShowStations, m_merge->station_table()}};
-        for (const auto& [box, table] : extras) {
-            if (!box->isChecked() || !table) continue;
-            auto layer = std::make_shared<PR_Table>(table);
-            layer->m_thinOut = decimate;
-            m_plot->addRenderable(layer, 1);
-        }
-    }
+    if (gridPlot) modelMap_addMergeTables(m_plot, *m_merge, m_chkShowShots, m_chkShowStations, decimate);
 
     label_setText_black(m_plot->m_topLabel, m_plotTitle);
     std::shared_ptr<ScreenCapper> capper = m_plot->screenCapper();
     capper->ImageName = QStringLiteral("AANS_") + fromStd(string_clean_name(m_plotKey));
     m_screenCapper->ImageName = QStringLiteral("AANS_FULLSCREEN_") + capper->ImageName;
 
-    m_plot->addOverlay(m_cursor, 0);
-    if (m_line) {
-        label_setText_blue(m_lblProfileLength, QString::asprintf("%f", m_line->length));
-        auto lines = std::make_shared<PR_LineCollection>();
-        lines->addLine(m_line);
-        m_plot->addOverlay(lines, 0);
-    } else {
-        m_lblProfileLength->clear();
-    }
-    std::shared_ptr<Polygon> polygon = m_merge->polygon();
-    if (polygon && polygon->hasArea()) m_plot->addOverlay(std::make_shared<PR_Polygon>(polygon), 0);
-    m_plot->mooz();
-    loadBaseUIH();
+    modelMap_addOverlays(*this);
 }
 
 void AANS_ModelWidget::handleTypeChanged()
@@ -427,28 +304,13 @@ void AANS_ModelWidget::handleTypeChanged()
     reload();
 }
 
-void AANS_ModelWidget::loadBaseUIH()
-{
-    if (!m_plot) return;
-    m_plot->resetUIHs();
-    const int mode = m_comboUIH->currentIndex();
-    if (mode == 0)
-        m_plot->addUIH(m_uihLine);
-    else if (mode == 1)
-        m_plot->addUIH(m_uihPolygon);
-    m_plot->addUIH(m_uihClick);
-    m_plot->addUIH(m_uihKey);
-    m_plot->addUIH(m_uihMove);
-}
+void AANS_ModelWidget::loadBaseUIH() { modelMap_loadUIH(*this, false); }
 
 void AANS_ModelWidget::handleComboUIH(int) { loadBaseUIH(); }
 
 void AANS_ModelWidget::reloadCombos()
 {
-    if (!m_model) return;
-    m_comboColumn->setStrings(
-        Tools_Qt::toStringList(Table::column_names_common(m_model->table_shot(), m_model->table_station())));
-    m_combo2D->setStrings(Tools_Qt::toStringList(m_model->grid_names()));
+    if (!modelMap_reloadSurveyCombos(*this)) return;
     const QStringList volumes = Tools_Qt::toStringList(m_model->threeD_names());
     for (ComboStringList* combo : {m_comboVolumeDepth, m_comboVolumeElevation, m_comboVolumeDifference})
         combo->setStrings(volumes);
@@ -456,33 +318,11 @@ void AANS_ModelWidget::reloadCombos()
     for (ComboStringList* combo : {m_comboElevation, m_comboFirst, m_comboSecond}) combo->setStrings(layers);
 }
 
-void AANS_ModelWidget::reloadHistory()
-{
-    if (!m_model || !m_historyList) return;
-    m_historyList->clear();
-    for (const std::string& line : m_model->history()) m_historyList->addItem(fromStd(line));
-}
+void AANS_ModelWidget::reloadHistory() { modelMap_reloadHistory(*this); }
 
-void AANS_ModelWidget::convertToGrid()
-{
-    if (!m_model) return;
-    const std::string column = m_comboColumn->currentText().toStdString();
-    std::cout << "DelayTimeMapWidget::convertToGrid " << column << std::endl;
-    m_model->grid_CreateFromTables(column, -1e15f, 1e15f, 0);
-    m_model->grids_save();
-    reloadCombos();
-    m_combo2D->selectText(fromStd(column));
-    m_rad2D->setChecked(true);
-    reload();
-}
+void AANS_ModelWidget::convertToGrid() { modelMap_convertToGrid(*this, 0); }
 
-void AANS_ModelWidget::clear_polygon()
-{
-    if (!m_merge) return;
-    m_merge->polygon_set(std::make_shared<Polygon>());
-    m_merge->notify_polygon_changed();
-    reload();
-}
+void AANS_ModelWidget::clear_polygon() { modelMap_clearPolygon(*this); }
 
 void AANS_ModelWidget::handleTabs(int index)
 {
@@ -490,32 +330,9 @@ void AANS_ModelWidget::handleTabs(int index)
     if (auto* stack = qobject_cast<ShotReceiverStackWidget*>(page)) stack->m_plot->placeWidgets();
 }
 
-void AANS_ModelWidget::handle_update_text_box(double x, double y)
-{
-    if (!m_grid || !m_grid->m_values || !m_model || !m_model->grid()) return;
-    const ModelGrid& grid = *m_model->grid();
-    const Array_Float_2D& values = *m_grid->m_values;
-    const double c = std::cos(grid.angle()), s = std::sin(grid.angle());
-    const double d = grid.nodeSpacingH();
-    const double dx = x - grid.originX(), dy = y - grid.originY();
-    auto node = [](double v, int32_t n) {
-        if (!(v > 0.0)) return 0;
-        return static_cast<int32_t>(std::min<double>(v, std::max(n - 1, 0)));
-    };
-    const int32_t i = node((dx * c + dy * s) / d + 0.5, values.length1);
-    const int32_t j = node((dy * c - dx * s) / d + 0.5, values.length2);
-    const float v = m_grid->m_values->get(i, j);
-    m_plot->m_textBox->m_text = QString::asprintf("%f", static_cast<double>(v));
-    m_plot->m_plot->update();
-}
+void AANS_ModelWidget::handle_update_text_box(double x, double y) { modelMap_updateTextBox(*this, x, y); }
 
-void AANS_ModelWidget::handle_error_histogram_request()
-{
-    if (!m_model) return;
-    m_model->histogram_load();
-    std::shared_ptr<Array_I64_1D> histogram = m_model->histogram();
-    m_histogram->setHistogram(histogram ? histogram->clone() : nullptr);
-}
+void AANS_ModelWidget::handle_error_histogram_request() { modelMap_errorHistogram(*this); }
 
 void AANS_ModelWidget::handle_error_histogram_request_kill_picks() { handle_error_histogram_request(); }
 
@@ -541,12 +358,7 @@ void AANS_ModelWidget::handleLineSegmentChanged(double x1, double y1, double x2,
     ipc_line(x1, y1, x2, y2);
 }
 
-void AANS_ModelWidget::ipc_polygon_changed(const std::string& merge)
-{
-    if (!m_merge || merge != m_merge->mergeName()) return;
-    m_merge->polygon_load();
-    reload();
-}
+void AANS_ModelWidget::ipc_polygon_changed(const std::string& merge) { modelMap_polygonChanged(*this, merge); }
 
 void AANS_ModelWidget::ipc_shotMoved(int64_t id)
 {
@@ -604,11 +416,7 @@ void AANS_ModelWidget::handleUIH_KeyClick(UIH*)
     if (m_uihKey->Key == 83) localProfile(m_uihKey->WorldX, m_uihKey->WorldY);
 }
 
-void AANS_ModelWidget::handleUIH_MouseClick(UIH*)
-{
-    m_shotSelection->extractTable(m_uihClick->WorldX, m_uihClick->WorldY);
-    m_stationSelection->extractTable(m_uihClick->WorldX, m_uihClick->WorldY);
-}
+void AANS_ModelWidget::handleUIH_MouseClick(UIH*) { modelMap_selectAtClick(*this); }
 
 void AANS_ModelWidget::handleUIH_LineDrag(UIH*)
 {
@@ -629,19 +437,9 @@ void AANS_ModelWidget::handleUIH_Polygon(UIH*)
 
 void AANS_ModelWidget::handleDatabaseModified()
 {
-    if (!m_model) return;
-    m_model->reload();
-    m_model->geom_refresh();
-    reloadCombos();
-    reload();
+    if (modelMap_reloadModelData(*this)) reload();
 }
 
-void AANS_ModelWidget::reloadAllModelData()
-{
-    if (!m_model) return;
-    m_model->reload();
-    m_model->geom_refresh();
-    reloadCombos();
-}
+void AANS_ModelWidget::reloadAllModelData() { modelMap_reloadModelData(*this); }
 
 }  // namespace Tarnwick

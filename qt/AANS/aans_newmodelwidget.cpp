@@ -12,6 +12,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/AANS/aans_analysiswidget.h"
+#include "qt/AANS/newmodelwidget_shared.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_grids.h"
 #include "qt/Graphics/pr_table.h"
@@ -32,49 +33,26 @@
 
 namespace Tarnwick {
 
-namespace {
-
-constexpr double kPi = 3.1415926;
-
-QLineEdit* output(GridLayoutGroupBox* group, const char* label, int row, const QString& text = QString())
-{
-    QLineEdit* edit = group->addLabeledLineEdit(QString::fromLatin1(label), text, row);
-    edit->setEnabled(false);
-    return edit;
-}
-
-}  // namespace
-
 AANS_NewModelWidget::AANS_NewModelWidget(const std::shared_ptr<Program_Merge>& merge)
     : QSplitter(Qt::Horizontal), m_merge(merge)
 {
     setObjectName(QStringLiteral("AANS_NewModelWidget"));
-    if (m_merge) {
-        if (std::shared_ptr<Table> shots = m_merge->shot_table()) m_liveShots = shots->select_rows(Hdr::Killed, -0.5, 0.5);
-        if (std::shared_ptr<Table> stations = m_merge->station_table())
-            m_liveStations = stations->select_rows(Hdr::Killed, -0.5, 0.5);
-        m_elevations = m_merge->geometry_bounds(Hdr::Elevation);
-    }
+    newModel_prepare(*this);
+    if (m_merge) m_elevations = m_merge->geometry_bounds(Hdr::Elevation);
     if (!m_elevations) m_elevations = std::make_shared<Bounds>();
-    m_extents = std::make_shared<GridExtents>();
-    m_extentsLayer = std::make_shared<PR_GridExtents>();
-    m_extentsLayer->m_extents = m_extents;
 
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutGroupBox* options = panel->addGridLayoutGroupBox(QStringLiteral("Model options"), 0, 3, 3);
-    m_leName = options->addLabeledLineEdit(QStringLiteral("New model name"), QString(), 0);
-    m_leAngle = options->addLabeledLineEdit(QStringLiteral("Angle (degrees CCW from east)"), QStringLiteral("0"), 1,
-                                            this, SLOT(reloadPlot()));
+    newModel_addNameRows(*this, options);
     m_leVerticalSpacing = options->addLabeledLineEdit(QStringLiteral("Vertical node spacing"), QStringLiteral("40"),
                                                       2, this, SLOT(reloadPlot()));
     m_leHorizontalSpacing = options->addLabeledLineEdit(QStringLiteral("Horizontal node spacing"),
                                                         QStringLiteral("120"), 3, this, SLOT(reloadPlot()));
     m_leDepth = options->addLabeledLineEdit(QStringLiteral("Model depth (ft/m)"), QStringLiteral("2000"), 4, this,
                                             SLOT(reloadPlot()));
-    m_leNodeCountZ = output(options, "Vertical node count", 5);
+    m_leNodeCountZ = newModel_output(options, "Vertical node count", 5);
     const std::shared_ptr<DataStore> description = m_merge ? m_merge->dataStore() : nullptr;
-    const std::string water = description ? description->value_get("WaterVelocity", "1501") : std::string("1501");
-    m_leWaterVelocity = options->addLabeledLineEdit(QStringLiteral("Water velocity"), QString::fromStdString(water), 6);
+    newModel_addWaterVelocity(*this, options, description, 6);
     m_leVelocitySurface = options->addLabeledLineEdit(QStringLiteral("Velocity at surface"), QStringLiteral("3000"), 7);
     m_leVelocityBottom =
         options->addLabeledLineEdit(QStringLiteral("Velocity at max depth"), QStringLiteral("19000"), 8);
@@ -82,17 +60,17 @@ AANS_NewModelWidget::AANS_NewModelWidget(const std::shared_ptr<Program_Merge>& m
     GridLayoutGroupBox* surface = panel->addGridLayoutGroupBox(QStringLiteral("Surface elevation"), 0, 3, 3);
     m_radInterpolate = surface->addRadioButton(QStringLiteral("Interpolate shot/station elevations"), 0, 1);
     m_radInterpolate->setChecked(true);
-    m_radImport = surface->addRadioButton(QStringLiteral("Import elevations from CSV"), 1, 1);
-    m_csvFile = new FileSelectorWidget_Grid(surface, 2, QStringLiteral("CSV elevation file"), true);
-    m_csvFile->m_lePath->setEnabled(false);
+    newModel_addCsvRows(*this, surface, 1);
 
     panel->addPushButton(QStringLiteral("Apply options..."), 0, this, SLOT(reloadPlot()));
 
     GridLayoutGroupBox* model = panel->addGridLayoutGroupBox(QStringLiteral("Model description"), 0, 3, 3);
-    m_leCountI = output(model, "Inline node count", 0);
-    m_leCountC = output(model, "Crossline node count", 1);
-    m_leMinElevation = output(model, "Minimum surface elevation", 2, QString::number(m_elevations->min, 'g', 6));
-    m_leMaxElevation = output(model, "Maximum surface elevation", 3, QString::number(m_elevations->max, 'g', 6));
+    m_leCountI = newModel_output(model, "Inline node count", 0);
+    m_leCountC = newModel_output(model, "Crossline node count", 1);
+    m_leMinElevation =
+        newModel_output(model, "Minimum surface elevation", 2, QString::number(m_elevations->min, 'g', 6));
+    m_leMaxElevation =
+        newModel_output(model, "Maximum surface elevation", 3, QString::number(m_elevations->max, 'g', 6));
 
     if (!description || description->value_get("Units", "Feet") != "Feet") {
         m_leVelocitySurface->setText(QStringLiteral("1510"));
@@ -103,22 +81,10 @@ AANS_NewModelWidget::AANS_NewModelWidget(const std::shared_ptr<Program_Merge>& m
     Tools_Qt::adjustFontSize(panel, -1, true);
     addWidget(panel);
 
-    m_plot = new Painter_CompositeWidget(nullptr, false, false, 0, 0);
-    m_plot->setScaleMethod_0();
-    addWidget(m_plot);
+    newModel_addPlot(*this);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
-    m_shotLayer = std::make_shared<PR_Table>();
-    m_stationLayer = std::make_shared<PR_Table>();
-    for (const auto& [layer, table] : {std::pair{m_shotLayer, m_liveShots}, std::pair{m_stationLayer, m_liveStations}}) {
-        if (table) layer->setTable(table);
-        layer->m_xColumn = Hdr::Easting;
-        layer->m_yColumn = Hdr::Northing;
-        layer->m_colorByColumn = false;
-        layer->m_symbolSize = 3;
-    }
-    m_lineDrag = std::make_shared<LineDragUIH>();
-    connect(m_lineDrag.get(), &UIH::userEvent, this, &AANS_NewModelWidget::handleLineDrag);
+    newModel_makeLayers(*this);
     reloadPlot();
 }
 
@@ -135,14 +101,7 @@ void AANS_NewModelWidget::reloadPlot()
     m_plot->resetUIHs();
     const double h = Tools_Qt::readDoubleClamped(m_leHorizontalSpacing, 100.0, 2.0, 2000.0);
     const double v = Tools_Qt::readDoubleClamped(m_leVerticalSpacing, 100.0, 2.0, 2000.0);
-    const double a = Tools_Qt::readDoubleClamped(m_leAngle, 0.0, -1000.0, 1000.0);
-    m_extentsLayer->m_color = QColor(255, 0, 0);
-    m_extents->reset();
-    m_extents->set_angle(a * kPi / 180.0);
-    m_extents->set_node_spacing(2.5 * h);
-    m_extents->add_table(m_liveShots);
-    m_extents->add_table(m_liveStations);
-    m_extents->set_cell_size(h, h);
+    newModel_updateExtents(*this, h, 2.5 * h);
     std::cout << "AANS_NewModelWidget::reloadPlot()  gridExtents->getSizeI() " << m_extents->getSizeI()
               << " gridExtents->countI() " << m_extents->countI() << " gridExtents->countC() "
               << m_extents->countC() << std::endl;
@@ -158,38 +117,14 @@ void AANS_NewModelWidget::reloadPlot()
     m_plot->addUIH(m_lineDrag);
 }
 
-void AANS_NewModelWidget::handleLineDrag(UIH*)
-{
-    const LineDragUIH& h = *m_lineDrag;
-    if (h.Dragging || h.Click) return;
-    if (std::abs(h.m_endScreenX - h.m_startScreenX) + std::abs(h.m_endScreenY - h.m_startScreenY) < 5) return;
-    const double angle = std::atan2(h.m_endWorldY - h.m_startWorldY, h.m_endWorldX - h.m_startWorldX) * 180.0 / kPi;
-    m_leAngle->setText(QString::number(angle, 'g', 6));
-    reloadPlot();
-}
-
-bool AANS_NewModelWidget::refuse(const QString& why)
-{
-    AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), why);
-    return false;
-}
+void AANS_NewModelWidget::handleLineDrag(UIH*) { newModel_lineDragged(*this); }
 
 bool AANS_NewModelWidget::createNewModel()
 {
     const std::string name = modelName();
-    if (!m_merge || name.size() < 2) return refuse(QStringLiteral("Model name not valid"));
-    const QString refusal = newModelNameRefusal(m_merge, false, name);
-    if (!refusal.isEmpty()) return refuse(refusal);
-    const int64_t live = (m_liveShots ? m_liveShots->row_count() : 0) + (m_liveStations ? m_liveStations->row_count() : 0);
-    if (live == 0 || !m_elevations->valid) return refuse(QStringLiteral("No live shots or stations"));
+    if (!newModel_accepted(*this, name, false, m_elevations->valid)) return false;
     const bool importElevations = m_radImport->isChecked();
     const std::string csv = m_csvFile->text().toStdString();
-    if (importElevations) {
-        std::vector<std::string> lines;
-        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        if (csv.empty() || !fs.file_exists(csv) || !fs.text_read(csv, lines, false) || lines.size() < 2)
-            return refuse(QStringLiteral("Cannot read CSV elevation file"));
-    }
     const std::string folder = m_merge->path("AANS") + "/" + name;
 
     reloadPlot();

@@ -72,10 +72,6 @@ public:
 public Q_SLOTS:
     void reloadPlot();
     void handleLineDrag(UIH* handler);
-
-private:
-    // Says the refusal under "Cannot create new model"; false.
-    bool refuse(const QString& why);
 };
 
 }  // namespace Tarnwick

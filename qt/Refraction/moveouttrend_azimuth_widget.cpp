@@ -285,8 +285,7 @@ std::shared_ptr<MoveoutTrend_Azimuth> MoveoutTrend_Azimuth_Widget::trend() const
 
 std::shared_ptr<MoveoutTrend_Azimuth_Location> MoveoutTrend_Azimuth_Widget::currentLocation() const
 {
-    const std::shared_ptr<MoveoutTrend_Azimuth> t = trend();
-    return t ? t->m_selected : nullptr;
+    return MoveoutTrendWidget::selected_location(trend());
 }
 
 std::shared_ptr<ScreenCapper> MoveoutTrend_Azimuth_Widget::capper()

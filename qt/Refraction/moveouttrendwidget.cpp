@@ -19,6 +19,7 @@
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/pr_wiggles.h"
 #include "qt/Graphics/widgets.h"
+#include "qt/Refraction/moveouttrend_shared.h"
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -64,18 +65,9 @@ MoveoutTrendWidget::MoveoutTrendWidget(const std::shared_ptr<Program_Merge>& mer
     const bool feet = !m_merge || m_merge->dataStore()->value_get("Units", "Feet") == "Feet";
 
     m_wiggles = std::make_shared<PR_Wiggles>();
-    m_locations = std::make_shared<PR_MoveoutTrendLocations>(m_merge);
-    m_selectedTime = std::make_shared<PR_MoveoutTrendSelectedLocation>(m_merge, false, false, true);
-    m_selectedVelocity = std::make_shared<PR_MoveoutTrendSelectedLocation>(m_merge, false, true, false);
-    m_selectedDelay = std::make_shared<PR_MoveoutTrendSelectedLocation>(m_merge, true, false, false);
-    m_mapKeys = std::make_shared<KeyClickUIH>();
-    m_plotClick = std::make_shared<MouseClickUIH>();
-    m_plotKeys = std::make_shared<KeyClickUIH>();
+    moveoutTrend_makeLayers(*this);
     m_groupMove = std::make_shared<MouseMoveUIH>();
     m_groupClick = std::make_shared<MouseClickUIH>();
-    connect(m_mapKeys.get(), &UIH::userEvent, this, &MoveoutTrendWidget::handleMapKeyClick);
-    connect(m_plotClick.get(), &UIH::userEvent, this, &MoveoutTrendWidget::handleLeftClick);
-    connect(m_plotKeys.get(), &UIH::userEvent, this, &MoveoutTrendWidget::handleKeyClick);
     connect(m_groupMove.get(), &UIH::userEvent, this, &MoveoutTrendWidget::handleMouseMove_Group);
     connect(m_groupClick.get(), &UIH::userEvent, this, &MoveoutTrendWidget::handleLeftClick_Group);
 
@@ -211,15 +203,7 @@ MoveoutTrendWidget::MoveoutTrendWidget(const std::shared_ptr<Program_Merge>& mer
     setStretchFactor(1, 10);
     setStretchFactor(2, 0);
 
-    options_import_from_storage();
-    m_timer = new QTimer(this);
-    m_timer->setInterval(2000);
-    connect(m_timer, &QTimer::timeout, this, &MoveoutTrendWidget::handleTimer);
-    m_timer->start();
-    m_map->addExtraUIH(m_mapKeys);
-    m_map->addExtraOverlay(std::make_shared<PR_GatherSpider>());
-    m_map->addExtraOverlay(m_locations);
-    m_map->reloadOverlays(false);
+    moveoutTrend_start(*this, std::make_shared<PR_GatherSpider>());
     if (m_merge)
         connect(m_merge.get(), &Program_Merge::signal_trend_modified, this, &MoveoutTrendWidget::handle_trend_modified);
     m_constructing = false;
@@ -227,21 +211,24 @@ MoveoutTrendWidget::MoveoutTrendWidget(const std::shared_ptr<Program_Merge>& mer
 
 MoveoutTrendWidget::~MoveoutTrendWidget() = default;
 
-std::shared_ptr<MoveoutTrendData> MoveoutTrendWidget::trend() const
+std::shared_ptr<MoveoutTrendData> MoveoutTrendWidget::merge_trend(const std::shared_ptr<Program_Merge>& merge)
 {
-    return m_merge ? m_merge->m_moveoutTrend : nullptr;
+    return merge ? merge->m_moveoutTrend : nullptr;
 }
+
+std::string MoveoutTrendWidget::options_path(const std::shared_ptr<Program_Merge>& merge, const char* file)
+{
+    return merge ? merge->path("PickerGuiOptions") + "/" + file : std::string();
+}
+
+std::shared_ptr<MoveoutTrendData> MoveoutTrendWidget::trend() const { return merge_trend(m_merge); }
 
 std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendWidget::currentLocation() const
 {
-    const std::shared_ptr<MoveoutTrendData> t = trend();
-    return t ? t->m_selected : nullptr;
+    return selected_location(trend());
 }
 
-std::string MoveoutTrendWidget::optionsPath() const
-{
-    return m_merge ? m_merge->path("PickerGuiOptions") + "/MoveoutTrendWidget.store" : std::string();
-}
+std::string MoveoutTrendWidget::optionsPath() const { return options_path(m_merge, "MoveoutTrendWidget.store"); }
 
 std::shared_ptr<ScreenCapper> MoveoutTrendWidget::capper()
 {

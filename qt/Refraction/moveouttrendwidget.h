@@ -70,6 +70,17 @@ public:
     static void kill_picks(QWidget* parent, const std::shared_ptr<Program_Merge>& merge, double halo);
 
     // Pieces the trend windows share.
+    // The merge's trend, none without a merge.
+    static std::shared_ptr<MoveoutTrendData> merge_trend(const std::shared_ptr<Program_Merge>& merge);
+    // A trend's current location, or none.
+    template <class Trend>
+    static auto selected_location(const std::shared_ptr<Trend>& trend) -> decltype(trend->m_selected)
+    {
+        return trend ? trend->m_selected : nullptr;
+    }
+    // The store of a window's options, "<merge>/PickerGuiOptions/<file>";
+    // empty without a merge.
+    static std::string options_path(const std::shared_ptr<Program_Merge>& merge, const char* file);
     // The row of screen captures, help and "Delete all locations" (the
     // owner's deleteAll()) at the top of an options tab.
     static void add_capture_row(BoxLayoutWidget* options, QWidget* owner,

@@ -15,6 +15,7 @@
 #include "qt/Graphics/pr_moveouttrend.h"
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/widgets.h"
+#include "qt/Refraction/moveouttrend_shared.h"
 #include "qt/Refraction/moveouttrendwidget.h"
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -43,16 +44,7 @@ MoveoutTrendWidget_Picks::MoveoutTrendWidget_Picks(const std::shared_ptr<Program
     const bool feet = !m_merge || m_merge->dataStore()->value_get("Units", "Feet") == "Feet";
 
     m_spider = std::make_shared<PR_GatherSpider>();
-    m_locations = std::make_shared<PR_MoveoutTrendLocations>(m_merge);
-    m_selectedTime = std::make_shared<PR_MoveoutTrendSelectedLocation>(m_merge, false, false, true);
-    m_selectedVelocity = std::make_shared<PR_MoveoutTrendSelectedLocation>(m_merge, false, true, false);
-    m_selectedDelay = std::make_shared<PR_MoveoutTrendSelectedLocation>(m_merge, true, false, false);
-    m_mapKeys = std::make_shared<KeyClickUIH>();
-    m_plotClick = std::make_shared<MouseClickUIH>();
-    m_plotKeys = std::make_shared<KeyClickUIH>();
-    connect(m_mapKeys.get(), &UIH::userEvent, this, &MoveoutTrendWidget_Picks::handleMapKeyClick);
-    connect(m_plotClick.get(), &UIH::userEvent, this, &MoveoutTrendWidget_Picks::handleLeftClick);
-    connect(m_plotKeys.get(), &UIH::userEvent, this, &MoveoutTrendWidget_Picks::handleKeyClick);
+    moveoutTrend_makeLayers(*this);
 
     // ---- left pane: controls above the map ----
     auto* left = new QSplitter(Qt::Vertical);
@@ -130,15 +122,7 @@ MoveoutTrendWidget_Picks::MoveoutTrendWidget_Picks(const std::shared_ptr<Program
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
 
-    options_import_from_storage();
-    m_timer = new QTimer(this);
-    m_timer->setInterval(2000);
-    connect(m_timer, &QTimer::timeout, this, &MoveoutTrendWidget_Picks::handleTimer);
-    m_timer->start();
-    m_map->addExtraUIH(m_mapKeys);
-    m_map->addExtraOverlay(m_spider);
-    m_map->addExtraOverlay(m_locations);
-    m_map->reloadOverlays(false);
+    moveoutTrend_start(*this, m_spider);
     m_constructing = false;
 }
 
@@ -146,18 +130,17 @@ MoveoutTrendWidget_Picks::~MoveoutTrendWidget_Picks() = default;
 
 std::shared_ptr<MoveoutTrendData> MoveoutTrendWidget_Picks::trend() const
 {
-    return m_merge ? m_merge->m_moveoutTrend : nullptr;
+    return MoveoutTrendWidget::merge_trend(m_merge);
 }
 
 std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendWidget_Picks::currentLocation() const
 {
-    const std::shared_ptr<MoveoutTrendData> t = trend();
-    return t ? t->m_selected : nullptr;
+    return MoveoutTrendWidget::selected_location(trend());
 }
 
 std::string MoveoutTrendWidget_Picks::optionsPath() const
 {
-    return m_merge ? m_merge->path("PickerGuiOptions") + "/MoveoutTrendWidget_Picks.store" : std::string();
+    return MoveoutTrendWidget::options_path(m_merge, "MoveoutTrendWidget_Picks.store");
 }
 
 void MoveoutTrendWidget_Picks::saveTrend()

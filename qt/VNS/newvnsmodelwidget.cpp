@@ -14,6 +14,7 @@
 #include "data/VNS/tomovns.h"
 #include "data/VNS/tools_vns.h"
 #include "qt/AANS/aans_analysiswidget.h"
+#include "qt/AANS/newmodelwidget_shared.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_grids.h"
 #include "qt/Graphics/pr_table.h"
@@ -41,15 +42,6 @@ namespace Tarnwick {
 
 namespace {
 
-constexpr double kPi = 3.1415926;
-
-QLineEdit* output(GridLayoutGroupBox* group, const char* label, int row)
-{
-    QLineEdit* edit = group->addLabeledLineEdit(QString::fromLatin1(label), QString(), row);
-    edit->setEnabled(false);
-    return edit;
-}
-
 // A tab page: a grid of labelled fields and a stretch.
 GridLayoutWidget* tabPage(QTabWidget* tabs, const QString& title)
 {
@@ -66,25 +58,15 @@ NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge
     : QSplitter(Qt::Horizontal), m_merge(merge), m_depths(std::make_shared<Array_Float_1D>(20))
 {
     setObjectName(QStringLiteral("NewVNSModelWidget"));
-    if (m_merge) {
-        if (std::shared_ptr<Table> shots = m_merge->shot_table()) m_liveShots = shots->select_rows(Hdr::Killed, -0.5, 0.5);
-        if (std::shared_ptr<Table> stations = m_merge->station_table())
-            m_liveStations = stations->select_rows(Hdr::Killed, -0.5, 0.5);
-    }
-    m_extents = std::make_shared<GridExtents>();
-    m_extentsLayer = std::make_shared<PR_GridExtents>();
-    m_extentsLayer->m_extents = m_extents;
+    newModel_prepare(*this);
     const std::shared_ptr<DataStore> description = m_merge ? m_merge->dataStore() : nullptr;
 
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutGroupBox* options = panel->addGridLayoutGroupBox(QStringLiteral("Model options"), 0, 3, 3);
-    m_leName = options->addLabeledLineEdit(QStringLiteral("New model name"), QString(), 0);
-    m_leAngle = options->addLabeledLineEdit(QStringLiteral("Angle (degrees CCW from east)"), QStringLiteral("0"), 1,
-                                            this, SLOT(reloadPlot()));
+    newModel_addNameRows(*this, options);
     m_leHorizontalSpacing = options->addLabeledLineEdit(QStringLiteral("Horizontal node spacing"),
                                                         QStringLiteral("100"), 2, this, SLOT(reloadPlot()));
-    const std::string water = description ? description->value_get("WaterVelocity", "1501") : std::string("1501");
-    m_leWaterVelocity = options->addLabeledLineEdit(QStringLiteral("Water velocity"), QString::fromStdString(water), 3);
+    newModel_addWaterVelocity(*this, options, description, 3);
     m_chkShowStations = options->addCheckBox(QStringLiteral("Show stations"), 4, 1, this, SLOT(reloadPlot()));
 
     GridLayoutGroupBox* marine = panel->addGridLayoutGroupBox(QStringLiteral("Marine survey node layout"), 0, 3, 3);
@@ -99,9 +81,7 @@ NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge
     m_comboColumn = surface->addLabeledComboStringList(QStringLiteral("Merge geometry column"), 1);
     m_comboColumn->setStrings(Tools_Qt::toStringList(Table::column_names_common(m_liveShots, m_liveStations)));
     m_comboColumn->selectText(QString::fromLatin1(Hdr::Elevation));
-    m_radImport = surface->addRadioButton(QStringLiteral("Import elevations from CSV"), 2, 1);
-    m_csvFile = new FileSelectorWidget_Grid(surface, 3, QStringLiteral("CSV elevation file"), true);
-    m_csvFile->m_lePath->setEnabled(false);
+    newModel_addCsvRows(*this, surface, 2);
 
     label_setText_blue(panel->addColorLabel(QString(), 0, Qt::AlignLeft | Qt::AlignVCenter),
                        QStringLiteral("Select initial velocity method:"));
@@ -148,11 +128,11 @@ NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge
     panel->addPushButton(QStringLiteral("Apply options..."), 0, this, SLOT(reloadPlot()));
 
     GridLayoutGroupBox* model = panel->addGridLayoutGroupBox(QStringLiteral("Model description"), 0, 3, 3);
-    m_leCountI = output(model, "Inline node count", 0);
-    m_leCountC = output(model, "Crossline node count", 1);
-    m_leCountZ = output(model, "Vertical node count", 2);
-    m_leCountTotal = output(model, "Total node count", 3);
-    m_leMemory = output(model, "Approximate memory (MB)", 4);
+    m_leCountI = newModel_output(model, "Inline node count", 0);
+    m_leCountC = newModel_output(model, "Crossline node count", 1);
+    m_leCountZ = newModel_output(model, "Vertical node count", 2);
+    m_leCountTotal = newModel_output(model, "Total node count", 3);
+    m_leMemory = newModel_output(model, "Approximate memory (MB)", 4);
 
     if (!m_merge || !m_merge->isFeet()) {
         m_leVelocitySurface->setText(QStringLiteral("1510"));
@@ -165,26 +145,14 @@ NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge
     Tools_Qt::adjustFontSize(panel, -1, true);
     addWidget(panel);
 
-    m_plot = new Painter_CompositeWidget(nullptr, false, false, 0, 0);
-    m_plot->setScaleMethod_0();
-    addWidget(m_plot);
+    newModel_addPlot(*this);
     m_nodeTable = new SimpleTableWidget;
     Tools_Qt::adjustFontSize(m_nodeTable, -1, false);
     addWidget(m_nodeTable);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
     setStretchFactor(2, 2);
-    m_shotLayer = std::make_shared<PR_Table>();
-    m_stationLayer = std::make_shared<PR_Table>();
-    for (const auto& [layer, table] : {std::pair{m_shotLayer, m_liveShots}, std::pair{m_stationLayer, m_liveStations}}) {
-        if (table) layer->setTable(table);
-        layer->m_xColumn = Hdr::Easting;
-        layer->m_yColumn = Hdr::Northing;
-        layer->m_colorByColumn = false;
-        layer->m_symbolSize = 3;
-    }
-    m_lineDrag = std::make_shared<LineDragUIH>();
-    connect(m_lineDrag.get(), &UIH::userEvent, this, &NewVNSModelWidget::handleLineDrag);
+    newModel_makeLayers(*this);
     reloadPlot();
 
     // The elevation law's ends from the live shots: "1" and "-2999" without
@@ -249,14 +217,7 @@ void NewVNSModelWidget::reloadPlot()
     m_plot->resetUIHs();
     computeNodeDepths();
     const double h = Tools_Qt::readDoubleClamped(m_leHorizontalSpacing, 100.0, 2.0, 2000.0);
-    const double a = Tools_Qt::readDoubleClamped(m_leAngle, 0.0, -1000.0, 1000.0);
-    m_extentsLayer->m_color = QColor(255, 0, 0);
-    m_extents->reset();
-    m_extents->set_angle(a * kPi / 180.0);
-    m_extents->set_node_spacing(h);
-    m_extents->add_table(m_liveShots);
-    m_extents->add_table(m_liveStations);
-    m_extents->set_cell_size(h, h);
+    newModel_updateExtents(*this, h, h);
     const int64_t nz = static_cast<int64_t>(m_depths->length);
     const int64_t total = nz * m_extents->countC() * m_extents->countI();
     m_leCountI->setText(QString::number(m_extents->countI()));
@@ -271,21 +232,7 @@ void NewVNSModelWidget::reloadPlot()
     m_plot->addUIH(m_lineDrag);
 }
 
-void NewVNSModelWidget::handleLineDrag(UIH*)
-{
-    const LineDragUIH& h = *m_lineDrag;
-    if (h.Dragging || h.Click) return;
-    if (std::abs(h.m_endScreenX - h.m_startScreenX) + std::abs(h.m_endScreenY - h.m_startScreenY) < 5) return;
-    const double angle = std::atan2(h.m_endWorldY - h.m_startWorldY, h.m_endWorldX - h.m_startWorldX) * 180.0 / kPi;
-    m_leAngle->setText(QString::number(angle, 'g', 6));
-    reloadPlot();
-}
-
-bool NewVNSModelWidget::refuse(const QString& why)
-{
-    AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), why);
-    return false;
-}
+void NewVNSModelWidget::handleLineDrag(UIH*) { newModel_lineDragged(*this); }
 
 bool NewVNSModelWidget::createNewModel()
 {
@@ -294,22 +241,13 @@ bool NewVNSModelWidget::createNewModel()
     std::cout << "NewVNSModelWidget::createNewModel() m " << layout << std::endl;
     if (layout < 0 || layout > 2) return false;
     const std::string name = modelName();
-    if (!m_merge || name.size() < 2) return refuse(QStringLiteral("Model name not valid"));
-    const QString refusal = newModelNameRefusal(m_merge, true, name);
-    if (!refusal.isEmpty()) return refuse(refusal);
-    const int64_t live = (m_liveShots ? m_liveShots->row_count() : 0) + (m_liveStations ? m_liveStations->row_count() : 0);
-    if (live == 0) return refuse(QStringLiteral("No live shots or stations"));
+    if (!newModel_accepted(*this, name, true, true)) return false;
     const bool importElevations = m_radImport->isChecked();
     const std::string csv = m_csvFile->text().toStdString();
-    if (importElevations) {
-        std::vector<std::string> lines;
-        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        if (csv.empty() || !fs.file_exists(csv) || !fs.text_read(csv, lines, false) || lines.size() < 2)
-            return refuse(QStringLiteral("Cannot read CSV elevation file"));
-    }
     if (layout == 1) computeNodeDepths();
     const std::string folder = m_merge->path("VNS") + "/" + name;
-    if (!VelmoraFileSystem::instance().dir_create(folder)) return refuse(QStringLiteral("Model name not valid"));
+    if (!VelmoraFileSystem::instance().dir_create(folder))
+        return newModel_refuse(this, QStringLiteral("Model name not valid"));
     const bool marineLayout = m_chkWaterBottom->isChecked();
     const std::string column = m_comboColumn->currentText().toStdString();
     const auto grid = [this] {

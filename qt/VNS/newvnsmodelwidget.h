@@ -98,9 +98,6 @@ public Q_SLOTS:
     void reloadPlot();
     void computeNodeDepths();
     void handleLineDrag(UIH* handler);
-
-private:
-    bool refuse(const QString& why);
 };
 
 }  // namespace Tarnwick

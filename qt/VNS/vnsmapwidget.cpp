@@ -28,6 +28,7 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Refraction/modelbaseprofilewidget.h"
 #include "qt/Refraction/shotreceiverstackwidget.h"
+#include "qt/AANS/modelmapwidget_shared.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -81,17 +82,7 @@ VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const st
     std::cout << "VNSMapWidget::VNSMapWidget 1" << std::endl;
 
     m_analysis = new VNSAnalysisWidget(m_merge, m_model);
-    m_screenCapper = std::make_shared<ScreenCapper>(this);
-    m_analysis->addSpacing(40);
-    m_analysis->addPushButton(QStringLiteral("Reload all data"), 0, this, SLOT(reloadCombos()));
-    m_analysis->addToolButton(QIcon(QStringLiteral(":Images/Camera.png")),
-                              QStringLiteral("Screen capture - just copy to clipboard"), 0, m_screenCapper.get(),
-                              SLOT(screenshot_justclip()));
-    m_analysis->addToolButton(QIcon(QStringLiteral(":Images/66.png")),
-                              QStringLiteral("Screen capture - save to disk and copy to clipboard"), 0,
-                              m_screenCapper.get(), SLOT(screenshot()));
-    addWidget(m_analysis, 0);
-    connect(m_analysis, SIGNAL(dataModified()), this, SLOT(handleDataModified()));
+    modelMap_addAnalysis(*this);
     m_screenCapper->OutputDirectory = fromStd(m_merge->path("ScreenCaps"));
 
     m_tabs = new QTabWidget;
@@ -114,35 +105,17 @@ VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const st
         m_stackWidget->m_plot->placeWidgets();
     }
     m_tabs->addTab(buildCompareTab(), QStringLiteral("Model comparison"));
-    m_histogram = new Histogram_BoxWidget(nullptr, true);
-    m_tabs->addTab(m_histogram, QStringLiteral("Error histogram"));
-    connect(m_histogram, SIGNAL(request_reload()), this, SLOT(handle_error_histogram_request()));
-    connect(m_histogram, SIGNAL(request_kill_picks()), this, SLOT(handle_error_histogram_request_kill_picks()));
-    connect(m_tabs, SIGNAL(currentChanged(int)), this, SLOT(handleTabs(int)));
-    addWidget(m_tabs, 10);
+    modelMap_addHistogramTab(*this);
 
     // The combos are filled before the first plot, so that no grid of an
     // empty name is asked for.
     reloadCombos();
     enableControls();
     reload();
-    Program_Merge* p = m_merge.get();
-    connect(p, &Program_Merge::ipc_line, this, &VNSMapWidget::ipc_line);
-    connect(p, &Program_Merge::ipc_polygon_changed, this, &VNSMapWidget::ipc_polygon_changed);
-    connect(p, &Program_Merge::signal_shot_moved, this, &VNSMapWidget::ipc_shotMoved);
-    connect(p, &Program_Merge::signal_station_moved, this, &VNSMapWidget::ipc_stationMoved);
-    connect(p, &Program_Merge::signal_database_modified, this, &VNSMapWidget::reload);
+    modelMap_connectMerge(*this);
     reloadHistory();
 
-    m_plot->m_plot->m_histogramBox = m_colorHistogram;
-    m_colorHistogram->setColorArray(m_plot->m_colorArray);
-    connect(m_plot, &Painter_CompositeWidget::update_text_box, this, &VNSMapWidget::handle_update_text_box);
-    for (Model_ColumnWidget* column : {m_columnDifference->m_columnA, m_columnDifference->m_columnB}) {
-        if (!column || !column->m_cmbModelType) continue;
-        column->m_cmbModelType->setCurrentIndex(1);
-        column->m_listModel->selectText(fromStd(m_modelName));
-        column->handleModelList();
-    }
+    modelMap_hookPlot(*this, 1);
     reload();
 }
 
@@ -152,27 +125,9 @@ VNSMapWidget::~VNSMapWidget() = default;
 
 QWidget* VNSMapWidget::buildMapTab()
 {
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    auto* sideTabs = new QTabWidget;
-    sideTabs->addTab(buildDisplayTab(), QStringLiteral("Display"));
-    sideTabs->addTab(buildHistoryTab(), QStringLiteral("History"));
-    splitter->addWidget(sideTabs);
-
-    m_plot = new Painter_CompositeWidget(nullptr, false, true, 1, 4);
-    m_plot->setScaleMethod_0();
-    m_cursor = std::make_shared<PR_CursorTrack>();
-    m_uihMove = std::make_shared<MouseMoveUIH>();
-    m_uihClick = std::make_shared<MouseClickUIH>();
-    m_uihLine = std::make_shared<LineDragUIH>();
-    m_uihPolygon = std::make_shared<PolyLineUIH>();
-    m_uihPolygon->Closed = true;
-    m_uihKey = std::make_shared<KeyClickUIH>();
-    connect(m_uihMove.get(), &UIH::userEvent, this, &VNSMapWidget::handleUIH_MouseMove);
-    connect(m_uihClick.get(), &UIH::userEvent, this, &VNSMapWidget::handleUIH_MouseClick);
-    connect(m_uihLine.get(), &UIH::userEvent, this, &VNSMapWidget::handleUIH_LineDrag);
-    connect(m_uihPolygon.get(), &UIH::userEvent, this, &VNSMapWidget::handleUIH_Polygon);
-    connect(m_uihKey.get(), &UIH::userEvent, this, &VNSMapWidget::handleUIH_KeyClick);
-    splitter->addWidget(m_plot);
+    QWidget* display = buildDisplayTab();
+    QWidget* history = buildHistoryTab();
+    QSplitter* splitter = modelMap_startMapTab(*this, display, history);
 
     auto* rightTabs = new QTabWidget;
     auto* histogram = new QSplitter(Qt::Vertical);
@@ -182,26 +137,17 @@ QWidget* VNSMapWidget::buildMapTab()
     m_chkTrack = row->addCheckBox(QStringLiteral("Track"), 0);
     m_chkTrack->setChecked(true);
     m_lblCursor = row->addColorLabel(QString(), 10, Qt::AlignCenter);
-    m_profilePlot = new Painter_CompositeWidget(nullptr, false, false, 9091, 4);
-    m_profilePlot->setVerticalAxisTitle(QStringLiteral("Elevation"));
-    m_profilePlot->setHorizontalAxisTitle(QStringLiteral("Velocity"));
+    m_profilePlot = modelMap_newProfilePlot();
     profilePanel->addWidget(m_profilePlot, 10);
     histogram->addWidget(profilePanel);
     m_colorHistogram = new Painter_ColorHistogram_BoxWidget();
     histogram->addWidget(m_colorHistogram);
     rightTabs->addTab(histogram, QStringLiteral("Histogram"));
-    m_shotSelection = new TableSelectionWidget(QStringLiteral("Left-click on map to select"));
-    m_shotSelection->setTable(m_model->table_shot());
-    m_stationSelection = new TableSelectionWidget(QStringLiteral("Left-click on map to select"));
-    m_stationSelection->setTable(m_model->table_station());
-    rightTabs->addTab(m_shotSelection, QStringLiteral("Shot"));
-    rightTabs->addTab(m_stationSelection, QStringLiteral("Station"));
+    modelMap_addSelectionTabs(*this, rightTabs);
     m_verticalTable = new SimpleTableView;
     rightTabs->addTab(m_verticalTable, QStringLiteral("Vertical table"));
     splitter->addWidget(rightTabs);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 10);
-    splitter->setStretchFactor(2, 2);
+    modelMap_finishMapTab(splitter);
     return splitter;
 }
 
@@ -209,27 +155,11 @@ QWidget* VNSMapWidget::buildDisplayTab()
 {
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
     panel->addPushButton(QStringLiteral("Reload all model data"), 0, this, SLOT(reload_all_data()));
-    BoxLayoutWidget* row1 = panel->addHBoxLayoutWidget(0, 3, 3);
-    m_chkTrackCursor = row1->addCheckBox(QStringLiteral("Track mouse cursor"), 0);
-    m_chkTrackCursor->setChecked(true);
-    m_chkTrackZoom = row1->addCheckBox(QStringLiteral("Track shared zoom"), 0);
-    m_chkTrackZoom->setChecked(true);
-    BoxLayoutWidget* row2 = panel->addHBoxLayoutWidget(0, 3, 3);
-    m_chkShowShots = row2->addCheckBox(QStringLiteral("Show shots"), 0, this, SLOT(reload()));
-    m_chkShowStations = row2->addCheckBox(QStringLiteral("Show stations"), 0, this, SLOT(reload()));
+    modelMap_addTrackRows(*this, panel, 3);
     panel->addPushButton(QStringLiteral("Reload all combo boxes"), 0, this, SLOT(reloadCombos()));
 
     GridLayoutWidget* plot = panel->addGridLayoutWidget(0, 0, 3);
-    m_radGeometry = plot->addRadioButton(QStringLiteral("Shots and stations"), 0, 1, this, SLOT(handleTypeChanged()));
-    m_comboColumn = plot->addLabeledComboStringList(QStringLiteral("Select column"), 1, this, SLOT(reload()));
-    m_lePixelSize = plot->addLabeledLineEdit(QStringLiteral("Pixel size"), QStringLiteral("3"), 2, this,
-                                             SLOT(reload()));
-    m_chkDecimate = plot->addCheckBox(QStringLiteral("Auto decimate large surveys"), 3, 1, this, SLOT(reload()));
-    m_chkDecimate->setChecked(true);
-    m_pbConvertToGrid = plot->addPushButton(QStringLiteral("Convert to grid"), 4, 1, this, SLOT(convertToGrid()));
-    m_rad2D = plot->addRadioButton(QStringLiteral("2D array"), 5, 1, this, SLOT(handleTypeChanged()));
-    m_rad2D->setChecked(true);
-    m_combo2D = plot->addLabeledComboStringList(QStringLiteral("Select 2D array"), 6, this, SLOT(reload()));
+    modelMap_addPlotRows(*this, plot);
     m_radLayer = plot->addRadioButton(QStringLiteral("Layer from 3D volume"), 7, 1, this, SLOT(handleTypeChanged()));
     m_comboVolume = plot->addLabeledComboStringList(QStringLiteral("Select 3D volume"), 8, this, SLOT(reload()));
     const bool marine = m_model->dataStore() && m_model->dataStore()->value_get_bool("MarineNodeLayout", false);
@@ -237,13 +167,7 @@ QWidget* VNSMapWidget::buildDisplayTab()
         marine ? QStringLiteral("Depth below water bottom") : QStringLiteral("Select depth"), 9, this, SLOT(reload()));
     panel->addPushButton(QStringLiteral("Reload plot"), 0, this, SLOT(reload()));
 
-    GridLayoutGroupBox* user = panel->addGridLayoutGroupBox(QStringLiteral("User controls"), 0, 3, 3);
-    user->addLabel(QStringLiteral("Select left mouse button"), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    m_comboUIH = user->addComboBox(0, 1);
-    m_comboUIH->addItems({QStringLiteral("Drag profile line"), QStringLiteral("Define polygon"),
-                          QStringLiteral("Select location")});
-    m_comboUIH->setCurrentIndex(0);
-    connect(m_comboUIH, SIGNAL(currentIndexChanged(int)), this, SLOT(handleComboUIH(int)));
+    GridLayoutGroupBox* user = modelMap_addUserControls(*this, panel);
     user->addPushButton(QStringLiteral("Clear polygon"), 1, 0, this, SLOT(clearPolygon()));
     user->addPushButton(QStringLiteral("Clear profile line"), 1, 1, this, SLOT(clearProfile()));
     m_lblProfileLength = user->addLabeledValue(QStringLiteral("Profile length"), QString(), 2);
@@ -259,24 +183,15 @@ QWidget* VNSMapWidget::buildDisplayTab()
 
 QWidget* VNSMapWidget::buildHistoryTab()
 {
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    GridLayoutGroupBox* description = panel->addGridLayoutGroupBox(QStringLiteral("Model description"), 0, 3, 3);
     const std::shared_ptr<ModelGrid> grid = m_model->grid();
-    auto value = [&](const char* label, const QString& text, int row) {
-        label_setText_black(description->addLabeledValue(QString::fromLatin1(label), QString(), row), text);
-    };
-    value("Node spacing (ft/m)", QString::number(grid ? grid->nodeSpacingH() : 0.0, 'g', 6), 0);
-    value("Node count, inline", QString::number(grid ? grid->nodeCountX() : 0), 1);
-    value("Node count, crossline", QString::number(grid ? grid->nodeCountY() : 0), 2);
-    value("Node count, vertical", QString::number(m_model->m_nodeCountZ), 3);
-    value("Approx. memory, MB", QString::number(m_model->memory_total() / 1000000), 4);
-    value("Raypath coverage area", QString::number(m_model->coverage_count(), 'g', 6), 5);
-    value("Valid surface locations", QString::number(m_model->node_column_count()), 6);
-    panel->addPushButton(QStringLiteral("Reload history"), 0, this, SLOT(reloadHistory()));
-    m_historyList = new QListWidget;
-    panel->addWidget(m_historyList, 10);
-    Tools_Qt::adjustFontSize(panel, -1, true);
-    return panel;
+    return modelMap_buildHistoryTab(
+        *this, {{"Node spacing (ft/m)", QString::number(grid ? grid->nodeSpacingH() : 0.0, 'g', 6)},
+                {"Node count, inline", QString::number(grid ? grid->nodeCountX() : 0)},
+                {"Node count, crossline", QString::number(grid ? grid->nodeCountY() : 0)},
+                {"Node count, vertical", QString::number(m_model->m_nodeCountZ)},
+                {"Approx. memory, MB", QString::number(m_model->memory_total() / 1000000)},
+                {"Raypath coverage area", QString::number(m_model->coverage_count(), 'g', 6)},
+                {"Valid surface locations", QString::number(m_model->node_column_count())}});
 }
 
 QWidget* VNSMapWidget::buildCompareTab()
@@ -367,84 +282,32 @@ void VNSMapWidget::reload()
         m_plotTitle = fromStd(volume);
     } else {
         const std::string column = m_comboColumn->currentText().toStdString();
-        const int size = Tools_Qt::readIntClamped(m_lePixelSize, 3, 3, 25);
-        for (const std::shared_ptr<Table>& table : {m_model->table_station(), m_model->table_shot()}) {
-            if (!table) continue;
-            auto layer = std::make_shared<PR_Table>(table);
-            layer->m_colorByColumn = true;
-            layer->m_colorColumn = column;
-            layer->m_symbolSize = size;
-            layer->m_thinOut = decimate;
-            m_plot->addRenderable(layer, 0);
-        }
+        modelMap_addGeometry(*this, column, decimate);
         m_plotKey = "GEOM_" + column;
         m_plotTitle = fromStd(column);
     }
     const std::shared_ptr<ModelGrid> grid = m_model->grid();
     if (array && grid) {
-        m_grid = std::make_shared<PR_SimpleGrid>();
-        m_grid->m_x0 = grid->originX();
-        m_grid->m_y0 = grid->originY();
-        m_grid->m_angle = grid->angle();
-        m_grid->m_dx = m_grid->m_dy = grid->nodeSpacingH();
-        m_grid->m_firstI = m_grid->m_firstJ = 0;
-        m_grid->setValues(array);
-        m_grid->m_mask = grid->array_bool(Hdr::RayPath_Coverage, false);
+        m_grid = modelMap_gridPlot(*grid, array);
         m_grid->m_thresholdOn = false;
         m_plot->addRenderable(m_grid, 0);
     }
-    if (!geometry) {
-        const std::pair<QCheckBox*, std::shared_ptr<Table>> extras[] = {{m_chkShowShots, m_merge->shot_table()},
-                                                                        {m_chkShowStations, m_merge->station_table()}};
-        for (const auto& [box, table] : extras) {
-            if (!box->isChecked() || !table) continue;
-            auto layer = std::make_shared<PR_Table>(table);
-            layer->m_thinOut = decimate;
-            m_plot->addRenderable(layer, 1);
-        }
-    }
+    if (!geometry) modelMap_addMergeTables(m_plot, *m_merge, m_chkShowShots, m_chkShowStations, decimate);
     m_plot->setColorBarTitle(m_plotTitle);
     std::shared_ptr<ScreenCapper> capper = m_plot->screenCapper();
     capper->ImageName = fromStd(string_clean_name(m_plotKey));
     m_screenCapper->ImageName = QStringLiteral("VNS_FULLSCREEN_") + capper->ImageName;
 
-    m_plot->addOverlay(m_cursor, 0);
-    if (m_line) {
-        label_setText_blue(m_lblProfileLength, QString::asprintf("%f", m_line->length));
-        auto lines = std::make_shared<PR_LineCollection>();
-        lines->addLine(m_line);
-        m_plot->addOverlay(lines, 0);
-    } else {
-        m_lblProfileLength->clear();
-    }
-    std::shared_ptr<Polygon> polygon = m_merge->polygon();
-    if (polygon && polygon->hasArea()) m_plot->addOverlay(std::make_shared<PR_Polygon>(polygon), 0);
-    m_plot->mooz();
-    loadBaseUIH();
+    modelMap_addOverlays(*this);
 }
 
-void VNSMapWidget::loadBaseUIH()
-{
-    if (!m_plot) return;
-    m_plot->resetUIHs();
-    const int mode = m_comboUIH->currentIndex();
-    if (mode == 0)
-        m_plot->addUIH(m_uihLine);
-    else if (mode == 1)
-        m_plot->addUIH(m_uihPolygon);
-    m_plot->addUIH(m_uihKey);
-    m_plot->addUIH(m_uihClick);
-    m_plot->addUIH(m_uihMove);
-}
+void VNSMapWidget::loadBaseUIH() { modelMap_loadUIH(*this, true); }
 
 void VNSMapWidget::handleComboUIH(int) { loadBaseUIH(); }
 
 void VNSMapWidget::reloadCombos()
 {
-    if (!m_model) return;
-    m_comboColumn->setStrings(
-        Tools_Qt::toStringList(Table::column_names_common(m_model->table_shot(), m_model->table_station())));
-    m_combo2D->setStrings(Tools_Qt::toStringList(m_model->grid_names()));
+    if (!modelMap_reloadSurveyCombos(*this)) return;
     m_comboVolume->setStrings(Tools_Qt::toStringList(m_model->threeD_names()));
     const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     m_comboLayer->setStrings(layers);
@@ -452,12 +315,7 @@ void VNSMapWidget::reloadCombos()
     m_analysis->m_staticsButton->setModelVNS(m_model);
 }
 
-void VNSMapWidget::reloadHistory()
-{
-    if (!m_model || !m_historyList) return;
-    m_historyList->clear();
-    for (const std::string& line : m_model->history()) m_historyList->addItem(fromStd(line));
-}
+void VNSMapWidget::reloadHistory() { modelMap_reloadHistory(*this); }
 
 void VNSMapWidget::reload_all_data()
 {
@@ -483,26 +341,9 @@ void VNSMapWidget::reload_all_data()
     m_stationProfiles->reload();
 }
 
-void VNSMapWidget::convertToGrid()
-{
-    if (!m_model) return;
-    const std::string column = m_comboColumn->currentText().toStdString();
-    std::cout << "DelayTimeMapWidget::convertToGrid " << column << std::endl;
-    m_model->grid_CreateFromTables(column, -1e15f, 1e15f, 3);
-    m_model->grids_save();
-    reloadCombos();
-    m_combo2D->selectText(fromStd(column));
-    m_rad2D->setChecked(true);
-    reload();
-}
+void VNSMapWidget::convertToGrid() { modelMap_convertToGrid(*this, 3); }
 
-void VNSMapWidget::clearPolygon()
-{
-    if (!m_merge) return;
-    m_merge->polygon_set(std::make_shared<Polygon>());
-    m_merge->notify_polygon_changed();
-    reload();
-}
+void VNSMapWidget::clearPolygon() { modelMap_clearPolygon(*this); }
 
 void VNSMapWidget::clearProfile()
 {
@@ -528,31 +369,9 @@ void VNSMapWidget::handleTabs(int index)
     if (auto* stack = qobject_cast<ShotReceiverStackWidget*>(m_tabs->widget(index))) stack->m_plot->placeWidgets();
 }
 
-void VNSMapWidget::handle_update_text_box(double x, double y)
-{
-    if (!m_grid || !m_grid->m_values || !m_model || !m_model->grid()) return;
-    const ModelGrid& grid = *m_model->grid();
-    const Array_Float_2D& values = *m_grid->m_values;
-    const double c = std::cos(grid.angle()), s = std::sin(grid.angle());
-    const double d = grid.nodeSpacingH();
-    const double dx = x - grid.originX(), dy = y - grid.originY();
-    auto node = [](double v, int32_t n) {
-        if (!(v > 0.0)) return 0;
-        return static_cast<int32_t>(std::min<double>(v, std::max(n - 1, 0)));
-    };
-    const int32_t i = node((dx * c + dy * s) / d + 0.5, values.length1);
-    const int32_t j = node((dy * c - dx * s) / d + 0.5, values.length2);
-    m_plot->m_textBox->m_text = QString::asprintf("%f", static_cast<double>(m_grid->m_values->get(i, j)));
-    m_plot->m_plot->update();
-}
+void VNSMapWidget::handle_update_text_box(double x, double y) { modelMap_updateTextBox(*this, x, y); }
 
-void VNSMapWidget::handle_error_histogram_request()
-{
-    if (!m_model) return;
-    m_model->histogram_load();
-    std::shared_ptr<Array_I64_1D> histogram = m_model->histogram();
-    m_histogram->setHistogram(histogram ? histogram->clone() : nullptr);
-}
+void VNSMapWidget::handle_error_histogram_request() { modelMap_errorHistogram(*this); }
 
 void VNSMapWidget::handle_error_histogram_request_kill_picks() { handle_error_histogram_request(); }
 
@@ -572,10 +391,7 @@ void VNSMapWidget::handleDatabaseModified() { reloadAllModelData(); }
 void VNSMapWidget::reloadAllModelData()
 {
     std::cout << "DelayTimeWidget::reloadAllModelData" << std::endl;
-    if (!m_model) return;
-    m_model->reload();
-    m_model->geom_refresh();
-    reloadCombos();
+    modelMap_reloadModelData(*this);
 }
 
 void VNSMapWidget::ipc_line(double x1, double y1, double x2, double y2)
@@ -584,12 +400,7 @@ void VNSMapWidget::ipc_line(double x1, double y1, double x2, double y2)
     reload();
 }
 
-void VNSMapWidget::ipc_polygon_changed(const std::string& merge)
-{
-    if (!m_merge || merge != m_merge->mergeName()) return;
-    m_merge->polygon_load();
-    reload();
-}
+void VNSMapWidget::ipc_polygon_changed(const std::string& merge) { modelMap_polygonChanged(*this, merge); }
 
 void VNSMapWidget::ipc_shotMoved(int64_t id)
 {
@@ -651,27 +462,13 @@ void VNSMapWidget::load_model_compare()
                     a[j] = va - vb;
                 }
             }
-            m_compareGrid = std::make_shared<PR_SimpleGrid>();
-            m_compareGrid->m_x0 = grid->originX();
-            m_compareGrid->m_y0 = grid->originY();
-            m_compareGrid->m_angle = grid->angle();
-            m_compareGrid->m_dx = m_compareGrid->m_dy = grid->nodeSpacingH();
-            m_compareGrid->m_firstI = m_compareGrid->m_firstJ = 0;
-            m_compareGrid->setValues(difference);
-            m_compareGrid->m_mask = grid->array_bool(Hdr::RayPath_Coverage, false);
+            m_compareGrid = modelMap_gridPlot(*grid, difference);
             m_compareGrid->m_drawAll = true;
             m_compareGrid->m_symmetric = true;
             m_comparePlot->addRenderable(m_compareGrid, 0);
         }
     }
-    const std::pair<QCheckBox*, std::shared_ptr<Table>> extras[] = {{m_chkCompareShots, m_merge->shot_table()},
-                                                                    {m_chkCompareStations, m_merge->station_table()}};
-    for (const auto& [box, table] : extras) {
-        if (!box->isChecked() || !table) continue;
-        auto layer = std::make_shared<PR_Table>(table);
-        layer->m_thinOut = false;
-        m_comparePlot->addRenderable(layer, 1);
-    }
+    modelMap_addMergeTables(m_comparePlot, *m_merge, m_chkCompareShots, m_chkCompareStations, false);
     m_comparePlot->setScaleMethod_0();
     m_comparePlot->mooz();
 }
@@ -736,11 +533,7 @@ void VNSMapWidget::handleUIH_KeyClick(UIH*)
     if (m_uihKey->Key == 83) profile_local(m_uihKey->WorldX, m_uihKey->WorldY);
 }
 
-void VNSMapWidget::handleUIH_MouseClick(UIH*)
-{
-    m_shotSelection->extractTable(m_uihClick->WorldX, m_uihClick->WorldY);
-    m_stationSelection->extractTable(m_uihClick->WorldX, m_uihClick->WorldY);
-}
+void VNSMapWidget::handleUIH_MouseClick(UIH*) { modelMap_selectAtClick(*this); }
 
 void VNSMapWidget::handleUIH_LineDrag(UIH*)
 {
