@@ -28,6 +28,8 @@ namespace {
 
 constexpr const char* kSource = "data/Job/Stack/volumestacker";
 constexpr float kInterval = 4.0f;
+// The most bins handed to the sets at once.
+constexpr size_t kBatchBins = 512;
 
 struct Lookups {
     std::shared_ptr<Map_Cascade_1> byPoint = std::make_shared<Map_Cascade_1>();
@@ -231,8 +233,35 @@ void VolumeStacker::run()
 
     JobTaskPool pool(worker_thread_count(kMaxWorkers), who);
     int64_t tracesRead = 0, tracesKept = 0;
+    // The bins of one inline go to the sets together, up to kBatchBins at a
+    // time: each set stacks them in bin order on one worker. Every set
+    // changes its own gathers; the last one takes the bins' own.
+    std::vector<std::shared_ptr<Gather>> batch;
+    std::vector<std::vector<uint8_t>> copies;
     std::vector<std::function<void()>> tasks;
     auto work = std::make_shared<Buffer>(1 << 16);
+    const auto stackBatch = [&] {
+        if (batch.empty()) return;
+        tasks.clear();
+        for (size_t k = 0; k < sets.size(); ++k) {
+            VolumeStackerThread* s = sets[k].get();
+            const bool own = k + 1 == sets.size();
+            tasks.emplace_back([s, own, &batch, &copies] {
+                for (size_t b = 0; b < batch.size(); ++b) {
+                    if (own) {
+                        s->m_input = batch[b];
+                    } else {
+                        const std::vector<uint8_t>& bytes = copies[b];
+                        s->m_input = std::make_shared<Gather>(std::make_shared<Buffer>(bytes.data(), bytes.size()));
+                    }
+                    s->stack();
+                }
+            });
+        }
+        pool.run(tasks);
+        batch.clear();
+        copies.clear();
+    };
     for (int64_t x = x0; x <= x1; ++x) {
         const double percent = static_cast<double>(x - x0) * 100.0 / static_cast<double>(x1 - x0 + 1);
         setPercent(percent);
@@ -246,17 +275,15 @@ void VolumeStacker::run()
             const int32_t kept = g->traceCount();
             tracesKept += kept;
             if (kept < minFold || sets.empty()) continue;
-            work->m_position = 0;
-            g->toBuffer(work);
-            tasks.clear();
-            for (const auto& set : sets) {
+            if (sets.size() > 1) {
                 work->m_position = 0;
-                set->m_input = std::make_shared<Gather>(work);
-                VolumeStackerThread* s = set.get();
-                tasks.emplace_back([s] { s->stack(); });
+                g->toBuffer(work);
+                copies.emplace_back(work->data(), work->data() + work->m_position);
             }
-            pool.run(tasks);
+            batch.push_back(g);
+            if (batch.size() >= kBatchBins) stackBatch();
         }
+        stackBatch();
     }
     bool written = true;
     for (const auto& set : sets) written = set->write() && written;
