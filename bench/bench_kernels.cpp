@@ -3,7 +3,8 @@
 // -20 .. 20 (CrossCorrelation::correlate against the same correlation built on
 // FFTW's real transforms of 1024 points), and 10^7 inserts and look-ups of
 // (line, point, index) keys in Map_Cascade_3 against std::unordered_map keyed
-// on the packed triple. The correlations are checked against each other
+// on the packed triple, and look-ups of absent (line, point) keys beside a
+// long line of points. The correlations are checked against each other
 // before they are timed; the ratios are printed at the end.
 #include "bench/ratioreporter.h"
 #include "data/Shared/array_velmora.h"
@@ -301,6 +302,36 @@ void BM_MapLookup_Unordered(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
+// One line of 10^5 consecutive points in a two-key map, asked for the same
+// points on another line: every look-up misses, as a trace whose line number
+// the table lacks does before a coarser look-up.
+constexpr int64_t kLinePoints = 100000;
+
+void BM_MapMiss_Cascade(benchmark::State& state)
+{
+    Map_Cascade_2 m;
+    for (int64_t p = 0; p < kLinePoints; ++p) m.set(0, p, p);
+    int64_t found = 0;
+    for (auto _ : state) {
+        for (int64_t p = 0; p < kLinePoints; ++p) found += m.contains(-9999, p) ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kLinePoints);
+}
+
+void BM_MapMiss_Unordered(benchmark::State& state)
+{
+    std::unordered_map<uint64_t, int64_t> m;
+    const auto key = [](int64_t line, int64_t p) { return (static_cast<uint64_t>(line) << 32) ^ static_cast<uint64_t>(p); };
+    for (int64_t p = 0; p < kLinePoints; ++p) m[key(0, p)] = p;
+    int64_t found = 0;
+    for (auto _ : state) {
+        for (int64_t p = 0; p < kLinePoints; ++p) found += m.count(key(-9999, p)) ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kLinePoints);
+}
+
 BENCHMARK(BM_Correlation_Velmora)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_Correlation_FFTW)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_MapInsert_Cascade)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
@@ -309,6 +340,8 @@ BENCHMARK_TEMPLATE(BM_MapLookup_Cascade, scrambled)->Unit(benchmark::kMillisecon
 BENCHMARK_TEMPLATE(BM_MapLookup_Unordered, scrambled)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK_TEMPLATE(BM_MapLookup_Cascade, inOrder)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK_TEMPLATE(BM_MapLookup_Unordered, inOrder)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_MapMiss_Cascade)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_MapMiss_Unordered)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 
@@ -330,6 +363,8 @@ int main(int argc, char** argv)
             {"10^7 look-ups, key order: Map_Cascade_3 vs unordered_map",
              "BM_MapLookup_Cascade<inOrder>/iterations:1/repeats:3",
              "BM_MapLookup_Unordered<inOrder>/iterations:1/repeats:3"},
+            {"10^5 absent keys beside a line of 10^5 points: Map_Cascade_2 vs unordered_map",
+             "BM_MapMiss_Cascade/iterations:1/repeats:3", "BM_MapMiss_Unordered/iterations:1/repeats:3"},
         },
         kRatioTitle, steps);
 }

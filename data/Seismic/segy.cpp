@@ -279,6 +279,8 @@ void Segy::clear()
     m_headerTable = std::make_shared<Table>("Header", 0);
     m_status.clear();
     m_path.clear();
+    m_reader.close();
+    m_windowLength = 0;
     m_fileSize = 0;
     m_samplesPerTrace = 0;
     m_decodedSamples.clear();
@@ -507,7 +509,9 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         if (!m_chunk) m_chunk = std::make_shared<Buffer>(length + 1000);
         else if (m_chunk->length() < length) m_chunk = std::make_shared<Buffer>(length + length / 2);
         m_chunk->m_swap = m_swap;
-        ok = fs.buffer_read_fill_buffer(m_path, static_cast<uint64_t>(offset), length, m_chunk);
+        if (m_reader.path() != m_path) m_reader.set_path(m_path);
+        ok = (attempt == 0 && chunkFromWindow(offset, static_cast<int64_t>(length))) ||
+             fs.buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(offset), length, m_chunk);
     }
     m_lastReadMs = clock.elapsed_millisec();
     m_totalReadMs += m_lastReadMs;
@@ -543,6 +547,35 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
                     static_cast<size_t>(m_traceDataBytes));
     m_chunkLoaded = !m_headersOnly;
     return static_cast<int32_t>(n);
+}
+
+void Segy::setReadAhead(int64_t bytes)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_readAheadBytes = std::max<int64_t>(bytes, 0);
+    m_windowLength = 0;
+}
+
+bool Segy::chunkFromWindow(int64_t offset, int64_t length)
+{
+    if (m_readAheadBytes <= 0 || m_bytesPerTrace <= 0) return false;
+    if (!m_window || offset < m_windowOffset || offset + length > m_windowOffset + m_windowLength) {
+        m_windowLength = 0;
+        // Whole traces, from the run's first to the file's last at most.
+        const int64_t inFile = kFirstTraceOffset + m_traceCount * m_bytesPerTrace - offset;
+        const int64_t wanted = std::max(length, m_readAheadBytes / m_bytesPerTrace * m_bytesPerTrace);
+        const int64_t window = std::min(wanted, inFile);
+        if (window < length) return false;
+        if (!m_window || m_window->length() < static_cast<uint64_t>(window))
+            m_window = std::make_shared<Buffer>(static_cast<uint64_t>(window));
+        if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(offset),
+                                                                   static_cast<uint64_t>(window), m_window))
+            return false;
+        m_windowOffset = offset;
+        m_windowLength = window;
+    }
+    copy_bytes(m_chunk->data(), m_window->data() + (offset - m_windowOffset), static_cast<size_t>(length));
+    return true;
 }
 
 void Segy::reloadGather(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& dictionary)
@@ -651,6 +684,7 @@ bool Segy::saveChunk()
         return false;
     }
     if (!m_chunkLoaded || !m_chunk || m_chunkLength <= 0) return false;
+    m_windowLength = 0;
     return VelmoraFileSystem::instance().buffer_save(m_path, static_cast<uint64_t>(m_chunkOffset),
                                                      static_cast<uint64_t>(m_chunkLength), m_chunk, false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/velmorafilesystem.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -71,6 +73,13 @@ public:
     // flag is set and it exists. The number of traces in the gather.
     int32_t readGather(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& dictionary,
                        bool readSamples, bool applyDictionary, int64_t first, int64_t count);
+    // For a reader that visits runs of traces in file order (a CMP-sorted
+    // file bin by bin): a run with samples is read with the traces after it,
+    // up to `bytes` in all, and later runs lying in that window are taken
+    // from memory. A change another writer makes to the file meanwhile is
+    // therefore seen only with the next window; `saveChunk` and a new file
+    // drop the window. 0 (the default) reads every run from the file.
+    void setReadAhead(int64_t bytes);
     // The listed traces in ascending index order, read in runs of consecutive
     // indices (a repeated index is read again).
     int32_t readTraces(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& dictionary,
@@ -245,6 +254,10 @@ public:
 
 private:
     bool parseBinaryHeader();
+    // Copies the `length` bytes at `offset` into the chunk from the window,
+    // reading a new window first when they lie outside it; false when the
+    // window could not hold them or its read failed.
+    bool chunkFromWindow(int64_t offset, int64_t length);
     // Appends traces first ... first + n - 1 (already inside the file) to the
     // gather, the dictionary bound already. The number appended.
     int32_t readRun(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& dictionary,
@@ -285,6 +298,13 @@ private:
     std::shared_ptr<Buffer> m_traceHeader;
     std::shared_ptr<Buffer> m_sampleBytes;
     std::shared_ptr<Buffer> m_chunk;
+    // Trace reads keep the file open between runs (under the mutex).
+    FileReader m_reader;
+    // The read-ahead window: its size, its bytes and where they start.
+    int64_t m_readAheadBytes = 0;
+    std::shared_ptr<Buffer> m_window;
+    int64_t m_windowOffset = 0;
+    int64_t m_windowLength = 0;
     int64_t m_chunkOffset = 0;
     int64_t m_chunkLength = 0;
     bool m_chunkLoaded = false;

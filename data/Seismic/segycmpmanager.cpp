@@ -20,6 +20,8 @@ const char* kSource = "data/Seismic/segycmpmanager";
 
 // Traces of one read in the header scan.
 constexpr int64_t kScanPartTraces = 4096;
+// The read-ahead of the bin reads.
+constexpr int64_t kReadAheadBytes = int64_t(1) << 20;
 
 // The bin's run of consecutive traces in one file, when the file holds it.
 bool binRun(const CMP_Lookup& lookup, int64_t x, int64_t y, int64_t& first, int64_t& count)
@@ -91,6 +93,8 @@ SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std:
                 }
             }
         }
+        // Bins are read in file order, mostly: one read serves many.
+        segy->setReadAhead(kReadAheadBytes);
     }
     if (!m_grid->m_cells.empty()) m_grid->fold_from_segy();
     ShotExtractor->finalize();

@@ -48,7 +48,9 @@ protected:
 // blocks of 100000 traces): the bin index of each file, the bin grid and the
 // shot and station tables. A bin held by several files collects their traces
 // in file order; every gather read is also added to both geometry
-// extractions. `gather`, `binExists` and `fold` hold the mutex.
+// extractions. Bin reads go through a read-ahead window of each file (see
+// `Segy::setReadAhead`): the files are taken as unchanged since the scan.
+// `gather`, `binExists` and `fold` hold the mutex.
 class SegyCmpManager : public CmpManager_Base {
 public:
     SegyCmpManager(const std::vector<std::string>& files, const std::string& dictionaryFile);

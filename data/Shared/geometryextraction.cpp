@@ -24,7 +24,7 @@ constexpr int32_t kTypeInt64 = 3;
 
 GeometryExtraction::GeometryExtraction(const std::string& name)
     : m_name(name), m_idColumn(name + "ID"), m_table(std::make_shared<Table>(name, 0)),
-      m_mapID(std::make_shared<Map_Cascade_3>()), m_seen(std::make_shared<Map_Cascade_3>())
+      m_mapID(std::make_shared<Map_Cascade_3>())
 {
     m_table->column_add(m_idColumn, ColumnType::Int32);
     m_table->column_add(Hdr::LineNumber, ColumnType::Int32);
@@ -86,8 +86,7 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool r
         const int64_t point = trace.getHeaderInt64(hPoint);
         const int64_t index = hIndex < 0 ? 1 : trace.getHeaderInt64(hIndex);
         const Location here{line, point, index};
-        const auto east = m_eastings.lower_bound(here);
-        const bool known = east != m_eastings.end() && east->first == here;
+        const bool known = m_mapID->contains(line, point, index);
         if (here != m_previous && known) {
             ++m_orderConflicts;
             m_inOrder = false;
@@ -97,20 +96,14 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool r
         const double offset = hOffset < 0 ? 0.0 : trace.getHeader(hOffset);
         const double x = hEasting < 0 ? -9999.0 : trace.getHeader(hEasting);
         const double y = hNorthing < 0 ? -9999.0 : trace.getHeader(hNorthing);
-        if (!known) m_eastings.emplace_hint(east, here, x);
-        else if (std::fabs(east->second - x) > kPositionTolerance) ++m_positionErrors;
-        {
-            const auto found = m_northings.find(here);
-            if (found == m_northings.end()) m_northings.emplace(here, y);
-            else if (std::fabs(found->second - y) > kPositionTolerance) ++m_positionErrors;
-        }
-
         int32_t id;
-        if (m_seen->contains(line, point, index)) {
+        if (known) {
             id = static_cast<int32_t>(m_mapID->get(line, point, index));
-            const int32_t row = m_rowOfID[id];
-            const auto lowest = m_minOffset.find(row);
-            if (lowest == m_minOffset.end()) {
+            const auto k = static_cast<size_t>(id - kFirstID);
+            if (std::fabs(m_eastings[k] - x) > kPositionTolerance) ++m_positionErrors;
+            if (std::fabs(m_northings[k] - y) > kPositionTolerance) ++m_positionErrors;
+            const int32_t row = m_rowOfID[k];
+            if (row < 0 || static_cast<size_t>(row) >= m_minOffset.size()) {
                 // The maps of the extraction disagree: no ID or fold it
                 // gives from here on could be trusted.
                 std::cout << "GeometryExtraction::addGather ERROR " << " row " << row << " m_map_min_offset "
@@ -120,19 +113,24 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool r
                 std::cout.flush();
                 std::exit(ErrorReporter::kExitCode);
             }
-            double& highest = m_maxOffset[row];
-            highest = std::max(highest, offset);
-            lowest->second = std::min(lowest->second, offset);
-            ++m_fold[row];
+            const auto at = static_cast<size_t>(row);
+            m_maxOffset[at] = std::max(m_maxOffset[at], offset);
+            m_minOffset[at] = std::min(m_minOffset[at], offset);
+            ++m_fold[at];
         } else {
             id = m_nextID++;
-            m_seen->set(line, point, index, 1);
+            m_eastings.push_back(x);
+            m_northings.push_back(y);
             const auto row = static_cast<int32_t>(t.addRow());
             const auto r = static_cast<uint64_t>(row);
-            m_maxOffset[row] = offset;
-            m_minOffset[row] = offset;
-            m_fold[row] = 1;
-            m_rowOfID[id] = row;
+            const auto at = static_cast<size_t>(row);
+            if (m_minOffset.size() <= at) m_minOffset.resize(at + 1, 0.0);
+            if (m_maxOffset.size() <= at) m_maxOffset.resize(at + 1, 0.0);
+            if (m_fold.size() <= at) m_fold.resize(at + 1, 0);
+            m_maxOffset[at] = offset;
+            m_minOffset[at] = offset;
+            m_fold[at] = 1;
+            m_rowOfID.push_back(row);
             t.putInt32(r, cID, id);
             t.putInt32(r, cLine, static_cast<int32_t>(line));
             t.putInt32(r, cPoint, static_cast<int32_t>(point));
@@ -168,8 +166,8 @@ void GeometryExtraction::finalize()
     const int32_t cMax = t.column_add(Hdr::MaxOffset, ColumnType::Float);
     bool reported = false;
     for (int64_t i = 0; i < t.row_count(); ++i) {
-        const auto row = static_cast<int32_t>(i);
-        if (!m_minOffset.count(row)) {
+        const auto row = static_cast<size_t>(i);
+        if (row >= m_minOffset.size() || row >= m_maxOffset.size() || row >= m_fold.size()) {
             if (!reported) VELMORA_REPORT("bad row");
             reported = true;
             continue;
@@ -195,13 +193,12 @@ void GeometryExtraction::accumulate_fold(const std::shared_ptr<Gather>& gather)
     for (int32_t i = 0; i < n; ++i) {
         Trace& trace = *g.getTrace(i, false);
         const int64_t id = trace.getHeaderInt64(hID);
-        const auto found = id >= INT32_MIN && id <= INT32_MAX ? m_rowOfID.find(static_cast<int32_t>(id))
-                                                               : m_rowOfID.end();
-        if (found == m_rowOfID.end()) {
+        const int32_t row = row_of_id(id);
+        if (row < 0) {
             VELMORA_REPORT("Bad id " + std::to_string(id));
             return;
         }
-        const auto r = static_cast<uint64_t>(found->second);
+        const auto r = static_cast<uint64_t>(row);
         const float offset = hOffset < 0 ? 0.0f : static_cast<float>(trace.getHeader(hOffset));
         t.putInt32(r, cFold, t.getInt32(r, cFold) + 1);
         t.putFloat(r, cMax, std::max(t.getFloat(r, cMax), offset));
@@ -228,7 +225,7 @@ std::shared_ptr<Gather> GeometryExtraction::decimate(const std::shared_ptr<Gathe
             const int64_t line = hLine < 0 ? 1 : trace.getHeaderInt64(hLine);
             const int64_t point = hPoint < 0 ? -9999 : trace.getHeaderInt64(hPoint);
             const int64_t index = hIndex < 0 ? 1 : trace.getHeaderInt64(hIndex);
-            if (!m_seen->contains(line, point, index)) {
+            if (!m_mapID->contains(line, point, index)) {
                 chosen = i;
                 break;
             }

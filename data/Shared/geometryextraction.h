@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -64,18 +65,26 @@ public:
     std::string m_name;
     std::string m_idColumn;
 
-    // The state of the extraction, open to tests of its consistency.
+    // The table row of an ID this extraction gave, else -1.
+    int32_t row_of_id(int64_t id) const
+    {
+        const int64_t k = id - kFirstID;
+        return k >= 0 && k < static_cast<int64_t>(m_rowOfID.size()) ? m_rowOfID[static_cast<size_t>(k)] : -1;
+    }
+
+    // The state of the extraction, open to tests of its consistency. The ID
+    // of each location; the first position of each location, by ID - kFirstID;
+    // the row of each ID, by ID - kFirstID; fold and offset range by row.
     std::shared_ptr<Table> m_table;
     std::shared_ptr<Map_Cascade_3> m_mapID;
-    std::shared_ptr<Map_Cascade_3> m_seen;
     int32_t m_nextID = kFirstID;
-    std::map<Location, double> m_eastings;
-    std::map<Location, double> m_northings;
+    std::vector<double> m_eastings;
+    std::vector<double> m_northings;
     int64_t m_positionErrors = 0;
-    std::map<int32_t, int32_t> m_rowOfID;
-    std::map<int32_t, int32_t> m_fold;
-    std::map<int32_t, double> m_maxOffset;
-    std::map<int32_t, double> m_minOffset;
+    std::vector<int32_t> m_rowOfID;
+    std::vector<int32_t> m_fold;
+    std::vector<double> m_maxOffset;
+    std::vector<double> m_minOffset;
     Location m_previous{-10000000, -10000000, -10000000};
     int64_t m_orderConflicts = 0;
     bool m_inOrder = true;

@@ -24,9 +24,12 @@ inline uint64_t mix(uint64_t h)
     return h ^ (h >> 33);
 }
 
-// The slot position and the tag of a key. Keys that differ in their last
-// level only (the indices of one point) take neighbouring slots, so a survey
-// visited in key order touches each run of slots once.
+// The slot position and the tag of a key. Keys that differ in the low three
+// bits of their last level only (the indices of one point, eight neighbouring
+// points of a line) share one run of eight slots, so a survey visited in key
+// order touches each run once. Runs are placed apart by the hash of the rest
+// of the key: a whole line of consecutive points in neighbouring slots would
+// form one cluster that every missing key landing in it walks to its end.
 template <int N>
 inline map_cascade_detail::KeyHash hashOf(const int64_t* key)
 {
@@ -37,7 +40,8 @@ inline map_cascade_detail::KeyHash hashOf(const int64_t* key)
     }
     uint64_t prefix = 0x9E3779B97F4A7C15ull;
     for (int i = 0; i < N - 1; ++i) prefix = mix(prefix ^ static_cast<uint64_t>(key[i]));
-    return {prefix + last, mix(prefix ^ last)};
+    const uint64_t run = mix(prefix ^ (last >> 3)) & ~uint64_t(7);
+    return {run | (last & 7), mix(prefix ^ last)};
 }
 
 template <int N>

@@ -464,7 +464,7 @@ void SegyWidget_GeometryParser::parse()
         const int32_t h = g->headerIndex(extraction.m_name, extraction.m_idColumn);
         for (int32_t i = 0; i < g->traceCount(); ++i) {
             const int64_t id = g->getTrace(i, false)->getHeaderInt64(h);
-            if (id < INT32_MIN || id > INT32_MAX || !extraction.m_rowOfID.count(static_cast<int32_t>(id))) return false;
+            if (extraction.row_of_id(id) < 0) return false;
         }
         return true;
     };

@@ -20,6 +20,8 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <functional>
+#include <future>
+#include <system_error>
 #include <iostream>
 
 namespace Tarnwick {
@@ -28,6 +30,8 @@ namespace {
 
 constexpr const char* kSource = "data/Job/Stack/volumestacker";
 constexpr float kInterval = 4.0f;
+// The most bins handed to the sets at once.
+constexpr size_t kBatchBins = 512;
 
 struct Lookups {
     std::shared_ptr<Map_Cascade_1> byPoint = std::make_shared<Map_Cascade_1>();
@@ -58,7 +62,8 @@ Lookups lookupsOf(Table& table, const std::string& idColumn)
 // finest lookup that holds its numbers; false (after the message) at the
 // first trace that none holds or that finds a negative ID.
 bool idsFromNumbers(Gather& g, const std::string& side, const Map_Cascade_1& byPoint,
-                    const Map_Cascade_2& byLinePoint, const Map_Cascade_3& byLinePointIndex, const char* message)
+                    const Map_Cascade_2& byLinePoint, const Map_Cascade_3& byLinePointIndex, const char* message,
+                    std::string* held)
 {
     const int32_t hID = g.headerIndexAdd(side, side + "ID", ColumnType::Int32);
     const int32_t hLine = g.headerIndex(side, "LineNumber");
@@ -78,7 +83,10 @@ bool idsFromNumbers(Gather& g, const std::string& side, const Map_Cascade_1& byP
         else if (byPoint.contains(p))
             id = byPoint.get(p);
         if (id < 0) {
-            std::cout << message << " l " << l << " p " << p << " i " << i << std::endl;
+            const std::string line = std::string(message) + " l " + std::to_string(l) + " p " + std::to_string(p) +
+                                     " i " + std::to_string(i) + "\n";
+            if (held) *held += line;
+            else std::cout << line << std::flush;
             return false;
         }
         trace.setHeaderInt64(hID, id);
@@ -124,10 +132,11 @@ void VolumeStackerThread::stack()
 {
     if (!m_input || m_input->traceCount() == 0) return;
     Gather& g = *m_input;
+    std::string* held = m_holdMessages ? &m_messages : nullptr;
     if (!idsFromNumbers(g, "Shot", *m_shotByPoint, *m_shotByLinePoint, *m_shotByLinePointIndex,
-                        "VolumeStackerThread::stack() shot ERROR ") ||
+                        "VolumeStackerThread::stack() shot ERROR ", held) ||
         !idsFromNumbers(g, "Station", *m_stationByPoint, *m_stationByLinePoint, *m_stationByLinePointIndex,
-                        "VolumeStackerThread::stack() rec ERROR ")) {
+                        "VolumeStackerThread::stack() rec ERROR ", held)) {
         ++m_binsLeftOut;
         return;
     }
@@ -231,8 +240,57 @@ void VolumeStacker::run()
 
     JobTaskPool pool(worker_thread_count(kMaxWorkers), who);
     int64_t tracesRead = 0, tracesKept = 0;
+    // Bins go to the sets in batches of kBatchBins: each set stacks a batch
+    // in bin order on one worker while the next batch is read. Every set
+    // changes its own gathers; the last one takes the bins' own.
+    std::vector<std::shared_ptr<Gather>> batch, stacking;
+    std::vector<std::vector<uint8_t>> copies, stackingCopies;
     std::vector<std::function<void()>> tasks;
+    std::future<void> running;
     auto work = std::make_shared<Buffer>(1 << 16);
+    for (const auto& set : sets) set->m_holdMessages = true;
+    const auto finishBatch = [&] {
+        if (!running.valid()) return;
+        running.get();
+        for (const auto& set : sets) {
+            if (set->m_messages.empty()) continue;
+            std::cout << set->m_messages << std::flush;
+            set->m_messages.clear();
+        }
+    };
+    const auto startBatch = [&] {
+        finishBatch();
+        if (batch.empty()) return;
+        stacking.swap(batch);
+        stackingCopies.swap(copies);
+        batch.clear();
+        copies.clear();
+        tasks.clear();
+        for (size_t k = 0; k < sets.size(); ++k) {
+            VolumeStackerThread* s = sets[k].get();
+            const bool own = k + 1 == sets.size();
+            tasks.emplace_back([s, own, &stacking, &stackingCopies] {
+                for (size_t b = 0; b < stacking.size(); ++b) {
+                    if (own) {
+                        s->m_input = stacking[b];
+                    } else {
+                        const std::vector<uint8_t>& bytes = stackingCopies[b];
+                        s->m_input = std::make_shared<Gather>(std::make_shared<Buffer>(bytes.data(), bytes.size()));
+                    }
+                    s->stack();
+                }
+            });
+        }
+        try {
+            running = std::async(std::launch::async, [&pool, &tasks] { pool.run(tasks); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the batch is stacked before the next read.
+            std::promise<void> done;
+            running = done.get_future();
+            pool.run(tasks);
+            done.set_value();
+        }
+    };
     for (int64_t x = x0; x <= x1; ++x) {
         const double percent = static_cast<double>(x - x0) * 100.0 / static_cast<double>(x1 - x0 + 1);
         setPercent(percent);
@@ -246,18 +304,17 @@ void VolumeStacker::run()
             const int32_t kept = g->traceCount();
             tracesKept += kept;
             if (kept < minFold || sets.empty()) continue;
-            work->m_position = 0;
-            g->toBuffer(work);
-            tasks.clear();
-            for (const auto& set : sets) {
+            if (sets.size() > 1) {
                 work->m_position = 0;
-                set->m_input = std::make_shared<Gather>(work);
-                VolumeStackerThread* s = set.get();
-                tasks.emplace_back([s] { s->stack(); });
+                g->toBuffer(work);
+                copies.emplace_back(work->data(), work->data() + work->m_position);
             }
-            pool.run(tasks);
+            batch.push_back(g);
+            if (batch.size() >= kBatchBins) startBatch();
         }
     }
+    startBatch();
+    finishBatch();
     bool written = true;
     for (const auto& set : sets) written = set->write() && written;
     if (!written) return result_failed(std::string(who) + " some volume could not be written");

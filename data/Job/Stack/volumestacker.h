@@ -33,7 +33,8 @@ public:
 
     // Stacks `m_input` into one new trace of the output gather; a bin with a
     // shot or station the model does not hold gets no trace (said on standard
-    // output, counted in `m_binsLeftOut`).
+    // output, counted in `m_binsLeftOut`; with `m_holdMessages` the lines
+    // are kept in `m_messages` for the caller to print).
     void stack();
     // False when the volume could not be written.
     bool write();
@@ -63,12 +64,17 @@ public:
     std::shared_ptr<Map_Cascade_2> m_stationByLinePoint;
     std::shared_ptr<Map_Cascade_3> m_stationByLinePointIndex;
     int64_t m_binsLeftOut = 0;
+    bool m_holdMessages = false;
+    std::string m_messages;
 };
 
 // Stacks a CMP-sorted SEG-Y file bin by bin into one SEG-Y stack volume per
 // entry of "statics" ("<type>,<model>,<column>"). The file is scanned once;
 // each stacked bin goes to every statics set as its own copy, the sets
-// working on a pool of threads. Class name "VolumeStacker".
+// working on a pool of threads. Bins go to the sets in batches, stacked while
+// the next batch is read; the sets' lines about bins left out follow the
+// batch, after the progress lines printed meanwhile. Class name
+// "VolumeStacker".
 class VolumeStacker : public Job_Base {
 public:
     VolumeStacker();

@@ -452,6 +452,49 @@ TEST(Segy, WritesAChunkBackOnlyWhenItWasReadWhole)
     EXPECT_EQ(fileBytes(second), ibmFile().bytes);
 }
 
+// Runs read through a read-ahead window of five traces hold the file's bytes
+// wherever they fall against the window; a chunk written back is seen by the
+// next run, and a file shortened since opening is read as without a window.
+TEST(Segy, ReadAheadRunsHoldTheFileBytes)
+{
+    QTemporaryDir dir;
+    const std::string path = ibmFile().save(dir, "a.sgy");
+    Segy segy;
+    segy.setFileName(path);
+    segy.setReadAhead(5 * 252 + 100);
+    auto g = std::make_shared<Gather>();
+    const auto runMatchesFile = [&](int64_t first, int64_t count, std::vector<int64_t> indices) {
+        SCOPED_TRACE("run " + std::to_string(first) + " + " + std::to_string(count));
+        ASSERT_EQ(segy.readGather(g, nullptr, true, false, first, count), static_cast<int32_t>(indices.size()));
+        EXPECT_EQ(headerColumn(g, "Trace", "IndexInFile"), indices);
+        ASSERT_EQ(segy.chunkOffset(), 3600 + first * 252);
+        ASSERT_EQ(segy.chunkLength(), static_cast<int64_t>(indices.size()) * 252);
+        const auto bytes = fileBytes(path);
+        const auto* chunk = segy.chunk()->data();
+        EXPECT_EQ(std::vector<uint8_t>(chunk, chunk + segy.chunkLength()),
+                  std::vector<uint8_t>(bytes.begin() + segy.chunkOffset(),
+                                       bytes.begin() + segy.chunkOffset() + segy.chunkLength()));
+    };
+    const struct {
+        int64_t first, count;
+        std::vector<int64_t> indices;
+    } runs[] = {{0, 2, {0, 1}}, {2, 3, {2, 3, 4}}, {4, 3, {4, 5, 6}}, {1, 1, {1}}, {5, 7, {5, 6, 7, 8, 9, 10, 11}},
+                {10, 5, {10, 11}}};
+    for (const auto& r : runs) runMatchesFile(r.first, r.count, r.indices);
+
+    ASSERT_EQ(segy.readGather(g, nullptr, true, false, 2, 2), 2);
+    const auto pick = hexToBytes("00 00 01 F4");
+    std::memcpy(segy.chunk()->data() + 252 + 232, pick.data(), 4);
+    ASSERT_TRUE(segy.saveChunk());
+    runMatchesFile(3, 1, {3});
+    EXPECT_EQ(std::vector<uint8_t>(segy.chunk()->data() + 232, segy.chunk()->data() + 236), pick);
+
+    QFile::resize(QString::fromStdString(path), 3600 + 10 * 252 + 100);
+    runMatchesFile(8, 4, {8, 9});
+    EXPECT_TRUE(reported("Traces missing from file"));
+    ErrorReporter::instance().resetCount();
+}
+
 // ---- header scans -------------------------------------------------------------------------
 
 TEST(Segy, RangeTablesListTheExtremesOfEveryWindow)

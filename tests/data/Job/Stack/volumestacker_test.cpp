@@ -171,12 +171,13 @@ protected:
         o->stringList_set("statics", statics);
         testing::internal::CaptureStdout();
         job.launch(o);
-        testing::internal::GetCapturedStdout();
+        m_stdout = testing::internal::GetCapturedStdout();
         (void)reports;
         return job.info_get("Result");
     }
     SmallMerge m;
     std::string m_out;
+    std::string m_stdout;
 };
 
 }  // namespace
@@ -190,6 +191,11 @@ TEST_F(VolumeStackerTest, EveryStaticsSetGetsAVolumeOfItsStackableBins)
               "Success");
     // The entry of two fields is skipped with one report.
     EXPECT_EQ(reports.messages().size(), 1u) << (reports.lines().size() < 2 ? "" : reports.lines()[1]);
+    // The short model's bins left out are said, after the last progress line
+    // at the latest.
+    const size_t leftOut = m_stdout.find("VolumeStackerThread::stack() ");
+    EXPECT_NE(leftOut, std::string::npos) << m_stdout;
+    EXPECT_NE(m_stdout.find(" ERROR  l ", leftOut), std::string::npos) << m_stdout;
     const std::vector<std::string> expected = {"DelayTime___Full___Statics_Four.sgy",
                                                "DelayTime___Full___Statics_Zero.sgy",
                                                "DelayTime___Short___Statics_Zero.sgy", "Dictionary.segy_csv"};
