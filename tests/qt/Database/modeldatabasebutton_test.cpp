@@ -10,6 +10,7 @@
 #include "qt/Database/staticscomputationwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "tests/qt/Database/menu_testing.h"
 #include "tests/qt/Database/statics_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -45,13 +46,6 @@ std::vector<std::string> entries(const QMenu* menu)
     return out;
 }
 
-QAction* entry(const QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions())
-        if (a->text() == text) return a;
-    return nullptr;
-}
-
 std::vector<double> values(const std::shared_ptr<Table>& t, const std::string& name)
 {
     std::vector<double> v;
@@ -83,17 +77,6 @@ struct TwoByTwo : StaticsMerge {
 };
 
 }  // namespace
-
-// Captures the folders the desktop is asked to open.
-class ExportFolders : public QObject {
-    Q_OBJECT
-public:
-    ExportFolders() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~ExportFolders() override { QDesktopServices::unsetUrlHandler("file"); }
-    std::vector<QUrl> m_urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { m_urls.push_back(url); }
-};
 
 TEST(ModelDatabaseButton, MenuEntriesInOrder)
 {
@@ -407,7 +390,7 @@ TEST(ModelDatabaseButton, ExportedStationStaticsImportBack)
 
     StaticsButton exporter(f.merge.m_merge);
     exporter.setModelDT(f.model);
-    ExportFolders opened;
+    OpenedFolders opened;
     {
         ModalAnswers answers;
         testing::internal::CaptureStdout();
@@ -467,7 +450,6 @@ TEST(ModelDatabaseButton, ExportedStationStaticsImportBack)
     EXPECT_FALSE(second->table_shot()->column_exists("Statics_Back"));
 }
 
-#include "modeldatabasebutton_test.moc"
 
 // A model column linked from the merge ("Elevation") edited in the model's
 // SQL editor: the merge's file changes too, and the merge says so.

@@ -13,6 +13,7 @@
 #include "qt/Database/staticscomputationwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/Job/delaytime_survey.h"
+#include "tests/qt/Database/menu_testing.h"
 #include "tests/qt/Database/statics_models_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -35,23 +36,30 @@
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
-class ExportedFolders : public QObject {
-    Q_OBJECT
-public:
-    ExportedFolders() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~ExportedFolders() override { QDesktopServices::unsetUrlHandler("file"); }
-    std::vector<QUrl> m_urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { m_urls.push_back(url); }
-};
-
 namespace {
 
-QAction* entry(const QMenu* menu, const QString& text)
+// The lines of one file of the export in `folder`, named after the export's
+// stamp (the folder's own name).
+std::vector<std::string> exportFile(const QString& folder, const char* suffix, bool trim)
 {
-    for (QAction* a : menu->actions())
-        if (a->text() == text) return a;
-    return nullptr;
+    std::vector<std::string> lines;
+    VelmoraFileSystem::instance().text_read((folder + "/" + QDir(folder).dirName() + suffix).toStdString(), lines,
+                                            trim);
+    return lines;
+}
+
+// The name the export gave a statics column, read from its legend: the
+// entry line (after its 20-character lead) followed by the model line (any
+// model when none is given) and the column line; the last such entry, empty
+// when there is none.
+std::string exportedName(const std::vector<std::string>& legend, const std::string& model, const std::string& column)
+{
+    std::string name;
+    for (size_t i = 0; i + 2 < legend.size(); ++i)
+        if ((model.empty() || legend[i + 1] == "Model name: " + model) &&
+            legend[i + 2] == "Statics column name: " + column)
+            name = legend[i].substr(20);
+    return name;
 }
 
 double column(Table& t, uint64_t row, const char* name)
@@ -114,7 +122,7 @@ TEST(StaticsEndToEnd, SolvedLineShortcutAndThreeFileExport)
         ASSERT_EQ(answers.m_seen.size(), 1u);
     }
 
-    ExportedFolders opened;
+    OpenedFolders opened;
     {
         ModalAnswers answers;
         testing::internal::CaptureStdout();
@@ -123,14 +131,9 @@ TEST(StaticsEndToEnd, SolvedLineShortcutAndThreeFileExport)
     }
     ASSERT_EQ(opened.m_urls.size(), 1u);
     const QString folder = opened.m_urls[0].toLocalFile();
-    const QString stamp = QDir(folder).dirName();
-    std::vector<std::string> legend, csv;
-    VelmoraFileSystem::instance().text_read((folder + "/" + stamp + "_legend.txt").toStdString(), legend, true);
-    std::string exportName;
-    for (size_t i = 0; i + 2 < legend.size(); ++i)
-        if (legend[i + 2] == "Statics column name: Statics_SYN") exportName = legend[i].substr(20);
+    const std::string exportName = exportedName(exportFile(folder, "_legend.txt", true), "", "Statics_SYN");
     ASSERT_FALSE(exportName.empty());
-    VelmoraFileSystem::instance().text_read((folder + "/" + stamp + "_station.csv").toStdString(), csv, false);
+    const std::vector<std::string> csv = exportFile(folder, "_station.csv", false);
     const auto stations = model->table_station();
     ASSERT_EQ(csv.size(), stations->row_count() + 1);
     const QStringList header = QString::fromStdString(csv[0]).split(',');
@@ -201,7 +204,7 @@ TEST(StaticsEndToEnd, AansModelShortcutComputedVelocityAndExport)
     EXPECT_NEAR(ModelKindsMerge::values(*f.aans->table_shot(), "Statics_A")[0], 78.0, 1e-6);
     EXPECT_NEAR(ModelKindsMerge::values(*f.aans->table_station(), "Statics_A")[0], 122.0, 1e-6);
 
-    ExportedFolders opened;
+    OpenedFolders opened;
     {
         ScriptedAskScope scope;
         ModalAnswers answers;
@@ -212,19 +215,11 @@ TEST(StaticsEndToEnd, AansModelShortcutComputedVelocityAndExport)
     }
     ASSERT_EQ(opened.m_urls.size(), 1u);
     const QString folder = opened.m_urls[0].toLocalFile();
-    const QString stamp = QDir(folder).dirName();
-    std::vector<std::string> legend, csv;
-    VelmoraFileSystem::instance().text_read((folder + "/" + stamp + "_legend.txt").toStdString(), legend, true);
-    std::string exportName;
-    for (size_t i = 0; i + 2 < legend.size(); ++i)
-        if (legend[i + 1] == "Model name: aans" && legend[i + 2] == "Statics column name: Statics_A")
-            exportName = legend[i].substr(20);
+    const std::string exportName = exportedName(exportFile(folder, "_legend.txt", true), "aans", "Statics_A");
     ASSERT_FALSE(exportName.empty());
-    VelmoraFileSystem::instance().text_read((folder + "/" + stamp + "_station.csv").toStdString(), csv, false);
+    const std::vector<std::string> csv = exportFile(folder, "_station.csv", false);
     ASSERT_EQ(csv.size(), 2u);
     const int c = QString::fromStdString(csv[0]).split(',').indexOf(QString::fromStdString(exportName));
     ASSERT_GE(c, 0);
     EXPECT_EQ(QString::fromStdString(csv[1]).split(',').value(c).toStdString(), "122.000000");
 }
-
-#include "statics_endtoend_test.moc"

@@ -5,6 +5,7 @@
 #include "qt/Database/staticsexportcolumnwidget.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
+#include "tests/qt/Database/menu_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/qt/Database/statics_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
@@ -43,13 +44,6 @@ std::vector<std::string> entries(const QMenu* menu, const std::string& prefix = 
     return out;
 }
 
-QAction* entry(const QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions())
-        if (a->text() == text) return a;
-    return nullptr;
-}
-
 std::vector<std::string> lines(const QString& path)
 {
     std::vector<std::string> out;
@@ -58,17 +52,6 @@ std::vector<std::string> lines(const QString& path)
 }
 
 }  // namespace
-
-// Captures the folders the desktop is asked to open.
-class OpenedFolders : public QObject {
-    Q_OBJECT
-public:
-    OpenedFolders() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~OpenedFolders() override { QDesktopServices::unsetUrlHandler("file"); }
-    std::vector<QUrl> m_urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { m_urls.push_back(url); }
-};
 
 TEST(StaticsButton, MenuAndModels)
 {
@@ -233,5 +216,3 @@ TEST(StaticsButton, OneFieldPerFileExport)
     ASSERT_EQ(station.size(), 2u);
     EXPECT_EQ(station[0], "PointNumber,Statics_KA");
 }
-
-#include "staticsbutton_test.moc"
