@@ -13,8 +13,9 @@
 #include "qt/Database/staticscomputationwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/Job/delaytime_survey.h"
-#include "tests/qt/Database/menu_testing.h"
+#include "tests/qt/Database/statics_export_testing.h"
 #include "tests/qt/Database/statics_models_testing.h"
+#include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
@@ -37,30 +38,6 @@ using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
-
-// The lines of one file of the export in `folder`, named after the export's
-// stamp (the folder's own name).
-std::vector<std::string> exportFile(const QString& folder, const char* suffix, bool trim)
-{
-    std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read((folder + "/" + QDir(folder).dirName() + suffix).toStdString(), lines,
-                                            trim);
-    return lines;
-}
-
-// The name the export gave a statics column, read from its legend: the
-// entry line (after its 20-character lead) followed by the model line (any
-// model when none is given) and the column line; the last such entry, empty
-// when there is none.
-std::string exportedName(const std::vector<std::string>& legend, const std::string& model, const std::string& column)
-{
-    std::string name;
-    for (size_t i = 0; i + 2 < legend.size(); ++i)
-        if ((model.empty() || legend[i + 1] == "Model name: " + model) &&
-            legend[i + 2] == "Statics column name: " + column)
-            name = legend[i].substr(20);
-    return name;
-}
 
 double column(Table& t, uint64_t row, const char* name)
 {
@@ -117,7 +94,7 @@ TEST(StaticsEndToEnd, SolvedLineShortcutAndThreeFileExport)
             w->m_cmbTie->setCurrentIndex(3);
         });
         testing::internal::CaptureStdout();
-        entry(button.menu(), "Shortcut")->trigger();
+        menuEntry(button.menu(), "Shortcut")->trigger();
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(answers.m_seen.size(), 1u);
     }
@@ -126,7 +103,7 @@ TEST(StaticsEndToEnd, SolvedLineShortcutAndThreeFileExport)
     {
         ModalAnswers answers;
         testing::internal::CaptureStdout();
-        entry(button.menu(), "Export statics - all statics fields saved in three files")->trigger();
+        menuEntry(button.menu(), "Export statics - all statics fields saved in three files")->trigger();
         testing::internal::GetCapturedStdout();
     }
     ASSERT_EQ(opened.m_urls.size(), 1u);
@@ -187,7 +164,7 @@ TEST(StaticsEndToEnd, AansModelShortcutComputedVelocityAndExport)
             w->m_cmbTie->setCurrentIndex(w->m_cmbTie->findText("Do not tie"));
         });
         quiet([&] {
-            entry(button.menu(), "Shortcut")->trigger();
+            menuEntry(button.menu(), "Shortcut")->trigger();
             return 0;
         });
         EXPECT_EQ(answers.m_seen.size(), 1u);
@@ -209,7 +186,7 @@ TEST(StaticsEndToEnd, AansModelShortcutComputedVelocityAndExport)
         ScriptedAskScope scope;
         ModalAnswers answers;
         quiet([&] {
-            entry(button.menu(), "Export statics - all statics fields saved in three files")->trigger();
+            menuEntry(button.menu(), "Export statics - all statics fields saved in three files")->trigger();
             return 0;
         });
     }

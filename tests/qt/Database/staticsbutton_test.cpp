@@ -5,7 +5,8 @@
 #include "qt/Database/staticsexportcolumnwidget.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
-#include "tests/qt/Database/menu_testing.h"
+#include "tests/qt/Database/statics_export_testing.h"
+#include "tests/qt/Shared/menu_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/qt/Database/statics_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
@@ -99,7 +100,7 @@ TEST(StaticsButton, ShortcutRefusesAModelWithoutRefractorsOrSolution)
         StaticsButton b(f.merge.m_merge);
         b.setModelDT(f.model);
         QSignalSpy modified(&b, &StaticsButton::modelModified);
-        entry(b.menu(), "Shortcut")->trigger();
+        menuEntry(b.menu(), "Shortcut")->trigger();
         EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.box});
         EXPECT_EQ(modified.count(), 0);
     }
@@ -127,7 +128,7 @@ TEST(StaticsButton, ShortcutThenThreeFileExport)
             w->m_cmbTie->setCurrentIndex(3);
         });
         testing::internal::CaptureStdout();
-        entry(b.menu(), "Shortcut")->trigger();
+        menuEntry(b.menu(), "Shortcut")->trigger();
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(answers.m_seen.size(), 1u);
         EXPECT_EQ(answers.m_seen[0].title, "Compute statics");
@@ -137,7 +138,7 @@ TEST(StaticsButton, ShortcutThenThreeFileExport)
     OpenedFolders opened;
     ModalAnswers answers;
     testing::internal::CaptureStdout();
-    entry(b.menu(), "Export statics - all statics fields saved in three files")->trigger();
+    menuEntry(b.menu(), "Export statics - all statics fields saved in three files")->trigger();
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(answers.m_seen.size(), 1u);
     EXPECT_EQ(answers.m_seen[0].title, "Statics exported");
@@ -145,18 +146,15 @@ TEST(StaticsButton, ShortcutThenThreeFileExport)
     const QString folder = opened.m_urls[0].toLocalFile();
     EXPECT_TRUE(answers.m_seen[0].text.endsWith(folder));
     EXPECT_TRUE(folder.startsWith(QString::fromStdString(f.merge.m_folder + "/StaticsExport/")));
-    const QString stamp = QDir(folder).dirName();
-    const auto legend = lines(folder + "/" + stamp + "_legend.txt");
+    const auto legend = exportFile(folder, "_legend.txt", true);
     ASSERT_GE(legend.size(), 5u);
     EXPECT_EQ(legend[0], "----------------BEGIN DELAY TIME MODELS-------------------------");
     // One V_ column per statics column; the legend names the one of Statics_KA.
-    std::string exportName;
-    for (size_t i = 0; i + 2 < legend.size(); ++i)
-        if (legend[i + 2] == "Statics column name: Statics_KA") exportName = legend[i].substr(20);
+    const std::string exportName = exportedName(legend, "", "Statics_KA");
     ASSERT_FALSE(exportName.empty());
     for (const auto& [suffix, expected] :
          std::vector<std::pair<QString, std::string>>{{"_shot.csv", "-12.666667"}, {"_station.csv", "-25.333333"}}) {
-        const auto csv = lines(folder + "/" + stamp + suffix);
+        const auto csv = exportFile(folder, suffix, true);
         ASSERT_EQ(csv.size(), 2u) << suffix.toStdString();
         const QStringList header = QString::fromStdString(csv[0]).split(',');
         const int c = header.indexOf(QString::fromStdString(exportName));
@@ -202,7 +200,7 @@ TEST(StaticsButton, OneFieldPerFileExport)
         panels[1]->handleRowChanged(rowOf("PointNumber"));
         screenshot(*dialog, "statics_select_csv_columns", 700, 500);
     });
-    entry(b.menu(), "Export statics - one statics field per file")->trigger();
+    menuEntry(b.menu(), "Export statics - one statics field per file")->trigger();
     ASSERT_EQ(answers.m_seen.size(), 2u);
     EXPECT_EQ(answers.m_seen[0].title, "Select CSV columns");
     EXPECT_EQ(answers.m_seen[1].title, "Statics exported");
