@@ -42,11 +42,7 @@ GeometryWidget_Crossplot::GeometryWidget_Crossplot(const std::shared_ptr<Program
     Tools_Qt::adjustFontSize(left, -1, true);
     addWidget(left);
 
-    m_plot = new Painter_CompositeWidget(nullptr, false, true, 1, 4);
-    m_plot->setScaleMethod_0();
-    addWidget(m_plot);
-    setStretchFactor(0, 0);
-    setStretchFactor(1, 10);
+    m_plot = addMapPlot(*this);
 }
 
 GeometryWidget_Crossplot::~GeometryWidget_Crossplot() { m_merge.reset(); }
@@ -63,6 +59,16 @@ std::shared_ptr<Table> GeometryWidget_Crossplot::modelColumns(const std::string&
     if (!VelmoraFileSystem::instance().dir_exists(folder)) return nullptr;
     TableFileManager manager(folder, tableName);
     return manager.column_list(names);
+}
+
+Painter_CompositeWidget* GeometryWidget_Crossplot::addMapPlot(QSplitter& splitter)
+{
+    auto* plot = new Painter_CompositeWidget(nullptr, false, true, 1, 4);
+    plot->setScaleMethod_0();
+    splitter.addWidget(plot);
+    splitter.setStretchFactor(0, 0);
+    splitter.setStretchFactor(1, 10);
+    return plot;
 }
 
 std::vector<GeometryWidget_Crossplot::TableSide> GeometryWidget_Crossplot::tableSides(Program_Merge& merge,

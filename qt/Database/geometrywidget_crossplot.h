@@ -32,6 +32,9 @@ public:
     static std::shared_ptr<Table> modelColumns(const std::string& modelFolder, const std::string& tableFolder,
                                                const std::string& tableName, const std::vector<std::string>& names);
 
+    // The map plot added to the right of the splitter's panel, taking the
+    // width.
+    static Painter_CompositeWidget* addMapPlot(QSplitter& splitter);
     // The merge's shot and station tables with their ID column and the
     // table folder and name a model keeps them under; `use` marks the sides
     // chosen.

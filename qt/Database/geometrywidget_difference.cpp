@@ -48,11 +48,7 @@ GeometryWidget_Difference::GeometryWidget_Difference(const std::shared_ptr<Progr
     Tools_Qt::adjustFontSize(left, -1, true);
     addWidget(left);
 
-    m_plot = new Painter_CompositeWidget(nullptr, false, true, 1, 4);
-    m_plot->setScaleMethod_0();
-    addWidget(m_plot);
-    setStretchFactor(0, 0);
-    setStretchFactor(1, 10);
+    m_plot = GeometryWidget_Crossplot::addMapPlot(*this);
     m_plot->m_plot->m_histogramBox = m_histogram;
     m_histogram->setColorArray(m_plot->m_colorArray);
 }

@@ -8,6 +8,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/headerselector.h"
 #include "qt/Stream/streamitem_ui_list.h"
+#include "tests/qt/Shared/combo_testing.h"
 #include "tests/qt/Stream/editor_record_testing.h"
 #include "tests/qt/Stream/timeshift_merge_testing.h"
 
@@ -23,13 +24,6 @@ using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
-
-QStringList items(const QComboBox* combo)
-{
-    QStringList out;
-    for (int i = 0; combo && i < combo->count(); ++i) out << combo->itemText(i);
-    return out;
-}
 
 int64_t linesWith(const std::string& text)
 {
