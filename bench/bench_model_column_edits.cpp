@@ -8,6 +8,7 @@
 // rows per second.
 
 #include "bench/ratioreporter.h"
+#include "bench/separablesmooth.h"
 #include "data/DelayTime/branch.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/Shared/array_velmora.h"
@@ -44,38 +45,6 @@ std::shared_ptr<Array_Float_2D> noiseGrid()
         for (int32_t j = 0; j < kSide; ++j)
             g->set(i, j, static_cast<float>(1000.0 + 50.0 * random.generateDouble() + 0.1 * i));
     return g;
-}
-
-// The separable form, written out: each cell the weighted mean over its
-// window, rows then columns, in double.
-void separableSmooth(std::vector<double>& a, int32_t l1, int32_t l2, int n)
-{
-    const int h = 2 * n;
-    std::vector<double> w(static_cast<size_t>(h) + 1);
-    for (int d = 0; d <= h; ++d) w[static_cast<size_t>(d)] = static_cast<float>(std::exp(-0.69 * d / n));
-    std::vector<double> tmp(a.size());
-    // Along the second index.
-    for (int32_t i = 0; i < l1; ++i)
-        for (int32_t j = 0; j < l2; ++j) {
-            double s = 0.0, ws = 0.0;
-            for (int32_t k = std::max(0, j - h); k <= std::min(l2 - 1, j + h); ++k) {
-                const double wk = w[static_cast<size_t>(std::abs(k - j))];
-                s += wk * a[static_cast<size_t>(i) * l2 + k];
-                ws += wk;
-            }
-            tmp[static_cast<size_t>(i) * l2 + j] = s / ws;
-        }
-    // Along the first index.
-    for (int32_t i = 0; i < l1; ++i)
-        for (int32_t j = 0; j < l2; ++j) {
-            double s = 0.0, ws = 0.0;
-            for (int32_t k = std::max(0, i - h); k <= std::min(l1 - 1, i + h); ++k) {
-                const double wk = w[static_cast<size_t>(std::abs(k - i))];
-                s += wk * tmp[static_cast<size_t>(k) * l2 + j];
-                ws += wk;
-            }
-            a[static_cast<size_t>(i) * l2 + j] = s / ws;
-        }
 }
 
 std::vector<double> asDoubles(Array_Float_2D& g)

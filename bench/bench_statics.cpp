@@ -10,6 +10,7 @@
 #include "bench/benchsupport.h"
 #include "bench/mergefixture.h"
 #include "bench/ratioreporter.h"
+#include "bench/separablesmooth.h"
 #include "data/AANS/aans_model.h"
 #include "data/AANS/tools_aans.h"
 #include "data/DelayTime/model_dt.h"
@@ -190,42 +191,6 @@ void prepareSmoothing()
     s.model = std::make_shared<Model_DT>(std::string(), "smooth", shots, stations, grid);
     s.grid = randomGrid();
     s.n = static_cast<int>(kRadius / kGridSpacing + 2);
-}
-
-// A direct separable sum of the smoother's weights, w(d) = exp(-0.69 d / n)
-// for |d| <= 2n (in float, as its table), each pass divided by its weight sum
-// over the cells inside the grid.
-void separableSmooth(std::vector<double>& a, int32_t l1, int32_t l2, int n)
-{
-    const int64_t h = 2 * static_cast<int64_t>(n);
-    std::vector<double> w(static_cast<size_t>(h) + 1);
-    for (int64_t d = 0; d <= h; ++d)
-        w[static_cast<size_t>(d)] = static_cast<float>(std::exp(-0.69 * static_cast<double>(d) / n));
-    std::vector<double> out(a.size());
-    // Along j.
-    for (int32_t i = 0; i < l1; ++i)
-        for (int32_t j = 0; j < l2; ++j) {
-            double sum = 0.0, weight = 0.0;
-            const int64_t lo = std::max<int64_t>(0, j - h), hi = std::min<int64_t>(l2 - 1, j + h);
-            for (int64_t k = lo; k <= hi; ++k) {
-                const double wk = w[static_cast<size_t>(std::abs(k - j))];
-                sum += wk * a[static_cast<size_t>(i) * l2 + k];
-                weight += wk;
-            }
-            out[static_cast<size_t>(i) * l2 + j] = sum / weight;
-        }
-    // Along i.
-    for (int32_t j = 0; j < l2; ++j)
-        for (int32_t i = 0; i < l1; ++i) {
-            double sum = 0.0, weight = 0.0;
-            const int64_t lo = std::max<int64_t>(0, i - h), hi = std::min<int64_t>(l1 - 1, i + h);
-            for (int64_t k = lo; k <= hi; ++k) {
-                const double wk = w[static_cast<size_t>(std::abs(k - i))];
-                sum += wk * out[static_cast<size_t>(k) * l2 + j];
-                weight += wk;
-            }
-            a[static_cast<size_t>(i) * l2 + j] = sum / weight;
-        }
 }
 
 void BM_ModelBase_GridSmooth(benchmark::State& state)

@@ -914,21 +914,7 @@ bool SqliteShared::updateColumn(const std::string& fileName, const std::shared_p
     if (!columnExists(fileName, databaseTable, valueColumn)) addColumn(fileName, databaseTable, valueColumn, 6);
     if (!columnExists(fileName, databaseTable, valueColumn)) return false;
 
-    const int32_t valueCol = table->column_index(valueColumn, -1);
-    const int32_t idCol = table->column_index(idColumn, -1);
-    const std::string sql = "UPDATE " + sql_name(databaseTable) + " SET " + sql_name(valueColumn) + " = ? WHERE " +
-                            sql_name(idColumn) + " = ?";
-    Table& t = *table;
-    return runRows(
-        fileName, deferredForm(), sql, t.row_count(),
-        [&](sqlite3_stmt* statement, int64_t r) {
-            sqlite3_bind_double(statement, 1, t.getDouble(static_cast<uint64_t>(r), valueCol));
-            sqlite3_bind_int64(statement, 2, t.getInt64(static_cast<uint64_t>(r), idCol));
-            return true;
-        },
-        [&](int64_t, const std::string& message) {
-            VELMORA_REPORT("Failed to execute query " + sql + " error = " + message);
-        });
+    return updateRows(fileName, table, databaseTable, valueColumn, idColumn, std::string());
 }
 
 bool SqliteShared::writeColumn(const std::string& fileName, const std::shared_ptr<Table>& table,
@@ -948,6 +934,13 @@ bool SqliteShared::writeColumn(const std::string& fileName, const std::shared_pt
     if (!columnExists(fileName, databaseTable, valueColumn))
         add = "ALTER TABLE " + sql_name(databaseTable) + " ADD " + sql_name(valueColumn) + " REAL DEFAULT " +
               format_c("%.17g", addedDefault);
+    return updateRows(fileName, table, databaseTable, valueColumn, idColumn, add);
+}
+
+bool SqliteShared::updateRows(const std::string& fileName, const std::shared_ptr<Table>& table,
+                              const std::string& databaseTable, const std::string& valueColumn,
+                              const std::string& idColumn, const std::string& first)
+{
     const int32_t valueCol = table->column_index(valueColumn, -1);
     const int32_t idCol = table->column_index(idColumn, -1);
     const std::string sql = "UPDATE " + sql_name(databaseTable) + " SET " + sql_name(valueColumn) + " = ? WHERE " +
@@ -961,10 +954,10 @@ bool SqliteShared::writeColumn(const std::string& fileName, const std::shared_pt
             return true;
         },
         [&](int64_t row, const std::string& message) {
-            VELMORA_REPORT("Failed to execute query " + (row < 0 && !add.empty() ? add : sql) + " error = " +
+            VELMORA_REPORT("Failed to execute query " + (row < 0 && !first.empty() ? first : sql) + " error = " +
                            message);
         },
-        add);
+        first);
 }
 
 // ============================================================================

@@ -364,6 +364,12 @@ private:
     template <typename Bind, typename Failure>
     bool runRows(const std::string& fileName, const TransactionForm& form, const std::string& sql, int64_t rows,
                  const Bind& bind, const Failure& onFailure, const std::string& first = std::string());
+    // Binds the table's value column by its ID column into an UPDATE of the
+    // database table, all rows in one deferred transaction that runs `first`
+    // (when given) before them; the failing statement is reported.
+    bool updateRows(const std::string& fileName, const std::shared_ptr<Table>& table,
+                    const std::string& databaseTable, const std::string& valueColumn, const std::string& idColumn,
+                    const std::string& first);
 
     // ---- BLOB steps ----
     static TransactionForm blobForm(const std::string& fileName);

@@ -518,21 +518,7 @@ bool SqliteWrapper::updateColumn(const std::shared_ptr<Table>& table, const std:
     if (!columnExists(databaseTable, valueColumn)) addColumn(databaseTable, valueColumn, ColumnType::Double);
     if (!columnExists(databaseTable, valueColumn)) return false;
 
-    const int32_t valueCol = table->column_index(valueColumn, -1);
-    const int32_t idCol = table->column_index(idColumn, -1);
-    const std::string sql = "UPDATE " + SqliteShared::sql_name(databaseTable) + " SET " +
-                            SqliteShared::sql_name(valueColumn) + " = ? WHERE " + SqliteShared::sql_name(idColumn) +
-                            " = ?";
-    return rows_run(
-        m_db, sql, table->row_count(), [this](const char* q, std::string& m) { return exec(q, m); },
-        [this] { rollback(); },
-        [&table, valueCol, idCol](sqlite3_stmt* statement, int64_t r) {
-            const auto row = static_cast<uint64_t>(r);
-            sqlite3_bind_double(statement, 1, table->getDouble(row, valueCol));
-            sqlite3_bind_int64(statement, 2, table->getInt64(row, idCol));
-            return true;
-        },
-        [](int64_t) {});
+    return updateRows(table, databaseTable, valueColumn, idColumn, std::string());
 }
 
 bool SqliteWrapper::writeColumn(const std::shared_ptr<Table>& table, const std::string& databaseTable,
@@ -552,6 +538,12 @@ bool SqliteWrapper::writeColumn(const std::shared_ptr<Table>& table, const std::
     if (!columnExists(databaseTable, valueColumn))
         add = "ALTER TABLE " + SqliteShared::sql_name(databaseTable) + " ADD " + SqliteShared::sql_name(valueColumn) +
               " REAL DEFAULT " + format_c("%.17g", addedDefault);
+    return updateRows(table, databaseTable, valueColumn, idColumn, add);
+}
+
+bool SqliteWrapper::updateRows(const std::shared_ptr<Table>& table, const std::string& databaseTable,
+                               const std::string& valueColumn, const std::string& idColumn, const std::string& first)
+{
     const int32_t valueCol = table->column_index(valueColumn, -1);
     const int32_t idCol = table->column_index(idColumn, -1);
     const std::string sql = "UPDATE " + SqliteShared::sql_name(databaseTable) + " SET " +
@@ -566,7 +558,7 @@ bool SqliteWrapper::writeColumn(const std::shared_ptr<Table>& table, const std::
             sqlite3_bind_int64(statement, 2, table->getInt64(row, idCol));
             return true;
         },
-        [](int64_t) {}, add);
+        [](int64_t) {}, first);
 }
 
 }  // namespace Tarnwick

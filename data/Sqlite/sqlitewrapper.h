@@ -136,6 +136,11 @@ private:
     bool exec(const char* sql, std::string& message);
     // Rolls back the open transaction, when there is one.
     void rollback();
+    // Binds the table's value column by its ID column into an UPDATE of the
+    // database table, all rows in one transaction that runs `first` (when
+    // given) before them.
+    bool updateRows(const std::shared_ptr<Table>& table, const std::string& databaseTable,
+                    const std::string& valueColumn, const std::string& idColumn, const std::string& first);
 
     std::recursive_mutex m_mutex;
     std::string m_fileName;

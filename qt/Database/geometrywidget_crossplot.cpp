@@ -42,11 +42,7 @@ GeometryWidget_Crossplot::GeometryWidget_Crossplot(const std::shared_ptr<Program
     Tools_Qt::adjustFontSize(left, -1, true);
     addWidget(left);
 
-    m_plot = new Painter_CompositeWidget(nullptr, false, true, 1, 4);
-    m_plot->setScaleMethod_0();
-    addWidget(m_plot);
-    setStretchFactor(0, 0);
-    setStretchFactor(1, 10);
+    m_plot = addMapPlot(*this);
 }
 
 GeometryWidget_Crossplot::~GeometryWidget_Crossplot() { m_merge.reset(); }
@@ -65,6 +61,39 @@ std::shared_ptr<Table> GeometryWidget_Crossplot::modelColumns(const std::string&
     return manager.column_list(names);
 }
 
+Painter_CompositeWidget* GeometryWidget_Crossplot::addMapPlot(QSplitter& splitter)
+{
+    auto* plot = new Painter_CompositeWidget(nullptr, false, true, 1, 4);
+    plot->setScaleMethod_0();
+    splitter.addWidget(plot);
+    splitter.setStretchFactor(0, 0);
+    splitter.setStretchFactor(1, 10);
+    return plot;
+}
+
+std::vector<GeometryWidget_Crossplot::TableSide> GeometryWidget_Crossplot::tableSides(Program_Merge& merge,
+                                                                                    bool useShot, bool useStation)
+{
+    return {{useShot, "ShotID", "/ShotTable", "Shot", merge.shot_table()},
+            {useStation, "StationID", "/StationTable", "Station", merge.station_table()}};
+}
+
+std::shared_ptr<PR_Table> GeometryWidget_Crossplot::colorSymbols(const std::shared_ptr<Table>& table,
+                                                                 const std::string& xColumn,
+                                                                 const std::string& yColumn,
+                                                                 const std::string& colorColumn, bool thinOut,
+                                                                 int symbolSize)
+{
+    auto renderable = std::make_shared<PR_Table>(table);
+    renderable->m_colorByColumn = true;
+    renderable->m_thinOut = thinOut;
+    renderable->m_xColumn = xColumn;
+    renderable->m_yColumn = yColumn;
+    renderable->m_colorColumn = colorColumn;
+    renderable->m_symbolSize = symbolSize;
+    return renderable;
+}
+
 void GeometryWidget_Crossplot::loadPlot()
 {
     m_plot->m_plot->clearRenderables();
@@ -75,31 +104,14 @@ void GeometryWidget_Crossplot::loadPlot()
     const int choice = m_columns->m_cmbTables->currentIndex();
     const int symbolSize = Tools_Qt::readIntClamped(m_leSymbolSize, 3, 3, 21);
 
-    struct Side {
-        bool use;
-        const char* id;
-        const char* folder;
-        const char* name;
-        std::shared_ptr<Table> table;
-    };
-    const Side sides[] = {{choice == 0 || choice == 1, "ShotID", "/ShotTable", "Shot", m_merge->shot_table()},
-                          {choice == 0 || choice == 2, "StationID", "/StationTable", "Station",
-                           m_merge->station_table()}};
-    for (const Side& side : sides) {
+    for (const TableSide& side : tableSides(*m_merge, choice == 0 || choice == 1, choice == 0 || choice == 2)) {
         if (!side.use || !side.table) continue;
         const std::vector<std::string> names = {side.id, X, Y, V};
         std::shared_ptr<Table> T = side.table->subset(names);
         if (const auto M = modelColumns(P, side.folder, side.name, names))
             for (const std::string& name : {X, Y, V})
                 if (M->column_exists(name)) T->column_append(M->column(name));
-        auto renderable = std::make_shared<PR_Table>(T);
-        renderable->m_colorByColumn = true;
-        renderable->m_thinOut = m_chkDecimate->isChecked();
-        renderable->m_xColumn = X;
-        renderable->m_yColumn = Y;
-        renderable->m_colorColumn = V;
-        renderable->m_symbolSize = symbolSize;
-        m_plot->m_plot->addRenderable(renderable, 0);
+        m_plot->m_plot->addRenderable(colorSymbols(T, X, Y, V, m_chkDecimate->isChecked(), symbolSize), 0);
     }
     if (X == Hdr::Easting && Y == Hdr::Northing) m_plot->setScaleMethod_0();
     else m_plot->setScaleMethod_1();

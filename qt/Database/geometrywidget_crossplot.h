@@ -13,6 +13,7 @@ namespace Tarnwick {
 
 class Model_ColumnWidget;
 class Painter_CompositeWidget;
+class PR_Table;
 class Program_Merge;
 class Table;
 
@@ -30,6 +31,26 @@ public:
     // system, when no model folder is given or the folder does not exist.
     static std::shared_ptr<Table> modelColumns(const std::string& modelFolder, const std::string& tableFolder,
                                                const std::string& tableName, const std::vector<std::string>& names);
+
+    // The map plot added to the right of the splitter's panel, taking the
+    // width.
+    static Painter_CompositeWidget* addMapPlot(QSplitter& splitter);
+    // The merge's shot and station tables with their ID column and the
+    // table folder and name a model keeps them under; `use` marks the sides
+    // chosen.
+    struct TableSide {
+        bool use;
+        const char* id;
+        const char* folder;
+        const char* name;
+        std::shared_ptr<Table> table;
+    };
+    static std::vector<TableSide> tableSides(Program_Merge& merge, bool useShot, bool useStation);
+    // The table drawn as symbols of `symbolSize` coloured by `colorColumn`
+    // over the two axis columns, thinned out when `thinOut`.
+    static std::shared_ptr<PR_Table> colorSymbols(const std::shared_ptr<Table>& table, const std::string& xColumn,
+                                                  const std::string& yColumn, const std::string& colorColumn,
+                                                  bool thinOut, int symbolSize);
 
     std::shared_ptr<Program_Merge> m_merge;
     Model_ColumnWidget* m_columns = nullptr;

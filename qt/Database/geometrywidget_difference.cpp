@@ -48,11 +48,7 @@ GeometryWidget_Difference::GeometryWidget_Difference(const std::shared_ptr<Progr
     Tools_Qt::adjustFontSize(left, -1, true);
     addWidget(left);
 
-    m_plot = new Painter_CompositeWidget(nullptr, false, true, 1, 4);
-    m_plot->setScaleMethod_0();
-    addWidget(m_plot);
-    setStretchFactor(0, 0);
-    setStretchFactor(1, 10);
+    m_plot = GeometryWidget_Crossplot::addMapPlot(*this);
     m_plot->m_plot->m_histogramBox = m_histogram;
     m_histogram->setColorArray(m_plot->m_colorArray);
 }
@@ -75,18 +71,8 @@ void GeometryWidget_Difference::loadPlot3D()
     const int symbolSize = Tools_Qt::readIntClamped(m_leSymbolSize, 3, 3, 21);
     const auto uses = [](int choice, int only) { return choice == 0 || choice == only; };
 
-    struct Side {
-        bool use;
-        const char* id;
-        const char* folder;
-        const char* name;
-        std::shared_ptr<Table> table;
-    };
-    const Side sides[] = {{uses(choiceA, 1) && uses(choiceB, 1), "ShotID", "/ShotTable", "Shot",
-                           m_merge->shot_table()},
-                          {uses(choiceA, 2) && uses(choiceB, 2), "StationID", "/StationTable", "Station",
-                           m_merge->station_table()}};
-    for (const Side& side : sides) {
+    for (const auto& side : GeometryWidget_Crossplot::tableSides(*m_merge, uses(choiceA, 1) && uses(choiceB, 1),
+                                                                 uses(choiceA, 2) && uses(choiceB, 2))) {
         if (!side.use || !side.table) continue;
         std::shared_ptr<Table> T = side.table->subset({side.id, Hdr::Easting, Hdr::Northing, A, B});
         // Each side's column: the model's when its folder has it, else the
@@ -110,14 +96,9 @@ void GeometryWidget_Difference::loadPlot3D()
             }
             T->column_append(diff);
         }
-        auto renderable = std::make_shared<PR_Table>(T);
-        renderable->m_colorByColumn = true;
-        renderable->m_thinOut = m_chkDecimate->isChecked();
-        renderable->m_xColumn = Hdr::Easting;
-        renderable->m_yColumn = Hdr::Northing;
-        renderable->m_colorColumn = kDiff;
-        renderable->m_symbolSize = symbolSize;
-        m_plot->addRenderable(renderable, 0);
+        m_plot->addRenderable(GeometryWidget_Crossplot::colorSymbols(T, Hdr::Easting, Hdr::Northing, kDiff,
+                                                                     m_chkDecimate->isChecked(), symbolSize),
+                              0);
     }
     m_plot->setScaleMethod_0();
     m_plot->mooz();

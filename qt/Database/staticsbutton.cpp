@@ -222,17 +222,7 @@ void StaticsButton::statics_elev()
     if (!dialog.m_accepted) return;
     const double velocity = Tools_Qt::readDoubleClamped(edit, 10000.0, 100.0, 1000000.0);
 
-    for (const auto& table : {m_stationTable, m_shotTable}) {
-        const int32_t f = table->column_add(kFinal, ColumnType::Double);
-        const int32_t s = table->column_add("Statics_Elevation", ColumnType::Double);
-        const int32_t e = table->column_add("Elevation", ColumnType::Double);
-        const int32_t d = table->column_add("Depth", ColumnType::Double);
-        for (int64_t r = 0; r < table->row_count(); ++r) {
-            const auto row = static_cast<uint64_t>(r);
-            const double surface = table->getDouble(row, e) - std::max(table->getDouble(row, d), 0.0);
-            table->putDouble(row, s, (table->getDouble(row, f) - surface) * 1000.0 / velocity);
-        }
-    }
+    StaticsComputationWidget::writeElevationStatics(m_stationTable, m_shotTable, kFinal, velocity);
     m_model->history_add(format_c("Elevation statics, rep vel =  %f", velocity), true, true, true);
     options->value_set_double("Statics_RepVel", velocity);
     m_merge->staticsOptions_save(options);

@@ -380,14 +380,13 @@ void StaticsComputationWidget::do_stuff()
                     QStringLiteral("Computed replacement velocity = ") + QString::number(velocity, 'g', 6));
 }
 
-void StaticsComputationWidget::computeElevationStatics()
+void StaticsComputationWidget::writeElevationStatics(const std::shared_ptr<Table>& stations,
+                                                     const std::shared_ptr<Table>& shots,
+                                                     const std::string& finalColumn, double velocity)
 {
-    if (!m_model) return;
-    const double velocity = Tools_Qt::readDoubleClamped(m_leRepVel, 10000.0, 100.0, 1000000.0);
-    m_model->history_add(format_c("Elevation statics, replacement velocity = %f", velocity), false, false, false);
-    for (const auto& table : {m_stationTable, m_shotTable}) {
+    for (const auto& table : {stations, shots}) {
         if (!table) continue;
-        const int32_t f = table->column_add(m_finalColumn, ColumnType::Double);
+        const int32_t f = table->column_add(finalColumn, ColumnType::Double);
         const int32_t s = table->column_add(kElevationStatics, ColumnType::Double);
         const int32_t e = table->column_add("Elevation", ColumnType::Double);
         const int32_t d = table->column_add("Depth", ColumnType::Double);
@@ -397,6 +396,14 @@ void StaticsComputationWidget::computeElevationStatics()
             table->putDouble(row, s, (table->getDouble(row, f) - surface) * 1000.0 / velocity);
         }
     }
+}
+
+void StaticsComputationWidget::computeElevationStatics()
+{
+    if (!m_model) return;
+    const double velocity = Tools_Qt::readDoubleClamped(m_leRepVel, 10000.0, 100.0, 1000000.0);
+    m_model->history_add(format_c("Elevation statics, replacement velocity = %f", velocity), false, false, false);
+    writeElevationStatics(m_stationTable, m_shotTable, m_finalColumn, velocity);
     m_model->geom_saveColumn(kElevationStatics);
 }
 

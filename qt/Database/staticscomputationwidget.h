@@ -46,6 +46,12 @@ public:
     // "Statics_Elevation" of both tables from the final datum at the fixed
     // replacement velocity; saved.
     void computeElevationStatics();
+    // "Statics_Elevation" of each table given (null ones are skipped): the
+    // time in ms from the surface (Elevation less a positive Depth) to
+    // `finalColumn` at `velocity`. The columns are added when missing;
+    // nothing is saved.
+    static void writeElevationStatics(const std::shared_ptr<Table>& stations, const std::shared_ptr<Table>& shots,
+                                      const std::string& finalColumn, double velocity);
 
     // The range text of a column over both tables of the model in use (live
     // rows), "min - max" cut to integers; "n/a - n/a" without such rows.

@@ -1,5 +1,7 @@
 #include "qt/Stream/streamitem_ui_amplitude.h"
 
+#include "qt/Stream/streamitem_ui_panelparts.h"
+
 #include "data/Gather/stream_amplitude.h"
 #include "data/Shared/datastore.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -13,10 +15,9 @@
 
 namespace Tarnwick {
 
-namespace {
+using namespace StreamPanelParts;
 
-// The panel frame every amplitude editor starts from.
-BoxLayoutWidget* makePanel() { return new BoxLayoutWidget(new QVBoxLayout, 2, 2); }
+namespace {
 
 // A slider showing the option read with its default and clamp, connected to
 // the editor's `handleSlider`.

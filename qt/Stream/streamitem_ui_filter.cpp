@@ -1,5 +1,7 @@
 #include "qt/Stream/streamitem_ui_filter.h"
 
+#include "qt/Stream/streamitem_ui_panelparts.h"
+
 #include "data/Gather/stream_filter.h"
 #include "data/Shared/datastore.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -16,9 +18,9 @@
 
 namespace Tarnwick {
 
-namespace {
+using namespace StreamPanelParts;
 
-BoxLayoutWidget* makePanel() { return new BoxLayoutWidget(new QVBoxLayout, 2, 2); }
+namespace {
 
 // A labelled line edit showing the stored text (its default when absent),
 // Return to the editor's `handleEditor`.

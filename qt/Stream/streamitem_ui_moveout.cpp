@@ -1,5 +1,7 @@
 #include "qt/Stream/streamitem_ui_moveout.h"
 
+#include "qt/Stream/streamitem_ui_panelparts.h"
+
 #include "data/Gather/stream.h"
 #include "data/Gather/stream_moveout.h"
 #include "data/Shared/datastore.h"
@@ -17,14 +19,9 @@
 
 namespace Tarnwick {
 
+using namespace StreamPanelParts;
+
 namespace {
-
-BoxLayoutWidget* makePanel() { return new BoxLayoutWidget(new QVBoxLayout, 2, 2); }
-
-QString text(DataStore& options, const std::string& key, const char* defaultText)
-{
-    return QString::fromStdString(options.value_get(key, defaultText));
-}
 
 // The three location check boxes of the trend editors, each to `handleEditor`.
 void addLocationBoxes(BoxLayoutWidget* panel, StreamItem_UI* editor, QCheckBox*& cdp, QCheckBox*& shot,
@@ -105,7 +102,7 @@ QWidget* StreamItem_UI_MoveoutNeighborPicks::editorWidget()
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     m_leDistance = grid->addLabeledLineEdit("Maximum shot/station distance", "500", 0, this, SLOT(reload()));
     m_comboPick = grid->addLabeledComboStringList("Pick version", 1);
-    m_comboPick->setStrings(Tools_Qt::toStringList(m_sharedData->pickNames()));
+    m_comboPick->setStrings(pickNames(this));
     m_comboPick->selectText(text(o, "Pick", "Pick_User"));
     connect(m_comboPick, SIGNAL(currentChanged()), this, SLOT(handleEditor()));
     m_comboWeight = grid->addLabeledComboStringList("Distance weighting", 2);

@@ -1,5 +1,7 @@
 #include "qt/Stream/streamitem_ui_moveoutmodel.h"
 
+#include "qt/Stream/streamitem_ui_panelparts.h"
+
 #include "data/Gather/stream.h"
 #include "data/Gather/stream_moveout.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -15,6 +17,8 @@
 #include <iostream>
 
 namespace Tarnwick {
+
+using namespace StreamPanelParts;
 
 namespace {
 
@@ -69,7 +73,7 @@ QWidget* StreamItem_UI_MoveoutAANS::editorWidget()
 {
     if (m_editor) return m_editor;
     DataStore& o = *m_options;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     m_selector = addSelector<AANSSelectionWidget>(panel, this, "Select AANS");
     selectStored(m_selector, o, Hdr::ModelName_AANS);
     const bool shot = o.value_get_bool("applyShotResidual", true);
@@ -103,7 +107,7 @@ QWidget* StreamItem_UI_MoveoutVNS::editorWidget()
 {
     if (m_editor) return m_editor;
     DataStore& o = *m_options;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     m_selector = addSelector<VNSSelectionWidget>(panel, this, "Select VNS");
     selectStored(m_selector, o, Hdr::ModelName_VNS);
     const bool shot = o.value_get_bool("applyShotResidual", true);
@@ -138,7 +142,7 @@ QWidget* StreamItem_UI_MoveoutDelayTime::editorWidget()
 {
     if (m_editor) return m_editor;
     DataStore& o = *m_options;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     m_selector = addSelector<DelayTimeSelectionWidget>(panel, this, "Select delay time");
     m_chkRemoveTraces = addCheck(panel, "Remove traces not inside a branch", this);
     m_chkApplyVel = addCheck(panel, "Apply velocity", this);
@@ -200,7 +204,7 @@ void StreamItem_UI_MoveoutDelayTime::refreshFromGather() {}
 QWidget* StreamItem_UI_MoveoutDelayTime_Branch::editorWidget()
 {
     if (m_editor) return m_editor;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     m_selector = addSelector<DelayTimeSelectionWidget>(panel, this, "Select delay time");
     selectStored(m_selector, *m_options, Hdr::ModelName_DelayTime);
     panel->addStretch(10);

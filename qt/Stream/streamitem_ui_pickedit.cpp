@@ -1,5 +1,7 @@
 #include "qt/Stream/streamitem_ui_pickedit.h"
 
+#include "qt/Stream/streamitem_ui_panelparts.h"
+
 #include "data/Gather/stream.h"
 #include "data/Gather/stream_pickerqc.h"
 #include "data/Gather/stream_pickvalue.h"
@@ -23,62 +25,9 @@
 
 namespace Tarnwick {
 
+using namespace StreamPanelParts;
+
 namespace {
-
-QString text(DataStore& options, const std::string& key, const std::string& defaultText)
-{
-    return QString::fromStdString(options.value_get(key, defaultText));
-}
-
-void setText(DataStore& o, const std::string& key, QLineEdit* edit) { o.value_set(key, edit->text().toStdString()); }
-
-QStringList pickNames(const StreamItem_UI* editor) { return Tools_Qt::toStringList(editor->m_sharedData->pickNames()); }
-
-// A pick-name list over the stream's names with the stored name chosen (the
-// first name stays when none matches), applying at once.
-ComboStringList* addPickCombo(GridLayoutHelpers* grid, const QString& label, int row, StreamItem_UI* editor,
-                              const std::string& key, const char* defaultName, bool applies = true)
-{
-    ComboStringList* combo = grid->addLabeledComboStringList(label, row);
-    combo->setStrings(pickNames(editor));
-    combo->selectText(text(*editor->m_options, key, defaultName));
-    if (applies) QObject::connect(combo, SIGNAL(currentChanged()), editor, SLOT(handleEditor()));
-    return combo;
-}
-
-QLineEdit* addEdit(GridLayoutHelpers* grid, const QString& label, int row, StreamItem_UI* editor,
-                   const std::string& key, const char* defaultText, const char* slot)
-{
-    return grid->addLabeledLineEdit(label, text(*editor->m_options, key, defaultText), row, editor, slot);
-}
-
-QCheckBox* addCheck(GridLayoutHelpers* grid, const QString& label, int row, StreamItem_UI* editor,
-                    const std::string& key, const char* slot)
-{
-    const bool on = editor->m_options->value_get_bool(key, false);
-    QCheckBox* check = grid->addCheckBox(label, row, 1, editor, slot);
-    check->setChecked(on);
-    return check;
-}
-
-// A slider built with its own value and range, then set to the stored value.
-template <class Editor>
-SliderParameter_Double* addSlider(BoxLayoutWidget* panel, Editor* editor, const QString& title, double built,
-                                  double minimum, double maximum, double stored)
-{
-    auto* slider = new SliderParameter_Double(title, built, minimum, maximum);
-    slider->setValue(stored);
-    panel->addWidget(slider, 0);
-    QObject::connect(slider, &SliderParameter_Double::valueChanged, editor, &Editor::handleSlider);
-    return slider;
-}
-
-ColorLabel* addRedNote(BoxLayoutWidget* panel, const QString& note)
-{
-    ColorLabel* label = panel->addColorLabel("", 0, Qt::AlignCenter);
-    label_setText_red(label, note);
-    return label;
-}
 
 // A choice index of the offset and polygon rows, limited to the three
 // choices each offers.
@@ -121,13 +70,10 @@ void StreamItem_UI_V0_Plus_KZ::handleHeaders() { Q_EMIT parametersModified(); }
 QWidget* StreamItem_UI_OutlierFix::editorWidget()
 {
     if (m_editor) return m_editor;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     addRedNote(panel, "Moveout required");
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
-    m_comboEvent = grid->addLabeledComboStringList("Pick event", 0);
-    m_comboEvent->setStrings({"Peak", "Trough"});
-    m_comboEvent->selectText(text(*m_options, "PickEvent", defaultPickEvent()));
-    connect(m_comboEvent, SIGNAL(currentChanged()), this, SLOT(handleEditor()));
+    m_comboEvent = addEventCombo(grid, "Pick event", 0, this, {"Peak", "Trough"});
     m_comboPick = addPickCombo(grid, "Pick name", 1, this, "Pick", "Pick_Threshhold");
     m_leOutlierDT = addEdit(grid, "Pick time change(ms)", 2, this, "m_leOutlierDT", "15", SLOT(handleHeaders()));
     m_leOutlierLoops = addEdit(grid, "Loop count", 3, this, "m_leOutlierLoops", "1", SLOT(handleHeaders()));
@@ -194,7 +140,7 @@ void StreamItem_UI_PickerKillOutlier::refreshFromGather()
 QWidget* StreamItem_UI_PickAverage::editorWidget()
 {
     if (m_editor) return m_editor;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 4, 4);
     m_comboPick = addPickCombo(grid, "Output pick name", 0, this, "Pick", "Pick_Back3", false);
     m_leMaxStdDev = addEdit(grid, "Max standard deviation (ms)", 1, this, "m_leMaxStdDev", "20", nullptr);
@@ -259,7 +205,7 @@ void StreamItem_UI_PickAverage::refreshFromGather()
 QWidget* StreamItem_UI_PickerQC::editorWidget()
 {
     if (m_editor) return m_editor;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     GridLayoutGroupBox* box = panel->addGridLayoutGroupBox("STA/LTA", 0, 3, 3);
     m_comboName = addPickCombo(box, "Pick version", 0, this, "m_comboName", "Pick_User");
     m_leWindowSTA = addEdit(box, "Short window (ms)", 1, this, "m_leWindowSTA", "50", SLOT(handleEdit()));
@@ -295,7 +241,7 @@ QWidget* StreamItem_UI_PickerSetValue::editorWidget()
 {
     if (m_editor) return m_editor;
     DataStore& o = *m_options;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 4, 4);
     m_leValue = addEdit(grid, "Value", 0, this, "Value", "-9999", SLOT(handleChange()));
 
@@ -334,7 +280,7 @@ void StreamItem_UI_PickerSetValue::refreshFromGather() {}
 QWidget* StreamItem_UI_V0_Plus_KZ::editorWidget()
 {
     if (m_editor) return m_editor;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     addRedNote(panel, "Output pick generated by V0 + k Z velocity field");
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     m_comboPick = addPickCombo(grid, "Pick name", 0, this, "Pick", "Pick_Threshhold");

@@ -1,5 +1,7 @@
 #include "qt/Stream/streamitem_ui_picker.h"
 
+#include "qt/Stream/streamitem_ui_panelparts.h"
+
 #include "data/Gather/stream.h"
 #include "data/Gather/stream_amponset.h"
 #include "data/Gather/stream_pickertap.h"
@@ -19,49 +21,12 @@
 
 namespace Tarnwick {
 
+using namespace StreamPanelParts;
+
 namespace {
 
 constexpr const char* kShotPolygon = "PickerShotPolygonRequirement";
 constexpr const char* kStationPolygon = "PickerStationPolygonRequirement";
-
-QString text(DataStore& options, const std::string& key, const std::string& defaultText)
-{
-    return QString::fromStdString(options.value_get(key, defaultText));
-}
-
-// A pick-name list over the stream's names with the stored name chosen
-// (the first name stays when none matches).
-ComboStringList* addPickCombo(GridLayoutWidget* grid, const QString& label, int row, StreamItem_UI* editor,
-                              const std::string& key, const char* defaultName)
-{
-    ComboStringList* combo = grid->addLabeledComboStringList(label, row);
-    combo->setStrings(Tools_Qt::toStringList(editor->m_sharedData->pickNames()));
-    combo->selectText(text(*editor->m_options, key, defaultName));
-    QObject::connect(combo, SIGNAL(currentChanged()), editor, SLOT(handleEditor()));
-    return combo;
-}
-
-ComboStringList* addEventCombo(GridLayoutWidget* grid, const QString& label, int row, StreamItem_UI* editor,
-                               const QStringList& events)
-{
-    ComboStringList* combo = grid->addLabeledComboStringList(label, row);
-    combo->setStrings(events);
-    combo->selectText(text(*editor->m_options, "PickEvent", editor->defaultPickEvent()));
-    QObject::connect(combo, SIGNAL(currentChanged()), editor, SLOT(handleEditor()));
-    return combo;
-}
-
-// A slider built with its own value and range, then set to the stored value.
-template <class Editor>
-SliderParameter_Double* addSlider(BoxLayoutWidget* panel, Editor* editor, const QString& title, double built,
-                                  double minimum, double maximum, double stored)
-{
-    auto* slider = new SliderParameter_Double(title, built, minimum, maximum);
-    slider->setValue(stored);
-    panel->addWidget(slider, 0);
-    QObject::connect(slider, &SliderParameter_Double::valueChanged, editor, &Editor::handleSlider);
-    return slider;
-}
 
 PolygonPickerLimitWidget* addPolygon(BoxLayoutWidget* panel, StreamItem_UI* editor)
 {
@@ -72,34 +37,6 @@ PolygonPickerLimitWidget* addPolygon(BoxLayoutWidget* panel, StreamItem_UI* edit
     panel->addWidget(polygon, 0);
     QObject::connect(polygon, SIGNAL(changed()), editor, SLOT(handleEditor()));
     return polygon;
-}
-
-QCheckBox* addCheck(BoxLayoutHelpers* box, const QString& label, StreamItem_UI* editor, const std::string& key,
-                    const char* slot)
-{
-    const bool on = editor->m_options->value_get_bool(key, false);
-    QCheckBox* check = box->addCheckBox(label, 0, editor, slot);
-    check->setChecked(on);
-    return check;
-}
-
-QLineEdit* addEdit(GridLayoutWidget* grid, const QString& label, int row, StreamItem_UI* editor,
-                   const std::string& key, const char* defaultText, const char* slot)
-{
-    return grid->addLabeledLineEdit(label, text(*editor->m_options, key, defaultText), row, editor, slot);
-}
-
-void setText(DataStore& o, const std::string& key, QLineEdit* edit) { o.value_set(key, edit->text().toStdString()); }
-
-void refillPicks(StreamItem_UI* editor, std::initializer_list<ComboStringList*> combos)
-{
-    const QStringList names = Tools_Qt::toStringList(editor->m_sharedData->pickNames());
-    for (ComboStringList* combo : combos) combo->setStrings(names);
-}
-
-BoxLayoutWidget* makePage()
-{
-    return new BoxLayoutWidget(new QVBoxLayout, 2, 2);
 }
 
 }  // namespace
@@ -128,16 +65,15 @@ QWidget* StreamItem_UI_PickerTAP::editorWidget()
 {
     if (m_editor) return m_editor;
     DataStore& o = *m_options;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
-    ColorLabel* note = panel->addColorLabel("", 0, Qt::AlignCenter);
-    label_setText_red(note, "Suggestion - consider using options on Outlier edit page");
+    auto* panel = makePanel();
+    addRedNote(panel, "Suggestion - consider using options on Outlier edit page");
     m_sliderThreshold = addSlider(panel, this, "Threshhold (percent)", 50, 1, 99.9,
                                   o.value_get_double_clamped("Threshhold", 50, 1, 99));
     m_polygon = addPolygon(panel, this);
     auto* tabs = new QTabWidget;
     panel->addWidget(tabs, 10);
 
-    BoxLayoutWidget* options = makePage();
+    BoxLayoutWidget* options = makePanel();
     GridLayoutWidget* grid = options->addGridLayoutWidget(0, 4, 4);
     m_comboEvent = addEventCombo(grid, "Pick event", 0, this, {"Peak", "Trough"});
     m_comboPick = addPickCombo(grid, "Pick name", 1, this, "Pick", "Pick_Threshhold");
@@ -146,15 +82,12 @@ QWidget* StreamItem_UI_PickerTAP::editorWidget()
     GridLayoutWidget* windows = noisy->addGridLayoutWidget(0, 4, 4);
     m_leShortWindow = addEdit(windows, "Short term window (ms)", 0, this, "m_leShortWindow", "40", SLOT(handleHeaders()));
     m_leLongWindow = addEdit(windows, "Long term window (ms)", 1, this, "m_leLongWindow", "100", SLOT(handleHeaders()));
-    auto* cutoff = new SliderParameter_Double("STA/LTA cutoff", 2, 1, 6);
-    cutoff->setValue(o.value_get_double_clamped("m_sliderCutoff", 2, 1, 8));
-    noisy->addWidget(cutoff, 0);
-    connect(cutoff, &SliderParameter_Double::valueChanged, this, &StreamItem_UI_PickerTAP::handleSlider);
-    m_sliderCutoff = cutoff;
+    m_sliderCutoff = addSlider(noisy, this, "STA/LTA cutoff", 2, 1, 6,
+                               o.value_get_double_clamped("m_sliderCutoff", 2, 1, 8));
     options->addStretch(10);
     tabs->addTab(options, "Options");
 
-    BoxLayoutWidget* moveout = makePage();
+    BoxLayoutWidget* moveout = makePanel();
     GroupBoxLayoutWidget* fan = moveout->addGroupBoxLayoutWidget(0, "Reject picks using velocity fan", new QVBoxLayout);
     fan->addColorLabel("This option is useful if no moveout is applied", 0, Qt::AlignLeft | Qt::AlignVCenter);
     m_chkVelFan = addCheck(fan, "Reject picks using velocity fan", this, "m_chkVelFan", SLOT(handleHeaders()));
@@ -164,9 +97,8 @@ QWidget* StreamItem_UI_PickerTAP::editorWidget()
     moveout->addStretch(10);
     tabs->addTab(moveout, "Moveout limitations");
 
-    BoxLayoutWidget* outliers = makePage();
-    ColorLabel* needs = outliers->addColorLabel("", 0, Qt::AlignCenter);
-    label_setText_red(needs, "These options require one of the moveout trend options");
+    BoxLayoutWidget* outliers = makePanel();
+    addRedNote(outliers, "These options require one of the moveout trend options");
     outliers->addSpacing(20);
     m_chkOutliers = addCheck(outliers, "Attempt to repair outlying picks", this, "m_chkOutliers", SLOT(handleHeaders()));
     GridLayoutWidget* repair = outliers->addGridLayoutWidget(0, 4, 4);
@@ -218,7 +150,7 @@ QWidget* StreamItem_UI_AmpOnset::editorWidget()
 {
     if (m_editor) return m_editor;
     DataStore& o = *m_options;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 4, 4);
     m_comboPick = addPickCombo(grid, "Pick name", 0, this, "Pick", "Pick_AmplitudeOnset");
     m_sliderPercent = addSlider(panel, this, "Amplitde percent", 50, 1, 100, o.value_get_double("m_lePercent", 50));
@@ -256,8 +188,7 @@ void StreamItem_UI_AmpOnset::refreshFromGather()
 QWidget* StreamItem_UI_EnergyOnset::editorWidget()
 {
     if (m_editor) return m_editor;
-    DataStore& o = *m_options;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 4, 4);
     m_comboFrom = addPickCombo(grid, "Source pick name", 0, this, "Pick_From", "Pick_User");
     m_comboTo = addPickCombo(grid, "Output pick name", 1, this, "Pick_To", "Pick_User");
@@ -336,7 +267,7 @@ QWidget* StreamItem_UI_SnapToEvent::editorWidget()
 {
     if (m_editor) return m_editor;
     DataStore& o = *m_options;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 4, 4);
     m_comboFrom = addPickCombo(grid, "Source pick name", 0, this, "Pick_From", "Pick_User");
     m_comboTo = addPickCombo(grid, "Output pick name", 1, this, "Pick_To", "Pick_User");

@@ -1,5 +1,7 @@
 #include "qt/Stream/streamitem_ui_segyexport.h"
 
+#include "qt/Stream/streamitem_ui_panelparts.h"
+
 #include "data/Gather/stream_filter.h"
 #include "data/Shared/datastore.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -10,6 +12,8 @@
 
 namespace Tarnwick {
 
+using namespace StreamPanelParts;
+
 VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_SegyExport, Stream_SegyExport)
 
 void StreamItem_UI_SegyExport::refreshFromGather() {}
@@ -17,7 +21,7 @@ void StreamItem_UI_SegyExport::refreshFromGather() {}
 QWidget* StreamItem_UI_SegyExport::editorWidget()
 {
     if (m_editor) return m_editor;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     m_fs_dict = new FileSelectorWidget_Grid(grid, 0, "SEGY dictionary file", true);
     m_fs_dict->setParent(panel);

@@ -1,5 +1,7 @@
 #include "qt/Stream/streamitem_ui_sorter.h"
 
+#include "qt/Stream/streamitem_ui_panelparts.h"
+
 #include "data/Gather/stream_sorter.h"
 #include "data/Shared/datastore.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -10,6 +12,8 @@
 #include <QVBoxLayout>
 
 namespace Tarnwick {
+
+using namespace StreamPanelParts;
 
 namespace {
 
@@ -41,8 +45,6 @@ void refreshSelector(StreamItem_UI& editor, HeaderSelectorWidget_Grid* h)
     if (!editor.m_editor || !editor.m_headerDictionary || !h) return;
     h->setHeaderMap(editor.m_headerDictionary);
 }
-
-BoxLayoutWidget* makePanel() { return new BoxLayoutWidget(new QVBoxLayout, 2, 2); }
 
 // The lists, not the labels, take the width.
 GridLayoutWidget* addGrid(BoxLayoutWidget* panel)

@@ -1,5 +1,7 @@
 #include "qt/Stream/streamitem_ui_synthetic.h"
 
+#include "qt/Stream/streamitem_ui_panelparts.h"
+
 #include "data/Gather/stream.h"
 #include "data/Gather/stream_synthetic.h"
 #include "data/Shared/datastore.h"
@@ -16,9 +18,9 @@
 
 namespace Tarnwick {
 
-namespace {
+using namespace StreamPanelParts;
 
-BoxLayoutWidget* makePanel() { return new BoxLayoutWidget(new QVBoxLayout, 2, 2); }
+namespace {
 
 QString number(double v) { return QString::number(v, 'g', 6); }
 

@@ -1,5 +1,7 @@
 #include "qt/Stream/streamitem_ui_timeshift.h"
 
+#include "qt/Stream/streamitem_ui_panelparts.h"
+
 #include "data/Gather/stream_applygeometry.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
@@ -18,13 +20,21 @@
 
 namespace Tarnwick {
 
+using namespace StreamPanelParts;
+
 namespace {
 
 constexpr const char* kSource = "qt/Stream/streamitem_ui_timeshift";
 
-BoxLayoutWidget* makePanel() { return new BoxLayoutWidget(new QVBoxLayout, 2, 2); }
-
-bool hasMerge(const StreamItem_UI& editor) { return editor.m_sharedData && editor.m_sharedData->m_merge; }
+// Whether the editor's stream has a merge to read columns from. The stream
+// editor asks for the panel at every selection: a missing merge is said once.
+bool mergeReady(const StreamItem_UI& editor, bool& reported)
+{
+    if (editor.m_sharedData && editor.m_sharedData->m_merge) return true;
+    if (!reported) VELMORA_REPORT("shared data???");
+    reported = true;
+    return false;
+}
 
 // The column selector over the merge's folder (empty, listing nothing, when
 // the merge has none on disk), preset from the record: model type, model,
@@ -58,6 +68,16 @@ Database_ColumnWidget* makeColumnSelector(StreamItem_UI& editor, const QString& 
     return selector;
 }
 
+// A panel opening with the column selector, whose changes apply at once.
+BoxLayoutWidget* makeColumnPanel(StreamItem_UI& editor, const QString& prefix, Database_ColumnWidget*& selector)
+{
+    auto* panel = makePanel();
+    selector = makeColumnSelector(editor, prefix);
+    panel->addWidget(selector, 0);
+    QObject::connect(selector, SIGNAL(selectionChanged()), &editor, SLOT(handleEditor()));
+    return panel;
+}
+
 void applyColumnSelector(const Database_ColumnWidget& selector, DataStore& o)
 {
     o.value_set("Model", selector.m_modelName);
@@ -88,23 +108,15 @@ void StreamItem_UI_ElevationStatics::refreshFromGather() {}
 
 QWidget* StreamItem_UI_ApplyGeometry::editorWidget()
 {
-    if (!hasMerge(*this)) {
-        // The stream editor asks for the panel at every selection: say it once.
-        if (!m_reportedNoMerge) VELMORA_REPORT("shared data???");
-        m_reportedNoMerge = true;
-        return m_editor;
-    }
+    if (!mergeReady(*this, m_reportedNoMerge)) return m_editor;
     if (m_editor) return m_editor;
-    auto* panel = makePanel();
-    m_columnSelector = makeColumnSelector(*this, QString());
-    panel->addWidget(m_columnSelector, 0);
+    BoxLayoutWidget* panel = makeColumnPanel(*this, QString(), m_columnSelector);
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     m_le_scalar_shot = grid->addLabeledLineEdit("Shot scalar", "1", 0, this, SLOT(handleEditor()));
     m_le_scalar_station = grid->addLabeledLineEdit("Station scalar", "1", 1, this, SLOT(handleEditor()));
     panel->addStretch(10);
     m_le_scalar_shot->setText(QString::fromStdString(m_options->value_get("m_le_scalar_shot", "1")));
     m_le_scalar_station->setText(QString::fromStdString(m_options->value_get("m_le_scalar_station", "1")));
-    connect(m_columnSelector, SIGNAL(selectionChanged()), this, SLOT(handleEditor()));
     m_editor = panel;
     return m_editor;
 }
@@ -121,17 +133,10 @@ void StreamItem_UI_ApplyGeometry::applyToItem()
 
 QWidget* StreamItem_UI_ApplyStatics::editorWidget()
 {
-    if (!hasMerge(*this)) {
-        if (!m_reportedNoMerge) VELMORA_REPORT("shared data???");
-        m_reportedNoMerge = true;
-        return m_editor;
-    }
+    if (!mergeReady(*this, m_reportedNoMerge)) return m_editor;
     if (m_editor) return m_editor;
-    auto* panel = makePanel();
-    m_columnSelector = makeColumnSelector(*this, "Statics");
-    panel->addWidget(m_columnSelector, 0);
+    BoxLayoutWidget* panel = makeColumnPanel(*this, "Statics", m_columnSelector);
     panel->addStretch(10);
-    connect(m_columnSelector, SIGNAL(selectionChanged()), this, SLOT(handleEditor()));
     m_editor = panel;
     return m_editor;
 }
@@ -180,8 +185,7 @@ QWidget* StreamItem_UI_PickShift::editorWidget()
 {
     if (m_editor) return m_editor;
     auto* panel = makePanel();
-    ColorLabel* warning = panel->addColorLabel(QString(), 0, Qt::AlignCenter);
-    label_setText_red(warning, "This will clear all prior time shifts");
+    addRedNote(panel, "This will clear all prior time shifts");
     panel->addSpacing(20);
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     grid->m_layout->setColumnStretch(1, 10);

@@ -1,5 +1,7 @@
 #include "qt/Stream/streamitem_ui_torch.h"
 
+#include "qt/Stream/streamitem_ui_panelparts.h"
+
 #include "data/Gather/stream.h"
 #include "data/PyTorch/stream_torchgatherfilter.h"
 #include "data/PyTorch/stream_torchsegmentationpicker.h"
@@ -25,6 +27,8 @@
 #include <algorithm>
 
 namespace Tarnwick {
+
+using namespace StreamPanelParts;
 
 namespace {
 
@@ -69,11 +73,6 @@ private:
     const char* m_descriptionText;
     std::shared_ptr<StreamItem> m_item;
 };
-
-QString text(DataStore& options, const std::string& key, const std::string& defaultText)
-{
-    return QString::fromStdString(options.value_get(key, defaultText));
-}
 
 QStringList dataRoots() { return Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()); }
 
@@ -173,7 +172,7 @@ QWidget* StreamItem_UI_TorchGatherFilter::editorWidget()
     if (m_editor) return m_editor;
     m_building = true;
     DataStore& o = *m_options;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     GridLayoutWidget* files = panel->addGridLayoutWidget(0, 2, 2);
     if (auto* g = qobject_cast<QGridLayout*>(files->layout())) {
         g->setColumnStretch(0, 0);
@@ -306,7 +305,7 @@ QWidget* StreamItem_UI_TorchSegmentationPicker::editorWidget()
     m_combo_model_name->selectText(text(o, "m_combo_model_name", ""));
     files->addPushButton("Reload", 2, 2, this, SLOT(reload_model_combo()));
     m_comboPick = files->addLabeledComboStringList("Pick name", 3);
-    m_comboPick->setStrings(Tools_Qt::toStringList(m_sharedData->pickNames()));
+    m_comboPick->setStrings(pickNames(this));
     m_comboPick->selectText(text(o, "Pick", "Pick_AmplitudeOnset"));
     connect(m_comboPick, SIGNAL(currentChanged()), this, SLOT(handleEditor()));
 

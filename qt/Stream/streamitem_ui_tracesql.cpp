@@ -1,5 +1,7 @@
 #include "qt/Stream/streamitem_ui_tracesql.h"
 
+#include "qt/Stream/streamitem_ui_panelparts.h"
+
 #include "data/Gather/stream_tracesql.h"
 #include "data/Shared/datastore.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -8,6 +10,8 @@
 #include <QVBoxLayout>
 
 namespace Tarnwick {
+
+using namespace StreamPanelParts;
 
 StreamItem_UI_TraceSQL::StreamItem_UI_TraceSQL(std::shared_ptr<StreamSharedData> sharedData,
                                                std::shared_ptr<DataStore> options)
@@ -26,7 +30,7 @@ void StreamItem_UI_TraceSQL::refreshFromGather() {}
 QWidget* StreamItem_UI_TraceSQL::editorWidget()
 {
     if (m_editor) return m_editor;
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    auto* panel = makePanel();
     panel->addLabel("SQL command (SQLite syntax!):", 0, Qt::AlignLeft);
     m_text = new QPlainTextEdit;
     m_text->setPlainText(QString::fromStdString(m_options->value_get("SQL", "")));

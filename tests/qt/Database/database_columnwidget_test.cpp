@@ -4,6 +4,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/combo_testing.h"
 
 #include <QComboBox>
 #include <QSignalSpy>
@@ -14,13 +15,6 @@ using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
-
-QStringList items(const QComboBox* combo)
-{
-    QStringList out;
-    for (int i = 0; combo && i < combo->count(); ++i) out << combo->itemText(i);
-    return out;
-}
 
 void addMergeColumn(Program_Merge& merge, const std::string& name)
 {

@@ -4,6 +4,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/combo_testing.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -18,13 +19,6 @@ using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
-
-QStringList items(const QComboBox* combo)
-{
-    QStringList out;
-    for (int i = 0; combo && i < combo->count(); ++i) out << combo->itemText(i);
-    return out;
-}
 
 QStringList labels(const QWidget& w)
 {

@@ -12,11 +12,24 @@
 #include <QDir>
 #include <QString>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace Tarnwick::Test {
+
+// The column's value at the row of that ID; NaN when the table has no such
+// column or row.
+inline double valueAt(const std::shared_ptr<Table>& table, const std::string& column, int64_t id)
+{
+    const int32_t idc = table->column_index(table->id_column_name(), -1);
+    const int32_t c = table->column_index(column, -1);
+    if (c < 0) return std::nan("");
+    for (int64_t r = 0; r < table->row_count(); ++r)
+        if (table->getInt64(static_cast<uint64_t>(r), idc) == id) return table->getDouble(static_cast<uint64_t>(r), c);
+    return std::nan("");
+}
 
 // A copy of the ID and coordinates of every row but the one of `id`.
 inline std::shared_ptr<Table> tableWithout(const std::shared_ptr<Table>& table, int64_t id)

@@ -16,6 +16,7 @@
 #include "qt/Database/csv_import2d_pointnumber_widget.h"
 #include "qt/Database/csv_import_widget.h"
 #include "qt/Database/modelmergecolumnsave.h"
+#include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/tools/screenshot_testing.h"
@@ -46,16 +47,6 @@ const std::vector<int64_t> kInsideShots = {1000, 1001};
 const std::vector<int64_t> kOutsideShots = {1002, 1003};
 const std::vector<int64_t> kInsideStations = {2000};
 const std::vector<int64_t> kOutsideStations = {2001, 2002, 2003};
-
-double valueAt(const std::shared_ptr<Table>& table, const std::string& column, int64_t id)
-{
-    const int32_t idc = table->column_index(table->id_column_name(), -1);
-    const int32_t c = table->column_index(column, -1);
-    if (c < 0) return NAN;
-    for (int64_t r = 0; r < table->row_count(); ++r)
-        if (table->getInt64(static_cast<uint64_t>(r), idc) == id) return table->getDouble(static_cast<uint64_t>(r), c);
-    return NAN;
-}
 
 void setValue(const std::shared_ptr<Table>& table, const std::string& column, int64_t id, double value)
 {

@@ -10,7 +10,9 @@
 #include "qt/Database/staticscomputationwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "tests/qt/Database/statics_export_testing.h"
 #include "tests/qt/Database/statics_testing.h"
+#include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
@@ -45,13 +47,6 @@ std::vector<std::string> entries(const QMenu* menu)
     return out;
 }
 
-QAction* entry(const QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions())
-        if (a->text() == text) return a;
-    return nullptr;
-}
-
 std::vector<double> values(const std::shared_ptr<Table>& t, const std::string& name)
 {
     std::vector<double> v;
@@ -83,17 +78,6 @@ struct TwoByTwo : StaticsMerge {
 };
 
 }  // namespace
-
-// Captures the folders the desktop is asked to open.
-class ExportFolders : public QObject {
-    Q_OBJECT
-public:
-    ExportFolders() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~ExportFolders() override { QDesktopServices::unsetUrlHandler("file"); }
-    std::vector<QUrl> m_urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { m_urls.push_back(url); }
-};
 
 TEST(ModelDatabaseButton, MenuEntriesInOrder)
 {
@@ -157,7 +141,7 @@ TEST(ModelDatabaseButton, CoordinateEntriesDoNothing)
     for (const char* text : {"Import: From a Merge database using coordinates",
                              "Import: From a Model database using coordinates",
                              "Difference: From a Model database using coordinates"})
-        entry(b.menu(), text)->trigger();
+        menuEntry(b.menu(), text)->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(answers.m_seen.empty());
     EXPECT_EQ(modified.count() + database.count(), 0);
@@ -198,7 +182,7 @@ TEST(ModelDatabaseButton, ColumnAdditionWritesBothTablesAndSavesThem)
             QObject::connect(scalar, &QLineEdit::textChanged, [&scalarShown](const QString& t) { scalarShown = t; });
             if (std::string(c.output) == "Diff") screenshot(*dialog, "column_addition", 460, 200);
         });
-        entry(b.menu(), "Modify: Add two columns using scalar")->trigger();
+        menuEntry(b.menu(), "Modify: Add two columns using scalar")->trigger();
         ASSERT_EQ(answers.m_seen.size(), 1u);
         EXPECT_EQ(answers.m_seen[0].title, "Add two columns using scalar");
         EXPECT_EQ(scope.ask->boxes(), c.box[0] ? std::vector<std::string>{c.box} : std::vector<std::string>{});
@@ -238,7 +222,7 @@ TEST(ModelDatabaseButton, OutlierOfAConstantColumnIsZero)
         screenshot(*dialog, "outlier", 420, 140);
     });
     testing::internal::CaptureStdout();
-    entry(b.menu(), "Compute outliers (helps find merge zone issues)")->trigger();
+    menuEntry(b.menu(), "Compute outliers (helps find merge zone issues)")->trigger();
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(answers.m_seen.size(), 1u);
     EXPECT_EQ(answers.m_seen[0].title, "Outlier computation");
@@ -271,7 +255,7 @@ TEST(ModelDatabaseButton, SmoothingIntoTheFinalDatumUpdatesTheMerge)
             if (std::string(name) == "Datum_Final") screenshot(*dialog, "smooth", 460, 200);
         });
         testing::internal::CaptureStdout();
-        entry(b.menu(), "Smooth and compute short wavelength residual")->trigger();
+        menuEntry(b.menu(), "Smooth and compute short wavelength residual")->trigger();
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(answers.m_seen.size(), 1u);
         EXPECT_EQ(answers.m_seen[0].title, "Smooth and short wavelength computation");
@@ -305,8 +289,8 @@ TEST(ModelDatabaseButton, AsciiImportAlwaysTellsTheMerge)
         screenshot(*dialog, "ascii_import", 640, 560);
         ModalAnswers::accept()(dialog);
     });
-    entry(b.menu(), "Import ASCII file")->trigger();
-    entry(b.menu(), "Import ASCII file")->trigger();
+    menuEntry(b.menu(), "Import ASCII file")->trigger();
+    menuEntry(b.menu(), "Import ASCII file")->trigger();
     ASSERT_EQ(answers.m_seen.size(), 2u);
     EXPECT_EQ(answers.m_seen[0].title, "Import ASCII data");
     EXPECT_EQ(database.count(), 2);
@@ -322,7 +306,7 @@ TEST(ModelDatabaseButton, EditedColumnsGoOnToTheMerge)
     {
         // Cancelled: nothing changes, nothing is said.
         ModalAnswers answers;
-        entry(b.menu(), "Open SQLite editor (column math, etc)")->trigger();
+        menuEntry(b.menu(), "Open SQLite editor (column math, etc)")->trigger();
         ASSERT_EQ(answers.m_seen.size(), 1u);
         EXPECT_EQ(answers.m_seen[0].title, "SQLite database editor");
         EXPECT_EQ(modified.count(), 0);
@@ -374,7 +358,7 @@ TEST(ModelDatabaseButton, PointNumberImportOfStations)
         screenshot(*dialog, "pointnumber_import", 520, 160);
     });
     testing::internal::CaptureStdout();
-    entry(b.menu(), "Import 2D: Station data from an ASCII file using PointNumber")->trigger();
+    menuEntry(b.menu(), "Import 2D: Station data from an ASCII file using PointNumber")->trigger();
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(answers.m_seen.size(), 1u);
     EXPECT_EQ(answers.m_seen[0].title, "Import 2D information from file");
@@ -407,22 +391,18 @@ TEST(ModelDatabaseButton, ExportedStationStaticsImportBack)
 
     StaticsButton exporter(f.merge.m_merge);
     exporter.setModelDT(f.model);
-    ExportFolders opened;
+    OpenedFolders opened;
     {
         ModalAnswers answers;
         testing::internal::CaptureStdout();
-        entry(exporter.menu(), "Export statics - all statics fields saved in three files")->trigger();
+        menuEntry(exporter.menu(), "Export statics - all statics fields saved in three files")->trigger();
         testing::internal::GetCapturedStdout();
     }
     ASSERT_EQ(opened.m_urls.size(), 1u);
     const QString folder = opened.m_urls[0].toLocalFile();
     const QString stamp = QDir(folder).dirName();
-    std::vector<std::string> legend;
-    VelmoraFileSystem::instance().text_read((folder + "/" + stamp + "_legend.txt").toStdString(), legend, true);
-    QString exportName;
-    for (size_t i = 0; i + 2 < legend.size(); ++i)
-        if (legend[i + 2] == "Statics column name: Statics_KA")
-            exportName = QString::fromStdString(legend[i].substr(20));
+    const QString exportName =
+        QString::fromStdString(exportedName(exportFile(folder, "_legend.txt", true), "", "Statics_KA"));
     ASSERT_FALSE(exportName.isEmpty());
     const QString csv = folder + "/" + stamp + "_station.csv";
 
@@ -451,7 +431,7 @@ TEST(ModelDatabaseButton, ExportedStationStaticsImportBack)
         testing::internal::GetCapturedStdout();
         ModalAnswers::accept()(dialog);
     });
-    entry(importer.menu(), "Import ASCII file")->trigger();
+    menuEntry(importer.menu(), "Import ASCII file")->trigger();
     ASSERT_EQ(answers.m_seen.size(), 1u);
     EXPECT_EQ(scope.ask->of("question"), std::vector<std::string>{"Database modification / Ok to modify Statics_Back?"});
 
@@ -467,7 +447,6 @@ TEST(ModelDatabaseButton, ExportedStationStaticsImportBack)
     EXPECT_FALSE(second->table_shot()->column_exists("Statics_Back"));
 }
 
-#include "modeldatabasebutton_test.moc"
 
 // A model column linked from the merge ("Elevation") edited in the model's
 // SQL editor: the merge's file changes too, and the merge says so.
@@ -486,7 +465,7 @@ TEST(ModelDatabaseButton, EditorUpdateOfAMergeColumnReachesTheMerge)
         screenshot(*dialog, "f124b_model_sql_editor", 900, 600);
     });
     testing::internal::CaptureStdout();
-    entry(b.menu(), "Open SQLite editor (column math, etc)")->trigger();
+    menuEntry(b.menu(), "Open SQLite editor (column math, etc)")->trigger();
     std::cout << testing::internal::GetCapturedStdout();
     EXPECT_EQ(modified.count(), 1);
     EXPECT_EQ(database.count(), 1);

@@ -13,6 +13,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Stream/streameditorwidget.h"
 #include "tests/data/Job/Residual/residual_survey.h"
+#include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -52,17 +53,6 @@ std::shared_ptr<Model_DT> newModel(Program_Merge& merge, const std::string& name
     const std::string folder = merge.path_delayTime(name);
     QDir().mkpath(QString::fromStdString(folder));
     return std::make_shared<Model_DT>(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
-}
-
-// The model column's value at the row of that ID.
-double valueAt(const std::shared_ptr<Table>& table, const std::string& column, int64_t id)
-{
-    const int32_t idc = table->column_index(table->id_column_name(), -1);
-    const int32_t c = table->column_index(column, -1);
-    if (c < 0) return NAN;
-    for (int64_t r = 0; r < table->row_count(); ++r)
-        if (table->getInt64(static_cast<uint64_t>(r), idc) == id) return table->getDouble(static_cast<uint64_t>(r), c);
-    return NAN;
 }
 
 // Runs the import with the folder and suffix typed; the modals seen.

@@ -13,7 +13,9 @@
 #include "qt/Database/staticscomputationwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/Job/delaytime_survey.h"
+#include "tests/qt/Database/statics_export_testing.h"
 #include "tests/qt/Database/statics_models_testing.h"
+#include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
@@ -35,24 +37,7 @@
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
-class ExportedFolders : public QObject {
-    Q_OBJECT
-public:
-    ExportedFolders() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~ExportedFolders() override { QDesktopServices::unsetUrlHandler("file"); }
-    std::vector<QUrl> m_urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { m_urls.push_back(url); }
-};
-
 namespace {
-
-QAction* entry(const QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions())
-        if (a->text() == text) return a;
-    return nullptr;
-}
 
 double column(Table& t, uint64_t row, const char* name)
 {
@@ -109,28 +94,23 @@ TEST(StaticsEndToEnd, SolvedLineShortcutAndThreeFileExport)
             w->m_cmbTie->setCurrentIndex(3);
         });
         testing::internal::CaptureStdout();
-        entry(button.menu(), "Shortcut")->trigger();
+        menuEntry(button.menu(), "Shortcut")->trigger();
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(answers.m_seen.size(), 1u);
     }
 
-    ExportedFolders opened;
+    OpenedFolders opened;
     {
         ModalAnswers answers;
         testing::internal::CaptureStdout();
-        entry(button.menu(), "Export statics - all statics fields saved in three files")->trigger();
+        menuEntry(button.menu(), "Export statics - all statics fields saved in three files")->trigger();
         testing::internal::GetCapturedStdout();
     }
     ASSERT_EQ(opened.m_urls.size(), 1u);
     const QString folder = opened.m_urls[0].toLocalFile();
-    const QString stamp = QDir(folder).dirName();
-    std::vector<std::string> legend, csv;
-    VelmoraFileSystem::instance().text_read((folder + "/" + stamp + "_legend.txt").toStdString(), legend, true);
-    std::string exportName;
-    for (size_t i = 0; i + 2 < legend.size(); ++i)
-        if (legend[i + 2] == "Statics column name: Statics_SYN") exportName = legend[i].substr(20);
+    const std::string exportName = exportedName(exportFile(folder, "_legend.txt", true), "", "Statics_SYN");
     ASSERT_FALSE(exportName.empty());
-    VelmoraFileSystem::instance().text_read((folder + "/" + stamp + "_station.csv").toStdString(), csv, false);
+    const std::vector<std::string> csv = exportFile(folder, "_station.csv", false);
     const auto stations = model->table_station();
     ASSERT_EQ(csv.size(), stations->row_count() + 1);
     const QStringList header = QString::fromStdString(csv[0]).split(',');
@@ -184,7 +164,7 @@ TEST(StaticsEndToEnd, AansModelShortcutComputedVelocityAndExport)
             w->m_cmbTie->setCurrentIndex(w->m_cmbTie->findText("Do not tie"));
         });
         quiet([&] {
-            entry(button.menu(), "Shortcut")->trigger();
+            menuEntry(button.menu(), "Shortcut")->trigger();
             return 0;
         });
         EXPECT_EQ(answers.m_seen.size(), 1u);
@@ -201,30 +181,22 @@ TEST(StaticsEndToEnd, AansModelShortcutComputedVelocityAndExport)
     EXPECT_NEAR(ModelKindsMerge::values(*f.aans->table_shot(), "Statics_A")[0], 78.0, 1e-6);
     EXPECT_NEAR(ModelKindsMerge::values(*f.aans->table_station(), "Statics_A")[0], 122.0, 1e-6);
 
-    ExportedFolders opened;
+    OpenedFolders opened;
     {
         ScriptedAskScope scope;
         ModalAnswers answers;
         quiet([&] {
-            entry(button.menu(), "Export statics - all statics fields saved in three files")->trigger();
+            menuEntry(button.menu(), "Export statics - all statics fields saved in three files")->trigger();
             return 0;
         });
     }
     ASSERT_EQ(opened.m_urls.size(), 1u);
     const QString folder = opened.m_urls[0].toLocalFile();
-    const QString stamp = QDir(folder).dirName();
-    std::vector<std::string> legend, csv;
-    VelmoraFileSystem::instance().text_read((folder + "/" + stamp + "_legend.txt").toStdString(), legend, true);
-    std::string exportName;
-    for (size_t i = 0; i + 2 < legend.size(); ++i)
-        if (legend[i + 1] == "Model name: aans" && legend[i + 2] == "Statics column name: Statics_A")
-            exportName = legend[i].substr(20);
+    const std::string exportName = exportedName(exportFile(folder, "_legend.txt", true), "aans", "Statics_A");
     ASSERT_FALSE(exportName.empty());
-    VelmoraFileSystem::instance().text_read((folder + "/" + stamp + "_station.csv").toStdString(), csv, false);
+    const std::vector<std::string> csv = exportFile(folder, "_station.csv", false);
     ASSERT_EQ(csv.size(), 2u);
     const int c = QString::fromStdString(csv[0]).split(',').indexOf(QString::fromStdString(exportName));
     ASSERT_GE(c, 0);
     EXPECT_EQ(QString::fromStdString(csv[1]).split(',').value(c).toStdString(), "122.000000");
 }
-
-#include "statics_endtoend_test.moc"

@@ -8,7 +8,6 @@
 // 1000, "Datum_Final" 1200, saved in the merge.
 
 #include "data/AANS/aans_model.h"
-#include "data/DelayTime/branch.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
@@ -19,6 +18,7 @@
 #include "data/Shared/velmora.h"
 #include "data/VNS/tomovns.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/qt/Database/statics_testing.h"
 
 #include <QDir>
 
@@ -69,15 +69,7 @@ struct ModelKindsMerge {
             const std::string dtFolder = merge->path_delayTime("dt");
             QDir().mkpath(QString::fromStdString(dtFolder));
             dt = std::make_shared<Model_DT>(dtFolder, "dt", shots, stations, grid);
-            auto branch = std::make_shared<Branch>();
-            auto location = std::make_shared<BranchLocation>(1000, 5000);
-            location->m_flags->set(1, true);
-            location->m_minOffset->set(1, 5.0f);
-            location->m_maxOffset->set(1, 100000.0f);
-            location->m_velocity->set(1, 2500.0f);
-            location->m_delayTime->set(1, 20.0f);
-            branch->m_list.push_back(location);
-            dt->branch_set(branch);
+            dt->branch_set(oneRefractorBranch());
             for (const char* c : {"DelayTime_1", "Elevation_1"}) {
                 for (const auto& t : {dt->table_shot(), dt->table_station()}) t->column_set_double(c, 1050.0);
                 dt->geom_saveColumn(c);

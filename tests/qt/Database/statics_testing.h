@@ -20,6 +20,21 @@
 
 namespace Tarnwick::Test {
 
+// One location (1000..5000) whose refractor 1 is in use for all offsets from
+// 5, at velocity 2500 with delay time 20.
+inline std::shared_ptr<Branch> oneRefractorBranch()
+{
+    auto branch = std::make_shared<Branch>();
+    auto location = std::make_shared<BranchLocation>(1000, 5000);
+    location->m_flags->set(1, true);
+    location->m_minOffset->set(1, 5.0f);
+    location->m_maxOffset->set(1, 100000.0f);
+    location->m_velocity->set(1, 2500.0f);
+    location->m_delayTime->set(1, 20.0f);
+    branch->m_list.push_back(location);
+    return branch;
+}
+
 struct StaticsMerge {
     SmallMerge merge;
     std::shared_ptr<ModelGrid> grid = std::make_shared<ModelGrid>();
@@ -40,15 +55,7 @@ struct StaticsMerge {
         grid->setup(900, 4900, 100, 0, 5, 5);
         model = std::make_shared<Model_DT>(folder, "dt", merge->shot_table(), merge->station_table(), grid);
         if (!withRefractor) return;
-        auto branch = std::make_shared<Branch>();
-        auto location = std::make_shared<BranchLocation>(1000, 5000);
-        location->m_flags->set(1, true);
-        location->m_minOffset->set(1, 5.0f);
-        location->m_maxOffset->set(1, 100000.0f);
-        location->m_velocity->set(1, 2500.0f);
-        location->m_delayTime->set(1, 20.0f);
-        branch->m_list.push_back(location);
-        model->branch_set(branch);
+        model->branch_set(oneRefractorBranch());
         for (const auto& [name, value] : std::vector<std::pair<std::string, double>>{
                  {"Velocity_0", 600}, {"Velocity_1", 2500}, {"DelayTime_1", 20}})
             setColumn(name, value);

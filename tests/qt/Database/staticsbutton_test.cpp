@@ -5,6 +5,8 @@
 #include "qt/Database/staticsexportcolumnwidget.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
+#include "tests/qt/Database/statics_export_testing.h"
+#include "tests/qt/Shared/menu_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/qt/Database/statics_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
@@ -43,13 +45,6 @@ std::vector<std::string> entries(const QMenu* menu, const std::string& prefix = 
     return out;
 }
 
-QAction* entry(const QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions())
-        if (a->text() == text) return a;
-    return nullptr;
-}
-
 std::vector<std::string> lines(const QString& path)
 {
     std::vector<std::string> out;
@@ -58,17 +53,6 @@ std::vector<std::string> lines(const QString& path)
 }
 
 }  // namespace
-
-// Captures the folders the desktop is asked to open.
-class OpenedFolders : public QObject {
-    Q_OBJECT
-public:
-    OpenedFolders() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~OpenedFolders() override { QDesktopServices::unsetUrlHandler("file"); }
-    std::vector<QUrl> m_urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { m_urls.push_back(url); }
-};
 
 TEST(StaticsButton, MenuAndModels)
 {
@@ -116,7 +100,7 @@ TEST(StaticsButton, ShortcutRefusesAModelWithoutRefractorsOrSolution)
         StaticsButton b(f.merge.m_merge);
         b.setModelDT(f.model);
         QSignalSpy modified(&b, &StaticsButton::modelModified);
-        entry(b.menu(), "Shortcut")->trigger();
+        menuEntry(b.menu(), "Shortcut")->trigger();
         EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.box});
         EXPECT_EQ(modified.count(), 0);
     }
@@ -144,7 +128,7 @@ TEST(StaticsButton, ShortcutThenThreeFileExport)
             w->m_cmbTie->setCurrentIndex(3);
         });
         testing::internal::CaptureStdout();
-        entry(b.menu(), "Shortcut")->trigger();
+        menuEntry(b.menu(), "Shortcut")->trigger();
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(answers.m_seen.size(), 1u);
         EXPECT_EQ(answers.m_seen[0].title, "Compute statics");
@@ -154,7 +138,7 @@ TEST(StaticsButton, ShortcutThenThreeFileExport)
     OpenedFolders opened;
     ModalAnswers answers;
     testing::internal::CaptureStdout();
-    entry(b.menu(), "Export statics - all statics fields saved in three files")->trigger();
+    menuEntry(b.menu(), "Export statics - all statics fields saved in three files")->trigger();
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(answers.m_seen.size(), 1u);
     EXPECT_EQ(answers.m_seen[0].title, "Statics exported");
@@ -162,18 +146,15 @@ TEST(StaticsButton, ShortcutThenThreeFileExport)
     const QString folder = opened.m_urls[0].toLocalFile();
     EXPECT_TRUE(answers.m_seen[0].text.endsWith(folder));
     EXPECT_TRUE(folder.startsWith(QString::fromStdString(f.merge.m_folder + "/StaticsExport/")));
-    const QString stamp = QDir(folder).dirName();
-    const auto legend = lines(folder + "/" + stamp + "_legend.txt");
+    const auto legend = exportFile(folder, "_legend.txt", true);
     ASSERT_GE(legend.size(), 5u);
     EXPECT_EQ(legend[0], "----------------BEGIN DELAY TIME MODELS-------------------------");
     // One V_ column per statics column; the legend names the one of Statics_KA.
-    std::string exportName;
-    for (size_t i = 0; i + 2 < legend.size(); ++i)
-        if (legend[i + 2] == "Statics column name: Statics_KA") exportName = legend[i].substr(20);
+    const std::string exportName = exportedName(legend, "", "Statics_KA");
     ASSERT_FALSE(exportName.empty());
     for (const auto& [suffix, expected] :
          std::vector<std::pair<QString, std::string>>{{"_shot.csv", "-12.666667"}, {"_station.csv", "-25.333333"}}) {
-        const auto csv = lines(folder + "/" + stamp + suffix);
+        const auto csv = exportFile(folder, suffix, true);
         ASSERT_EQ(csv.size(), 2u) << suffix.toStdString();
         const QStringList header = QString::fromStdString(csv[0]).split(',');
         const int c = header.indexOf(QString::fromStdString(exportName));
@@ -219,7 +200,7 @@ TEST(StaticsButton, OneFieldPerFileExport)
         panels[1]->handleRowChanged(rowOf("PointNumber"));
         screenshot(*dialog, "statics_select_csv_columns", 700, 500);
     });
-    entry(b.menu(), "Export statics - one statics field per file")->trigger();
+    menuEntry(b.menu(), "Export statics - one statics field per file")->trigger();
     ASSERT_EQ(answers.m_seen.size(), 2u);
     EXPECT_EQ(answers.m_seen[0].title, "Select CSV columns");
     EXPECT_EQ(answers.m_seen[1].title, "Statics exported");
@@ -233,5 +214,3 @@ TEST(StaticsButton, OneFieldPerFileExport)
     ASSERT_EQ(station.size(), 2u);
     EXPECT_EQ(station[0], "PointNumber,Statics_KA");
 }
-
-#include "staticsbutton_test.moc"

@@ -4,6 +4,7 @@
 #include "data/Shared/datastore.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/sliderparameter.h"
+#include "tests/qt/Stream/editor_record_testing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -15,15 +16,9 @@
 #include <functional>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
-
-std::shared_ptr<DataStore> record(const std::map<std::string, std::string>& values)
-{
-    auto d = std::make_shared<DataStore>();
-    for (const auto& [k, v] : values) d->value_set(k, v);
-    return d;
-}
 
 std::vector<QLineEdit*> edits(QWidget* panel)
 {

@@ -6,6 +6,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/headerselector.h"
 #include "qt/Shared/sliderparameter.h"
+#include "tests/qt/Stream/editor_record_testing.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -20,15 +21,9 @@
 #include <tuple>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
-
-std::shared_ptr<DataStore> record(const std::map<std::string, std::string>& values)
-{
-    auto d = std::make_shared<DataStore>();
-    for (const auto& [k, v] : values) d->value_set(k, v);
-    return d;
-}
 
 // label text -> line-edit text of a grid panel, row by row.
 std::vector<std::pair<QString, QString>> rows(QWidget* panel)

@@ -5,6 +5,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Stream/streamitem_ui_list.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Stream/editor_record_testing.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -18,26 +19,6 @@
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
-
-namespace {
-
-using Texts = std::map<std::string, std::string>;
-
-std::shared_ptr<DataStore> record(const Texts& values)
-{
-    auto d = std::make_shared<DataStore>();
-    for (const auto& [k, v] : values) d->value_set(k, v);
-    return d;
-}
-
-Texts texts(DataStore& d)
-{
-    Texts t;
-    for (const std::string& k : d.value_keys()) t[k] = d.value_get(k, "");
-    return t;
-}
-
-}  // namespace
 
 // Over fresh records: nothing written before the panel exists; building
 // fills and completes the record; applying stores the paths exactly as they

@@ -6,6 +6,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/headerselector.h"
 #include "qt/Stream/streamitem_ui_list.h"
+#include "tests/qt/Stream/editor_record_testing.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -18,24 +19,9 @@
 #include <map>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
-
-using Texts = std::map<std::string, std::string>;
-
-std::shared_ptr<DataStore> record(const Texts& values)
-{
-    auto d = std::make_shared<DataStore>();
-    for (const auto& [k, v] : values) d->value_set(k, v);
-    return d;
-}
-
-Texts texts(DataStore& d)
-{
-    Texts t;
-    for (const std::string& k : d.value_keys()) t[k] = d.value_get(k, "");
-    return t;
-}
 
 // The label texts (as shown, without markup) of column 0 of the panel's
 // grid, row by row.

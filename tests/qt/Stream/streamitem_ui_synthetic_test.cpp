@@ -6,6 +6,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Stream/editor_record_testing.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,15 +17,9 @@
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
-
-std::shared_ptr<DataStore> record(const std::map<std::string, std::string>& values)
-{
-    auto d = std::make_shared<DataStore>();
-    for (const auto& [k, v] : values) d->value_set(k, v);
-    return d;
-}
 
 std::map<std::string, std::string> contents(DataStore& d)
 {

@@ -8,6 +8,8 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/headerselector.h"
 #include "qt/Stream/streamitem_ui_list.h"
+#include "tests/qt/Shared/combo_testing.h"
+#include "tests/qt/Stream/editor_record_testing.h"
 #include "tests/qt/Stream/timeshift_merge_testing.h"
 
 #include <QCheckBox>
@@ -22,29 +24,6 @@ using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
-
-using Texts = std::map<std::string, std::string>;
-
-std::shared_ptr<DataStore> record(const Texts& values)
-{
-    auto d = std::make_shared<DataStore>();
-    for (const auto& [k, v] : values) d->value_set(k, v);
-    return d;
-}
-
-Texts texts(DataStore& d)
-{
-    Texts t;
-    for (const std::string& k : d.value_keys()) t[k] = d.value_get(k, "");
-    return t;
-}
-
-QStringList items(const QComboBox* combo)
-{
-    QStringList out;
-    for (int i = 0; combo && i < combo->count(); ++i) out << combo->itemText(i);
-    return out;
-}
 
 int64_t linesWith(const std::string& text)
 {
