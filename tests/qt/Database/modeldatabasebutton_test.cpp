@@ -513,7 +513,7 @@ TEST(ModelDatabaseButton, EditorChangesAreCountedOnceAndOnlyWhenTheyMove)
             }
         });
         testing::internal::CaptureStdout();
-        entry(b.menu(), "Open SQLite editor (column math, etc)")->trigger();
+        menuEntry(b.menu(), "Open SQLite editor (column math, etc)")->trigger();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(modified.count(), 1);
         EXPECT_EQ(database.count(), c.mergeSignals);
