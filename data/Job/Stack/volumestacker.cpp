@@ -150,12 +150,14 @@ void VolumeStackerThread::stack()
     m_inline = first.getHeaderInt(g.headerIndexAdd("Trace", "Inline", ColumnType::Int32));
     m_crossline = first.getHeaderInt(g.headerIndexAdd("Trace", "Crossline", ColumnType::Int32));
 
-    const std::shared_ptr<Trace> out = m_output->newTrace();
-    out->m_startTime = 0.0f;
+    // The stacked array becomes the output trace's samples as it is: no
+    // samples of the trace's own to allocate and overwrite.
+    const auto out = std::make_shared<Trace>(0, 50, 0.0f, m_sampleInterval);
     out->m_timeShift = 0.0f;
-    out->m_sampleInterval = m_sampleInterval;
     out->m_polarity = 1;
-    out->setSampleArray(sum);
+    out->m_samples = sum;
+    out->prepareSamples();
+    m_output->addTrace(out);
     out->setHeader(m_hCdpX, m_cdpX);
     out->setHeader(m_hCdpY, m_cdpY);
     out->setHeaderInt(m_hInline, m_inline);
