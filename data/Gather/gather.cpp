@@ -383,7 +383,6 @@ Trace::Trace(std::shared_ptr<Array_Float_1D> samples, std::shared_ptr<Array_Doub
       m_startTime(startTime),
       m_sampleInterval(sampleInterval)
 {
-    prepareSamples();
 }
 
 Trace::Trace(const std::shared_ptr<Buffer>& buffer)

@@ -364,6 +364,7 @@ TEST(Trace, TakesGivenArraysAsTheyAre)
     Trace t(samples, headers, 8.0f, 2.0f);
     EXPECT_EQ(t.m_samples, samples);
     EXPECT_EQ(t.m_headers, headers);
+    EXPECT_EQ(t.m_workingSamples, nullptr);
     EXPECT_EQ(cells(*t.getSamples()), v);
     EXPECT_NE(t.getSamples(), samples);
     EXPECT_EQ(t.m_startTime, 8.0f);
