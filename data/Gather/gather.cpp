@@ -375,6 +375,16 @@ Trace::Trace(int32_t sampleCount, int32_t headerCount, float startTime, float sa
 {
 }
 
+Trace::Trace(std::shared_ptr<Array_Float_1D> samples, std::shared_ptr<Array_Double_1D> headers, float startTime,
+             float sampleInterval)
+    : m_samples(samples ? std::move(samples) : std::make_shared<Array_Float_1D>(0)),
+      m_headers(headers ? std::move(headers)
+                        : std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders))),
+      m_startTime(startTime),
+      m_sampleInterval(sampleInterval)
+{
+}
+
 Trace::Trace(const std::shared_ptr<Buffer>& buffer)
 {
     makeEmpty();

@@ -117,6 +117,11 @@ public:
     // Stored samples: `sampleCount` zeros; header row: max(headerCount, 160)
     // cells of 0.
     Trace(int32_t sampleCount, int32_t headerCount, float startTime, float sampleInterval);
+    // Takes the arrays as they are (not copied): the stored samples and the
+    // header row; the working samples are prepared when first asked for. A
+    // null array is made as the constructor above makes it.
+    Trace(std::shared_ptr<Array_Float_1D> samples, std::shared_ptr<Array_Double_1D> headers, float startTime,
+          float sampleInterval);
     // Reads a trace record at the buffer's cursor.
     explicit Trace(const std::shared_ptr<Buffer>& buffer);
     Trace(const Trace&) = delete;

@@ -83,8 +83,7 @@ void ErrorReporter::check(bool condition, const std::string& message, uint32_t l
 
 int64_t ErrorReporter::errorCount() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_count;
+    return m_count.load();
 }
 
 std::vector<std::string> ErrorReporter::recordedLines() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -55,7 +56,9 @@ private:
     mutable std::mutex m_mutex;
     std::string m_errorFilePath;
     std::vector<std::string> m_lines;
-    int64_t m_count = 0;
+    // Changed under m_mutex; read without it, as record readers ask for it
+    // around every array they read.
+    std::atomic<int64_t> m_count{0};
     ExitHook m_beforeExit = nullptr;
     void* m_beforeExitContext = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <system_error>
@@ -150,12 +151,15 @@ void VolumeStackerThread::stack()
     m_inline = first.getHeaderInt(g.headerIndexAdd("Trace", "Inline", ColumnType::Int32));
     m_crossline = first.getHeaderInt(g.headerIndexAdd("Trace", "Crossline", ColumnType::Int32));
 
-    const std::shared_ptr<Trace> out = m_output->newTrace();
-    out->m_startTime = 0.0f;
-    out->m_timeShift = 0.0f;
-    out->m_sampleInterval = m_sampleInterval;
-    out->m_polarity = 1;
-    out->setSampleArray(sum);
+    // The stacked array becomes the output trace's samples as it is, stored
+    // and working alike (polarity 1; the volume is only written), and its
+    // header row holds the output's few headers only: the volume keeps one
+    // trace per bin.
+    const auto headers = std::make_shared<Array_Double_1D>(
+        static_cast<uint64_t>(std::max({m_hCdpX, m_hCdpY, m_hInline, m_hCrossline}) + 1));
+    const auto out = std::make_shared<Trace>(sum, headers, 0.0f, m_sampleInterval);
+    out->m_workingSamples = sum;
+    m_output->addTrace(out);
     out->setHeader(m_hCdpX, m_cdpX);
     out->setHeader(m_hCdpY, m_cdpY);
     out->setHeaderInt(m_hInline, m_inline);

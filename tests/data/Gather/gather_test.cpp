@@ -354,6 +354,30 @@ TEST(Trace, WorkingSamplesFollowThePolarity)
     EXPECT_EQ(empty.getSamples()->length, 10u);
 }
 
+TEST(Trace, TakesGivenArraysAsTheyAre)
+{
+    auto samples = std::make_shared<Array_Float_1D>(3);
+    samples->resize(3);
+    const std::vector<float> v = {1, -2, 3};
+    for (size_t k = 0; k < v.size(); ++k) samples->m_data[k] = v[k];
+    auto headers = std::make_shared<Array_Double_1D>(4);
+    Trace t(samples, headers, 8.0f, 2.0f);
+    EXPECT_EQ(t.m_samples, samples);
+    EXPECT_EQ(t.m_headers, headers);
+    EXPECT_EQ(t.m_workingSamples, nullptr);
+    EXPECT_EQ(cells(*t.getSamples()), v);
+    EXPECT_NE(t.getSamples(), samples);
+    EXPECT_EQ(t.m_startTime, 8.0f);
+    EXPECT_EQ(t.m_sampleInterval, 2.0f);
+    // A short row grows when a later slot is set.
+    t.setHeader(30, 1.0);
+    EXPECT_EQ(t.getHeader(30), 1.0);
+
+    Trace made(nullptr, nullptr, 0.0f, 4.0f);
+    EXPECT_EQ(made.m_headers->length, 160u);
+    EXPECT_EQ(made.getSamples()->length, made.m_samples->length);
+}
+
 TEST(Trace, FlagsAndArrays)
 {
     Trace t(1000, 0, 0.0f, 4.0f);
