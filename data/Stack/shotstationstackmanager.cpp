@@ -21,6 +21,10 @@
 #include <iostream>
 #include <vector>
 
+#ifdef __AVX__
+#include <immintrin.h>
+#endif
+
 namespace Tarnwick {
 
 namespace {
@@ -448,16 +452,88 @@ std::shared_ptr<Array_Float_1D> ShotStationStackManagerV2::stack_sum(const std::
     return out;
 }
 
+namespace {
+
+// The sum of one lag's products in the order the kernel has always used:
+// eight running double sums over the overlap (product m into sum m % 8) up
+// to the last whole group of four, those sums folded as
+// ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)), then the last products
+// one by one. Each product is the float product of the two samples.
+// `acc` holds the eight sums after the first `done` products.
+double finishLagSum(const float* p, const float* r, int32_t len, int32_t done, double* acc)
+{
+    const int32_t whole = len & ~3;
+    for (int32_t m = done; m < whole; ++m) acc[m & 7] += static_cast<double>(r[m] * p[m]);
+    double s = ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+    for (int32_t m = whole; m < len; ++m) s += static_cast<double>(r[m] * p[m]);
+    return s;
+}
+
+double lagSum(const float* reference, const float* row, int32_t n, int32_t L)
+{
+    const int32_t lo = std::max(0, -L);
+    double acc[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    return finishLagSum(reference + lo, row + lo + L, n - std::abs(L), 0, acc);
+}
+
+#ifdef __AVX__
+// Four lags at once, one lag per lane, each lane adding its products in the
+// order of lagSum. `fixed` is the sample both overlaps start at (broadcast),
+// `moving + j` that of lane j; lane j's overlap is `len0 - j` long.
+void fourLagSums(const float* fixed, const float* moving, int32_t len0, double* out)
+{
+    const int32_t common = (len0 - 3) & ~3;  // whole groups of four in every lane
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+#define VELMORA_LAG_PRODUCTS(acc, k)                                                                      \
+    acc = _mm256_add_pd(acc, _mm256_cvtps_pd(_mm_mul_ps(_mm_loadu_ps(moving + m + (k)),               \
+                                                        _mm_broadcast_ss(fixed + m + (k)))))
+    int32_t m = 0;
+    for (; m + 8 <= common; m += 8) {
+        VELMORA_LAG_PRODUCTS(a0, 0);
+        VELMORA_LAG_PRODUCTS(a1, 1);
+        VELMORA_LAG_PRODUCTS(a2, 2);
+        VELMORA_LAG_PRODUCTS(a3, 3);
+        VELMORA_LAG_PRODUCTS(a4, 4);
+        VELMORA_LAG_PRODUCTS(a5, 5);
+        VELMORA_LAG_PRODUCTS(a6, 6);
+        VELMORA_LAG_PRODUCTS(a7, 7);
+    }
+    if (m < common) {
+        VELMORA_LAG_PRODUCTS(a0, 0);
+        VELMORA_LAG_PRODUCTS(a1, 1);
+        VELMORA_LAG_PRODUCTS(a2, 2);
+        VELMORA_LAG_PRODUCTS(a3, 3);
+    }
+#undef VELMORA_LAG_PRODUCTS
+    alignas(32) double lanes[8][4];
+    _mm256_store_pd(lanes[0], a0);
+    _mm256_store_pd(lanes[1], a1);
+    _mm256_store_pd(lanes[2], a2);
+    _mm256_store_pd(lanes[3], a3);
+    _mm256_store_pd(lanes[4], a4);
+    _mm256_store_pd(lanes[5], a5);
+    _mm256_store_pd(lanes[6], a6);
+    _mm256_store_pd(lanes[7], a7);
+    for (int32_t j = 0; j < 4; ++j) {
+        double a[8];
+        for (int32_t k = 0; k < 8; ++k) a[k] = lanes[k][j];
+        out[j] = finishLagSum(fixed, moving + j, len0 - j, common, a);
+    }
+}
+#endif
+
+}  // namespace
+
 int32_t ShotStationStackManagerV2::best_lag(const float* reference, const float* row, int32_t n, double weight,
                                             double& best)
 {
     best = 0.0;
     int32_t lag = 0;
     const double w = std::max(0.1, weight);
-    if (n < 1) return lag;
-    // The energies of the overlaps from running sums of the squares; the
-    // products of the overlap four at a time. Each product and square is the
-    // float of the plain loop; only the order of the double additions differs.
+    if (n < 10) return lag;
+    // The energies of the overlaps from running sums of the squares. Each
+    // product and square is the float of the plain loop; only the order of
+    // the double additions differs from it.
     thread_local std::vector<double> energies;
     energies.assign(2 * (static_cast<size_t>(n) + 1), 0.0);
     double* ep = energies.data();
@@ -466,38 +542,51 @@ int32_t ShotStationStackManagerV2::best_lag(const float* reference, const float*
         ep[l + 1] = ep[l] + static_cast<double>(reference[l] * reference[l]);
         er[l + 1] = er[l] + static_cast<double>(row[l] * row[l]);
     }
-    typedef float V4f __attribute__((vector_size(16)));
-    typedef float V8f __attribute__((vector_size(32)));
-    typedef double V4d __attribute__((vector_size(32)));
-    for (int32_t L = 5 - n / 2; L <= n / 2 - 5; ++L) {
+    // The products' sums of every lag first, four neighbouring lags at a
+    // time (lags L >= 0 slide the row, lags L < 0 the reference), then the
+    // scan for the best one in lag order.
+    const int32_t first = 5 - n / 2, last = n / 2 - 5;
+    const size_t count = static_cast<size_t>(last - first + 1);
+    thread_local std::vector<double> lagStore;
+    lagStore.assign(3 * count, 0.0);
+    double* sums = lagStore.data() - first;   // products' sum of lag L
+    double* energy = sums + count;            // product of the overlaps' energies
+    double* scale = energy + count;           // |L| + w
+    int32_t up = 0, down = 1;  // next lag L >= 0, next -L for L < 0
+#ifdef __AVX__
+    for (; up + 3 <= last; up += 4) fourLagSums(reference, row + up, n - up, sums + up);
+    for (; down + 3 <= -first; down += 4) {
+        double four[4];
+        fourLagSums(row, reference + down, n - down, four);
+        for (int32_t j = 0; j < 4; ++j) sums[-(down + j)] = four[j];
+    }
+#endif
+    for (; up <= last; ++up) sums[up] = lagSum(reference, row, n, up);
+    for (; down <= -first; ++down) sums[-down] = lagSum(reference, row, n, -down);
+    for (int32_t L = first; L <= last; ++L) {
         const int32_t lo = std::max(0, -L);
         const int32_t hi = std::min(n, n - L);
-        const float* p = reference;
-        const float* r = row + L;
-        V4d sum = {0.0, 0.0, 0.0, 0.0}, sum2 = sum;
-        int32_t l = lo;
-        for (; l + 8 <= hi; l += 8) {
-            V8f pv, rv;
-            std::memcpy(&pv, p + l, sizeof(pv));
-            std::memcpy(&rv, r + l, sizeof(rv));
-            const V8f q = rv * pv;
-            sum += __builtin_convertvector(__builtin_shufflevector(q, q, 0, 1, 2, 3), V4d);
-            sum2 += __builtin_convertvector(__builtin_shufflevector(q, q, 4, 5, 6, 7), V4d);
-        }
-        for (; l + 4 <= hi; l += 4) {
-            V4f pv, rv;
-            std::memcpy(&pv, p + l, sizeof(pv));
-            std::memcpy(&rv, r + l, sizeof(rv));
-            sum += __builtin_convertvector(rv * pv, V4d);
-        }
-        sum += sum2;
-        double s = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-        for (; l < hi; ++l) s += r[l] * p[l];
         const double energyReference = 1e-20 + (ep[hi] - ep[lo]);
         const double energyRow = 1e-20 + (er[hi + L] - er[lo + L]);
-        const double c = s / std::sqrt(energyRow * energyReference) * w / (std::abs(L) + w);
-        if (c > best) {
-            best = c;
+        energy[L] = energyRow * energyReference;
+        scale[L] = std::abs(L) + w;
+    }
+    // c = s / sqrt(energies) * w / (|L| + w), then the first largest.
+    double* correlation = energy;
+    int32_t L = first;
+#ifdef __AVX__
+    const __m256d wv = _mm256_set1_pd(w);
+    for (; L + 4 <= last + 1; L += 4) {
+        const __m256d c = _mm256_div_pd(
+            _mm256_mul_pd(_mm256_div_pd(_mm256_loadu_pd(sums + L), _mm256_sqrt_pd(_mm256_loadu_pd(energy + L))), wv),
+            _mm256_loadu_pd(scale + L));
+        _mm256_storeu_pd(correlation + L, c);
+    }
+#endif
+    for (; L <= last; ++L) correlation[L] = sums[L] / std::sqrt(energy[L]) * w / scale[L];
+    for (L = first; L <= last; ++L) {
+        if (correlation[L] > best) {
+            best = correlation[L];
             lag = L;
         }
     }

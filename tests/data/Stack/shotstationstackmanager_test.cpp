@@ -297,6 +297,57 @@ TEST(CrossCorrelationPicks, BestLagIsThatOfThePlainLoop)
     }
 }
 
+TEST(CrossCorrelationPicks, BestCorrelationKeepsItsSummationOrder)
+{
+    // Picks stored before must come out again bit for bit: each lag's float
+    // products go into eight running double sums (product m of the overlap
+    // into sum m % 8) up to the last whole group of four, the sums are folded
+    // pairwise and the rest added one by one. Every overlap length modulo 8
+    // and lags on both sides of the blocks of four lags are covered.
+    const auto ordered = [](const float* p, const float* r, int32_t n, double weight, double& best) {
+        best = 0.0;
+        int32_t lag = 0;
+        const double w = std::max(0.1, weight);
+        for (int32_t L = 5 - n / 2; L <= n / 2 - 5; ++L) {
+            const int32_t lo = std::max(0, -L), len = n - std::abs(L), whole = len / 4 * 4;
+            double acc[8] = {}, ep = 0.0, er = 0.0;
+            for (int32_t l = 0; l < lo; ++l) ep += p[l] * p[l];
+            for (int32_t l = 0; l < lo + L; ++l) er += r[l] * r[l];
+            double epAll = ep, erAll = er;
+            for (int32_t l = lo; l < lo + len; ++l) epAll += p[l] * p[l];
+            for (int32_t l = lo + L; l < lo + len + L; ++l) erAll += r[l] * r[l];
+            for (int32_t m = 0; m < whole; ++m) acc[m % 8] += r[lo + m + L] * p[lo + m];
+            double s = ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+            for (int32_t m = whole; m < len; ++m) s += r[lo + m + L] * p[lo + m];
+            const double energy = (1e-20 + (erAll - er)) * (1e-20 + (epAll - ep));
+            const double c = s / std::sqrt(energy) * w / (std::abs(L) + w);
+            if (c > best) {
+                best = c;
+                lag = L;
+            }
+        }
+        return lag;
+    };
+    // Samples spread over many binary orders so that the double sums round
+    // (sums of float products of like size are exact in any order).
+    std::mt19937 generator(17);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-40, 40);
+    for (int32_t n = 10; n <= 80; ++n) {
+        for (int trial = 0; trial < 6; ++trial) {
+            std::vector<float> ref(static_cast<size_t>(n)), row(static_cast<size_t>(n));
+            for (auto& v : ref) v = std::ldexp(value(generator), exponent(generator));
+            for (auto& v : row) v = std::ldexp(value(generator), exponent(generator));
+            double ours = 0.0, theirs = 0.0;
+            const double weight = trial % 2 ? 100.0 : 0.5;
+            ASSERT_EQ(ShotStationStackManagerV2::best_lag(ref.data(), row.data(), n, weight, ours),
+                      ordered(ref.data(), row.data(), n, weight, theirs))
+                << n << " trial " << trial;
+            ASSERT_EQ(ours, theirs) << n << " trial " << trial;
+        }
+    }
+}
+
 TEST(CrossCorrelationPicks, WritesShiftsInMs)
 {
     auto shots = geometry("Shot", 2, false);
