@@ -25,7 +25,6 @@ int32_t padded(int32_t n)
 // Eight floats; the loops below pair bin k with bin n - k, so the upper
 // bins are read and written in reverse.
 typedef float V8 __attribute__((vector_size(32)));
-typedef int32_t I8 __attribute__((vector_size(32)));
 
 inline V8 load8(const float* p)
 {
@@ -41,7 +40,7 @@ inline void store8(float* p, V8 v)
 
 inline V8 reversed(V8 v)
 {
-    return __builtin_shuffle(v, I8{7, 6, 5, 4, 3, 2, 1, 0});
+    return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
 }
 
 // p[0], p[-1], ..., p[-7].
