@@ -5,6 +5,7 @@
 #include "data/Shared/bounds.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/nearestpoints.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
@@ -219,17 +220,8 @@ void ASCIIImportWidget::fill(ValueAt value)
 
 double ASCIIImportPoints::nearest(double x, double y) const
 {
-    double best = 1e50, value = 0.0;
-    const size_t count = e.size();
-    for (size_t k = 0; k < count; ++k) {
-        const double dy = y - n[k], dx = x - e[k];
-        const double d = dy * dy + dx * dx;
-        if (d < best) {
-            best = d;
-            value = v[k];
-        }
-    }
-    return value;
+    const int64_t k = NearestPoints(e, n).nearest(x, y);
+    return k >= 0 ? v[static_cast<size_t>(k)] : 0.0;
 }
 
 double ASCIIImportPoints::inverseSquare(double x, double y) const
@@ -344,9 +336,13 @@ ASCIIImportPoints ASCIIImportWidget::points()
 
 void ASCIIImportWidget::import_nearest()
 {
+    // The nearest point by squared distance, the first of equally near
+    // ones; 0 without points.
     const ASCIIImportPoints p = points();
+    const NearestPoints index(p.e, p.n);
     fill([&](double x, double y, double& out) {
-        out = p.nearest(x, y);
+        const int64_t k = index.nearest(x, y);
+        out = k >= 0 ? p.v[static_cast<size_t>(k)] : 0.0;
         return true;
     });
 }

@@ -28,7 +28,8 @@ struct ASCIIImportPoints {
     std::vector<double> e, n, v;
 
     // The value at (x, y) of the nearest point (squared distance; the first
-    // of equally near points); 0 without points.
+    // of equally near points); 0 without points. One query: the import
+    // builds the index once for all rows.
     double nearest(double x, double y) const;
     // Every point's value weighted by 100 / (d^2 + 1), over the sum of the
     // weights plus 1e-20.
