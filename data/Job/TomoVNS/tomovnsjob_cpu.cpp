@@ -689,6 +689,8 @@ struct TomoVNSJob_Block {
     struct Slot {
         // Null when the pick adds nothing.
         std::shared_ptr<VNS_Profile_Base> profile;
+        // The block of the thread that traced it, which gets the profile back.
+        TomoVNSJob_Block* tracer = nullptr;
         double offset = 0.0;
         std::atomic<bool> ready{false};
     };
@@ -714,14 +716,9 @@ struct TomoVNSJob_Block {
     Residual_Batch shotBatch, stationBatch;
     // Full batches in the order they filled; stats_add adds them.
     std::vector<Residual_Batch> shotBatches, stationBatches;
-};
 
-// The workers of one pass and the spare profiles they share.
-struct TomoVNSJob_Pass {
-    std::vector<TomoVNSJob_Block*> blocks;
-    std::mutex spareMutex;
-    std::vector<std::shared_ptr<VNS_Profile_Base>> spare;
-
+    // The profiles of the thread running this block's worker, kept apart so
+    // that a thread keeps tracing into the few it has in its caches.
     std::shared_ptr<VNS_Profile_Base> profile_take(TomoVNS& model)
     {
         {
@@ -740,6 +737,13 @@ struct TomoVNSJob_Pass {
         std::lock_guard<std::mutex> lock(spareMutex);
         spare.push_back(std::move(p));
     }
+    std::mutex spareMutex;
+    std::vector<std::shared_ptr<VNS_Profile_Base>> spare;
+};
+
+// The workers of one pass.
+struct TomoVNSJob_Pass {
+    std::vector<TomoVNSJob_Block*> blocks;
 };
 
 namespace {
@@ -882,7 +886,7 @@ void pick_add(TomoVNSJob_Block& b, int64_t i, TomoVNSJob_Block::Slot& s)
 
 // Adds the block's traced picks that follow the last one added; after its
 // last pick, the predicted picks left and the last batches.
-void block_drain(TomoVNSJob_Block& b, TomoVNSJob_Pass& pass)
+void block_drain(TomoVNSJob_Block& b)
 {
     std::lock_guard<std::mutex> lock(b.addMutex);
     const auto n = static_cast<int64_t>(b.picks.size());
@@ -892,7 +896,7 @@ void block_drain(TomoVNSJob_Block& b, TomoVNSJob_Pass& pass)
         TomoVNSJob_Block::Slot& s = b.slots[a % TomoVNSJob_Block::kWindow];
         if (!s.ready.load(std::memory_order_acquire)) break;
         pick_add(b, a, s);
-        pass.profile_give(std::move(s.profile));
+        if (s.tracer) s.tracer->profile_give(std::move(s.profile));
         s.profile.reset();
         s.ready.store(false, std::memory_order_relaxed);
         b.added.store(++a, std::memory_order_release);
@@ -942,7 +946,7 @@ void TomoVNSJob_CPU_Model::run_VNS()
 
     // The own block first, then the block with most picks left, then a block
     // no worker has read yet; done when no read block has a pick left.
-    std::shared_ptr<VNS_Profile_Base> profile = pass.profile_take(model);
+    std::shared_ptr<VNS_Profile_Base> profile = mine.profile_take(model);
     for (;;) {
         TomoVNSJob_Block* from = &mine;
         int64_t i = pick_take(mine);
@@ -982,12 +986,14 @@ void TomoVNSJob_CPU_Model::run_VNS()
         TomoVNSJob_Block::Slot& slot = from->slots[i % TomoVNSJob_Block::kWindow];
         if (pick_trace(*from->worker, model, profile, from->picks[static_cast<size_t>(i)], slot.offset)) {
             slot.profile = std::move(profile);
-            profile = pass.profile_take(model);
+            slot.tracer = &mine;
         }
         slot.ready.store(true, std::memory_order_release);
-        block_drain(*from, pass);
+        block_drain(*from);
+        // Mostly the profile just added, back from the drain.
+        if (!profile) profile = mine.profile_take(model);
     }
-    pass.profile_give(std::move(profile));
+    mine.profile_give(std::move(profile));
     {
         std::unique_lock<std::mutex> lock(mine.addMutex);
         mine.allAdded.wait(lock, [&mine] {
