@@ -30,6 +30,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -681,12 +682,14 @@ struct StagedPick {
 }  // namespace
 
 // The picks of one worker in a pass and their traced profiles on the way to
-// the worker's copy. Picks are taken in order by any thread (`next`), at most
-// kWindow ahead of the last one added; a traced pick waits in its slot until
-// every earlier one is added (`added`, under addMutex).
+// the worker's copy. Any thread takes the next pick from the worker's trace
+// table (under readMutex), at most kWindow ahead of the last one added; a
+// traced pick waits in its slot until every earlier one is added (under
+// addMutex).
 struct TomoVNSJob_Block {
     static constexpr int64_t kWindow = 32;
     struct Slot {
+        StagedPick row;
         // Null when the pick adds nothing.
         std::shared_ptr<VNS_Profile_Base> profile;
         // The block of the thread that traced it, which gets the profile back.
@@ -698,15 +701,21 @@ struct TomoVNSJob_Block {
     explicit TomoVNSJob_Block(TomoVNSJob_CPU_Model* w) : worker(w) {}
 
     TomoVNSJob_CPU_Model* worker;
-    // The trace table read once, by whichever thread first needs it.
-    std::once_flag read;
-    std::vector<StagedPick> picks;
-    int64_t traceRowCount = 0;
+    // Opened once, by whichever thread first needs the block.
+    std::once_flag opening;
     std::atomic<bool> open{false};
-    std::atomic<int64_t> next{0};
+    std::mutex readMutex;
+    std::unique_ptr<Iterator_DiskTable> rows;
+    int64_t traceRowCount = 0;
+    // Picks taken (a copy for other threads choosing a block to help) and,
+    // once the table is read to its end, their count.
+    int64_t taken = 0;
+    std::atomic<int64_t> takenSeen{0};
+    std::atomic<int64_t> count{std::numeric_limits<int64_t>::max()};
     std::atomic<int64_t> added{0};
     std::mutex addMutex;
     std::condition_variable allAdded;
+    bool finished = false;
     Slot slots[kWindow];
 
     // The Gauss-Seidel totals, taken when the block is read.
@@ -753,21 +762,11 @@ constexpr int64_t kWindowFull = -2;
 
 void block_open(TomoVNSJob_Block& b)
 {
-    std::call_once(b.read, [&b] {
+    std::call_once(b.opening, [&b] {
         TomoVNSJob_CPU_Model& w = *b.worker;
         if (w.m_traces) {
-            Iterator_DiskTable rows(w.m_traces, Hdr::Pick);
-            while (rows.next()) {
-                StagedPick p;
-                p.traceRow = rows.TraceRow;
-                p.datasetTraceRow = rows.DatasetTraceRow;
-                p.pick = rows.Pick;
-                p.shot = rows.ShotRow;
-                p.station = rows.StationRow;
-                p.connectionID = rows.ConnectionID;
-                b.picks.push_back(p);
-            }
-            b.traceRowCount = rows.TraceRowCount;
+            b.rows = std::make_unique<Iterator_DiskTable>(w.m_traces, Hdr::Pick);
+            b.traceRowCount = b.rows->TraceRowCount;
         }
         if (w.m_tables) {
             std::lock_guard<std::recursive_mutex> lock(w.m_tables->m_mutex);
@@ -779,18 +778,36 @@ void block_open(TomoVNSJob_Block& b)
     });
 }
 
-// The next pick of the block to trace, kNoPick when every pick is taken (or
-// the block is not read), kWindowFull when it would run too far ahead.
+void block_drain(TomoVNSJob_Block& b);
+
+// The next pick of the block, read into its slot; kNoPick when the table is
+// read to its end (or the block is not open), kWindowFull when it would run
+// too far ahead of the picks added.
 int64_t pick_take(TomoVNSJob_Block& b)
 {
     if (!b.open.load(std::memory_order_acquire)) return kNoPick;
-    const auto n = static_cast<int64_t>(b.picks.size());
-    int64_t i = b.next.load(std::memory_order_relaxed);
-    while (i < n) {
-        if (i >= b.added.load(std::memory_order_acquire) + TomoVNSJob_Block::kWindow) return kWindowFull;
-        if (b.next.compare_exchange_weak(i, i + 1, std::memory_order_acq_rel)) return i;
+    std::unique_lock<std::mutex> lock(b.readMutex);
+    if (b.count.load(std::memory_order_relaxed) != std::numeric_limits<int64_t>::max()) return kNoPick;
+    const int64_t i = b.taken;
+    if (i >= b.added.load(std::memory_order_acquire) + TomoVNSJob_Block::kWindow) return kWindowFull;
+    if (!b.rows || !b.rows->next()) {
+        b.count.store(i, std::memory_order_release);
+        lock.unlock();
+        // The picks may all be added already: the drain ends the block.
+        block_drain(b);
+        return kNoPick;
     }
-    return kNoPick;
+    const Iterator_DiskTable& r = *b.rows;
+    StagedPick& p = b.slots[i % TomoVNSJob_Block::kWindow].row;
+    p.traceRow = r.TraceRow;
+    p.datasetTraceRow = r.DatasetTraceRow;
+    p.pick = r.Pick;
+    p.shot = r.ShotRow;
+    p.station = r.StationRow;
+    p.connectionID = r.ConnectionID;
+    b.taken = i + 1;
+    b.takenSeen.store(i + 1, std::memory_order_relaxed);
+    return i;
 }
 
 // Builds, fires and ends the profile of a pick of `owner`'s block through
@@ -833,7 +850,7 @@ bool pick_trace(const TomoVNSJob_CPU_Model& owner, TomoVNS& model, const std::sh
 void pick_add(TomoVNSJob_Block& b, int64_t i, TomoVNSJob_Block::Slot& s)
 {
     TomoVNSJob_CPU_Model& w = *b.worker;
-    const StagedPick& row = b.picks[static_cast<size_t>(i)];
+    const StagedPick& row = s.row;
     if (w.m_print && i % 5000 == 0)
         std::cout << "TomoVNSJob_CPU_Model::run_VNS() " << " ModelID " << w.ModelID << " iter->TraceRow "
                   << row.traceRow << " iter->TraceRowCount " << b.traceRowCount << std::endl;
@@ -889,23 +906,23 @@ void pick_add(TomoVNSJob_Block& b, int64_t i, TomoVNSJob_Block::Slot& s)
 void block_drain(TomoVNSJob_Block& b)
 {
     std::lock_guard<std::mutex> lock(b.addMutex);
-    const auto n = static_cast<int64_t>(b.picks.size());
+    if (b.finished) return;
     int64_t a = b.added.load(std::memory_order_relaxed);
-    if (a >= n) return;
-    while (a < n) {
+    for (;;) {
         TomoVNSJob_Block::Slot& s = b.slots[a % TomoVNSJob_Block::kWindow];
-        if (!s.ready.load(std::memory_order_acquire)) break;
+        if (a >= b.count.load(std::memory_order_acquire) || !s.ready.load(std::memory_order_acquire)) break;
         pick_add(b, a, s);
         if (s.tracer) s.tracer->profile_give(std::move(s.profile));
         s.profile.reset();
         s.ready.store(false, std::memory_order_relaxed);
         b.added.store(++a, std::memory_order_release);
     }
-    if (a < n) return;
+    if (a < b.count.load(std::memory_order_acquire)) return;
     TomoVNSJob_CPU_Model& w = *b.worker;
     if (w.m_savePicks && w.m_merge && b.picksOut->count() > 0) w.m_merge->trace_modifications_apply(b.picksOut);
     b.shotBatches.push_back(std::move(b.shotBatch));
     b.stationBatches.push_back(std::move(b.stationBatch));
+    b.finished = true;
     b.allAdded.notify_all();
 }
 
@@ -956,9 +973,9 @@ void TomoVNSJob_CPU_Model::run_VNS()
             int64_t most = 0;
             for (TomoVNSJob_Block* b : pass.blocks) {
                 if (b == &mine || !b->open.load(std::memory_order_acquire)) continue;
-                const int64_t next = b->next.load(std::memory_order_relaxed);
-                const int64_t left = static_cast<int64_t>(b->picks.size()) - next;
-                if (left <= 0) continue;
+                if (b->count.load(std::memory_order_relaxed) != std::numeric_limits<int64_t>::max()) continue;
+                const int64_t next = b->takenSeen.load(std::memory_order_relaxed);
+                const int64_t left = std::max<int64_t>(1, b->traceRowCount - next);
                 if (next >= b->added.load(std::memory_order_relaxed) + TomoVNSJob_Block::kWindow) {
                     waiting = true;
                     continue;
@@ -984,7 +1001,7 @@ void TomoVNSJob_CPU_Model::run_VNS()
             continue;
         }
         TomoVNSJob_Block::Slot& slot = from->slots[i % TomoVNSJob_Block::kWindow];
-        if (pick_trace(*from->worker, model, profile, from->picks[static_cast<size_t>(i)], slot.offset)) {
+        if (pick_trace(*from->worker, model, profile, slot.row, slot.offset)) {
             slot.profile = std::move(profile);
             slot.tracer = &mine;
         }
@@ -996,9 +1013,7 @@ void TomoVNSJob_CPU_Model::run_VNS()
     mine.profile_give(std::move(profile));
     {
         std::unique_lock<std::mutex> lock(mine.addMutex);
-        mine.allAdded.wait(lock, [&mine] {
-            return mine.added.load(std::memory_order_acquire) >= static_cast<int64_t>(mine.picks.size());
-        });
+        mine.allAdded.wait(lock, [&mine] { return mine.finished; });
     }
     if (own) stats_add();
     m_done = true;
