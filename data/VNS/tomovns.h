@@ -229,8 +229,13 @@ public:
     // nearest to (x, y); no rows off the grid or without a NodeZ column.
     std::shared_ptr<Table> profile_at_node(double x, double y);
     std::shared_ptr<VNS_Profile_Base> profile_create(int32_t sampleFactor, double spacingFactor);
+    // The profile's columns from (x0, y0) to (x1, y1): "NodeZ" and
+    // "Slowness" (every array with allArrays; the anisotropy with withHTI),
+    // and with lineArrays every model grid along the line (LineArray), which
+    // tracing alone never reads. False when a column lies outside (unless
+    // fillGaps fills it from its neighbours) or at most one lies inside.
     bool profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, double x0, double y0, double x1, double y1,
-                       bool allArrays, bool withHTI, bool fillGaps);
+                       bool allArrays, bool withHTI, bool fillGaps, bool lineArrays = true);
     std::map<std::string, std::shared_ptr<Array_Float_2D>> profile_table(const std::shared_ptr<Table>& table);
     // Writes into ("Trace", name) of every trace the first-arrival time the
     // model predicts from its shot to its station (less the ("Station",

@@ -226,7 +226,7 @@ std::shared_ptr<VNS_Profile_Base> TomoVNS::profile_create(int32_t sampleFactor, 
 }
 
 bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, double x0, double y0, double x1,
-                            double y1, bool allArrays, bool withHTI, bool fillGaps)
+                            double y1, bool allArrays, bool withHTI, bool fillGaps, bool lineArrays)
 {
     Lock lock(m_mutex);
     if (!profile || !m_grid) return false;
@@ -269,8 +269,9 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
         if (M >= columns.back()->length1) badIndex();
     }
     std::vector<std::pair<std::shared_ptr<Array_Float_2D>, std::shared_ptr<Array_Float_1D>>> grids;
-    for (const auto& [name, grid] : m_grids)
-        if (grid) grids.emplace_back(grid, p.LineArray(name));
+    if (lineArrays)
+        for (const auto& [name, grid] : m_grids)
+            if (grid) grids.emplace_back(grid, p.LineArray(name));
 
     for (int32_t c = 0; c <= M; ++c) {
         // Inside: the four nodes around the column lie in the grid and are

@@ -25,11 +25,15 @@
 #include "data/VNS/vns_profile_base.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace Tarnwick {
 
@@ -663,96 +667,355 @@ bool TomoVNSJob_CPU::prepModels()
 // One worker's pass
 // ============================================================================
 
+namespace {
+
+// One staged pick as the worker's trace table holds it.
+struct StagedPick {
+    int64_t traceRow = -1;
+    int64_t datasetTraceRow = -1;
+    double pick = 0.0;
+    int32_t shot = 0;
+    int32_t station = 0;
+    int32_t connectionID = -1;
+};
+
+}  // namespace
+
+// The picks of one worker in a pass and their traced profiles on the way to
+// the worker's copy. Any thread takes the next pick from the worker's trace
+// table (under readMutex), at most kWindow ahead of the last one added; a
+// traced pick waits in its slot until every earlier one is added (under
+// addMutex).
+struct TomoVNSJob_Block {
+    static constexpr int64_t kWindow = 32;
+    struct Slot {
+        StagedPick row;
+        // Null when the pick adds nothing.
+        std::shared_ptr<VNS_Profile_Base> profile;
+        // The block of the thread that traced it, which gets the profile back.
+        TomoVNSJob_Block* tracer = nullptr;
+        double offset = 0.0;
+        std::atomic<bool> ready{false};
+    };
+
+    explicit TomoVNSJob_Block(TomoVNSJob_CPU_Model* w) : worker(w) {}
+
+    TomoVNSJob_CPU_Model* worker;
+    // Opened once, by whichever thread first needs the block.
+    std::once_flag opening;
+    std::atomic<bool> open{false};
+    std::mutex readMutex;
+    std::unique_ptr<Iterator_DiskTable> rows;
+    int64_t traceRowCount = 0;
+    // Picks taken (a copy for other threads choosing a block to help) and,
+    // once the table is read to its end, their count.
+    int64_t taken = 0;
+    std::atomic<int64_t> takenSeen{0};
+    std::atomic<int64_t> count{std::numeric_limits<int64_t>::max()};
+    std::atomic<int64_t> added{0};
+    std::mutex addMutex;
+    std::condition_variable allAdded;
+    bool finished = false;
+    Slot slots[kWindow];
+
+    // The Gauss-Seidel totals, taken when the block is read.
+    std::shared_ptr<Array_Float_1D> shotTotal, stationTotal;
+    // Owned by the thread holding addMutex.
+    std::shared_ptr<StreamBatchPickData> picksOut;
+    Residual_Batch shotBatch, stationBatch;
+    // Full batches in the order they filled; stats_add adds them.
+    std::vector<Residual_Batch> shotBatches, stationBatches;
+
+    // The profiles of the thread running this block's worker, kept apart so
+    // that a thread keeps tracing into the few it has in its caches.
+    std::shared_ptr<VNS_Profile_Base> profile_take(TomoVNS& model)
+    {
+        {
+            std::lock_guard<std::mutex> lock(spareMutex);
+            if (!spare.empty()) {
+                auto p = std::move(spare.back());
+                spare.pop_back();
+                return p;
+            }
+        }
+        return model.profile_create(2, 1.0);
+    }
+    void profile_give(std::shared_ptr<VNS_Profile_Base> p)
+    {
+        if (!p) return;
+        std::lock_guard<std::mutex> lock(spareMutex);
+        spare.push_back(std::move(p));
+    }
+    std::mutex spareMutex;
+    std::vector<std::shared_ptr<VNS_Profile_Base>> spare;
+};
+
+// The workers of one pass.
+struct TomoVNSJob_Pass {
+    std::vector<TomoVNSJob_Block*> blocks;
+};
+
+namespace {
+
+constexpr int64_t kNoPick = -1;
+constexpr int64_t kWindowFull = -2;
+
+void block_open(TomoVNSJob_Block& b)
+{
+    std::call_once(b.opening, [&b] {
+        TomoVNSJob_CPU_Model& w = *b.worker;
+        if (w.m_traces) {
+            b.rows = std::make_unique<Iterator_DiskTable>(w.m_traces, Hdr::Pick);
+            b.traceRowCount = b.rows->TraceRowCount;
+        }
+        if (w.m_tables) {
+            std::lock_guard<std::recursive_mutex> lock(w.m_tables->m_mutex);
+            b.shotTotal = w.m_tables->m_shotTotalResidualArray;
+            b.stationTotal = w.m_tables->m_stationTotalResidualArray;
+        }
+        b.picksOut = StreamBatchPickData::create(Hdr::Pick_TomoVNS);
+        b.open.store(true, std::memory_order_release);
+    });
+}
+
+void block_drain(TomoVNSJob_Block& b);
+
+// The next pick of the block, read into its slot; kNoPick when the table is
+// read to its end (or the block is not open), kWindowFull when it would run
+// too far ahead of the picks added.
+int64_t pick_take(TomoVNSJob_Block& b)
+{
+    if (!b.open.load(std::memory_order_acquire)) return kNoPick;
+    std::unique_lock<std::mutex> lock(b.readMutex);
+    if (b.count.load(std::memory_order_relaxed) != std::numeric_limits<int64_t>::max()) return kNoPick;
+    const int64_t i = b.taken;
+    if (i >= b.added.load(std::memory_order_acquire) + TomoVNSJob_Block::kWindow) return kWindowFull;
+    if (!b.rows || !b.rows->next()) {
+        b.count.store(i, std::memory_order_release);
+        lock.unlock();
+        // The picks may all be added already: the drain ends the block.
+        block_drain(b);
+        return kNoPick;
+    }
+    const Iterator_DiskTable& r = *b.rows;
+    StagedPick& p = b.slots[i % TomoVNSJob_Block::kWindow].row;
+    p.traceRow = r.TraceRow;
+    p.datasetTraceRow = r.DatasetTraceRow;
+    p.pick = r.Pick;
+    p.shot = r.ShotRow;
+    p.station = r.StationRow;
+    p.connectionID = r.ConnectionID;
+    b.taken = i + 1;
+    b.takenSeen.store(i + 1, std::memory_order_relaxed);
+    return i;
+}
+
+// Builds, fires and ends the profile of a pick of `owner`'s block through
+// `model` (any copy of the pass); false when the pick adds nothing.
+bool pick_trace(const TomoVNSJob_CPU_Model& owner, TomoVNS& model, const std::shared_ptr<VNS_Profile_Base>& held,
+                const StagedPick& p, double& offset)
+{
+    VNS_Profile_Base& profile = *held;
+    TomoInversion_Tables& g = *owner.m_tables;
+    const int32_t shot = p.shot;
+    const int32_t station = p.station;
+    if (shot < 0 || shot >= g.m_shotCount || station < 0 || station >= g.m_stationCount) return false;
+    double se, sn, sz, sd, re, rn, rz, rd;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
+        re = g.m_stationEasting[station];
+        rn = g.m_stationNorthing[station];
+        rz = g.m_stationElevation[station];
+        rd = g.m_stationDepth[station];
+        se = g.m_shotEasting[shot];
+        sn = g.m_shotNorthing[shot];
+        sz = g.m_shotElevation[shot];
+        sd = g.m_shotDepth[shot];
+    }
+    offset = std::hypot(re - se, rn - sn);
+    const double dMin = 1.5 * (model.grid() ? model.grid()->nodeSpacingH() : 1.0);
+    if (offset < dMin) return false;
+    if (owner.m_excludeOffset && offset >= owner.m_excludeMinOffset && offset <= owner.m_excludeMaxOffset)
+        return false;
+    if (!model.profile_build(held, se, sn, re, rn, false, owner.m_hti, false, false) || !profile.Valid) return false;
+    if (owner.m_hti) profile.apply_HTI();
+    profile.fireShot(static_cast<float>(sz - sd));
+    if (profile.FireState == 3) return false;
+    profile.setReceiver(static_cast<float>(rz - rd));
+    return true;
+}
+
+// Adds traced pick i of the block into the worker's copy and batches; the
+// caller holds the block's addMutex and adds the picks in order.
+void pick_add(TomoVNSJob_Block& b, int64_t i, TomoVNSJob_Block::Slot& s)
+{
+    TomoVNSJob_CPU_Model& w = *b.worker;
+    const StagedPick& row = s.row;
+    if (w.m_print && i % 5000 == 0)
+        std::cout << "TomoVNSJob_CPU_Model::run_VNS() " << " ModelID " << w.ModelID << " iter->TraceRow "
+                  << row.traceRow << " iter->TraceRowCount " << b.traceRowCount << std::endl;
+    if (!s.profile) return;
+    TomoVNS& model = *w.m_model;
+    const auto& profile = s.profile;
+    const int32_t shot = row.shot;
+    const int32_t station = row.station;
+    const auto term = [](const std::shared_ptr<Array_Double_1D>& terms, int32_t r) {
+        return terms && r >= 0 && static_cast<uint64_t>(r) < terms->length ? terms->get(r) : 0.0;
+    };
+    const auto total = [](const std::shared_ptr<Array_Float_1D>& a, int32_t r) {
+        return a && r >= 0 && static_cast<uint64_t>(r) < a->length ? static_cast<double>(a->get(r)) : 0.0;
+    };
+
+    double pick = row.pick;
+    if (w.m_gaussSeidel) pick -= total(b.stationTotal, station) + total(b.shotTotal, shot);
+    const float weight =
+        w.m_nearUpdate
+            ? model.profile_VNS_AddNearSurface(profile, pick, w.m_residualClip, w.m_nearSpray, w.m_nearOffset)
+            : model.profile_VNS_AddRay(profile, pick, w.m_residualClip, w.m_weightOffset, w.m_weightDepth,
+                                       w.m_weightDepthSq);
+    const double predicted = profile->ReceiverTime;
+    if (w.m_savePicks && w.m_merge && row.datasetTraceRow >= 0 && row.connectionID != 0) {
+        b.picksOut->add(row.connectionID, row.datasetTraceRow, static_cast<float>(predicted));
+        if (b.picksOut->count() > TomoVNSJob_CPU_Model::kPickBatch) {
+            w.m_merge->trace_modifications_apply(b.picksOut);
+            b.picksOut->clear();
+        }
+    }
+    const double r = predicted - pick;
+    if (weight > 0.001f) {
+        model.histogram_add(r);
+        model.errorOffset_add(s.offset, r);
+        ++w.m_traced;
+    }
+    if (w.m_useExperiment && !w.m_nearUpdate) model.profile_VNS_AddSlope(profile, pick);
+    model.residual_add(r, weight);
+    b.shotBatch.add(shot, weight, r, term(w.m_stationStats->m_sumRow, station));
+    b.stationBatch.add(station, weight, r, term(w.m_shotStats->m_sumRow, shot));
+    if (b.shotBatch.size() > TomoVNSJob_CPU_Model::kStatsBatch) {
+        b.shotBatches.push_back(std::move(b.shotBatch));
+        b.shotBatch = Residual_Batch();
+    }
+    if (b.stationBatch.size() > TomoVNSJob_CPU_Model::kStatsBatch) {
+        b.stationBatches.push_back(std::move(b.stationBatch));
+        b.stationBatch = Residual_Batch();
+    }
+}
+
+// Adds the block's traced picks that follow the last one added; after its
+// last pick, the predicted picks left and the last batches.
+void block_drain(TomoVNSJob_Block& b)
+{
+    std::lock_guard<std::mutex> lock(b.addMutex);
+    if (b.finished) return;
+    int64_t a = b.added.load(std::memory_order_relaxed);
+    for (;;) {
+        TomoVNSJob_Block::Slot& s = b.slots[a % TomoVNSJob_Block::kWindow];
+        if (a >= b.count.load(std::memory_order_acquire) || !s.ready.load(std::memory_order_acquire)) break;
+        pick_add(b, a, s);
+        if (s.tracer) s.tracer->profile_give(std::move(s.profile));
+        s.profile.reset();
+        s.ready.store(false, std::memory_order_relaxed);
+        b.added.store(++a, std::memory_order_release);
+    }
+    if (a < b.count.load(std::memory_order_acquire)) return;
+    TomoVNSJob_CPU_Model& w = *b.worker;
+    if (w.m_savePicks && w.m_merge && b.picksOut->count() > 0) w.m_merge->trace_modifications_apply(b.picksOut);
+    b.shotBatches.push_back(std::move(b.shotBatch));
+    b.stationBatches.push_back(std::move(b.stationBatch));
+    b.finished = true;
+    b.allAdded.notify_all();
+}
+
+}  // namespace
+
+void TomoVNSJob_CPU_Model::pass_join(TomoVNSJob_Pass& pass)
+{
+    m_block = std::make_shared<TomoVNSJob_Block>(this);
+    m_pass = &pass;
+    m_traced = 0;
+    pass.blocks.push_back(m_block.get());
+    if (!m_model) return;
+    if (m_model->histogram()) m_model->histogram()->fill(0);
+    m_model->errorOffset_clear();
+}
+
+void TomoVNSJob_CPU_Model::stats_add()
+{
+    if (m_block && m_shotStats && m_stationStats) {
+        for (auto& batch : m_block->shotBatches) m_shotStats->add_residuals(batch);
+        for (auto& batch : m_block->stationBatches) m_stationStats->add_residuals(batch);
+    }
+    m_block.reset();
+    m_pass = nullptr;
+}
+
 void TomoVNSJob_CPU_Model::run_VNS()
 {
     m_done = false;
-    m_traced = 0;
     if (!m_model || !m_traces || !m_tables || !m_shotStats || !m_stationStats) return;
+    TomoVNSJob_Pass alone;
+    const bool own = m_pass == nullptr;
+    if (own) pass_join(alone);
+    TomoVNSJob_Pass& pass = *m_pass;
+    TomoVNSJob_Block& mine = *m_block;
     TomoVNS& model = *m_model;
-    const auto profile = model.profile_create(2, 1.0);
-    const double dMin = 1.5 * (model.grid() ? model.grid()->nodeSpacingH() : 1.0);
+    block_open(mine);
 
-    Iterator_DiskTable rows(m_traces, Hdr::Pick);
-    if (model.histogram()) model.histogram()->fill(0);
-    model.errorOffset_clear();
-    auto picks = StreamBatchPickData::create(Hdr::Pick_TomoVNS);
-    Residual_Batch shotBatch, stationBatch;
-    TomoInversion_Tables& g = *m_tables;
-    const auto shotTerms = m_shotStats->m_sumRow;
-    const auto stationTerms = m_stationStats->m_sumRow;
-    std::shared_ptr<Array_Float_1D> shotTotal, stationTotal;
-    {
-        std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
-        shotTotal = g.m_shotTotalResidualArray;
-        stationTotal = g.m_stationTotalResidualArray;
-    }
-    const auto term = [](const std::shared_ptr<Array_Double_1D>& terms, int32_t row) {
-        return terms && row >= 0 && static_cast<uint64_t>(row) < terms->length ? terms->get(row) : 0.0;
-    };
-    const auto total = [](const std::shared_ptr<Array_Float_1D>& a, int32_t row) {
-        return a && row >= 0 && static_cast<uint64_t>(row) < a->length ? static_cast<double>(a->get(row)) : 0.0;
-    };
-
-    int64_t index = 0;
-    while (rows.next()) {
-        if (m_print && index % 5000 == 0)
-            std::cout << "TomoVNSJob_CPU_Model::run_VNS() " << " ModelID " << ModelID << " iter->TraceRow "
-                      << rows.TraceRow << " iter->TraceRowCount " << rows.TraceRowCount << std::endl;
-        ++index;
-        const int32_t shot = rows.ShotRow;
-        const int32_t station = rows.StationRow;
-        if (shot < 0 || shot >= g.m_shotCount || station < 0 || station >= g.m_stationCount) continue;
-        double se, sn, sz, sd, re, rn, rz, rd;
-        {
-            std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
-            re = g.m_stationEasting[station];
-            rn = g.m_stationNorthing[station];
-            rz = g.m_stationElevation[station];
-            rd = g.m_stationDepth[station];
-            se = g.m_shotEasting[shot];
-            sn = g.m_shotNorthing[shot];
-            sz = g.m_shotElevation[shot];
-            sd = g.m_shotDepth[shot];
-        }
-        const double offset = std::hypot(re - se, rn - sn);
-        if (offset < dMin) continue;
-        if (m_excludeOffset && offset >= m_excludeMinOffset && offset <= m_excludeMaxOffset) continue;
-        if (!model.profile_build(profile, se, sn, re, rn, false, m_hti, false) || !profile->Valid) continue;
-        if (m_hti) profile->apply_HTI();
-        profile->fireShot(static_cast<float>(sz - sd));
-        if (profile->FireState == 3) continue;
-        profile->setReceiver(static_cast<float>(rz - rd));
-
-        double pick = rows.Pick;
-        if (m_gaussSeidel) pick -= total(stationTotal, station) + total(shotTotal, shot);
-        const float w = m_nearUpdate
-                            ? model.profile_VNS_AddNearSurface(profile, pick, m_residualClip, m_nearSpray, m_nearOffset)
-                            : model.profile_VNS_AddRay(profile, pick, m_residualClip, m_weightOffset, m_weightDepth,
-                                                       m_weightDepthSq);
-        const double predicted = profile->ReceiverTime;
-        if (m_savePicks && m_merge && rows.DatasetTraceRow >= 0 && rows.ConnectionID != 0) {
-            picks->add(rows.ConnectionID, rows.DatasetTraceRow, static_cast<float>(predicted));
-            if (picks->count() > kPickBatch) {
-                m_merge->trace_modifications_apply(picks);
-                picks->clear();
+    // The own block first, then the block with most picks left, then a block
+    // no worker has read yet; done when no read block has a pick left.
+    std::shared_ptr<VNS_Profile_Base> profile = mine.profile_take(model);
+    for (;;) {
+        TomoVNSJob_Block* from = &mine;
+        int64_t i = pick_take(mine);
+        bool waiting = i == kWindowFull;
+        if (i < 0) {
+            from = nullptr;
+            int64_t most = 0;
+            for (TomoVNSJob_Block* b : pass.blocks) {
+                if (b == &mine || !b->open.load(std::memory_order_acquire)) continue;
+                if (b->count.load(std::memory_order_relaxed) != std::numeric_limits<int64_t>::max()) continue;
+                const int64_t next = b->takenSeen.load(std::memory_order_relaxed);
+                const int64_t left = std::max<int64_t>(1, b->traceRowCount - next);
+                if (next >= b->added.load(std::memory_order_relaxed) + TomoVNSJob_Block::kWindow) {
+                    waiting = true;
+                    continue;
+                }
+                if (left > most) {
+                    most = left;
+                    from = b;
+                }
             }
+            if (!from && !waiting)
+                for (TomoVNSJob_Block* b : pass.blocks)
+                    if (!b->open.load(std::memory_order_acquire) && b->worker->m_model && b->worker->m_tables) {
+                        block_open(*b);
+                        from = b;
+                        break;
+                    }
+            if (from) i = pick_take(*from);
         }
-        const double r = predicted - pick;
-        if (w > 0.001f) {
-            model.histogram_add(r);
-            model.errorOffset_add(offset, r);
-            ++m_traced;
+        if (i < 0) {
+            // Picks of other threads still on their way: look again.
+            if (!waiting && !from) break;
+            std::this_thread::yield();
+            continue;
         }
-        if (m_useExperiment && !m_nearUpdate) model.profile_VNS_AddSlope(profile, pick);
-        model.residual_add(r, w);
-        shotBatch.add(shot, w, r, term(stationTerms, station));
-        stationBatch.add(station, w, r, term(shotTerms, shot));
-        if (shotBatch.size() > kStatsBatch) m_shotStats->add_residuals(shotBatch);
-        if (stationBatch.size() > kStatsBatch) m_stationStats->add_residuals(stationBatch);
+        TomoVNSJob_Block::Slot& slot = from->slots[i % TomoVNSJob_Block::kWindow];
+        if (pick_trace(*from->worker, model, profile, slot.row, slot.offset)) {
+            slot.profile = std::move(profile);
+            slot.tracer = &mine;
+        }
+        slot.ready.store(true, std::memory_order_release);
+        block_drain(*from);
+        // Mostly the profile just added, back from the drain.
+        if (!profile) profile = mine.profile_take(model);
     }
-    if (m_savePicks && m_merge && picks->count() > 0) m_merge->trace_modifications_apply(picks);
-    m_shotStats->add_residuals(shotBatch);
-    m_stationStats->add_residuals(stationBatch);
+    mine.profile_give(std::move(profile));
+    {
+        std::unique_lock<std::mutex> lock(mine.addMutex);
+        mine.allAdded.wait(lock, [&mine] { return mine.finished; });
+    }
+    if (own) stats_add();
     m_done = true;
 }
 
@@ -928,13 +1191,24 @@ bool TomoVNSJob_CPU::workers_run()
 {
     std::vector<std::thread> threads;
     std::vector<TomoVNSJob_CPU_Model*> leftOver;
-    for (size_t k = 0; k < m_jobModels.size(); ++k) {
-        TomoVNSJob_CPU_Model* worker = m_jobModels[k].get();
-        worker->m_hti = m_anisCount > 0;
-        worker->m_model->errorOffset_clear();
+    TomoVNSJob_Pass pass;
+    for (auto& w : m_jobModels) {
+        w->m_hti = m_anisCount > 0;
         // Cleared here too: a thread that never ran its body must not pass
         // for done with the previous pass's flag.
-        worker->m_done = false;
+        w->m_done = false;
+        w->pass_join(pass);
+    }
+    // Every worker leaves the pass, its statistics added in worker order.
+    struct LeavePass {
+        std::vector<std::shared_ptr<TomoVNSJob_CPU_Model>>& workers;
+        ~LeavePass()
+        {
+            for (auto& w : workers) w->stats_add();
+        }
+    } leave{m_jobModels};
+    for (size_t k = 0; k < m_jobModels.size(); ++k) {
+        TomoVNSJob_CPU_Model* worker = m_jobModels[k].get();
         try {
             threads.push_back(startThread(m_machine, [worker] { worker->run_VNS(); }));
         } catch (const std::system_error&) {

@@ -23,6 +23,8 @@ class TomoInversion_Table;
 class TomoInversion_Tables;
 class TomoVNS;
 struct Model_Base_GridInterp;
+struct TomoVNSJob_Block;
+struct TomoVNSJob_Pass;
 
 // How the VNS job starts its threads; replaceable for tests. A starter
 // throws std::system_error when the thread cannot start.
@@ -133,11 +135,29 @@ public:
 };
 
 // One worker of a pass: traces its staged picks through its model copy and
-// adds the misfits into the copy's node sums and the shared statistics.
+// adds the misfits into the copy's node sums and, through stats_add, the
+// shared statistics.
+//
+// The picks of a worker are its block. In a pass of several workers
+// (pass_join), a worker whose block is all taken traces picks of the other
+// blocks ahead with its own copy: the copies hold the same slowness, node
+// depths and anisotropy during a pass and tracing only reads them. A block's
+// traced picks are added into its owner's copy strictly in the block's order,
+// whichever thread traced them, so every sum is the same as when the owner
+// traces alone.
 class TomoVNSJob_CPU_Model {
 public:
-    // One pass over the worker's trace table; sets m_done at the end.
+    // One pass over the worker's trace table; sets m_done at the end. Alone
+    // (no pass_join since the last stats_add) the worker clears its copy's
+    // histogram and offset errors first.
     void run_VNS();
+    // Makes the worker one of `pass` for its next run_VNS: a new block, and
+    // the copy's histogram and offset errors cleared.
+    void pass_join(TomoVNSJob_Pass& pass);
+    // The statistics of the last pass into m_shotStats and m_stationStats,
+    // in the order of the worker's picks; the worker leaves its pass. The job
+    // calls it worker after worker, so the shared sums add in one fixed order.
+    void stats_add();
 
     std::shared_ptr<Program_Merge> m_merge;
     bool m_print = false;
@@ -172,6 +192,10 @@ public:
 
     static constexpr size_t kStatsBatch = 10000;
     static constexpr size_t kPickBatch = 100000;
+
+private:
+    TomoVNSJob_Pass* m_pass = nullptr;
+    std::shared_ptr<TomoVNSJob_Block> m_block;
 };
 
 // What one iteration of the VNS job does, from its index and the options.

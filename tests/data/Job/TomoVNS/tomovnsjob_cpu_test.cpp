@@ -15,12 +15,17 @@
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -633,6 +638,65 @@ TEST(TomoVNSJob_CPU, ThreadsThatCannotStartRunTheirWorkHere)
     for (const auto& w : job->m_jobModels) traced += w->m_traced;
     EXPECT_GT(traced, 700) << "every worker's share still traced";
     EXPECT_LT(std::stod(home.description("start")->value_get("UpdateError", "-1")), 2.0);
+}
+
+namespace {
+
+// Every file below the folder by its relative path, except the two that
+// carry the time of the run.
+std::map<std::string, QByteArray> filesBelow(const std::string& folder)
+{
+    std::map<std::string, QByteArray> files;
+    const QDir top(QString::fromStdString(folder));
+    QDirIterator it(top.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QFileInfo(path).fileName();
+        if (name == "History.txt" || name == "Description.file") continue;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) files[top.relativeFilePath(path).toStdString()] = f.readAll();
+    }
+    return files;
+}
+
+}  // namespace
+
+TEST(TomoVNSJob_CPU, EveryRunOfOneSurveyWritesTheSameModelWhicheverWorkerTracedAPick)
+{
+    // Three workers over six passes. The statistics of shots and stations
+    // ("ErrSumSC", "VNS_Error_SC") must not depend on the order the workers
+    // finish in; in the third run the first worker's thread starts late in
+    // every pass, so the other two trace its picks for it.
+    std::vector<std::map<std::string, QByteArray>> runs;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        SurveyHome home(VnsSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0));
+        auto job = jobFor(home.options({{"leMinVel", "500"}, {"leIterations", "6"}, {"chkExperiment", "1"}}), 3);
+        if (run == 2) {
+            auto started = std::make_shared<int>(0);
+            job->m_machine.threadStarter = [started](std::function<void()> body) {
+                const bool late = (*started)++ % 3 == 0;
+                return std::thread([late, body = std::move(body)] {
+                    if (late) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                    body();
+                });
+            };
+        }
+        const std::string out = runQuietly(*job);
+        ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+        ASSERT_EQ(job->m_passesDone, 6);
+        runs.push_back(filesBelow(home.folder("result")));
+        for (const char* table : {"ShotTable", "StationTable"})
+            for (const std::string column : {"ErrSumSC", "VNS_Error_SC", "VNS_Weight"})
+                EXPECT_EQ(runs.back().count(std::string(table) + "/" + column + "_column.bin"), 1u) << column;
+    }
+    ASSERT_GT(runs[0].size(), 10u);
+    for (int run = 1; run < 3; ++run)
+        for (const auto& [path, bytes] : runs[0]) {
+            const auto other = runs[static_cast<size_t>(run)].find(path);
+            ASSERT_NE(other, runs[static_cast<size_t>(run)].end()) << path;
+            EXPECT_TRUE(other->second == bytes) << "run " << run << ": " << path;
+        }
 }
 
 TEST(TomoVNSJob_CPU, TheIterationPlanFollowsTheSchedule)
