@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,21 @@ struct PanelEditDialog {
     BoxLayoutWidget* m_box;
     GridLayoutWidget* m_grid = nullptr;
 };
+
+// One entry of a model panel's menu button: its text and the panel's slot;
+// a null slot stands for a separator.
+struct PanelMenuEntry {
+    const char* text;
+    const char* slot;
+};
+// A push button at the end of `panel` whose menu calls the entries' slots on
+// the panel.
+QPushButton* addPanelMenuButton(BoxLayoutWidget* panel, const QString& text,
+                                std::initializer_list<PanelMenuEntry> entries);
+// The "New model creation options" box of the model edits: "Create new
+// model" (checked) and "New model name" holding `name`.
+GridLayoutGroupBox* makeNewModelOptionsBox(const QString& name, QPointer<QCheckBox>& create,
+                                           QPointer<QLineEdit>& newName);
 
 // The pieces the tomography job wizards of the model panels are built of.
 namespace TomoWizard {
