@@ -83,8 +83,7 @@ double SWI_MDI_DC_FK_Widget::row_shift(int32_t i) const
 
 void SWI_MDI_DC_FK_Widget::repaint_plot()
 {
-    m_plot->m_plot->m_image->m_needsRepaint = true;
-    m_plot->m_plot->update();
+    m_plot->repaintPlot();
 }
 
 void SWI_MDI_DC_FK_Widget::handle_message()
@@ -153,9 +152,7 @@ void SWI_MDI_DC_FK_Widget::reload_plot()
 
 void SWI_MDI_DC_FK_Widget::load_dispersion_curve_plot_fk()
 {
-    m_plot->m_plot->clearRenderables();
-    m_plot->clearRenderables();
-    m_plot->resetUIHs();
+    m_plot->clearPlot();
     m_plot->m_viewport2D->lockX(0.0, std::max(m_max_frequency, 0.0001));
     m_tracked_curve.reset();
     if (m_computer && m_image) {

@@ -209,8 +209,7 @@ SWI_MDI_DC_FV_Widget::~SWI_MDI_DC_FV_Widget() = default;
 
 void SWI_MDI_DC_FV_Widget::repaint_plot()
 {
-    m_plot->m_plot->m_image->m_needsRepaint = true;
-    m_plot->m_plot->update();
+    m_plot->repaintPlot();
 }
 
 void SWI_MDI_DC_FV_Widget::handle_message()
@@ -239,9 +238,7 @@ void SWI_MDI_DC_FV_Widget::reload_plot()
 {
     if (m_building) return;
     ++m_reload_count;
-    m_plot->m_plot->clearRenderables();
-    m_plot->clearRenderables();
-    m_plot->resetUIHs();
+    m_plot->clearPlot();
     m_plot->m_viewport2D->lockX(0.0, std::max(m_max_frequency, 0.0001));
     m_tracked_curve.reset();
     if (!m_computer) {
