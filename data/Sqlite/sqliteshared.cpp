@@ -416,14 +416,7 @@ bool SqliteShared::runRows(const std::string& fileName, const TransactionForm& f
         sqlite3_reset(statement);
     }
     sqlite3_finalize(statement);
-    std::string message;
-    if (!end(db, form, message)) {
-        close(db);
-        VELMORA_REPORT(form.endFailure + message);
-        return false;
-    }
-    close(db);
-    return true;
+    return endAndClose(db, form, form.endFailure);
 }
 
 // ============================================================================
@@ -448,14 +441,7 @@ bool SqliteShared::runUpdates(const std::string& fileName, const std::vector<std
             return false;
         }
     }
-    std::string message;
-    if (!end(db, form, message)) {
-        close(db);
-        VELMORA_REPORT(form.endFailure + message);
-        return false;
-    }
-    close(db);
-    return true;
+    return endAndClose(db, form, form.endFailure);
 }
 
 bool SqliteShared::runStatement(const std::string& fileName, const std::string& statement)
@@ -1269,6 +1255,40 @@ bool SqliteShared::finishWrite(sqlite3* db, sqlite3_stmt* statement)
     return false;
 }
 
+bool SqliteShared::endAndClose(sqlite3* db, const TransactionForm& form, const std::string& failure)
+{
+    std::string message;
+    if (!end(db, form, message)) {
+        close(db);
+        VELMORA_REPORT(failure + message);
+        return false;
+    }
+    close(db);
+    return true;
+}
+
+bool SqliteShared::buffersPresent(const std::vector<std::shared_ptr<Buffer>>& buffers)
+{
+    for (const auto& buffer : buffers)
+        if (!buffer) {
+            VELMORA_REPORT("empty buffer");
+            return false;
+        }
+    return true;
+}
+
+sqlite3* SqliteShared::openForBlobs(const std::string& fileName, const std::vector<std::shared_ptr<Buffer>>& buffers)
+{
+    sqlite3* db = openForWrite(fileName);
+    if (!db) return nullptr;
+    for (const auto& buffer : buffers)
+        if (!blobStorable(db, *buffer)) {
+            close(db);
+            return nullptr;
+        }
+    return db;
+}
+
 sqlite3_stmt* SqliteShared::prepareInsert(sqlite3* db, const std::string& sql)
 {
     sqlite3_stmt* insert = nullptr;
@@ -1371,21 +1391,12 @@ bool SqliteShared::buffer_id_write_list(const std::string& fileName, const std::
                                 buffers.size()));
         return false;
     }
-    for (const auto& buffer : buffers)
-        if (!buffer) {
-            VELMORA_REPORT("empty buffer");
-            return false;
-        }
+    if (!buffersPresent(buffers)) return false;
     buffer_table_create(fileName, tableName, BlobKey::ID);
     if (!tableExists(fileName, tableName)) return false;
     if (ids.empty()) return true;
-    sqlite3* db = openForWrite(fileName);
+    sqlite3* db = openForBlobs(fileName, buffers);
     if (!db) return false;
-    for (const auto& buffer : buffers)
-        if (!blobStorable(db, *buffer)) {
-            close(db);
-            return false;
-        }
     const std::string table = sql_name(tableName);
     const std::string deleteSql = "DELETE FROM " + table + " WHERE ID = ?;";
     sqlite3_stmt* removal = nullptr;
@@ -1418,14 +1429,7 @@ bool SqliteShared::buffer_id_write_list(const std::string& fileName, const std::
     }
     sqlite3_finalize(removal);
     sqlite3_finalize(insert);
-    std::string message;
-    if (!end(db, blobForm(std::string()), message)) {
-        close(db);
-        VELMORA_REPORT("Failed sqlite3_finalize = " + message);
-        return false;
-    }
-    close(db);
-    return true;
+    return endAndClose(db, blobForm(std::string()), "Failed sqlite3_finalize = ");
 }
 
 bool SqliteShared::buffer_row_write(const std::string& fileName, const std::string& label,
@@ -1490,18 +1494,9 @@ bool SqliteShared::buffer_twoint_append(const std::string& fileName, const std::
                                 id1.size(), id2.size(), buffers.size()));
         return false;
     }
-    for (const auto& buffer : buffers)
-        if (!buffer) {
-            VELMORA_REPORT("empty buffer");
-            return false;
-        }
-    sqlite3* db = openForWrite(fileName);
+    if (!buffersPresent(buffers)) return false;
+    sqlite3* db = openForBlobs(fileName, buffers);
     if (!db) return false;
-    for (const auto& buffer : buffers)
-        if (!blobStorable(db, *buffer)) {
-            close(db);
-            return false;
-        }
     const std::string sql = "INSERT INTO " + sql_name(tableName) + " (ID1,ID2, Data) VALUES (?,?,?);";
     sqlite3_stmt* insert = prepareInsert(db, sql);
     if (!insert) return false;
@@ -1522,14 +1517,7 @@ bool SqliteShared::buffer_twoint_append(const std::string& fileName, const std::
     TransactionForm form = blobForm(fileName);
     form.end = "COMMIT";
     form.endFailure = "Failed to execute query COMMIT error = ";
-    std::string message;
-    if (!end(db, form, message)) {
-        close(db);
-        VELMORA_REPORT(form.endFailure + message);
-        return false;
-    }
-    close(db);
-    return true;
+    return endAndClose(db, form, form.endFailure);
 }
 
 // ---- typed payloads -----------------------------------------------------------------

@@ -353,6 +353,9 @@ private:
     // sqlite3_step, tried again after 1 ms while busy or locked, at most
     // `retries` times.
     static int stepRetried(sqlite3_stmt* statement, int32_t retries);
+    // Ends the form's transaction and closes the file; on failure reports
+    // `failure` with SQLite's message.
+    bool endAndClose(sqlite3* db, const TransactionForm& form, const std::string& failure);
 
     // One statement run once per row in one transaction of the form.
     // `bind(statement, r)` binds row r and answers false to leave the row
@@ -389,6 +392,11 @@ private:
                     const std::function<int(sqlite3_stmt*)>& bindInsert, const std::shared_ptr<Buffer>& buffer);
     // False, after a report, when the buffer's bytes cannot be stored whole.
     static bool blobStorable(sqlite3* db, const Buffer& buffer);
+    // False, after the "empty buffer" report, when one of them is null.
+    static bool buffersPresent(const std::vector<std::shared_ptr<Buffer>>& buffers);
+    // The file opened for writing every buffer, or null (closed, reported)
+    // when one cannot be stored whole.
+    sqlite3* openForBlobs(const std::string& fileName, const std::vector<std::shared_ptr<Buffer>>& buffers);
     static void bindBlob(sqlite3_stmt* statement, int parameter, const Buffer& buffer);
     // Column 0 of the first row, or of every row, of the bound query.
     std::shared_ptr<Buffer> readOne(const std::string& fileName, const std::string& sql,

@@ -28,19 +28,13 @@ QString newModelNameRefusal(const std::shared_ptr<Program_Merge>& merge, bool vn
     return QString();
 }
 
-namespace {
-
-struct MenuEntry {
-    const char* text;
-    const char* slot;  // null: a separator
-};
-
-QPushButton* addMenuButton(AANS_AnalysisWidget* panel, const QString& text, std::initializer_list<MenuEntry> entries)
+QPushButton* addPanelMenuButton(BoxLayoutWidget* panel, const QString& text,
+                                std::initializer_list<PanelMenuEntry> entries)
 {
     QPushButton* button = panel->addPushButton(text, 0);
     auto* menu = new QMenu(QString(), button);
     button->setMenu(menu);
-    for (const MenuEntry& e : entries) {
+    for (const PanelMenuEntry& e : entries) {
         if (!e.slot)
             menu->addSeparator();
         else
@@ -49,44 +43,52 @@ QPushButton* addMenuButton(AANS_AnalysisWidget* panel, const QString& text, std:
     return button;
 }
 
-}  // namespace
+GridLayoutGroupBox* makeNewModelOptionsBox(const QString& name, QPointer<QCheckBox>& create,
+                                           QPointer<QLineEdit>& newName)
+{
+    auto* group = new GridLayoutGroupBox(QStringLiteral("New model creation options"), 3, 3);
+    create = group->addCheckBox(QStringLiteral("Create new model"), 0, 1);
+    create->setChecked(true);
+    newName = group->addLabeledLineEdit(QStringLiteral("New model name"), name, 1);
+    return group;
+}
 
 AANS_AnalysisWidget::AANS_AnalysisWidget(const std::shared_ptr<Program_Merge>& merge,
                                          const std::shared_ptr<AANS_Model>& model)
     : BoxLayoutWidget(new QHBoxLayout, 3, 3), m_merge(merge), m_model(model)
 {
     setObjectName(QStringLiteral("AANS_AnalysisWidget"));
-    m_pbAnalysis = addMenuButton(this, QStringLiteral("Analysis"),
-                                 {{"Batch job: Launch model update", SLOT(menu_Analysis_Default())}});
-    addMenuButton(this, QStringLiteral("Constraint"),
-                  {{"Blending function: Set to constant", SLOT(menu_Blend_Constant())},
-                   {"Blending function: Define using depths", SLOT(menu_Blend_Simple())},
-                   {"Blending function: Import from ASCII file", SLOT(menu_Blend_ImportAscii())},
-                   {"Blending function: Import from SEGY file", SLOT(menu_Blend_ImportSegy())},
-                   {"Blending function: Delay time model refractors", SLOT(menu_Blend_DelayTime())}});
-    addMenuButton(this, QStringLiteral("Export"),
-                  {{"Export model to SEG-Y - at shot locations", SLOT(menu_Export_Shot_Segy())},
-                   {"Export velocity to SEG-Y - at station locations", SLOT(menu_Export_Station_Segy())},
-                   {nullptr, nullptr},
-                   {"Export attribute to SEG-Y - use model grid", SLOT(menu_Export_Segy())},
-                   {"Export attribute to SEG-Y - use CSV file to define grid", SLOT(menu_Export_Segy_CSV())},
-                   {nullptr, nullptr},
-                   {"Export attribute to ASCII - use model grid", SLOT(menu_Export_ASCII())},
-                   {"Export attribute to ASCII - use CSV file to define grid", SLOT(menu_Export_ASCII_CSV())}});
-    addMenuButton(this, QStringLiteral("Import"),
-                  {{"Import velocity from SEG-Y", SLOT(menu_Import_Vel_Segy())},
-                   {"Import velocity from moveout trend picks", SLOT(menu_Import_Vel_Moveout())},
-                   {"Import velocity from ASCII", SLOT(menu_Import_Vel_ASCII())},
-                   {"Import velocity from uphole survey", SLOT(menu_Import_Vel_Uphole())},
-                   {"Import velocity from SWI model", SLOT(menu_Import_Vel_SWI())},
-                   {"Import velocity from delay time model", SLOT(menu_Import_Vel_DT())}});
-    addMenuButton(this, QStringLiteral("Modifications"),
-                  {{"Set water column", SLOT(menu_Modify_SetWaterColumn())},
-                   {"Set layer velocities", SLOT(menu_Modify_SetLayerVelocity())},
-                   {"Set layer values - any attribute", SLOT(menu_Modify_SetLayers())},
-                   {"Horizontal smoothing - any attribute", SLOT(menu_Modify_SmoothH())},
-                   {"Vertical smoothing - any attribute", SLOT(menu_Modify_SmoothV())},
-                   {"Polygon edit - any attribute", SLOT(menu_Modify_PolygonEdit())}});
+    m_pbAnalysis = addPanelMenuButton(this, QStringLiteral("Analysis"),
+                                      {{"Batch job: Launch model update", SLOT(menu_Analysis_Default())}});
+    addPanelMenuButton(this, QStringLiteral("Constraint"),
+                       {{"Blending function: Set to constant", SLOT(menu_Blend_Constant())},
+                        {"Blending function: Define using depths", SLOT(menu_Blend_Simple())},
+                        {"Blending function: Import from ASCII file", SLOT(menu_Blend_ImportAscii())},
+                        {"Blending function: Import from SEGY file", SLOT(menu_Blend_ImportSegy())},
+                        {"Blending function: Delay time model refractors", SLOT(menu_Blend_DelayTime())}});
+    addPanelMenuButton(this, QStringLiteral("Export"),
+                       {{"Export model to SEG-Y - at shot locations", SLOT(menu_Export_Shot_Segy())},
+                        {"Export velocity to SEG-Y - at station locations", SLOT(menu_Export_Station_Segy())},
+                        {nullptr, nullptr},
+                        {"Export attribute to SEG-Y - use model grid", SLOT(menu_Export_Segy())},
+                        {"Export attribute to SEG-Y - use CSV file to define grid", SLOT(menu_Export_Segy_CSV())},
+                        {nullptr, nullptr},
+                        {"Export attribute to ASCII - use model grid", SLOT(menu_Export_ASCII())},
+                        {"Export attribute to ASCII - use CSV file to define grid", SLOT(menu_Export_ASCII_CSV())}});
+    addPanelMenuButton(this, QStringLiteral("Import"),
+                       {{"Import velocity from SEG-Y", SLOT(menu_Import_Vel_Segy())},
+                        {"Import velocity from moveout trend picks", SLOT(menu_Import_Vel_Moveout())},
+                        {"Import velocity from ASCII", SLOT(menu_Import_Vel_ASCII())},
+                        {"Import velocity from uphole survey", SLOT(menu_Import_Vel_Uphole())},
+                        {"Import velocity from SWI model", SLOT(menu_Import_Vel_SWI())},
+                        {"Import velocity from delay time model", SLOT(menu_Import_Vel_DT())}});
+    addPanelMenuButton(this, QStringLiteral("Modifications"),
+                       {{"Set water column", SLOT(menu_Modify_SetWaterColumn())},
+                        {"Set layer velocities", SLOT(menu_Modify_SetLayerVelocity())},
+                        {"Set layer values - any attribute", SLOT(menu_Modify_SetLayers())},
+                        {"Horizontal smoothing - any attribute", SLOT(menu_Modify_SmoothH())},
+                        {"Vertical smoothing - any attribute", SLOT(menu_Modify_SmoothV())},
+                        {"Polygon edit - any attribute", SLOT(menu_Modify_PolygonEdit())}});
 
     m_databaseButton = new ModelDatabaseButton(m_merge, m_model, 0);
     addWidget(m_databaseButton, 0);
@@ -119,11 +121,7 @@ void AANS_AnalysisWidget::handleWaterVelMod()
 GridLayoutGroupBox* AANS_AnalysisWidget::newModelOptionsBox(const QString& label)
 {
     const QString name = QString::fromStdString(m_model ? m_model->modelName() : std::string()) + "_" + label;
-    auto* group = new GridLayoutGroupBox(QStringLiteral("New model creation options"), 3, 3);
-    m_chkCreateNewModel = group->addCheckBox(QStringLiteral("Create new model"), 0, 1);
-    m_chkCreateNewModel->setChecked(true);
-    m_leNewModelName = group->addLabeledLineEdit(QStringLiteral("New model name"), name, 1);
-    return group;
+    return makeNewModelOptionsBox(name, m_chkCreateNewModel, m_leNewModelName);
 }
 
 std::shared_ptr<AANS_Model> AANS_AnalysisWidget::modelForUpdate()

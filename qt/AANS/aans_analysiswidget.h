@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ class QCheckBox;
 class QWidget;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTextBrowser;
 class QWizard;
 
@@ -22,6 +24,7 @@ namespace Tarnwick {
 
 class AANS_Model;
 class ComboStringList;
+class DataStore;
 class GridLayoutGroupBox;
 class GridLayoutWidget;
 class ModelDatabaseButton;
@@ -111,6 +114,21 @@ struct PanelEditDialog {
     GridLayoutWidget* m_grid = nullptr;
 };
 
+// One entry of a model panel's menu button: its text and the panel's slot;
+// a null slot stands for a separator.
+struct PanelMenuEntry {
+    const char* text;
+    const char* slot;
+};
+// A push button at the end of `panel` whose menu calls the entries' slots on
+// the panel.
+QPushButton* addPanelMenuButton(BoxLayoutWidget* panel, const QString& text,
+                                std::initializer_list<PanelMenuEntry> entries);
+// The "New model creation options" box of the model edits: "Create new
+// model" (checked) and "New model name" holding `name`.
+GridLayoutGroupBox* makeNewModelOptionsBox(const QString& name, QPointer<QCheckBox>& create,
+                                           QPointer<QLineEdit>& newName);
+
 // The pieces the tomography job wizards of the model panels are built of.
 namespace TomoWizard {
 // A page of the wizard holding the content and a stretch after it; the
@@ -125,8 +143,76 @@ void emptyRow(GridLayoutWidget* grid, int row);
 QLineEdit* field(GridLayoutWidget* grid, const char* label, const char* key, int row, const QString& text = {});
 // A check box in the second column, named `name`.
 QCheckBox* box(GridLayoutWidget* grid, const char* text, const char* name, int row);
-// The velocity interpolation rows (rows 0 to 8 of `grid`), bound to their
-// remembered values.
+// A labelled list of the model's layers, named `name`.
+ComboStringList* layerList(GridLayoutWidget* grid, const char* label, const char* name, int row,
+                           const QStringList& layers);
+
+// Each group of rows below is bound to its remembered values, and `write`
+// puts its keys into the job record.
+
+// The pick selection of the options page: offset range, decimation, pick
+// shift and iterations, from `row`, which is left past them.
+struct PickRows {
+    QLineEdit* leMinOff = nullptr;
+    QLineEdit* leMaxOff = nullptr;
+    QLineEdit* leDecimation = nullptr;
+    QLineEdit* lePickShift = nullptr;
+    QLineEdit* leIterations = nullptr;
+    void write(DataStore& job) const;
+};
+PickRows pickRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, int& row);
+
+// The "Offset range exclusion" page.
+struct ExclusionRows {
+    QCheckBox* chkExcludeOffset = nullptr;
+    QLineEdit* leExcludeMinOff = nullptr;
+    QLineEdit* leExcludeMaxOff = nullptr;
+    void write(DataStore& job) const;
+};
+ExclusionRows addExclusionPage(QWizard* wizard, ParameterConnector_List& bindings);
+
+// The "Velocity constraints" page; with `layers`, the first layer to force
+// the increase from is chosen among them.
+struct ConstraintRows {
+    QCheckBox* chkForceIncrease = nullptr;
+    QLineEdit* leIncreaseFactor = nullptr;
+    ComboStringList* increaseLayer = nullptr;
+    QLineEdit* leMinVel = nullptr;
+    QLineEdit* leMaxVel = nullptr;
+    void write(DataStore& job) const;
+};
+ConstraintRows addConstraintPage(QWizard* wizard, ParameterConnector_List& bindings,
+                                 const QStringList* layers = nullptr);
+
+// The "Inversion constraint" page; its box can be checked only when the
+// model holds a blending function.
+QCheckBox* addBlendPage(QWizard* wizard, bool blendFunctionExists);
+
+// The "Depth weighting scheme" page; the 1 / V² weighting is offered only
+// with `velocitySquared`.
+struct WeightingRows {
+    QRadioButton* radWeightDepthSq = nullptr;
+    QRadioButton* radWeightDepth = nullptr;
+    QRadioButton* radWeightVelSq = nullptr;
+    void write(DataStore& job) const;
+};
+WeightingRows addWeightingPage(QWizard* wizard, bool velocitySquared);
+
+// The smoothing rows (rows 0 to 6 of `grid`) under the horizontal radii's
+// labels and defaults.
+struct SmoothingRows {
+    QCheckBox* chkSmooth = nullptr;
+    QLineEdit* leSmoothRadTop = nullptr;
+    QLineEdit* leSmoothRadBottom = nullptr;
+    QCheckBox* chkSmoothV = nullptr;
+    QLineEdit* leSmoothVRad = nullptr;
+    QLineEdit* leSmoothVStrength = nullptr;
+    void write(DataStore& job) const;
+};
+SmoothingRows smoothingRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, const char* topLabel,
+                            const char* topDefault, const char* bottomLabel, const char* bottomDefault);
+
+// The velocity interpolation rows (rows 0 to 8 of `grid`).
 struct InterpolationRows {
     QCheckBox* chkInterpRayMin = nullptr;
     QLineEdit* leInterpRayMin = nullptr;
@@ -134,8 +220,27 @@ struct InterpolationRows {
     QLineEdit* leInterpRayMax = nullptr;
     QCheckBox* chkInterpLowFold = nullptr;
     QLineEdit* leInterpLowFold = nullptr;
+    void write(DataStore& job) const;
 };
 InterpolationRows interpolationRows(GridLayoutWidget* grid, ParameterConnector_List& bindings);
+// The "Velocity interpolation options" page: those rows over the help, whose
+// second paragraph is `viewingNote`.
+InterpolationRows addInterpolationPage(QWizard* wizard, ParameterConnector_List& bindings,
+                                       const QString& viewingNote);
+
+// The "Computation method" page: thread count, then single machine (checked),
+// MPI and Slurm, the last enabled only with `slurm`.
+struct ComputationRows {
+    QLineEdit* leMaxThreads = nullptr;
+    QRadioButton* radCPU = nullptr;
+    QRadioButton* radMPI = nullptr;
+    QRadioButton* radSlurm = nullptr;
+};
+ComputationRows addComputationPage(QWizard* wizard, bool slurm);
+
+// Writes the job for the MPI worker of the tomography `type` ("AANS",
+// "VNS"); false when the file could not be saved.
+bool saveClusterJob(const std::shared_ptr<DataStore>& job, const char* type);
 }  // namespace TomoWizard
 
 // The rows the attribute edits of the model panels share: "Attribute" (the

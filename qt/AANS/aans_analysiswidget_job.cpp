@@ -68,25 +68,260 @@ QCheckBox* box(GridLayoutWidget* grid, const char* text, const char* name, int r
     return check;
 }
 
+namespace {
+
+// A labelled line edit bound to its key's remembered value.
+QLineEdit* boundField(GridLayoutWidget* grid, ParameterConnector_List& bindings, const char* label, const char* key,
+                      int row, const char* initial)
+{
+    QLineEdit* edit = field(grid, label, key, row);
+    bindings.addLineEdit(edit, key, initial);
+    return edit;
+}
+
+QCheckBox* boundBox(GridLayoutWidget* grid, ParameterConnector_List& bindings, const char* text, const char* key,
+                    int row, bool initial)
+{
+    QCheckBox* check = box(grid, text, key, row);
+    bindings.addCheckBox(check, key, initial);
+    return check;
+}
+
+void writeText(DataStore& job, const char* key, const QLineEdit* edit)
+{
+    job.value_set(key, edit->text().toStdString());
+}
+
+}  // namespace
+
 InterpolationRows interpolationRows(GridLayoutWidget* grid, ParameterConnector_List& bindings)
 {
     InterpolationRows r;
-    r.chkInterpRayMin = box(grid, "Interpolate using RayPath_MinOffset", "chkInterpRayMin", 0);
-    bindings.addCheckBox(r.chkInterpRayMin, "chkInterpRayMin", true);
-    r.leInterpRayMin = field(grid, "Maximum allowed RayPath_MinOffset", "leInterpRayMin", 1);
-    bindings.addLineEdit(r.leInterpRayMin, "leInterpRayMin", "2000");
+    r.chkInterpRayMin =
+        boundBox(grid, bindings, "Interpolate using RayPath_MinOffset", "chkInterpRayMin", 0, true);
+    r.leInterpRayMin = boundField(grid, bindings, "Maximum allowed RayPath_MinOffset", "leInterpRayMin", 1, "2000");
     emptyRow(grid, 2);
-    r.chkInterpRayMax = box(grid, "Interpolate using RayPath_MaxOffset", "chkInterpRayMax", 3);
-    bindings.addCheckBox(r.chkInterpRayMax, "chkInterpRayMax", false);
-    r.leInterpRayMax = field(grid, "Minimum allowed RayPath_MaxOffset", "leInterpRayMax", 4);
-    bindings.addLineEdit(r.leInterpRayMax, "leInterpRayMax", "20000");
+    r.chkInterpRayMax =
+        boundBox(grid, bindings, "Interpolate using RayPath_MaxOffset", "chkInterpRayMax", 3, false);
+    r.leInterpRayMax =
+        boundField(grid, bindings, "Minimum allowed RayPath_MaxOffset", "leInterpRayMax", 4, "20000");
     emptyRow(grid, 5);
-    r.chkInterpLowFold = box(grid, "Interpolate low-fold areas", "chkInterpLowFold", 6);
-    bindings.addCheckBox(r.chkInterpLowFold, "chkInterpLowFold", false);
-    r.leInterpLowFold = field(grid, "Minimum allowed fold", "leInterpLowFold", 7);
-    bindings.addLineEdit(r.leInterpLowFold, "leInterpLowFold", "10");
+    r.chkInterpLowFold = boundBox(grid, bindings, "Interpolate low-fold areas", "chkInterpLowFold", 6, false);
+    r.leInterpLowFold = boundField(grid, bindings, "Minimum allowed fold", "leInterpLowFold", 7, "10");
     emptyRow(grid, 8);
     return r;
+}
+
+void InterpolationRows::write(DataStore& job) const
+{
+    job.value_set_bool("chkInterpLowFold", chkInterpLowFold->isChecked());
+    job.value_set("leInterpLowFold", leInterpLowFold->text().toStdString());
+    job.value_set_bool("chkInterpRayMin", chkInterpRayMin->isChecked());
+    job.value_set("leInterpRayMin", leInterpRayMin->text().toStdString());
+    job.value_set_bool("chkInterpRayMax", chkInterpRayMax->isChecked());
+    job.value_set("leInterpRayMax", leInterpRayMax->text().toStdString());
+}
+
+InterpolationRows addInterpolationPage(QWizard* wizard, ParameterConnector_List& bindings,
+                                       const QString& viewingNote)
+{
+    auto* page = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    const InterpolationRows rows = interpolationRows(page->addGridLayoutWidget(0, 3, 3), bindings);
+    helpText(page, QStringLiteral("Interpolation method"),
+             {QStringLiteral("Interpolating the velocity field may significantly increase final quality. ") +
+                  QStringLiteral("The interpolation is applied at the end of each iteration"),
+              viewingNote});
+    addWizardPage(wizard, page, QStringLiteral("Velocity interpolation options"), 10);
+    return rows;
+}
+
+ComboStringList* layerList(GridLayoutWidget* grid, const char* label, const char* name, int row,
+                           const QStringList& layers)
+{
+    ComboStringList* list = grid->addLabeledComboStringListFrom(QString::fromLatin1(label), row, layers);
+    list->setObjectName(QString::fromLatin1(name));
+    return list;
+}
+
+
+PickRows pickRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, int& row)
+{
+    PickRows r;
+    r.leMinOff = boundField(grid, bindings, "Minimum offset", "leMinOff", row++, "200");
+    r.leMaxOff = boundField(grid, bindings, "Maximum offset", "leMaxOff", row++, "10000");
+    r.leDecimation = boundField(grid, bindings, "Pick decimation", "leDecimation", row++, "2");
+    r.lePickShift = boundField(grid, bindings, "Pick shift (ms)", "lePickShift", row++, "0");
+    r.leIterations = boundField(grid, bindings, "Number of iterations", "leIterations", row++, "15");
+    return r;
+}
+
+void PickRows::write(DataStore& job) const
+{
+    writeText(job, "leMinOff", leMinOff);
+    writeText(job, "leMaxOff", leMaxOff);
+    writeText(job, "leDecimation", leDecimation);
+    writeText(job, "lePickShift", lePickShift);
+    writeText(job, "leIterations", leIterations);
+}
+
+ExclusionRows addExclusionPage(QWizard* wizard, ParameterConnector_List& bindings)
+{
+    auto* page = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* grid = page->addGridLayoutWidget(0, 3, 3);
+    ExclusionRows r;
+    r.chkExcludeOffset = boundBox(grid, bindings, "Exclude picks inside offset range", "chkExcludeOffset", 0, false);
+    r.leExcludeMinOff = boundField(grid, bindings, "Exclusion minimum offset", "leExcludeMinOff", 1, "4000");
+    r.leExcludeMaxOff = boundField(grid, bindings, "Exclusion maximum offset", "leExcludeMaxOff", 2, "7000");
+    page->addSpacing(20);
+    helpText(page, QString(),
+             {QStringLiteral("This rarely used option allows the inversion to ignore picks inside a given offset "
+                             "range"),
+              QStringLiteral("It could be used, for example, to skip offset regions where shingling is "
+                             "particularly bad")});
+    addWizardPage(wizard, page, QStringLiteral("Offset range exclusion"), 0);
+    return r;
+}
+
+void ExclusionRows::write(DataStore& job) const
+{
+    job.value_set_bool("chkExcludeOffset", chkExcludeOffset->isChecked());
+    writeText(job, "leExcludeMinOff", leExcludeMinOff);
+    writeText(job, "leExcludeMaxOff", leExcludeMaxOff);
+}
+
+ConstraintRows addConstraintPage(QWizard* wizard, ParameterConnector_List& bindings, const QStringList* layers)
+{
+    auto* grid = new GridLayoutWidget(3, 3);
+    ConstraintRows r;
+    int row = 0;
+    r.chkForceIncrease =
+        boundBox(grid, bindings, "Force velocity to increase with depth", "chkForceIncrease", row++, true);
+    r.leIncreaseFactor =
+        boundField(grid, bindings, "Layer to layer increase ratio", "leIncreaseFactor", row++, "1.00");
+    if (layers)
+        r.increaseLayer = layerList(grid, "First layer to force increase", "comboIncreaseLayer", row++, *layers);
+    emptyRow(grid, row++);
+    r.leMinVel = boundField(grid, bindings, "Minimum allowed velocity", "leMinVel", row++, "800");
+    r.leMaxVel = boundField(grid, bindings, "Maximum allowed velocity", "leMaxVel", row++, "20000");
+    addWizardPage(wizard, grid, QStringLiteral("Velocity constraints"), 10);
+    return r;
+}
+
+void ConstraintRows::write(DataStore& job) const
+{
+    job.value_set_bool("ForceIncrease", chkForceIncrease->isChecked());
+    writeText(job, "leIncreaseFactor", leIncreaseFactor);
+    // The job counts layers from 1.
+    if (increaseLayer) job.value_set_int("comboIncreaseLayer", std::max(increaseLayer->currentIndex(), 0) + 1);
+    writeText(job, "leMinVel", leMinVel);
+    writeText(job, "leMaxVel", leMaxVel);
+}
+
+QCheckBox* addBlendPage(QWizard* wizard, bool blendFunctionExists)
+{
+    auto* page = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    QCheckBox* chkBlend = page->addCheckBox(QStringLiteral("Apply constraining blending function"), 0);
+    chkBlend->setObjectName(QStringLiteral("UseBlendFunction"));
+    chkBlend->setEnabled(blendFunctionExists);
+    page->addSpacing(10);
+    helpText(page, QStringLiteral("Constraining tomographic inversions"),
+             {QStringLiteral("Tomographic inversions may be constrained using a spatially varying blending "
+                             "function.") +
+              QStringLiteral(" This function must be predefined")},
+             {QStringLiteral("INPUT(X) is the user-defined constraining velocity function"),
+              QStringLiteral("B(X) is the user-defined blending function  (between 0 and 1)"),
+              QStringLiteral("Set TOMO_INPUT(X) = INPUT(X)"),
+              QStringLiteral("Inversion loop step 1: TOMO_OUTPUT(X) = Single-loop inversion of TOMO_INPUT(X)"),
+              QStringLiteral("Inversion loop step 2: OUTPUT(X) = INPUT(X) * B(X) + (1 - B(X)) * TOMO_OUTPUT(X)"),
+              QStringLiteral("Inversion loop step 3: Set TOMO_INPUT(X) = OUTPUT(X)"),
+              QStringLiteral("Inversion loop step 4: Go back to step 1 until all loops done"),
+              QStringLiteral("Inversion loop step 5: Final result = OUTPUT(X)")});
+    addWizardPage(wizard, page, QStringLiteral("Inversion constraint"), 0);
+    return chkBlend;
+}
+
+WeightingRows addWeightingPage(QWizard* wizard, bool velocitySquared)
+{
+    auto* page = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* grid = page->addGridLayoutWidget(0, 3, 3);
+    WeightingRows r;
+    r.radWeightDepthSq =
+        grid->addRadioButton(QStringLiteral("Weight using (NodeDepth * NodeDepth) - varies along path"), 0, 1);
+    r.radWeightDepthSq->setChecked(true);
+    r.radWeightDepth = grid->addRadioButton(QStringLiteral("Weight using NodeDepth - varies along path"), 1, 1);
+    grid->addRadioButton(QStringLiteral("Weight using trace offset"), 2, 1);
+    if (velocitySquared)
+        r.radWeightVelSq =
+            grid->addRadioButton(QStringLiteral("Weight using 1 / (NodeVelocity * NodeVelocity)"), 3, 1);
+    helpText(page, QStringLiteral("Raypath weighting method"),
+             {QStringLiteral("The raypath update method determines how the traveltime errors are distributed "
+                             "through the model."),
+              QStringLiteral("NodeDepth is the depth to the node under consideration. NodeDepth varies along the "
+                             "raypath - ") +
+                  QStringLiteral("it is close to zero near the shot/station, larger near the trace midpoint"),
+              QStringLiteral("The (NodeDepth*NodeDepth) option is a newer approach that seems to provide better "
+                             "near ") +
+                  QStringLiteral(" surface resolution, and may handle velocity inversions better"),
+              QStringLiteral("The trace offset method is the standard legacy approach and is provided for "
+                             "backwards compatibility")});
+    addWizardPage(wizard, page, QStringLiteral("Depth weighting scheme"), 10);
+    return r;
+}
+
+void WeightingRows::write(DataStore& job) const
+{
+    job.value_set_bool("radWeightDepth", radWeightDepth->isChecked());
+    job.value_set_bool("radWeightDepthSq", radWeightDepthSq->isChecked());
+    if (radWeightVelSq) job.value_set_bool("radWeightVelSq", radWeightVelSq->isChecked());
+}
+
+SmoothingRows smoothingRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, const char* topLabel,
+                            const char* topDefault, const char* bottomLabel, const char* bottomDefault)
+{
+    SmoothingRows r;
+    r.chkSmooth = boundBox(grid, bindings, "Smooth horizontally after each iteration", "chkSmooth", 0, true);
+    r.leSmoothRadTop = boundField(grid, bindings, topLabel, "leSmoothRadTop", 1, topDefault);
+    r.leSmoothRadBottom = boundField(grid, bindings, bottomLabel, "leSmoothRadBottom", 2, bottomDefault);
+    emptyRow(grid, 3);
+    r.chkSmoothV = boundBox(grid, bindings, "Smooth vertically after each iteration", "chkSmoothV", 4, false);
+    r.leSmoothVRad = boundField(grid, bindings, "Vertical smoothing radius (nodes)", "leSmoothVRad", 5, "1");
+    r.leSmoothVStrength = boundField(grid, bindings, "Vertical smoothing strength (e.g. 0.2 weak, 2.0 strong)",
+                                     "leSmoothVStrength", 6, "0.1");
+    return r;
+}
+
+void SmoothingRows::write(DataStore& job) const
+{
+    job.value_set_bool("chkSmooth", chkSmooth->isChecked());
+    writeText(job, "leSmoothRadTop", leSmoothRadTop);
+    writeText(job, "leSmoothRadBottom", leSmoothRadBottom);
+    job.value_set_bool("chkSmoothV", chkSmoothV->isChecked());
+    writeText(job, "leSmoothVRad", leSmoothVRad);
+    writeText(job, "leSmoothVStrength", leSmoothVStrength);
+}
+
+ComputationRows addComputationPage(QWizard* wizard, bool slurm)
+{
+    auto* grid = new GridLayoutWidget(3, 3);
+    ComputationRows r;
+    r.leMaxThreads =
+        field(grid, "Maximum threads (if running on single machine)", "leMaxThreads", 0, QStringLiteral("30"));
+    emptyRow(grid, 1);
+    r.radCPU = grid->addRadioButton(QStringLiteral("Run on single machine - CPU, max threads"), 2, 0);
+    r.radCPU->setChecked(true);
+    r.radMPI = grid->addRadioButton(QStringLiteral("Distributed via MPI - standard approach"), 3, 0);
+    r.radSlurm = grid->addRadioButton(QStringLiteral("Distributed via MPI - Slurm"), 4, 0);
+    r.radSlurm->setEnabled(slurm);
+    addWizardPage(wizard, grid, QStringLiteral("Computation method"), 10);
+    return r;
+}
+
+bool saveClusterJob(const std::shared_ptr<DataStore>& job, const char* type)
+{
+    job->value_set("TomoType", type);
+    job->value_set("ProcessMPI", std::string("ProcessMPI_") + type);
+    job->value_set("JobCreationDate", timestamp_string());
+    return VelmoraFileSystem::instance().dataStore_save(path_dovrik_mpi_data(), job);
 }
 
 }  // namespace TomoWizard
@@ -108,16 +343,8 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     auto* options = new GridLayoutWidget(3, 3);
     QLineEdit* leName = field(options, "New model name", "leName", 0);
     leName->setText(QString::fromStdString(m_model->modelName() + "_update"));
-    QLineEdit* leMinOff = field(options, "Minimum offset", "leMinOff", 1);
-    bindings->addLineEdit(leMinOff, "leMinOff", "200");
-    QLineEdit* leMaxOff = field(options, "Maximum offset", "leMaxOff", 2);
-    bindings->addLineEdit(leMaxOff, "leMaxOff", "10000");
-    QLineEdit* leDecimation = field(options, "Pick decimation", "leDecimation", 3);
-    bindings->addLineEdit(leDecimation, "leDecimation", "2");
-    QLineEdit* lePickShift = field(options, "Pick shift (ms)", "lePickShift", 4);
-    bindings->addLineEdit(lePickShift, "lePickShift", "0");
-    QLineEdit* leIterations = field(options, "Number of iterations", "leIterations", 5);
-    bindings->addLineEdit(leIterations, "leIterations", "15");
+    int row = 1;
+    const TomoWizard::PickRows picks = TomoWizard::pickRows(options, *bindings, row);
     QLineEdit* leShallowMaxOffset = field(options, "Direct arrival max offset", "le_shallow_max_offset", 6);
     bindings->addLineEdit(leShallowMaxOffset, "le_shallow_max_offset", "2000");
     QCheckBox* chkShallowModel = box(options, "Try to mitigate effects due to shallow models", "chkShallowModel", 7);
@@ -157,122 +384,32 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     addWizardPage(&wizard, polygonPage, QStringLiteral("Project polygon usage"), 10);
 
     // 3. Offset range exclusion.
-    auto* exclusionPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    GridLayoutWidget* exclusion = exclusionPage->addGridLayoutWidget(0, 3, 3);
-    QCheckBox* chkExcludeOffset = box(exclusion, "Exclude picks inside offset range", "chkExcludeOffset", 0);
-    bindings->addCheckBox(chkExcludeOffset, "chkExcludeOffset", false);
-    QLineEdit* leExcludeMinOff = field(exclusion, "Exclusion minimum offset", "leExcludeMinOff", 1);
-    bindings->addLineEdit(leExcludeMinOff, "leExcludeMinOff", "4000");
-    QLineEdit* leExcludeMaxOff = field(exclusion, "Exclusion maximum offset", "leExcludeMaxOff", 2);
-    bindings->addLineEdit(leExcludeMaxOff, "leExcludeMaxOff", "7000");
-    exclusionPage->addSpacing(20);
-    helpText(exclusionPage, QString(),
-             {QStringLiteral("This rarely used option allows the inversion to ignore picks inside a given offset "
-                             "range"),
-              QStringLiteral("It could be used, for example, to skip offset regions where shingling is "
-                             "particularly bad")});
-    addWizardPage(&wizard, exclusionPage, QStringLiteral("Offset range exclusion"), 0);
+    const TomoWizard::ExclusionRows exclusion = TomoWizard::addExclusionPage(&wizard, *bindings);
 
     // 4. Velocity constraints.
-    auto* constraints = new GridLayoutWidget(3, 3);
-    QCheckBox* chkForceIncrease = box(constraints, "Force velocity to increase with depth", "chkForceIncrease", 0);
-    bindings->addCheckBox(chkForceIncrease, "chkForceIncrease", true);
-    QLineEdit* leIncreaseFactor = field(constraints, "Layer to layer increase ratio", "leIncreaseFactor", 1);
-    bindings->addLineEdit(leIncreaseFactor, "leIncreaseFactor", "1.00");
-    emptyRow(constraints, 2);
-    QLineEdit* leMinVel = field(constraints, "Minimum allowed velocity", "leMinVel", 3);
-    bindings->addLineEdit(leMinVel, "leMinVel", "800");
-    QLineEdit* leMaxVel = field(constraints, "Maximum allowed velocity", "leMaxVel", 4);
-    bindings->addLineEdit(leMaxVel, "leMaxVel", "20000");
-    addWizardPage(&wizard, constraints, QStringLiteral("Velocity constraints"), 10);
+    const TomoWizard::ConstraintRows constraints = TomoWizard::addConstraintPage(&wizard, *bindings);
 
     // 5. Velocity smoothing.
-    auto* smoothing = new GridLayoutWidget(3, 3);
-    QCheckBox* chkSmooth = box(smoothing, "Smooth horizontally after each iteration", "chkSmooth", 0);
-    bindings->addCheckBox(chkSmooth, "chkSmooth", true);
-    QLineEdit* leSmoothRadTop =
-        field(smoothing, "Horizontal smoothing radius, top layer (nodes)", "leSmoothRadTop", 1);
-    bindings->addLineEdit(leSmoothRadTop, "leSmoothRadTop", "1");
-    QLineEdit* leSmoothRadBottom =
-        field(smoothing, "Horizontal smoothing radius, bottom layer (nodes)", "leSmoothRadBottom", 2);
-    bindings->addLineEdit(leSmoothRadBottom, "leSmoothRadBottom", "1");
-    emptyRow(smoothing, 3);
-    QCheckBox* chkSmoothV = box(smoothing, "Smooth vertically after each iteration", "chkSmoothV", 4);
-    bindings->addCheckBox(chkSmoothV, "chkSmoothV", false);
-    QLineEdit* leSmoothVRad = field(smoothing, "Vertical smoothing radius (nodes)", "leSmoothVRad", 5);
-    bindings->addLineEdit(leSmoothVRad, "leSmoothVRad", "1");
-    QLineEdit* leSmoothVStrength =
-        field(smoothing, "Vertical smoothing strength (e.g. 0.2 weak, 2.0 strong)", "leSmoothVStrength", 6);
-    bindings->addLineEdit(leSmoothVStrength, "leSmoothVStrength", "0.1");
-    addWizardPage(&wizard, smoothing, QStringLiteral("Velocity smoothing"), 10);
+    auto* smoothingGrid = new GridLayoutWidget(3, 3);
+    const TomoWizard::SmoothingRows smoothing = TomoWizard::smoothingRows(
+        smoothingGrid, *bindings, "Horizontal smoothing radius, top layer (nodes)", "1",
+        "Horizontal smoothing radius, bottom layer (nodes)", "1");
+    addWizardPage(&wizard, smoothingGrid, QStringLiteral("Velocity smoothing"), 10);
 
     // 6. Inversion constraint.
-    auto* blendPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    QCheckBox* chkBlend = blendPage->addCheckBox(QStringLiteral("Apply constraining blending function"), 0);
-    chkBlend->setObjectName(QStringLiteral("UseBlendFunction"));
-    chkBlend->setEnabled(m_model->threeD_exists("BlendFunction"));
-    blendPage->addSpacing(10);
-    helpText(blendPage, QStringLiteral("Constraining tomographic inversions"),
-             {QStringLiteral("Tomographic inversions may be constrained using a spatially varying blending "
-                             "function.") +
-              QStringLiteral(" This function must be predefined")},
-             {QStringLiteral("INPUT(X) is the user-defined constraining velocity function"),
-              QStringLiteral("B(X) is the user-defined blending function  (between 0 and 1)"),
-              QStringLiteral("Set TOMO_INPUT(X) = INPUT(X)"),
-              QStringLiteral("Inversion loop step 1: TOMO_OUTPUT(X) = Single-loop inversion of TOMO_INPUT(X)"),
-              QStringLiteral("Inversion loop step 2: OUTPUT(X) = INPUT(X) * B(X) + (1 - B(X)) * TOMO_OUTPUT(X)"),
-              QStringLiteral("Inversion loop step 3: Set TOMO_INPUT(X) = OUTPUT(X)"),
-              QStringLiteral("Inversion loop step 4: Go back to step 1 until all loops done"),
-              QStringLiteral("Inversion loop step 5: Final result = OUTPUT(X)")});
-    addWizardPage(&wizard, blendPage, QStringLiteral("Inversion constraint"), 0);
+    QCheckBox* chkBlend = TomoWizard::addBlendPage(&wizard, m_model->threeD_exists("BlendFunction"));
 
     // 7. Depth weighting scheme.
-    auto* weightingPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    GridLayoutWidget* weighting = weightingPage->addGridLayoutWidget(0, 3, 3);
-    QRadioButton* radWeightDepthSq =
-        weighting->addRadioButton(QStringLiteral("Weight using (NodeDepth * NodeDepth) - varies along path"), 0, 1);
-    radWeightDepthSq->setChecked(true);
-    QRadioButton* radWeightDepth =
-        weighting->addRadioButton(QStringLiteral("Weight using NodeDepth - varies along path"), 1, 1);
-    weighting->addRadioButton(QStringLiteral("Weight using trace offset"), 2, 1);
-    QRadioButton* radWeightVelSq =
-        weighting->addRadioButton(QStringLiteral("Weight using 1 / (NodeVelocity * NodeVelocity)"), 3, 1);
-    helpText(weightingPage, QStringLiteral("Raypath weighting method"),
-             {QStringLiteral("The raypath update method determines how the traveltime errors are distributed "
-                             "through the model."),
-              QStringLiteral("NodeDepth is the depth to the node under consideration. NodeDepth varies along the "
-                             "raypath - ") +
-                  QStringLiteral("it is close to zero near the shot/station, larger near the trace midpoint"),
-              QStringLiteral("The (NodeDepth*NodeDepth) option is a newer approach that seems to provide better "
-                             "near ") +
-                  QStringLiteral(" surface resolution, and may handle velocity inversions better"),
-              QStringLiteral("The trace offset method is the standard legacy approach and is provided for "
-                             "backwards compatibility")});
-    addWizardPage(&wizard, weightingPage, QStringLiteral("Depth weighting scheme"), 10);
+    const TomoWizard::WeightingRows weighting = TomoWizard::addWeightingPage(&wizard, true);
 
     // 8. Velocity interpolation options.
-    auto* interpolationPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    GridLayoutWidget* interpolation = interpolationPage->addGridLayoutWidget(0, 3, 3);
-    const TomoWizard::InterpolationRows interp = TomoWizard::interpolationRows(interpolation, *bindings);
-    helpText(interpolationPage, QStringLiteral("Interpolation method"),
-             {QStringLiteral("Interpolating the velocity field may significantly increase final quality. ") +
-                  QStringLiteral("The interpolation is applied at the end of each iteration"),
-              QStringLiteral("RayPath_MinOffset and RayPath_MaxOffset may be viewed using the \"2D array\" "
-                             "option ") +
-                  QStringLiteral(" in the Map display window")});
-    addWizardPage(&wizard, interpolationPage, QStringLiteral("Velocity interpolation options"), 10);
+    const TomoWizard::InterpolationRows interp = TomoWizard::addInterpolationPage(
+        &wizard, *bindings,
+        QStringLiteral("RayPath_MinOffset and RayPath_MaxOffset may be viewed using the \"2D array\" option ") +
+            QStringLiteral(" in the Map display window"));
 
     // 9. Computation method.
-    auto* computation = new GridLayoutWidget(3, 3);
-    QLineEdit* leMaxThreads = field(computation, "Maximum threads (if running on single machine)", "leMaxThreads", 0);
-    leMaxThreads->setText(QStringLiteral("30"));
-    emptyRow(computation, 1);
-    QRadioButton* radCPU =
-        computation->addRadioButton(QStringLiteral("Run on single machine - CPU, max threads"), 2, 0);
-    radCPU->setChecked(true);
-    QRadioButton* radMPI = computation->addRadioButton(QStringLiteral("Distributed via MPI - standard approach"), 3, 0);
-    QRadioButton* radSlurm = computation->addRadioButton(QStringLiteral("Distributed via MPI - Slurm"), 4, 0);
-    addWizardPage(&wizard, computation, QStringLiteral("Computation method"), 10);
+    const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, true);
 
     bindings->load(remembered);
     if (wizard.exec() != QDialog::Accepted) return;
@@ -289,59 +426,34 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     auto flag = [&](const char* key, bool on) { job->value_set_bool(key, on); };
     job->value_set("JustComputeError", "0");
     job->value_set("TestHTI", "0");
-    text("leMaxThreads", leMaxThreads);
+    text("leMaxThreads", computation.leMaxThreads);
     text("leName", leName);
-    text("leMinOff", leMinOff);
-    text("leMaxOff", leMaxOff);
-    text("leDecimation", leDecimation);
-    text("lePickShift", lePickShift);
-    text("leIterations", leIterations);
-    flag("chkExcludeOffset", chkExcludeOffset->isChecked());
-    text("leExcludeMinOff", leExcludeMinOff);
-    text("leExcludeMaxOff", leExcludeMaxOff);
+    picks.write(*job);
+    exclusion.write(*job);
     flag("chkExperiment", chkExperiment->isChecked());
     job->value_set("Pick_Name", pickVersion->currentText().toStdString());
     flag("rad_outside_polygon", radOutside->isChecked());
     flag("rad_inside_polygon", radInside->isChecked());
     job->value_set("chkEdgeStabilization", "0");
-    flag("radWeightDepth", radWeightDepth->isChecked());
-    flag("radWeightDepthSq", radWeightDepthSq->isChecked());
-    flag("radWeightVelSq", radWeightVelSq->isChecked());
+    weighting.write(*job);
     text("le_shallow_max_offset", leShallowMaxOffset);
-    flag("chkSmooth", chkSmooth->isChecked());
-    text("leSmoothRadTop", leSmoothRadTop);
-    text("leSmoothRadBottom", leSmoothRadBottom);
-    flag("chkSmoothV", chkSmoothV->isChecked());
-    text("leSmoothVRad", leSmoothVRad);
-    text("leSmoothVStrength", leSmoothVStrength);
-    flag("chkInnerZoom", chkInnerZoom->isChecked() && chkForceIncrease->isChecked());
+    smoothing.write(*job);
+    flag("chkInnerZoom", chkInnerZoom->isChecked() && constraints.chkForceIncrease->isChecked());
     flag("chkShallowModel", chkShallowModel->isChecked());
     flag("UseBlendFunction", chkBlend->isChecked());
-    flag("ForceIncrease", chkForceIncrease->isChecked());
-    text("leIncreaseFactor", leIncreaseFactor);
-    text("leMinVel", leMinVel);
-    text("leMaxVel", leMaxVel);
-    flag("chkInterpLowFold", interp.chkInterpLowFold->isChecked());
-    text("leInterpLowFold", interp.leInterpLowFold);
-    flag("chkInterpRayMin", interp.chkInterpRayMin->isChecked());
-    text("leInterpRayMin", interp.leInterpRayMin);
-    flag("chkInterpRayMax", interp.chkInterpRayMax->isChecked());
-    text("leInterpRayMax", interp.leInterpRayMax);
+    constraints.write(*job);
+    interp.write(*job);
     job->value_set("Merge_Name", m_merge->mergeName());
     job->value_set("VelmoraPath", m_merge->projectPath());
     job->value_set("ModelName_AANS", m_model->modelName());
 
-    if (radCPU->isChecked()) {
+    if (computation.radCPU->isChecked()) {
         job->value_set("ClassName", "AANS_Job_CPU");
         Tools_Qt::launchSingleCPU(job);
         return;
     }
-    job->value_set("TomoType", "AANS");
-    job->value_set("ProcessMPI", "ProcessMPI_AANS");
-    job->value_set("JobCreationDate", timestamp_string());
-    VelmoraFileSystem::instance().dataStore_save(path_dovrik_mpi_data(), job);
-    if (!radSlurm->isChecked()) return;
-    (void)radMPI;
+    TomoWizard::saveClusterJob(job, "AANS");
+    if (!computation.radSlurm->isChecked()) return;
     auto* slurm = new SlurmJobPrepWidget(m_merge->mergeName() + "_AANS_" + m_model->modelName());
     WidgetDialog dialog(nullptr, QStringLiteral("Slurm options"), slurm);
     dialog.exec();

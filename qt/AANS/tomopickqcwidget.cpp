@@ -174,9 +174,7 @@ void TomoPickQCWidget::resetPlots()
 void TomoPickQCWidget::reloadPlot()
 {
     for (Painter_CompositeWidget* plot : {m_plotTime, m_plotOffset, m_plotAzimuth, m_plotDepth}) {
-        plot->m_plot->clearRenderables();
-        plot->clearRenderables();
-        plot->resetUIHs();
+        plot->clearPlot();
     }
     m_map->m_extraOverlays.clear();
     if (!m_filteredGather) {

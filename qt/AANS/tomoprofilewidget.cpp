@@ -263,8 +263,7 @@ void TomoProfileWidget::handleSlider(QWidget*)
 {
     recompute_z();
     for (Painter_CompositeWidget* plot : m_plots) {
-        plot->m_plot->m_image->m_needsRepaint = true;
-        plot->m_plot->update();
+        plot->repaintPlot();
     }
 }
 

@@ -48,19 +48,6 @@ namespace {
 const char* const kSiblingPicks[] = {"FBP_User", "FBP_TAP", "FBP_Back1", "FBP_Back2",
                                      "FBP_Back3", "FBP_PickT", "FBP_AMP"};
 
-void clearPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-    plot->resetUIHs();
-}
-
-void repaintPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->m_image->m_needsRepaint = true;
-    plot->m_plot->update();
-}
-
 QString grouped(int64_t value) { return QString::fromStdString(int_to_text_grouped(value)); }
 
 }  // namespace
@@ -325,7 +312,7 @@ void CardovaneDisplayWidget::grouping_prior_gather_request()
 void CardovaneDisplayWidget::load_map()
 {
     if (m_loading) return;
-    clearPlot(m_mapPlot);
+    m_mapPlot->clearPlot();
     if (!m_project || m_colorCombo->count() == 0) {
         m_mapPlot->mooz();
         return;
@@ -413,7 +400,7 @@ void CardovaneDisplayWidget::loadPlot()
 
 void CardovaneDisplayWidget::drawGather()
 {
-    clearPlot(m_seismicPlot);
+    m_seismicPlot->clearPlot();
     m_mapPlot->clearRenderables();
     if (!m_processedGather) {
         m_seismicPlot->mooz();
@@ -433,13 +420,13 @@ void CardovaneDisplayWidget::drawGather()
     auto spider = std::make_shared<PR_GatherSpider>();
     spider->m_gather = m_processedGather;
     m_mapPlot->addOverlay(spider, 1000);
-    repaintPlot(m_mapPlot);
+    m_mapPlot->repaintPlot();
 
     if (m_newGather) {
         m_seismicPlot->setScaleMethod_2();
         m_seismicPlot->mooz();
     } else {
-        repaintPlot(m_seismicPlot);
+        m_seismicPlot->repaintPlot();
     }
     m_seismicPlot->addUIH(m_keyClick);
 }

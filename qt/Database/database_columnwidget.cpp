@@ -59,9 +59,7 @@ Database_ColumnWidget::Database_ColumnWidget(const QString& title, const std::st
                               QStringLiteral("VNS Tomography models"), QStringLiteral("AANS Tomography models")});
     m_listModel = addLabeledComboStringList(QStringLiteral("Model"), 1, this, SLOT(handleModelList()));
     addToolButton(resources_reloadIcon(), QStringLiteral("Reload models"), 1, 2, this, SLOT(reloadModels()));
-    m_cmbTables = addLabeledComboBox(QStringLiteral("Select tables"), 2);
-    m_cmbTables->addItems({QStringLiteral("Both Shot and Station tables"), QStringLiteral("Only the Shot table"),
-                           QStringLiteral("Only the Station table")});
+    m_cmbTables = ModelGeometry_ColumnWidget::addTablesChoice(*this, 2);
     m_listColumn = addLabeledComboStringList(QStringLiteral("Column"), 3, this, SLOT(handleColumn()));
     addToolButton(resources_reloadIcon(), QStringLiteral("Reload columns"), 3, 2, this, SLOT(handleModelList()));
     if (withAxes) {

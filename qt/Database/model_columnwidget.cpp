@@ -61,9 +61,7 @@ Model_ColumnWidget::~Model_ColumnWidget() = default;
 
 void Model_ColumnWidget::addTableChoice(int row)
 {
-    m_cmbTables = addLabeledComboBox(QStringLiteral("Select tables"), row);
-    m_cmbTables->addItems({QStringLiteral("Both Shot and Station tables"), QStringLiteral("Only the Shot table"),
-                           QStringLiteral("Only the Station table")});
+    m_cmbTables = ModelGeometry_ColumnWidget::addTablesChoice(*this, row);
 }
 
 bool Model_ColumnWidget::useShotTable() const

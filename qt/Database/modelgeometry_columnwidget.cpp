@@ -32,6 +32,13 @@ const QStringList& tableChoices()
 
 }  // namespace
 
+QComboBox* ModelGeometry_ColumnWidget::addTablesChoice(GridLayoutHelpers& grid, int row)
+{
+    QComboBox* tables = grid.addLabeledComboBox(QStringLiteral("Select tables"), row);
+    tables->addItems(tableChoices());
+    return tables;
+}
+
 ModelGeometry_ColumnWidget::ModelGeometry_ColumnWidget(const QString& title, bool includeDelayTime)
     : GridLayoutGroupBox(title, 0, 0), m_includeDelayTime(includeDelayTime)
 {

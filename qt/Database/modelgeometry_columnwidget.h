@@ -67,6 +67,9 @@ public:
     // The offered names of a tables choice over two loaded tables: 0 the
     // station table's names the shot table also has, in station order; 1 the
     // shot table's; 2 the station table's. Empty when either is missing.
+    // The labelled "Select tables" list of the three choices above, in
+    // `row` of a column panel.
+    static QComboBox* addTablesChoice(GridLayoutHelpers& grid, int row);
     static QStringList tableChoiceNames(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
                                         int choice);
 

@@ -22,9 +22,7 @@ RefractionProject_ColumnWidget::RefractionProject_ColumnWidget()
     QPushButton* reload = addPushButton(QStringLiteral("Reload projects"), 2, 1, this, SLOT(reloadProjects()));
     reload->setDefault(false);
     reload->setAutoDefault(false);
-    m_cmbTables = addLabeledComboBox(QStringLiteral("Select tables"), 3);
-    m_cmbTables->addItems({QStringLiteral("Both Shot and Station tables"), QStringLiteral("Only the Shot table"),
-                           QStringLiteral("Only the Station table")});
+    m_cmbTables = ModelGeometry_ColumnWidget::addTablesChoice(*this, 3);
     m_listColumn = addLabeledComboStringList(QStringLiteral("Select column"), 4);
     m_layout->setColumnStretch(0, 1);
     m_layout->setColumnStretch(1, 10);

@@ -515,9 +515,7 @@ void SqliteWidget::loadPlot()
 {
     if (!m_plot) return;
     m_prTable.reset();
-    m_plot->m_plot->clearRenderables();
-    m_plot->clearRenderables();
-    m_plot->resetUIHs();
+    m_plot->clearPlot();
     if (!m_result) {
         m_plot->refresh();
         return;

@@ -416,9 +416,7 @@ void BranchWidget::reloadPlot()
     m_comboModelDT->setEnabled(m_radioModelDT->isChecked());
     m_comboBranchDT->setEnabled(m_radioBranchDT->isChecked());
     m_map->m_extraOverlays.clear();
-    m_plot->m_plot->clearRenderables();
-    m_plot->clearRenderables();
-    m_plot->resetUIHs();
+    m_plot->clearPlot();
     if (!m_currentLocation || !m_processedGather) {
         std::cout << "BranchWidget::reloadPlot " << (m_currentLocation ? "gather is null" : "branch is null")
                   << std::endl;

@@ -132,9 +132,7 @@ void DTPickQCWidget::filterGather()
 void DTPickQCWidget::reloadPlot()
 {
     for (Painter_CompositeWidget* plot : {m_plotTime, m_plotOffset, m_plotAzimuth}) {
-        plot->m_plot->clearRenderables();
-        plot->clearRenderables();
-        plot->resetUIHs();
+        plot->clearPlot();
     }
     m_map->m_extraOverlays.clear();
     const std::string pick = pickColumn();

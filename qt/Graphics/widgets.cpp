@@ -827,6 +827,19 @@ void Painter_CompositeWidget::resetUIHs()
     m_plot->addUIH(m_wheel);
 }
 
+void Painter_CompositeWidget::clearPlot()
+{
+    m_plot->clearRenderables();
+    clearRenderables();
+    resetUIHs();
+}
+
+void Painter_CompositeWidget::repaintPlot()
+{
+    m_plot->m_image->m_needsRepaint = true;
+    m_plot->update();
+}
+
 std::shared_ptr<ScreenCapper> Painter_CompositeWidget::screenCapper()
 {
     if (!m_screenCapper) m_screenCapper = std::make_shared<ScreenCapper>(this);

@@ -358,6 +358,11 @@ public:
     // `m_showCursor`) the cross-hair; the base list stays.
     void clearRenderables();
     void resetUIHs();
+    // Empties the base list and the overlays (as `clearRenderables`), and
+    // leaves only the built-in handlers (as `resetUIHs`).
+    void clearPlot();
+    // Marks the image for drawing again and schedules the paint.
+    void repaintPlot();
     std::shared_ptr<ScreenCapper> screenCapper();
     void setScaleMethod_0();
     void setScaleMethod_1();

@@ -608,9 +608,7 @@ void Painter_CompositeWidget_Grid::clearUIH()
 void Painter_CompositeWidget_Grid::clearAll()
 {
     for (auto* item : m_items) {
-        item->m_plot->clearRenderables();
-        item->clearRenderables();
-        item->resetUIHs();
+        item->clearPlot();
     }
 }
 

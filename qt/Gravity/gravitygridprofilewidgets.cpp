@@ -31,17 +31,8 @@ namespace {
 
 const char* kSource = "qt/Gravity/gravitygridprofilewidgets";
 
-
 const QColor kSlotColours[5] = {QColor(0, 0, 0, 255), QColor(0, 0, 255, 255), QColor(255, 0, 255, 255),
                                 QColor(0, 255, 255, 255), QColor(0, 255, 0, 255)};
-
-// The plot's three standard handlers back and no renderable left.
-void clearPlot(Painter_CompositeWidget* plot)
-{
-    plot->resetUIHs();
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-}
 
 }  // namespace
 
@@ -135,7 +126,7 @@ void GravityGridProfileWidgets::reload_combos()
 
 void GravityGridProfileWidgets::reload_map()
 {
-    clearPlot(m_map);
+    m_map->clearPlot();
     if (m_model) {
         const auto grid = m_model->grid_get(m_basemap->currentText().toStdString())->clone();
         auto layer = std::make_shared<PR_GravityModel_Grid>(grid, m_model->m_originX, m_model->m_originY,
@@ -161,8 +152,7 @@ void GravityGridProfileWidgets::handleLine(std::shared_ptr<Line> line)
     m_currentLine = line;
     m_lineCollection->m_lines.clear();
     m_lineCollection->addLine(m_currentLine);
-    m_map->m_plot->m_image->m_needsRepaint = true;
-    m_map->m_plot->update();
+    m_map->repaintPlot();
     reload_plots();
 }
 
@@ -176,7 +166,7 @@ void GravityGridProfileWidgets::iam_lineSegment(bool, std::shared_ptr<Line> line
 
 void GravityGridProfileWidgets::reload_plots()
 {
-    for (Painter_CompositeWidget* plot : m_plots) clearPlot(plot);
+    for (Painter_CompositeWidget* plot : m_plots) plot->clearPlot();
     if (m_currentLine && m_model) {
         m_model->profile_define(m_currentLine->x1, m_currentLine->y1, m_currentLine->x2, m_currentLine->y2,
                                 kProfilePoints);

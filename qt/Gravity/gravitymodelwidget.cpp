@@ -41,16 +41,7 @@ namespace Tarnwick {
 
 namespace {
 
-
 std::string textOf(const ComboStringList* combo) { return combo->currentText().toStdString(); }
-
-// The plot's standard handlers back and no renderable left.
-void clearPlot(Painter_CompositeWidget* plot)
-{
-    plot->resetUIHs();
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-}
 
 // A grid layer: its cells in the cached image, its outline over it.
 void addGridLayer(Painter_CompositeWidget* plot, const std::shared_ptr<PR_GravityModel_Grid>& layer, int number)
@@ -257,8 +248,8 @@ void GravityModelWidget::reloadCombos()
 void GravityModelWidget::reloadPlot()
 {
     if (m_busy) return;
-    clearPlot(m_mapSmall);
-    clearPlot(m_mapLarge);
+    m_mapSmall->clearPlot();
+    m_mapLarge->clearPlot();
     QString title = QStringLiteral(" ");
     const double ox = m_model->m_originX, oy = m_model->m_originY, size = m_model->m_size;
 

@@ -473,9 +473,7 @@ void BinPickerFrame::applyPicks()
 void BinPickerFrame::loadPlot()
 {
     m_map->m_extraOverlays.clear();
-    m_plot->m_plot->clearRenderables();
-    m_plot->clearRenderables();
-    m_plot->resetUIHs();
+    m_plot->clearPlot();
     if (!m_displayGather) {
         m_plot->mooz();
         return;
@@ -515,8 +513,7 @@ void BinPickerFrame::loadPlot()
 
 void BinPickerFrame::repaintGather()
 {
-    m_plot->m_plot->m_image->m_needsRepaint = true;
-    m_plot->m_plot->update();
+    m_plot->repaintPlot();
 }
 
 void BinPickerFrame::prepareUIH()

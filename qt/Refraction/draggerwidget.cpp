@@ -195,8 +195,7 @@ void DraggerWidget::update_map()
     m_currentPoint->m_y = {m_currentY};
     m_moveLine->m_x = {m_initialX, m_currentX};
     m_moveLine->m_y = {m_initialY, m_currentY};
-    m_map->m_plot->m_image->m_needsRepaint = true;
-    m_map->m_plot->update();
+    m_map->repaintPlot();
     label_setText_red(m_lblInitial, positionText(m_initialX, m_initialY));
     label_setText_green(m_lblCurrent, positionText(m_currentX, m_currentY));
     const double distance = std::hypot(m_currentX - m_initialX, m_currentY - m_initialY);

@@ -617,8 +617,7 @@ void GlobalBasemapWidget::clear_line()
 {
     m_lineCollection->m_lines.clear();
     for (Painter_CompositeWidget* plot : {m_plotA, m_plotB}) {
-        plot->m_plot->m_image->m_needsRepaint = true;
-        plot->m_plot->update();
+        plot->repaintPlot();
     }
 }
 

@@ -52,13 +52,6 @@ const char* kSource = "qt/Refraction/moveouttrend_azimuth_widget";
 // stored azimuths were always made with.
 double radians(double degrees) { return degrees * 3.14159 / 180.0; }
 
-void clearPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-    plot->resetUIHs();
-}
-
 }  // namespace
 
 MoveoutTrend_Azimuth_Widget_Entry::MoveoutTrend_Azimuth_Widget_Entry() : BoxLayoutWidget(new QVBoxLayout, 3, 3)
@@ -348,7 +341,7 @@ void MoveoutTrend_Azimuth_Widget::handleStream()
 
 void MoveoutTrend_Azimuth_Widget::reloadGroupGather()
 {
-    clearPlot(m_groupPlot);
+    m_groupPlot->clearPlot();
     m_groupedGather.reset();
     m_processedGroupedGather.reset();
     const std::shared_ptr<MoveoutTrend_Azimuth> t = trend();
@@ -409,7 +402,7 @@ void MoveoutTrend_Azimuth_Widget::handleBottomTabs(int)
 void MoveoutTrend_Azimuth_Widget::reloadPlot()
 {
     if (m_trendPlot->m_cursorTrack) m_trendPlot->m_cursorTrack->m_pen = QPen(QColor(255, 0, 255), 2);
-    clearPlot(m_trendPlot);
+    m_trendPlot->clearPlot();
     if (!m_moveoutGather || m_moveoutGather->traceCount() <= 4) {
         m_trendPlot->mooz();
         return;

@@ -372,9 +372,7 @@ void MoveoutTrendWidget::reloadPlot()
 
 void MoveoutTrendWidget::reloadGroupGather()
 {
-    m_groupPlot->m_plot->clearRenderables();
-    m_groupPlot->clearRenderables();
-    m_groupPlot->resetUIHs();
+    m_groupPlot->clearPlot();
     m_groupGather = m_groupWidget->groupedGather();
     const std::shared_ptr<MoveoutTrendData_Location> location = currentLocation();
     if (!m_groupGather || m_groupGather->traceCount() == 0 || !location) {

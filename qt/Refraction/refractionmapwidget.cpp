@@ -388,8 +388,7 @@ void RefractionMapWidget::addTableOverlays()
 
 void RefractionMapWidget::forcePaint()
 {
-    m_plot->m_plot->m_image->m_needsRepaint = true;
-    m_plot->m_plot->update();
+    m_plot->repaintPlot();
 }
 
 void RefractionMapWidget::call_widget_draw() { m_plot->m_plot->update(); }

@@ -517,17 +517,14 @@ void RefractionSeismicWidget::processGather()
 
 void RefractionSeismicWidget::repaintGather()
 {
-    m_plot->m_plot->m_image->m_needsRepaint = true;
-    m_plot->m_plot->update();
+    m_plot->repaintPlot();
 }
 
 void RefractionSeismicWidget::loadPlot()
 {
     if (!m_merge) return;
     m_mapWidget->m_extraOverlays.clear();
-    m_plot->m_plot->clearRenderables();
-    m_plot->clearRenderables();
-    m_plot->resetUIHs();
+    m_plot->clearPlot();
     if (!m_gather) {
         m_plot->mooz();
         return;

@@ -751,8 +751,7 @@ void ShotReceiverStackWidget::handleStream()
 
 void ShotReceiverStackWidget::handleJustPainted(Painter_CompositeWidget* /*sender*/)
 {
-    m_mapPlot->m_plot->m_image->m_needsRepaint = true;
-    m_mapPlot->m_plot->update();
+    m_mapPlot->repaintPlot();
 }
 
 void ShotReceiverStackWidget::forceLayout()
@@ -804,14 +803,12 @@ void ShotReceiverStackWidget::report(const std::string& message, int line) const
 
 void ShotReceiverStackWidget::repaintGather()
 {
-    m_plot->m_plot->m_image->m_needsRepaint = true;
-    m_plot->m_plot->update();
+    m_plot->repaintPlot();
 }
 
 void ShotReceiverStackWidget::repaintMap()
 {
-    m_mapPlot->m_plot->m_image->m_needsRepaint = true;
-    m_mapPlot->m_plot->update();
+    m_mapPlot->repaintPlot();
 }
 
 bool ShotReceiverStackWidget::selectGroupRow(int64_t row)

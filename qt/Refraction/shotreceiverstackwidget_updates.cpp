@@ -207,9 +207,7 @@ void ShotReceiverStackWidget::updateAANS()
 
 void ShotReceiverStackWidget::reloadMapPlot()
 {
-    m_mapPlot->m_plot->clearRenderables();
-    m_mapPlot->clearRenderables();
-    m_mapPlot->resetUIHs();
+    m_mapPlot->clearPlot();
     if (!m_stackStore) {
         m_mapPlot->mooz();
         return;

@@ -591,9 +591,7 @@ void SWI_Elastic2DWidget::reload_dispersion_curve_plot()
 
 void SWI_Elastic2DWidget::reload_dispersion_curve_plot_fv()
 {
-    m_fv_plot->m_plot->clearRenderables();
-    m_fv_plot->clearRenderables();
-    m_fv_plot->resetUIHs();
+    m_fv_plot->clearPlot();
     const auto& dc = m_weq->dispersion;
     const double df = SWI_Settings::instance().frequency_step;
     if (dc && dc->computed && dc->image_fv) {
@@ -644,9 +642,7 @@ void SWI_Elastic2DWidget::overlay_masw_solution()
 
 void SWI_Elastic2DWidget::reload_dispersion_curve_plot_fk()
 {
-    m_fk_plot->m_plot->clearRenderables();
-    m_fk_plot->clearRenderables();
-    m_fk_plot->resetUIHs();
+    m_fk_plot->clearPlot();
     const auto& dc = m_weq->dispersion;
     const double df = SWI_Settings::instance().frequency_step;
     if (dc && dc->computed && dc->image_fk) {
@@ -950,9 +946,7 @@ void SWI_Elastic2DWidget::reload_solutions()
 
 void SWI_Elastic2DWidget::reload_vertical_profile_widget()
 {
-    m_profile_plot->m_plot->clearRenderables();
-    m_profile_plot->clearRenderables();
-    m_profile_plot->resetUIHs();
+    m_profile_plot->clearPlot();
     const double u = unit_factor();
     const std::string name = m_solution_list->currentText().toStdString();
     if (m_model && m_model->m_active_gather && m_solution_list->count() > 0 && !name.empty() &&

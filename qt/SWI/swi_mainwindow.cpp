@@ -463,8 +463,7 @@ void SWI_MainWIndow::select_location(double x, double y, bool shift)
         m_model->select_active_supergather_using_midpoint_location(x, y, radius);
     }
     prepare_active_gather(true);
-    m_map->m_plot->m_image->m_needsRepaint = true;
-    m_map->m_plot->update();
+    m_map->repaintPlot();
 }
 
 void SWI_MainWIndow::handleKeyMapClick(UIH*)
@@ -557,8 +556,7 @@ void SWI_MainWIndow::prepare_active_gather(bool announce)
     if (!announce) return;
     m_raw_gather->m_gather = m_gather;
     m_raw_gather->handle_active_gather_modified();
-    m_map->m_plot->m_image->m_needsRepaint = true;
-    m_map->m_plot->update();
+    m_map->repaintPlot();
     compute_dispersion(true);
     m_model->send_message(5);
 }

@@ -83,8 +83,7 @@ double SWI_MDI_DC_FK_Widget::row_shift(int32_t i) const
 
 void SWI_MDI_DC_FK_Widget::repaint_plot()
 {
-    m_plot->m_plot->m_image->m_needsRepaint = true;
-    m_plot->m_plot->update();
+    m_plot->repaintPlot();
 }
 
 void SWI_MDI_DC_FK_Widget::handle_message()
@@ -153,9 +152,7 @@ void SWI_MDI_DC_FK_Widget::reload_plot()
 
 void SWI_MDI_DC_FK_Widget::load_dispersion_curve_plot_fk()
 {
-    m_plot->m_plot->clearRenderables();
-    m_plot->clearRenderables();
-    m_plot->resetUIHs();
+    m_plot->clearPlot();
     m_plot->m_viewport2D->lockX(0.0, std::max(m_max_frequency, 0.0001));
     m_tracked_curve.reset();
     if (m_computer && m_image) {
@@ -283,30 +280,13 @@ void SWI_MDI_DC_FK_Widget::handleKeyClick_FK(UIH*)
         case Qt::Key_Z:
             picks->add_pick(mode, f, f / k);
             break;
-        case Qt::Key_D:
-            picks->remove_near(mode, f, 0.7 * df);
-            break;
-        case Qt::Key_C:
-            picks->remove_mode(mode);
-            break;
-        case Qt::Key_F: {
-            const auto& curve = m_tracked_curve;
-            if (!curve || !curve->valid) return;
-            picks->remove_mode(mode);
-            const int32_t last = std::min<int64_t>(curve->last_inside, static_cast<int64_t>(curve->velocity.size()) - 1);
-            for (int32_t i = std::max(0, curve->first_inside); i <= last; ++i) {
-                const double g = i * df;
-                const double w = curve->velocity[static_cast<size_t>(i)];
-                const double v = m_image_copy ? m_computer->pick_fk(g, g / w, m_image_copy, -row_shift(i)) : kNoPeak;
-                if (v > kNoPeak) picks->add_pick(mode, g, v);
-            }
+        default: {
+            const auto along = [this](int32_t i, double g, double w) {
+                return m_image_copy ? m_computer->pick_fk(g, g / w, m_image_copy, -row_shift(i)) : kNoPeak;
+            };
+            if (!apply_pick_edit_key(m_key->Key, *picks, mode, f, df, m_tracked_curve, along)) return;
             break;
         }
-        case Qt::Key_X:
-            for (int32_t m = 0; m <= 4; ++m) picks->remove_mode(m);
-            break;
-        default:
-            break;
     }
     m_model->notify(3);
 }

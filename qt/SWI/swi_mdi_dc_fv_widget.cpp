@@ -80,6 +80,38 @@ bool handle_hot_keys(const std::shared_ptr<SWI_Model>& model, const std::shared_
     }
 }
 
+bool apply_pick_edit_key(int key, SWI_PickList& picks, int32_t mode, double f, double df,
+                         const std::shared_ptr<SWI_PickList_Interpolation>& curve,
+                         const std::function<double(int32_t i, double g, double velocity)>& pickAlong)
+{
+    switch (key) {
+        case Qt::Key_D:
+            picks.remove_near(mode, f, 0.7 * df);
+            break;
+        case Qt::Key_C:
+            picks.remove_mode(mode);
+            break;
+        case Qt::Key_F: {
+            if (!curve || !curve->valid) return false;
+            picks.remove_mode(mode);
+            const int32_t last =
+                std::min<int64_t>(curve->last_inside, static_cast<int64_t>(curve->velocity.size()) - 1);
+            for (int32_t i = std::max(0, curve->first_inside); i <= last; ++i) {
+                const double g = i * df;
+                const double v = pickAlong(i, g, curve->velocity[static_cast<size_t>(i)]);
+                if (v > kNoPeak) picks.add_pick(mode, g, v);
+            }
+            break;
+        }
+        case Qt::Key_X:
+            for (int32_t m = 0; m <= 4; ++m) picks.remove_mode(m);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
 std::vector<std::pair<double, double>> masw_solution_curve(const std::shared_ptr<SWI_Model>& model,
                                                            const std::string& name, std::string& failedName,
                                                            double v_start, double v_upper, double dv)
@@ -177,8 +209,7 @@ SWI_MDI_DC_FV_Widget::~SWI_MDI_DC_FV_Widget() = default;
 
 void SWI_MDI_DC_FV_Widget::repaint_plot()
 {
-    m_plot->m_plot->m_image->m_needsRepaint = true;
-    m_plot->m_plot->update();
+    m_plot->repaintPlot();
 }
 
 void SWI_MDI_DC_FV_Widget::handle_message()
@@ -207,9 +238,7 @@ void SWI_MDI_DC_FV_Widget::reload_plot()
 {
     if (m_building) return;
     ++m_reload_count;
-    m_plot->m_plot->clearRenderables();
-    m_plot->clearRenderables();
-    m_plot->resetUIHs();
+    m_plot->clearPlot();
     m_plot->m_viewport2D->lockX(0.0, std::max(m_max_frequency, 0.0001));
     m_tracked_curve.reset();
     if (!m_computer) {
@@ -346,29 +375,13 @@ void SWI_MDI_DC_FV_Widget::handleKeyClick_FV(UIH*)
         case Qt::Key_Z:
             picks->add_pick(mode, f, v);
             break;
-        case Qt::Key_D:
-            picks->remove_near(mode, f, 0.7 * df);
-            break;
-        case Qt::Key_C:
-            picks->remove_mode(mode);
-            break;
-        case Qt::Key_F: {
-            const auto& curve = m_tracked_curve;
-            if (!curve || !curve->valid) return;
-            picks->remove_mode(mode);
-            const int32_t last = std::min<int64_t>(curve->last_inside, static_cast<int64_t>(curve->velocity.size()) - 1);
-            for (int32_t i = std::max(0, curve->first_inside); i <= last; ++i) {
-                const double g = i * df;
-                const double peak = m_computer->pick_fv(g, curve->velocity[static_cast<size_t>(i)]);
-                if (peak > kNoPeak) picks->add_pick(mode, g, peak);
-            }
+        default: {
+            const auto along = [this](int32_t, double g, double velocity) {
+                return m_computer->pick_fv(g, velocity);
+            };
+            if (!apply_pick_edit_key(m_key->Key, *picks, mode, f, df, m_tracked_curve, along)) return;
             break;
         }
-        case Qt::Key_X:
-            for (int32_t m = 0; m <= 4; ++m) picks->remove_mode(m);
-            break;
-        default:
-            break;
     }
     m_model->notify(3);
 }

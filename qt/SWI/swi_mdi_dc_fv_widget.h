@@ -5,6 +5,7 @@
 #include <QColor>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@ class Program_Merge;
 class SWI_DispersionCurveComputer;
 class SWI_Inversion_Results_Collection;
 class SWI_Model;
+class SWI_PickList;
 class SWI_PickList_Interpolation;
 class SWI_PickList_Interpolation_PR;
 class SWI_Picks_PR;
@@ -34,6 +36,16 @@ class swi_forward_computation_wrapper;
 // winning) and Space to the next location to pick. True when the key was
 // one of them. The modifiers are those of the application at the key press.
 bool handle_hot_keys(const std::shared_ptr<SWI_Model>& model, const std::shared_ptr<KeyClickUIH>& keys);
+
+// The pick edits both dispersion planes share, for `mode` at the frequency
+// `f` of the grid step `df`: D removes the pick near f, C the mode's picks,
+// X those of modes 0 to 4, and F replaces the mode's picks by those that
+// `pickAlong(i, g, velocity)` finds at each frequency g = i * df of the
+// tracked curve's range (values above -9999 only). Any other key changes
+// nothing. False only for F without a valid curve: nothing changed then.
+bool apply_pick_edit_key(int key, SWI_PickList& picks, int32_t mode, double f, double df,
+                         const std::shared_ptr<SWI_PickList_Interpolation>& curve,
+                         const std::function<double(int32_t i, double g, double velocity)>& pickAlong);
 
 // A curve of one mode over the frequency grid, as long as the grid, not
 // valid and with an empty range.

@@ -47,12 +47,6 @@ constexpr int kProfileSamples = 200;
 constexpr double kLoadCell = 50.0;
 constexpr double kEditCell = 30.0;
 
-void repaintPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->m_image->m_needsRepaint = true;
-    plot->m_plot->update();
-}
-
 bool hasPolygon(const SWI_Model& model) { return model.m_polygon && model.m_polygon->pointCount() >= 3; }
 
 std::shared_ptr<PR_Table> pointsOf(const std::shared_ptr<Table>& table)
@@ -252,7 +246,7 @@ void SWI_MDI_InversionSolutionWidget::reload_plot()
     m_map->m_topLabel->clear();
     if (!m_collection || m_solutions->count() < 1) {
         m_map->mooz();
-        repaintPlot(m_map);
+        m_map->repaintPlot();
         return;
     }
     const int type = m_plot_type->currentIndex();
@@ -320,7 +314,7 @@ void SWI_MDI_InversionSolutionWidget::handle_new_line()
     m_line = m_model->m_line ? m_model->m_line->clone() : nullptr;
     if (!has_solutions() || !m_line) {
         m_profile->mooz();
-        repaintPlot(m_profile);
+        m_profile->repaintPlot();
         return;
     }
     Stopwatch watch;
@@ -333,9 +327,9 @@ void SWI_MDI_InversionSolutionWidget::handle_new_line()
     m_profile->mooz();
     m_profile->addUIH(m_profile_click);
     m_profile->addUIH(m_profile_move);
-    repaintPlot(m_profile);
+    m_profile->repaintPlot();
     reload_overlay();
-    repaintPlot(m_map);
+    m_map->repaintPlot();
 }
 
 void SWI_MDI_InversionSolutionWidget::handle_message()

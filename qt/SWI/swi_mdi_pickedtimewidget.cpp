@@ -44,12 +44,6 @@ const char* kSource = "qt/SWI/swi_mdi_pickedtimewidget";
 constexpr double kMaxSmoothingCells = 16e6;
 constexpr double kMaxSmoothingSide = 20000.0;
 
-void repaintPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->m_image->m_needsRepaint = true;
-    plot->m_plot->update();
-}
-
 bool hasPolygon(const SWI_Model& model) { return model.m_polygon && model.m_polygon->pointCount() >= 3; }
 
 std::shared_ptr<PR_Table> pointsOf(const std::shared_ptr<Table>& table)
@@ -170,7 +164,7 @@ void SWI_MDI_PickedTimeWidget::reload_plot()
     m_map->placeWidgets();
     if (!m_computer || !m_model || m_frequency->count() < 3) {
         m_map->mooz();
-        repaintPlot(m_map);
+        m_map->repaintPlot();
         return;
     }
     if (m_cb_picked->isChecked()) {
@@ -205,7 +199,7 @@ void SWI_MDI_PickedTimeWidget::reload_plot()
     m_map->setColorBarTitle("Phase velocity");
     m_map->m_viewport2D->setScaleMethod(Viewport2D_EqualAspect);
     m_map->mooz();
-    repaintPlot(m_map);
+    m_map->repaintPlot();
     load_uih();
 }
 
@@ -217,7 +211,7 @@ void SWI_MDI_PickedTimeWidget::reload_overlay()
         lines->addLine(m_line);
         m_map->addOverlay(lines, 0);
     }
-    repaintPlot(m_map);
+    m_map->repaintPlot();
 }
 
 void SWI_MDI_PickedTimeWidget::load_uih()
@@ -288,7 +282,7 @@ void SWI_MDI_PickedTimeWidget::handle_new_line()
     m_profile->mooz();
     m_profile->addUIH(m_profile_click);
     m_profile->addUIH(m_profile_move);
-    repaintPlot(m_profile);
+    m_profile->repaintPlot();
 
     auto picked = std::make_shared<SWI_ShotPickLocations_PR>();
     picked->m_model = m_model;
@@ -298,7 +292,7 @@ void SWI_MDI_PickedTimeWidget::handle_new_line()
         m_map->addOverlay(std::make_shared<PR_LineSegment>(m_line->x1, m_line->y1, m_line->x2, m_line->y2,
                                                            QColor(0, 0, 0), 3.0f),
                           1000);
-    repaintPlot(m_map);
+    m_map->repaintPlot();
 }
 
 // ============================================================================

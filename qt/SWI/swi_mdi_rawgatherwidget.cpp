@@ -86,8 +86,7 @@ SWI_MDI_RawGatherWidget::~SWI_MDI_RawGatherWidget() = default;
 
 void SWI_MDI_RawGatherWidget::repaint_seismic()
 {
-    m_plot->m_plot->m_image->m_needsRepaint = true;
-    m_plot->m_plot->update();
+    m_plot->repaintPlot();
 }
 
 void SWI_MDI_RawGatherWidget::handle_message()

@@ -297,9 +297,7 @@ void SWI_TestWidget::processGather()
         return;
     }
     m_map->m_extraOverlays.clear();
-    m_main_plot->m_plot->clearRenderables();
-    m_main_plot->clearRenderables();
-    m_main_plot->resetUIHs();
+    m_main_plot->clearPlot();
     m_main_plot->mooz();
 }
 
@@ -333,9 +331,7 @@ void SWI_TestWidget::prepare_wiggles(const std::shared_ptr<PR_Wiggles>& wiggles,
 void SWI_TestWidget::load_main_gather_plot()
 {
     m_map->m_extraOverlays.clear();
-    m_main_plot->m_plot->clearRenderables();
-    m_main_plot->clearRenderables();
-    m_main_plot->resetUIHs();
+    m_main_plot->clearPlot();
     if (!m_processed_gather) {
         m_main_plot->mooz();
         return;
@@ -353,9 +349,7 @@ void SWI_TestWidget::load_main_gather_plot()
 
 void SWI_TestWidget::load_filtered_gather_plot()
 {
-    m_filtered_plot->m_plot->clearRenderables();
-    m_filtered_plot->clearRenderables();
-    m_filtered_plot->resetUIHs();
+    m_filtered_plot->clearPlot();
     if (!m_filtered_gather || m_filtered_gather->traceCount() == 0) {
         m_filtered_plot->mooz();
         m_map->repaintBase();

@@ -36,13 +36,6 @@ namespace {
 constexpr const char* kSource = "qt/Segy/parsertrendwidget";
 constexpr double kPi = 3.14159;
 
-void emptyPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-    plot->resetUIHs();
-}
-
 // The wiggles of a trend display: by the header, at least 4 pixels apart,
 // each trace scaled on its own.
 void setUpWiggles(const std::shared_ptr<PR_Wiggles>& wiggles, const std::shared_ptr<Gather>& gather,
@@ -252,7 +245,7 @@ void ParserTrendWidget::handleClearTrend()
 
 void ParserTrendWidget::reloadBasemap()
 {
-    emptyPlot(m_basemap);
+    m_basemap->clearPlot();
     auto points = std::make_shared<PR_Table>();
     points->setTable(m_shotTable);
     points->m_xColumn = Hdr::Easting;
@@ -281,8 +274,8 @@ void ParserTrendWidget::reloadTrendPlot()
 {
     std::cout << "ParserTrendWidget::reloadTrendPlot : " << std::endl;
     Stopwatch clock;
-    emptyPlot(m_offsetPlot);
-    emptyPlot(m_azimuthPlot);
+    m_offsetPlot->clearPlot();
+    m_azimuthPlot->clearPlot();
     if (!m_offsetGatherCorrected || m_offsetGatherCorrected->traceCount() <= 4) {
         m_offsetPlot->mooz();
         m_azimuthPlot->mooz();

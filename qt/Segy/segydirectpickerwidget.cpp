@@ -92,19 +92,6 @@ private:
     QPointer<QProgressBar> m_bar;
 };
 
-void clearPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-    plot->resetUIHs();
-}
-
-void repaintPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->m_image->m_needsRepaint = true;
-    plot->m_plot->update();
-}
-
 }  // namespace
 
 SegyDirectPickerWidget::SegyDirectPickerWidget()
@@ -372,7 +359,7 @@ void SegyDirectPickerWidget::clear_all()
 {
     if (m_building) return;
     for (Painter_CompositeWidget* plot : {m_seismicPlot, m_mapPlot}) {
-        clearPlot(plot);
+        plot->clearPlot();
         plot->mooz();
     }
     m_colorCombo->setStrings({});
@@ -467,7 +454,7 @@ void SegyDirectPickerWidget::scan()
 void SegyDirectPickerWidget::load_map()
 {
     if (m_building) return;
-    clearPlot(m_mapPlot);
+    m_mapPlot->clearPlot();
     if (!m_segy || m_colorCombo->count() == 0) {
         m_mapPlot->mooz();
         return;
@@ -561,7 +548,7 @@ void SegyDirectPickerWidget::makeTrendGather()
 
 void SegyDirectPickerWidget::reload_trend_seismic_plot()
 {
-    clearPlot(m_trendPlot);
+    m_trendPlot->clearPlot();
     if (!m_trendGather || m_trendGather->traceCount() <= 4) {
         m_trendPlot->mooz();
         return;
@@ -605,7 +592,7 @@ void SegyDirectPickerWidget::trendClick(double offset, double time)
     const double c = Tools_Qt::readDoubleClamped(m_pickSpacingEdit, 500, 10, 20000);
     m_moveoutTrend->m_selected->pick_remove_window(offset, c);
     m_moveoutTrend->m_selected->pick_add(offset, time, c);
-    repaintPlot(m_trendPlot);
+    m_trendPlot->repaintPlot();
     processGather();
     writeTrend();
 }
@@ -615,7 +602,7 @@ void SegyDirectPickerWidget::deleteAll()
     m_moveoutTrend->clear();
     writeTrend();
     reload_trend_seismic_plot();
-    repaintPlot(m_mapPlot);
+    m_mapPlot->repaintPlot();
 }
 
 void SegyDirectPickerWidget::seismicKey(int key)
@@ -671,7 +658,7 @@ void SegyDirectPickerWidget::processGather()
 void SegyDirectPickerWidget::loadPlot()
 {
     if (m_building) return;
-    clearPlot(m_seismicPlot);
+    m_seismicPlot->clearPlot();
     m_mapPlot->clearRenderables();
     if (!m_processedGather) {
         m_seismicPlot->mooz();
@@ -689,13 +676,13 @@ void SegyDirectPickerWidget::loadPlot()
     spider->m_gather = m_processedGather;
     m_mapPlot->addOverlay(spider, 1000);
     if (m_trendLocations) m_mapPlot->addOverlay(m_trendLocations, 1000);
-    repaintPlot(m_mapPlot);
+    m_mapPlot->repaintPlot();
 
     if (m_resetZoom) {
         m_seismicPlot->setScaleMethod_2();
         m_seismicPlot->mooz();
     } else {
-        repaintPlot(m_seismicPlot);
+        m_seismicPlot->repaintPlot();
     }
     m_seismicPlot->addUIH(m_keyClick);
 }

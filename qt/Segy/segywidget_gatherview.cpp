@@ -31,17 +31,6 @@
 
 namespace Tarnwick {
 
-namespace {
-
-void emptyPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-    plot->resetUIHs();
-}
-
-}  // namespace
-
 SegyWidget_GatherView::SegyWidget_GatherView(std::shared_ptr<Segy> segy, std::shared_ptr<SegyDictionary> dictionary)
     : m_segy(std::move(segy)), m_dictionary(std::move(dictionary))
 {
@@ -119,7 +108,7 @@ void SegyWidget_GatherView::handle_slider(int value)
 
 void SegyWidget_GatherView::clear()
 {
-    emptyPlot(m_plot);
+    m_plot->clearPlot();
     m_plot->mooz();
     m_fileGather.reset();
     m_processedGather.reset();
@@ -164,7 +153,7 @@ void SegyWidget_GatherView::processGather()
 
 void SegyWidget_GatherView::loadPlot()
 {
-    emptyPlot(m_plot);
+    m_plot->clearPlot();
     if (!m_processedGather) {
         m_plot->mooz();
         return;

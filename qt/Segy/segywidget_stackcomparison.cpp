@@ -28,17 +28,6 @@
 
 namespace Tarnwick {
 
-namespace {
-
-void clearPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-    plot->resetUIHs();
-}
-
-}  // namespace
-
 SWSC_Entry::SWSC_Entry()
     : m_volume(std::make_shared<Gather>()),
       m_inline(std::make_shared<Gather>()),
@@ -211,7 +200,7 @@ void SegyWidget_StackComparison::set_entry_file(int index, const std::string& pa
 
 void SegyWidget_StackComparison::refresh(bool rescan)
 {
-    clearPlot(m_mapPlot);
+    m_mapPlot->clearPlot();
     m_mapGrid.reset();
     if (m_dictionary->isStack()) label_setText_darkgreen(m_dictionaryStatus, "Segy dictionary OK");
     else label_setText_red(m_dictionaryStatus, "Segy dictionary does not have poststack entries");
@@ -294,7 +283,7 @@ void SegyWidget_StackComparison::handle_radio()
     m_sectionLabel->setText("");
     m_displayed.reset();
     m_selected = -1;
-    clearPlot(m_sectionPlot);
+    m_sectionPlot->clearPlot();
     std::string key;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const auto& e = m_entries[i];
@@ -342,8 +331,7 @@ void SegyWidget_StackComparison::setLineFlags()
 
 void SegyWidget_StackComparison::renderMap()
 {
-    m_mapPlot->m_plot->m_image->m_needsRepaint = true;
-    m_mapPlot->m_plot->update();
+    m_mapPlot->repaintPlot();
 }
 
 void SegyWidget_StackComparison::handleMapLeftClick(UIH*)

@@ -54,19 +54,6 @@ namespace {
 
 constexpr float kDisplayInterval = 4.0f;
 
-void emptyPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-    plot->resetUIHs();
-}
-
-void repaintPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->m_image->m_needsRepaint = true;
-    plot->m_plot->update();
-}
-
 }  // namespace
 
 SegyWidget_GeometryParser::SegyWidget_GeometryParser(std::shared_ptr<Segy> segy,
@@ -342,7 +329,7 @@ bool SegyWidget_GeometryParser::handleNewSegyFile()
     m_shotParser = std::make_shared<ShotParser>();
     m_moveoutTrend->clear();
     for (Painter_CompositeWidget* plot : {m_gatherPlot, m_mapPlot}) {
-        emptyPlot(plot);
+        plot->clearPlot();
         plot->mooz();
     }
     m_labelShotCount->setText("");
@@ -442,8 +429,8 @@ void SegyWidget_GeometryParser::parse()
     std::cout << " SegyWidget_GeometryParser::parse() 2 " << std::endl;
     GeometryExtraction extraction(Hdr::Shot);
     m_shotParser = std::make_shared<ShotParser>();
-    emptyPlot(m_gatherPlot);
-    emptyPlot(m_mapPlot);
+    m_gatherPlot->clearPlot();
+    m_mapPlot->clearPlot();
     if (!m_segy->valid() || m_segy->path().empty()) {
         m_gatherPlot->mooz();
         m_mapPlot->mooz();
@@ -500,7 +487,7 @@ void SegyWidget_GeometryParser::parse()
 
 void SegyWidget_GeometryParser::reloadMapPlot()
 {
-    emptyPlot(m_mapPlot);
+    m_mapPlot->clearPlot();
     if (m_shotTable) {
         auto points = std::make_shared<PR_Table>();
         points->setTable(m_shotTable);
@@ -583,7 +570,7 @@ void SegyWidget_GeometryParser::processGather()
     m_gather = m_streamEditor->m_sequence->processGather(m_shotGather->copy());
     m_streamEditor->showRunTime();
     if (!m_gather) {
-        emptyPlot(m_gatherPlot);
+        m_gatherPlot->clearPlot();
         m_gatherPlot->mooz();
         return;
     }
@@ -593,7 +580,7 @@ void SegyWidget_GeometryParser::processGather()
 
 void SegyWidget_GeometryParser::clear()
 {
-    emptyPlot(m_gatherPlot);
+    m_gatherPlot->clearPlot();
     m_gatherPlot->mooz();
     m_gather.reset();
     m_shotGather.reset();
@@ -698,7 +685,7 @@ void SegyWidget_GeometryParser::updatePicks()
 void SegyWidget_GeometryParser::loadPlot()
 {
     if (m_building) return;
-    emptyPlot(m_gatherPlot);
+    m_gatherPlot->clearPlot();
     if (!m_gather) {
         m_gatherPlot->mooz();
         return;
@@ -714,7 +701,7 @@ void SegyWidget_GeometryParser::loadPlot()
     m_modelPicks->applyToWiggles(Hdr::Trace, wiggles, false, shown);
     m_gatherPlot->addRenderable(wiggles, 0);
     m_gatherPlot->addOverlay(wiggles, 0);
-    repaintPlot(m_gatherPlot);
+    m_gatherPlot->repaintPlot();
 }
 
 }  // namespace Tarnwick

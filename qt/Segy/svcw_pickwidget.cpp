@@ -94,9 +94,7 @@ void SVCW_PickWidget::load_plots()
 {
     if (m_loading || !m_project->isConsistent()) return;
     for (Painter_CompositeWidget* plot : m_plots) {
-        plot->m_plot->clearRenderables();
-        plot->clearRenderables();
-        plot->resetUIHs();
+        plot->clearPlot();
         plot->unzoom(false);
     }
     if (m_combo_volume1->count() == 0) return;

@@ -230,9 +230,7 @@ void SVCW_TimeSliceWidget::zoom_request_zoom(double x1, double x2, double y1, do
 
 void SVCW_TimeSliceWidget::reset_plot(Painter_CompositeWidget* plot)
 {
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-    plot->resetUIHs();
+    plot->clearPlot();
 }
 
 void SVCW_TimeSliceWidget::attach_handlers(Painter_CompositeWidget* plot)

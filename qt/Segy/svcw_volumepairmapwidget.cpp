@@ -113,9 +113,7 @@ void SVCW_VolumePairMapWidget::handle_combo_attribute() { reload_map(); }
 bool SVCW_VolumePairMapWidget::begin_map(std::shared_ptr<SimpleVolume>& volume1,
                                          std::shared_ptr<SimpleVolume>& volume2, float& start, float& end)
 {
-    m_plot->m_plot->clearRenderables();
-    m_plot->clearRenderables();
-    m_plot->resetUIHs();
+    m_plot->clearPlot();
     m_plot->unzoom(false);
     if (m_loading || !m_shared->isConsistent() || m_combo_volume1->count() == 0) return false;
     const int n = m_shared->volumeCount();

@@ -350,9 +350,7 @@ void ProfileManagerWidget::reloadMainPlot()
     m_currentStack.reset();
     m_gather.reset();
     label_setText_blue(m_labelStack, QString());
-    m_plot->m_plot->clearRenderables();
-    m_plot->clearRenderables();
-    m_plot->resetUIHs();
+    m_plot->clearPlot();
     if (!m_currentProfile || m_currentStackName.size() < 2) {
         m_plot->mooz();
         return;
@@ -405,8 +403,7 @@ void ProfileManagerWidget::reload_map()
     if (m_currentProfile && m_currentProfile->m_line)
         m_mapWidget->addExtraOverlay(segmentOf(*m_currentProfile->m_line, QColor(0, 255, 0, 255), 4.0f));
     m_mapWidget->reloadOverlays(true);
-    m_mapWidget->m_plot->m_plot->m_image->m_needsRepaint = true;
-    m_mapWidget->m_plot->m_plot->update();
+    m_mapWidget->m_plot->repaintPlot();
 }
 
 void ProfileManagerWidget::stack()
@@ -545,9 +542,7 @@ void AddProfilesWidget::clear_all()
 
 void AddProfilesWidget::reload_plot()
 {
-    m_plot->m_plot->clearRenderables();
-    m_plot->clearRenderables();
-    m_plot->resetUIHs();
+    m_plot->clearPlot();
     m_plot->addRenderable(m_shotsRenderable, 0);
     m_plot->addRenderable(m_stationsRenderable, 0);
     for (const std::shared_ptr<Profile_New>& p : m_existingProfiles)

@@ -36,23 +36,6 @@
 
 namespace Tarnwick {
 
-namespace {
-
-void clearPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-    plot->resetUIHs();
-}
-
-void repaintPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->m_image->m_needsRepaint = true;
-    plot->m_plot->update();
-}
-
-}  // namespace
-
 // ---- one entry --------------------------------------------------------------------------------
 
 SMW_Stack::SMW_Stack(std::shared_ptr<Program_Merge> merge, StreamEditorWidget* streamEditor, bool selectDefault,
@@ -299,7 +282,7 @@ void StackManagerWidget::handleReloadStacks()
 void StackManagerWidget::handleReloadMap()
 {
     if (m_building) return;
-    clearPlot(m_mapPlot);
+    m_mapPlot->clearPlot();
     SMW_Stack* e = selectedEntry();
     if (!e || !e->m_stack) {
         m_mapPlot->mooz();
@@ -331,8 +314,8 @@ void StackManagerWidget::handleReloadMap()
 void StackManagerWidget::handleReloadMainIC()
 {
     if (m_building) return;
-    clearPlot(m_inlinePlot);
-    clearPlot(m_crosslinePlot);
+    m_inlinePlot->clearPlot();
+    m_crosslinePlot->clearPlot();
     SMW_Stack* e = selectedEntry();
     if (!e || !e->m_processedInline) {
         m_inlinePlot->mooz();
@@ -362,12 +345,12 @@ void StackManagerWidget::handleReloadMainIC()
         spider->m_showShots = false;
         spider->m_showStations = false;
     }
-    repaintPlot(m_mapPlot);
+    m_mapPlot->repaintPlot();
 }
 
 void StackManagerWidget::handleJustPaintedIC(Painter_CompositeWidget*)
 {
-    repaintPlot(m_mapPlot);
+    m_mapPlot->repaintPlot();
 }
 
 void StackManagerWidget::handleInlineUIH_MouseMove(UIH*) {}

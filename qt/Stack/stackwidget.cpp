@@ -49,19 +49,6 @@ namespace Tarnwick {
 
 namespace {
 
-void clearPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-    plot->resetUIHs();
-}
-
-void repaintPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->m_image->m_needsRepaint = true;
-    plot->m_plot->update();
-}
-
 std::shared_ptr<PR_Wiggles> makeSectionWiggles()
 {
     auto w = std::make_shared<PR_Wiggles>();
@@ -310,7 +297,7 @@ void StackWidget::loadVolumeComboLists()
 void StackWidget::handleReloadMap()
 {
     if (m_building) return;
-    clearPlot(m_mapPlot);
+    m_mapPlot->clearPlot();
     if (!m_stack) {
         m_mapPlot->mooz();
         return;
@@ -424,8 +411,8 @@ void StackWidget::processInputGathers()
 void StackWidget::handleReloadMainIC()
 {
     if (m_building) return;
-    clearPlot(m_crosslinePlot);
-    clearPlot(m_inlinePlot);
+    m_crosslinePlot->clearPlot();
+    m_inlinePlot->clearPlot();
     if (!m_processedInline) {
         m_inlinePlot->mooz();
         return;
@@ -466,12 +453,12 @@ void StackWidget::handleReloadMainIC()
         spider->m_showShots = false;
         spider->m_showStations = false;
     }
-    repaintPlot(m_mapPlot);
+    m_mapPlot->repaintPlot();
 }
 
 void StackWidget::handleJustPaintedIC(Painter_CompositeWidget*)
 {
-    repaintPlot(m_mapPlot);
+    m_mapPlot->repaintPlot();
 }
 
 void StackWidget::handleStreamEditor()

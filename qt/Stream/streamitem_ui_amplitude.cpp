@@ -36,15 +36,7 @@ SliderParameter_Double* addSlider(BoxLayoutWidget* panel, Editor* editor, const 
 }  // namespace
 
 #define VELMORA_AMPLITUDE_EDITOR(Class, Item)                                                            \
-    Class::Class(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> options)       \
-        : StreamItem_UI(std::move(sharedData), std::move(options))                                       \
-    {                                                                                                    \
-        m_item = std::make_shared<Item>(m_sharedData, m_options);                                        \
-    }                                                                                                    \
-    std::shared_ptr<StreamItem_UI> Class::create(const std::shared_ptr<DataStore>& options)              \
-    {                                                                                                    \
-        return std::make_shared<Class>(m_sharedData, options);                                           \
-    }                                                                                                    \
+    VELMORA_STREAM_EDITOR_MAKE(Class, Item)                                                              \
     void Class::refreshFromGather() {}
 
 VELMORA_AMPLITUDE_EDITOR(StreamItem_UI_AGC, Stream_AGC)

@@ -49,19 +49,8 @@ void addRedLabel(BoxLayoutWidget* panel, const QString& text, Qt::Alignment alig
 
 }  // namespace
 
-#define VELMORA_FILTER_EDITOR_CORE(Class, Item)                                                          \
-    Class::Class(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> options)       \
-        : StreamItem_UI(std::move(sharedData), std::move(options))                                       \
-    {                                                                                                    \
-        m_item = std::make_shared<Item>(m_sharedData, m_options);                                        \
-    }                                                                                                    \
-    std::shared_ptr<StreamItem_UI> Class::create(const std::shared_ptr<DataStore>& options)              \
-    {                                                                                                    \
-        return std::make_shared<Class>(m_sharedData, options);                                           \
-    }
-
 #define VELMORA_FILTER_EDITOR(Class, Item)                                                               \
-    VELMORA_FILTER_EDITOR_CORE(Class, Item)                                                              \
+    VELMORA_STREAM_EDITOR_MAKE(Class, Item)                                                              \
     void Class::refreshFromGather() {}
 
 VELMORA_FILTER_EDITOR(StreamItem_UI_Filter_BandPass, Stream_Filter_BandpPass)
@@ -72,10 +61,9 @@ VELMORA_FILTER_EDITOR(StreamItem_UI_SimpleEnvelope, Stream_SimpleEnvelope)
 VELMORA_FILTER_EDITOR(StreamItem_UI_WhiteNoise, Stream_WhiteNoise)
 VELMORA_FILTER_EDITOR(StreamItem_UI_FFT_2D, Stream_Filter_FFT_2D)
 VELMORA_FILTER_EDITOR(StreamItem_UI_TraceMixer, Stream_TraceMixer)
-VELMORA_FILTER_EDITOR_CORE(StreamItem_UI_BruteStack, Stream_BruteStack)
+VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_BruteStack, Stream_BruteStack)
 
 #undef VELMORA_FILTER_EDITOR
-#undef VELMORA_FILTER_EDITOR_CORE
 
 // ---- band-pass -------------------------------------------------------------------------
 

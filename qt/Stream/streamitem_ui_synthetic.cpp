@@ -33,15 +33,7 @@ QLineEdit* addRow(GridLayoutWidget* grid, QObject* editor, const QString& label,
 }  // namespace
 
 #define VELMORA_SYNTHETIC_EDITOR(Class, Item)                                                            \
-    Class::Class(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> options)       \
-        : StreamItem_UI(std::move(sharedData), std::move(options))                                       \
-    {                                                                                                    \
-        m_item = std::make_shared<Item>(m_sharedData, m_options);                                        \
-    }                                                                                                    \
-    std::shared_ptr<StreamItem_UI> Class::create(const std::shared_ptr<DataStore>& options)              \
-    {                                                                                                    \
-        return std::make_shared<Class>(m_sharedData, options);                                           \
-    }                                                                                                    \
+    VELMORA_STREAM_EDITOR_MAKE(Class, Item)                                                              \
     void Class::refreshFromGather() {}                                                                   \
     void Class::handleChange() { Q_EMIT parametersModified(); }
 

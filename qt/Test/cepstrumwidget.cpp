@@ -16,13 +16,6 @@ namespace Tarnwick {
 
 namespace {
 
-void clearPlot(Painter_CompositeWidget* plot)
-{
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-    plot->resetUIHs();
-}
-
 // One curve of a copy of the array against its index, with the plot's grid.
 void showCurve(Painter_CompositeWidget* plot, const std::shared_ptr<Array_Float_1D>& array, const QString& title)
 {
@@ -86,8 +79,8 @@ void CepstrumWidget::setTrace(const std::shared_ptr<Array_Float_1D>& samples, do
 
 void CepstrumWidget::compute()
 {
-    for (auto* plot : m_left) clearPlot(plot);
-    for (auto* plot : m_right) clearPlot(plot);
+    for (auto* plot : m_left) plot->clearPlot();
+    for (auto* plot : m_right) plot->clearPlot();
     if (!m_trace) {
         for (auto* plot : m_left) plot->mooz();
         return;

@@ -161,9 +161,7 @@ void DepthBuilderWidget::reload_map()
 {
     label_setText_black(m_lblPosition, "");
     label_setText_black(m_lblBin, "");
-    m_map->m_plot->clearRenderables();
-    m_map->clearRenderables();
-    m_map->resetUIHs();
+    m_map->clearPlot();
 
     bool surface = false;
     if (m_chkSurface->isChecked() && m_model && m_model->grid()) {

@@ -300,8 +300,7 @@ void UpholeManagerWidget::handleMapClick(UIH* sender)
     if (!m_upholeSurvey || !click) return;
     m_upholeSurvey->select_nearest(click->WorldX, click->WorldY);
     for (auto* plot : {m_basemap, m_mapOptionsPlot}) {
-        plot->m_plot->m_image->m_needsRepaint = true;
-        plot->m_plot->update();
+        plot->repaintPlot();
     }
     reloadSelectedChanged();
 }

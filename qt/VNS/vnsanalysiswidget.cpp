@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 
 #include <initializer_list>
@@ -23,26 +22,7 @@ namespace Tarnwick {
 
 namespace {
 
-struct MenuEntry {
-    const char* text;
-    const char* slot;  // null: a separator
-};
-
-QPushButton* addMenuButton(VNSAnalysisWidget* panel, const QString& text, std::initializer_list<MenuEntry> entries)
-{
-    QPushButton* button = panel->addPushButton(text, 0);
-    auto* menu = new QMenu(QString(), button);
-    button->setMenu(menu);
-    for (const MenuEntry& e : entries) {
-        if (!e.slot)
-            menu->addSeparator();
-        else
-            Tools_Qt::addAction(menu, QString::fromLatin1(e.text), panel, e.slot);
-    }
-    return button;
-}
-
-constexpr MenuEntry kSeparator{nullptr, nullptr};
+constexpr PanelMenuEntry kSeparator{nullptr, nullptr};
 
 }  // namespace
 
@@ -51,21 +31,21 @@ VNSAnalysisWidget::VNSAnalysisWidget(const std::shared_ptr<Program_Merge>& merge
     : BoxLayoutWidget(new QHBoxLayout, 3, 3), m_merge(merge), m_model(model)
 {
     setObjectName(QStringLiteral("VNSAnalysisWidget"));
-    m_pbAnalysis = addMenuButton(this, QStringLiteral("Analysis"),
-                                 {{"Model update", SLOT(menu_Analysis_Default())},
-                                  kSeparator,
-                                  {"Export profiles to CSV file", SLOT(menu_Analysis_ExportProfiles())},
-                                  kSeparator,
-                                  {"Batch job: Compute errors and residuals", SLOT(menu_Analysis_ComputeError())},
-                                  {"Generate synthetic uphole survey", SLOT(menu_Analysis_SyntheticUpholes())}});
-    addMenuButton(this, QStringLiteral("Constraint"),
-                  {{"Blending function: Set to constant", SLOT(menu_Blend_Constant())},
-                   {"Blending function: Layer method", SLOT(menu_Blend_Simple())},
-                   {"Blending function: Delay time model refractors", SLOT(menu_Blend_DelayTime())}});
-    m_pbAnisotropy = addMenuButton(
+    m_pbAnalysis = addPanelMenuButton(this, QStringLiteral("Analysis"),
+                                      {{"Model update", SLOT(menu_Analysis_Default())},
+                                       kSeparator,
+                                       {"Export profiles to CSV file", SLOT(menu_Analysis_ExportProfiles())},
+                                       kSeparator,
+                                       {"Batch job: Compute errors and residuals", SLOT(menu_Analysis_ComputeError())},
+                                       {"Generate synthetic uphole survey", SLOT(menu_Analysis_SyntheticUpholes())}});
+    addPanelMenuButton(this, QStringLiteral("Constraint"),
+                       {{"Blending function: Set to constant", SLOT(menu_Blend_Constant())},
+                        {"Blending function: Layer method", SLOT(menu_Blend_Simple())},
+                        {"Blending function: Delay time model refractors", SLOT(menu_Blend_DelayTime())}});
+    m_pbAnisotropy = addPanelMenuButton(
         this, QStringLiteral("Anisotropy"),
         {{"Import: Anisotropy from delay time model", SLOT(menu_Anisotropy_ImportDelayTime())}});
-    m_pbModifications = addMenuButton(
+    m_pbModifications = addPanelMenuButton(
         this, QStringLiteral("Modifications"),
         {{"Modify velocity field using imported residual statics", SLOT(menu_Modify_ResidualStatics())},
          kSeparator,
@@ -91,7 +71,7 @@ VNSAnalysisWidget::VNSAnalysisWidget(const std::shared_ptr<Program_Merge>& merge
          {"Gravity: Compute Gardner Alpha/Beta", SLOT(menu_Gravity_ComputeAB())},
          kSeparator,
          {"Generate random ASCII (x,y,z,v) for testing", SLOT(menu_Modify_AsciiTest())}});
-    m_pbExport = addMenuButton(
+    m_pbExport = addPanelMenuButton(
         this, QStringLiteral("Export"),
         {{"Export model to SEG-Y - at shot locations", SLOT(menu_Export_Shot_Segy())},
          {"Export velocity to SEG-Y - at station locations", SLOT(menu_Export_Station_Segy())},
@@ -131,11 +111,7 @@ void VNSAnalysisWidget::handleWaterVelMod()
 GridLayoutGroupBox* VNSAnalysisWidget::newModelOptionsBox(const QString& label)
 {
     const QString name = QString::fromStdString(m_model ? m_model->modelName() : std::string()) + "_" + label;
-    auto* group = new GridLayoutGroupBox(QStringLiteral("New model creation options"), 3, 3);
-    m_chkCreateNewModel = group->addCheckBox(QStringLiteral("Create new model"), 0, 1);
-    m_chkCreateNewModel->setChecked(true);
-    m_leNewModelName = group->addLabeledLineEdit(QStringLiteral("New model name"), name, 1);
-    return group;
+    return makeNewModelOptionsBox(name, m_chkCreateNewModel, m_leNewModelName);
 }
 
 std::shared_ptr<TomoVNS> VNSAnalysisWidget::modelForUpdate()

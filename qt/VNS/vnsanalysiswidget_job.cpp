@@ -36,18 +36,7 @@ using TomoWizard::box;
 using TomoWizard::emptyRow;
 using TomoWizard::field;
 using TomoWizard::helpText;
-
-namespace {
-
-ComboStringList* layerList(GridLayoutWidget* grid, const char* label, const char* name, int row,
-                           const QStringList& layers)
-{
-    ComboStringList* list = grid->addLabeledComboStringListFrom(QString::fromLatin1(label), row, layers);
-    list->setObjectName(QString::fromLatin1(name));
-    return list;
-}
-
-}  // namespace
+using TomoWizard::layerList;
 
 namespace {
 VNSAnalysisWidget::SetupOutcome s_lastSetupOutcome = VNSAnalysisWidget::SetupOutcome::Cancelled;
@@ -74,16 +63,7 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     if (!fromCardovane)
         leName = field(options, "New model name", "leName", row++,
                        QString::fromStdString(model->modelName() + "_update"));
-    QLineEdit* leMinOff = field(options, "Minimum offset", "leMinOff", row++);
-    bindings->addLineEdit(leMinOff, "leMinOff", "200");
-    QLineEdit* leMaxOff = field(options, "Maximum offset", "leMaxOff", row++);
-    bindings->addLineEdit(leMaxOff, "leMaxOff", "10000");
-    QLineEdit* leDecimation = field(options, "Pick decimation", "leDecimation", row++);
-    bindings->addLineEdit(leDecimation, "leDecimation", "2");
-    QLineEdit* lePickShift = field(options, "Pick shift (ms)", "lePickShift", row++);
-    bindings->addLineEdit(lePickShift, "lePickShift", "0");
-    QLineEdit* leIterations = field(options, "Number of iterations", "leIterations", row++);
-    bindings->addLineEdit(leIterations, "leIterations", "15");
+    const TomoWizard::PickRows picks = TomoWizard::pickRows(options, *bindings, row);
     options->addLabel(QStringLiteral("  "), row++, 1);
     QCheckBox* chkVTI = box(options, "Apply constant VTI", "chk_apply_constant_vti", row++);
     bindings->addCheckBox(chkVTI, "chk_apply_constant_vti", false);
@@ -157,125 +137,34 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     addWizardPage(&wizard, taperPage, QStringLiteral("Taper zone mitgation options"), 10);
 
     // Offset range exclusion.
-    auto* exclusionPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    GridLayoutWidget* exclusion = exclusionPage->addGridLayoutWidget(0, 3, 3);
-    QCheckBox* chkExcludeOffset = box(exclusion, "Exclude picks inside offset range", "chkExcludeOffset", 0);
-    bindings->addCheckBox(chkExcludeOffset, "chkExcludeOffset", false);
-    QLineEdit* leExcludeMinOff = field(exclusion, "Exclusion minimum offset", "leExcludeMinOff", 1);
-    bindings->addLineEdit(leExcludeMinOff, "leExcludeMinOff", "4000");
-    QLineEdit* leExcludeMaxOff = field(exclusion, "Exclusion maximum offset", "leExcludeMaxOff", 2);
-    bindings->addLineEdit(leExcludeMaxOff, "leExcludeMaxOff", "7000");
-    exclusionPage->addSpacing(20);
-    helpText(exclusionPage, QString(),
-             {QStringLiteral("This rarely used option allows the inversion to ignore picks inside a given offset "
-                             "range"),
-              QStringLiteral("It could be used, for example, to skip offset regions where shingling is "
-                             "particularly bad")});
-    addWizardPage(&wizard, exclusionPage, QStringLiteral("Offset range exclusion"), 0);
+    const TomoWizard::ExclusionRows exclusion = TomoWizard::addExclusionPage(&wizard, *bindings);
 
     // Velocity constraints.
-    auto* constraints = new GridLayoutWidget(3, 3);
-    QCheckBox* chkForceIncrease = box(constraints, "Force velocity to increase with depth", "chkForceIncrease", 0);
-    bindings->addCheckBox(chkForceIncrease, "chkForceIncrease", true);
-    QLineEdit* leIncreaseFactor = field(constraints, "Layer to layer increase ratio", "leIncreaseFactor", 1);
-    bindings->addLineEdit(leIncreaseFactor, "leIncreaseFactor", "1.00");
-    ComboStringList* increaseLayer =
-        layerList(constraints, "First layer to force increase", "comboIncreaseLayer", 2, layers);
-    emptyRow(constraints, 3);
-    QLineEdit* leMinVel = field(constraints, "Minimum allowed velocity", "leMinVel", 4);
-    bindings->addLineEdit(leMinVel, "leMinVel", "800");
-    QLineEdit* leMaxVel = field(constraints, "Maximum allowed velocity", "leMaxVel", 5);
-    bindings->addLineEdit(leMaxVel, "leMaxVel", "20000");
-    addWizardPage(&wizard, constraints, QStringLiteral("Velocity constraints"), 10);
+    const TomoWizard::ConstraintRows constraints = TomoWizard::addConstraintPage(&wizard, *bindings, &layers);
 
     // Inversion constraint.
     QCheckBox* chkBlend = nullptr;
-    if (!fromCardovane) {
-        auto* blendPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-        chkBlend = blendPage->addCheckBox(QStringLiteral("Apply constraining blending function"), 0);
-        chkBlend->setObjectName(QStringLiteral("UseBlendFunction"));
-        chkBlend->setEnabled(model->threeD_exists("BlendFunction"));
-        blendPage->addSpacing(10);
-        helpText(blendPage, QStringLiteral("Constraining tomographic inversions"),
-                 {QStringLiteral("Tomographic inversions may be constrained using a spatially varying blending "
-                                 "function.") +
-                  QStringLiteral(" This function must be predefined")},
-                 {QStringLiteral("INPUT(X) is the user-defined constraining velocity function"),
-                  QStringLiteral("B(X) is the user-defined blending function  (between 0 and 1)"),
-                  QStringLiteral("Set TOMO_INPUT(X) = INPUT(X)"),
-                  QStringLiteral("Inversion loop step 1: TOMO_OUTPUT(X) = Single-loop inversion of TOMO_INPUT(X)"),
-                  QStringLiteral("Inversion loop step 2: OUTPUT(X) = INPUT(X) * B(X) + (1 - B(X)) * TOMO_OUTPUT(X)"),
-                  QStringLiteral("Inversion loop step 3: Set TOMO_INPUT(X) = OUTPUT(X)"),
-                  QStringLiteral("Inversion loop step 4: Go back to step 1 until all loops done"),
-                  QStringLiteral("Inversion loop step 5: Final result = OUTPUT(X)")});
-        addWizardPage(&wizard, blendPage, QStringLiteral("Inversion constraint"), 0);
-    }
+    if (!fromCardovane) chkBlend = TomoWizard::addBlendPage(&wizard, model->threeD_exists("BlendFunction"));
 
     // Depth weighting scheme.
-    auto* weightingPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    GridLayoutWidget* weighting = weightingPage->addGridLayoutWidget(0, 3, 3);
-    QRadioButton* radWeightDepthSq =
-        weighting->addRadioButton(QStringLiteral("Weight using (NodeDepth * NodeDepth) - varies along path"), 0, 1);
-    radWeightDepthSq->setChecked(true);
-    QRadioButton* radWeightDepth =
-        weighting->addRadioButton(QStringLiteral("Weight using NodeDepth - varies along path"), 1, 1);
-    weighting->addRadioButton(QStringLiteral("Weight using trace offset"), 2, 1);
-    helpText(weightingPage, QStringLiteral("Raypath weighting method"),
-             {QStringLiteral("The raypath update method determines how the traveltime errors are distributed "
-                             "through the model."),
-              QStringLiteral("NodeDepth is the depth to the node under consideration. NodeDepth varies along the "
-                             "raypath - ") +
-                  QStringLiteral("it is close to zero near the shot/station, larger near the trace midpoint"),
-              QStringLiteral("The (NodeDepth*NodeDepth) option is a newer approach that seems to provide better "
-                             "near ") +
-                  QStringLiteral(" surface resolution, and may handle velocity inversions better"),
-              QStringLiteral("The trace offset method is the standard legacy approach and is provided for "
-                             "backwards compatibility")});
-    addWizardPage(&wizard, weightingPage, QStringLiteral("Depth weighting scheme"), 10);
+    const TomoWizard::WeightingRows weighting = TomoWizard::addWeightingPage(&wizard, false);
 
     // Additional velocity constraints (smoothing).
-    auto* smoothing = new GridLayoutWidget(3, 3);
-    QCheckBox* chkSmooth = box(smoothing, "Smooth horizontally after each iteration", "chkSmooth", 0);
-    bindings->addCheckBox(chkSmooth, "chkSmooth", true);
-    QLineEdit* leSmoothRadTop = field(smoothing, "Horizontal smoothing radius at surface (nodes)", "leSmoothRadTop", 1);
-    bindings->addLineEdit(leSmoothRadTop, "leSmoothRadTop", "0");
-    QLineEdit* leSmoothRadBottom =
-        field(smoothing, "Horizontal smoothing radius at bottom (nodes)", "leSmoothRadBottom", 2);
-    bindings->addLineEdit(leSmoothRadBottom, "leSmoothRadBottom", "2");
-    emptyRow(smoothing, 3);
-    QCheckBox* chkSmoothV = box(smoothing, "Smooth vertically after each iteration", "chkSmoothV", 4);
-    bindings->addCheckBox(chkSmoothV, "chkSmoothV", false);
-    QLineEdit* leSmoothVRad = field(smoothing, "Vertical smoothing radius (nodes)", "leSmoothVRad", 5);
-    bindings->addLineEdit(leSmoothVRad, "leSmoothVRad", "1");
-    QLineEdit* leSmoothVStrength =
-        field(smoothing, "Vertical smoothing strength (e.g. 0.2 weak, 2.0 strong)", "leSmoothVStrength", 6);
-    bindings->addLineEdit(leSmoothVStrength, "leSmoothVStrength", "0.1");
-    emptyRow(smoothing, 7);
-    addWizardPage(&wizard, smoothing, QStringLiteral("Additional velocity constraints"), 10);
+    auto* smoothingGrid = new GridLayoutWidget(3, 3);
+    const TomoWizard::SmoothingRows smoothing =
+        TomoWizard::smoothingRows(smoothingGrid, *bindings, "Horizontal smoothing radius at surface (nodes)", "0",
+                                  "Horizontal smoothing radius at bottom (nodes)", "2");
+    emptyRow(smoothingGrid, 7);
+    addWizardPage(&wizard, smoothingGrid, QStringLiteral("Additional velocity constraints"), 10);
 
     // Velocity interpolation options.
-    auto* interpolationPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    GridLayoutWidget* interpolation = interpolationPage->addGridLayoutWidget(0, 3, 3);
-    const TomoWizard::InterpolationRows interp = TomoWizard::interpolationRows(interpolation, *bindings);
-    helpText(interpolationPage, QStringLiteral("Interpolation method"),
-             {QStringLiteral("Interpolating the velocity field may significantly increase final quality. ") +
-                  QStringLiteral("The interpolation is applied at the end of each iteration"),
-              QStringLiteral("RayPath_MinOffset and RayPath_MaxOffset may be viewed using the \"2D array\" "
-                             "option") +
-                  QStringLiteral(" in the Map display window")});
-    addWizardPage(&wizard, interpolationPage, QStringLiteral("Velocity interpolation options"), 10);
+    const TomoWizard::InterpolationRows interp = TomoWizard::addInterpolationPage(
+        &wizard, *bindings,
+        QStringLiteral("RayPath_MinOffset and RayPath_MaxOffset may be viewed using the \"2D array\" option") +
+            QStringLiteral(" in the Map display window"));
 
-    // Computation method.
-    auto* computation = new GridLayoutWidget(3, 3);
-    QLineEdit* leMaxThreads =
-        field(computation, "Maximum threads (if running on single machine)", "leMaxThreads", 0, QStringLiteral("30"));
-    emptyRow(computation, 1);
-    QRadioButton* radCPU =
-        computation->addRadioButton(QStringLiteral("Run on single machine - CPU, max threads"), 2, 0);
-    radCPU->setChecked(true);
-    computation->addRadioButton(QStringLiteral("Distributed via MPI - standard approach"), 3, 0);
-    computation->addRadioButton(QStringLiteral("Distributed via MPI - Slurm"), 4, 0)->setEnabled(false);
-    addWizardPage(&wizard, computation, QStringLiteral("Computation method"), 10);
+    // Computation method; Slurm is not offered here.
+    const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, false);
 
     bindings->load(remembered);
     if (!polygonValid) chkTaper->setChecked(false);
@@ -320,63 +209,39 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     job->value_set_int("combo_taper_top", std::max(taperTop->currentIndex(), 0));
     job->value_set_int("combo_taper_bottom", std::max(taperBottom->currentIndex(), 0));
     job->value_set("TestHTI", "0");
-    text("leMaxThreads", leMaxThreads);
+    text("leMaxThreads", computation.leMaxThreads);
     job->value_set("leName", newName);
-    text("leMinOff", leMinOff);
-    text("leMaxOff", leMaxOff);
-    text("leDecimation", leDecimation);
-    text("lePickShift", lePickShift);
-    text("leIterations", leIterations);
+    picks.write(*job);
     flag("chk_apply_constant_vti", chkVTI->isChecked());
     text("le_constant_vti_delta", leVTIDelta);
     text("le_constant_vti_eps", leVTIEps);
     flag("chkExperiment", chkExperiment->isChecked());
-    flag("chkExcludeOffset", chkExcludeOffset->isChecked());
-    text("leExcludeMinOff", leExcludeMinOff);
-    text("leExcludeMaxOff", leExcludeMaxOff);
+    exclusion.write(*job);
     job->value_set("Pick_Name", pickVersion->currentText().toStdString());
-    flag("radWeightDepth", radWeightDepth->isChecked());
-    flag("radWeightDepthSq", radWeightDepthSq->isChecked());
-    flag("chkSmooth", chkSmooth->isChecked());
-    text("leSmoothRadTop", leSmoothRadTop);
-    text("leSmoothRadBottom", leSmoothRadBottom);
-    flag("chkSmoothV", chkSmoothV->isChecked());
-    text("leSmoothVRad", leSmoothVRad);
-    text("leSmoothVStrength", leSmoothVStrength);
+    weighting.write(*job);
+    smoothing.write(*job);
     if (chkBlend) flag("UseBlendFunction", chkBlend->isChecked());
-    flag("ForceIncrease", chkForceIncrease->isChecked());
-    text("leIncreaseFactor", leIncreaseFactor);
-    job->value_set_int("comboIncreaseLayer", std::max(increaseLayer->currentIndex(), 0) + 1);
+    constraints.write(*job);
     job->value_set("chkHiFreq", "0");
     job->value_set("leHiFreqPlane", "0");
-    text("leMinVel", leMinVel);
-    text("leMaxVel", leMaxVel);
     job->value_set("radCompVNS", "1");
     job->value_set("radCompEikonal3D", "0");
     job->value_set("radComp_Cell", "0");
     job->value_set("leCell_Size", "50");
     job->value_set("leCell_Nodes", "50");
-    flag("chkInterpLowFold", interp.chkInterpLowFold->isChecked());
-    text("leInterpLowFold", interp.leInterpLowFold);
-    flag("chkInterpRayMin", interp.chkInterpRayMin->isChecked());
-    text("leInterpRayMin", interp.leInterpRayMin);
-    flag("chkInterpRayMax", interp.chkInterpRayMax->isChecked());
-    text("leInterpRayMax", interp.leInterpRayMax);
+    interp.write(*job);
     job->value_set("Merge_Name", merge->mergeName());
     job->value_set("VelmoraPath", merge->projectPath());
     job->value_set("ModelName_VNS", model->modelName());
     flag("is_cardovane", fromCardovane);
     if (extra && !extraKey.empty()) job->tree_set(extraKey, extra);
 
-    if (radCPU->isChecked()) {
+    if (computation.radCPU->isChecked()) {
         job->value_set("ClassName", "TomoVNSJob_CPU");
         if (Tools_Qt::launchSingleCPU(job)) s_lastSetupOutcome = SetupOutcome::StartedLocally;
         return true;
     }
-    job->value_set("TomoType", "VNS");
-    job->value_set("ProcessMPI", "ProcessMPI_VNS");
-    job->value_set("JobCreationDate", timestamp_string());
-    if (VelmoraFileSystem::instance().dataStore_save(path_dovrik_mpi_data(), job))
+    if (TomoWizard::saveClusterJob(job, "VNS"))
         s_lastSetupOutcome = SetupOutcome::ClusterFilesWritten;
     return false;
 }

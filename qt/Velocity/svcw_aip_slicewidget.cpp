@@ -78,9 +78,7 @@ void SVCW_AIP_SliceWidget::reload_plots()
         // position shows the last slice again.
         const std::shared_ptr<Array_Float_2D> slice = picker.m_eikonal->layer_slice(kCubes[p], k);
         Painter_CompositeWidget* plot = m_plots[p];
-        plot->m_plot->clearRenderables();
-        plot->clearRenderables();
-        plot->resetUIHs();
+        plot->clearPlot();
         plot->setHorizontalAxisTitle("Velocity");
         plot->setVerticalAxisTitle("Eta");
         plot->addRenderable(std::make_shared<PR_Array2D>(slice, picker.m_velocityMin, picker.m_etaMin,

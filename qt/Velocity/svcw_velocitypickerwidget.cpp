@@ -501,8 +501,7 @@ void SVCW_VelocityPickerWidget::force_layout()
 
 void SVCW_VelocityPickerWidget::handleFirstWidgetPainted()
 {
-    m_basemap->m_plot->m_image->m_needsRepaint = true;
-    m_basemap->m_plot->update();
+    m_basemap->repaintPlot();
 }
 
 // ---------------------------------------------------------------------------

@@ -161,9 +161,7 @@ void SVCW_VelocityProfileWidget::load_plots()
 void SVCW_VelocityProfileWidget::load_map()
 {
     if (m_busy || !usable()) return;
-    m_plotMap->m_plot->clearRenderables();
-    m_plotMap->clearRenderables();
-    m_plotMap->resetUIHs();
+    m_plotMap->clearPlot();
     const auto v = volume();
     if (!v) {
         m_plotMap->unzoom(false);
@@ -216,9 +214,7 @@ void SVCW_VelocityProfileWidget::load_section(bool alongInline)
 {
     if (m_busy || !usable()) return;
     Painter_CompositeWidget* plot = alongInline ? m_plotInline : m_plotCrossline;
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-    plot->resetUIHs();
+    plot->clearPlot();
     const auto v = volume();
     if (!v) {
         plot->unzoom(false);

@@ -62,9 +62,7 @@ void SVCW_VelocityTimeSliceWidget::recompute(size_t slice)
     if (m_busy || !m_shared->isConsistent() || !m_shared->m_grid || slice >= m_slices.size()) return;
     const auto collection = m_shared->currentPickCollection();
     SVCW_VelocityTimeSlice& s = m_slices[slice];
-    s.plot->m_plot->clearRenderables();
-    s.plot->clearRenderables();
-    s.plot->resetUIHs();
+    s.plot->clearPlot();
     const double t = Tools_Qt::readDoubleClamped(s.time, 1000.0, 0.0, 33333.0);
     const std::string attribute = s.attribute->currentText().toStdString();
     if (collection && collection->pick_count(attribute) > 0) {

@@ -138,9 +138,7 @@ QWidget* VCW_VerticalProfileWidget::build_controls()
 void VCW_VerticalProfileWidget::reload_basemap()
 {
     if (m_busy) return;
-    m_basemap->m_plot->clearRenderables();
-    m_basemap->clearRenderables();
-    m_basemap->resetUIHs();
+    m_basemap->clearPlot();
     const auto v1 = m_data ? m_data->m_volume1 : nullptr;
     if (!v1 || !v1->m_grid) {
         m_basemap->mooz();

@@ -672,9 +672,7 @@ void VelocityComparisonWidget::reload_basemap()
 void VelocityComparisonWidget::load_basemap(Painter_CompositeWidget* plot)
 {
     if (!plot) return;
-    plot->m_plot->clearRenderables();
-    plot->clearRenderables();
-    plot->resetUIHs();
+    plot->clearPlot();
     std::shared_ptr<CompressedVolume> volume;
     switch (m_comboGrid->currentIndex()) {
     case 1: volume = m_data->m_volume2; break;

@@ -430,8 +430,7 @@ void VelocityPickerWidget::delete_all()
 
 void VelocityPickerWidget::handleFirstWidgetPainted()
 {
-    m_map->m_plot->m_plot->m_image->m_needsRepaint = true;
-    m_map->m_plot->m_plot->update();
+    m_map->m_plot->repaintPlot();
 }
 
 void VelocityPickerWidget::handleDisplay() {}

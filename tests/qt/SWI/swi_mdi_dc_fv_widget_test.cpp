@@ -166,6 +166,76 @@ TEST(SwiDcFvWidget, Keys)
     EXPECT_EQ(model.m_active_gather->id, 6);
 }
 
+// The pick edits both planes share, on a list of their own: D (closer than
+// 0.7 steps), C and X, and F, which re-picks the mode along the tracked curve's
+// range (clamped to the curve) and keeps only values found. F without a valid
+// curve and keys that are no pick edit change nothing. The f-k plane reaches
+// the same edits.
+TEST(SwiDcPickEditKeys, SharedEdits)
+{
+    using Picks = std::vector<std::tuple<int, double, double>>;
+    const auto listOf = [](const Picks& picks) {
+        SWI_PickList list;
+        for (const auto& [m, f, v] : picks) list.add_pick(m, f, v);
+        return list;
+    };
+    const auto picksIn = [](const SWI_PickList& list) {
+        Picks out;
+        for (const auto& p : list.picks) out.emplace_back(p->mode, p->frequency, p->velocity);
+        return out;
+    };
+    const Picks start{{0, 10.0, 400.0}, {0, 10.3, 410.0}, {0, 10.4, 420.0}, {1, 10.0, 500.0}, {4, 3.0, 600.0}};
+    auto curve = std::make_shared<SWI_PickList_Interpolation>(0);
+    curve->velocity = {100.0, 110.0, 120.0, 130.0, 140.0, 150.0};
+    curve->first_inside = 1;
+    curve->last_inside = 40;
+    curve->valid = true;
+    std::vector<std::pair<int32_t, double>> asked;
+    // Even indexes find twice the curve's velocity, odd ones nothing.
+    const auto along = [&asked](int32_t i, double g, double velocity) {
+        asked.emplace_back(i, g);
+        return i % 2 == 0 ? 2.0 * velocity : -9999.0;
+    };
+    auto invalid = std::make_shared<SWI_PickList_Interpolation>(0);
+    invalid->velocity = curve->velocity;
+
+    struct Case {
+        const char* what;
+        int key;
+        std::shared_ptr<SWI_PickList_Interpolation> curve;
+        bool changed;
+        Picks after;
+    };
+    const std::vector<Case> cases{
+        {"D", Qt::Key_D, nullptr, true, {{0, 10.4, 420.0}, {1, 10.0, 500.0}, {4, 3.0, 600.0}}},
+        {"C", Qt::Key_C, nullptr, true, {{1, 10.0, 500.0}, {4, 3.0, 600.0}}},
+        {"X", Qt::Key_X, nullptr, true, {}},
+        {"F", Qt::Key_F, curve, true, {{0, 1.0, 240.0}, {0, 2.0, 280.0}, {1, 10.0, 500.0}, {4, 3.0, 600.0}}},
+        {"F, invalid curve", Qt::Key_F, invalid, false, start},
+        {"F, no curve", Qt::Key_F, nullptr, false, start},
+        {"other key", Qt::Key_Q, curve, true, start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SWI_PickList list = listOf(start);
+        asked.clear();
+        EXPECT_EQ(apply_pick_edit_key(c.key, list, 0, 10.0, 0.5, c.curve, along), c.changed);
+        EXPECT_EQ(picksIn(list), c.after);
+        if (c.key == Qt::Key_F && c.changed)
+            EXPECT_EQ(asked, (std::vector<std::pair<int32_t, double>>{{1, 0.5}, {2, 1.0}, {3, 1.5}, {4, 2.0}, {5, 2.5}}));
+    }
+
+    auto w = open_at("FV6");
+    SWI_MDI_DC_FK_Widget& fk = *w->m_dc_fk;
+    w->m_model->m_active_picklist->add_pick(0, 10.0, 400.0);
+    w->m_model->m_active_picklist->add_pick(2, 12.0, 450.0);
+    fk.m_key->Key = Qt::Key_X;
+    fk.m_key->WorldX = 10.0;
+    fk.m_key->WorldY = 0.01;
+    quietly([&] { fk.handleKeyClick_FK(fk.m_key.get()); });
+    EXPECT_EQ(w->m_model->m_active_picklist->pick_count(), 0);
+}
+
 // The cursor: the snapped frequency and the velocity go out as message 7,
 // and a plane moves its cursor track there.
 TEST(SwiDcFvWidget, CursorMessage)
