@@ -139,6 +139,45 @@ void fillPositions(float* __restrict out, uint64_t n, float x0, float dx)
     }
 }
 
+// The coefficients of the cubic cells first .. last (0 <= first <= last < n,
+// n >= 4) of the samples v: cell 0 and the last two cells are linear. A cell
+// reads the samples from the one before it to the second after it, so a
+// range needs only those samples to be set.
+void cubicCoefficients(const float* __restrict v, int32_t n, int32_t first, int32_t last, float* __restrict a,
+                       float* __restrict b, float* __restrict c, float* __restrict d)
+{
+    if (first == 0) {
+        a[0] = v[0];
+        b[0] = v[1] - v[0];
+        c[0] = d[0] = 0.0f;
+    }
+    for (int32_t i = std::max(first, n - 2); i <= last; ++i) {
+        a[i] = v[i];
+        b[i] = v[n - 1] - v[n - 2];
+        c[i] = d[i] = 0.0f;
+    }
+    const int32_t end = std::min(last, n - 3);
+    for (int32_t k = std::max(first, 1); k <= end; ++k) {
+        a[k] = v[k];
+        c[k] = (v[k + 1] + v[k - 1]) / 2.0f - v[k];
+        d[k] = (v[k + 2] - v[k - 1] + 3.0f * (v[k] - v[k + 1])) * 0.16666667f;
+        b[k] = (v[k + 1] - v[k - 1]) / 2.0f - d[k];
+    }
+}
+
+// The first index in [lo, hi) where `reached` holds, or hi, for a `reached`
+// that once true stays true.
+template <typename Reached>
+uint64_t firstWhere(uint64_t lo, uint64_t hi, Reached reached)
+{
+    while (lo < hi) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        if (reached(mid)) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo;
+}
+
 }  // namespace
 
 // ============================================================================
@@ -384,26 +423,7 @@ void CubicArrayInterpolator1D::prepare()
         m_d.assign(static_cast<size_t>(n), 0.0f);
         m_coefficientCount = n;
     }
-    // The arrays do not overlap; saying so lets the loop vectorise.
-    const float* __restrict v = m_values.data();
-    float* __restrict a = m_a.data();
-    float* __restrict b = m_b.data();
-    float* __restrict c = m_c.data();
-    float* __restrict d = m_d.data();
-    a[0] = v[0];
-    b[0] = v[1] - v[0];
-    c[0] = d[0] = 0.0f;
-    for (int32_t i = n - 2; i < n; ++i) {
-        a[i] = v[i];
-        b[i] = v[n - 1] - v[n - 2];
-        c[i] = d[i] = 0.0f;
-    }
-    for (int32_t k = 1; k <= n - 3; ++k) {
-        a[k] = v[k];
-        c[k] = (v[k + 1] + v[k - 1]) / 2.0f - v[k];
-        d[k] = (v[k + 2] - v[k - 1] + 3.0f * (v[k] - v[k + 1])) * 0.16666667f;
-        b[k] = (v[k + 1] - v[k - 1]) / 2.0f - d[k];
-    }
+    cubicCoefficients(m_values.data(), n, 0, n - 1, m_a.data(), m_b.data(), m_c.data(), m_d.data());
 }
 
 float CubicArrayInterpolator1D::valueAt(float x) const
@@ -422,16 +442,10 @@ float CubicArrayInterpolator1D::value(float x)
     return valueAt(x);
 }
 
-void CubicArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, float dx)
+const float* CubicArrayInterpolator1D::positions(uint64_t n, float x0, float dx)
 {
-    if (!m_prepared || m_coefficientCount != m_count || m_count < 4) {
-        std::fill(out, out + n, 0.0f);
-        return;
-    }
-    // The positions first (accumulated in single precision, as the one-by-one
-    // form does), then the values of `valueAt`, which do not depend on each
-    // other. Trace after trace the positions are mostly the same: they are
-    // kept for the next call.
+    // Trace after trace the positions are mostly the same: they are kept for
+    // the next call.
     const bool same = m_positions.size() == n && std::memcmp(&m_positionsStart, &x0, sizeof x0) == 0 &&
                       std::memcmp(&m_positionsStep, &dx, sizeof dx) == 0;
     if (!same) {
@@ -440,8 +454,81 @@ void CubicArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, flo
         m_positionsStart = x0;
         m_positionsStep = dx;
     }
-    cubicValues(out, m_positions.data(), n, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start, m_invStep,
+    return m_positions.data();
+}
+
+void CubicArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, float dx)
+{
+    if (!m_prepared || m_coefficientCount != m_count || m_count < 4) {
+        std::fill(out, out + n, 0.0f);
+        return;
+    }
+    // The positions first (accumulated in single precision, as the one-by-one
+    // form does), then the values of `valueAt`, which do not depend on each
+    // other.
+    cubicValues(out, positions(n, x0, dx), n, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start, m_invStep,
                 m_lastIndex);
+}
+
+void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, float start, float step, float* out,
+                                        uint64_t n, float x0, float dx)
+{
+    begin(start, step);
+    if (!samples || count < 4 || n == 0) {
+        std::fill(out, out + n, 0.0f);
+        return;
+    }
+    m_lastIndex = static_cast<float>(count - 1) - 0.001f;
+    const float* at = positions(n, x0, dx);
+    const float first = kFirst;
+    const float last = m_lastIndex;
+    auto indexOf = [&](uint64_t i) { return (at[i] - m_start) * m_invStep; };
+    // The positions inside the samples, [from, to), and the cells they fall
+    // in, [low, high], exactly as cubicValues finds them. Finite increasing
+    // positions are the running sums of a positive step, which never
+    // decrease, and neither do their fractional indexes: the inside ones are
+    // one run, found by bisection. Any other positions are scanned.
+    uint64_t from = 0;
+    uint64_t to = n;
+    int32_t low = count;
+    int32_t high = -1;
+    if (dx > 0.0f && std::isfinite(x0) && std::isfinite(at[n - 1])) {
+        from = firstWhere(0, n, [&](uint64_t i) { return indexOf(i) > first; });
+        to = firstWhere(from, n, [&](uint64_t i) { return !(indexOf(i) < last); });
+        if (from < to) {
+            low = static_cast<int32_t>(indexOf(from));
+            high = static_cast<int32_t>(indexOf(to - 1));
+        }
+    } else {
+        for (uint64_t i = 0; i < n; ++i) {
+            const float t = indexOf(i);
+            if (!(t > first && t < last)) continue;
+            low = std::min(low, static_cast<int32_t>(t));
+            high = std::max(high, static_cast<int32_t>(t));
+        }
+    }
+    std::fill(out, out + from, 0.0f);
+    std::fill(out + to, out + n, 0.0f);
+    if (high < 0) {
+        std::fill(out + from, out + to, 0.0f);
+        return;
+    }
+    if (count != m_count || m_coefficientCount != count) {
+        m_values.assign(static_cast<size_t>(count), 0.0f);
+        m_a.assign(static_cast<size_t>(count), 0.0f);
+        m_b.assign(static_cast<size_t>(count), 0.0f);
+        m_c.assign(static_cast<size_t>(count), 0.0f);
+        m_d.assign(static_cast<size_t>(count), 0.0f);
+        m_count = m_coefficientCount = count;
+    }
+    // The samples those cells read, cleaned as take() cleans them, and the
+    // cells' coefficients.
+    float* v = m_values.data();
+    const int32_t end = std::min(high + 2, count - 1);
+    for (int32_t i = std::max(low - 1, 0); i <= end; ++i) v[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+    cubicCoefficients(v, count, low, high, m_a.data(), m_b.data(), m_c.data(), m_d.data());
+    cubicValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start,
+                m_invStep, m_lastIndex);
 }
 
 float CubicArrayInterpolator1D::slope(float x) const
