@@ -88,13 +88,18 @@ bool resampleInto(CubicArrayInterpolator1D& interpolator, Trace& t, const std::s
 
 // A window of 4 ms samples from x0 resampled back into the working samples
 // of the trace, in place; times outside the window give 0.
+void windowIntoTrace(CubicArrayInterpolator1D& interpolator, const float* window, int32_t count, float x0, Trace& t)
+{
+    const std::shared_ptr<Array_Float_1D> x = t.getSamples();
+    interpolator.resample(window, count, x0, 4.0f, x->m_data, x->length, t.m_startTime + t.m_timeShift,
+                          t.m_sampleInterval);
+    x->minmax_stale = true;
+}
+
 void windowIntoTrace(CubicArrayInterpolator1D& interpolator, const std::shared_ptr<Array_Float_1D>& window,
                      float x0, Trace& t)
 {
-    const std::shared_ptr<Array_Float_1D> x = t.getSamples();
-    interpolator.resample(window->m_data, static_cast<int32_t>(window->length), x0, 4.0f, x->m_data, x->length,
-                          t.m_startTime + t.m_timeShift, t.m_sampleInterval);
-    x->minmax_stale = true;
+    windowIntoTrace(interpolator, window->m_data, static_cast<int32_t>(window->length), x0, t);
 }
 
 float corner(const std::shared_ptr<DataStore>& options, int k)
@@ -320,10 +325,12 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
     const auto n = static_cast<int32_t>(indexes.size());
     const int32_t length = m_windowSamples;
     const auto count = static_cast<uint64_t>(length);
-    while (m_records.size() <= static_cast<size_t>(gather->traceCount()))
-        m_records.push_back(std::make_shared<fft2d_info>());
     if (!m_fft) m_fft = std::make_shared<FFT_2D>();
-    m_grid = std::make_shared<Array_Float_2D>(n, length);
+    // Every cell of the grid is written below.
+    if (!m_grid || m_grid->length1 != n || m_grid->length2 != length)
+        m_grid = std::make_shared<Array_Float_2D>(n, length);
+    ensureLength(m_window, count);
+    const std::shared_ptr<Array_Float_1D>& w = m_window;
     const int noiseSamples = static_cast<int>(m_noiseWindow * 0.25);
     const auto x0 = static_cast<float>(m_windowStart);
     // One interpolator each way, so that each keeps its positions from trace
@@ -332,9 +339,6 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
     CubicArrayInterpolator1D back;
 
     for (int32_t i = 0; i < n; ++i) {
-        fft2d_info& record = *m_records[static_cast<size_t>(indexes[static_cast<size_t>(i)])];
-        ensureLength(record.m_window, count);
-        const std::shared_ptr<Array_Float_1D>& w = record.m_window;
         resampleInto(forward, *gather->getTrace(indexes[static_cast<size_t>(i)], false), w, x0, 4.0f);
         if (m_despike) m_despiker->frequencyDespike(w, m_spikeLevel);
         w->normalize();
@@ -348,13 +352,8 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
     m_fft->low_pass_ellipse(m_axisTraces, m_axisTime);
     m_fft->inverse(m_grid);
 
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t m = indexes[static_cast<size_t>(i)];
-        const std::shared_ptr<Array_Float_1D>& w = m_records[static_cast<size_t>(m)]->m_window;
-        std::memcpy(w->m_data, m_grid->m_data[i], count * sizeof(float));
-        w->minmax_stale = true;
-        windowIntoTrace(back, w, x0, *gather->getTrace(m, false));
-    }
+    for (int32_t i = 0; i < n; ++i)
+        windowIntoTrace(back, m_grid->m_data[i], length, x0, *gather->getTrace(indexes[static_cast<size_t>(i)], false));
 }
 
 void Stream_Filter_FFT_2D::parameterSummary(std::vector<std::string>&) {}

@@ -1061,18 +1061,47 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, doub
     int countBits = 0;
     while (countBits < 64 && (count >> countBits) != 0) ++countBits;
     if (top != 0 && (high - low) + 24 + countBits > 53) return false;
+    // The window sums S(i) over the cells i - w + 1 .. i, for i >= w. Four
+    // at a time: S(i) = S(i - 4) + the four magnitudes that enter minus the
+    // four that leave, each group added exactly, so four sums run side by
+    // side instead of one chain.
+    auto magnitudes = [&](uint64_t from) {
+        RmsFloat4 v;
+        std::memcpy(&v, x + from, sizeof v);
+        const RmsDouble4 d = __builtin_convertvector(v, RmsDouble4);
+        return d < 0.0 ? -d : d;
+    };
     double s = 0.0;
     for (i = 0; i < w; ++i) s += std::fabs(x[i]);
-    double smallest = 1e50;
-    double largest = 1e-50;
-    for (i = w; i < count; ++i) {
-        // The difference is exact too, so the sum takes one add.
-        s += static_cast<double>(std::fabs(x[i])) - static_cast<double>(std::fabs(x[i - w]));
-        smallest = std::min(smallest, s);
-        largest = std::max(largest, s);
+    RmsDouble4 sums;
+    for (int j = 0; j < 4; ++j) {
+        s += static_cast<double>(std::fabs(x[w + j])) - static_cast<double>(std::fabs(x[j]));
+        sums[j] = s;
     }
-    lo = smallest;
-    hi = largest;
+    RmsDouble4 smallest = sums;
+    RmsDouble4 largest = sums;
+    for (i = w + 4; i + 4 <= count; i += 4) {
+        const RmsDouble4 in = (magnitudes(i) + magnitudes(i - 1)) + (magnitudes(i - 2) + magnitudes(i - 3));
+        const RmsDouble4 out =
+            (magnitudes(i - w) + magnitudes(i - w - 1)) + (magnitudes(i - w - 2) + magnitudes(i - w - 3));
+        sums += in - out;
+        smallest = sums < smallest ? sums : smallest;
+        largest = sums > largest ? sums : largest;
+    }
+    double least = 1e50;
+    double most = 1e-50;
+    for (int j = 0; j < 4; ++j) {
+        least = std::min(least, smallest[j]);
+        most = std::max(most, largest[j]);
+    }
+    s = sums[3];
+    for (; i < count; ++i) {
+        s += static_cast<double>(std::fabs(x[i])) - static_cast<double>(std::fabs(x[i - w]));
+        least = std::min(least, s);
+        most = std::max(most, s);
+    }
+    lo = least;
+    hi = most;
     return true;
 }
 

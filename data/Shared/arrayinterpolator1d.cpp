@@ -10,6 +10,10 @@
 #include <iostream>
 #include <limits>
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace Tarnwick {
 
 namespace {
@@ -49,8 +53,8 @@ std::shared_ptr<AI_Extrema> extremum(float position, float value, float slope)
 // takes the operations of `valueAt` in its order. The output, the positions
 // and the coefficient arrays do not overlap.
 void cubicValues(float* __restrict out, const float* __restrict positions, uint64_t n, const float* __restrict a,
-                 const float* __restrict b, const float* __restrict c, const float* __restrict d, float start,
-                 float invStep, float lastIndex)
+                 const float* __restrict b, const float* __restrict c, const float* __restrict d, int32_t cellCount,
+                 float start, float invStep, float lastIndex)
 {
     constexpr uint64_t kBlock = 512;
     alignas(64) int32_t cells[kBlock];
@@ -92,7 +96,40 @@ void cubicValues(float* __restrict out, const float* __restrict positions, uint6
                 ol[i] = (std::fabs(v) <= kLargest) ? v : 0.0f;
             }
         } else {
-            for (int32_t i = lo; i < hi; ++i) {
+            int32_t i = lo;
+#if defined(__AVX2__)
+            // Eight positions whose cells lie within 16 of the first one (a
+            // resampling to a step up to twice the sample step, or finer)
+            // take their coefficients from two rows of 8 picked lane by lane
+            // instead of gathered; the values are the same.
+            for (; i + 8 <= hi; i += 8) {
+                const int32_t first = k[i];
+                if (first < 0 || first + 16 > cellCount) break;
+                const __m256i cell = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k + i));
+                const __m256i lane = _mm256_sub_epi32(cell, _mm256_set1_epi32(first));
+                // Every lane at most 15 as an unsigned number, which rules
+                // out a cell of -1 too.
+                const __m256i within = _mm256_cmpeq_epi32(_mm256_min_epu32(lane, _mm256_set1_epi32(15)), lane);
+                if (_mm256_movemask_epi8(within) != -1) break;
+                const __m256 upper = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(7)));
+                auto pick = [&](const float* row) {
+                    const __m256 low8 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + first), lane);
+                    const __m256 high8 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + first + 8), lane);
+                    return _mm256_blendv_ps(low8, high8, upper);
+                };
+                const __m256 ra = pick(a);
+                const __m256 rb = pick(b);
+                const __m256 rc = pick(c);
+                const __m256 rd = pick(d);
+                const __m256 x = _mm256_loadu_ps(f + i);
+                // The expression of the loops above, in the same order.
+                const __m256 v = ra + rb * x + rc * x * x + rd * x * x * x;
+                const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
+                const __m256 finite = _mm256_cmp_ps(magnitude, _mm256_set1_ps(kLargest), _CMP_LE_OQ);
+                _mm256_storeu_ps(o + i, _mm256_and_ps(v, finite));
+            }
+#endif
+            for (; i < hi; ++i) {
                 const bool inside = k[i] >= 0;
                 const int32_t cell = inside ? k[i] : 0;
                 const float x = f[i];
@@ -466,8 +503,8 @@ void CubicArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, flo
     // The positions first (accumulated in single precision, as the one-by-one
     // form does), then the values of `valueAt`, which do not depend on each
     // other.
-    cubicValues(out, positions(n, x0, dx), n, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start, m_invStep,
-                m_lastIndex);
+    cubicValues(out, positions(n, x0, dx), n, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_coefficientCount,
+                m_start, m_invStep, m_lastIndex);
 }
 
 void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, float start, float step, float* out,
@@ -527,7 +564,7 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
     const int32_t end = std::min(high + 2, count - 1);
     for (int32_t i = std::max(low - 1, 0); i <= end; ++i) v[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
     cubicCoefficients(v, count, low, high, m_a.data(), m_b.data(), m_c.data(), m_d.data());
-    cubicValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start,
+    cubicValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), count, m_start,
                 m_invStep, m_lastIndex);
 }
 
