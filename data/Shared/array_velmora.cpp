@@ -1065,11 +1065,17 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, doub
     // at a time: S(i) = S(i - 4) + the four magnitudes that enter minus the
     // four that leave, each group added exactly, so four sums run side by
     // side instead of one chain.
-    auto magnitudes = [&](uint64_t from) {
-        RmsFloat4 v;
-        std::memcpy(&v, x + from, sizeof v);
-        const RmsDouble4 d = __builtin_convertvector(v, RmsDouble4);
-        return d < 0.0 ? -d : d;
+    // The sum of the magnitudes of the four cells from `from` - 3 .. `from`
+    // up to `from` .. `from` + 3, in the same pairs in each lane.
+    auto fours = [&](uint64_t from, RmsDouble4& sum) {
+        RmsDouble4 m[4];
+        for (int k = 0; k < 4; ++k) {
+            RmsFloat4 v;
+            std::memcpy(&v, x + from - k, sizeof v);
+            const RmsDouble4 d = __builtin_convertvector(v, RmsDouble4);
+            m[k] = d < 0.0 ? -d : d;
+        }
+        sum = (m[0] + m[1]) + (m[2] + m[3]);
     };
     double s = 0.0;
     for (i = 0; i < w; ++i) s += std::fabs(x[i]);
@@ -1081,9 +1087,10 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, doub
     RmsDouble4 smallest = sums;
     RmsDouble4 largest = sums;
     for (i = w + 4; i + 4 <= count; i += 4) {
-        const RmsDouble4 in = (magnitudes(i) + magnitudes(i - 1)) + (magnitudes(i - 2) + magnitudes(i - 3));
-        const RmsDouble4 out =
-            (magnitudes(i - w) + magnitudes(i - w - 1)) + (magnitudes(i - w - 2) + magnitudes(i - w - 3));
+        RmsDouble4 in;
+        RmsDouble4 out;
+        fours(i, in);
+        fours(i - w, out);
         sums += in - out;
         smallest = sums < smallest ? sums : smallest;
         largest = sums > largest ? sums : largest;

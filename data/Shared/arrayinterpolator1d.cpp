@@ -128,6 +128,8 @@ void cubicValues(float* __restrict out, const float* __restrict positions, uint6
                 const __m256 finite = _mm256_cmp_ps(magnitude, _mm256_set1_ps(kLargest), _CMP_LE_OQ);
                 _mm256_storeu_ps(o + i, _mm256_and_ps(v, finite));
             }
+#else
+            (void)cellCount;
 #endif
             for (; i < hi; ++i) {
                 const bool inside = k[i] >= 0;
