@@ -1077,8 +1077,16 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, doub
         }
         sum = (m[0] + m[1]) + (m[2] + m[3]);
     };
-    double s = 0.0;
-    for (i = 0; i < w; ++i) s += std::fabs(x[i]);
+    // The first window, four lanes at a time (exact in any order).
+    RmsDouble4 first = {};
+    for (i = 0; i + 4 <= w; i += 4) {
+        RmsFloat4 v;
+        std::memcpy(&v, x + i, sizeof v);
+        const RmsDouble4 d = __builtin_convertvector(v, RmsDouble4);
+        first += d < 0.0 ? -d : d;
+    }
+    double s = (first[0] + first[1]) + (first[2] + first[3]);
+    for (; i < w; ++i) s += std::fabs(x[i]);
     RmsDouble4 sums;
     for (int j = 0; j < 4; ++j) {
         s += static_cast<double>(std::fabs(x[w + j])) - static_cast<double>(std::fabs(x[j]));
