@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <numeric>
 
 namespace Tarnwick {
@@ -64,7 +65,7 @@ void ensureLength(std::shared_ptr<Array_Float_1D>& a, uint64_t n)
 // The working samples of the trace resampled into `window` at x0, x0 + dx,
 // ...; a trace too short to interpolate gives zeros (and false), without the
 // interpolator's report.
-bool resampleInto(ArrayInterpolator1D& interpolator, Trace& t, const std::shared_ptr<Array_Float_1D>& window,
+bool resampleInto(CubicArrayInterpolator1D& interpolator, Trace& t, const std::shared_ptr<Array_Float_1D>& window,
                   float x0, float dx)
 {
     const std::shared_ptr<Array_Float_1D> x = t.getSamples();
@@ -72,18 +73,33 @@ bool resampleInto(ArrayInterpolator1D& interpolator, Trace& t, const std::shared
         window->fill(0.0f);
         return false;
     }
-    interpolator.set_array(x, t.m_startTime + t.m_timeShift, t.m_sampleInterval);
-    interpolator.fill_array(window, x0, dx);
+    const float start = t.m_startTime + t.m_timeShift;
+    if (x->length > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        // Too long for the interpolator, which says so.
+        interpolator.set_array(x, start, t.m_sampleInterval);
+        interpolator.fill_array(window, x0, dx);
+        return true;
+    }
+    interpolator.resample(x->m_data, static_cast<int32_t>(x->length), start, t.m_sampleInterval, window->m_data,
+                          window->length, x0, dx);
+    window->minmax_stale = true;
     return true;
 }
 
 // A window of 4 ms samples from x0 resampled back into the working samples
 // of the trace, in place; times outside the window give 0.
-void windowIntoTrace(ArrayInterpolator1D& interpolator, const std::shared_ptr<Array_Float_1D>& window, float x0,
-                     Trace& t)
+void windowIntoTrace(CubicArrayInterpolator1D& interpolator, const float* window, int32_t count, float x0, Trace& t)
 {
-    interpolator.set_array(window, x0, 4.0f);
-    interpolator.fill_array(t.getSamples(), t.m_startTime + t.m_timeShift, t.m_sampleInterval);
+    const std::shared_ptr<Array_Float_1D> x = t.getSamples();
+    interpolator.resample(window, count, x0, 4.0f, x->m_data, x->length, t.m_startTime + t.m_timeShift,
+                          t.m_sampleInterval);
+    x->minmax_stale = true;
+}
+
+void windowIntoTrace(CubicArrayInterpolator1D& interpolator, const std::shared_ptr<Array_Float_1D>& window,
+                     float x0, Trace& t)
+{
+    windowIntoTrace(interpolator, window->m_data, static_cast<int32_t>(window->length), x0, t);
 }
 
 float corner(const std::shared_ptr<DataStore>& options, int k)
@@ -309,19 +325,21 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
     const auto n = static_cast<int32_t>(indexes.size());
     const int32_t length = m_windowSamples;
     const auto count = static_cast<uint64_t>(length);
-    while (m_records.size() <= static_cast<size_t>(gather->traceCount()))
-        m_records.push_back(std::make_shared<fft2d_info>());
     if (!m_fft) m_fft = std::make_shared<FFT_2D>();
-    m_grid = std::make_shared<Array_Float_2D>(n, length);
+    // Every cell of the grid is written below.
+    if (!m_grid || m_grid->length1 != n || m_grid->length2 != length)
+        m_grid = std::make_shared<Array_Float_2D>(n, length);
+    ensureLength(m_window, count);
+    const std::shared_ptr<Array_Float_1D>& w = m_window;
     const int noiseSamples = static_cast<int>(m_noiseWindow * 0.25);
     const auto x0 = static_cast<float>(m_windowStart);
-    CubicArrayInterpolator1D interpolator;
+    // One interpolator each way, so that each keeps its positions from trace
+    // to trace.
+    CubicArrayInterpolator1D forward;
+    CubicArrayInterpolator1D back;
 
     for (int32_t i = 0; i < n; ++i) {
-        fft2d_info& record = *m_records[static_cast<size_t>(indexes[static_cast<size_t>(i)])];
-        ensureLength(record.m_window, count);
-        const std::shared_ptr<Array_Float_1D>& w = record.m_window;
-        resampleInto(interpolator, *gather->getTrace(indexes[static_cast<size_t>(i)], false), w, x0, 4.0f);
+        resampleInto(forward, *gather->getTrace(indexes[static_cast<size_t>(i)], false), w, x0, 4.0f);
         if (m_despike) m_despiker->frequencyDespike(w, m_spikeLevel);
         w->normalize();
         w->normalize_energy(1000.0f);
@@ -334,13 +352,8 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
     m_fft->low_pass_ellipse(m_axisTraces, m_axisTime);
     m_fft->inverse(m_grid);
 
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t m = indexes[static_cast<size_t>(i)];
-        const std::shared_ptr<Array_Float_1D>& w = m_records[static_cast<size_t>(m)]->m_window;
-        std::memcpy(w->m_data, m_grid->m_data[i], count * sizeof(float));
-        w->minmax_stale = true;
-        windowIntoTrace(interpolator, w, x0, *gather->getTrace(m, false));
-    }
+    for (int32_t i = 0; i < n; ++i)
+        windowIntoTrace(back, m_grid->m_data[i], length, x0, *gather->getTrace(indexes[static_cast<size_t>(i)], false));
 }
 
 void Stream_Filter_FFT_2D::parameterSummary(std::vector<std::string>&) {}

@@ -105,13 +105,6 @@ class Stream_WhiteNoise : public StreamItem {
 // copy; the input is not changed.
 class Stream_Filter_FFT_2D : public StreamItem {
     VELMORA_FILTER_ITEM_BODY(Stream_Filter_FFT_2D)
-    // The filter of one set of traces of the gather, in the order given.
-    void filterTraces(const std::shared_ptr<Gather>& gather, const std::vector<int32_t>& indexes);
-
-    struct fft2d_info {
-        // The trace's window, resampled at 4 ms.
-        std::shared_ptr<Array_Float_1D> m_window;
-    };
 
     static constexpr const char* kWindowStart = "m_leWindowStartTime";
     static constexpr const char* kWindowLength = "m_leWindowLength";
@@ -136,9 +129,12 @@ class Stream_Filter_FFT_2D : public StreamItem {
     int32_t m_windowSamples = 200;
 
 private:
+    // The filter of one set of traces of the gather, in the order given.
+    void filterTraces(const std::shared_ptr<Gather>& gather, const std::vector<int32_t>& indexes);
+
     std::shared_ptr<DominantFrequency_V2> m_despiker;
-    // By trace index; only grows.
-    std::vector<std::shared_ptr<fft2d_info>> m_records;
+    // One trace's window, resampled at 4 ms, and the line's grid of windows.
+    std::shared_ptr<Array_Float_1D> m_window;
     std::shared_ptr<Array_Float_2D> m_grid;
     std::shared_ptr<FFT_2D> m_fft;
     // Line groups that miss traces are reported once per item.

@@ -946,6 +946,17 @@ double laneSum(const float* x, uint64_t n, Term term)
     return ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
 }
 
+// op(i) for every cell index below count, in blocks of eight whose fixed
+// inner loop the compiler vectorises, then for the rest one by one.
+template <typename Op>
+void inBlocks(uint64_t count, Op op)
+{
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (uint64_t j = 0; j < 8; ++j) op(i + j);
+    for (; i < count; ++i) op(i);
+}
+
 }  // namespace
 
 void Array_Float_1D::normalize_energy(float energy)
@@ -953,36 +964,38 @@ void Array_Float_1D::normalize_energy(float energy)
     const double s = sum_squares();
     if (!(s > 0.0)) return;
     const float k = static_cast<float>(std::sqrt(static_cast<double>(energy) / s));
-    for (uint64_t i = 0; i < length; ++i) m_data[i] *= k;
+    float* __restrict x = m_data;
+    inBlocks(length, [&](uint64_t i) { x[i] *= k; });
 }
 
 void Array_Float_1D::normalize()
 {
     if (length < 2) return;
-    const double n = static_cast<double>(length);
-    const double sum = laneSum(m_data, length, [](double x) { return x; }) + 1e-60;
+    float* __restrict x = m_data;
+    const uint64_t count = length;
+    const double n = static_cast<double>(count);
+    const double sum = laneSum(x, count, [](double v) { return v; }) + 1e-60;
     const float m = static_cast<float>(sum / n);
-    for (uint64_t i = 0; i < length; ++i) m_data[i] -= m;
-    const double v = laneSum(m_data, length, [](double x) { return x * x; }) + 1e-60;
+    inBlocks(count, [&](uint64_t i) { x[i] -= m; });
+    const double v = laneSum(x, count, [](double y) { return y * y; }) + 1e-60;
     const double s = std::sqrt(v / (n - 1.0));
     if (!(std::fabs(s) > 1e-50)) return;
     // The division first, which vectorises; then a non-finite result is
     // reported once per call, not once per sample.
-    float* __restrict x = m_data;
-    bool finite = true;
-    for (uint64_t i = 0; i < length; ++i) {
-        x[i] = static_cast<float>(x[i] / s);
-        finite &= std::isfinite(x[i]);
-    }
-    if (finite) return;
+    inBlocks(count, [&](uint64_t i) { x[i] = static_cast<float>(x[i] / s); });
+    int32_t notFinite = 0;
+    inBlocks(count, [&](uint64_t i) {
+        notFinite |= static_cast<int32_t>(!(std::fabs(x[i]) <= std::numeric_limits<float>::max()));
+    });
+    if (!notFinite) return;
     bool nanReported = false;
     bool infReported = false;
-    for (uint64_t i = 0; i < length; ++i) {
-        if (!nanReported && std::isnan(m_data[i])) {
+    for (uint64_t i = 0; i < count; ++i) {
+        if (!nanReported && std::isnan(x[i])) {
             ErrorReporter::instance().report("NAN", kLineNormalizeNan, kSource);
             nanReported = true;
         }
-        if (!infReported && std::isinf(m_data[i])) {
+        if (!infReported && std::isinf(x[i])) {
             ErrorReporter::instance().report("INF", kLineNormalizeInf, kSource);
             infReported = true;
         }
@@ -1002,26 +1015,136 @@ double Array_Float_1D::sum_squares() const
 
 // ---- window statistics ----------------------------------------------------------
 
+namespace {
+
+// The smallest and the largest sum of |x| over w consecutive cells of count
+// (w < count) as the running sum of window_ratio gives them, when every sum
+// of up to count magnitudes is exact in double: then each running sum is the
+// exact window sum, never below 0, whatever the order of the adds. False
+// (nothing set) when the magnitudes span too many binary orders for that.
+// The cells are finite.
+bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, double& lo, double& hi)
+{
+    // The largest and the smallest non-zero magnitude as bit patterns, whose
+    // integer order is their order, in eight lanes.
+    typedef uint32_t Bits8 __attribute__((vector_size(32)));
+    const Bits8 none = Bits8{} + 0x7f800000u;
+    Bits8 tops = {};
+    Bits8 bottoms = none;
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Bits8 bits;
+        std::memcpy(&bits, x + i, sizeof bits);
+        bits &= 0x7fffffffu;
+        tops = bits > tops ? bits : tops;
+        const Bits8 nonZero = bits == 0 ? none : bits;
+        bottoms = nonZero < bottoms ? nonZero : bottoms;
+    }
+    uint32_t top = 0;
+    uint32_t bottom = 0x7f800000u;
+    for (int j = 0; j < 8; ++j) {
+        top = std::max(top, tops[j]);
+        bottom = std::min(bottom, bottoms[j]);
+    }
+    for (; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, x + i, sizeof bits);
+        bits &= 0x7fffffffu;
+        top = std::max(top, bits);
+        bottom = std::min(bottom, bits == 0 ? 0x7f800000u : bits);
+    }
+    // Every magnitude is a whole multiple of 2^(low - 150) below
+    // 2^(high - 126): count of them stay below 2^53 such units when the
+    // orders, the 24 bits of a float and the count's bits fit in 53.
+    const int high = static_cast<int>(top >> 23);
+    const int low = std::max(static_cast<int>(bottom >> 23), 1);
+    int countBits = 0;
+    while (countBits < 64 && (count >> countBits) != 0) ++countBits;
+    if (top != 0 && (high - low) + 24 + countBits > 53) return false;
+    // The window sums S(i) over the cells i - w + 1 .. i, for i >= w. Four
+    // at a time: S(i) = S(i - 4) + the four magnitudes that enter minus the
+    // four that leave, each group added exactly, so four sums run side by
+    // side instead of one chain.
+    // The sum of the magnitudes of the four cells from `from` - 3 .. `from`
+    // up to `from` .. `from` + 3, in the same pairs in each lane.
+    auto fours = [&](uint64_t from, RmsDouble4& sum) {
+        RmsDouble4 m[4];
+        for (int k = 0; k < 4; ++k) {
+            RmsFloat4 v;
+            std::memcpy(&v, x + from - k, sizeof v);
+            const RmsDouble4 d = __builtin_convertvector(v, RmsDouble4);
+            m[k] = d < 0.0 ? -d : d;
+        }
+        sum = (m[0] + m[1]) + (m[2] + m[3]);
+    };
+    // The first window, four lanes at a time (exact in any order).
+    RmsDouble4 first = {};
+    for (i = 0; i + 4 <= w; i += 4) {
+        RmsFloat4 v;
+        std::memcpy(&v, x + i, sizeof v);
+        const RmsDouble4 d = __builtin_convertvector(v, RmsDouble4);
+        first += d < 0.0 ? -d : d;
+    }
+    double s = (first[0] + first[1]) + (first[2] + first[3]);
+    for (; i < w; ++i) s += std::fabs(x[i]);
+    RmsDouble4 sums;
+    for (int j = 0; j < 4; ++j) {
+        s += static_cast<double>(std::fabs(x[w + j])) - static_cast<double>(std::fabs(x[j]));
+        sums[j] = s;
+    }
+    RmsDouble4 smallest = sums;
+    RmsDouble4 largest = sums;
+    for (i = w + 4; i + 4 <= count; i += 4) {
+        RmsDouble4 in;
+        RmsDouble4 out;
+        fours(i, in);
+        fours(i - w, out);
+        sums += in - out;
+        smallest = sums < smallest ? sums : smallest;
+        largest = sums > largest ? sums : largest;
+    }
+    double least = 1e50;
+    double most = 1e-50;
+    for (int j = 0; j < 4; ++j) {
+        least = std::min(least, smallest[j]);
+        most = std::max(most, largest[j]);
+    }
+    s = sums[3];
+    for (; i < count; ++i) {
+        s += static_cast<double>(std::fabs(x[i])) - static_cast<double>(std::fabs(x[i - w]));
+        least = std::min(least, s);
+        most = std::max(most, s);
+    }
+    lo = least;
+    hi = most;
+    return true;
+}
+
+}  // namespace
+
 float Array_Float_1D::window_ratio(int n)
 {
     if (n < 5) n = 5;
     const uint64_t w = static_cast<uint64_t>(n);
     if (length < w + 5) return 0.0f;
-    for (uint64_t i = 0; i < length; ++i)
-        if (!std::isfinite(m_data[i])) m_data[i] = 0.0f;
-    double s = 0.0;
+    float* __restrict x = m_data;
+    const uint64_t count = length;
+    inBlocks(count, [&](uint64_t i) { x[i] = std::isfinite(x[i]) ? x[i] : 0.0f; });
     double lo = 1e50;
     double hi = 1e-50;
-    for (uint64_t i = 0; i < length; ++i) {
-        s += std::fabs(m_data[i]);
-        if (i < w) {
+    if (!exactWindowSums(x, count, w, lo, hi)) {
+        double s = 0.0;
+        for (uint64_t i = 0; i < count; ++i) {
+            s += std::fabs(x[i]);
+            if (i < w) {
+                s = std::max(s, 0.0);
+                continue;
+            }
+            s -= std::fabs(x[i - w]);
             s = std::max(s, 0.0);
-            continue;
+            lo = std::min(lo, s);
+            hi = std::max(hi, s);
         }
-        s -= std::fabs(m_data[i - w]);
-        s = std::max(s, 0.0);
-        lo = std::min(lo, s);
-        hi = std::max(hi, s);
     }
     return static_cast<float>(std::clamp(lo / hi, 0.0, 1.0));
 }

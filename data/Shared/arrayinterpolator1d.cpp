@@ -10,6 +10,10 @@
 #include <iostream>
 #include <limits>
 
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 namespace Tarnwick {
 
 namespace {
@@ -49,8 +53,8 @@ std::shared_ptr<AI_Extrema> extremum(float position, float value, float slope)
 // takes the operations of `valueAt` in its order. The output, the positions
 // and the coefficient arrays do not overlap.
 void cubicValues(float* __restrict out, const float* __restrict positions, uint64_t n, const float* __restrict a,
-                 const float* __restrict b, const float* __restrict c, const float* __restrict d, float start,
-                 float invStep, float lastIndex)
+                 const float* __restrict b, const float* __restrict c, const float* __restrict d, int32_t cellCount,
+                 float start, float invStep, float lastIndex)
 {
     constexpr uint64_t kBlock = 512;
     alignas(64) int32_t cells[kBlock];
@@ -92,7 +96,42 @@ void cubicValues(float* __restrict out, const float* __restrict positions, uint6
                 ol[i] = (std::fabs(v) <= kLargest) ? v : 0.0f;
             }
         } else {
-            for (int32_t i = lo; i < hi; ++i) {
+            int32_t i = lo;
+#if defined(__AVX2__)
+            // Eight positions whose cells lie within 16 of the first one (a
+            // resampling to a step up to twice the sample step, or finer)
+            // take their coefficients from two rows of 8 picked lane by lane
+            // instead of gathered; the values are the same.
+            for (; i + 8 <= hi; i += 8) {
+                const int32_t first = k[i];
+                if (first < 0 || first + 16 > cellCount) break;
+                const __m256i cell = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k + i));
+                const __m256i lane = _mm256_sub_epi32(cell, _mm256_set1_epi32(first));
+                // Every lane at most 15 as an unsigned number, which rules
+                // out a cell of -1 too.
+                const __m256i within = _mm256_cmpeq_epi32(_mm256_min_epu32(lane, _mm256_set1_epi32(15)), lane);
+                if (_mm256_movemask_epi8(within) != -1) break;
+                const __m256 upper = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(7)));
+                auto pick = [&](const float* row) {
+                    const __m256 low8 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + first), lane);
+                    const __m256 high8 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + first + 8), lane);
+                    return _mm256_blendv_ps(low8, high8, upper);
+                };
+                const __m256 ra = pick(a);
+                const __m256 rb = pick(b);
+                const __m256 rc = pick(c);
+                const __m256 rd = pick(d);
+                const __m256 x = _mm256_loadu_ps(f + i);
+                // The expression of the loops above, in the same order.
+                const __m256 v = ra + rb * x + rc * x * x + rd * x * x * x;
+                const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
+                const __m256 finite = _mm256_cmp_ps(magnitude, _mm256_set1_ps(kLargest), _CMP_LE_OQ);
+                _mm256_storeu_ps(o + i, _mm256_and_ps(v, finite));
+            }
+#else
+            (void)cellCount;
+#endif
+            for (; i < hi; ++i) {
                 const bool inside = k[i] >= 0;
                 const int32_t cell = inside ? k[i] : 0;
                 const float x = f[i];
@@ -137,6 +176,45 @@ void fillPositions(float* __restrict out, uint64_t n, float x0, float dx)
         }
         i += m;
     }
+}
+
+// The coefficients of the cubic cells first .. last (0 <= first <= last < n,
+// n >= 4) of the samples v: cell 0 and the last two cells are linear. A cell
+// reads the samples from the one before it to the second after it, so a
+// range needs only those samples to be set.
+void cubicCoefficients(const float* __restrict v, int32_t n, int32_t first, int32_t last, float* __restrict a,
+                       float* __restrict b, float* __restrict c, float* __restrict d)
+{
+    if (first == 0) {
+        a[0] = v[0];
+        b[0] = v[1] - v[0];
+        c[0] = d[0] = 0.0f;
+    }
+    for (int32_t i = std::max(first, n - 2); i <= last; ++i) {
+        a[i] = v[i];
+        b[i] = v[n - 1] - v[n - 2];
+        c[i] = d[i] = 0.0f;
+    }
+    const int32_t end = std::min(last, n - 3);
+    for (int32_t k = std::max(first, 1); k <= end; ++k) {
+        a[k] = v[k];
+        c[k] = (v[k + 1] + v[k - 1]) / 2.0f - v[k];
+        d[k] = (v[k + 2] - v[k - 1] + 3.0f * (v[k] - v[k + 1])) * 0.16666667f;
+        b[k] = (v[k + 1] - v[k - 1]) / 2.0f - d[k];
+    }
+}
+
+// The first index in [lo, hi) where `reached` holds, or hi, for a `reached`
+// that once true stays true.
+template <typename Reached>
+uint64_t firstWhere(uint64_t lo, uint64_t hi, Reached reached)
+{
+    while (lo < hi) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        if (reached(mid)) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo;
 }
 
 }  // namespace
@@ -384,26 +462,7 @@ void CubicArrayInterpolator1D::prepare()
         m_d.assign(static_cast<size_t>(n), 0.0f);
         m_coefficientCount = n;
     }
-    // The arrays do not overlap; saying so lets the loop vectorise.
-    const float* __restrict v = m_values.data();
-    float* __restrict a = m_a.data();
-    float* __restrict b = m_b.data();
-    float* __restrict c = m_c.data();
-    float* __restrict d = m_d.data();
-    a[0] = v[0];
-    b[0] = v[1] - v[0];
-    c[0] = d[0] = 0.0f;
-    for (int32_t i = n - 2; i < n; ++i) {
-        a[i] = v[i];
-        b[i] = v[n - 1] - v[n - 2];
-        c[i] = d[i] = 0.0f;
-    }
-    for (int32_t k = 1; k <= n - 3; ++k) {
-        a[k] = v[k];
-        c[k] = (v[k + 1] + v[k - 1]) / 2.0f - v[k];
-        d[k] = (v[k + 2] - v[k - 1] + 3.0f * (v[k] - v[k + 1])) * 0.16666667f;
-        b[k] = (v[k + 1] - v[k - 1]) / 2.0f - d[k];
-    }
+    cubicCoefficients(m_values.data(), n, 0, n - 1, m_a.data(), m_b.data(), m_c.data(), m_d.data());
 }
 
 float CubicArrayInterpolator1D::valueAt(float x) const
@@ -422,16 +481,10 @@ float CubicArrayInterpolator1D::value(float x)
     return valueAt(x);
 }
 
-void CubicArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, float dx)
+const float* CubicArrayInterpolator1D::positions(uint64_t n, float x0, float dx)
 {
-    if (!m_prepared || m_coefficientCount != m_count || m_count < 4) {
-        std::fill(out, out + n, 0.0f);
-        return;
-    }
-    // The positions first (accumulated in single precision, as the one-by-one
-    // form does), then the values of `valueAt`, which do not depend on each
-    // other. Trace after trace the positions are mostly the same: they are
-    // kept for the next call.
+    // Trace after trace the positions are mostly the same: they are kept for
+    // the next call.
     const bool same = m_positions.size() == n && std::memcmp(&m_positionsStart, &x0, sizeof x0) == 0 &&
                       std::memcmp(&m_positionsStep, &dx, sizeof dx) == 0;
     if (!same) {
@@ -440,8 +493,81 @@ void CubicArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, flo
         m_positionsStart = x0;
         m_positionsStep = dx;
     }
-    cubicValues(out, m_positions.data(), n, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start, m_invStep,
-                m_lastIndex);
+    return m_positions.data();
+}
+
+void CubicArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, float dx)
+{
+    if (!m_prepared || m_coefficientCount != m_count || m_count < 4) {
+        std::fill(out, out + n, 0.0f);
+        return;
+    }
+    // The positions first (accumulated in single precision, as the one-by-one
+    // form does), then the values of `valueAt`, which do not depend on each
+    // other.
+    cubicValues(out, positions(n, x0, dx), n, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_coefficientCount,
+                m_start, m_invStep, m_lastIndex);
+}
+
+void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, float start, float step, float* out,
+                                        uint64_t n, float x0, float dx)
+{
+    begin(start, step);
+    if (!samples || count < 4 || n == 0) {
+        std::fill(out, out + n, 0.0f);
+        return;
+    }
+    m_lastIndex = static_cast<float>(count - 1) - 0.001f;
+    const float* at = positions(n, x0, dx);
+    const float first = kFirst;
+    const float last = m_lastIndex;
+    auto indexOf = [&](uint64_t i) { return (at[i] - m_start) * m_invStep; };
+    // The positions inside the samples, [from, to), and the cells they fall
+    // in, [low, high], exactly as cubicValues finds them. Finite increasing
+    // positions are the running sums of a positive step, which never
+    // decrease, and neither do their fractional indexes: the inside ones are
+    // one run, found by bisection. Any other positions are scanned.
+    uint64_t from = 0;
+    uint64_t to = n;
+    int32_t low = count;
+    int32_t high = -1;
+    if (dx > 0.0f && std::isfinite(x0) && std::isfinite(at[n - 1])) {
+        from = firstWhere(0, n, [&](uint64_t i) { return indexOf(i) > first; });
+        to = firstWhere(from, n, [&](uint64_t i) { return !(indexOf(i) < last); });
+        if (from < to) {
+            low = static_cast<int32_t>(indexOf(from));
+            high = static_cast<int32_t>(indexOf(to - 1));
+        }
+    } else {
+        for (uint64_t i = 0; i < n; ++i) {
+            const float t = indexOf(i);
+            if (!(t > first && t < last)) continue;
+            low = std::min(low, static_cast<int32_t>(t));
+            high = std::max(high, static_cast<int32_t>(t));
+        }
+    }
+    std::fill(out, out + from, 0.0f);
+    std::fill(out + to, out + n, 0.0f);
+    if (high < 0) {
+        std::fill(out + from, out + to, 0.0f);
+        return;
+    }
+    if (count != m_count || m_coefficientCount != count) {
+        m_values.assign(static_cast<size_t>(count), 0.0f);
+        m_a.assign(static_cast<size_t>(count), 0.0f);
+        m_b.assign(static_cast<size_t>(count), 0.0f);
+        m_c.assign(static_cast<size_t>(count), 0.0f);
+        m_d.assign(static_cast<size_t>(count), 0.0f);
+        m_count = m_coefficientCount = count;
+    }
+    // The samples those cells read, cleaned as take() cleans them, and the
+    // cells' coefficients.
+    float* v = m_values.data();
+    const int32_t end = std::min(high + 2, count - 1);
+    for (int32_t i = std::max(low - 1, 0); i <= end; ++i) v[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+    cubicCoefficients(v, count, low, high, m_a.data(), m_b.data(), m_c.data(), m_d.data());
+    cubicValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), count, m_start,
+                m_invStep, m_lastIndex);
 }
 
 float CubicArrayInterpolator1D::slope(float x) const

@@ -105,6 +105,13 @@ public:
     ~CubicArrayInterpolator1D() override;
     float value(float x) override;
     void fill_values(float* out, uint64_t n, float x0, float dx) override;
+    // What set_values(samples, count, start, step) and then fill_values(out,
+    // n, x0, dx) give, bit for bit, with coefficients made only for the cells
+    // the positions fall in. Fewer than 4 samples, or none, give zeros without
+    // a report. The samples are not kept: the interpolator is left
+    // unprepared.
+    void resample(const float* samples, int32_t count, float start, float step, float* out, uint64_t n, float x0,
+                  float dx);
     void computeExtrema(bool verbose) override;
     // The end minima and the parabola-refined sample minima only; fills
     // `m_minimaPositions` too. Reports an unprepared interpolator.
@@ -121,6 +128,8 @@ public:
 
 private:
     float valueAt(float x) const;
+    // The positions x0, x0 + dx, ... of n cells, kept for the next call.
+    const float* positions(uint64_t n, float x0, float dx);
 
     // The positions of the last fill_values and their first value and step.
     std::vector<float> m_positions;

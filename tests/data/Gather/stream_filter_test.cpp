@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <tuple>
 
 using namespace Tarnwick;
 using Tarnwick::Test::gatherOfSamples;
@@ -298,6 +299,47 @@ TEST(StreamFilter, FFT2DFiltersEachReceiverLineOfAShotGatherInACopy)
         EXPECT_GT(peakAround(x, 200.0, 4.0), 0.0f) << i;
         EXPECT_LT(peakAround(x, 400.0, 4.0), 0.2f * peakAround(x, 200.0, 4.0)) << i;
         for (size_t k = 125; k < x.size(); ++k) ASSERT_EQ(x[k], 0.0f) << i << " " << k;
+    }
+}
+
+TEST(StreamFilter, FFT2DFiltersEachLineAsIfAloneWhateverCameBefore)
+{
+    // Two receiver lines of 8 and 6 traces (the window kept between lines
+    // and gathers, the grid remade for another trace count): each line's
+    // samples are those of a gather holding that line alone through a new
+    // item, and a second run of the same gather repeats the first.
+    auto line = [](int line, int count, double dip) {
+        std::vector<std::vector<float>> traces;
+        std::vector<std::pair<int, int>> receivers;
+        for (int i = 0; i < count; ++i) {
+            traces.push_back(pulses({{150.0 + dip * i, 1.0}, {350.0, i % 2 ? 0.5 : -0.5}}, 300, 2.0, -7.0));
+            receivers.push_back({line, i});
+        }
+        return std::make_pair(traces, receivers);
+    };
+    const auto [a, aReceivers] = line(10, 8, 6.0);
+    const auto [b, bReceivers] = line(20, 6, -9.0);
+    std::vector<std::vector<float>> both = a;
+    both.insert(both.end(), b.begin(), b.end());
+    std::vector<std::pair<int, int>> bothReceivers = aReceivers;
+    bothReceivers.insert(bothReceivers.end(), bReceivers.begin(), bReceivers.end());
+    auto g = gatherOfSamples(both);
+    shotGeometry(*g, bothReceivers);
+    auto fft = item("Stream_Filter_FFT_2D", options({}));
+    const auto first = fft->process(g);
+    const auto again = fft->process(g);
+    ASSERT_EQ(first->traceCount(), 14);
+    for (const auto& [traces, receivers, offset] :
+         {std::make_tuple(a, aReceivers, 0), std::make_tuple(b, bReceivers, 8)}) {
+        auto alone = gatherOfSamples(traces);
+        shotGeometry(*alone, receivers);
+        const auto want = item("Stream_Filter_FFT_2D", options({}))->process(alone);
+        for (int i = 0; i < alone->traceCount(); ++i) {
+            const std::vector<float> x = samplesOf(*first, offset + i);
+            EXPECT_EQ(x, samplesOf(*want, i)) << offset + i;
+            EXPECT_EQ(samplesOf(*again, offset + i), x) << offset + i;
+            EXPECT_NE(x, traces[static_cast<size_t>(i)]) << offset + i;
+        }
     }
 }
 

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <algorithm>
+#include <string>
 #include <vector>
 #include <functional>
 #include <limits>
@@ -1262,6 +1264,65 @@ TEST(ArrayAlgorithms, WindowRatio)
     EXPECT_FLOAT_EQ(r, 0.8f);
 
     EXPECT_FLOAT_EQ(floats(std::vector<float>(20, -2.0f))->window_ratio(5), 1.0f);
+}
+
+TEST(ArrayAlgorithms, WindowRatioIsTheRunningSumsRatioBitForBit)
+{
+    // The ratio as one running sum in double gives it, clamped at 0 after
+    // every add: the definition whatever shortcut the array takes.
+    auto running = [](std::vector<float> x, uint64_t w) {
+        for (float& v : x)
+            if (!std::isfinite(v)) v = 0.0f;
+        double s = 0.0, lo = 1e50, hi = 1e-50;
+        for (uint64_t i = 0; i < x.size(); ++i) {
+            s = std::max(s + std::fabs(x[i]), 0.0);
+            if (i < w) continue;
+            s = std::max(s - std::fabs(x[i - w]), 0.0);
+            lo = std::min(lo, s);
+            hi = std::max(hi, s);
+        }
+        return static_cast<float>(std::clamp(lo / hi, 0.0, 1.0));
+    };
+    auto wave = [](size_t n, float scale, float floor) {
+        std::vector<float> x(n);
+        for (size_t i = 0; i < n; ++i)
+            x[i] = scale * std::sin(0.37f * static_cast<float>(i)) * std::exp(-0.01f * static_cast<float>(i)) + floor;
+        return x;
+    };
+    // Magnitudes over few binary orders (every sum exact) and over many,
+    // where the order of the adds moves the last bits; lengths that leave 0
+    // to 3 cells after the groups of four; quiet stretches; odd cells.
+    std::vector<float> spread = wave(301, 1.0f, 0.0f);
+    for (size_t i = 0; i < spread.size(); i += 3) spread[i] *= (i % 2 ? 1e12f : 1e-12f);
+    // Spikes 10^10 times the rest: a window sum after one has passed keeps
+    // the rounding of the running sum, which no other order repeats.
+    std::vector<float> spikes(203);
+    for (size_t i = 0; i < spikes.size(); ++i)
+        spikes[i] = (i % 11 == 3 ? 3e9f : 0.3f) * (1.0f + 0.01f * static_cast<float>(i % 5));
+    std::vector<float> quietStart = wave(240, 3.0f, 0.5f);
+    std::fill(quietStart.begin(), quietStart.begin() + 60, 0.0f);
+    std::vector<float> odd = wave(230, 1.0f, 0.01f);
+    odd[7] = std::numeric_limits<float>::quiet_NaN();
+    odd[99] = -std::numeric_limits<float>::infinity();
+    odd[100] = 1e-44f;  // below the normal range
+    const struct {
+        std::string what;
+        std::vector<float> x;
+        int w;
+    } cases[] = {
+        {"200 cells", wave(200, 1.0f, 0.0f), 50},   {"201 cells", wave(201, 2.0f, 0.1f), 50},
+        {"202 cells", wave(202, 1.0f, -0.3f), 49},  {"203 cells", wave(203, 1e-3f, 0.0f), 5},
+        {"many orders", spread, 40},                {"quiet start", quietStart, 50},
+        {"spikes", spikes, 7},
+        {"odd cells", odd, 33},                     {"zeros", std::vector<float>(64, 0.0f), 8},
+        {"tiny", std::vector<float>(64, 1e-44f), 8}, {"shortest", wave(10, 1.0f, 0.0f), 5},
+    };
+    for (const auto& c : cases) {
+        auto a = floats(c.x);
+        const float got = a->window_ratio(c.w);
+        const float want = running(c.x, static_cast<uint64_t>(c.w));
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << c.what << ": " << got << " against " << want;
+    }
 }
 
 TEST(ArrayAlgorithms, MeanAbsBefore)

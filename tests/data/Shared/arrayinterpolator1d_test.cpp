@@ -116,6 +116,70 @@ TEST(ArrayInterpolator1D, ValuesOfBothKinds)
     }
 }
 
+TEST(ArrayInterpolator1D, CubicResampleIsValueAtEveryPosition)
+{
+    // resample prepares only the cells its positions fall in; every value
+    // must still be that of the fully prepared curve at the running
+    // position, bit for bit: at twice the sample step (coefficients picked
+    // from two rows), at half of it, at three times it (gathered), over a
+    // short curve whose ends lie inside the positions, with no position
+    // inside, backwards, at a standstill and over samples that are not
+    // numbers (taken as 0).
+    auto curve = [](int32_t n) {
+        std::vector<float> v(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+            v[static_cast<size_t>(i)] = std::sin(0.29f * static_cast<float>(i)) * 30.0f + 0.01f * static_cast<float>(i % 7);
+        return v;
+    };
+    std::vector<float> holes = curve(400);
+    holes[101] = std::numeric_limits<float>::quiet_NaN();
+    holes[230] = -std::numeric_limits<float>::infinity();
+    const struct {
+        std::string what;
+        std::vector<float> samples;
+        float start, step;
+        size_t n;
+        float x0, dx;
+    } cases[] = {
+        {"twice the step", curve(1000), 0.0f, 2.0f, 200, -300.0f, 4.0f},
+        {"half the step", curve(200), -300.0f, 4.0f, 1000, 0.37f, 2.0f},
+        {"three times the step", curve(1000), 0.0f, 2.0f, 300, -10.0f, 6.0f},
+        {"ends inside", curve(37), -50.0f, 2.0f, 500, -1000.0f, 4.0f},
+        {"none inside", curve(37), 0.0f, 2.0f, 50, 200.0f, 4.0f},
+        {"backwards", curve(300), 0.0f, 1.0f, 333, 310.0f, -0.9f},
+        {"standstill", curve(300), 0.0f, 1.0f, 20, 17.3f, 0.0f},
+        {"not numbers", holes, 5.0f, 1.0f, 700, 0.0f, 0.6f},
+    };
+    for (const auto& c : cases) {
+        const auto count = static_cast<int32_t>(c.samples.size());
+        CubicArrayInterpolator1D reference;
+        reference.set_values(c.samples.data(), count, c.start, c.step);
+        CubicArrayInterpolator1D cubic;
+        std::vector<float> out(c.n, 99.0f);
+        // Twice: the second call reuses the kept positions.
+        for (int pass = 0; pass < 2; ++pass) {
+            cubic.resample(c.samples.data(), count, c.start, c.step, out.data(), out.size(), c.x0, c.dx);
+            float at = c.x0;
+            for (size_t i = 0; i < out.size(); ++i, at += c.dx)
+                ASSERT_EQ(out[i], reference.value(at)) << c.what << " " << i << " at " << at;
+        }
+        EXPECT_FALSE(cubic.m_prepared) << c.what;
+        EXPECT_EQ(cubic.value(c.x0), 0.0f) << c.what;
+    }
+
+    // Too few samples, or none, give zeros without a report.
+    const Reports reports;
+    CubicArrayInterpolator1D cubic;
+    std::vector<float> out(5, 1.0f);
+    const float three[3] = {1, 2, 3};
+    cubic.resample(three, 3, 0, 1, out.data(), out.size(), 0.5f, 0.5f);
+    EXPECT_EQ(out, std::vector<float>(5, 0.0f));
+    std::fill(out.begin(), out.end(), 1.0f);
+    cubic.resample(nullptr, 10, 0, 1, out.data(), out.size(), 0.5f, 0.5f);
+    EXPECT_EQ(out, std::vector<float>(5, 0.0f));
+    EXPECT_TRUE(reports.messages().empty());
+}
+
 TEST(ArrayInterpolator1D, BadInputLeavesItUnprepared)
 {
     auto noStorage = floats({1, 2, 3, 4});
