@@ -33,6 +33,8 @@ constexpr const char* kSource = "data/Job/Stack/volumestacker";
 constexpr float kInterval = 4.0f;
 // The most bins handed to the sets at once.
 constexpr size_t kBatchBins = 512;
+// The most workers that stack one set's part of a batch.
+constexpr size_t kMostPartsPerSet = 4;
 
 struct Lookups {
     std::shared_ptr<Map_Cascade_1> byPoint = std::make_shared<Map_Cascade_1>();
@@ -131,25 +133,37 @@ VolumeStackerThread::~VolumeStackerThread() = default;
 
 void VolumeStackerThread::stack()
 {
-    if (!m_input || m_input->traceCount() == 0) return;
-    Gather& g = *m_input;
-    std::string* held = m_holdMessages ? &m_messages : nullptr;
+    Stacked done;
+    stackBin(m_input, done);
+    for (const auto& trace : done.traces) m_output->addTrace(trace);
+    m_binsLeftOut += done.leftOut;
+    if (m_holdMessages) m_messages += done.messages;
+    else if (!done.messages.empty()) std::cout << done.messages << std::flush;
+}
+
+void VolumeStackerThread::stackBin(const std::shared_ptr<Gather>& input, Stacked& into)
+{
+    if (!input || input->traceCount() == 0) return;
+    Gather& g = *input;
     if (!idsFromNumbers(g, "Shot", *m_shotByPoint, *m_shotByLinePoint, *m_shotByLinePointIndex,
-                        "VolumeStackerThread::stack() shot ERROR ", held) ||
+                        "VolumeStackerThread::stack() shot ERROR ", &into.messages) ||
         !idsFromNumbers(g, "Station", *m_stationByPoint, *m_stationByLinePoint, *m_stationByLinePointIndex,
-                        "VolumeStackerThread::stack() rec ERROR ", held)) {
-        ++m_binsLeftOut;
+                        "VolumeStackerThread::stack() rec ERROR ", &into.messages)) {
+        ++into.leftOut;
         return;
     }
-    Tools_Gather::apply_table_statics(m_input, m_shotTable, m_column, 1.0);
-    Tools_Gather::apply_table_statics(m_input, m_stationTable, m_column, 1.0);
+    Tools_Gather::apply_table_statics(input, m_shotTable, m_column, 1.0);
+    Tools_Gather::apply_table_statics(input, m_stationTable, m_column, 1.0);
+    // The first statics applied have added the column and made the ID
+    // look-up of both tables (or refused it); later ones only read them.
+    if (!m_tablesPrepared) m_tablesPrepared = true;
     const std::shared_ptr<Array_Float_1D> sum = g.stack(0.0, m_sampleInterval, m_samplesPerTrace);
 
     Trace& first = *g.getTrace(0, false);
-    m_cdpX = first.getHeader(g.headerIndexAdd("Trace", "CdpX", ColumnType::Double));
-    m_cdpY = first.getHeader(g.headerIndexAdd("Trace", "CdpY", ColumnType::Double));
-    m_inline = first.getHeaderInt(g.headerIndexAdd("Trace", "Inline", ColumnType::Int32));
-    m_crossline = first.getHeaderInt(g.headerIndexAdd("Trace", "Crossline", ColumnType::Int32));
+    const double cdpX = first.getHeader(g.headerIndexAdd("Trace", "CdpX", ColumnType::Double));
+    const double cdpY = first.getHeader(g.headerIndexAdd("Trace", "CdpY", ColumnType::Double));
+    const int32_t inlineNumber = first.getHeaderInt(g.headerIndexAdd("Trace", "Inline", ColumnType::Int32));
+    const int32_t crossline = first.getHeaderInt(g.headerIndexAdd("Trace", "Crossline", ColumnType::Int32));
 
     // The stacked array becomes the output trace's samples as it is, stored
     // and working alike (polarity 1; the volume is only written), and its
@@ -159,11 +173,11 @@ void VolumeStackerThread::stack()
         static_cast<uint64_t>(std::max({m_hCdpX, m_hCdpY, m_hInline, m_hCrossline}) + 1));
     const auto out = std::make_shared<Trace>(sum, headers, 0.0f, m_sampleInterval);
     out->m_workingSamples = sum;
-    m_output->addTrace(out);
-    out->setHeader(m_hCdpX, m_cdpX);
-    out->setHeader(m_hCdpY, m_cdpY);
-    out->setHeaderInt(m_hInline, m_inline);
-    out->setHeaderInt(m_hCrossline, m_crossline);
+    out->setHeader(m_hCdpX, cdpX);
+    out->setHeader(m_hCdpY, cdpY);
+    out->setHeaderInt(m_hInline, inlineNumber);
+    out->setHeaderInt(m_hCrossline, crossline);
+    into.traces.push_back(out);
 }
 
 bool VolumeStackerThread::write()
@@ -237,7 +251,8 @@ void VolumeStacker::run()
 
     const std::string dictFile = o.value_get("dictFile", "");
     const std::string segyFile = o.value_get("segyFile", "");
-    SegyCmpManager bins({segyFile}, dictFile);
+    // The sets take the shot and station IDs from their models' tables.
+    SegyCmpManager bins({segyFile}, dictFile, false);
     const int64_t x0 = bins.minBinX(), x1 = bins.maxBinX();
     const int64_t y0 = bins.minBinY(), y1 = bins.maxBinY();
     std::cout << who << " inlines " << x0 << " " << x1 << std::endl;
@@ -246,16 +261,36 @@ void VolumeStacker::run()
     int64_t tracesRead = 0, tracesKept = 0;
     // Bins go to the sets in batches of kBatchBins: each set stacks a batch
     // in bin order on one worker while the next batch is read. Every set
-    // changes its own gathers; the last one takes the bins' own.
+    // changes its own gathers; the last one takes the bins' own and hands
+    // their trace objects back to the reads when it is done with them.
     std::vector<std::shared_ptr<Gather>> batch, stacking;
     std::vector<std::vector<uint8_t>> copies, stackingCopies;
+    // A set's part of a batch: bins [begin, end) stacked by one worker. A
+    // set whose tables are prepared may have several parts (when threads
+    // are to spare); they join its output in bin order when the batch ends.
+    struct Part {
+        VolumeStackerThread* set;
+        size_t begin;
+        size_t end;
+        bool own;
+        VolumeStackerThread::Stacked done;
+    };
+    std::vector<Part> parts;
+    const size_t partsPerSet =
+        sets.empty() ? 1 : std::clamp<size_t>(pool.threadCount() / sets.size(), 1, kMostPartsPerSet);
     std::vector<std::function<void()>> tasks;
     std::future<void> running;
     auto work = std::make_shared<Buffer>(1 << 16);
-    for (const auto& set : sets) set->m_holdMessages = true;
     const auto finishBatch = [&] {
         if (!running.valid()) return;
         running.get();
+        for (Part& part : parts) {
+            VolumeStackerThread& set = *part.set;
+            for (const auto& trace : part.done.traces) set.m_output->addTrace(trace);
+            set.m_binsLeftOut += part.done.leftOut;
+            set.m_messages += part.done.messages;
+        }
+        parts.clear();
         for (const auto& set : sets) {
             if (set->m_messages.empty()) continue;
             std::cout << set->m_messages << std::flush;
@@ -270,18 +305,25 @@ void VolumeStacker::run()
         batch.clear();
         copies.clear();
         tasks.clear();
+        const size_t count = stacking.size();
         for (size_t k = 0; k < sets.size(); ++k) {
             VolumeStackerThread* s = sets[k].get();
-            const bool own = k + 1 == sets.size();
-            tasks.emplace_back([s, own, &stacking, &stackingCopies] {
-                for (size_t b = 0; b < stacking.size(); ++b) {
-                    if (own) {
-                        s->m_input = stacking[b];
+            const size_t n = s->m_tablesPrepared ? std::min(partsPerSet, count) : 1;
+            for (size_t p = 0; p < n; ++p)
+                parts.push_back({s, count * p / n, count * (p + 1) / n, k + 1 == sets.size(), {}});
+        }
+        for (Part& part : parts) {
+            tasks.emplace_back([&part, &stacking, &stackingCopies, &bins] {
+                for (size_t b = part.begin; b < part.end; ++b) {
+                    std::shared_ptr<Gather> input;
+                    if (part.own) {
+                        input = std::move(stacking[b]);
                     } else {
                         const std::vector<uint8_t>& bytes = stackingCopies[b];
-                        s->m_input = std::make_shared<Gather>(std::make_shared<Buffer>(bytes.data(), bytes.size()));
+                        input = std::make_shared<Gather>(std::make_shared<Buffer>(bytes.data(), bytes.size()));
                     }
-                    s->stack();
+                    part.set->stackBin(input, part.done);
+                    if (part.own) bins.reuseTraces(std::move(input));
                 }
             });
         }

@@ -15,6 +15,7 @@ class Map_Cascade_2;
 class Map_Cascade_3;
 class Program_Merge;
 class Table;
+class Trace;
 
 // One statics set of the volume stacker: a statics column of one refraction
 // model's shot and station tables. Each CMP bin handed to it (`m_input`) is
@@ -36,14 +37,21 @@ public:
     // output, counted in `m_binsLeftOut`; with `m_holdMessages` the lines
     // are kept in `m_messages` for the caller to print).
     void stack();
+
+    // What `stackBin` gives for the bins of one part of the work.
+    struct Stacked {
+        std::vector<std::shared_ptr<Trace>> traces;
+        int64_t leftOut = 0;
+        std::string messages;
+    };
+    // `stack` for one bin (the gather is changed), kept in `into` instead of
+    // the output: its trace, or 1 more left out and its line. Once
+    // `m_tablesPrepared`, several threads may stack distinct gathers at once.
+    void stackBin(const std::shared_ptr<Gather>& input, Stacked& into);
     // False when the volume could not be written.
     bool write();
 
     std::shared_ptr<Gather> m_input;
-    int32_t m_inline = 0;
-    int32_t m_crossline = 0;
-    double m_cdpX = 0.0;
-    double m_cdpY = 0.0;
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
     std::string m_column;
@@ -64,6 +72,9 @@ public:
     std::shared_ptr<Map_Cascade_2> m_stationByLinePoint;
     std::shared_ptr<Map_Cascade_3> m_stationByLinePointIndex;
     int64_t m_binsLeftOut = 0;
+    // Set once statics were applied from both tables: from then on the
+    // tables are only read.
+    bool m_tablesPrepared = false;
     bool m_holdMessages = false;
     std::string m_messages;
 };
