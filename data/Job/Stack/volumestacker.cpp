@@ -9,7 +9,6 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/array_velmora.h"
-#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -182,16 +181,36 @@ void VolumeStackerThread::stackBin(const std::shared_ptr<Gather>& input, Stacked
 
 bool VolumeStackerThread::write()
 {
+    const bool volume = writeVolume();
+    return writeDictionary() && volume;
+}
+
+namespace {
+
+// The headers of the output volumes.
+std::shared_ptr<SegyDictionary> outputDictionary()
+{
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->addEntry("Trace", "CdpX", 180, SegyType::Int32, 1, 1, SegyConversion::None);
     dictionary->addEntry("Trace", "CdpY", 184, SegyType::Int32, 1, 1, SegyConversion::None);
     dictionary->addEntry("Trace", "Inline", 188, SegyType::Int32, 1, 1, SegyConversion::None);
     dictionary->addEntry("Trace", "Crossline", 192, SegyType::Int32, 1, 1, SegyConversion::None);
-    SegyExporter exporter(dictionary, m_outputFile, m_samplesPerTrace, m_sampleInterval, m_textLines);
-    const bool dictionaryWritten = dictionary->writeFile(m_outputFolder + "/Dictionary.segy_csv");
+    return dictionary;
+}
+
+}  // namespace
+
+bool VolumeStackerThread::writeVolume()
+{
+    SegyExporter exporter(outputDictionary(), m_outputFile, m_samplesPerTrace, m_sampleInterval, m_textLines);
     if (!exporter.isOpen()) return false;
     exporter.appendEnsemble(m_output, false);
-    return dictionaryWritten;
+    return true;
+}
+
+bool VolumeStackerThread::writeDictionary()
+{
+    return outputDictionary()->writeFile(m_outputFolder + "/Dictionary.segy_csv");
 }
 
 VolumeStacker::VolumeStacker() = default;
@@ -260,11 +279,12 @@ void VolumeStacker::run()
     JobTaskPool pool(worker_thread_count(kMaxWorkers), who);
     int64_t tracesRead = 0, tracesKept = 0;
     // Bins go to the sets in batches of kBatchBins: each set stacks a batch
-    // in bin order on one worker while the next batch is read. Every set
-    // changes its own gathers; the last one takes the bins' own and hands
-    // their trace objects back to the reads when it is done with them.
+    // in bin order on one worker while the next batch is read. A single set
+    // changes the bins' own gathers; several sets each change a copy, made
+    // on their workers, and the bins' gathers stay as read. The trace
+    // objects go back to the reads when the stacking is done with them.
+    const bool ownGathers = sets.size() == 1;
     std::vector<std::shared_ptr<Gather>> batch, stacking;
-    std::vector<std::vector<uint8_t>> copies, stackingCopies;
     // A set's part of a batch: bins [begin, end) stacked by one worker. A
     // set whose tables are prepared may have several parts (when threads
     // are to spare); they join its output in bin order when the batch ends.
@@ -272,7 +292,6 @@ void VolumeStacker::run()
         VolumeStackerThread* set;
         size_t begin;
         size_t end;
-        bool own;
         VolumeStackerThread::Stacked done;
     };
     std::vector<Part> parts;
@@ -280,10 +299,11 @@ void VolumeStacker::run()
         sets.empty() ? 1 : std::clamp<size_t>(pool.threadCount() / sets.size(), 1, kMostPartsPerSet);
     std::vector<std::function<void()>> tasks;
     std::future<void> running;
-    auto work = std::make_shared<Buffer>(1 << 16);
     const auto finishBatch = [&] {
         if (!running.valid()) return;
         running.get();
+        if (!ownGathers)
+            for (auto& g : stacking) bins.reuseTraces(std::move(g));
         for (Part& part : parts) {
             VolumeStackerThread& set = *part.set;
             for (const auto& trace : part.done.traces) set.m_output->addTrace(trace);
@@ -301,29 +321,25 @@ void VolumeStacker::run()
         finishBatch();
         if (batch.empty()) return;
         stacking.swap(batch);
-        stackingCopies.swap(copies);
         batch.clear();
-        copies.clear();
         tasks.clear();
         const size_t count = stacking.size();
         for (size_t k = 0; k < sets.size(); ++k) {
             VolumeStackerThread* s = sets[k].get();
             const size_t n = s->m_tablesPrepared ? std::min(partsPerSet, count) : 1;
             for (size_t p = 0; p < n; ++p)
-                parts.push_back({s, count * p / n, count * (p + 1) / n, k + 1 == sets.size(), {}});
+                parts.push_back({s, count * p / n, count * (p + 1) / n, {}});
         }
         for (Part& part : parts) {
-            tasks.emplace_back([&part, &stacking, &stackingCopies, &bins] {
+            tasks.emplace_back([&part, &stacking, &bins, ownGathers] {
                 for (size_t b = part.begin; b < part.end; ++b) {
-                    std::shared_ptr<Gather> input;
-                    if (part.own) {
-                        input = std::move(stacking[b]);
-                    } else {
-                        const std::vector<uint8_t>& bytes = stackingCopies[b];
-                        input = std::make_shared<Gather>(std::make_shared<Buffer>(bytes.data(), bytes.size()));
+                    if (!ownGathers) {
+                        part.set->stackBin(stacking[b]->copy(), part.done);
+                        continue;
                     }
+                    std::shared_ptr<Gather> input = std::move(stacking[b]);
                     part.set->stackBin(input, part.done);
-                    if (part.own) bins.reuseTraces(std::move(input));
+                    bins.reuseTraces(std::move(input));
                 }
             });
         }
@@ -350,19 +366,25 @@ void VolumeStacker::run()
             const int32_t kept = g->traceCount();
             tracesKept += kept;
             if (kept < minFold || sets.empty()) continue;
-            if (sets.size() > 1) {
-                work->m_position = 0;
-                g->toBuffer(work);
-                copies.emplace_back(work->data(), work->data() + work->m_position);
-            }
+            // Copies only read the gather once its working samples are
+            // there, as a gather record would hold them.
+            if (!ownGathers)
+                for (int32_t i = 0; i < kept; ++i) g->getTrace(i, false)->getSamples();
             batch.push_back(g);
             if (batch.size() >= kBatchBins) startBatch();
         }
     }
     startBatch();
     finishBatch();
+    // The volumes side by side; the dictionary file they share one set
+    // after the other.
+    std::vector<char> volumes(sets.size(), 0);
+    tasks.clear();
+    for (size_t k = 0; k < sets.size(); ++k)
+        tasks.emplace_back([&volumes, &sets, k] { volumes[k] = sets[k]->writeVolume(); });
+    pool.run(tasks);
     bool written = true;
-    for (const auto& set : sets) written = set->write() && written;
+    for (size_t k = 0; k < sets.size(); ++k) written = sets[k]->writeDictionary() && volumes[k] && written;
     if (!written) return result_failed(std::string(who) + " some volume could not be written");
     result_success();
 }

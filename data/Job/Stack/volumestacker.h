@@ -48,8 +48,12 @@ public:
     // the output: its trace, or 1 more left out and its line. Once
     // `m_tablesPrepared`, several threads may stack distinct gathers at once.
     void stackBin(const std::shared_ptr<Gather>& input, Stacked& into);
-    // False when the volume could not be written.
+    // False when the volume could not be written: writeVolume, then
+    // writeDictionary ("Dictionary.segy_csv" beside it, the same for every
+    // set).
     bool write();
+    bool writeVolume();
+    bool writeDictionary();
 
     std::shared_ptr<Gather> m_input;
     std::shared_ptr<Table> m_shotTable;

@@ -297,4 +297,14 @@ TEST_F(VolumeStackerTest, BinsOfLaterBatchesKeepTheirOrderAndTheirLines)
         }
         EXPECT_EQ(wrong, 0) << name;
     }
+
+    // A set alone stacks the bins' own gathers, whose trace objects go back
+    // to the reads: the same volume as from its copies beside another set.
+    const std::string alone = m.m_root + "/alone";
+    fs().dir_create(alone);
+    ASSERT_EQ(run({"DelayTime,Narrow,Statics_Zero"}, alone), "Success");
+    QFile a(QString::fromStdString(m_out + "/DelayTime___Narrow___Statics_Zero.sgy"));
+    QFile b(QString::fromStdString(alone + "/DelayTime___Narrow___Statics_Zero.sgy"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(a.readAll() == b.readAll());
 }
