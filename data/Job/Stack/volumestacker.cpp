@@ -278,8 +278,8 @@ void VolumeStacker::run()
 
     JobTaskPool pool(worker_thread_count(kMaxWorkers), who);
     int64_t tracesRead = 0, tracesKept = 0;
-    // Bins go to the sets in batches of kBatchBins: each set stacks a batch
-    // in bin order on one worker while the next batch is read. A single set
+    // Bins go to the sets in batches of kBatchBins, stacked on the workers
+    // while the next batch is read. A single set
     // changes the bins' own gathers; several sets each change a copy, made
     // on their workers, and the bins' gathers stay as read. The trace
     // objects go back to the reads when the stacking is done with them.

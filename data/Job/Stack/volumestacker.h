@@ -84,12 +84,14 @@ public:
 };
 
 // Stacks a CMP-sorted SEG-Y file bin by bin into one SEG-Y stack volume per
-// entry of "statics" ("<type>,<model>,<column>"). The file is scanned once;
+// entry of "statics" ("<type>,<model>,<column>"). The file is scanned once
+// (bins and folds only: the sets take their geometry from their models);
 // each stacked bin goes to every statics set as its own copy, the sets
-// working on a pool of threads. Bins go to the sets in batches, stacked while
-// the next batch is read; the sets' lines about bins left out follow the
-// batch, after the progress lines printed meanwhile. Class name
-// "VolumeStacker".
+// working on a pool of threads, a set's batch in parts where threads are to
+// spare. Bins go to the sets in batches, stacked while the next batch is
+// read; the sets' lines about bins left out follow the batch, in bin order,
+// after the progress lines printed meanwhile. The volumes are written side by
+// side. Class name "VolumeStacker".
 class VolumeStacker : public Job_Base {
 public:
     VolumeStacker();
