@@ -144,7 +144,10 @@ std::shared_ptr<Gather> SegyCmpManager::gather(int64_t x, int64_t y)
             bool fresh = false;
             result = readTarget(fresh);
             m_segyList[n]->readGather(result, Dictionary, true, true, first, count);
-            if (fresh && !m_readLayout && result->traceCount() > 0) m_readLayout = result->m_dictionary->copy();
+            if (fresh && result->traceCount() > 0) {
+                std::lock_guard<std::mutex> spares(m_sparesMutex);
+                if (!m_readLayout) m_readLayout = result->m_dictionary->copy();
+            }
             continue;
         }
         if (result->traceCount() == 0) {
@@ -167,51 +170,55 @@ std::shared_ptr<Gather> SegyCmpManager::gather(int64_t x, int64_t y)
 
 std::shared_ptr<Gather> SegyCmpManager::readTarget(bool& fresh)
 {
-    std::shared_ptr<Gather> spare;
+    std::shared_ptr<Gather> target;
     {
         std::lock_guard<std::mutex> spares(m_sparesMutex);
         if (!m_spares.empty()) {
-            spare = std::move(m_spares.back());
+            target = std::move(m_spares.back());
             m_spares.pop_back();
-            m_spareTraces -= std::min(m_spareTraces, spare->m_traceList.size());
+            m_spareTraces -= std::min(m_spareTraces, target->m_traceList.size());
         }
     }
-    // A new gather as Gather() makes it, with the spare's trace objects and
-    // (cut back) dictionary where they serve.
-    const std::shared_ptr<GatherDictionary> dictionary = spare ? readDictionary(*spare) : nullptr;
-    fresh = !dictionary;
-    auto target = Gather::create(nullptr, dictionary, 0.0f, 4.0f, 10);
-    if (spare) target->adoptSpares(*spare);
+    if (!target) target = std::make_shared<Gather>();
+    fresh = target->m_dictionary->size() == 0;
     return target;
 }
 
-std::shared_ptr<GatherDictionary> SegyCmpManager::readDictionary(Gather& spare) const
+std::shared_ptr<GatherDictionary> SegyCmpManager::readDictionary(Gather& spare,
+                                                                 const std::shared_ptr<GatherDictionary>& layout)
 {
     std::shared_ptr<GatherDictionary> d = spare.m_dictionary;
-    if (!m_readLayout || !d || d.use_count() != 2 || d->size() < m_readLayout->size()) return nullptr;
-    for (int32_t k = 0; k < m_readLayout->size(); ++k) {
-        const GatherDictionaryEntry& a = *m_readLayout->m_entries[static_cast<size_t>(k)];
+    if (!layout || !d || d.use_count() != 2 || d->size() < layout->size()) return nullptr;
+    for (int32_t k = 0; k < layout->size(); ++k) {
+        const GatherDictionaryEntry& a = *layout->m_entries[static_cast<size_t>(k)];
         const GatherDictionaryEntry* b = d->m_entries[static_cast<size_t>(k)].get();
         if (!b || b->m_index != k || b->m_valueType != a.m_valueType || b->m_column != a.m_column ||
             b->m_table != a.m_table)
             return nullptr;
     }
-    d->truncate(m_readLayout->size());
+    d->truncate(layout->size());
     return d;
 }
 
 void SegyCmpManager::reuseTraces(std::shared_ptr<Gather> done)
 {
     if (!done) return;
-    size_t traces = 0;
+    std::shared_ptr<GatherDictionary> layout;
     {
-        std::lock_guard<std::recursive_mutex> lock(done->m_mutex);
-        traces = done->m_traceList.size();
+        std::lock_guard<std::mutex> spares(m_sparesMutex);
+        layout = m_readLayout;
     }
+    // The next read's gather, made here: a new gather as Gather() makes it,
+    // with the trace objects and (cut back) dictionary of this one where
+    // they serve; the rest of it goes.
+    auto target = Gather::create(nullptr, readDictionary(*done, layout), 0.0f, 4.0f, 10);
+    target->adoptSpares(*done);
+    done.reset();
+    const size_t traces = target->m_traceList.size();
     std::lock_guard<std::mutex> spares(m_sparesMutex);
     if (traces == 0 || m_spareTraces + traces > m_spareLimit) return;
     m_spareTraces += traces;
-    m_spares.push_back(std::move(done));
+    m_spares.push_back(std::move(target));
 }
 
 bool SegyCmpManager::binExists(int64_t x, int64_t y)

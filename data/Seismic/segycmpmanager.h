@@ -74,9 +74,9 @@ public:
     // trace objects again (as `Gather::newBlankTrace` does: a trace or array
     // still held elsewhere is not reused) and its dictionary when nothing
     // else holds it and it begins with the entries a read makes (cut back to
-    // those), and lets go of the rest of it on the reading thread. A gather
-    // that would bring the spares past kSpareBytes is let go at once. Safe
-    // from any thread.
+    // those); the rest of it goes at once, on the calling thread, as do
+    // trace objects that would bring the spares past kSpareBytes. Safe from
+    // any thread.
     void reuseTraces(std::shared_ptr<Gather> done);
 
     static constexpr int64_t kScanBlockTraces = 100000;
@@ -89,18 +89,20 @@ public:
     std::shared_ptr<GeometryExtraction> StationExtractor;
 
 private:
-    // The spare's dictionary, cut back to the entries a read makes, when it
-    // can serve a new read; else null.
-    std::shared_ptr<GatherDictionary> readDictionary(Gather& spare) const;
-    // The gather a bin read fills: made from a spare where there is one;
-    // `fresh` when its dictionary is new.
+    // The spare's dictionary cut back to the layout (the entries a read
+    // makes) when it begins with those and nothing else holds it; else null.
+    static std::shared_ptr<GatherDictionary> readDictionary(Gather& spare,
+                                                            const std::shared_ptr<GatherDictionary>& layout);
+    // The gather a bin read fills: a spare where there is one; `fresh` when
+    // its dictionary is new.
     std::shared_ptr<Gather> readTarget(bool& fresh);
 
     bool m_extractGeometry = true;
-    // The dictionary entries a bin read makes in a new gather.
+    // The dictionary entries a bin read makes in a new gather; set once.
     std::shared_ptr<GatherDictionary> m_readLayout;
-    // Gathers handed to `reuseTraces` and the count of their trace objects,
-    // at most m_spareLimit.
+    // Gathers made from those handed to `reuseTraces`, for the next reads,
+    // and the count of their trace objects, at most m_spareLimit. The mutex
+    // also guards m_readLayout.
     std::mutex m_sparesMutex;
     std::vector<std::shared_ptr<Gather>> m_spares;
     size_t m_spareTraces = 0;

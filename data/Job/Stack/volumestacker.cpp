@@ -284,7 +284,7 @@ void VolumeStacker::run()
     // on their workers, and the bins' gathers stay as read. The trace
     // objects go back to the reads when the stacking is done with them.
     const bool ownGathers = sets.size() == 1;
-    std::vector<std::shared_ptr<Gather>> batch, stacking;
+    std::vector<std::shared_ptr<Gather>> batch, stacking, stacked;
     // A set's part of a batch: bins [begin, end) stacked by one worker. A
     // set whose tables are prepared may have several parts (when threads
     // are to spare); they join its output in bin order when the batch ends.
@@ -302,8 +302,8 @@ void VolumeStacker::run()
     const auto finishBatch = [&] {
         if (!running.valid()) return;
         running.get();
-        if (!ownGathers)
-            for (auto& g : stacking) bins.reuseTraces(std::move(g));
+        for (auto& g : stacking)
+            if (g) stacked.push_back(std::move(g));
         for (Part& part : parts) {
             VolumeStackerThread& set = *part.set;
             for (const auto& trace : part.done.traces) set.m_output->addTrace(trace);
@@ -352,6 +352,9 @@ void VolumeStacker::run()
             pool.run(tasks);
             done.set_value();
         }
+        // The bins' gathers of the batch before, while this one is stacked.
+        for (auto& g : stacked) bins.reuseTraces(std::move(g));
+        stacked.clear();
     };
     for (int64_t x = x0; x <= x1; ++x) {
         const double percent = static_cast<double>(x - x0) * 100.0 / static_cast<double>(x1 - x0 + 1);
