@@ -211,7 +211,8 @@ void SegyCmpManager::reuseTraces(std::shared_ptr<Gather> done)
     // The next read's gather, made here: a new gather as Gather() makes it,
     // with the trace objects and (cut back) dictionary of this one where
     // they serve; the rest of it goes.
-    auto target = Gather::create(nullptr, readDictionary(*done, layout), 0.0f, 4.0f, 10);
+    auto target =
+        Gather::create(nullptr, done.use_count() == 1 ? readDictionary(*done, layout) : nullptr, 0.0f, 4.0f, 10);
     target->adoptSpares(*done);
     done.reset();
     const size_t traces = target->m_traceList.size();
