@@ -153,8 +153,8 @@ void VolumeStackerThread::stackBin(const std::shared_ptr<Gather>& input, Stacked
     }
     Tools_Gather::apply_table_statics(input, m_shotTable, m_column, 1.0);
     Tools_Gather::apply_table_statics(input, m_stationTable, m_column, 1.0);
-    // The first statics applied have added the column and made the ID
-    // look-up of both tables (or refused it); later ones only read them.
+    // The first statics applied have made the ID look-up of both tables (or
+    // refused it); later ones only read the tables.
     if (!m_tablesPrepared) m_tablesPrepared = true;
     const std::shared_ptr<Array_Float_1D> sum = g.stack(0.0, m_sampleInterval, m_samplesPerTrace);
 
