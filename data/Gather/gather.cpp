@@ -352,6 +352,11 @@ std::shared_ptr<GatherDictionary> GatherDictionary::copy() const
     return c;
 }
 
+void GatherDictionary::truncate(int32_t count)
+{
+    if (count >= 0 && static_cast<size_t>(count) < m_entries.size()) m_entries.resize(static_cast<size_t>(count));
+}
+
 void GatherDictionary::toBuffer(const std::shared_ptr<Buffer>& buffer) const
 {
     if (!buffer) {

@@ -89,6 +89,9 @@ public:
     bool equals(const std::shared_ptr<GatherDictionary>& other) const;
 
     std::shared_ptr<GatherDictionary> copy() const;
+    // Drops the entries from position `count` on, giving the dictionary as
+    // it was with that many entries (entries are only appended).
+    void truncate(int32_t count);
     // Appends the dictionary record (magic 643728) at the cursor.
     void toBuffer(const std::shared_ptr<Buffer>& buffer) const;
     bool record_ok() const { return m_recordOk; }

@@ -44,10 +44,12 @@ CmpManager_Base::~CmpManager_Base() = default;
 // SegyCmpManager
 // ============================================================================
 
-SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std::string& dictionaryFile)
+SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std::string& dictionaryFile,
+                               bool extractGeometry)
     : Dictionary(std::make_shared<SegyDictionary>()),
       ShotExtractor(std::make_shared<GeometryExtraction>(Hdr::Shot)),
-      StationExtractor(std::make_shared<GeometryExtraction>(Hdr::Station))
+      StationExtractor(std::make_shared<GeometryExtraction>(Hdr::Station)),
+      m_extractGeometry(extractGeometry)
 {
     Dictionary->readFile(dictionaryFile);
     for (const std::string& name : files) {
@@ -73,8 +75,10 @@ SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std:
                     ended = true;
                     break;
                 }
-                ShotExtractor->addGather(gather, false);
-                StationExtractor->addGather(gather, false);
+                if (m_extractGeometry) {
+                    ShotExtractor->addGather(gather, false);
+                    StationExtractor->addGather(gather, false);
+                }
                 lookup->add_cmp_gather(gather);
                 Tools_Gather::computeOffsetAndAzimuth(gather, false);
                 int32_t hOffset, hX, hY, hInline, hCrossline;
@@ -109,6 +113,11 @@ SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std:
     }
     std::cout << "SegyCmpManager::SegyCmpManager " << " MinBinX " << MinBinX << " MaxBinX " << MaxBinX
               << " MinBinY " << MinBinY << " MaxBinY " << MaxBinY << std::endl;
+    // A spare trace holds its header row, its stored and working samples.
+    int64_t samples = 0;
+    for (const auto& segy : m_segyList) samples = std::max<int64_t>(samples, segy->samplesPerTrace());
+    const int64_t traceBytes = static_cast<int64_t>(sizeof(Trace)) + 8 * Trace::kInitialHeaders + 8 * samples;
+    m_spareLimit = static_cast<size_t>(kSpareBytes / traceBytes);
 }
 
 SegyCmpManager::~SegyCmpManager() = default;
@@ -116,7 +125,7 @@ SegyCmpManager::~SegyCmpManager() = default;
 std::shared_ptr<Gather> SegyCmpManager::gather(int64_t x, int64_t y)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto result = std::make_shared<Gather>();
+    std::shared_ptr<Gather> result;
     for (size_t n = 0; n < m_segyList.size(); ++n) {
         if (n >= CMPList.size() || !CMPList[n]) {
             VELMORA_REPORT("CMPList[n] null");
@@ -128,8 +137,19 @@ std::shared_ptr<Gather> SegyCmpManager::gather(int64_t x, int64_t y)
         }
         int64_t first = 0, count = 0;
         if (!binRun(*CMPList[n], x, y, first, count) || count <= 0) continue;
-        // The first file holding the bin reads straight into the result;
-        // the traces of further files are appended to it.
+        // The first file holding the bin reads straight into the result,
+        // into spare trace objects where there are; the traces of further
+        // files are appended to it.
+        if (!result) {
+            bool fresh = false;
+            result = readTarget(fresh);
+            m_segyList[n]->readGather(result, Dictionary, true, true, first, count);
+            if (fresh && result->traceCount() > 0) {
+                std::lock_guard<std::mutex> spares(m_sparesMutex);
+                if (!m_readLayout) m_readLayout = result->m_dictionary->copy();
+            }
+            continue;
+        }
         if (result->traceCount() == 0) {
             m_segyList[n]->readGather(result, Dictionary, true, true, first, count);
             continue;
@@ -138,13 +158,68 @@ std::shared_ptr<Gather> SegyCmpManager::gather(int64_t x, int64_t y)
         m_segyList[n]->readGather(part, Dictionary, true, true, first, count);
         result->append(part);
     }
+    if (!result) result = std::make_shared<Gather>();
     if (!ShotExtractor) VELMORA_REPORT("ShotExtractor null");
     if (!StationExtractor) VELMORA_REPORT("StationExtractor null");
-    if (result->traceCount() > 0) {
+    if (m_extractGeometry && result->traceCount() > 0) {
         if (ShotExtractor) ShotExtractor->addGather(result, false);
         if (StationExtractor) StationExtractor->addGather(result, false);
     }
     return result;
+}
+
+std::shared_ptr<Gather> SegyCmpManager::readTarget(bool& fresh)
+{
+    std::shared_ptr<Gather> target;
+    {
+        std::lock_guard<std::mutex> spares(m_sparesMutex);
+        if (!m_spares.empty()) {
+            target = std::move(m_spares.back());
+            m_spares.pop_back();
+            m_spareTraces -= std::min(m_spareTraces, target->m_traceList.size());
+        }
+    }
+    if (!target) target = std::make_shared<Gather>();
+    fresh = target->m_dictionary->size() == 0;
+    return target;
+}
+
+std::shared_ptr<GatherDictionary> SegyCmpManager::readDictionary(Gather& spare,
+                                                                 const std::shared_ptr<GatherDictionary>& layout)
+{
+    std::shared_ptr<GatherDictionary> d = spare.m_dictionary;
+    if (!layout || !d || d.use_count() != 2 || d->size() < layout->size()) return nullptr;
+    for (int32_t k = 0; k < layout->size(); ++k) {
+        const GatherDictionaryEntry& a = *layout->m_entries[static_cast<size_t>(k)];
+        const GatherDictionaryEntry* b = d->m_entries[static_cast<size_t>(k)].get();
+        if (!b || b->m_index != k || b->m_valueType != a.m_valueType || b->m_column != a.m_column ||
+            b->m_table != a.m_table)
+            return nullptr;
+    }
+    d->truncate(layout->size());
+    return d;
+}
+
+void SegyCmpManager::reuseTraces(std::shared_ptr<Gather> done)
+{
+    if (!done) return;
+    std::shared_ptr<GatherDictionary> layout;
+    {
+        std::lock_guard<std::mutex> spares(m_sparesMutex);
+        layout = m_readLayout;
+    }
+    // The next read's gather, made here: a new gather as Gather() makes it,
+    // with the trace objects and (cut back) dictionary of this one where
+    // they serve; the rest of it goes.
+    auto target =
+        Gather::create(nullptr, done.use_count() == 1 ? readDictionary(*done, layout) : nullptr, 0.0f, 4.0f, 10);
+    target->adoptSpares(*done);
+    done.reset();
+    const size_t traces = target->m_traceList.size();
+    std::lock_guard<std::mutex> spares(m_sparesMutex);
+    if (traces == 0 || m_spareTraces + traces > m_spareLimit) return;
+    m_spareTraces += traces;
+    m_spares.push_back(std::move(target));
 }
 
 bool SegyCmpManager::binExists(int64_t x, int64_t y)

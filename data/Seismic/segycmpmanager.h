@@ -11,6 +11,7 @@
 namespace Tarnwick {
 
 class Gather;
+class GatherDictionary;
 class Grid3D;
 class Segy;
 class SegyDictionary;
@@ -53,7 +54,11 @@ protected:
 // `gather`, `binExists` and `fold` hold the mutex.
 class SegyCmpManager : public CmpManager_Base {
 public:
-    SegyCmpManager(const std::vector<std::string>& files, const std::string& dictionaryFile);
+    // Without `extractGeometry` the shot and station tables stay without
+    // rows and the gathers read carry no IDs of the extractions: for a
+    // reader that takes its geometry from elsewhere.
+    SegyCmpManager(const std::vector<std::string>& files, const std::string& dictionaryFile,
+                   bool extractGeometry = true);
     ~SegyCmpManager();
 
     int64_t minBinX() override { return MinBinX; }
@@ -65,14 +70,43 @@ public:
     bool binExists(int64_t x, int64_t y) override;
     // The sum of the bin's folds over the files; -999999 when none holds it.
     int64_t fold(int64_t x, int64_t y) override;
+    // Takes a gather its reader is done with: a later bin read fills its
+    // trace objects again (as `Gather::newBlankTrace` does: a trace or array
+    // still held elsewhere is not reused) and its dictionary when nothing
+    // else holds it and it begins with the entries a read makes (cut back to
+    // those); the rest of it goes at once, on the calling thread, as do
+    // trace objects that would bring the spares past kSpareBytes. Safe from
+    // any thread.
+    void reuseTraces(std::shared_ptr<Gather> done);
 
     static constexpr int64_t kScanBlockTraces = 100000;
+    static constexpr int64_t kSpareBytes = int64_t(64) << 20;
 
     std::shared_ptr<SegyDictionary> Dictionary;
     std::vector<std::shared_ptr<Segy>> m_segyList;
     std::vector<std::shared_ptr<CMP_Lookup>> CMPList;
     std::shared_ptr<GeometryExtraction> ShotExtractor;
     std::shared_ptr<GeometryExtraction> StationExtractor;
+
+private:
+    // The spare's dictionary cut back to the layout (the entries a read
+    // makes) when it begins with those and nothing else holds it; else null.
+    static std::shared_ptr<GatherDictionary> readDictionary(Gather& spare,
+                                                            const std::shared_ptr<GatherDictionary>& layout);
+    // The gather a bin read fills: a spare where there is one; `fresh` when
+    // its dictionary is new.
+    std::shared_ptr<Gather> readTarget(bool& fresh);
+
+    bool m_extractGeometry = true;
+    // The dictionary entries a bin read makes in a new gather; set once.
+    std::shared_ptr<GatherDictionary> m_readLayout;
+    // Gathers made from those handed to `reuseTraces`, for the next reads,
+    // and the count of their trace objects, at most m_spareLimit. The mutex
+    // also guards m_readLayout.
+    std::mutex m_sparesMutex;
+    std::vector<std::shared_ptr<Gather>> m_spares;
+    size_t m_spareTraces = 0;
+    size_t m_spareLimit = 0;
 };
 
 // The manager of one CMP-sorted SEG-Y file without shot and receiver

@@ -9,7 +9,6 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/array_velmora.h"
-#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -33,6 +32,8 @@ constexpr const char* kSource = "data/Job/Stack/volumestacker";
 constexpr float kInterval = 4.0f;
 // The most bins handed to the sets at once.
 constexpr size_t kBatchBins = 512;
+// The most workers that stack one set's part of a batch.
+constexpr size_t kMostPartsPerSet = 4;
 
 struct Lookups {
     std::shared_ptr<Map_Cascade_1> byPoint = std::make_shared<Map_Cascade_1>();
@@ -131,25 +132,37 @@ VolumeStackerThread::~VolumeStackerThread() = default;
 
 void VolumeStackerThread::stack()
 {
-    if (!m_input || m_input->traceCount() == 0) return;
-    Gather& g = *m_input;
-    std::string* held = m_holdMessages ? &m_messages : nullptr;
+    Stacked done;
+    stackBin(m_input, done);
+    for (const auto& trace : done.traces) m_output->addTrace(trace);
+    m_binsLeftOut += done.leftOut;
+    if (m_holdMessages) m_messages += done.messages;
+    else if (!done.messages.empty()) std::cout << done.messages << std::flush;
+}
+
+void VolumeStackerThread::stackBin(const std::shared_ptr<Gather>& input, Stacked& into)
+{
+    if (!input || input->traceCount() == 0) return;
+    Gather& g = *input;
     if (!idsFromNumbers(g, "Shot", *m_shotByPoint, *m_shotByLinePoint, *m_shotByLinePointIndex,
-                        "VolumeStackerThread::stack() shot ERROR ", held) ||
+                        "VolumeStackerThread::stack() shot ERROR ", &into.messages) ||
         !idsFromNumbers(g, "Station", *m_stationByPoint, *m_stationByLinePoint, *m_stationByLinePointIndex,
-                        "VolumeStackerThread::stack() rec ERROR ", held)) {
-        ++m_binsLeftOut;
+                        "VolumeStackerThread::stack() rec ERROR ", &into.messages)) {
+        ++into.leftOut;
         return;
     }
-    Tools_Gather::apply_table_statics(m_input, m_shotTable, m_column, 1.0);
-    Tools_Gather::apply_table_statics(m_input, m_stationTable, m_column, 1.0);
+    Tools_Gather::apply_table_statics(input, m_shotTable, m_column, 1.0);
+    Tools_Gather::apply_table_statics(input, m_stationTable, m_column, 1.0);
+    // The first statics applied have made the ID look-up of both tables (or
+    // refused it); later ones only read the tables.
+    if (!m_tablesPrepared) m_tablesPrepared = true;
     const std::shared_ptr<Array_Float_1D> sum = g.stack(0.0, m_sampleInterval, m_samplesPerTrace);
 
     Trace& first = *g.getTrace(0, false);
-    m_cdpX = first.getHeader(g.headerIndexAdd("Trace", "CdpX", ColumnType::Double));
-    m_cdpY = first.getHeader(g.headerIndexAdd("Trace", "CdpY", ColumnType::Double));
-    m_inline = first.getHeaderInt(g.headerIndexAdd("Trace", "Inline", ColumnType::Int32));
-    m_crossline = first.getHeaderInt(g.headerIndexAdd("Trace", "Crossline", ColumnType::Int32));
+    const double cdpX = first.getHeader(g.headerIndexAdd("Trace", "CdpX", ColumnType::Double));
+    const double cdpY = first.getHeader(g.headerIndexAdd("Trace", "CdpY", ColumnType::Double));
+    const int32_t inlineNumber = first.getHeaderInt(g.headerIndexAdd("Trace", "Inline", ColumnType::Int32));
+    const int32_t crossline = first.getHeaderInt(g.headerIndexAdd("Trace", "Crossline", ColumnType::Int32));
 
     // The stacked array becomes the output trace's samples as it is, stored
     // and working alike (polarity 1; the volume is only written), and its
@@ -159,25 +172,45 @@ void VolumeStackerThread::stack()
         static_cast<uint64_t>(std::max({m_hCdpX, m_hCdpY, m_hInline, m_hCrossline}) + 1));
     const auto out = std::make_shared<Trace>(sum, headers, 0.0f, m_sampleInterval);
     out->m_workingSamples = sum;
-    m_output->addTrace(out);
-    out->setHeader(m_hCdpX, m_cdpX);
-    out->setHeader(m_hCdpY, m_cdpY);
-    out->setHeaderInt(m_hInline, m_inline);
-    out->setHeaderInt(m_hCrossline, m_crossline);
+    out->setHeader(m_hCdpX, cdpX);
+    out->setHeader(m_hCdpY, cdpY);
+    out->setHeaderInt(m_hInline, inlineNumber);
+    out->setHeaderInt(m_hCrossline, crossline);
+    into.traces.push_back(out);
 }
 
 bool VolumeStackerThread::write()
+{
+    const bool volume = writeVolume();
+    return writeDictionary() && volume;
+}
+
+namespace {
+
+// The headers of the output volumes.
+std::shared_ptr<SegyDictionary> outputDictionary()
 {
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->addEntry("Trace", "CdpX", 180, SegyType::Int32, 1, 1, SegyConversion::None);
     dictionary->addEntry("Trace", "CdpY", 184, SegyType::Int32, 1, 1, SegyConversion::None);
     dictionary->addEntry("Trace", "Inline", 188, SegyType::Int32, 1, 1, SegyConversion::None);
     dictionary->addEntry("Trace", "Crossline", 192, SegyType::Int32, 1, 1, SegyConversion::None);
-    SegyExporter exporter(dictionary, m_outputFile, m_samplesPerTrace, m_sampleInterval, m_textLines);
-    const bool dictionaryWritten = dictionary->writeFile(m_outputFolder + "/Dictionary.segy_csv");
+    return dictionary;
+}
+
+}  // namespace
+
+bool VolumeStackerThread::writeVolume()
+{
+    SegyExporter exporter(outputDictionary(), m_outputFile, m_samplesPerTrace, m_sampleInterval, m_textLines);
     if (!exporter.isOpen()) return false;
     exporter.appendEnsemble(m_output, false);
-    return dictionaryWritten;
+    return true;
+}
+
+bool VolumeStackerThread::writeDictionary()
+{
+    return outputDictionary()->writeFile(m_outputFolder + "/Dictionary.segy_csv");
 }
 
 VolumeStacker::VolumeStacker() = default;
@@ -237,25 +270,47 @@ void VolumeStacker::run()
 
     const std::string dictFile = o.value_get("dictFile", "");
     const std::string segyFile = o.value_get("segyFile", "");
-    SegyCmpManager bins({segyFile}, dictFile);
+    // The sets take the shot and station IDs from their models' tables.
+    SegyCmpManager bins({segyFile}, dictFile, false);
     const int64_t x0 = bins.minBinX(), x1 = bins.maxBinX();
     const int64_t y0 = bins.minBinY(), y1 = bins.maxBinY();
     std::cout << who << " inlines " << x0 << " " << x1 << std::endl;
 
     JobTaskPool pool(worker_thread_count(kMaxWorkers), who);
     int64_t tracesRead = 0, tracesKept = 0;
-    // Bins go to the sets in batches of kBatchBins: each set stacks a batch
-    // in bin order on one worker while the next batch is read. Every set
-    // changes its own gathers; the last one takes the bins' own.
-    std::vector<std::shared_ptr<Gather>> batch, stacking;
-    std::vector<std::vector<uint8_t>> copies, stackingCopies;
+    // Bins go to the sets in batches of kBatchBins, stacked on the workers
+    // while the next batch is read. A single set
+    // changes the bins' own gathers; several sets each change a copy, made
+    // on their workers, and the bins' gathers stay as read. The trace
+    // objects go back to the reads when the stacking is done with them.
+    const bool ownGathers = sets.size() == 1;
+    std::vector<std::shared_ptr<Gather>> batch, stacking, stacked;
+    // A set's part of a batch: bins [begin, end) stacked by one worker. A
+    // set whose tables are prepared may have several parts (when threads
+    // are to spare); they join its output in bin order when the batch ends.
+    struct Part {
+        VolumeStackerThread* set;
+        size_t begin;
+        size_t end;
+        VolumeStackerThread::Stacked done;
+    };
+    std::vector<Part> parts;
+    const size_t partsPerSet =
+        sets.empty() ? 1 : std::clamp<size_t>(pool.threadCount() / sets.size(), 1, kMostPartsPerSet);
     std::vector<std::function<void()>> tasks;
     std::future<void> running;
-    auto work = std::make_shared<Buffer>(1 << 16);
-    for (const auto& set : sets) set->m_holdMessages = true;
     const auto finishBatch = [&] {
         if (!running.valid()) return;
         running.get();
+        for (auto& g : stacking)
+            if (g) stacked.push_back(std::move(g));
+        for (Part& part : parts) {
+            VolumeStackerThread& set = *part.set;
+            for (const auto& trace : part.done.traces) set.m_output->addTrace(trace);
+            set.m_binsLeftOut += part.done.leftOut;
+            set.m_messages += part.done.messages;
+        }
+        parts.clear();
         for (const auto& set : sets) {
             if (set->m_messages.empty()) continue;
             std::cout << set->m_messages << std::flush;
@@ -266,22 +321,25 @@ void VolumeStacker::run()
         finishBatch();
         if (batch.empty()) return;
         stacking.swap(batch);
-        stackingCopies.swap(copies);
         batch.clear();
-        copies.clear();
         tasks.clear();
+        const size_t count = stacking.size();
         for (size_t k = 0; k < sets.size(); ++k) {
             VolumeStackerThread* s = sets[k].get();
-            const bool own = k + 1 == sets.size();
-            tasks.emplace_back([s, own, &stacking, &stackingCopies] {
-                for (size_t b = 0; b < stacking.size(); ++b) {
-                    if (own) {
-                        s->m_input = stacking[b];
-                    } else {
-                        const std::vector<uint8_t>& bytes = stackingCopies[b];
-                        s->m_input = std::make_shared<Gather>(std::make_shared<Buffer>(bytes.data(), bytes.size()));
+            const size_t n = s->m_tablesPrepared ? std::min(partsPerSet, count) : 1;
+            for (size_t p = 0; p < n; ++p)
+                parts.push_back({s, count * p / n, count * (p + 1) / n, {}});
+        }
+        for (Part& part : parts) {
+            tasks.emplace_back([&part, &stacking, &bins, ownGathers] {
+                for (size_t b = part.begin; b < part.end; ++b) {
+                    if (!ownGathers) {
+                        part.set->stackBin(stacking[b]->copy(), part.done);
+                        continue;
                     }
-                    s->stack();
+                    std::shared_ptr<Gather> input = std::move(stacking[b]);
+                    part.set->stackBin(input, part.done);
+                    bins.reuseTraces(std::move(input));
                 }
             });
         }
@@ -294,6 +352,9 @@ void VolumeStacker::run()
             pool.run(tasks);
             done.set_value();
         }
+        // The bins' gathers of the batch before, while this one is stacked.
+        for (auto& g : stacked) bins.reuseTraces(std::move(g));
+        stacked.clear();
     };
     for (int64_t x = x0; x <= x1; ++x) {
         const double percent = static_cast<double>(x - x0) * 100.0 / static_cast<double>(x1 - x0 + 1);
@@ -308,19 +369,25 @@ void VolumeStacker::run()
             const int32_t kept = g->traceCount();
             tracesKept += kept;
             if (kept < minFold || sets.empty()) continue;
-            if (sets.size() > 1) {
-                work->m_position = 0;
-                g->toBuffer(work);
-                copies.emplace_back(work->data(), work->data() + work->m_position);
-            }
+            // Copies only read the gather once its working samples are
+            // there, as a gather record would hold them.
+            if (!ownGathers)
+                for (int32_t i = 0; i < kept; ++i) g->getTrace(i, false)->getSamples();
             batch.push_back(g);
             if (batch.size() >= kBatchBins) startBatch();
         }
     }
     startBatch();
     finishBatch();
+    // The volumes side by side; the dictionary file they share one set
+    // after the other.
+    std::vector<char> volumes(sets.size(), 0);
+    tasks.clear();
+    for (size_t k = 0; k < sets.size(); ++k)
+        tasks.emplace_back([&volumes, &sets, k] { volumes[k] = sets[k]->writeVolume(); });
+    pool.run(tasks);
     bool written = true;
-    for (const auto& set : sets) written = set->write() && written;
+    for (size_t k = 0; k < sets.size(); ++k) written = sets[k]->writeDictionary() && volumes[k] && written;
     if (!written) return result_failed(std::string(who) + " some volume could not be written");
     result_success();
 }

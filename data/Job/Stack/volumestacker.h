@@ -15,6 +15,7 @@ class Map_Cascade_2;
 class Map_Cascade_3;
 class Program_Merge;
 class Table;
+class Trace;
 
 // One statics set of the volume stacker: a statics column of one refraction
 // model's shot and station tables. Each CMP bin handed to it (`m_input`) is
@@ -36,14 +37,25 @@ public:
     // output, counted in `m_binsLeftOut`; with `m_holdMessages` the lines
     // are kept in `m_messages` for the caller to print).
     void stack();
-    // False when the volume could not be written.
+
+    // What `stackBin` gives for the bins of one part of the work.
+    struct Stacked {
+        std::vector<std::shared_ptr<Trace>> traces;
+        int64_t leftOut = 0;
+        std::string messages;
+    };
+    // `stack` for one bin (the gather is changed), kept in `into` instead of
+    // the output: its trace, or 1 more left out and its line. Once
+    // `m_tablesPrepared`, several threads may stack distinct gathers at once.
+    void stackBin(const std::shared_ptr<Gather>& input, Stacked& into);
+    // False when the volume could not be written: writeVolume, then
+    // writeDictionary ("Dictionary.segy_csv" beside it, the same for every
+    // set).
     bool write();
+    bool writeVolume();
+    bool writeDictionary();
 
     std::shared_ptr<Gather> m_input;
-    int32_t m_inline = 0;
-    int32_t m_crossline = 0;
-    double m_cdpX = 0.0;
-    double m_cdpY = 0.0;
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
     std::string m_column;
@@ -64,17 +76,22 @@ public:
     std::shared_ptr<Map_Cascade_2> m_stationByLinePoint;
     std::shared_ptr<Map_Cascade_3> m_stationByLinePointIndex;
     int64_t m_binsLeftOut = 0;
+    // Set once statics were applied from both tables: from then on the
+    // tables are only read.
+    bool m_tablesPrepared = false;
     bool m_holdMessages = false;
     std::string m_messages;
 };
 
 // Stacks a CMP-sorted SEG-Y file bin by bin into one SEG-Y stack volume per
-// entry of "statics" ("<type>,<model>,<column>"). The file is scanned once;
+// entry of "statics" ("<type>,<model>,<column>"). The file is scanned once
+// (bins and folds only: the sets take their geometry from their models);
 // each stacked bin goes to every statics set as its own copy, the sets
-// working on a pool of threads. Bins go to the sets in batches, stacked while
-// the next batch is read; the sets' lines about bins left out follow the
-// batch, after the progress lines printed meanwhile. Class name
-// "VolumeStacker".
+// working on a pool of threads, a set's batch in parts where threads are to
+// spare. Bins go to the sets in batches, stacked while the next batch is
+// read; the sets' lines about bins left out follow the batch, in bin order,
+// after the progress lines printed meanwhile. The volumes are written side by
+// side. Class name "VolumeStacker".
 class VolumeStacker : public Job_Base {
 public:
     VolumeStacker();

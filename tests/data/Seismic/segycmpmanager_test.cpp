@@ -155,6 +155,102 @@ TEST_F(CmpManagerTest, BinsAcrossFilesAreCountedAndReadInFileOrder)
     EXPECT_EQ(manager.m_stationTable->row_count(), 4);
 }
 
+// Everything a reader sees of a gather: its dictionary in order, every
+// header cell of its traces, their samples and time shifts.
+std::string gatherText(Gather& g)
+{
+    std::string text;
+    for (const auto& e : g.m_dictionary->m_entries)
+        text += e->m_table + "." + e->m_column + ":" + std::to_string(e->m_valueType) + " ";
+    for (int32_t i = 0; i < g.traceCount(); ++i) {
+        Trace& t = *g.getTrace(i, false);
+        text += "\n" + std::to_string(t.m_headers->length) + " shift " + std::to_string(t.m_timeShift) + " |";
+        for (uint64_t k = 0; k < t.m_headers->length; ++k) text += " " + std::to_string(t.m_headers->m_data[k]);
+        text += " |";
+        for (uint64_t k = 0; k < t.m_samples->length; ++k) text += " " + std::to_string(t.m_samples->m_data[k]);
+        const auto working = t.getSamples();
+        for (uint64_t k = 0; k < working->length; ++k) text += " " + std::to_string(working->m_data[k]);
+    }
+    return text;
+}
+
+TEST_F(CmpManagerTest, ReusedTracesAndDictionariesReadAsNewOnes)
+{
+    const std::string file = path("a.sgy");
+    writeCmpFile(file, {{1, 1, 0, 0, 10, 1, 1, 1.0f, 2.0f},
+                        {1, 1, 0, 0, 20, 2, 2, 3.0f, 4.0f},
+                        {1, 2, 0, 0, 30, 3, 3, 5.0f, 6.0f}});
+    testing::internal::CaptureStdout();
+    SegyCmpManager fresh({file}, m_dictionary);
+    SegyCmpManager reusing({file}, m_dictionary);
+    testing::internal::GetCapturedStdout();
+    const std::string expected = gatherText(*fresh.gather(1, 1));
+
+    // A reader's changes to a gather it hands back: headers added and
+    // written (the row grown past its 160 cells too), samples, time shift
+    // and polarity changed.
+    const auto spoil = [](Gather& g) {
+        const int32_t extra = g.headerIndexAdd(Hdr::Trace, "Extra", 6);
+        for (int32_t i = 0; i < g.traceCount(); ++i) {
+            Trace& t = *g.getTrace(i, false);
+            for (int32_t k = 0; k < extra; ++k) t.setHeader(k, 77.0);
+            t.setHeader(extra, 5.0);
+            t.addTimeShift(8.0f);
+            t.m_polarity = -1;
+            t.m_samples->m_data[0] = 99.0f;
+            t.getSamples();
+            t.setFlag("Seen", true);
+        }
+    };
+    auto a = reusing.gather(1, 1);
+    const std::vector<Trace*> objects = {a->getTrace(0, false).get(), a->getTrace(1, false).get()};
+    spoil(*a);
+    reusing.reuseTraces(std::move(a));
+    auto b = reusing.gather(1, 1);
+    EXPECT_EQ(gatherText(*b), expected);
+    EXPECT_FALSE(b->getTrace(0, false)->getFlag("Seen", false));
+    // The trace objects came back (in some order).
+    for (int32_t i = 0; i < b->traceCount(); ++i)
+        EXPECT_NE(std::find(objects.begin(), objects.end(), b->getTrace(i, false).get()), objects.end());
+
+    // A row grown past its first length, a dictionary of another layout
+    // and a trace still held elsewhere are not taken up as they are.
+    spoil(*b);
+    b->getTrace(0, false)->getHeader(Trace::kInitialHeaders + 5);
+    auto held = b->getTrace(1, false);
+    auto other = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 2);
+    other->headerIndexAdd(Hdr::Trace, Hdr::Offset, 6);
+    other->getTrace(0, true)->setHeader(0, 3.0);
+    reusing.reuseTraces(std::move(other));
+    reusing.reuseTraces(std::move(b));
+    EXPECT_EQ(gatherText(*reusing.gather(1, 1)), expected);
+    EXPECT_EQ(gatherText(*reusing.gather(1, 1)), expected);
+    EXPECT_EQ(gatherText(*reusing.gather(1, 2)), gatherText(*fresh.gather(1, 2)));
+    EXPECT_EQ(held->m_samples->m_data[0], 99.0f) << "the held trace is left alone";
+    // A bin that no file holds gives an empty gather, spares or not.
+    reusing.reuseTraces(reusing.gather(1, 1));
+    EXPECT_EQ(reusing.gather(5, 5)->m_dictionary->size(), 0);
+}
+
+TEST_F(CmpManagerTest, WithoutGeometryTheTablesStayEmptyAndTheBinsTheSame)
+{
+    const std::string file = path("a.sgy");
+    writeCmpFile(file, {{1, 1, 0, 0, 10, 1, 1, 1.0f, 2.0f}, {1, 2, 0, 0, 20, 2, 2, 3.0f, 4.0f}});
+    testing::internal::CaptureStdout();
+    SegyCmpManager with({file}, m_dictionary);
+    SegyCmpManager without({file}, m_dictionary, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(with.m_shotTable->row_count(), 2);
+    EXPECT_EQ(without.m_shotTable->row_count(), 0);
+    EXPECT_EQ(without.m_stationTable->row_count(), 0);
+    EXPECT_EQ(without.fold(1, 2), with.fold(1, 2));
+    auto g = without.gather(1, 2);
+    EXPECT_EQ(firstSamples(*g), firstSamples(*with.gather(1, 2)));
+    EXPECT_FALSE(g->headerExists(Hdr::Trace, "ShotID"));
+    EXPECT_FALSE(g->headerExists(Hdr::Station, "StationID"));
+    EXPECT_TRUE(with.gather(1, 2)->headerExists(Hdr::Trace, "ShotID"));
+}
+
 TEST_F(CmpManagerTest, NoFileGivesEmptyExtents)
 {
     testing::internal::CaptureStdout();

@@ -1,6 +1,7 @@
 #include "data/Job/Stack/volumestacker.h"
 
 #include "data/Gather/gather.h"
+#include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/datastore.h"
@@ -98,7 +99,8 @@ const std::vector<InputTrace> kInput = inputTraces();
 
 float inputSample(size_t t, int32_t k) { return float((t + 1) * (k + 1)); }
 
-void writeInput(const std::string& segy, const std::string& dictionaryPath)
+void writeInput(const std::string& segy, const std::string& dictionaryPath,
+                const std::vector<InputTrace>& input = kInput)
 {
     struct Word {
         const char* table;
@@ -117,8 +119,8 @@ void writeInput(const std::string& segy, const std::string& dictionaryPath)
     ASSERT_TRUE(exporter.isOpen());
     auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 8);
     for (const Word& w : words) g->headerIndexAdd(w.table, w.column, ColumnType::Double);
-    for (size_t t = 0; t < kInput.size(); ++t) {
-        const InputTrace& in = kInput[t];
+    for (size_t t = 0; t < input.size(); ++t) {
+        const InputTrace& in = input[t];
         auto trace = g->getTrace(int32_t(t), true);
         // The shot 5 m before and the station 5 m after the midpoint.
         const double x = 100.0 * in.il, y = 200.0 + 50.0 * in.xl;
@@ -252,4 +254,57 @@ TEST_F(VolumeStackerTest, MissingOutputFolderOrMergeFailsBeforeAnythingIsWritten
     EXPECT_EQ(run({"DelayTime,../x,Statics_Zero"}, m_out), "Success");
     EXPECT_EQ(reports.messages().size(), 1u) << (reports.lines().size() < 2 ? "" : reports.lines()[1]);
     EXPECT_TRUE(filesIn(m_out).empty());
+}
+
+TEST_F(VolumeStackerTest, BinsOfLaterBatchesKeepTheirOrderAndTheirLines)
+{
+    // 1300 bins of two traces, shot and station point 100 + bin: more bins
+    // than one batch takes, so that later batches are stacked in parts on
+    // several workers. Model "Narrow" lacks the shots of the last 300 bins.
+    constexpr int32_t kBins = 1300, kKnown = 1000;
+    std::vector<InputTrace> input;
+    for (int32_t b = 0; b < kBins; ++b)
+        for (int32_t k = 0; k < 2; ++k) input.push_back({1 + b / 100, 1 + b % 100, 100 + b, 100 + b});
+    writeInput(m.m_root + "/in.sgy", m.m_root + "/in.segy_csv", input);
+    writeModel(m.m_folder + "/DelayTime/Narrow", kKnown, kBins);
+    writeModel(m.m_folder + "/DelayTime/Wide", kBins, kBins);
+    ASSERT_EQ(run({"DelayTime,Narrow,Statics_Zero", "DelayTime,Wide,Statics_Zero"}, m_out), "Success");
+
+    // The lines of the bins left out, in bin order.
+    std::vector<int32_t> missing, expectedMissing;
+    for (size_t at = m_stdout.find("shot ERROR "); at != std::string::npos; at = m_stdout.find("shot ERROR ", at + 1))
+        missing.push_back(std::stoi(m_stdout.substr(m_stdout.find(" p ", at) + 3)));
+    for (int32_t b = kKnown; b < kBins; ++b) expectedMissing.push_back(100 + b);
+    EXPECT_EQ(missing, expectedMissing);
+
+    auto dictionary = std::make_shared<SegyDictionary>();
+    ASSERT_TRUE(dictionary->readFile(m_out + "/Dictionary.segy_csv"));
+    for (const auto& [name, bins] : {std::pair<const char*, int32_t>{"Narrow", kKnown}, {"Wide", kBins}}) {
+        Segy segy;
+        segy.setFileName(m_out + "/DelayTime___" + name + "___Statics_Zero.sgy");
+        auto g = std::make_shared<Gather>();
+        ASSERT_EQ(segy.readGather(g, dictionary, true, true, 0, kBins + 1), bins) << name;
+        const int32_t hInline = g->headerIndex(Hdr::Trace, Hdr::Inline);
+        const int32_t hCrossline = g->headerIndex(Hdr::Trace, Hdr::Crossline);
+        int32_t wrong = 0;
+        for (int32_t b = 0; b < bins; ++b) {
+            Trace& t = *g->getTrace(b, false);
+            bool same = t.getHeaderInt(hInline) == 1 + b / 100 && t.getHeaderInt(hCrossline) == 1 + b % 100;
+            // The plain sum of the bin's two traces (0 at the first sample).
+            for (int32_t k = 1; k < 7; ++k)
+                same = same && t.m_samples->m_data[k] == inputSample(size_t(2 * b), k) + inputSample(size_t(2 * b + 1), k);
+            if (!same && wrong++ < 3) ADD_FAILURE() << name << " bin " << b;
+        }
+        EXPECT_EQ(wrong, 0) << name;
+    }
+
+    // A set alone stacks the bins' own gathers, whose trace objects go back
+    // to the reads: the same volume as from its copies beside another set.
+    const std::string alone = m.m_root + "/alone";
+    fs().dir_create(alone);
+    ASSERT_EQ(run({"DelayTime,Narrow,Statics_Zero"}, alone), "Success");
+    QFile a(QString::fromStdString(m_out + "/DelayTime___Narrow___Statics_Zero.sgy"));
+    QFile b(QString::fromStdString(alone + "/DelayTime___Narrow___Statics_Zero.sgy"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(a.readAll() == b.readAll());
 }
