@@ -480,7 +480,8 @@ double lagSum(const float* reference, const float* row, int32_t n, int32_t L)
 // Four lags at once, one lag per lane, each lane adding its products in the
 // order of lagSum. `fixed` is the sample both overlaps start at (broadcast),
 // `moving + j` that of lane j; lane j's overlap is `len0 - j` long.
-void fourLagSums(const float* fixed, const float* moving, int32_t len0, double* out)
+// Lane j's sum goes to out[j * step].
+void fourLagSums(const float* fixed, const float* moving, int32_t len0, double* out, int32_t step)
 {
     const int32_t common = (len0 - 3) & ~3;  // whole groups of four in every lane
     __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
@@ -517,7 +518,7 @@ void fourLagSums(const float* fixed, const float* moving, int32_t len0, double* 
     for (int32_t j = 0; j < 4; ++j) {
         double a[8];
         for (int32_t k = 0; k < 8; ++k) a[k] = lanes[k][j];
-        out[j] = finishLagSum(fixed, moving + j, len0 - j, common, a);
+        out[j * step] = finishLagSum(fixed, moving + j, len0 - j, common, a);
     }
 }
 #endif
@@ -534,13 +535,18 @@ int32_t ShotStationStackManagerV2::best_lag(const float* reference, const float*
     // The energies of the overlaps from running sums of the squares. Each
     // product and square is the float of the plain loop; only the order of
     // the double additions differs from it.
+    // Every cell of the work arrays below is written before it is read.
     thread_local std::vector<double> energies;
-    energies.assign(2 * (static_cast<size_t>(n) + 1), 0.0);
+    energies.resize(2 * (static_cast<size_t>(n) + 1));
     double* ep = energies.data();
     double* er = ep + n + 1;
+    double runningReference = 0.0, runningRow = 0.0;  // kept in registers
+    ep[0] = er[0] = 0.0;
     for (int32_t l = 0; l < n; ++l) {
-        ep[l + 1] = ep[l] + static_cast<double>(reference[l] * reference[l]);
-        er[l + 1] = er[l] + static_cast<double>(row[l] * row[l]);
+        runningReference += static_cast<double>(reference[l] * reference[l]);
+        runningRow += static_cast<double>(row[l] * row[l]);
+        ep[l + 1] = runningReference;
+        er[l + 1] = runningRow;
     }
     // The products' sums of every lag first, four neighbouring lags at a
     // time (lags L >= 0 slide the row, lags L < 0 the reference), then the
@@ -548,18 +554,14 @@ int32_t ShotStationStackManagerV2::best_lag(const float* reference, const float*
     const int32_t first = 5 - n / 2, last = n / 2 - 5;
     const size_t count = static_cast<size_t>(last - first + 1);
     thread_local std::vector<double> lagStore;
-    lagStore.assign(3 * count, 0.0);
+    lagStore.resize(3 * count);
     double* sums = lagStore.data() - first;   // products' sum of lag L
     double* energy = sums + count;            // product of the overlaps' energies
     double* scale = energy + count;           // |L| + w
     int32_t up = 0, down = 1;  // next lag L >= 0, next -L for L < 0
 #ifdef __AVX__
-    for (; up + 3 <= last; up += 4) fourLagSums(reference, row + up, n - up, sums + up);
-    for (; down + 3 <= -first; down += 4) {
-        double four[4];
-        fourLagSums(row, reference + down, n - down, four);
-        for (int32_t j = 0; j < 4; ++j) sums[-(down + j)] = four[j];
-    }
+    for (; up + 3 <= last; up += 4) fourLagSums(reference, row + up, n - up, sums + up, 1);
+    for (; down + 3 <= -first; down += 4) fourLagSums(row, reference + down, n - down, sums - down, -1);
 #endif
     for (; up <= last; ++up) sums[up] = lagSum(reference, row, n, up);
     for (; down <= -first; ++down) sums[-down] = lagSum(reference, row, n, -down);
