@@ -483,7 +483,7 @@ double lagSum(const float* reference, const float* row, int32_t n, int32_t L)
 // Lane j's sum goes to out[j * step].
 void fourLagSums(const float* fixed, const float* moving, int32_t len0, double* out, int32_t step)
 {
-    const int32_t common = (len0 - 3) & ~3;  // whole groups of four in every lane
+    const int32_t common = std::max(0, (len0 - 3) & ~3);  // whole groups of four in every lane
     __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
 #define VELMORA_LAG_PRODUCTS(acc, k)                                                                      \
     acc = _mm256_add_pd(acc, _mm256_cvtps_pd(_mm_mul_ps(_mm_loadu_ps(moving + m + (k)),               \
@@ -504,21 +504,51 @@ void fourLagSums(const float* fixed, const float* moving, int32_t len0, double* 
         VELMORA_LAG_PRODUCTS(a1, 1);
         VELMORA_LAG_PRODUCTS(a2, 2);
         VELMORA_LAG_PRODUCTS(a3, 3);
+        m += 4;
     }
 #undef VELMORA_LAG_PRODUCTS
-    alignas(32) double lanes[8][4];
-    _mm256_store_pd(lanes[0], a0);
-    _mm256_store_pd(lanes[1], a1);
-    _mm256_store_pd(lanes[2], a2);
-    _mm256_store_pd(lanes[3], a3);
-    _mm256_store_pd(lanes[4], a4);
-    _mm256_store_pd(lanes[5], a5);
-    _mm256_store_pd(lanes[6], a6);
-    _mm256_store_pd(lanes[7], a7);
+    // The lanes with one more whole group of four (at most one: the lanes'
+    // lengths differ by less than four) add it, the others add +0.0, which
+    // leaves a sum started at +0.0 as it is. The masked load reads nothing
+    // past a lane's overlap.
+    int32_t whole[4];
+    alignas(16) int32_t more[4];
+    alignas(32) int64_t keep[4];
     for (int32_t j = 0; j < 4; ++j) {
-        double a[8];
-        for (int32_t k = 0; k < 8; ++k) a[k] = lanes[k][j];
-        out[j * step] = finishLagSum(fixed, moving + j, len0 - j, common, a);
+        whole[j] = (len0 - j) & ~3;
+        more[j] = whole[j] > common ? -1 : 0;
+        keep[j] = more[j];
+    }
+    if (more[0]) {
+        const __m128i loadMask = _mm_load_si128(reinterpret_cast<const __m128i*>(more));
+        const __m256d sumMask = _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(keep)));
+#define VELMORA_LAG_PRODUCTS(acc, k)                                                                          \
+    acc = _mm256_add_pd(acc, _mm256_and_pd(sumMask, _mm256_cvtps_pd(_mm_mul_ps(                               \
+                                                         _mm_maskload_ps(moving + m + (k), loadMask),         \
+                                                         _mm_broadcast_ss(fixed + m + (k))))))
+        if (m & 7) {
+            VELMORA_LAG_PRODUCTS(a4, 0);
+            VELMORA_LAG_PRODUCTS(a5, 1);
+            VELMORA_LAG_PRODUCTS(a6, 2);
+            VELMORA_LAG_PRODUCTS(a7, 3);
+        } else {
+            VELMORA_LAG_PRODUCTS(a0, 0);
+            VELMORA_LAG_PRODUCTS(a1, 1);
+            VELMORA_LAG_PRODUCTS(a2, 2);
+            VELMORA_LAG_PRODUCTS(a3, 3);
+        }
+#undef VELMORA_LAG_PRODUCTS
+    }
+    // The fold of finishLagSum, lane by lane, then each lane's last products.
+    const __m256d folded = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a0, a4), _mm256_add_pd(a1, a5)),
+                                         _mm256_add_pd(_mm256_add_pd(a2, a6), _mm256_add_pd(a3, a7)));
+    alignas(32) double sums[4];
+    _mm256_store_pd(sums, folded);
+    for (int32_t j = 0; j < 4; ++j) {
+        const float* r = moving + j;
+        double v = sums[j];
+        for (int32_t k = whole[j]; k < len0 - j; ++k) v += static_cast<double>(r[k] * fixed[k]);
+        out[j * step] = v;
     }
 }
 #endif
