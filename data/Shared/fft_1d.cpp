@@ -281,8 +281,8 @@ __attribute__((always_inline)) inline void transpose8(V8* r)
 }
 
 // 8-point transforms down the lanes: y_k = c sum_t x_t exp(i dir 2 pi t k / 8).
-// Always inlined: called out of line, its sixteen vectors would go through
-// memory.
+// Always inlined, like the tile loads and stores below: called out of line,
+// their sixteen vectors would go through memory.
 __attribute__((always_inline)) inline void dft8(V8* xr, V8* xi, float dir, float c)
 {
     const float s = 0.70710678118654752f;
@@ -327,7 +327,8 @@ __attribute__((always_inline)) inline void dft8(V8* xr, V8* xi, float dir, float
 constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Loads, transforms and transposes the tile of m.
-inline void tile_load(const float* re, const float* im, int stride, int m, V8* yr, V8* yi, float dir, float c)
+__attribute__((always_inline)) inline void tile_load(const float* re, const float* im, int stride, int m, V8* yr, V8* yi,
+                                                     float dir, float c)
 {
     for (int h = 0; h < 8; ++h) {
         yr[h] = load<V8>(re + h * stride + 8 * m);
@@ -338,7 +339,8 @@ inline void tile_load(const float* re, const float* im, int stride, int m, V8* y
     transpose8(yi);
 }
 
-inline void tile_store(float* re, float* im, int stride, int m, const V8* yr, const V8* yi)
+__attribute__((always_inline)) inline void tile_store(float* re, float* im, int stride, int m, const V8* yr,
+                                                      const V8* yi)
 {
     for (int l = 0; l < 8; ++l) {
         store(re + kRev3[l] * stride + 8 * m, yr[l]);
@@ -348,7 +350,8 @@ inline void tile_store(float* re, float* im, int stride, int m, const V8* yr, co
 
 // The same tile, loaded from a real trace whose samples pair up into the
 // complex values z[j] = x[2j] + i x[2j + 1] of the transform.
-inline void tile_load_pairs(const float* x, int stride, int m, V8* yr, V8* yi, float dir, float c)
+__attribute__((always_inline)) inline void tile_load_pairs(const float* x, int stride, int m, V8* yr, V8* yi, float dir,
+                                                           float c)
 {
     for (int h = 0; h < 8; ++h) {
         const float* p = x + 2 * (h * stride + 8 * m);
