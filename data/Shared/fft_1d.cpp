@@ -327,8 +327,8 @@ __attribute__((always_inline)) inline void dft8(V8* xr, V8* xi, float dir, float
 constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Loads, transforms and transposes the tile of m.
-__attribute__((always_inline)) inline void tile_load(const float* re, const float* im, int stride, int m, V8* yr, V8* yi,
-                                                     float dir, float c)
+__attribute__((always_inline)) inline void tile_load(const float* re, const float* im, int stride, int m, V8* yr,
+                                                     V8* yi, float dir, float c)
 {
     for (int h = 0; h < 8; ++h) {
         yr[h] = load<V8>(re + h * stride + 8 * m);

@@ -595,14 +595,47 @@ int32_t ShotStationStackManagerV2::best_lag(const float* reference, const float*
 #endif
     for (; up <= last; ++up) sums[up] = lagSum(reference, row, n, up);
     for (; down <= -first; ++down) sums[-down] = lagSum(reference, row, n, -down);
-    for (int32_t L = first; L <= last; ++L) {
+    // Lag L >= 0 overlaps the reference over [0, n - L) and the row over
+    // [L, n); lag L < 0 the reference over [-L, n) and the row over [0, n + L).
+    const auto overlapEnergy = [&](int32_t L) {
         const int32_t lo = std::max(0, -L);
         const int32_t hi = std::min(n, n - L);
         const double energyReference = 1e-20 + (ep[hi] - ep[lo]);
         const double energyRow = 1e-20 + (er[hi + L] - er[lo + L]);
         energy[L] = energyRow * energyReference;
         scale[L] = std::abs(L) + w;
+    };
+    up = 0;
+    down = 1;
+#ifdef __AVX__
+    {
+        const __m256d tiny = _mm256_set1_pd(1e-20), wv = _mm256_set1_pd(w);
+        const __m256d epFirst = _mm256_set1_pd(ep[0]), epAll = _mm256_set1_pd(ep[n]);
+        const __m256d erFirst = _mm256_set1_pd(er[0]), erAll = _mm256_set1_pd(er[n]);
+        const auto reversed = [](__m256d v) {  // halves swapped, then the pairs within them (AVX only)
+            return _mm256_permute_pd(_mm256_permute2f128_pd(v, v, 1), 5);
+        };
+        for (; up + 3 <= last; up += 4) {  // lags up .. up + 3
+            const __m256d energyReference =
+                _mm256_add_pd(tiny, _mm256_sub_pd(reversed(_mm256_loadu_pd(ep + n - up - 3)), epFirst));
+            const __m256d energyRow = _mm256_add_pd(tiny, _mm256_sub_pd(erAll, _mm256_loadu_pd(er + up)));
+            _mm256_storeu_pd(energy + up, _mm256_mul_pd(energyRow, energyReference));
+            const __m128i lags = _mm_setr_epi32(up, up + 1, up + 2, up + 3);
+            _mm256_storeu_pd(scale + up, _mm256_add_pd(_mm256_cvtepi32_pd(lags), wv));
+        }
+        for (; down + 3 <= -first; down += 4) {  // lags -down .. -(down + 3), stored in lag order
+            const __m256d energyReference =
+                reversed(_mm256_add_pd(tiny, _mm256_sub_pd(epAll, _mm256_loadu_pd(ep + down))));
+            const __m256d energyRow =
+                _mm256_add_pd(tiny, _mm256_sub_pd(_mm256_loadu_pd(er + n - down - 3), erFirst));
+            _mm256_storeu_pd(energy - down - 3, _mm256_mul_pd(energyRow, energyReference));
+            const __m128i lags = _mm_setr_epi32(down + 3, down + 2, down + 1, down);  // |L|
+            _mm256_storeu_pd(scale - down - 3, _mm256_add_pd(_mm256_cvtepi32_pd(lags), wv));
+        }
     }
+#endif
+    for (; up <= last; ++up) overlapEnergy(up);
+    for (; down <= -first; ++down) overlapEnergy(-down);
     // c = s / sqrt(energies) * w / (|L| + w), then the first largest.
     double* correlation = energy;
     int32_t L = first;
