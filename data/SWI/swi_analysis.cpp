@@ -619,8 +619,13 @@ void SWI_Trace::set_trace(const std::shared_ptr<Array_Float_1D>& input, double o
         VELMORA_REPORT("null samples");
         return;
     }
-    if (samples && samples->length == input->length) samples->copy_from(input);
-    else samples = input->clone();
+    if (samples && samples != input && samples->length == input->length) {
+        // Every sample is overwritten: no clearing first.
+        copy_bytes(samples->m_data, input->m_data, input->length * sizeof(float));
+        samples->minmax_stale = true;
+    } else if (samples != input) {
+        samples = input->clone();
+    }
     transform();
 }
 
@@ -635,8 +640,12 @@ void SWI_Trace::window_and_transform(int32_t first, int32_t last)
 
 void SWI_Trace::transform()
 {
+    const int32_t size = fft->m_fftSize;
     if (!fft->compute(samples, 1)) return;
     spectrum_ready = true;
+    // The transform reuses its arrays while its length stays the same.
+    const uint64_t length = static_cast<uint64_t>(fft->m_fftSize);
+    if (size == fft->m_fftSize && real && imag && real->length == length && imag->length == length) return;
     real = fft->array("Real");
     imag = fft->array("Imag");
 }

@@ -482,11 +482,22 @@ void copy_bytes(void* target, const void* source, uint64_t bytes)
     typedef float V8 __attribute__((vector_size(32)));
     char* t = static_cast<char*>(target);
     const char* s = static_cast<const char*>(source);
+    // Bytes up to a 32-byte boundary of the target first: a vector store
+    // across two cache lines costs about twice one within a line. The four
+    // vectors are named one by one; as an array GCC moves them through the
+    // stack in 16-byte halves.
     uint64_t k = 0;
+    for (const uint64_t head = (32 - (reinterpret_cast<uintptr_t>(t) & 31)) & 31; k < head; ++k) t[k] = s[k];
     for (; k + 128 <= bytes; k += 128) {
-        V8 v[4];
-        for (int q = 0; q < 4; ++q) std::memcpy(&v[q], s + k + 32 * q, 32);
-        for (int q = 0; q < 4; ++q) std::memcpy(t + k + 32 * q, &v[q], 32);
+        V8 v0, v1, v2, v3;
+        std::memcpy(&v0, s + k, 32);
+        std::memcpy(&v1, s + k + 32, 32);
+        std::memcpy(&v2, s + k + 64, 32);
+        std::memcpy(&v3, s + k + 96, 32);
+        std::memcpy(t + k, &v0, 32);
+        std::memcpy(t + k + 32, &v1, 32);
+        std::memcpy(t + k + 64, &v2, 32);
+        std::memcpy(t + k + 96, &v3, 32);
     }
     for (; k + 32 <= bytes; k += 32) {
         V8 v;

@@ -260,7 +260,7 @@ inline V8 hi4(V8 a, V8 b) { return __builtin_shufflevector(a, b, 2, 3, 10, 11, 6
 inline V8 lo8(V8 a, V8 b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11); }
 inline V8 hi8(V8 a, V8 b) { return __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15); }
 
-inline void transpose8(V8* r)
+__attribute__((always_inline)) inline void transpose8(V8* r)
 {
     const V8 t0 = lo2(r[0], r[1]), t1 = hi2(r[0], r[1]);
     const V8 t2 = lo2(r[2], r[3]), t3 = hi2(r[2], r[3]);
@@ -281,7 +281,9 @@ inline void transpose8(V8* r)
 }
 
 // 8-point transforms down the lanes: y_k = c sum_t x_t exp(i dir 2 pi t k / 8).
-inline void dft8(V8* xr, V8* xi, float dir, float c)
+// Always inlined, like the tile loads and stores below: called out of line,
+// their sixteen vectors would go through memory.
+__attribute__((always_inline)) inline void dft8(V8* xr, V8* xi, float dir, float c)
 {
     const float s = 0.70710678118654752f;
     V8 ar[4], ai[4], br[4], bi[4];
@@ -325,7 +327,8 @@ inline void dft8(V8* xr, V8* xi, float dir, float c)
 constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Loads, transforms and transposes the tile of m.
-inline void tile_load(const float* re, const float* im, int stride, int m, V8* yr, V8* yi, float dir, float c)
+__attribute__((always_inline)) inline void tile_load(const float* re, const float* im, int stride, int m, V8* yr,
+                                                     V8* yi, float dir, float c)
 {
     for (int h = 0; h < 8; ++h) {
         yr[h] = load<V8>(re + h * stride + 8 * m);
@@ -336,11 +339,45 @@ inline void tile_load(const float* re, const float* im, int stride, int m, V8* y
     transpose8(yi);
 }
 
-inline void tile_store(float* re, float* im, int stride, int m, const V8* yr, const V8* yi)
+__attribute__((always_inline)) inline void tile_store(float* re, float* im, int stride, int m, const V8* yr,
+                                                      const V8* yi)
 {
     for (int l = 0; l < 8; ++l) {
         store(re + kRev3[l] * stride + 8 * m, yr[l]);
         store(im + kRev3[l] * stride + 8 * m, yi[l]);
+    }
+}
+
+// The same tile, loaded from a real trace whose samples pair up into the
+// complex values z[j] = x[2j] + i x[2j + 1] of the transform.
+__attribute__((always_inline)) inline void tile_load_pairs(const float* x, int stride, int m, V8* yr, V8* yi, float dir,
+                                                           float c)
+{
+    for (int h = 0; h < 8; ++h) {
+        const float* p = x + 2 * (h * stride + 8 * m);
+        const V8 a = load<V8>(p), b = load<V8>(p + 8);
+        yr[h] = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+        yi[h] = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    }
+    dft8(yr, yi, dir, c);
+    transpose8(yr);
+    transpose8(yi);
+}
+
+// The permutation and first stages from the paired samples of x (n complex
+// values, 2n floats, not overlapping re and im) into re and im.
+void permute_first_stages_from_pairs(const Plan& plan, const float* x, float* re, float* im, float dir, float c)
+{
+    const int stride = plan.n / 8;
+    const uint32_t* p = plan.tilePairs.data();
+    for (size_t k = 0; k < plan.tilePairs.size(); k += 2) {
+        const int a = static_cast<int>(p[k]), b = static_cast<int>(p[k + 1]);
+        V8 yr[8], yi[8];
+        tile_load_pairs(x, stride, a, yr, yi, dir, c);
+        tile_store(re, im, stride, b, yr, yi);
+        if (a == b) continue;
+        tile_load_pairs(x, stride, b, yr, yi, dir, c);
+        tile_store(re, im, stride, a, yr, yi);
     }
 }
 
@@ -450,7 +487,9 @@ void later_stages(float* re, float* im, int len, int hFirst, int hEnd, const Twi
 
 constexpr int kBlock = 4096;
 
-void transform_contiguous(const Plan& plan, int direction, float* re, float* im)
+// With `pairs` (n >= 64 only) the input is not re and im but the paired
+// samples of a real trace of 2n points, read by the first pass.
+void transform_contiguous(const Plan& plan, int direction, float* re, float* im, const float* pairs = nullptr)
 {
     const int n = plan.n;
     const float dir = direction == -1 ? -1.0f : 1.0f;
@@ -462,7 +501,8 @@ void transform_contiguous(const Plan& plan, int direction, float* re, float* im)
         later_stages(re, im, n, 4, n, t, dir);
         return;
     }
-    permute_first_stages(plan, re, im, dir, c);
+    if (pairs) permute_first_stages_from_pairs(plan, pairs, re, im, dir, c);
+    else permute_first_stages(plan, re, im, dir, c);
     const int block = std::min(n, kBlock);
     for (int b = 0; b < n; b += block) later_stages(re + b, im + b, block, 8, block, t, dir);
     if (n > block) later_stages(re, im, n, block, n, t, dir);
@@ -609,8 +649,9 @@ void transform_column_strip(const Plan& plan, int direction, float* const* re, f
 inline V8 reversed(V8 v) { return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0); }
 inline float reversed(float v) { return v; }
 
-// Bins k .. k + L - 1 and h - k - L + 1 .. h - k of the forward step.
-template <typename V>
+// Bins k .. k + L - 1 and h - k - L + 1 .. h - k of the forward step; with
+// Mirror also their conjugates at n - k and n - (h - k) = h + k.
+template <typename V, bool Mirror = false>
 inline void split_bins(float* re, float* im, int h, int k, const float* wc, const float* ws, float half)
 {
     constexpr int L = lanes<V>();
@@ -621,12 +662,21 @@ inline void split_bins(float* re, float* im, int h, int k, const float* wc, cons
     const V er = half * (ar + cr), ei = half * (ai - ci);
     const V orr = half * (ai + ci), oi = half * (cr - ar);
     const V tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
-    store(re + k, er + tr);
-    store(im + k, ei + ti);
-    store(re + kk, reversed(er - tr));
-    store(im + kk, reversed(ti - ei));
+    const V xr = er + tr, xi = ei + ti;
+    const V yr = er - tr, yi = ti - ei;  // bins h - k, reversed
+    store(re + k, xr);
+    store(im + k, xi);
+    store(re + kk, reversed(yr));
+    store(im + kk, reversed(yi));
+    if (Mirror) {
+        store(re + 2 * h - k - (L - 1), reversed(xr));
+        store(im + 2 * h - k - (L - 1), -reversed(xi));
+        store(re + h + k, yr);
+        store(im + h + k, -yi);
+    }
 }
 
+template <bool Mirror = false>
 void split_real_spectrum(const Plan& plan, int direction, float* re, float* im)
 {
     const int h = plan.n / 2;
@@ -640,14 +690,18 @@ void split_real_spectrum(const Plan& plan, int direction, float* re, float* im)
     re[h] = s * (z0r - z0i);
     im[h] = 0.0f;
     int k = 1;
-    for (; k + 7 < h - k - 7; k += 8) split_bins<V8>(re, im, h, k, wc, ws, half);
-    for (; k < h - k; ++k) split_bins<float>(re, im, h, k, wc, ws, half);
+    for (; k + 7 < h - k - 7; k += 8) split_bins<V8, Mirror>(re, im, h, k, wc, ws, half);
+    for (; k < h - k; ++k) split_bins<float, Mirror>(re, im, h, k, wc, ws, half);
     if (k == h - k) {  // the middle bin pairs with itself
         const float ar = re[k], ai = im[k];
         const float wr = wc[h + k], wi = ws[h + k];
         const float er = half * (ar + ar), orr = half * (ai + ai);
         re[k] = er - wi * 0.0f + wr * orr;
         im[k] = wi * orr;
+        if (Mirror) {
+            re[h + k] = re[k];
+            im[h + k] = -im[k];
+        }
     }
 }
 
@@ -693,22 +747,6 @@ void merge_real_spectrum(const Plan& plan, int direction, float* re, float* im)
     }
 }
 
-// Bins n/2 + 1 .. n - 1 of a real trace's spectrum from bins 1 .. n/2 - 1:
-// X[n - k] = conj X[k].
-void mirror_conjugates(int n, float* re, float* im)
-{
-    const int half = n / 2;
-    int k = 1;
-    for (; k + 8 <= half; k += 8) {
-        store(re + n - k - 7, reversed(load<V8>(re + k)));
-        store(im + n - k - 7, -reversed(load<V8>(im + k)));
-    }
-    for (; k < half; ++k) {
-        re[n - k] = re[k];
-        im[n - k] = -im[k];
-    }
-}
-
 // Runs `work` with the plan of length n (2^bits).
 template <typename Work>
 void with_plan(int bits, Work work)
@@ -727,6 +765,50 @@ int32_t size_for(int64_t n)
     int64_t size = 4;
     while (size < n && size < FFT_1D::kMaxSize) size *= 2;
     return static_cast<int32_t>(size);
+}
+
+// The real transform of FFT_1D::transform_real for a valid length n and
+// count <= n; with `mirror` re and im hold n values and bins n/2 + 1 .. n - 1
+// get the conjugates of bins n/2 - 1 .. 1.
+void real_forward(int direction, int n, const float* x, int64_t count, float* re, float* im, bool mirror)
+{
+    const int h = n / 2;
+    const int bits = log2_exact(n);
+    // A whole trace of at least 128 points goes straight into the first
+    // pass of the half-length transform, unless it overlaps the output.
+    const auto* begin = reinterpret_cast<const char*>(x);
+    const auto* end = begin + static_cast<size_t>(count) * sizeof(float);
+    const auto apart = [&](const float* a) {
+        const auto* p = reinterpret_cast<const char*>(a);
+        return end <= p || p + static_cast<size_t>(h) * sizeof(float) <= begin;
+    };
+    if (count == n && h >= 64 && apart(re) && apart(im)) {
+        with_plan(bits - 1, [&](const Plan& plan) { transform_contiguous(plan, direction, re, im, x); });
+    } else {
+        const int64_t pairs = count / 2;
+        int64_t j = 0;
+        for (; j + 8 <= pairs; j += 8) {
+            const V8 a = load<V8>(x + 2 * j), b = load<V8>(x + 2 * j + 8);
+            store(re + j, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
+            store(im + j, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
+        }
+        for (; j < pairs; ++j) {
+            re[j] = x[2 * j];
+            im[j] = x[2 * j + 1];
+        }
+        if (count % 2) {
+            re[j] = x[2 * j];
+            im[j] = 0.0f;
+            ++j;
+        }
+        std::fill(re + j, re + h, 0.0f);
+        std::fill(im + j, im + h, 0.0f);
+        FFT_1D::transform(direction, h, re, im);
+    }
+    with_plan(bits, [&](const Plan& plan) {
+        if (mirror) split_real_spectrum<true>(plan, direction, re, im);
+        else split_real_spectrum(plan, direction, re, im);
+    });
 }
 
 }  // namespace
@@ -760,28 +842,7 @@ void FFT_1D::transform_real(int direction, int n, const float* x, int64_t count,
         VELMORA_REPORT("FFT_1D::transform_real needs a power-of-two length of at least 4 and its arrays");
         return;
     }
-    const int h = n / 2;
-    count = std::min<int64_t>(count, n);
-    const int64_t pairs = count / 2;
-    int64_t j = 0;
-    for (; j + 8 <= pairs; j += 8) {
-        const V8 a = load<V8>(x + 2 * j), b = load<V8>(x + 2 * j + 8);
-        store(re + j, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
-        store(im + j, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
-    }
-    for (; j < pairs; ++j) {
-        re[j] = x[2 * j];
-        im[j] = x[2 * j + 1];
-    }
-    if (count % 2) {
-        re[j] = x[2 * j];
-        im[j] = 0.0f;
-        ++j;
-    }
-    std::fill(re + j, re + h, 0.0f);
-    std::fill(im + j, im + h, 0.0f);
-    transform(direction, h, re, im);
-    with_plan(bits, [&](const Plan& plan) { split_real_spectrum(plan, direction, re, im); });
+    real_forward(direction, n, x, std::min<int64_t>(count, n), re, im, false);
 }
 
 void FFT_1D::transform_real_inverse(int direction, int n, float* re, float* im, float* x, int64_t count)
@@ -917,9 +978,8 @@ bool FFT_1D::forward_real(const float* x, uint64_t length)
         copy.assign(x, x + length);
         source = copy.data();
     }
-    transform_real(m_direction, m_fftSize, source, len, re, im);
     // The other half of a real trace's spectrum: the complex conjugates.
-    mirror_conjugates(m_fftSize, re, im);
+    real_forward(m_direction, m_fftSize, source, len, re, im, true);
     real->minmax_stale = true;
     imag->minmax_stale = true;
     m_mostRecentLength = static_cast<int32_t>(len);

@@ -480,9 +480,10 @@ double lagSum(const float* reference, const float* row, int32_t n, int32_t L)
 // Four lags at once, one lag per lane, each lane adding its products in the
 // order of lagSum. `fixed` is the sample both overlaps start at (broadcast),
 // `moving + j` that of lane j; lane j's overlap is `len0 - j` long.
-void fourLagSums(const float* fixed, const float* moving, int32_t len0, double* out)
+// Lane j's sum goes to out[j * step].
+void fourLagSums(const float* fixed, const float* moving, int32_t len0, double* out, int32_t step)
 {
-    const int32_t common = (len0 - 3) & ~3;  // whole groups of four in every lane
+    const int32_t common = std::max(0, (len0 - 3) & ~3);  // whole groups of four in every lane
     __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
 #define VELMORA_LAG_PRODUCTS(acc, k)                                                                      \
     acc = _mm256_add_pd(acc, _mm256_cvtps_pd(_mm_mul_ps(_mm_loadu_ps(moving + m + (k)),               \
@@ -503,21 +504,51 @@ void fourLagSums(const float* fixed, const float* moving, int32_t len0, double* 
         VELMORA_LAG_PRODUCTS(a1, 1);
         VELMORA_LAG_PRODUCTS(a2, 2);
         VELMORA_LAG_PRODUCTS(a3, 3);
+        m += 4;
     }
 #undef VELMORA_LAG_PRODUCTS
-    alignas(32) double lanes[8][4];
-    _mm256_store_pd(lanes[0], a0);
-    _mm256_store_pd(lanes[1], a1);
-    _mm256_store_pd(lanes[2], a2);
-    _mm256_store_pd(lanes[3], a3);
-    _mm256_store_pd(lanes[4], a4);
-    _mm256_store_pd(lanes[5], a5);
-    _mm256_store_pd(lanes[6], a6);
-    _mm256_store_pd(lanes[7], a7);
+    // The lanes with one more whole group of four (at most one: the lanes'
+    // lengths differ by less than four) add it, the others add +0.0, which
+    // leaves a sum started at +0.0 as it is. The masked load reads nothing
+    // past a lane's overlap.
+    int32_t whole[4];
+    alignas(16) int32_t more[4];
+    alignas(32) int64_t keep[4];
     for (int32_t j = 0; j < 4; ++j) {
-        double a[8];
-        for (int32_t k = 0; k < 8; ++k) a[k] = lanes[k][j];
-        out[j] = finishLagSum(fixed, moving + j, len0 - j, common, a);
+        whole[j] = (len0 - j) & ~3;
+        more[j] = whole[j] > common ? -1 : 0;
+        keep[j] = more[j];
+    }
+    if (more[0]) {
+        const __m128i loadMask = _mm_load_si128(reinterpret_cast<const __m128i*>(more));
+        const __m256d sumMask = _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(keep)));
+#define VELMORA_LAG_PRODUCTS(acc, k)                                                                          \
+    acc = _mm256_add_pd(acc, _mm256_and_pd(sumMask, _mm256_cvtps_pd(_mm_mul_ps(                               \
+                                                         _mm_maskload_ps(moving + m + (k), loadMask),         \
+                                                         _mm_broadcast_ss(fixed + m + (k))))))
+        if (m & 7) {
+            VELMORA_LAG_PRODUCTS(a4, 0);
+            VELMORA_LAG_PRODUCTS(a5, 1);
+            VELMORA_LAG_PRODUCTS(a6, 2);
+            VELMORA_LAG_PRODUCTS(a7, 3);
+        } else {
+            VELMORA_LAG_PRODUCTS(a0, 0);
+            VELMORA_LAG_PRODUCTS(a1, 1);
+            VELMORA_LAG_PRODUCTS(a2, 2);
+            VELMORA_LAG_PRODUCTS(a3, 3);
+        }
+#undef VELMORA_LAG_PRODUCTS
+    }
+    // The fold of finishLagSum, lane by lane, then each lane's last products.
+    const __m256d folded = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a0, a4), _mm256_add_pd(a1, a5)),
+                                         _mm256_add_pd(_mm256_add_pd(a2, a6), _mm256_add_pd(a3, a7)));
+    alignas(32) double sums[4];
+    _mm256_store_pd(sums, folded);
+    for (int32_t j = 0; j < 4; ++j) {
+        const float* r = moving + j;
+        double v = sums[j];
+        for (int32_t k = whole[j]; k < len0 - j; ++k) v += static_cast<double>(r[k] * fixed[k]);
+        out[j * step] = v;
     }
 }
 #endif
@@ -534,13 +565,18 @@ int32_t ShotStationStackManagerV2::best_lag(const float* reference, const float*
     // The energies of the overlaps from running sums of the squares. Each
     // product and square is the float of the plain loop; only the order of
     // the double additions differs from it.
+    // Every cell of the work arrays below is written before it is read.
     thread_local std::vector<double> energies;
-    energies.assign(2 * (static_cast<size_t>(n) + 1), 0.0);
+    energies.resize(2 * (static_cast<size_t>(n) + 1));
     double* ep = energies.data();
     double* er = ep + n + 1;
+    double runningReference = 0.0, runningRow = 0.0;  // kept in registers
+    ep[0] = er[0] = 0.0;
     for (int32_t l = 0; l < n; ++l) {
-        ep[l + 1] = ep[l] + static_cast<double>(reference[l] * reference[l]);
-        er[l + 1] = er[l] + static_cast<double>(row[l] * row[l]);
+        runningReference += static_cast<double>(reference[l] * reference[l]);
+        runningRow += static_cast<double>(row[l] * row[l]);
+        ep[l + 1] = runningReference;
+        er[l + 1] = runningRow;
     }
     // The products' sums of every lag first, four neighbouring lags at a
     // time (lags L >= 0 slide the row, lags L < 0 the reference), then the
@@ -548,29 +584,58 @@ int32_t ShotStationStackManagerV2::best_lag(const float* reference, const float*
     const int32_t first = 5 - n / 2, last = n / 2 - 5;
     const size_t count = static_cast<size_t>(last - first + 1);
     thread_local std::vector<double> lagStore;
-    lagStore.assign(3 * count, 0.0);
+    lagStore.resize(3 * count);
     double* sums = lagStore.data() - first;   // products' sum of lag L
     double* energy = sums + count;            // product of the overlaps' energies
     double* scale = energy + count;           // |L| + w
     int32_t up = 0, down = 1;  // next lag L >= 0, next -L for L < 0
 #ifdef __AVX__
-    for (; up + 3 <= last; up += 4) fourLagSums(reference, row + up, n - up, sums + up);
-    for (; down + 3 <= -first; down += 4) {
-        double four[4];
-        fourLagSums(row, reference + down, n - down, four);
-        for (int32_t j = 0; j < 4; ++j) sums[-(down + j)] = four[j];
-    }
+    for (; up + 3 <= last; up += 4) fourLagSums(reference, row + up, n - up, sums + up, 1);
+    for (; down + 3 <= -first; down += 4) fourLagSums(row, reference + down, n - down, sums - down, -1);
 #endif
     for (; up <= last; ++up) sums[up] = lagSum(reference, row, n, up);
     for (; down <= -first; ++down) sums[-down] = lagSum(reference, row, n, -down);
-    for (int32_t L = first; L <= last; ++L) {
+    // Lag L >= 0 overlaps the reference over [0, n - L) and the row over
+    // [L, n); lag L < 0 the reference over [-L, n) and the row over [0, n + L).
+    const auto overlapEnergy = [&](int32_t L) {
         const int32_t lo = std::max(0, -L);
         const int32_t hi = std::min(n, n - L);
         const double energyReference = 1e-20 + (ep[hi] - ep[lo]);
         const double energyRow = 1e-20 + (er[hi + L] - er[lo + L]);
         energy[L] = energyRow * energyReference;
         scale[L] = std::abs(L) + w;
+    };
+    up = 0;
+    down = 1;
+#ifdef __AVX__
+    {
+        const __m256d tiny = _mm256_set1_pd(1e-20), wv = _mm256_set1_pd(w);
+        const __m256d epFirst = _mm256_set1_pd(ep[0]), epAll = _mm256_set1_pd(ep[n]);
+        const __m256d erFirst = _mm256_set1_pd(er[0]), erAll = _mm256_set1_pd(er[n]);
+        const auto reversed = [](__m256d v) {  // halves swapped, then the pairs within them (AVX only)
+            return _mm256_permute_pd(_mm256_permute2f128_pd(v, v, 1), 5);
+        };
+        for (; up + 3 <= last; up += 4) {  // lags up .. up + 3
+            const __m256d energyReference =
+                _mm256_add_pd(tiny, _mm256_sub_pd(reversed(_mm256_loadu_pd(ep + n - up - 3)), epFirst));
+            const __m256d energyRow = _mm256_add_pd(tiny, _mm256_sub_pd(erAll, _mm256_loadu_pd(er + up)));
+            _mm256_storeu_pd(energy + up, _mm256_mul_pd(energyRow, energyReference));
+            const __m128i lags = _mm_setr_epi32(up, up + 1, up + 2, up + 3);
+            _mm256_storeu_pd(scale + up, _mm256_add_pd(_mm256_cvtepi32_pd(lags), wv));
+        }
+        for (; down + 3 <= -first; down += 4) {  // lags -down .. -(down + 3), stored in lag order
+            const __m256d energyReference =
+                reversed(_mm256_add_pd(tiny, _mm256_sub_pd(epAll, _mm256_loadu_pd(ep + down))));
+            const __m256d energyRow =
+                _mm256_add_pd(tiny, _mm256_sub_pd(_mm256_loadu_pd(er + n - down - 3), erFirst));
+            _mm256_storeu_pd(energy - down - 3, _mm256_mul_pd(energyRow, energyReference));
+            const __m128i lags = _mm_setr_epi32(down + 3, down + 2, down + 1, down);  // |L|
+            _mm256_storeu_pd(scale - down - 3, _mm256_add_pd(_mm256_cvtepi32_pd(lags), wv));
+        }
     }
+#endif
+    for (; up <= last; ++up) overlapEnergy(up);
+    for (; down <= -first; ++down) overlapEnergy(-down);
     // c = s / sqrt(energies) * w / (|L| + w), then the first largest.
     double* correlation = energy;
     int32_t L = first;
