@@ -767,6 +767,7 @@ void Array_Float_1D::copy_from(const std::shared_ptr<Array_Float_1D>& source)
     if (!source || source.get() == this) return;
     resize(source->length);
     if (length == source->length) copy_bytes(m_data, source->m_data, length * sizeof(float));
+    minmax_stale = true;
 }
 
 void Array_Float_1D::copy_from(const std::shared_ptr<Array_Double_1D>& source)
@@ -774,6 +775,7 @@ void Array_Float_1D::copy_from(const std::shared_ptr<Array_Double_1D>& source)
     if (!source) return;
     resize(source->length);
     if (length == source->length) convertCells(m_data, source->m_data, length);
+    minmax_stale = true;
 }
 
 void Array_Float_1D::update_min_max()
@@ -1341,6 +1343,7 @@ void Array_Double_1D::copy_from(const std::shared_ptr<Array_Double_1D>& source)
     if (!source || source.get() == this) return;
     resize(source->length);
     if (length == source->length) copy_bytes(m_data, source->m_data, length * sizeof(double));
+    minmax_stale = true;
 }
 
 void Array_Double_1D::copy_from(const std::shared_ptr<Array_Float_1D>& source)
@@ -1348,6 +1351,7 @@ void Array_Double_1D::copy_from(const std::shared_ptr<Array_Float_1D>& source)
     if (!source) return;
     resize(source->length);
     if (length == source->length) convertCells(m_data, source->m_data, length);
+    minmax_stale = true;
 }
 
 void Array_Double_1D::update_min_max()
@@ -1937,8 +1941,10 @@ void Array_Double_2D::copy_from(const std::shared_ptr<Array_Double_2D>& source)
         VELMORA_REPORT("bad");
         return;
     }
-    if (source.get() != this && m_data)
+    if (source.get() != this && m_data) {
         std::memcpy(m_data[0], source->m_data[0], cellCount<double>(length1, length2) * sizeof(double));
+        minmax_stale = true;
+    }
 }
 
 void Array_Double_2D::update_min_max()

@@ -1015,6 +1015,35 @@ TEST(ArrayHousekeeping, ClonesAndCopies)
     EXPECT_EQ(self->get(0), 2.0f);
 }
 
+// A copy replaces every cell, so an extreme read before it must not survive it.
+TEST(ArrayHousekeeping, CopiesRenewTheExtremes)
+{
+    auto floats = std::make_shared<Array_Float_1D>(3);
+    floats->set(1, 7.0f);
+    auto doubles = std::make_shared<Array_Double_1D>(3);
+    doubles->set(1, -5.0);
+    auto grid = std::make_shared<Array_Double_2D>(2, 2);
+    grid->set(1, 1, 9.0);
+
+    Array_Float_1D f(3);
+    Array_Double_1D d(3);
+    Array_Double_2D g(2, 2);
+    EXPECT_EQ(f.max(), 0.0f);
+    EXPECT_EQ(d.min(), 0.0);
+    EXPECT_EQ(g.max(), 0.0);
+
+    f.copy_from(floats);
+    EXPECT_EQ(f.max(), 7.0f);
+    f.copy_from(doubles);
+    EXPECT_EQ(f.min(), -5.0f);
+    d.copy_from(doubles);
+    EXPECT_EQ(d.min(), -5.0);
+    d.copy_from(floats);
+    EXPECT_EQ(d.max(), 7.0);
+    g.copy_from(grid);
+    EXPECT_EQ(g.max(), 9.0);
+}
+
 TEST(ArrayHousekeeping, AddingGrids)
 {
     Array_Float_2D g(4, 4);
