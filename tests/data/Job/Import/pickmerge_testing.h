@@ -64,6 +64,9 @@ public:
         VelmoraFileSystem::instance().dir_create(m_root);
         registerRoot(m_root);
     }
+    ~PickMergeRoot() { unregisterRoot(m_root); }
+    PickMergeRoot(const PickMergeRoot&) = delete;
+    PickMergeRoot& operator=(const PickMergeRoot&) = delete;
     // Imports the merge; true when it exists afterwards.
     bool make(const std::string& merge, const std::vector<PickPoint>& shots, const std::vector<PickPoint>& stations,
               const std::vector<PickRecord>& picks)

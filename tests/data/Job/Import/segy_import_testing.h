@@ -15,6 +15,7 @@
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -121,6 +122,17 @@ inline void registerRoot(const std::string& root)
     for (const auto& r : roots)
         if (r == root) return;
     roots.push_back(root);
+    VelmoraAppData::instance().pathList_set(roots);
+}
+
+// Takes a root registered for a test out of the path list again, so that
+// later tests of the same process see the list they started with.
+inline void unregisterRoot(const std::string& root)
+{
+    auto roots = VelmoraAppData::instance().pathList_get();
+    const auto kept = std::remove(roots.begin(), roots.end(), root);
+    if (kept == roots.end()) return;
+    roots.erase(kept, roots.end());
     VelmoraAppData::instance().pathList_set(roots);
 }
 
