@@ -228,12 +228,14 @@ void VNS_Profile_Base::fireShot(float shotZ)
 
 namespace {
 
-// No time yet in the columns of the profile (0 .. last); the rows past them
-// belong to no column of this shot and are not read.
-void clearTimes(Array_Float_2D& time, int32_t last)
+// No time yet in the columns first .. last of the profile; the rows past them
+// belong to no column of this shot and are not read. A shot that is traced
+// writes every sample of every column, so only a shot that stops early clears.
+void clearTimes(Array_Float_2D& time, int32_t first, int32_t last)
 {
     const int32_t rows = std::min(last + 1, time.length1);
-    for (int32_t c = 0; c < rows; ++c) std::fill(time.m_data[c], time.m_data[c] + time.length2, kNoTime);
+    for (int32_t c = std::max(0, first); c < rows; ++c)
+        std::fill(time.m_data[c], time.m_data[c] + time.length2, kNoTime);
 }
 
 }  // namespace
@@ -242,7 +244,6 @@ bool VNS_Profile_Base::fireShot_FirstColumn()
 {
     const int32_t n = NodeCountSample;
     const auto time = SampleArray(Hdr::Time);
-    clearTimes(*time, MaxValidX);
     m_time = time->m_data;
     const float* Z = m_nodeZ[0];
     const float* S = m_slowness[0];
@@ -274,6 +275,7 @@ bool VNS_Profile_Base::fireShot_FirstColumn()
                       << lo << " maxnodez " << hi << " ShotWorldZ " << ShotWorldZ << std::endl;
             VELMORA_REPORT("VNS_Profile_Base::fireShot_FirstColumn no node pair brackets the shot");
         }
+        clearTimes(*time, 0, MaxValidX);
         return false;
     }
     LowerShotIndexZ = s;
@@ -303,7 +305,7 @@ bool VNS_Profile_Base::fireShot_FirstColumn()
             std::cout << " m " << m << " m_time[0][m] " << T[m] << " m_slowness[0][m] " << S[m] << std::endl;
         VELMORA_REPORT("VNS_Profile_Base::fireShot_FirstColumn time above 9999 in column 0");
     }
-    clearTimes(*time, MaxValidX);
+    clearTimes(*time, 0, MaxValidX);
     return false;
 }
 
@@ -344,6 +346,7 @@ void VNS_Profile_Base::fireShot_FirstTwoColumnsV2()
                     m_reportedShotTime = true;
                     VELMORA_REPORT("bad shot time");
                 }
+                clearTimes(*SampleArray(Hdr::Time), 2, MaxValidX);
                 return;
             }
     ShotValid = true;
