@@ -61,9 +61,11 @@ enum class SumFault { None, Ix, Iy, Iz };
 
 // One ray sample's share at one node: the two depth nodes of the sample, each
 // with its interpolation weight. A node without columns takes no share.
-inline SumFault addTwoNodes(const NodeSums& s, int32_t ix, int32_t iy, int32_t izUpper, int32_t izLower, float ratio,
-                            float residual, float weightX, float weightY, float rayWeight, float weightUpper,
-                            float weightLower)
+// Inlined into the ray loop, where it runs for every corner of every column.
+__attribute__((always_inline)) inline SumFault addTwoNodes(const NodeSums& s, int32_t ix, int32_t iy, int32_t izUpper,
+                                                           int32_t izLower, float ratio, float residual, float weightX,
+                                                           float weightY, float rayWeight, float weightUpper,
+                                                           float weightLower)
 {
     if (ix < 0 || ix >= s.nx) return SumFault::Ix;
     if (iy < 0 || iy >= s.ny) return SumFault::Iy;
@@ -162,7 +164,8 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
                         m_nodeCountZ,
                         std::min({m_sampleWeight->length3(), m_sampleChange->length3(), m_sampleCount->length3(),
                                   m_sampleError->length3()})};
-    const auto add = [&](int32_t ix, int32_t iy, int32_t ku, int32_t kl, float wx, float wy, float wu, float wl) {
+    const auto add = [&](int32_t ix, int32_t iy, int32_t ku, int32_t kl, float wx, float wy, float wu, float wl)
+                         __attribute__((always_inline)) {
         switch (addTwoNodes(sums, ix, iy, ku, kl, ratio, e, wx, wy, weight, wu, wl)) {
         case SumFault::Ix: reportOnce(m_reportedBadIx, "bad ix", __LINE__); break;
         case SumFault::Iy: reportOnce(m_reportedBadIy, "bad iy", __LINE__); break;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 #if defined(__AVX2__) && defined(__FMA__)
 #include <immintrin.h>
@@ -227,12 +228,14 @@ void VNS_Profile_Base::fireShot(float shotZ)
 
 namespace {
 
-// No time yet in the columns of the profile (0 .. last); the rows past them
-// belong to no column of this shot and are not read.
-void clearTimes(Array_Float_2D& time, int32_t last)
+// No time yet in the columns first .. last of the profile; the rows past them
+// belong to no column of this shot and are not read. A shot that is traced
+// writes every sample of every column, so only a shot that stops early clears.
+void clearTimes(Array_Float_2D& time, int32_t first, int32_t last)
 {
     const int32_t rows = std::min(last + 1, time.length1);
-    for (int32_t c = 0; c < rows; ++c) std::fill(time.m_data[c], time.m_data[c] + time.length2, kNoTime);
+    for (int32_t c = std::max(0, first); c < rows; ++c)
+        std::fill(time.m_data[c], time.m_data[c] + time.length2, kNoTime);
 }
 
 }  // namespace
@@ -241,7 +244,6 @@ bool VNS_Profile_Base::fireShot_FirstColumn()
 {
     const int32_t n = NodeCountSample;
     const auto time = SampleArray(Hdr::Time);
-    clearTimes(*time, MaxValidX);
     m_time = time->m_data;
     const float* Z = m_nodeZ[0];
     const float* S = m_slowness[0];
@@ -273,6 +275,7 @@ bool VNS_Profile_Base::fireShot_FirstColumn()
                       << lo << " maxnodez " << hi << " ShotWorldZ " << ShotWorldZ << std::endl;
             VELMORA_REPORT("VNS_Profile_Base::fireShot_FirstColumn no node pair brackets the shot");
         }
+        clearTimes(*time, 0, MaxValidX);
         return false;
     }
     LowerShotIndexZ = s;
@@ -302,7 +305,7 @@ bool VNS_Profile_Base::fireShot_FirstColumn()
             std::cout << " m " << m << " m_time[0][m] " << T[m] << " m_slowness[0][m] " << S[m] << std::endl;
         VELMORA_REPORT("VNS_Profile_Base::fireShot_FirstColumn time above 9999 in column 0");
     }
-    clearTimes(*time, MaxValidX);
+    clearTimes(*time, 0, MaxValidX);
     return false;
 }
 
@@ -343,6 +346,7 @@ void VNS_Profile_Base::fireShot_FirstTwoColumnsV2()
                     m_reportedShotTime = true;
                     VELMORA_REPORT("bad shot time");
                 }
+                clearTimes(*SampleArray(Hdr::Time), 2, MaxValidX);
                 return;
             }
     ShotValid = true;
@@ -374,16 +378,56 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
     // Eight samples of the column at once. Each lane takes the samples of the
     // previous column in the same ascending order and with the same rounding
     // (g g + a2 and d s + T fused, as the compiler fuses the scalar form), so
-    // the times and back pointers are those of the loop below.
+    // the times and back pointers are those of the loop below. A block walks
+    // whichever way takes fewer steps:
+    // - by row: step j gives every lane the previous column's sample j, for
+    //   every j some lane reaches (the best way across a narrow column);
+    // - by diagonal: step u gives lane q (sample i = first + q) the sample
+    //   j = i - l + u, u = 0 .. 2 l, read from a copy of the previous column
+    //   with kPad samples on each side.
+    // A lane carries a NaN time for a sample it may not take (outside its
+    // window, past either end of the column, or for t past h), which no
+    // comparison keeps: the running minima are then plain vminps
+    // (L < m ? L : m, the scalar loop's strict test).
+    constexpr int32_t kPad = 12;  // the largest l
+    const size_t stride = static_cast<size_t>(n) + 2 * kPad + 8;
+    // The copy is made for the first block that walks by diagonal.
+    bool padded = false;
+    float* zPad = nullptr;
+    float* sPad = nullptr;
+    float* tPad = nullptr;
+    const auto pad = [&] {
+        if (m_previousColumn.size() < 3 * stride) m_previousColumn.resize(3 * stride);
+        zPad = m_previousColumn.data();
+        sPad = zPad + stride;
+        tPad = sPad + stride;
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        std::fill(zPad, zPad + kPad, 0.0f);
+        std::fill(sPad, sPad + kPad, 0.0f);
+        std::fill(tPad, tPad + kPad, nan);
+        std::copy(Zp, Zp + n, zPad + kPad);
+        std::copy(Sp, Sp + n, sPad + kPad);
+        std::copy(Tp, Tp + n, tPad + kPad);
+        std::fill(zPad + kPad + n, zPad + stride, 0.0f);
+        std::fill(sPad + kPad + n, sPad + stride, 0.0f);
+        std::fill(tPad + kPad + n, tPad + stride, nan);
+        padded = true;
+    };
+
     const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256 a2v = _mm256_set1_ps(a2);
     const __m256 hv = _mm256_set1_ps(hf);
     const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256i one = _mm256_set1_epi32(1);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i count = _mm256_set1_epi32(n);
+    // A lane reaches row j when 0 <= j - i + l <= 2 l: one unsigned
+    // comparison, made signed by the offset of the sign bit.
+    const __m256i sign = _mm256_set1_epi32(INT32_MIN);
+    const __m256i limit = _mm256_set1_epi32(INT32_MIN + 2 * l);
     for (; first < n; first += 8) {
         // The last block of a column that is not a multiple of eight reads
-        // and writes through copies; its lanes past the column take no sample.
+        // and writes through copies; its lanes past the column are not kept.
         const int32_t lanes = std::min(8, n - first);
         alignas(32) float zBlock[8] = {}, sBlock[8] = {}, tBlock[8];
         alignas(32) int32_t bBlock[8];
@@ -396,30 +440,44 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
         const __m256 zi = whole ? _mm256_loadu_ps(Zc + first) : _mm256_load_ps(zBlock);
         const __m256 si = whole ? _mm256_loadu_ps(Sc + first) : _mm256_load_ps(sBlock);
         const __m256i vi = _mm256_add_epi32(_mm256_set1_epi32(first), lane);
-        const __m256i lo = _mm256_sub_epi32(vi, _mm256_set1_epi32(l));
-        const __m256i hi = _mm256_add_epi32(vi, _mm256_set1_epi32(l));
-        const __m256i valid = _mm256_cmpgt_epi32(count, vi);
         __m256 t = _mm256_set1_ps(kNoTime);
         __m256 best = _mm256_set1_ps(1e10f);
         __m256i o = vi;
         __m256i kept = vi;
+        const auto step = [&](__m256 g, __m256 sl, __m256 Tj, __m256 out, __m256i vj) {
+            const __m256 d = _mm256_sqrt_ps(_mm256_fmadd_ps(g, g, a2v));
+            const __m256 L = _mm256_or_ps(_mm256_fmadd_ps(d, sl, Tj), out);
+            const __m256 lower = _mm256_cmp_ps(L, best, _CMP_LT_OQ);
+            best = _mm256_min_ps(L, best);
+            o = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(o), _mm256_castsi256_ps(vj), lower));
+            const __m256 Lt = _mm256_or_ps(L, _mm256_cmp_ps(g, hv, _CMP_NLE_UQ));
+            const __m256 take = _mm256_cmp_ps(Lt, t, _CMP_LT_OQ);
+            t = _mm256_min_ps(Lt, t);
+            kept = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(vj), take));
+        };
         const int32_t j0 = std::max(0, first - l);
         const int32_t j1 = std::min(n - 1, first + lanes - 1 + l);
-        for (int32_t j = j0; j <= j1; ++j) {
-            const __m256i vj = _mm256_set1_epi32(j);
-            const __m256 in = _mm256_castsi256_ps(
-                _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(lo, vj), _mm256_cmpgt_epi32(vj, hi)), valid));
-            const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(Zp[j]), zi));
-            const __m256 d = _mm256_sqrt_ps(_mm256_fmadd_ps(g, g, a2v));
-            const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_set1_ps(Sp[j])), half);
-            const __m256 L = _mm256_fmadd_ps(d, sl, _mm256_set1_ps(Tp[j]));
-            const __m256 lower = _mm256_and_ps(in, _mm256_cmp_ps(L, best, _CMP_LT_OQ));
-            best = _mm256_blendv_ps(best, L, lower);
-            o = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(o), _mm256_castsi256_ps(vj), lower));
-            const __m256 take = _mm256_and_ps(
-                in, _mm256_and_ps(_mm256_cmp_ps(t, L, _CMP_GT_OQ), _mm256_cmp_ps(g, hv, _CMP_LE_OQ)));
-            t = _mm256_blendv_ps(t, L, take);
-            kept = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(vj), take));
+        if (j1 - j0 <= 2 * l) {
+            // Lanes past the column start far above the window and stay there.
+            __m256i window = _mm256_xor_si256(_mm256_sub_epi32(_mm256_set1_epi32(j0 + l), vi), sign);
+            window = _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX - 64), window, _mm256_cmpgt_epi32(count, vi));
+            for (int32_t j = j0; j <= j1; ++j, window = _mm256_add_epi32(window, one)) {
+                const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(Zp[j]), zi));
+                const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_set1_ps(Sp[j])), half);
+                step(g, sl, _mm256_set1_ps(Tp[j]), _mm256_castsi256_ps(_mm256_cmpgt_epi32(window, limit)),
+                     _mm256_set1_epi32(j));
+            }
+        } else {
+            if (!padded) pad();
+            // The copy's NaN times stand for the ends; no lane leaves its window.
+            const __m256 noMask = _mm256_setzero_ps();
+            __m256i vj = _mm256_sub_epi32(vi, _mm256_set1_epi32(l));
+            const size_t start = static_cast<size_t>(kPad + first - l);
+            for (int32_t u = 0; u <= 2 * l; ++u, vj = _mm256_add_epi32(vj, one)) {
+                const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_loadu_ps(zPad + start + u), zi));
+                const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_loadu_ps(sPad + start + u)), half);
+                step(g, sl, _mm256_loadu_ps(tPad + start + u), noMask, vj);
+            }
         }
         const __m256 none = _mm256_cmp_ps(t, _mm256_set1_ps(100000.0f), _CMP_GT_OQ);
         const __m256 times = _mm256_blendv_ps(t, best, none);

@@ -165,6 +165,9 @@ private:
     float** m_nodeZ = nullptr;
     float** m_slowness = nullptr;
     float** m_time = nullptr;
+    // The previous column's depths, slownesses and times with room on both
+    // sides, for the column step's vector form.
+    std::vector<float> m_previousColumn;
 };
 
 // The model holder of the VNS pick-QC window: the model, its grid, its

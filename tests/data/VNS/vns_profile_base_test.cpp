@@ -200,6 +200,37 @@ TEST(VnsProfile, ColumnWithoutFallingNodesFailsTheShotOnceReported)
     EXPECT_EQ(reports.lines().size(), 2u);
 }
 
+TEST(VnsProfile, AShotThatStopsEarlyKeepsNoTimeOfTheShotBefore)
+{
+    // The profile first carries a good shot; each case then fails the next
+    // shot at another step. Columns from `cleared` on must hold no time.
+    struct Case {
+        const char* name;
+        std::vector<float> nodeZ;
+        float slowness;
+        float slownessColumn0;
+        int32_t cleared;
+    };
+    const std::vector<float> falling{100, 90, 80, 70, 60};
+    for (const Case& c : {Case{"no falling nodes", {100, 100, 100, 100, 100}, 0.5f, 0.5f, 0},
+                          Case{"column 0 too slow", falling, 5000.0f, 5000.0f, 0},
+                          Case{"column 1 too slow", falling, 5000.0f, 0.5f, 2}}) {
+        VNS_Profile_Base p(10.0, 5, 2);
+        ASSERT_TRUE(p.setLine(0.0, 0.0, 100.0, 0.0));
+        fillColumns(p, falling, std::vector<float>(5, 0.5f));
+        p.fireShot(-1e6f);
+        ASSERT_TRUE(p.ShotValid) << c.name;
+        fillColumns(p, c.nodeZ, std::vector<float>(5, c.slowness));
+        for (int32_t k = 0; k < 5; ++k) p.ColumnArray(Hdr::Slowness)->m_data[0][k] = c.slownessColumn0;
+        vnsPrinted([&] { p.fireShot(-1e6f); });
+        EXPECT_FALSE(p.ShotValid) << c.name;
+        const auto time = p.SampleArray(Hdr::Time);
+        for (int32_t col = c.cleared; col <= p.MaxValidX; ++col)
+            for (int32_t s = 0; s < p.NodeCountSample; ++s)
+                ASSERT_EQ(time->m_data[col][s], 999999.0f) << c.name << " column " << col << " sample " << s;
+    }
+}
+
 // ============================================================================
 // Marine shots
 // ============================================================================
