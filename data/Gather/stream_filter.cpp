@@ -348,8 +348,7 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
     }
     m_grid->minmax_stale = true;
 
-    m_fft->compute(m_grid, 1);
-    m_fft->low_pass_ellipse(m_axisTraces, m_axisTime);
+    m_fft->compute_low_pass_ellipse(m_grid, 1, m_axisTraces, m_axisTime);
     m_fft->inverse(m_grid);
 
     for (int32_t i = 0; i < n; ++i)
