@@ -160,7 +160,7 @@ bool allFinite(const float* x, int32_t n)
     for (; k + 8 <= n; k += 8) {
         U8 bits;
         std::memcpy(&bits, x + k, sizeof bits);
-        bad |= (bits & kExponent) == kExponent;
+        bad |= reinterpret_cast<U8>((bits & kExponent) == kExponent);
     }
     bool finite = true;
     for (; k < n; ++k) finite &= std::isfinite(x[k]);
