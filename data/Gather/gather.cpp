@@ -58,6 +58,17 @@ std::shared_ptr<A> copyArray(const std::shared_ptr<A>& a)
     return c;
 }
 
+// An array of the same length and descriptive fields with unset cells.
+std::shared_ptr<Array_Float_1D> unsetCopy(const std::shared_ptr<Array_Float_1D>& a)
+{
+    auto c = std::make_shared<Array_Float_1D>(a->length, Array_Float_1D::Unset{});
+    c->name = a->name;
+    c->attribute = a->attribute;
+    c->label = a->label;
+    c->texts = a->texts;
+    return c;
+}
+
 // Bytes of a 1-D array record: magic, length, cells, common header.
 uint64_t arrayRecordBytes(const Array_Base& a, uint64_t cells, uint64_t cellBytes)
 {
@@ -614,13 +625,13 @@ void Trace::setArray(const std::string& name, const std::shared_ptr<Array_Float_
     if (values) m_arrays[name] = values;
 }
 
-std::shared_ptr<Trace> Trace::copy()
+std::shared_ptr<Trace> Trace::copy(bool workingSamples)
 {
     // The same content as a record round trip, made without one.
     if (!m_samples || !m_workingSamples) prepareSamples();
     std::shared_ptr<Trace> t(new Trace());
     t->m_samples = copyArray(m_samples);
-    t->m_workingSamples = copyArray(m_workingSamples);
+    t->m_workingSamples = workingSamples ? copyArray(m_workingSamples) : unsetCopy(m_workingSamples);
     t->m_headers = m_headers ? copyArray(m_headers)
                              : std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders));
     t->m_startTime = m_startTime;
@@ -809,14 +820,14 @@ void Gather::toBuffer(const std::shared_ptr<Buffer>& buffer)
     for (const auto& mark : m_moveoutMarks) b.putInt32(mark.first);
 }
 
-std::shared_ptr<Gather> Gather::copy()
+std::shared_ptr<Gather> Gather::copy(bool workingSamples)
 {
     // The content of a record round trip, made without one.
     auto g = std::make_shared<Gather>(m_options->clone(), m_dictionary->copy(), m_startTime, m_sampleInterval,
                                       m_samplesPerTrace);
     const int32_t n = traceCount();
     g->m_traceList.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) g->m_traceList.push_back(getTrace(i, false)->copy());
+    for (int32_t i = 0; i < n; ++i) g->m_traceList.push_back(getTrace(i, false)->copy(workingSamples));
     g->m_traceCount = n;
     for (const auto& mark : m_moveoutMarks) g->m_moveoutMarks[mark.first] = true;
     g->m_singleSignSamples = m_singleSignSamples;
@@ -827,9 +838,9 @@ std::shared_ptr<Gather> Gather::copy()
 std::shared_ptr<Trace> Gather::getTrace(int32_t index, bool fill)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (fill && index >= traceCount())
-        while (traceCount() <= index) newTrace();
-    const int32_t n = traceCount();
+    if (fill && index >= countLocked())
+        while (countLocked() <= index) newTrace();
+    const int32_t n = countLocked();
     if (index >= 0 && index < n) return m_traceList[static_cast<size_t>(index)];
     std::cout << "Gather::getTrace " << index << " " << n << std::endl;
     VELMORA_REPORT("Bad index");
@@ -840,6 +851,11 @@ std::shared_ptr<Trace> Gather::getTrace(int32_t index, bool fill)
 int32_t Gather::traceCount()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return countLocked();
+}
+
+int32_t Gather::countLocked()
+{
     int32_t n = m_traceCount;
     // Tested here rather than through check(), which would build its two
     // strings on every call of this hot path.

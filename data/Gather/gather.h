@@ -195,7 +195,9 @@ public:
     // ---- copies and records --------------------------------------------------------
     // A deep copy with the content of the trace record (working samples
     // prepared first when missing); working fields at their defaults.
-    std::shared_ptr<Trace> copy();
+    // Without `workingSamples` the copy's working samples have their length
+    // and descriptive fields but unset cells, for a caller that writes them.
+    std::shared_ptr<Trace> copy(bool workingSamples = true);
     // Appends the trace record (magic 123098) at the cursor.
     void toBuffer(const std::shared_ptr<Buffer>& buffer);
     // Size of the trace record in bytes (working samples prepared first when
@@ -554,7 +556,9 @@ public:
     // ---- copies and records ---------------------------------------------------------------------------
     // A deep copy with the content of the gather record plus the sample-sign
     // flags: own dictionary, options and traces; no spares, no info names.
-    std::shared_ptr<Gather> copy();
+    // Without `workingSamples` the traces' working samples are left unset
+    // (see Trace::copy).
+    std::shared_ptr<Gather> copy(bool workingSamples = true);
     // Appends the gather record (magic 5436099) at the cursor.
     void toBuffer(const std::shared_ptr<Buffer>& buffer);
     bool record_ok() const { return m_recordOk; }
@@ -647,6 +651,8 @@ public:
 private:
     bool read(GatherRecordReader& reader);
     void makeEmpty();
+    // traceCount with the mutex already held.
+    int32_t countLocked();
     int32_t nearestDisplayed(double x);
     template <typename Key>
     void sortByKeys(int32_t h1, int32_t h2, bool twoKeys, bool ascending);

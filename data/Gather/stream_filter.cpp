@@ -292,7 +292,14 @@ std::shared_ptr<Gather> Stream_Filter_FFT_2D::process(std::shared_ptr<Gather> ga
     m_windowSamples = static_cast<int32_t>(m_windowLength * 0.25 + 0.5);
     if (!m_despiker) m_despiker = std::make_shared<DominantFrequency_V2>();
 
-    std::shared_ptr<Gather> work = gather->copy();
+    // The copy's working samples are read from the input's (the same
+    // values) and written by the filter; those of traces the filter leaves
+    // are copied at the end.
+    std::shared_ptr<Gather> work = gather->copy(false);
+    const int32_t traces = work->traceCount();
+    m_sources.clear();
+    for (int32_t i = 0; i < traces; ++i) m_sources.push_back({work->getTrace(i, false).get(), gather->getTrace(i, false).get(), false});
+    std::sort(m_sources.begin(), m_sources.end(), [](const Source& a, const Source& b) { return a.copy < b.copy; });
     const bool shotGather = Tools_Gather::confirmPointSame(work, Hdr::Shot, false);
     const bool receiverGather = Tools_Gather::confirmPointSame(work, Hdr::Station, false);
     if (shotGather || receiverGather) {
@@ -317,7 +324,19 @@ std::shared_ptr<Gather> Stream_Filter_FFT_2D::process(std::shared_ptr<Gather> ga
         std::iota(indexes.begin(), indexes.end(), 0);
         filterTraces(work, indexes);
     }
+    for (const Source& source : m_sources) {
+        if (source.filtered) continue;
+        const Array_Float_1D& from = *source.input->m_workingSamples;
+        copy_bytes(source.copy->m_workingSamples->m_data, from.m_data, from.length * sizeof(float));
+    }
     return work;
+}
+
+Stream_Filter_FFT_2D::Source& Stream_Filter_FFT_2D::sourceOf(const Trace* copy)
+{
+    const auto it = std::lower_bound(m_sources.begin(), m_sources.end(), copy,
+                                     [](const Source& s, const Trace* t) { return s.copy < t; });
+    return *it;
 }
 
 void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, const std::vector<int32_t>& indexes)
@@ -338,8 +357,11 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
     CubicArrayInterpolator1D forward;
     CubicArrayInterpolator1D back;
 
+    // The traces once, each with the input trace it was copied from.
+    m_line.clear();
+    for (int32_t i = 0; i < n; ++i) m_line.push_back(&sourceOf(gather->getTrace(indexes[static_cast<size_t>(i)], false).get()));
     for (int32_t i = 0; i < n; ++i) {
-        resampleInto(forward, *gather->getTrace(indexes[static_cast<size_t>(i)], false), w, x0, 4.0f);
+        resampleInto(forward, *m_line[static_cast<size_t>(i)]->input, w, x0, 4.0f);
         if (m_despike) m_despiker->frequencyDespike(w, m_spikeLevel);
         w->normalize();
         w->normalize_energy(1000.0f);
@@ -348,12 +370,14 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
     }
     m_grid->minmax_stale = true;
 
-    m_fft->compute(m_grid, 1);
-    m_fft->low_pass_ellipse(m_axisTraces, m_axisTime);
+    m_fft->compute_low_pass_ellipse(m_grid, 1, m_axisTraces, m_axisTime);
     m_fft->inverse(m_grid);
 
-    for (int32_t i = 0; i < n; ++i)
-        windowIntoTrace(back, m_grid->m_data[i], length, x0, *gather->getTrace(indexes[static_cast<size_t>(i)], false));
+    for (int32_t i = 0; i < n; ++i) {
+        Source& source = *m_line[static_cast<size_t>(i)];
+        windowIntoTrace(back, m_grid->m_data[i], length, x0, *source.copy);
+        source.filtered = true;
+    }
 }
 
 void Stream_Filter_FFT_2D::parameterSummary(std::vector<std::string>&) {}

@@ -16,6 +16,7 @@ class DominantFrequency_V2;
 class FFT_1D;
 class FFT_2D;
 class SegyExporter;
+class Trace;
 
 // The signal-processing items of the processing stream that work trace by
 // trace. Each reads its options at every `process` (limited to their ranges)
@@ -131,6 +132,17 @@ class Stream_Filter_FFT_2D : public StreamItem {
 private:
     // The filter of one set of traces of the gather, in the order given.
     void filterTraces(const std::shared_ptr<Gather>& gather, const std::vector<int32_t>& indexes);
+
+    // A trace of the returned copy, the input trace it was copied from and
+    // whether the filter wrote its working samples; ordered by the copy.
+    struct Source {
+        Trace* copy;
+        Trace* input;
+        bool filtered;
+    };
+    Source& sourceOf(const Trace* copy);
+    std::vector<Source> m_sources;
+    std::vector<Source*> m_line;
 
     std::shared_ptr<DominantFrequency_V2> m_despiker;
     // One trace's window, resampled at 4 ms, and the line's grid of windows.

@@ -266,7 +266,8 @@ bool confirmHeaderSame_Int64(std::shared_ptr<Gather> gather, const std::string& 
     if (!gather->headerExists(table, column)) return false;
     const int32_t slot = gather->headerIndexAdd(table, column, kInt64);
     const int64_t reference = gather->getTrace(0, false)->getHeaderInt64(slot);
-    for (int32_t i = 1; i < gather->traceCount(); ++i) {
+    const int32_t n = gather->traceCount();
+    for (int32_t i = 1; i < n; ++i) {
         const int64_t v = gather->getTrace(i, false)->getHeaderInt64(slot);
         if (v == reference) continue;
         if (verbose) {

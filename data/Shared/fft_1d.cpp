@@ -914,6 +914,122 @@ void FFT_1D::transform_columns(int direction, int n, float* const* re, float* co
     }
 }
 
+namespace {
+
+// Output 0 of Radix4Op (the butterfly of m = 0), from four rows into `out`.
+struct FirstBinRadix4Op {
+    const float* r[4];
+    const float* i[4];
+    float* outR;
+    float* outI;
+    float w1r, w1i, w2r, w2i, w3r, w3i, scale;
+    template <typename V>
+    void run(int c) const
+    {
+        const V x0r = load<V>(r[0] + c), x0i = load<V>(i[0] + c);
+        const V x1r = load<V>(r[1] + c), x1i = load<V>(i[1] + c);
+        const V x2r = load<V>(r[2] + c), x2i = load<V>(i[2] + c);
+        const V x3r = load<V>(r[3] + c), x3i = load<V>(i[3] + c);
+        const V t1r = w1r * x1r - w1i * x1i, t1i = w1r * x1i + w1i * x1r;
+        const V t2r = w2r * x2r - w2i * x2i, t2i = w2r * x2i + w2i * x2r;
+        const V t3r = w3r * x3r - w3i * x3i, t3i = w3r * x3i + w3i * x3r;
+        const V a0r = x0r + t1r, a0i = x0i + t1i;
+        const V ur = t2r + t3r, ui = t2i + t3i;
+        store(outR + c, scale * (a0r + ur));
+        store(outI + c, scale * (a0i + ui));
+    }
+};
+
+// Output 0 of Radix2Op.
+struct FirstBinRadix2Op {
+    const float *r0, *i0, *r1, *i1;
+    float* outR;
+    float* outI;
+    float wr, wi;
+    template <typename V>
+    void run(int c) const
+    {
+        const V ar = load<V>(r0 + c), ai = load<V>(i0 + c), br = load<V>(r1 + c), bi = load<V>(i1 + c);
+        const V tr = wr * br - wi * bi;
+        const V ti = wr * bi + wi * br;
+        store(outR + c, ar + tr);
+        store(outI + c, ai + ti);
+    }
+};
+
+}  // namespace
+
+void FFT_1D::transform_columns_first_bin(int direction, int n, const float* const* re, const float* const* im,
+                                         int column, int width, float* outRe, float* outIm)
+{
+    const int bits = log2_exact(n);
+    if (bits < 2 || !re || !im || !outRe || !outIm || column < 0 || width < 0) {
+        VELMORA_REPORT("FFT_1D::transform_columns_first_bin needs a power-of-two length of at least 4");
+        return;
+    }
+    if (width == 0) return;
+    // Bin 0 is the tree of the butterflies of m = 0 of every stage: after the
+    // bit reversal row r holds row rev(r), and each stage of span h leaves
+    // its results at the rows that are multiples of 4h (2h for the last
+    // radix-2 stage), kept here packed, one row of `width` values each.
+    thread_local std::vector<float> work;
+    const size_t w = static_cast<size_t>(width);
+    work.resize(2 * w * static_cast<size_t>(n / 4));
+    float* workRe = work.data();
+    float* workIm = work.data() + w * static_cast<size_t>(n / 4);
+    with_plan(bits, [&](const Plan& plan) {
+        const float c = scale_for(n);
+        const float* wc = plan.cosines.data();
+        const float* ws = plan.sin_table(direction);
+        const Twiddles t = plan.twiddles(direction);
+        // Span 1 from the input rows in bit-reversed order, with the scaling.
+        int values = n / 4;
+        for (int k = 0; k < values; ++k) {
+            FirstBinRadix4Op op;
+            for (int q = 0; q < 4; ++q) {
+                const uint32_t row = reverse_bits(static_cast<uint32_t>(4 * k + q), bits);
+                op.r[q] = re[row] + column;
+                op.i[q] = im[row] + column;
+            }
+            op.outR = workRe + k * w;
+            op.outI = workIm + k * w;
+            op.w1r = wc[1];
+            op.w1i = ws[1];
+            op.w2r = wc[2];
+            op.w2i = ws[2];
+            op.w3r = t.c3[2];
+            op.w3i = t.s3[2];
+            op.scale = c;
+            across(width, op);
+        }
+        int h = 4;
+        for (; h * 4 <= n; h *= 4) {
+            values /= 4;
+            for (int k = 0; k < values; ++k) {
+                FirstBinRadix4Op op;
+                for (int q = 0; q < 4; ++q) {
+                    op.r[q] = workRe + (4 * k + q) * w;
+                    op.i[q] = workIm + (4 * k + q) * w;
+                }
+                op.outR = workRe + k * w;
+                op.outI = workIm + k * w;
+                op.w1r = wc[h];
+                op.w1i = ws[h];
+                op.w2r = wc[2 * h];
+                op.w2i = ws[2 * h];
+                op.w3r = t.c3[2 * h];
+                op.w3i = t.s3[2 * h];
+                op.scale = 1.0f;
+                across(width, op);
+            }
+        }
+        if (h < n)  // one span left: two values
+            across(width, FirstBinRadix2Op{workRe, workIm, workRe + w, workIm + w, workRe, workIm, wc[h], ws[h]});
+        std::memcpy(outRe, workRe, w * sizeof(float));
+        std::memcpy(outIm, workIm, w * sizeof(float));
+    });
+}
+
 // ============================================================================
 
 FFT_1D::FFT_1D() = default;

@@ -86,6 +86,11 @@ public:
     // The same kernel down `width` adjacent columns, from `column` on, of a
     // grid given by its n row pointers (the column transforms of FFT_2D).
     static void transform_columns(int direction, int n, float* const* re, float* const* im, int column, int width);
+    // Row 0 (bin 0) of what transform_columns would leave in the same columns,
+    // the same sums in the same order, into outRe and outIm (`width` values
+    // each); the grid is not changed.
+    static void transform_columns_first_bin(int direction, int n, const float* const* re, const float* const* im,
+                                            int column, int width, float* outRe, float* outIm);
 
     // The largest transform length.
     static constexpr int32_t kMaxSize = 1 << 30;

@@ -129,6 +129,45 @@ void combineRows(float* r0, float* i0, const float* r1, const float* i1, int32_t
         });
 }
 
+typedef uint32_t U8 __attribute__((vector_size(32)));
+
+// Whether n floats are all 0 (of either sign).
+bool allZero(const float* x, int32_t n)
+{
+    U8 any = {};
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        U8 bits;
+        std::memcpy(&bits, x + k, sizeof bits);
+        any |= bits;
+    }
+    uint32_t rest = 0;
+    for (; k < n; ++k) {
+        uint32_t bits;
+        std::memcpy(&bits, x + k, sizeof bits);
+        rest |= bits;
+    }
+    for (int lane = 0; lane < 8; ++lane) rest |= any[lane];
+    return (rest & 0x7fffffffu) == 0;
+}
+
+// Whether n floats are all finite.
+bool allFinite(const float* x, int32_t n)
+{
+    constexpr uint32_t kExponent = 0x7f800000u;
+    U8 bad = {};
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        U8 bits;
+        std::memcpy(&bits, x + k, sizeof bits);
+        bad |= reinterpret_cast<U8>((bits & kExponent) == kExponent);
+    }
+    bool finite = true;
+    for (; k < n; ++k) finite &= std::isfinite(x[k]);
+    for (int lane = 0; lane < 8; ++lane) finite &= bad[lane] == 0;
+    return finite;
+}
+
 // The columns 0 ... pc/2 that a real grid's transform needs, rounded up to
 // whole vectors of the column pass (the extra columns are overwritten).
 int32_t halfColumns(int32_t pc)
@@ -194,6 +233,29 @@ void symmetricPart(float* const* re, float* const* im, int32_t pr, int32_t pc)
         }
 }
 
+// The columns of the inverse column pass that are transformed whole: 0 ...
+// the returned count - 1, whole vectors of it. The columns after them up to
+// pc/2 are 0 in every row but row 0.
+int32_t columnsToTransform(float* const* re, float* const* im, int32_t pr, int32_t pc)
+{
+    const int32_t half = halfColumns(pc);
+    int32_t last = 0;  // column 0 is always transformed
+    for (int32_t i = 1; i < pr && last < pc / 2; ++i) {
+        if (allZero(re[i] + last + 1, pc / 2 - last) && allZero(im[i] + last + 1, pc / 2 - last)) continue;
+        for (int32_t j = pc / 2; j > last; --j)
+            if (re[i][j] != 0.0f || im[i][j] != 0.0f) {
+                last = j;
+                break;
+            }
+    }
+    return std::min(half, (last + 1 + 7) / 8 * 8);
+}
+
+bool negativeZero(float x)
+{
+    return x == 0.0f && std::signbit(x);
+}
+
 }  // namespace
 
 FFT_2D::FFT_2D() = default;
@@ -234,6 +296,11 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction)
     if (!grid) return;
     set_size(grid->length1, grid->length2);
     if (!m_valid) return;
+    compute(grid, direction, halfColumns(m_paddedCols));
+}
+
+void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction, int32_t fullColumns)
+{
     m_direction = direction;
     const auto imag = array("Imag");
     const auto real = array("Real");
@@ -264,11 +331,49 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction)
         FFT_1D::transform(direction, pc, r0, i0);
         separateRows(r0, i0, r1, i1, pc);
     }
-    // The columns right of pc/2 follow from the others.
-    FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, 0, halfColumns(pc));
+    // The columns right of pc/2 follow from the others. Columns from
+    // `fullColumns` on get bin 0 only, their other rows 0, unless a value
+    // that is not finite reaches them: it would make them all not-a-number.
+    const int32_t half = halfColumns(pc);
+    if (fullColumns < half) {
+        for (int32_t i = 0; i < m_paddedRows && fullColumns < half; ++i)
+            if (!allFinite(real->m_data[i] + fullColumns, half - fullColumns) ||
+                !allFinite(imag->m_data[i] + fullColumns, half - fullColumns))
+                fullColumns = half;
+    }
+    FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, 0, fullColumns);
+    if (fullColumns < half) {
+        const int32_t width = pc / 2 + 1 - fullColumns;
+        FFT_1D::transform_columns_first_bin(direction, m_paddedRows, real->m_data, imag->m_data, fullColumns, width,
+                                            real->m_data[0] + fullColumns, imag->m_data[0] + fullColumns);
+        for (int32_t i = 1; i < m_paddedRows; ++i) {
+            std::fill(real->m_data[i] + fullColumns, real->m_data[i] + fullColumns + width, 0.0f);
+            std::fill(imag->m_data[i] + fullColumns, imag->m_data[i] + fullColumns + width, 0.0f);
+        }
+    }
     mirrorColumns(real->m_data, imag->m_data, m_paddedRows, pc);
     real->minmax_stale = true;
     imag->minmax_stale = true;
+}
+
+void FFT_2D::compute_low_pass_ellipse(const std::shared_ptr<Array_Float_2D>& grid, int direction, double rowFraction,
+                                      double columnFraction)
+{
+    m_valid = false;
+    if (!grid) return;
+    set_size(grid->length1, grid->length2);
+    if (!m_valid) return;
+    const std::vector<int32_t> cuts = ellipseCuts(rowFraction, columnFraction);
+    const int32_t pc = m_paddedCols;
+    // Columns from `first` to pc/2 lie outside the ellipse in every row but
+    // row 0: of their transforms only bin 0 is kept.
+    int32_t first = 1;
+    for (int32_t i = 1; i < m_paddedRows; ++i) first = std::max(first, cuts[static_cast<size_t>(i)]);
+    // Whole vectors of the column pass; the columns from `first` on are
+    // transformed only for bin 0.
+    first = std::min(halfColumns(pc), (first + 7) / 8 * 8);
+    compute(grid, direction, first);
+    clearOutside(cuts);
 }
 
 void FFT_2D::transform(int direction)
@@ -305,7 +410,44 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     // Only the symmetric part of the spectrum reaches the real grid, and its
     // columns right of pc/2 follow from the others after the column pass.
     symmetricPart(real->m_data, imag->m_data, m_paddedRows, pc);
-    FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, 0, halfColumns(pc));
+    const int32_t full = columnsToTransform(real->m_data, imag->m_data, m_paddedRows, pc);
+    FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, 0, full);
+    if (full <= pc / 2) {
+        // A column that is 0 but for row 0 transforms to row 0's value times
+        // the scaling in every row, as the butterflies give it: each adds
+        // zeros to it, which leaves every value but -0 as it is. Columns
+        // with a -0 there (column pc/2 has one in its imaginary part) are
+        // transformed.
+        const float scale = static_cast<float>(std::sqrt(1.0 / static_cast<double>(m_paddedRows)));
+        float* r0 = real->m_data[0];
+        float* i0 = imag->m_data[0];
+        // Runs [begin, end) of the columns filled.
+        std::vector<int32_t>& runs = m_columns;
+        runs.clear();
+        for (int32_t j = full; j <= pc / 2; ++j) {
+            if (negativeZero(r0[j]) || negativeZero(i0[j])) continue;
+            if (runs.empty() || runs.back() != j) {
+                runs.push_back(j);
+                runs.push_back(j + 1);
+            } else {
+                runs.back() = j + 1;
+            }
+        }
+        for (int32_t j = full; j <= pc / 2; ++j)
+            if (negativeZero(r0[j]) || negativeZero(i0[j]))
+                FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, j, 1);
+        for (size_t k = 0; k < runs.size(); k += 2)
+            for (int32_t j = runs[k]; j < runs[k + 1]; ++j) {
+                r0[j] *= scale;
+                i0[j] *= scale;
+            }
+        for (int32_t i = 1; i < m_paddedRows; ++i)
+            for (size_t k = 0; k < runs.size(); k += 2) {
+                const size_t bytes = static_cast<size_t>(runs[k + 1] - runs[k]) * sizeof(float);
+                std::memcpy(real->m_data[i] + runs[k], r0 + runs[k], bytes);
+                std::memcpy(imag->m_data[i] + runs[k], i0 + runs[k], bytes);
+            }
+    }
     for (int32_t i = 0; i < m_rows; ++i)
         mirrorRow(real->m_data[i], imag->m_data[i], real->m_data[i], imag->m_data[i], pc);
     for (int32_t i = 0; i < m_rows; i += 2) {
@@ -326,12 +468,10 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     grid->minmax_stale = true;
 }
 
-void FFT_2D::low_pass_ellipse(double rowFraction, double columnFraction)
+std::vector<int32_t> FFT_2D::ellipseCuts(double rowFraction, double columnFraction) const
 {
     const double a = std::max(std::min(rowFraction, 0.95), 0.025);
     const double b = std::max(std::min(columnFraction, 0.95), 0.025);
-    const auto real = array("Real");
-    const auto imag = array("Imag");
     // The column terms once; the same sums as cell by cell. A cell is outside
     // where the root of its sum exceeds 1, that is where the sum exceeds the
     // largest double whose rounded root is at most 1.
@@ -345,6 +485,7 @@ void FFT_2D::low_pass_ellipse(double rowFraction, double columnFraction)
         const double fc = (j < m_paddedCols / 2 ? j : m_paddedCols - j) * 2.0 / m_paddedCols;
         columnTerms[static_cast<size_t>(j)] = (fc / b) * (fc / b);
     }
+    std::vector<int32_t> cuts(static_cast<size_t>(m_paddedRows), m_paddedCols / 2 + 1);
     for (int32_t i = 1; i < m_paddedRows; ++i) {
         const double fr = (i < m_paddedRows / 2 ? i : m_paddedRows - i) * 2.0 / m_paddedRows;
         const double rowTerm = (fr / a) * (fr / a);
@@ -353,12 +494,28 @@ void FFT_2D::low_pass_ellipse(double rowFraction, double columnFraction)
         // first such j0, found in the left half.
         int32_t j0 = 1;
         while (j0 <= m_paddedCols / 2 && !(columnTerms[static_cast<size_t>(j0)] + rowTerm > kRootAboveOne)) ++j0;
+        cuts[static_cast<size_t>(i)] = j0;
+    }
+    return cuts;
+}
+
+void FFT_2D::clearOutside(const std::vector<int32_t>& cuts)
+{
+    const auto real = array("Real");
+    const auto imag = array("Imag");
+    for (int32_t i = 1; i < m_paddedRows; ++i) {
+        const int32_t j0 = cuts[static_cast<size_t>(i)];
         if (j0 > m_paddedCols / 2) continue;
         std::fill(real->m_data[i] + j0, real->m_data[i] + m_paddedCols - j0 + 1, 0.0f);
         std::fill(imag->m_data[i] + j0, imag->m_data[i] + m_paddedCols - j0 + 1, 0.0f);
     }
     real->minmax_stale = true;
     imag->minmax_stale = true;
+}
+
+void FFT_2D::low_pass_ellipse(double rowFraction, double columnFraction)
+{
+    clearOutside(ellipseCuts(rowFraction, columnFraction));
 }
 
 std::shared_ptr<Array_Float_2D> FFT_2D::magnitude()

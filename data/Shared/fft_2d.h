@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -29,6 +30,11 @@ public:
     // Transforms back and writes the real part into a grid of the accepted
     // size ("Bad inpuits", "Bad lens" otherwise).
     void inverse(const std::shared_ptr<Array_Float_2D>& grid);
+    // compute followed by low_pass_ellipse, with the same spectrum; the
+    // columns that the ellipse clears in every row but row 0 are transformed
+    // for that row only.
+    void compute_low_pass_ellipse(const std::shared_ptr<Array_Float_2D>& grid, int direction, double rowFraction,
+                                  double columnFraction);
     // Zeroes the spectrum outside the ellipse of the given fractions of the
     // Nyquist wavenumbers along rows and columns (row 0 and column 0 stay).
     void low_pass_ellipse(double rowFraction, double columnFraction);
@@ -48,6 +54,14 @@ public:
     int32_t cols() const { return m_cols; }
 
 private:
+    // The forward transform of an accepted grid; the column pass covers
+    // columns 0 ... fullColumns - 1 whole and the rest up to the middle for
+    // row 0 only (the other rows 0).
+    void compute(const std::shared_ptr<Array_Float_2D>& grid, int direction, int32_t fullColumns);
+    // Per row, the first column j0 (at most paddedCols/2) of the cleared band
+    // j0 ... paddedCols - j0; paddedCols/2 + 1 where nothing is cleared.
+    std::vector<int32_t> ellipseCuts(double rowFraction, double columnFraction) const;
+    void clearOutside(const std::vector<int32_t>& cuts);
     bool m_valid = false;
     std::map<std::string, std::shared_ptr<Array_Float_2D>> m_arrays;
     int32_t m_paddedRows = 1;
@@ -55,6 +69,8 @@ private:
     int32_t m_rows = 0;
     int32_t m_cols = 0;
     int32_t m_direction = 1;
+    // Scratch of inverse: the columns it fills without transforming them.
+    std::vector<int32_t> m_columns;
 };
 
 }  // namespace Tarnwick

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <functional>
 #include <random>
 #include <string>
@@ -168,6 +170,76 @@ TEST(FFT1D, ColumnKernelMatchesRowKernel)
             }
         }
     }
+}
+
+TEST(FFT1D, FirstBinOfColumnsIsRowZeroOfTheirTransformBitForBit)
+{
+    std::mt19937 generator(23);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    // Lengths ending with a radix-4 and with a radix-2 stage; widths with
+    // vector and scalar lanes, from a column that is not a vector's first.
+    for (int rows : {4, 8, 32, 128, 256, 512})
+        for (int direction : {1, -1}) {
+            SCOPED_TRACE("rows " + std::to_string(rows) + " direction " + std::to_string(direction));
+            const int cols = 29, first = 3, width = cols - first;
+            std::vector<std::vector<float>> re(rows, std::vector<float>(cols)), im = re;
+            for (int i = 0; i < rows; ++i)
+                for (int j = 0; j < cols; ++j) {
+                    // Some rows of zeros of either sign and some tiny values.
+                    re[i][j] = i % 7 == 3 ? -0.0f : value(generator) * (j % 5 == 0 ? 1e-38f : 1.0f);
+                    im[i][j] = i % 5 == 1 ? 0.0f : value(generator);
+                }
+            std::vector<float*> pr(rows), pq(rows);
+            for (int i = 0; i < rows; ++i) {
+                pr[i] = re[i].data();
+                pq[i] = im[i].data();
+            }
+            std::vector<float> binRe(width), binIm(width);
+            FFT_1D::transform_columns_first_bin(direction, rows, pr.data(), pq.data(), first, width, binRe.data(),
+                                                binIm.data());
+            FFT_1D::transform_columns(direction, rows, pr.data(), pq.data(), first, width);
+            for (int j = 0; j < width; ++j) {
+                ASSERT_EQ(std::memcmp(&binRe[j], &re[0][first + j], 4), 0) << "column " << first + j;
+                ASSERT_EQ(std::memcmp(&binIm[j], &im[0][first + j], 4), 0) << "column " << first + j;
+            }
+        }
+}
+
+// The inverse 2-D transform fills a column that is 0 below row 0 with row
+// 0's value times the scaling instead of transforming it; this is what the
+// kernel gives for every value but -0.
+TEST(FFT1D, ColumnOfOneValueTransformsToItsScaledValueInEveryRow)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> values = {0.37f, -2.5e7f, 1e-40f, 0.0f, inf, -inf, std::nanf("")};
+    for (int rows : {4, 8, 64, 256})
+        for (int direction : {1, -1}) {
+            const int cols = static_cast<int>(values.size());
+            std::vector<std::vector<float>> re(rows, std::vector<float>(cols, 0.0f)), im = re;
+            for (int i = 1; i < rows; ++i)
+                for (int j = 0; j < cols; ++j) {
+                    // Zeros of either sign below row 0.
+                    re[i][j] = (i + j) % 3 ? 0.0f : -0.0f;
+                    im[i][j] = (i + j) % 2 ? -0.0f : 0.0f;
+                }
+            for (int j = 0; j < cols; ++j) {
+                re[0][j] = values[j];
+                im[0][j] = values[(j + 3) % cols];
+            }
+            std::vector<float*> pr(rows), pq(rows);
+            for (int i = 0; i < rows; ++i) {
+                pr[i] = re[i].data();
+                pq[i] = im[i].data();
+            }
+            FFT_1D::transform_columns(direction, rows, pr.data(), pq.data(), 0, cols);
+            const float scale = static_cast<float>(std::sqrt(1.0 / rows));
+            for (int i = 0; i < rows; ++i)
+                for (int j = 0; j < cols; ++j) {
+                    const float wantRe = scale * values[j], wantIm = scale * values[(j + 3) % cols];
+                    ASSERT_EQ(std::memcmp(&re[i][j], &wantRe, 4), 0) << rows << " " << direction << " " << i << " " << j;
+                    ASSERT_EQ(std::memcmp(&im[i][j], &wantIm, 4), 0) << rows << " " << direction << " " << i << " " << j;
+                }
+        }
 }
 
 TEST(FFT1D, RealTransformsMatchTheComplexKernel)

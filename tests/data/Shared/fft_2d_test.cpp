@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -221,4 +223,76 @@ TEST(FFT2D, LowPassEllipse)
         for (int i = 0; i < 64; ++i)
             for (int j = 0; j < 64; ++j) ASSERT_EQ(a->array("Real")->m_data[i][j], b->array("Real")->m_data[i][j]);
     }
+}
+
+TEST(FFT2D, LowPassInOneCallGivesTheSpectrumAndInverseOfTwoCalls)
+{
+    struct Case {
+        int rows, cols;
+        double rowFraction, columnFraction;
+        const char* content;
+    };
+    // Ellipses that leave most columns only their row 0, none, or all; grids
+    // with a value that is not finite, with zero columns and all zeros.
+    const std::vector<Case> cases = {
+        {240, 200, 0.2, 0.2, "random"},  {240, 200, 0.01, 0.01, "random"}, {240, 200, 0.49, 0.49, "random"},
+        {17, 33, 0.05, 0.3, "random"},   {5, 4, 0.1, 0.1, "random"},      {64, 100, 0.2, 0.2, "infinity"},
+        {64, 100, 0.2, 0.2, "zero columns"}, {64, 64, 0.1, 0.1, "zeros"},  {100, 250, 0.3, 0.05, "random"},
+        {64, 100, 0.2, 0.2, "random"},
+    };
+    for (const Case& c : cases) {
+        for (int direction : {1, -1}) {
+            SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + " " + c.content + " " +
+                         std::to_string(c.rowFraction) + " direction " + std::to_string(direction));
+            auto grid = randomGrid(c.rows, c.cols, 31);
+            for (int i = 0; i < c.rows; ++i)
+                for (int j = 0; j < c.cols; ++j) {
+                    const std::string content = c.content;
+                    if (content == "zeros" || (content == "zero columns" && j % 3 == 0)) grid->m_data[i][j] = 0.0f;
+                    if (content == "infinity" && i == 2 && j == 7)
+                        grid->m_data[i][j] = std::numeric_limits<float>::infinity();
+                }
+            FFT_2D two, one;
+            two.compute(grid, direction);
+            two.low_pass_ellipse(c.rowFraction, c.columnFraction);
+            one.compute_low_pass_ellipse(grid, direction, c.rowFraction, c.columnFraction);
+            ASSERT_TRUE(one.valid());
+            for (const char* name : {"Real", "Imag"})
+                for (int i = 0; i < one.paddedRows(); ++i)
+                    ASSERT_EQ(std::memcmp(one.array(name)->m_data[i], two.array(name)->m_data[i],
+                                          sizeof(float) * static_cast<size_t>(one.paddedCols())),
+                              0)
+                        << name << " row " << i;
+            auto back = std::make_shared<Array_Float_2D>(c.rows, c.cols);
+            one.inverse(back);
+            // The inverse against the real part of a direct inverse transform
+            // of the cleared spectrum (columns that are 0 below row 0 are
+            // filled rather than transformed).
+            if (c.rows * c.cols > 20000 || std::string(c.content) == "infinity") continue;
+            const int pr = two.paddedRows(), pc = two.paddedCols();
+            const double sign = -direction, scale = 1.0 / std::sqrt(double(pr) * pc);
+            std::vector<std::complex<double>> rowsDone(static_cast<size_t>(pr) * c.cols);
+            for (int i = 0; i < pr; ++i)
+                for (int l = 0; l < c.cols; ++l) {
+                    std::complex<double> sum = 0.0;
+                    for (int j = 0; j < pc; ++j)
+                        sum += std::complex<double>(two.array("Real")->m_data[i][j], two.array("Imag")->m_data[i][j]) *
+                               std::polar(1.0, sign * 2 * kPi * double(j) * l / pc);
+                    rowsDone[static_cast<size_t>(i) * c.cols + l] = sum;
+                }
+            for (int k = 0; k < c.rows; ++k)
+                for (int l = 0; l < c.cols; ++l) {
+                    std::complex<double> sum = 0.0;
+                    for (int i = 0; i < pr; ++i)
+                        sum += rowsDone[static_cast<size_t>(i) * c.cols + l] * std::polar(1.0, sign * 2 * kPi * double(i) * k / pr);
+                    ASSERT_NEAR(back->m_data[k][l], scale * sum.real(), 2e-6) << k << " " << l;
+                }
+        }
+    }
+    // A null or too small grid leaves the object invalid, as compute does.
+    FFT_2D fft;
+    fft.compute_low_pass_ellipse(nullptr, 1, 0.2, 0.2);
+    EXPECT_FALSE(fft.valid());
+    fft.compute_low_pass_ellipse(std::make_shared<Array_Float_2D>(3, 40), 1, 0.2, 0.2);
+    EXPECT_FALSE(fft.valid());
 }
