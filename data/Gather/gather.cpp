@@ -44,29 +44,29 @@ int64_t errorCount()
     return ErrorReporter::instance().errorCount();
 }
 
-// A deep copy of an array with its descriptive fields, as its record keeps
-// them.
+// The descriptive fields of an array, as its record keeps them.
+template <typename A>
+std::shared_ptr<A> withFieldsOf(std::shared_ptr<A> c, const A& a)
+{
+    c->name = a.name;
+    c->attribute = a.attribute;
+    c->label = a.label;
+    c->texts = a.texts;
+    return c;
+}
+
+// A deep copy of an array with its descriptive fields.
 template <typename A>
 std::shared_ptr<A> copyArray(const std::shared_ptr<A>& a)
 {
     if (!a) return nullptr;
-    auto c = a->clone();
-    c->name = a->name;
-    c->attribute = a->attribute;
-    c->label = a->label;
-    c->texts = a->texts;
-    return c;
+    return withFieldsOf(a->clone(), *a);
 }
 
 // An array of the same length and descriptive fields with unset cells.
 std::shared_ptr<Array_Float_1D> unsetCopy(const std::shared_ptr<Array_Float_1D>& a)
 {
-    auto c = std::make_shared<Array_Float_1D>(a->length, Array_Float_1D::Unset{});
-    c->name = a->name;
-    c->attribute = a->attribute;
-    c->label = a->label;
-    c->texts = a->texts;
-    return c;
+    return withFieldsOf(std::make_shared<Array_Float_1D>(a->length, Array_Float_1D::Unset{}), *a);
 }
 
 // Bytes of a 1-D array record: magic, length, cells, common header.
