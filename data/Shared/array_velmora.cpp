@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
 #include <limits>
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -95,6 +98,56 @@ void replaceCells(T*& data, uint64_t& length, uint64_t n)
     delete[] data;
     data = n ? new T[n]() : nullptr;
     length = n;
+}
+
+// An allocator for allocate_shared that puts `cellBytes` more bytes behind
+// the block that holds the array and writes where they start to `*cells`
+// (read right after the allocation only): the array and its cells then take
+// one allocation.
+template <typename T>
+struct TrailingCells {
+    using value_type = T;
+    uint64_t cellBytes;
+    void** cells;
+    TrailingCells(uint64_t bytes, void** at) : cellBytes(bytes), cells(at) {}
+    template <typename U>
+    TrailingCells(const TrailingCells<U>& other) : cellBytes(other.cellBytes), cells(other.cells)
+    {
+    }
+    T* allocate(std::size_t k)
+    {
+        constexpr std::size_t kAlign = alignof(std::max_align_t);
+        const std::size_t head = (sizeof(T) * k + kAlign - 1) / kAlign * kAlign;
+        char* block = static_cast<char*>(::operator new(head + cellBytes));
+        *cells = block + head;
+        return reinterpret_cast<T*>(block);
+    }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(static_cast<void*>(p)); }
+    template <typename U>
+    bool operator==(const TrailingCells<U>&) const
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const TrailingCells<U>&) const
+    {
+        return false;
+    }
+};
+
+// A shared array A of n unset cells (the least length's padding 0) in one
+// allocation with its cells.
+template <typename A, typename Key>
+std::shared_ptr<A> inlineCellsArray(uint64_t n, Key key)
+{
+    using T = std::remove_pointer_t<decltype(A::m_data)>;
+    const uint64_t cells = std::max(n, A::kMinLength);
+    void* at = nullptr;
+    auto a = std::allocate_shared<A>(TrailingCells<A>(cells * sizeof(T), &at), key);
+    a->m_data = static_cast<T*>(at);
+    a->length = cells;
+    std::fill(a->m_data + n, a->m_data + cells, T(0));
+    return a;
 }
 
 // Zeroed cells unless the caller is about to overwrite every one of them.
@@ -730,15 +783,29 @@ Array_Float_1D::Array_Float_1D(const std::shared_ptr<Buffer>& buffer)
     }
 }
 
+std::shared_ptr<Array_Float_1D> Array_Float_1D::withInlineCells(uint64_t n)
+{
+    auto a = inlineCellsArray<Array_Float_1D>(n, InlineCells{});
+    a->m_inlineCells = true;
+    return a;
+}
+
 Array_Float_1D::~Array_Float_1D()
 {
-    delete[] m_data;
-    m_data = nullptr;
+    releaseCells();
     length = 0;
+}
+
+void Array_Float_1D::releaseCells()
+{
+    if (!m_inlineCells) delete[] m_data;
+    m_inlineCells = false;
+    m_data = nullptr;
 }
 
 void Array_Float_1D::allocate(uint64_t n)
 {
+    releaseCells();
     replaceCells(m_data, length, n);
 }
 
@@ -1237,7 +1304,7 @@ void Array_Float_1D::set_data(uint64_t count, const float* values, bool take_len
             // The values may lie in the cells being replaced.
             float* fresh = new float[count];
             std::memcpy(fresh, values, count * sizeof(float));
-            delete[] m_data;
+            releaseCells();
             m_data = fresh;
             length = count;
         } else {
@@ -1297,15 +1364,29 @@ Array_Double_1D::Array_Double_1D(const std::shared_ptr<Buffer>& buffer, bool* ok
     if (ok) *ok = good;
 }
 
+std::shared_ptr<Array_Double_1D> Array_Double_1D::withInlineCells(uint64_t n)
+{
+    auto a = inlineCellsArray<Array_Double_1D>(n, InlineCells{});
+    a->m_inlineCells = true;
+    return a;
+}
+
 Array_Double_1D::~Array_Double_1D()
 {
-    delete[] m_data;
-    m_data = nullptr;
+    releaseCells();
     length = 0;
+}
+
+void Array_Double_1D::releaseCells()
+{
+    if (!m_inlineCells) delete[] m_data;
+    m_inlineCells = false;
+    m_data = nullptr;
 }
 
 void Array_Double_1D::allocate(uint64_t n)
 {
+    releaseCells();
     replaceCells(m_data, length, n);
 }
 
@@ -1493,7 +1574,7 @@ void Array_Double_1D::extend(uint64_t newLength)
     double* fresh = new double[newLength];
     if (length) std::memcpy(fresh, m_data, length * sizeof(double));
     std::fill(fresh + length, fresh + newLength, kExtendValue);
-    delete[] m_data;
+    releaseCells();
     m_data = fresh;
     length = newLength;
 }
