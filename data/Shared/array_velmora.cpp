@@ -1141,22 +1141,11 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, doub
     int countBits = 0;
     while (countBits < 64 && (count >> countBits) != 0) ++countBits;
     if (top != 0 && (high - low) + 24 + countBits > 53) return false;
-    // The window sums S(i) over the cells i - w + 1 .. i, for i >= w. Four
-    // at a time: S(i) = S(i - 4) + the four magnitudes that enter minus the
-    // four that leave, each group added exactly, so four sums run side by
-    // side instead of one chain.
-    // The sum of the magnitudes of the four cells from `from` - 3 .. `from`
-    // up to `from` .. `from` + 3, in the same pairs in each lane.
-    auto fours = [&](uint64_t from, RmsDouble4& sum) {
-        RmsDouble4 m[4];
-        for (int k = 0; k < 4; ++k) {
-            RmsFloat4 v;
-            std::memcpy(&v, x + from - k, sizeof v);
-            const RmsDouble4 d = __builtin_convertvector(v, RmsDouble4);
-            m[k] = d < 0.0 ? -d : d;
-        }
-        sum = (m[0] + m[1]) + (m[2] + m[3]);
-    };
+    // The window sums S(i) over the cells i - w + 1 .. i, for i >= w: S(w -
+    // 1) plus the running sum of e(k) = |x(k)| - |x(k - w)| over k = w .. i.
+    // Every e and every such sum is exact, so the running sum is taken four
+    // at a time: a block's sums within its lanes first (two shifted adds),
+    // then the sum before the block.
     // The first window, four lanes at a time (exact in any order).
     RmsDouble4 first = {};
     for (i = 0; i + 4 <= w; i += 4) {
@@ -1167,19 +1156,22 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, doub
     }
     double s = (first[0] + first[1]) + (first[2] + first[3]);
     for (; i < w; ++i) s += std::fabs(x[i]);
-    RmsDouble4 sums;
-    for (int j = 0; j < 4; ++j) {
-        s += static_cast<double>(std::fabs(x[w + j])) - static_cast<double>(std::fabs(x[j]));
-        sums[j] = s;
-    }
-    RmsDouble4 smallest = sums;
-    RmsDouble4 largest = sums;
-    for (i = w + 4; i + 4 <= count; i += 4) {
-        RmsDouble4 in;
-        RmsDouble4 out;
-        fours(i, in);
-        fours(i - w, out);
-        sums += in - out;
+    const RmsDouble4 zero = {};
+    RmsDouble4 before = zero + s;
+    RmsDouble4 smallest = zero + 1e50;
+    RmsDouble4 largest = zero + 1e-50;
+    for (i = w; i + 4 <= count; i += 4) {
+        RmsFloat4 in;
+        RmsFloat4 out;
+        std::memcpy(&in, x + i, sizeof in);
+        std::memcpy(&out, x + i - w, sizeof out);
+        const RmsDouble4 din = __builtin_convertvector(in, RmsDouble4);
+        const RmsDouble4 dout = __builtin_convertvector(out, RmsDouble4);
+        RmsDouble4 e = (din < 0.0 ? -din : din) - (dout < 0.0 ? -dout : dout);
+        e += __builtin_shufflevector(zero, e, 0, 4, 5, 6);
+        e += __builtin_shufflevector(zero, e, 0, 1, 4, 5);
+        const RmsDouble4 sums = before + e;
+        before = __builtin_shufflevector(sums, sums, 3, 3, 3, 3);
         smallest = sums < smallest ? sums : smallest;
         largest = sums > largest ? sums : largest;
     }
@@ -1189,7 +1181,7 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, doub
         least = std::min(least, smallest[j]);
         most = std::max(most, largest[j]);
     }
-    s = sums[3];
+    s = before[0];
     for (; i < count; ++i) {
         s += static_cast<double>(std::fabs(x[i])) - static_cast<double>(std::fabs(x[i - w]));
         least = std::min(least, s);
