@@ -117,10 +117,23 @@ void cubicValues(float* __restrict out, const float* __restrict positions, uint6
                     const __m256 high8 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + first + 8), lane);
                     return _mm256_blendv_ps(low8, high8, upper);
                 };
-                const __m256 ra = pick(a);
-                const __m256 rb = pick(b);
-                const __m256 rc = pick(c);
-                const __m256 rd = pick(d);
+                // Cells within 8 of the first (a step up to the sample step)
+                // need one row.
+                auto pickOne = [&](const float* row) {
+                    return _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + first), lane);
+                };
+                __m256 ra, rb, rc, rd;
+                if (_mm256_testz_ps(upper, upper)) {
+                    ra = pickOne(a);
+                    rb = pickOne(b);
+                    rc = pickOne(c);
+                    rd = pickOne(d);
+                } else {
+                    ra = pick(a);
+                    rb = pick(b);
+                    rc = pick(c);
+                    rd = pick(d);
+                }
                 const __m256 x = _mm256_loadu_ps(f + i);
                 // The expression of the loops above, in the same order.
                 const __m256 v = ra + rb * x + rc * x * x + rd * x * x * x;
