@@ -1097,42 +1097,55 @@ double Array_Float_1D::sum_squares() const
 
 namespace {
 
-// The smallest and the largest sum of |x| over w consecutive cells of count
-// (w < count) as the running sum of window_ratio gives them, when every sum
-// of up to count magnitudes is exact in double: then each running sum is the
-// exact window sum, never below 0, whatever the order of the adds. False
-// (nothing set) when the magnitudes span too many binary orders for that.
-// The cells are finite.
-bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, double& lo, double& hi)
+// Sets the cells that are not finite to 0 and gives the largest and the
+// smallest non-zero magnitude of the cells as bit patterns, whose integer
+// order is their order (0 and 0x7f800000 when there are none), in one pass
+// of eight lanes.
+void cleanCells(float* __restrict x, uint64_t count, uint32_t& top, uint32_t& bottom)
 {
-    // The largest and the smallest non-zero magnitude as bit patterns, whose
-    // integer order is their order, in eight lanes.
     typedef uint32_t Bits8 __attribute__((vector_size(32)));
-    const Bits8 none = Bits8{} + 0x7f800000u;
+    constexpr uint32_t kExponent = 0x7f800000u;
+    const Bits8 none = Bits8{} + kExponent;
     Bits8 tops = {};
     Bits8 bottoms = none;
     uint64_t i = 0;
     for (; i + 8 <= count; i += 8) {
         Bits8 bits;
         std::memcpy(&bits, x + i, sizeof bits);
+        bits = (bits & kExponent) == kExponent ? Bits8{} : bits;
+        std::memcpy(x + i, &bits, sizeof bits);
         bits &= 0x7fffffffu;
         tops = bits > tops ? bits : tops;
         const Bits8 nonZero = bits == 0 ? none : bits;
         bottoms = nonZero < bottoms ? nonZero : bottoms;
     }
-    uint32_t top = 0;
-    uint32_t bottom = 0x7f800000u;
+    top = 0;
+    bottom = kExponent;
     for (int j = 0; j < 8; ++j) {
         top = std::max(top, tops[j]);
         bottom = std::min(bottom, bottoms[j]);
     }
     for (; i < count; ++i) {
+        if (!std::isfinite(x[i])) x[i] = 0.0f;
         uint32_t bits;
         std::memcpy(&bits, x + i, sizeof bits);
         bits &= 0x7fffffffu;
         top = std::max(top, bits);
-        bottom = std::min(bottom, bits == 0 ? 0x7f800000u : bits);
+        bottom = std::min(bottom, bits == 0 ? kExponent : bits);
     }
+}
+
+// The smallest and the largest sum of |x| over w consecutive cells of count
+// (w < count) as the running sum of window_ratio gives them, when every sum
+// of up to count magnitudes is exact in double: then each running sum is the
+// exact window sum, never below 0, whatever the order of the adds. False
+// (nothing set) when the magnitudes span too many binary orders for that.
+// The cells are finite, with the magnitude extremes top and bottom of
+// cleanCells.
+bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, uint32_t top, uint32_t bottom,
+                     double& lo, double& hi)
+{
+    uint64_t i = 0;
     // Every magnitude is a whole multiple of 2^(low - 150) below
     // 2^(high - 126): count of them stay below 2^53 such units when the
     // orders, the 24 bits of a float and the count's bits fit in 53.
@@ -1160,20 +1173,37 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, doub
     RmsDouble4 before = zero + s;
     RmsDouble4 smallest = zero + 1e50;
     RmsDouble4 largest = zero + 1e-50;
-    for (i = w; i + 4 <= count; i += 4) {
+    // The sums of e over the four cells from k on, each from the first.
+    auto partial = [&](uint64_t k) {
         RmsFloat4 in;
         RmsFloat4 out;
-        std::memcpy(&in, x + i, sizeof in);
-        std::memcpy(&out, x + i - w, sizeof out);
+        std::memcpy(&in, x + k, sizeof in);
+        std::memcpy(&out, x + k - w, sizeof out);
         const RmsDouble4 din = __builtin_convertvector(in, RmsDouble4);
         const RmsDouble4 dout = __builtin_convertvector(out, RmsDouble4);
         RmsDouble4 e = (din < 0.0 ? -din : din) - (dout < 0.0 ? -dout : dout);
         e += __builtin_shufflevector(zero, e, 0, 4, 5, 6);
         e += __builtin_shufflevector(zero, e, 0, 1, 4, 5);
-        const RmsDouble4 sums = before + e;
-        before = __builtin_shufflevector(sums, sums, 3, 3, 3, 3);
+        return e;
+    };
+    auto take = [&](RmsDouble4 sums) {
         smallest = sums < smallest ? sums : smallest;
         largest = sums > largest ? sums : largest;
+    };
+    // Eight cells a step: the second four's sums take the first four's
+    // total before the sum before the block, so one add per step is chained.
+    for (i = w; i + 8 <= count; i += 8) {
+        const RmsDouble4 e0 = partial(i);
+        const RmsDouble4 e1 = partial(i + 4) + __builtin_shufflevector(e0, e0, 3, 3, 3, 3);
+        const RmsDouble4 second = before + e1;
+        take(before + e0);
+        take(second);
+        before = __builtin_shufflevector(second, second, 3, 3, 3, 3);
+    }
+    for (; i + 4 <= count; i += 4) {
+        const RmsDouble4 sums = before + partial(i);
+        take(sums);
+        before = __builtin_shufflevector(sums, sums, 3, 3, 3, 3);
     }
     double least = 1e50;
     double most = 1e-50;
@@ -1201,10 +1231,12 @@ float Array_Float_1D::window_ratio(int n)
     if (length < w + 5) return 0.0f;
     float* __restrict x = m_data;
     const uint64_t count = length;
-    inBlocks(count, [&](uint64_t i) { x[i] = std::isfinite(x[i]) ? x[i] : 0.0f; });
+    uint32_t top = 0;
+    uint32_t bottom = 0;
+    cleanCells(x, count, top, bottom);
     double lo = 1e50;
     double hi = 1e-50;
-    if (!exactWindowSums(x, count, w, lo, hi)) {
+    if (!exactWindowSums(x, count, w, top, bottom, lo, hi)) {
         double s = 0.0;
         for (uint64_t i = 0; i < count; ++i) {
             s += std::fabs(x[i]);
