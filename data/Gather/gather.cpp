@@ -48,10 +48,11 @@ int64_t errorCount()
 template <typename A>
 std::shared_ptr<A> withFieldsOf(std::shared_ptr<A> c, const A& a)
 {
-    c->name = a.name;
+    // Sample arrays seldom carry texts: the empty ones are not assigned.
+    if (!a.name.empty() || !c->name.empty()) c->name = a.name;
     c->attribute = a.attribute;
-    c->label = a.label;
-    c->texts = a.texts;
+    if (!a.label.empty() || !c->label.empty()) c->label = a.label;
+    if (!a.texts.empty() || !c->texts.empty()) c->texts = a.texts;
     return c;
 }
 
@@ -63,10 +64,21 @@ std::shared_ptr<A> copyArray(const std::shared_ptr<A>& a)
     return withFieldsOf(a->clone(), *a);
 }
 
-// An array of the same length and descriptive fields with unset cells.
+// The same as copyArray and as an array of the same length and descriptive
+// fields with unset cells, each in one allocation with its cells: a copy of
+// a gather makes thousands of them.
+template <typename A>
+std::shared_ptr<A> inlineCopy(const std::shared_ptr<A>& a)
+{
+    if (!a) return nullptr;
+    auto c = A::withInlineCells(a->length);
+    copy_bytes(c->m_data, a->m_data, a->length * sizeof(*a->m_data));
+    return withFieldsOf(c, *a);
+}
+
 std::shared_ptr<Array_Float_1D> unsetCopy(const std::shared_ptr<Array_Float_1D>& a)
 {
-    return withFieldsOf(std::make_shared<Array_Float_1D>(a->length, Array_Float_1D::Unset{}), *a);
+    return withFieldsOf(Array_Float_1D::withInlineCells(a->length), *a);
 }
 
 // Bytes of a 1-D array record: magic, length, cells, common header.
@@ -629,10 +641,10 @@ std::shared_ptr<Trace> Trace::copy(bool workingSamples)
 {
     // The same content as a record round trip, made without one.
     if (!m_samples || !m_workingSamples) prepareSamples();
-    std::shared_ptr<Trace> t(new Trace());
-    t->m_samples = copyArray(m_samples);
-    t->m_workingSamples = workingSamples ? copyArray(m_workingSamples) : unsetCopy(m_workingSamples);
-    t->m_headers = m_headers ? copyArray(m_headers)
+    auto t = std::make_shared<Trace>(Blank{});
+    t->m_samples = inlineCopy(m_samples);
+    t->m_workingSamples = workingSamples ? inlineCopy(m_workingSamples) : unsetCopy(m_workingSamples);
+    t->m_headers = m_headers ? inlineCopy(m_headers)
                              : std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders));
     t->m_startTime = m_startTime;
     t->m_timeShift = m_timeShift;

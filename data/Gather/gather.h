@@ -116,6 +116,9 @@ private:
 // values named by the gather's dictionary, named flags and named arrays.
 // A trace is changed by one thread at a time.
 class Trace {
+    // The key of the constructor the copies use.
+    struct Blank {};
+
 public:
     // Stored samples: `sampleCount` zeros; header row: max(headerCount, 160)
     // cells of 0.
@@ -127,6 +130,8 @@ public:
           float sampleInterval);
     // Reads a trace record at the buffer's cursor.
     explicit Trace(const std::shared_ptr<Buffer>& buffer);
+    // A trace without arrays, for copy() (its key is private).
+    explicit Trace(Blank) {}
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 

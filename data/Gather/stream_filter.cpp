@@ -86,6 +86,22 @@ bool resampleInto(CubicArrayInterpolator1D& interpolator, Trace& t, const std::s
     return true;
 }
 
+// Asks for the working samples of the trace that a window from x0 of the
+// given duration reads to be brought into the cache (they are read a trace
+// later).
+void prefetchWindow(Trace& t, float x0, float duration)
+{
+    const Array_Float_1D* x = t.m_workingSamples.get();
+    if (!x || !(t.m_sampleInterval > 0.0f)) return;
+    const float first = (x0 - t.m_startTime - t.m_timeShift) / t.m_sampleInterval - 2.0f;
+    const float last = first + duration / t.m_sampleInterval + 4.0f;
+    const auto length = static_cast<float>(x->length);
+    if (!(last > 0.0f) || !(first < length)) return;
+    const auto from = static_cast<uint64_t>(std::max(first, 0.0f));
+    const auto to = static_cast<uint64_t>(std::min(last, length));
+    for (uint64_t k = from; k < to; k += 16) __builtin_prefetch(x->m_data + k);
+}
+
 // A window of 4 ms samples from x0 resampled back into the working samples
 // of the trace, in place; times outside the window give 0.
 void windowIntoTrace(CubicArrayInterpolator1D& interpolator, const float* window, int32_t count, float x0, Trace& t)
@@ -361,6 +377,7 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
     m_line.clear();
     for (int32_t i = 0; i < n; ++i) m_line.push_back(&sourceOf(gather->getTrace(indexes[static_cast<size_t>(i)], false).get()));
     for (int32_t i = 0; i < n; ++i) {
+        if (i + 1 < n) prefetchWindow(*m_line[static_cast<size_t>(i) + 1]->input, x0, 4.0f * static_cast<float>(length));
         resampleInto(forward, *m_line[static_cast<size_t>(i)]->input, w, x0, 4.0f);
         if (m_despike) m_despiker->frequencyDespike(w, m_spikeLevel);
         w->normalize();

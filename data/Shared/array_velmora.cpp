@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
 #include <limits>
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -95,6 +98,56 @@ void replaceCells(T*& data, uint64_t& length, uint64_t n)
     delete[] data;
     data = n ? new T[n]() : nullptr;
     length = n;
+}
+
+// An allocator for allocate_shared that puts `cellBytes` more bytes behind
+// the block that holds the array and writes where they start to `*cells`
+// (read right after the allocation only): the array and its cells then take
+// one allocation.
+template <typename T>
+struct TrailingCells {
+    using value_type = T;
+    uint64_t cellBytes;
+    void** cells;
+    TrailingCells(uint64_t bytes, void** at) : cellBytes(bytes), cells(at) {}
+    template <typename U>
+    TrailingCells(const TrailingCells<U>& other) : cellBytes(other.cellBytes), cells(other.cells)
+    {
+    }
+    T* allocate(std::size_t k)
+    {
+        constexpr std::size_t kAlign = alignof(std::max_align_t);
+        const std::size_t head = (sizeof(T) * k + kAlign - 1) / kAlign * kAlign;
+        char* block = static_cast<char*>(::operator new(head + cellBytes));
+        *cells = block + head;
+        return reinterpret_cast<T*>(block);
+    }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(static_cast<void*>(p)); }
+    template <typename U>
+    bool operator==(const TrailingCells<U>&) const
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const TrailingCells<U>&) const
+    {
+        return false;
+    }
+};
+
+// A shared array A of n unset cells (the least length's padding 0) in one
+// allocation with its cells.
+template <typename A, typename Key>
+std::shared_ptr<A> inlineCellsArray(uint64_t n, Key key)
+{
+    using T = std::remove_pointer_t<decltype(A::m_data)>;
+    const uint64_t cells = std::max(n, A::kMinLength);
+    void* at = nullptr;
+    auto a = std::allocate_shared<A>(TrailingCells<A>(cells * sizeof(T), &at), key);
+    a->m_data = static_cast<T*>(at);
+    a->length = cells;
+    std::fill(a->m_data + n, a->m_data + cells, T(0));
+    return a;
 }
 
 // Zeroed cells unless the caller is about to overwrite every one of them.
@@ -730,15 +783,29 @@ Array_Float_1D::Array_Float_1D(const std::shared_ptr<Buffer>& buffer)
     }
 }
 
+std::shared_ptr<Array_Float_1D> Array_Float_1D::withInlineCells(uint64_t n)
+{
+    auto a = inlineCellsArray<Array_Float_1D>(n, InlineCells{});
+    a->m_inlineCells = true;
+    return a;
+}
+
 Array_Float_1D::~Array_Float_1D()
 {
-    delete[] m_data;
-    m_data = nullptr;
+    releaseCells();
     length = 0;
+}
+
+void Array_Float_1D::releaseCells()
+{
+    if (!m_inlineCells) delete[] m_data;
+    m_inlineCells = false;
+    m_data = nullptr;
 }
 
 void Array_Float_1D::allocate(uint64_t n)
 {
+    releaseCells();
     replaceCells(m_data, length, n);
 }
 
@@ -1030,42 +1097,55 @@ double Array_Float_1D::sum_squares() const
 
 namespace {
 
-// The smallest and the largest sum of |x| over w consecutive cells of count
-// (w < count) as the running sum of window_ratio gives them, when every sum
-// of up to count magnitudes is exact in double: then each running sum is the
-// exact window sum, never below 0, whatever the order of the adds. False
-// (nothing set) when the magnitudes span too many binary orders for that.
-// The cells are finite.
-bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, double& lo, double& hi)
+// Sets the cells that are not finite to 0 and gives the largest and the
+// smallest non-zero magnitude of the cells as bit patterns, whose integer
+// order is their order (0 and 0x7f800000 when there are none), in one pass
+// of eight lanes.
+void cleanCells(float* __restrict x, uint64_t count, uint32_t& top, uint32_t& bottom)
 {
-    // The largest and the smallest non-zero magnitude as bit patterns, whose
-    // integer order is their order, in eight lanes.
     typedef uint32_t Bits8 __attribute__((vector_size(32)));
-    const Bits8 none = Bits8{} + 0x7f800000u;
+    constexpr uint32_t kExponent = 0x7f800000u;
+    const Bits8 none = Bits8{} + kExponent;
     Bits8 tops = {};
     Bits8 bottoms = none;
     uint64_t i = 0;
     for (; i + 8 <= count; i += 8) {
         Bits8 bits;
         std::memcpy(&bits, x + i, sizeof bits);
+        bits = (bits & kExponent) == kExponent ? Bits8{} : bits;
+        std::memcpy(x + i, &bits, sizeof bits);
         bits &= 0x7fffffffu;
         tops = bits > tops ? bits : tops;
         const Bits8 nonZero = bits == 0 ? none : bits;
         bottoms = nonZero < bottoms ? nonZero : bottoms;
     }
-    uint32_t top = 0;
-    uint32_t bottom = 0x7f800000u;
+    top = 0;
+    bottom = kExponent;
     for (int j = 0; j < 8; ++j) {
         top = std::max(top, tops[j]);
         bottom = std::min(bottom, bottoms[j]);
     }
     for (; i < count; ++i) {
+        if (!std::isfinite(x[i])) x[i] = 0.0f;
         uint32_t bits;
         std::memcpy(&bits, x + i, sizeof bits);
         bits &= 0x7fffffffu;
         top = std::max(top, bits);
-        bottom = std::min(bottom, bits == 0 ? 0x7f800000u : bits);
+        bottom = std::min(bottom, bits == 0 ? kExponent : bits);
     }
+}
+
+// The smallest and the largest sum of |x| over w consecutive cells of count
+// (w < count) as the running sum of window_ratio gives them, when every sum
+// of up to count magnitudes is exact in double: then each running sum is the
+// exact window sum, never below 0, whatever the order of the adds. False
+// (nothing set) when the magnitudes span too many binary orders for that.
+// The cells are finite, with the magnitude extremes top and bottom of
+// cleanCells.
+bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, uint32_t top, uint32_t bottom,
+                     double& lo, double& hi)
+{
+    uint64_t i = 0;
     // Every magnitude is a whole multiple of 2^(low - 150) below
     // 2^(high - 126): count of them stay below 2^53 such units when the
     // orders, the 24 bits of a float and the count's bits fit in 53.
@@ -1074,22 +1154,11 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, doub
     int countBits = 0;
     while (countBits < 64 && (count >> countBits) != 0) ++countBits;
     if (top != 0 && (high - low) + 24 + countBits > 53) return false;
-    // The window sums S(i) over the cells i - w + 1 .. i, for i >= w. Four
-    // at a time: S(i) = S(i - 4) + the four magnitudes that enter minus the
-    // four that leave, each group added exactly, so four sums run side by
-    // side instead of one chain.
-    // The sum of the magnitudes of the four cells from `from` - 3 .. `from`
-    // up to `from` .. `from` + 3, in the same pairs in each lane.
-    auto fours = [&](uint64_t from, RmsDouble4& sum) {
-        RmsDouble4 m[4];
-        for (int k = 0; k < 4; ++k) {
-            RmsFloat4 v;
-            std::memcpy(&v, x + from - k, sizeof v);
-            const RmsDouble4 d = __builtin_convertvector(v, RmsDouble4);
-            m[k] = d < 0.0 ? -d : d;
-        }
-        sum = (m[0] + m[1]) + (m[2] + m[3]);
-    };
+    // The window sums S(i) over the cells i - w + 1 .. i, for i >= w: S(w -
+    // 1) plus the running sum of e(k) = |x(k)| - |x(k - w)| over k = w .. i.
+    // Every e and every such sum is exact, so the running sum is taken four
+    // at a time: a block's sums within its lanes first (two shifted adds),
+    // then the sum before the block.
     // The first window, four lanes at a time (exact in any order).
     RmsDouble4 first = {};
     for (i = 0; i + 4 <= w; i += 4) {
@@ -1100,21 +1169,41 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, doub
     }
     double s = (first[0] + first[1]) + (first[2] + first[3]);
     for (; i < w; ++i) s += std::fabs(x[i]);
-    RmsDouble4 sums;
-    for (int j = 0; j < 4; ++j) {
-        s += static_cast<double>(std::fabs(x[w + j])) - static_cast<double>(std::fabs(x[j]));
-        sums[j] = s;
-    }
-    RmsDouble4 smallest = sums;
-    RmsDouble4 largest = sums;
-    for (i = w + 4; i + 4 <= count; i += 4) {
-        RmsDouble4 in;
-        RmsDouble4 out;
-        fours(i, in);
-        fours(i - w, out);
-        sums += in - out;
+    const RmsDouble4 zero = {};
+    RmsDouble4 before = zero + s;
+    RmsDouble4 smallest = zero + 1e50;
+    RmsDouble4 largest = zero + 1e-50;
+    // The sums of e over the four cells from k on, each from the first.
+    auto partial = [&](uint64_t k) {
+        RmsFloat4 in;
+        RmsFloat4 out;
+        std::memcpy(&in, x + k, sizeof in);
+        std::memcpy(&out, x + k - w, sizeof out);
+        const RmsDouble4 din = __builtin_convertvector(in, RmsDouble4);
+        const RmsDouble4 dout = __builtin_convertvector(out, RmsDouble4);
+        RmsDouble4 e = (din < 0.0 ? -din : din) - (dout < 0.0 ? -dout : dout);
+        e += __builtin_shufflevector(zero, e, 0, 4, 5, 6);
+        e += __builtin_shufflevector(zero, e, 0, 1, 4, 5);
+        return e;
+    };
+    auto take = [&](RmsDouble4 sums) {
         smallest = sums < smallest ? sums : smallest;
         largest = sums > largest ? sums : largest;
+    };
+    // Eight cells a step: the second four's sums take the first four's
+    // total before the sum before the block, so one add per step is chained.
+    for (i = w; i + 8 <= count; i += 8) {
+        const RmsDouble4 e0 = partial(i);
+        const RmsDouble4 e1 = partial(i + 4) + __builtin_shufflevector(e0, e0, 3, 3, 3, 3);
+        const RmsDouble4 second = before + e1;
+        take(before + e0);
+        take(second);
+        before = __builtin_shufflevector(second, second, 3, 3, 3, 3);
+    }
+    for (; i + 4 <= count; i += 4) {
+        const RmsDouble4 sums = before + partial(i);
+        take(sums);
+        before = __builtin_shufflevector(sums, sums, 3, 3, 3, 3);
     }
     double least = 1e50;
     double most = 1e-50;
@@ -1122,7 +1211,7 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, doub
         least = std::min(least, smallest[j]);
         most = std::max(most, largest[j]);
     }
-    s = sums[3];
+    s = before[0];
     for (; i < count; ++i) {
         s += static_cast<double>(std::fabs(x[i])) - static_cast<double>(std::fabs(x[i - w]));
         least = std::min(least, s);
@@ -1142,10 +1231,12 @@ float Array_Float_1D::window_ratio(int n)
     if (length < w + 5) return 0.0f;
     float* __restrict x = m_data;
     const uint64_t count = length;
-    inBlocks(count, [&](uint64_t i) { x[i] = std::isfinite(x[i]) ? x[i] : 0.0f; });
+    uint32_t top = 0;
+    uint32_t bottom = 0;
+    cleanCells(x, count, top, bottom);
     double lo = 1e50;
     double hi = 1e-50;
-    if (!exactWindowSums(x, count, w, lo, hi)) {
+    if (!exactWindowSums(x, count, w, top, bottom, lo, hi)) {
         double s = 0.0;
         for (uint64_t i = 0; i < count; ++i) {
             s += std::fabs(x[i]);
@@ -1237,7 +1328,7 @@ void Array_Float_1D::set_data(uint64_t count, const float* values, bool take_len
             // The values may lie in the cells being replaced.
             float* fresh = new float[count];
             std::memcpy(fresh, values, count * sizeof(float));
-            delete[] m_data;
+            releaseCells();
             m_data = fresh;
             length = count;
         } else {
@@ -1297,15 +1388,29 @@ Array_Double_1D::Array_Double_1D(const std::shared_ptr<Buffer>& buffer, bool* ok
     if (ok) *ok = good;
 }
 
+std::shared_ptr<Array_Double_1D> Array_Double_1D::withInlineCells(uint64_t n)
+{
+    auto a = inlineCellsArray<Array_Double_1D>(n, InlineCells{});
+    a->m_inlineCells = true;
+    return a;
+}
+
 Array_Double_1D::~Array_Double_1D()
 {
-    delete[] m_data;
-    m_data = nullptr;
+    releaseCells();
     length = 0;
+}
+
+void Array_Double_1D::releaseCells()
+{
+    if (!m_inlineCells) delete[] m_data;
+    m_inlineCells = false;
+    m_data = nullptr;
 }
 
 void Array_Double_1D::allocate(uint64_t n)
 {
+    releaseCells();
     replaceCells(m_data, length, n);
 }
 
@@ -1493,7 +1598,7 @@ void Array_Double_1D::extend(uint64_t newLength)
     double* fresh = new double[newLength];
     if (length) std::memcpy(fresh, m_data, length * sizeof(double));
     std::fill(fresh + length, fresh + newLength, kExtendValue);
-    delete[] m_data;
+    releaseCells();
     m_data = fresh;
     length = newLength;
 }

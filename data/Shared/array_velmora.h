@@ -219,6 +219,9 @@ private:
 class Array_Double_1D;
 
 class Array_Float_1D : public Array_Base {
+    // The key of the constructor withInlineCells uses.
+    struct InlineCells {};
+
 public:
     static constexpr uint64_t kMinLength = 2;
     static constexpr int32_t kMagic = 6533099;
@@ -228,6 +231,11 @@ public:
     // up to the least length, are 0).
     struct Unset {};
     Array_Float_1D(uint64_t n, Unset);
+    // n unset cells as above, kept in the same allocation as the array (one
+    // allocation instead of two, for copies made in bulk). The array behaves as
+    // any other; a resize moves its cells to storage of their own.
+    static std::shared_ptr<Array_Float_1D> withInlineCells(uint64_t n);
+    explicit Array_Float_1D(InlineCells) {}
     explicit Array_Float_1D(const std::shared_ptr<Buffer>& buffer);
     virtual ~Array_Float_1D();
     Array_Float_1D(const Array_Float_1D&) = delete;
@@ -306,9 +314,15 @@ public:
 
 private:
     void allocate(uint64_t n);
+    // Frees the cells unless they lie in the array's own allocation.
+    void releaseCells();
+    bool m_inlineCells = false;
 };
 
 class Array_Double_1D : public Array_Base {
+    // The key of the constructor withInlineCells uses.
+    struct InlineCells {};
+
 public:
     static constexpr uint64_t kMinLength = 2;
     static constexpr int32_t kMagic = 750201;
@@ -319,6 +333,11 @@ public:
     // up to the least length, are 0).
     struct Unset {};
     Array_Double_1D(uint64_t n, Unset);
+    // n unset cells as above, kept in the same allocation as the array (one
+    // allocation instead of two, for copies made in bulk). The array behaves as
+    // any other; a resize moves its cells to storage of their own.
+    static std::shared_ptr<Array_Double_1D> withInlineCells(uint64_t n);
+    explicit Array_Double_1D(InlineCells) {}
     // `ok` (optional) is false when the record could not be read.
     explicit Array_Double_1D(const std::shared_ptr<Buffer>& buffer, bool* ok = nullptr);
     virtual ~Array_Double_1D();
@@ -379,6 +398,9 @@ public:
 
 private:
     void allocate(uint64_t n);
+    // Frees the cells unless they lie in the array's own allocation.
+    void releaseCells();
+    bool m_inlineCells = false;
     // Grows for an index past the end; ends the process for a negative index.
     [[gnu::cold, gnu::noinline]] void prepareIndex(int32_t i, const char* what, uint32_t line);
 };

@@ -117,10 +117,23 @@ void cubicValues(float* __restrict out, const float* __restrict positions, uint6
                     const __m256 high8 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + first + 8), lane);
                     return _mm256_blendv_ps(low8, high8, upper);
                 };
-                const __m256 ra = pick(a);
-                const __m256 rb = pick(b);
-                const __m256 rc = pick(c);
-                const __m256 rd = pick(d);
+                // Cells within 8 of the first (a step up to the sample step)
+                // need one row.
+                auto pickOne = [&](const float* row) {
+                    return _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + first), lane);
+                };
+                __m256 ra, rb, rc, rd;
+                if (_mm256_testz_ps(upper, upper)) {
+                    ra = pickOne(a);
+                    rb = pickOne(b);
+                    rc = pickOne(c);
+                    rd = pickOne(d);
+                } else {
+                    ra = pick(a);
+                    rb = pick(b);
+                    rc = pick(c);
+                    rd = pick(d);
+                }
                 const __m256 x = _mm256_loadu_ps(f + i);
                 // The expression of the loops above, in the same order.
                 const __m256 v = ra + rb * x + rc * x * x + rd * x * x * x;
@@ -140,6 +153,71 @@ void cubicValues(float* __restrict out, const float* __restrict positions, uint6
             }
         }
     }
+}
+
+// cubicValues for positions that all lie inside the samples (kFirst < t <
+// lastIndex for every fractional index t), as CubicArrayInterpolator1D::resample
+// finds them: eight at a time, the cells and fractions are formed in
+// registers and, where the eight cells lie within 16 of the first, the
+// coefficients are picked from rows; other positions go one by one. Every
+// sample takes the operations of `valueAt` in its order.
+void insideValues(float* __restrict out, const float* __restrict positions, uint64_t n, const float* __restrict a,
+                  const float* __restrict b, const float* __restrict c, const float* __restrict d, int32_t cellCount,
+                  float start, float invStep)
+{
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    auto one = [&](uint64_t i) {
+        const float t = (positions[i] - start) * invStep;
+        const auto cell = static_cast<int32_t>(t);
+        const float x = t - static_cast<float>(cell);
+        const float v = a[cell] + b[cell] * x + c[cell] * x * x + d[cell] * x * x * x;
+        out[i] = (std::fabs(v) <= kLargest) ? v : 0.0f;
+    };
+    uint64_t i = 0;
+#if defined(__AVX2__)
+    const __m256 from = _mm256_set1_ps(start);
+    const __m256 scale = _mm256_set1_ps(invStep);
+    for (; i + 8 <= n; i += 8) {
+        const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + i), from), scale);
+        const __m256i cell = _mm256_cvttps_epi32(t);
+        const int32_t first = _mm256_cvtsi256_si32(cell);
+        if (first + 16 > cellCount) break;
+        const __m256i lane = _mm256_sub_epi32(cell, _mm256_set1_epi32(first));
+        // Every lane at most 15 as an unsigned number.
+        const __m256i within = _mm256_cmpeq_epi32(_mm256_min_epu32(lane, _mm256_set1_epi32(15)), lane);
+        if (_mm256_movemask_epi8(within) != -1) {
+            for (uint64_t k = i; k < i + 8; ++k) one(k);
+            continue;
+        }
+        const __m256 x = _mm256_sub_ps(t, _mm256_cvtepi32_ps(cell));
+        const __m256 upper = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(7)));
+        __m256 ra, rb, rc, rd;
+        if (_mm256_testz_ps(upper, upper)) {
+            ra = _mm256_permutevar8x32_ps(_mm256_loadu_ps(a + first), lane);
+            rb = _mm256_permutevar8x32_ps(_mm256_loadu_ps(b + first), lane);
+            rc = _mm256_permutevar8x32_ps(_mm256_loadu_ps(c + first), lane);
+            rd = _mm256_permutevar8x32_ps(_mm256_loadu_ps(d + first), lane);
+        } else {
+            auto pick = [&](const float* row) {
+                const __m256 low8 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + first), lane);
+                const __m256 high8 = _mm256_permutevar8x32_ps(_mm256_loadu_ps(row + first + 8), lane);
+                return _mm256_blendv_ps(low8, high8, upper);
+            };
+            ra = pick(a);
+            rb = pick(b);
+            rc = pick(c);
+            rd = pick(d);
+        }
+        // The expression of `one`, in the same order.
+        const __m256 v = ra + rb * x + rc * x * x + rd * x * x * x;
+        const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
+        const __m256 finite = _mm256_cmp_ps(magnitude, _mm256_set1_ps(kLargest), _CMP_LE_OQ);
+        _mm256_storeu_ps(out + i, _mm256_and_ps(v, finite));
+    }
+#else
+    (void)cellCount;
+#endif
+    for (; i < n; ++i) one(i);
 }
 
 // The positions x0, x0 + dx, ... accumulated in single precision one after
@@ -531,7 +609,9 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
     uint64_t to = n;
     int32_t low = count;
     int32_t high = -1;
-    if (dx > 0.0f && std::isfinite(x0) && std::isfinite(at[n - 1])) {
+    // Whether [from, to) holds only positions inside.
+    const bool inRun = dx > 0.0f && std::isfinite(x0) && std::isfinite(at[n - 1]);
+    if (inRun) {
         from = firstWhere(0, n, [&](uint64_t i) { return indexOf(i) > first; });
         to = firstWhere(from, n, [&](uint64_t i) { return !(indexOf(i) < last); });
         if (from < to) {
@@ -566,8 +646,12 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
     const int32_t end = std::min(high + 2, count - 1);
     for (int32_t i = std::max(low - 1, 0); i <= end; ++i) v[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
     cubicCoefficients(v, count, low, high, m_a.data(), m_b.data(), m_c.data(), m_d.data());
-    cubicValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), count, m_start,
-                m_invStep, m_lastIndex);
+    if (inRun)
+        insideValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), count,
+                     m_start, m_invStep);
+    else
+        cubicValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), count,
+                    m_start, m_invStep, m_lastIndex);
 }
 
 float CubicArrayInterpolator1D::slope(float x) const

@@ -175,11 +175,11 @@ int32_t halfColumns(int32_t pc)
     return std::min(pc, pc / 2 + 8);
 }
 
-// Bins pc/2 + 1 ... pc - 1 of (tr, ti) as the conjugates of bins pc/2 - 1
-// ... 1 of (sr, si), which may be the same row.
-void mirrorRow(float* tr, float* ti, const float* sr, const float* si, int32_t pc)
+// Bins from ... pc - 1 (from > pc/2) of (tr, ti) as the conjugates of bins
+// pc - from ... 1 of (sr, si), which may be the same row.
+void mirrorRow(float* tr, float* ti, const float* sr, const float* si, int32_t pc, int32_t from)
 {
-    int32_t j = pc / 2 + 1;
+    int32_t j = from;
     for (; j + 8 <= pc; j += 8) {
         storeDown(tr + j + 7, load8(sr + pc - j - 7));
         storeDown(ti + j + 7, -load8(si + pc - j - 7));
@@ -190,13 +190,28 @@ void mirrorRow(float* tr, float* ti, const float* sr, const float* si, int32_t p
     }
 }
 
+void mirrorRow(float* tr, float* ti, const float* sr, const float* si, int32_t pc)
+{
+    mirrorRow(tr, ti, sr, si, pc, pc / 2 + 1);
+}
+
 // The spectrum of a real grid is conjugate-symmetric, X[i][j] = conj
-// X[-i][-j]: columns pc/2 + 1 ... pc - 1 from columns pc/2 - 1 ... 1.
-void mirrorColumns(float* const* re, float* const* im, int32_t pr, int32_t pc)
+// X[-i][-j]: columns pc/2 + 1 ... pc - 1 from columns pc/2 - 1 ... 1. With
+// `cuts` (see FFT_2D::ellipseCuts) the band j0 ... pc - j0 of each row is
+// cleared instead and only the columns after it are mirrored: row -i has the
+// same band as row i, so the columns read lie left of it.
+void mirrorColumns(float* const* re, float* const* im, int32_t pr, int32_t pc, const int32_t* cuts)
 {
     for (int32_t i = 0; i < pr; ++i) {
         const int32_t ii = (pr - i) & (pr - 1);
-        mirrorRow(re[i], im[i], re[ii], im[ii], pc);
+        const int32_t j0 = cuts ? cuts[i] : pc / 2 + 1;
+        if (j0 > pc / 2) {
+            mirrorRow(re[i], im[i], re[ii], im[ii], pc);
+            continue;
+        }
+        std::fill(re[i] + j0, re[i] + pc - j0 + 1, 0.0f);
+        std::fill(im[i] + j0, im[i] + pc - j0 + 1, 0.0f);
+        mirrorRow(re[i], im[i], re[ii], im[ii], pc, pc - j0 + 1);
     }
 }
 
@@ -296,10 +311,11 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction)
     if (!grid) return;
     set_size(grid->length1, grid->length2);
     if (!m_valid) return;
-    compute(grid, direction, halfColumns(m_paddedCols));
+    compute(grid, direction, halfColumns(m_paddedCols), nullptr);
 }
 
-void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction, int32_t fullColumns)
+void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction, int32_t fullColumns,
+                     const int32_t* cuts)
 {
     m_direction = direction;
     const auto imag = array("Imag");
@@ -351,7 +367,7 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction,
             std::fill(imag->m_data[i] + fullColumns, imag->m_data[i] + fullColumns + width, 0.0f);
         }
     }
-    mirrorColumns(real->m_data, imag->m_data, m_paddedRows, pc);
+    mirrorColumns(real->m_data, imag->m_data, m_paddedRows, pc, cuts);
     real->minmax_stale = true;
     imag->minmax_stale = true;
 }
@@ -372,8 +388,7 @@ void FFT_2D::compute_low_pass_ellipse(const std::shared_ptr<Array_Float_2D>& gri
     // Whole vectors of the column pass; the columns from `first` on are
     // transformed only for bin 0.
     first = std::min(halfColumns(pc), (first + 7) / 8 * 8);
-    compute(grid, direction, first);
-    clearOutside(cuts);
+    compute(grid, direction, first, cuts.data());
 }
 
 void FFT_2D::transform(int direction)

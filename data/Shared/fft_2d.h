@@ -56,8 +56,10 @@ public:
 private:
     // The forward transform of an accepted grid; the column pass covers
     // columns 0 ... fullColumns - 1 whole and the rest up to the middle for
-    // row 0 only (the other rows 0).
-    void compute(const std::shared_ptr<Array_Float_2D>& grid, int direction, int32_t fullColumns);
+    // row 0 only (the other rows 0). With `cuts` (one per padded row, from
+    // ellipseCuts) the cells outside the ellipse come out 0.
+    void compute(const std::shared_ptr<Array_Float_2D>& grid, int direction, int32_t fullColumns,
+                 const int32_t* cuts);
     // Per row, the first column j0 (at most paddedCols/2) of the cleared band
     // j0 ... paddedCols - j0; paddedCols/2 + 1 where nothing is cleared.
     std::vector<int32_t> ellipseCuts(double rowFraction, double columnFraction) const;

@@ -305,6 +305,19 @@ TEST(GatherRecord, SparesAreNotWrittenAndCopiesKeepTheSampleSign)
     // Deep: the copy's samples are its own.
     c->getTrace(0, false)->getSamples()->m_data[0] = 99;
     EXPECT_EQ(g->getTrace(0, false)->getSamples()->m_data[0], -1.0f);
+    // Its arrays take new storage as any others do: a header row grown past
+    // its end, new samples and working samples of another length.
+    auto t = c->getTrace(1, false);
+    const uint64_t headers = g->getTrace(1, false)->m_headers->length;
+    t->setHeader(static_cast<int32_t>(headers) + 5, 3.0);
+    EXPECT_EQ(t->getHeader(static_cast<int32_t>(headers) + 5), 3.0);
+    EXPECT_EQ(t->getHeader(0), g->getTrace(1, false)->getHeader(0));
+    const float values[] = {5, 6, 7};
+    t->setSamples(3, values, true);
+    EXPECT_EQ(cells(*t->m_samples), (std::vector<float>{5, 6, 7}));
+    EXPECT_EQ(t->getSamples()->length, 3u);
+    EXPECT_EQ(g->getTrace(1, false)->m_samples->length, 2u);
+    EXPECT_EQ(g->getTrace(1, false)->m_headers->length, headers);
 }
 
 // ============================================================================

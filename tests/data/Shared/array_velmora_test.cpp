@@ -913,6 +913,52 @@ TEST(ArrayHousekeeping, ResizeOfVectorsAndGrids)
     EXPECT_TRUE(g.minmax_stale);
 }
 
+TEST(ArrayHousekeeping, InlineCellsSurviveEveryChangeOfStorage)
+{
+    // Cells kept in the array's own allocation: each operation that gives an
+    // array new storage must leave them to it (freeing them would crash or
+    // corrupt the heap), and the array then behaves as any other.
+    const struct {
+        const char* what;
+        std::function<void(Array_Float_1D&)> change;
+        std::vector<float> want;
+    } floatCases[] = {
+        {"resize", [](Array_Float_1D& a) { a.resize(3); }, {0, 0, 0}},
+        {"set_data, new length", [](Array_Float_1D& a) { const float v[] = {4, 5}; a.set_data(2, v, true); }, {4, 5}},
+        {"set_data, same length",
+         [](Array_Float_1D& a) { const float v[] = {1, 2, 3, 4, 5}; a.set_data(5, v, true); }, {1, 2, 3, 4, 5}},
+        {"copy_from", [](Array_Float_1D& a) { a.copy_from(floats({7, 8, 9, 10, 11, 12})); }, {7, 8, 9, 10, 11, 12}},
+        {"assign to itself", [](Array_Float_1D& a) { a.set_data(3, a.m_data + 1, true); }, {2, 3, 4}},
+        {"unchanged", [](Array_Float_1D&) {}, {1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : floatCases) {
+        auto a = Array_Float_1D::withInlineCells(5);
+        ASSERT_EQ(a->length, 5u);
+        for (int i = 0; i < 5; ++i) a->m_data[i] = static_cast<float>(i + 1);
+        c.change(*a);
+        EXPECT_EQ(std::vector<float>(a->m_data, a->m_data + a->length), c.want) << c.what;
+        a->resize(4);  // and once more from storage of its own
+        EXPECT_EQ(a->length, 4u) << c.what;
+    }
+    // Below the least length the padding is 0, as in the Unset constructor.
+    auto one = Array_Float_1D::withInlineCells(1);
+    EXPECT_EQ(one->length, 2u);
+    EXPECT_EQ(one->m_data[1], 0.0f);
+
+    // Header rows grow through extend.
+    auto d = Array_Double_1D::withInlineCells(3);
+    for (int i = 0; i < 3; ++i) d->m_data[i] = i + 0.5;
+    EXPECT_EQ(d->get(60), Array_Double_1D::kExtendValue);
+    EXPECT_EQ(d->length, 110u);
+    EXPECT_EQ(d->get(2), 2.5);
+    auto e = Array_Double_1D::withInlineCells(4);
+    e->copy_from(d);
+    EXPECT_EQ(e->length, 110u);
+    EXPECT_EQ(e->get(1), 1.5);
+    e->resize(2);
+    EXPECT_EQ(e->get(1), 0.0);
+}
+
 TEST(ArrayHousekeeping, ClipAndGridTransforms)
 {
     Array_Float_2D g(1, 3);
