@@ -73,17 +73,25 @@ FftwPair& fftwPair(int n)
 }
 
 // ---- 1-D ---------------------------------------------------------------------
-// Both sides transform the same values held the same way in one block
-// (our split arrays one after the other, FFTW's interleaved pairs), made
-// afresh for each run.
+// Both sides transform the same values, each in the arrays its callers have:
+// ours in the "Real" and "Imag" cells of an FFT_1D object, as the band-pass
+// filter and the SWI trace transform use them (two heap blocks, wherever the
+// allocator puts them: 16 bytes off a 32-byte boundary and a page multiple
+// plus a block header apart, as a rule), FFTW in its own 32-byte aligned
+// interleaved array. Ours are made afresh for each run. (A block of FFTW's
+// allocator holding both parts exactly n floats apart, as here before, put
+// every row of our passes on the same 4 KB page offset as its partner; and
+// on the same cells as ours FFTW takes 11-16 % longer, for want of the
+// alignment its vector loads expect.)
 
 void BM_FFT1D_Velmora(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     const auto re0 = noise(n, 1), im0 = noise(n, 2);
-    float* block = fftwf_alloc_real(2 * static_cast<size_t>(n));
-    float* re = block;
-    float* im = block + n;
+    FFT_1D fft;
+    fft.set_size(n);
+    float* re = fft.array("Real")->m_data;
+    float* im = fft.array("Imag")->m_data;
     std::copy(re0.begin(), re0.end(), re);
     std::copy(im0.begin(), im0.end(), im);
     for (auto _ : state) {
@@ -91,7 +99,6 @@ void BM_FFT1D_Velmora(benchmark::State& state)
         FFT_1D::transform(-1, n, re, im);
         benchmark::ClobberMemory();
     }
-    fftwf_free(block);
     state.SetItemsProcessed(state.iterations() * 2);
 }
 

@@ -75,6 +75,8 @@ struct Twiddles {
     const float* s;
     const float* c3;
     const float* s3;
+    // Plan::radix4, direction +1's sines.
+    const float* radix4;
 };
 
 // Twiddles and permutation of one transform length.
@@ -95,12 +97,24 @@ struct Plan {
     // For n >= 64: pairs (m, rev(m)), m <= rev(m), of the middle index bits
     // of the tiled permutation.
     std::vector<uint32_t> tilePairs;
+    // The twiddles of the contiguous radix-4 passes in the order they are
+    // read: for each span h (h >= 4, 4h <= n) from radix4Offset(h) on, for
+    // m = 0, L, 2L, ... (L = 8 lanes, 4 for h = 4) six runs of L values,
+    // the cosines and sines at h + m, at 2h + m and the cubes' at 2h + m.
+    // The sines are those of direction +1; direction -1 negates them as it
+    // reads them. One stream of whole cache lines per pass instead of six
+    // tables whose rows for one m lie n floats apart (and so often fall on
+    // the same cache sets as each other and as the data).
+    std::vector<float> radix4Store;
+    const float* radix4 = nullptr;  // radix4Store's first cell on a 64-byte boundary
+
+    static size_t radix4Offset(int h) { return 6 * static_cast<size_t>(h - 4); }
 
     const float* sin_table(int direction) const { return direction == -1 ? negativeSines.data() : sines.data(); }
     Twiddles twiddles(int direction) const
     {
         return {cosines.data(), sin_table(direction), cubeCosines.data(),
-                direction == -1 ? negativeCubeSines.data() : cubeSines.data()};
+                direction == -1 ? negativeCubeSines.data() : cubeSines.data(), radix4};
     }
 };
 
@@ -170,6 +184,27 @@ std::unique_ptr<Plan> build_plan(int n)
             plan->cubeSines[2 * h + m] = static_cast<float>(std::sin(angle));
             plan->negativeCubeSines[2 * h + m] = -plan->cubeSines[2 * h + m];
         }
+    if (n >= 16) {
+        const size_t size = Plan::radix4Offset(n / 2);
+        plan->radix4Store.assign(size + 16, 0.0f);
+        float* out = plan->radix4Store.data();
+        out += (16 - (reinterpret_cast<uintptr_t>(out) / sizeof(float)) % 16) % 16;
+        plan->radix4 = out;
+        for (int h = 4; 4 * h <= n; h *= 2) {
+            const int lanes = h >= 8 ? 8 : 4;
+            float* w = out + Plan::radix4Offset(h);
+            for (int m = 0; m < h; m += lanes)
+                for (int l = 0; l < lanes; ++l, ++w) {
+                    w[0] = plan->cosines[h + m + l];
+                    w[lanes] = plan->sines[h + m + l];
+                    w[2 * lanes] = plan->cosines[2 * h + m + l];
+                    w[3 * lanes] = plan->sines[2 * h + m + l];
+                    w[4 * lanes] = plan->cubeCosines[2 * h + m + l];
+                    w[5 * lanes] = plan->cubeSines[2 * h + m + l];
+                    if (l == lanes - 1) w += 5 * lanes;
+                }
+        }
+    }
     return plan;
 }
 
@@ -400,42 +435,51 @@ void permute_first_stages(const Plan& plan, float* re, float* im, float dir, flo
     }
 }
 
-// One radix-2 stage of span h over [0, len).
+// One radix-2 stage of span h over [0, len), from re and im into outRe and
+// outIm (the same arrays, or ones not overlapping them).
 template <typename V>
-void radix2_stage(float* re, float* im, int len, int h, const float* wc, const float* ws)
+void radix2_stage(const float* re, const float* im, float* outRe, float* outIm, int len, int h, const float* wc,
+                  const float* ws)
 {
     constexpr int L = lanes<V>();
     for (int b = 0; b < len; b += 2 * h)
         for (int m = 0; m < h; m += L) {
-            float* r0 = re + b + m;
-            float* i0 = im + b + m;
-            float* r1 = r0 + h;
-            float* i1 = i0 + h;
+            const float* r0 = re + b + m;
+            const float* i0 = im + b + m;
             const V wr = load<V>(wc + h + m), wi = load<V>(ws + h + m);
-            const V ar = load<V>(r0), ai = load<V>(i0), br = load<V>(r1), bi = load<V>(i1);
+            const V ar = load<V>(r0), ai = load<V>(i0), br = load<V>(r0 + h), bi = load<V>(i0 + h);
             const V tr = wr * br - wi * bi;
             const V ti = wr * bi + wi * br;
-            store(r0, ar + tr);
-            store(i0, ai + ti);
-            store(r1, ar - tr);
-            store(i1, ai - ti);
+            float* o = outRe + b + m;
+            float* p = outIm + b + m;
+            store(o, ar + tr);
+            store(p, ai + ti);
+            store(o + h, ar - tr);
+            store(p + h, ai - ti);
         }
 }
 
 // Stages of spans h and 2h in one pass over [0, len). With w = exp(i dir pi
 // m / 2h) the four values at m, m + h, m + 2h, m + 3h take the twiddles 1,
 // w^2, w and w^3 (bit-reversed order), then a 4-point transform.
-template <typename V>
-void radix4_stage(float* re, float* im, int len, int h, const Twiddles& t, float dir)
+// From re and im into outRe and outIm as in radix2_stage. Negate: direction
+// -1, whose sines are the negated ones of the table (negation is exact, and
+// the compiler folds it into the products' signs).
+template <typename V, bool Negate>
+void radix4_stage(const float* re, const float* im, float* outRe, float* outIm, int len, int h, const Twiddles& t,
+                  float dir)
 {
     constexpr int L = lanes<V>();
+    const float* tw = t.radix4 + Plan::radix4Offset(h);
+    const auto sines = [](const float* p) { return Negate ? -load<V>(p) : load<V>(p); };
     for (int b = 0; b < len; b += 4 * h)
         for (int m = 0; m < h; m += L) {
-            float* r0 = re + b + m;
-            float* i0 = im + b + m;
-            const V w1r = load<V>(t.c + h + m), w1i = load<V>(t.s + h + m);
-            const V w2r = load<V>(t.c + 2 * h + m), w2i = load<V>(t.s + 2 * h + m);
-            const V w3r = load<V>(t.c3 + 2 * h + m), w3i = load<V>(t.s3 + 2 * h + m);
+            const float* r0 = re + b + m;
+            const float* i0 = im + b + m;
+            const float* w = tw + 6 * m;
+            const V w1r = load<V>(w), w1i = sines(w + L);
+            const V w2r = load<V>(w + 2 * L), w2i = sines(w + 3 * L);
+            const V w3r = load<V>(w + 4 * L), w3i = sines(w + 5 * L);
             const V x0r = load<V>(r0), x0i = load<V>(i0);
             const V x1r = load<V>(r0 + h), x1i = load<V>(i0 + h);
             const V x2r = load<V>(r0 + 2 * h), x2i = load<V>(i0 + 2 * h);
@@ -448,44 +492,187 @@ void radix4_stage(float* re, float* im, int len, int h, const Twiddles& t, float
             const V vr = t2r - t3r, vi = t2i - t3i;
             // (i dir) v
             const V qr = -dir * vi, qi = dir * vr;
-            store(r0, a0r + ur);
-            store(i0, a0i + ui);
-            store(r0 + 2 * h, a0r - ur);
-            store(i0 + 2 * h, a0i - ui);
-            store(r0 + h, a1r + qr);
-            store(i0 + h, a1i + qi);
-            store(r0 + 3 * h, a1r - qr);
-            store(i0 + 3 * h, a1i - qi);
+            float* o = outRe + b + m;
+            float* p = outIm + b + m;
+            store(o, a0r + ur);
+            store(p, a0i + ui);
+            store(o + 2 * h, a0r - ur);
+            store(p + 2 * h, a0i - ui);
+            store(o + h, a1r + qr);
+            store(p + h, a1i + qi);
+            store(o + 3 * h, a1r - qr);
+            store(p + 3 * h, a1i - qi);
         }
 }
 
-void radix2_any(float* re, float* im, int len, int h, const float* wc, const float* ws)
+void radix2_any(const float* re, const float* im, float* outRe, float* outIm, int len, int h, const float* wc,
+                const float* ws)
 {
-    if (h >= 8) radix2_stage<V8>(re, im, len, h, wc, ws);
-    else radix2_stage<V4>(re, im, len, h, wc, ws);
+    if (h >= 8) radix2_stage<V8>(re, im, outRe, outIm, len, h, wc, ws);
+    else radix2_stage<V4>(re, im, outRe, outIm, len, h, wc, ws);
 }
 
-void radix4_any(float* re, float* im, int len, int h, const Twiddles& t, float dir)
+void radix4_any(const float* re, const float* im, float* outRe, float* outIm, int len, int h, const Twiddles& t,
+                float dir)
 {
-    if (h >= 8) radix4_stage<V8>(re, im, len, h, t, dir);
-    else radix4_stage<V4>(re, im, len, h, t, dir);
+    if (dir < 0) {
+        if (h >= 8) radix4_stage<V8, true>(re, im, outRe, outIm, len, h, t, dir);
+        else radix4_stage<V4, true>(re, im, outRe, outIm, len, h, t, dir);
+    } else {
+        if (h >= 8) radix4_stage<V8, false>(re, im, outRe, outIm, len, h, t, dir);
+        else radix4_stage<V4, false>(re, im, outRe, outIm, len, h, t, dir);
+    }
 }
 
 // Stages of spans hFirst, 2 hFirst, ... below hEnd over [0, len); an odd
-// count starts with one radix-2 stage. hFirst >= 4.
-void later_stages(float* re, float* im, int len, int hFirst, int hEnd, const Twiddles& t, float dir)
+// count starts with one radix-2 stage. hFirst >= 4. With outRe and outIm
+// (not overlapping re and im) the last pass writes its results there
+// instead of back into re and im.
+void later_stages(float* re, float* im, int len, int hFirst, int hEnd, const Twiddles& t, float dir,
+                  float* outRe = nullptr, float* outIm = nullptr)
 {
     int count = 0;
     for (int h = hFirst; h < hEnd; h *= 2) ++count;
     int h = hFirst;
     if (count % 2) {
-        radix2_any(re, im, len, h, t.c, t.s);
+        const bool last = outRe && count == 1;
+        radix2_any(re, im, last ? outRe : re, last ? outIm : im, len, h, t.c, t.s);
         h *= 2;
     }
-    for (; h < hEnd; h *= 4) radix4_any(re, im, len, h, t, dir);
+    for (; h < hEnd; h *= 4) {
+        const bool last = outRe && 4 * h >= hEnd;
+        radix4_any(re, im, last ? outRe : re, last ? outIm : im, len, h, t, dir);
+    }
 }
 
 constexpr int kBlock = 4096;
+constexpr int kSubBlock = 1024;
+
+// later_stages(re, im, len, 8, len) with len <= kBlock, the stages of spans
+// below kSubBlock run sub-block by sub-block first (8 KB of values, which stay
+// in the first-level cache with their twiddles), where that pairs the same
+// stages into the same radix-4 passes: when log2(len / kSubBlock) is even.
+// The last pass writes into outRe and outIm as in later_stages.
+// hFirst 16 skips the radix-2 stage of span 8 where there is one (done by the
+// caller).
+void block_stages(float* re, float* im, int len, const Twiddles& t, float dir, float* outRe = nullptr,
+                  float* outIm = nullptr, int hFirst = 8)
+{
+    int outer = 0;
+    for (int s = kSubBlock; s < len; s *= 2) ++outer;
+    if (outer == 0 || outer % 2) {
+        later_stages(re, im, len, hFirst, len, t, dir, outRe, outIm);
+        return;
+    }
+    for (int b = 0; b < len; b += kSubBlock) later_stages(re + b, im + b, kSubBlock, hFirst, kSubBlock, t, dir);
+    later_stages(re, im, len, kSubBlock, len, t, dir, outRe, outIm);
+}
+
+// The permutation and first stages from re and im into the separate arrays
+// outRe and outIm, tile by tile in the order of the sources, so that the two
+// tiles sharing the cache lines of a row are loaded one after the other.
+void permute_first_stages_into(const Plan& plan, const float* re, const float* im, float* outRe, float* outIm,
+                               float dir, float c)
+{
+    const int stride = plan.n / 8;
+    const int midBits = log2_exact(plan.n) - 6;
+    for (int m = 0; m < (1 << midBits); ++m) {
+        V8 yr[8], yi[8];
+        tile_load(re, im, stride, m, yr, yi, dir, c);
+        tile_store(outRe, outIm, stride, static_cast<int>(reverse_bits(static_cast<uint32_t>(m), midBits)), yr, yi);
+    }
+}
+
+// The same, followed by the radix-2 stage of span 8 while the values are in
+// registers, for n >= 256: the targets of tiles m and m + (number of tiles)/2
+// are neighbours, the two halves of every span-8 butterfly, and their rows are
+// whole cache lines. wc and ws are the twiddle tables of radix2_stage.
+void permute_first_stages_span8_into(const Plan& plan, const float* re, const float* im, float* outRe,
+                                     float* outIm, float dir, float c, const float* wc, const float* ws)
+{
+    const int stride = plan.n / 8;
+    const int midBits = log2_exact(plan.n) - 6;
+    const V8 wr = load<V8>(wc + 8), wi = load<V8>(ws + 8);
+    for (int m = 0; m < (1 << (midBits - 1)); ++m) {
+        V8 ar[8], ai[8], br[8], bi[8];
+        tile_load(re, im, stride, m, ar, ai, dir, c);
+        tile_load(re, im, stride, m + (1 << (midBits - 1)), br, bi, dir, c);
+        const int target = static_cast<int>(reverse_bits(static_cast<uint32_t>(m), midBits));
+        for (int l = 0; l < 8; ++l) {
+            // radix2_stage's butterfly
+            const V8 tr = wr * br[l] - wi * bi[l];
+            const V8 ti = wr * bi[l] + wi * br[l];
+            float* o = outRe + kRev3[l] * stride + 8 * target;
+            float* p = outIm + kRev3[l] * stride + 8 * target;
+            store(o, ar[l] + tr);
+            store(p, ai[l] + ti);
+            store(o + 8, ar[l] - tr);
+            store(p + 8, ai[l] - ti);
+        }
+    }
+}
+
+// Work arrays of one thread for transforms of 64 .. kBlock points: the values
+// stay there from the first pass to the last, on 64-byte boundaries whatever
+// the alignment of the caller's arrays. Where they lie matters: the first pass
+// loads rows of the caller's arrays n/8 floats apart while it stores rows of
+// the work arrays, the last pass the other way round, and a load whose address
+// matches that of a store still in flight in its low 12 bits waits for it (4K
+// aliasing). So the work arrays are placed about half a row distance (mod
+// n/2 bytes) from both of the caller's arrays, the imaginary part 64 bytes
+// past a page multiple from the real part.
+struct WorkArrays {
+    std::vector<float> store;
+    float* page = nullptr;  // a 4 KB boundary in store
+};
+
+constexpr uintptr_t kPage = 4096;
+
+void place_work_arrays(int n, const float* re, const float* im, float*& workRe, float*& workIm)
+{
+    thread_local WorkArrays w;
+    if (w.page == nullptr) {
+        constexpr size_t pageFloats = kPage / sizeof(float);
+        w.store.assign(2 * static_cast<size_t>(kBlock) + 2 * pageFloats, 0.0f);
+        float* p = w.store.data();
+        p += (pageFloats - (reinterpret_cast<uintptr_t>(p) / sizeof(float)) % pageFloats) % pageFloats;
+        w.page = p;
+    }
+    const uintptr_t period = std::min<uintptr_t>(kPage, static_cast<uintptr_t>(n) * sizeof(float) / 8);
+    const uintptr_t r = reinterpret_cast<uintptr_t>(re) % kPage;
+    const uintptr_t d = (reinterpret_cast<uintptr_t>(im) - reinterpret_cast<uintptr_t>(re)) % period;
+    // d taken between -period/2 and period/2; the offset from re, period/2 +
+    // d/2, is then at least period/4 from a multiple of the period, and so is
+    // its offset from im, period/2 - d/2.
+    const uintptr_t half = period / 2;
+    const uintptr_t offset = d < half ? half + d / 2 : d / 2;
+    const uintptr_t at = ((r + offset + 32) % kPage) & ~uintptr_t(63);
+    workRe = w.page + at / sizeof(float);
+    workIm = workRe + n + 64 / sizeof(float);
+}
+
+// transform_contiguous for 64 <= n <= kBlock through the thread's work arrays;
+// the first pass reads re and im, the last writes them, the same operations in
+// the same order.
+void transform_through_work(const Plan& plan, int direction, float* re, float* im)
+{
+    const int n = plan.n;
+    const float dir = direction == -1 ? -1.0f : 1.0f;
+    const Twiddles t = plan.twiddles(direction);
+    float *workRe, *workIm;
+    place_work_arrays(n, re, im, workRe, workIm);
+    // The stages after the first pass start with a radix-2 one of span 8 when
+    // those in one block, or in one sub-block, are odd in number.
+    int bits = log2_exact(n);
+    if (n == kBlock) bits = log2_exact(kSubBlock);
+    if (n >= 256 && bits % 2 == 0) {
+        permute_first_stages_span8_into(plan, re, im, workRe, workIm, dir, scale_for(n), t.c, t.s);
+        block_stages(workRe, workIm, n, t, dir, re, im, 16);
+        return;
+    }
+    permute_first_stages_into(plan, re, im, workRe, workIm, dir, scale_for(n));
+    block_stages(workRe, workIm, n, t, dir, re, im);
+}
 
 // With `pairs` (n >= 64 only) the input is not re and im but the paired
 // samples of a real trace of 2n points, read by the first pass.
@@ -504,7 +691,7 @@ void transform_contiguous(const Plan& plan, int direction, float* re, float* im,
     if (pairs) permute_first_stages_from_pairs(plan, pairs, re, im, dir, c);
     else permute_first_stages(plan, re, im, dir, c);
     const int block = std::min(n, kBlock);
-    for (int b = 0; b < n; b += block) later_stages(re + b, im + b, block, 8, block, t, dir);
+    for (int b = 0; b < n; b += block) block_stages(re + b, im + b, block, t, dir);
     if (n > block) later_stages(re, im, n, block, n, t, dir);
 }
 
@@ -830,6 +1017,14 @@ void FFT_1D::transform(int direction, int n, float* re, float* im)
         im[0] = c * (i0 + im[1]);
         re[1] = c * (r0 - re[1]);
         im[1] = c * (i0 - im[1]);
+        return;
+    }
+    // Arrays that overlap each other are transformed in place as before.
+    const auto r = reinterpret_cast<uintptr_t>(re), i = reinterpret_cast<uintptr_t>(im);
+    const uintptr_t bytes = static_cast<uintptr_t>(n) * sizeof(float);
+    const bool apart = r + bytes <= i || i + bytes <= r;
+    if (n >= 64 && n <= kBlock && apart) {
+        transform_through_work(*cached_plan(bits), direction, re, im);
         return;
     }
     with_plan(bits, [&](const Plan& plan) { transform_contiguous(plan, direction, re, im); });

@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Tarnwick;
@@ -135,6 +136,78 @@ TEST(FFT1D, KernelMatchesDirectTransform)
     }
     FFT_1D::transform(-1, n, r.data(), q.data());
     for (int i = 0; i < n; i += 997) ASSERT_NEAR(r[i], re[i], 1e-5) << i;
+}
+
+// The kernel's values do not depend on where the caller's two arrays lie
+// (alignment, distance, order) nor on other threads transforming at the same
+// time: bit for bit those of two separate vectors.
+TEST(FFT1D, KernelGivesTheSameBitsWhereverItsArraysLie)
+{
+    struct Layout {
+        const char* what;
+        int reOffset;  // floats from a 64-byte boundary
+        int imOffset;  // floats from the start of the block
+    };
+    std::mt19937 generator(13);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int n : {64, 128, 256, 1024, 2048, 4096, 8192})
+        for (int direction : {1, -1}) {
+            std::vector<float> re(n), im(n);
+            for (int i = 0; i < n; ++i) {
+                re[i] = value(generator);
+                im[i] = value(generator) * (i % 9 == 4 ? 1e-30f : 1.0f);
+            }
+            std::vector<float> r = re, q = im;
+            FFT_1D::transform(direction, n, r.data(), q.data());
+            const std::vector<Layout> layouts = {
+                {"imaginary part right after the real part, aligned", 0, n},
+                {"both 16 bytes off a 32-byte boundary, a malloc header apart", 4, n + 8},
+                {"one float off", 1, n + 1},
+                {"a page past the real part's end", 0, n + 1024},
+                {"imaginary part first", 3, 0},
+            };
+            for (const Layout& layout : layouts) {
+                SCOPED_TRACE(std::string(layout.what) + ", n " + std::to_string(n) + " direction " +
+                             std::to_string(direction));
+                std::vector<float> block(3 * static_cast<size_t>(n) + 1100 + 16);
+                float* base = block.data();
+                base += (16 - (reinterpret_cast<uintptr_t>(base) / sizeof(float)) % 16) % 16;
+                float* pr = layout.imOffset == 0 ? base + n + layout.reOffset : base + layout.reOffset;
+                float* pq = layout.imOffset == 0 ? base : base + layout.reOffset + layout.imOffset;
+                std::copy(re.begin(), re.end(), pr);
+                std::copy(im.begin(), im.end(), pq);
+                FFT_1D::transform(direction, n, pr, pq);
+                ASSERT_EQ(std::memcmp(pr, r.data(), n * sizeof(float)), 0);
+                ASSERT_EQ(std::memcmp(pq, q.data(), n * sizeof(float)), 0);
+            }
+        }
+    // Threads transforming at once, each of two lengths in turn.
+    std::vector<float> re(4096), im(4096);
+    for (int i = 0; i < 4096; ++i) {
+        re[i] = value(generator);
+        im[i] = value(generator);
+    }
+    std::vector<std::vector<float>> expected;
+    for (int n : {1024, 4096}) {
+        std::vector<float> r(re.begin(), re.begin() + n), q(im.begin(), im.begin() + n);
+        FFT_1D::transform(1, n, r.data(), q.data());
+        r.insert(r.end(), q.begin(), q.end());
+        expected.push_back(r);
+    }
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                const int which = (round + t) % 2, n = which ? 4096 : 1024;
+                std::vector<float> r(re.begin(), re.begin() + n), q(im.begin(), im.begin() + n);
+                FFT_1D::transform(1, n, r.data(), q.data());
+                r.insert(r.end(), q.begin(), q.end());
+                if (r != expected[which]) ++wrong[t];
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(FFT1D, ColumnKernelMatchesRowKernel)
