@@ -11,6 +11,7 @@
 #include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
 #include "data/VNS/vns_profile_base.h"
+#include "data/VNS/vns_simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,16 +101,15 @@ void TomoVNS::water_set_marine()
 // Columns and resampling
 // ============================================================================
 
-bool TomoVNS::column_get(const std::shared_ptr<Partial3D_Float>& array, float* out, bool check)
+namespace {
+
+// The bilinear mean of the four traces around cell (i1, j1) .. (i2, j2) with
+// the offsets dx, dy into it, over nz samples; false when a corner has no
+// trace. Column reads run while no other thread changes the model (see the
+// class's locking notes): the volume's own lock is not needed here.
+bool cellColumn(TomoVNS& model, const std::shared_ptr<Partial3D_Float>& array, int32_t i1, int32_t j1, int32_t i2,
+                int32_t j2, float dx, float dy, int32_t nz, float* out, bool check)
 {
-    if (!array || !out || !m_grid) return false;
-    const ModelGridLocation& l = m_grid->location();
-    const int32_t i1 = l.ix0;
-    const int32_t i2 = l.ix1;
-    const int32_t j1 = l.iy0;
-    const int32_t j2 = l.iy1;
-    // Column reads run while no other thread changes the model (see the
-    // class's locking notes): the volume's own lock is not needed here.
     const float* p11 = array->trace_data(i1, j1);
     const float* p12 = array->trace_data(i1, j2);
     const float* p21 = array->trace_data(i2, j1);
@@ -118,11 +118,11 @@ bool TomoVNS::column_get(const std::shared_ptr<Partial3D_Float>& array, float* o
         // The index check prints why, at the first corner that fails.
         if (check)
             for (const auto& [i, j] : {std::pair{i1, j1}, std::pair{i1, j2}, std::pair{i2, j1}, std::pair{i2, j2}})
-                if (!check_index(array, i, j)) break;
+                if (!model.check_index(array, i, j)) break;
         return false;
     }
-    const float wi2 = l.dx;
-    const float wj2 = l.dy;
+    const float wi2 = dx;
+    const float wj2 = dy;
     const float wi1 = 1.0f - wi2;
     const float wj1 = 1.0f - wj2;
     const float w11 = wi1 * wj1;
@@ -130,14 +130,44 @@ bool TomoVNS::column_get(const std::shared_ptr<Partial3D_Float>& array, float* o
     const float w21 = wi2 * wj1;
     const float w22 = wi2 * wj2;
     const float sum = w11 + 1e-10f + w12 + w21 + w22;
-    const int32_t nz = std::min(m_nodeCountZ, array->length3());
     const float* __restrict a = p11;
     const float* __restrict b = p12;
     const float* __restrict c = p21;
     const float* __restrict d = p22;
     float* __restrict o = out;
-    for (int32_t k = 0; k < nz; ++k) o[k] = (w11 * a[k] + w12 * b[k] + w21 * c[k] + w22 * d[k]) / sum;
+    int32_t k = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    // Eight samples at once, the last block read masked (a model column is
+    // often shorter than eight). Each lane rounds as the loop below compiles:
+    // w12 b first, then w11 a, w21 c and w22 d fused in that order.
+    const __m256 v11 = _mm256_set1_ps(w11);
+    const __m256 v12 = _mm256_set1_ps(w12);
+    const __m256 v21 = _mm256_set1_ps(w21);
+    const __m256 v22 = _mm256_set1_ps(w22);
+    const __m256 vs = _mm256_set1_ps(sum);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (; k < nz; k += 8) {
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(nz - k), lanes);
+        __m256 t = _mm256_mul_ps(v12, _mm256_maskload_ps(b + k, mask));
+        t = _mm256_fmadd_ps(v11, _mm256_maskload_ps(a + k, mask), t);
+        t = _mm256_fmadd_ps(v21, _mm256_maskload_ps(c + k, mask), t);
+        t = _mm256_fmadd_ps(v22, _mm256_maskload_ps(d + k, mask), t);
+        const __m256 r = _mm256_div_ps(t, vs);
+        vns_store_first(o + k, r, nz - k);
+    }
+#endif
+    for (; k < nz; ++k) o[k] = (w11 * a[k] + w12 * b[k] + w21 * c[k] + w22 * d[k]) / sum;
     return true;
+}
+
+}  // namespace
+
+bool TomoVNS::column_get(const std::shared_ptr<Partial3D_Float>& array, float* out, bool check)
+{
+    if (!array || !out || !m_grid) return false;
+    const ModelGridLocation& l = m_grid->location();
+    return cellColumn(*this, array, l.ix0, l.iy0, l.ix1, l.iy1, l.dx, l.dy, std::min(m_nodeCountZ, array->length3()),
+                      out, check);
 }
 
 bool TomoVNS::resample_setup(const std::shared_ptr<Array_Float_1D>& nodes, float top, float step, int32_t count)
@@ -276,14 +306,13 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     for (int32_t c = 0; c <= M; ++c) {
         // Inside: the four nodes around the column lie in the grid and are
         // covered.
-        if (!m_grid->locate(p.ColumnX->m_data[c], p.ColumnY->m_data[c])) continue;
-        const ModelGridLocation& l = m_grid->location();
-        const int32_t cx0 = l.ix0;
-        const int32_t cy0 = l.iy0;
-        const int32_t cx1 = l.ix1;
-        const int32_t cy1 = l.iy1;
-        const float wx1 = l.dx;
-        const float wy1 = l.dy;
+        int32_t cx0 = 0;
+        int32_t cy0 = 0;
+        float wx1 = 0.0f;
+        float wy1 = 0.0f;
+        if (!m_grid->locate_cell(p.ColumnX->m_data[c], p.ColumnY->m_data[c], cx0, cy0, wx1, wy1)) continue;
+        const int32_t cx1 = cx0 + 1;
+        const int32_t cy1 = cy0 + 1;
         p.ColumnInside->m_data[c] = true;
         p.CellX0->m_data[c] = cx0;
         p.CellY0->m_data[c] = cy0;
@@ -294,7 +323,9 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
         p.CellWeightX0->m_data[c] = 1.0f - wx1;
         p.CellWeightY0->m_data[c] = 1.0f - wy1;
         for (size_t q = 0; q < arrays.size(); ++q) {
-            if (c >= columns[q]->length1 || !column_get(arrays[q], columns[q]->m_data[c], true)) {
+            if (c >= columns[q]->length1 || !arrays[q] ||
+                !cellColumn(*this, arrays[q], cx0, cy0, cx1, cy1, wx1, wy1,
+                            std::min(m_nodeCountZ, arrays[q]->length3()), columns[q]->m_data[c], true)) {
                 p.ColumnInside->m_data[c] = false;
                 break;
             }
@@ -341,9 +372,22 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     }
     const auto slowness = p.ColumnArray(Hdr::Slowness);
     const auto velocity = p.ColumnArray(Hdr::Velocity);
-    for (int32_t c = 0; c <= M; ++c)
-        for (int32_t k = 0; k < p.NodeCountZ; ++k)
-            velocity->m_data[c][k] = 1000.0f / std::max(0.001f, slowness->m_data[c][k]);
+    for (int32_t c = 0; c <= M; ++c) {
+        const float* s = slowness->m_data[c];
+        float* v = velocity->m_data[c];
+        int32_t k = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+        // std::max(0.001f, s) is vmaxps(s, 0.001f), a slowness that is not a
+        // number included.
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        for (; k < p.NodeCountZ; k += 8) {
+            const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(p.NodeCountZ - k), lanes);
+            const __m256 least = _mm256_max_ps(_mm256_maskload_ps(s + k, mask), _mm256_set1_ps(0.001f));
+            vns_store_first(v + k, _mm256_div_ps(_mm256_set1_ps(1000.0f), least), p.NodeCountZ - k);
+        }
+#endif
+        for (; k < p.NodeCountZ; ++k) v[k] = 1000.0f / std::max(0.001f, s[k]);
+    }
     p.Valid = true;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/VNS/vns_simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,10 +167,47 @@ void VNS_Profile_Base::sample_from_columns(const std::shared_ptr<Array_Float_2D>
     const int32_t* upper = SampleUpperNode->m_data;
     const float* lw = SampleLowerWeight->m_data;
     const float* uw = SampleUpperWeight->m_data;
+    const int32_t n = NodeCountSample;
+#if defined(__AVX2__) && defined(__FMA__)
+    // Eight samples at once, the last block read masked; each lane rounds as the
+    // loop below compiles (lower lw, then upper uw fused onto it). A column of
+    // at most eight nodes is held in one register and read by permutation,
+    // a longer one by gathers.
+    const int32_t nodes = NodeCountZ;
+    if (nodes >= 1 && columns->length2 >= nodes) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i nodeMask = _mm256_cmpgt_epi32(_mm256_set1_epi32(nodes), lanes);
+        for (int32_t c = 0; c <= last; ++c) {
+            const float* col = columns->m_data[c];
+            float* out = samples->m_data[c];
+            const __m256 held = _mm256_maskload_ps(col, nodeMask);
+            for (int32_t s = 0; s < n; s += 8) {
+                const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - s), lanes);
+                const __m256i iu = _mm256_maskload_epi32(upper + s, mask);
+                const __m256i il = _mm256_maskload_epi32(lower + s, mask);
+                __m256 vu;
+                __m256 vl;
+                if (nodes <= 8) {
+                    vu = _mm256_permutevar8x32_ps(held, iu);
+                    vl = _mm256_permutevar8x32_ps(held, il);
+                } else {
+                    const __m256 zero = _mm256_setzero_ps();
+                    const __m256 all = _mm256_castsi256_ps(mask);
+                    vu = _mm256_mask_i32gather_ps(zero, col, iu, all, 4);
+                    vl = _mm256_mask_i32gather_ps(zero, col, il, all, 4);
+                }
+                const __m256 r = _mm256_fmadd_ps(vu, _mm256_maskload_ps(uw + s, mask),
+                                                 _mm256_mul_ps(vl, _mm256_maskload_ps(lw + s, mask)));
+                vns_store_first(out + s, r, n - s);
+            }
+        }
+        return;
+    }
+#endif
     for (int32_t c = 0; c <= last; ++c) {
         const float* col = columns->m_data[c];
         float* out = samples->m_data[c];
-        for (int32_t s = 0; s < NodeCountSample; ++s) out[s] = col[upper[s]] * uw[s] + col[lower[s]] * lw[s];
+        for (int32_t s = 0; s < n; ++s) out[s] = col[upper[s]] * uw[s] + col[lower[s]] * lw[s];
     }
 }
 
