@@ -186,9 +186,8 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
                         m_nodeCountZ,
                         std::min({m_sampleWeight->length3(), m_sampleChange->length3(), m_sampleCount->length3(),
                                   m_sampleError->length3()})};
-    // The four volumes' traces at the last few nodes: a column's corners are
-    // mostly those of the column before. Which entry holds a node changes no
-    // sum.
+    // The four volumes' traces at the corners of the current column, in the
+    // order the shares go in: (x0, y0), (x0, y1), (x1, y1), (x1, y0).
     struct NodeTraces {
         int32_t ix = INT32_MIN;
         int32_t iy = INT32_MIN;
@@ -197,17 +196,13 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
         float* count = nullptr;
         float* error = nullptr;
     };
-    NodeTraces cache[8];
-    uint32_t nextEntry = 0;
-    const auto tracesAt = [&](int32_t ix, int32_t iy) -> const NodeTraces& {
-        for (const NodeTraces& t : cache)
-            if (t.ix == ix && t.iy == iy) return t;
-        NodeTraces& t = cache[nextEntry++ % 8];
+    NodeTraces corners[4];
+    const auto fetch = [&](NodeTraces& t, int32_t ix, int32_t iy) {
         // The caller holds the model's lock and no trace is made during a
-        // pass: the volumes' own locks are not needed.
+        // pass: the volumes' own locks are not needed. A node outside gives
+        // none.
         t = {ix, iy, sums.weight->trace_data(ix, iy), sums.change->trace_data(ix, iy),
              sums.count->trace_data(ix, iy), sums.error->trace_data(ix, iy)};
-        return t;
     };
     // Every sample table holds the samples below this.
     const int64_t sampleEnd =
@@ -235,12 +230,12 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
         // The node checks in the order of addTwoNodes, corner by corner.
         const bool nodesBad = ku < 0 || ku >= sums.nz || kl < 0 || kl >= sums.nz;
         const bool nodesShort = ku >= sums.length || kl >= sums.length;
-        const auto add = [&](int32_t ix, int32_t iy, float wx, float wy) __attribute__((always_inline)) {
-            if (ix < 0 || ix >= sums.nx) {
+        const auto add = [&](const NodeTraces& t, float wx, float wy) __attribute__((always_inline)) {
+            if (t.ix < 0 || t.ix >= sums.nx) {
                 reportOnce(m_reportedBadIx, "bad ix", __LINE__);
                 return;
             }
-            if (iy < 0 || iy >= sums.ny) {
+            if (t.iy < 0 || t.iy >= sums.ny) {
                 reportOnce(m_reportedBadIy, "bad iy", __LINE__);
                 return;
             }
@@ -248,7 +243,6 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
                 reportOnce(m_reportedBadIz, "bad iz", __LINE__);
                 return;
             }
-            const NodeTraces& t = tracesAt(ix, iy);
             // A node without columns takes no share.
             if (!t.weight || !t.change || !t.count || !t.error) return;
             // The arrays may be shorter than the node count (read from a file).
@@ -262,10 +256,42 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
         const int32_t x1 = p.CellX1->m_data[j], y1 = p.CellY1->m_data[j];
         const float wx0 = p.CellWeightX0->m_data[j], wy0 = p.CellWeightY0->m_data[j];
         const float wx1 = p.CellWeightX1->m_data[j], wy1 = p.CellWeightY1->m_data[j];
-        add(x0, y0, wx0, wy0);
-        add(x0, y1, wx0, wy1);
-        add(x1, y1, wx1, wy1);
-        add(x1, y0, wx1, wy0);
+        NodeTraces* const c = corners;
+        const bool sameX = x0 == c[0].ix && x1 == c[2].ix;
+        const bool sameY = y0 == c[0].iy && y1 == c[2].iy;
+        if (!sameX || !sameY) {
+            // A step to the next cell keeps the two corners on its side.
+            if (sameY && x0 == c[2].ix) {
+                c[0] = c[3];
+                c[1] = c[2];
+                fetch(c[2], x1, y1);
+                fetch(c[3], x1, y0);
+            } else if (sameY && x1 == c[0].ix) {
+                c[3] = c[0];
+                c[2] = c[1];
+                fetch(c[0], x0, y0);
+                fetch(c[1], x0, y1);
+            } else if (sameX && y0 == c[2].iy) {
+                c[0] = c[1];
+                c[3] = c[2];
+                fetch(c[1], x0, y1);
+                fetch(c[2], x1, y1);
+            } else if (sameX && y1 == c[0].iy) {
+                c[1] = c[0];
+                c[2] = c[3];
+                fetch(c[0], x0, y0);
+                fetch(c[3], x1, y0);
+            } else {
+                fetch(c[0], x0, y0);
+                fetch(c[1], x0, y1);
+                fetch(c[2], x1, y1);
+                fetch(c[3], x1, y0);
+            }
+        }
+        add(corners[0], wx0, wy0);
+        add(corners[1], wx0, wy1);
+        add(corners[2], wx1, wy1);
+        add(corners[3], wx1, wy0);
     }
     return weight;
 }
