@@ -14,6 +14,7 @@
 #include "data/VNS/vns_simd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iostream>
 #include <mutex>
@@ -103,21 +104,86 @@ void TomoVNS::water_set_marine()
 
 namespace {
 
-// The bilinear mean of the four traces around cell (i1, j1) .. (i2, j2) with
-// the offsets dx, dy into it, over nz samples; false when a corner has no
-// trace. Column reads run while no other thread changes the model (see the
-// class's locking notes): the volume's own lock is not needed here.
-bool cellColumn(TomoVNS& model, const std::shared_ptr<Partial3D_Float>& array, int32_t i1, int32_t j1, int32_t i2,
-                int32_t j2, float dx, float dy, int32_t nz, float* out, bool check)
+// A volume's traces at the four corners of a cell: (i1, j1), (i1, j2),
+// (i2, j1) and (i2, j2), each null where the volume has none.
+struct CellTraces {
+    int32_t i1 = INT32_MIN;
+    int32_t j1 = INT32_MIN;
+    int32_t i2 = INT32_MIN;
+    int32_t j2 = INT32_MIN;
+    const float* p11 = nullptr;
+    const float* p12 = nullptr;
+    const float* p21 = nullptr;
+    const float* p22 = nullptr;
+
+    // Column reads run while no other thread changes the model (see the
+    // class's locking notes): the volume's own lock is not needed here.
+    void at(const Partial3D_Float& a, int32_t ia, int32_t ja, int32_t ib, int32_t jb)
+    {
+        i1 = ia;
+        j1 = ja;
+        i2 = ib;
+        j2 = jb;
+        p11 = a.trace_data(i1, j1);
+        p12 = a.trace_data(i1, j2);
+        p21 = a.trace_data(i2, j1);
+        p22 = a.trace_data(i2, j2);
+    }
+    // The cell with base node (i, j) and its far corner at (i + 1, j + 1); a
+    // step to a neighbouring cell keeps the two corners on its side.
+    void step(const Partial3D_Float& a, int32_t i, int32_t j)
+    {
+        const bool sameI = i == i1 && i + 1 == i2;
+        const bool sameJ = j == j1 && j + 1 == j2;
+        if (sameI && sameJ) return;
+        if (sameJ && i == i2 && i1 + 1 == i2) {
+            p11 = p21;
+            p12 = p22;
+            i1 = i;
+            i2 = i + 1;
+            p21 = a.trace_data(i2, j1);
+            p22 = a.trace_data(i2, j2);
+        } else if (sameJ && i + 1 == i1 && i1 + 1 == i2) {
+            p21 = p11;
+            p22 = p12;
+            i1 = i;
+            i2 = i + 1;
+            p11 = a.trace_data(i1, j1);
+            p12 = a.trace_data(i1, j2);
+        } else if (sameI && j == j2 && j1 + 1 == j2) {
+            p11 = p12;
+            p21 = p22;
+            j1 = j;
+            j2 = j + 1;
+            p12 = a.trace_data(i1, j2);
+            p22 = a.trace_data(i2, j2);
+        } else if (sameI && j + 1 == j1 && j1 + 1 == j2) {
+            p12 = p11;
+            p22 = p21;
+            j1 = j;
+            j2 = j + 1;
+            p11 = a.trace_data(i1, j1);
+            p21 = a.trace_data(i2, j1);
+        } else {
+            at(a, i, j, i + 1, j + 1);
+        }
+    }
+};
+
+// The bilinear mean of a volume's four traces around a cell with the offsets
+// dx, dy into it, over nz samples; false when a corner has no trace.
+bool cellColumn(TomoVNS& model, const std::shared_ptr<Partial3D_Float>& array, const CellTraces& t, float dx,
+                float dy, int32_t nz, float* out, bool check)
 {
-    const float* p11 = array->trace_data(i1, j1);
-    const float* p12 = array->trace_data(i1, j2);
-    const float* p21 = array->trace_data(i2, j1);
-    const float* p22 = array->trace_data(i2, j2);
+    const float* p11 = t.p11;
+    const float* p12 = t.p12;
+    const float* p21 = t.p21;
+    const float* p22 = t.p22;
     if (!p11 || !p12 || !p21 || !p22) {
         // The index check prints why, at the first corner that fails.
         if (check)
-            for (const auto& [i, j] : {std::pair{i1, j1}, std::pair{i1, j2}, std::pair{i2, j1}, std::pair{i2, j2}})
+            for (const auto& [i, j] :
+                 {std::pair{t.i1, t.j1}, std::pair{t.i1, t.j2}, std::pair{t.i2, t.j1}, std::pair{t.i2, t.j2}})
                 if (!model.check_index(array, i, j)) break;
         return false;
     }
@@ -166,8 +232,9 @@ bool TomoVNS::column_get(const std::shared_ptr<Partial3D_Float>& array, float* o
 {
     if (!array || !out || !m_grid) return false;
     const ModelGridLocation& l = m_grid->location();
-    return cellColumn(*this, array, l.ix0, l.iy0, l.ix1, l.iy1, l.dx, l.dy, std::min(m_nodeCountZ, array->length3()),
-                      out, check);
+    CellTraces t;
+    t.at(*array, l.ix0, l.iy0, l.ix1, l.iy1);
+    return cellColumn(*this, array, t, l.dx, l.dy, std::min(m_nodeCountZ, array->length3()), out, check);
 }
 
 bool TomoVNS::resample_setup(const std::shared_ptr<Array_Float_1D>& nodes, float top, float step, int32_t count)
@@ -298,6 +365,7 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
         columns.push_back(p.ColumnArray(name));
         if (M >= columns.back()->length1) badIndex();
     }
+    std::vector<CellTraces> traces(arrays.size());
     std::vector<std::pair<std::shared_ptr<Array_Float_2D>, std::shared_ptr<Array_Float_1D>>> grids;
     if (lineArrays)
         for (const auto& [name, grid] : m_grids)
@@ -323,9 +391,13 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
         p.CellWeightX0->m_data[c] = 1.0f - wx1;
         p.CellWeightY0->m_data[c] = 1.0f - wy1;
         for (size_t q = 0; q < arrays.size(); ++q) {
-            if (c >= columns[q]->length1 || !arrays[q] ||
-                !cellColumn(*this, arrays[q], cx0, cy0, cx1, cy1, wx1, wy1,
-                            std::min(m_nodeCountZ, arrays[q]->length3()), columns[q]->m_data[c], true)) {
+            if (c >= columns[q]->length1 || !arrays[q]) {
+                p.ColumnInside->m_data[c] = false;
+                break;
+            }
+            traces[q].step(*arrays[q], cx0, cy0);
+            if (!cellColumn(*this, arrays[q], traces[q], wx1, wy1, std::min(m_nodeCountZ, arrays[q]->length3()),
+                            columns[q]->m_data[c], true)) {
                 p.ColumnInside->m_data[c] = false;
                 break;
             }
