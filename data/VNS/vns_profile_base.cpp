@@ -9,6 +9,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <type_traits>
 
 #if defined(__AVX2__) && defined(__FMA__)
 #include <immintrin.h>
@@ -478,45 +479,64 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
         const __m256 zi = whole ? _mm256_loadu_ps(Zc + first) : _mm256_load_ps(zBlock);
         const __m256 si = whole ? _mm256_loadu_ps(Sc + first) : _mm256_load_ps(sBlock);
         const __m256i vi = _mm256_add_epi32(_mm256_set1_epi32(first), lane);
-        __m256 t = _mm256_set1_ps(kNoTime);
-        __m256 best = _mm256_set1_ps(1e10f);
-        __m256i o = vi;
-        __m256i kept = vi;
-        const auto step = [&](__m256 g, __m256 sl, __m256 Tj, __m256 out, __m256i vj) {
-            const __m256 d = _mm256_sqrt_ps(_mm256_fmadd_ps(g, g, a2v));
-            const __m256 L = _mm256_or_ps(_mm256_fmadd_ps(d, sl, Tj), out);
-            const __m256 lower = _mm256_cmp_ps(L, best, _CMP_LT_OQ);
-            best = _mm256_min_ps(L, best);
-            o = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(o), _mm256_castsi256_ps(vj), lower));
-            const __m256 Lt = _mm256_or_ps(L, _mm256_cmp_ps(g, hv, _CMP_NLE_UQ));
-            const __m256 take = _mm256_cmp_ps(Lt, t, _CMP_LT_OQ);
-            t = _mm256_min_ps(Lt, t);
-            kept = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(vj), take));
-        };
         const int32_t j0 = std::max(0, first - l);
         const int32_t j1 = std::min(n - 1, first + lanes - 1 + l);
-        if (j1 - j0 <= 2 * l) {
-            // Lanes past the column start far above the window and stay there.
-            __m256i window = _mm256_xor_si256(_mm256_sub_epi32(_mm256_set1_epi32(j0 + l), vi), sign);
-            window = _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX - 64), window, _mm256_cmpgt_epi32(count, vi));
-            for (int32_t j = j0; j <= j1; ++j, window = _mm256_add_epi32(window, one)) {
-                const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(Zp[j]), zi));
-                const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_set1_ps(Sp[j])), half);
-                step(g, sl, _mm256_set1_ps(Tp[j]), _mm256_castsi256_ps(_mm256_cmpgt_epi32(window, limit)),
-                     _mm256_set1_epi32(j));
+        __m256 t;
+        __m256 best;
+        __m256i o;
+        __m256i kept;
+        // The shortest time of each lane (best, from o) serves only a lane
+        // that takes no sample within h, which is rare: the walk first runs
+        // without it, and again with it for a block that has such a lane.
+        const auto walk = [&](auto withBest) {
+            constexpr bool kBest = decltype(withBest)::value;
+            t = _mm256_set1_ps(kNoTime);
+            best = _mm256_set1_ps(1e10f);
+            o = vi;
+            kept = vi;
+            const auto step = [&](__m256 g, __m256 sl, __m256 Tj, __m256 out, __m256i vj) {
+                const __m256 d = _mm256_sqrt_ps(_mm256_fmadd_ps(g, g, a2v));
+                const __m256 L = _mm256_or_ps(_mm256_fmadd_ps(d, sl, Tj), out);
+                if constexpr (kBest) {
+                    const __m256 lower = _mm256_cmp_ps(L, best, _CMP_LT_OQ);
+                    best = _mm256_min_ps(L, best);
+                    o = _mm256_castps_si256(
+                        _mm256_blendv_ps(_mm256_castsi256_ps(o), _mm256_castsi256_ps(vj), lower));
+                }
+                const __m256 Lt = _mm256_or_ps(L, _mm256_cmp_ps(g, hv, _CMP_NLE_UQ));
+                const __m256 take = _mm256_cmp_ps(Lt, t, _CMP_LT_OQ);
+                t = _mm256_min_ps(Lt, t);
+                kept = _mm256_castps_si256(
+                    _mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(vj), take));
+            };
+            if (j1 - j0 <= 2 * l) {
+                // Lanes past the column start far above the window and stay there.
+                __m256i window = _mm256_xor_si256(_mm256_sub_epi32(_mm256_set1_epi32(j0 + l), vi), sign);
+                window =
+                    _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX - 64), window, _mm256_cmpgt_epi32(count, vi));
+                for (int32_t j = j0; j <= j1; ++j, window = _mm256_add_epi32(window, one)) {
+                    const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(Zp[j]), zi));
+                    const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_set1_ps(Sp[j])), half);
+                    step(g, sl, _mm256_set1_ps(Tp[j]), _mm256_castsi256_ps(_mm256_cmpgt_epi32(window, limit)),
+                         _mm256_set1_epi32(j));
+                }
+            } else {
+                if (!padded) pad();
+                // The copy's NaN times stand for the ends; no lane leaves its window.
+                const __m256 noMask = _mm256_setzero_ps();
+                __m256i vj = _mm256_sub_epi32(vi, _mm256_set1_epi32(l));
+                const size_t start = static_cast<size_t>(kPad + first - l);
+                for (int32_t u = 0; u <= 2 * l; ++u, vj = _mm256_add_epi32(vj, one)) {
+                    const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_loadu_ps(zPad + start + u), zi));
+                    const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_loadu_ps(sPad + start + u)), half);
+                    step(g, sl, _mm256_loadu_ps(tPad + start + u), noMask, vj);
+                }
             }
-        } else {
-            if (!padded) pad();
-            // The copy's NaN times stand for the ends; no lane leaves its window.
-            const __m256 noMask = _mm256_setzero_ps();
-            __m256i vj = _mm256_sub_epi32(vi, _mm256_set1_epi32(l));
-            const size_t start = static_cast<size_t>(kPad + first - l);
-            for (int32_t u = 0; u <= 2 * l; ++u, vj = _mm256_add_epi32(vj, one)) {
-                const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_loadu_ps(zPad + start + u), zi));
-                const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_loadu_ps(sPad + start + u)), half);
-                step(g, sl, _mm256_loadu_ps(tPad + start + u), noMask, vj);
-            }
-        }
+        };
+        walk(std::false_type{});
+        const int usedLanes = (1 << lanes) - 1;
+        if (_mm256_movemask_ps(_mm256_cmp_ps(t, _mm256_set1_ps(100000.0f), _CMP_GT_OQ)) & usedLanes)
+            walk(std::true_type{});
         const __m256 none = _mm256_cmp_ps(t, _mm256_set1_ps(100000.0f), _CMP_GT_OQ);
         const __m256 times = _mm256_blendv_ps(t, best, none);
         const __m256i from =
