@@ -79,11 +79,21 @@ __attribute__((always_inline)) inline void addShares(float* weight, float* chang
                                                      float base, float weightUpper, float weightLower)
 {
     const float wu = base * weightUpper;
+    const float wl = base * weightLower;
+    if (izUpper == izLower) {
+        // A sample on a node: both shares go to it, upper first, added in
+        // registers instead of through memory twice.
+        const int32_t k = izUpper;
+        weight[k] = weight[k] + wu + wl;
+        change[k] = mulAdd(wl, ratio, mulAdd(wu, ratio, change[k]));
+        count[k] = mulAdd(ratio, weightLower, mulAdd(ratio, weightUpper, count[k]));
+        error[k] = mulAdd(wl, residual, mulAdd(wu, residual, error[k]));
+        return;
+    }
     weight[izUpper] += wu;
     change[izUpper] = mulAdd(wu, ratio, change[izUpper]);
     count[izUpper] = mulAdd(ratio, weightUpper, count[izUpper]);
     error[izUpper] = mulAdd(wu, residual, error[izUpper]);
-    const float wl = base * weightLower;
     weight[izLower] += wl;
     change[izLower] = mulAdd(wl, ratio, change[izLower]);
     count[izLower] = mulAdd(ratio, weightLower, count[izLower]);
@@ -212,16 +222,20 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
                                        p.SampleUpperWeight ? p.SampleUpperWeight->length : 0,
                                        uint64_t(INT32_MAX)}));
     const int32_t* rayTable = p.RaySample->m_data;
+    int32_t weightSample = -1;
     for (int32_t j = first; j <= last; ++j) {
         const int32_t s = j >= 1 ? rayTable[j] : 0;
         if (s < 0 || s >= sampleEnd) {
             reportOnce(m_reportedBadRayIndex, "Bad index", __LINE__);
             continue;
         }
-        if (depthLinear || depthSquared) {
+        // The depth weight depends on the sample alone, which mostly stays
+        // from one column to the next.
+        if ((depthLinear || depthSquared) && s != weightSample) {
             float d = 1.0f / (std::fabs(static_cast<float>(p.DeepestSample - s)) + 1.0f);
             if (depthSquared) d *= d;
             weight = static_cast<float>(std::max(0.005f, d) * 10.0 * w);
+            weightSample = s;
         }
         const int32_t kl = p.SampleLowerNode->m_data[s];
         const float wl = p.SampleLowerWeight->m_data[s];
