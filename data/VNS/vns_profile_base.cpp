@@ -178,6 +178,30 @@ void VNS_Profile_Base::sample_from_columns(const std::shared_ptr<Array_Float_2D>
     if (nodes >= 1 && columns->length2 >= nodes) {
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i nodeMask = _mm256_cmpgt_epi32(_mm256_set1_epi32(nodes), lanes);
+        if (nodes <= 8 && n >= 8 && n <= 16) {
+            // The usual short column: both blocks' nodes and weights stay in
+            // registers for every column.
+            const __m256i mask1 = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8), lanes);
+            const __m256i iu0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper));
+            const __m256i il0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower));
+            const __m256 uw0 = _mm256_loadu_ps(uw);
+            const __m256 lw0 = _mm256_loadu_ps(lw);
+            const __m256i iu1 = _mm256_maskload_epi32(upper + 8, mask1);
+            const __m256i il1 = _mm256_maskload_epi32(lower + 8, mask1);
+            const __m256 uw1 = _mm256_maskload_ps(uw + 8, mask1);
+            const __m256 lw1 = _mm256_maskload_ps(lw + 8, mask1);
+            for (int32_t c = 0; c <= last; ++c) {
+                const __m256 held = _mm256_maskload_ps(columns->m_data[c], nodeMask);
+                float* out = samples->m_data[c];
+                const __m256 r0 = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(held, iu0), uw0,
+                                                  _mm256_mul_ps(_mm256_permutevar8x32_ps(held, il0), lw0));
+                const __m256 r1 = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(held, iu1), uw1,
+                                                  _mm256_mul_ps(_mm256_permutevar8x32_ps(held, il1), lw1));
+                _mm256_storeu_ps(out, r0);
+                vns_store_first(out + 8, r1, n - 8);
+            }
+            return;
+        }
         for (int32_t c = 0; c <= last; ++c) {
             const float* col = columns->m_data[c];
             float* out = samples->m_data[c];
@@ -217,8 +241,11 @@ void VNS_Profile_Base::columns_from_samples(const std::shared_ptr<Array_Float_2D
 {
     if (!columns || !samples) return;
     const int32_t last = std::min({MaxValidX, columns->length1 - 1, samples->length1 - 1});
-    for (int32_t c = 0; c <= last; ++c)
-        for (int32_t k = 0; k < NodeCountZ; ++k) columns->m_data[c][k] = samples->m_data[c][k * SampleFactor];
+    for (int32_t c = 0; c <= last; ++c) {
+        const float* from = samples->m_data[c];
+        float* to = columns->m_data[c];
+        for (int32_t k = 0; k < NodeCountZ; ++k) to[k] = from[k * SampleFactor];
+    }
 }
 
 float VNS_Profile_Base::top_node_z(int32_t c)
