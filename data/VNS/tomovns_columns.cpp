@@ -371,6 +371,21 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
         for (const auto& [name, grid] : m_grids)
             if (grid) grids.emplace_back(grid, p.LineArray(name));
 
+    // The profile's tables hold every column (setLine).
+    const double* columnX = p.ColumnX->m_data;
+    const double* columnY = p.ColumnY->m_data;
+    bool* inside = p.ColumnInside->m_data;
+    int32_t* cellX0 = p.CellX0->m_data;
+    int32_t* cellY0 = p.CellY0->m_data;
+    int32_t* cellX1 = p.CellX1->m_data;
+    int32_t* cellY1 = p.CellY1->m_data;
+    float* weightX0 = p.CellWeightX0->m_data;
+    float* weightY0 = p.CellWeightY0->m_data;
+    float* weightX1 = p.CellWeightX1->m_data;
+    float* weightY1 = p.CellWeightY1->m_data;
+    std::vector<int32_t> samples(arrays.size(), 0);
+    for (size_t q = 0; q < arrays.size(); ++q)
+        if (arrays[q]) samples[q] = std::min(m_nodeCountZ, arrays[q]->length3());
     for (int32_t c = 0; c <= M; ++c) {
         // Inside: the four nodes around the column lie in the grid and are
         // covered.
@@ -378,27 +393,26 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
         int32_t cy0 = 0;
         float wx1 = 0.0f;
         float wy1 = 0.0f;
-        if (!m_grid->locate_cell(p.ColumnX->m_data[c], p.ColumnY->m_data[c], cx0, cy0, wx1, wy1)) continue;
+        if (!m_grid->locate_cell(columnX[c], columnY[c], cx0, cy0, wx1, wy1)) continue;
         const int32_t cx1 = cx0 + 1;
         const int32_t cy1 = cy0 + 1;
-        p.ColumnInside->m_data[c] = true;
-        p.CellX0->m_data[c] = cx0;
-        p.CellY0->m_data[c] = cy0;
-        p.CellX1->m_data[c] = cx1;
-        p.CellY1->m_data[c] = cy1;
-        p.CellWeightX1->m_data[c] = wx1;
-        p.CellWeightY1->m_data[c] = wy1;
-        p.CellWeightX0->m_data[c] = 1.0f - wx1;
-        p.CellWeightY0->m_data[c] = 1.0f - wy1;
+        inside[c] = true;
+        cellX0[c] = cx0;
+        cellY0[c] = cy0;
+        cellX1[c] = cx1;
+        cellY1[c] = cy1;
+        weightX1[c] = wx1;
+        weightY1[c] = wy1;
+        weightX0[c] = 1.0f - wx1;
+        weightY0[c] = 1.0f - wy1;
         for (size_t q = 0; q < arrays.size(); ++q) {
             if (c >= columns[q]->length1 || !arrays[q]) {
-                p.ColumnInside->m_data[c] = false;
+                inside[c] = false;
                 break;
             }
             traces[q].step(*arrays[q], cx0, cy0);
-            if (!cellColumn(*this, arrays[q], traces[q], wx1, wy1, std::min(m_nodeCountZ, arrays[q]->length3()),
-                            columns[q]->m_data[c], true)) {
-                p.ColumnInside->m_data[c] = false;
+            if (!cellColumn(*this, arrays[q], traces[q], wx1, wy1, samples[q], columns[q]->m_data[c], true)) {
+                inside[c] = false;
                 break;
             }
         }
