@@ -170,37 +170,50 @@ struct CellTraces {
     }
 };
 
-// The bilinear mean of a volume's four traces around a cell with the offsets
-// dx, dy into it, over nz samples; false when a corner has no trace.
-bool cellColumn(TomoVNS& model, const std::shared_ptr<Partial3D_Float>& array, const CellTraces& t, float dx,
-                float dy, int32_t nz, float* out, bool check)
-{
-    const float* p11 = t.p11;
-    const float* p12 = t.p12;
-    const float* p21 = t.p21;
-    const float* p22 = t.p22;
-    if (!p11 || !p12 || !p21 || !p22) {
-        // The index check prints why, at the first corner that fails.
-        if (check)
-            for (const auto& [i, j] :
-                 {std::pair{t.i1, t.j1}, std::pair{t.i1, t.j2}, std::pair{t.i2, t.j1}, std::pair{t.i2, t.j2}})
-                if (!model.check_index(array, i, j)) break;
-        return false;
+// The bilinear weights of the four corners for the offsets dx, dy into a
+// cell, and their sum.
+struct CellWeights {
+    float w11, w12, w21, w22, sum;
+    CellWeights(float dx, float dy)
+    {
+        const float wi2 = dx;
+        const float wj2 = dy;
+        const float wi1 = 1.0f - wi2;
+        const float wj1 = 1.0f - wj2;
+        w11 = wi1 * wj1;
+        w12 = wi1 * wj2;
+        w21 = wi2 * wj1;
+        w22 = wi2 * wj2;
+        sum = w11 + 1e-10f + w12 + w21 + w22;
     }
-    const float wi2 = dx;
-    const float wj2 = dy;
-    const float wi1 = 1.0f - wi2;
-    const float wj1 = 1.0f - wj2;
-    const float w11 = wi1 * wj1;
-    const float w12 = wi1 * wj2;
-    const float w21 = wi2 * wj1;
-    const float w22 = wi2 * wj2;
-    const float sum = w11 + 1e-10f + w12 + w21 + w22;
-    const float* __restrict a = p11;
-    const float* __restrict b = p12;
-    const float* __restrict c = p21;
-    const float* __restrict d = p22;
+};
+
+// False when a corner of the cell has no trace; with `check` the index check
+// prints why, at the first corner that fails.
+bool cellHasTraces(TomoVNS& model, const std::shared_ptr<Partial3D_Float>& array, const CellTraces& t, bool check)
+{
+    if (t.p11 && t.p12 && t.p21 && t.p22) return true;
+    if (check)
+        for (const auto& [i, j] :
+             {std::pair{t.i1, t.j1}, std::pair{t.i1, t.j2}, std::pair{t.i2, t.j1}, std::pair{t.i2, t.j2}})
+            if (!model.check_index(array, i, j)) break;
+    return false;
+}
+
+// The bilinear mean of a volume's four traces around a cell over nz samples;
+// every corner holds a trace.
+inline void cellMean(const CellTraces& t, const CellWeights& w, int32_t nz, float* out)
+{
+    const float* __restrict a = t.p11;
+    const float* __restrict b = t.p12;
+    const float* __restrict c = t.p21;
+    const float* __restrict d = t.p22;
     float* __restrict o = out;
+    const float w11 = w.w11;
+    const float w12 = w.w12;
+    const float w21 = w.w21;
+    const float w22 = w.w22;
+    const float sum = w.sum;
     int32_t k = 0;
 #if defined(__AVX2__) && defined(__FMA__)
     // Eight samples at once, the last block read masked (a model column is
@@ -214,16 +227,14 @@ bool cellColumn(TomoVNS& model, const std::shared_ptr<Partial3D_Float>& array, c
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (; k < nz; k += 8) {
         const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(nz - k), lanes);
-        __m256 t = _mm256_mul_ps(v12, _mm256_maskload_ps(b + k, mask));
-        t = _mm256_fmadd_ps(v11, _mm256_maskload_ps(a + k, mask), t);
-        t = _mm256_fmadd_ps(v21, _mm256_maskload_ps(c + k, mask), t);
-        t = _mm256_fmadd_ps(v22, _mm256_maskload_ps(d + k, mask), t);
-        const __m256 r = _mm256_div_ps(t, vs);
-        vns_store_first(o + k, r, nz - k);
+        __m256 r = _mm256_mul_ps(v12, _mm256_maskload_ps(b + k, mask));
+        r = _mm256_fmadd_ps(v11, _mm256_maskload_ps(a + k, mask), r);
+        r = _mm256_fmadd_ps(v21, _mm256_maskload_ps(c + k, mask), r);
+        r = _mm256_fmadd_ps(v22, _mm256_maskload_ps(d + k, mask), r);
+        vns_store_first(o + k, _mm256_div_ps(r, vs), nz - k);
     }
 #endif
     for (; k < nz; ++k) o[k] = (w11 * a[k] + w12 * b[k] + w21 * c[k] + w22 * d[k]) / sum;
-    return true;
 }
 
 }  // namespace
@@ -234,7 +245,9 @@ bool TomoVNS::column_get(const std::shared_ptr<Partial3D_Float>& array, float* o
     const ModelGridLocation& l = m_grid->location();
     CellTraces t;
     t.at(*array, l.ix0, l.iy0, l.ix1, l.iy1);
-    return cellColumn(*this, array, t, l.dx, l.dy, std::min(m_nodeCountZ, array->length3()), out, check);
+    if (!cellHasTraces(*this, array, t, check)) return false;
+    cellMean(t, CellWeights(l.dx, l.dy), std::min(m_nodeCountZ, array->length3()), out);
+    return true;
 }
 
 bool TomoVNS::resample_setup(const std::shared_ptr<Array_Float_1D>& nodes, float top, float step, int32_t count)
@@ -405,16 +418,18 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
         weightY1[c] = wy1;
         weightX0[c] = 1.0f - wx1;
         weightY0[c] = 1.0f - wy1;
+        const CellWeights weights(wx1, wy1);
         for (size_t q = 0; q < arrays.size(); ++q) {
             if (c >= columns[q]->length1 || !arrays[q]) {
                 inside[c] = false;
                 break;
             }
             traces[q].step(*arrays[q], cx0, cy0);
-            if (!cellColumn(*this, arrays[q], traces[q], wx1, wy1, samples[q], columns[q]->m_data[c], true)) {
+            if (!cellHasTraces(*this, arrays[q], traces[q], true)) {
                 inside[c] = false;
                 break;
             }
+            cellMean(traces[q], weights, samples[q], columns[q]->m_data[c]);
         }
         const float wx0 = 1.0f - wx1;
         const float wy0 = 1.0f - wy1;
