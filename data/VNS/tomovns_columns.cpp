@@ -188,15 +188,20 @@ struct CellWeights {
     }
 };
 
-// False when a corner of the cell has no trace; with `check` the index check
-// prints why, at the first corner that fails.
-bool cellHasTraces(TomoVNS& model, const std::shared_ptr<Partial3D_Float>& array, const CellTraces& t, bool check)
+// The index check of the first corner without a trace prints why.
+void reportMissingTrace(TomoVNS& model, const std::shared_ptr<Partial3D_Float>& array, const CellTraces& t)
+{
+    for (const auto& [i, j] :
+         {std::pair{t.i1, t.j1}, std::pair{t.i1, t.j2}, std::pair{t.i2, t.j1}, std::pair{t.i2, t.j2}})
+        if (!model.check_index(array, i, j)) break;
+}
+
+// False when a corner of the cell has no trace, reported with `check`.
+inline bool cellHasTraces(TomoVNS& model, const std::shared_ptr<Partial3D_Float>& array, const CellTraces& t,
+                          bool check)
 {
     if (t.p11 && t.p12 && t.p21 && t.p22) return true;
-    if (check)
-        for (const auto& [i, j] :
-             {std::pair{t.i1, t.j1}, std::pair{t.i1, t.j2}, std::pair{t.i2, t.j1}, std::pair{t.i2, t.j2}})
-            if (!model.check_index(array, i, j)) break;
+    if (check) reportMissingTrace(model, array, t);
     return false;
 }
 

@@ -241,7 +241,25 @@ void VNS_Profile_Base::columns_from_samples(const std::shared_ptr<Array_Float_2D
 {
     if (!columns || !samples) return;
     const int32_t last = std::min({MaxValidX, columns->length1 - 1, samples->length1 - 1});
-    for (int32_t c = 0; c <= last; ++c) {
+    const int32_t n = NodeCountSample;
+    int32_t c = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    // A short column (at most 16 samples, 8 nodes) is picked from two
+    // registers; the values are copied, not computed.
+    if (NodeCountZ <= 8 && n >= 8 && n <= 16 && samples->length2 >= n && columns->length2 >= NodeCountZ) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i upper = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8), lanes);
+        const __m256i index = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(SampleFactor));
+        const __m256 fromUpper = _mm256_castsi256_ps(_mm256_cmpgt_epi32(index, _mm256_set1_epi32(7)));
+        for (; c <= last; ++c) {
+            const float* from = samples->m_data[c];
+            const __m256 low = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from), index);
+            const __m256 high = _mm256_permutevar8x32_ps(_mm256_maskload_ps(from + 8, upper), index);
+            vns_store_first(columns->m_data[c], _mm256_blendv_ps(low, high, fromUpper), NodeCountZ);
+        }
+    }
+#endif
+    for (; c <= last; ++c) {
         const float* from = samples->m_data[c];
         float* to = columns->m_data[c];
         for (int32_t k = 0; k < NodeCountZ; ++k) to[k] = from[k * SampleFactor];
@@ -669,16 +687,24 @@ void VNS_Profile_Base::setReceiver(float receiverZ)
     DeepestSample = 0;
     ReceiverTime = m_time[M][0];
     int32_t* ray = RaySample->m_data;
+    double* rayTime = RayTime->m_data;
+    int32_t* const* back = BackSample->m_data;
+    float* const* time = m_time;
+    float* const* nodeZ = m_nodeZ;
     ray[M] = 0;
-    RayTime->m_data[M] = m_time[M][0];
+    rayTime[M] = time[M][0];
+    double deepest = 0.0;
+    int32_t deepestSample = 0;
     for (int32_t c = M - 1; c >= 1; --c) {
-        const int32_t s = BackSample->m_data[c + 1][ray[c + 1]];
+        const int32_t s = back[c + 1][ray[c + 1]];
         ray[c] = s;
-        RayTime->m_data[c] = m_time[c][s];
-        MaxDepth = std::max<double>(MaxDepth, m_nodeZ[c][0] - m_nodeZ[c][s]);
-        DeepestSample = std::max(DeepestSample, s);
+        rayTime[c] = time[c][s];
+        deepest = std::max<double>(deepest, nodeZ[c][0] - nodeZ[c][s]);
+        deepestSample = std::max(deepestSample, s);
     }
-    RayTime->m_data[0] = 0.0;
+    MaxDepth = deepest;
+    DeepestSample = deepestSample;
+    rayTime[0] = 0.0;
 }
 
 void VNS_Profile_Base::setReceiver_Marine()
