@@ -129,6 +129,34 @@ struct CellTraces {
         p21 = a.trace_data(i2, j1);
         p22 = a.trace_data(i2, j2);
     }
+    // Along i a profile mostly goes on in the same direction: the traces of
+    // the next pair of corners are looked up a step ahead and their samples
+    // fetched into the cache meanwhile.
+    int32_t aheadI = INT32_MIN;
+    int32_t aheadJ = INT32_MIN;
+    const float* ahead1 = nullptr;
+    const float* ahead2 = nullptr;
+
+    void pairAt(const Partial3D_Float& a, int32_t i, const float*& q1, const float*& q2) const
+    {
+        if (i == aheadI && j1 == aheadJ) {
+            q1 = ahead1;
+            q2 = ahead2;
+        } else {
+            q1 = a.trace_data(i, j1);
+            q2 = a.trace_data(i, j2);
+        }
+    }
+    void lookAhead(const Partial3D_Float& a, int32_t i)
+    {
+        aheadI = i;
+        aheadJ = j1;
+        ahead1 = a.trace_data(i, j1);
+        ahead2 = a.trace_data(i, j2);
+        if (ahead1) __builtin_prefetch(ahead1);
+        if (ahead2) __builtin_prefetch(ahead2);
+    }
+
     // The cell with base node (i, j) and its far corner at (i + 1, j + 1); a
     // step to a neighbouring cell keeps the two corners on its side.
     void step(const Partial3D_Float& a, int32_t i, int32_t j)
@@ -141,15 +169,15 @@ struct CellTraces {
             p12 = p22;
             i1 = i;
             i2 = i + 1;
-            p21 = a.trace_data(i2, j1);
-            p22 = a.trace_data(i2, j2);
+            pairAt(a, i2, p21, p22);
+            lookAhead(a, i2 + 1);
         } else if (sameJ && i + 1 == i1 && i1 + 1 == i2) {
             p21 = p11;
             p22 = p12;
             i1 = i;
             i2 = i + 1;
-            p11 = a.trace_data(i1, j1);
-            p12 = a.trace_data(i1, j2);
+            pairAt(a, i1, p11, p12);
+            lookAhead(a, i1 - 1);
         } else if (sameI && j == j2 && j1 + 1 == j2) {
             p11 = p12;
             p21 = p22;
