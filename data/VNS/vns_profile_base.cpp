@@ -241,11 +241,11 @@ void VNS_Profile_Base::columns_from_samples(const std::shared_ptr<Array_Float_2D
 {
     if (!columns || !samples) return;
     const int32_t last = std::min({MaxValidX, columns->length1 - 1, samples->length1 - 1});
-    const int32_t n = NodeCountSample;
     int32_t c = 0;
 #if defined(__AVX2__) && defined(__FMA__)
     // A short column (at most 16 samples, 8 nodes) is picked from two
     // registers; the values are copied, not computed.
+    const int32_t n = NodeCountSample;
     if (NodeCountZ <= 8 && n >= 8 && n <= 16 && samples->length2 >= n && columns->length2 >= NodeCountZ) {
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i upper = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8), lanes);
