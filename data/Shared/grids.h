@@ -123,6 +123,10 @@ public:
     // the grid and are set in "RayPath_Coverage" (fetched, created all false
     // when missing, by the first call and kept).
     bool locate(double x, double y);
+    // The cell `locate` finds for the point: its base node (ix0, iy0) and the
+    // point's offsets dx, dy from it, true under the same test. The location
+    // record is left as it was (nothing else of it is worked out).
+    bool locate_cell(double x, double y, int32_t& ix0, int32_t& iy0, float& dx, float& dy);
 
     // ---- named arrays ---------------------------------------------------------
     // The named array, created m_nodeCountX x m_nodeCountY with the fill value

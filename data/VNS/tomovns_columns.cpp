@@ -11,8 +11,10 @@
 #include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
 #include "data/VNS/vns_profile_base.h"
+#include "data/VNS/vns_simd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iostream>
 #include <mutex>
@@ -100,43 +102,184 @@ void TomoVNS::water_set_marine()
 // Columns and resampling
 // ============================================================================
 
+namespace {
+
+// A volume's traces at the four corners of a cell: (i1, j1), (i1, j2),
+// (i2, j1) and (i2, j2), each null where the volume has none.
+struct CellTraces {
+    int32_t i1 = INT32_MIN;
+    int32_t j1 = INT32_MIN;
+    int32_t i2 = INT32_MIN;
+    int32_t j2 = INT32_MIN;
+    const float* p11 = nullptr;
+    const float* p12 = nullptr;
+    const float* p21 = nullptr;
+    const float* p22 = nullptr;
+
+    // Column reads run while no other thread changes the model (see the
+    // class's locking notes): the volume's own lock is not needed here.
+    void at(const Partial3D_Float& a, int32_t ia, int32_t ja, int32_t ib, int32_t jb)
+    {
+        i1 = ia;
+        j1 = ja;
+        i2 = ib;
+        j2 = jb;
+        p11 = a.trace_data(i1, j1);
+        p12 = a.trace_data(i1, j2);
+        p21 = a.trace_data(i2, j1);
+        p22 = a.trace_data(i2, j2);
+    }
+    // Along i a profile mostly goes on in the same direction: the traces of
+    // the next pair of corners are looked up a step ahead and their samples
+    // fetched into the cache meanwhile.
+    int32_t aheadI = INT32_MIN;
+    int32_t aheadJ = INT32_MIN;
+    const float* ahead1 = nullptr;
+    const float* ahead2 = nullptr;
+
+    void pairAt(const Partial3D_Float& a, int32_t i, const float*& q1, const float*& q2) const
+    {
+        if (i == aheadI && j1 == aheadJ) {
+            q1 = ahead1;
+            q2 = ahead2;
+        } else {
+            q1 = a.trace_data(i, j1);
+            q2 = a.trace_data(i, j2);
+        }
+    }
+    void lookAhead(const Partial3D_Float& a, int32_t i)
+    {
+        aheadI = i;
+        aheadJ = j1;
+        ahead1 = a.trace_data(i, j1);
+        ahead2 = a.trace_data(i, j2);
+        if (ahead1) __builtin_prefetch(ahead1);
+        if (ahead2) __builtin_prefetch(ahead2);
+    }
+
+    // The cell with base node (i, j) and its far corner at (i + 1, j + 1); a
+    // step to a neighbouring cell keeps the two corners on its side.
+    void step(const Partial3D_Float& a, int32_t i, int32_t j)
+    {
+        const bool sameI = i == i1 && i + 1 == i2;
+        const bool sameJ = j == j1 && j + 1 == j2;
+        if (sameI && sameJ) return;
+        if (sameJ && i == i2 && i1 + 1 == i2) {
+            p11 = p21;
+            p12 = p22;
+            i1 = i;
+            i2 = i + 1;
+            pairAt(a, i2, p21, p22);
+            lookAhead(a, i2 + 1);
+        } else if (sameJ && i + 1 == i1 && i1 + 1 == i2) {
+            p21 = p11;
+            p22 = p12;
+            i1 = i;
+            i2 = i + 1;
+            pairAt(a, i1, p11, p12);
+            lookAhead(a, i1 - 1);
+        } else if (sameI && j == j2 && j1 + 1 == j2) {
+            p11 = p12;
+            p21 = p22;
+            j1 = j;
+            j2 = j + 1;
+            p12 = a.trace_data(i1, j2);
+            p22 = a.trace_data(i2, j2);
+        } else if (sameI && j + 1 == j1 && j1 + 1 == j2) {
+            p12 = p11;
+            p22 = p21;
+            j1 = j;
+            j2 = j + 1;
+            p11 = a.trace_data(i1, j1);
+            p21 = a.trace_data(i2, j1);
+        } else {
+            at(a, i, j, i + 1, j + 1);
+        }
+    }
+};
+
+// The bilinear weights of the four corners for the offsets dx, dy into a
+// cell, and their sum.
+struct CellWeights {
+    float w11, w12, w21, w22, sum;
+    CellWeights(float dx, float dy)
+    {
+        const float wi2 = dx;
+        const float wj2 = dy;
+        const float wi1 = 1.0f - wi2;
+        const float wj1 = 1.0f - wj2;
+        w11 = wi1 * wj1;
+        w12 = wi1 * wj2;
+        w21 = wi2 * wj1;
+        w22 = wi2 * wj2;
+        sum = w11 + 1e-10f + w12 + w21 + w22;
+    }
+};
+
+// The index check of the first corner without a trace prints why.
+void reportMissingTrace(TomoVNS& model, const std::shared_ptr<Partial3D_Float>& array, const CellTraces& t)
+{
+    for (const auto& [i, j] :
+         {std::pair{t.i1, t.j1}, std::pair{t.i1, t.j2}, std::pair{t.i2, t.j1}, std::pair{t.i2, t.j2}})
+        if (!model.check_index(array, i, j)) break;
+}
+
+// False when a corner of the cell has no trace, reported with `check`.
+inline bool cellHasTraces(TomoVNS& model, const std::shared_ptr<Partial3D_Float>& array, const CellTraces& t,
+                          bool check)
+{
+    if (t.p11 && t.p12 && t.p21 && t.p22) return true;
+    if (check) reportMissingTrace(model, array, t);
+    return false;
+}
+
+// The bilinear mean of a volume's four traces around a cell over nz samples;
+// every corner holds a trace.
+inline void cellMean(const CellTraces& t, const CellWeights& w, int32_t nz, float* out)
+{
+    const float* __restrict a = t.p11;
+    const float* __restrict b = t.p12;
+    const float* __restrict c = t.p21;
+    const float* __restrict d = t.p22;
+    float* __restrict o = out;
+    const float w11 = w.w11;
+    const float w12 = w.w12;
+    const float w21 = w.w21;
+    const float w22 = w.w22;
+    const float sum = w.sum;
+    int32_t k = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    // Eight samples at once, the last block read masked (a model column is
+    // often shorter than eight). Each lane rounds as the loop below compiles:
+    // w12 b first, then w11 a, w21 c and w22 d fused in that order.
+    const __m256 v11 = _mm256_set1_ps(w11);
+    const __m256 v12 = _mm256_set1_ps(w12);
+    const __m256 v21 = _mm256_set1_ps(w21);
+    const __m256 v22 = _mm256_set1_ps(w22);
+    const __m256 vs = _mm256_set1_ps(sum);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (; k < nz; k += 8) {
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(nz - k), lanes);
+        __m256 r = _mm256_mul_ps(v12, _mm256_maskload_ps(b + k, mask));
+        r = _mm256_fmadd_ps(v11, _mm256_maskload_ps(a + k, mask), r);
+        r = _mm256_fmadd_ps(v21, _mm256_maskload_ps(c + k, mask), r);
+        r = _mm256_fmadd_ps(v22, _mm256_maskload_ps(d + k, mask), r);
+        vns_store_first(o + k, _mm256_div_ps(r, vs), nz - k);
+    }
+#endif
+    for (; k < nz; ++k) o[k] = (w11 * a[k] + w12 * b[k] + w21 * c[k] + w22 * d[k]) / sum;
+}
+
+}  // namespace
+
 bool TomoVNS::column_get(const std::shared_ptr<Partial3D_Float>& array, float* out, bool check)
 {
     if (!array || !out || !m_grid) return false;
     const ModelGridLocation& l = m_grid->location();
-    const int32_t i1 = l.ix0;
-    const int32_t i2 = l.ix1;
-    const int32_t j1 = l.iy0;
-    const int32_t j2 = l.iy1;
-    // Column reads run while no other thread changes the model (see the
-    // class's locking notes): the volume's own lock is not needed here.
-    const float* p11 = array->trace_data(i1, j1);
-    const float* p12 = array->trace_data(i1, j2);
-    const float* p21 = array->trace_data(i2, j1);
-    const float* p22 = array->trace_data(i2, j2);
-    if (!p11 || !p12 || !p21 || !p22) {
-        // The index check prints why, at the first corner that fails.
-        if (check)
-            for (const auto& [i, j] : {std::pair{i1, j1}, std::pair{i1, j2}, std::pair{i2, j1}, std::pair{i2, j2}})
-                if (!check_index(array, i, j)) break;
-        return false;
-    }
-    const float wi2 = l.dx;
-    const float wj2 = l.dy;
-    const float wi1 = 1.0f - wi2;
-    const float wj1 = 1.0f - wj2;
-    const float w11 = wi1 * wj1;
-    const float w12 = wi1 * wj2;
-    const float w21 = wi2 * wj1;
-    const float w22 = wi2 * wj2;
-    const float sum = w11 + 1e-10f + w12 + w21 + w22;
-    const int32_t nz = std::min(m_nodeCountZ, array->length3());
-    const float* __restrict a = p11;
-    const float* __restrict b = p12;
-    const float* __restrict c = p21;
-    const float* __restrict d = p22;
-    float* __restrict o = out;
-    for (int32_t k = 0; k < nz; ++k) o[k] = (w11 * a[k] + w12 * b[k] + w21 * c[k] + w22 * d[k]) / sum;
+    CellTraces t;
+    t.at(*array, l.ix0, l.iy0, l.ix1, l.iy1);
+    if (!cellHasTraces(*this, array, t, check)) return false;
+    cellMean(t, CellWeights(l.dx, l.dy), std::min(m_nodeCountZ, array->length3()), out);
     return true;
 }
 
@@ -268,36 +411,58 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
         columns.push_back(p.ColumnArray(name));
         if (M >= columns.back()->length1) badIndex();
     }
+    std::vector<CellTraces> traces(arrays.size());
     std::vector<std::pair<std::shared_ptr<Array_Float_2D>, std::shared_ptr<Array_Float_1D>>> grids;
     if (lineArrays)
         for (const auto& [name, grid] : m_grids)
             if (grid) grids.emplace_back(grid, p.LineArray(name));
 
+    // The profile's tables hold every column (setLine).
+    const double* columnX = p.ColumnX->m_data;
+    const double* columnY = p.ColumnY->m_data;
+    bool* inside = p.ColumnInside->m_data;
+    int32_t* cellX0 = p.CellX0->m_data;
+    int32_t* cellY0 = p.CellY0->m_data;
+    int32_t* cellX1 = p.CellX1->m_data;
+    int32_t* cellY1 = p.CellY1->m_data;
+    float* weightX0 = p.CellWeightX0->m_data;
+    float* weightY0 = p.CellWeightY0->m_data;
+    float* weightX1 = p.CellWeightX1->m_data;
+    float* weightY1 = p.CellWeightY1->m_data;
+    std::vector<int32_t> samples(arrays.size(), 0);
+    for (size_t q = 0; q < arrays.size(); ++q)
+        if (arrays[q]) samples[q] = std::min(m_nodeCountZ, arrays[q]->length3());
     for (int32_t c = 0; c <= M; ++c) {
         // Inside: the four nodes around the column lie in the grid and are
         // covered.
-        if (!m_grid->locate(p.ColumnX->m_data[c], p.ColumnY->m_data[c])) continue;
-        const ModelGridLocation& l = m_grid->location();
-        const int32_t cx0 = l.ix0;
-        const int32_t cy0 = l.iy0;
-        const int32_t cx1 = l.ix1;
-        const int32_t cy1 = l.iy1;
-        const float wx1 = l.dx;
-        const float wy1 = l.dy;
-        p.ColumnInside->m_data[c] = true;
-        p.CellX0->m_data[c] = cx0;
-        p.CellY0->m_data[c] = cy0;
-        p.CellX1->m_data[c] = cx1;
-        p.CellY1->m_data[c] = cy1;
-        p.CellWeightX1->m_data[c] = wx1;
-        p.CellWeightY1->m_data[c] = wy1;
-        p.CellWeightX0->m_data[c] = 1.0f - wx1;
-        p.CellWeightY0->m_data[c] = 1.0f - wy1;
+        int32_t cx0 = 0;
+        int32_t cy0 = 0;
+        float wx1 = 0.0f;
+        float wy1 = 0.0f;
+        if (!m_grid->locate_cell(columnX[c], columnY[c], cx0, cy0, wx1, wy1)) continue;
+        const int32_t cx1 = cx0 + 1;
+        const int32_t cy1 = cy0 + 1;
+        inside[c] = true;
+        cellX0[c] = cx0;
+        cellY0[c] = cy0;
+        cellX1[c] = cx1;
+        cellY1[c] = cy1;
+        weightX1[c] = wx1;
+        weightY1[c] = wy1;
+        weightX0[c] = 1.0f - wx1;
+        weightY0[c] = 1.0f - wy1;
+        const CellWeights weights(wx1, wy1);
         for (size_t q = 0; q < arrays.size(); ++q) {
-            if (c >= columns[q]->length1 || !column_get(arrays[q], columns[q]->m_data[c], true)) {
-                p.ColumnInside->m_data[c] = false;
+            if (c >= columns[q]->length1 || !arrays[q]) {
+                inside[c] = false;
                 break;
             }
+            traces[q].step(*arrays[q], cx0, cy0);
+            if (!cellHasTraces(*this, arrays[q], traces[q], true)) {
+                inside[c] = false;
+                break;
+            }
+            cellMean(traces[q], weights, samples[q], columns[q]->m_data[c]);
         }
         const float wx0 = 1.0f - wx1;
         const float wy0 = 1.0f - wy1;
@@ -341,9 +506,22 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     }
     const auto slowness = p.ColumnArray(Hdr::Slowness);
     const auto velocity = p.ColumnArray(Hdr::Velocity);
-    for (int32_t c = 0; c <= M; ++c)
-        for (int32_t k = 0; k < p.NodeCountZ; ++k)
-            velocity->m_data[c][k] = 1000.0f / std::max(0.001f, slowness->m_data[c][k]);
+    for (int32_t c = 0; c <= M; ++c) {
+        const float* s = slowness->m_data[c];
+        float* v = velocity->m_data[c];
+        int32_t k = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+        // std::max(0.001f, s) is vmaxps(s, 0.001f), a slowness that is not a
+        // number included.
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        for (; k < p.NodeCountZ; k += 8) {
+            const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(p.NodeCountZ - k), lanes);
+            const __m256 least = _mm256_max_ps(_mm256_maskload_ps(s + k, mask), _mm256_set1_ps(0.001f));
+            vns_store_first(v + k, _mm256_div_ps(_mm256_set1_ps(1000.0f), least), p.NodeCountZ - k);
+        }
+#endif
+        for (; k < p.NodeCountZ; ++k) v[k] = 1000.0f / std::max(0.001f, s[k]);
+    }
     p.Valid = true;
     return true;
 }

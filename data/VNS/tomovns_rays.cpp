@@ -9,6 +9,7 @@
 #include "data/VNS/vns_profile_base.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iostream>
 #include <mutex>
@@ -59,6 +60,46 @@ struct NodeSums {
 
 enum class SumFault { None, Ix, Iy, Iz };
 
+// a b + c, fused where the processor can (as the compiler has always fused
+// the sums below), so that every build keeps its rounding wherever the code
+// around it changes.
+inline float mulAdd(float a, float b, float c)
+{
+#if defined(__FMA__)
+    return std::fma(a, b, c);
+#else
+    return a * b + c;
+#endif
+}
+
+// One ray sample's shares at the upper and lower node of one column of the
+// four sum volumes; base is the corner's weight times the ray's.
+__attribute__((always_inline)) inline void addShares(float* weight, float* change, float* count, float* error,
+                                                     int32_t izUpper, int32_t izLower, float ratio, float residual,
+                                                     float base, float weightUpper, float weightLower)
+{
+    const float wu = base * weightUpper;
+    const float wl = base * weightLower;
+    if (izUpper == izLower) {
+        // A sample on a node: both shares go to it, upper first, added in
+        // registers instead of through memory twice.
+        const int32_t k = izUpper;
+        weight[k] = weight[k] + wu + wl;
+        change[k] = mulAdd(wl, ratio, mulAdd(wu, ratio, change[k]));
+        count[k] = mulAdd(ratio, weightLower, mulAdd(ratio, weightUpper, count[k]));
+        error[k] = mulAdd(wl, residual, mulAdd(wu, residual, error[k]));
+        return;
+    }
+    weight[izUpper] += wu;
+    change[izUpper] = mulAdd(wu, ratio, change[izUpper]);
+    count[izUpper] = mulAdd(ratio, weightUpper, count[izUpper]);
+    error[izUpper] = mulAdd(wu, residual, error[izUpper]);
+    weight[izLower] += wl;
+    change[izLower] = mulAdd(wl, ratio, change[izLower]);
+    count[izLower] = mulAdd(ratio, weightLower, count[izLower]);
+    error[izLower] = mulAdd(wl, residual, error[izLower]);
+}
+
 // One ray sample's share at one node: the two depth nodes of the sample, each
 // with its interpolation weight. A node without columns takes no share.
 // Inlined into the ray loop, where it runs for every corner of every column.
@@ -79,17 +120,8 @@ __attribute__((always_inline)) inline SumFault addTwoNodes(const NodeSums& s, in
     if (!weight || !change || !count || !error) return SumFault::None;
     // The arrays may be shorter than the node count (read from a file).
     if (izUpper >= s.length || izLower >= s.length) return SumFault::Iz;
-    const float base = weightX * weightY * rayWeight;
-    const float wu = base * weightUpper;
-    weight[izUpper] += wu;
-    change[izUpper] += wu * ratio;
-    count[izUpper] += ratio * weightUpper;
-    error[izUpper] += wu * residual;
-    const float wl = base * weightLower;
-    weight[izLower] += wl;
-    change[izLower] += wl * ratio;
-    count[izLower] += ratio * weightLower;
-    error[izLower] += wl * residual;
+    addShares(weight, change, count, error, izUpper, izLower, ratio, residual, weightX * weightY * rayWeight,
+              weightUpper, weightLower);
     return SumFault::None;
 }
 
@@ -164,38 +196,116 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
                         m_nodeCountZ,
                         std::min({m_sampleWeight->length3(), m_sampleChange->length3(), m_sampleCount->length3(),
                                   m_sampleError->length3()})};
-    const auto add = [&](int32_t ix, int32_t iy, int32_t ku, int32_t kl, float wx, float wy, float wu, float wl)
-                         __attribute__((always_inline)) {
-        switch (addTwoNodes(sums, ix, iy, ku, kl, ratio, e, wx, wy, weight, wu, wl)) {
-        case SumFault::Ix: reportOnce(m_reportedBadIx, "bad ix", __LINE__); break;
-        case SumFault::Iy: reportOnce(m_reportedBadIy, "bad iy", __LINE__); break;
-        case SumFault::Iz: reportOnce(m_reportedBadIz, "bad iz", __LINE__); break;
-        case SumFault::None: break;
-        }
+    // The four volumes' traces at the corners of the current column, in the
+    // order the shares go in: (x0, y0), (x0, y1), (x1, y1), (x1, y0).
+    struct NodeTraces {
+        int32_t ix = INT32_MIN;
+        int32_t iy = INT32_MIN;
+        float* weight = nullptr;
+        float* change = nullptr;
+        float* count = nullptr;
+        float* error = nullptr;
     };
+    NodeTraces corners[4];
+    const auto fetch = [&](NodeTraces& t, int32_t ix, int32_t iy) {
+        // The caller holds the model's lock and no trace is made during a
+        // pass: the volumes' own locks are not needed. A node outside gives
+        // none.
+        t = {ix, iy, sums.weight->trace_data(ix, iy), sums.change->trace_data(ix, iy),
+             sums.count->trace_data(ix, iy), sums.error->trace_data(ix, iy)};
+    };
+    // Every sample table holds the samples below this.
+    const int64_t sampleEnd =
+        static_cast<int64_t>(std::min({p.SampleLowerNode ? p.SampleLowerNode->length : 0,
+                                       p.SampleLowerWeight ? p.SampleLowerWeight->length : 0,
+                                       p.SampleUpperNode ? p.SampleUpperNode->length : 0,
+                                       p.SampleUpperWeight ? p.SampleUpperWeight->length : 0,
+                                       uint64_t(INT32_MAX)}));
+    const int32_t* rayTable = p.RaySample->m_data;
+    int32_t weightSample = -1;
     for (int32_t j = first; j <= last; ++j) {
-        const int32_t s = j >= 1 ? p.RaySample->m_data[j] : 0;
-        if (!sampleTablesHold(p, s)) {
+        const int32_t s = j >= 1 ? rayTable[j] : 0;
+        if (s < 0 || s >= sampleEnd) {
             reportOnce(m_reportedBadRayIndex, "Bad index", __LINE__);
             continue;
         }
-        if (depthLinear || depthSquared) {
+        // The depth weight depends on the sample alone, which mostly stays
+        // from one column to the next.
+        if ((depthLinear || depthSquared) && s != weightSample) {
             float d = 1.0f / (std::fabs(static_cast<float>(p.DeepestSample - s)) + 1.0f);
             if (depthSquared) d *= d;
             weight = static_cast<float>(std::max(0.005f, d) * 10.0 * w);
+            weightSample = s;
         }
         const int32_t kl = p.SampleLowerNode->m_data[s];
         const float wl = p.SampleLowerWeight->m_data[s];
         const int32_t ku = p.SampleUpperNode->m_data[s];
         const float wu = p.SampleUpperWeight->m_data[s];
+        // The node checks in the order of addTwoNodes, corner by corner.
+        const bool nodesBad = ku < 0 || ku >= sums.nz || kl < 0 || kl >= sums.nz;
+        const bool nodesShort = ku >= sums.length || kl >= sums.length;
+        const auto add = [&](const NodeTraces& t, float wx, float wy) __attribute__((always_inline)) {
+            if (t.ix < 0 || t.ix >= sums.nx) {
+                reportOnce(m_reportedBadIx, "bad ix", __LINE__);
+                return;
+            }
+            if (t.iy < 0 || t.iy >= sums.ny) {
+                reportOnce(m_reportedBadIy, "bad iy", __LINE__);
+                return;
+            }
+            if (nodesBad) {
+                reportOnce(m_reportedBadIz, "bad iz", __LINE__);
+                return;
+            }
+            // A node without columns takes no share.
+            if (!t.weight || !t.change || !t.count || !t.error) return;
+            // The arrays may be shorter than the node count (read from a file).
+            if (nodesShort) {
+                reportOnce(m_reportedBadIz, "bad iz", __LINE__);
+                return;
+            }
+            addShares(t.weight, t.change, t.count, t.error, ku, kl, ratio, e, wx * wy * weight, wu, wl);
+        };
         const int32_t x0 = p.CellX0->m_data[j], y0 = p.CellY0->m_data[j];
         const int32_t x1 = p.CellX1->m_data[j], y1 = p.CellY1->m_data[j];
         const float wx0 = p.CellWeightX0->m_data[j], wy0 = p.CellWeightY0->m_data[j];
         const float wx1 = p.CellWeightX1->m_data[j], wy1 = p.CellWeightY1->m_data[j];
-        add(x0, y0, ku, kl, wx0, wy0, wu, wl);
-        add(x0, y1, ku, kl, wx0, wy1, wu, wl);
-        add(x1, y1, ku, kl, wx1, wy1, wu, wl);
-        add(x1, y0, ku, kl, wx1, wy0, wu, wl);
+        NodeTraces* const c = corners;
+        const bool sameX = x0 == c[0].ix && x1 == c[2].ix;
+        const bool sameY = y0 == c[0].iy && y1 == c[2].iy;
+        if (!sameX || !sameY) {
+            // A step to the next cell keeps the two corners on its side.
+            if (sameY && x0 == c[2].ix) {
+                c[0] = c[3];
+                c[1] = c[2];
+                fetch(c[2], x1, y1);
+                fetch(c[3], x1, y0);
+            } else if (sameY && x1 == c[0].ix) {
+                c[3] = c[0];
+                c[2] = c[1];
+                fetch(c[0], x0, y0);
+                fetch(c[1], x0, y1);
+            } else if (sameX && y0 == c[2].iy) {
+                c[0] = c[1];
+                c[3] = c[2];
+                fetch(c[1], x0, y1);
+                fetch(c[2], x1, y1);
+            } else if (sameX && y1 == c[0].iy) {
+                c[1] = c[0];
+                c[2] = c[3];
+                fetch(c[0], x0, y0);
+                fetch(c[3], x1, y0);
+            } else {
+                fetch(c[0], x0, y0);
+                fetch(c[1], x0, y1);
+                fetch(c[2], x1, y1);
+                fetch(c[3], x1, y0);
+            }
+        }
+        add(corners[0], wx0, wy0);
+        add(corners[1], wx0, wy1);
+        add(corners[2], wx1, wy1);
+        add(corners[3], wx1, wy0);
     }
     return weight;
 }

@@ -3,11 +3,13 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/VNS/vns_simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <type_traits>
 
 #if defined(__AVX2__) && defined(__FMA__)
 #include <immintrin.h>
@@ -166,10 +168,71 @@ void VNS_Profile_Base::sample_from_columns(const std::shared_ptr<Array_Float_2D>
     const int32_t* upper = SampleUpperNode->m_data;
     const float* lw = SampleLowerWeight->m_data;
     const float* uw = SampleUpperWeight->m_data;
+    const int32_t n = NodeCountSample;
+#if defined(__AVX2__) && defined(__FMA__)
+    // Eight samples at once, the last block read masked; each lane rounds as the
+    // loop below compiles (lower lw, then upper uw fused onto it). A column of
+    // at most eight nodes is held in one register and read by permutation,
+    // a longer one by gathers.
+    const int32_t nodes = NodeCountZ;
+    if (nodes >= 1 && columns->length2 >= nodes) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i nodeMask = _mm256_cmpgt_epi32(_mm256_set1_epi32(nodes), lanes);
+        if (nodes <= 8 && n >= 8 && n <= 16) {
+            // The usual short column: both blocks' nodes and weights stay in
+            // registers for every column.
+            const __m256i mask1 = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8), lanes);
+            const __m256i iu0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper));
+            const __m256i il0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower));
+            const __m256 uw0 = _mm256_loadu_ps(uw);
+            const __m256 lw0 = _mm256_loadu_ps(lw);
+            const __m256i iu1 = _mm256_maskload_epi32(upper + 8, mask1);
+            const __m256i il1 = _mm256_maskload_epi32(lower + 8, mask1);
+            const __m256 uw1 = _mm256_maskload_ps(uw + 8, mask1);
+            const __m256 lw1 = _mm256_maskload_ps(lw + 8, mask1);
+            for (int32_t c = 0; c <= last; ++c) {
+                const __m256 held = _mm256_maskload_ps(columns->m_data[c], nodeMask);
+                float* out = samples->m_data[c];
+                const __m256 r0 = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(held, iu0), uw0,
+                                                  _mm256_mul_ps(_mm256_permutevar8x32_ps(held, il0), lw0));
+                const __m256 r1 = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(held, iu1), uw1,
+                                                  _mm256_mul_ps(_mm256_permutevar8x32_ps(held, il1), lw1));
+                _mm256_storeu_ps(out, r0);
+                vns_store_first(out + 8, r1, n - 8);
+            }
+            return;
+        }
+        for (int32_t c = 0; c <= last; ++c) {
+            const float* col = columns->m_data[c];
+            float* out = samples->m_data[c];
+            const __m256 held = _mm256_maskload_ps(col, nodeMask);
+            for (int32_t s = 0; s < n; s += 8) {
+                const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - s), lanes);
+                const __m256i iu = _mm256_maskload_epi32(upper + s, mask);
+                const __m256i il = _mm256_maskload_epi32(lower + s, mask);
+                __m256 vu;
+                __m256 vl;
+                if (nodes <= 8) {
+                    vu = _mm256_permutevar8x32_ps(held, iu);
+                    vl = _mm256_permutevar8x32_ps(held, il);
+                } else {
+                    const __m256 zero = _mm256_setzero_ps();
+                    const __m256 all = _mm256_castsi256_ps(mask);
+                    vu = _mm256_mask_i32gather_ps(zero, col, iu, all, 4);
+                    vl = _mm256_mask_i32gather_ps(zero, col, il, all, 4);
+                }
+                const __m256 r = _mm256_fmadd_ps(vu, _mm256_maskload_ps(uw + s, mask),
+                                                 _mm256_mul_ps(vl, _mm256_maskload_ps(lw + s, mask)));
+                vns_store_first(out + s, r, n - s);
+            }
+        }
+        return;
+    }
+#endif
     for (int32_t c = 0; c <= last; ++c) {
         const float* col = columns->m_data[c];
         float* out = samples->m_data[c];
-        for (int32_t s = 0; s < NodeCountSample; ++s) out[s] = col[upper[s]] * uw[s] + col[lower[s]] * lw[s];
+        for (int32_t s = 0; s < n; ++s) out[s] = col[upper[s]] * uw[s] + col[lower[s]] * lw[s];
     }
 }
 
@@ -178,8 +241,29 @@ void VNS_Profile_Base::columns_from_samples(const std::shared_ptr<Array_Float_2D
 {
     if (!columns || !samples) return;
     const int32_t last = std::min({MaxValidX, columns->length1 - 1, samples->length1 - 1});
-    for (int32_t c = 0; c <= last; ++c)
-        for (int32_t k = 0; k < NodeCountZ; ++k) columns->m_data[c][k] = samples->m_data[c][k * SampleFactor];
+    int32_t c = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    // A short column (at most 16 samples, 8 nodes) is picked from two
+    // registers; the values are copied, not computed.
+    const int32_t n = NodeCountSample;
+    if (NodeCountZ <= 8 && n >= 8 && n <= 16 && samples->length2 >= n && columns->length2 >= NodeCountZ) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i upper = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8), lanes);
+        const __m256i index = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(SampleFactor));
+        const __m256 fromUpper = _mm256_castsi256_ps(_mm256_cmpgt_epi32(index, _mm256_set1_epi32(7)));
+        for (; c <= last; ++c) {
+            const float* from = samples->m_data[c];
+            const __m256 low = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from), index);
+            const __m256 high = _mm256_permutevar8x32_ps(_mm256_maskload_ps(from + 8, upper), index);
+            vns_store_first(columns->m_data[c], _mm256_blendv_ps(low, high, fromUpper), NodeCountZ);
+        }
+    }
+#endif
+    for (; c <= last; ++c) {
+        const float* from = samples->m_data[c];
+        float* to = columns->m_data[c];
+        for (int32_t k = 0; k < NodeCountZ; ++k) to[k] = from[k * SampleFactor];
+    }
 }
 
 float VNS_Profile_Base::top_node_z(int32_t c)
@@ -440,45 +524,64 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
         const __m256 zi = whole ? _mm256_loadu_ps(Zc + first) : _mm256_load_ps(zBlock);
         const __m256 si = whole ? _mm256_loadu_ps(Sc + first) : _mm256_load_ps(sBlock);
         const __m256i vi = _mm256_add_epi32(_mm256_set1_epi32(first), lane);
-        __m256 t = _mm256_set1_ps(kNoTime);
-        __m256 best = _mm256_set1_ps(1e10f);
-        __m256i o = vi;
-        __m256i kept = vi;
-        const auto step = [&](__m256 g, __m256 sl, __m256 Tj, __m256 out, __m256i vj) {
-            const __m256 d = _mm256_sqrt_ps(_mm256_fmadd_ps(g, g, a2v));
-            const __m256 L = _mm256_or_ps(_mm256_fmadd_ps(d, sl, Tj), out);
-            const __m256 lower = _mm256_cmp_ps(L, best, _CMP_LT_OQ);
-            best = _mm256_min_ps(L, best);
-            o = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(o), _mm256_castsi256_ps(vj), lower));
-            const __m256 Lt = _mm256_or_ps(L, _mm256_cmp_ps(g, hv, _CMP_NLE_UQ));
-            const __m256 take = _mm256_cmp_ps(Lt, t, _CMP_LT_OQ);
-            t = _mm256_min_ps(Lt, t);
-            kept = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(vj), take));
-        };
         const int32_t j0 = std::max(0, first - l);
         const int32_t j1 = std::min(n - 1, first + lanes - 1 + l);
-        if (j1 - j0 <= 2 * l) {
-            // Lanes past the column start far above the window and stay there.
-            __m256i window = _mm256_xor_si256(_mm256_sub_epi32(_mm256_set1_epi32(j0 + l), vi), sign);
-            window = _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX - 64), window, _mm256_cmpgt_epi32(count, vi));
-            for (int32_t j = j0; j <= j1; ++j, window = _mm256_add_epi32(window, one)) {
-                const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(Zp[j]), zi));
-                const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_set1_ps(Sp[j])), half);
-                step(g, sl, _mm256_set1_ps(Tp[j]), _mm256_castsi256_ps(_mm256_cmpgt_epi32(window, limit)),
-                     _mm256_set1_epi32(j));
+        __m256 t;
+        __m256 best;
+        __m256i o;
+        __m256i kept;
+        // The shortest time of each lane (best, from o) serves only a lane
+        // that takes no sample within h, which is rare: the walk first runs
+        // without it, and again with it for a block that has such a lane.
+        const auto walk = [&](auto withBest) {
+            constexpr bool kBest = decltype(withBest)::value;
+            t = _mm256_set1_ps(kNoTime);
+            best = _mm256_set1_ps(1e10f);
+            o = vi;
+            kept = vi;
+            const auto step = [&](__m256 g, __m256 sl, __m256 Tj, __m256 out, __m256i vj) {
+                const __m256 d = _mm256_sqrt_ps(_mm256_fmadd_ps(g, g, a2v));
+                const __m256 L = _mm256_or_ps(_mm256_fmadd_ps(d, sl, Tj), out);
+                if constexpr (kBest) {
+                    const __m256 lower = _mm256_cmp_ps(L, best, _CMP_LT_OQ);
+                    best = _mm256_min_ps(L, best);
+                    o = _mm256_castps_si256(
+                        _mm256_blendv_ps(_mm256_castsi256_ps(o), _mm256_castsi256_ps(vj), lower));
+                }
+                const __m256 Lt = _mm256_or_ps(L, _mm256_cmp_ps(g, hv, _CMP_NLE_UQ));
+                const __m256 take = _mm256_cmp_ps(Lt, t, _CMP_LT_OQ);
+                t = _mm256_min_ps(Lt, t);
+                kept = _mm256_castps_si256(
+                    _mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(vj), take));
+            };
+            if (j1 - j0 <= 2 * l) {
+                // Lanes past the column start far above the window and stay there.
+                __m256i window = _mm256_xor_si256(_mm256_sub_epi32(_mm256_set1_epi32(j0 + l), vi), sign);
+                window =
+                    _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX - 64), window, _mm256_cmpgt_epi32(count, vi));
+                for (int32_t j = j0; j <= j1; ++j, window = _mm256_add_epi32(window, one)) {
+                    const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(Zp[j]), zi));
+                    const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_set1_ps(Sp[j])), half);
+                    step(g, sl, _mm256_set1_ps(Tp[j]), _mm256_castsi256_ps(_mm256_cmpgt_epi32(window, limit)),
+                         _mm256_set1_epi32(j));
+                }
+            } else {
+                if (!padded) pad();
+                // The copy's NaN times stand for the ends; no lane leaves its window.
+                const __m256 noMask = _mm256_setzero_ps();
+                __m256i vj = _mm256_sub_epi32(vi, _mm256_set1_epi32(l));
+                const size_t start = static_cast<size_t>(kPad + first - l);
+                for (int32_t u = 0; u <= 2 * l; ++u, vj = _mm256_add_epi32(vj, one)) {
+                    const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_loadu_ps(zPad + start + u), zi));
+                    const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_loadu_ps(sPad + start + u)), half);
+                    step(g, sl, _mm256_loadu_ps(tPad + start + u), noMask, vj);
+                }
             }
-        } else {
-            if (!padded) pad();
-            // The copy's NaN times stand for the ends; no lane leaves its window.
-            const __m256 noMask = _mm256_setzero_ps();
-            __m256i vj = _mm256_sub_epi32(vi, _mm256_set1_epi32(l));
-            const size_t start = static_cast<size_t>(kPad + first - l);
-            for (int32_t u = 0; u <= 2 * l; ++u, vj = _mm256_add_epi32(vj, one)) {
-                const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_loadu_ps(zPad + start + u), zi));
-                const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_loadu_ps(sPad + start + u)), half);
-                step(g, sl, _mm256_loadu_ps(tPad + start + u), noMask, vj);
-            }
-        }
+        };
+        walk(std::false_type{});
+        const int usedLanes = (1 << lanes) - 1;
+        if (_mm256_movemask_ps(_mm256_cmp_ps(t, _mm256_set1_ps(100000.0f), _CMP_GT_OQ)) & usedLanes)
+            walk(std::true_type{});
         const __m256 none = _mm256_cmp_ps(t, _mm256_set1_ps(100000.0f), _CMP_GT_OQ);
         const __m256 times = _mm256_blendv_ps(t, best, none);
         const __m256i from =
@@ -584,16 +687,24 @@ void VNS_Profile_Base::setReceiver(float receiverZ)
     DeepestSample = 0;
     ReceiverTime = m_time[M][0];
     int32_t* ray = RaySample->m_data;
+    double* rayTime = RayTime->m_data;
+    int32_t* const* back = BackSample->m_data;
+    float* const* time = m_time;
+    float* const* nodeZ = m_nodeZ;
     ray[M] = 0;
-    RayTime->m_data[M] = m_time[M][0];
+    rayTime[M] = time[M][0];
+    double deepest = 0.0;
+    int32_t deepestSample = 0;
     for (int32_t c = M - 1; c >= 1; --c) {
-        const int32_t s = BackSample->m_data[c + 1][ray[c + 1]];
+        const int32_t s = back[c + 1][ray[c + 1]];
         ray[c] = s;
-        RayTime->m_data[c] = m_time[c][s];
-        MaxDepth = std::max<double>(MaxDepth, m_nodeZ[c][0] - m_nodeZ[c][s]);
-        DeepestSample = std::max(DeepestSample, s);
+        rayTime[c] = time[c][s];
+        deepest = std::max<double>(deepest, nodeZ[c][0] - nodeZ[c][s]);
+        deepestSample = std::max(deepestSample, s);
     }
-    RayTime->m_data[0] = 0.0;
+    MaxDepth = deepest;
+    DeepestSample = deepestSample;
+    rayTime[0] = 0.0;
 }
 
 void VNS_Profile_Base::setReceiver_Marine()

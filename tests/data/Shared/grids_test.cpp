@@ -389,6 +389,45 @@ TEST(ModelGrid, LocateNeedsCoverage)
     EXPECT_FALSE(g.to_grid(5, std::nan("")));
 }
 
+TEST(ModelGrid, LocateCellFindsTheCellOfLocate)
+{
+    // Turned grids, points inside, on nodes, past every edge and not numbers,
+    // and a coverage hole: the cell-only form agrees with locate everywhere
+    // and leaves the location record alone.
+    for (const double angle : {0.0, 0.4, M_PI / 2, -2.3}) {
+        SCOPED_TRACE(angle);
+        ModelGrid g;
+        g.setup(500.0, -300.0, 7.5, angle, 9, 6);
+        g.array_bool(Hdr::RayPath_Coverage, true)->m_data[4][2] = false;
+        std::vector<std::pair<double, double>> points;
+        for (double fx = -1.5; fx <= 10.0; fx += 0.37)
+            for (double fy = -1.25; fy <= 7.0; fy += 0.41) points.push_back({g.nodeX(fx, fy), g.nodeY(fx, fy)});
+        points.push_back({g.nodeX(3, 2), g.nodeY(3, 2)});
+        points.push_back({g.nodeX(8, 5), g.nodeY(8, 5)});
+        points.push_back({std::nan(""), 0.0});
+        points.push_back({0.0, std::nan("")});
+        int32_t found = 0;
+        for (const auto& [x, y] : points) {
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+            const bool located = g.locate(x, y);
+            const ModelGridLocation before = g.location();
+            int32_t ix0 = -7, iy0 = -7;
+            float dx = -7.0f, dy = -7.0f;
+            EXPECT_EQ(g.locate_cell(x, y, ix0, iy0, dx, dy), located);
+            EXPECT_EQ(g.location().ix0, before.ix0);
+            EXPECT_EQ(g.location().iy0, before.iy0);
+            EXPECT_EQ(g.location().inside, before.inside);
+            if (!located) continue;
+            ++found;
+            EXPECT_EQ(ix0, before.ix0);
+            EXPECT_EQ(iy0, before.iy0);
+            EXPECT_FLOAT_EQ(dx, before.dx);
+            EXPECT_FLOAT_EQ(dy, before.dy);
+        }
+        EXPECT_GT(found, 200);
+    }
+}
+
 TEST(ModelGrid, ArraysAndSizes)
 {
     ModelGrid g;

@@ -148,6 +148,47 @@ TEST(VnsProfile, EverySampleOfAUniformColumnIsTimedFromTheShot)
     }
 }
 
+TEST(VnsProfile, AColumnBelowACliffTakesTheShortestStepFromTheColumnBefore)
+{
+    // Column 7 lies 200 below column 6: no sample of column 6 is within the
+    // step's vertical reach, so each of its samples takes the shortest step
+    // from the samples of column 6 at most 12 rows away (the widest window,
+    // for so steep a step), and its back pointer names that sample. 21
+    // samples: two whole blocks of eight and a part one.
+    VNS_Profile_Base p(10.0, 11, 2);
+    ASSERT_TRUE(p.setLine(0.0, 0.0, 100.0, 0.0));
+    auto z = p.ColumnArray(Hdr::NodeZ);
+    auto s = p.ColumnArray(Hdr::Slowness);
+    for (int32_t c = 0; c <= p.MaxValidX; ++c)
+        for (int32_t k = 0; k < p.NodeCountZ; ++k) {
+            z->m_data[c][k] = (c < 7 ? 0.0f : -200.0f) - 6.0f * k;
+            s->m_data[c][k] = 0.5f + 0.01f * k;
+        }
+    p.fireShot(0.0f);
+    ASSERT_EQ(p.FireState, 1);
+    const int32_t n = p.NodeCountSample;
+    const float* zp = p.SampleArray(Hdr::NodeZ)->m_data[6];
+    const float* zc = p.SampleArray(Hdr::NodeZ)->m_data[7];
+    const float* sp = p.SampleArray(Hdr::Slowness)->m_data[6];
+    const float* sc = p.SampleArray(Hdr::Slowness)->m_data[7];
+    const float* tp = p.SampleArray(Hdr::Time)->m_data[6];
+    const float* tc = p.SampleArray(Hdr::Time)->m_data[7];
+    const double a = p.ColumnStep->m_data[7];
+    const auto step = [&](int32_t i, int32_t j) {
+        const double g = std::fabs(double(zp[j]) - zc[i]);
+        return std::sqrt(g * g + a * a) * ((double(sc[i]) + sp[j]) * 0.5) + tp[j];
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        double shortest = 1e30;
+        for (int32_t j = std::max(0, i - 12); j <= std::min(n - 1, i + 12); ++j)
+            shortest = std::min(shortest, step(i, j));
+        EXPECT_NEAR(tc[i], shortest, shortest * 1e-6) << i;
+        const int32_t from = p.BackSample->m_data[7][i];
+        ASSERT_TRUE(from >= 0 && from < n) << i;
+        EXPECT_NEAR(step(i, from), shortest, shortest * 1e-6) << i;
+    }
+}
+
 TEST(VnsProfile, RayLeavesTheSurfaceForAFastLayerAndComesBack)
 {
     VNS_Profile_Base p(5.0, 11, 2);
@@ -294,6 +335,63 @@ TEST(VnsProfileFromModel, EndToEndLandPickThroughUniformSlowness)
     profile->setReceiver(100.0f);
     EXPECT_EQ(profile->FireState, 1);
     EXPECT_NEAR(profile->ReceiverTime, profile->Offset * 0.5 + 0.00005, 1e-3);
+}
+
+TEST(VnsProfileFromModel, EveryColumnIsTheModelColumnAtItsPointWhicheverWayTheLineRuns)
+{
+    // A model whose every node differs. The profile keeps a volume's corner
+    // traces from one cell to the next: along and against both axes, on a
+    // slant, several columns to a cell, and past the uncovered corner node.
+    VnsFixture f;
+    f.nz = 6;
+    auto model = f.build();
+    auto z = model->threeD_Get(Hdr::NodeZ);
+    auto s = model->threeD_Get(Hdr::Slowness);
+    for (int32_t i = 0; i < 6; ++i)
+        for (int32_t j = 0; j < 5; ++j) {
+            float* zc = z->trace_if_present(i, j);
+            float* sc = s->trace_if_present(i, j);
+            if (!zc || !sc) continue;
+            for (int32_t k = 0; k < f.nz; ++k) {
+                zc[k] = 100.0f - 10.0f * k - 0.7f * i + 0.3f * j;
+                sc[k] = 0.3f + 0.011f * i + 0.017f * j + 0.005f * k;
+            }
+        }
+    struct Line {
+        double x0, y0, x1, y1, spacing;
+    };
+    const Line lines[] = {
+        {1010.0, 2020.0, 1235.0, 2020.0, 1.0}, {1235.0, 2130.0, 1010.0, 2130.0, 1.0},
+        {1060.0, 2005.0, 1060.0, 2190.0, 1.0}, {1180.0, 2190.0, 1180.0, 2005.0, 1.0},
+        {1005.0, 2010.0, 1240.0, 2195.0, 1.0}, {1230.0, 2005.0, 1020.0, 2180.0, 0.3},
+        {1010.0, 2160.0, 1200.0, 2190.0, 1.0},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(std::to_string(line.x0) + ", " + std::to_string(line.y0) + " to " + std::to_string(line.x1) +
+                     ", " + std::to_string(line.y1));
+        auto profile = model->profile_create(2, line.spacing);
+        model->profile_build(profile, line.x0, line.y0, line.x1, line.y1, false, false, false);
+        const auto zp = profile->ColumnArray(Hdr::NodeZ);
+        const auto sp = profile->ColumnArray(Hdr::Slowness);
+        std::vector<float> expected(static_cast<size_t>(f.nz));
+        int32_t inside = 0;
+        for (int32_t c = 0; c <= profile->MaxValidX; ++c) {
+            const bool located = model->grid()->locate(profile->ColumnX->m_data[c], profile->ColumnY->m_data[c]);
+            if (!located) {
+                EXPECT_FALSE(profile->ColumnInside->m_data[c]) << c;
+                continue;
+            }
+            ASSERT_TRUE(profile->ColumnInside->m_data[c]) << c;
+            ++inside;
+            EXPECT_EQ(profile->CellX0->m_data[c], model->grid()->location().ix0) << c;
+            EXPECT_EQ(profile->CellY0->m_data[c], model->grid()->location().iy0) << c;
+            for (const auto& [array, columns] : {std::pair{z, zp}, std::pair{s, sp}}) {
+                ASSERT_TRUE(model->column_get(array, expected.data(), false));
+                for (int32_t k = 0; k < f.nz; ++k) EXPECT_FLOAT_EQ(columns->m_data[c][k], expected[k]) << c << " " << k;
+            }
+        }
+        EXPECT_GT(inside, 3);
+    }
 }
 
 TEST(VnsProfileFromModel, ColumnsOutsideTheCoverage)
