@@ -298,9 +298,9 @@ void DelayTimeJob_BigData::pickShare_append(const std::vector<std::shared_ptr<Di
     }
 }
 
-std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_stage(
-    const std::vector<std::shared_ptr<DiskTable_Base>>& tables, int32_t workers, int32_t worker,
-    const std::vector<const char*>& floats, const std::string& job, std::string& folder)
+std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_create(int32_t worker,
+                                                                      const std::vector<const char*>& floats,
+                                                                      const std::string& job, std::string& folder)
 {
     folder = VelmoraAppData::instance().scratch_path_create();
     if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(folder)) {
@@ -316,6 +316,15 @@ std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_stage(
         traces->column_add(name, DiskType::Int32);
     for (const char* name : floats) traces->column_add(name, DiskType::Float);
     traces->construction_check();
+    return traces;
+}
+
+std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_stage(
+    const std::vector<std::shared_ptr<DiskTable_Base>>& tables, int32_t workers, int32_t worker,
+    const std::vector<const char*>& floats, const std::string& job, std::string& folder)
+{
+    auto traces = workerTraces_create(worker, floats, job, folder);
+    if (!traces) return nullptr;
     pickShare_append(tables, workers, worker, *traces);
     traces->header_save();
     return traces;

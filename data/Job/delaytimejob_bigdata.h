@@ -110,6 +110,9 @@ public:
     // and the float columns `floats`, holding the worker's pick share of
     // `tables`. Null, after one report naming `job`, when the folder or the
     // table cannot be made; `folder` is the folder made (empty when none).
+    // Its first half: the empty trace table in a new scratch folder.
+    static std::shared_ptr<DiskTable> workerTraces_create(int32_t worker, const std::vector<const char*>& floats,
+                                                          const std::string& job, std::string& folder);
     static std::shared_ptr<DiskTable> workerTraces_stage(const std::vector<std::shared_ptr<DiskTable_Base>>& tables,
                                                          int32_t workers, int32_t worker,
                                                          const std::vector<const char*>& floats,
