@@ -673,11 +673,12 @@ bool TomoVNSJob_CPU::prepModels()
 namespace {
 
 // A reading handle of its own on a pick table: a table's row window serves
-// one reader at a time. The table itself when it cannot be opened again.
+// one reader at a time. The table itself when one window holds it all, or
+// when it cannot be opened again.
 std::shared_ptr<DiskTable_Base> reader_of(const std::shared_ptr<DiskTable_Base>& table)
 {
     const auto* t = dynamic_cast<const DiskTable*>(table.get());
-    if (!t || !t->m_valid) return table;
+    if (!t || !t->m_valid || t->m_totalRows <= DiskTable::kWindowRows) return table;
     auto own = std::make_shared<DiskTable>(t->m_path, false);
     if (!own->m_valid || own->m_totalRows != t->m_totalRows || own->m_bytesPerRow != t->m_bytesPerRow) return table;
     return own;
