@@ -285,16 +285,17 @@ void DelayTimeJob_BigData::diskBlock(int64_t rows, int32_t workers, int32_t work
 }
 
 void DelayTimeJob_BigData::pickShare_append(const std::vector<std::shared_ptr<DiskTable_Base>>& tables,
-                                            int32_t workers, int32_t worker, DiskTable& pickTable)
+                                            int32_t workers, int32_t worker, DiskTable& pickTable, int64_t blockRows)
 {
+    blockRows = blockRows > 0 ? blockRows : kCopyBlockRows;
     for (const auto& table : tables) {
         if (!table) continue;
         int64_t start = 0;
         int64_t count = 0;
         diskBlock(table->m_totalRows, workers, worker, start, count);
-        for (int64_t done = 0; done < count; done += kCopyBlockRows)
+        for (int64_t done = 0; done < count; done += blockRows)
             pickTable.table_append(
-                table->table_sequential(start + done, std::min(kCopyBlockRows, count - done), true, false));
+                table->table_sequential(start + done, std::min(blockRows, count - done), true, false));
     }
 }
 

@@ -691,7 +691,7 @@ void TomoVNSJob_CPU_Model::traces_fill()
     if (m_tracesSource.empty() || !m_traces) return;
     std::vector<std::shared_ptr<DiskTable_Base>> own;
     for (const auto& t : m_tracesSource) own.push_back(reader_of(t));
-    DelayTimeJob_BigData::pickShare_append(own, m_tracesShares, ModelID, *m_traces);
+    DelayTimeJob_BigData::pickShare_append(own, m_tracesShares, ModelID, *m_traces, kFillBlockRows);
     m_traces->header_save();
     m_tracesSource.clear();
 }

@@ -185,8 +185,10 @@ public:
     // m_tracesShares of every table (DelayTimeJob_BigData::diskBlock).
     std::vector<std::shared_ptr<DiskTable_Base>> m_tracesSource;
     int32_t m_tracesShares = 1;
-    // Copies the rows of m_tracesSource into m_traces, once.
+    // Copies the rows of m_tracesSource into m_traces, once, kFillBlockRows
+    // at a time: all workers fill at once, each holding one block.
     void traces_fill();
+    static constexpr int64_t kFillBlockRows = 50000;
     std::shared_ptr<TomoInversion_Tables> m_tables;
     std::shared_ptr<TomoInversion_Table> m_shotStats;
     std::shared_ptr<TomoInversion_Table> m_stationStats;
