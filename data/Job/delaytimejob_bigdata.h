@@ -111,13 +111,13 @@ public:
     // and the float columns `floats`, holding the worker's pick share of
     // `tables`. Null, after one report naming `job`, when the folder or the
     // table cannot be made; `folder` is the folder made (empty when none).
-    // Its first half: the empty trace table in a new scratch folder.
-    static std::shared_ptr<DiskTable> workerTraces_create(int32_t worker, const std::vector<const char*>& floats,
-                                                          const std::string& job, std::string& folder);
     static std::shared_ptr<DiskTable> workerTraces_stage(const std::vector<std::shared_ptr<DiskTable_Base>>& tables,
                                                          int32_t workers, int32_t worker,
                                                          const std::vector<const char*>& floats,
                                                          const std::string& job, std::string& folder);
+    // The first half of workerTraces_stage: the trace table, still empty.
+    static std::shared_ptr<DiskTable> workerTraces_create(int32_t worker, const std::vector<const char*>& floats,
+                                                          const std::string& job, std::string& folder);
     // run(i) for every worker i on a thread of its own, then all are joined.
     // A worker whose thread cannot start runs on this thread, after
     // cannotStart(), while the others go on. With a stagger the next worker
