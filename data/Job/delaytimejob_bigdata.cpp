@@ -285,22 +285,23 @@ void DelayTimeJob_BigData::diskBlock(int64_t rows, int32_t workers, int32_t work
 }
 
 void DelayTimeJob_BigData::pickShare_append(const std::vector<std::shared_ptr<DiskTable_Base>>& tables,
-                                            int32_t workers, int32_t worker, DiskTable& pickTable)
+                                            int32_t workers, int32_t worker, DiskTable& pickTable, int64_t blockRows)
 {
+    blockRows = blockRows > 0 ? blockRows : kCopyBlockRows;
     for (const auto& table : tables) {
         if (!table) continue;
         int64_t start = 0;
         int64_t count = 0;
         diskBlock(table->m_totalRows, workers, worker, start, count);
-        for (int64_t done = 0; done < count; done += kCopyBlockRows)
+        for (int64_t done = 0; done < count; done += blockRows)
             pickTable.table_append(
-                table->table_sequential(start + done, std::min(kCopyBlockRows, count - done), true, false));
+                table->table_sequential(start + done, std::min(blockRows, count - done), true, false));
     }
 }
 
-std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_stage(
-    const std::vector<std::shared_ptr<DiskTable_Base>>& tables, int32_t workers, int32_t worker,
-    const std::vector<const char*>& floats, const std::string& job, std::string& folder)
+std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_create(int32_t worker,
+                                                                      const std::vector<const char*>& floats,
+                                                                      const std::string& job, std::string& folder)
 {
     folder = VelmoraAppData::instance().scratch_path_create();
     if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(folder)) {
@@ -316,6 +317,15 @@ std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_stage(
         traces->column_add(name, DiskType::Int32);
     for (const char* name : floats) traces->column_add(name, DiskType::Float);
     traces->construction_check();
+    return traces;
+}
+
+std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_stage(
+    const std::vector<std::shared_ptr<DiskTable_Base>>& tables, int32_t workers, int32_t worker,
+    const std::vector<const char*>& floats, const std::string& job, std::string& folder)
+{
+    auto traces = workerTraces_create(worker, floats, job, folder);
+    if (!traces) return nullptr;
     pickShare_append(tables, workers, worker, *traces);
     traces->header_save();
     return traces;

@@ -101,9 +101,10 @@ public:
     // Rows of the worker's share of a table of `rows` rows in disk mode.
     static void diskBlock(int64_t rows, int32_t workers, int32_t worker, int64_t& start, int64_t& count);
     // The worker's share (diskBlock) of every table appended to its pick
-    // table, a block of rows at a time.
+    // table, a block of rows at a time (`blockRows`, 1,000,000 when not
+    // above 0).
     static void pickShare_append(const std::vector<std::shared_ptr<DiskTable_Base>>& tables, int32_t workers,
-                                 int32_t worker, DiskTable& pickTable);
+                                 int32_t worker, DiskTable& pickTable, int64_t blockRows = 0);
     // The tomography jobs' staging of one worker's traces: a trace table in a
     // new scratch folder (kept under "ScratchDisk", not temporary) with the
     // int32 columns ConnectionID, TraceRowA, TraceRowB, ShotRow, StationRow
@@ -114,6 +115,9 @@ public:
                                                          int32_t workers, int32_t worker,
                                                          const std::vector<const char*>& floats,
                                                          const std::string& job, std::string& folder);
+    // The first half of workerTraces_stage: the trace table, still empty.
+    static std::shared_ptr<DiskTable> workerTraces_create(int32_t worker, const std::vector<const char*>& floats,
+                                                          const std::string& job, std::string& folder);
     // run(i) for every worker i on a thread of its own, then all are joined.
     // A worker whose thread cannot start runs on this thread, after
     // cannotStart(), while the others go on. With a stagger the next worker

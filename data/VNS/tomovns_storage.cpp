@@ -216,7 +216,8 @@ bool TomoVNS::threeD_save(const std::string& name)
     if (found == m_threeD.end() || !found->second) return true;
     const std::string path = sparseFile(name);
     if (path.empty()) return true;
-    auto buffer = std::make_shared<Buffer>(10000000);
+    // The array sizes the buffer to its record.
+    auto buffer = std::make_shared<Buffer>(0);
     found->second->serialize(buffer);
     if (saved(fs().buffer_save_file(path, buffer, true), path)) return true;
     VELMORA_REPORT("TomoVNS::threeD_save could not write " + path);

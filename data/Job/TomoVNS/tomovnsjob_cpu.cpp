@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -652,15 +653,47 @@ bool TomoVNSJob_CPU::prepModels()
 
     const std::vector<std::shared_ptr<DiskTable_Base>>& tables = m_pickTables;
 
+    // The scratch folders in worker order; a worker's rows are copied when
+    // its first pass opens its block (traces_fill).
     const auto workers = static_cast<int32_t>(m_jobModels.size());
     for (int32_t k = 0; k < workers; ++k) {
         TomoVNSJob_CPU_Model& w = *m_jobModels[static_cast<size_t>(k)];
-        w.m_traces = DelayTimeJob_BigData::workerTraces_stage(tables, workers, k, kTracesColumnsFloat,
-                                                              "TomoVNSJob_CPU", w.m_traceFolder);
+        w.m_traces =
+            DelayTimeJob_BigData::workerTraces_create(k, kTracesColumnsFloat, "TomoVNSJob_CPU", w.m_traceFolder);
         if (!w.m_traces) return false;
         w.m_pickName = m_pickName;
+        w.m_tracesSource = tables;
+        w.m_tracesShares = workers;
     }
+    // The last worker to take its rows releases the pick tables.
+    m_pickTables.clear();
     return !m_jobModels.empty();
+}
+
+namespace {
+
+// A reading handle of its own on a pick table: a table's row window serves
+// one reader at a time. The table itself when one window holds it all, or
+// when it cannot be opened again.
+std::shared_ptr<DiskTable_Base> reader_of(const std::shared_ptr<DiskTable_Base>& table)
+{
+    const auto* t = dynamic_cast<const DiskTable*>(table.get());
+    if (!t || !t->m_valid || t->m_totalRows <= DiskTable::kWindowRows) return table;
+    auto own = std::make_shared<DiskTable>(t->m_path, false);
+    if (!own->m_valid || own->m_totalRows != t->m_totalRows || own->m_bytesPerRow != t->m_bytesPerRow) return table;
+    return own;
+}
+
+}  // namespace
+
+void TomoVNSJob_CPU_Model::traces_fill()
+{
+    if (m_tracesSource.empty() || !m_traces) return;
+    std::vector<std::shared_ptr<DiskTable_Base>> own;
+    for (const auto& t : m_tracesSource) own.push_back(reader_of(t));
+    DelayTimeJob_BigData::pickShare_append(own, m_tracesShares, ModelID, *m_traces, kFillBlockRows);
+    m_traces->header_save();
+    m_tracesSource.clear();
 }
 
 // ============================================================================
@@ -698,9 +731,10 @@ struct TomoVNSJob_Block {
         std::atomic<bool> ready{false};
     };
 
-    explicit TomoVNSJob_Block(TomoVNSJob_CPU_Model* w) : worker(w) {}
+    TomoVNSJob_Block(TomoVNSJob_CPU_Model* w, TomoVNSJob_Pass* p) : worker(w), pass(p) {}
 
     TomoVNSJob_CPU_Model* worker;
+    TomoVNSJob_Pass* pass;
     // Opened once, by whichever thread first needs the block.
     std::once_flag opening;
     std::atomic<bool> open{false};
@@ -750,9 +784,25 @@ struct TomoVNSJob_Block {
     std::vector<std::shared_ptr<VNS_Profile_Base>> spare;
 };
 
-// The workers of one pass.
+// The workers of one pass. With a source slowness, every copy of the pass
+// takes it and clears its sums before its first use, on the first thread
+// that needs the copy: the copies get ready side by side.
 struct TomoVNSJob_Pass {
     std::vector<TomoVNSJob_Block*> blocks;
+    std::shared_ptr<Partial3D_Float> slowness;
+    bool slopeSums = false;
+    // One entry per copy, made before the threads start.
+    std::map<const TomoVNS*, std::once_flag> copies;
+
+    void copy_ready(TomoVNS& copy)
+    {
+        const auto c = copies.find(&copy);
+        if (!slowness || c == copies.end()) return;
+        std::call_once(c->second, [this, &copy] {
+            copy.threeD_Get(Hdr::Slowness)->copy_from(slowness);
+            copy.sums_reset(slopeSums, false);
+        });
+    }
 };
 
 namespace {
@@ -764,6 +814,8 @@ void block_open(TomoVNSJob_Block& b)
 {
     std::call_once(b.opening, [&b] {
         TomoVNSJob_CPU_Model& w = *b.worker;
+        if (b.pass && w.m_model) b.pass->copy_ready(*w.m_model);
+        w.traces_fill();
         if (w.m_traces) {
             b.rows = std::make_unique<Iterator_DiskTable>(w.m_traces, Hdr::Pick);
             b.traceRowCount = b.rows->TraceRowCount;
@@ -930,7 +982,7 @@ void block_drain(TomoVNSJob_Block& b)
 
 void TomoVNSJob_CPU_Model::pass_join(TomoVNSJob_Pass& pass)
 {
-    m_block = std::make_shared<TomoVNSJob_Block>(this);
+    m_block = std::make_shared<TomoVNSJob_Block>(this, &pass);
     m_pass = &pass;
     m_traced = 0;
     pass.blocks.push_back(m_block.get());
@@ -1192,6 +1244,9 @@ bool TomoVNSJob_CPU::workers_run()
     std::vector<std::thread> threads;
     std::vector<TomoVNSJob_CPU_Model*> leftOver;
     TomoVNSJob_Pass pass;
+    pass.slowness = m_tomo->threeD_Get(Hdr::Slowness);
+    pass.slopeSums = m_useExperiment;
+    for (auto& m : m_models) pass.copies[m.get()];
     for (auto& w : m_jobModels) {
         w->m_hti = m_anisCount > 0;
         // Cleared here too: a thread that never ran its body must not pass
@@ -1227,6 +1282,8 @@ bool TomoVNSJob_CPU::workers_run()
     for (auto* w : leftOver) w->run_VNS();
     for (auto& w : m_jobModels)
         if (!w->m_done) return false;
+    // A copy no worker opened still adds cleared sums.
+    for (auto& m : m_models) pass.copy_ready(*m);
     return true;
 }
 
@@ -1361,11 +1418,6 @@ void TomoVNSJob_CPU::run()
             w->m_weightDepth = weightDepth;
             w->m_weightDepthSq = weightDepthSq;
         }
-        for (auto& m : m_models) {
-            m->threeD_Get(Hdr::Slowness)->copy_from(slownessOf());
-            m->sums_reset(m_useExperiment, false);
-        }
-
         Stopwatch clock;
         if (!workers_run()) {
             result_failed(format_c("TomoVNSJob_CPU::run() a worker did not finish iteration %d; it is not saved",

@@ -65,7 +65,8 @@ public:
     std::string m_prepFailure;
     std::string m_prepSaveFailure;
     // The merge's analysis tables of the picks ("Pick_Name", "leMinOff",
-    // "leMaxOff", "leDecimation", "lePickShift").
+    // "leMaxOff", "leDecimation", "lePickShift"); TomoVNSJob_CPU::prepModels
+    // hands them on to its workers.
     std::vector<std::shared_ptr<DiskTable_Base>> m_pickTables;
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<TomoVNS> m_tomo;
@@ -180,6 +181,14 @@ public:
     bool m_useExperiment = false;
     std::string m_traceFolder;
     std::shared_ptr<DiskTable> m_traces;
+    // Pick tables whose rows m_traces is still to take: share ModelID of
+    // m_tracesShares of every table (DelayTimeJob_BigData::diskBlock).
+    std::vector<std::shared_ptr<DiskTable_Base>> m_tracesSource;
+    int32_t m_tracesShares = 1;
+    // Copies the rows of m_tracesSource into m_traces, once, kFillBlockRows
+    // at a time: all workers fill at once, each holding one block.
+    void traces_fill();
+    static constexpr int64_t kFillBlockRows = 50000;
     std::shared_ptr<TomoInversion_Tables> m_tables;
     std::shared_ptr<TomoInversion_Table> m_shotStats;
     std::shared_ptr<TomoInversion_Table> m_stationStats;
@@ -216,9 +225,10 @@ struct TomoVNSJob_Plan {
 };
 
 // The VNS tomography job ("TomoVNSJob_CPU"): inverts a VNS model of a merge
-// from its first-break picks. Preparation stages every worker's traces in a
-// disk table of its own under "ScratchDisk"; each iteration traces every
-// staged pick on the worker threads through model copies, gathers the sums
+// from its first-break picks. Preparation gives every worker a disk table of
+// its own under "ScratchDisk", which takes the worker's traces when its first
+// pass opens it (so the tables fill side by side); each iteration traces
+// every staged pick on the worker threads through model copies, gathers the sums
 // into the model, updates the slowness through a fixed chain of model tools
 // and saves it into "<merge>/VNS/<leName>" (the source folder with
 // "JustComputeError"; "<leName>_LOOP_<n>" with Gauss-Seidel). Optional: HTI

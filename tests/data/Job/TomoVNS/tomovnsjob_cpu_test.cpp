@@ -699,6 +699,52 @@ TEST(TomoVNSJob_CPU, EveryRunOfOneSurveyWritesTheSameModelWhicheverWorkerTracedA
         }
 }
 
+TEST(TomoVNSJob_CPU, PickTablesBeyondOneRowWindowGiveEveryWorkerItsWholeShare)
+{
+    // 121 shots by 241 stations: each dataset's pick table holds more rows
+    // than one row window, so the workers copy their shares through handles
+    // of their own. Two workers, then four with the first one late, so that
+    // another thread copies its share. Every trace is predicted, and alike.
+    VnsSurvey survey = VnsSurvey::halfSpace(2000.0);
+    survey.base.line.shots = 121;
+    survey.base.line.stations = 241;
+    std::vector<std::vector<double>> predicted;
+    std::vector<int64_t> traced;
+    for (const unsigned workers : {2u, 4u}) {
+        SCOPED_TRACE(workers);
+        SurveyHome home(survey);
+        auto job = jobFor(home.options({{"JustComputeError", "1"}, {"chk_save_pick_tomovns", "1"}}), workers);
+        if (workers == 4) {
+            auto started = std::make_shared<unsigned>(0);
+            job->m_machine.threadStarter = [started](std::function<void()> body) {
+                const bool late = (*started)++ % 4 == 0;
+                return std::thread([late, body = std::move(body)] {
+                    if (late) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    body();
+                });
+            };
+        }
+        const std::string out = runQuietly(*job);
+        ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+        traced.push_back(0);
+        for (const auto& w : job->m_jobModels) traced.back() += w->m_traced;
+        const auto picks = predictedPicks(home.root(), survey.base.line.merge, Hdr::Pick_TomoVNS);
+        ASSERT_EQ(picks.size(), 121u * 241u);
+        predicted.emplace_back();
+        int64_t far = 0;
+        for (const auto& p : picks) {
+            predicted.back().push_back(p.predicted);
+            if (p.pick * 2.0 >= 1.5 * 25.0) {
+                ++far;
+                EXPECT_NE(p.predicted, -9999.0) << "a trace of a share that was not copied";
+            }
+        }
+        EXPECT_GT(far, 25000);
+    }
+    EXPECT_EQ(traced[0], traced[1]);
+    EXPECT_TRUE(predicted[0] == predicted[1]);
+}
+
 TEST(TomoVNSJob_CPU, TheIterationPlanFollowsTheSchedule)
 {
     TomoVNSJob_CPU job;
