@@ -559,11 +559,13 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
                 __m256i window = _mm256_xor_si256(_mm256_sub_epi32(_mm256_set1_epi32(j0 + l), vi), sign);
                 window =
                     _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX - 64), window, _mm256_cmpgt_epi32(count, vi));
-                for (int32_t j = j0; j <= j1; ++j, window = _mm256_add_epi32(window, one)) {
+                // The row index runs in a register beside j.
+                __m256i vj = _mm256_set1_epi32(j0);
+                for (int32_t j = j0; j <= j1;
+                     ++j, window = _mm256_add_epi32(window, one), vj = _mm256_add_epi32(vj, one)) {
                     const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(Zp[j]), zi));
                     const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_set1_ps(Sp[j])), half);
-                    step(g, sl, _mm256_set1_ps(Tp[j]), _mm256_castsi256_ps(_mm256_cmpgt_epi32(window, limit)),
-                         _mm256_set1_epi32(j));
+                    step(g, sl, _mm256_set1_ps(Tp[j]), _mm256_castsi256_ps(_mm256_cmpgt_epi32(window, limit)), vj);
                 }
             } else {
                 if (!padded) pad();
