@@ -510,8 +510,12 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
     const __m256i sign = _mm256_set1_epi32(INT32_MIN);
     const __m256i limit = _mm256_set1_epi32(INT32_MIN + 2 * l);
     for (; first < n; first += 8) {
-        // The last block of a column that is not a multiple of eight reads
-        // and writes through copies; its lanes past the column are not kept.
+        // A column of eight samples or more ends with a whole block: the last
+        // eight samples, some of them worked out again (each lane's time and
+        // back pointer depend only on its own sample). Only a column shorter
+        // than eight reads and writes through copies; its lanes past the
+        // column are not kept.
+        if (n >= 8 && n - first < 8) first = n - 8;
         const int32_t lanes = std::min(8, n - first);
         alignas(32) float zBlock[8] = {}, sBlock[8] = {}, tBlock[8];
         alignas(32) int32_t bBlock[8];
