@@ -470,6 +470,16 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     samples.assign(arrays.size(), 0);
     for (size_t q = 0; q < arrays.size(); ++q)
         if (arrays[q]) samples[q] = std::min(m_nodeCountZ, arrays[q]->length3());
+    // The scratch tables through locals: the reports below are calls the
+    // compiler cannot see through, which would otherwise have every column
+    // load the tables' ends again.
+    const size_t volumes = arrays.size();
+    const std::shared_ptr<Partial3D_Float>* const arrayAt = arrays.data();
+    const std::shared_ptr<Array_Float_2D>* const columnAt = columns.data();
+    CellTraces* const traceAt = traces.data();
+    const int32_t* const sampleAt = samples.data();
+    const auto* const gridsBegin = grids.data();
+    const auto* const gridsEnd = gridsBegin + grids.size();
     for (int32_t c = 0; c <= M; ++c) {
         // Inside: the four nodes around the column lie in the grid and are
         // covered.
@@ -490,23 +500,24 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
         weightX0[c] = 1.0f - wx1;
         weightY0[c] = 1.0f - wy1;
         const CellWeights weights(wx1, wy1);
-        for (size_t q = 0; q < arrays.size(); ++q) {
-            if (c >= columns[q]->length1 || !arrays[q]) {
+        for (size_t q = 0; q < volumes; ++q) {
+            if (c >= columnAt[q]->length1 || !arrayAt[q]) {
                 inside[c] = false;
                 break;
             }
-            traces[q].step(*arrays[q], cx0, cy0);
-            if (!cellHasTraces(*this, arrays[q], traces[q], true)) {
+            traceAt[q].step(*arrayAt[q], cx0, cy0);
+            if (!cellHasTraces(*this, arrayAt[q], traceAt[q], true)) {
                 inside[c] = false;
                 break;
             }
-            cellMean(traces[q], weights, samples[q], columns[q]->m_data[c]);
+            cellMean(traceAt[q], weights, sampleAt[q], columnAt[q]->m_data[c]);
         }
         const float wx0 = 1.0f - wx1;
         const float wy0 = 1.0f - wy1;
         // The four corners lie in the grid (locate); a grid of other lengths
         // is read through its clamped reads.
-        for (auto& [grid, line] : grids) {
+        for (auto* at = gridsBegin; at != gridsEnd; ++at) {
+            const auto& [grid, line] = *at;
             if (cx1 < grid->length1 && cy1 < grid->length2) {
                 float* const* g = grid->m_data;
                 line->m_data[c] = wx0 * wy1 * g[cx0][cy1] + wx0 * wy0 * g[cx0][cy0] + wx1 * wy0 * g[cx1][cy0] +
