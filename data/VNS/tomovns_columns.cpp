@@ -267,7 +267,10 @@ inline void cellMean(const CellTraces& t, const CellWeights& w, int32_t nz, floa
         r = _mm256_fmadd_ps(v11, _mm256_maskload_ps(a + k, mask), r);
         r = _mm256_fmadd_ps(v21, _mm256_maskload_ps(c + k, mask), r);
         r = _mm256_fmadd_ps(v22, _mm256_maskload_ps(d + k, mask), r);
-        vns_store_first(o + k, _mm256_div_ps(r, vs), nz - k);
+        // The weights mostly sum to exactly 1, by which a division changes
+        // nothing.
+        if (sum != 1.0f) r = _mm256_div_ps(r, vs);
+        vns_store_first(o + k, r, nz - k);
     }
 #endif
     for (; k < nz; ++k) o[k] = (w11 * a[k] + w12 * b[k] + w21 * c[k] + w22 * d[k]) / sum;
