@@ -17,8 +17,11 @@
 #include <climits>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -264,11 +267,41 @@ inline void cellMean(const CellTraces& t, const CellWeights& w, int32_t nz, floa
         r = _mm256_fmadd_ps(v11, _mm256_maskload_ps(a + k, mask), r);
         r = _mm256_fmadd_ps(v21, _mm256_maskload_ps(c + k, mask), r);
         r = _mm256_fmadd_ps(v22, _mm256_maskload_ps(d + k, mask), r);
-        vns_store_first(o + k, _mm256_div_ps(r, vs), nz - k);
+        // The weights mostly sum to exactly 1, by which a division changes
+        // nothing.
+        if (sum != 1.0f) r = _mm256_div_ps(r, vs);
+        vns_store_first(o + k, r, nz - k);
     }
 #endif
     for (; k < nz; ++k) o[k] = (w11 * a[k] + w12 * b[k] + w21 * c[k] + w22 * d[k]) / sum;
 }
+
+// "WaterVelocity" of the model's description, default 1500, limited to
+// 1200 .. 6000. A description without it gives the default without the
+// reader's text round trip (it is read for every pick).
+double profileWaterVelocity(DataStore* description)
+{
+    if (!description || !description->value_exists(Hdr::WaterVelocity)) return 1500.0;
+    return description->value_get_double_clamped(Hdr::WaterVelocity, 1500.0, 1200.0, 6000.0);
+}
+
+// The tables profile_build fills for every pick, kept per thread so that a
+// pick allocates nothing.
+struct ProfileBuildScratch {
+    std::vector<std::string> names;
+    std::vector<std::shared_ptr<Partial3D_Float>> arrays;
+    std::vector<std::shared_ptr<Array_Float_2D>> columns;
+    std::vector<CellTraces> traces;
+    std::vector<int32_t> samples;
+    std::vector<std::pair<std::shared_ptr<Array_Float_2D>, std::shared_ptr<Array_Float_1D>>> grids;
+    // Drops the arrays held for the pick once it is built; the capacity stays.
+    void release()
+    {
+        arrays.clear();
+        columns.clear();
+        grids.clear();
+    }
+};
 
 }  // namespace
 
@@ -361,8 +394,7 @@ std::shared_ptr<VNS_Profile_Base> TomoVNS::profile_create(int32_t sampleFactor, 
     const double spacing = spacingFactor * (m_grid ? m_grid->nodeSpacingH() : 1.0);
     auto profile = std::make_shared<VNS_Profile_Base>(spacing, m_nodeCountZ, sampleFactor);
     profile->Marine = m_marineNodeLayout;
-    profile->WaterVelocity =
-        m_description ? m_description->value_get_double_clamped(Hdr::WaterVelocity, 1500.0, 1200.0, 6000.0) : 1500.0;
+    profile->WaterVelocity = profileWaterVelocity(m_description.get());
     profile->VTI_Constant_Apply = m_vtiConstantApply;
     profile->VTI_Constant_Epsilon = m_vtiConstantEpsilon;
     return profile;
@@ -375,8 +407,7 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     if (!profile || !m_grid) return false;
     VNS_Profile_Base& p = *profile;
     p.Marine = m_marineNodeLayout;
-    p.WaterVelocity =
-        m_description ? m_description->value_get_double_clamped(Hdr::WaterVelocity, 1500.0, 1200.0, 6000.0) : 1500.0;
+    p.WaterVelocity = profileWaterVelocity(m_description.get());
     p.VTI_Constant_Apply = m_vtiConstantApply;
     p.VTI_Constant_Epsilon = m_vtiConstantEpsilon;
     p.Valid = false;
@@ -384,11 +415,19 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     if (!p.setLine(x0, y0, x1, y1)) return false;
     p.ColumnInside->fill(false);
 
-    std::vector<std::string> names;
+    thread_local ProfileBuildScratch scratch;
+    // The scratch holds no model array past this call, whichever way it ends.
+    struct Release {
+        ProfileBuildScratch& s;
+        ~Release() { s.release(); }
+    } release{scratch};
+    std::vector<std::string>& names = scratch.names;
+    names.clear();
     if (allArrays) {
         for (const auto& kv : m_threeD) names.push_back(kv.first);
     } else {
-        names = {Hdr::NodeZ, Hdr::Slowness};
+        names.emplace_back(Hdr::NodeZ);
+        names.emplace_back(Hdr::Slowness);
         if (withHTI && m_threeD.count(Hdr::Anisotropy_Azimuth) && m_threeD.count(Hdr::Anisotropy_Percent)) {
             names.push_back(Hdr::Anisotropy_Azimuth);
             names.push_back(Hdr::Anisotropy_Percent);
@@ -404,15 +443,16 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
         badIndex();
         return false;
     }
-    std::vector<std::shared_ptr<Partial3D_Float>> arrays;
-    std::vector<std::shared_ptr<Array_Float_2D>> columns;
+    auto& arrays = scratch.arrays;
+    auto& columns = scratch.columns;
     for (const auto& name : names) {
         arrays.push_back(threeD_Get(name));
         columns.push_back(p.ColumnArray(name));
         if (M >= columns.back()->length1) badIndex();
     }
-    std::vector<CellTraces> traces(arrays.size());
-    std::vector<std::pair<std::shared_ptr<Array_Float_2D>, std::shared_ptr<Array_Float_1D>>> grids;
+    auto& traces = scratch.traces;
+    traces.assign(arrays.size(), CellTraces{});
+    auto& grids = scratch.grids;
     if (lineArrays)
         for (const auto& [name, grid] : m_grids)
             if (grid) grids.emplace_back(grid, p.LineArray(name));
@@ -429,9 +469,20 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     float* weightY0 = p.CellWeightY0->m_data;
     float* weightX1 = p.CellWeightX1->m_data;
     float* weightY1 = p.CellWeightY1->m_data;
-    std::vector<int32_t> samples(arrays.size(), 0);
+    auto& samples = scratch.samples;
+    samples.assign(arrays.size(), 0);
     for (size_t q = 0; q < arrays.size(); ++q)
         if (arrays[q]) samples[q] = std::min(m_nodeCountZ, arrays[q]->length3());
+    // The scratch tables through locals: the reports below are calls the
+    // compiler cannot see through, which would otherwise have every column
+    // load the tables' ends again.
+    const size_t volumes = arrays.size();
+    const std::shared_ptr<Partial3D_Float>* const arrayAt = arrays.data();
+    const std::shared_ptr<Array_Float_2D>* const columnAt = columns.data();
+    CellTraces* const traceAt = traces.data();
+    const int32_t* const sampleAt = samples.data();
+    const auto* const gridsBegin = grids.data();
+    const auto* const gridsEnd = gridsBegin + grids.size();
     for (int32_t c = 0; c <= M; ++c) {
         // Inside: the four nodes around the column lie in the grid and are
         // covered.
@@ -452,23 +503,24 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
         weightX0[c] = 1.0f - wx1;
         weightY0[c] = 1.0f - wy1;
         const CellWeights weights(wx1, wy1);
-        for (size_t q = 0; q < arrays.size(); ++q) {
-            if (c >= columns[q]->length1 || !arrays[q]) {
+        for (size_t q = 0; q < volumes; ++q) {
+            if (c >= columnAt[q]->length1 || !arrayAt[q]) {
                 inside[c] = false;
                 break;
             }
-            traces[q].step(*arrays[q], cx0, cy0);
-            if (!cellHasTraces(*this, arrays[q], traces[q], true)) {
+            traceAt[q].step(*arrayAt[q], cx0, cy0);
+            if (!cellHasTraces(*this, arrayAt[q], traceAt[q], true)) {
                 inside[c] = false;
                 break;
             }
-            cellMean(traces[q], weights, samples[q], columns[q]->m_data[c]);
+            cellMean(traceAt[q], weights, sampleAt[q], columnAt[q]->m_data[c]);
         }
         const float wx0 = 1.0f - wx1;
         const float wy0 = 1.0f - wy1;
         // The four corners lie in the grid (locate); a grid of other lengths
         // is read through its clamped reads.
-        for (auto& [grid, line] : grids) {
+        for (auto* at = gridsBegin; at != gridsEnd; ++at) {
+            const auto& [grid, line] = *at;
             if (cx1 < grid->length1 && cy1 < grid->length2) {
                 float* const* g = grid->m_data;
                 line->m_data[c] = wx0 * wy1 * g[cx0][cy1] + wx0 * wy0 * g[cx0][cy0] + wx1 * wy0 * g[cx1][cy0] +

@@ -222,6 +222,23 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
                                        p.SampleUpperWeight ? p.SampleUpperWeight->length : 0,
                                        uint64_t(INT32_MAX)}));
     const int32_t* rayTable = p.RaySample->m_data;
+    // The profile's tables, read once: the reports in the loop are calls the
+    // compiler cannot see through, which would otherwise have every column
+    // load them again.
+    // A missing sample table leaves sampleEnd 0: no sample is read then.
+    const int32_t* lowerNode = sampleEnd > 0 ? p.SampleLowerNode->m_data : nullptr;
+    const float* lowerWeight = sampleEnd > 0 ? p.SampleLowerWeight->m_data : nullptr;
+    const int32_t* upperNode = sampleEnd > 0 ? p.SampleUpperNode->m_data : nullptr;
+    const float* upperWeight = sampleEnd > 0 ? p.SampleUpperWeight->m_data : nullptr;
+    const int32_t* cellX0 = p.CellX0->m_data;
+    const int32_t* cellY0 = p.CellY0->m_data;
+    const int32_t* cellX1 = p.CellX1->m_data;
+    const int32_t* cellY1 = p.CellY1->m_data;
+    const float* weightX0 = p.CellWeightX0->m_data;
+    const float* weightY0 = p.CellWeightY0->m_data;
+    const float* weightX1 = p.CellWeightX1->m_data;
+    const float* weightY1 = p.CellWeightY1->m_data;
+    const int32_t deepestSample = p.DeepestSample;
     int32_t weightSample = -1;
     for (int32_t j = first; j <= last; ++j) {
         const int32_t s = j >= 1 ? rayTable[j] : 0;
@@ -232,15 +249,15 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
         // The depth weight depends on the sample alone, which mostly stays
         // from one column to the next.
         if ((depthLinear || depthSquared) && s != weightSample) {
-            float d = 1.0f / (std::fabs(static_cast<float>(p.DeepestSample - s)) + 1.0f);
+            float d = 1.0f / (std::fabs(static_cast<float>(deepestSample - s)) + 1.0f);
             if (depthSquared) d *= d;
             weight = static_cast<float>(std::max(0.005f, d) * 10.0 * w);
             weightSample = s;
         }
-        const int32_t kl = p.SampleLowerNode->m_data[s];
-        const float wl = p.SampleLowerWeight->m_data[s];
-        const int32_t ku = p.SampleUpperNode->m_data[s];
-        const float wu = p.SampleUpperWeight->m_data[s];
+        const int32_t kl = lowerNode[s];
+        const float wl = lowerWeight[s];
+        const int32_t ku = upperNode[s];
+        const float wu = upperWeight[s];
         // The node checks in the order of addTwoNodes, corner by corner.
         const bool nodesBad = ku < 0 || ku >= sums.nz || kl < 0 || kl >= sums.nz;
         const bool nodesShort = ku >= sums.length || kl >= sums.length;
@@ -266,10 +283,10 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
             }
             addShares(t.weight, t.change, t.count, t.error, ku, kl, ratio, e, wx * wy * weight, wu, wl);
         };
-        const int32_t x0 = p.CellX0->m_data[j], y0 = p.CellY0->m_data[j];
-        const int32_t x1 = p.CellX1->m_data[j], y1 = p.CellY1->m_data[j];
-        const float wx0 = p.CellWeightX0->m_data[j], wy0 = p.CellWeightY0->m_data[j];
-        const float wx1 = p.CellWeightX1->m_data[j], wy1 = p.CellWeightY1->m_data[j];
+        const int32_t x0 = cellX0[j], y0 = cellY0[j];
+        const int32_t x1 = cellX1[j], y1 = cellY1[j];
+        const float wx0 = weightX0[j], wy0 = weightY0[j];
+        const float wx1 = weightX1[j], wy1 = weightY1[j];
         NodeTraces* const c = corners;
         const bool sameX = x0 == c[0].ix && x1 == c[2].ix;
         const bool sameY = y0 == c[0].iy && y1 == c[2].iy;

@@ -504,14 +504,22 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
     const __m256 half = _mm256_set1_ps(0.5f);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i count = _mm256_set1_epi32(n);
-    // A lane reaches row j when 0 <= j - i + l <= 2 l: one unsigned
-    // comparison, made signed by the offset of the sign bit.
-    const __m256i sign = _mm256_set1_epi32(INT32_MIN);
-    const __m256i limit = _mm256_set1_epi32(INT32_MIN + 2 * l);
+    // A lane reaches row j when 0 <= i - j + l <= 2 l: its mask for row j is
+    // entry 8 + i - j + l of the table, read for eight lanes at once.
+    constexpr int32_t kMaskSize = 8 + 2 * kPad + 16;
+    if (m_rowMaskReach != l) {
+        m_rowMask.assign(kMaskSize, -1);
+        std::fill(m_rowMask.begin() + 8, m_rowMask.begin() + 8 + 2 * l + 1, 0);
+        m_rowMaskReach = l;
+    }
+    const int32_t* rowMask = m_rowMask.data();
     for (; first < n; first += 8) {
-        // The last block of a column that is not a multiple of eight reads
-        // and writes through copies; its lanes past the column are not kept.
+        // A column of eight samples or more ends with a whole block: the last
+        // eight samples, some of them worked out again (each lane's time and
+        // back pointer depend only on its own sample). Only a column shorter
+        // than eight reads and writes through copies; its lanes past the
+        // column are not kept.
+        if (n >= 8 && n - first < 8) first = n - 8;
         const int32_t lanes = std::min(8, n - first);
         alignas(32) float zBlock[8] = {}, sBlock[8] = {}, tBlock[8];
         alignas(32) int32_t bBlock[8];
@@ -555,15 +563,16 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
                     _mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(vj), take));
             };
             if (j1 - j0 <= 2 * l) {
-                // Lanes past the column start far above the window and stay there.
-                __m256i window = _mm256_xor_si256(_mm256_sub_epi32(_mm256_set1_epi32(j0 + l), vi), sign);
-                window =
-                    _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX - 64), window, _mm256_cmpgt_epi32(count, vi));
-                for (int32_t j = j0; j <= j1; ++j, window = _mm256_add_epi32(window, one)) {
+                // Lanes past a short column reach rows too; they are not kept.
+                // Entries 1 .. 8 + 2 l + 7 are read (first - l <= j0, j1 <= first + 7 + l).
+                const int32_t* mask = rowMask + 8 + first + l - j0;
+                // The row index runs in a register beside j.
+                __m256i vj = _mm256_set1_epi32(j0);
+                for (int32_t j = j0; j <= j1; ++j, --mask, vj = _mm256_add_epi32(vj, one)) {
                     const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(Zp[j]), zi));
                     const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_set1_ps(Sp[j])), half);
-                    step(g, sl, _mm256_set1_ps(Tp[j]), _mm256_castsi256_ps(_mm256_cmpgt_epi32(window, limit)),
-                         _mm256_set1_epi32(j));
+                    const __m256 out = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask)));
+                    step(g, sl, _mm256_set1_ps(Tp[j]), out, vj);
                 }
             } else {
                 if (!padded) pad();

@@ -168,6 +168,10 @@ private:
     // The previous column's depths, slownesses and times with room on both
     // sides, for the column step's vector form.
     std::vector<float> m_previousColumn;
+    // The column step's row masks for the reach l they were made for: entry
+    // 8 + k is all ones (no row: a NaN time) unless 0 <= k <= 2 l.
+    std::vector<int32_t> m_rowMask;
+    int32_t m_rowMaskReach = -1;
 };
 
 // The model holder of the VNS pick-QC window: the model, its grid, its
