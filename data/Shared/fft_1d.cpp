@@ -94,6 +94,8 @@ struct Plan {
     std::vector<float> cubeCosines;
     std::vector<float> cubeSines;
     std::vector<float> negativeCubeSines;
+    // The bit reversal: index i's source rev(i).
+    std::vector<uint32_t> reversal;
     // For n >= 64: pairs (m, rev(m)), m <= rev(m), of the middle index bits
     // of the tiled permutation.
     std::vector<uint32_t> tilePairs;
@@ -146,6 +148,8 @@ std::unique_ptr<Plan> build_plan(int n)
         }
         j += m;
     }
+    plan->reversal.resize(static_cast<size_t>(n));
+    for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i) plan->reversal[i] = reverse_bits(i, bits);
     if (bits >= 6) {
         const int midBits = bits - 6;
         for (uint32_t m = 0; m < (1u << midBits); ++m) {
@@ -732,28 +736,45 @@ struct ScaleOp {
     }
 };
 
+// A butterfly from the rows (r0, i0) and (r1, i1) into (o0, p0) and (o1, p1),
+// the same rows or rows that overlap none of them.
 struct Radix2Op {
-    float *r0, *i0, *r1, *i1;
+    const float *r0, *i0, *r1, *i1;
     float wr, wi;
+    float *o0, *p0, *o1, *p1;
+    Radix2Op(const float* r0, const float* i0, const float* r1, const float* i1, float wr, float wi, float* o0,
+             float* p0, float* o1, float* p1)
+        : r0(r0), i0(i0), r1(r1), i1(i1), wr(wr), wi(wi), o0(o0), p0(p0), o1(o1), p1(p1)
+    {
+    }
+    // In place.
+    Radix2Op(float* r0, float* i0, float* r1, float* i1, float wr, float wi)
+        : Radix2Op(r0, i0, r1, i1, wr, wi, r0, i0, r1, i1)
+    {
+    }
     template <typename V>
-    void run(int c) const
+    __attribute__((always_inline)) void run(int c) const
     {
         const V ar = load<V>(r0 + c), ai = load<V>(i0 + c), br = load<V>(r1 + c), bi = load<V>(i1 + c);
         const V tr = wr * br - wi * bi;
         const V ti = wr * bi + wi * br;
-        store(r0 + c, ar + tr);
-        store(i0 + c, ai + ti);
-        store(r1 + c, ar - tr);
-        store(i1 + c, ai - ti);
+        store(o0 + c, ar + tr);
+        store(p0 + c, ai + ti);
+        store(o1 + c, ar - tr);
+        store(p1 + c, ai - ti);
     }
 };
 
+// From the rows r[q], i[q] into outR[q], outI[q] (the same rows, or rows
+// that overlap none of them).
 struct Radix4Op {
-    float* r[4];
-    float* i[4];
+    const float* r[4];
+    const float* i[4];
+    float* outR[4];
+    float* outI[4];
     float w1r, w1i, w2r, w2i, w3r, w3i, dir, scale;
     template <typename V>
-    void run(int c) const
+    __attribute__((always_inline)) void run(int c) const
     {
         const V x0r = load<V>(r[0] + c), x0i = load<V>(i[0] + c);
         const V x1r = load<V>(r[1] + c), x1i = load<V>(i[1] + c);
@@ -766,14 +787,14 @@ struct Radix4Op {
         const V ur = t2r + t3r, ui = t2i + t3i;
         const V vr = t2r - t3r, vi = t2i - t3i;
         const V qr = -dir * vi, qi = dir * vr;
-        store(r[0] + c, scale * (a0r + ur));
-        store(i[0] + c, scale * (a0i + ui));
-        store(r[2] + c, scale * (a0r - ur));
-        store(i[2] + c, scale * (a0i - ui));
-        store(r[1] + c, scale * (a1r + qr));
-        store(i[1] + c, scale * (a1i + qi));
-        store(r[3] + c, scale * (a1r - qr));
-        store(i[3] + c, scale * (a1i - qi));
+        store(outR[0] + c, scale * (a0r + ur));
+        store(outI[0] + c, scale * (a0i + ui));
+        store(outR[2] + c, scale * (a0r - ur));
+        store(outI[2] + c, scale * (a0i - ui));
+        store(outR[1] + c, scale * (a1r + qr));
+        store(outI[1] + c, scale * (a1i + qi));
+        store(outR[3] + c, scale * (a1r - qr));
+        store(outI[3] + c, scale * (a1i - qi));
     }
 };
 
@@ -806,8 +827,8 @@ void transform_column_strip(const Plan& plan, int direction, float* const* re, f
             for (int m = 0; m < h; ++m) {
                 Radix4Op op;
                 for (int q = 0; q < 4; ++q) {
-                    op.r[q] = re[b + m + q * h] + c0;
-                    op.i[q] = im[b + m + q * h] + c0;
+                    op.r[q] = op.outR[q] = re[b + m + q * h] + c0;
+                    op.i[q] = op.outI[q] = im[b + m + q * h] + c0;
                 }
                 op.w1r = wc[h + m];
                 op.w1i = ws[h + m];
@@ -823,6 +844,60 @@ void transform_column_strip(const Plan& plan, int direction, float* const* re, f
     if (h < n)  // one span left
         for (int m = 0; m < h; ++m)
             across(w, Radix2Op{re[m] + c0, im[m] + c0, re[m + h] + c0, im[m + h] + c0, wc[h + m], ws[h + m]});
+}
+
+// transform_column_strip over the columns [c0, c0 + w), w <= kTile, through
+// packed work rows of kTile floats: the first pass reads the grid's rows in
+// bit-reversed order (the permutation costs no pass of its own), the middle
+// passes run on the work rows, and the last writes the results back into the
+// grid. Every column gets the same operations in the same order, and the same
+// vector widths as in transform_column_strip, as long as c0 minus the first
+// column lies a multiple of 8 apart. n >= 16.
+constexpr int kTile = 64;
+
+void transform_column_tile(const Plan& plan, int direction, float* const* re, float* const* im, int c0, int w,
+                           float* workRe, float* workIm)
+{
+    const int n = plan.n;
+    const float dir = direction == -1 ? -1.0f : 1.0f;
+    const float c = scale_for(n);
+    const float* wc = plan.cosines.data();
+    const float* ws = plan.sin_table(direction);
+    const Twiddles t = plan.twiddles(direction);
+    const uint32_t* rev = plan.reversal.data();
+    int h = 1;
+    for (; h * 4 <= n; h *= 4) {
+        const bool first = h == 1;
+        const bool last = 4 * h == n;
+        for (int b = 0; b < n; b += 4 * h)
+            for (int m = 0; m < h; ++m) {
+                Radix4Op op;
+                for (int q = 0; q < 4; ++q) {
+                    const int row = b + m + q * h;
+                    op.r[q] = first ? re[rev[row]] + c0 : workRe + kTile * row;
+                    op.i[q] = first ? im[rev[row]] + c0 : workIm + kTile * row;
+                    op.outR[q] = last ? re[row] + c0 : workRe + kTile * row;
+                    op.outI[q] = last ? im[row] + c0 : workIm + kTile * row;
+                }
+                op.w1r = wc[h + m];
+                op.w1i = ws[h + m];
+                op.w2r = wc[2 * h + m];
+                op.w2i = ws[2 * h + m];
+                op.w3r = t.c3[2 * h + m];
+                op.w3i = t.s3[2 * h + m];
+                op.dir = dir;
+                op.scale = first ? c : 1.0f;
+                if (w == kTile) {
+                    for (int k = 0; k < kTile; k += 8) op.run<V8>(k);
+                } else {
+                    across(w, op);
+                }
+            }
+    }
+    if (h < n)  // one span left
+        for (int m = 0; m < h; ++m)
+            across(w, Radix2Op(workRe + kTile * m, workIm + kTile * m, workRe + kTile * (m + h), workIm + kTile * (m + h), wc[h + m],
+                               ws[h + m], re[m] + c0, im[m] + c0, re[m + h] + c0, im[m + h] + c0));
 }
 
 // ---- real transforms -----------------------------------------------------------
@@ -1073,9 +1148,26 @@ void FFT_1D::transform_columns(int direction, int n, float* const* re, float* co
         return;
     }
     if (n == 1 || width == 0) return;
-    // The columns run in strips of 64, each copied into a packed work block
-    // first: the rows of a grid lie a power of two apart, which would map a
-    // strip onto a few cache sets.
+    // The columns run in tiles of 64 through packed work rows (see
+    // transform_column_tile): the rows of a grid lie a power of two apart,
+    // which would map the tile's rows onto a few cache sets. The imaginary
+    // rows start 64 bytes past a page multiple from the real ones.
+    if (n >= 16) {
+        thread_local std::vector<float> tile;
+        const size_t rows = kTile * static_cast<size_t>(n);
+        tile.resize(2 * rows + 64 / sizeof(float) + 16);
+        float* workRe = tile.data();
+        workRe += (16 - (reinterpret_cast<uintptr_t>(workRe) / sizeof(float)) % 16) % 16;
+        float* workIm = workRe + rows + 64 / sizeof(float);
+        with_plan(bits, [&](const Plan& plan) {
+            for (int c = column; c < column + width; c += kTile)
+                transform_column_tile(plan, direction, re, im, c, std::min(kTile, column + width - c), workRe, workIm);
+        });
+        if (tile.size() > (size_t(4) << 20)) std::vector<float>().swap(tile);
+        return;
+    }
+    // Short columns run in strips of 64, each copied into a packed work
+    // block first.
     constexpr int kStrip = 64;
     thread_local std::vector<float> block;
     thread_local std::vector<float*> rowsRe, rowsIm;

@@ -320,32 +320,29 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction,
     m_direction = direction;
     const auto imag = array("Imag");
     const auto real = array("Real");
-    // The imaginary parts of the grid's rows are all written below (a pair's
-    // first row from the second, the second by the separation); those of a
-    // last unpaired row and the padding rows start at 0.
-    for (int32_t i = m_rows - m_rows % 2; i < m_paddedRows; ++i)
-        std::fill(imag->m_data[i], imag->m_data[i] + m_paddedCols, 0.0f);
-    for (int32_t i = 0; i < m_rows; ++i) {
-        std::memcpy(real->m_data[i], grid->m_data[i], static_cast<size_t>(m_cols) * sizeof(float));
-        std::fill(real->m_data[i] + m_cols, real->m_data[i] + m_paddedCols, 0.0f);
-    }
-    for (int32_t i = m_rows; i < m_paddedRows; ++i) std::fill(real->m_data[i], real->m_data[i] + m_paddedCols, 0.0f);
     // The rows are real: two at a time as one complex row (the second as
-    // the imaginary part), the two spectra separated after the transform.
-    // The padding rows are 0 and stay 0.
+    // the imaginary part), the two spectra separated after the transform
+    // into the rows of both. A last unpaired row has imaginary part 0; the
+    // padding rows are 0 and stay 0.
     const int32_t pc = m_paddedCols;
+    const size_t bytes = static_cast<size_t>(m_cols) * sizeof(float);
+    const auto padded = [&](float* row, const float* from) {
+        if (from) std::memcpy(row, from, bytes);
+        std::fill(row + (from ? m_cols : 0), row + pc, 0.0f);
+    };
+    for (int32_t i = m_rows - m_rows % 2; i < m_paddedRows; ++i) padded(imag->m_data[i], nullptr);
+    for (int32_t i = m_rows; i < m_paddedRows; ++i) padded(real->m_data[i], nullptr);
     for (int32_t i = 0; i < m_rows; i += 2) {
         float* r0 = real->m_data[i];
         float* i0 = imag->m_data[i];
+        padded(r0, grid->m_data[i]);
         if (i + 1 == m_rows) {
             FFT_1D::transform(direction, pc, r0, i0);
             break;
         }
-        float* r1 = real->m_data[i + 1];
-        float* i1 = imag->m_data[i + 1];
-        std::memcpy(i0, r1, static_cast<size_t>(pc) * sizeof(float));
+        padded(i0, grid->m_data[i + 1]);
         FFT_1D::transform(direction, pc, r0, i0);
-        separateRows(r0, i0, r1, i1, pc);
+        separateRows(r0, i0, real->m_data[i + 1], imag->m_data[i + 1], pc);
     }
     // The columns right of pc/2 follow from the others. Columns from
     // `fullColumns` on get bin 0 only, their other rows 0, unless a value

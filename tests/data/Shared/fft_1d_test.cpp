@@ -214,9 +214,11 @@ TEST(FFT1D, ColumnKernelMatchesRowKernel)
 {
     std::mt19937 generator(11);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    for (int rows : {1, 2, 4, 8, 16, 64, 128}) {
+    // Short columns, and long ones ending with a radix-4 and with a radix-2
+    // pass (whose first pass reads the grid and whose last writes it).
+    for (int rows : {1, 2, 4, 8, 16, 32, 64, 128, 256}) {
         SCOPED_TRACE("rows " + std::to_string(rows));
-        const int cols = 83;  // strips of 64 and a tail, vector and scalar lanes
+        const int cols = 83;  // tiles of 64 and a tail, vector and scalar lanes
         std::vector<std::vector<float>> re(rows, std::vector<float>(cols)), im = re;
         for (auto& row : re)
             for (auto& v : row) v = value(generator);
