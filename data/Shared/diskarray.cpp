@@ -783,7 +783,9 @@ void DiskArray_Table::table_run(Table& out, int64_t first, int64_t count,
     std::vector<float*> floatCells(selected.size(), nullptr);
     const auto room = static_cast<uint64_t>(out.row_count() + count);
     for (size_t c = 0; c < selected.size(); ++c) {
-        IColumn* column = out.m_columns[static_cast<size_t>(selected[c]->m_target)].get();
+        const int32_t target = selected[c]->m_target;
+        if (target < 0 || target >= out.column_count()) continue;
+        IColumn* column = out.m_columns[static_cast<size_t>(target)].get();
         if (auto* i = dynamic_cast<Column_Int32*>(column); i && selected[c]->is_int() && i->capacity() >= room)
             intCells[c] = i->cells();
         else if (auto* f = dynamic_cast<Column_Float*>(column); f && !selected[c]->is_int() && f->capacity() >= room)

@@ -86,6 +86,7 @@ void storeAs(uint8_t* p, T v)
 template <typename C>
 int64_t cellsCopy(Table& t, int32_t col, int64_t n, uint8_t* p, int64_t stride)
 {
+    if (col < 0 || col >= t.column_count()) return 0;
     auto* column = dynamic_cast<C*>(t.m_columns[static_cast<size_t>(col)].get());
     if (!column || n < 2 || column->capacity() < static_cast<uint64_t>(n)) return 0;
     const auto* cells = column->cells();
