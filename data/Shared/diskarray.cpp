@@ -776,6 +776,22 @@ void DiskArray_Table::table_run(Table& out, int64_t first, int64_t count,
     for (auto& p : pieces) p = std::make_shared<Buffer>(pieceBytes);
     auto killedPiece = std::make_shared<Buffer>(pieceBytes);
     std::vector<char> whole(selected.size());
+    // Cells of the same type as the file's go straight into the reserved
+    // cells of the column; the last row is put again at the end, so that
+    // every column's row count follows as it does cell by cell.
+    std::vector<int32_t*> intCells(selected.size(), nullptr);
+    std::vector<float*> floatCells(selected.size(), nullptr);
+    const auto room = static_cast<uint64_t>(out.row_count() + count);
+    for (size_t c = 0; c < selected.size(); ++c) {
+        const int32_t target = selected[c]->m_target;
+        if (target < 0 || target >= out.column_count()) continue;
+        IColumn* column = out.m_columns[static_cast<size_t>(target)].get();
+        if (auto* i = dynamic_cast<Column_Int32*>(column); i && selected[c]->is_int() && i->capacity() >= room)
+            intCells[c] = i->cells();
+        else if (auto* f = dynamic_cast<Column_Float*>(column); f && !selected[c]->is_int() && f->capacity() >= room)
+            floatCells[c] = f->cells();
+    }
+    int64_t lastRow = -1;
     for (int64_t start = first; start < first + count; start += kPieceRows) {
         const int64_t n = std::min(kPieceRows, first + count - start);
         for (size_t c = 0; c < selected.size(); ++c) whole[c] = selected[c]->read_run(start, n, pieces[c]);
@@ -791,6 +807,7 @@ void DiskArray_Table::table_run(Table& out, int64_t first, int64_t count,
             }
             const auto u = static_cast<uint64_t>(out.addRow());
             out.putInt64(u, counter, row);
+            lastRow = static_cast<int64_t>(u);
             for (size_t c = 0; c < selected.size(); ++c) {
                 DiskArray_Buffer& b = *selected[c];
                 if (!whole[c]) {
@@ -799,7 +816,11 @@ void DiskArray_Table::table_run(Table& out, int64_t first, int64_t count,
                     continue;
                 }
                 const uint8_t* cell = reinterpret_cast<const uint8_t*>(pieces[c]->data()) + 4 * i;
-                if (b.is_int()) {
+                if (intCells[c]) {
+                    std::memcpy(intCells[c] + u, cell, 4);
+                } else if (floatCells[c]) {
+                    std::memcpy(floatCells[c] + u, cell, 4);
+                } else if (b.is_int()) {
                     int32_t v;
                     std::memcpy(&v, cell, 4);
                     out.putInt32(u, b.m_target, v);
@@ -810,6 +831,12 @@ void DiskArray_Table::table_run(Table& out, int64_t first, int64_t count,
                 }
             }
         }
+    }
+    if (lastRow < 0) return;
+    const auto last = static_cast<uint64_t>(lastRow);
+    for (size_t c = 0; c < selected.size(); ++c) {
+        if (intCells[c]) out.putInt32(last, selected[c]->m_target, intCells[c][last]);
+        if (floatCells[c]) out.putFloat(last, selected[c]->m_target, floatCells[c][last]);
     }
 }
 

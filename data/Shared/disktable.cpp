@@ -81,6 +81,19 @@ void storeAs(uint8_t* p, T v)
     std::memcpy(p, &v, sizeof(T));
 }
 
+// The first n - 1 cells of table column `col`, when it is a `C`, into the
+// rows from `p` on (`stride` bytes apart); how many were copied.
+template <typename C>
+int64_t cellsCopy(Table& t, int32_t col, int64_t n, uint8_t* p, int64_t stride)
+{
+    if (col < 0 || col >= t.column_count()) return 0;
+    auto* column = dynamic_cast<C*>(t.m_columns[static_cast<size_t>(col)].get());
+    if (!column || n < 2 || column->capacity() < static_cast<uint64_t>(n)) return 0;
+    const auto* cells = column->cells();
+    for (int64_t i = 0; i + 1 < n; ++i, p += stride) storeAs(p, cells[i]);
+    return n - 1;
+}
+
 // Low bits of an integer, as the narrower types keep them.
 int16_t low16(int64_t v)
 {
@@ -698,7 +711,16 @@ void DiskTable::table_append(std::shared_ptr<Table> table)
         const DiskTable_Column& c = *cp;
         const int32_t tc = c.m_target;
         uint8_t* p = base + c.m_offset;
-        for (int64_t i = 0; i < n; ++i, p += m_bytesPerRow) {
+        // Int32 and float cells the table holds in the same type are copied
+        // straight from its cells; the last row still goes through the
+        // column, which raises its row count as every read does.
+        int64_t from = 0;
+        if (tc >= 0 && c.m_type == DiskType::Int32)
+            from = cellsCopy<Column_Int32>(t, tc, n, p, m_bytesPerRow);
+        else if (tc >= 0 && c.m_type == DiskType::Float)
+            from = cellsCopy<Column_Float>(t, tc, n, p, m_bytesPerRow);
+        p += from * m_bytesPerRow;
+        for (int64_t i = from; i < n; ++i, p += m_bytesPerRow) {
             const auto r = static_cast<uint64_t>(i);
             switch (c.m_type) {
             case DiskType::Float:

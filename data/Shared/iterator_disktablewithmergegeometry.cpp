@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 
 namespace Tarnwick {
 
@@ -194,16 +195,19 @@ void Iterator_DiskTableWithMergeGeometry::checkStuff()
         m_shotJoin.valid = true;
     }
     if (!m_stationJoin.valid || m_stationJoin.child != childStationID) {
-        if (!m_stationConnection->childExists(childStationID)) {
+        if (const Join* known = stationJoin_known(childStationID)) {
+            m_stationJoin = *known;
+        } else if (!m_stationConnection->childExists(childStationID)) {
             // Reported once a walk; such traces are skipped.
             if (!m_badStationReported) m_stationConnection->childToParent(childStationID);
             m_badStationReported = true;
             return;
+        } else {
+            m_stationJoin.child = childStationID;
+            m_stationJoin.parent = m_stationConnection->childToParent(childStationID);
+            m_stationJoin.row = g.station_row(m_stationJoin.parent);
+            m_stationJoin.valid = true;
         }
-        m_stationJoin.child = childStationID;
-        m_stationJoin.parent = m_stationConnection->childToParent(childStationID);
-        m_stationJoin.row = g.station_row(m_stationJoin.parent);
-        m_stationJoin.valid = true;
     }
     ShotID = m_shotJoin.parent;
     StationID = m_stationJoin.parent;
@@ -259,6 +263,30 @@ void Iterator_DiskTableWithMergeGeometry::checkStuff()
     if (!meets(p, m_stationInside, m_stationOutside, m_stationEasting, m_stationNorthing)) return;
     if (!meets(p, m_midpointInside, m_midpointOutside, m_midpointX, m_midpointY)) return;
     TraceValid = true;
+}
+
+const Iterator_DiskTableWithMergeGeometry::Join* Iterator_DiskTableWithMergeGeometry::stationJoin_known(
+    int32_t childStationID)
+{
+    if (!m_stationJoinsBuilt) {
+        m_stationJoinsBuilt = true;
+        const std::map<int32_t, int32_t>& map = m_stationConnection->m_childToParent;
+        if (!map.empty()) {
+            const int64_t first = map.begin()->first;
+            const int64_t span = static_cast<int64_t>(map.rbegin()->first) - first + 1;
+            if (span <= 4 * static_cast<int64_t>(map.size()) + 1024) {
+                m_stationFirst = first;
+                m_stationJoins.resize(static_cast<size_t>(span));
+                for (const auto& [child, parent] : map)
+                    m_stationJoins[static_cast<size_t>(child - first)] = {true, child, parent,
+                                                                          m_geometry->station_row(parent)};
+            }
+        }
+    }
+    const int64_t k = static_cast<int64_t>(childStationID) - m_stationFirst;
+    if (k < 0 || k >= static_cast<int64_t>(m_stationJoins.size())) return nullptr;
+    const Join& j = m_stationJoins[static_cast<size_t>(k)];
+    return j.valid ? &j : nullptr;
 }
 
 // ============================================================================

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -157,6 +158,14 @@ private:
     };
     Join m_shotJoin;
     Join m_stationJoin;
+    // The join of every child station ID the connection maps, indexed by
+    // the ID less m_stationFirst: built at the first trace of a walk when
+    // the IDs lie close enough together (empty otherwise). Stations change
+    // from trace to trace, where a map look-up would cost the most.
+    const Join* stationJoin_known(int32_t childStationID);
+    std::vector<Join> m_stationJoins;
+    int64_t m_stationFirst = 0;
+    bool m_stationJoinsBuilt = false;
     // Said once a walk, since they recur trace after trace.
     bool m_badStationReported = false;
     bool m_badColumnReported = false;

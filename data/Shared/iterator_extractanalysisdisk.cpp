@@ -21,7 +21,9 @@ struct Column {
 };
 
 // A new temporary table in the job's scratch folder, the in-memory batch of
-// the same columns, and the iterator over the dataset.
+// the same columns, and the iterator over the dataset. The batch's cells are
+// allocated once, for as many rows as one batch can take, and written in
+// place; the row count follows at each flush.
 struct Extraction {
     Extraction(AnalysisExtractionJob& job, const std::vector<Column>& columns)
     {
@@ -39,20 +41,48 @@ struct Extraction {
             iterator->m_limitColumns = true;
             iterator->m_pickColumnName = job.m_pickColumnName;
         }
+        // A batch is written once it holds more than kBatchRows rows, and
+        // never holds more rows than the dataset has traces.
+        const int64_t traces = iterator ? iterator->m_traceCount : 0;
+        const auto rows = static_cast<uint64_t>(std::clamp<int64_t>(traces, 1, Iterator_ExtractAnalysisDisk::kBatchRows + 1));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const auto col = static_cast<int32_t>(i);
+            if (columns[i].type == DiskType::Int32) {
+                ints.push_back(cells<int32_t>(col, rows));
+            } else {
+                floats.push_back(cells<float>(col, rows));
+            }
+        }
+        for (int32_t* p : ints) direct = direct && p;
+        for (float* p : floats) direct = direct && p;
     }
 
     bool next() { return iterator && iterator->m_ready && iterator->next(); }
 
-    // The batch goes to disk once it is full.
-    void rowAdded(const AnalysisExtractionJob& job)
+    // Row `rows` of the batch, the int32 cells in column order, then the
+    // float ones; the batch goes to disk once it is full.
+    template <size_t NI, size_t NF>
+    void add(const AnalysisExtractionJob& job, const int32_t (&i)[NI], const float (&f)[NF])
     {
-        if (batch->row_count() > Iterator_ExtractAnalysisDisk::kBatchRows) flushBatch(job);
+        const auto r = static_cast<uint64_t>(rows);
+        if (direct) {
+            for (size_t k = 0; k < NI; ++k) ints[k][r] = i[k];
+            for (size_t k = 0; k < NF; ++k) floats[k][r] = f[k];
+        } else {
+            batch->set_row_count(rows + 1);
+            for (size_t k = 0; k < NI; ++k) batch->putInt32(r, static_cast<int32_t>(k), i[k]);
+            for (size_t k = 0; k < NF; ++k) batch->putFloat(r, static_cast<int32_t>(NI + k), f[k]);
+        }
+        ++rows;
+        if (rows > Iterator_ExtractAnalysisDisk::kBatchRows) flushBatch(job);
     }
     void flushBatch(const AnalysisExtractionJob& job)
     {
-        if (batch->row_count() == 0) return;
+        if (rows == 0) return;
+        batch->set_row_count(rows);
         job.m_table->table_append(batch);
         batch->set_row_count(0);
+        rows = 0;
     }
     void finish(const AnalysisExtractionJob& job)
     {
@@ -60,8 +90,22 @@ struct Extraction {
         job.m_table->header_save();
     }
 
+    // The cells of a batch column of type T, room for `n` rows; null when
+    // the column stores another type or the memory cannot be had.
+    template <typename T>
+    T* cells(int32_t col, uint64_t n)
+    {
+        auto* c = dynamic_cast<Column_Numeric<T>*>(batch->m_columns[static_cast<size_t>(col)].get());
+        return c && c->reserve(n) ? c->cells() : nullptr;
+    }
+
     std::shared_ptr<Table> batch;
     std::shared_ptr<Iterator_DiskTableWithMergeGeometry> iterator;
+    // Int32 columns come before the float ones in both tables.
+    std::vector<int32_t*> ints;
+    std::vector<float*> floats;
+    bool direct = true;
+    int64_t rows = 0;
 };
 
 bool progressDue(int64_t i)
@@ -84,7 +128,6 @@ void Iterator_ExtractAnalysisDisk::extract_dt(AnalysisExtractionJob& job)
                        {Hdr::Offset, DiskType::Float},
                        {Hdr::Azimuth, DiskType::Float},
                        {Hdr::Pick, DiskType::Float}});
-    Table& batch = *x.batch;
     int64_t i = 0;
     int64_t killed = 0;
     while (x.next()) {
@@ -100,14 +143,8 @@ void Iterator_ExtractAnalysisDisk::extract_dt(AnalysisExtractionJob& job)
         if (it.Row % job.AnalysisDecimation != 0) continue;
         const int32_t branch = job.m_branch ? job.m_branch->branch_find(it.m_midpointX, it.m_midpointY, it.Offset) : 0;
         if (!(it.Pick > 5.0f) || branch <= 0) continue;
-        const int64_t r = batch.addRow();
-        batch.putInt32(r, 0, it.m_shotRow);
-        batch.putInt32(r, 1, it.m_stationRow);
-        batch.putInt32(r, 2, branch);
-        batch.putFloat(r, 3, static_cast<float>(it.Offset));
-        batch.putFloat(r, 4, static_cast<float>(it.m_azimuth));
-        batch.putFloat(r, 5, it.Pick);
-        x.rowAdded(job);
+        x.add(job, {it.m_shotRow, it.m_stationRow, branch},
+              {static_cast<float>(it.Offset), static_cast<float>(it.m_azimuth), it.Pick});
     }
     std::cout << "Iterator_ExtractAnalysisDisk::extract_dt() " << " num_killed_traces " << killed << std::endl;
     x.finish(job);
@@ -126,7 +163,6 @@ void Iterator_ExtractAnalysisDisk::extract_tomo(AnalysisExtractionJob& job)
     const double cutoff = 0.25 * job.m_maxOffset;
     std::cout << "Iterator_ExtractAnalysisDisk::extract_tomo() " << " cutoff " << cutoff << " AnalysisDecimation "
               << job.AnalysisDecimation << " AnalysisMinOffset " << job.AnalysisMinOffset << std::endl;
-    Table& batch = *x.batch;
     const int32_t id = connectionId(job);
     int64_t i = 0;
     int64_t valid = 0;
@@ -146,16 +182,10 @@ void Iterator_ExtractAnalysisDisk::extract_tomo(AnalysisExtractionJob& job)
                       << " iter->Row " << it.Row << " Dataset->connection_id() " << id << std::endl;
         if (!taken || !inRange || !(value > 10.0f)) continue;
         ++valid;
-        const int64_t r = batch.addRow();
-        batch.putInt32(r, 0, id);
-        batch.putInt32(r, 1, static_cast<int32_t>(it.Row / kRowSplit));
-        batch.putInt32(r, 2, static_cast<int32_t>(it.Row % kRowSplit));
-        batch.putInt32(r, 3, it.m_shotRow);
-        batch.putInt32(r, 4, it.m_stationRow);
-        batch.putFloat(r, 5, static_cast<float>(it.Offset));
-        batch.putFloat(r, 6, static_cast<float>(it.m_azimuth));
-        batch.putFloat(r, 7, value);
-        x.rowAdded(job);
+        x.add(job,
+              {id, static_cast<int32_t>(it.Row / kRowSplit), static_cast<int32_t>(it.Row % kRowSplit), it.m_shotRow,
+               it.m_stationRow},
+              {static_cast<float>(it.Offset), static_cast<float>(it.m_azimuth), value});
     }
     std::cout << "Iterator_ExtractAnalysisDisk::extract_tomo() " << " num_killed_traces " << killed << std::endl;
     x.finish(job);

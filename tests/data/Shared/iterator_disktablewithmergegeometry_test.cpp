@@ -255,6 +255,44 @@ TEST(IteratorDiskTableWithMergeGeometry, JoinsEachTraceWithTheMergeGeometryWindo
     EXPECT_EQ(it->Percent, 100);
 }
 
+TEST(IteratorDiskTableWithMergeGeometry, StationIDsOutsideOrBetweenTheConnectionsOnesAreSkipped)
+{
+    // Station IDs close together, with a gap, and far apart (negative and
+    // large); the traces walk through each kind of ID in turn.
+    struct Case {
+        const char* name;
+        std::map<int32_t, int32_t> connection;
+        std::vector<int32_t> stations;
+        std::vector<int32_t> joined;  // merge station per trace; 0 skipped
+    };
+    const std::vector<Case> cases = {
+        {"close, with a gap",
+         {{100, 2000}, {101, 2001}, {103, 2003}},
+         {101, 102, 99, 103, 104, 100, 102},
+         {2001, 0, 0, 2003, 0, 2000, 0}},
+        {"far apart",
+         {{-7, 2002}, {101, 2001}, {5000000, 2003}},
+         {5000000, -7, 102, -8, 101, 5000001},
+         {2003, 2002, 0, 0, 2001, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Trace> traces;
+        for (const int32_t station : c.stations) traces.push_back({1, station, 7.0f});
+        Survey survey(traces);
+        survey.dataset->StationConn = ColumnFileDataset::connection(Hdr::Station, c.connection);
+        auto it = survey.iterator();
+        it->m_pickColumnName = Hdr::Pick_User;
+        Reports reports;
+        std::vector<int32_t> joined(c.stations.size(), 0);
+        while (it->next()) {
+            joined[static_cast<size_t>(it->Row)] = it->StationID;
+            EXPECT_EQ(it->m_stationRow, it->StationID - 2000);
+        }
+        EXPECT_EQ(joined, c.joined);
+    }
+}
+
 TEST(IteratorDiskTableWithMergeGeometry, WindowsHoldOnlyTheJoinAndPickColumnsWhenLimited)
 {
     for (const bool limit : {true, false}) {
