@@ -17,6 +17,7 @@
 #include "bench/ratioreporter.h"
 #include "data/Elastic/elastic2d.h"
 #include "data/Gather/gather.h"
+#include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_analysis.h"
 #include "data/SWI/swi_dispersioncurvecomputer.h"
 #include "data/SWI/swi_settings.h"
@@ -41,6 +42,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -350,6 +352,12 @@ int main(int argc, char** argv)
     g_smooth.reset();
     g_alone.reset();
     g_radonGather.reset();
+    // The open merges save their model grids while the data root still exists.
+    {
+        auto& registry = Program_Merge_Registry::instance();
+        std::lock_guard<std::recursive_mutex> lock(registry.m_mutex);
+        registry.m_merges.clear();
+    }
     return code;
 }
 
