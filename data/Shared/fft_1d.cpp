@@ -798,6 +798,19 @@ struct Radix4Op {
     }
 };
 
+// The three twiddles of the radix-4 butterfly m of span h, for Radix4Op and
+// FirstBinRadix4Op.
+template <typename Op>
+inline void set_twiddles(Op& op, const float* wc, const float* ws, const Twiddles& t, int h, int m)
+{
+    op.w1r = wc[h + m];
+    op.w1i = ws[h + m];
+    op.w2r = wc[2 * h + m];
+    op.w2i = ws[2 * h + m];
+    op.w3r = t.c3[2 * h + m];
+    op.w3i = t.s3[2 * h + m];
+}
+
 void transform_column_strip(const Plan& plan, int direction, float* const* re, float* const* im, int c0, int w)
 {
     const int n = plan.n;
@@ -830,12 +843,7 @@ void transform_column_strip(const Plan& plan, int direction, float* const* re, f
                     op.r[q] = op.outR[q] = re[b + m + q * h] + c0;
                     op.i[q] = op.outI[q] = im[b + m + q * h] + c0;
                 }
-                op.w1r = wc[h + m];
-                op.w1i = ws[h + m];
-                op.w2r = wc[2 * h + m];
-                op.w2i = ws[2 * h + m];
-                op.w3r = t.c3[2 * h + m];
-                op.w3i = t.s3[2 * h + m];
+                set_twiddles(op, wc, ws, t, h, m);
                 op.dir = dir;
                 op.scale = scale;
                 across(w, op);
@@ -879,12 +887,7 @@ void transform_column_tile(const Plan& plan, int direction, float* const* re, fl
                     op.outR[q] = last ? re[row] + c0 : workRe + kTile * row;
                     op.outI[q] = last ? im[row] + c0 : workIm + kTile * row;
                 }
-                op.w1r = wc[h + m];
-                op.w1i = ws[h + m];
-                op.w2r = wc[2 * h + m];
-                op.w2i = ws[2 * h + m];
-                op.w3r = t.c3[2 * h + m];
-                op.w3i = t.s3[2 * h + m];
+                set_twiddles(op, wc, ws, t, h, m);
                 op.dir = dir;
                 op.scale = first ? c : 1.0f;
                 if (w == kTile) {
@@ -1280,12 +1283,7 @@ void FFT_1D::transform_columns_first_bin(int direction, int n, const float* cons
             }
             op.outR = workRe + k * w;
             op.outI = workIm + k * w;
-            op.w1r = wc[1];
-            op.w1i = ws[1];
-            op.w2r = wc[2];
-            op.w2i = ws[2];
-            op.w3r = t.c3[2];
-            op.w3i = t.s3[2];
+            set_twiddles(op, wc, ws, t, 1, 0);
             op.scale = c;
             across(width, op);
         }
@@ -1300,12 +1298,7 @@ void FFT_1D::transform_columns_first_bin(int direction, int n, const float* cons
                 }
                 op.outR = workRe + k * w;
                 op.outI = workIm + k * w;
-                op.w1r = wc[h];
-                op.w1i = ws[h];
-                op.w2r = wc[2 * h];
-                op.w2i = ws[2 * h];
-                op.w3r = t.c3[2 * h];
-                op.w3i = t.s3[2 * h];
+                set_twiddles(op, wc, ws, t, h, 0);
                 op.scale = 1.0f;
                 across(width, op);
             }
