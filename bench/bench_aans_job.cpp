@@ -4,6 +4,7 @@
 // workers; and, on a 400 x 400 x 50 model, the per-pass model copy
 // (`AANS_Model::clone(true, false)`) and the gathering of one copy's node sums
 // (`AANS_Model::sums_add`) against memcpy of the same bytes.
+#include "bench/openmerges.h"
 #include "bench/ratioreporter.h"
 #include "data/AANS/aans_model.h"
 #include "data/Job/TomoAANS/aans_job_cpu.h"
@@ -200,5 +201,6 @@ int main(int argc, char** argv)
     };
     const int code = runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison):", steps);
     big() = BigModel();
+    closeOpenMerges();
     return code;
 }

@@ -6,6 +6,7 @@
 // pread of the gather blobs they read at least (five cold, one warm) from
 // the dataset's gathers file in the page cache. Prints the ratios at the end.
 #include "bench/benchsupport.h"
+#include "bench/openmerges.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -253,5 +254,6 @@ int main(int argc, char** argv)
           "BM_PreadOneBlob" + runs}},
         kRatioTitle, steps);
     g_merge.reset();
+    closeOpenMerges();
     return code;
 }

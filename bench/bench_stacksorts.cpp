@@ -16,6 +16,7 @@
 // 10^5 rows with 2000 m radii; BM_Smooth and BM_SeparableSmooth: the grid
 // smoothing it uses apart, against a plain separable loop of its weights.
 #include "bench/benchsupport.h"
+#include "bench/openmerges.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Job/Stack/cmpsort.h"
@@ -433,5 +434,6 @@ int main(int argc, char** argv)
         kRatioTitle, steps);
     g_store.reset();
     g_storeMerge.reset();
+    closeOpenMerges();
     return code;
 }

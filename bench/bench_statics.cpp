@@ -9,6 +9,7 @@
 
 #include "bench/benchsupport.h"
 #include "bench/mergefixture.h"
+#include "bench/openmerges.h"
 #include "bench/ratioreporter.h"
 #include "bench/separablesmooth.h"
 #include "data/AANS/aans_model.h"
@@ -410,5 +411,6 @@ int main(int argc, char** argv)
     statics() = StaticsSetup();
     smoothing() = SmoothSetup();
     exporting() = ExportSetup();
+    closeOpenMerges();
     return code;
 }

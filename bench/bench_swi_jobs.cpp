@@ -12,6 +12,7 @@
 // for a short run.
 
 #include "bench/benchsupport.h"
+#include "bench/openmerges.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Job/SWI/swi_batchpicker.h"
@@ -292,5 +293,7 @@ int main(int argc, char** argv)
         {"batch inversion, 16 workers / 2 (ideal 0.125)", "BM_BatchInversion/16" + once, "BM_BatchInversion/2" + once},
         {"picker pass, pool of 15 / serial chunks", "BM_BatchPickerPass/15" + once, "BM_BatchPickerPass/1" + once},
     };
-    return runWithRatios(argc, argv, ratios, kRatioTitle, steps);
+    const int code = runWithRatios(argc, argv, ratios, kRatioTitle, steps);
+    closeOpenMerges();
+    return code;
 }

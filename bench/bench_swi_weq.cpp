@@ -13,11 +13,11 @@
 // most 1.5 times) and against scipy.ndimage's cubic-spline interpolation of
 // the same points.
 #include "bench/benchsupport.h"
+#include "bench/openmerges.h"
 #include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/Elastic/elastic2d.h"
 #include "data/Gather/gather.h"
-#include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_analysis.h"
 #include "data/SWI/swi_dispersioncurvecomputer.h"
 #include "data/SWI/swi_settings.h"
@@ -42,7 +42,6 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -352,12 +351,7 @@ int main(int argc, char** argv)
     g_smooth.reset();
     g_alone.reset();
     g_radonGather.reset();
-    // The open merges save their model grids while the data root still exists.
-    {
-        auto& registry = Program_Merge_Registry::instance();
-        std::lock_guard<std::recursive_mutex> lock(registry.m_mutex);
-        registry.m_merges.clear();
-    }
+    closeOpenMerges();
     return code;
 }
 

@@ -13,6 +13,7 @@
 // - the project file Model.slowness of a 400 x 400 x 50 model
 //   (TomoVNS::cardovane_write) against memcpy of its bytes plus a sequential
 //   write of them.
+#include "bench/openmerges.h"
 #include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/Job/TomoVNS/tomovnsjob_cpu.h"
@@ -357,5 +358,6 @@ int main(int argc, char** argv)
     const int code = runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison):", steps);
     residualCase() = ResidualCase();
     fileCase() = FileCase();
+    closeOpenMerges();
     return code;
 }
