@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <type_traits>
@@ -513,13 +514,34 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
         m_rowMaskReach = l;
     }
     const int32_t* rowMask = m_rowMask.data();
-    for (; first < n; first += 8) {
-        // A column of eight samples or more ends with a whole block: the last
-        // eight samples, some of them worked out again (each lane's time and
-        // back pointer depend only on its own sample). Only a column shorter
-        // than eight reads and writes through copies; its lanes past the
-        // column are not kept.
-        if (n >= 8 && n - first < 8) first = n - 8;
+    // The walk without the shortest time reads the window and the depth step
+    // test as one limit per lane and row.
+    uint32_t hBits;
+    std::memcpy(&hBits, &hf, sizeof hBits);
+    if (m_rowLimitReach != l || m_rowLimitBits != hBits || m_rowLimit.size() != size_t(kMaskSize)) {
+        m_rowLimit.assign(kMaskSize, std::numeric_limits<float>::quiet_NaN());
+        std::fill(m_rowLimit.begin() + 8, m_rowLimit.begin() + 8 + 2 * l + 1, hf);
+        m_rowLimitReach = l;
+        m_rowLimitBits = hBits;
+    }
+    const float* rowLimit = m_rowLimit.data();
+    if (m_rowIndex.size() < size_t(n)) {
+        const size_t had = m_rowIndex.size();
+        m_rowIndex.resize(size_t(n));
+        for (size_t k = had; k < m_rowIndex.size(); ++k) m_rowIndex[k] = int32_t(k);
+    }
+    const float* rowIndex = reinterpret_cast<const float*>(m_rowIndex.data());
+    // A column of eight samples or more that is not whole blocks ends with a
+    // block of its last eight samples. That block runs first and only for its
+    // samples past the whole blocks (`from` on): its lanes before `from` walk
+    // only the rows the others reach, and the whole blocks then write their
+    // own samples over them. Only a column shorter than eight reads and
+    // writes through copies; its lanes past the column are not kept.
+    const int32_t wholeEnd = n / 8 * 8;
+    const int32_t blocks = std::max(1, wholeEnd / 8);
+    for (int32_t b = (n > 8 && wholeEnd < n) ? -1 : 0; b < blocks; ++b) {
+        first = b < 0 ? n - 8 : 8 * b;
+        const int32_t from = b < 0 ? wholeEnd : first;
         const int32_t lanes = std::min(8, n - first);
         alignas(32) float zBlock[8] = {}, sBlock[8] = {}, tBlock[8];
         alignas(32) int32_t bBlock[8];
@@ -532,7 +554,7 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
         const __m256 zi = whole ? _mm256_loadu_ps(Zc + first) : _mm256_load_ps(zBlock);
         const __m256 si = whole ? _mm256_loadu_ps(Sc + first) : _mm256_load_ps(sBlock);
         const __m256i vi = _mm256_add_epi32(_mm256_set1_epi32(first), lane);
-        const int32_t j0 = std::max(0, first - l);
+        const int32_t j0 = std::max(0, from - l);
         const int32_t j1 = std::min(n - 1, first + lanes - 1 + l);
         __m256 t;
         __m256 best;
@@ -565,14 +587,33 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
             if (j1 - j0 <= 2 * l) {
                 // Lanes past a short column reach rows too; they are not kept.
                 // Entries 1 .. 8 + 2 l + 7 are read (first - l <= j0, j1 <= first + 7 + l).
-                const int32_t* mask = rowMask + 8 + first + l - j0;
-                // The row index runs in a register beside j.
-                __m256i vj = _mm256_set1_epi32(j0);
-                for (int32_t j = j0; j <= j1; ++j, --mask, vj = _mm256_add_epi32(vj, one)) {
-                    const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(Zp[j]), zi));
-                    const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_set1_ps(Sp[j])), half);
-                    const __m256 out = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask)));
-                    step(g, sl, _mm256_set1_ps(Tp[j]), out, vj);
+                const int32_t offset = 8 + first + l - j0;
+                if constexpr (kBest) {
+                    const int32_t* mask = rowMask + offset;
+                    // The row index runs in a register beside j.
+                    __m256i vj = _mm256_set1_epi32(j0);
+                    for (int32_t j = j0; j <= j1; ++j, --mask, vj = _mm256_add_epi32(vj, one)) {
+                        const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(Zp[j]), zi));
+                        const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_set1_ps(Sp[j])), half);
+                        const __m256 out =
+                            _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask)));
+                        step(g, sl, _mm256_set1_ps(Tp[j]), out, vj);
+                    }
+                } else {
+                    // A lane takes row j when its depth step is within its
+                    // limit: h inside its window, NaN outside.
+                    const float* limit = rowLimit + offset;
+                    for (int32_t j = j0; j <= j1; ++j, --limit) {
+                        const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(Zp[j]), zi));
+                        const __m256 d = _mm256_sqrt_ps(_mm256_fmadd_ps(g, g, a2v));
+                        const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_set1_ps(Sp[j])), half);
+                        const __m256 L = _mm256_fmadd_ps(d, sl, _mm256_set1_ps(Tp[j]));
+                        const __m256 Lt = _mm256_or_ps(L, _mm256_cmp_ps(g, _mm256_loadu_ps(limit), _CMP_NLE_UQ));
+                        const __m256 take = _mm256_cmp_ps(Lt, t, _CMP_LT_OQ);
+                        t = _mm256_min_ps(Lt, t);
+                        kept = _mm256_castps_si256(
+                            _mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_broadcast_ss(rowIndex + j), take));
+                    }
                 }
             } else {
                 if (!padded) pad();
@@ -588,25 +629,26 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
             }
         };
         walk(std::false_type{});
-        const int usedLanes = (1 << lanes) - 1;
+        const int usedLanes = ((1 << lanes) - 1) & ~((1 << (from - first)) - 1);
         if (_mm256_movemask_ps(_mm256_cmp_ps(t, _mm256_set1_ps(100000.0f), _CMP_GT_OQ)) & usedLanes)
             walk(std::true_type{});
         const __m256 none = _mm256_cmp_ps(t, _mm256_set1_ps(100000.0f), _CMP_GT_OQ);
         const __m256 times = _mm256_blendv_ps(t, best, none);
-        const __m256i from =
+        const __m256i fromRow =
             _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(o), none));
         if (whole) {
             _mm256_storeu_ps(Tc + first, times);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(back + first), from);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(back + first), fromRow);
         } else {
             _mm256_store_ps(tBlock, times);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(bBlock), from);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(bBlock), fromRow);
             for (int32_t q = 0; q < lanes; ++q) {
                 Tc[first + q] = tBlock[q];
                 back[first + q] = bBlock[q];
             }
         }
     }
+    first = n;
 #endif
     for (int32_t i = first; i < n; ++i) {
         Tc[i] = kNoTime;

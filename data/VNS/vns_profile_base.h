@@ -172,6 +172,14 @@ private:
     // 8 + k is all ones (no row: a NaN time) unless 0 <= k <= 2 l.
     std::vector<int32_t> m_rowMask;
     int32_t m_rowMaskReach = -1;
+    // The same rows as limits on the depth step: entry 8 + k is the column's
+    // h when 0 <= k <= 2 l, else NaN (no depth step is within a NaN limit).
+    // Made for the reach and h (its bits) in m_rowLimitReach, m_rowLimitBits.
+    std::vector<float> m_rowLimit;
+    int32_t m_rowLimitReach = -1;
+    uint32_t m_rowLimitBits = 0;
+    // 0, 1, 2, ...: the sample index of each row, read into all lanes.
+    std::vector<int32_t> m_rowIndex;
 };
 
 // The model holder of the VNS pick-QC window: the model, its grid, its
