@@ -161,6 +161,8 @@ public:
 
 private:
     void allocateColumns();
+    // fireShot_Column for the columns from .. to in turn.
+    void fireShot_Columns(int32_t from, int32_t to);
     // Row pointers of the current shot's sample arrays.
     float** m_nodeZ = nullptr;
     float** m_slowness = nullptr;
