@@ -597,6 +597,30 @@ void VNS_Profile_Base::fireShot_Columns(int32_t from, int32_t to)
     const int32_t blocks = std::max(1, wholeEnd / 8);
     const int32_t firstBlock = (n > 8 && wholeEnd < n) ? -1 : 0;
 #endif
+    // Each column's reach l, depth bound h and a squared come from its depths
+    // and step alone; they are worked out first, off the path from one
+    // column's times to the next.
+    const size_t columns = static_cast<size_t>(to - from + 1);
+    if (m_columnReach.size() < columns) {
+        m_columnReach.resize(columns);
+        m_columnBound.resize(columns);
+        m_columnStep2.resize(columns);
+    }
+    int32_t* const reach = m_columnReach.data();
+    float* const bound = m_columnBound.data();
+    float* const step2 = m_columnStep2.data();
+    for (int32_t c = from; c <= to; ++c) {
+        const float* Zc = nodeZ[c];
+        const float* Zp = nodeZ[c - 1];
+        const double a = columnStep[c];
+        const float af = static_cast<float>(a);
+        const double f = (6 < c && c < last - 6) ? 3.0 : 6.0;
+        const double h = std::max<double>(std::fabs(Zc[0] - Zc[fourth]), a * f) + 1.0;
+        const int32_t l = static_cast<int32_t>((std::fabs(Zc[0] - Zp[0]) + h) / af) + 3;
+        reach[c - from] = std::max(4, std::min(12, l));
+        bound[c - from] = static_cast<float>(h);
+        step2[c - from] = af * af;
+    }
     for (int32_t c = from; c <= to; ++c) {
         const float* Zc = nodeZ[c];
         const float* Zp = nodeZ[c - 1];
@@ -605,14 +629,9 @@ void VNS_Profile_Base::fireShot_Columns(int32_t from, int32_t to)
         const float* Tp = time[c - 1];
         float* Tc = time[c];
         int32_t* back = backRows[c];
-        const double a = columnStep[c];
-        const float af = static_cast<float>(a);
-        const double f = (6 < c && c < last - 6) ? 3.0 : 6.0;
-        const double h = std::max<double>(std::fabs(Zc[0] - Zc[fourth]), a * f) + 1.0;
-        int32_t l = static_cast<int32_t>((std::fabs(Zc[0] - Zp[0]) + h) / af) + 3;
-        l = std::max(4, std::min(12, l));
-        const float hf = static_cast<float>(h);
-        const float a2 = af * af;
+        const int32_t l = reach[c - from];
+        const float hf = bound[c - from];
+        const float a2 = step2[c - from];
         int32_t first = 0;
 #if defined(__AVX2__) && defined(__FMA__)
         if (maskReach != l) {

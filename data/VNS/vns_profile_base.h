@@ -182,6 +182,11 @@ private:
     uint32_t m_rowLimitBits = 0;
     // 0, 1, 2, ...: the sample index of each row, read into all lanes.
     std::vector<int32_t> m_rowIndex;
+    // Per column of the current call of fireShot_Columns: reach, depth
+    // bound h and the squared step.
+    std::vector<int32_t> m_columnReach;
+    std::vector<float> m_columnBound;
+    std::vector<float> m_columnStep2;
 };
 
 // The model holder of the VNS pick-QC window: the model, its grid, its
