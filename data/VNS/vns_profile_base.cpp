@@ -855,13 +855,16 @@ void VNS_Profile_Base::setReceiver(float receiverZ)
     rayTime[M] = time[M][0];
     double deepest = 0.0;
     int32_t deepestSample = 0;
+    // The sample of the column after stays in a register: each step of the
+    // walk back is one load. The deepest sample is looked for afterwards.
+    int32_t s = 0;
     for (int32_t c = M - 1; c >= 1; --c) {
-        const int32_t s = back[c + 1][ray[c + 1]];
+        s = back[c + 1][s];
         ray[c] = s;
         rayTime[c] = time[c][s];
         deepest = std::max<double>(deepest, nodeZ[c][0] - nodeZ[c][s]);
-        deepestSample = std::max(deepestSample, s);
     }
+    for (int32_t c = 1; c < M; ++c) deepestSample = std::max(deepestSample, ray[c]);
     MaxDepth = deepest;
     DeepestSample = deepestSample;
     rayTime[0] = 0.0;
