@@ -194,9 +194,11 @@ void VNS_Profile_Base::sample_from_columns(const std::shared_ptr<Array_Float_2D>
             const __m256i il1 = _mm256_maskload_epi32(lower + 8, mask1);
             const __m256 uw1 = _mm256_maskload_ps(uw + 8, mask1);
             const __m256 lw1 = _mm256_maskload_ps(lw + 8, mask1);
+            const float* const* from = columns->m_data;
+            float* const* to = samples->m_data;
             for (int32_t c = 0; c <= last; ++c) {
-                const __m256 held = _mm256_maskload_ps(columns->m_data[c], nodeMask);
-                float* out = samples->m_data[c];
+                const __m256 held = _mm256_maskload_ps(from[c], nodeMask);
+                float* out = to[c];
                 const __m256 r0 = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(held, iu0), uw0,
                                                   _mm256_mul_ps(_mm256_permutevar8x32_ps(held, il0), lw0));
                 const __m256 r1 = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(held, iu1), uw1,
