@@ -257,11 +257,14 @@ void VNS_Profile_Base::columns_from_samples(const std::shared_ptr<Array_Float_2D
         const __m256i upper = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8), lanes);
         const __m256i index = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(SampleFactor));
         const __m256 fromUpper = _mm256_castsi256_ps(_mm256_cmpgt_epi32(index, _mm256_set1_epi32(7)));
+        const float* const* fromRows = samples->m_data;
+        float* const* toRows = columns->m_data;
+        const int32_t nodes = NodeCountZ;
         for (; c <= last; ++c) {
-            const float* from = samples->m_data[c];
+            const float* from = fromRows[c];
             const __m256 low = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from), index);
             const __m256 high = _mm256_permutevar8x32_ps(_mm256_maskload_ps(from + 8, upper), index);
-            vns_store_first(columns->m_data[c], _mm256_blendv_ps(low, high, fromUpper), NodeCountZ);
+            vns_store_first(toRows[c], _mm256_blendv_ps(low, high, fromUpper), nodes);
         }
     }
 #endif
