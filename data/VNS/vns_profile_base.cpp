@@ -594,9 +594,9 @@ void VNS_Profile_Base::fireShot_Columns(int32_t from, int32_t to)
     const __m256 none = _mm256_set1_ps(100000.0f);
     // A column of eight samples or more that is not whole blocks ends with a
     // block of its last eight samples. That block runs first and only for its
-    // samples past the whole blocks (`from` on): its lanes before `from` walk
-    // only the rows the others reach, and the whole blocks then write their
-    // own samples over them. Only a column shorter than eight reads and
+    // samples past the whole blocks (`wanted` on): its lanes before those walk
+    // only the rows the wanted ones reach, and the whole blocks then write
+    // their own samples over them. Only a column shorter than eight reads and
     // writes through copies; its lanes past the column are not kept.
     const int32_t wholeEnd = n / 8 * 8;
     const int32_t blocks = std::max(1, wholeEnd / 8);
