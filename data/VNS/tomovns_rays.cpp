@@ -176,6 +176,7 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
     const double t = p.ReceiverTime;
     if (!timesUsable(pick, t) || p.ColumnsOutside > 0) return 0.0f;
     sums_bind();
+    sumNodes_refresh();
     const int32_t first = m_marineNodeLayout ? p.FirstMarineColumn : 0;
     const int32_t last = m_marineNodeLayout ? p.LastMarineColumn : p.MaxValidX;
     // A ray shorter than its columns would be read past its end.
@@ -207,12 +208,30 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
         float* error = nullptr;
     };
     NodeTraces corners[4];
-    const auto fetch = [&](NodeTraces& t, int32_t ix, int32_t iy) {
-        // The caller holds the model's lock and no trace is made during a
-        // pass: the volumes' own locks are not needed. A node outside gives
-        // none.
-        t = {ix, iy, sums.weight->trace_data(ix, iy), sums.change->trace_data(ix, iy),
-             sums.count->trace_data(ix, iy), sums.error->trace_data(ix, iy)};
+    // The traces come from the node view, side by side, instead of four
+    // volume tables; it is what trace_data gives for every node of the grid.
+    // A node outside the grid gives none (its share is dropped before the
+    // traces are looked at).
+    const std::unique_ptr<SumNode[]>* const nodeChunks = m_sumNodeChunks.data();
+    const uint64_t nodeRow = static_cast<uint64_t>(std::max(0, m_sumNodeNy));
+    const auto fetch = [&](NodeTraces& t, int32_t ix, int32_t iy) __attribute__((always_inline)) {
+        t.ix = ix;
+        t.iy = iy;
+        const SumNode* chunk = nullptr;
+        uint64_t c = 0;
+        if (ix >= 0 && ix < sums.nx && iy >= 0 && iy < sums.ny) {
+            c = static_cast<uint64_t>(ix) * nodeRow + static_cast<uint64_t>(iy);
+            chunk = nodeChunks[c >> kSumNodeShift].get();
+        }
+        if (!chunk) {
+            t.weight = t.change = t.count = t.error = nullptr;
+            return;
+        }
+        const SumNode& n = chunk[c & (kSumNodeChunk - 1)];
+        t.weight = n.weight;
+        t.change = n.change;
+        t.count = n.count;
+        t.error = n.error;
     };
     // Every sample table holds the samples below this.
     const int64_t sampleEnd =

@@ -97,6 +97,39 @@ void TomoVNS::sums_bind()
     m_sampleError = threeD_Get(Hdr::Error);
 }
 
+void TomoVNS::sumNodes_refresh()
+{
+    Partial3D_Float* const bound[4] = {m_sampleWeight.get(), m_sampleChange.get(), m_sampleCount.get(),
+                                       m_sampleError.get()};
+    const int32_t nx = m_grid ? std::max(0, m_grid->nodeCountX()) : 0;
+    const int32_t ny = m_grid ? std::max(0, m_grid->nodeCountY()) : 0;
+    bool current = nx == m_sumNodeNx && ny == m_sumNodeNy;
+    for (int v = 0; v < 4 && current; ++v)
+        current = bound[v] == m_sumNodeVolumes[v].get() && (!bound[v] || bound[v]->trace_changes() == m_sumNodeChanges[v]);
+    if (current) return;
+    const uint64_t nodes = static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny);
+    m_sumNodeChunks.clear();
+    m_sumNodeChunks.resize(static_cast<size_t>((nodes + kSumNodeChunk - 1) >> kSumNodeShift));
+    const std::shared_ptr<Partial3D_Float>* const volumes[4] = {&m_sampleWeight, &m_sampleChange, &m_sampleCount,
+                                                                &m_sampleError};
+    float* SumNode::*const fields[4] = {&SumNode::weight, &SumNode::change, &SumNode::count, &SumNode::error};
+    for (int v = 0; v < 4; ++v) {
+        m_sumNodeVolumes[v] = *volumes[v];
+        m_sumNodeChanges[v] = bound[v] ? bound[v]->trace_changes() : 0;
+        if (!bound[v]) continue;
+        // A trace of the volume outside the grid is never reached by a ray.
+        bound[v]->for_each_trace([&](int32_t i1, int32_t i2, float* t) {
+            if (i1 >= nx || i2 >= ny) return;
+            const uint64_t c = static_cast<uint64_t>(i1) * static_cast<uint64_t>(ny) + static_cast<uint64_t>(i2);
+            std::unique_ptr<SumNode[]>& chunk = m_sumNodeChunks[static_cast<size_t>(c >> kSumNodeShift)];
+            if (!chunk) chunk.reset(new SumNode[kSumNodeChunk]());
+            chunk[c & (kSumNodeChunk - 1)].*fields[v] = t;
+        });
+    }
+    m_sumNodeNx = nx;
+    m_sumNodeNy = ny;
+}
+
 void TomoVNS::sums_addNeighbourhood(int32_t ix, int32_t iy, int32_t izA, int32_t izB, float ratio, float timeError)
 {
     if (!m_grid) return;
