@@ -72,6 +72,19 @@ inline float mulAdd(float a, float b, float c)
 #endif
 }
 
+// A sample on a node: both shares go to it, upper first, added in registers
+// instead of through memory twice. wu and wl are the corner's weight times
+// the ray's times the depth weights.
+__attribute__((always_inline)) inline void addNodeShares(float& weight, float& change, float& count, float& error,
+                                                         float ratio, float residual, float wu, float wl,
+                                                         float weightUpper, float weightLower)
+{
+    weight = weight + wu + wl;
+    change = mulAdd(wl, ratio, mulAdd(wu, ratio, change));
+    count = mulAdd(ratio, weightLower, mulAdd(ratio, weightUpper, count));
+    error = mulAdd(wl, residual, mulAdd(wu, residual, error));
+}
+
 // One ray sample's shares at the upper and lower node of one column of the
 // four sum volumes; base is the corner's weight times the ray's.
 __attribute__((always_inline)) inline void addShares(float* weight, float* change, float* count, float* error,
@@ -81,13 +94,8 @@ __attribute__((always_inline)) inline void addShares(float* weight, float* chang
     const float wu = base * weightUpper;
     const float wl = base * weightLower;
     if (izUpper == izLower) {
-        // A sample on a node: both shares go to it, upper first, added in
-        // registers instead of through memory twice.
         const int32_t k = izUpper;
-        weight[k] = weight[k] + wu + wl;
-        change[k] = mulAdd(wl, ratio, mulAdd(wu, ratio, change[k]));
-        count[k] = mulAdd(ratio, weightLower, mulAdd(ratio, weightUpper, count[k]));
-        error[k] = mulAdd(wl, residual, mulAdd(wu, residual, error[k]));
+        addNodeShares(weight[k], change[k], count[k], error[k], ratio, residual, wu, wl, weightUpper, weightLower);
         return;
     }
     weight[izUpper] += wu;
@@ -206,6 +214,8 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
         float* change = nullptr;
         float* count = nullptr;
         float* error = nullptr;
+        // Inside the grid and with all four traces.
+        bool usable = false;
     };
     NodeTraces corners[4];
     // The traces come from the node view, side by side, instead of four
@@ -225,6 +235,7 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
         }
         if (!chunk) {
             t.weight = t.change = t.count = t.error = nullptr;
+            t.usable = false;
             return;
         }
         const SumNode& n = chunk[c & (kSumNodeChunk - 1)];
@@ -232,6 +243,7 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
         t.change = n.change;
         t.count = n.count;
         t.error = n.error;
+        t.usable = n.weight && n.change && n.count && n.error;
     };
     // Every sample table holds the samples below this.
     const int64_t sampleEnd =
@@ -337,6 +349,20 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
                 fetch(c[2], x1, y1);
                 fetch(c[3], x1, y0);
             }
+        }
+        if (ku == kl && !nodesBad && !nodesShort && c[0].usable && c[1].usable && c[2].usable && c[3].usable) {
+            // The common case, a sample on a node and every corner taking its
+            // shares: add's sums without its checks.
+            const auto addOnNode = [&](const NodeTraces& t, float wx, float wy) __attribute__((always_inline)) {
+                const float base = wx * wy * weight;
+                addNodeShares(t.weight[ku], t.change[ku], t.count[ku], t.error[ku], ratio, e, base * wu, base * wl,
+                              wu, wl);
+            };
+            addOnNode(c[0], wx0, wy0);
+            addOnNode(c[1], wx0, wy1);
+            addOnNode(c[2], wx1, wy1);
+            addOnNode(c[3], wx1, wy0);
+            continue;
         }
         add(corners[0], wx0, wy0);
         add(corners[1], wx0, wy1);
