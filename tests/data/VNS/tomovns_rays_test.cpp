@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -159,6 +160,84 @@ TEST(TomoVnsRays, AddRayGivesEachCornerTheNodeSumsWhicheverWayTheRayRuns)
                 for (int32_t k = 0; got && k < f.nz; ++k)
                     EXPECT_EQ(got[k], want[k]) << name << " " << i << " " << j << " " << k;
             }
+}
+
+TEST(TomoVnsRays, AddRayReachesSumTracesMadeAndVolumesReplacedSinceItsLastRay)
+{
+    // One column at sample 0 (depth node 0) in the cell of corners (0, 3) ..
+    // (1, 4), all of its bilinear weight at (0, 4), a node without columns
+    // at first. Every corner's Count takes the ratio whatever its weight.
+    const auto ray = [](int32_t nz) {
+        auto p = std::make_shared<VNS_Profile_Base>(50.0, nz, 3);
+        p->MaxValidX = 0;
+        p->ReceiverTime = 110.0;
+        p->Offset = 0.0;
+        p->DeepestSample = 4;
+        p->CellX0->m_data[0] = 0;
+        p->CellY0->m_data[0] = 3;
+        p->CellX1->m_data[0] = 1;
+        p->CellY1->m_data[0] = 4;
+        p->CellWeightX0->m_data[0] = 1.0f;
+        p->CellWeightY0->m_data[0] = 0.0f;
+        p->CellWeightX1->m_data[0] = 0.0f;
+        p->CellWeightY1->m_data[0] = 1.0f;
+        return p;
+    };
+    const char* const sums[] = {Hdr::Weight, Hdr::Change, Hdr::Count, Hdr::Error};
+    const auto eachSum = [&](TomoVNS& m, const std::function<void(Partial3D_Float&)>& f) {
+        for (const char* name : sums) f(*m.threeD_Get(name));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TomoVNS&)> between;
+        // Where the second ray's share is looked for: the ray's weight in
+        // Weight, or the ratio in Count.
+        const char* name;
+        int32_t i, j;
+    };
+    const Case cases[] = {
+        {"trace_pointer", [&](TomoVNS& m) { eachSum(m, [](Partial3D_Float& v) { v.trace_pointer(0, 4); }); },
+         Hdr::Weight, 0, 4},
+        {"trace_add",
+         [&](TomoVNS& m) {
+             eachSum(m, [](Partial3D_Float& v) {
+                 const std::vector<float> zeros(static_cast<size_t>(v.length3()), 0.0f);
+                 v.trace_add(0, 4, zeros.data());
+             });
+         },
+         Hdr::Weight, 0, 4},
+        {"set_trace",
+         [&](TomoVNS& m) {
+             eachSum(m, [](Partial3D_Float& v) {
+                 const std::vector<float> zeros(static_cast<size_t>(v.length3()), 0.0f);
+                 v.set_trace(0, 4, zeros.data());
+             });
+         },
+         Hdr::Weight, 0, 4},
+        {"copy_traces_from",
+         [&](TomoVNS& m) {
+             eachSum(m, [](Partial3D_Float& v) {
+                 auto from = Partial3D_Float::create(v.length1(), v.length2(), v.length3());
+                 from->trace_pointer(0, 4);
+                 v.copy_traces_from(from);
+             });
+         },
+         Hdr::Weight, 0, 4},
+        {"a new Count volume", [](TomoVNS& m) { m.threeD_drop(Hdr::Count); }, Hdr::Count, 1, 3},
+    };
+    for (const Case& c : cases) {
+        VnsFixture f;
+        auto m = f.build();
+        const auto p = ray(f.nz);
+        ASSERT_GT(m->profile_VNS_AddRay(p, 100.0, 2.0, 2000.0, false, false), 0.0f) << c.what;
+        ASSERT_EQ(m->threeD_Get(Hdr::Weight)->trace_if_present(0, 4), nullptr);
+        c.between(*m);
+        const float weight = m->profile_VNS_AddRay(p, 100.0, 2.0, 2000.0, false, false);
+        const float ratio = static_cast<float>(110.0 / 100.0);
+        const float* trace = m->threeD_Get(c.name)->trace_if_present(c.i, c.j);
+        ASSERT_NE(trace, nullptr) << c.what;
+        EXPECT_EQ(trace[0], std::string(c.name) == Hdr::Weight ? weight : ratio) << c.what;
+    }
 }
 
 TEST(TomoVnsRays, AddRayOffsetAndDepthWeights)
