@@ -491,7 +491,8 @@ private:
 
     // The ray loop's view of the bound node sums (tomovns_rays.cpp): per node
     // (ix, iy) of the grid, row-major, the four volumes' traces side by side,
-    // in chunks of kSumNodeChunk nodes made where a volume holds a trace.
+    // or none at all where a volume has no trace (such a node takes no
+    // share), in chunks of kSumNodeChunk nodes made where a volume holds one.
     // Valid while the bound volumes, their trace_changes and the grid's node
     // counts are those it was built from; sumNodes_refresh rebuilds it
     // otherwise. Under m_mutex.

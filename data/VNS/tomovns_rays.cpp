@@ -205,45 +205,19 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
                         m_nodeCountZ,
                         std::min({m_sampleWeight->length3(), m_sampleChange->length3(), m_sampleCount->length3(),
                                   m_sampleError->length3()})};
-    // The four volumes' traces at the corners of the current column, in the
-    // order the shares go in: (x0, y0), (x0, y1), (x1, y1), (x1, y0).
-    struct NodeTraces {
-        int32_t ix = INT32_MIN;
-        int32_t iy = INT32_MIN;
-        float* weight = nullptr;
-        float* change = nullptr;
-        float* count = nullptr;
-        float* error = nullptr;
-        // Inside the grid and with all four traces.
-        bool usable = false;
-    };
-    NodeTraces corners[4];
-    // The traces come from the node view, side by side, instead of four
-    // volume tables; it is what trace_data gives for every node of the grid.
-    // A node outside the grid gives none (its share is dropped before the
-    // traces are looked at).
+    // Each corner's traces come from the node view, where a node holds all
+    // four volumes' traces or none: a node without columns in any of them
+    // takes no share. Null for a node without.
     const std::unique_ptr<SumNode[]>* const nodeChunks = m_sumNodeChunks.data();
     const uint64_t nodeRow = static_cast<uint64_t>(std::max(0, m_sumNodeNy));
-    const auto fetch = [&](NodeTraces& t, int32_t ix, int32_t iy) __attribute__((always_inline)) {
-        t.ix = ix;
-        t.iy = iy;
-        const SumNode* chunk = nullptr;
-        uint64_t c = 0;
-        if (ix >= 0 && ix < sums.nx && iy >= 0 && iy < sums.ny) {
-            c = static_cast<uint64_t>(ix) * nodeRow + static_cast<uint64_t>(iy);
-            chunk = nodeChunks[c >> kSumNodeShift].get();
-        }
-        if (!chunk) {
-            t.weight = t.change = t.count = t.error = nullptr;
-            t.usable = false;
-            return;
-        }
-        const SumNode& n = chunk[c & (kSumNodeChunk - 1)];
-        t.weight = n.weight;
-        t.change = n.change;
-        t.count = n.count;
-        t.error = n.error;
-        t.usable = n.weight && n.change && n.count && n.error;
+    const uint32_t viewNx = static_cast<uint32_t>(std::max(0, m_sumNodeNx));
+    const uint32_t viewNy = static_cast<uint32_t>(std::max(0, m_sumNodeNy));
+    const auto node = [&](int32_t ix, int32_t iy) __attribute__((always_inline)) -> const SumNode* {
+        const uint64_t c = static_cast<uint64_t>(ix) * nodeRow + static_cast<uint64_t>(iy);
+        const SumNode* chunk = nodeChunks[c >> kSumNodeShift].get();
+        if (!chunk) return nullptr;
+        const SumNode* n = chunk + (c & (kSumNodeChunk - 1));
+        return n->weight ? n : nullptr;
     };
     // Every sample table holds the samples below this.
     const int64_t sampleEnd =
@@ -292,12 +266,13 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
         // The node checks in the order of addTwoNodes, corner by corner.
         const bool nodesBad = ku < 0 || ku >= sums.nz || kl < 0 || kl >= sums.nz;
         const bool nodesShort = ku >= sums.length || kl >= sums.length;
-        const auto add = [&](const NodeTraces& t, float wx, float wy) __attribute__((always_inline)) {
-            if (t.ix < 0 || t.ix >= sums.nx) {
+        // One corner with every check of addTwoNodes, in its order.
+        const auto add = [&](int32_t ix, int32_t iy, float wx, float wy) __attribute__((always_inline)) {
+            if (ix < 0 || ix >= sums.nx) {
                 reportOnce(m_reportedBadIx, "bad ix", __LINE__);
                 return;
             }
-            if (t.iy < 0 || t.iy >= sums.ny) {
+            if (iy < 0 || iy >= sums.ny) {
                 reportOnce(m_reportedBadIy, "bad iy", __LINE__);
                 return;
             }
@@ -305,69 +280,46 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
                 reportOnce(m_reportedBadIz, "bad iz", __LINE__);
                 return;
             }
-            // A node without columns takes no share.
-            if (!t.weight || !t.change || !t.count || !t.error) return;
+            const SumNode* n = node(ix, iy);
+            if (!n) return;
             // The arrays may be shorter than the node count (read from a file).
             if (nodesShort) {
                 reportOnce(m_reportedBadIz, "bad iz", __LINE__);
                 return;
             }
-            addShares(t.weight, t.change, t.count, t.error, ku, kl, ratio, e, wx * wy * weight, wu, wl);
+            addShares(n->weight, n->change, n->count, n->error, ku, kl, ratio, e, wx * wy * weight, wu, wl);
         };
         const int32_t x0 = cellX0[j], y0 = cellY0[j];
         const int32_t x1 = cellX1[j], y1 = cellY1[j];
         const float wx0 = weightX0[j], wy0 = weightY0[j];
         const float wx1 = weightX1[j], wy1 = weightY1[j];
-        NodeTraces* const c = corners;
-        const bool sameX = x0 == c[0].ix && x1 == c[2].ix;
-        const bool sameY = y0 == c[0].iy && y1 == c[2].iy;
-        if (!sameX || !sameY) {
-            // A step to the next cell keeps the two corners on its side.
-            if (sameY && x0 == c[2].ix) {
-                c[0] = c[3];
-                c[1] = c[2];
-                fetch(c[2], x1, y1);
-                fetch(c[3], x1, y0);
-            } else if (sameY && x1 == c[0].ix) {
-                c[3] = c[0];
-                c[2] = c[1];
-                fetch(c[0], x0, y0);
-                fetch(c[1], x0, y1);
-            } else if (sameX && y0 == c[2].iy) {
-                c[0] = c[1];
-                c[3] = c[2];
-                fetch(c[1], x0, y1);
-                fetch(c[2], x1, y1);
-            } else if (sameX && y1 == c[0].iy) {
-                c[1] = c[0];
-                c[2] = c[3];
-                fetch(c[0], x0, y0);
-                fetch(c[3], x1, y0);
-            } else {
-                fetch(c[0], x0, y0);
-                fetch(c[1], x0, y1);
-                fetch(c[2], x1, y1);
-                fetch(c[3], x1, y0);
+        if (ku == kl && !nodesBad && !nodesShort && static_cast<uint32_t>(x0) < viewNx &&
+            static_cast<uint32_t>(x1) < viewNx && static_cast<uint32_t>(y0) < viewNy &&
+            static_cast<uint32_t>(y1) < viewNy) {
+            // The common case, a sample on a node: when every corner takes
+            // its shares, add's sums without its checks.
+            const SumNode* const n0 = node(x0, y0);
+            const SumNode* const n1 = node(x0, y1);
+            const SumNode* const n2 = node(x1, y1);
+            const SumNode* const n3 = node(x1, y0);
+            if (n0 && n1 && n2 && n3) {
+                const auto addOnNode = [&](const SumNode* n, float wx, float wy) __attribute__((always_inline)) {
+                    const float base = wx * wy * weight;
+                    addNodeShares(n->weight[ku], n->change[ku], n->count[ku], n->error[ku], ratio, e, base * wu,
+                                  base * wl, wu, wl);
+                };
+                addOnNode(n0, wx0, wy0);
+                addOnNode(n1, wx0, wy1);
+                addOnNode(n2, wx1, wy1);
+                addOnNode(n3, wx1, wy0);
+                continue;
             }
         }
-        if (ku == kl && !nodesBad && !nodesShort && c[0].usable && c[1].usable && c[2].usable && c[3].usable) {
-            // The common case, a sample on a node and every corner taking its
-            // shares: add's sums without its checks.
-            const auto addOnNode = [&](const NodeTraces& t, float wx, float wy) __attribute__((always_inline)) {
-                const float base = wx * wy * weight;
-                addNodeShares(t.weight[ku], t.change[ku], t.count[ku], t.error[ku], ratio, e, base * wu, base * wl,
-                              wu, wl);
-            };
-            addOnNode(c[0], wx0, wy0);
-            addOnNode(c[1], wx0, wy1);
-            addOnNode(c[2], wx1, wy1);
-            addOnNode(c[3], wx1, wy0);
-            continue;
-        }
-        add(corners[0], wx0, wy0);
-        add(corners[1], wx0, wy1);
-        add(corners[2], wx1, wy1);
-        add(corners[3], wx1, wy0);
+        // The corners in the order the shares go in.
+        add(x0, y0, wx0, wy0);
+        add(x0, y1, wx0, wy1);
+        add(x1, y1, wx1, wy1);
+        add(x1, y0, wx1, wy0);
     }
     return weight;
 }

@@ -126,6 +126,15 @@ void TomoVNS::sumNodes_refresh()
             chunk[c & (kSumNodeChunk - 1)].*fields[v] = t;
         });
     }
+    // A node without a trace in one volume takes no share in any: it holds
+    // none.
+    for (const std::unique_ptr<SumNode[]>& chunk : m_sumNodeChunks) {
+        if (!chunk) continue;
+        for (uint64_t q = 0; q < kSumNodeChunk; ++q) {
+            SumNode& n = chunk[q];
+            if (!n.weight || !n.change || !n.count || !n.error) n = SumNode();
+        }
+    }
     m_sumNodeNx = nx;
     m_sumNodeNy = ny;
 }
