@@ -12,6 +12,7 @@
 #include <cmath>
 #include <iostream>
 #include <mutex>
+#include <string>
 
 namespace Tarnwick {
 
@@ -91,10 +92,20 @@ void TomoVNS::residual_add(double residual, double weight)
 
 void TomoVNS::sums_bind()
 {
-    m_sampleWeight = threeD_Get(Hdr::Weight);
-    m_sampleChange = threeD_Get(Hdr::Change);
-    m_sampleCount = threeD_Get(Hdr::Count);
-    m_sampleError = threeD_Get(Hdr::Error);
+    // Runs once per ray: an array the model holds is what threeD_Get gives
+    // for its name, found here without the copies; the others go through
+    // threeD_Get.
+    Lock lock(m_mutex);
+    static const std::string names[4] = {Hdr::Weight, Hdr::Change, Hdr::Count, Hdr::Error};
+    std::shared_ptr<Partial3D_Float>* const bound[4] = {&m_sampleWeight, &m_sampleChange, &m_sampleCount,
+                                                        &m_sampleError};
+    for (int v = 0; v < 4; ++v) {
+        const auto found = m_threeD.find(names[v]);
+        if (found == m_threeD.end() || !found->second)
+            *bound[v] = threeD_Get(names[v]);
+        else if (*bound[v] != found->second)
+            *bound[v] = found->second;
+    }
 }
 
 void TomoVNS::sumNodes_refresh()
