@@ -209,10 +209,15 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
     // four volumes' traces or none: a node without columns in any of them
     // takes no share. Null for a node without.
     const std::unique_ptr<SumNode[]>* const nodeChunks = m_sumNodeChunks.data();
+    const SumNode* const nodeArray = m_sumNodeArray.empty() ? nullptr : m_sumNodeArray.data();
     const uint64_t nodeRow = static_cast<uint64_t>(std::max(0, m_sumNodeNy));
     const uint32_t viewNx = static_cast<uint32_t>(std::max(0, m_sumNodeNx));
     const uint32_t viewNy = static_cast<uint32_t>(std::max(0, m_sumNodeNy));
-    const auto node = [&](int32_t ix, int32_t iy) __attribute__((always_inline)) -> const SumNode* {
+    const auto arrayNode = [&](int32_t ix, int32_t iy) __attribute__((always_inline)) -> const SumNode* {
+        const SumNode* n = nodeArray + (static_cast<uint64_t>(ix) * nodeRow + static_cast<uint64_t>(iy));
+        return n->weight ? n : nullptr;
+    };
+    const auto chunkNode = [&](int32_t ix, int32_t iy) __attribute__((always_inline)) -> const SumNode* {
         const uint64_t c = static_cast<uint64_t>(ix) * nodeRow + static_cast<uint64_t>(iy);
         const SumNode* chunk = nodeChunks[c >> kSumNodeShift].get();
         if (!chunk) return nullptr;
@@ -245,82 +250,89 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
     const float* weightY1 = p.CellWeightY1->m_data;
     const int32_t deepestSample = p.DeepestSample;
     int32_t weightSample = -1;
-    for (int32_t j = first; j <= last; ++j) {
-        const int32_t s = j >= 1 ? rayTable[j] : 0;
-        if (s < 0 || s >= sampleEnd) {
-            reportOnce(m_reportedBadRayIndex, "Bad index", __LINE__);
-            continue;
-        }
-        // The depth weight depends on the sample alone, which mostly stays
-        // from one column to the next.
-        if ((depthLinear || depthSquared) && s != weightSample) {
-            float d = 1.0f / (std::fabs(static_cast<float>(deepestSample - s)) + 1.0f);
-            if (depthSquared) d *= d;
-            weight = static_cast<float>(std::max(0.005f, d) * 10.0 * w);
-            weightSample = s;
-        }
-        const int32_t kl = lowerNode[s];
-        const float wl = lowerWeight[s];
-        const int32_t ku = upperNode[s];
-        const float wu = upperWeight[s];
-        // The node checks in the order of addTwoNodes, corner by corner.
-        const bool nodesBad = ku < 0 || ku >= sums.nz || kl < 0 || kl >= sums.nz;
-        const bool nodesShort = ku >= sums.length || kl >= sums.length;
-        // One corner with every check of addTwoNodes, in its order.
-        const auto add = [&](int32_t ix, int32_t iy, float wx, float wy) __attribute__((always_inline)) {
-            if (ix < 0 || ix >= sums.nx) {
-                reportOnce(m_reportedBadIx, "bad ix", __LINE__);
-                return;
-            }
-            if (iy < 0 || iy >= sums.ny) {
-                reportOnce(m_reportedBadIy, "bad iy", __LINE__);
-                return;
-            }
-            if (nodesBad) {
-                reportOnce(m_reportedBadIz, "bad iz", __LINE__);
-                return;
-            }
-            const SumNode* n = node(ix, iy);
-            if (!n) return;
-            // The arrays may be shorter than the node count (read from a file).
-            if (nodesShort) {
-                reportOnce(m_reportedBadIz, "bad iz", __LINE__);
-                return;
-            }
-            addShares(n->weight, n->change, n->count, n->error, ku, kl, ratio, e, wx * wy * weight, wu, wl);
-        };
-        const int32_t x0 = cellX0[j], y0 = cellY0[j];
-        const int32_t x1 = cellX1[j], y1 = cellY1[j];
-        const float wx0 = weightX0[j], wy0 = weightY0[j];
-        const float wx1 = weightX1[j], wy1 = weightY1[j];
-        if (ku == kl && !nodesBad && !nodesShort && static_cast<uint32_t>(x0) < viewNx &&
-            static_cast<uint32_t>(x1) < viewNx && static_cast<uint32_t>(y0) < viewNy &&
-            static_cast<uint32_t>(y1) < viewNy) {
-            // The common case, a sample on a node: when every corner takes
-            // its shares, add's sums without its checks.
-            const SumNode* const n0 = node(x0, y0);
-            const SumNode* const n1 = node(x0, y1);
-            const SumNode* const n2 = node(x1, y1);
-            const SumNode* const n3 = node(x1, y0);
-            if (n0 && n1 && n2 && n3) {
-                const auto addOnNode = [&](const SumNode* n, float wx, float wy) __attribute__((always_inline)) {
-                    const float base = wx * wy * weight;
-                    addNodeShares(n->weight[ku], n->change[ku], n->count[ku], n->error[ku], ratio, e, base * wu,
-                                  base * wl, wu, wl);
-                };
-                addOnNode(n0, wx0, wy0);
-                addOnNode(n1, wx0, wy1);
-                addOnNode(n2, wx1, wy1);
-                addOnNode(n3, wx1, wy0);
+    // The column walk, once for each form of the view.
+    const auto walk = [&](const auto& node) __attribute__((always_inline)) {
+        for (int32_t j = first; j <= last; ++j) {
+            const int32_t s = j >= 1 ? rayTable[j] : 0;
+            if (s < 0 || s >= sampleEnd) {
+                reportOnce(m_reportedBadRayIndex, "Bad index", __LINE__);
                 continue;
             }
+            // The depth weight depends on the sample alone, which mostly stays
+            // from one column to the next.
+            if ((depthLinear || depthSquared) && s != weightSample) {
+                float d = 1.0f / (std::fabs(static_cast<float>(deepestSample - s)) + 1.0f);
+                if (depthSquared) d *= d;
+                weight = static_cast<float>(std::max(0.005f, d) * 10.0 * w);
+                weightSample = s;
+            }
+            const int32_t kl = lowerNode[s];
+            const float wl = lowerWeight[s];
+            const int32_t ku = upperNode[s];
+            const float wu = upperWeight[s];
+            // The node checks in the order of addTwoNodes, corner by corner.
+            const bool nodesBad = ku < 0 || ku >= sums.nz || kl < 0 || kl >= sums.nz;
+            const bool nodesShort = ku >= sums.length || kl >= sums.length;
+            // One corner with every check of addTwoNodes, in its order.
+            const auto add = [&](int32_t ix, int32_t iy, float wx, float wy) __attribute__((always_inline)) {
+                if (ix < 0 || ix >= sums.nx) {
+                    reportOnce(m_reportedBadIx, "bad ix", __LINE__);
+                    return;
+                }
+                if (iy < 0 || iy >= sums.ny) {
+                    reportOnce(m_reportedBadIy, "bad iy", __LINE__);
+                    return;
+                }
+                if (nodesBad) {
+                    reportOnce(m_reportedBadIz, "bad iz", __LINE__);
+                    return;
+                }
+                const SumNode* n = node(ix, iy);
+                if (!n) return;
+                // The arrays may be shorter than the node count (read from a file).
+                if (nodesShort) {
+                    reportOnce(m_reportedBadIz, "bad iz", __LINE__);
+                    return;
+                }
+                addShares(n->weight, n->change, n->count, n->error, ku, kl, ratio, e, wx * wy * weight, wu, wl);
+            };
+            const int32_t x0 = cellX0[j], y0 = cellY0[j];
+            const int32_t x1 = cellX1[j], y1 = cellY1[j];
+            const float wx0 = weightX0[j], wy0 = weightY0[j];
+            const float wx1 = weightX1[j], wy1 = weightY1[j];
+            if (ku == kl && !nodesBad && !nodesShort && static_cast<uint32_t>(x0) < viewNx &&
+                static_cast<uint32_t>(x1) < viewNx && static_cast<uint32_t>(y0) < viewNy &&
+                static_cast<uint32_t>(y1) < viewNy) {
+                // The common case, a sample on a node: when every corner takes
+                // its shares, add's sums without its checks.
+                const SumNode* const n0 = node(x0, y0);
+                const SumNode* const n1 = node(x0, y1);
+                const SumNode* const n2 = node(x1, y1);
+                const SumNode* const n3 = node(x1, y0);
+                if (n0 && n1 && n2 && n3) {
+                    const auto addOnNode = [&](const SumNode* n, float wx, float wy) __attribute__((always_inline)) {
+                        const float base = wx * wy * weight;
+                        addNodeShares(n->weight[ku], n->change[ku], n->count[ku], n->error[ku], ratio, e, base * wu,
+                                      base * wl, wu, wl);
+                    };
+                    addOnNode(n0, wx0, wy0);
+                    addOnNode(n1, wx0, wy1);
+                    addOnNode(n2, wx1, wy1);
+                    addOnNode(n3, wx1, wy0);
+                    continue;
+                }
+            }
+            // The corners in the order the shares go in.
+            add(x0, y0, wx0, wy0);
+            add(x0, y1, wx0, wy1);
+            add(x1, y1, wx1, wy1);
+            add(x1, y0, wx1, wy0);
         }
-        // The corners in the order the shares go in.
-        add(x0, y0, wx0, wy0);
-        add(x0, y1, wx0, wy1);
-        add(x1, y1, wx1, wy1);
-        add(x1, y0, wx1, wy0);
-    }
+    };
+    if (nodeArray)
+        walk(arrayNode);
+    else
+        walk(chunkNode);
     return weight;
 }
 

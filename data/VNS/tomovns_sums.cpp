@@ -120,6 +120,8 @@ void TomoVNS::sumNodes_refresh()
     if (current) return;
     const uint64_t nodes = static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny);
     m_sumNodeChunks.clear();
+    m_sumNodeArray.clear();
+    m_sumNodeArray.shrink_to_fit();
     m_sumNodeChunks.resize(static_cast<size_t>((nodes + kSumNodeChunk - 1) >> kSumNodeShift));
     const std::shared_ptr<Partial3D_Float>* const volumes[4] = {&m_sampleWeight, &m_sampleChange, &m_sampleCount,
                                                                 &m_sampleError};
@@ -139,12 +141,28 @@ void TomoVNS::sumNodes_refresh()
     }
     // A node without a trace in one volume takes no share in any: it holds
     // none.
+    uint64_t held = 0;
     for (const std::unique_ptr<SumNode[]>& chunk : m_sumNodeChunks) {
         if (!chunk) continue;
         for (uint64_t q = 0; q < kSumNodeChunk; ++q) {
             SumNode& n = chunk[q];
-            if (!n.weight || !n.change || !n.count || !n.error) n = SumNode();
+            if (!n.weight || !n.change || !n.count || !n.error)
+                n = SumNode();
+            else
+                ++held;
         }
+    }
+    // One array costs no more than the volumes' own tables once a quarter of
+    // the nodes hold traces, and saves the ray loop a look-up per corner.
+    if (held > 0 && (nodes <= kSumNodeChunk || held >= nodes / 4)) {
+        m_sumNodeArray.resize(static_cast<size_t>(nodes));
+        for (size_t k = 0; k < m_sumNodeChunks.size(); ++k) {
+            if (!m_sumNodeChunks[k]) continue;
+            const uint64_t first = static_cast<uint64_t>(k) << kSumNodeShift;
+            const uint64_t n = std::min(kSumNodeChunk, nodes - first);
+            std::copy(m_sumNodeChunks[k].get(), m_sumNodeChunks[k].get() + n, m_sumNodeArray.begin() + first);
+        }
+        m_sumNodeChunks.clear();
     }
     m_sumNodeNx = nx;
     m_sumNodeNy = ny;
