@@ -133,6 +133,18 @@ __attribute__((always_inline)) inline SumFault addTwoNodes(const NodeSums& s, in
     return SumFault::None;
 }
 
+// The four corners' shares of a sample between nodes, in corner order; out
+// of line, so that the ray loop keeps its registers for samples on a node.
+template <typename Node>
+__attribute__((noinline)) void addCornerShares(const Node* const* n, const float* wx, const float* wy, int32_t ku,
+                                               int32_t kl, float ratio, float residual, float rayWeight, float wu,
+                                               float wl)
+{
+    for (int q = 0; q < 4; ++q)
+        addShares(n[q]->weight, n[q]->change, n[q]->count, n[q]->error, ku, kl, ratio, residual,
+                  wx[q] * wy[q] * rayWeight, wu, wl);
+}
+
 }  // namespace
 
 void TomoVNS::sums_addTwoNodes(int32_t ix, int32_t iy, int32_t izUpper, int32_t izLower, float ratio, float residual,
@@ -300,25 +312,32 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
             const int32_t x1 = cellX1[j], y1 = cellY1[j];
             const float wx0 = weightX0[j], wy0 = weightY0[j];
             const float wx1 = weightX1[j], wy1 = weightY1[j];
-            if (ku == kl && !nodesBad && !nodesShort && static_cast<uint32_t>(x0) < viewNx &&
-                static_cast<uint32_t>(x1) < viewNx && static_cast<uint32_t>(y0) < viewNy &&
-                static_cast<uint32_t>(y1) < viewNy) {
-                // The common case, a sample on a node: when every corner takes
-                // its shares, add's sums without its checks.
+            if (!nodesBad && !nodesShort && static_cast<uint32_t>(x0) < viewNx && static_cast<uint32_t>(x1) < viewNx &&
+                static_cast<uint32_t>(y0) < viewNy && static_cast<uint32_t>(y1) < viewNy) {
+                // The common case: when every corner takes its shares, add's
+                // sums without its checks.
                 const SumNode* const n0 = node(x0, y0);
                 const SumNode* const n1 = node(x0, y1);
                 const SumNode* const n2 = node(x1, y1);
                 const SumNode* const n3 = node(x1, y0);
                 if (n0 && n1 && n2 && n3) {
-                    const auto addOnNode = [&](const SumNode* n, float wx, float wy) __attribute__((always_inline)) {
-                        const float base = wx * wy * weight;
-                        addNodeShares(n->weight[ku], n->change[ku], n->count[ku], n->error[ku], ratio, e, base * wu,
-                                      base * wl, wu, wl);
-                    };
-                    addOnNode(n0, wx0, wy0);
-                    addOnNode(n1, wx0, wy1);
-                    addOnNode(n2, wx1, wy1);
-                    addOnNode(n3, wx1, wy0);
+                    if (ku == kl) {
+                        // A sample on a node, the most common of all.
+                        const auto onNode = [&](const SumNode* n, float wx, float wy) __attribute__((always_inline)) {
+                            const float base = wx * wy * weight;
+                            addNodeShares(n->weight[ku], n->change[ku], n->count[ku], n->error[ku], ratio, e,
+                                          base * wu, base * wl, wu, wl);
+                        };
+                        onNode(n0, wx0, wy0);
+                        onNode(n1, wx0, wy1);
+                        onNode(n2, wx1, wy1);
+                        onNode(n3, wx1, wy0);
+                        continue;
+                    }
+                    const SumNode* const n[4] = {n0, n1, n2, n3};
+                    const float wx[4] = {wx0, wx0, wx1, wx1};
+                    const float wy[4] = {wy0, wy1, wy1, wy0};
+                    addCornerShares(n, wx, wy, ku, kl, ratio, e, weight, wu, wl);
                     continue;
                 }
             }

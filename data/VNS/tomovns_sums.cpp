@@ -116,7 +116,8 @@ void TomoVNS::sumNodes_refresh()
     const int32_t ny = m_grid ? std::max(0, m_grid->nodeCountY()) : 0;
     bool current = nx == m_sumNodeNx && ny == m_sumNodeNy;
     for (int v = 0; v < 4 && current; ++v)
-        current = bound[v] == m_sumNodeVolumes[v].get() && (!bound[v] || bound[v]->trace_changes() == m_sumNodeChanges[v]);
+        current = bound[v] == m_sumNodeVolumes[v].get() &&
+                  (!bound[v] || bound[v]->trace_changes() == m_sumNodeChanges[v]);
     if (current) return;
     const uint64_t nodes = static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny);
     m_sumNodeChunks.clear();
