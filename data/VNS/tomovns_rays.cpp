@@ -262,6 +262,10 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
     const float* weightY1 = p.CellWeightY1->m_data;
     const int32_t deepestSample = p.DeepestSample;
     int32_t weightSample = -1;
+    int32_t nodeSample = -1;
+    int32_t kl = 0, ku = 0;
+    float wl = 0.0f, wu = 0.0f;
+    bool nodesBad = false, nodesShort = false;
     // The column walk, once for each form of the view.
     const auto walk = [&](const auto& node) __attribute__((always_inline)) {
         for (int32_t j = first; j <= last; ++j) {
@@ -278,13 +282,17 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
                 weight = static_cast<float>(std::max(0.005f, d) * 10.0 * w);
                 weightSample = s;
             }
-            const int32_t kl = lowerNode[s];
-            const float wl = lowerWeight[s];
-            const int32_t ku = upperNode[s];
-            const float wu = upperWeight[s];
-            // The node checks in the order of addTwoNodes, corner by corner.
-            const bool nodesBad = ku < 0 || ku >= sums.nz || kl < 0 || kl >= sums.nz;
-            const bool nodesShort = ku >= sums.length || kl >= sums.length;
+            // So do the sample's nodes, weights and checks.
+            if (s != nodeSample) {
+                kl = lowerNode[s];
+                wl = lowerWeight[s];
+                ku = upperNode[s];
+                wu = upperWeight[s];
+                // The node checks in the order of addTwoNodes, corner by corner.
+                nodesBad = ku < 0 || ku >= sums.nz || kl < 0 || kl >= sums.nz;
+                nodesShort = ku >= sums.length || kl >= sums.length;
+                nodeSample = s;
+            }
             // One corner with every check of addTwoNodes, in its order.
             const auto add = [&](int32_t ix, int32_t iy, float wx, float wy) __attribute__((always_inline)) {
                 if (ix < 0 || ix >= sums.nx) {
