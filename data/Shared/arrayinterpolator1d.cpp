@@ -160,10 +160,14 @@ void cubicValues(float* __restrict out, const float* __restrict positions, uint6
 // finds them: eight at a time, the cells and fractions are formed in
 // registers and, where the eight cells lie within 16 of the first, the
 // coefficients are picked from rows; other positions go one by one. Every
-// sample takes the operations of `valueAt` in its order.
+// sample takes the operations of `valueAt` in its order. The coefficient
+// arrays hold at least 16 cells past the last one a position falls in (their
+// values unused), so that a row read from any such cell stays inside them; a
+// last block of fewer than eight positions is taken as the eight that end
+// the run, whose values are written again the same.
 void insideValues(float* __restrict out, const float* __restrict positions, uint64_t n, const float* __restrict a,
-                  const float* __restrict b, const float* __restrict c, const float* __restrict d, int32_t cellCount,
-                  float start, float invStep)
+                  const float* __restrict b, const float* __restrict c, const float* __restrict d, float start,
+                  float invStep)
 {
     constexpr float kLargest = std::numeric_limits<float>::max();
     auto one = [&](uint64_t i) {
@@ -177,11 +181,11 @@ void insideValues(float* __restrict out, const float* __restrict positions, uint
 #if defined(__AVX2__)
     const __m256 from = _mm256_set1_ps(start);
     const __m256 scale = _mm256_set1_ps(invStep);
-    for (; i + 8 <= n; i += 8) {
+    for (uint64_t next = 0; next < n && n >= 8; next += 8) {
+        i = std::min(next, n - 8);
         const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + i), from), scale);
         const __m256i cell = _mm256_cvttps_epi32(t);
         const int32_t first = _mm256_cvtsi256_si32(cell);
-        if (first + 16 > cellCount) break;
         const __m256i lane = _mm256_sub_epi32(cell, _mm256_set1_epi32(first));
         // Every lane at most 15 as an unsigned number.
         const __m256i within = _mm256_cmpeq_epi32(_mm256_min_epu32(lane, _mm256_set1_epi32(15)), lane);
@@ -214,8 +218,7 @@ void insideValues(float* __restrict out, const float* __restrict positions, uint
         const __m256 finite = _mm256_cmp_ps(magnitude, _mm256_set1_ps(kLargest), _CMP_LE_OQ);
         _mm256_storeu_ps(out + i, _mm256_and_ps(v, finite));
     }
-#else
-    (void)cellCount;
+    if (n >= 8) return;
 #endif
     for (; i < n; ++i) one(i);
 }
@@ -632,12 +635,15 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
         std::fill(out + from, out + to, 0.0f);
         return;
     }
-    if (count != m_count || m_coefficientCount != count) {
+    // The coefficients with the 16 cells past the last that insideValues
+    // may read in a row.
+    const size_t cells = static_cast<size_t>(count) + 16;
+    if (count != m_count || m_coefficientCount != count || m_a.size() < cells) {
         m_values.assign(static_cast<size_t>(count), 0.0f);
-        m_a.assign(static_cast<size_t>(count), 0.0f);
-        m_b.assign(static_cast<size_t>(count), 0.0f);
-        m_c.assign(static_cast<size_t>(count), 0.0f);
-        m_d.assign(static_cast<size_t>(count), 0.0f);
+        m_a.assign(cells, 0.0f);
+        m_b.assign(cells, 0.0f);
+        m_c.assign(cells, 0.0f);
+        m_d.assign(cells, 0.0f);
         m_count = m_coefficientCount = count;
     }
     // The samples those cells read, cleaned as take() cleans them, and the
@@ -647,8 +653,8 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
     for (int32_t i = std::max(low - 1, 0); i <= end; ++i) v[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
     cubicCoefficients(v, count, low, high, m_a.data(), m_b.data(), m_c.data(), m_d.data());
     if (inRun)
-        insideValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), count,
-                     m_start, m_invStep);
+        insideValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start,
+                     m_invStep);
     else
         cubicValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), count,
                     m_start, m_invStep, m_lastIndex);
