@@ -314,7 +314,10 @@ std::shared_ptr<Gather> Stream_Filter_FFT_2D::process(std::shared_ptr<Gather> ga
     std::shared_ptr<Gather> work = gather->copy(false);
     const int32_t traces = work->traceCount();
     m_sources.clear();
-    for (int32_t i = 0; i < traces; ++i) m_sources.push_back({work->getTrace(i, false).get(), gather->getTrace(i, false).get(), false});
+    // The copy is this item's own: its list holds exactly its traces, in the
+    // order of the input's.
+    for (int32_t i = 0; i < traces; ++i)
+        m_sources.push_back({work->m_traceList[static_cast<size_t>(i)].get(), gather->getTrace(i, false).get(), false});
     std::sort(m_sources.begin(), m_sources.end(), [](const Source& a, const Source& b) { return a.copy < b.copy; });
     const bool shotGather = Tools_Gather::confirmPointSame(work, Hdr::Shot, false);
     const bool receiverGather = Tools_Gather::confirmPointSame(work, Hdr::Station, false);
@@ -375,7 +378,14 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
 
     // The traces once, each with the input trace it was copied from.
     m_line.clear();
-    for (int32_t i = 0; i < n; ++i) m_line.push_back(&sourceOf(gather->getTrace(indexes[static_cast<size_t>(i)], false).get()));
+    const auto listed = static_cast<int32_t>(gather->m_traceList.size());
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t index = indexes[static_cast<size_t>(i)];
+        // The copy's list holds its traces (getTrace reports a bad index).
+        const Trace* t = index >= 0 && index < listed ? gather->m_traceList[static_cast<size_t>(index)].get()
+                                                      : gather->getTrace(index, false).get();
+        m_line.push_back(&sourceOf(t));
+    }
     for (int32_t i = 0; i < n; ++i) {
         if (i + 1 < n) prefetchWindow(*m_line[static_cast<size_t>(i) + 1]->input, x0, 4.0f * static_cast<float>(length));
         resampleInto(forward, *m_line[static_cast<size_t>(i)]->input, w, x0, 4.0f);
