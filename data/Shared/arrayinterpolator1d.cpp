@@ -223,6 +223,112 @@ void insideValues(float* __restrict out, const float* __restrict positions, uint
     for (; i < n; ++i) one(i);
 }
 
+// The values of insideValues where the n positions fall in the cells k0,
+// k0 + S, k0 + 2 S, ... (every one at least 1 and at most the count - 3, so
+// cubic with the coefficients of cubicCoefficients' middle loop): each
+// position's cell coefficients are made from its four samples, cleaned as
+// take() cleans them, with the operations of cubicCoefficients in its order,
+// and its value taken as `valueAt` takes it; no other cell's coefficients
+// are made. For a step of S samples between positions (a resampling to a
+// coarser step), which reads the samples once instead of a row of
+// coefficients for every cell.
+template <int S>
+void strideValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                  const float* __restrict samples, int32_t k0, float start, float invStep)
+{
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    const auto clean = [](float x) { return std::isfinite(x) ? x : 0.0f; };
+    const float* __restrict v = samples + k0;
+    const auto m = static_cast<int64_t>(n);
+    for (int64_t j = 0; j < m; ++j) {
+        const float t = (positions[j] - start) * invStep;
+        const float x = t - static_cast<float>(k0 + static_cast<int32_t>(S * j));
+        const float before = clean(v[S * j - 1]);
+        const float here = clean(v[S * j]);
+        const float after = clean(v[S * j + 1]);
+        const float later = clean(v[S * j + 2]);
+        const float a = here;
+        const float c = (after + before) / 2.0f - here;
+        const float d = (later - before + 3.0f * (here - after)) * 0.16666667f;
+        const float b = (after - before) / 2.0f - d;
+        const float value = a + b * x + c * x * x + d * x * x * x;
+        out[j] = (std::fabs(value) <= kLargest) ? value : 0.0f;
+    }
+}
+
+// strideValues<2> eight positions at a time: the four samples of the eight
+// cells come from four rows of sixteen split into their even and odd cells
+// (no sample is read that the cells do not use), and every position takes
+// the same operations in the same order.
+void strideTwoValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                     const float* __restrict samples, int32_t k0, float start, float invStep)
+{
+#if defined(__AVX2__)
+    if (n >= 8) {
+        constexpr float kLargest = std::numeric_limits<float>::max();
+        const __m256 from = _mm256_set1_ps(start);
+        const __m256 scale = _mm256_set1_ps(invStep);
+        const __m256 largest = _mm256_set1_ps(kLargest);
+        const __m256 sign = _mm256_set1_ps(-0.0f);
+        const __m256i lanes = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
+        // Cells 0, 2, ... 14 of two rows of eight, and cells 1, 3, ... 15.
+        const auto even = [](__m256 p, __m256 q) {
+            const __m256 e = _mm256_shuffle_ps(p, q, _MM_SHUFFLE(2, 0, 2, 0));
+            return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(e), _MM_SHUFFLE(3, 1, 2, 0)));
+        };
+        const auto odd = [](__m256 p, __m256 q) {
+            const __m256 o = _mm256_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1));
+            return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(o), _MM_SHUFFLE(3, 1, 2, 0)));
+        };
+        // take()'s cleaning: values that are not finite become 0.
+        const auto clean = [&](__m256 x) {
+            return _mm256_and_ps(x, _mm256_cmp_ps(_mm256_andnot_ps(sign, x), largest, _CMP_LE_OQ));
+        };
+        for (uint64_t next = 0; next < n; next += 8) {
+            const uint64_t j = std::min(next, n - 8);
+            const int32_t first = k0 + 2 * static_cast<int32_t>(j);
+            const float* row = samples + first - 1;
+            const __m256 low0 = _mm256_loadu_ps(row);
+            const __m256 low1 = _mm256_loadu_ps(row + 8);
+            const __m256 high0 = _mm256_loadu_ps(row + 2);
+            const __m256 high1 = _mm256_loadu_ps(row + 10);
+            const __m256 before = clean(even(low0, low1));
+            const __m256 here = clean(odd(low0, low1));
+            const __m256 after = clean(even(high0, high1));
+            const __m256 later = clean(odd(high0, high1));
+            const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + j), from), scale);
+            const __m256 x = t - _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(first), lanes));
+            // cubicCoefficients' middle loop, then valueAt, in their order.
+            const __m256 a = here;
+            const __m256 c = (after + before) / 2.0f - here;
+            const __m256 d = (later - before + 3.0f * (here - after)) * 0.16666667f;
+            const __m256 b = (after - before) / 2.0f - d;
+            const __m256 v = a + b * x + c * x * x + d * x * x * x;
+            const __m256 finite = _mm256_cmp_ps(_mm256_andnot_ps(sign, v), largest, _CMP_LE_OQ);
+            _mm256_storeu_ps(out + j, _mm256_and_ps(v, finite));
+        }
+        return;
+    }
+#endif
+    strideValues<2>(out, positions, n, samples, k0, start, invStep);
+}
+
+// The step S (2 to 4) in cells between consecutive positions of an inside
+// run when every one of the n positions falls in k0 + S j, k0 being the
+// first's cell; 0 otherwise.
+int32_t cellStride(const float* __restrict positions, uint64_t n, float start, float invStep)
+{
+    if (n < 2) return 0;
+    const auto cellOf = [&](uint64_t i) { return static_cast<int32_t>((positions[i] - start) * invStep); };
+    const int32_t k0 = cellOf(0);
+    const int32_t stride = cellOf(1) - k0;
+    if (stride < 2 || stride > 4) return 0;
+    int32_t misses = 0;
+    const auto m = static_cast<int32_t>(n);
+    for (int32_t i = 0; i < m; ++i) misses |= cellOf(static_cast<uint64_t>(i)) ^ (k0 + stride * i);
+    return misses == 0 ? stride : 0;
+}
+
 // The positions x0, x0 + dx, ... accumulated in single precision one after
 // the other, as `x += dx` gives them, without the chain of dependent adds: a
 // block is computed as x + k dx rounded once and kept where every position is
@@ -645,6 +751,21 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
         m_c.assign(cells, 0.0f);
         m_d.assign(cells, 0.0f);
         m_count = m_coefficientCount = count;
+    }
+    // Positions S cells apart inside the cubic cells take their four samples
+    // each; no coefficient rows are made.
+    const int32_t stride = inRun && low >= 1 && high <= count - 3
+                               ? cellStride(at + from, to - from, m_start, m_invStep)
+                               : 0;
+    switch (stride) {
+    case 2:
+        return strideTwoValues(out + from, at + from, to - from, samples, low, m_start, m_invStep);
+    case 3:
+        return strideValues<3>(out + from, at + from, to - from, samples, low, m_start, m_invStep);
+    case 4:
+        return strideValues<4>(out + from, at + from, to - from, samples, low, m_start, m_invStep);
+    default:
+        break;
     }
     // The samples those cells read, cleaned as take() cleans them, and the
     // cells' coefficients.
