@@ -315,9 +315,16 @@ std::shared_ptr<Gather> Stream_Filter_FFT_2D::process(std::shared_ptr<Gather> ga
     const int32_t traces = work->traceCount();
     m_sources.clear();
     // The copy is this item's own: its list holds exactly its traces, in the
-    // order of the input's.
-    for (int32_t i = 0; i < traces; ++i)
-        m_sources.push_back({work->m_traceList[static_cast<size_t>(i)].get(), gather->getTrace(i, false).get(), false});
+    // order of the input's, whose list is read under its lock once.
+    {
+        std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+        const auto listed = static_cast<int32_t>(gather->m_traceList.size());
+        for (int32_t i = 0; i < traces; ++i) {
+            Trace* input = i < listed ? gather->m_traceList[static_cast<size_t>(i)].get() : nullptr;
+            if (!input) input = gather->getTrace(i, false).get();
+            m_sources.push_back({work->m_traceList[static_cast<size_t>(i)].get(), input, false});
+        }
+    }
     std::sort(m_sources.begin(), m_sources.end(), [](const Source& a, const Source& b) { return a.copy < b.copy; });
     const bool shotGather = Tools_Gather::confirmPointSame(work, Hdr::Shot, false);
     const bool receiverGather = Tools_Gather::confirmPointSame(work, Hdr::Station, false);
