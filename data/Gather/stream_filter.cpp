@@ -65,10 +65,18 @@ void ensureLength(std::shared_ptr<Array_Float_1D>& a, uint64_t n)
 // The working samples of the trace resampled into `window` at x0, x0 + dx,
 // ...; a trace too short to interpolate gives zeros (and false), without the
 // interpolator's report.
+// The working samples of the trace (prepared first when missing), without
+// taking a count on them: for the loops that visit every trace of a gather.
+Array_Float_1D& workingSamples(Trace& t)
+{
+    if (!t.m_workingSamples) t.prepareSamples();
+    return *t.m_workingSamples;
+}
+
 bool resampleInto(CubicArrayInterpolator1D& interpolator, Trace& t, const std::shared_ptr<Array_Float_1D>& window,
                   float x0, float dx)
 {
-    const std::shared_ptr<Array_Float_1D> x = t.getSamples();
+    Array_Float_1D* x = &workingSamples(t);
     if (x->length < 4) {
         window->fill(0.0f);
         return false;
@@ -76,7 +84,7 @@ bool resampleInto(CubicArrayInterpolator1D& interpolator, Trace& t, const std::s
     const float start = t.m_startTime + t.m_timeShift;
     if (x->length > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
         // Too long for the interpolator, which says so.
-        interpolator.set_array(x, start, t.m_sampleInterval);
+        interpolator.set_array(t.m_workingSamples, start, t.m_sampleInterval);
         interpolator.fill_array(window, x0, dx);
         return true;
     }
@@ -106,10 +114,10 @@ void prefetchWindow(Trace& t, float x0, float duration)
 // of the trace, in place; times outside the window give 0.
 void windowIntoTrace(CubicArrayInterpolator1D& interpolator, const float* window, int32_t count, float x0, Trace& t)
 {
-    const std::shared_ptr<Array_Float_1D> x = t.getSamples();
-    interpolator.resample(window, count, x0, 4.0f, x->m_data, x->length, t.m_startTime + t.m_timeShift,
+    Array_Float_1D& x = workingSamples(t);
+    interpolator.resample(window, count, x0, 4.0f, x.m_data, x.length, t.m_startTime + t.m_timeShift,
                           t.m_sampleInterval);
-    x->minmax_stale = true;
+    x.minmax_stale = true;
 }
 
 void windowIntoTrace(CubicArrayInterpolator1D& interpolator, const std::shared_ptr<Array_Float_1D>& window,
