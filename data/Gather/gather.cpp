@@ -1523,9 +1523,11 @@ std::vector<int32_t> Gather::traceIndicesInRange(const std::string& table, const
 {
     std::vector<int32_t> out;
     const int32_t h = headerIndexAdd(table, column, 3);
-    const int32_t n = traceCount();
+    // The list under the lock once, as getTrace would read it.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n = countLocked();
     for (int32_t i = 0; i < n; ++i) {
-        const int64_t v = getTrace(i, false)->getHeaderInt64(h);
+        const int64_t v = m_traceList[static_cast<size_t>(i)]->getHeaderInt64(h);
         if (v >= low && v <= high) out.push_back(i);
     }
     return out;
