@@ -9,7 +9,6 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
-#include "data/Shared/sharedblock.h"
 #include "data/Shared/table.h"
 
 #include <algorithm>
@@ -642,22 +641,11 @@ std::shared_ptr<Trace> Trace::copy(bool workingSamples)
 {
     // The same content as a record round trip, made without one.
     if (!m_samples || !m_workingSamples) prepareSamples();
-    // The trace and its three arrays with their cells in one allocation
-    // (each with its own counts); the bound covers the control blocks and
-    // the notes blockAllocate keeps.
-    constexpr std::size_t kPiece = 128;
-    const std::size_t bytes = 4 * kPiece + sizeof(Trace) + 2 * sizeof(Array_Float_1D) + sizeof(Array_Double_1D) +
-                              sizeof(float) * (m_samples->length + m_workingSamples->length) +
-                              (m_headers ? sizeof(double) * m_headers->length : 0);
-    std::shared_ptr<Trace> t;
-    {
-        const BlockScope scope(SharedBlock::create(bytes));
-        t = std::allocate_shared<Trace>(BlockAllocator<Trace>(), Blank{});
-        t->m_samples = inlineCopy(m_samples);
-        t->m_workingSamples = workingSamples ? inlineCopy(m_workingSamples) : unsetCopy(m_workingSamples);
-        t->m_headers = m_headers ? inlineCopy(m_headers) : nullptr;
-    }
-    if (!t->m_headers) t->m_headers = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders));
+    auto t = std::make_shared<Trace>(Blank{});
+    t->m_samples = inlineCopy(m_samples);
+    t->m_workingSamples = workingSamples ? inlineCopy(m_workingSamples) : unsetCopy(m_workingSamples);
+    t->m_headers = m_headers ? inlineCopy(m_headers)
+                             : std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders));
     t->m_startTime = m_startTime;
     t->m_timeShift = m_timeShift;
     t->m_sampleInterval = m_sampleInterval;

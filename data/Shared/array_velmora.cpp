@@ -2,7 +2,6 @@
 
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
-#include "data/Shared/sharedblock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,12 +118,11 @@ struct TrailingCells {
     {
         constexpr std::size_t kAlign = alignof(std::max_align_t);
         const std::size_t head = (sizeof(T) * k + kAlign - 1) / kAlign * kAlign;
-        // From the thread's shared block while one is open (a trace copy's).
-        char* block = static_cast<char*>(blockAllocate(head + cellBytes));
+        char* block = static_cast<char*>(::operator new(head + cellBytes));
         *cells = block + head;
         return reinterpret_cast<T*>(block);
     }
-    void deallocate(T* p, std::size_t) noexcept { blockDeallocate(p); }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(static_cast<void*>(p)); }
     template <typename U>
     bool operator==(const TrailingCells<U>&) const
     {

@@ -951,9 +951,10 @@ TEST(GatherKills, TraceAmplitudesAndEndTime)
 
 TEST(GatherCopy, ArraysOfACopiedTraceKeepTheirOwnCountsAndOutliveIt)
 {
-    // A copy's trace and its arrays share one allocation; each still has
-    // its own counts, and whatever is kept stays valid after the rest, the
-    // source and the copy are gone, released here or on another thread.
+    // A copy's trace and each of its arrays have counts of their own (the
+    // arrays keep their cells inline), and whatever is kept stays valid after
+    // the rest, the source and the copy are gone, released here or on another
+    // thread.
     std::shared_ptr<Array_Float_1D> samples;
     std::shared_ptr<Array_Float_1D> working;
     std::shared_ptr<Array_Double_1D> headers;
