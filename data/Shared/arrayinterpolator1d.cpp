@@ -252,102 +252,25 @@ inline float interiorValue(const float* __restrict v, float x)
     return (std::fabs(value) <= kLargest) ? value : 0.0f;
 }
 
-template <int S>
-void strideValues(float* __restrict out, const float* __restrict positions, uint64_t n,
-                  const float* __restrict samples, float start, float invStep)
+// interiorValue at each of n positions whose cells all lie in the middle of
+// the samples (1 .. count - 3), the cell and fraction taken as valueAt
+// takes them.
+void interiorValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                    const float* __restrict samples, float start, float invStep)
 {
-    const auto m = static_cast<int64_t>(n);
-    for (int64_t j = 0; j < m; ++j) {
-        // The cell from t, as valueAt takes it (k0 + S j, as cellStride
-        // found): t is rounded before the fraction is taken.
+    for (uint64_t j = 0; j < n; ++j) {
+        // t is rounded before the fraction is taken.
         const float t = (positions[j] - start) * invStep;
         const auto cell = static_cast<int32_t>(t);
         out[j] = interiorValue(samples + cell, t - static_cast<float>(cell));
     }
 }
 
-// The values of insideValues at n positions whose cells all lie in the
-// middle of the samples (1 .. count - 3), eight at a time: the coefficients
-// of eight consecutive cells from a base cell are made in registers from the
-// samples (cleaned as take() cleans them, with cubicCoefficients'
-// operations) and picked lane by lane, and kept for the following positions
-// while their cells stay within those eight (a resampling to a finer step).
-// Eight positions spread wider go one by one. Every position takes the
-// operations of `valueAt` in its order. Needs n >= 8 and count >= 11.
-void denseValues(float* __restrict out, const float* __restrict positions, uint64_t n,
-                 const float* __restrict samples, int32_t count, float start, float invStep)
-{
-#if defined(__AVX2__)
-    constexpr float kLargest = std::numeric_limits<float>::max();
-    const __m256 from = _mm256_set1_ps(start);
-    const __m256 scale = _mm256_set1_ps(invStep);
-    const __m256 largest = _mm256_set1_ps(kLargest);
-    const __m256 sign = _mm256_set1_ps(-0.0f);
-    const __m256i seven = _mm256_set1_epi32(7);
-    const auto clean = [&](__m256 x) {
-        return _mm256_and_ps(x, _mm256_cmp_ps(_mm256_andnot_ps(sign, x), largest, _CMP_LE_OQ));
-    };
-    // The base keeps the eight cells' last sample read (base + 9) inside.
-    const int32_t lastBase = count - 10;
-    int32_t base = -1;
-    __m256 ca = _mm256_setzero_ps(), cb = ca, cc = ca, cd = ca;
-    for (uint64_t next = 0; next < n; next += 8) {
-        const uint64_t i = std::min(next, n - 8);
-        const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + i), from), scale);
-        const __m256i cell = _mm256_cvttps_epi32(t);
-        const __m256 x = t - _mm256_cvtepi32_ps(cell);
-        // Lanes within the kept cells: every cell - base at most 7 as an
-        // unsigned number.
-        auto within = [&](int32_t b) {
-            const __m256i lane = _mm256_sub_epi32(cell, _mm256_set1_epi32(b));
-            return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(lane, seven), lane)) == -1;
-        };
-        if (base < 0 || !within(base)) {
-            const int32_t candidate = std::min(_mm256_cvtsi256_si32(cell), lastBase);
-            if (!within(candidate)) {
-                alignas(32) float fractions[8];
-                alignas(32) int32_t cells[8];
-                _mm256_store_ps(fractions, x);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(cells), cell);
-                for (int k = 0; k < 8; ++k) out[i + static_cast<uint64_t>(k)] = interiorValue(samples + cells[k], fractions[k]);
-                continue;
-            }
-            base = candidate;
-            const float* row = samples + base;
-            const __m256 before = clean(_mm256_loadu_ps(row - 1));
-            const __m256 here = clean(_mm256_loadu_ps(row));
-            const __m256 after = clean(_mm256_loadu_ps(row + 1));
-            const __m256 later = clean(_mm256_loadu_ps(row + 2));
-            // cubicCoefficients' middle loop, in its order.
-            ca = here;
-            cc = (after + before) / 2.0f - here;
-            cd = (later - before + 3.0f * (here - after)) * 0.16666667f;
-            cb = (after - before) / 2.0f - cd;
-        }
-        const __m256i lane = _mm256_sub_epi32(cell, _mm256_set1_epi32(base));
-        const __m256 ra = _mm256_permutevar8x32_ps(ca, lane);
-        const __m256 rb = _mm256_permutevar8x32_ps(cb, lane);
-        const __m256 rc = _mm256_permutevar8x32_ps(cc, lane);
-        const __m256 rd = _mm256_permutevar8x32_ps(cd, lane);
-        // valueAt's expression, in its order.
-        const __m256 v = ra + rb * x + rc * x * x + rd * x * x * x;
-        const __m256 finite = _mm256_cmp_ps(_mm256_andnot_ps(sign, v), largest, _CMP_LE_OQ);
-        _mm256_storeu_ps(out + i, _mm256_and_ps(v, finite));
-    }
-#else
-    for (uint64_t i = 0; i < n; ++i) {
-        const float t = (positions[i] - start) * invStep;
-        const auto cell = static_cast<int32_t>(t);
-        out[i] = interiorValue(samples + cell, t - static_cast<float>(cell));
-    }
-    (void)count;
-#endif
-}
-
-// strideValues<2> eight positions at a time: the four samples of the eight
-// cells come from four rows of sixteen split into their even and odd cells
-// (no sample is read that the cells do not use), and every position takes
-// the same operations in the same order.
+// interiorValues for positions two cells apart (k0, k0 + 2, ...; a
+// resampling to twice the sample step), eight at a time: the four samples of
+// the eight cells come from four rows of sixteen split into their even and
+// odd cells (no sample is read that the cells do not use), and every
+// position takes the same operations in the same order.
 void strideTwoValues(float* __restrict out, const float* __restrict positions, uint64_t n,
                      const float* __restrict samples, int32_t k0, float start, float invStep)
 {
@@ -384,7 +307,8 @@ void strideTwoValues(float* __restrict out, const float* __restrict positions, u
             const __m256 after = clean(even(high0, high1));
             const __m256 later = clean(odd(high0, high1));
             // The cells from t, as valueAt takes them (first + 2 lane, as
-            // cellStride found): t is rounded before the fractions are taken.
+            // twoCellsApart found): t is rounded before the fractions are
+            // taken.
             const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + j), from), scale);
             const __m256 x = t - _mm256_cvtepi32_ps(_mm256_cvttps_epi32(t));
             // cubicCoefficients' middle loop, then valueAt, in their order.
@@ -400,23 +324,62 @@ void strideTwoValues(float* __restrict out, const float* __restrict positions, u
     }
 #endif
     (void)k0;
-    strideValues<2>(out, positions, n, samples, start, invStep);
+    interiorValues(out, positions, n, samples, start, invStep);
 }
 
-// The step S (2 to 4) in cells between consecutive positions of an inside
-// run when every one of the n positions falls in k0 + S j, k0 being the
-// first's cell; 0 otherwise.
-int32_t cellStride(const float* __restrict positions, uint64_t n, float start, float invStep)
+// interiorValues eight positions at a time with the samples of their cells
+// gathered: for positions more than two cells apart, where rows of
+// coefficients for every cell would make more cells than are read.
+void gatheredValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                    const float* __restrict samples, float start, float invStep)
 {
-    if (n < 2) return 0;
+#if defined(__AVX2__)
+    if (n >= 8) {
+        constexpr float kLargest = std::numeric_limits<float>::max();
+        const __m256 from = _mm256_set1_ps(start);
+        const __m256 scale = _mm256_set1_ps(invStep);
+        const __m256 largest = _mm256_set1_ps(kLargest);
+        const __m256 sign = _mm256_set1_ps(-0.0f);
+        const auto clean = [&](__m256 x) {
+            return _mm256_and_ps(x, _mm256_cmp_ps(_mm256_andnot_ps(sign, x), largest, _CMP_LE_OQ));
+        };
+        for (uint64_t next = 0; next < n; next += 8) {
+            const uint64_t j = std::min(next, n - 8);
+            // The cells from t, as valueAt takes them: t is rounded before
+            // the fractions are taken.
+            const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + j), from), scale);
+            const __m256i cell = _mm256_cvttps_epi32(t);
+            const __m256 x = t - _mm256_cvtepi32_ps(cell);
+            const __m256 before = clean(_mm256_i32gather_ps(samples - 1, cell, 4));
+            const __m256 here = clean(_mm256_i32gather_ps(samples, cell, 4));
+            const __m256 after = clean(_mm256_i32gather_ps(samples + 1, cell, 4));
+            const __m256 later = clean(_mm256_i32gather_ps(samples + 2, cell, 4));
+            // cubicCoefficients' middle loop, then valueAt, in their order.
+            const __m256 a = here;
+            const __m256 c = (after + before) / 2.0f - here;
+            const __m256 d = (later - before + 3.0f * (here - after)) * 0.16666667f;
+            const __m256 b = (after - before) / 2.0f - d;
+            const __m256 v = a + b * x + c * x * x + d * x * x * x;
+            const __m256 finite = _mm256_cmp_ps(_mm256_andnot_ps(sign, v), largest, _CMP_LE_OQ);
+            _mm256_storeu_ps(out + j, _mm256_and_ps(v, finite));
+        }
+        return;
+    }
+#endif
+    interiorValues(out, positions, n, samples, start, invStep);
+}
+
+// Whether every one of the n positions of an inside run falls in the cell
+// k0 + 2 j, k0 being the first's cell.
+bool twoCellsApart(const float* __restrict positions, uint64_t n, float start, float invStep)
+{
+    if (n < 2) return false;
     const auto cellOf = [&](uint64_t i) { return static_cast<int32_t>((positions[i] - start) * invStep); };
     const int32_t k0 = cellOf(0);
-    const int32_t stride = cellOf(1) - k0;
-    if (stride < 2 || stride > 4) return 0;
     int32_t misses = 0;
     const auto m = static_cast<int32_t>(n);
-    for (int32_t i = 0; i < m; ++i) misses |= cellOf(static_cast<uint64_t>(i)) ^ (k0 + stride * i);
-    return misses == 0 ? stride : 0;
+    for (int32_t i = 0; i < m; ++i) misses |= cellOf(static_cast<uint64_t>(i)) ^ (k0 + 2 * i);
+    return misses == 0;
 }
 
 // The positions x0, x0 + dx, ... accumulated in single precision one after
@@ -842,55 +805,28 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
         m_d.assign(cells, 0.0f);
         m_count = m_coefficientCount = count;
     }
-    if (!inRun) {
-        // The samples those cells read, cleaned as take() cleans them, and
-        // the cells' coefficients.
-        float* v = m_values.data();
-        const int32_t end = std::min(high + 2, count - 1);
-        for (int32_t i = std::max(low - 1, 0); i <= end; ++i) v[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
-        cubicCoefficients(v, count, low, high, m_a.data(), m_b.data(), m_c.data(), m_d.data());
+    // Positions two or more cells apart inside the cubic cells take their
+    // four samples each; no coefficient rows are made.
+    if (inRun && low >= 1 && high <= count - 3) {
+        const uint64_t inside = to - from;
+        if (twoCellsApart(at + from, inside, m_start, m_invStep))
+            return strideTwoValues(out + from, at + from, inside, samples, low, m_start, m_invStep);
+        // Sparser positions: their cells' samples gathered.
+        if (static_cast<uint64_t>(high - low) > 2 * inside)
+            return gatheredValues(out + from, at + from, inside, samples, m_start, m_invStep);
+    }
+    // The samples those cells read, cleaned as take() cleans them, and the
+    // cells' coefficients.
+    float* v = m_values.data();
+    const int32_t end = std::min(high + 2, count - 1);
+    for (int32_t i = std::max(low - 1, 0); i <= end; ++i) v[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+    cubicCoefficients(v, count, low, high, m_a.data(), m_b.data(), m_c.data(), m_d.data());
+    if (inRun)
+        insideValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start,
+                     m_invStep);
+    else
         cubicValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), count,
                     m_start, m_invStep, m_lastIndex);
-        return;
-    }
-    auto cellAt = [&](uint64_t i) { return static_cast<int32_t>(indexOf(i)); };
-    // Positions [f, t) of the run through rows of coefficients for their
-    // cells, made from the samples those cells read.
-    auto throughRows = [&](uint64_t f, uint64_t t) {
-        if (f >= t) return;
-        const int32_t lo = cellAt(f);
-        const int32_t hi = cellAt(t - 1);
-        float* v = m_values.data();
-        const int32_t end = std::min(hi + 2, count - 1);
-        for (int32_t i = std::max(lo - 1, 0); i <= end; ++i) v[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
-        cubicCoefficients(v, count, lo, hi, m_a.data(), m_b.data(), m_c.data(), m_d.data());
-        insideValues(out + f, at + f, t - f, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start, m_invStep);
-    };
-    // The cells never decrease along the run: the positions in the linear
-    // first cell, in the cubic middle ones and in the linear last ones are
-    // three runs. The middle one reads the samples directly: positions S
-    // cells apart take each cell's four samples, denser ones the
-    // coefficients of eight cells at a time made in registers.
-    const uint64_t middle = firstWhere(from, to, [&](uint64_t i) { return cellAt(i) >= 1; });
-    const uint64_t tail = firstWhere(middle, to, [&](uint64_t i) { return cellAt(i) > count - 3; });
-    throughRows(from, middle);
-    throughRows(tail, to);
-    const uint64_t m = tail - middle;
-    if (m == 0) return;
-    const float* where = at + middle;
-    float* into = out + middle;
-    switch (cellStride(where, m, m_start, m_invStep)) {
-    case 2:
-        return strideTwoValues(into, where, m, samples, cellAt(middle), m_start, m_invStep);
-    case 3:
-        return strideValues<3>(into, where, m, samples, m_start, m_invStep);
-    case 4:
-        return strideValues<4>(into, where, m, samples, m_start, m_invStep);
-    default:
-        break;
-    }
-    if (m >= 8 && count >= 11) return denseValues(into, where, m, samples, count, m_start, m_invStep);
-    throughRows(middle, tail);
 }
 
 float CubicArrayInterpolator1D::slope(float x) const
