@@ -223,15 +223,6 @@ void insideValues(float* __restrict out, const float* __restrict positions, uint
     for (; i < n; ++i) one(i);
 }
 
-// The values of insideValues where the n positions fall in the cells k0,
-// k0 + S, k0 + 2 S, ... (every one at least 1 and at most the count - 3, so
-// cubic with the coefficients of cubicCoefficients' middle loop): each
-// position's cell coefficients are made from its four samples, cleaned as
-// take() cleans them, with the operations of cubicCoefficients in its order,
-// and its value taken as `valueAt` takes it; no other cell's coefficients
-// are made. For a step of S samples between positions (a resampling to a
-// coarser step), which reads the samples once instead of a row of
-// coefficients for every cell.
 // The value at fraction x of the cubic cell whose sample is *v (a cell of
 // cubicCoefficients' middle loop, v[-1] .. v[2] its samples, cleaned as
 // take() cleans them), with the operations of that loop and of `valueAt` in
@@ -254,7 +245,7 @@ inline float interiorValue(const float* __restrict v, float x)
 
 // interiorValue at each of n positions whose cells all lie in the middle of
 // the samples (1 .. count - 3), the cell and fraction taken as valueAt
-// takes them.
+// takes them: what insideValues gives there, with no coefficient rows made.
 void interiorValues(float* __restrict out, const float* __restrict positions, uint64_t n,
                     const float* __restrict samples, float start, float invStep)
 {
@@ -350,10 +341,13 @@ void gatheredValues(float* __restrict out, const float* __restrict positions, ui
             const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + j), from), scale);
             const __m256i cell = _mm256_cvttps_epi32(t);
             const __m256 x = t - _mm256_cvtepi32_ps(cell);
-            const __m256 before = clean(_mm256_i32gather_ps(samples - 1, cell, 4));
-            const __m256 here = clean(_mm256_i32gather_ps(samples, cell, 4));
-            const __m256 after = clean(_mm256_i32gather_ps(samples + 1, cell, 4));
-            const __m256 later = clean(_mm256_i32gather_ps(samples + 2, cell, 4));
+            const auto at = [&](int32_t k) {
+                return clean(_mm256_i32gather_ps(samples, _mm256_add_epi32(cell, _mm256_set1_epi32(k)), 4));
+            };
+            const __m256 before = at(-1);
+            const __m256 here = at(0);
+            const __m256 after = at(1);
+            const __m256 later = at(2);
             // cubicCoefficients' middle loop, then valueAt, in their order.
             const __m256 a = here;
             const __m256 c = (after + before) / 2.0f - here;
@@ -373,12 +367,13 @@ void gatheredValues(float* __restrict out, const float* __restrict positions, ui
 // k0 + 2 j, k0 being the first's cell.
 bool twoCellsApart(const float* __restrict positions, uint64_t n, float start, float invStep)
 {
-    if (n < 2) return false;
+    // Positions two cells apart within int32 cells are fewer than 2^30.
+    if (n < 2 || n >= (uint64_t(1) << 30)) return false;
     const auto cellOf = [&](uint64_t i) { return static_cast<int32_t>((positions[i] - start) * invStep); };
-    const int32_t k0 = cellOf(0);
-    int32_t misses = 0;
-    const auto m = static_cast<int32_t>(n);
-    for (int32_t i = 0; i < m; ++i) misses |= cellOf(static_cast<uint64_t>(i)) ^ (k0 + 2 * i);
+    const int64_t k0 = cellOf(0);
+    int64_t misses = 0;
+    const auto m = static_cast<int64_t>(n);
+    for (int64_t i = 0; i < m; ++i) misses |= static_cast<int64_t>(cellOf(static_cast<uint64_t>(i))) ^ (k0 + 2 * i);
     return misses == 0;
 }
 
