@@ -837,9 +837,11 @@ std::shared_ptr<Gather> Gather::copy(bool workingSamples)
     // The content of a record round trip, made without one.
     auto g = std::make_shared<Gather>(m_options->clone(), m_dictionary->copy(), m_startTime, m_sampleInterval,
                                       m_samplesPerTrace);
-    const int32_t n = traceCount();
+    // The list is read under the lock once, as getTrace would read it.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n = countLocked();
     g->m_traceList.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) g->m_traceList.push_back(getTrace(i, false)->copy(workingSamples));
+    for (int32_t i = 0; i < n; ++i) g->m_traceList.push_back(m_traceList[static_cast<size_t>(i)]->copy(workingSamples));
     g->m_traceCount = n;
     for (const auto& mark : m_moveoutMarks) g->m_moveoutMarks[mark.first] = true;
     g->m_singleSignSamples = m_singleSignSamples;
@@ -1509,9 +1511,11 @@ std::vector<int32_t> Gather::traceIndicesInRange(const std::string& table, const
 {
     std::vector<int32_t> out;
     const int32_t h = headerIndexAdd(table, column, 3);
-    const int32_t n = traceCount();
+    // The list under the lock once, as getTrace would read it.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n = countLocked();
     for (int32_t i = 0; i < n; ++i) {
-        const int64_t v = getTrace(i, false)->getHeaderInt64(h);
+        const int64_t v = m_traceList[static_cast<size_t>(i)]->getHeaderInt64(h);
         if (v >= low && v <= high) out.push_back(i);
     }
     return out;

@@ -65,10 +65,18 @@ void ensureLength(std::shared_ptr<Array_Float_1D>& a, uint64_t n)
 // The working samples of the trace resampled into `window` at x0, x0 + dx,
 // ...; a trace too short to interpolate gives zeros (and false), without the
 // interpolator's report.
+// The working samples of the trace (prepared first when missing), without
+// taking a count on them: for the loops that visit every trace of a gather.
+Array_Float_1D& workingSamples(Trace& t)
+{
+    if (!t.m_workingSamples) t.prepareSamples();
+    return *t.m_workingSamples;
+}
+
 bool resampleInto(CubicArrayInterpolator1D& interpolator, Trace& t, const std::shared_ptr<Array_Float_1D>& window,
                   float x0, float dx)
 {
-    const std::shared_ptr<Array_Float_1D> x = t.getSamples();
+    Array_Float_1D* x = &workingSamples(t);
     if (x->length < 4) {
         window->fill(0.0f);
         return false;
@@ -76,7 +84,7 @@ bool resampleInto(CubicArrayInterpolator1D& interpolator, Trace& t, const std::s
     const float start = t.m_startTime + t.m_timeShift;
     if (x->length > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
         // Too long for the interpolator, which says so.
-        interpolator.set_array(x, start, t.m_sampleInterval);
+        interpolator.set_array(t.m_workingSamples, start, t.m_sampleInterval);
         interpolator.fill_array(window, x0, dx);
         return true;
     }
@@ -106,10 +114,10 @@ void prefetchWindow(Trace& t, float x0, float duration)
 // of the trace, in place; times outside the window give 0.
 void windowIntoTrace(CubicArrayInterpolator1D& interpolator, const float* window, int32_t count, float x0, Trace& t)
 {
-    const std::shared_ptr<Array_Float_1D> x = t.getSamples();
-    interpolator.resample(window, count, x0, 4.0f, x->m_data, x->length, t.m_startTime + t.m_timeShift,
+    Array_Float_1D& x = workingSamples(t);
+    interpolator.resample(window, count, x0, 4.0f, x.m_data, x.length, t.m_startTime + t.m_timeShift,
                           t.m_sampleInterval);
-    x->minmax_stale = true;
+    x.minmax_stale = true;
 }
 
 void windowIntoTrace(CubicArrayInterpolator1D& interpolator, const std::shared_ptr<Array_Float_1D>& window,
@@ -314,7 +322,17 @@ std::shared_ptr<Gather> Stream_Filter_FFT_2D::process(std::shared_ptr<Gather> ga
     std::shared_ptr<Gather> work = gather->copy(false);
     const int32_t traces = work->traceCount();
     m_sources.clear();
-    for (int32_t i = 0; i < traces; ++i) m_sources.push_back({work->getTrace(i, false).get(), gather->getTrace(i, false).get(), false});
+    // The copy is this item's own: its list holds exactly its traces, in the
+    // order of the input's, whose list is read under its lock once.
+    {
+        std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+        const auto listed = static_cast<int32_t>(gather->m_traceList.size());
+        for (int32_t i = 0; i < traces; ++i) {
+            Trace* input = i < listed ? gather->m_traceList[static_cast<size_t>(i)].get() : nullptr;
+            if (!input) input = gather->getTrace(i, false).get();
+            m_sources.push_back({work->m_traceList[static_cast<size_t>(i)].get(), input, false});
+        }
+    }
     std::sort(m_sources.begin(), m_sources.end(), [](const Source& a, const Source& b) { return a.copy < b.copy; });
     const bool shotGather = Tools_Gather::confirmPointSame(work, Hdr::Shot, false);
     const bool receiverGather = Tools_Gather::confirmPointSame(work, Hdr::Station, false);
@@ -375,7 +393,14 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
 
     // The traces once, each with the input trace it was copied from.
     m_line.clear();
-    for (int32_t i = 0; i < n; ++i) m_line.push_back(&sourceOf(gather->getTrace(indexes[static_cast<size_t>(i)], false).get()));
+    const auto listed = static_cast<int32_t>(gather->m_traceList.size());
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t index = indexes[static_cast<size_t>(i)];
+        // The copy's list holds its traces (getTrace reports a bad index).
+        const Trace* t = index >= 0 && index < listed ? gather->m_traceList[static_cast<size_t>(index)].get()
+                                                      : gather->getTrace(index, false).get();
+        m_line.push_back(&sourceOf(t));
+    }
     for (int32_t i = 0; i < n; ++i) {
         if (i + 1 < n) prefetchWindow(*m_line[static_cast<size_t>(i) + 1]->input, x0, 4.0f * static_cast<float>(length));
         resampleInto(forward, *m_line[static_cast<size_t>(i)]->input, w, x0, 4.0f);

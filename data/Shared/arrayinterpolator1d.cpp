@@ -160,10 +160,14 @@ void cubicValues(float* __restrict out, const float* __restrict positions, uint6
 // finds them: eight at a time, the cells and fractions are formed in
 // registers and, where the eight cells lie within 16 of the first, the
 // coefficients are picked from rows; other positions go one by one. Every
-// sample takes the operations of `valueAt` in its order.
+// sample takes the operations of `valueAt` in its order. The coefficient
+// arrays hold at least 16 cells past the last one a position falls in (their
+// values unused), so that a row read from any such cell stays inside them; a
+// last block of fewer than eight positions is taken as the eight that end
+// the run, whose values are written again the same.
 void insideValues(float* __restrict out, const float* __restrict positions, uint64_t n, const float* __restrict a,
-                  const float* __restrict b, const float* __restrict c, const float* __restrict d, int32_t cellCount,
-                  float start, float invStep)
+                  const float* __restrict b, const float* __restrict c, const float* __restrict d, float start,
+                  float invStep)
 {
     constexpr float kLargest = std::numeric_limits<float>::max();
     auto one = [&](uint64_t i) {
@@ -177,11 +181,11 @@ void insideValues(float* __restrict out, const float* __restrict positions, uint
 #if defined(__AVX2__)
     const __m256 from = _mm256_set1_ps(start);
     const __m256 scale = _mm256_set1_ps(invStep);
-    for (; i + 8 <= n; i += 8) {
+    for (uint64_t next = 0; next < n && n >= 8; next += 8) {
+        i = std::min(next, n - 8);
         const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + i), from), scale);
         const __m256i cell = _mm256_cvttps_epi32(t);
         const int32_t first = _mm256_cvtsi256_si32(cell);
-        if (first + 16 > cellCount) break;
         const __m256i lane = _mm256_sub_epi32(cell, _mm256_set1_epi32(first));
         // Every lane at most 15 as an unsigned number.
         const __m256i within = _mm256_cmpeq_epi32(_mm256_min_epu32(lane, _mm256_set1_epi32(15)), lane);
@@ -214,10 +218,163 @@ void insideValues(float* __restrict out, const float* __restrict positions, uint
         const __m256 finite = _mm256_cmp_ps(magnitude, _mm256_set1_ps(kLargest), _CMP_LE_OQ);
         _mm256_storeu_ps(out + i, _mm256_and_ps(v, finite));
     }
-#else
-    (void)cellCount;
+    if (n >= 8) return;
 #endif
     for (; i < n; ++i) one(i);
+}
+
+// The value at fraction x of the cubic cell whose sample is *v (a cell of
+// cubicCoefficients' middle loop, v[-1] .. v[2] its samples, cleaned as
+// take() cleans them), with the operations of that loop and of `valueAt` in
+// their order; 0 where that value is not finite.
+inline float interiorValue(const float* __restrict v, float x)
+{
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    const auto clean = [](float y) { return std::isfinite(y) ? y : 0.0f; };
+    const float before = clean(v[-1]);
+    const float here = clean(v[0]);
+    const float after = clean(v[1]);
+    const float later = clean(v[2]);
+    const float a = here;
+    const float c = (after + before) / 2.0f - here;
+    const float d = (later - before + 3.0f * (here - after)) * 0.16666667f;
+    const float b = (after - before) / 2.0f - d;
+    const float value = a + b * x + c * x * x + d * x * x * x;
+    return (std::fabs(value) <= kLargest) ? value : 0.0f;
+}
+
+// interiorValue at each of n positions whose cells all lie in the middle of
+// the samples (1 .. count - 3), the cell and fraction taken as valueAt
+// takes them: what insideValues gives there, with no coefficient rows made.
+void interiorValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                    const float* __restrict samples, float start, float invStep)
+{
+    for (uint64_t j = 0; j < n; ++j) {
+        // t is rounded before the fraction is taken.
+        const float t = (positions[j] - start) * invStep;
+        const auto cell = static_cast<int32_t>(t);
+        out[j] = interiorValue(samples + cell, t - static_cast<float>(cell));
+    }
+}
+
+// interiorValues for positions two cells apart (k0, k0 + 2, ...; a
+// resampling to twice the sample step), eight at a time: the four samples of
+// the eight cells come from four rows of sixteen split into their even and
+// odd cells (no sample is read that the cells do not use), and every
+// position takes the same operations in the same order.
+void strideTwoValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                     const float* __restrict samples, int32_t k0, float start, float invStep)
+{
+#if defined(__AVX2__)
+    if (n >= 8) {
+        constexpr float kLargest = std::numeric_limits<float>::max();
+        const __m256 from = _mm256_set1_ps(start);
+        const __m256 scale = _mm256_set1_ps(invStep);
+        const __m256 largest = _mm256_set1_ps(kLargest);
+        const __m256 sign = _mm256_set1_ps(-0.0f);
+        // Cells 0, 2, ... 14 of two rows of eight, and cells 1, 3, ... 15.
+        const auto even = [](__m256 p, __m256 q) {
+            const __m256 e = _mm256_shuffle_ps(p, q, _MM_SHUFFLE(2, 0, 2, 0));
+            return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(e), _MM_SHUFFLE(3, 1, 2, 0)));
+        };
+        const auto odd = [](__m256 p, __m256 q) {
+            const __m256 o = _mm256_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1));
+            return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(o), _MM_SHUFFLE(3, 1, 2, 0)));
+        };
+        // take()'s cleaning: values that are not finite become 0.
+        const auto clean = [&](__m256 x) {
+            return _mm256_and_ps(x, _mm256_cmp_ps(_mm256_andnot_ps(sign, x), largest, _CMP_LE_OQ));
+        };
+        for (uint64_t next = 0; next < n; next += 8) {
+            const uint64_t j = std::min(next, n - 8);
+            const int32_t first = k0 + 2 * static_cast<int32_t>(j);
+            const float* row = samples + first - 1;
+            const __m256 low0 = _mm256_loadu_ps(row);
+            const __m256 low1 = _mm256_loadu_ps(row + 8);
+            const __m256 high0 = _mm256_loadu_ps(row + 2);
+            const __m256 high1 = _mm256_loadu_ps(row + 10);
+            const __m256 before = clean(even(low0, low1));
+            const __m256 here = clean(odd(low0, low1));
+            const __m256 after = clean(even(high0, high1));
+            const __m256 later = clean(odd(high0, high1));
+            // The cells from t, as valueAt takes them (first + 2 lane, as
+            // twoCellsApart found): t is rounded before the fractions are
+            // taken.
+            const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + j), from), scale);
+            const __m256 x = t - _mm256_cvtepi32_ps(_mm256_cvttps_epi32(t));
+            // cubicCoefficients' middle loop, then valueAt, in their order.
+            const __m256 a = here;
+            const __m256 c = (after + before) / 2.0f - here;
+            const __m256 d = (later - before + 3.0f * (here - after)) * 0.16666667f;
+            const __m256 b = (after - before) / 2.0f - d;
+            const __m256 v = a + b * x + c * x * x + d * x * x * x;
+            const __m256 finite = _mm256_cmp_ps(_mm256_andnot_ps(sign, v), largest, _CMP_LE_OQ);
+            _mm256_storeu_ps(out + j, _mm256_and_ps(v, finite));
+        }
+        return;
+    }
+#endif
+    (void)k0;
+    interiorValues(out, positions, n, samples, start, invStep);
+}
+
+// interiorValues eight positions at a time with the samples of their cells
+// gathered: for positions more than two cells apart, where rows of
+// coefficients for every cell would make more cells than are read.
+void gatheredValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                    const float* __restrict samples, float start, float invStep)
+{
+#if defined(__AVX2__)
+    if (n >= 8) {
+        constexpr float kLargest = std::numeric_limits<float>::max();
+        const __m256 from = _mm256_set1_ps(start);
+        const __m256 scale = _mm256_set1_ps(invStep);
+        const __m256 largest = _mm256_set1_ps(kLargest);
+        const __m256 sign = _mm256_set1_ps(-0.0f);
+        const auto clean = [&](__m256 x) {
+            return _mm256_and_ps(x, _mm256_cmp_ps(_mm256_andnot_ps(sign, x), largest, _CMP_LE_OQ));
+        };
+        for (uint64_t next = 0; next < n; next += 8) {
+            const uint64_t j = std::min(next, n - 8);
+            // The cells from t, as valueAt takes them: t is rounded before
+            // the fractions are taken.
+            const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + j), from), scale);
+            const __m256i cell = _mm256_cvttps_epi32(t);
+            const __m256 x = t - _mm256_cvtepi32_ps(cell);
+            const auto at = [&](int32_t k) {
+                return clean(_mm256_i32gather_ps(samples, _mm256_add_epi32(cell, _mm256_set1_epi32(k)), 4));
+            };
+            const __m256 before = at(-1);
+            const __m256 here = at(0);
+            const __m256 after = at(1);
+            const __m256 later = at(2);
+            // cubicCoefficients' middle loop, then valueAt, in their order.
+            const __m256 a = here;
+            const __m256 c = (after + before) / 2.0f - here;
+            const __m256 d = (later - before + 3.0f * (here - after)) * 0.16666667f;
+            const __m256 b = (after - before) / 2.0f - d;
+            const __m256 v = a + b * x + c * x * x + d * x * x * x;
+            const __m256 finite = _mm256_cmp_ps(_mm256_andnot_ps(sign, v), largest, _CMP_LE_OQ);
+            _mm256_storeu_ps(out + j, _mm256_and_ps(v, finite));
+        }
+        return;
+    }
+#endif
+    interiorValues(out, positions, n, samples, start, invStep);
+}
+
+// Whether every one of the n positions of an inside run falls in the cell
+// k0 + 2 j, k0 being the first's cell.
+bool twoCellsApart(const float* __restrict positions, uint64_t n, float start, float invStep)
+{
+    // Positions two cells apart within int32 cells are fewer than 2^30.
+    if (n < 2 || n >= (uint64_t(1) << 30)) return false;
+    const auto cellOf = [&](uint64_t i) { return static_cast<int32_t>((positions[i] - start) * invStep); };
+    const int64_t k0 = cellOf(0);
+    int64_t misses = 0;
+    const auto m = static_cast<int64_t>(n);
+    for (int64_t i = 0; i < m; ++i) misses |= static_cast<int64_t>(cellOf(static_cast<uint64_t>(i))) ^ (k0 + 2 * i);
+    return misses == 0;
 }
 
 // The positions x0, x0 + dx, ... accumulated in single precision one after
@@ -632,13 +789,26 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
         std::fill(out + from, out + to, 0.0f);
         return;
     }
-    if (count != m_count || m_coefficientCount != count) {
+    // The coefficients with the 16 cells past the last that insideValues
+    // may read in a row.
+    const size_t cells = static_cast<size_t>(count) + 16;
+    if (count != m_count || m_coefficientCount != count || m_a.size() < cells) {
         m_values.assign(static_cast<size_t>(count), 0.0f);
-        m_a.assign(static_cast<size_t>(count), 0.0f);
-        m_b.assign(static_cast<size_t>(count), 0.0f);
-        m_c.assign(static_cast<size_t>(count), 0.0f);
-        m_d.assign(static_cast<size_t>(count), 0.0f);
+        m_a.assign(cells, 0.0f);
+        m_b.assign(cells, 0.0f);
+        m_c.assign(cells, 0.0f);
+        m_d.assign(cells, 0.0f);
         m_count = m_coefficientCount = count;
+    }
+    // Positions two or more cells apart inside the cubic cells take their
+    // four samples each; no coefficient rows are made.
+    if (inRun && low >= 1 && high <= count - 3) {
+        const uint64_t inside = to - from;
+        if (twoCellsApart(at + from, inside, m_start, m_invStep))
+            return strideTwoValues(out + from, at + from, inside, samples, low, m_start, m_invStep);
+        // Sparser positions: their cells' samples gathered.
+        if (static_cast<uint64_t>(high - low) > 2 * inside)
+            return gatheredValues(out + from, at + from, inside, samples, m_start, m_invStep);
     }
     // The samples those cells read, cleaned as take() cleans them, and the
     // cells' coefficients.
@@ -647,8 +817,8 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
     for (int32_t i = std::max(low - 1, 0); i <= end; ++i) v[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
     cubicCoefficients(v, count, low, high, m_a.data(), m_b.data(), m_c.data(), m_d.data());
     if (inRun)
-        insideValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), count,
-                     m_start, m_invStep);
+        insideValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start,
+                     m_invStep);
     else
         cubicValues(out + from, at + from, to - from, m_a.data(), m_b.data(), m_c.data(), m_d.data(), count,
                     m_start, m_invStep, m_lastIndex);

@@ -948,3 +948,59 @@ TEST(GatherKills, TraceAmplitudesAndEndTime)
     long_->addTimeShift(10.0f);
     EXPECT_EQ(long_->endTime(), 1110.0f);
 }
+
+TEST(GatherCopy, ArraysOfACopiedTraceKeepTheirOwnCountsAndOutliveIt)
+{
+    // A copy's trace and each of its arrays have counts of their own (the
+    // arrays keep their cells inline), and whatever is kept stays valid after
+    // the rest, the source and the copy are gone, released here or on another
+    // thread.
+    std::shared_ptr<Array_Float_1D> samples;
+    std::shared_ptr<Array_Float_1D> working;
+    std::shared_ptr<Array_Double_1D> headers;
+    std::shared_ptr<Trace> trace;
+    {
+        auto g = Gather::create(std::make_shared<DataStore>(), nullptr, 0.0f, 2.0f, 300);
+        for (int32_t i = 0; i < 3; ++i) {
+            auto t = g->getTrace(i, true);
+            std::vector<float> x(300);
+            for (int k = 0; k < 300; ++k) x[static_cast<size_t>(k)] = static_cast<float>(1000 * i + k);
+            t->setSamples(300, x.data(), true);
+            t->setHeader(5, 10.0 + i);
+        }
+        auto c = g->copy();
+        for (int32_t i = 0; i < 3; ++i) {
+            auto t = c->getTrace(i, false);
+            EXPECT_EQ(t.use_count(), 2);
+            EXPECT_EQ(t->m_samples.use_count(), 1);
+            EXPECT_EQ(t->m_workingSamples.use_count(), 1);
+            EXPECT_EQ(t->m_headers.use_count(), 1);
+        }
+        samples = c->getTrace(0, false)->m_samples;
+        working = c->getTrace(1, false)->m_workingSamples;
+        headers = c->getTrace(1, false)->m_headers;
+        trace = c->getTrace(2, false);
+        // Storage of their own for some, replaced arrays for others.
+        trace->m_samples->resize(700);
+        trace->m_headers = std::make_shared<Array_Double_1D>(4);
+    }
+    // Memory freed too early would be handed out again here.
+    std::vector<std::shared_ptr<Gather>> churn;
+    for (int k = 0; k < 4; ++k) {
+        churn.push_back(Gather::create(std::make_shared<DataStore>(), nullptr, 0.0f, 2.0f, 300));
+        for (int32_t i = 0; i < 3; ++i) churn.back()->getTrace(i, true)->getSamples()->fill(-7.0f);
+        churn.back() = churn.back()->copy();
+    }
+    EXPECT_EQ(samples->get(299), 299.0f);
+    EXPECT_EQ(headers->get(5), 11.0);
+    std::thread([&] {
+        EXPECT_EQ(working->get(17), 1017.0f);
+        working.reset();
+        headers.reset();
+    }).join();
+    EXPECT_EQ(trace->getSamples()->get(42), 2042.0f);
+    EXPECT_EQ(trace->m_samples->length, 700u);
+    EXPECT_EQ(trace->m_samples->get(699), 0.0f);
+    trace.reset();
+    EXPECT_EQ(samples->get(0), 0.0f);
+}

@@ -124,7 +124,7 @@ TEST(ArrayInterpolator1D, CubicResampleIsValueAtEveryPosition)
     // from two rows), at half of it, at three times it (gathered), over a
     // short curve whose ends lie inside the positions, with no position
     // inside, backwards, at a standstill and over samples that are not
-    // numbers (taken as 0).
+    // numbers (taken as 0), also at two and four times the step.
     auto curve = [](int32_t n) {
         std::vector<float> v(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i)
@@ -149,6 +149,16 @@ TEST(ArrayInterpolator1D, CubicResampleIsValueAtEveryPosition)
         {"backwards", curve(300), 0.0f, 1.0f, 333, 310.0f, -0.9f},
         {"standstill", curve(300), 0.0f, 1.0f, 20, 17.3f, 0.0f},
         {"not numbers", holes, 5.0f, 1.0f, 700, 0.0f, 0.6f},
+        // Positions a whole number of cells apart take each cell's samples
+        // directly; a run that reaches the linear last cells does not.
+        {"twice the step over holes", holes, 5.0f, 1.0f, 190, 3.0f, 2.0f},
+        {"four times the step over holes", holes, 0.0f, 1.0f, 99, 3.5f, 4.0f},
+        {"twice the step into the last cells", curve(64), 0.0f, 1.0f, 40, 0.5f, 2.0f},
+        {"twice the step, a few positions", curve(64), 0.0f, 1.0f, 5, 3.25f, 2.0f},
+        // A step of 3: the fractional index is rounded before the fraction
+        // is taken.
+        {"twice a step of 3", curve(300), 1.0f, 3.0f, 120, 4.0f, 6.0f},
+        {"a fifth of a step of 3", curve(300), 1.0f, 3.0f, 90, 4.0f, 0.6f},
     };
     for (const auto& c : cases) {
         const auto count = static_cast<int32_t>(c.samples.size());
