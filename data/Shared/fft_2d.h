@@ -62,7 +62,8 @@ private:
                  const int32_t* cuts);
     // Per row, the first column j0 (at most paddedCols/2) of the cleared band
     // j0 ... paddedCols - j0; paddedCols/2 + 1 where nothing is cleared.
-    std::vector<int32_t> ellipseCuts(double rowFraction, double columnFraction) const;
+    // Kept until the next call.
+    const std::vector<int32_t>& ellipseCuts(double rowFraction, double columnFraction);
     void clearOutside(const std::vector<int32_t>& cuts);
     bool m_valid = false;
     std::map<std::string, std::shared_ptr<Array_Float_2D>> m_arrays;
@@ -73,6 +74,14 @@ private:
     int32_t m_direction = 1;
     // Scratch of inverse: the columns it fills without transforming them.
     std::vector<int32_t> m_columns;
+    // Scratch of inverse: row 0's values in those columns, the real parts
+    // (paddedCols/2 + 1 values) and then the imaginary parts.
+    std::vector<float> m_fill;
+    // The last cuts of ellipseCuts and what they were made for.
+    std::vector<int32_t> m_cuts;
+    int32_t m_cutsRows = 0;
+    int32_t m_cutsCols = 0;
+    double m_cutsFractions[2] = {0.0, 0.0};
 };
 
 }  // namespace Tarnwick
