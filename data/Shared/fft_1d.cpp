@@ -704,7 +704,7 @@ void transform_contiguous(const Plan& plan, int direction, float* re, float* im,
 // columns [c0, c0 + w) of the rows involved, with scalar twiddles.
 
 template <typename Op>
-inline void across(int w, Op op)
+__attribute__((always_inline)) inline void across(int w, const Op& op)
 {
     int c = 0;
     for (; c + 8 <= w; c += 8) op.template run<V8>(c);
@@ -901,6 +901,99 @@ void transform_column_tile(const Plan& plan, int direction, float* const* re, fl
         for (int m = 0; m < h; ++m)
             across(w, Radix2Op(workRe + kTile * m, workIm + kTile * m, workRe + kTile * (m + h), workIm + kTile * (m + h), wc[h + m],
                                ws[h + m], re[m] + c0, im[m] + c0, re[m + h] + c0, im[m + h] + c0));
+}
+
+// The radix-4 passes that transform_column_tile_split runs in phase A: half
+// of them, rounded up.
+constexpr int split_passes(int passes) { return (passes + 1) / 2; }
+// transform_column_tile for n >= 64 in two phases, each of which reads its
+// rows once and writes them once, so that a tile's values cross the cache
+// levels twice instead of once per pass. The radix-4 passes of spans h below
+// S (a power of four) combine rows within blocks of S consecutive rows, the
+// later passes (and a last radix-2 one) rows of the same residue modulo S.
+// Phase A runs the first passes block by block (the first reading the
+// grid's rows in bit-reversed order, the middle ones in the packed block
+// rows), the last of them writing row r of the transform to work row
+// (r mod S) n/S + r/S; phase B then runs the later passes residue by residue
+// on n/S consecutive work rows, the last writing the grid. Every butterfly is
+// the one transform_column_tile runs, with the same operands, only their
+// order changes.
+void transform_column_tile_split(const Plan& plan, int direction, float* const* re, float* const* im, int c0, int w,
+                                 float* workRe, float* workIm, float* blockRe, float* blockIm)
+{
+    const int n = plan.n;
+    const float dir = direction == -1 ? -1.0f : 1.0f;
+    const float c = scale_for(n);
+    const float* wc = plan.cosines.data();
+    const float* ws = plan.sin_table(direction);
+    const Twiddles t = plan.twiddles(direction);
+    const uint32_t* rev = plan.reversal.data();
+    int passes = 0;
+    while (4 << (2 * passes) <= n) ++passes;
+    const bool radix2 = (1 << (2 * passes)) < n;
+    const int lower = split_passes(passes);
+    const int S = 1 << (2 * lower);
+    const int group = n / S;
+    const int shift = 2 * lower;
+    const auto slot = [&](int row) { return kTile * ((row & (S - 1)) * group + (row >> shift)); };
+    const auto run = [&](Radix4Op& op) {
+        if (w == kTile) {
+            for (int k = 0; k < kTile; k += 8) op.run<V8>(k);
+        } else {
+            across(w, op);
+        }
+    };
+    for (int block = 0; block < n; block += S) {
+        int h = 1;
+        for (int pass = 0; pass < lower; ++pass, h *= 4) {
+            const bool first = pass == 0;
+            const bool last = pass == lower - 1;
+            for (int b = block; b < block + S; b += 4 * h)
+                for (int m = 0; m < h; ++m) {
+                    Radix4Op op;
+                    for (int q = 0; q < 4; ++q) {
+                        const int row = b + m + q * h;
+                        const int local = kTile * (row - block);
+                        op.r[q] = first ? re[rev[row]] + c0 : blockRe + local;
+                        op.i[q] = first ? im[rev[row]] + c0 : blockIm + local;
+                        op.outR[q] = last ? workRe + slot(row) : blockRe + local;
+                        op.outI[q] = last ? workIm + slot(row) : blockIm + local;
+                    }
+                    set_twiddles(op, wc, ws, t, h, m);
+                    op.dir = dir;
+                    op.scale = first ? c : 1.0f;
+                    run(op);
+                }
+        }
+    }
+    for (int r = 0; r < S; ++r) {
+        float* groupRe = workRe + kTile * r * group;
+        float* groupIm = workIm + kTile * r * group;
+        int h = S;
+        for (int pass = lower; pass < passes; ++pass, h *= 4) {
+            const bool last = pass == passes - 1 && !radix2;
+            for (int b = 0; b < n; b += 4 * h)
+                for (int m = r; m < h; m += S) {
+                    Radix4Op op;
+                    for (int q = 0; q < 4; ++q) {
+                        const int row = b + m + q * h;
+                        op.r[q] = groupRe + kTile * (row >> shift);
+                        op.i[q] = groupIm + kTile * (row >> shift);
+                        op.outR[q] = last ? re[row] + c0 : groupRe + kTile * (row >> shift);
+                        op.outI[q] = last ? im[row] + c0 : groupIm + kTile * (row >> shift);
+                    }
+                    set_twiddles(op, wc, ws, t, h, m);
+                    op.dir = dir;
+                    op.scale = 1.0f;
+                    run(op);
+                }
+        }
+        if (radix2)  // h = n/2
+            for (int m = r; m < h; m += S)
+                across(w, Radix2Op(groupRe + kTile * (m >> shift), groupIm + kTile * (m >> shift),
+                                   groupRe + kTile * ((m + h) >> shift), groupIm + kTile * ((m + h) >> shift), wc[h + m],
+                                   ws[h + m], re[m] + c0, im[m] + c0, re[m + h] + c0, im[m + h] + c0));
+    }
 }
 
 // ---- real transforms -----------------------------------------------------------
@@ -1158,13 +1251,20 @@ void FFT_1D::transform_columns(int direction, int n, float* const* re, float* co
     if (n >= 16) {
         thread_local std::vector<float> tile;
         const size_t rows = kTile * static_cast<size_t>(n);
-        tile.resize(2 * rows + 64 / sizeof(float) + 16);
+        // Blocks of transform_column_tile_split.
+        const size_t block = n >= 64 ? kTile * (size_t(1) << (2 * split_passes(bits / 2))) : 0;
+        tile.resize(2 * rows + 2 * block + 3 * 64 / sizeof(float) + 16);
         float* workRe = tile.data();
         workRe += (16 - (reinterpret_cast<uintptr_t>(workRe) / sizeof(float)) % 16) % 16;
         float* workIm = workRe + rows + 64 / sizeof(float);
+        float* blockRe = workIm + rows + 64 / sizeof(float);
+        float* blockIm = blockRe + block + 64 / sizeof(float);
         with_plan(bits, [&](const Plan& plan) {
-            for (int c = column; c < column + width; c += kTile)
-                transform_column_tile(plan, direction, re, im, c, std::min(kTile, column + width - c), workRe, workIm);
+            for (int c = column; c < column + width; c += kTile) {
+                const int w = std::min(kTile, column + width - c);
+                if (n >= 64) transform_column_tile_split(plan, direction, re, im, c, w, workRe, workIm, blockRe, blockIm);
+                else transform_column_tile(plan, direction, re, im, c, w, workRe, workIm);
+            }
         });
         if (tile.size() > (size_t(4) << 20)) std::vector<float>().swap(tile);
         return;
