@@ -906,6 +906,16 @@ void transform_column_tile(const Plan& plan, int direction, float* const* re, fl
 // The radix-4 passes that transform_column_tile_split runs in phase A: half
 // of them, rounded up.
 constexpr int split_passes(int passes) { return (passes + 1) / 2; }
+
+// The butterfly across the w columns of a tile, as transform_column_tile runs it.
+__attribute__((always_inline)) inline void run_tile(const Radix4Op& op, int w)
+{
+    if (w == kTile) {
+        for (int k = 0; k < kTile; k += 8) op.run<V8>(k);
+    } else {
+        across(w, op);
+    }
+}
 // transform_column_tile for n >= 64 in two phases, each of which reads its
 // rows once and writes them once, so that a tile's values cross the cache
 // levels twice instead of once per pass. The radix-4 passes of spans h below
@@ -936,13 +946,6 @@ void transform_column_tile_split(const Plan& plan, int direction, float* const* 
     const int group = n / S;
     const int shift = 2 * lower;
     const auto slot = [&](int row) { return kTile * ((row & (S - 1)) * group + (row >> shift)); };
-    const auto run = [&](Radix4Op& op) {
-        if (w == kTile) {
-            for (int k = 0; k < kTile; k += 8) op.run<V8>(k);
-        } else {
-            across(w, op);
-        }
-    };
     for (int block = 0; block < n; block += S) {
         int h = 1;
         for (int pass = 0; pass < lower; ++pass, h *= 4) {
@@ -962,7 +965,7 @@ void transform_column_tile_split(const Plan& plan, int direction, float* const* 
                     set_twiddles(op, wc, ws, t, h, m);
                     op.dir = dir;
                     op.scale = first ? c : 1.0f;
-                    run(op);
+                    run_tile(op, w);
                 }
         }
     }
@@ -985,7 +988,7 @@ void transform_column_tile_split(const Plan& plan, int direction, float* const* 
                     set_twiddles(op, wc, ws, t, h, m);
                     op.dir = dir;
                     op.scale = 1.0f;
-                    run(op);
+                    run_tile(op, w);
                 }
         }
         if (radix2)  // h = n/2

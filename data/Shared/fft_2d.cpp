@@ -56,15 +56,34 @@ inline void storeDown(float* p, V8 v)
 
 // Calls op(k) for k = 0 ... n/2 with the bins k and n - k (mod n) as
 // arguments; runs of eight lower bins with their eight upper ones go as
-// vectors, which give the scalar operations' results lane by lane.
+// vectors, which give the scalar operations' results lane by lane. With
+// `skip` (one flag per bin 0 ... n/2) a call whose bins are all flagged is
+// left out.
 template <typename Scalar, typename Vector>
-void pairBins(int32_t n, Scalar scalar, Vector vector)
+void pairBins(int32_t n, Scalar scalar, Vector vector, const uint8_t* skip = nullptr)
 {
     const int32_t half = n / 2;
-    scalar(0, 0);
+    const auto skipped8 = [&](int32_t k) {
+        uint64_t flags;
+        std::memcpy(&flags, skip + k, sizeof flags);
+        return flags == 0x0101010101010101ull;
+    };
+    if (!skip || !skip[0]) scalar(0, 0);
     int32_t k = 1;
-    for (; k + 8 <= half; k += 8) vector(k, n - k);
-    for (; k <= half; ++k) scalar(k, (n - k) & (n - 1));
+    for (; k + 8 <= half; k += 8)
+        if (!skip || !skipped8(k)) vector(k, n - k);
+    for (; k <= half; ++k)
+        if (!skip || !skip[k]) scalar(k, (n - k) & (n - 1));
+}
+
+// The smallest bin above n/2 that pairBins(n, ..., skip) passes to a call.
+int32_t lowestUpperBin(int32_t n, const uint8_t* skip)
+{
+    int32_t lowest = n;
+    pairBins(
+        n, [&](int32_t, int32_t kk) { if (kk > n / 2) lowest = std::min(lowest, kk); },
+        [&](int32_t, int32_t kk) { lowest = std::min(lowest, kk - 7); }, skip);
+    return lowest;
 }
 
 // After the transform of the complex row z = a + i b of two real rows: row a's
@@ -104,7 +123,7 @@ void separateRows(float* r0, float* i0, float* r1, float* i1, int32_t n)
 // Before the inverse transform of two rows: the conjugate-symmetric parts
 // H0 of (r0, i0) and H1 of (r1, i1) as the one complex row H0 + i H1 in
 // (r0, i0).
-void combineRows(float* r0, float* i0, const float* r1, const float* i1, int32_t n)
+void combineRows(float* r0, float* i0, const float* r1, const float* i1, int32_t n, const uint8_t* skip = nullptr)
 {
     pairBins(
         n,
@@ -125,7 +144,8 @@ void combineRows(float* r0, float* i0, const float* r1, const float* i1, int32_t
             store8(i0 + k, hi + gr);
             storeDown(r0 + kk, hr + gi);
             storeDown(i0 + kk, gr - hi);
-        });
+        },
+        skip);
 }
 
 typedef uint32_t U8 __attribute__((vector_size(32)));
@@ -482,27 +502,77 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
             std::memcpy(im[i] + runs[k], fillIm + runs[k], bytes);
         }
     };
-    // Then each pair of rows is filled, completed and transformed while it
-    // is in the cache.
+    // The filled columns hold the same values in every row, so their part
+    // of combineRows is the same for every pair of rows: it is made once, on
+    // a pair of template rows, and copied; each pair of rows gets only the
+    // other bins mirrored and combined. Where a column transformed alone
+    // lies among the filled ones (other than column pc/2, which pairs with
+    // itself), the rows are filled instead.
+    bool templated = !runs.empty() && m_rows >= 2;
+    for (int32_t j = full; j < pc / 2 && templated; ++j)
+        if (negativeZero(re[0][j]) || negativeZero(im[0][j])) templated = false;
+    int32_t mirrorFrom = pc / 2 + 1;
+    const uint8_t* skip = nullptr;
+    if (templated) {
+        m_skip.assign(static_cast<size_t>(pc / 2 + 1 + 8), 0);
+        for (size_t k = 0; k < runs.size(); k += 2)
+            std::fill(m_skip.begin() + runs[k], m_skip.begin() + runs[k + 1], uint8_t(1));
+        skip = m_skip.data();
+        mirrorFrom = std::max(pc / 2 + 1, lowestUpperBin(pc, skip));
+        m_template.resize(4 * static_cast<size_t>(pc));
+        float* t[4];
+        for (int q = 0; q < 4; ++q) t[q] = m_template.data() + q * static_cast<size_t>(pc);
+        const float* fillRe = m_fill.data();
+        const float* fillIm = fillRe + pc / 2 + 1;
+        for (int q = 0; q < 4; q += 2) {
+            for (size_t k = 0; k < runs.size(); k += 2)
+                for (int32_t j = runs[k]; j < runs[k + 1]; ++j) {
+                    t[q][j] = fillRe[j];
+                    t[q + 1][j] = fillIm[j];
+                }
+            mirrorRow(t[q], t[q + 1], t[q], t[q + 1], pc);
+        }
+        combineRows(t[0], t[1], t[2], t[3], pc);
+    }
+    // The template's results in the filled columns and their mirror images.
+    const auto fromTemplate = [&](float* r0, float* i0) {
+        const float* tr = m_template.data();
+        const float* ti = tr + pc;
+        for (size_t k = 0; k < runs.size(); k += 2) {
+            const int32_t begin = runs[k], end = runs[k + 1];
+            const size_t bytes = static_cast<size_t>(end - begin) * sizeof(float);
+            std::memcpy(r0 + begin, tr + begin, bytes);
+            std::memcpy(i0 + begin, ti + begin, bytes);
+            std::memcpy(r0 + pc - end + 1, tr + pc - end + 1, bytes);
+            std::memcpy(i0 + pc - end + 1, ti + pc - end + 1, bytes);
+        }
+    };
+    // Then each pair of rows is completed and transformed while it is in the
+    // cache.
     for (int32_t i = 0; i < m_rows; i += 2) {
         float* r0 = re[i];
         float* i0 = im[i];
-        fill(i);
-        mirrorRow(r0, i0, r0, i0, pc);
         if (i + 1 == m_rows) {
+            fill(i);
+            mirrorRow(r0, i0, r0, i0, pc);
             FFT_1D::transform(direction, pc, r0, i0);
             std::memcpy(grid->m_data[i], r0, bytes);
             break;
         }
-        fill(i + 1);
-        mirrorRow(re[i + 1], im[i + 1], re[i + 1], im[i + 1], pc);
-        combineRows(r0, i0, re[i + 1], im[i + 1], pc);
+        float* r1 = re[i + 1];
+        float* i1 = im[i + 1];
+        if (!templated) {
+            fill(i);
+            fill(i + 1);
+        }
+        mirrorRow(r0, i0, r0, i0, pc, mirrorFrom);
+        mirrorRow(r1, i1, r1, i1, pc, mirrorFrom);
+        combineRows(r0, i0, r1, i1, pc, skip);
+        if (templated) fromTemplate(r0, i0);
         FFT_1D::transform(direction, pc, r0, i0);
         std::memcpy(grid->m_data[i], r0, bytes);
         std::memcpy(grid->m_data[i + 1], i0, bytes);
     }
-    // The padding rows as the column pass leaves them.
-    for (int32_t i = m_rows; i < pr; ++i) fill(i);
     real->minmax_stale = true;
     imag->minmax_stale = true;
     grid->minmax_stale = true;

@@ -28,7 +28,8 @@ public:
     // columns leaves the object invalid and transforms nothing.
     void compute(const std::shared_ptr<Array_Float_2D>& grid, int direction);
     // Transforms back and writes the real part into a grid of the accepted
-    // size ("Bad inpuits", "Bad lens" otherwise).
+    // size ("Bad inpuits", "Bad lens" otherwise). "Real" and "Imag" are its
+    // scratch: they no longer hold the spectrum afterwards.
     void inverse(const std::shared_ptr<Array_Float_2D>& grid);
     // compute followed by low_pass_ellipse, with the same spectrum; the
     // columns that the ellipse clears in every row but row 0 are transformed
@@ -77,6 +78,10 @@ private:
     // Scratch of inverse: row 0's values in those columns, the real parts
     // (paddedCols/2 + 1 values) and then the imaginary parts.
     std::vector<float> m_fill;
+    // Scratch of inverse: the filled columns flagged, and the pair of
+    // template rows (real and imaginary parts of both).
+    std::vector<uint8_t> m_skip;
+    std::vector<float> m_template;
     // The last cuts of ellipseCuts and what they were made for.
     std::vector<int32_t> m_cuts;
     int32_t m_cutsRows = 0;
