@@ -150,6 +150,15 @@ void combineRows(float* r0, float* i0, const float* r1, const float* i1, int32_t
 
 typedef uint32_t U8 __attribute__((vector_size(32)));
 
+// The lanes of v or-ed together, in registers.
+inline uint32_t orLanes(U8 v)
+{
+    v |= __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+    v |= __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
+    v |= __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+    return v[0];
+}
+
 // Whether n floats are all 0 (of either sign).
 bool allZero(const float* x, int32_t n)
 {
@@ -166,7 +175,7 @@ bool allZero(const float* x, int32_t n)
         std::memcpy(&bits, x + k, sizeof bits);
         rest |= bits;
     }
-    for (int lane = 0; lane < 8; ++lane) rest |= any[lane];
+    rest |= orLanes(any);
     return (rest & 0x7fffffffu) == 0;
 }
 
@@ -183,8 +192,7 @@ bool allFinite(const float* x, int32_t n)
     }
     bool finite = true;
     for (; k < n; ++k) finite &= std::isfinite(x[k]);
-    for (int lane = 0; lane < 8; ++lane) finite &= bad[lane] == 0;
-    return finite;
+    return finite && orLanes(bad) == 0;
 }
 
 // The columns 0 ... pc/2 that a real grid's transform needs, rounded up to
@@ -460,17 +468,28 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     // Runs [begin, end) of the columns filled, and row 0's values there.
     std::vector<int32_t>& runs = m_columns;
     runs.clear();
+    bool aloneBefore = false;  // a column transformed alone before column pc/2
     if (full <= pc / 2) {
         // A column that is 0 but for row 0 transforms to row 0's value times
         // the scaling in every row, as the butterflies give it: each adds
         // zeros to it, which leaves every value but -0 as it is. Columns
         // with a -0 there (column pc/2 has one in its imaginary part) are
         // transformed.
+        //
+        // Column pc/2 pairs with itself in combineRows, which subtracts its
+        // imaginary part from itself: with a zero there (of either sign)
+        // only its real parts count, and those the butterflies give as the
+        // filling does unless row 0 holds -0 there. So where every row goes
+        // through combineRows (an even number of rows) it is filled too.
         const float scale = static_cast<float>(std::sqrt(1.0 / static_cast<double>(pr)));
         float* r0 = re[0];
         float* i0 = im[0];
+        const auto alone = [&](int32_t j) {
+            if (!negativeZero(r0[j]) && !negativeZero(i0[j])) return false;
+            return !(j == pc / 2 && m_rows % 2 == 0 && !negativeZero(r0[j]) && i0[j] == 0.0f);
+        };
         for (int32_t j = full; j <= pc / 2; ++j) {
-            if (negativeZero(r0[j]) || negativeZero(i0[j])) continue;
+            if (alone(j)) continue;
             if (runs.empty() || runs.back() != j) {
                 runs.push_back(j);
                 runs.push_back(j + 1);
@@ -479,7 +498,10 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
             }
         }
         for (int32_t j = full; j <= pc / 2; ++j)
-            if (negativeZero(r0[j]) || negativeZero(i0[j])) FFT_1D::transform_columns(direction, pr, re, im, j, 1);
+            if (alone(j)) {
+                FFT_1D::transform_columns(direction, pr, re, im, j, 1);
+                aloneBefore |= j < pc / 2;
+            }
         m_fill.resize(2 * static_cast<size_t>(pc / 2 + 1));
         float* fillRe = m_fill.data();
         float* fillIm = fillRe + pc / 2 + 1;
@@ -508,9 +530,7 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     // other bins mirrored and combined. Where a column transformed alone
     // lies among the filled ones (other than column pc/2, which pairs with
     // itself), the rows are filled instead.
-    bool templated = !runs.empty() && m_rows >= 2;
-    for (int32_t j = full; j < pc / 2 && templated; ++j)
-        if (negativeZero(re[0][j]) || negativeZero(im[0][j])) templated = false;
+    const bool templated = !runs.empty() && m_rows >= 2 && !aloneBefore;
     int32_t mirrorFrom = pc / 2 + 1;
     const uint8_t* skip = nullptr;
     if (templated) {
