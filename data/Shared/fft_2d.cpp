@@ -468,7 +468,6 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     // Runs [begin, end) of the columns filled, and row 0's values there.
     std::vector<int32_t>& runs = m_columns;
     runs.clear();
-    bool aloneBefore = false;  // a column transformed alone before column pc/2
     if (full <= pc / 2) {
         // A column that is 0 but for row 0 transforms to row 0's value times
         // the scaling in every row, as the butterflies give it: each adds
@@ -498,10 +497,7 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
             }
         }
         for (int32_t j = full; j <= pc / 2; ++j)
-            if (alone(j)) {
-                FFT_1D::transform_columns(direction, pr, re, im, j, 1);
-                aloneBefore |= j < pc / 2;
-            }
+            if (alone(j)) FFT_1D::transform_columns(direction, pr, re, im, j, 1);
         m_fill.resize(2 * static_cast<size_t>(pc / 2 + 1));
         float* fillRe = m_fill.data();
         float* fillIm = fillRe + pc / 2 + 1;
@@ -513,9 +509,8 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
                 fillIm[j] = i0[j];
             }
     }
-    // Rows 1 ... get row 0's values in the filled columns.
+    // Row i > 0 given row 0's values in the filled columns.
     const auto fill = [&](int32_t i) {
-        if (i == 0) return;
         const float* fillRe = m_fill.data();
         const float* fillIm = fillRe + pc / 2 + 1;
         for (size_t k = 0; k < runs.size(); k += 2) {
@@ -527,10 +522,10 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     // The filled columns hold the same values in every row, so their part
     // of combineRows is the same for every pair of rows: it is made once, on
     // a pair of template rows, and copied; each pair of rows gets only the
-    // other bins mirrored and combined. Where a column transformed alone
-    // lies among the filled ones (other than column pc/2, which pairs with
-    // itself), the rows are filled instead.
-    const bool templated = !runs.empty() && m_rows >= 2 && !aloneBefore;
+    // other bins mirrored and combined (a group of bins of combineRows with
+    // one that is not filled is computed whole, and its filled bins then
+    // overwritten from the template).
+    const bool templated = !runs.empty();
     int32_t mirrorFrom = pc / 2 + 1;
     const uint8_t* skip = nullptr;
     if (templated) {
@@ -572,7 +567,7 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     for (int32_t i = 0; i < m_rows; i += 2) {
         float* r0 = re[i];
         float* i0 = im[i];
-        if (i + 1 == m_rows) {
+        if (i + 1 == m_rows) {  // i > 0: at least 4 rows
             fill(i);
             mirrorRow(r0, i0, r0, i0, pc);
             FFT_1D::transform(direction, pc, r0, i0);
@@ -581,10 +576,6 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
         }
         float* r1 = re[i + 1];
         float* i1 = im[i + 1];
-        if (!templated) {
-            fill(i);
-            fill(i + 1);
-        }
         mirrorRow(r0, i0, r0, i0, pc, mirrorFrom);
         mirrorRow(r1, i1, r1, i1, pc, mirrorFrom);
         combineRows(r0, i0, r1, i1, pc, skip);
