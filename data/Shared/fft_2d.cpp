@@ -348,16 +348,8 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction,
         std::fill(row + (from ? m_cols : 0), row + pc, 0.0f);
     };
     // The columns right of pc/2 follow from the others (and those from
-    // halfColumns on are not written before that). Columns from
-    // `fullColumns` on get bin 0 only, their other rows 0, unless a value
-    // that is not finite reaches them: it would make them all not-a-number.
-    // The rows are checked for such values while they are in the cache.
+    // halfColumns on are not written before that).
     const int32_t half = halfColumns(pc);
-    bool finite = true;
-    const auto check = [&](const float* r, const float* q) {
-        if (fullColumns < half && finite)
-            finite = allFinite(r + fullColumns, half - fullColumns) && allFinite(q + fullColumns, half - fullColumns);
-    };
     // The padding rows are 0 and stay 0 (the columns they need).
     for (int32_t i = m_rows - m_rows % 2; i < m_paddedRows; ++i)
         std::fill(imag->m_data[i], imag->m_data[i] + (i < m_rows ? pc : half), 0.0f);
@@ -368,27 +360,42 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction,
         padded(r0, grid->m_data[i]);
         if (i + 1 == m_rows) {
             FFT_1D::transform(direction, pc, r0, i0);
-            check(r0, i0);
             break;
         }
         padded(i0, grid->m_data[i + 1]);
         FFT_1D::transform(direction, pc, r0, i0);
         separateRows(r0, i0, real->m_data[i + 1], imag->m_data[i + 1], pc);
-        check(r0, i0);
-        check(real->m_data[i + 1], imag->m_data[i + 1]);
     }
-    if (!finite) fullColumns = half;
     FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, 0, fullColumns);
     if (fullColumns < half) {
+        // Columns from `fullColumns` on get bin 0 only, their other rows 0,
+        // unless a value that is not finite reaches them: it would make them
+        // all not-a-number. Every value of a column reaches its bin 0 (with
+        // a factor 1 or, for an imaginary part, also 0), so such a value
+        // shows there; the columns right of pc/2 are the conjugates of
+        // columns left of it, which are either those or transformed whole.
+        // Bins 0 that are not all finite (or have overflowed) leave the
+        // columns to the whole transform instead.
         const int32_t width = pc / 2 + 1 - fullColumns;
+        m_firstBins.resize(2 * static_cast<size_t>(width));
+        float* binsRe = m_firstBins.data();
+        float* binsIm = binsRe + width;
         FFT_1D::transform_columns_first_bin(direction, m_paddedRows, real->m_data, imag->m_data, fullColumns, width,
-                                            real->m_data[0] + fullColumns, imag->m_data[0] + fullColumns);
-        // With `cuts` these cells lie in the bands that mirrorColumns clears.
-        if (!cuts)
-            for (int32_t i = 1; i < m_paddedRows; ++i) {
-                std::fill(real->m_data[i] + fullColumns, real->m_data[i] + fullColumns + width, 0.0f);
-                std::fill(imag->m_data[i] + fullColumns, imag->m_data[i] + fullColumns + width, 0.0f);
-            }
+                                            binsRe, binsIm);
+        if (allFinite(binsRe, 2 * width)) {
+            std::memcpy(real->m_data[0] + fullColumns, binsRe, static_cast<size_t>(width) * sizeof(float));
+            std::memcpy(imag->m_data[0] + fullColumns, binsIm, static_cast<size_t>(width) * sizeof(float));
+            // With `cuts` these cells lie in the bands that mirrorColumns
+            // clears.
+            if (!cuts)
+                for (int32_t i = 1; i < m_paddedRows; ++i) {
+                    std::fill(real->m_data[i] + fullColumns, real->m_data[i] + fullColumns + width, 0.0f);
+                    std::fill(imag->m_data[i] + fullColumns, imag->m_data[i] + fullColumns + width, 0.0f);
+                }
+        } else {
+            FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, fullColumns,
+                                      half - fullColumns);
+        }
     }
     mirrorColumns(real->m_data, imag->m_data, m_paddedRows, pc, cuts);
     real->minmax_stale = true;
