@@ -916,6 +916,7 @@ __attribute__((always_inline)) inline void run_tile(const Radix4Op& op, int w)
         across(w, op);
     }
 }
+
 // transform_column_tile for n >= 64 in two phases, each of which reads its
 // rows once and writes them once, so that a tile's values cross the cache
 // levels twice instead of once per pass. The radix-4 passes of spans h below
