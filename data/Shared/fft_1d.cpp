@@ -929,6 +929,59 @@ __attribute__((always_inline)) inline void run_tile(const Radix4Op& op, int w)
 // on n/S consecutive work rows, the last writing the grid. Every butterfly is
 // the one transform_column_tile runs, with the same operands, only their
 // order changes.
+// One radix-4 pass of span h over the rows [begin, end) of phase A of
+// transform_column_tile_split: from the grid's rows in bit-reversed order
+// (First) or the block rows, into the work rows (Last) or the block rows.
+template <bool First, bool Last>
+void split_pass_a(const Plan& plan, float dir, float c, const float* wc, const float* ws, const Twiddles& t,
+                  float* const* re, float* const* im, int c0, int w, int begin, int end, int h, float* blockRe,
+                  float* blockIm, float* workRe, float* workIm, int S, int shift)
+{
+    const uint32_t* rev = plan.reversal.data();
+    const int group = plan.n / S;
+    for (int b = begin; b < end; b += 4 * h)
+        for (int m = 0; m < h; ++m) {
+            Radix4Op op;
+            for (int q = 0; q < 4; ++q) {
+                const int row = b + m + q * h;
+                const int local = kTile * (row - begin);
+                const int slot = kTile * ((row & (S - 1)) * group + (row >> shift));
+                op.r[q] = First ? re[rev[row]] + c0 : blockRe + local;
+                op.i[q] = First ? im[rev[row]] + c0 : blockIm + local;
+                op.outR[q] = Last ? workRe + slot : blockRe + local;
+                op.outI[q] = Last ? workIm + slot : blockIm + local;
+            }
+            set_twiddles(op, wc, ws, t, h, m);
+            op.dir = dir;
+            op.scale = First ? c : 1.0f;
+            run_tile(op, w);
+        }
+}
+
+// One radix-4 pass of span h of phase B for the rows of residue r modulo S,
+// which lie in the consecutive work rows from (groupRe, groupIm) on: into
+// those, or into the grid (Last).
+template <bool Last>
+void split_pass_b(float dir, const float* wc, const float* ws, const Twiddles& t, float* const* re, float* const* im,
+                  int c0, int w, int n, int r, int h, float* groupRe, float* groupIm, int S, int shift)
+{
+    for (int b = 0; b < n; b += 4 * h)
+        for (int m = r; m < h; m += S) {
+            Radix4Op op;
+            for (int q = 0; q < 4; ++q) {
+                const int row = b + m + q * h;
+                op.r[q] = groupRe + kTile * (row >> shift);
+                op.i[q] = groupIm + kTile * (row >> shift);
+                op.outR[q] = Last ? re[row] + c0 : groupRe + kTile * (row >> shift);
+                op.outI[q] = Last ? im[row] + c0 : groupIm + kTile * (row >> shift);
+            }
+            set_twiddles(op, wc, ws, t, h, m);
+            op.dir = dir;
+            op.scale = 1.0f;
+            run_tile(op, w);
+        }
+}
+
 void transform_column_tile_split(const Plan& plan, int direction, float* const* re, float* const* im, int c0, int w,
                                  float* workRe, float* workIm, float* blockRe, float* blockIm)
 {
@@ -938,59 +991,32 @@ void transform_column_tile_split(const Plan& plan, int direction, float* const* 
     const float* wc = plan.cosines.data();
     const float* ws = plan.sin_table(direction);
     const Twiddles t = plan.twiddles(direction);
-    const uint32_t* rev = plan.reversal.data();
     int passes = 0;
     while (4 << (2 * passes) <= n) ++passes;
     const bool radix2 = (1 << (2 * passes)) < n;
-    const int lower = split_passes(passes);
+    const int lower = split_passes(passes);  // at least 2, below passes
     const int S = 1 << (2 * lower);
     const int group = n / S;
     const int shift = 2 * lower;
-    const auto slot = [&](int row) { return kTile * ((row & (S - 1)) * group + (row >> shift)); };
     for (int block = 0; block < n; block += S) {
-        int h = 1;
-        for (int pass = 0; pass < lower; ++pass, h *= 4) {
-            const bool first = pass == 0;
-            const bool last = pass == lower - 1;
-            for (int b = block; b < block + S; b += 4 * h)
-                for (int m = 0; m < h; ++m) {
-                    Radix4Op op;
-                    for (int q = 0; q < 4; ++q) {
-                        const int row = b + m + q * h;
-                        const int local = kTile * (row - block);
-                        op.r[q] = first ? re[rev[row]] + c0 : blockRe + local;
-                        op.i[q] = first ? im[rev[row]] + c0 : blockIm + local;
-                        op.outR[q] = last ? workRe + slot(row) : blockRe + local;
-                        op.outI[q] = last ? workIm + slot(row) : blockIm + local;
-                    }
-                    set_twiddles(op, wc, ws, t, h, m);
-                    op.dir = dir;
-                    op.scale = first ? c : 1.0f;
-                    run_tile(op, w);
-                }
-        }
+        split_pass_a<true, false>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, 1, blockRe, blockIm,
+                                  workRe, workIm, S, shift);
+        int h = 4;
+        for (int pass = 1; pass + 1 < lower; ++pass, h *= 4)
+            split_pass_a<false, false>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, h, blockRe, blockIm,
+                                       workRe, workIm, S, shift);
+        split_pass_a<false, true>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, h, blockRe, blockIm,
+                                  workRe, workIm, S, shift);
     }
     for (int r = 0; r < S; ++r) {
         float* groupRe = workRe + kTile * r * group;
         float* groupIm = workIm + kTile * r * group;
         int h = S;
         for (int pass = lower; pass < passes; ++pass, h *= 4) {
-            const bool last = pass == passes - 1 && !radix2;
-            for (int b = 0; b < n; b += 4 * h)
-                for (int m = r; m < h; m += S) {
-                    Radix4Op op;
-                    for (int q = 0; q < 4; ++q) {
-                        const int row = b + m + q * h;
-                        op.r[q] = groupRe + kTile * (row >> shift);
-                        op.i[q] = groupIm + kTile * (row >> shift);
-                        op.outR[q] = last ? re[row] + c0 : groupRe + kTile * (row >> shift);
-                        op.outI[q] = last ? im[row] + c0 : groupIm + kTile * (row >> shift);
-                    }
-                    set_twiddles(op, wc, ws, t, h, m);
-                    op.dir = dir;
-                    op.scale = 1.0f;
-                    run_tile(op, w);
-                }
+            if (pass == passes - 1 && !radix2)
+                split_pass_b<true>(dir, wc, ws, t, re, im, c0, w, n, r, h, groupRe, groupIm, S, shift);
+            else
+                split_pass_b<false>(dir, wc, ws, t, re, im, c0, w, n, r, h, groupRe, groupIm, S, shift);
         }
         if (radix2)  // h = n/2
             for (int m = r; m < h; m += S)
