@@ -935,7 +935,7 @@ __attribute__((always_inline)) inline void run_tile(const Radix4Op& op, int w)
 template <bool First, bool Last>
 void split_pass_a(const Plan& plan, float dir, float c, const float* wc, const float* ws, const Twiddles& t,
                   float* const* re, float* const* im, int c0, int w, int begin, int end, int h, float* blockRe,
-                  float* blockIm, float* workRe, float* workIm, int S, int shift)
+                  float* blockIm, float* workRe, float* workIm, int S, int shift, int stride)
 {
     const uint32_t* rev = plan.reversal.data();
     const int group = plan.n / S;
@@ -944,8 +944,8 @@ void split_pass_a(const Plan& plan, float dir, float c, const float* wc, const f
             Radix4Op op;
             for (int q = 0; q < 4; ++q) {
                 const int row = b + m + q * h;
-                const int local = kTile * (row - begin);
-                const int slot = kTile * ((row & (S - 1)) * group + (row >> shift));
+                const int local = stride * (row - begin);
+                const int slot = stride * ((row & (S - 1)) * group + (row >> shift));
                 op.r[q] = First ? re[rev[row]] + c0 : blockRe + local;
                 op.i[q] = First ? im[rev[row]] + c0 : blockIm + local;
                 op.outR[q] = Last ? workRe + slot : blockRe + local;
@@ -963,17 +963,17 @@ void split_pass_a(const Plan& plan, float dir, float c, const float* wc, const f
 // those, or into the grid (Last).
 template <bool Last>
 void split_pass_b(float dir, const float* wc, const float* ws, const Twiddles& t, float* const* re, float* const* im,
-                  int c0, int w, int n, int r, int h, float* groupRe, float* groupIm, int S, int shift)
+                  int c0, int w, int n, int r, int h, float* groupRe, float* groupIm, int S, int shift, int stride)
 {
     for (int b = 0; b < n; b += 4 * h)
         for (int m = r; m < h; m += S) {
             Radix4Op op;
             for (int q = 0; q < 4; ++q) {
                 const int row = b + m + q * h;
-                op.r[q] = groupRe + kTile * (row >> shift);
-                op.i[q] = groupIm + kTile * (row >> shift);
-                op.outR[q] = Last ? re[row] + c0 : groupRe + kTile * (row >> shift);
-                op.outI[q] = Last ? im[row] + c0 : groupIm + kTile * (row >> shift);
+                op.r[q] = groupRe + stride * (row >> shift);
+                op.i[q] = groupIm + stride * (row >> shift);
+                op.outR[q] = Last ? re[row] + c0 : groupRe + stride * (row >> shift);
+                op.outI[q] = Last ? im[row] + c0 : groupIm + stride * (row >> shift);
             }
             set_twiddles(op, wc, ws, t, h, m);
             op.dir = dir;
@@ -982,8 +982,10 @@ void split_pass_b(float dir, const float* wc, const float* ws, const Twiddles& t
         }
 }
 
+// The tile is w columns wide, its work and block rows `stride` floats apart
+// (kTile, or more for a wider last tile).
 void transform_column_tile_split(const Plan& plan, int direction, float* const* re, float* const* im, int c0, int w,
-                                 float* workRe, float* workIm, float* blockRe, float* blockIm)
+                                 float* workRe, float* workIm, float* blockRe, float* blockIm, int stride)
 {
     const int n = plan.n;
     const float dir = direction == -1 ? -1.0f : 1.0f;
@@ -1000,29 +1002,29 @@ void transform_column_tile_split(const Plan& plan, int direction, float* const* 
     const int shift = 2 * lower;
     for (int block = 0; block < n; block += S) {
         split_pass_a<true, false>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, 1, blockRe, blockIm,
-                                  workRe, workIm, S, shift);
+                                  workRe, workIm, S, shift, stride);
         int h = 4;
         for (int pass = 1; pass + 1 < lower; ++pass, h *= 4)
             split_pass_a<false, false>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, h, blockRe, blockIm,
-                                       workRe, workIm, S, shift);
+                                       workRe, workIm, S, shift, stride);
         split_pass_a<false, true>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, h, blockRe, blockIm,
-                                  workRe, workIm, S, shift);
+                                  workRe, workIm, S, shift, stride);
     }
     for (int r = 0; r < S; ++r) {
-        float* groupRe = workRe + kTile * r * group;
-        float* groupIm = workIm + kTile * r * group;
+        float* groupRe = workRe + stride * r * group;
+        float* groupIm = workIm + stride * r * group;
         int h = S;
         for (int pass = lower; pass < passes; ++pass, h *= 4) {
             if (pass == passes - 1 && !radix2)
-                split_pass_b<true>(dir, wc, ws, t, re, im, c0, w, n, r, h, groupRe, groupIm, S, shift);
+                split_pass_b<true>(dir, wc, ws, t, re, im, c0, w, n, r, h, groupRe, groupIm, S, shift, stride);
             else
-                split_pass_b<false>(dir, wc, ws, t, re, im, c0, w, n, r, h, groupRe, groupIm, S, shift);
+                split_pass_b<false>(dir, wc, ws, t, re, im, c0, w, n, r, h, groupRe, groupIm, S, shift, stride);
         }
         if (radix2)  // h = n/2
             for (int m = r; m < h; m += S)
-                across(w, Radix2Op(groupRe + kTile * (m >> shift), groupIm + kTile * (m >> shift),
-                                   groupRe + kTile * ((m + h) >> shift), groupIm + kTile * ((m + h) >> shift), wc[h + m],
-                                   ws[h + m], re[m] + c0, im[m] + c0, re[m + h] + c0, im[m + h] + c0));
+                across(w, Radix2Op(groupRe + stride * (m >> shift), groupIm + stride * (m >> shift),
+                                   groupRe + stride * ((m + h) >> shift), groupIm + stride * ((m + h) >> shift),
+                                   wc[h + m], ws[h + m], re[m] + c0, im[m] + c0, re[m + h] + c0, im[m + h] + c0));
     }
 }
 
@@ -1280,9 +1282,15 @@ void FFT_1D::transform_columns(int direction, int n, float* const* re, float* co
     // rows start 64 bytes past a page multiple from the real ones.
     if (n >= 16) {
         thread_local std::vector<float> tile;
-        const size_t rows = kTile * static_cast<size_t>(n);
+        // From 64 rows on, a last tile of at most kTile + 8 columns is not
+        // split into two (the second would cost nearly as much as a whole
+        // one): its rows are kTile + 8 floats apart.
+        constexpr int kWideTile = kTile + 8;
+        constexpr size_t kPageFloats = kPage / sizeof(float);
+        const size_t rows = n >= 64 ? (kWideTile * static_cast<size_t>(n) + kPageFloats - 1) / kPageFloats * kPageFloats
+                                    : kTile * static_cast<size_t>(n);
         // Blocks of transform_column_tile_split.
-        const size_t block = n >= 64 ? kTile * (size_t(1) << (2 * split_passes(bits / 2))) : 0;
+        const size_t block = n >= 64 ? kWideTile * (size_t(1) << (2 * split_passes(bits / 2))) : 0;
         tile.resize(2 * rows + 2 * block + 3 * 64 / sizeof(float) + 16);
         float* workRe = tile.data();
         workRe += (16 - (reinterpret_cast<uintptr_t>(workRe) / sizeof(float)) % 16) % 16;
@@ -1290,10 +1298,16 @@ void FFT_1D::transform_columns(int direction, int n, float* const* re, float* co
         float* blockRe = workIm + rows + 64 / sizeof(float);
         float* blockIm = blockRe + block + 64 / sizeof(float);
         with_plan(bits, [&](const Plan& plan) {
-            for (int c = column; c < column + width; c += kTile) {
-                const int w = std::min(kTile, column + width - c);
-                if (n >= 64) transform_column_tile_split(plan, direction, re, im, c, w, workRe, workIm, blockRe, blockIm);
-                else transform_column_tile(plan, direction, re, im, c, w, workRe, workIm);
+            for (int c = column; c < column + width;) {
+                int w = std::min(kTile, column + width - c);
+                if (n >= 64) {
+                    if (column + width - c <= kWideTile) w = column + width - c;
+                    transform_column_tile_split(plan, direction, re, im, c, w, workRe, workIm, blockRe, blockIm,
+                                                w > kTile ? kWideTile : kTile);
+                } else {
+                    transform_column_tile(plan, direction, re, im, c, w, workRe, workIm);
+                }
+                c += w;
             }
         });
         if (tile.size() > (size_t(4) << 20)) std::vector<float>().swap(tile);
