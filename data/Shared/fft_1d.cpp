@@ -704,7 +704,7 @@ void transform_contiguous(const Plan& plan, int direction, float* re, float* im,
 // columns [c0, c0 + w) of the rows involved, with scalar twiddles.
 
 template <typename Op>
-inline void across(int w, Op op)
+__attribute__((always_inline)) inline void across(int w, const Op& op)
 {
     int c = 0;
     for (; c + 8 <= w; c += 8) op.template run<V8>(c);
@@ -901,6 +901,131 @@ void transform_column_tile(const Plan& plan, int direction, float* const* re, fl
         for (int m = 0; m < h; ++m)
             across(w, Radix2Op(workRe + kTile * m, workIm + kTile * m, workRe + kTile * (m + h), workIm + kTile * (m + h), wc[h + m],
                                ws[h + m], re[m] + c0, im[m] + c0, re[m + h] + c0, im[m + h] + c0));
+}
+
+// The radix-4 passes that transform_column_tile_split runs in phase A: half
+// of them, rounded up.
+constexpr int split_passes(int passes) { return (passes + 1) / 2; }
+
+// The butterfly across the w columns of a tile, as transform_column_tile runs it.
+__attribute__((always_inline)) inline void run_tile(const Radix4Op& op, int w)
+{
+    if (w == kTile) {
+        for (int k = 0; k < kTile; k += 8) op.run<V8>(k);
+    } else {
+        across(w, op);
+    }
+}
+
+// transform_column_tile for n >= 64 in two phases, each of which reads its
+// rows once and writes them once, so that a tile's values cross the cache
+// levels twice instead of once per pass. The radix-4 passes of spans h below
+// S (a power of four) combine rows within blocks of S consecutive rows, the
+// later passes (and a last radix-2 one) rows of the same residue modulo S.
+// Phase A runs the first passes block by block (the first reading the
+// grid's rows in bit-reversed order, the middle ones in the packed block
+// rows), the last of them writing row r of the transform to work row
+// (r mod S) n/S + r/S; phase B then runs the later passes residue by residue
+// on n/S consecutive work rows, the last writing the grid. Every butterfly is
+// the one transform_column_tile runs, with the same operands, only their
+// order changes.
+// One radix-4 pass of span h over the rows [begin, end) of phase A of
+// transform_column_tile_split: from the grid's rows in bit-reversed order
+// (First) or the block rows, into the work rows (Last) or the block rows.
+template <bool First, bool Last>
+void split_pass_a(const Plan& plan, float dir, float c, const float* wc, const float* ws, const Twiddles& t,
+                  float* const* re, float* const* im, int c0, int w, int begin, int end, int h, float* blockRe,
+                  float* blockIm, float* workRe, float* workIm, int S, int shift, int stride)
+{
+    const uint32_t* rev = plan.reversal.data();
+    const int group = plan.n / S;
+    for (int b = begin; b < end; b += 4 * h)
+        for (int m = 0; m < h; ++m) {
+            Radix4Op op;
+            for (int q = 0; q < 4; ++q) {
+                const int row = b + m + q * h;
+                const int local = stride * (row - begin);
+                const int slot = stride * ((row & (S - 1)) * group + (row >> shift));
+                op.r[q] = First ? re[rev[row]] + c0 : blockRe + local;
+                op.i[q] = First ? im[rev[row]] + c0 : blockIm + local;
+                op.outR[q] = Last ? workRe + slot : blockRe + local;
+                op.outI[q] = Last ? workIm + slot : blockIm + local;
+            }
+            set_twiddles(op, wc, ws, t, h, m);
+            op.dir = dir;
+            op.scale = First ? c : 1.0f;
+            run_tile(op, w);
+        }
+}
+
+// One radix-4 pass of span h of phase B for the rows of residue r modulo S,
+// which lie in the consecutive work rows from (groupRe, groupIm) on: into
+// those, or into the grid (Last).
+template <bool Last>
+void split_pass_b(float dir, const float* wc, const float* ws, const Twiddles& t, float* const* re, float* const* im,
+                  int c0, int w, int n, int r, int h, float* groupRe, float* groupIm, int S, int shift, int stride)
+{
+    for (int b = 0; b < n; b += 4 * h)
+        for (int m = r; m < h; m += S) {
+            Radix4Op op;
+            for (int q = 0; q < 4; ++q) {
+                const int row = b + m + q * h;
+                op.r[q] = groupRe + stride * (row >> shift);
+                op.i[q] = groupIm + stride * (row >> shift);
+                op.outR[q] = Last ? re[row] + c0 : groupRe + stride * (row >> shift);
+                op.outI[q] = Last ? im[row] + c0 : groupIm + stride * (row >> shift);
+            }
+            set_twiddles(op, wc, ws, t, h, m);
+            op.dir = dir;
+            op.scale = 1.0f;
+            run_tile(op, w);
+        }
+}
+
+// The tile is w columns wide, its work and block rows `stride` floats apart
+// (kTile, or more for a wider last tile).
+void transform_column_tile_split(const Plan& plan, int direction, float* const* re, float* const* im, int c0, int w,
+                                 float* workRe, float* workIm, float* blockRe, float* blockIm, int stride)
+{
+    const int n = plan.n;
+    const float dir = direction == -1 ? -1.0f : 1.0f;
+    const float c = scale_for(n);
+    const float* wc = plan.cosines.data();
+    const float* ws = plan.sin_table(direction);
+    const Twiddles t = plan.twiddles(direction);
+    int passes = 0;
+    while (4 << (2 * passes) <= n) ++passes;
+    const bool radix2 = (1 << (2 * passes)) < n;
+    const int lower = split_passes(passes);  // at least 2, below passes
+    const int S = 1 << (2 * lower);
+    const int group = n / S;
+    const int shift = 2 * lower;
+    for (int block = 0; block < n; block += S) {
+        split_pass_a<true, false>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, 1, blockRe, blockIm,
+                                  workRe, workIm, S, shift, stride);
+        int h = 4;
+        for (int pass = 1; pass + 1 < lower; ++pass, h *= 4)
+            split_pass_a<false, false>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, h, blockRe, blockIm,
+                                       workRe, workIm, S, shift, stride);
+        split_pass_a<false, true>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, h, blockRe, blockIm,
+                                  workRe, workIm, S, shift, stride);
+    }
+    for (int r = 0; r < S; ++r) {
+        float* groupRe = workRe + stride * r * group;
+        float* groupIm = workIm + stride * r * group;
+        int h = S;
+        for (int pass = lower; pass < passes; ++pass, h *= 4) {
+            if (pass == passes - 1 && !radix2)
+                split_pass_b<true>(dir, wc, ws, t, re, im, c0, w, n, r, h, groupRe, groupIm, S, shift, stride);
+            else
+                split_pass_b<false>(dir, wc, ws, t, re, im, c0, w, n, r, h, groupRe, groupIm, S, shift, stride);
+        }
+        if (radix2)  // h = n/2
+            for (int m = r; m < h; m += S)
+                across(w, Radix2Op(groupRe + stride * (m >> shift), groupIm + stride * (m >> shift),
+                                   groupRe + stride * ((m + h) >> shift), groupIm + stride * ((m + h) >> shift),
+                                   wc[h + m], ws[h + m], re[m] + c0, im[m] + c0, re[m + h] + c0, im[m + h] + c0));
+    }
 }
 
 // ---- real transforms -----------------------------------------------------------
@@ -1157,14 +1282,33 @@ void FFT_1D::transform_columns(int direction, int n, float* const* re, float* co
     // rows start 64 bytes past a page multiple from the real ones.
     if (n >= 16) {
         thread_local std::vector<float> tile;
-        const size_t rows = kTile * static_cast<size_t>(n);
-        tile.resize(2 * rows + 64 / sizeof(float) + 16);
+        // From 64 rows on, a last tile of at most kTile + 8 columns is not
+        // split into two (the second would cost nearly as much as a whole
+        // one): its rows are kTile + 8 floats apart.
+        constexpr int kWideTile = kTile + 8;
+        constexpr size_t kPageFloats = kPage / sizeof(float);
+        const size_t rows = n >= 64 ? (kWideTile * static_cast<size_t>(n) + kPageFloats - 1) / kPageFloats * kPageFloats
+                                    : kTile * static_cast<size_t>(n);
+        // Blocks of transform_column_tile_split.
+        const size_t block = n >= 64 ? kWideTile * (size_t(1) << (2 * split_passes(bits / 2))) : 0;
+        tile.resize(2 * rows + 2 * block + 3 * 64 / sizeof(float) + 16);
         float* workRe = tile.data();
         workRe += (16 - (reinterpret_cast<uintptr_t>(workRe) / sizeof(float)) % 16) % 16;
         float* workIm = workRe + rows + 64 / sizeof(float);
+        float* blockRe = workIm + rows + 64 / sizeof(float);
+        float* blockIm = blockRe + block + 64 / sizeof(float);
         with_plan(bits, [&](const Plan& plan) {
-            for (int c = column; c < column + width; c += kTile)
-                transform_column_tile(plan, direction, re, im, c, std::min(kTile, column + width - c), workRe, workIm);
+            for (int c = column; c < column + width;) {
+                int w = std::min(kTile, column + width - c);
+                if (n >= 64) {
+                    if (column + width - c <= kWideTile) w = column + width - c;
+                    transform_column_tile_split(plan, direction, re, im, c, w, workRe, workIm, blockRe, blockIm,
+                                                w > kTile ? kWideTile : kTile);
+                } else {
+                    transform_column_tile(plan, direction, re, im, c, w, workRe, workIm);
+                }
+                c += w;
+            }
         });
         if (tile.size() > (size_t(4) << 20)) std::vector<float>().swap(tile);
         return;

@@ -56,20 +56,40 @@ inline void storeDown(float* p, V8 v)
 
 // Calls op(k) for k = 0 ... n/2 with the bins k and n - k (mod n) as
 // arguments; runs of eight lower bins with their eight upper ones go as
-// vectors, which give the scalar operations' results lane by lane.
+// vectors, which give the scalar operations' results lane by lane. With
+// `skip` (one flag per bin 0 ... n/2) a call whose bins are all flagged is
+// left out.
 template <typename Scalar, typename Vector>
-void pairBins(int32_t n, Scalar scalar, Vector vector)
+void pairBins(int32_t n, Scalar scalar, Vector vector, const uint8_t* skip = nullptr)
 {
     const int32_t half = n / 2;
-    scalar(0, 0);
+    const auto skipped8 = [&](int32_t k) {
+        uint64_t flags;
+        std::memcpy(&flags, skip + k, sizeof flags);
+        return flags == 0x0101010101010101ull;
+    };
+    if (!skip || !skip[0]) scalar(0, 0);
     int32_t k = 1;
-    for (; k + 8 <= half; k += 8) vector(k, n - k);
-    for (; k <= half; ++k) scalar(k, (n - k) & (n - 1));
+    for (; k + 8 <= half; k += 8)
+        if (!skip || !skipped8(k)) vector(k, n - k);
+    for (; k <= half; ++k)
+        if (!skip || !skip[k]) scalar(k, (n - k) & (n - 1));
+}
+
+// The smallest bin above n/2 that pairBins(n, ..., skip) passes to a call.
+int32_t lowestUpperBin(int32_t n, const uint8_t* skip)
+{
+    int32_t lowest = n;
+    pairBins(
+        n, [&](int32_t, int32_t kk) { if (kk > n / 2) lowest = std::min(lowest, kk); },
+        [&](int32_t, int32_t kk) { lowest = std::min(lowest, kk - 7); }, skip);
+    return lowest;
 }
 
 // After the transform of the complex row z = a + i b of two real rows: row a's
 // spectrum (Z[k] + conj Z[-k]) / 2 into (r0, i0), row b's
-// -i (Z[k] - conj Z[-k]) / 2 into (r1, i1).
+// -i (Z[k] - conj Z[-k]) / 2 into (r1, i1). Only bins 0 ... n/2 + 7 (every
+// bin for n up to 16) are written; the others follow from them.
 void separateRows(float* r0, float* i0, float* r1, float* i1, int32_t n)
 {
     pairBins(
@@ -91,10 +111,8 @@ void separateRows(float* r0, float* i0, float* r1, float* i1, int32_t n)
             const V8 ar = load8(r0 + k), ai = load8(i0 + k), br = loadDown(r0 + kk), bi = loadDown(i0 + kk);
             const V8 er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
             const V8 orr = 0.5f * (ai + bi), oi = 0.5f * (br - ar);
-            storeDown(r0 + kk, er);
-            storeDown(i0 + kk, -ei);
-            storeDown(r1 + kk, orr);
-            storeDown(i1 + kk, -oi);
+            // Bins kk - 7 ... kk lie above n/2 + 7 here: the scalar bins
+            // after the last vector are n/2 - 7 ... n/2.
             store8(r0 + k, er);
             store8(i0 + k, ei);
             store8(r1 + k, orr);
@@ -105,7 +123,7 @@ void separateRows(float* r0, float* i0, float* r1, float* i1, int32_t n)
 // Before the inverse transform of two rows: the conjugate-symmetric parts
 // H0 of (r0, i0) and H1 of (r1, i1) as the one complex row H0 + i H1 in
 // (r0, i0).
-void combineRows(float* r0, float* i0, const float* r1, const float* i1, int32_t n)
+void combineRows(float* r0, float* i0, const float* r1, const float* i1, int32_t n, const uint8_t* skip = nullptr)
 {
     pairBins(
         n,
@@ -126,10 +144,20 @@ void combineRows(float* r0, float* i0, const float* r1, const float* i1, int32_t
             store8(i0 + k, hi + gr);
             storeDown(r0 + kk, hr + gi);
             storeDown(i0 + kk, gr - hi);
-        });
+        },
+        skip);
 }
 
 typedef uint32_t U8 __attribute__((vector_size(32)));
+
+// The lanes of v or-ed together, in registers.
+inline uint32_t orLanes(U8 v)
+{
+    v |= __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+    v |= __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
+    v |= __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+    return v[0];
+}
 
 // Whether n floats are all 0 (of either sign).
 bool allZero(const float* x, int32_t n)
@@ -147,7 +175,7 @@ bool allZero(const float* x, int32_t n)
         std::memcpy(&bits, x + k, sizeof bits);
         rest |= bits;
     }
-    for (int lane = 0; lane < 8; ++lane) rest |= any[lane];
+    rest |= orLanes(any);
     return (rest & 0x7fffffffu) == 0;
 }
 
@@ -164,8 +192,7 @@ bool allFinite(const float* x, int32_t n)
     }
     bool finite = true;
     for (; k < n; ++k) finite &= std::isfinite(x[k]);
-    for (int lane = 0; lane < 8; ++lane) finite &= bad[lane] == 0;
-    return finite;
+    return finite && orLanes(bad) == 0;
 }
 
 // The columns 0 ... pc/2 that a real grid's transform needs, rounded up to
@@ -215,27 +242,25 @@ void mirrorColumns(float* const* re, float* const* im, int32_t pr, int32_t pc, c
     }
 }
 
-// Columns 0 ... pc/2 of the conjugate-symmetric part (X[i][j] + conj
-// X[-i][-j]) / 2 of the spectrum, whose inverse is the real part of the
-// spectrum's inverse. Columns 0 and pc/2 pair their own rows.
-void symmetricPart(float* const* re, float* const* im, int32_t pr, int32_t pc)
+// Columns 1 ... pc/2 - 1 of row i of the conjugate-symmetric part (X[i][j] +
+// conj X[-i][-j]) / 2 of the spectrum, whose inverse is the real part of the
+// spectrum's inverse; (sr, si) is row -i, of which only the columns right of
+// pc/2 are read. Columns 0 and pc/2 pair their own rows (symmetricColumns).
+void symmetricRow(float* tr, float* ti, const float* sr, const float* si, int32_t pc)
 {
-    for (int32_t i = 0; i < pr; ++i) {
-        const int32_t ii = (pr - i) & (pr - 1);
-        const float* sr = re[ii];
-        const float* si = im[ii];
-        float* tr = re[i];
-        float* ti = im[i];
-        int32_t j = 1;
-        for (; j + 8 <= pc / 2; j += 8) {
-            store8(tr + j, 0.5f * (load8(tr + j) + loadDown(sr + pc - j)));
-            store8(ti + j, 0.5f * (load8(ti + j) - loadDown(si + pc - j)));
-        }
-        for (; j < pc / 2; ++j) {
-            tr[j] = 0.5f * (tr[j] + sr[pc - j]);
-            ti[j] = 0.5f * (ti[j] - si[pc - j]);
-        }
+    int32_t j = 1;
+    for (; j + 8 <= pc / 2; j += 8) {
+        store8(tr + j, 0.5f * (load8(tr + j) + loadDown(sr + pc - j)));
+        store8(ti + j, 0.5f * (load8(ti + j) - loadDown(si + pc - j)));
     }
+    for (; j < pc / 2; ++j) {
+        tr[j] = 0.5f * (tr[j] + sr[pc - j]);
+        ti[j] = 0.5f * (ti[j] - si[pc - j]);
+    }
+}
+
+void symmetricColumns(float* const* re, float* const* im, int32_t pr, int32_t pc)
+{
     for (const int32_t j : {0, pc / 2})
         for (int32_t i = 0; i <= pr / 2; ++i) {
             const int32_t ii = (pr - i) & (pr - 1);
@@ -248,22 +273,14 @@ void symmetricPart(float* const* re, float* const* im, int32_t pr, int32_t pc)
         }
 }
 
-// The columns of the inverse column pass that are transformed whole: 0 ...
-// the returned count - 1, whole vectors of it. The columns after them up to
-// pc/2 are 0 in every row but row 0.
-int32_t columnsToTransform(float* const* re, float* const* im, int32_t pr, int32_t pc)
+// The last column of from + 1 ... to with a value other than 0 (a
+// not-a-number counts) in re or im; `from` where there is none.
+int32_t lastNonzero(const float* re, const float* im, int32_t from, int32_t to)
 {
-    const int32_t half = halfColumns(pc);
-    int32_t last = 0;  // column 0 is always transformed
-    for (int32_t i = 1; i < pr && last < pc / 2; ++i) {
-        if (allZero(re[i] + last + 1, pc / 2 - last) && allZero(im[i] + last + 1, pc / 2 - last)) continue;
-        for (int32_t j = pc / 2; j > last; --j)
-            if (re[i][j] != 0.0f || im[i][j] != 0.0f) {
-                last = j;
-                break;
-            }
-    }
-    return std::min(half, (last + 1 + 7) / 8 * 8);
+    if (to <= from || (allZero(re + from + 1, to - from) && allZero(im + from + 1, to - from))) return from;
+    for (int32_t j = to; j > from; --j)
+        if (re[j] != 0.0f || im[j] != 0.0f) return j;
+    return from;
 }
 
 bool negativeZero(float x)
@@ -330,8 +347,13 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction,
         if (from) std::memcpy(row, from, bytes);
         std::fill(row + (from ? m_cols : 0), row + pc, 0.0f);
     };
-    for (int32_t i = m_rows - m_rows % 2; i < m_paddedRows; ++i) padded(imag->m_data[i], nullptr);
-    for (int32_t i = m_rows; i < m_paddedRows; ++i) padded(real->m_data[i], nullptr);
+    // The columns right of pc/2 follow from the others (and those from
+    // halfColumns on are not written before that).
+    const int32_t half = halfColumns(pc);
+    // The padding rows are 0 and stay 0 (the columns they need).
+    for (int32_t i = m_rows - m_rows % 2; i < m_paddedRows; ++i)
+        std::fill(imag->m_data[i], imag->m_data[i] + (i < m_rows ? pc : half), 0.0f);
+    for (int32_t i = m_rows; i < m_paddedRows; ++i) std::fill(real->m_data[i], real->m_data[i] + half, 0.0f);
     for (int32_t i = 0; i < m_rows; i += 2) {
         float* r0 = real->m_data[i];
         float* i0 = imag->m_data[i];
@@ -344,24 +366,35 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction,
         FFT_1D::transform(direction, pc, r0, i0);
         separateRows(r0, i0, real->m_data[i + 1], imag->m_data[i + 1], pc);
     }
-    // The columns right of pc/2 follow from the others. Columns from
-    // `fullColumns` on get bin 0 only, their other rows 0, unless a value
-    // that is not finite reaches them: it would make them all not-a-number.
-    const int32_t half = halfColumns(pc);
-    if (fullColumns < half) {
-        for (int32_t i = 0; i < m_paddedRows && fullColumns < half; ++i)
-            if (!allFinite(real->m_data[i] + fullColumns, half - fullColumns) ||
-                !allFinite(imag->m_data[i] + fullColumns, half - fullColumns))
-                fullColumns = half;
-    }
     FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, 0, fullColumns);
     if (fullColumns < half) {
+        // Columns from `fullColumns` on get bin 0 only, their other rows 0,
+        // unless a value that is not finite reaches them: it would make them
+        // all not-a-number. Every value of a column reaches its bin 0 (with
+        // a factor 1 or, for an imaginary part, also 0), so such a value
+        // shows there; the columns right of pc/2 are the conjugates of
+        // columns left of it, which are either those or transformed whole.
+        // Bins 0 that are not all finite (or have overflowed) leave the
+        // columns to the whole transform instead.
         const int32_t width = pc / 2 + 1 - fullColumns;
+        m_firstBins.resize(2 * static_cast<size_t>(width));
+        float* binsRe = m_firstBins.data();
+        float* binsIm = binsRe + width;
         FFT_1D::transform_columns_first_bin(direction, m_paddedRows, real->m_data, imag->m_data, fullColumns, width,
-                                            real->m_data[0] + fullColumns, imag->m_data[0] + fullColumns);
-        for (int32_t i = 1; i < m_paddedRows; ++i) {
-            std::fill(real->m_data[i] + fullColumns, real->m_data[i] + fullColumns + width, 0.0f);
-            std::fill(imag->m_data[i] + fullColumns, imag->m_data[i] + fullColumns + width, 0.0f);
+                                            binsRe, binsIm);
+        if (allFinite(binsRe, 2 * width)) {
+            std::memcpy(real->m_data[0] + fullColumns, binsRe, static_cast<size_t>(width) * sizeof(float));
+            std::memcpy(imag->m_data[0] + fullColumns, binsIm, static_cast<size_t>(width) * sizeof(float));
+            // With `cuts` these cells lie in the bands that mirrorColumns
+            // clears.
+            if (!cuts)
+                for (int32_t i = 1; i < m_paddedRows; ++i) {
+                    std::fill(real->m_data[i] + fullColumns, real->m_data[i] + fullColumns + width, 0.0f);
+                    std::fill(imag->m_data[i] + fullColumns, imag->m_data[i] + fullColumns + width, 0.0f);
+                }
+        } else {
+            FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, fullColumns,
+                                      half - fullColumns);
         }
     }
     mirrorColumns(real->m_data, imag->m_data, m_paddedRows, pc, cuts);
@@ -376,7 +409,7 @@ void FFT_2D::compute_low_pass_ellipse(const std::shared_ptr<Array_Float_2D>& gri
     if (!grid) return;
     set_size(grid->length1, grid->length2);
     if (!m_valid) return;
-    const std::vector<int32_t> cuts = ellipseCuts(rowFraction, columnFraction);
+    const std::vector<int32_t>& cuts = ellipseCuts(rowFraction, columnFraction);
     const int32_t pc = m_paddedCols;
     // Columns from `first` to pc/2 lie outside the ellipse in every row but
     // row 0: of their transforms only bin 0 is kept.
@@ -421,23 +454,48 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     const size_t bytes = static_cast<size_t>(m_cols) * sizeof(float);
     // Only the symmetric part of the spectrum reaches the real grid, and its
     // columns right of pc/2 follow from the others after the column pass.
-    symmetricPart(real->m_data, imag->m_data, m_paddedRows, pc);
-    const int32_t full = columnsToTransform(real->m_data, imag->m_data, m_paddedRows, pc);
-    FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, 0, full);
+    // The columns after `last` up to pc/2 are 0 in every row but row 0; the
+    // rows are scanned while they are in the cache.
+    float* const* re = real->m_data;
+    float* const* im = imag->m_data;
+    const int32_t pr = m_paddedRows;
+    int32_t last = 0;  // column 0 is always transformed
+    for (int32_t i = 0; i < pr; ++i) {
+        const int32_t ii = (pr - i) & (pr - 1);
+        symmetricRow(re[i], im[i], re[ii], im[ii], pc);
+        if (i > 0) last = lastNonzero(re[i], im[i], last, pc / 2 - 1);
+    }
+    symmetricColumns(re, im, pr, pc);
+    for (int32_t i = 1; i < pr && last < pc / 2; ++i)
+        if (re[i][pc / 2] != 0.0f || im[i][pc / 2] != 0.0f) last = pc / 2;
+    // The columns transformed whole: 0 ... full - 1, whole vectors of the
+    // column pass.
+    const int32_t full = std::min(halfColumns(pc), (last + 1 + 7) / 8 * 8);
+    FFT_1D::transform_columns(direction, pr, re, im, 0, full);
+    // Runs [begin, end) of the columns filled, and row 0's values there.
+    std::vector<int32_t>& runs = m_columns;
+    runs.clear();
     if (full <= pc / 2) {
         // A column that is 0 but for row 0 transforms to row 0's value times
         // the scaling in every row, as the butterflies give it: each adds
         // zeros to it, which leaves every value but -0 as it is. Columns
         // with a -0 there (column pc/2 has one in its imaginary part) are
         // transformed.
-        const float scale = static_cast<float>(std::sqrt(1.0 / static_cast<double>(m_paddedRows)));
-        float* r0 = real->m_data[0];
-        float* i0 = imag->m_data[0];
-        // Runs [begin, end) of the columns filled.
-        std::vector<int32_t>& runs = m_columns;
-        runs.clear();
+        //
+        // Column pc/2 pairs with itself in combineRows, which subtracts its
+        // imaginary part from itself: with a zero there (of either sign)
+        // only its real parts count, and those the butterflies give as the
+        // filling does unless row 0 holds -0 there. So where every row goes
+        // through combineRows (an even number of rows) it is filled too.
+        const float scale = static_cast<float>(std::sqrt(1.0 / static_cast<double>(pr)));
+        float* r0 = re[0];
+        float* i0 = im[0];
+        const auto alone = [&](int32_t j) {
+            if (!negativeZero(r0[j]) && !negativeZero(i0[j])) return false;
+            return !(j == pc / 2 && m_rows % 2 == 0 && !negativeZero(r0[j]) && i0[j] == 0.0f);
+        };
         for (int32_t j = full; j <= pc / 2; ++j) {
-            if (negativeZero(r0[j]) || negativeZero(i0[j])) continue;
+            if (alone(j)) continue;
             if (runs.empty() || runs.back() != j) {
                 runs.push_back(j);
                 runs.push_back(j + 1);
@@ -446,31 +504,89 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
             }
         }
         for (int32_t j = full; j <= pc / 2; ++j)
-            if (negativeZero(r0[j]) || negativeZero(i0[j]))
-                FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, j, 1);
+            if (alone(j)) FFT_1D::transform_columns(direction, pr, re, im, j, 1);
+        m_fill.resize(2 * static_cast<size_t>(pc / 2 + 1));
+        float* fillRe = m_fill.data();
+        float* fillIm = fillRe + pc / 2 + 1;
         for (size_t k = 0; k < runs.size(); k += 2)
             for (int32_t j = runs[k]; j < runs[k + 1]; ++j) {
                 r0[j] *= scale;
                 i0[j] *= scale;
-            }
-        for (int32_t i = 1; i < m_paddedRows; ++i)
-            for (size_t k = 0; k < runs.size(); k += 2) {
-                const size_t bytes = static_cast<size_t>(runs[k + 1] - runs[k]) * sizeof(float);
-                std::memcpy(real->m_data[i] + runs[k], r0 + runs[k], bytes);
-                std::memcpy(imag->m_data[i] + runs[k], i0 + runs[k], bytes);
+                fillRe[j] = r0[j];
+                fillIm[j] = i0[j];
             }
     }
-    for (int32_t i = 0; i < m_rows; ++i)
-        mirrorRow(real->m_data[i], imag->m_data[i], real->m_data[i], imag->m_data[i], pc);
+    // Row i > 0 given row 0's values in the filled columns.
+    const auto fill = [&](int32_t i) {
+        const float* fillRe = m_fill.data();
+        const float* fillIm = fillRe + pc / 2 + 1;
+        for (size_t k = 0; k < runs.size(); k += 2) {
+            const size_t bytes = static_cast<size_t>(runs[k + 1] - runs[k]) * sizeof(float);
+            std::memcpy(re[i] + runs[k], fillRe + runs[k], bytes);
+            std::memcpy(im[i] + runs[k], fillIm + runs[k], bytes);
+        }
+    };
+    // The filled columns hold the same values in every row, so their part
+    // of combineRows is the same for every pair of rows: it is made once, on
+    // a pair of template rows, and copied; each pair of rows gets only the
+    // other bins mirrored and combined (a group of bins of combineRows with
+    // one that is not filled is computed whole, and its filled bins then
+    // overwritten from the template).
+    const bool templated = !runs.empty();
+    int32_t mirrorFrom = pc / 2 + 1;
+    const uint8_t* skip = nullptr;
+    if (templated) {
+        m_skip.assign(static_cast<size_t>(pc / 2 + 1 + 8), 0);
+        for (size_t k = 0; k < runs.size(); k += 2)
+            std::fill(m_skip.begin() + runs[k], m_skip.begin() + runs[k + 1], uint8_t(1));
+        skip = m_skip.data();
+        mirrorFrom = std::max(pc / 2 + 1, lowestUpperBin(pc, skip));
+        m_template.resize(4 * static_cast<size_t>(pc));
+        float* t[4];
+        for (int q = 0; q < 4; ++q) t[q] = m_template.data() + q * static_cast<size_t>(pc);
+        const float* fillRe = m_fill.data();
+        const float* fillIm = fillRe + pc / 2 + 1;
+        for (int q = 0; q < 4; q += 2) {
+            for (size_t k = 0; k < runs.size(); k += 2)
+                for (int32_t j = runs[k]; j < runs[k + 1]; ++j) {
+                    t[q][j] = fillRe[j];
+                    t[q + 1][j] = fillIm[j];
+                }
+            mirrorRow(t[q], t[q + 1], t[q], t[q + 1], pc);
+        }
+        combineRows(t[0], t[1], t[2], t[3], pc);
+    }
+    // The template's results in the filled columns and their mirror images.
+    const auto fromTemplate = [&](float* r0, float* i0) {
+        const float* tr = m_template.data();
+        const float* ti = tr + pc;
+        for (size_t k = 0; k < runs.size(); k += 2) {
+            const int32_t begin = runs[k], end = runs[k + 1];
+            const size_t bytes = static_cast<size_t>(end - begin) * sizeof(float);
+            std::memcpy(r0 + begin, tr + begin, bytes);
+            std::memcpy(i0 + begin, ti + begin, bytes);
+            std::memcpy(r0 + pc - end + 1, tr + pc - end + 1, bytes);
+            std::memcpy(i0 + pc - end + 1, ti + pc - end + 1, bytes);
+        }
+    };
+    // Then each pair of rows is completed and transformed while it is in the
+    // cache.
     for (int32_t i = 0; i < m_rows; i += 2) {
-        float* r0 = real->m_data[i];
-        float* i0 = imag->m_data[i];
-        if (i + 1 == m_rows) {
+        float* r0 = re[i];
+        float* i0 = im[i];
+        if (i + 1 == m_rows) {  // i > 0: at least 4 rows
+            fill(i);
+            mirrorRow(r0, i0, r0, i0, pc);
             FFT_1D::transform(direction, pc, r0, i0);
             std::memcpy(grid->m_data[i], r0, bytes);
             break;
         }
-        combineRows(r0, i0, real->m_data[i + 1], imag->m_data[i + 1], pc);
+        float* r1 = re[i + 1];
+        float* i1 = im[i + 1];
+        mirrorRow(r0, i0, r0, i0, pc, mirrorFrom);
+        mirrorRow(r1, i1, r1, i1, pc, mirrorFrom);
+        combineRows(r0, i0, r1, i1, pc, skip);
+        if (templated) fromTemplate(r0, i0);
         FFT_1D::transform(direction, pc, r0, i0);
         std::memcpy(grid->m_data[i], r0, bytes);
         std::memcpy(grid->m_data[i + 1], i0, bytes);
@@ -480,8 +596,13 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     grid->minmax_stale = true;
 }
 
-std::vector<int32_t> FFT_2D::ellipseCuts(double rowFraction, double columnFraction) const
+const std::vector<int32_t>& FFT_2D::ellipseCuts(double rowFraction, double columnFraction)
 {
+    // The same as the last call's for the same sizes and fractions (a
+    // fraction that is not a number never matches).
+    if (!m_cuts.empty() && m_cutsRows == m_paddedRows && m_cutsCols == m_paddedCols &&
+        m_cutsFractions[0] == rowFraction && m_cutsFractions[1] == columnFraction)
+        return m_cuts;
     const double a = std::max(std::min(rowFraction, 0.95), 0.025);
     const double b = std::max(std::min(columnFraction, 0.95), 0.025);
     // The column terms once; the same sums as cell by cell. A cell is outside
@@ -497,7 +618,8 @@ std::vector<int32_t> FFT_2D::ellipseCuts(double rowFraction, double columnFracti
         const double fc = (j < m_paddedCols / 2 ? j : m_paddedCols - j) * 2.0 / m_paddedCols;
         columnTerms[static_cast<size_t>(j)] = (fc / b) * (fc / b);
     }
-    std::vector<int32_t> cuts(static_cast<size_t>(m_paddedRows), m_paddedCols / 2 + 1);
+    std::vector<int32_t>& cuts = m_cuts;
+    cuts.assign(static_cast<size_t>(m_paddedRows), m_paddedCols / 2 + 1);
     for (int32_t i = 1; i < m_paddedRows; ++i) {
         const double fr = (i < m_paddedRows / 2 ? i : m_paddedRows - i) * 2.0 / m_paddedRows;
         const double rowTerm = (fr / a) * (fr / a);
@@ -508,6 +630,10 @@ std::vector<int32_t> FFT_2D::ellipseCuts(double rowFraction, double columnFracti
         while (j0 <= m_paddedCols / 2 && !(columnTerms[static_cast<size_t>(j0)] + rowTerm > kRootAboveOne)) ++j0;
         cuts[static_cast<size_t>(i)] = j0;
     }
+    m_cutsRows = m_paddedRows;
+    m_cutsCols = m_paddedCols;
+    m_cutsFractions[0] = rowFraction;
+    m_cutsFractions[1] = columnFraction;
     return cuts;
 }
 

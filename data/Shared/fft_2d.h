@@ -28,7 +28,8 @@ public:
     // columns leaves the object invalid and transforms nothing.
     void compute(const std::shared_ptr<Array_Float_2D>& grid, int direction);
     // Transforms back and writes the real part into a grid of the accepted
-    // size ("Bad inpuits", "Bad lens" otherwise).
+    // size ("Bad inpuits", "Bad lens" otherwise). "Real" and "Imag" are its
+    // scratch: they no longer hold the spectrum afterwards.
     void inverse(const std::shared_ptr<Array_Float_2D>& grid);
     // compute followed by low_pass_ellipse, with the same spectrum; the
     // columns that the ellipse clears in every row but row 0 are transformed
@@ -62,7 +63,8 @@ private:
                  const int32_t* cuts);
     // Per row, the first column j0 (at most paddedCols/2) of the cleared band
     // j0 ... paddedCols - j0; paddedCols/2 + 1 where nothing is cleared.
-    std::vector<int32_t> ellipseCuts(double rowFraction, double columnFraction) const;
+    // Kept until the next call.
+    const std::vector<int32_t>& ellipseCuts(double rowFraction, double columnFraction);
     void clearOutside(const std::vector<int32_t>& cuts);
     bool m_valid = false;
     std::map<std::string, std::shared_ptr<Array_Float_2D>> m_arrays;
@@ -73,6 +75,20 @@ private:
     int32_t m_direction = 1;
     // Scratch of inverse: the columns it fills without transforming them.
     std::vector<int32_t> m_columns;
+    // Scratch of inverse: row 0's values in those columns, the real parts
+    // (paddedCols/2 + 1 values) and then the imaginary parts.
+    std::vector<float> m_fill;
+    // Scratch of inverse: the filled columns flagged, and the pair of
+    // template rows (real and imaginary parts of both).
+    std::vector<uint8_t> m_skip;
+    std::vector<float> m_template;
+    // Scratch of compute: bins 0 of the columns transformed for row 0 only.
+    std::vector<float> m_firstBins;
+    // The last cuts of ellipseCuts and what they were made for.
+    std::vector<int32_t> m_cuts;
+    int32_t m_cutsRows = 0;
+    int32_t m_cutsCols = 0;
+    double m_cutsFractions[2] = {0.0, 0.0};
 };
 
 }  // namespace Tarnwick

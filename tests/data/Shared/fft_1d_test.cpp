@@ -216,35 +216,37 @@ TEST(FFT1D, ColumnKernelMatchesRowKernel)
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
     // Short columns, and long ones ending with a radix-4 and with a radix-2
     // pass (whose first pass reads the grid and whose last writes it).
-    for (int rows : {1, 2, 4, 8, 16, 32, 64, 128, 256}) {
-        SCOPED_TRACE("rows " + std::to_string(rows));
-        const int cols = 83;  // tiles of 64 and a tail, vector and scalar lanes
-        std::vector<std::vector<float>> re(rows, std::vector<float>(cols)), im = re;
-        for (auto& row : re)
-            for (auto& v : row) v = value(generator);
-        for (auto& row : im)
-            for (auto& v : row) v = value(generator);
-        auto r = re, q = im;
-        std::vector<float*> pr(rows), pq(rows);
-        for (int i = 0; i < rows; ++i) {
-            pr[i] = r[i].data();
-            pq[i] = q[i].data();
-        }
-        // Columns 5 .. 82 only; columns 0 .. 4 stay as they are.
-        FFT_1D::transform_columns(-1, rows, pr.data(), pq.data(), 5, cols - 5);
-        for (int j = 0; j < cols; ++j) {
-            std::vector<float> cr(rows), cq(rows);
+    // Columns 5 ... 82 (tiles of 64 and a tail, vector and scalar lanes) or
+    // 5 ... 74 (one wider tile).
+    for (int rows : {1, 2, 4, 8, 16, 32, 64, 128, 256})
+        for (int cols : {83, 75}) {
+            SCOPED_TRACE("rows " + std::to_string(rows) + ", columns " + std::to_string(cols));
+            std::vector<std::vector<float>> re(rows, std::vector<float>(cols)), im = re;
+            for (auto& row : re)
+                for (auto& v : row) v = value(generator);
+            for (auto& row : im)
+                for (auto& v : row) v = value(generator);
+            auto r = re, q = im;
+            std::vector<float*> pr(rows), pq(rows);
             for (int i = 0; i < rows; ++i) {
-                cr[i] = re[i][j];
-                cq[i] = im[i][j];
+                pr[i] = r[i].data();
+                pq[i] = q[i].data();
             }
-            if (j >= 5) FFT_1D::transform(-1, rows, cr.data(), cq.data());
-            for (int i = 0; i < rows; ++i) {
-                ASSERT_NEAR(r[i][j], cr[i], 1e-5) << "row " << i << " column " << j;
-                ASSERT_NEAR(q[i][j], cq[i], 1e-5) << "row " << i << " column " << j;
+            // Columns 0 .. 4 stay as they are.
+            FFT_1D::transform_columns(-1, rows, pr.data(), pq.data(), 5, cols - 5);
+            for (int j = 0; j < cols; ++j) {
+                std::vector<float> cr(rows), cq(rows);
+                for (int i = 0; i < rows; ++i) {
+                    cr[i] = re[i][j];
+                    cq[i] = im[i][j];
+                }
+                if (j >= 5) FFT_1D::transform(-1, rows, cr.data(), cq.data());
+                for (int i = 0; i < rows; ++i) {
+                    ASSERT_NEAR(r[i][j], cr[i], 1e-5) << "row " << i << " column " << j;
+                    ASSERT_NEAR(q[i][j], cq[i], 1e-5) << "row " << i << " column " << j;
+                }
             }
         }
-    }
 }
 
 TEST(FFT1D, FirstBinOfColumnsIsRowZeroOfTheirTransformBitForBit)

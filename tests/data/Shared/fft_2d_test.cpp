@@ -296,3 +296,58 @@ TEST(FFT2D, LowPassInOneCallGivesTheSpectrumAndInverseOfTwoCalls)
     fft.compute_low_pass_ellipse(std::make_shared<Array_Float_2D>(3, 40), 1, 0.2, 0.2);
     EXPECT_FALSE(fft.valid());
 }
+
+TEST(FFT2D, InverseOfAnEditedSpectrumIsTheRealPartOfItsTransform)
+{
+    // Spectra as the ellipse leaves them (most columns 0 below row 0), then
+    // edited the way a caller may between the calls: -0 in row 0 of such a
+    // column (and its mirror image, so that the symmetric part keeps it), at
+    // column pc/2, an imaginary part there, a value below row 0.
+    struct Edit {
+        const char* name;
+        bool imaginary;
+        int row, column;  // column -1: pc/2, -2: 3 pc/8 and 5 pc/8
+        float value;
+    };
+    const std::vector<Edit> edits = {
+        {"none", false, 0, 0, 0.0f},          {"-0 in row 0", false, 0, -2, -0.0f},
+        {"-0 at pc/2", false, 0, -1, -0.0f},  {"imaginary part at pc/2", true, 0, -1, 0.25f},
+        {"below row 0", false, 32, -2, 0.01f},
+    };
+    for (const int rows : {64, 63})
+        for (const Edit& e : edits)
+            for (int direction : {1, -1}) {
+                SCOPED_TRACE(std::string(e.name) + ", " + std::to_string(rows) + " rows, direction " +
+                             std::to_string(direction));
+                const int cols = 100;
+                FFT_2D fft;
+                fft.compute_low_pass_ellipse(randomGrid(rows, cols, 41), direction, 0.2, 0.2);
+                const int pr = fft.paddedRows(), pc = fft.paddedCols();
+                const int column = e.column == -1 ? pc / 2 : e.column == -2 ? 3 * pc / 8 : e.column;
+                fft.array(e.imaginary ? "Imag" : "Real")->m_data[e.row][column] = e.value;
+                if (e.column == -2) fft.array(e.imaginary ? "Imag" : "Real")->m_data[e.row][pc - column] = e.value;
+                std::vector<std::complex<double>> spectrum(static_cast<size_t>(pr) * pc);
+                for (int i = 0; i < pr; ++i)
+                    for (int j = 0; j < pc; ++j)
+                        spectrum[static_cast<size_t>(i) * pc + j] = {fft.array("Real")->m_data[i][j],
+                                                                     fft.array("Imag")->m_data[i][j]};
+                auto back = std::make_shared<Array_Float_2D>(rows, cols);
+                fft.inverse(back);
+                const double sign = -direction, scale = 1.0 / std::sqrt(double(pr) * pc);
+                std::vector<std::complex<double>> rowsDone(static_cast<size_t>(pr) * cols);
+                for (int i = 0; i < pr; ++i)
+                    for (int l = 0; l < cols; ++l) {
+                        std::complex<double> sum = 0.0;
+                        for (int j = 0; j < pc; ++j)
+                            sum += spectrum[static_cast<size_t>(i) * pc + j] * std::polar(1.0, sign * 2 * kPi * double(j) * l / pc);
+                        rowsDone[static_cast<size_t>(i) * cols + l] = sum;
+                    }
+                for (int k = 0; k < rows; ++k)
+                    for (int l = 0; l < cols; ++l) {
+                        std::complex<double> sum = 0.0;
+                        for (int i = 0; i < pr; ++i)
+                            sum += rowsDone[static_cast<size_t>(i) * cols + l] * std::polar(1.0, sign * 2 * kPi * double(i) * k / pr);
+                        ASSERT_NEAR(back->m_data[k][l], scale * sum.real(), 2e-6) << k << " " << l;
+                    }
+            }
+}
