@@ -229,6 +229,11 @@ bool ModelGrid::to_grid(double x, double y)
     return l.inside;
 }
 
+void ModelGrid::coverage_create()
+{
+    m_coverage = array_bool(Hdr::RayPath_Coverage, false);
+}
+
 bool ModelGrid::locate(double x, double y)
 {
     ModelGridLocation& l = m_location;
@@ -256,7 +261,7 @@ bool ModelGrid::locate(double x, double y)
     const float wy[4] = {l.one_minus_dy, l.dy, l.one_minus_dy, l.dy};
     l.inside = true;
     l.covered = true;
-    if (!m_coverage) m_coverage = array_bool(Hdr::RayPath_Coverage, false);
+    if (!m_coverage) coverage_create();
     const Array_Bool_2D& cover = *m_coverage;
     for (int c = 0; c < 4; ++c) {
         l.node_ix[c] = ix[c];
@@ -275,32 +280,6 @@ bool ModelGrid::locate(double x, double y)
         l.covered = l.covered && l.node_covered[c];
     }
     return l.inside && l.covered;
-}
-
-bool ModelGrid::locate_cell(double x, double y, int32_t& ix0, int32_t& iy0, float& dx, float& dy)
-{
-    double fx = 0.0;
-    double fy = 0.0;
-#if defined(__FMA__)
-    // `fractional` as it is fused inside `locate`, so that both give the
-    // same cell and offsets.
-    const double ex = x - m_originX;
-    const double ey = y - m_originY;
-    fx = std::fma(ey, m_sinOverSpacing, ex * m_cosOverSpacing);
-    fy = std::fma(ey, m_cosOverSpacing, -(ex * m_sinOverSpacing));
-#else
-    fractional(x, y, fx, fy);
-#endif
-    if (fx < 0.0 || fy < 0.0) return false;
-    ix0 = truncate_index(fx);
-    iy0 = truncate_index(fy);
-    dx = static_cast<float>(fx - ix0);
-    dy = static_cast<float>(fy - iy0);
-    // A point that is not a number gives a negative index.
-    if (ix0 < 0 || iy0 < 0 || ix0 + 1 >= m_nodeCountX || iy0 + 1 >= m_nodeCountY) return false;
-    if (!m_coverage) m_coverage = array_bool(Hdr::RayPath_Coverage, false);
-    const Array_Bool_2D& cover = *m_coverage;
-    return cover.get(ix0, iy0) && cover.get(ix0, iy0 + 1) && cover.get(ix0 + 1, iy0) && cover.get(ix0 + 1, iy0 + 1);
 }
 
 // ---- named arrays -----------------------------------------------------------------

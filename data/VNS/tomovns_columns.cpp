@@ -205,6 +205,7 @@ struct CellTraces {
 // cell, and their sum.
 struct CellWeights {
     float w11, w12, w21, w22, sum;
+    CellWeights() = default;
     CellWeights(float dx, float dy)
     {
         const float wi2 = dx;
@@ -236,6 +237,31 @@ inline bool cellHasTraces(TomoVNS& model, const std::shared_ptr<Partial3D_Float>
     return false;
 }
 
+#if defined(__AVX2__) && defined(__FMA__)
+// Eight samples of the bilinear mean at once, the lanes past the column's end
+// read masked (a model column is often shorter than eight). Each lane rounds
+// as the scalar loop of cellMean compiles: w12 b first, then w11 a, w21 c and
+// w22 d fused in that order.
+inline __m256 cellMeanBlock(const float* a, const float* b, const float* c, const float* d, __m256i mask,
+                            const CellWeights& w)
+{
+    __m256 r = _mm256_mul_ps(_mm256_set1_ps(w.w12), _mm256_maskload_ps(b, mask));
+    r = _mm256_fmadd_ps(_mm256_set1_ps(w.w11), _mm256_maskload_ps(a, mask), r);
+    r = _mm256_fmadd_ps(_mm256_set1_ps(w.w21), _mm256_maskload_ps(c, mask), r);
+    r = _mm256_fmadd_ps(_mm256_set1_ps(w.w22), _mm256_maskload_ps(d, mask), r);
+    // The weights mostly sum to exactly 1, by which a division changes
+    // nothing.
+    if (w.sum != 1.0f) r = _mm256_div_ps(r, _mm256_set1_ps(w.sum));
+    return r;
+}
+
+// The lanes of the first `count` samples (all from 8 on).
+inline __m256i firstLanes(int32_t count)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+#endif
+
 // The bilinear mean of a volume's four traces around a cell over nz samples;
 // every corner holds a trace.
 inline void cellMean(const CellTraces& t, const CellWeights& w, int32_t nz, float* out)
@@ -245,34 +271,16 @@ inline void cellMean(const CellTraces& t, const CellWeights& w, int32_t nz, floa
     const float* __restrict c = t.p21;
     const float* __restrict d = t.p22;
     float* __restrict o = out;
+    int32_t k = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    for (; k < nz; k += 8)
+        vns_store_first(o + k, cellMeanBlock(a + k, b + k, c + k, d + k, firstLanes(nz - k), w), nz - k);
+#endif
     const float w11 = w.w11;
     const float w12 = w.w12;
     const float w21 = w.w21;
     const float w22 = w.w22;
     const float sum = w.sum;
-    int32_t k = 0;
-#if defined(__AVX2__) && defined(__FMA__)
-    // Eight samples at once, the last block read masked (a model column is
-    // often shorter than eight). Each lane rounds as the loop below compiles:
-    // w12 b first, then w11 a, w21 c and w22 d fused in that order.
-    const __m256 v11 = _mm256_set1_ps(w11);
-    const __m256 v12 = _mm256_set1_ps(w12);
-    const __m256 v21 = _mm256_set1_ps(w21);
-    const __m256 v22 = _mm256_set1_ps(w22);
-    const __m256 vs = _mm256_set1_ps(sum);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (; k < nz; k += 8) {
-        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(nz - k), lanes);
-        __m256 r = _mm256_mul_ps(v12, _mm256_maskload_ps(b + k, mask));
-        r = _mm256_fmadd_ps(v11, _mm256_maskload_ps(a + k, mask), r);
-        r = _mm256_fmadd_ps(v21, _mm256_maskload_ps(c + k, mask), r);
-        r = _mm256_fmadd_ps(v22, _mm256_maskload_ps(d + k, mask), r);
-        // The weights mostly sum to exactly 1, by which a division changes
-        // nothing.
-        if (sum != 1.0f) r = _mm256_div_ps(r, vs);
-        vns_store_first(o + k, r, nz - k);
-    }
-#endif
     for (; k < nz; ++k) o[k] = (w11 * a[k] + w12 * b[k] + w21 * c[k] + w22 * d[k]) / sum;
 }
 
@@ -293,6 +301,7 @@ struct ProfileBuildScratch {
     std::vector<std::shared_ptr<Array_Float_2D>> columns;
     std::vector<CellTraces> traces;
     std::vector<int32_t> samples;
+    std::vector<CellWeights> weights;
     std::vector<std::pair<std::shared_ptr<Array_Float_2D>, std::shared_ptr<Array_Float_1D>>> grids;
     // Drops the arrays held for the pick once it is built; the capacity stays.
     void release()
@@ -302,6 +311,106 @@ struct ProfileBuildScratch {
         grids.clear();
     }
 };
+
+// The columns of a profile from volumes without grids, located first and
+// then filled volume by volume. False, with nothing reported, at the first
+// column whose cell lacks a trace of a volume, or for a volume that is
+// missing or has too few columns: the caller then walks the columns the
+// reporting way, which writes every value written here again, the same.
+bool columnsByVolume(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t volumes,
+                     const std::shared_ptr<Partial3D_Float>* arrayAt, const std::shared_ptr<Array_Float_2D>* columnAt,
+                     const int32_t* sampleAt, std::vector<CellWeights>& weightTable)
+{
+    for (size_t q = 0; q < volumes; ++q)
+        if (!arrayAt[q] || M >= columnAt[q]->length1) return false;
+    const double* columnX = p.ColumnX->m_data;
+    const double* columnY = p.ColumnY->m_data;
+    bool* inside = p.ColumnInside->m_data;
+    int32_t* cellX0 = p.CellX0->m_data;
+    int32_t* cellY0 = p.CellY0->m_data;
+    int32_t* cellX1 = p.CellX1->m_data;
+    int32_t* cellY1 = p.CellY1->m_data;
+    float* weightX0 = p.CellWeightX0->m_data;
+    float* weightY0 = p.CellWeightY0->m_data;
+    float* weightX1 = p.CellWeightX1->m_data;
+    float* weightY1 = p.CellWeightY1->m_data;
+    if (weightTable.size() < static_cast<size_t>(M) + 1) weightTable.resize(static_cast<size_t>(M) + 1);
+    CellWeights* const weights = weightTable.data();
+    for (int32_t c = 0; c <= M; ++c) {
+        // Inside: the four nodes around the column lie in the grid and are
+        // covered.
+        int32_t cx0 = 0;
+        int32_t cy0 = 0;
+        float wx1 = 0.0f;
+        float wy1 = 0.0f;
+        if (!grid.locate_cell(columnX[c], columnY[c], cx0, cy0, wx1, wy1)) continue;
+        inside[c] = true;
+        cellX0[c] = cx0;
+        cellY0[c] = cy0;
+        cellX1[c] = cx0 + 1;
+        cellY1[c] = cy0 + 1;
+        weightX1[c] = wx1;
+        weightY1[c] = wy1;
+        weightX0[c] = 1.0f - wx1;
+        weightY0[c] = 1.0f - wy1;
+        weights[c] = CellWeights(wx1, wy1);
+    }
+    for (size_t q = 0; q < volumes; ++q) {
+        const Partial3D_Float& a = *arrayAt[q];
+        float* const* out = columnAt[q]->m_data;
+        const int32_t nz = sampleAt[q];
+        // The corner traces of cell (i, j), kept while the columns stay in
+        // it; a step along i keeps the two corners on its side.
+        int32_t i = INT32_MIN;
+        int32_t j = INT32_MIN;
+        const float* p11 = nullptr;
+        const float* p12 = nullptr;
+        const float* p21 = nullptr;
+        const float* p22 = nullptr;
+#if defined(__AVX2__) && defined(__FMA__)
+        const __m256i mask = firstLanes(nz);
+#endif
+        for (int32_t c = 0; c <= M; ++c) {
+            if (!inside[c]) continue;
+            const int32_t ci = cellX0[c];
+            const int32_t cj = cellY0[c];
+            if (ci != i || cj != j) {
+                if (cj == j && ci == i + 1) {
+                    p11 = p21;
+                    p12 = p22;
+                    p21 = a.trace_data(ci + 1, cj);
+                    p22 = a.trace_data(ci + 1, cj + 1);
+                } else if (cj == j && ci + 1 == i) {
+                    p21 = p11;
+                    p22 = p12;
+                    p11 = a.trace_data(ci, cj);
+                    p12 = a.trace_data(ci, cj + 1);
+                } else {
+                    p11 = a.trace_data(ci, cj);
+                    p12 = a.trace_data(ci, cj + 1);
+                    p21 = a.trace_data(ci + 1, cj);
+                    p22 = a.trace_data(ci + 1, cj + 1);
+                }
+                i = ci;
+                j = cj;
+                if (!p11 || !p12 || !p21 || !p22) return false;
+            }
+#if defined(__AVX2__) && defined(__FMA__)
+            if (nz <= 8) {
+                vns_store_first(out[c], cellMeanBlock(p11, p12, p21, p22, mask, weights[c]), nz);
+                continue;
+            }
+#endif
+            CellTraces t;
+            t.p11 = p11;
+            t.p12 = p12;
+            t.p21 = p21;
+            t.p22 = p22;
+            cellMean(t, weights[c], nz, out[c]);
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -483,7 +592,11 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     const int32_t* const sampleAt = samples.data();
     const auto* const gridsBegin = grids.data();
     const auto* const gridsEnd = gridsBegin + grids.size();
-    for (int32_t c = 0; c <= M; ++c) {
+    const bool byVolume = grids.empty() &&
+                          columnsByVolume(*m_grid, p, M, volumes, arrayAt, columnAt, sampleAt, scratch.weights);
+    // A walk by volume that stopped is done again from the start, reporting.
+    if (!byVolume && grids.empty()) std::fill(inside, inside + M + 1, false);
+    for (int32_t c = 0; !byVolume && c <= M; ++c) {
         // Inside: the four nodes around the column lie in the grid and are
         // covered.
         int32_t cx0 = 0;
