@@ -155,6 +155,13 @@ public:
                cover.get(ix0 + 1, iy0 + 1);
     }
 
+    // locate_cell for the points (x[c], y[c]), c = 0 .. count - 1: where it
+    // finds a cell, found[c] is set and ix0[c], iy0[c], dx[c], dy[c] hold
+    // what it gives; the other entries are left as they are. Returns how many
+    // points were found.
+    int32_t locate_cells(const double* x, const double* y, int32_t count, bool* found, int32_t* ix0, int32_t* iy0,
+                         float* dx, float* dy);
+
     // ---- named arrays ---------------------------------------------------------
     // The named array, created m_nodeCountX x m_nodeCountY with the fill value
     // when missing. The pointer shares the stored array.

@@ -325,35 +325,27 @@ bool columnsByVolume(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t vol
         if (!arrayAt[q] || M >= columnAt[q]->length1) return false;
     const double* columnX = p.ColumnX->m_data;
     const double* columnY = p.ColumnY->m_data;
-    bool* inside = p.ColumnInside->m_data;
-    int32_t* cellX0 = p.CellX0->m_data;
-    int32_t* cellY0 = p.CellY0->m_data;
-    int32_t* cellX1 = p.CellX1->m_data;
-    int32_t* cellY1 = p.CellY1->m_data;
-    float* weightX0 = p.CellWeightX0->m_data;
-    float* weightY0 = p.CellWeightY0->m_data;
-    float* weightX1 = p.CellWeightX1->m_data;
-    float* weightY1 = p.CellWeightY1->m_data;
+    bool* const inside = p.ColumnInside->m_data;
+    int32_t* const cellX0 = p.CellX0->m_data;
+    int32_t* const cellY0 = p.CellY0->m_data;
+    int32_t* const cellX1 = p.CellX1->m_data;
+    int32_t* const cellY1 = p.CellY1->m_data;
+    float* const weightX0 = p.CellWeightX0->m_data;
+    float* const weightY0 = p.CellWeightY0->m_data;
+    float* const weightX1 = p.CellWeightX1->m_data;
+    float* const weightY1 = p.CellWeightY1->m_data;
     if (weightTable.size() < static_cast<size_t>(M) + 1) weightTable.resize(static_cast<size_t>(M) + 1);
     CellWeights* const weights = weightTable.data();
+    // Inside: the four nodes around the column lie in the grid and are
+    // covered.
+    grid.locate_cells(columnX, columnY, M + 1, inside, cellX0, cellY0, weightX1, weightY1);
     for (int32_t c = 0; c <= M; ++c) {
-        // Inside: the four nodes around the column lie in the grid and are
-        // covered.
-        int32_t cx0 = 0;
-        int32_t cy0 = 0;
-        float wx1 = 0.0f;
-        float wy1 = 0.0f;
-        if (!grid.locate_cell(columnX[c], columnY[c], cx0, cy0, wx1, wy1)) continue;
-        inside[c] = true;
-        cellX0[c] = cx0;
-        cellY0[c] = cy0;
-        cellX1[c] = cx0 + 1;
-        cellY1[c] = cy0 + 1;
-        weightX1[c] = wx1;
-        weightY1[c] = wy1;
-        weightX0[c] = 1.0f - wx1;
-        weightY0[c] = 1.0f - wy1;
-        weights[c] = CellWeights(wx1, wy1);
+        if (!inside[c]) continue;
+        cellX1[c] = cellX0[c] + 1;
+        cellY1[c] = cellY0[c] + 1;
+        weightX0[c] = 1.0f - weightX1[c];
+        weightY0[c] = 1.0f - weightY1[c];
+        weights[c] = CellWeights(weightX1[c], weightY1[c]);
     }
     for (size_t q = 0; q < volumes; ++q) {
         const Partial3D_Float& a = *arrayAt[q];
