@@ -242,16 +242,26 @@ inline bool cellHasTraces(TomoVNS& model, const std::shared_ptr<Partial3D_Float>
 // read masked (a model column is often shorter than eight). Each lane rounds
 // as the scalar loop of cellMean compiles: w12 b first, then w11 a, w21 c and
 // w22 d fused in that order.
-inline __m256 cellMeanBlock(const float* a, const float* b, const float* c, const float* d, __m256i mask,
-                            const CellWeights& w)
-{
-    __m256 r = _mm256_mul_ps(_mm256_set1_ps(w.w12), _mm256_maskload_ps(b, mask));
-    r = _mm256_fmadd_ps(_mm256_set1_ps(w.w11), _mm256_maskload_ps(a, mask), r);
-    r = _mm256_fmadd_ps(_mm256_set1_ps(w.w21), _mm256_maskload_ps(c, mask), r);
-    r = _mm256_fmadd_ps(_mm256_set1_ps(w.w22), _mm256_maskload_ps(d, mask), r);
+struct BlockWeights {
+    __m256 w11, w12, w21, w22, sum;
     // The weights mostly sum to exactly 1, by which a division changes
     // nothing.
-    if (w.sum != 1.0f) r = _mm256_div_ps(r, _mm256_set1_ps(w.sum));
+    bool divide;
+    explicit BlockWeights(const CellWeights& w)
+        : w11(_mm256_set1_ps(w.w11)), w12(_mm256_set1_ps(w.w12)), w21(_mm256_set1_ps(w.w21)),
+          w22(_mm256_set1_ps(w.w22)), sum(_mm256_set1_ps(w.sum)), divide(w.sum != 1.0f)
+    {
+    }
+};
+
+inline __m256 cellMeanBlock(const float* a, const float* b, const float* c, const float* d, __m256i mask,
+                            const BlockWeights& w)
+{
+    __m256 r = _mm256_mul_ps(w.w12, _mm256_maskload_ps(b, mask));
+    r = _mm256_fmadd_ps(w.w11, _mm256_maskload_ps(a, mask), r);
+    r = _mm256_fmadd_ps(w.w21, _mm256_maskload_ps(c, mask), r);
+    r = _mm256_fmadd_ps(w.w22, _mm256_maskload_ps(d, mask), r);
+    if (w.divide) r = _mm256_div_ps(r, w.sum);
     return r;
 }
 
@@ -273,8 +283,9 @@ inline void cellMean(const CellTraces& t, const CellWeights& w, int32_t nz, floa
     float* __restrict o = out;
     int32_t k = 0;
 #if defined(__AVX2__) && defined(__FMA__)
+    const BlockWeights bw(w);
     for (; k < nz; k += 8)
-        vns_store_first(o + k, cellMeanBlock(a + k, b + k, c + k, d + k, firstLanes(nz - k), w), nz - k);
+        vns_store_first(o + k, cellMeanBlock(a + k, b + k, c + k, d + k, firstLanes(nz - k), bw), nz - k);
 #endif
     const float w11 = w.w11;
     const float w12 = w.w12;
@@ -293,6 +304,15 @@ double profileWaterVelocity(DataStore* description)
     return description->value_get_double_clamped(Hdr::WaterVelocity, 1500.0, 1200.0, 6000.0);
 }
 
+// A volume of a profile being built: its corner traces at the latest cell
+// and the profile's columns of it.
+struct VolumeWalk {
+    const Partial3D_Float* array = nullptr;
+    float* const* out = nullptr;
+    int32_t samples = 0;
+    CellTraces t;
+};
+
 // The tables profile_build fills for every pick, kept per thread so that a
 // pick allocates nothing.
 struct ProfileBuildScratch {
@@ -302,6 +322,7 @@ struct ProfileBuildScratch {
     std::vector<CellTraces> traces;
     std::vector<int32_t> samples;
     std::vector<CellWeights> weights;
+    std::vector<VolumeWalk> walks;
     std::vector<std::pair<std::shared_ptr<Array_Float_2D>, std::shared_ptr<Array_Float_1D>>> grids;
     // Drops the arrays held for the pick once it is built; the capacity stays.
     void release()
@@ -319,7 +340,8 @@ struct ProfileBuildScratch {
 // reporting way, which writes every value written here again, the same.
 bool columnsByVolume(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t volumes,
                      const std::shared_ptr<Partial3D_Float>* arrayAt, const std::shared_ptr<Array_Float_2D>* columnAt,
-                     const int32_t* sampleAt, std::vector<CellWeights>& weightTable)
+                     const int32_t* sampleAt, std::vector<CellWeights>& weightTable,
+                     std::vector<VolumeWalk>& walkTable)
 {
     for (size_t q = 0; q < volumes; ++q)
         if (!arrayAt[q] || M >= columnAt[q]->length1) return false;
@@ -347,59 +369,67 @@ bool columnsByVolume(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t vol
         weightY0[c] = 1.0f - weightY1[c];
         weights[c] = CellWeights(weightX1[c], weightY1[c]);
     }
+    // The corner traces of each volume at cell (i, j), kept while the
+    // columns stay in it; a step along i keeps the two corners on its side.
+    // Every volume steps through the same cells.
+    if (walkTable.size() < volumes) walkTable.resize(volumes);
+    VolumeWalk* const walks = walkTable.data();
+    bool allShort = true;
     for (size_t q = 0; q < volumes; ++q) {
-        const Partial3D_Float& a = *arrayAt[q];
-        float* const* out = columnAt[q]->m_data;
-        const int32_t nz = sampleAt[q];
-        // The corner traces of cell (i, j), kept while the columns stay in
-        // it; a step along i keeps the two corners on its side.
-        int32_t i = INT32_MIN;
-        int32_t j = INT32_MIN;
-        const float* p11 = nullptr;
-        const float* p12 = nullptr;
-        const float* p21 = nullptr;
-        const float* p22 = nullptr;
-#if defined(__AVX2__) && defined(__FMA__)
-        const __m256i mask = firstLanes(nz);
-#endif
-        for (int32_t c = 0; c <= M; ++c) {
-            if (!inside[c]) continue;
-            const int32_t ci = cellX0[c];
-            const int32_t cj = cellY0[c];
-            if (ci != i || cj != j) {
-                if (cj == j && ci == i + 1) {
-                    p11 = p21;
-                    p12 = p22;
-                    p21 = a.trace_data(ci + 1, cj);
-                    p22 = a.trace_data(ci + 1, cj + 1);
-                } else if (cj == j && ci + 1 == i) {
-                    p21 = p11;
-                    p22 = p12;
-                    p11 = a.trace_data(ci, cj);
-                    p12 = a.trace_data(ci, cj + 1);
-                } else {
-                    p11 = a.trace_data(ci, cj);
-                    p12 = a.trace_data(ci, cj + 1);
-                    p21 = a.trace_data(ci + 1, cj);
-                    p22 = a.trace_data(ci + 1, cj + 1);
+        walks[q].array = arrayAt[q].get();
+        walks[q].out = columnAt[q]->m_data;
+        walks[q].samples = sampleAt[q];
+        allShort = allShort && sampleAt[q] <= 8;
+    }
+    const VolumeWalk* const walksEnd = walks + volumes;
+    int32_t i = INT32_MIN;
+    int32_t j = INT32_MIN;
+    for (int32_t c = 0; c <= M; ++c) {
+        if (!inside[c]) continue;
+        const int32_t ci = cellX0[c];
+        const int32_t cj = cellY0[c];
+        if (ci != i || cj != j) {
+            bool traced = true;
+            if (cj == j && ci == i + 1) {
+                for (VolumeWalk* w = walks; w != walksEnd; ++w) {
+                    w->t.p11 = w->t.p21;
+                    w->t.p12 = w->t.p22;
+                    w->t.p21 = w->array->trace_data(ci + 1, cj);
+                    w->t.p22 = w->array->trace_data(ci + 1, cj + 1);
+                    traced = traced && w->t.p21 && w->t.p22;
                 }
-                i = ci;
-                j = cj;
-                if (!p11 || !p12 || !p21 || !p22) return false;
+            } else if (cj == j && ci + 1 == i) {
+                for (VolumeWalk* w = walks; w != walksEnd; ++w) {
+                    w->t.p21 = w->t.p11;
+                    w->t.p22 = w->t.p12;
+                    w->t.p11 = w->array->trace_data(ci, cj);
+                    w->t.p12 = w->array->trace_data(ci, cj + 1);
+                    traced = traced && w->t.p11 && w->t.p12;
+                }
+            } else {
+                for (VolumeWalk* w = walks; w != walksEnd; ++w) {
+                    w->t.p11 = w->array->trace_data(ci, cj);
+                    w->t.p12 = w->array->trace_data(ci, cj + 1);
+                    w->t.p21 = w->array->trace_data(ci + 1, cj);
+                    w->t.p22 = w->array->trace_data(ci + 1, cj + 1);
+                    traced = traced && w->t.p11 && w->t.p12 && w->t.p21 && w->t.p22;
+                }
             }
-#if defined(__AVX2__) && defined(__FMA__)
-            if (nz <= 8) {
-                vns_store_first(out[c], cellMeanBlock(p11, p12, p21, p22, mask, weights[c]), nz);
-                continue;
-            }
-#endif
-            CellTraces t;
-            t.p11 = p11;
-            t.p12 = p12;
-            t.p21 = p21;
-            t.p22 = p22;
-            cellMean(t, weights[c], nz, out[c]);
+            i = ci;
+            j = cj;
+            if (!traced) return false;
         }
+        const CellWeights& cw = weights[c];
+#if defined(__AVX2__) && defined(__FMA__)
+        if (allShort) {
+            const BlockWeights bw(cw);
+            for (const VolumeWalk* w = walks; w != walksEnd; ++w)
+                vns_store_first(w->out[c], cellMeanBlock(w->t.p11, w->t.p12, w->t.p21, w->t.p22, firstLanes(w->samples), bw),
+                                w->samples);
+            continue;
+        }
+#endif
+        for (const VolumeWalk* w = walks; w != walksEnd; ++w) cellMean(w->t, cw, w->samples, w->out[c]);
     }
     return true;
 }
@@ -585,7 +615,8 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     const auto* const gridsBegin = grids.data();
     const auto* const gridsEnd = gridsBegin + grids.size();
     const bool byVolume = grids.empty() &&
-                          columnsByVolume(*m_grid, p, M, volumes, arrayAt, columnAt, sampleAt, scratch.weights);
+                          columnsByVolume(*m_grid, p, M, volumes, arrayAt, columnAt, sampleAt, scratch.weights,
+                                          scratch.walks);
     // A walk by volume that stopped is done again from the start, reporting.
     if (!byVolume && grids.empty()) std::fill(inside, inside + M + 1, false);
     for (int32_t c = 0; !byVolume && c <= M; ++c) {
