@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -361,7 +362,59 @@ bool columnsByVolume(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t vol
     // Inside: the four nodes around the column lie in the grid and are
     // covered.
     grid.locate_cells(columnX, columnY, M + 1, inside, cellX0, cellY0, weightX1, weightY1);
-    for (int32_t c = 0; c <= M; ++c) {
+    int32_t c = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    // Eight columns at once where all eight are inside, each lane rounding as
+    // CellWeights does.
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 tiny = _mm256_set1_ps(1e-10f);
+    const __m256i step = _mm256_set1_epi32(1);
+    alignas(32) float w11[8], w12[8], w21[8], w22[8], sum[8];
+    for (; c + 8 <= M + 1; c += 8) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, inside + c, sizeof eight);
+        if (eight != 0x0101010101010101ull) {
+            for (int32_t k = c; k < c + 8; ++k) {
+                if (!inside[k]) continue;
+                cellX1[k] = cellX0[k] + 1;
+                cellY1[k] = cellY0[k] + 1;
+                weightX0[k] = 1.0f - weightX1[k];
+                weightY0[k] = 1.0f - weightY1[k];
+                weights[k] = CellWeights(weightX1[k], weightY1[k]);
+            }
+            continue;
+        }
+        const __m256i ix = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cellX0 + c));
+        const __m256i iy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cellY0 + c));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cellX1 + c), _mm256_add_epi32(ix, step));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cellY1 + c), _mm256_add_epi32(iy, step));
+        const __m256 wi2 = _mm256_loadu_ps(weightX1 + c);
+        const __m256 wj2 = _mm256_loadu_ps(weightY1 + c);
+        const __m256 wi1 = _mm256_sub_ps(one, wi2);
+        const __m256 wj1 = _mm256_sub_ps(one, wj2);
+        _mm256_storeu_ps(weightX0 + c, wi1);
+        _mm256_storeu_ps(weightY0 + c, wj1);
+        const __m256 v11 = _mm256_mul_ps(wi1, wj1);
+        const __m256 v12 = _mm256_mul_ps(wi1, wj2);
+        const __m256 v21 = _mm256_mul_ps(wi2, wj1);
+        const __m256 v22 = _mm256_mul_ps(wi2, wj2);
+        _mm256_store_ps(w11, v11);
+        _mm256_store_ps(w12, v12);
+        _mm256_store_ps(w21, v21);
+        _mm256_store_ps(w22, v22);
+        _mm256_store_ps(
+            sum, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_add_ps(v11, tiny), v12), v21), v22));
+        for (int32_t k = 0; k < 8; ++k) {
+            CellWeights& w = weights[c + k];
+            w.w11 = w11[k];
+            w.w12 = w12[k];
+            w.w21 = w21[k];
+            w.w22 = w22[k];
+            w.sum = sum[k];
+        }
+    }
+#endif
+    for (; c <= M; ++c) {
         if (!inside[c]) continue;
         cellX1[c] = cellX0[c] + 1;
         cellY1[c] = cellY0[c] + 1;
