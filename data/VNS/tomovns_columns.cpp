@@ -342,7 +342,7 @@ struct ProfileBuildScratch {
 bool columnsByVolume(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t volumes,
                      const std::shared_ptr<Partial3D_Float>* arrayAt, const std::shared_ptr<Array_Float_2D>* columnAt,
                      const int32_t* sampleAt, std::vector<CellWeights>& weightTable,
-                     std::vector<VolumeWalk>& walkTable)
+                     std::vector<VolumeWalk>& walkTable, int32_t& found)
 {
     for (size_t q = 0; q < volumes; ++q)
         if (!arrayAt[q] || M >= columnAt[q]->length1) return false;
@@ -361,7 +361,7 @@ bool columnsByVolume(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t vol
     CellWeights* const weights = weightTable.data();
     // Inside: the four nodes around the column lie in the grid and are
     // covered.
-    grid.locate_cells(columnX, columnY, M + 1, inside, cellX0, cellY0, weightX1, weightY1);
+    found = grid.locate_cells(columnX, columnY, M + 1, inside, cellX0, cellY0, weightX1, weightY1);
     int32_t c = 0;
 #if defined(__AVX2__) && defined(__FMA__)
     // Eight columns at once where all eight are inside, each lane rounding as
@@ -667,9 +667,10 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     const int32_t* const sampleAt = samples.data();
     const auto* const gridsBegin = grids.data();
     const auto* const gridsEnd = gridsBegin + grids.size();
+    int32_t found = 0;
     const bool byVolume = grids.empty() &&
                           columnsByVolume(*m_grid, p, M, volumes, arrayAt, columnAt, sampleAt, scratch.weights,
-                                          scratch.walks);
+                                          scratch.walks, found);
     // A walk by volume that stopped is done again from the start, reporting.
     if (!byVolume && grids.empty()) std::fill(inside, inside + M + 1, false);
     for (int32_t c = 0; !byVolume && c <= M; ++c) {
@@ -720,7 +721,12 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
             }
         }
     }
-    for (int32_t c = 0; c <= M; ++c) (p.ColumnInside->m_data[c] ? p.ColumnsInside : p.ColumnsOutside)++;
+    if (byVolume) {
+        p.ColumnsInside = found;
+        p.ColumnsOutside = M + 1 - found;
+    } else {
+        for (int32_t c = 0; c <= M; ++c) (p.ColumnInside->m_data[c] ? p.ColumnsInside : p.ColumnsOutside)++;
+    }
     if (p.ColumnsInside <= 1) return false;
     if (fillGaps) {
         Interpolator_Line line(M + 1);
@@ -747,7 +753,25 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     }
     const auto slowness = p.ColumnArray(Hdr::Slowness);
     const auto velocity = p.ColumnArray(Hdr::Velocity);
-    for (int32_t c = 0; c <= M; ++c) {
+    // Rows of NodeCountZ cells lie one after another: the velocities of all
+    // columns are worked out as one run of samples.
+    const bool run = slowness->length2 == p.NodeCountZ && velocity->length2 == p.NodeCountZ;
+    if (run) {
+        const float* s = slowness->m_data[0];
+        float* v = velocity->m_data[0];
+        const int64_t n = static_cast<int64_t>(M + 1) * p.NodeCountZ;
+        int64_t k = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+        // std::max(0.001f, s) is vmaxps(s, 0.001f), a slowness that is not a
+        // number included.
+        const __m256 least = _mm256_set1_ps(0.001f);
+        const __m256 thousand = _mm256_set1_ps(1000.0f);
+        for (; k + 8 <= n; k += 8)
+            _mm256_storeu_ps(v + k, _mm256_div_ps(thousand, _mm256_max_ps(_mm256_loadu_ps(s + k), least)));
+#endif
+        for (; k < n; ++k) v[k] = 1000.0f / std::max(0.001f, s[k]);
+    }
+    for (int32_t c = 0; !run && c <= M; ++c) {
         const float* s = slowness->m_data[c];
         float* v = velocity->m_data[c];
         int32_t k = 0;
