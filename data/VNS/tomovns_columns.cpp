@@ -297,12 +297,23 @@ inline void cellMean(const CellTraces& t, const CellWeights& w, int32_t nz, floa
 }
 
 // "WaterVelocity" of the model's description, default 1500, limited to
-// 1200 .. 6000. A description without it gives the default without the
-// reader's text round trip (it is read for every pick).
+// 1200 .. 6000. It is read for every pick: a description without it gives
+// the default without the reader's text round trip, and the value of the
+// text read last on this thread is kept (the reader formats its default as
+// text on every call).
 double profileWaterVelocity(DataStore* description)
 {
     if (!description || !description->value_exists(Hdr::WaterVelocity)) return 1500.0;
-    return description->value_get_double_clamped(Hdr::WaterVelocity, 1500.0, 1200.0, 6000.0);
+    thread_local std::string lastText;
+    thread_local double lastValue = 0.0;
+    thread_local bool known = false;
+    const std::string text = description->value_get(Hdr::WaterVelocity, std::string());
+    if (!known || text != lastText) {
+        lastValue = description->value_get_double_clamped(Hdr::WaterVelocity, 1500.0, 1200.0, 6000.0);
+        lastText = text;
+        known = true;
+    }
+    return lastValue;
 }
 
 // A volume of a profile being built: its corner traces at the latest cell
