@@ -682,8 +682,9 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     const bool byVolume = grids.empty() &&
                           columnsByVolume(*m_grid, p, M, volumes, arrayAt, columnAt, sampleAt, scratch.weights,
                                           scratch.walks, found);
-    // A walk by volume that stopped is done again from the start, reporting.
-    if (!byVolume && grids.empty()) std::fill(inside, inside + M + 1, false);
+    // A walk by volume that stopped is done again from the start, reporting;
+    // it sets `inside` again for every column it locates, the only ones the
+    // walk by volume set.
     for (int32_t c = 0; !byVolume && c <= M; ++c) {
         // Inside: the four nodes around the column lie in the grid and are
         // covered.
