@@ -128,7 +128,8 @@ public:
     // point's offsets dx, dy from it, true under the same test. The location
     // record is left as it was (nothing else of it is worked out).
     // Inline: profile building calls it for every column of every profile.
-    __attribute__((always_inline)) bool locate_cell(double x, double y, int32_t& ix0, int32_t& iy0, float& dx, float& dy)
+    __attribute__((always_inline)) bool locate_cell(double x, double y, int32_t& ix0, int32_t& iy0, float& dx,
+                                                    float& dy)
     {
         double fx = 0.0;
         double fy = 0.0;

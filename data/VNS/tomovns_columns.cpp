@@ -345,12 +345,14 @@ struct ProfileBuildScratch {
     }
 };
 
-// The columns of a profile from volumes without grids, located first and
-// then filled volume by volume. False, with nothing reported, at the first
+// The columns of a profile from volumes without grids, all of them located
+// first (their cells and weights), then filled column by column, every volume
+// stepping through the same cells. False, with nothing reported, at the first
 // column whose cell lacks a trace of a volume, or for a volume that is
 // missing or has too few columns: the caller then walks the columns the
 // reporting way, which writes every value written here again, the same.
-bool columnsByVolume(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t volumes,
+// `found` is the number of columns inside.
+bool columnsQuietly(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t volumes,
                      const std::shared_ptr<Partial3D_Float>* arrayAt, const std::shared_ptr<Array_Float_2D>* columnAt,
                      const int32_t* sampleAt, std::vector<CellWeights>& weightTable,
                      std::vector<VolumeWalk>& walkTable, int32_t& found)
@@ -488,7 +490,8 @@ bool columnsByVolume(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t vol
         if (allShort) {
             const BlockWeights bw(cw);
             for (const VolumeWalk* w = walks; w != walksEnd; ++w)
-                vns_store_first(w->out[c], cellMeanBlock(w->t.p11, w->t.p12, w->t.p21, w->t.p22, firstLanes(w->samples), bw),
+                vns_store_first(w->out[c],
+                                cellMeanBlock(w->t.p11, w->t.p12, w->t.p21, w->t.p22, firstLanes(w->samples), bw),
                                 w->samples);
             continue;
         }
@@ -679,13 +682,12 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     const auto* const gridsBegin = grids.data();
     const auto* const gridsEnd = gridsBegin + grids.size();
     int32_t found = 0;
-    const bool byVolume = grids.empty() &&
-                          columnsByVolume(*m_grid, p, M, volumes, arrayAt, columnAt, sampleAt, scratch.weights,
-                                          scratch.walks, found);
-    // A walk by volume that stopped is done again from the start, reporting;
-    // it sets `inside` again for every column it locates, the only ones the
-    // walk by volume set.
-    for (int32_t c = 0; !byVolume && c <= M; ++c) {
+    const bool quiet = grids.empty() && columnsQuietly(*m_grid, p, M, volumes, arrayAt, columnAt, sampleAt,
+                                                       scratch.weights, scratch.walks, found);
+    // A quiet walk that stopped is done again from the start, reporting; it
+    // sets `inside` again for every column it locates, the only ones the
+    // quiet walk set.
+    for (int32_t c = 0; !quiet && c <= M; ++c) {
         // Inside: the four nodes around the column lie in the grid and are
         // covered.
         int32_t cx0 = 0;
@@ -733,7 +735,7 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
             }
         }
     }
-    if (byVolume) {
+    if (quiet) {
         p.ColumnsInside = found;
         p.ColumnsOutside = M + 1 - found;
     } else {
@@ -767,7 +769,10 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     const auto velocity = p.ColumnArray(Hdr::Velocity);
     // Rows of NodeCountZ cells lie one after another: the velocities of all
     // columns are worked out as one run of samples.
-    const bool run = slowness->length2 == p.NodeCountZ && velocity->length2 == p.NodeCountZ;
+    const int64_t last = static_cast<int64_t>(M) * p.NodeCountZ;
+    const bool run = slowness->length2 == p.NodeCountZ && velocity->length2 == p.NodeCountZ &&
+                     slowness->m_data[M] == slowness->m_data[0] + last &&
+                     velocity->m_data[M] == velocity->m_data[0] + last;
     if (run) {
         const float* s = slowness->m_data[0];
         float* v = velocity->m_data[0];
