@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <memory>
 #include <vector>
 
 using namespace Tarnwick;
@@ -425,6 +426,32 @@ TEST(ModelGrid, LocateCellFindsTheCellOfLocate)
             EXPECT_FLOAT_EQ(dy, before.dy);
         }
         EXPECT_GT(found, 200);
+        // Many points at once: the same cells, whatever their neighbours in a
+        // batch; entries of points not found are left alone.
+        const int32_t n = static_cast<int32_t>(points.size());
+        std::vector<double> xs, ys;
+        for (const auto& [x, y] : points) {
+            xs.push_back(x);
+            ys.push_back(y);
+        }
+        std::vector<int32_t> ix(points.size(), -7), iy(points.size(), -7);
+        std::vector<float> dx(points.size(), -7.0f), dy(points.size(), -7.0f);
+        std::unique_ptr<bool[]> in(new bool[points.size()]());
+        EXPECT_EQ(g.locate_cells(xs.data(), ys.data(), n, in.get(), ix.data(), iy.data(), dx.data(), dy.data()), found);
+        for (int32_t c = 0; c < n; ++c) {
+            int32_t i = -7, j = -7;
+            float ox = -7.0f, oy = -7.0f;
+            const bool one = g.locate_cell(xs[c], ys[c], i, j, ox, oy);
+            ASSERT_EQ(in[c], one) << c;
+            if (!one) {
+                EXPECT_EQ(ix[c], -7) << c;
+                continue;
+            }
+            EXPECT_EQ(ix[c], i) << c;
+            EXPECT_EQ(iy[c], j) << c;
+            EXPECT_EQ(dx[c], ox) << c;
+            EXPECT_EQ(dy[c], oy) << c;
+        }
     }
 }
 

@@ -423,31 +423,36 @@ TEST(VnsProfileFromModel, EveryColumnIsTheModelColumnAtItsPointWhicheverWayTheLi
         {1005.0, 2010.0, 1240.0, 2195.0, 1.0}, {1230.0, 2005.0, 1020.0, 2180.0, 0.3},
         {1010.0, 2160.0, 1200.0, 2190.0, 1.0},
     };
-    for (const Line& line : lines) {
-        SCOPED_TRACE(std::to_string(line.x0) + ", " + std::to_string(line.y0) + " to " + std::to_string(line.x1) +
-                     ", " + std::to_string(line.y1));
-        auto profile = model->profile_create(2, line.spacing);
-        model->profile_build(profile, line.x0, line.y0, line.x1, line.y1, false, false, false);
-        const auto zp = profile->ColumnArray(Hdr::NodeZ);
-        const auto sp = profile->ColumnArray(Hdr::Slowness);
-        std::vector<float> expected(static_cast<size_t>(f.nz));
-        int32_t inside = 0;
-        for (int32_t c = 0; c <= profile->MaxValidX; ++c) {
-            const bool located = model->grid()->locate(profile->ColumnX->m_data[c], profile->ColumnY->m_data[c]);
-            if (!located) {
-                EXPECT_FALSE(profile->ColumnInside->m_data[c]) << c;
-                continue;
+    // Without the model grids along the line the columns are filled by the
+    // quiet walk: they must come out the same.
+    for (const bool lineArrays : {true, false}) {
+        for (const Line& line : lines) {
+            SCOPED_TRACE(std::to_string(line.x0) + ", " + std::to_string(line.y0) + " to " + std::to_string(line.x1) +
+                         ", " + std::to_string(line.y1) + (lineArrays ? " with" : " without") + " line arrays");
+            auto profile = model->profile_create(2, line.spacing);
+            model->profile_build(profile, line.x0, line.y0, line.x1, line.y1, false, false, false, lineArrays);
+            const auto zp = profile->ColumnArray(Hdr::NodeZ);
+            const auto sp = profile->ColumnArray(Hdr::Slowness);
+            std::vector<float> expected(static_cast<size_t>(f.nz));
+            int32_t inside = 0;
+            for (int32_t c = 0; c <= profile->MaxValidX; ++c) {
+                const bool located = model->grid()->locate(profile->ColumnX->m_data[c], profile->ColumnY->m_data[c]);
+                if (!located) {
+                    EXPECT_FALSE(profile->ColumnInside->m_data[c]) << c;
+                    continue;
+                }
+                ASSERT_TRUE(profile->ColumnInside->m_data[c]) << c;
+                ++inside;
+                EXPECT_EQ(profile->CellX0->m_data[c], model->grid()->location().ix0) << c;
+                EXPECT_EQ(profile->CellY0->m_data[c], model->grid()->location().iy0) << c;
+                for (const auto& [array, columns] : {std::pair{z, zp}, std::pair{s, sp}}) {
+                    ASSERT_TRUE(model->column_get(array, expected.data(), false));
+                    for (int32_t k = 0; k < f.nz; ++k)
+                        EXPECT_FLOAT_EQ(columns->m_data[c][k], expected[k]) << c << " " << k;
+                }
             }
-            ASSERT_TRUE(profile->ColumnInside->m_data[c]) << c;
-            ++inside;
-            EXPECT_EQ(profile->CellX0->m_data[c], model->grid()->location().ix0) << c;
-            EXPECT_EQ(profile->CellY0->m_data[c], model->grid()->location().iy0) << c;
-            for (const auto& [array, columns] : {std::pair{z, zp}, std::pair{s, sp}}) {
-                ASSERT_TRUE(model->column_get(array, expected.data(), false));
-                for (int32_t k = 0; k < f.nz; ++k) EXPECT_FLOAT_EQ(columns->m_data[c][k], expected[k]) << c << " " << k;
-            }
+            EXPECT_GT(inside, 3);
         }
-        EXPECT_GT(inside, 3);
     }
 }
 
@@ -478,6 +483,38 @@ TEST(VnsProfileFromModel, ColumnsOutsideTheCoverage)
     EXPECT_FALSE(model->profile_build(profile, 1000.0, 1950.0, 1040.0, 2010.0, false, false, true));
 }
 
+TEST(VnsProfileFromModel, ACoveredNodeWithoutATraceLeavesItsColumnsOutAndIsReportedEitherWay)
+{
+    // Node (0, 4) has no trace; covering it sends the columns of its cells
+    // through the reporting walk, with or without the line arrays.
+    VnsFixture f;
+    auto model = f.build();
+    model->grid()->array_bool(Hdr::RayPath_Coverage, false)->set(0, 4, true);
+    std::vector<bool> insideBefore;
+    std::string reportsBefore;
+    for (const bool lineArrays : {true, false}) {
+        SCOPED_TRACE(lineArrays);
+        auto profile = model->profile_create(2, 1.0);
+        bool built = true;
+        const std::string reports = vnsPrinted([&] {
+            built = model->profile_build(profile, 1010.0, 2190.0, 1190.0, 2160.0, false, false, true, lineArrays);
+        });
+        EXPECT_TRUE(built);
+        std::vector<bool> inside;
+        for (int32_t c = 0; c <= profile->MaxValidX; ++c) inside.push_back(profile->ColumnInside->m_data[c]);
+        ASSERT_FALSE(inside.front());
+        EXPECT_TRUE(inside.back());
+        EXPECT_NE(reports.find("invalid"), std::string::npos) << reports;
+        if (!lineArrays) {
+            EXPECT_EQ(inside, insideBefore);
+            EXPECT_EQ(reports, reportsBefore);
+        }
+        insideBefore = inside;
+        reportsBefore = reports;
+        EXPECT_FALSE(model->profile_build(profile, 1010.0, 2190.0, 1190.0, 2160.0, false, false, false, lineArrays));
+    }
+}
+
 TEST(VnsProfileFromModel, MarineModelProfileStartsFromTheWaterVelocityOption)
 {
     VnsFixture f;
@@ -493,6 +530,10 @@ TEST(VnsProfileFromModel, MarineModelProfileStartsFromTheWaterVelocityOption)
     EXPECT_EQ(profile->FireState, 2);
     EXPECT_TRUE(profile->DirectThroughWater);
     EXPECT_EQ(profile->MaxDepth, 0.0);
+    // A changed option reaches the next profile.
+    model->dataStore()->value_set_double(Hdr::WaterVelocity, 2500.0);
+    ASSERT_TRUE(model->profile_build(profile, 1050.0, 2050.0, 1070.0, 2050.0, false, false, false, false));
+    EXPECT_DOUBLE_EQ(profile->WaterVelocity, 2500.0);
 }
 
 TEST(VnsProfileFromModel, ProfileTableStopsAtTheFirstPointOutside)
