@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace Tarnwick {
@@ -468,6 +469,19 @@ void Partial3D_Float::add_scaled(const std::shared_ptr<Partial3D_Base>& other, f
 {
     Lock lock(m_mutex);
     if (!other || !sameShape(*this, *other)) return;
+    const Partial3D_Base& source = *other;
+    if (typeid(source) == typeid(Partial3D_Float)) {
+        // A float volume's traces are read where they are, under its lock
+        // taken once (after this one's, as always) instead of once per trace.
+        const Partial3D_Float& from = static_cast<const Partial3D_Float&>(source);
+        Lock fromLock(other->mutex());
+        m_traces.for_each([&](int32_t i1, int32_t i2, float* t) {
+            const float* s = from.trace(i1, i2);
+            if (!s) return;
+            for (int32_t k = 0; k < m_length3; ++k) t[k] = t[k] + x * s[k];
+        });
+        return;
+    }
     float* s = scratch();
     m_traces.for_each([&](int32_t i1, int32_t i2, float* t) {
         if (!other->has_trace(i1, i2)) return;

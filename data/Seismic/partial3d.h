@@ -92,6 +92,17 @@ public:
     }
     // Adds length3 values into the trace, created with zeros when absent.
     void trace_add(int32_t index1, int32_t index2, const float* values);
+    // Grows whenever a trace is made or the traces are freed (a new table of
+    // other lengths included): trace pointers taken at one value stay valid
+    // while it holds. Takes no lock, as trace_data.
+    uint64_t trace_changes() const { return m_traces.changes(); }
+    // Calls f(index1, index2, trace) for every present trace in row-major
+    // order; takes no lock (for loops that hold the owner's lock).
+    template <typename F>
+    void for_each_trace(F&& f) const
+    {
+        m_traces.for_each(f);
+    }
 
     // ---- whole-volume operations (present traces only) ------------------------
     void fill(float x);

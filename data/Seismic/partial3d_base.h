@@ -24,6 +24,10 @@ class Buffer;
 // one of its cells: a grid of many cells and few traces, such as a record of
 // large lengths and no entries, costs one pointer per kChunkCells cells. The
 // table owns the traces and frees them with delete[].
+//
+// Traces are made only by storing into an empty `slot` and freed only by
+// `reset` (and the destructor); `changes` counts both, so a reader that keeps
+// trace pointers of its own can tell when they may have gone stale.
 template <typename T>
 class TraceTable {
 public:
@@ -40,6 +44,7 @@ public:
     void reset(int32_t length1, int32_t length2)
     {
         clear();
+        ++m_changes;
         m_length2 = static_cast<uint64_t>(std::max(1, length2));
         m_cells = static_cast<uint64_t>(std::max(1, length1)) * m_length2;
         m_chunks.assign(static_cast<size_t>((m_cells + kChunkCells - 1) >> kChunkShift), nullptr);
@@ -52,14 +57,20 @@ public:
         T* const* chunk = m_chunks[static_cast<size_t>(c >> kChunkShift)];
         return chunk ? chunk[c & (kChunkCells - 1)] : nullptr;
     }
-    // The pointer of a cell inside the grid, to store a new trace in.
+    // The pointer of a cell inside the grid, to store a new trace in. An
+    // empty slot counts as a change: the caller fills it.
     T*& slot(int32_t index1, int32_t index2)
     {
         const uint64_t c = cell(index1, index2);
         T**& chunk = m_chunks[static_cast<size_t>(c >> kChunkShift)];
         if (!chunk) chunk = new T*[kChunkCells]();
-        return chunk[c & (kChunkCells - 1)];
+        T*& t = chunk[c & (kChunkCells - 1)];
+        if (!t) ++m_changes;
+        return t;
     }
+    // How many times a trace was made or the traces were freed; never goes
+    // back.
+    uint64_t changes() const { return m_changes; }
 
     // Calls f(index1, index2, trace) for every trace, in row-major order.
     template <typename F>
@@ -102,6 +113,7 @@ private:
     std::vector<T**> m_chunks;
     uint64_t m_length2 = 1;
     uint64_t m_cells = 1;
+    uint64_t m_changes = 0;
 };
 
 // A sparse trace volume: a length1 x length2 grid of cells, each holding one

@@ -489,6 +489,32 @@ private:
     std::atomic<bool> m_reportedBadIz{false};
     std::atomic<bool> m_reportedBadRayIndex{false};
 
+    // The ray loop's view of the bound node sums (tomovns_rays.cpp): per node
+    // (ix, iy) of the grid, row-major, the four volumes' traces side by side,
+    // or none at all where a volume has no trace (such a node takes no
+    // share). One array of every node when at least a quarter of them hold
+    // traces (or the grid fits one chunk), else chunks of kSumNodeChunk nodes
+    // made where a volume holds one.
+    // Valid while the bound volumes, their trace_changes and the grid's node
+    // counts are those it was built from; sumNodes_refresh rebuilds it
+    // otherwise. Under m_mutex.
+    struct SumNode {
+        float* weight = nullptr;
+        float* change = nullptr;
+        float* count = nullptr;
+        float* error = nullptr;
+    };
+    static constexpr int kSumNodeShift = 12;
+    static constexpr uint64_t kSumNodeChunk = uint64_t(1) << kSumNodeShift;
+    // Brings the view up to date with the bound volumes (sums_bind first).
+    void sumNodes_refresh();
+    std::vector<std::unique_ptr<SumNode[]>> m_sumNodeChunks;
+    std::vector<SumNode> m_sumNodeArray;
+    std::shared_ptr<Partial3D_Float> m_sumNodeVolumes[4];
+    uint64_t m_sumNodeChanges[4] = {0, 0, 0, 0};
+    int32_t m_sumNodeNx = -1;
+    int32_t m_sumNodeNy = -1;
+
 public:
     // Array names whose allocation error was reported (Tools_VNS::
     // checkAllocation); under m_mutex.

@@ -72,6 +72,19 @@ inline float mulAdd(float a, float b, float c)
 #endif
 }
 
+// A sample on a node: both shares go to it, upper first, added in registers
+// instead of through memory twice. wu and wl are the corner's weight times
+// the ray's times the depth weights.
+__attribute__((always_inline)) inline void addNodeShares(float& weight, float& change, float& count, float& error,
+                                                         float ratio, float residual, float wu, float wl,
+                                                         float weightUpper, float weightLower)
+{
+    weight = weight + wu + wl;
+    change = mulAdd(wl, ratio, mulAdd(wu, ratio, change));
+    count = mulAdd(ratio, weightLower, mulAdd(ratio, weightUpper, count));
+    error = mulAdd(wl, residual, mulAdd(wu, residual, error));
+}
+
 // One ray sample's shares at the upper and lower node of one column of the
 // four sum volumes; base is the corner's weight times the ray's.
 __attribute__((always_inline)) inline void addShares(float* weight, float* change, float* count, float* error,
@@ -81,13 +94,8 @@ __attribute__((always_inline)) inline void addShares(float* weight, float* chang
     const float wu = base * weightUpper;
     const float wl = base * weightLower;
     if (izUpper == izLower) {
-        // A sample on a node: both shares go to it, upper first, added in
-        // registers instead of through memory twice.
         const int32_t k = izUpper;
-        weight[k] = weight[k] + wu + wl;
-        change[k] = mulAdd(wl, ratio, mulAdd(wu, ratio, change[k]));
-        count[k] = mulAdd(ratio, weightLower, mulAdd(ratio, weightUpper, count[k]));
-        error[k] = mulAdd(wl, residual, mulAdd(wu, residual, error[k]));
+        addNodeShares(weight[k], change[k], count[k], error[k], ratio, residual, wu, wl, weightUpper, weightLower);
         return;
     }
     weight[izUpper] += wu;
@@ -123,6 +131,18 @@ __attribute__((always_inline)) inline SumFault addTwoNodes(const NodeSums& s, in
     addShares(weight, change, count, error, izUpper, izLower, ratio, residual, weightX * weightY * rayWeight,
               weightUpper, weightLower);
     return SumFault::None;
+}
+
+// The four corners' shares of a sample between nodes, in corner order; out
+// of line, so that the ray loop keeps its registers for samples on a node.
+template <typename Node>
+__attribute__((noinline)) void addCornerShares(const Node* const* n, const float* wx, const float* wy, int32_t ku,
+                                               int32_t kl, float ratio, float residual, float rayWeight, float wu,
+                                               float wl)
+{
+    for (int q = 0; q < 4; ++q)
+        addShares(n[q]->weight, n[q]->change, n[q]->count, n[q]->error, ku, kl, ratio, residual,
+                  wx[q] * wy[q] * rayWeight, wu, wl);
 }
 
 }  // namespace
@@ -176,6 +196,7 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
     const double t = p.ReceiverTime;
     if (!timesUsable(pick, t) || p.ColumnsOutside > 0) return 0.0f;
     sums_bind();
+    sumNodes_refresh();
     const int32_t first = m_marineNodeLayout ? p.FirstMarineColumn : 0;
     const int32_t last = m_marineNodeLayout ? p.LastMarineColumn : p.MaxValidX;
     // A ray shorter than its columns would be read past its end.
@@ -196,23 +217,24 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
                         m_nodeCountZ,
                         std::min({m_sampleWeight->length3(), m_sampleChange->length3(), m_sampleCount->length3(),
                                   m_sampleError->length3()})};
-    // The four volumes' traces at the corners of the current column, in the
-    // order the shares go in: (x0, y0), (x0, y1), (x1, y1), (x1, y0).
-    struct NodeTraces {
-        int32_t ix = INT32_MIN;
-        int32_t iy = INT32_MIN;
-        float* weight = nullptr;
-        float* change = nullptr;
-        float* count = nullptr;
-        float* error = nullptr;
+    // Each corner's traces come from the node view, where a node holds all
+    // four volumes' traces or none: a node without columns in any of them
+    // takes no share. Null for a node without.
+    const std::unique_ptr<SumNode[]>* const nodeChunks = m_sumNodeChunks.data();
+    const SumNode* const nodeArray = m_sumNodeArray.empty() ? nullptr : m_sumNodeArray.data();
+    const uint64_t nodeRow = static_cast<uint64_t>(std::max(0, m_sumNodeNy));
+    const uint32_t viewNx = static_cast<uint32_t>(std::max(0, m_sumNodeNx));
+    const uint32_t viewNy = static_cast<uint32_t>(std::max(0, m_sumNodeNy));
+    const auto arrayNode = [&](int32_t ix, int32_t iy) __attribute__((always_inline)) -> const SumNode* {
+        const SumNode* n = nodeArray + (static_cast<uint64_t>(ix) * nodeRow + static_cast<uint64_t>(iy));
+        return n->weight ? n : nullptr;
     };
-    NodeTraces corners[4];
-    const auto fetch = [&](NodeTraces& t, int32_t ix, int32_t iy) {
-        // The caller holds the model's lock and no trace is made during a
-        // pass: the volumes' own locks are not needed. A node outside gives
-        // none.
-        t = {ix, iy, sums.weight->trace_data(ix, iy), sums.change->trace_data(ix, iy),
-             sums.count->trace_data(ix, iy), sums.error->trace_data(ix, iy)};
+    const auto chunkNode = [&](int32_t ix, int32_t iy) __attribute__((always_inline)) -> const SumNode* {
+        const uint64_t c = static_cast<uint64_t>(ix) * nodeRow + static_cast<uint64_t>(iy);
+        const SumNode* chunk = nodeChunks[c >> kSumNodeShift].get();
+        if (!chunk) return nullptr;
+        const SumNode* n = chunk + (c & (kSumNodeChunk - 1));
+        return n->weight ? n : nullptr;
     };
     // Every sample table holds the samples below this.
     const int64_t sampleEnd =
@@ -240,90 +262,96 @@ float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profi
     const float* weightY1 = p.CellWeightY1->m_data;
     const int32_t deepestSample = p.DeepestSample;
     int32_t weightSample = -1;
-    for (int32_t j = first; j <= last; ++j) {
-        const int32_t s = j >= 1 ? rayTable[j] : 0;
-        if (s < 0 || s >= sampleEnd) {
-            reportOnce(m_reportedBadRayIndex, "Bad index", __LINE__);
-            continue;
+    // The column walk, once for each form of the view.
+    const auto walk = [&](const auto& node) __attribute__((always_inline)) {
+        for (int32_t j = first; j <= last; ++j) {
+            const int32_t s = j >= 1 ? rayTable[j] : 0;
+            if (s < 0 || s >= sampleEnd) {
+                reportOnce(m_reportedBadRayIndex, "Bad index", __LINE__);
+                continue;
+            }
+            // The depth weight depends on the sample alone, which mostly stays
+            // from one column to the next.
+            if ((depthLinear || depthSquared) && s != weightSample) {
+                float d = 1.0f / (std::fabs(static_cast<float>(deepestSample - s)) + 1.0f);
+                if (depthSquared) d *= d;
+                weight = static_cast<float>(std::max(0.005f, d) * 10.0 * w);
+                weightSample = s;
+            }
+            const int32_t kl = lowerNode[s];
+            const float wl = lowerWeight[s];
+            const int32_t ku = upperNode[s];
+            const float wu = upperWeight[s];
+            // The node checks in the order of addTwoNodes, corner by corner.
+            const bool nodesBad = ku < 0 || ku >= sums.nz || kl < 0 || kl >= sums.nz;
+            const bool nodesShort = ku >= sums.length || kl >= sums.length;
+            // One corner with every check of addTwoNodes, in its order.
+            const auto add = [&](int32_t ix, int32_t iy, float wx, float wy) __attribute__((always_inline)) {
+                if (ix < 0 || ix >= sums.nx) {
+                    reportOnce(m_reportedBadIx, "bad ix", __LINE__);
+                    return;
+                }
+                if (iy < 0 || iy >= sums.ny) {
+                    reportOnce(m_reportedBadIy, "bad iy", __LINE__);
+                    return;
+                }
+                if (nodesBad) {
+                    reportOnce(m_reportedBadIz, "bad iz", __LINE__);
+                    return;
+                }
+                const SumNode* n = node(ix, iy);
+                if (!n) return;
+                // The arrays may be shorter than the node count (read from a file).
+                if (nodesShort) {
+                    reportOnce(m_reportedBadIz, "bad iz", __LINE__);
+                    return;
+                }
+                addShares(n->weight, n->change, n->count, n->error, ku, kl, ratio, e, wx * wy * weight, wu, wl);
+            };
+            const int32_t x0 = cellX0[j], y0 = cellY0[j];
+            const int32_t x1 = cellX1[j], y1 = cellY1[j];
+            const float wx0 = weightX0[j], wy0 = weightY0[j];
+            const float wx1 = weightX1[j], wy1 = weightY1[j];
+            if (!nodesBad && !nodesShort && static_cast<uint32_t>(x0) < viewNx && static_cast<uint32_t>(x1) < viewNx &&
+                static_cast<uint32_t>(y0) < viewNy && static_cast<uint32_t>(y1) < viewNy) {
+                // The common case: when every corner takes its shares, add's
+                // sums without its checks.
+                const SumNode* const n0 = node(x0, y0);
+                const SumNode* const n1 = node(x0, y1);
+                const SumNode* const n2 = node(x1, y1);
+                const SumNode* const n3 = node(x1, y0);
+                if (n0 && n1 && n2 && n3) {
+                    if (ku == kl) {
+                        // A sample on a node, the most common of all.
+                        const auto onNode = [&](const SumNode* n, float wx, float wy) __attribute__((always_inline)) {
+                            const float base = wx * wy * weight;
+                            addNodeShares(n->weight[ku], n->change[ku], n->count[ku], n->error[ku], ratio, e,
+                                          base * wu, base * wl, wu, wl);
+                        };
+                        onNode(n0, wx0, wy0);
+                        onNode(n1, wx0, wy1);
+                        onNode(n2, wx1, wy1);
+                        onNode(n3, wx1, wy0);
+                        continue;
+                    }
+                    const SumNode* const n[4] = {n0, n1, n2, n3};
+                    const float wx[4] = {wx0, wx0, wx1, wx1};
+                    const float wy[4] = {wy0, wy1, wy1, wy0};
+                    addCornerShares(n, wx, wy, ku, kl, ratio, e, weight, wu, wl);
+                    continue;
+                }
+            }
+            // The corners in the order the shares go in.
+            add(x0, y0, wx0, wy0);
+            add(x0, y1, wx0, wy1);
+            add(x1, y1, wx1, wy1);
+            add(x1, y0, wx1, wy0);
         }
-        // The depth weight depends on the sample alone, which mostly stays
-        // from one column to the next.
-        if ((depthLinear || depthSquared) && s != weightSample) {
-            float d = 1.0f / (std::fabs(static_cast<float>(deepestSample - s)) + 1.0f);
-            if (depthSquared) d *= d;
-            weight = static_cast<float>(std::max(0.005f, d) * 10.0 * w);
-            weightSample = s;
-        }
-        const int32_t kl = lowerNode[s];
-        const float wl = lowerWeight[s];
-        const int32_t ku = upperNode[s];
-        const float wu = upperWeight[s];
-        // The node checks in the order of addTwoNodes, corner by corner.
-        const bool nodesBad = ku < 0 || ku >= sums.nz || kl < 0 || kl >= sums.nz;
-        const bool nodesShort = ku >= sums.length || kl >= sums.length;
-        const auto add = [&](const NodeTraces& t, float wx, float wy) __attribute__((always_inline)) {
-            if (t.ix < 0 || t.ix >= sums.nx) {
-                reportOnce(m_reportedBadIx, "bad ix", __LINE__);
-                return;
-            }
-            if (t.iy < 0 || t.iy >= sums.ny) {
-                reportOnce(m_reportedBadIy, "bad iy", __LINE__);
-                return;
-            }
-            if (nodesBad) {
-                reportOnce(m_reportedBadIz, "bad iz", __LINE__);
-                return;
-            }
-            // A node without columns takes no share.
-            if (!t.weight || !t.change || !t.count || !t.error) return;
-            // The arrays may be shorter than the node count (read from a file).
-            if (nodesShort) {
-                reportOnce(m_reportedBadIz, "bad iz", __LINE__);
-                return;
-            }
-            addShares(t.weight, t.change, t.count, t.error, ku, kl, ratio, e, wx * wy * weight, wu, wl);
-        };
-        const int32_t x0 = cellX0[j], y0 = cellY0[j];
-        const int32_t x1 = cellX1[j], y1 = cellY1[j];
-        const float wx0 = weightX0[j], wy0 = weightY0[j];
-        const float wx1 = weightX1[j], wy1 = weightY1[j];
-        NodeTraces* const c = corners;
-        const bool sameX = x0 == c[0].ix && x1 == c[2].ix;
-        const bool sameY = y0 == c[0].iy && y1 == c[2].iy;
-        if (!sameX || !sameY) {
-            // A step to the next cell keeps the two corners on its side.
-            if (sameY && x0 == c[2].ix) {
-                c[0] = c[3];
-                c[1] = c[2];
-                fetch(c[2], x1, y1);
-                fetch(c[3], x1, y0);
-            } else if (sameY && x1 == c[0].ix) {
-                c[3] = c[0];
-                c[2] = c[1];
-                fetch(c[0], x0, y0);
-                fetch(c[1], x0, y1);
-            } else if (sameX && y0 == c[2].iy) {
-                c[0] = c[1];
-                c[3] = c[2];
-                fetch(c[1], x0, y1);
-                fetch(c[2], x1, y1);
-            } else if (sameX && y1 == c[0].iy) {
-                c[1] = c[0];
-                c[2] = c[3];
-                fetch(c[0], x0, y0);
-                fetch(c[3], x1, y0);
-            } else {
-                fetch(c[0], x0, y0);
-                fetch(c[1], x0, y1);
-                fetch(c[2], x1, y1);
-                fetch(c[3], x1, y0);
-            }
-        }
-        add(corners[0], wx0, wy0);
-        add(corners[1], wx0, wy1);
-        add(corners[2], wx1, wy1);
-        add(corners[3], wx1, wy0);
-    }
+    };
+    if (nodeArray)
+        walk(arrayNode);
+    else
+        walk(chunkNode);
     return weight;
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <iostream>
 #include <mutex>
+#include <string>
 
 namespace Tarnwick {
 
@@ -91,10 +92,81 @@ void TomoVNS::residual_add(double residual, double weight)
 
 void TomoVNS::sums_bind()
 {
-    m_sampleWeight = threeD_Get(Hdr::Weight);
-    m_sampleChange = threeD_Get(Hdr::Change);
-    m_sampleCount = threeD_Get(Hdr::Count);
-    m_sampleError = threeD_Get(Hdr::Error);
+    // Runs once per ray: an array the model holds is what threeD_Get gives
+    // for its name, found here without the copies; the others go through
+    // threeD_Get.
+    Lock lock(m_mutex);
+    static const std::string names[4] = {Hdr::Weight, Hdr::Change, Hdr::Count, Hdr::Error};
+    std::shared_ptr<Partial3D_Float>* const bound[4] = {&m_sampleWeight, &m_sampleChange, &m_sampleCount,
+                                                        &m_sampleError};
+    for (int v = 0; v < 4; ++v) {
+        const auto found = m_threeD.find(names[v]);
+        if (found == m_threeD.end() || !found->second)
+            *bound[v] = threeD_Get(names[v]);
+        else if (*bound[v] != found->second)
+            *bound[v] = found->second;
+    }
+}
+
+void TomoVNS::sumNodes_refresh()
+{
+    Partial3D_Float* const bound[4] = {m_sampleWeight.get(), m_sampleChange.get(), m_sampleCount.get(),
+                                       m_sampleError.get()};
+    const int32_t nx = m_grid ? std::max(0, m_grid->nodeCountX()) : 0;
+    const int32_t ny = m_grid ? std::max(0, m_grid->nodeCountY()) : 0;
+    bool current = nx == m_sumNodeNx && ny == m_sumNodeNy;
+    for (int v = 0; v < 4 && current; ++v)
+        current = bound[v] == m_sumNodeVolumes[v].get() &&
+                  (!bound[v] || bound[v]->trace_changes() == m_sumNodeChanges[v]);
+    if (current) return;
+    const uint64_t nodes = static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny);
+    m_sumNodeChunks.clear();
+    m_sumNodeArray.clear();
+    m_sumNodeArray.shrink_to_fit();
+    m_sumNodeChunks.resize(static_cast<size_t>((nodes + kSumNodeChunk - 1) >> kSumNodeShift));
+    const std::shared_ptr<Partial3D_Float>* const volumes[4] = {&m_sampleWeight, &m_sampleChange, &m_sampleCount,
+                                                                &m_sampleError};
+    float* SumNode::*const fields[4] = {&SumNode::weight, &SumNode::change, &SumNode::count, &SumNode::error};
+    for (int v = 0; v < 4; ++v) {
+        m_sumNodeVolumes[v] = *volumes[v];
+        m_sumNodeChanges[v] = bound[v] ? bound[v]->trace_changes() : 0;
+        if (!bound[v]) continue;
+        // A trace of the volume outside the grid is never reached by a ray.
+        bound[v]->for_each_trace([&](int32_t i1, int32_t i2, float* t) {
+            if (i1 >= nx || i2 >= ny) return;
+            const uint64_t c = static_cast<uint64_t>(i1) * static_cast<uint64_t>(ny) + static_cast<uint64_t>(i2);
+            std::unique_ptr<SumNode[]>& chunk = m_sumNodeChunks[static_cast<size_t>(c >> kSumNodeShift)];
+            if (!chunk) chunk.reset(new SumNode[kSumNodeChunk]());
+            chunk[c & (kSumNodeChunk - 1)].*fields[v] = t;
+        });
+    }
+    // A node without a trace in one volume takes no share in any: it holds
+    // none.
+    uint64_t held = 0;
+    for (const std::unique_ptr<SumNode[]>& chunk : m_sumNodeChunks) {
+        if (!chunk) continue;
+        for (uint64_t q = 0; q < kSumNodeChunk; ++q) {
+            SumNode& n = chunk[q];
+            if (!n.weight || !n.change || !n.count || !n.error)
+                n = SumNode();
+            else
+                ++held;
+        }
+    }
+    // One array costs no more than the volumes' own tables once a quarter of
+    // the nodes hold traces, and saves the ray loop a look-up per corner.
+    if (held > 0 && (nodes <= kSumNodeChunk || held >= nodes / 4)) {
+        m_sumNodeArray.resize(static_cast<size_t>(nodes));
+        for (size_t k = 0; k < m_sumNodeChunks.size(); ++k) {
+            if (!m_sumNodeChunks[k]) continue;
+            const uint64_t first = static_cast<uint64_t>(k) << kSumNodeShift;
+            const uint64_t n = std::min(kSumNodeChunk, nodes - first);
+            std::copy(m_sumNodeChunks[k].get(), m_sumNodeChunks[k].get() + n, m_sumNodeArray.begin() + first);
+        }
+        m_sumNodeChunks.clear();
+    }
+    m_sumNodeNx = nx;
+    m_sumNodeNy = ny;
 }
 
 void TomoVNS::sums_addNeighbourhood(int32_t ix, int32_t iy, int32_t izA, int32_t izB, float ratio, float timeError)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -106,59 +107,162 @@ TEST(TomoVnsRays, AddRaySpreadsRatioAndErrorOverTheCellCorners)
 TEST(TomoVnsRays, AddRayGivesEachCornerTheNodeSumsWhicheverWayTheRayRuns)
 {
     // A hand-set ray whose cells step along and against both axes, stay, and
-    // jump, with samples on and between depth nodes: the ray keeps its
-    // corners' sum traces from cell to cell, and must add exactly what the
-    // node sums add corner by corner, in the same order.
+    // jump, with samples on and between depth nodes: it must add exactly what
+    // the node sums add corner by corner, in the same order. Once on the
+    // small grid, all but a few nodes covered, and once on a large grid
+    // covered in a patch around node 4096, where the ray's view of the sums
+    // is kept in parts.
     const int32_t cells[][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {3, 0}, {2, 0}, {1, 0}, {1, 1},
                                 {1, 2}, {1, 3}, {1, 2}, {2, 2}, {0, 0}, {3, 1}, {4, 3}, {3, 3}};
     const int32_t columns = static_cast<int32_t>(std::size(cells));
-    VnsFixture f;
-    auto viaRay = f.build();
-    auto viaNodes = f.build();
-    auto p = std::make_shared<VNS_Profile_Base>(50.0, f.nz, 3);
-    p->MaxValidX = columns - 1;
-    p->ReceiverTime = 230.0;
-    p->Offset = 700.0;
-    p->DeepestSample = 9;
-    for (int32_t c = 0; c < columns; ++c) {
-        p->RaySample->m_data[c] = (c * 5) % p->NodeCountSample;
-        p->CellX0->m_data[c] = cells[c][0];
-        p->CellY0->m_data[c] = cells[c][1];
-        p->CellX1->m_data[c] = cells[c][0] + 1;
-        p->CellY1->m_data[c] = cells[c][1] + 1;
-        p->CellWeightX1->m_data[c] = 0.1f + 0.05f * c;
-        p->CellWeightY1->m_data[c] = 0.9f - 0.04f * c;
-        p->CellWeightX0->m_data[c] = 1.0f - p->CellWeightX1->m_data[c];
-        p->CellWeightY0->m_data[c] = 1.0f - p->CellWeightY1->m_data[c];
+    struct Case {
+        const char* what;
+        int32_t nx, ny, x0, y0;
+    };
+    for (const Case& c : {Case{"small", 6, 5, 0, 0}, Case{"large", 100, 50, 79, 44}}) {
+        VnsFixture f;
+        const auto build = [&] {
+            if (c.nx == 6) return f.build();
+            auto grid = std::make_shared<ModelGrid>();
+            grid->setup(1000.0, 2000.0, 50.0, 0.0, c.nx, c.ny);
+            auto cover = grid->array_bool(Hdr::RayPath_Coverage, false);
+            for (int32_t i = c.x0 - 1; i <= c.x0 + 5; ++i)
+                for (int32_t j = c.y0 - 1; j < c.ny; ++j) cover->set(i, j, (i + j) % 7 != 0);
+            auto depths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(f.nz));
+            for (int32_t k = 0; k < f.nz; ++k) depths->m_data[k] = 10.0f * k;
+            return vnsQuietly([&] {
+                return std::make_shared<TomoVNS>(false, "", "M", f.shots, f.stations, grid, depths, "", false, "");
+            });
+        };
+        auto viaRay = build();
+        auto viaNodes = build();
+        auto p = std::make_shared<VNS_Profile_Base>(50.0, f.nz, 3);
+        p->MaxValidX = columns - 1;
+        p->ReceiverTime = 230.0;
+        p->Offset = 700.0;
+        p->DeepestSample = 9;
+        for (int32_t k = 0; k < columns; ++k) {
+            p->RaySample->m_data[k] = (k * 5) % p->NodeCountSample;
+            p->CellX0->m_data[k] = c.x0 + cells[k][0];
+            p->CellY0->m_data[k] = c.y0 + cells[k][1];
+            p->CellX1->m_data[k] = c.x0 + cells[k][0] + 1;
+            p->CellY1->m_data[k] = c.y0 + cells[k][1] + 1;
+            p->CellWeightX1->m_data[k] = 0.1f + 0.05f * k;
+            p->CellWeightY1->m_data[k] = 0.9f - 0.04f * k;
+            p->CellWeightX0->m_data[k] = 1.0f - p->CellWeightX1->m_data[k];
+            p->CellWeightY0->m_data[k] = 1.0f - p->CellWeightY1->m_data[k];
+        }
+        const double pick = 250.0;
+        const float weight = viaRay->profile_VNS_AddRay(p, pick, 3.0, 1500.0, false, false);
+        ASSERT_GT(weight, 0.0f) << c.what;
+        const float ratio = std::clamp(static_cast<float>(p->ReceiverTime / pick), 0.75f, 1.3333f);
+        const float error = static_cast<float>(pick - p->ReceiverTime);
+        viaNodes->sums_bind();
+        for (int32_t k = 0; k < columns; ++k) {
+            const int32_t sample = k >= 1 ? p->RaySample->m_data[k] : 0;
+            const int32_t ku = p->SampleUpperNode->m_data[sample];
+            const int32_t kl = p->SampleLowerNode->m_data[sample];
+            const float wu = p->SampleUpperWeight->m_data[sample];
+            const float wl = p->SampleLowerWeight->m_data[sample];
+            const int32_t x[2] = {p->CellX0->m_data[k], p->CellX1->m_data[k]};
+            const int32_t y[2] = {p->CellY0->m_data[k], p->CellY1->m_data[k]};
+            const float wx[2] = {p->CellWeightX0->m_data[k], p->CellWeightX1->m_data[k]};
+            const float wy[2] = {p->CellWeightY0->m_data[k], p->CellWeightY1->m_data[k]};
+            for (const auto& [a, b] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 1}, std::pair{1, 0}})
+                viaNodes->sums_addTwoNodes(x[a], y[b], ku, kl, ratio, error, wx[a], wy[b], weight, wu, wl);
+        }
+        int32_t shares = 0;
+        for (const char* name : {Hdr::Weight, Hdr::Change, Hdr::Count, Hdr::Error})
+            for (int32_t i = 0; i < c.nx; ++i)
+                for (int32_t j = 0; j < c.ny; ++j) {
+                    const float* got = viaRay->threeD_Get(name)->trace_if_present(i, j);
+                    const float* want = viaNodes->threeD_Get(name)->trace_if_present(i, j);
+                    ASSERT_EQ(got == nullptr, want == nullptr) << c.what << " " << name << " " << i << " " << j;
+                    for (int32_t k = 0; got && k < f.nz; ++k) {
+                        EXPECT_EQ(got[k], want[k]) << c.what << " " << name << " " << i << " " << j << " " << k;
+                        shares += got[k] != 0.0f;
+                    }
+                }
+        EXPECT_GT(shares, 0) << c.what;
     }
-    const double pick = 250.0;
-    const float weight = viaRay->profile_VNS_AddRay(p, pick, 3.0, 1500.0, false, false);
-    ASSERT_GT(weight, 0.0f);
-    const float ratio = std::clamp(static_cast<float>(p->ReceiverTime / pick), 0.75f, 1.3333f);
-    const float error = static_cast<float>(pick - p->ReceiverTime);
-    viaNodes->sums_bind();
-    for (int32_t c = 0; c < columns; ++c) {
-        const int32_t sample = c >= 1 ? p->RaySample->m_data[c] : 0;
-        const int32_t ku = p->SampleUpperNode->m_data[sample];
-        const int32_t kl = p->SampleLowerNode->m_data[sample];
-        const float wu = p->SampleUpperWeight->m_data[sample];
-        const float wl = p->SampleLowerWeight->m_data[sample];
-        const int32_t x[2] = {p->CellX0->m_data[c], p->CellX1->m_data[c]};
-        const int32_t y[2] = {p->CellY0->m_data[c], p->CellY1->m_data[c]};
-        const float wx[2] = {p->CellWeightX0->m_data[c], p->CellWeightX1->m_data[c]};
-        const float wy[2] = {p->CellWeightY0->m_data[c], p->CellWeightY1->m_data[c]};
-        for (const auto& [a, b] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 1}, std::pair{1, 0}})
-            viaNodes->sums_addTwoNodes(x[a], y[b], ku, kl, ratio, error, wx[a], wy[b], weight, wu, wl);
+}
+
+TEST(TomoVnsRays, AddRayReachesSumTracesMadeAndVolumesReplacedSinceItsLastRay)
+{
+    // One column at sample 0 (depth node 0) in the cell of corners (0, 3) ..
+    // (1, 4), all of its bilinear weight at (0, 4), a node without columns
+    // at first. Every corner's Count takes the ratio whatever its weight.
+    const auto ray = [](int32_t nz) {
+        auto p = std::make_shared<VNS_Profile_Base>(50.0, nz, 3);
+        p->MaxValidX = 0;
+        p->ReceiverTime = 110.0;
+        p->Offset = 0.0;
+        p->DeepestSample = 4;
+        p->CellX0->m_data[0] = 0;
+        p->CellY0->m_data[0] = 3;
+        p->CellX1->m_data[0] = 1;
+        p->CellY1->m_data[0] = 4;
+        p->CellWeightX0->m_data[0] = 1.0f;
+        p->CellWeightY0->m_data[0] = 0.0f;
+        p->CellWeightX1->m_data[0] = 0.0f;
+        p->CellWeightY1->m_data[0] = 1.0f;
+        return p;
+    };
+    const char* const sums[] = {Hdr::Weight, Hdr::Change, Hdr::Count, Hdr::Error};
+    const auto eachSum = [&](TomoVNS& m, const std::function<void(Partial3D_Float&)>& f) {
+        for (const char* name : sums) f(*m.threeD_Get(name));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TomoVNS&)> between;
+        // Where the second ray's share is looked for: the ray's weight in
+        // Weight, or the ratio in Count.
+        const char* name;
+        int32_t i, j;
+    };
+    const Case cases[] = {
+        {"trace_pointer", [&](TomoVNS& m) { eachSum(m, [](Partial3D_Float& v) { v.trace_pointer(0, 4); }); },
+         Hdr::Weight, 0, 4},
+        {"trace_add",
+         [&](TomoVNS& m) {
+             eachSum(m, [](Partial3D_Float& v) {
+                 const std::vector<float> zeros(static_cast<size_t>(v.length3()), 0.0f);
+                 v.trace_add(0, 4, zeros.data());
+             });
+         },
+         Hdr::Weight, 0, 4},
+        {"set_trace",
+         [&](TomoVNS& m) {
+             eachSum(m, [](Partial3D_Float& v) {
+                 const std::vector<float> zeros(static_cast<size_t>(v.length3()), 0.0f);
+                 v.set_trace(0, 4, zeros.data());
+             });
+         },
+         Hdr::Weight, 0, 4},
+        {"copy_traces_from",
+         [&](TomoVNS& m) {
+             eachSum(m, [](Partial3D_Float& v) {
+                 auto from = Partial3D_Float::create(v.length1(), v.length2(), v.length3());
+                 from->trace_pointer(0, 4);
+                 v.copy_traces_from(from);
+             });
+         },
+         Hdr::Weight, 0, 4},
+        {"a new Count volume", [](TomoVNS& m) { m.threeD_drop(Hdr::Count); }, Hdr::Count, 1, 3},
+    };
+    for (const Case& c : cases) {
+        VnsFixture f;
+        auto m = f.build();
+        const auto p = ray(f.nz);
+        ASSERT_GT(m->profile_VNS_AddRay(p, 100.0, 2.0, 2000.0, false, false), 0.0f) << c.what;
+        ASSERT_EQ(m->threeD_Get(Hdr::Weight)->trace_if_present(0, 4), nullptr);
+        c.between(*m);
+        const float weight = m->profile_VNS_AddRay(p, 100.0, 2.0, 2000.0, false, false);
+        const float ratio = static_cast<float>(110.0 / 100.0);
+        const float* trace = m->threeD_Get(c.name)->trace_if_present(c.i, c.j);
+        ASSERT_NE(trace, nullptr) << c.what;
+        EXPECT_EQ(trace[0], std::string(c.name) == Hdr::Weight ? weight : ratio) << c.what;
     }
-    for (const char* name : {Hdr::Weight, Hdr::Change, Hdr::Count, Hdr::Error})
-        for (int32_t i = 0; i < 6; ++i)
-            for (int32_t j = 0; j < 5; ++j) {
-                const float* got = viaRay->threeD_Get(name)->trace_if_present(i, j);
-                const float* want = viaNodes->threeD_Get(name)->trace_if_present(i, j);
-                ASSERT_EQ(got == nullptr, want == nullptr) << name << " " << i << " " << j;
-                for (int32_t k = 0; got && k < f.nz; ++k)
-                    EXPECT_EQ(got[k], want[k]) << name << " " << i << " " << j << " " << k;
-            }
 }
 
 TEST(TomoVnsRays, AddRayOffsetAndDepthWeights)
