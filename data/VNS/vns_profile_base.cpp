@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <type_traits>
@@ -22,6 +23,9 @@ namespace {
 const char* kSource = "data/VNS/vns_profile_base";
 
 constexpr float kNoTime = 999999.0f;
+// Samples of room on each side of the column step's copy of the previous
+// column: the largest reach.
+constexpr int32_t kColumnPad = 12;
 
 }  // namespace
 
@@ -190,9 +194,11 @@ void VNS_Profile_Base::sample_from_columns(const std::shared_ptr<Array_Float_2D>
             const __m256i il1 = _mm256_maskload_epi32(lower + 8, mask1);
             const __m256 uw1 = _mm256_maskload_ps(uw + 8, mask1);
             const __m256 lw1 = _mm256_maskload_ps(lw + 8, mask1);
+            const float* const* from = columns->m_data;
+            float* const* to = samples->m_data;
             for (int32_t c = 0; c <= last; ++c) {
-                const __m256 held = _mm256_maskload_ps(columns->m_data[c], nodeMask);
-                float* out = samples->m_data[c];
+                const __m256 held = _mm256_maskload_ps(from[c], nodeMask);
+                float* out = to[c];
                 const __m256 r0 = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(held, iu0), uw0,
                                                   _mm256_mul_ps(_mm256_permutevar8x32_ps(held, il0), lw0));
                 const __m256 r1 = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(held, iu1), uw1,
@@ -251,11 +257,14 @@ void VNS_Profile_Base::columns_from_samples(const std::shared_ptr<Array_Float_2D
         const __m256i upper = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8), lanes);
         const __m256i index = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(SampleFactor));
         const __m256 fromUpper = _mm256_castsi256_ps(_mm256_cmpgt_epi32(index, _mm256_set1_epi32(7)));
+        const float* const* fromRows = samples->m_data;
+        float* const* toRows = columns->m_data;
+        const int32_t nodes = NodeCountZ;
         for (; c <= last; ++c) {
-            const float* from = samples->m_data[c];
+            const float* from = fromRows[c];
             const __m256 low = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from), index);
             const __m256 high = _mm256_permutevar8x32_ps(_mm256_maskload_ps(from + 8, upper), index);
-            vns_store_first(columns->m_data[c], _mm256_blendv_ps(low, high, fromUpper), NodeCountZ);
+            vns_store_first(toRows[c], _mm256_blendv_ps(low, high, fromUpper), nodes);
         }
     }
 #endif
@@ -299,12 +308,12 @@ void VNS_Profile_Base::fireShot(float shotZ)
     if (Marine) {
         ShotWorldZ = std::max<double>(top_node_z(0) + 0.5, shotZ);
         const int32_t first = fireShot_Marine();
-        for (int32_t c = first; c <= MaxValidX; ++c) fireShot_Column(c);
+        fireShot_Columns(first, MaxValidX);
         FireState = 2;
     } else {
         fireShot_FirstTwoColumnsV2();
         if (!ShotValid) return;
-        for (int32_t c = 2; c <= MaxValidX; ++c) fireShot_Column(c);
+        fireShot_Columns(2, MaxValidX);
         FireState = 1;
     }
     columns_from_samples(time, ColumnArray(Hdr::Time));
@@ -436,28 +445,106 @@ void VNS_Profile_Base::fireShot_FirstTwoColumnsV2()
     ShotValid = true;
 }
 
-void VNS_Profile_Base::fireShot_Column(int32_t c)
+#if defined(__AVX2__) && defined(__FMA__)
+namespace {
+
+// One block of the column step: eight samples of the column (zi, si, their
+// indices vi) against the previous column's samples.
+struct ColumnBlock {
+    __m256 zi;
+    __m256 si;
+    __m256i vi;
+    __m256 a2;
+    __m256 h;
+    int32_t first;
+    int32_t reach;
+    int32_t j0;
+    int32_t j1;
+    bool byRow;
+    // By row: the previous column and the row masks (entry 8 + k all ones
+    // unless 0 <= k <= 2 reach).
+    const float* Zp;
+    const float* Sp;
+    const float* Tp;
+    const int32_t* rowMask;
+    // By diagonal: the previous column with room on both sides.
+    const float* zPad;
+    const float* sPad;
+    const float* tPad;
+};
+
+// The walk that also keeps each lane's shortest time (best, from o), for a
+// block where a wanted lane took no sample within h. Rare; kept out of the
+// usual walk's registers.
+struct ColumnWalk {
+    __m256 t;
+    __m256 best;
+    __m256i o;
+    __m256i kept;
+};
+
+__attribute__((noinline)) ColumnWalk walkWithShortest(const ColumnBlock& b)
 {
-    if (c < 1 || c > MaxValidX || !m_time) return;
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256i one = _mm256_set1_epi32(1);
+    __m256 t = _mm256_set1_ps(kNoTime);
+    __m256 best = _mm256_set1_ps(1e10f);
+    __m256i o = b.vi;
+    __m256i kept = b.vi;
+    const auto step = [&](__m256 g, __m256 sl, __m256 Tj, __m256 out, __m256i vj) {
+        const __m256 d = _mm256_sqrt_ps(_mm256_fmadd_ps(g, g, b.a2));
+        const __m256 L = _mm256_or_ps(_mm256_fmadd_ps(d, sl, Tj), out);
+        const __m256 lower = _mm256_cmp_ps(L, best, _CMP_LT_OQ);
+        best = _mm256_min_ps(L, best);
+        o = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(o), _mm256_castsi256_ps(vj), lower));
+        const __m256 Lt = _mm256_or_ps(L, _mm256_cmp_ps(g, b.h, _CMP_NLE_UQ));
+        const __m256 take = _mm256_cmp_ps(Lt, t, _CMP_LT_OQ);
+        t = _mm256_min_ps(Lt, t);
+        kept = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(vj), take));
+    };
+    if (b.byRow) {
+        const int32_t* mask = b.rowMask + 8 + b.first + b.reach - b.j0;
+        __m256i vj = _mm256_set1_epi32(b.j0);
+        for (int32_t j = b.j0; j <= b.j1; ++j, --mask, vj = _mm256_add_epi32(vj, one)) {
+            const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(b.Zp[j]), b.zi));
+            const __m256 sl = _mm256_mul_ps(_mm256_add_ps(b.si, _mm256_set1_ps(b.Sp[j])), half);
+            const __m256 out = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask)));
+            step(g, sl, _mm256_set1_ps(b.Tp[j]), out, vj);
+        }
+    } else {
+        const __m256 noMask = _mm256_setzero_ps();
+        __m256i vj = _mm256_sub_epi32(b.vi, _mm256_set1_epi32(b.reach));
+        const size_t start = static_cast<size_t>(kColumnPad + b.first - b.reach);
+        for (int32_t u = 0; u <= 2 * b.reach; ++u, vj = _mm256_add_epi32(vj, one)) {
+            const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_loadu_ps(b.zPad + start + u), b.zi));
+            const __m256 sl = _mm256_mul_ps(_mm256_add_ps(b.si, _mm256_loadu_ps(b.sPad + start + u)), half);
+            step(g, sl, _mm256_loadu_ps(b.tPad + start + u), noMask, vj);
+        }
+    }
+    return {t, best, o, kept};
+}
+
+}  // namespace
+#endif
+
+void VNS_Profile_Base::fireShot_Column(int32_t c) { fireShot_Columns(c, c); }
+
+void VNS_Profile_Base::fireShot_Columns(int32_t from, int32_t to)
+{
+    if (!m_time) return;
+    from = std::max(1, from);
+    to = std::min(MaxValidX, to);
+    if (from > to) return;
     const int32_t n = NodeCountSample;
-    const float* Zc = m_nodeZ[c];
-    const float* Zp = m_nodeZ[c - 1];
-    const float* Sc = m_slowness[c];
-    const float* Sp = m_slowness[c - 1];
-    const float* Tp = m_time[c - 1];
-    float* Tc = m_time[c];
-    int32_t* back = BackSample->m_data[c];
-    const double a = ColumnStep->m_data[c];
-    const float af = static_cast<float>(a);
-    const double f = (6 < c && c < MaxValidX - 6) ? 3.0 : 6.0;
+    float* const* nodeZ = m_nodeZ;
+    float* const* slowness = m_slowness;
+    float* const* time = m_time;
+    int32_t* const* backRows = BackSample->m_data;
+    const double* columnStep = ColumnStep->m_data;
+    const int32_t last = MaxValidX;
     // Under four samples a column has no fourth sample: its deepest serves.
     const int32_t fourth = std::min(3, n - 1);
-    const double h = std::max<double>(std::fabs(Zc[0] - Zc[fourth]), a * f) + 1.0;
-    int32_t l = static_cast<int32_t>((std::fabs(Zc[0] - Zp[0]) + h) / af) + 3;
-    l = std::max(4, std::min(12, l));
-    const float hf = static_cast<float>(h);
-    const float a2 = af * af;
-    int32_t first = 0;
 #if defined(__AVX2__) && defined(__FMA__)
     // Eight samples of the column at once. Each lane takes the samples of the
     // previous column in the same ascending order and with the same rounding
@@ -468,173 +555,242 @@ void VNS_Profile_Base::fireShot_Column(int32_t c)
     //   every j some lane reaches (the best way across a narrow column);
     // - by diagonal: step u gives lane q (sample i = first + q) the sample
     //   j = i - l + u, u = 0 .. 2 l, read from a copy of the previous column
-    //   with kPad samples on each side.
+    //   with kColumnPad samples on each side.
     // A lane carries a NaN time for a sample it may not take (outside its
     // window, past either end of the column, or for t past h), which no
     // comparison keeps: the running minima are then plain vminps
     // (L < m ? L : m, the scalar loop's strict test).
-    constexpr int32_t kPad = 12;  // the largest l
-    const size_t stride = static_cast<size_t>(n) + 2 * kPad + 8;
-    // The copy is made for the first block that walks by diagonal.
-    bool padded = false;
-    float* zPad = nullptr;
-    float* sPad = nullptr;
-    float* tPad = nullptr;
-    const auto pad = [&] {
-        if (m_previousColumn.size() < 3 * stride) m_previousColumn.resize(3 * stride);
-        zPad = m_previousColumn.data();
-        sPad = zPad + stride;
-        tPad = sPad + stride;
-        const float nan = std::numeric_limits<float>::quiet_NaN();
-        std::fill(zPad, zPad + kPad, 0.0f);
-        std::fill(sPad, sPad + kPad, 0.0f);
-        std::fill(tPad, tPad + kPad, nan);
-        std::copy(Zp, Zp + n, zPad + kPad);
-        std::copy(Sp, Sp + n, sPad + kPad);
-        std::copy(Tp, Tp + n, tPad + kPad);
-        std::fill(zPad + kPad + n, zPad + stride, 0.0f);
-        std::fill(sPad + kPad + n, sPad + stride, 0.0f);
-        std::fill(tPad + kPad + n, tPad + stride, nan);
-        padded = true;
-    };
-
-    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    const __m256 a2v = _mm256_set1_ps(a2);
-    const __m256 hv = _mm256_set1_ps(hf);
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    // A lane reaches row j when 0 <= i - j + l <= 2 l: its mask for row j is
-    // entry 8 + i - j + l of the table, read for eight lanes at once.
-    constexpr int32_t kMaskSize = 8 + 2 * kPad + 16;
-    if (m_rowMaskReach != l) {
-        m_rowMask.assign(kMaskSize, -1);
-        std::fill(m_rowMask.begin() + 8, m_rowMask.begin() + 8 + 2 * l + 1, 0);
-        m_rowMaskReach = l;
+    const size_t stride = static_cast<size_t>(n) + 2 * kColumnPad + 8;
+    if (m_previousColumn.size() < 3 * stride) m_previousColumn.resize(3 * stride);
+    float* const zPad = m_previousColumn.data();
+    float* const sPad = zPad + stride;
+    float* const tPad = sPad + stride;
+    if (m_rowIndex.size() < size_t(n)) {
+        const size_t had = m_rowIndex.size();
+        m_rowIndex.resize(size_t(n));
+        for (size_t k = had; k < m_rowIndex.size(); ++k) m_rowIndex[k] = int32_t(k);
     }
-    const int32_t* rowMask = m_rowMask.data();
-    for (; first < n; first += 8) {
-        // A column of eight samples or more ends with a whole block: the last
-        // eight samples, some of them worked out again (each lane's time and
-        // back pointer depend only on its own sample). Only a column shorter
-        // than eight reads and writes through copies; its lanes past the
-        // column are not kept.
-        if (n >= 8 && n - first < 8) first = n - 8;
-        const int32_t lanes = std::min(8, n - first);
-        alignas(32) float zBlock[8] = {}, sBlock[8] = {}, tBlock[8];
-        alignas(32) int32_t bBlock[8];
-        const bool whole = lanes == 8;
-        if (!whole)
-            for (int32_t q = 0; q < lanes; ++q) {
-                zBlock[q] = Zc[first + q];
-                sBlock[q] = Sc[first + q];
-            }
-        const __m256 zi = whole ? _mm256_loadu_ps(Zc + first) : _mm256_load_ps(zBlock);
-        const __m256 si = whole ? _mm256_loadu_ps(Sc + first) : _mm256_load_ps(sBlock);
-        const __m256i vi = _mm256_add_epi32(_mm256_set1_epi32(first), lane);
-        const int32_t j0 = std::max(0, first - l);
-        const int32_t j1 = std::min(n - 1, first + lanes - 1 + l);
-        __m256 t;
-        __m256 best;
-        __m256i o;
-        __m256i kept;
-        // The shortest time of each lane (best, from o) serves only a lane
-        // that takes no sample within h, which is rare: the walk first runs
-        // without it, and again with it for a block that has such a lane.
-        const auto walk = [&](auto withBest) {
-            constexpr bool kBest = decltype(withBest)::value;
-            t = _mm256_set1_ps(kNoTime);
-            best = _mm256_set1_ps(1e10f);
-            o = vi;
-            kept = vi;
-            const auto step = [&](__m256 g, __m256 sl, __m256 Tj, __m256 out, __m256i vj) {
-                const __m256 d = _mm256_sqrt_ps(_mm256_fmadd_ps(g, g, a2v));
-                const __m256 L = _mm256_or_ps(_mm256_fmadd_ps(d, sl, Tj), out);
-                if constexpr (kBest) {
-                    const __m256 lower = _mm256_cmp_ps(L, best, _CMP_LT_OQ);
-                    best = _mm256_min_ps(L, best);
-                    o = _mm256_castps_si256(
-                        _mm256_blendv_ps(_mm256_castsi256_ps(o), _mm256_castsi256_ps(vj), lower));
+    const float* rowIndex = reinterpret_cast<const float*>(m_rowIndex.data());
+    // A lane reaches row j when 0 <= i - j + l <= 2 l: its mask for row j is
+    // entry 8 + i - j + l of the table, read for eight lanes at once; the
+    // limits are the same rows as the depth step's bound h (NaN: no row).
+    constexpr int32_t kMaskSize = 8 + 2 * kColumnPad + 16;
+    if (m_rowMask.size() != size_t(kMaskSize)) {
+        m_rowMask.assign(kMaskSize, -1);
+        m_rowMaskReach = -1;
+    }
+    if (m_rowLimit.size() != size_t(kMaskSize)) {
+        m_rowLimit.assign(kMaskSize, std::numeric_limits<float>::quiet_NaN());
+        m_rowLimitReach = -1;
+    }
+    int32_t* const rowMask = m_rowMask.data();
+    float* const rowLimit = m_rowLimit.data();
+    int32_t maskReach = m_rowMaskReach;
+    int32_t limitReach = m_rowLimitReach;
+    uint32_t limitBits = m_rowLimitBits;
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 none = _mm256_set1_ps(100000.0f);
+    // A column of eight samples or more that is not whole blocks ends with a
+    // block of its last eight samples. That block runs first and only for its
+    // samples past the whole blocks (`wanted` on): its lanes before those walk
+    // only the rows the wanted ones reach, and the whole blocks then write
+    // their own samples over them. Only a column shorter than eight reads and
+    // writes through copies; its lanes past the column are not kept.
+    const int32_t wholeEnd = n / 8 * 8;
+    const int32_t blocks = std::max(1, wholeEnd / 8);
+    const int32_t firstBlock = (n > 8 && wholeEnd < n) ? -1 : 0;
+#endif
+    // Each column's reach l, depth bound h and a squared come from its depths
+    // and step alone; they are worked out first, off the path from one
+    // column's times to the next.
+    const size_t columns = static_cast<size_t>(to - from + 1);
+    if (m_columnReach.size() < columns) {
+        m_columnReach.resize(columns);
+        m_columnBound.resize(columns);
+        m_columnStep2.resize(columns);
+    }
+    int32_t* const reach = m_columnReach.data();
+    float* const bound = m_columnBound.data();
+    float* const step2 = m_columnStep2.data();
+    for (int32_t c = from; c <= to; ++c) {
+        const float* Zc = nodeZ[c];
+        const float* Zp = nodeZ[c - 1];
+        const double a = columnStep[c];
+        const float af = static_cast<float>(a);
+        const double f = (6 < c && c < last - 6) ? 3.0 : 6.0;
+        const double h = std::max<double>(std::fabs(Zc[0] - Zc[fourth]), a * f) + 1.0;
+        const int32_t l = static_cast<int32_t>((std::fabs(Zc[0] - Zp[0]) + h) / af) + 3;
+        reach[c - from] = std::max(4, std::min(12, l));
+        bound[c - from] = static_cast<float>(h);
+        step2[c - from] = af * af;
+    }
+    for (int32_t c = from; c <= to; ++c) {
+        const float* Zc = nodeZ[c];
+        const float* Zp = nodeZ[c - 1];
+        const float* Sc = slowness[c];
+        const float* Sp = slowness[c - 1];
+        const float* Tp = time[c - 1];
+        float* Tc = time[c];
+        int32_t* back = backRows[c];
+        const int32_t l = reach[c - from];
+        const float hf = bound[c - from];
+        const float a2 = step2[c - from];
+        int32_t first = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+        if (maskReach != l) {
+            std::fill(rowMask, rowMask + kMaskSize, -1);
+            std::fill(rowMask + 8, rowMask + 8 + 2 * l + 1, 0);
+            maskReach = l;
+        }
+        uint32_t hBits;
+        std::memcpy(&hBits, &hf, sizeof hBits);
+        if (limitReach != l || limitBits != hBits) {
+            std::fill(rowLimit, rowLimit + kMaskSize, std::numeric_limits<float>::quiet_NaN());
+            std::fill(rowLimit + 8, rowLimit + 8 + 2 * l + 1, hf);
+            limitReach = l;
+            limitBits = hBits;
+        }
+        // The copy is made for the first block that walks by diagonal.
+        bool padded = false;
+        const auto pad = [&] {
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            std::fill(zPad, zPad + kColumnPad, 0.0f);
+            std::fill(sPad, sPad + kColumnPad, 0.0f);
+            std::fill(tPad, tPad + kColumnPad, nan);
+            std::copy(Zp, Zp + n, zPad + kColumnPad);
+            std::copy(Sp, Sp + n, sPad + kColumnPad);
+            std::copy(Tp, Tp + n, tPad + kColumnPad);
+            std::fill(zPad + kColumnPad + n, zPad + stride, 0.0f);
+            std::fill(sPad + kColumnPad + n, sPad + stride, 0.0f);
+            std::fill(tPad + kColumnPad + n, tPad + stride, nan);
+            padded = true;
+        };
+        const __m256 a2v = _mm256_set1_ps(a2);
+        for (int32_t b = firstBlock; b < blocks; ++b) {
+            first = b < 0 ? n - 8 : 8 * b;
+            const int32_t wanted = b < 0 ? wholeEnd : first;
+            const int32_t lanes = std::min(8, n - first);
+            const bool whole = lanes == 8;
+            __m256 zi;
+            __m256 si;
+            if (whole) {
+                zi = _mm256_loadu_ps(Zc + first);
+                si = _mm256_loadu_ps(Sc + first);
+            } else {
+                alignas(32) float zBlock[8] = {}, sBlock[8] = {};
+                for (int32_t q = 0; q < lanes; ++q) {
+                    zBlock[q] = Zc[first + q];
+                    sBlock[q] = Sc[first + q];
                 }
-                const __m256 Lt = _mm256_or_ps(L, _mm256_cmp_ps(g, hv, _CMP_NLE_UQ));
-                const __m256 take = _mm256_cmp_ps(Lt, t, _CMP_LT_OQ);
-                t = _mm256_min_ps(Lt, t);
-                kept = _mm256_castps_si256(
-                    _mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(vj), take));
-            };
-            if (j1 - j0 <= 2 * l) {
+                zi = _mm256_load_ps(zBlock);
+                si = _mm256_load_ps(sBlock);
+            }
+            const __m256i vi = _mm256_add_epi32(_mm256_set1_epi32(first), lane);
+            const int32_t j0 = std::max(0, wanted - l);
+            const int32_t j1 = std::min(n - 1, first + lanes - 1 + l);
+            const bool byRow = j1 - j0 <= 2 * l;
+            if (!byRow && !padded) pad();
+            __m256 t = _mm256_set1_ps(kNoTime);
+            __m256i kept = vi;
+            if (byRow) {
                 // Lanes past a short column reach rows too; they are not kept.
                 // Entries 1 .. 8 + 2 l + 7 are read (first - l <= j0, j1 <= first + 7 + l).
-                const int32_t* mask = rowMask + 8 + first + l - j0;
-                // The row index runs in a register beside j.
-                __m256i vj = _mm256_set1_epi32(j0);
-                for (int32_t j = j0; j <= j1; ++j, --mask, vj = _mm256_add_epi32(vj, one)) {
+                // A lane takes row j when its depth step is within its limit.
+                const float* limit = rowLimit + 8 + first + l - j0;
+                for (int32_t j = j0; j <= j1; ++j, --limit) {
                     const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_set1_ps(Zp[j]), zi));
+                    const __m256 d = _mm256_sqrt_ps(_mm256_fmadd_ps(g, g, a2v));
                     const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_set1_ps(Sp[j])), half);
-                    const __m256 out = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask)));
-                    step(g, sl, _mm256_set1_ps(Tp[j]), out, vj);
+                    const __m256 L = _mm256_fmadd_ps(d, sl, _mm256_set1_ps(Tp[j]));
+                    const __m256 Lt = _mm256_or_ps(L, _mm256_cmp_ps(g, _mm256_loadu_ps(limit), _CMP_NLE_UQ));
+                    const __m256 take = _mm256_cmp_ps(Lt, t, _CMP_LT_OQ);
+                    t = _mm256_min_ps(Lt, t);
+                    kept = _mm256_castps_si256(
+                        _mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_broadcast_ss(rowIndex + j), take));
                 }
             } else {
-                if (!padded) pad();
                 // The copy's NaN times stand for the ends; no lane leaves its window.
-                const __m256 noMask = _mm256_setzero_ps();
+                const __m256 hv = _mm256_set1_ps(hf);
+                const __m256i one = _mm256_set1_epi32(1);
                 __m256i vj = _mm256_sub_epi32(vi, _mm256_set1_epi32(l));
-                const size_t start = static_cast<size_t>(kPad + first - l);
+                const size_t start = static_cast<size_t>(kColumnPad + first - l);
                 for (int32_t u = 0; u <= 2 * l; ++u, vj = _mm256_add_epi32(vj, one)) {
                     const __m256 g = _mm256_and_ps(absMask, _mm256_sub_ps(_mm256_loadu_ps(zPad + start + u), zi));
+                    const __m256 d = _mm256_sqrt_ps(_mm256_fmadd_ps(g, g, a2v));
                     const __m256 sl = _mm256_mul_ps(_mm256_add_ps(si, _mm256_loadu_ps(sPad + start + u)), half);
-                    step(g, sl, _mm256_loadu_ps(tPad + start + u), noMask, vj);
+                    const __m256 L = _mm256_fmadd_ps(d, sl, _mm256_loadu_ps(tPad + start + u));
+                    const __m256 Lt = _mm256_or_ps(L, _mm256_cmp_ps(g, hv, _CMP_NLE_UQ));
+                    const __m256 take = _mm256_cmp_ps(Lt, t, _CMP_LT_OQ);
+                    t = _mm256_min_ps(Lt, t);
+                    kept = _mm256_castps_si256(
+                        _mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(vj), take));
                 }
             }
-        };
-        walk(std::false_type{});
-        const int usedLanes = (1 << lanes) - 1;
-        if (_mm256_movemask_ps(_mm256_cmp_ps(t, _mm256_set1_ps(100000.0f), _CMP_GT_OQ)) & usedLanes)
-            walk(std::true_type{});
-        const __m256 none = _mm256_cmp_ps(t, _mm256_set1_ps(100000.0f), _CMP_GT_OQ);
-        const __m256 times = _mm256_blendv_ps(t, best, none);
-        const __m256i from =
-            _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(kept), _mm256_castsi256_ps(o), none));
-        if (whole) {
-            _mm256_storeu_ps(Tc + first, times);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(back + first), from);
-        } else {
-            _mm256_store_ps(tBlock, times);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(bBlock), from);
-            for (int32_t q = 0; q < lanes; ++q) {
-                Tc[first + q] = tBlock[q];
-                back[first + q] = bBlock[q];
+            const int wantedLanes = ((1 << lanes) - 1) & ~((1 << (wanted - first)) - 1);
+            __m256 times = t;
+            __m256i fromRow = kept;
+            if (_mm256_movemask_ps(_mm256_cmp_ps(t, none, _CMP_GT_OQ)) & wantedLanes) {
+                // The shortest time of each lane (best, from o) serves only a
+                // lane that takes no sample within h: the walk runs again with it.
+                const ColumnBlock cb{zi,  si, vi, a2v, _mm256_set1_ps(hf), first, l,   j0,   j1,
+                                     byRow, Zp, Sp, Tp, rowMask,           zPad,  sPad, tPad};
+                const ColumnWalk w = walkWithShortest(cb);
+                const __m256 noTake = _mm256_cmp_ps(w.t, none, _CMP_GT_OQ);
+                times = _mm256_blendv_ps(w.t, w.best, noTake);
+                fromRow = _mm256_castps_si256(
+                    _mm256_blendv_ps(_mm256_castsi256_ps(w.kept), _mm256_castsi256_ps(w.o), noTake));
+            }
+            if (whole) {
+                _mm256_storeu_ps(Tc + first, times);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(back + first), fromRow);
+            } else {
+                alignas(32) float tBlock[8];
+                alignas(32) int32_t bBlock[8];
+                _mm256_store_ps(tBlock, times);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(bBlock), fromRow);
+                for (int32_t q = 0; q < lanes; ++q) {
+                    Tc[first + q] = tBlock[q];
+                    back[first + q] = bBlock[q];
+                }
             }
         }
-    }
+        first = n;
 #endif
-    for (int32_t i = first; i < n; ++i) {
-        Tc[i] = kNoTime;
-        float t = kNoTime;
-        float best = 1e10f;
-        int32_t o = i;
-        const float zi = Zc[i];
-        const float si = Sc[i];
-        const int32_t j1 = std::min(n - 1, i + l);
-        for (int32_t j = std::max(0, i - l); j <= j1; ++j) {
-            const float g = std::fabs(Zp[j] - zi);
-            const float d = std::sqrt(g * g + a2);
-            const float L = d * ((si + Sp[j]) * 0.5f) + Tp[j];
-            if (L < best) {
-                best = L;
-                o = j;
+        for (int32_t i = first; i < n; ++i) {
+            Tc[i] = kNoTime;
+            float t = kNoTime;
+            float best = 1e10f;
+            int32_t o = i;
+            const float zi = Zc[i];
+            const float si = Sc[i];
+            const int32_t j1 = std::min(n - 1, i + l);
+            for (int32_t j = std::max(0, i - l); j <= j1; ++j) {
+                const float g = std::fabs(Zp[j] - zi);
+                const float d = std::sqrt(g * g + a2);
+                const float L = d * ((si + Sp[j]) * 0.5f) + Tp[j];
+                if (L < best) {
+                    best = L;
+                    o = j;
+                }
+                if (t > L && g <= hf) {
+                    Tc[i] = L;
+                    back[i] = j;
+                    t = L;
+                }
             }
-            if (t > L && g <= hf) {
-                Tc[i] = L;
-                back[i] = j;
-                t = L;
+            if (t > 100000.0f) {
+                Tc[i] = best;
+                back[i] = o;
             }
-        }
-        if (t > 100000.0f) {
-            Tc[i] = best;
-            back[i] = o;
         }
     }
+#if defined(__AVX2__) && defined(__FMA__)
+    m_rowMaskReach = maskReach;
+    m_rowLimitReach = limitReach;
+    m_rowLimitBits = limitBits;
+#endif
 }
 
 int32_t VNS_Profile_Base::fireShot_Marine()
@@ -704,13 +860,16 @@ void VNS_Profile_Base::setReceiver(float receiverZ)
     rayTime[M] = time[M][0];
     double deepest = 0.0;
     int32_t deepestSample = 0;
+    // The sample of the column after stays in a register: each step of the
+    // walk back is one load. The deepest sample is looked for afterwards.
+    int32_t s = 0;
     for (int32_t c = M - 1; c >= 1; --c) {
-        const int32_t s = back[c + 1][ray[c + 1]];
+        s = back[c + 1][s];
         ray[c] = s;
         rayTime[c] = time[c][s];
         deepest = std::max<double>(deepest, nodeZ[c][0] - nodeZ[c][s]);
-        deepestSample = std::max(deepestSample, s);
     }
+    for (int32_t c = 1; c < M; ++c) deepestSample = std::max(deepestSample, ray[c]);
     MaxDepth = deepest;
     DeepestSample = deepestSample;
     rayTime[0] = 0.0;

@@ -161,6 +161,8 @@ public:
 
 private:
     void allocateColumns();
+    // fireShot_Column for the columns from .. to in turn.
+    void fireShot_Columns(int32_t from, int32_t to);
     // Row pointers of the current shot's sample arrays.
     float** m_nodeZ = nullptr;
     float** m_slowness = nullptr;
@@ -172,6 +174,19 @@ private:
     // 8 + k is all ones (no row: a NaN time) unless 0 <= k <= 2 l.
     std::vector<int32_t> m_rowMask;
     int32_t m_rowMaskReach = -1;
+    // The same rows as limits on the depth step: entry 8 + k is the column's
+    // h when 0 <= k <= 2 l, else NaN (no depth step is within a NaN limit).
+    // Made for the reach and h (its bits) in m_rowLimitReach, m_rowLimitBits.
+    std::vector<float> m_rowLimit;
+    int32_t m_rowLimitReach = -1;
+    uint32_t m_rowLimitBits = 0;
+    // 0, 1, 2, ...: the sample index of each row, read into all lanes.
+    std::vector<int32_t> m_rowIndex;
+    // Per column of the current call of fireShot_Columns: reach, depth
+    // bound h and the squared step.
+    std::vector<int32_t> m_columnReach;
+    std::vector<float> m_columnBound;
+    std::vector<float> m_columnStep2;
 };
 
 // The model holder of the VNS pick-QC window: the model, its grid, its

@@ -189,6 +189,63 @@ TEST(VnsProfile, AColumnBelowACliffTakesTheShortestStepFromTheColumnBefore)
     }
 }
 
+// On rough layers every sample of every column, in whole and part blocks
+// alike, is no slower than any step from the samples of the column before
+// that every window holds: those at most 4 rows away whose depth step is
+// within 3 column steps + 1 m. Its time is the step from the sample its
+// back pointer names.
+TEST(VnsProfile, EverySampleOfARoughProfileTakesNoSlowerStepThanItsNearestRowsOffer)
+{
+    struct Case {
+        int32_t nodes, factor;
+    };
+    // 5, 9, 11, 13, 16, 21 and 61 samples.
+    for (const Case c : {Case{3, 2}, Case{5, 2}, Case{6, 2}, Case{5, 3}, Case{4, 5}, Case{11, 2}, Case{13, 5}}) {
+        VNS_Profile_Base p(4.0, c.nodes, c.factor);
+        ASSERT_TRUE(p.setLine(0.0, 0.0, 320.0, 0.0));
+        auto z = p.ColumnArray(Hdr::NodeZ);
+        auto s = p.ColumnArray(Hdr::Slowness);
+        uint32_t seed = 12345u + 7u * static_cast<uint32_t>(c.nodes * c.factor);
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+        };
+        float top = 100.0f;
+        for (int32_t col = 0; col <= p.MaxValidX; ++col) {
+            top += (next() - 0.5f) * 6.0f;
+            float depth = 0.0f;
+            for (int32_t k = 0; k < p.NodeCountZ; ++k) {
+                z->m_data[col][k] = top - depth;
+                depth += 1.0f + next() * 8.0f;
+                s->m_data[col][k] = 0.2f + next() * 2.0f;
+            }
+        }
+        p.fireShot(-1e6f);
+        ASSERT_EQ(p.FireState, 1) << c.nodes << " x " << c.factor;
+        const int32_t n = p.NodeCountSample;
+        const auto Z = p.SampleArray(Hdr::NodeZ)->m_data;
+        const auto S = p.SampleArray(Hdr::Slowness)->m_data;
+        const auto T = p.SampleArray(Hdr::Time)->m_data;
+        for (int32_t col = 2; col <= p.MaxValidX; ++col) {
+            const double a = p.ColumnStep->m_data[col];
+            const auto step = [&](int32_t i, int32_t j) {
+                const double g = std::fabs(double(Z[col - 1][j]) - Z[col][i]);
+                return std::sqrt(g * g + a * a) * ((double(S[col][i]) + S[col - 1][j]) * 0.5) + T[col - 1][j];
+            };
+            for (int32_t i = 0; i < n; ++i) {
+                const double t = T[col][i];
+                const int32_t from = p.BackSample->m_data[col][i];
+                ASSERT_TRUE(from >= 0 && from < n) << n << " samples, column " << col << " sample " << i;
+                EXPECT_NEAR(t, step(i, from), 1e-5 * t) << n << " samples, column " << col << " sample " << i;
+                for (int32_t j = std::max(0, i - 4); j <= std::min(n - 1, i + 4); ++j)
+                    if (std::fabs(double(Z[col - 1][j]) - Z[col][i]) <= 3.0 * a + 1.0)
+                        EXPECT_LE(t, step(i, j) * (1.0 + 1e-6))
+                            << n << " samples, column " << col << " sample " << i << " from " << j;
+            }
+        }
+    }
+}
+
 TEST(VnsProfile, RayLeavesTheSurfaceForAFastLayerAndComesBack)
 {
     VNS_Profile_Base p(5.0, 11, 2);
