@@ -10,7 +10,11 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#if defined(__AVX2__) && defined(__FMA__)
+#include <immintrin.h>
+#endif
 #include <algorithm>
+#include <climits>
 #include <type_traits>
 #include <cmath>
 #include <iostream>
@@ -229,6 +233,107 @@ bool ModelGrid::to_grid(double x, double y)
     return l.inside;
 }
 
+void ModelGrid::coverage_create()
+{
+    m_coverage = array_bool(Hdr::RayPath_Coverage, false);
+}
+
+int32_t ModelGrid::locate_cells(const double* x, const double* y, int32_t count, bool* found, int32_t* ix0,
+                                int32_t* iy0, float* dx, float* dy)
+{
+    int32_t n = 0;
+    int32_t c = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    // Four points at once, each lane rounding as locate_cell does: the
+    // product ex cos fused into ey sin, ey cos fused with -(ex sin). A lane
+    // that is not a number or lies past the int range truncates to INT_MIN,
+    // which fails as a negative index, as truncate_index's limits fail.
+    const __m256d originX = _mm256_set1_pd(m_originX);
+    const __m256d originY = _mm256_set1_pd(m_originY);
+    const __m256d cosOver = _mm256_set1_pd(m_cosOverSpacing);
+    const __m256d sinOver = _mm256_set1_pd(m_sinOverSpacing);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m128i lastX = _mm_set1_epi32(m_nodeCountX - 2);
+    const __m128i lastY = _mm_set1_epi32(m_nodeCountY - 2);
+    // The coverage of the latest cell looked at.
+    int32_t coverI = INT32_MIN;
+    int32_t coverJ = INT32_MIN;
+    bool covered = false;
+    for (; c + 4 <= count; c += 4) {
+        const __m256d ex = _mm256_sub_pd(_mm256_loadu_pd(x + c), originX);
+        const __m256d ey = _mm256_sub_pd(_mm256_loadu_pd(y + c), originY);
+        const __m256d fx = _mm256_fmadd_pd(ey, sinOver, _mm256_mul_pd(ex, cosOver));
+        const __m256d fy = _mm256_fmsub_pd(ey, cosOver, _mm256_mul_pd(ex, sinOver));
+        const __m128i ix = _mm256_cvttpd_epi32(fx);
+        const __m128i iy = _mm256_cvttpd_epi32(fy);
+        const __m128 ox = _mm256_cvtpd_ps(_mm256_sub_pd(fx, _mm256_cvtepi32_pd(ix)));
+        const __m128 oy = _mm256_cvtpd_ps(_mm256_sub_pd(fy, _mm256_cvtepi32_pd(iy)));
+        const int negative = _mm256_movemask_pd(
+            _mm256_or_pd(_mm256_cmp_pd(fx, zero, _CMP_LT_OQ), _mm256_cmp_pd(fy, zero, _CMP_LT_OQ)));
+        // ix0 + 1 >= m_nodeCountX as ix0 > m_nodeCountX - 2, which cannot
+        // overflow.
+        const __m128i beyond = _mm_or_si128(
+            _mm_or_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), ix), _mm_cmpgt_epi32(_mm_setzero_si128(), iy)),
+            _mm_or_si128(_mm_cmpgt_epi32(ix, lastX), _mm_cmpgt_epi32(iy, lastY)));
+        const int outside = negative | _mm_movemask_ps(_mm_castsi128_ps(beyond));
+        if (outside == 0xF) continue;
+        alignas(16) int32_t ci[4];
+        alignas(16) int32_t cj[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ci), ix);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cj), iy);
+        int in = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (outside & (1 << k)) continue;
+            if (ci[k] != coverI || cj[k] != coverJ) {
+                if (!m_coverage) coverage_create();
+                const Array_Bool_2D& cover = *m_coverage;
+                coverI = ci[k];
+                coverJ = cj[k];
+                covered = cover.get(coverI, coverJ) && cover.get(coverI, coverJ + 1) &&
+                          cover.get(coverI + 1, coverJ) && cover.get(coverI + 1, coverJ + 1);
+            }
+            if (covered) in |= 1 << k;
+        }
+        if (in == 0xF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(ix0 + c), ix);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(iy0 + c), iy);
+            _mm_storeu_ps(dx + c, ox);
+            _mm_storeu_ps(dy + c, oy);
+            for (int k = 0; k < 4; ++k) found[c + k] = true;
+            n += 4;
+            continue;
+        }
+        alignas(16) float fdx[4];
+        alignas(16) float fdy[4];
+        _mm_store_ps(fdx, ox);
+        _mm_store_ps(fdy, oy);
+        for (int k = 0; k < 4; ++k) {
+            if (!(in & (1 << k))) continue;
+            found[c + k] = true;
+            ix0[c + k] = ci[k];
+            iy0[c + k] = cj[k];
+            dx[c + k] = fdx[k];
+            dy[c + k] = fdy[k];
+            ++n;
+        }
+    }
+#endif
+    for (; c < count; ++c) {
+        int32_t i = 0;
+        int32_t j = 0;
+        float ox = 0.0f;
+        float oy = 0.0f;
+        if (!locate_cell(x[c], y[c], i, j, ox, oy)) continue;
+        found[c] = true;
+        ix0[c] = i;
+        iy0[c] = j;
+        dx[c] = ox;
+        dy[c] = oy;
+        ++n;
+    }
+    return n;
+}
+
 bool ModelGrid::locate(double x, double y)
 {
     ModelGridLocation& l = m_location;
@@ -256,7 +361,7 @@ bool ModelGrid::locate(double x, double y)
     const float wy[4] = {l.one_minus_dy, l.dy, l.one_minus_dy, l.dy};
     l.inside = true;
     l.covered = true;
-    if (!m_coverage) m_coverage = array_bool(Hdr::RayPath_Coverage, false);
+    if (!m_coverage) coverage_create();
     const Array_Bool_2D& cover = *m_coverage;
     for (int c = 0; c < 4; ++c) {
         l.node_ix[c] = ix[c];
@@ -275,32 +380,6 @@ bool ModelGrid::locate(double x, double y)
         l.covered = l.covered && l.node_covered[c];
     }
     return l.inside && l.covered;
-}
-
-bool ModelGrid::locate_cell(double x, double y, int32_t& ix0, int32_t& iy0, float& dx, float& dy)
-{
-    double fx = 0.0;
-    double fy = 0.0;
-#if defined(__FMA__)
-    // `fractional` as it is fused inside `locate`, so that both give the
-    // same cell and offsets.
-    const double ex = x - m_originX;
-    const double ey = y - m_originY;
-    fx = std::fma(ey, m_sinOverSpacing, ex * m_cosOverSpacing);
-    fy = std::fma(ey, m_cosOverSpacing, -(ex * m_sinOverSpacing));
-#else
-    fractional(x, y, fx, fy);
-#endif
-    if (fx < 0.0 || fy < 0.0) return false;
-    ix0 = truncate_index(fx);
-    iy0 = truncate_index(fy);
-    dx = static_cast<float>(fx - ix0);
-    dy = static_cast<float>(fy - iy0);
-    // A point that is not a number gives a negative index.
-    if (ix0 < 0 || iy0 < 0 || ix0 + 1 >= m_nodeCountX || iy0 + 1 >= m_nodeCountY) return false;
-    if (!m_coverage) m_coverage = array_bool(Hdr::RayPath_Coverage, false);
-    const Array_Bool_2D& cover = *m_coverage;
-    return cover.get(ix0, iy0) && cover.get(ix0, iy0 + 1) && cover.get(ix0 + 1, iy0) && cover.get(ix0 + 1, iy0 + 1);
 }
 
 // ---- named arrays -----------------------------------------------------------------

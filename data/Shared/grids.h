@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/Shared/array_velmora.h"
+
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -8,8 +11,6 @@
 
 namespace Tarnwick {
 
-class Array_Bool_2D;
-class Array_Float_2D;
 class Buffer;
 class CrudeRayCoverage;
 class Grid3D;
@@ -126,7 +127,40 @@ public:
     // The cell `locate` finds for the point: its base node (ix0, iy0) and the
     // point's offsets dx, dy from it, true under the same test. The location
     // record is left as it was (nothing else of it is worked out).
-    bool locate_cell(double x, double y, int32_t& ix0, int32_t& iy0, float& dx, float& dy);
+    // Inline: profile building calls it for every column of every profile.
+    __attribute__((always_inline)) bool locate_cell(double x, double y, int32_t& ix0, int32_t& iy0, float& dx, float& dy)
+    {
+        double fx = 0.0;
+        double fy = 0.0;
+#if defined(__FMA__)
+        // `fractional` as it is fused inside `locate`, so that both give the
+        // same cell and offsets.
+        const double ex = x - m_originX;
+        const double ey = y - m_originY;
+        fx = std::fma(ey, m_sinOverSpacing, ex * m_cosOverSpacing);
+        fy = std::fma(ey, m_cosOverSpacing, -(ex * m_sinOverSpacing));
+#else
+        fractional(x, y, fx, fy);
+#endif
+        if (fx < 0.0 || fy < 0.0) return false;
+        ix0 = truncate_index(fx);
+        iy0 = truncate_index(fy);
+        dx = static_cast<float>(fx - ix0);
+        dy = static_cast<float>(fy - iy0);
+        // A point that is not a number gives a negative index.
+        if (ix0 < 0 || iy0 < 0 || ix0 + 1 >= m_nodeCountX || iy0 + 1 >= m_nodeCountY) return false;
+        if (!m_coverage) coverage_create();
+        const Array_Bool_2D& cover = *m_coverage;
+        return cover.get(ix0, iy0) && cover.get(ix0, iy0 + 1) && cover.get(ix0 + 1, iy0) &&
+               cover.get(ix0 + 1, iy0 + 1);
+    }
+
+    // locate_cell for the points (x[c], y[c]), c = 0 .. count - 1: where it
+    // finds a cell, found[c] is set and ix0[c], iy0[c], dx[c], dy[c] hold
+    // what it gives; the other entries are left as they are. Returns how many
+    // points were found.
+    int32_t locate_cells(const double* x, const double* y, int32_t count, bool* found, int32_t* ix0, int32_t* iy0,
+                         float* dx, float* dy);
 
     // ---- named arrays ---------------------------------------------------------
     // The named array, created m_nodeCountX x m_nodeCountY with the fill value
@@ -246,6 +280,8 @@ public:
     std::shared_ptr<Array_Bool_2D> m_coverage;
 
 private:
+    // m_coverage from the named array (created uncovered when missing).
+    [[gnu::noinline]] void coverage_create();
     // Grows the inline (u) and crossline (v) ranges of the tables' live
     // positions for one angle; false when no live row was found.
     static bool live_ranges(const std::vector<std::shared_ptr<Table>>& tables, double angle, double spacing,

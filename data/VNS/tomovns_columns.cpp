@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -205,6 +206,7 @@ struct CellTraces {
 // cell, and their sum.
 struct CellWeights {
     float w11, w12, w21, w22, sum;
+    CellWeights() = default;
     CellWeights(float dx, float dy)
     {
         const float wi2 = dx;
@@ -236,6 +238,41 @@ inline bool cellHasTraces(TomoVNS& model, const std::shared_ptr<Partial3D_Float>
     return false;
 }
 
+#if defined(__AVX2__) && defined(__FMA__)
+// Eight samples of the bilinear mean at once, the lanes past the column's end
+// read masked (a model column is often shorter than eight). Each lane rounds
+// as the scalar loop of cellMean compiles: w12 b first, then w11 a, w21 c and
+// w22 d fused in that order.
+struct BlockWeights {
+    __m256 w11, w12, w21, w22, sum;
+    // The weights mostly sum to exactly 1, by which a division changes
+    // nothing.
+    bool divide;
+    explicit BlockWeights(const CellWeights& w)
+        : w11(_mm256_set1_ps(w.w11)), w12(_mm256_set1_ps(w.w12)), w21(_mm256_set1_ps(w.w21)),
+          w22(_mm256_set1_ps(w.w22)), sum(_mm256_set1_ps(w.sum)), divide(w.sum != 1.0f)
+    {
+    }
+};
+
+inline __m256 cellMeanBlock(const float* a, const float* b, const float* c, const float* d, __m256i mask,
+                            const BlockWeights& w)
+{
+    __m256 r = _mm256_mul_ps(w.w12, _mm256_maskload_ps(b, mask));
+    r = _mm256_fmadd_ps(w.w11, _mm256_maskload_ps(a, mask), r);
+    r = _mm256_fmadd_ps(w.w21, _mm256_maskload_ps(c, mask), r);
+    r = _mm256_fmadd_ps(w.w22, _mm256_maskload_ps(d, mask), r);
+    if (w.divide) r = _mm256_div_ps(r, w.sum);
+    return r;
+}
+
+// The lanes of the first `count` samples (all from 8 on).
+inline __m256i firstLanes(int32_t count)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+#endif
+
 // The bilinear mean of a volume's four traces around a cell over nz samples;
 // every corner holds a trace.
 inline void cellMean(const CellTraces& t, const CellWeights& w, int32_t nz, float* out)
@@ -245,45 +282,48 @@ inline void cellMean(const CellTraces& t, const CellWeights& w, int32_t nz, floa
     const float* __restrict c = t.p21;
     const float* __restrict d = t.p22;
     float* __restrict o = out;
+    int32_t k = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    const BlockWeights bw(w);
+    for (; k < nz; k += 8)
+        vns_store_first(o + k, cellMeanBlock(a + k, b + k, c + k, d + k, firstLanes(nz - k), bw), nz - k);
+#endif
     const float w11 = w.w11;
     const float w12 = w.w12;
     const float w21 = w.w21;
     const float w22 = w.w22;
     const float sum = w.sum;
-    int32_t k = 0;
-#if defined(__AVX2__) && defined(__FMA__)
-    // Eight samples at once, the last block read masked (a model column is
-    // often shorter than eight). Each lane rounds as the loop below compiles:
-    // w12 b first, then w11 a, w21 c and w22 d fused in that order.
-    const __m256 v11 = _mm256_set1_ps(w11);
-    const __m256 v12 = _mm256_set1_ps(w12);
-    const __m256 v21 = _mm256_set1_ps(w21);
-    const __m256 v22 = _mm256_set1_ps(w22);
-    const __m256 vs = _mm256_set1_ps(sum);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (; k < nz; k += 8) {
-        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(nz - k), lanes);
-        __m256 r = _mm256_mul_ps(v12, _mm256_maskload_ps(b + k, mask));
-        r = _mm256_fmadd_ps(v11, _mm256_maskload_ps(a + k, mask), r);
-        r = _mm256_fmadd_ps(v21, _mm256_maskload_ps(c + k, mask), r);
-        r = _mm256_fmadd_ps(v22, _mm256_maskload_ps(d + k, mask), r);
-        // The weights mostly sum to exactly 1, by which a division changes
-        // nothing.
-        if (sum != 1.0f) r = _mm256_div_ps(r, vs);
-        vns_store_first(o + k, r, nz - k);
-    }
-#endif
     for (; k < nz; ++k) o[k] = (w11 * a[k] + w12 * b[k] + w21 * c[k] + w22 * d[k]) / sum;
 }
 
 // "WaterVelocity" of the model's description, default 1500, limited to
-// 1200 .. 6000. A description without it gives the default without the
-// reader's text round trip (it is read for every pick).
+// 1200 .. 6000. It is read for every pick: a description without it gives
+// the default without the reader's text round trip, and the value of the
+// text read last on this thread is kept (the reader formats its default as
+// text on every call).
 double profileWaterVelocity(DataStore* description)
 {
     if (!description || !description->value_exists(Hdr::WaterVelocity)) return 1500.0;
-    return description->value_get_double_clamped(Hdr::WaterVelocity, 1500.0, 1200.0, 6000.0);
+    thread_local std::string lastText;
+    thread_local double lastValue = 0.0;
+    thread_local bool known = false;
+    const std::string text = description->value_get(Hdr::WaterVelocity, std::string());
+    if (!known || text != lastText) {
+        lastValue = description->value_get_double_clamped(Hdr::WaterVelocity, 1500.0, 1200.0, 6000.0);
+        lastText = text;
+        known = true;
+    }
+    return lastValue;
 }
+
+// A volume of a profile being built: its corner traces at the latest cell
+// and the profile's columns of it.
+struct VolumeWalk {
+    const Partial3D_Float* array = nullptr;
+    float* const* out = nullptr;
+    int32_t samples = 0;
+    CellTraces t;
+};
 
 // The tables profile_build fills for every pick, kept per thread so that a
 // pick allocates nothing.
@@ -293,6 +333,8 @@ struct ProfileBuildScratch {
     std::vector<std::shared_ptr<Array_Float_2D>> columns;
     std::vector<CellTraces> traces;
     std::vector<int32_t> samples;
+    std::vector<CellWeights> weights;
+    std::vector<VolumeWalk> walks;
     std::vector<std::pair<std::shared_ptr<Array_Float_2D>, std::shared_ptr<Array_Float_1D>>> grids;
     // Drops the arrays held for the pick once it is built; the capacity stays.
     void release()
@@ -302,6 +344,159 @@ struct ProfileBuildScratch {
         grids.clear();
     }
 };
+
+// The columns of a profile from volumes without grids, located first and
+// then filled volume by volume. False, with nothing reported, at the first
+// column whose cell lacks a trace of a volume, or for a volume that is
+// missing or has too few columns: the caller then walks the columns the
+// reporting way, which writes every value written here again, the same.
+bool columnsByVolume(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t volumes,
+                     const std::shared_ptr<Partial3D_Float>* arrayAt, const std::shared_ptr<Array_Float_2D>* columnAt,
+                     const int32_t* sampleAt, std::vector<CellWeights>& weightTable,
+                     std::vector<VolumeWalk>& walkTable, int32_t& found)
+{
+    for (size_t q = 0; q < volumes; ++q)
+        if (!arrayAt[q] || M >= columnAt[q]->length1) return false;
+    const double* columnX = p.ColumnX->m_data;
+    const double* columnY = p.ColumnY->m_data;
+    bool* const inside = p.ColumnInside->m_data;
+    int32_t* const cellX0 = p.CellX0->m_data;
+    int32_t* const cellY0 = p.CellY0->m_data;
+    int32_t* const cellX1 = p.CellX1->m_data;
+    int32_t* const cellY1 = p.CellY1->m_data;
+    float* const weightX0 = p.CellWeightX0->m_data;
+    float* const weightY0 = p.CellWeightY0->m_data;
+    float* const weightX1 = p.CellWeightX1->m_data;
+    float* const weightY1 = p.CellWeightY1->m_data;
+    if (weightTable.size() < static_cast<size_t>(M) + 1) weightTable.resize(static_cast<size_t>(M) + 1);
+    CellWeights* const weights = weightTable.data();
+    // Inside: the four nodes around the column lie in the grid and are
+    // covered.
+    found = grid.locate_cells(columnX, columnY, M + 1, inside, cellX0, cellY0, weightX1, weightY1);
+    int32_t c = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    // Eight columns at once where all eight are inside, each lane rounding as
+    // CellWeights does.
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 tiny = _mm256_set1_ps(1e-10f);
+    const __m256i step = _mm256_set1_epi32(1);
+    alignas(32) float w11[8], w12[8], w21[8], w22[8], sum[8];
+    for (; c + 8 <= M + 1; c += 8) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, inside + c, sizeof eight);
+        if (eight != 0x0101010101010101ull) {
+            for (int32_t k = c; k < c + 8; ++k) {
+                if (!inside[k]) continue;
+                cellX1[k] = cellX0[k] + 1;
+                cellY1[k] = cellY0[k] + 1;
+                weightX0[k] = 1.0f - weightX1[k];
+                weightY0[k] = 1.0f - weightY1[k];
+                weights[k] = CellWeights(weightX1[k], weightY1[k]);
+            }
+            continue;
+        }
+        const __m256i ix = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cellX0 + c));
+        const __m256i iy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cellY0 + c));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cellX1 + c), _mm256_add_epi32(ix, step));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cellY1 + c), _mm256_add_epi32(iy, step));
+        const __m256 wi2 = _mm256_loadu_ps(weightX1 + c);
+        const __m256 wj2 = _mm256_loadu_ps(weightY1 + c);
+        const __m256 wi1 = _mm256_sub_ps(one, wi2);
+        const __m256 wj1 = _mm256_sub_ps(one, wj2);
+        _mm256_storeu_ps(weightX0 + c, wi1);
+        _mm256_storeu_ps(weightY0 + c, wj1);
+        const __m256 v11 = _mm256_mul_ps(wi1, wj1);
+        const __m256 v12 = _mm256_mul_ps(wi1, wj2);
+        const __m256 v21 = _mm256_mul_ps(wi2, wj1);
+        const __m256 v22 = _mm256_mul_ps(wi2, wj2);
+        _mm256_store_ps(w11, v11);
+        _mm256_store_ps(w12, v12);
+        _mm256_store_ps(w21, v21);
+        _mm256_store_ps(w22, v22);
+        _mm256_store_ps(
+            sum, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_add_ps(v11, tiny), v12), v21), v22));
+        for (int32_t k = 0; k < 8; ++k) {
+            CellWeights& w = weights[c + k];
+            w.w11 = w11[k];
+            w.w12 = w12[k];
+            w.w21 = w21[k];
+            w.w22 = w22[k];
+            w.sum = sum[k];
+        }
+    }
+#endif
+    for (; c <= M; ++c) {
+        if (!inside[c]) continue;
+        cellX1[c] = cellX0[c] + 1;
+        cellY1[c] = cellY0[c] + 1;
+        weightX0[c] = 1.0f - weightX1[c];
+        weightY0[c] = 1.0f - weightY1[c];
+        weights[c] = CellWeights(weightX1[c], weightY1[c]);
+    }
+    // The corner traces of each volume at cell (i, j), kept while the
+    // columns stay in it; a step along i keeps the two corners on its side.
+    // Every volume steps through the same cells.
+    if (walkTable.size() < volumes) walkTable.resize(volumes);
+    VolumeWalk* const walks = walkTable.data();
+    bool allShort = true;
+    for (size_t q = 0; q < volumes; ++q) {
+        walks[q].array = arrayAt[q].get();
+        walks[q].out = columnAt[q]->m_data;
+        walks[q].samples = sampleAt[q];
+        allShort = allShort && sampleAt[q] <= 8;
+    }
+    const VolumeWalk* const walksEnd = walks + volumes;
+    int32_t i = INT32_MIN;
+    int32_t j = INT32_MIN;
+    for (int32_t c = 0; c <= M; ++c) {
+        if (!inside[c]) continue;
+        const int32_t ci = cellX0[c];
+        const int32_t cj = cellY0[c];
+        if (ci != i || cj != j) {
+            bool traced = true;
+            if (cj == j && ci == i + 1) {
+                for (VolumeWalk* w = walks; w != walksEnd; ++w) {
+                    w->t.p11 = w->t.p21;
+                    w->t.p12 = w->t.p22;
+                    w->t.p21 = w->array->trace_data(ci + 1, cj);
+                    w->t.p22 = w->array->trace_data(ci + 1, cj + 1);
+                    traced = traced && w->t.p21 && w->t.p22;
+                }
+            } else if (cj == j && ci + 1 == i) {
+                for (VolumeWalk* w = walks; w != walksEnd; ++w) {
+                    w->t.p21 = w->t.p11;
+                    w->t.p22 = w->t.p12;
+                    w->t.p11 = w->array->trace_data(ci, cj);
+                    w->t.p12 = w->array->trace_data(ci, cj + 1);
+                    traced = traced && w->t.p11 && w->t.p12;
+                }
+            } else {
+                for (VolumeWalk* w = walks; w != walksEnd; ++w) {
+                    w->t.p11 = w->array->trace_data(ci, cj);
+                    w->t.p12 = w->array->trace_data(ci, cj + 1);
+                    w->t.p21 = w->array->trace_data(ci + 1, cj);
+                    w->t.p22 = w->array->trace_data(ci + 1, cj + 1);
+                    traced = traced && w->t.p11 && w->t.p12 && w->t.p21 && w->t.p22;
+                }
+            }
+            i = ci;
+            j = cj;
+            if (!traced) return false;
+        }
+        const CellWeights& cw = weights[c];
+#if defined(__AVX2__) && defined(__FMA__)
+        if (allShort) {
+            const BlockWeights bw(cw);
+            for (const VolumeWalk* w = walks; w != walksEnd; ++w)
+                vns_store_first(w->out[c], cellMeanBlock(w->t.p11, w->t.p12, w->t.p21, w->t.p22, firstLanes(w->samples), bw),
+                                w->samples);
+            continue;
+        }
+#endif
+        for (const VolumeWalk* w = walks; w != walksEnd; ++w) cellMean(w->t, cw, w->samples, w->out[c]);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -483,7 +678,13 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     const int32_t* const sampleAt = samples.data();
     const auto* const gridsBegin = grids.data();
     const auto* const gridsEnd = gridsBegin + grids.size();
-    for (int32_t c = 0; c <= M; ++c) {
+    int32_t found = 0;
+    const bool byVolume = grids.empty() &&
+                          columnsByVolume(*m_grid, p, M, volumes, arrayAt, columnAt, sampleAt, scratch.weights,
+                                          scratch.walks, found);
+    // A walk by volume that stopped is done again from the start, reporting.
+    if (!byVolume && grids.empty()) std::fill(inside, inside + M + 1, false);
+    for (int32_t c = 0; !byVolume && c <= M; ++c) {
         // Inside: the four nodes around the column lie in the grid and are
         // covered.
         int32_t cx0 = 0;
@@ -531,7 +732,12 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
             }
         }
     }
-    for (int32_t c = 0; c <= M; ++c) (p.ColumnInside->m_data[c] ? p.ColumnsInside : p.ColumnsOutside)++;
+    if (byVolume) {
+        p.ColumnsInside = found;
+        p.ColumnsOutside = M + 1 - found;
+    } else {
+        for (int32_t c = 0; c <= M; ++c) (p.ColumnInside->m_data[c] ? p.ColumnsInside : p.ColumnsOutside)++;
+    }
     if (p.ColumnsInside <= 1) return false;
     if (fillGaps) {
         Interpolator_Line line(M + 1);
@@ -558,7 +764,25 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
     }
     const auto slowness = p.ColumnArray(Hdr::Slowness);
     const auto velocity = p.ColumnArray(Hdr::Velocity);
-    for (int32_t c = 0; c <= M; ++c) {
+    // Rows of NodeCountZ cells lie one after another: the velocities of all
+    // columns are worked out as one run of samples.
+    const bool run = slowness->length2 == p.NodeCountZ && velocity->length2 == p.NodeCountZ;
+    if (run) {
+        const float* s = slowness->m_data[0];
+        float* v = velocity->m_data[0];
+        const int64_t n = static_cast<int64_t>(M + 1) * p.NodeCountZ;
+        int64_t k = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+        // std::max(0.001f, s) is vmaxps(s, 0.001f), a slowness that is not a
+        // number included.
+        const __m256 least = _mm256_set1_ps(0.001f);
+        const __m256 thousand = _mm256_set1_ps(1000.0f);
+        for (; k + 8 <= n; k += 8)
+            _mm256_storeu_ps(v + k, _mm256_div_ps(thousand, _mm256_max_ps(_mm256_loadu_ps(s + k), least)));
+#endif
+        for (; k < n; ++k) v[k] = 1000.0f / std::max(0.001f, s[k]);
+    }
+    for (int32_t c = 0; !run && c <= M; ++c) {
         const float* s = slowness->m_data[c];
         float* v = velocity->m_data[c];
         int32_t k = 0;
