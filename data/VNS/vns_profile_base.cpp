@@ -133,34 +133,62 @@ bool VNS_Profile_Base::setLine(double x0, double y0, double x1, double y1)
     return true;
 }
 
-std::shared_ptr<Array_Float_1D> VNS_Profile_Base::LineArray(const std::string& name)
+namespace {
+
+const std::shared_ptr<Array_Float_1D>& sizedLine(std::shared_ptr<Array_Float_1D>& a, int32_t columns)
 {
-    auto& a = LineArrays[name];
-    if (!a || a->length < static_cast<uint64_t>(ColumnCount)) {
-        a = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(ColumnCount));
+    if (!a || a->length < static_cast<uint64_t>(columns)) {
+        a = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(columns));
         a->fill(0.0f);
     }
     return a;
+}
+
+const std::shared_ptr<Array_Float_2D>& sized(std::shared_ptr<Array_Float_2D>& a, int32_t columns, int32_t rows)
+{
+    if (!a || a->length1 < columns || a->length2 < rows) {
+        a = std::make_shared<Array_Float_2D>(columns, rows);
+        a->fill(0.0f);
+    }
+    return a;
+}
+
+}  // namespace
+
+std::shared_ptr<Array_Float_1D> VNS_Profile_Base::LineArray(const std::string& name)
+{
+    return sizedLine(LineArrays[name], ColumnCount);
 }
 
 std::shared_ptr<Array_Float_2D> VNS_Profile_Base::ColumnArray(const std::string& name)
 {
-    auto& a = ColumnArrays[name];
-    if (!a || a->length1 < ColumnCount || a->length2 < NodeCountZ) {
-        a = std::make_shared<Array_Float_2D>(ColumnCount, NodeCountZ);
-        a->fill(0.0f);
-    }
-    return a;
+    return sized(ColumnArrays[name], ColumnCount, NodeCountZ);
 }
 
 std::shared_ptr<Array_Float_2D> VNS_Profile_Base::SampleArray(const std::string& name)
 {
-    auto& a = SampleArrays[name];
-    if (!a || a->length1 < ColumnCount || a->length2 < NodeCountSample) {
-        a = std::make_shared<Array_Float_2D>(ColumnCount, NodeCountSample);
-        a->fill(0.0f);
-    }
-    return a;
+    return sized(SampleArrays[name], ColumnCount, NodeCountSample);
+}
+
+const std::shared_ptr<Array_Float_2D>& VNS_Profile_Base::columnSlot(std::shared_ptr<Array_Float_2D>*& slot,
+                                                                    const char* name)
+{
+    if (!slot) slot = &ColumnArrays[name];
+    return sized(*slot, ColumnCount, NodeCountZ);
+}
+
+const std::shared_ptr<Array_Float_2D>& VNS_Profile_Base::sampleSlot(std::shared_ptr<Array_Float_2D>*& slot,
+                                                                    const char* name)
+{
+    if (!slot) slot = &SampleArrays[name];
+    return sized(*slot, ColumnCount, NodeCountSample);
+}
+
+const std::shared_ptr<Array_Float_1D>& VNS_Profile_Base::lineSlot(std::shared_ptr<Array_Float_1D>*& slot,
+                                                                  const char* name)
+{
+    if (!slot) slot = &LineArrays[name];
+    return sizedLine(*slot, ColumnCount);
 }
 
 void VNS_Profile_Base::sample_from_columns(const std::shared_ptr<Array_Float_2D>& columns,
@@ -277,11 +305,14 @@ void VNS_Profile_Base::columns_from_samples(const std::shared_ptr<Array_Float_2D
 
 float VNS_Profile_Base::top_node_z(int32_t c)
 {
-    auto z = SampleArray(Hdr::NodeZ);
-    return (c >= 0 && c < z->length1) ? z->m_data[c][0] : 0.0f;
+    const Array_Float_2D& z = *sampleSlot(m_sampleNodeZSlot, Hdr::NodeZ);
+    return (c >= 0 && c < z.length1) ? z.m_data[c][0] : 0.0f;
 }
 
-float VNS_Profile_Base::water_depth_z(int32_t c) { return LineArray(Hdr::WaterDepth)->get(static_cast<uint64_t>(c)); }
+float VNS_Profile_Base::water_depth_z(int32_t c)
+{
+    return lineSlot(m_lineWaterDepthSlot, Hdr::WaterDepth)->get(static_cast<uint64_t>(c));
+}
 
 // ============================================================================
 // Shots
@@ -289,14 +320,16 @@ float VNS_Profile_Base::water_depth_z(int32_t c) { return LineArray(Hdr::WaterDe
 
 void VNS_Profile_Base::fireShot(float shotZ)
 {
-    sample_from_columns(ColumnArray(Hdr::Slowness), SampleArray(Hdr::Slowness));
-    sample_from_columns(ColumnArray(Hdr::NodeZ), SampleArray(Hdr::NodeZ));
-    m_nodeZ = SampleArray(Hdr::NodeZ)->m_data;
-    m_slowness = SampleArray(Hdr::Slowness)->m_data;
-    const auto time = SampleArray(Hdr::Time);
+    const auto& slowness = sampleSlot(m_sampleSlownessSlot, Hdr::Slowness);
+    const auto& nodeZ = sampleSlot(m_sampleNodeZSlot, Hdr::NodeZ);
+    sample_from_columns(columnSlot(m_columnSlownessSlot, Hdr::Slowness), slowness);
+    sample_from_columns(columnSlot(m_columnNodeZSlot, Hdr::NodeZ), nodeZ);
+    m_nodeZ = nodeZ->m_data;
+    m_slowness = slowness->m_data;
+    const auto& time = sampleSlot(m_sampleTimeSlot, Hdr::Time);
     m_time = time->m_data;
-    LineArray(Hdr::Elevation);
-    LineArray(Hdr::WaterDepth);
+    lineSlot(m_lineElevationSlot, Hdr::Elevation);
+    lineSlot(m_lineWaterDepthSlot, Hdr::WaterDepth);
 
     FireState = 3;
     ReceiverTime = kNoTime;
@@ -316,7 +349,7 @@ void VNS_Profile_Base::fireShot(float shotZ)
         fireShot_Columns(2, MaxValidX);
         FireState = 1;
     }
-    columns_from_samples(time, ColumnArray(Hdr::Time));
+    columns_from_samples(time, columnSlot(m_columnTimeSlot, Hdr::Time));
 }
 
 namespace {
@@ -336,7 +369,7 @@ void clearTimes(Array_Float_2D& time, int32_t first, int32_t last)
 bool VNS_Profile_Base::fireShot_FirstColumn()
 {
     const int32_t n = NodeCountSample;
-    const auto time = SampleArray(Hdr::Time);
+    const auto& time = sampleSlot(m_sampleTimeSlot, Hdr::Time);
     m_time = time->m_data;
     const float* Z = m_nodeZ[0];
     const float* S = m_slowness[0];
@@ -439,7 +472,7 @@ void VNS_Profile_Base::fireShot_FirstTwoColumnsV2()
                     m_reportedShotTime = true;
                     VELMORA_REPORT("bad shot time");
                 }
-                clearTimes(*SampleArray(Hdr::Time), 2, MaxValidX);
+                clearTimes(*sampleSlot(m_sampleTimeSlot, Hdr::Time), 2, MaxValidX);
                 return;
             }
     ShotValid = true;
@@ -796,7 +829,7 @@ void VNS_Profile_Base::fireShot_Columns(int32_t from, int32_t to)
 int32_t VNS_Profile_Base::fireShot_Marine()
 {
     const int32_t n = NodeCountSample;
-    SampleArray(Hdr::Time)->fill(kNoTime);
+    sampleSlot(m_sampleTimeSlot, Hdr::Time)->fill(kNoTime);
     const double vw = WaterVelocity;
     DirectWaterTime = static_cast<float>(1000.0 / vw) * Offset;
     ReceiverTime = DirectWaterTime;
