@@ -12,7 +12,7 @@
 #include <limits>
 #include <type_traits>
 
-#if defined(__AVX2__) && defined(__FMA__)
+#if defined(__AVX2__)
 #include <immintrin.h>
 #endif
 
@@ -124,11 +124,36 @@ bool VNS_Profile_Base::setLine(double x0, double y0, double x1, double y1)
     }
     ColumnInside->fill(false);
     const double step = Offset / MaxValidX;
-    for (int32_t c = 0; c <= MaxValidX; ++c) {
-        ColumnStep->m_data[c] = step;
-        ColumnX->m_data[c] = c * dx / MaxValidX + x0;
-        ColumnY->m_data[c] = c * dy / MaxValidX + y0;
-        ColumnDistance->m_data[c] = step * c;
+    double* stepOut = ColumnStep->m_data;
+    double* xOut = ColumnX->m_data;
+    double* yOut = ColumnY->m_data;
+    double* distanceOut = ColumnDistance->m_data;
+    int32_t c = 0;
+#if defined(__AVX2__)
+    // Four columns at once; every lane is the same multiply, divide and add as
+    // the loop below (no product meets an add, so nothing is fused).
+    {
+        const __m256d vdx = _mm256_set1_pd(dx);
+        const __m256d vdy = _mm256_set1_pd(dy);
+        const __m256d vx0 = _mm256_set1_pd(x0);
+        const __m256d vy0 = _mm256_set1_pd(y0);
+        const __m256d count = _mm256_set1_pd(static_cast<double>(MaxValidX));
+        const __m256d vstep = _mm256_set1_pd(step);
+        __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+        for (; c + 3 <= MaxValidX; c += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
+            const __m256d cd = _mm256_cvtepi32_pd(index);
+            _mm256_storeu_pd(stepOut + c, vstep);
+            _mm256_storeu_pd(xOut + c, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(cd, vdx), count), vx0));
+            _mm256_storeu_pd(yOut + c, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(cd, vdy), count), vy0));
+            _mm256_storeu_pd(distanceOut + c, _mm256_mul_pd(vstep, cd));
+        }
+    }
+#endif
+    for (; c <= MaxValidX; ++c) {
+        stepOut[c] = step;
+        xOut[c] = c * dx / MaxValidX + x0;
+        yOut[c] = c * dy / MaxValidX + y0;
+        distanceOut[c] = step * c;
     }
     return true;
 }
@@ -450,7 +475,48 @@ void VNS_Profile_Base::fireShot_FirstTwoColumnsV2()
     float* T1 = m_time[1];
     int32_t* back = BackSample->m_data[1];
     const double eps = VTI_Constant_Epsilon;
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t i = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    // Four samples of column 1 at once, the samples j of column 0 in the
+    // loop's order, so each lane keeps the first of equal times as the loop
+    // below does. Every lane rounds as that loop compiles: dz in float, dz²
+    // and a² rounded apart and added, the slowness mean in float, the time
+    // rounded to float before T0 is added. The VTI form stays scalar.
+    if (!VTI_Constant_Apply) {
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m256d a2 = _mm256_set1_pd(a * a);
+        const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+        for (; i < n; i += 4) {
+            const __m128i iv = _mm_add_epi32(lanes, _mm_set1_epi32(i));
+            const __m128i used = _mm_cmpgt_epi32(_mm_set1_epi32(n), iv);
+            const __m128 zi = _mm_maskload_ps(Z1 + i, used);
+            const __m128 si = _mm_maskload_ps(S1 + i, used);
+            __m128 t = _mm_set1_ps(1e8f);
+            __m128i kept = _mm_maskload_epi32(back + i, used);
+            const __m128i low = _mm_sub_epi32(iv, _mm_set1_epi32(9));
+            const __m128i high = _mm_add_epi32(iv, _mm_set1_epi32(9));
+            const int32_t jEnd = std::min(n - 1, i + 11);
+            for (int32_t j = std::max(0, i - 8); j <= jEnd; ++j) {
+                const __m128i jv = _mm_set1_epi32(j);
+                const __m128i near = _mm_and_si128(
+                    used, _mm_and_si128(_mm_cmpgt_epi32(jv, low), _mm_cmpgt_epi32(high, jv)));
+                const __m256d dz = _mm256_cvtps_pd(_mm_and_ps(absMask, _mm_sub_ps(zi, _mm_set1_ps(Z0[j]))));
+                __m256d dz2 = _mm256_mul_pd(dz, dz);
+                __asm__("" : "+x"(dz2));  // not fused with the add below
+                const __m256d d = _mm256_sqrt_pd(_mm256_add_pd(dz2, a2));
+                const __m256d sl = _mm256_cvtps_pd(_mm_mul_ps(_mm_add_ps(si, _mm_set1_ps(S0[j])), half));
+                const __m128 candidate = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(d, sl)), _mm_set1_ps(T0[j]));
+                const __m128 take = _mm_and_ps(_mm_cmp_ps(t, candidate, _CMP_GT_OQ), _mm_castsi128_ps(near));
+                t = _mm_blendv_ps(t, candidate, take);
+                kept = _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(kept), _mm_castsi128_ps(jv), take));
+            }
+            _mm_maskstore_ps(T1 + i, used, t);
+            _mm_maskstore_epi32(back + i, used, kept);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         T1[i] = 1e8f;
         for (int32_t j = std::max(0, i - 8); j <= std::min(n - 1, i + 8); ++j) {
             const float dz = std::fabs(Z1[i] - Z0[j]);
