@@ -594,6 +594,11 @@ void DiskTable::invalidate_buffers()
 int16_t DiskTable::getInt16(int64_t row, int32_t col)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return read16(row, col);
+}
+
+int16_t DiskTable::read16(int64_t row, int32_t col)
+{
     if (!prep(row, col)) return static_cast<int16_t>(kMissing);
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(col)];
     const uint8_t* p = cell(row, c);
@@ -605,6 +610,11 @@ int16_t DiskTable::getInt16(int64_t row, int32_t col)
 int32_t DiskTable::getInt32(int64_t row, int32_t col)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return read32(row, col);
+}
+
+int32_t DiskTable::read32(int64_t row, int32_t col)
+{
     if (!prep(row, col)) return kMissing;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(col)];
     const uint8_t* p = cell(row, c);
@@ -616,6 +626,11 @@ int32_t DiskTable::getInt32(int64_t row, int32_t col)
 int64_t DiskTable::getInt64(int64_t row, int32_t col)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return read64(row, col);
+}
+
+int64_t DiskTable::read64(int64_t row, int32_t col)
+{
     if (!prep(row, col)) return kMissing;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(col)];
     const uint8_t* p = cell(row, c);
@@ -627,6 +642,11 @@ int64_t DiskTable::getInt64(int64_t row, int32_t col)
 double DiskTable::getDouble(int64_t row, int32_t col)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return readDouble(row, col);
+}
+
+double DiskTable::readDouble(int64_t row, int32_t col)
+{
     if (!prep(row, col)) return kMissing;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(col)];
     const uint8_t* p = cell(row, c);
@@ -638,6 +658,11 @@ double DiskTable::getDouble(int64_t row, int32_t col)
 float DiskTable::getFloat(int64_t row, int32_t col)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return readFloat(row, col);
+}
+
+float DiskTable::readFloat(int64_t row, int32_t col)
+{
     if (!prep(row, col)) return kMissing;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(col)];
     const uint8_t* p = cell(row, c);
@@ -770,19 +795,19 @@ void DiskTable::row_copy(Table& out, int64_t row, int64_t r)
         const DiskTable_Column& c = *cp;
         switch (c.m_type) {
         case DiskType::Int32:
-            out.putInt32(u, c.m_target, getInt32(row, c.m_index));
+            out.putInt32(u, c.m_target, read32(row, c.m_index));
             break;
         case DiskType::Int16:
-            out.putInt32(u, c.m_target, getInt16(row, c.m_index));
+            out.putInt32(u, c.m_target, read16(row, c.m_index));
             break;
         case DiskType::Int64:
-            out.putInt64(u, c.m_target, getInt64(row, c.m_index));
+            out.putInt64(u, c.m_target, read64(row, c.m_index));
             break;
         case DiskType::Double:
-            out.putDouble(u, c.m_target, getDouble(row, c.m_index));
+            out.putDouble(u, c.m_target, readDouble(row, c.m_index));
             break;
         default:
-            out.putFloat(u, c.m_target, getFloat(row, c.m_index));
+            out.putFloat(u, c.m_target, readFloat(row, c.m_index));
             break;
         }
     }
@@ -802,7 +827,7 @@ void DiskTable::table(std::shared_ptr<Table> out, const std::vector<int64_t>& ro
     const int32_t killed = killed_column();
     for (const int64_t row : rows) {
         if (row < 0 || row >= m_totalRows) continue;
-        if (!includeKilled && killed >= 0 && getInt32(row, killed) != 0) continue;
+        if (!includeKilled && killed >= 0 && read32(row, killed) != 0) continue;
         const int64_t r = out->addRow();
         if (counter >= 0) out->putInt64(static_cast<uint64_t>(r), counter, row);
         row_copy(*out, row, r);
@@ -827,7 +852,7 @@ std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t cou
     const int64_t end = std::min(count, m_totalRows - startRow);
     for (int64_t i = first; i < end; ++i) {
         const int64_t row = startRow + i;
-        if (!includeKilled && killed >= 0 && getInt32(row, killed) != 0) continue;
+        if (!includeKilled && killed >= 0 && read32(row, killed) != 0) continue;
         const int64_t r = t->addRow();
         t->putInt64(static_cast<uint64_t>(r), counter, row);
         row_copy(*t, row, r);
@@ -893,7 +918,7 @@ std::shared_ptr<Table> DiskTable::table_int64(const std::string& name, int64_t m
     if (col < 0) return t;
     const int32_t counter = t->column_add(Hdr::Counter, ColumnType::Int64);
     for (int64_t row = 0; row < m_totalRows; ++row) {
-        const int64_t v = getInt64(row, col);
+        const int64_t v = read64(row, col);
         if (v < min || v > max) continue;
         const int64_t r = t->addRow();
         t->putInt64(static_cast<uint64_t>(r), counter, row);

@@ -130,6 +130,12 @@ private:
     // Reads the "info" record; false (after a report) when it cannot be right.
     bool header_read();
     std::shared_ptr<Buffer> columns_record() const;
+    // The cell getters for callers holding the mutex.
+    int16_t read16(int64_t row, int32_t col);
+    int32_t read32(int64_t row, int32_t col);
+    int64_t read64(int64_t row, int32_t col);
+    double readDouble(int64_t row, int32_t col);
+    float readFloat(int64_t row, int32_t col);
     // Where a cell lies in the window, after prepRowCol.
     uint8_t* cell(int64_t row, const DiskTable_Column& c);
     // Creates every disk column in out and sets their targets.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <mutex>
 
 namespace Tarnwick {
 
@@ -53,6 +54,9 @@ bool Iterator_DiskTable::next()
 
 void Iterator_DiskTable::readRow()
 {
+    // One hold of the table's lock for the whole row: the getters below take
+    // it again, which costs an owner check instead of an atomic each.
+    std::lock_guard<std::recursive_mutex> guard(m_table->mutex());
     ShotRow = m_table->getInt32(TraceRow, m_colShotRow);
     StationRow = m_table->getInt32(TraceRow, m_colStationRow);
     if (m_colError >= 0) m_table->putDouble(TraceRow, m_colError, kErrorReset);

@@ -12,7 +12,7 @@
 #include <limits>
 #include <type_traits>
 
-#if defined(__AVX2__) && defined(__FMA__)
+#if defined(__AVX2__)
 #include <immintrin.h>
 #endif
 
@@ -124,43 +124,96 @@ bool VNS_Profile_Base::setLine(double x0, double y0, double x1, double y1)
     }
     ColumnInside->fill(false);
     const double step = Offset / MaxValidX;
-    for (int32_t c = 0; c <= MaxValidX; ++c) {
-        ColumnStep->m_data[c] = step;
-        ColumnX->m_data[c] = c * dx / MaxValidX + x0;
-        ColumnY->m_data[c] = c * dy / MaxValidX + y0;
-        ColumnDistance->m_data[c] = step * c;
+    double* stepOut = ColumnStep->m_data;
+    double* xOut = ColumnX->m_data;
+    double* yOut = ColumnY->m_data;
+    double* distanceOut = ColumnDistance->m_data;
+    int32_t c = 0;
+#if defined(__AVX2__)
+    // Four columns at once; every lane is the same multiply, divide and add as
+    // the loop below (no product meets an add, so nothing is fused).
+    {
+        const __m256d vdx = _mm256_set1_pd(dx);
+        const __m256d vdy = _mm256_set1_pd(dy);
+        const __m256d vx0 = _mm256_set1_pd(x0);
+        const __m256d vy0 = _mm256_set1_pd(y0);
+        const __m256d count = _mm256_set1_pd(static_cast<double>(MaxValidX));
+        const __m256d vstep = _mm256_set1_pd(step);
+        __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+        for (; c + 3 <= MaxValidX; c += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
+            const __m256d cd = _mm256_cvtepi32_pd(index);
+            _mm256_storeu_pd(stepOut + c, vstep);
+            _mm256_storeu_pd(xOut + c, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(cd, vdx), count), vx0));
+            _mm256_storeu_pd(yOut + c, _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(cd, vdy), count), vy0));
+            _mm256_storeu_pd(distanceOut + c, _mm256_mul_pd(vstep, cd));
+        }
+    }
+#endif
+    for (; c <= MaxValidX; ++c) {
+        stepOut[c] = step;
+        xOut[c] = c * dx / MaxValidX + x0;
+        yOut[c] = c * dy / MaxValidX + y0;
+        distanceOut[c] = step * c;
     }
     return true;
 }
 
-std::shared_ptr<Array_Float_1D> VNS_Profile_Base::LineArray(const std::string& name)
+namespace {
+
+const std::shared_ptr<Array_Float_1D>& sizedLine(std::shared_ptr<Array_Float_1D>& a, int32_t columns)
 {
-    auto& a = LineArrays[name];
-    if (!a || a->length < static_cast<uint64_t>(ColumnCount)) {
-        a = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(ColumnCount));
+    if (!a || a->length < static_cast<uint64_t>(columns)) {
+        a = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(columns));
         a->fill(0.0f);
     }
     return a;
+}
+
+const std::shared_ptr<Array_Float_2D>& sized(std::shared_ptr<Array_Float_2D>& a, int32_t columns, int32_t rows)
+{
+    if (!a || a->length1 < columns || a->length2 < rows) {
+        a = std::make_shared<Array_Float_2D>(columns, rows);
+        a->fill(0.0f);
+    }
+    return a;
+}
+
+}  // namespace
+
+std::shared_ptr<Array_Float_1D> VNS_Profile_Base::LineArray(const std::string& name)
+{
+    return sizedLine(LineArrays[name], ColumnCount);
 }
 
 std::shared_ptr<Array_Float_2D> VNS_Profile_Base::ColumnArray(const std::string& name)
 {
-    auto& a = ColumnArrays[name];
-    if (!a || a->length1 < ColumnCount || a->length2 < NodeCountZ) {
-        a = std::make_shared<Array_Float_2D>(ColumnCount, NodeCountZ);
-        a->fill(0.0f);
-    }
-    return a;
+    return sized(ColumnArrays[name], ColumnCount, NodeCountZ);
 }
 
 std::shared_ptr<Array_Float_2D> VNS_Profile_Base::SampleArray(const std::string& name)
 {
-    auto& a = SampleArrays[name];
-    if (!a || a->length1 < ColumnCount || a->length2 < NodeCountSample) {
-        a = std::make_shared<Array_Float_2D>(ColumnCount, NodeCountSample);
-        a->fill(0.0f);
-    }
-    return a;
+    return sized(SampleArrays[name], ColumnCount, NodeCountSample);
+}
+
+const std::shared_ptr<Array_Float_2D>& VNS_Profile_Base::columnSlot(std::shared_ptr<Array_Float_2D>*& slot,
+                                                                    const char* name)
+{
+    if (!slot) slot = &ColumnArrays[name];
+    return sized(*slot, ColumnCount, NodeCountZ);
+}
+
+const std::shared_ptr<Array_Float_2D>& VNS_Profile_Base::sampleSlot(std::shared_ptr<Array_Float_2D>*& slot,
+                                                                    const char* name)
+{
+    if (!slot) slot = &SampleArrays[name];
+    return sized(*slot, ColumnCount, NodeCountSample);
+}
+
+const std::shared_ptr<Array_Float_1D>& VNS_Profile_Base::lineSlot(std::shared_ptr<Array_Float_1D>*& slot,
+                                                                  const char* name)
+{
+    if (!slot) slot = &LineArrays[name];
+    return sizedLine(*slot, ColumnCount);
 }
 
 void VNS_Profile_Base::sample_from_columns(const std::shared_ptr<Array_Float_2D>& columns,
@@ -277,11 +330,14 @@ void VNS_Profile_Base::columns_from_samples(const std::shared_ptr<Array_Float_2D
 
 float VNS_Profile_Base::top_node_z(int32_t c)
 {
-    auto z = SampleArray(Hdr::NodeZ);
-    return (c >= 0 && c < z->length1) ? z->m_data[c][0] : 0.0f;
+    const Array_Float_2D& z = *sampleSlot(m_sampleNodeZSlot, Hdr::NodeZ);
+    return (c >= 0 && c < z.length1) ? z.m_data[c][0] : 0.0f;
 }
 
-float VNS_Profile_Base::water_depth_z(int32_t c) { return LineArray(Hdr::WaterDepth)->get(static_cast<uint64_t>(c)); }
+float VNS_Profile_Base::water_depth_z(int32_t c)
+{
+    return lineSlot(m_lineWaterDepthSlot, Hdr::WaterDepth)->get(static_cast<uint64_t>(c));
+}
 
 // ============================================================================
 // Shots
@@ -289,14 +345,16 @@ float VNS_Profile_Base::water_depth_z(int32_t c) { return LineArray(Hdr::WaterDe
 
 void VNS_Profile_Base::fireShot(float shotZ)
 {
-    sample_from_columns(ColumnArray(Hdr::Slowness), SampleArray(Hdr::Slowness));
-    sample_from_columns(ColumnArray(Hdr::NodeZ), SampleArray(Hdr::NodeZ));
-    m_nodeZ = SampleArray(Hdr::NodeZ)->m_data;
-    m_slowness = SampleArray(Hdr::Slowness)->m_data;
-    const auto time = SampleArray(Hdr::Time);
+    const auto& slowness = sampleSlot(m_sampleSlownessSlot, Hdr::Slowness);
+    const auto& nodeZ = sampleSlot(m_sampleNodeZSlot, Hdr::NodeZ);
+    sample_from_columns(columnSlot(m_columnSlownessSlot, Hdr::Slowness), slowness);
+    sample_from_columns(columnSlot(m_columnNodeZSlot, Hdr::NodeZ), nodeZ);
+    m_nodeZ = nodeZ->m_data;
+    m_slowness = slowness->m_data;
+    const auto& time = sampleSlot(m_sampleTimeSlot, Hdr::Time);
     m_time = time->m_data;
-    LineArray(Hdr::Elevation);
-    LineArray(Hdr::WaterDepth);
+    lineSlot(m_lineElevationSlot, Hdr::Elevation);
+    lineSlot(m_lineWaterDepthSlot, Hdr::WaterDepth);
 
     FireState = 3;
     ReceiverTime = kNoTime;
@@ -316,7 +374,7 @@ void VNS_Profile_Base::fireShot(float shotZ)
         fireShot_Columns(2, MaxValidX);
         FireState = 1;
     }
-    columns_from_samples(time, ColumnArray(Hdr::Time));
+    columns_from_samples(time, columnSlot(m_columnTimeSlot, Hdr::Time));
 }
 
 namespace {
@@ -336,7 +394,7 @@ void clearTimes(Array_Float_2D& time, int32_t first, int32_t last)
 bool VNS_Profile_Base::fireShot_FirstColumn()
 {
     const int32_t n = NodeCountSample;
-    const auto time = SampleArray(Hdr::Time);
+    const auto& time = sampleSlot(m_sampleTimeSlot, Hdr::Time);
     m_time = time->m_data;
     const float* Z = m_nodeZ[0];
     const float* S = m_slowness[0];
@@ -417,7 +475,48 @@ void VNS_Profile_Base::fireShot_FirstTwoColumnsV2()
     float* T1 = m_time[1];
     int32_t* back = BackSample->m_data[1];
     const double eps = VTI_Constant_Epsilon;
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t i = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    // Four samples of column 1 at once, the samples j of column 0 in the
+    // loop's order, so each lane keeps the first of equal times as the loop
+    // below does. Every lane rounds as that loop compiles: dz in float, dz²
+    // and a² rounded apart and added, the slowness mean in float, the time
+    // rounded to float before T0 is added. The VTI form stays scalar.
+    if (!VTI_Constant_Apply) {
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m256d a2 = _mm256_set1_pd(a * a);
+        const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+        for (; i < n; i += 4) {
+            const __m128i iv = _mm_add_epi32(lanes, _mm_set1_epi32(i));
+            const __m128i used = _mm_cmpgt_epi32(_mm_set1_epi32(n), iv);
+            const __m128 zi = _mm_maskload_ps(Z1 + i, used);
+            const __m128 si = _mm_maskload_ps(S1 + i, used);
+            __m128 t = _mm_set1_ps(1e8f);
+            __m128i kept = _mm_maskload_epi32(back + i, used);
+            const __m128i low = _mm_sub_epi32(iv, _mm_set1_epi32(9));
+            const __m128i high = _mm_add_epi32(iv, _mm_set1_epi32(9));
+            const int32_t jEnd = std::min(n - 1, i + 11);
+            for (int32_t j = std::max(0, i - 8); j <= jEnd; ++j) {
+                const __m128i jv = _mm_set1_epi32(j);
+                const __m128i near = _mm_and_si128(
+                    used, _mm_and_si128(_mm_cmpgt_epi32(jv, low), _mm_cmpgt_epi32(high, jv)));
+                const __m256d dz = _mm256_cvtps_pd(_mm_and_ps(absMask, _mm_sub_ps(zi, _mm_set1_ps(Z0[j]))));
+                __m256d dz2 = _mm256_mul_pd(dz, dz);
+                __asm__("" : "+x"(dz2));  // not fused with the add below
+                const __m256d d = _mm256_sqrt_pd(_mm256_add_pd(dz2, a2));
+                const __m256d sl = _mm256_cvtps_pd(_mm_mul_ps(_mm_add_ps(si, _mm_set1_ps(S0[j])), half));
+                const __m128 candidate = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(d, sl)), _mm_set1_ps(T0[j]));
+                const __m128 take = _mm_and_ps(_mm_cmp_ps(t, candidate, _CMP_GT_OQ), _mm_castsi128_ps(near));
+                t = _mm_blendv_ps(t, candidate, take);
+                kept = _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(kept), _mm_castsi128_ps(jv), take));
+            }
+            _mm_maskstore_ps(T1 + i, used, t);
+            _mm_maskstore_epi32(back + i, used, kept);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         T1[i] = 1e8f;
         for (int32_t j = std::max(0, i - 8); j <= std::min(n - 1, i + 8); ++j) {
             const float dz = std::fabs(Z1[i] - Z0[j]);
@@ -439,7 +538,7 @@ void VNS_Profile_Base::fireShot_FirstTwoColumnsV2()
                     m_reportedShotTime = true;
                     VELMORA_REPORT("bad shot time");
                 }
-                clearTimes(*SampleArray(Hdr::Time), 2, MaxValidX);
+                clearTimes(*sampleSlot(m_sampleTimeSlot, Hdr::Time), 2, MaxValidX);
                 return;
             }
     ShotValid = true;
@@ -796,7 +895,7 @@ void VNS_Profile_Base::fireShot_Columns(int32_t from, int32_t to)
 int32_t VNS_Profile_Base::fireShot_Marine()
 {
     const int32_t n = NodeCountSample;
-    SampleArray(Hdr::Time)->fill(kNoTime);
+    sampleSlot(m_sampleTimeSlot, Hdr::Time)->fill(kNoTime);
     const double vw = WaterVelocity;
     DirectWaterTime = static_cast<float>(1000.0 / vw) * Offset;
     ReceiverTime = DirectWaterTime;

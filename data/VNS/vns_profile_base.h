@@ -161,6 +161,21 @@ public:
 
 private:
     void allocateColumns();
+    // The named arrays as ColumnArray, SampleArray and LineArray give them,
+    // through a slot of the map found on first use: fireShot reads the same
+    // few for every pick. No entry of the maps is ever erased, so a slot
+    // stays where it is for the life of the profile.
+    const std::shared_ptr<Array_Float_2D>& columnSlot(std::shared_ptr<Array_Float_2D>*& slot, const char* name);
+    const std::shared_ptr<Array_Float_2D>& sampleSlot(std::shared_ptr<Array_Float_2D>*& slot, const char* name);
+    const std::shared_ptr<Array_Float_1D>& lineSlot(std::shared_ptr<Array_Float_1D>*& slot, const char* name);
+    std::shared_ptr<Array_Float_2D>* m_columnSlownessSlot = nullptr;
+    std::shared_ptr<Array_Float_2D>* m_columnNodeZSlot = nullptr;
+    std::shared_ptr<Array_Float_2D>* m_columnTimeSlot = nullptr;
+    std::shared_ptr<Array_Float_2D>* m_sampleSlownessSlot = nullptr;
+    std::shared_ptr<Array_Float_2D>* m_sampleNodeZSlot = nullptr;
+    std::shared_ptr<Array_Float_2D>* m_sampleTimeSlot = nullptr;
+    std::shared_ptr<Array_Float_1D>* m_lineElevationSlot = nullptr;
+    std::shared_ptr<Array_Float_1D>* m_lineWaterDepthSlot = nullptr;
     // fireShot_Column for the columns from .. to in turn.
     void fireShot_Columns(int32_t from, int32_t to);
     // Row pointers of the current shot's sample arrays.

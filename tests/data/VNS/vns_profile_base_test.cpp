@@ -226,19 +226,23 @@ TEST(VnsProfile, EverySampleOfARoughProfileTakesNoSlowerStepThanItsNearestRowsOf
         const auto Z = p.SampleArray(Hdr::NodeZ)->m_data;
         const auto S = p.SampleArray(Hdr::Slowness)->m_data;
         const auto T = p.SampleArray(Hdr::Time)->m_data;
-        for (int32_t col = 2; col <= p.MaxValidX; ++col) {
+        // Column 1 (next to the shot) takes the fastest of the samples within
+        // eight of its own, the later columns the nearest rows' best.
+        for (int32_t col = 1; col <= p.MaxValidX; ++col) {
             const double a = p.ColumnStep->m_data[col];
             const auto step = [&](int32_t i, int32_t j) {
                 const double g = std::fabs(double(Z[col - 1][j]) - Z[col][i]);
                 return std::sqrt(g * g + a * a) * ((double(S[col][i]) + S[col - 1][j]) * 0.5) + T[col - 1][j];
             };
+            const int32_t window = col == 1 ? 8 : 4;
             for (int32_t i = 0; i < n; ++i) {
                 const double t = T[col][i];
                 const int32_t from = p.BackSample->m_data[col][i];
                 ASSERT_TRUE(from >= 0 && from < n) << n << " samples, column " << col << " sample " << i;
+                if (col == 1) ASSERT_LE(std::abs(from - i), 8) << n << " samples, sample " << i;
                 EXPECT_NEAR(t, step(i, from), 1e-5 * t) << n << " samples, column " << col << " sample " << i;
-                for (int32_t j = std::max(0, i - 4); j <= std::min(n - 1, i + 4); ++j)
-                    if (std::fabs(double(Z[col - 1][j]) - Z[col][i]) <= 3.0 * a + 1.0)
+                for (int32_t j = std::max(0, i - window); j <= std::min(n - 1, i + window); ++j)
+                    if (col == 1 || std::fabs(double(Z[col - 1][j]) - Z[col][i]) <= 3.0 * a + 1.0)
                         EXPECT_LE(t, step(i, j) * (1.0 + 1e-6))
                             << n << " samples, column " << col << " sample " << i << " from " << j;
             }
