@@ -257,6 +257,27 @@ void interiorValues(float* __restrict out, const float* __restrict positions, ui
     }
 }
 
+#if defined(__AVX2__)
+// Eight cells at a time: the values that are not finite become 0 (take()'s
+// cleaning of the samples, and interiorValue's of its result).
+inline __m256 finiteOrZero8(__m256 x)
+{
+    const __m256 largest = _mm256_set1_ps(std::numeric_limits<float>::max());
+    return _mm256_and_ps(x, _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), x), largest, _CMP_LE_OQ));
+}
+
+// interiorValue of eight cells from their four samples and fractions:
+// cubicCoefficients' middle loop, then valueAt, in their order.
+inline __m256 cubicValues8(__m256 before, __m256 here, __m256 after, __m256 later, __m256 x)
+{
+    const __m256 a = here;
+    const __m256 c = (after + before) / 2.0f - here;
+    const __m256 d = (later - before + 3.0f * (here - after)) * 0.16666667f;
+    const __m256 b = (after - before) / 2.0f - d;
+    return finiteOrZero8(a + b * x + c * x * x + d * x * x * x);
+}
+#endif
+
 // interiorValues for positions two cells apart (k0, k0 + 2, ...; a
 // resampling to twice the sample step), eight at a time: the four samples of
 // the eight cells come from four rows of sixteen split into their even and
@@ -267,11 +288,8 @@ void strideTwoValues(float* __restrict out, const float* __restrict positions, u
 {
 #if defined(__AVX2__)
     if (n >= 8) {
-        constexpr float kLargest = std::numeric_limits<float>::max();
         const __m256 from = _mm256_set1_ps(start);
         const __m256 scale = _mm256_set1_ps(invStep);
-        const __m256 largest = _mm256_set1_ps(kLargest);
-        const __m256 sign = _mm256_set1_ps(-0.0f);
         // Cells 0, 2, ... 14 of two rows of eight, and cells 1, 3, ... 15.
         const auto even = [](__m256 p, __m256 q) {
             const __m256 e = _mm256_shuffle_ps(p, q, _MM_SHUFFLE(2, 0, 2, 0));
@@ -281,10 +299,6 @@ void strideTwoValues(float* __restrict out, const float* __restrict positions, u
             const __m256 o = _mm256_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1));
             return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(o), _MM_SHUFFLE(3, 1, 2, 0)));
         };
-        // take()'s cleaning: values that are not finite become 0.
-        const auto clean = [&](__m256 x) {
-            return _mm256_and_ps(x, _mm256_cmp_ps(_mm256_andnot_ps(sign, x), largest, _CMP_LE_OQ));
-        };
         for (uint64_t next = 0; next < n; next += 8) {
             const uint64_t j = std::min(next, n - 8);
             const int32_t first = k0 + 2 * static_cast<int32_t>(j);
@@ -293,23 +307,16 @@ void strideTwoValues(float* __restrict out, const float* __restrict positions, u
             const __m256 low1 = _mm256_loadu_ps(row + 8);
             const __m256 high0 = _mm256_loadu_ps(row + 2);
             const __m256 high1 = _mm256_loadu_ps(row + 10);
-            const __m256 before = clean(even(low0, low1));
-            const __m256 here = clean(odd(low0, low1));
-            const __m256 after = clean(even(high0, high1));
-            const __m256 later = clean(odd(high0, high1));
+            const __m256 before = finiteOrZero8(even(low0, low1));
+            const __m256 here = finiteOrZero8(odd(low0, low1));
+            const __m256 after = finiteOrZero8(even(high0, high1));
+            const __m256 later = finiteOrZero8(odd(high0, high1));
             // The cells from t, as valueAt takes them (first + 2 lane, as
             // twoCellsApart found): t is rounded before the fractions are
             // taken.
             const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + j), from), scale);
             const __m256 x = t - _mm256_cvtepi32_ps(_mm256_cvttps_epi32(t));
-            // cubicCoefficients' middle loop, then valueAt, in their order.
-            const __m256 a = here;
-            const __m256 c = (after + before) / 2.0f - here;
-            const __m256 d = (later - before + 3.0f * (here - after)) * 0.16666667f;
-            const __m256 b = (after - before) / 2.0f - d;
-            const __m256 v = a + b * x + c * x * x + d * x * x * x;
-            const __m256 finite = _mm256_cmp_ps(_mm256_andnot_ps(sign, v), largest, _CMP_LE_OQ);
-            _mm256_storeu_ps(out + j, _mm256_and_ps(v, finite));
+            _mm256_storeu_ps(out + j, cubicValues8(before, here, after, later, x));
         }
         return;
     }
@@ -326,14 +333,8 @@ void gatheredValues(float* __restrict out, const float* __restrict positions, ui
 {
 #if defined(__AVX2__)
     if (n >= 8) {
-        constexpr float kLargest = std::numeric_limits<float>::max();
         const __m256 from = _mm256_set1_ps(start);
         const __m256 scale = _mm256_set1_ps(invStep);
-        const __m256 largest = _mm256_set1_ps(kLargest);
-        const __m256 sign = _mm256_set1_ps(-0.0f);
-        const auto clean = [&](__m256 x) {
-            return _mm256_and_ps(x, _mm256_cmp_ps(_mm256_andnot_ps(sign, x), largest, _CMP_LE_OQ));
-        };
         for (uint64_t next = 0; next < n; next += 8) {
             const uint64_t j = std::min(next, n - 8);
             // The cells from t, as valueAt takes them: t is rounded before
@@ -342,20 +343,13 @@ void gatheredValues(float* __restrict out, const float* __restrict positions, ui
             const __m256i cell = _mm256_cvttps_epi32(t);
             const __m256 x = t - _mm256_cvtepi32_ps(cell);
             const auto at = [&](int32_t k) {
-                return clean(_mm256_i32gather_ps(samples, _mm256_add_epi32(cell, _mm256_set1_epi32(k)), 4));
+                return finiteOrZero8(_mm256_i32gather_ps(samples, _mm256_add_epi32(cell, _mm256_set1_epi32(k)), 4));
             };
             const __m256 before = at(-1);
             const __m256 here = at(0);
             const __m256 after = at(1);
             const __m256 later = at(2);
-            // cubicCoefficients' middle loop, then valueAt, in their order.
-            const __m256 a = here;
-            const __m256 c = (after + before) / 2.0f - here;
-            const __m256 d = (later - before + 3.0f * (here - after)) * 0.16666667f;
-            const __m256 b = (after - before) / 2.0f - d;
-            const __m256 v = a + b * x + c * x * x + d * x * x * x;
-            const __m256 finite = _mm256_cmp_ps(_mm256_andnot_ps(sign, v), largest, _CMP_LE_OQ);
-            _mm256_storeu_ps(out + j, _mm256_and_ps(v, finite));
+            _mm256_storeu_ps(out + j, cubicValues8(before, here, after, later, x));
         }
         return;
     }
