@@ -811,14 +811,27 @@ inline void set_twiddles(Op& op, const float* wc, const float* ws, const Twiddle
     op.w3i = t.s3[2 * h + m];
 }
 
+// What each column kernel reads of the plan for one direction: the length,
+// the sign, the inverse's scale, the cosine and sine tables and the radix-4
+// twiddles.
+struct ColumnPassTables {
+    int n;
+    float dir;
+    float c;
+    const float* wc;
+    const float* ws;
+    Twiddles t;
+};
+
+ColumnPassTables column_pass_tables(const Plan& plan, int direction)
+{
+    return {plan.n, direction == -1 ? -1.0f : 1.0f, scale_for(plan.n), plan.cosines.data(), plan.sin_table(direction),
+            plan.twiddles(direction)};
+}
+
 void transform_column_strip(const Plan& plan, int direction, float* const* re, float* const* im, int c0, int w)
 {
-    const int n = plan.n;
-    const float dir = direction == -1 ? -1.0f : 1.0f;
-    const float c = scale_for(n);
-    const float* wc = plan.cosines.data();
-    const float* ws = plan.sin_table(direction);
-    const Twiddles t = plan.twiddles(direction);
+    const auto [n, dir, c, wc, ws, t] = column_pass_tables(plan, direction);
 
     const uint32_t* s = plan.swaps.data();
     for (size_t k = 0; k < plan.swaps.size(); k += 2) {
@@ -866,12 +879,7 @@ constexpr int kTile = 64;
 void transform_column_tile(const Plan& plan, int direction, float* const* re, float* const* im, int c0, int w,
                            float* workRe, float* workIm)
 {
-    const int n = plan.n;
-    const float dir = direction == -1 ? -1.0f : 1.0f;
-    const float c = scale_for(n);
-    const float* wc = plan.cosines.data();
-    const float* ws = plan.sin_table(direction);
-    const Twiddles t = plan.twiddles(direction);
+    const auto [n, dir, c, wc, ws, t] = column_pass_tables(plan, direction);
     const uint32_t* rev = plan.reversal.data();
     int h = 1;
     for (; h * 4 <= n; h *= 4) {
@@ -987,12 +995,7 @@ void split_pass_b(float dir, const float* wc, const float* ws, const Twiddles& t
 void transform_column_tile_split(const Plan& plan, int direction, float* const* re, float* const* im, int c0, int w,
                                  float* workRe, float* workIm, float* blockRe, float* blockIm, int stride)
 {
-    const int n = plan.n;
-    const float dir = direction == -1 ? -1.0f : 1.0f;
-    const float c = scale_for(n);
-    const float* wc = plan.cosines.data();
-    const float* ws = plan.sin_table(direction);
-    const Twiddles t = plan.twiddles(direction);
+    const auto [n, dir, c, wc, ws, t] = column_pass_tables(plan, direction);
     int passes = 0;
     while (4 << (2 * passes) <= n) ++passes;
     const bool radix2 = (1 << (2 * passes)) < n;
