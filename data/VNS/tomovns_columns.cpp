@@ -375,6 +375,15 @@ bool columnsQuietly(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t volu
     // Inside: the four nodes around the column lie in the grid and are
     // covered.
     found = grid.locate_cells(columnX, columnY, M + 1, inside, cellX0, cellY0, weightX1, weightY1);
+    // One column's far corners and weights, as the eight-wide path gives them.
+    const auto fillColumn = [&](int32_t k) {
+        if (!inside[k]) return;
+        cellX1[k] = cellX0[k] + 1;
+        cellY1[k] = cellY0[k] + 1;
+        weightX0[k] = 1.0f - weightX1[k];
+        weightY0[k] = 1.0f - weightY1[k];
+        weights[k] = CellWeights(weightX1[k], weightY1[k]);
+    };
     int32_t c = 0;
 #if defined(__AVX2__) && defined(__FMA__)
     // Eight columns at once where all eight are inside, each lane rounding as
@@ -387,14 +396,7 @@ bool columnsQuietly(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t volu
         uint64_t eight = 0;
         std::memcpy(&eight, inside + c, sizeof eight);
         if (eight != 0x0101010101010101ull) {
-            for (int32_t k = c; k < c + 8; ++k) {
-                if (!inside[k]) continue;
-                cellX1[k] = cellX0[k] + 1;
-                cellY1[k] = cellY0[k] + 1;
-                weightX0[k] = 1.0f - weightX1[k];
-                weightY0[k] = 1.0f - weightY1[k];
-                weights[k] = CellWeights(weightX1[k], weightY1[k]);
-            }
+            for (int32_t k = c; k < c + 8; ++k) fillColumn(k);
             continue;
         }
         const __m256i ix = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cellX0 + c));
@@ -427,14 +429,7 @@ bool columnsQuietly(ModelGrid& grid, VNS_Profile_Base& p, int32_t M, size_t volu
         }
     }
 #endif
-    for (; c <= M; ++c) {
-        if (!inside[c]) continue;
-        cellX1[c] = cellX0[c] + 1;
-        cellY1[c] = cellY0[c] + 1;
-        weightX0[c] = 1.0f - weightX1[c];
-        weightY0[c] = 1.0f - weightY1[c];
-        weights[c] = CellWeights(weightX1[c], weightY1[c]);
-    }
+    for (; c <= M; ++c) fillColumn(c);
     // The corner traces of each volume at cell (i, j), kept while the
     // columns stay in it; a step along i keeps the two corners on its side.
     // Every volume steps through the same cells.
