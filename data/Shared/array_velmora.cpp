@@ -17,6 +17,10 @@
 #include <type_traits>
 #include <vector>
 
+#ifdef __AVX__
+#include <immintrin.h>
+#endif
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "array records copy cells as little-endian bytes");
 
 namespace Tarnwick {
@@ -1048,6 +1052,156 @@ void Array_Float_1D::normalize_energy(float energy)
     inBlocks(length, [&](uint64_t i) { x[i] *= k; });
 }
 
+namespace {
+
+typedef int64_t NormLong4 __attribute__((vector_size(32)));
+typedef uint32_t NormBits8 __attribute__((vector_size(32)));
+
+// Four floats from p as doubles, and four doubles rounded to floats (the
+// compiler's generic lowering of these splits them in halves).
+RmsDouble4 loadDouble4(const float* p)
+{
+#ifdef __AVX__
+    return reinterpret_cast<RmsDouble4>(_mm256_cvtps_pd(_mm_loadu_ps(p)));
+#else
+    RmsFloat4 f;
+    std::memcpy(&f, p, sizeof f);
+    return __builtin_convertvector(f, RmsDouble4);
+#endif
+}
+
+// The eight floats of v as two times four doubles.
+void widen(RmsFloat8 v, RmsDouble4& low, RmsDouble4& high)
+{
+#ifdef __AVX__
+    const __m256 f = reinterpret_cast<__m256>(v);
+    low = reinterpret_cast<RmsDouble4>(_mm256_cvtps_pd(_mm256_castps256_ps128(f)));
+    high = reinterpret_cast<RmsDouble4>(_mm256_cvtps_pd(_mm256_extractf128_ps(f, 1)));
+#else
+    low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), RmsDouble4);
+    high = __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), RmsDouble4);
+#endif
+}
+
+void storeFloat4(float* p, RmsDouble4 d)
+{
+#ifdef __AVX__
+    _mm_storeu_ps(p, _mm256_cvtpd_ps(reinterpret_cast<__m256d>(d)));
+#else
+    const RmsFloat4 f = __builtin_convertvector(d, RmsFloat4);
+    std::memcpy(p, &f, sizeof f);
+#endif
+}
+
+// y = x - m into every cell and the sum of y * y in the eight running sums
+// of laneSum (cell i in lane i % 8, added pairwise at the end), with the
+// largest and the smallest non-zero |y| as bit patterns (0 and 0x7f800000
+// when there are none; a non-finite y gives a pattern above 0x7f7fffff).
+double subtractSquares(float* __restrict x, uint64_t count, float m, uint32_t& top, uint32_t& bottom)
+{
+    constexpr uint32_t kExponent = 0x7f800000u;
+    const NormBits8 none = NormBits8{} + kExponent;
+    NormBits8 tops = {};
+    NormBits8 bottoms = none;
+    RmsDouble4 low = {};
+    RmsDouble4 high = {};
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        RmsFloat8 v;
+        std::memcpy(&v, x + i, sizeof v);
+        v -= m;
+        std::memcpy(x + i, &v, sizeof v);
+        RmsDouble4 d0;
+        RmsDouble4 d1;
+        widen(v, d0, d1);
+        low += d0 * d0;
+        high += d1 * d1;
+        NormBits8 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits &= 0x7fffffffu;
+        tops = bits > tops ? bits : tops;
+        const NormBits8 nonZero = bits == 0 ? none : bits;
+        bottoms = nonZero < bottoms ? nonZero : bottoms;
+    }
+    double lanes[8] = {low[0], low[1], low[2], low[3], high[0], high[1], high[2], high[3]};
+    top = 0;
+    bottom = kExponent;
+    for (int j = 0; j < 8; ++j) {
+        top = std::max(top, tops[j]);
+        bottom = std::min(bottom, bottoms[j]);
+    }
+    for (uint64_t j = 0; i < count; ++i, ++j) {
+        const float y = x[i] - m;
+        x[i] = y;
+        lanes[j] += static_cast<double>(y) * static_cast<double>(y);
+        uint32_t bits;
+        std::memcpy(&bits, &y, sizeof bits);
+        bits &= 0x7fffffffu;
+        top = std::max(top, bits);
+        bottom = std::min(bottom, bits == 0 ? kExponent : bits);
+    }
+    return ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
+}
+
+bool anySet(NormLong4 v)
+{
+#ifdef __AVX__
+    return !_mm256_testz_si256(reinterpret_cast<__m256i>(v), reinterpret_cast<__m256i>(v));
+#else
+    return ((v[0] | v[1]) | (v[2] | v[3])) != 0;
+#endif
+}
+
+// x[i] = float(double(x[i]) / s) for every cell, where the magnitudes of the
+// cells lie between the float patterns bottom (non-zero) and top, each
+// product x[i] * r by r = 1 / s lies in [2^-124, 2^126] (or is 0) and s is
+// finite.
+//
+// The product p = x * r is within 2 units in the last place (ulp) of the
+// exact quotient q (r and p are each within half an ulp), the quotient d =
+// x / s within half an ulp: p and d are less than 3 ulps (5 of p's in the
+// binade below) apart. Both are normal floats' range, where float(d) only
+// depends on the side of each float rounding midpoint (and the midpoint
+// itself) d lies on. A midpoint is a double whose 29 bits below the float's
+// 24 are 1 then 28 zeros; when p's 29 low bits are 16 or more units from that
+// pattern, no midpoint lies within 16 units of p, so d is on p's side of
+// every one and float(p) == float(d). Blocks with a cell closer to a midpoint
+// take the division.
+void divideByProducts(float* __restrict x, uint64_t count, double s)
+{
+    const double r = 1.0 / s;
+    constexpr int64_t kNear = 0x1fffffe0;
+    constexpr int64_t kMidpoint = 0x10000000;
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const RmsDouble4 d0 = loadDouble4(x + i);
+        const RmsDouble4 d1 = loadDouble4(x + i + 4);
+        RmsDouble4 p0 = d0 * r;
+        RmsDouble4 p1 = d1 * r;
+        NormLong4 b0;
+        NormLong4 b1;
+        std::memcpy(&b0, &p0, sizeof b0);
+        std::memcpy(&b1, &p1, sizeof b1);
+        const NormLong4 near = (((b0 + 16) & kNear) == kMidpoint) | (((b1 + 16) & kNear) == kMidpoint);
+        if (anySet(near)) {
+            p0 = d0 / s;
+            p1 = d1 / s;
+        }
+        storeFloat4(x + i, p0);
+        storeFloat4(x + i + 4, p1);
+    }
+    for (; i < count; ++i) {
+        const double d = x[i];
+        double p = d * r;
+        int64_t bits;
+        std::memcpy(&bits, &p, sizeof bits);
+        if (((bits + 16) & kNear) == kMidpoint) p = d / s;
+        x[i] = static_cast<float>(p);
+    }
+}
+
+}  // namespace
+
 void Array_Float_1D::normalize()
 {
     if (length < 2) return;
@@ -1056,10 +1210,23 @@ void Array_Float_1D::normalize()
     const double n = static_cast<double>(count);
     const double sum = laneSum(x, count, [](double v) { return v; }) + 1e-60;
     const float m = static_cast<float>(sum / n);
-    inBlocks(count, [&](uint64_t i) { x[i] -= m; });
-    const double v = laneSum(x, count, [](double y) { return y * y; }) + 1e-60;
+    uint32_t top = 0;
+    uint32_t bottom = 0;
+    const double v = subtractSquares(x, count, m, top, bottom) + 1e-60;
     const double s = std::sqrt(v / (n - 1.0));
     if (!(std::fabs(s) > 1e-50)) return;
+    // Every quotient a normal float (or 0) well inside the range: the
+    // products by the reciprocal, all finite.
+    float largest;
+    float smallest;
+    std::memcpy(&largest, &top, sizeof largest);
+    std::memcpy(&smallest, &bottom, sizeof smallest);
+    const double r = 1.0 / s;
+    if (static_cast<double>(largest) * r <= 0x1p126 && static_cast<double>(smallest) * r >= 0x1p-124 &&
+        std::fabs(s) < std::numeric_limits<double>::infinity()) {
+        divideByProducts(x, count, s);
+        return;
+    }
     // The division first, which vectorises; then a non-finite result is
     // reported once per call, not once per sample.
     inBlocks(count, [&](uint64_t i) { x[i] = static_cast<float>(x[i] / s); });
