@@ -1309,6 +1309,87 @@ TEST(ArrayAlgorithms, AmplitudeNormalisations)
     EXPECT_EQ(s->max(), 6.0f);
 }
 
+TEST(ArrayAlgorithms, NormalizeGivesEveryQuotientBitForBit)
+{
+    // Cells whose mean is exactly 0 and whose sum of squares rounds the same
+    // in any order, so the deviation s is known here: every cell must be
+    // float(x / s) with the division in double.
+    auto withPairs = [](size_t n, std::initializer_list<std::pair<size_t, float>> cells) {
+        std::vector<float> x(n, 0.0f);
+        int sign = 1;
+        for (size_t i = 0; i < n; ++i, sign = -sign) x[i] = static_cast<float>(sign);
+        if (n % 2) x[n - 1] = 0.0f;
+        for (const auto& [i, v] : cells) x[i] = v;
+        return x;
+    };
+    // 2127 / s lies on a midpoint between two floats (found by search over
+    // c and d), where the product with the reciprocal 1 / s rounds the other
+    // way: in the groups of eight cells (in either half of a group) and in
+    // the cells after them.
+    const float c = 2127.0f;
+    const float d = 774588.0f;
+    std::vector<float> midpoint = withPairs(203, {{0, c}, {201, -c}, {1, d}, {2, -d}, {202, 0.0f}});
+    std::vector<float> midpointHigh = midpoint;
+    std::rotate(midpointHigh.begin(), midpointHigh.end() - 5, midpointHigh.end());
+    // Quotients below the normal floats: two cells of 2^60 in the same sum
+    // lane (the tiny cells do not move their sum of squares), the rest
+    // multiples of 2^-80 that cancel lane by lane.
+    std::vector<float> tiny(40, 0.0f);
+    tiny[0] = 0x1p60f;
+    tiny[8] = -0x1p60f;
+    for (size_t i = 1; i < 8; ++i) {
+        tiny[i] = std::ldexp(static_cast<float>(i * 37 + 1), -80);
+        tiny[i + 8] = -tiny[i];
+        tiny[i + 16] = std::ldexp(static_cast<float>(i * 5 + 3), -90);
+        tiny[i + 24] = -tiny[i + 16];
+    }
+    // Quotients of 1.5 * 2^-149, on the midpoint between two subnormal
+    // floats (s = 49 * 2^38 exactly), where the product rounds down and the
+    // quotient to the even float above: in a group and after the groups.
+    const float b = std::ldexp(49.0f, 40);
+    const float t = std::ldexp(147.0f, -112);
+    std::vector<float> subnormalMidpoint(33, 0.0f);
+    subnormalMidpoint[0] = b;
+    subnormalMidpoint[8] = -b;
+    subnormalMidpoint[1] = t;
+    subnormalMidpoint[32] = -t;
+    std::vector<float> zeros = {0.0f, -0.0f, 3.0f, -0.0f, -3.0f, 0.0f, 0.0f, 5.0f, -5.0f};
+    const struct {
+        std::string what;
+        std::vector<float> x;
+    } cases[] = {
+        {"midpoint in a group", midpoint}, {"midpoint in a group's high half", midpointHigh},
+        {"subnormal quotients", tiny},     {"subnormal midpoint", subnormalMidpoint},
+        {"signed zeros", zeros},
+        {"two cells", {-7.0f, 7.0f}},      {"17 cells", withPairs(17, {{3, 1024.0f}, {4, -1024.0f}})},
+    };
+    for (const auto& k : cases) {
+        double v = 0.0;
+        for (float y : k.x) v += static_cast<double>(y) * y;
+        const double s = std::sqrt((v + 1e-60) / (static_cast<double>(k.x.size()) - 1.0));
+        auto a = floats(k.x);
+        a->normalize();
+        for (size_t i = 0; i < k.x.size(); ++i) {
+            const float want = static_cast<float>(static_cast<double>(k.x[i]) / s);
+            ASSERT_EQ(std::memcmp(&a->m_data[i], &want, sizeof want), 0)
+                << k.what << " cell " << i << ": " << a->m_data[i] << " against " << want;
+        }
+    }
+    // The midpoint case stays one where the product rounds differently.
+    const double s = std::sqrt((2.0 * c * c + 2.0 * d * d + 198.0 + 1e-60) / 202.0);
+    EXPECT_NE(static_cast<float>(c / s), static_cast<float>(c * (1.0 / s)));
+    const double sb = static_cast<double>(b) / 4.0;
+    EXPECT_NE(static_cast<float>(t / sb), static_cast<float>(t * (1.0 / sb)));
+
+    // A deviation beyond the doubles: NaN cells, reported once.
+    const float big = std::numeric_limits<float>::max();
+    auto huge = floats({big, -big, -big});
+    Reports r;
+    huge->normalize();
+    EXPECT_TRUE(std::isnan(huge->get(0)));
+    EXPECT_EQ(r.messages(), Strings{"NAN"});
+}
+
 TEST(ArrayAlgorithms, Standardize)
 {
     Array_Double_1D d(4);
