@@ -1152,6 +1152,18 @@ bool anySet(NormLong4 v)
 #endif
 }
 
+// |x| of four floats from p as doubles.
+RmsDouble4 magnitudes(const float* p)
+{
+    const RmsDouble4 d = loadDouble4(p);
+    NormLong4 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    bits &= std::numeric_limits<int64_t>::max();
+    RmsDouble4 m;
+    std::memcpy(&m, &bits, sizeof m);
+    return m;
+}
+
 // x[i] = float(double(x[i]) / s) for every cell, where the magnitudes of the
 // cells lie between the float patterns bottom (non-zero) and top, each
 // product x[i] * r by r = 1 / s lies in [2^-124, 2^126] (or is 0) and s is
@@ -1326,29 +1338,24 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, uint
     // Every e and every such sum is exact, so the running sum is taken four
     // at a time: a block's sums within its lanes first (two shifted adds),
     // then the sum before the block.
-    // The first window, four lanes at a time (exact in any order).
-    RmsDouble4 first = {};
-    for (i = 0; i + 4 <= w; i += 4) {
-        RmsFloat4 v;
-        std::memcpy(&v, x + i, sizeof v);
-        const RmsDouble4 d = __builtin_convertvector(v, RmsDouble4);
-        first += d < 0.0 ? -d : d;
+    // The first window, eight lanes at a time (exact in any order).
+    const RmsDouble4 zero = {};
+    RmsDouble4 first = zero;
+    RmsDouble4 second = zero;
+    for (i = 0; i + 8 <= w; i += 8) {
+        first += magnitudes(x + i);
+        second += magnitudes(x + i + 4);
     }
+    for (; i + 4 <= w; i += 4) first += magnitudes(x + i);
+    first += second;
     double s = (first[0] + first[1]) + (first[2] + first[3]);
     for (; i < w; ++i) s += std::fabs(x[i]);
-    const RmsDouble4 zero = {};
     RmsDouble4 before = zero + s;
     RmsDouble4 smallest = zero + 1e50;
     RmsDouble4 largest = zero + 1e-50;
     // The sums of e over the four cells from k on, each from the first.
     auto partial = [&](uint64_t k) {
-        RmsFloat4 in;
-        RmsFloat4 out;
-        std::memcpy(&in, x + k, sizeof in);
-        std::memcpy(&out, x + k - w, sizeof out);
-        const RmsDouble4 din = __builtin_convertvector(in, RmsDouble4);
-        const RmsDouble4 dout = __builtin_convertvector(out, RmsDouble4);
-        RmsDouble4 e = (din < 0.0 ? -din : din) - (dout < 0.0 ? -dout : dout);
+        RmsDouble4 e = magnitudes(x + k) - magnitudes(x + k - w);
         e += __builtin_shufflevector(zero, e, 0, 4, 5, 6);
         e += __builtin_shufflevector(zero, e, 0, 1, 4, 5);
         return e;
@@ -1358,19 +1365,19 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, uint
         largest = sums > largest ? sums : largest;
     };
     // Eight cells a step: the second four's sums take the first four's
-    // total before the sum before the block, so one add per step is chained.
+    // total, and the sum before the next block adds the block's total, so
+    // that one add per step is chained.
     for (i = w; i + 8 <= count; i += 8) {
         const RmsDouble4 e0 = partial(i);
         const RmsDouble4 e1 = partial(i + 4) + __builtin_shufflevector(e0, e0, 3, 3, 3, 3);
-        const RmsDouble4 second = before + e1;
         take(before + e0);
-        take(second);
-        before = __builtin_shufflevector(second, second, 3, 3, 3, 3);
+        take(before + e1);
+        before += __builtin_shufflevector(e1, e1, 3, 3, 3, 3);
     }
     for (; i + 4 <= count; i += 4) {
-        const RmsDouble4 sums = before + partial(i);
-        take(sums);
-        before = __builtin_shufflevector(sums, sums, 3, 3, 3, 3);
+        const RmsDouble4 e = partial(i);
+        take(before + e);
+        before += __builtin_shufflevector(e, e, 3, 3, 3, 3);
     }
     double least = 1e50;
     double most = 1e-50;
