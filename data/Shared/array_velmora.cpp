@@ -1314,17 +1314,12 @@ void cleanCells(float* __restrict x, uint64_t count, uint32_t& top, uint32_t& bo
     }
 }
 
-// The smallest and the largest sum of |x| over w consecutive cells of count
-// (w < count) as the running sum of window_ratio gives them, when every sum
-// of up to count magnitudes is exact in double: then each running sum is the
-// exact window sum, never below 0, whatever the order of the adds. False
-// (nothing set) when the magnitudes span too many binary orders for that.
-// The cells are finite, with the magnitude extremes top and bottom of
-// cleanCells.
-bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, uint32_t top, uint32_t bottom,
-                     double& lo, double& hi)
+// Whether every sum of up to count magnitudes, the largest and the smallest
+// non-zero one the bit patterns top and bottom, is exact in double: then
+// each running sum of window_ratio is the exact window sum, never below 0,
+// whatever the order of the adds.
+bool sumsExact(uint64_t count, uint32_t top, uint32_t bottom)
 {
-    uint64_t i = 0;
     // Every magnitude is a whole multiple of 2^(low - 150) below
     // 2^(high - 126): count of them stay below 2^53 such units when the
     // orders, the 24 bits of a float and the count's bits fit in 53.
@@ -1332,7 +1327,39 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, uint
     const int low = std::max(static_cast<int>(bottom >> 23), 1);
     int countBits = 0;
     while (countBits < 64 && (count >> countBits) != 0) ++countBits;
-    if (top != 0 && (high - low) + 24 + countBits > 53) return false;
+    return top == 0 || (high - low) + 24 + countBits <= 53;
+}
+
+// The smallest and the largest sum of |x| over w consecutive cells of count
+// (w < count) as the running sum of window_ratio gives them when sumsExact
+// holds for the cells (the adds are taken in another order), with the
+// largest and the smallest non-zero magnitude of the cells as bit patterns
+// (0 and 0x7f800000 when there are none; above 0x7f7fffff when a cell is
+// not finite, and then the sums mean nothing).
+void windowSums(const float* __restrict x, uint64_t count, uint64_t w, double& lo, double& hi, uint32_t& top,
+                uint32_t& bottom)
+{
+    // The patterns less one, so that the smallest below 0xffffffff is the
+    // smallest non-zero magnitude's.
+    NormBits8 tops = {};
+    NormBits8 lows = NormBits8{} + 0xffffffffu;
+    uint32_t topCell = 0;
+    uint32_t lowCell = 0xffffffffu;
+    auto extremes8 = [&](const float* p) {
+        NormBits8 bits;
+        std::memcpy(&bits, p, sizeof bits);
+        bits &= 0x7fffffffu;
+        tops = bits > tops ? bits : tops;
+        bits -= 1u;
+        lows = bits < lows ? bits : lows;
+    };
+    auto extremes1 = [&](const float* p) {
+        uint32_t bits;
+        std::memcpy(&bits, p, sizeof bits);
+        bits &= 0x7fffffffu;
+        topCell = std::max(topCell, bits);
+        lowCell = std::min(lowCell, bits - 1u);
+    };
     // The window sums S(i) over the cells i - w + 1 .. i, for i >= w: S(w -
     // 1) plus the running sum of e(k) = |x(k)| - |x(k - w)| over k = w .. i.
     // Every e and every such sum is exact, so the running sum is taken four
@@ -1342,14 +1369,22 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, uint
     const RmsDouble4 zero = {};
     RmsDouble4 first = zero;
     RmsDouble4 second = zero;
-    for (i = 0; i + 8 <= w; i += 8) {
+    uint64_t i = 0;
+    for (; i + 8 <= w; i += 8) {
         first += magnitudes(x + i);
         second += magnitudes(x + i + 4);
+        extremes8(x + i);
     }
-    for (; i + 4 <= w; i += 4) first += magnitudes(x + i);
+    for (; i + 4 <= w; i += 4) {
+        first += magnitudes(x + i);
+        for (int j = 0; j < 4; ++j) extremes1(x + i + j);
+    }
     first += second;
     double s = (first[0] + first[1]) + (first[2] + first[3]);
-    for (; i < w; ++i) s += std::fabs(x[i]);
+    for (; i < w; ++i) {
+        s += std::fabs(x[i]);
+        extremes1(x + i);
+    }
     RmsDouble4 before = zero + s;
     RmsDouble4 smallest = zero + 1e50;
     RmsDouble4 largest = zero + 1e-50;
@@ -1373,11 +1408,13 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, uint
         take(before + e0);
         take(before + e1);
         before += __builtin_shufflevector(e1, e1, 3, 3, 3, 3);
+        extremes8(x + i);
     }
     for (; i + 4 <= count; i += 4) {
         const RmsDouble4 e = partial(i);
         take(before + e);
         before += __builtin_shufflevector(e, e, 3, 3, 3, 3);
+        for (int j = 0; j < 4; ++j) extremes1(x + i + j);
     }
     double least = 1e50;
     double most = 1e-50;
@@ -1390,10 +1427,16 @@ bool exactWindowSums(const float* __restrict x, uint64_t count, uint64_t w, uint
         s += static_cast<double>(std::fabs(x[i])) - static_cast<double>(std::fabs(x[i - w]));
         least = std::min(least, s);
         most = std::max(most, s);
+        extremes1(x + i);
     }
     lo = least;
     hi = most;
-    return true;
+    for (int j = 0; j < 8; ++j) {
+        topCell = std::max(topCell, tops[j]);
+        lowCell = std::min(lowCell, lows[j]);
+    }
+    top = topCell;
+    bottom = lowCell == 0xffffffffu ? 0x7f800000u : lowCell + 1u;
 }
 
 }  // namespace
@@ -1407,10 +1450,20 @@ float Array_Float_1D::window_ratio(int n)
     const uint64_t count = length;
     uint32_t top = 0;
     uint32_t bottom = 0;
-    cleanCells(x, count, top, bottom);
     double lo = 1e50;
     double hi = 1e-50;
-    if (!exactWindowSums(x, count, w, top, bottom, lo, hi)) {
+    // The sums taken as exact, with the extremes that tell whether they are;
+    // cells that are not finite are set to 0 first, and the sums taken again.
+    windowSums(x, count, w, lo, hi, top, bottom);
+    bool exact = top < 0x7f800000u && sumsExact(count, top, bottom);
+    if (top >= 0x7f800000u) {
+        cleanCells(x, count, top, bottom);
+        exact = sumsExact(count, top, bottom);
+        if (exact) windowSums(x, count, w, lo, hi, top, bottom);
+    }
+    if (!exact) {
+        lo = 1e50;
+        hi = 1e-50;
         double s = 0.0;
         for (uint64_t i = 0; i < count; ++i) {
             s += std::fabs(x[i]);
