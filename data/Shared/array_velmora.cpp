@@ -1164,26 +1164,27 @@ RmsDouble4 magnitudes(const float* p)
     return m;
 }
 
-// x[i] = float(double(x[i]) / s) for every cell, where the magnitudes of the
-// cells lie between the float patterns bottom (non-zero) and top, each
-// product x[i] * r by r = 1 / s lies in [2^-124, 2^126] (or is 0) and s is
-// finite.
+// x[i] = float(double(x[i]) / s) for every cell, by products with r, whose
+// relative distance from 1 / s is at most 3u (u = 2^-53), where
+// the magnitudes of the cells lie between the float patterns bottom
+// (non-zero) and top, each product x[i] * r lies in [2^-124, 2^126] (or is
+// 0) and s is finite.
 //
-// The product p = x * r is within 2 units in the last place (ulp) of the
-// exact quotient q (r and p are each within half an ulp), the quotient d =
-// x / s within half an ulp: p and d are less than 3 ulps (5 of p's in the
-// binade below) apart. Both are normal floats' range, where float(d) only
+// The product p = x * r is then within 4u of the exact quotient q, less
+// than 4 units in the last place (ulp) of q; the quotient d = x / s is
+// within half an ulp: p and d are less than 4.5 ulps (9 of p's in the binade
+// below) apart. Both are in the normal floats' range, where float(d) only
 // depends on the side of each float rounding midpoint (and the midpoint
 // itself) d lies on. A midpoint is a double whose 29 bits below the float's
 // 24 are 1 then 28 zeros; when p's 29 low bits are 16 or more units from that
 // pattern, no midpoint lies within 16 units of p, so d is on p's side of
 // every one and float(p) == float(d). Blocks with a cell closer to a midpoint
 // take the division.
-void divideByProducts(float* __restrict x, uint64_t count, double s)
+constexpr int64_t kNear = 0x1fffffe0;
+constexpr int64_t kMidpoint = 0x10000000;
+
+void divideByProducts(float* __restrict x, uint64_t count, double s, double r)
 {
-    const double r = 1.0 / s;
-    constexpr int64_t kNear = 0x1fffffe0;
-    constexpr int64_t kMidpoint = 0x10000000;
     uint64_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const RmsDouble4 d0 = loadDouble4(x + i);
@@ -1212,6 +1213,21 @@ void divideByProducts(float* __restrict x, uint64_t count, double s)
     }
 }
 
+// float(a / b) with the division in double, by the product with inverse
+// (within a relative 3u of 1 / b) as divideByProducts shows, when the
+// product is in the normal floats' range well inside and not near a float
+// rounding midpoint.
+float quotientAsFloat(double a, double b, double inverse)
+{
+    const double p = a * inverse;
+    int64_t bits;
+    std::memcpy(&bits, &p, sizeof bits);
+    const int64_t exponent = (bits >> 52) & 0x7ff;
+    if (exponent >= 1023 - 125 && exponent <= 1023 + 126 && ((bits + 16) & kNear) != kMidpoint)
+        return static_cast<float>(p);
+    return static_cast<float>(a / b);
+}
+
 }  // namespace
 
 void Array_Float_1D::normalize()
@@ -1221,11 +1237,15 @@ void Array_Float_1D::normalize()
     const uint64_t count = length;
     const double n = static_cast<double>(count);
     const double sum = laneSum(x, count, [](double v) { return v; }) + 1e-60;
-    const float m = static_cast<float>(sum / n);
+    // The mean as float(sum / n), the reciprocal of n ready before the sum.
+    const float m = quotientAsFloat(sum, n, 1.0 / n);
     uint32_t top = 0;
     uint32_t bottom = 0;
     const double v = subtractSquares(x, count, m, top, bottom) + 1e-60;
     const double s = std::sqrt(v / (n - 1.0));
+    // 1 / s to a relative 3u (u = 2^-53; two roundings each in s and r),
+    // without waiting for s.
+    const double r = std::sqrt((n - 1.0) / v);
     if (!(std::fabs(s) > 1e-50)) return;
     // Every quotient a normal float (or 0) well inside the range: the
     // products by the reciprocal, all finite.
@@ -1233,10 +1253,9 @@ void Array_Float_1D::normalize()
     float smallest;
     std::memcpy(&largest, &top, sizeof largest);
     std::memcpy(&smallest, &bottom, sizeof smallest);
-    const double r = 1.0 / s;
     if (static_cast<double>(largest) * r <= 0x1p126 && static_cast<double>(smallest) * r >= 0x1p-124 &&
         std::fabs(s) < std::numeric_limits<double>::infinity()) {
-        divideByProducts(x, count, s);
+        divideByProducts(x, count, s, r);
         return;
     }
     // The division first, which vectorises; then a non-finite result is

@@ -1311,9 +1311,10 @@ TEST(ArrayAlgorithms, AmplitudeNormalisations)
 
 TEST(ArrayAlgorithms, NormalizeGivesEveryQuotientBitForBit)
 {
-    // Cells whose mean is exactly 0 and whose sum of squares rounds the same
-    // in any order, so the deviation s is known here: every cell must be
-    // float(x / s) with the division in double.
+    // Cells whose sum and whose sum of squares after the mean m is taken
+    // away round the same in any order, so that m and the deviation s are
+    // known here: every cell must be float((x - m) / s) with the divisions
+    // in double.
     auto withPairs = [](size_t n, std::initializer_list<std::pair<size_t, float>> cells) {
         std::vector<float> x(n, 0.0f);
         int sign = 1;
@@ -1332,16 +1333,16 @@ TEST(ArrayAlgorithms, NormalizeGivesEveryQuotientBitForBit)
     std::vector<float> midpointHigh = midpoint;
     std::rotate(midpointHigh.begin(), midpointHigh.end() - 5, midpointHigh.end());
     // Quotients below the normal floats: two cells of 2^60 in the same sum
-    // lane (the tiny cells do not move their sum of squares), the rest
-    // multiples of 2^-80 that cancel lane by lane.
+    // lane, then multiples of 2^-80 that cancel lane by lane (and do not
+    // move the sum of squares).
     std::vector<float> tiny(40, 0.0f);
     tiny[0] = 0x1p60f;
     tiny[8] = -0x1p60f;
     for (size_t i = 1; i < 8; ++i) {
-        tiny[i] = std::ldexp(static_cast<float>(i * 37 + 1), -80);
-        tiny[i + 8] = -tiny[i];
-        tiny[i + 16] = std::ldexp(static_cast<float>(i * 5 + 3), -90);
-        tiny[i + 24] = -tiny[i + 16];
+        tiny[i + 8] = std::ldexp(static_cast<float>(i * 37 + 1), -80);
+        tiny[i + 16] = -tiny[i + 8];
+        tiny[i + 24] = std::ldexp(static_cast<float>(i * 5 + 3), -90);
+        tiny[i + 32] = -tiny[i + 24];
     }
     // Quotients of 1.5 * 2^-149, on the midpoint between two subnormal
     // floats (s = 49 * 2^38 exactly), where the product rounds down and the
@@ -1351,8 +1352,18 @@ TEST(ArrayAlgorithms, NormalizeGivesEveryQuotientBitForBit)
     std::vector<float> subnormalMidpoint(33, 0.0f);
     subnormalMidpoint[0] = b;
     subnormalMidpoint[8] = -b;
-    subnormalMidpoint[1] = t;
+    subnormalMidpoint[9] = t;
     subnormalMidpoint[32] = -t;
+    // A mean of (1 + (2t + 1) 2^-24) for t = 3282499, on a midpoint where
+    // the product of the sum with 1 / 98 rounds the other way.
+    const float below = 1.0f + std::ldexp(3282499.0f, -23);
+    std::vector<float> meanMidpoint(98, below);
+    meanMidpoint[57] = 1.0f + std::ldexp(3282499.0f + 49.0f, -23);
+    // A sum of 6 * 2^-149 (and 10^-60) over 12 cells: the quotient just
+    // above 2^-150 gives the smallest subnormal float, the product 2^-150
+    // rounds to 0.
+    std::vector<float> subnormalMean(12, 0.0f);
+    std::fill(subnormalMean.begin(), subnormalMean.begin() + 6, std::numeric_limits<float>::denorm_min());
     std::vector<float> zeros = {0.0f, -0.0f, 3.0f, -0.0f, -3.0f, 0.0f, 0.0f, 5.0f, -5.0f};
     const struct {
         std::string what;
@@ -1360,17 +1371,22 @@ TEST(ArrayAlgorithms, NormalizeGivesEveryQuotientBitForBit)
     } cases[] = {
         {"midpoint in a group", midpoint}, {"midpoint in a group's high half", midpointHigh},
         {"subnormal quotients", tiny},     {"subnormal midpoint", subnormalMidpoint},
+        {"mean on a midpoint", meanMidpoint}, {"subnormal mean", subnormalMean},
         {"signed zeros", zeros},
         {"two cells", {-7.0f, 7.0f}},      {"17 cells", withPairs(17, {{3, 1024.0f}, {4, -1024.0f}})},
     };
     for (const auto& k : cases) {
+        const auto n = static_cast<double>(k.x.size());
+        double sum = 0.0;
+        for (float y : k.x) sum += y;
+        const auto m = static_cast<float>((sum + 1e-60) / n);
         double v = 0.0;
-        for (float y : k.x) v += static_cast<double>(y) * y;
-        const double s = std::sqrt((v + 1e-60) / (static_cast<double>(k.x.size()) - 1.0));
+        for (float y : k.x) v += static_cast<double>(y - m) * (y - m);
+        const double s = std::sqrt((v + 1e-60) / (n - 1.0));
         auto a = floats(k.x);
         a->normalize();
         for (size_t i = 0; i < k.x.size(); ++i) {
-            const float want = static_cast<float>(static_cast<double>(k.x[i]) / s);
+            const float want = static_cast<float>(static_cast<double>(k.x[i] - m) / s);
             ASSERT_EQ(std::memcmp(&a->m_data[i], &want, sizeof want), 0)
                 << k.what << " cell " << i << ": " << a->m_data[i] << " against " << want;
         }
@@ -1380,6 +1396,8 @@ TEST(ArrayAlgorithms, NormalizeGivesEveryQuotientBitForBit)
     EXPECT_NE(static_cast<float>(c / s), static_cast<float>(c * (1.0 / s)));
     const double sb = static_cast<double>(b) / 4.0;
     EXPECT_NE(static_cast<float>(t / sb), static_cast<float>(t * (1.0 / sb)));
+    const double sum = 97.0 * below + meanMidpoint[57] + 1e-60;
+    EXPECT_NE(static_cast<float>(sum / 98.0), static_cast<float>(sum * (1.0 / 98.0)));
 
     // A deviation beyond the doubles: NaN cells, reported once.
     const float big = std::numeric_limits<float>::max();
