@@ -1143,12 +1143,14 @@ double subtractSquares(float* __restrict x, uint64_t count, float m, uint32_t& t
     return ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
 }
 
-bool anySet(NormLong4 v)
+bool anySet(NormBits8 v)
 {
 #ifdef __AVX__
     return !_mm256_testz_si256(reinterpret_cast<__m256i>(v), reinterpret_cast<__m256i>(v));
 #else
-    return ((v[0] | v[1]) | (v[2] | v[3])) != 0;
+    uint32_t any = 0;
+    for (int j = 0; j < 8; ++j) any |= v[j];
+    return any != 0;
 #endif
 }
 
@@ -1191,11 +1193,19 @@ void divideByProducts(float* __restrict x, uint64_t count, double s, double r)
         const RmsDouble4 d1 = loadDouble4(x + i + 4);
         RmsDouble4 p0 = d0 * r;
         RmsDouble4 p1 = d1 * r;
-        NormLong4 b0;
-        NormLong4 b1;
+        // The low 32 bits of the eight products (which hold the 29 below
+        // the float's) side by side.
+        NormBits8 b0;
+        NormBits8 b1;
         std::memcpy(&b0, &p0, sizeof b0);
         std::memcpy(&b1, &p1, sizeof b1);
-        const NormLong4 near = (((b0 + 16) & kNear) == kMidpoint) | (((b1 + 16) & kNear) == kMidpoint);
+#ifdef __AVX__
+        const NormBits8 low = reinterpret_cast<NormBits8>(_mm256_shuffle_ps(
+            reinterpret_cast<__m256>(b0), reinterpret_cast<__m256>(b1), _MM_SHUFFLE(2, 0, 2, 0)));
+#else
+        const NormBits8 low = __builtin_shufflevector(b0, b1, 0, 2, 8, 10, 4, 6, 12, 14);
+#endif
+        const NormBits8 near = ((low + 16u) & static_cast<uint32_t>(kNear)) == static_cast<uint32_t>(kMidpoint);
         if (anySet(near)) {
             p0 = d0 / s;
             p1 = d1 / s;
@@ -1344,8 +1354,7 @@ bool sumsExact(uint64_t count, uint32_t top, uint32_t bottom)
     // orders, the 24 bits of a float and the count's bits fit in 53.
     const int high = static_cast<int>(top >> 23);
     const int low = std::max(static_cast<int>(bottom >> 23), 1);
-    int countBits = 0;
-    while (countBits < 64 && (count >> countBits) != 0) ++countBits;
+    const int countBits = count ? 64 - __builtin_clzll(count) : 0;
     return top == 0 || (high - low) + 24 + countBits <= 53;
 }
 
