@@ -1323,15 +1323,15 @@ TEST(ArrayAlgorithms, NormalizeGivesEveryQuotientBitForBit)
         for (const auto& [i, v] : cells) x[i] = v;
         return x;
     };
-    // 2127 / s lies on a midpoint between two floats (found by search over
-    // c and d), where the product with the reciprocal 1 / s rounds the other
+    // 2679 / s rounds to a midpoint between two floats (found by search over
+    // c and d), where the products with a reciprocal of s round the other
     // way: in the groups of eight cells (in either half of a group) and in
     // the cells after them.
-    const float c = 2127.0f;
-    const float d = 774588.0f;
+    const float c = 2679.0f;
+    const float d = 1261365.0f;
     std::vector<float> midpoint = withPairs(203, {{0, c}, {201, -c}, {1, d}, {2, -d}, {202, 0.0f}});
     std::vector<float> midpointHigh = midpoint;
-    std::rotate(midpointHigh.begin(), midpointHigh.end() - 5, midpointHigh.end());
+    std::rotate(midpointHigh.begin(), midpointHigh.end() - 6, midpointHigh.end());  // c at 6, -c at 4
     // Quotients below the normal floats: two cells of 2^60 in the same sum
     // lane, then multiples of 2^-80 that cancel lane by lane (and do not
     // move the sum of squares).
@@ -1344,16 +1344,19 @@ TEST(ArrayAlgorithms, NormalizeGivesEveryQuotientBitForBit)
         tiny[i + 24] = std::ldexp(static_cast<float>(i * 5 + 3), -90);
         tiny[i + 32] = -tiny[i + 24];
     }
-    // Quotients of 1.5 * 2^-149, on the midpoint between two subnormal
-    // floats (s = 49 * 2^38 exactly), where the product rounds down and the
-    // quotient to the even float above: in a group and after the groups.
+    // Quotients of 1.5 and 2.5 times 2^-149, on midpoints between subnormal
+    // floats (s = 49 * 2^38 exactly), where the quotients round to the even
+    // float and products the other way: in a group and after the groups.
     const float b = std::ldexp(49.0f, 40);
-    const float t = std::ldexp(147.0f, -112);
+    const float t1 = std::ldexp(147.0f, -112);
+    const float t2 = std::ldexp(245.0f, -112);
     std::vector<float> subnormalMidpoint(33, 0.0f);
     subnormalMidpoint[0] = b;
     subnormalMidpoint[8] = -b;
-    subnormalMidpoint[9] = t;
-    subnormalMidpoint[32] = -t;
+    subnormalMidpoint[9] = t1;
+    subnormalMidpoint[32] = -t1;
+    subnormalMidpoint[10] = t2;
+    subnormalMidpoint[18] = -t2;
     // A mean of (1 + (2t + 1) 2^-24) for t = 3282499, on a midpoint where
     // the product of the sum with 1 / 98 rounds the other way.
     const float below = 1.0f + std::ldexp(3282499.0f, -23);
@@ -1391,11 +1394,21 @@ TEST(ArrayAlgorithms, NormalizeGivesEveryQuotientBitForBit)
                 << k.what << " cell " << i << ": " << a->m_data[i] << " against " << want;
         }
     }
-    // The midpoint case stays one where the product rounds differently.
-    const double s = std::sqrt((2.0 * c * c + 2.0 * d * d + 198.0 + 1e-60) / 202.0);
-    EXPECT_NE(static_cast<float>(c / s), static_cast<float>(c * (1.0 / s)));
-    const double sb = static_cast<double>(b) / 4.0;
-    EXPECT_NE(static_cast<float>(t / sb), static_cast<float>(t * (1.0 / sb)));
+    // The midpoint cases stay ones where products round the other way, with
+    // the reciprocal 1 / s and with sqrt((n - 1) / v) alike.
+    auto trapped = [](std::initializer_list<float> cells, double v, double n) {
+        const double s = std::sqrt(v / (n - 1.0));
+        bool inverse = false;
+        bool root = false;
+        for (const float x : cells) {
+            const auto q = static_cast<float>(x / s);
+            inverse |= q != static_cast<float>(x * (1.0 / s));
+            root |= q != static_cast<float>(x * std::sqrt((n - 1.0) / v));
+        }
+        return inverse && root;
+    };
+    EXPECT_TRUE(trapped({c}, 2.0 * c * c + 2.0 * d * d + 198.0 + 1e-60, 203.0));
+    EXPECT_TRUE(trapped({t1, t2}, 2.0 * b * b + 1e-60, 33.0));
     const double sum = 97.0 * below + meanMidpoint[57] + 1e-60;
     EXPECT_NE(static_cast<float>(sum / 98.0), static_cast<float>(sum * (1.0 / 98.0)));
 
