@@ -357,6 +357,147 @@ void gatheredValues(float* __restrict out, const float* __restrict positions, ui
     interiorValues(out, positions, n, samples, start, invStep);
 }
 
+// The value at fraction x of a cell (0 .. count - 2) of the count samples,
+// cleaned as take() cleans them: cubicCoefficients for that cell (the first
+// and the last ones linear), then valueAt, with their operations in their
+// order.
+inline float cellValue(const float* __restrict samples, int32_t count, int32_t cell, float x)
+{
+    if (cell >= 1 && cell <= count - 3) return interiorValue(samples + cell, x);
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    const auto clean = [](float y) { return std::isfinite(y) ? y : 0.0f; };
+    const float a = clean(samples[cell]);
+    const float b = cell == 0 ? clean(samples[1]) - a : clean(samples[count - 1]) - clean(samples[count - 2]);
+    const float c = 0.0f;
+    const float d = 0.0f;
+    const float value = a + b * x + c * x * x + d * x * x * x;
+    return (std::fabs(value) <= kLargest) ? value : 0.0f;
+}
+
+// The values of an inside run of positions at half the sample step that
+// fall two to a cell at the same two fractions: a first position `alone`
+// (0 or 1) in the cell before, then `pairs` pairs in the cells k0, k0 + 1,
+// ... at fractions `even` and `odd`, then possibly one last position in the
+// cell after (n = alone + 2 pairs + that one). Eight cells at a time make
+// their coefficients once, from their samples (cleaned as take() cleans
+// them), and take valueAt at both fractions; every position takes the
+// operations of cubicCoefficients and valueAt in their order.
+void halfStepValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                    const float* __restrict samples, int32_t count, float start, float invStep, uint64_t alone,
+                    int32_t k0, uint64_t pairs, float even, float odd)
+{
+    const auto one = [&](uint64_t i) {
+        const float t = (positions[i] - start) * invStep;
+        const auto cell = static_cast<int32_t>(t);
+        out[i] = cellValue(samples, count, cell, t - static_cast<float>(cell));
+    };
+    if (alone) one(0);
+    for (uint64_t i = alone + 2 * pairs; i < n; ++i) one(i);
+    float* __restrict o = out + alone;
+    uint64_t m = 0;
+#if defined(__AVX2__)
+    if (pairs >= 8) {
+        const auto clean = [](float y) { return std::isfinite(y) ? y : 0.0f; };
+        // The slopes of the linear first and last cells, as
+        // cubicCoefficients makes them.
+        const __m256 firstSlope = _mm256_set1_ps(clean(samples[1]) - clean(samples[0]));
+        const __m256 lastSlope = _mm256_set1_ps(clean(samples[count - 1]) - clean(samples[count - 2]));
+        const __m256 xe = _mm256_set1_ps(even);
+        const __m256 xo = _mm256_set1_ps(odd);
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i lastCubic = _mm256_set1_epi32(count - 3);
+        for (uint64_t next = 0; next < pairs; next += 8) {
+            // The last eight cells again where fewer are left.
+            m = std::min(next, pairs - 8);
+            const int32_t k = k0 + static_cast<int32_t>(m);
+            // The samples k - 1 .. k + 10 of the eight cells; where they
+            // reach past either end, from a copy that holds 0 there (only
+            // the linear cells, whose coefficients are replaced below, read
+            // those).
+            const float* row = samples + k - 1;
+            alignas(32) float edge[16];
+            if (k < 1 || k + 10 > count) {
+                for (int32_t e = 0; e < 16; ++e) {
+                    const int32_t at = k - 1 + e;
+                    edge[e] = at >= 0 && at < count ? samples[at] : 0.0f;
+                }
+                row = edge;
+            }
+            const __m256 before = finiteOrZero8(_mm256_loadu_ps(row));
+            const __m256 here = finiteOrZero8(_mm256_loadu_ps(row + 1));
+            const __m256 after = finiteOrZero8(_mm256_loadu_ps(row + 2));
+            const __m256 later = finiteOrZero8(_mm256_loadu_ps(row + 3));
+            // cubicCoefficients' middle loop, in its order.
+            const __m256 ca = here;
+            __m256 cc = (after + before) / 2.0f - here;
+            __m256 cd = (later - before + 3.0f * (here - after)) * 0.16666667f;
+            __m256 cb = (after - before) / 2.0f - cd;
+            if (k < 1 || k + 8 > count - 2) {
+                // Cell 0 and the last two cells are linear.
+                const __m256i cell = _mm256_add_epi32(_mm256_set1_epi32(k), lanes);
+                const __m256 last = _mm256_castsi256_ps(_mm256_cmpgt_epi32(cell, lastCubic));
+                const __m256 first = _mm256_castsi256_ps(_mm256_cmpeq_epi32(cell, _mm256_setzero_si256()));
+                cb = _mm256_blendv_ps(_mm256_blendv_ps(cb, lastSlope, last), firstSlope, first);
+                const __m256 linear = _mm256_or_ps(last, first);
+                cc = _mm256_andnot_ps(linear, cc);
+                cd = _mm256_andnot_ps(linear, cd);
+            }
+            // valueAt's expression, in its order, at both fractions.
+            const __m256 ve = finiteOrZero8(ca + cb * xe + cc * xe * xe + cd * xe * xe * xe);
+            const __m256 vo = finiteOrZero8(ca + cb * xo + cc * xo * xo + cd * xo * xo * xo);
+            // Cell by cell, its two positions.
+            const __m256 low = _mm256_unpacklo_ps(ve, vo);
+            const __m256 high = _mm256_unpackhi_ps(ve, vo);
+            _mm256_storeu_ps(o + 2 * m, _mm256_permute2f128_ps(low, high, 0x20));
+            _mm256_storeu_ps(o + 2 * m + 8, _mm256_permute2f128_ps(low, high, 0x31));
+        }
+        return;
+    }
+#endif
+    for (; m < pairs; ++m) {
+        o[2 * m] = cellValue(samples, count, k0 + static_cast<int32_t>(m), even);
+        o[2 * m + 1] = cellValue(samples, count, k0 + static_cast<int32_t>(m), odd);
+    }
+}
+
+// Whether the n positions of an inside run fall two to a cell at the same
+// two fractions, as halfStepValues takes them; if so sets its arguments.
+bool twoToACell(const float* __restrict positions, uint64_t n, float start, float invStep, uint64_t& alone,
+                int32_t& k0, uint64_t& pairs, float& even, float& odd)
+{
+    if (n < 3 || n >= (uint64_t(1) << 30)) return false;
+    const auto indexOf = [&](uint64_t i) { return (positions[i] - start) * invStep; };
+    const auto cellOf = [&](uint64_t i) { return static_cast<int32_t>(indexOf(i)); };
+    alone = cellOf(0) == cellOf(1) ? 0 : 1;
+    k0 = cellOf(alone);
+    pairs = (n - alone) / 2;
+    // t is rounded before the fractions are taken.
+    const auto fractionOf = [&](uint64_t i) {
+        const float t = indexOf(i);
+        return t - static_cast<float>(static_cast<int32_t>(t));
+    };
+    even = fractionOf(alone);
+    odd = fractionOf(alone + 1);
+    uint32_t evenBits;
+    uint32_t oddBits;
+    std::memcpy(&evenBits, &even, sizeof even);
+    std::memcpy(&oddBits, &odd, sizeof odd);
+    uint32_t misses = 0;
+    for (uint64_t m = 0; m < pairs; ++m) {
+        const uint64_t i = alone + 2 * m;
+        const auto cell = k0 + static_cast<int32_t>(m);
+        const float fe = fractionOf(i);
+        const float fo = fractionOf(i + 1);
+        uint32_t be;
+        uint32_t bo;
+        std::memcpy(&be, &fe, sizeof fe);
+        std::memcpy(&bo, &fo, sizeof fo);
+        misses |= static_cast<uint32_t>(cellOf(i) ^ cell) | static_cast<uint32_t>(cellOf(i + 1) ^ cell) |
+                  (be ^ evenBits) | (bo ^ oddBits);
+    }
+    return misses == 0;
+}
+
 // Whether every one of the n positions of an inside run falls in the cell
 // k0 + 2 j, k0 being the first's cell.
 bool twoCellsApart(const float* __restrict positions, uint64_t n, float start, float invStep)
@@ -444,6 +585,98 @@ uint64_t firstWhere(uint64_t lo, uint64_t hi, Reached reached)
         else lo = mid + 1;
     }
     return lo;
+}
+
+// Where the positions of a resampling fall among the samples: the run
+// [from, to) of the positions inside them (all positions when they are not
+// one run), the cells [low, high] those fall in (high -1 for none) and how
+// their values are made. It follows from the positions (x0, dx, n), the
+// sample axis and the count alone, so the last few are kept per thread for
+// the next calls with the same ones: trace after trace they mostly are.
+struct Layout {
+    enum Kind : int32_t { kRows, kTwoCellsApart, kSparse, kTwoToACell };
+    uint32_t x0 = 0, dx = 0, start = 0, step = 0;
+    int32_t count = 0;
+    uint64_t n = 0;
+    uint64_t from = 0, to = 0;
+    int32_t low = 0, high = -1;
+    Kind kind = kRows;
+    // For kTwoToACell, halfStepValues' arguments.
+    uint64_t alone = 0, pairs = 0;
+    int32_t k0 = 0;
+    float even = 0.0f, odd = 0.0f;
+    bool valid = false;
+};
+
+constexpr int kLayouts = 4;
+thread_local Layout tLayouts[kLayouts];
+thread_local int tNextLayout = 0;
+
+uint32_t bitsOf(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// The layout of the n positions `at` (x0, x0 + dx, ...) over count samples
+// from `start` at `step` (1 / step being invStep), their last fractional
+// index `last`.
+const Layout& layoutOf(const float* at, uint64_t n, float x0, float dx, int32_t count, float start, float step,
+                       float invStep, float last, bool inRun)
+{
+    const uint32_t kx0 = bitsOf(x0), kdx = bitsOf(dx), kstart = bitsOf(start), kstep = bitsOf(step);
+    for (const Layout& l : tLayouts)
+        if (l.valid && l.n == n && l.x0 == kx0 && l.dx == kdx && l.start == kstart && l.step == kstep &&
+            l.count == count)
+            return l;
+    Layout& l = tLayouts[tNextLayout];
+    tNextLayout = (tNextLayout + 1) % kLayouts;
+    l = Layout();
+    l.x0 = kx0;
+    l.dx = kdx;
+    l.start = kstart;
+    l.step = kstep;
+    l.count = count;
+    l.n = n;
+    l.to = n;
+    l.low = count;
+    const float first = kFirst;
+    auto indexOf = [&](uint64_t i) { return (at[i] - start) * invStep; };
+    // The positions inside the samples and their cells, exactly as
+    // cubicValues finds them. Finite increasing positions are the running
+    // sums of a positive step, which never decrease, and neither do their
+    // fractional indexes: the inside ones are one run, found by bisection.
+    // Any other positions are scanned.
+    if (inRun) {
+        l.from = firstWhere(0, n, [&](uint64_t i) { return indexOf(i) > first; });
+        l.to = firstWhere(l.from, n, [&](uint64_t i) { return !(indexOf(i) < last); });
+        if (l.from < l.to) {
+            l.low = static_cast<int32_t>(indexOf(l.from));
+            l.high = static_cast<int32_t>(indexOf(l.to - 1));
+        }
+    } else {
+        for (uint64_t i = 0; i < n; ++i) {
+            const float t = indexOf(i);
+            if (!(t > first && t < last)) continue;
+            l.low = std::min(l.low, static_cast<int32_t>(t));
+            l.high = std::max(l.high, static_cast<int32_t>(t));
+        }
+    }
+    // Positions two or more cells apart inside the cubic cells take their
+    // four samples each.
+    if (inRun && l.high >= 0 && l.low >= 1 && l.high <= count - 3) {
+        const uint64_t inside = l.to - l.from;
+        if (twoCellsApart(at + l.from, inside, start, invStep)) l.kind = Layout::kTwoCellsApart;
+        else if (static_cast<uint64_t>(l.high - l.low) > 2 * inside) l.kind = Layout::kSparse;
+    }
+    // Positions at half the sample step fall two to a cell, at the same two
+    // fractions where they are exact.
+    if (inRun && l.high >= 0 && l.kind == Layout::kRows && dx * invStep == 0.5f &&
+        twoToACell(at + l.from, l.to - l.from, start, invStep, l.alone, l.k0, l.pairs, l.even, l.odd))
+        l.kind = Layout::kTwoToACell;
+    l.valid = true;
+    return l;
 }
 
 }  // namespace
@@ -748,35 +981,13 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
     }
     m_lastIndex = static_cast<float>(count - 1) - 0.001f;
     const float* at = positions(n, x0, dx);
-    const float first = kFirst;
-    const float last = m_lastIndex;
-    auto indexOf = [&](uint64_t i) { return (at[i] - m_start) * m_invStep; };
-    // The positions inside the samples, [from, to), and the cells they fall
-    // in, [low, high], exactly as cubicValues finds them. Finite increasing
-    // positions are the running sums of a positive step, which never
-    // decrease, and neither do their fractional indexes: the inside ones are
-    // one run, found by bisection. Any other positions are scanned.
-    uint64_t from = 0;
-    uint64_t to = n;
-    int32_t low = count;
-    int32_t high = -1;
-    // Whether [from, to) holds only positions inside.
+    // Whether the positions inside the samples are one run.
     const bool inRun = dx > 0.0f && std::isfinite(x0) && std::isfinite(at[n - 1]);
-    if (inRun) {
-        from = firstWhere(0, n, [&](uint64_t i) { return indexOf(i) > first; });
-        to = firstWhere(from, n, [&](uint64_t i) { return !(indexOf(i) < last); });
-        if (from < to) {
-            low = static_cast<int32_t>(indexOf(from));
-            high = static_cast<int32_t>(indexOf(to - 1));
-        }
-    } else {
-        for (uint64_t i = 0; i < n; ++i) {
-            const float t = indexOf(i);
-            if (!(t > first && t < last)) continue;
-            low = std::min(low, static_cast<int32_t>(t));
-            high = std::max(high, static_cast<int32_t>(t));
-        }
-    }
+    const Layout& layout = layoutOf(at, n, x0, dx, count, m_start, m_step, m_invStep, m_lastIndex, inRun);
+    const uint64_t from = layout.from;
+    const uint64_t to = layout.to;
+    const int32_t low = layout.low;
+    const int32_t high = layout.high;
     std::fill(out, out + from, 0.0f);
     std::fill(out + to, out + n, 0.0f);
     if (high < 0) {
@@ -796,14 +1007,13 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
     }
     // Positions two or more cells apart inside the cubic cells take their
     // four samples each; no coefficient rows are made.
-    if (inRun && low >= 1 && high <= count - 3) {
-        const uint64_t inside = to - from;
-        if (twoCellsApart(at + from, inside, m_start, m_invStep))
-            return strideTwoValues(out + from, at + from, inside, samples, low, m_start, m_invStep);
-        // Sparser positions: their cells' samples gathered.
-        if (static_cast<uint64_t>(high - low) > 2 * inside)
-            return gatheredValues(out + from, at + from, inside, samples, m_start, m_invStep);
-    }
+    if (layout.kind == Layout::kTwoCellsApart)
+        return strideTwoValues(out + from, at + from, to - from, samples, low, m_start, m_invStep);
+    if (layout.kind == Layout::kSparse)
+        return gatheredValues(out + from, at + from, to - from, samples, m_start, m_invStep);
+    if (layout.kind == Layout::kTwoToACell)
+        return halfStepValues(out + from, at + from, to - from, samples, count, m_start, m_invStep, layout.alone,
+                              layout.k0, layout.pairs, layout.even, layout.odd);
     // The samples those cells read, cleaned as take() cleans them, and the
     // cells' coefficients.
     float* v = m_values.data();
