@@ -278,16 +278,42 @@ inline __m256 cubicValues8(__m256 before, __m256 here, __m256 after, __m256 late
 }
 #endif
 
+// Whether the n samples from v are all finite (then take()'s cleaning
+// leaves them as they are): x - x is 0 for those and not a number for the
+// others, which a sum keeps.
+bool allFinite(const float* __restrict v, int64_t n)
+{
+    int64_t i = 0;
+    float rest = 0.0f;
+#if defined(__AVX2__)
+    __m256 sum0 = _mm256_setzero_ps();
+    __m256 sum1 = _mm256_setzero_ps();
+    for (; i + 16 <= n; i += 16) {
+        const __m256 p = _mm256_loadu_ps(v + i);
+        const __m256 q = _mm256_loadu_ps(v + i + 8);
+        sum0 = _mm256_add_ps(sum0, _mm256_sub_ps(p, p));
+        sum1 = _mm256_add_ps(sum1, _mm256_sub_ps(q, q));
+    }
+    const __m256 sum = _mm256_add_ps(sum0, sum1);
+    if (_mm256_movemask_ps(_mm256_cmp_ps(sum, sum, _CMP_UNORD_Q)) != 0) return false;
+#endif
+    for (; i < n; ++i) rest += v[i] - v[i];
+    return rest == rest;
+}
+
 // interiorValues for positions two cells apart (k0, k0 + 2, ...; a
 // resampling to twice the sample step), eight at a time: the four samples of
 // the eight cells come from four rows of sixteen split into their even and
 // odd cells (no sample is read that the cells do not use), and every
 // position takes the same operations in the same order.
+template <bool kClean>
 void strideTwoValues(float* __restrict out, const float* __restrict positions, uint64_t n,
                      const float* __restrict samples, int32_t k0, float start, float invStep)
 {
 #if defined(__AVX2__)
     if (n >= 8) {
+        // Finite samples stay as they are.
+        const auto clean = [](__m256 x) { return kClean ? finiteOrZero8(x) : x; };
         const __m256 from = _mm256_set1_ps(start);
         const __m256 scale = _mm256_set1_ps(invStep);
         // Cells 0, 2, ... 14 of two rows of eight, and cells 1, 3, ... 15.
@@ -307,10 +333,10 @@ void strideTwoValues(float* __restrict out, const float* __restrict positions, u
             const __m256 low1 = _mm256_loadu_ps(row + 8);
             const __m256 high0 = _mm256_loadu_ps(row + 2);
             const __m256 high1 = _mm256_loadu_ps(row + 10);
-            const __m256 before = finiteOrZero8(even(low0, low1));
-            const __m256 here = finiteOrZero8(odd(low0, low1));
-            const __m256 after = finiteOrZero8(even(high0, high1));
-            const __m256 later = finiteOrZero8(odd(high0, high1));
+            const __m256 before = clean(even(low0, low1));
+            const __m256 here = clean(odd(low0, low1));
+            const __m256 after = clean(even(high0, high1));
+            const __m256 later = clean(odd(high0, high1));
             // The cells from t, as valueAt takes them (first + 2 lane, as
             // twoCellsApart found): t is rounded before the fractions are
             // taken.
@@ -323,6 +349,17 @@ void strideTwoValues(float* __restrict out, const float* __restrict positions, u
 #endif
     (void)k0;
     interiorValues(out, positions, n, samples, start, invStep);
+}
+
+// strideTwoValues, without cleaning the samples where they are all finite.
+void strideTwoValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                     const float* __restrict samples, int32_t k0, float start, float invStep)
+{
+    // The samples of the cells k0 - 1 .. k0 + 2 (n - 1) + 2.
+    if (allFinite(samples + k0 - 1, 2 * static_cast<int64_t>(n) + 2))
+        strideTwoValues<false>(out, positions, n, samples, k0, start, invStep);
+    else
+        strideTwoValues<true>(out, positions, n, samples, k0, start, invStep);
 }
 
 // interiorValues eight positions at a time with the samples of their cells
@@ -382,6 +419,7 @@ inline float cellValue(const float* __restrict samples, int32_t count, int32_t c
 // their coefficients once, from their samples (cleaned as take() cleans
 // them), and take valueAt at both fractions; every position takes the
 // operations of cubicCoefficients and valueAt in their order.
+template <bool kClean>
 void halfStepValues(float* __restrict out, const float* __restrict positions, uint64_t n,
                     const float* __restrict samples, int32_t count, float start, float invStep, uint64_t alone,
                     int32_t k0, uint64_t pairs, float even, float odd)
@@ -423,10 +461,15 @@ void halfStepValues(float* __restrict out, const float* __restrict positions, ui
                 }
                 row = edge;
             }
-            const __m256 before = finiteOrZero8(_mm256_loadu_ps(row));
-            const __m256 here = finiteOrZero8(_mm256_loadu_ps(row + 1));
-            const __m256 after = finiteOrZero8(_mm256_loadu_ps(row + 2));
-            const __m256 later = finiteOrZero8(_mm256_loadu_ps(row + 3));
+            // Finite samples stay as they are.
+            const auto load = [](const float* at) {
+                const __m256 x = _mm256_loadu_ps(at);
+                return kClean ? finiteOrZero8(x) : x;
+            };
+            const __m256 before = load(row);
+            const __m256 here = load(row + 1);
+            const __m256 after = load(row + 2);
+            const __m256 later = load(row + 3);
             // cubicCoefficients' middle loop, in its order.
             const __m256 ca = here;
             __m256 cc = (after + before) / 2.0f - here;
@@ -458,6 +501,22 @@ void halfStepValues(float* __restrict out, const float* __restrict positions, ui
         o[2 * m] = cellValue(samples, count, k0 + static_cast<int32_t>(m), even);
         o[2 * m + 1] = cellValue(samples, count, k0 + static_cast<int32_t>(m), odd);
     }
+}
+
+// halfStepValues, without cleaning the samples where those its cells read
+// are all finite.
+void halfStepValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                    const float* __restrict samples, int32_t count, float start, float invStep, uint64_t alone,
+                    int32_t k0, uint64_t pairs, float even, float odd)
+{
+    // The samples of the cells k0 - 1 .. k0 + pairs + 1 within the samples.
+    const int32_t first = std::max(k0 - 1, 0);
+    const int64_t last = std::min(static_cast<int64_t>(k0) + static_cast<int64_t>(pairs) + 1,
+                                  static_cast<int64_t>(count) - 1);
+    if (last >= first && allFinite(samples + first, last - first + 1))
+        halfStepValues<false>(out, positions, n, samples, count, start, invStep, alone, k0, pairs, even, odd);
+    else
+        halfStepValues<true>(out, positions, n, samples, count, start, invStep, alone, k0, pairs, even, odd);
 }
 
 // Whether the n positions of an inside run fall two to a cell at the same
