@@ -306,9 +306,11 @@ bool allFinite(const float* __restrict v, int64_t n)
 // the eight cells come from four rows of sixteen split into their even and
 // odd cells (no sample is read that the cells do not use), and every
 // position takes the same operations in the same order.
-template <bool kClean>
+// With kFixed every position's fraction is `fixed` (exact positions on the
+// samples' grid), which is then not taken again.
+template <bool kClean, bool kFixed>
 void strideTwoValues(float* __restrict out, const float* __restrict positions, uint64_t n,
-                     const float* __restrict samples, int32_t k0, float start, float invStep)
+                     const float* __restrict samples, int32_t k0, float start, float invStep, float fixed)
 {
 #if defined(__AVX2__)
     if (n >= 8) {
@@ -340,26 +342,57 @@ void strideTwoValues(float* __restrict out, const float* __restrict positions, u
             // The cells from t, as valueAt takes them (first + 2 lane, as
             // twoCellsApart found): t is rounded before the fractions are
             // taken.
-            const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + j), from), scale);
-            const __m256 x = t - _mm256_cvtepi32_ps(_mm256_cvttps_epi32(t));
+            __m256 x = _mm256_set1_ps(fixed);
+            if (!kFixed) {
+                const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + j), from), scale);
+                x = t - _mm256_cvtepi32_ps(_mm256_cvttps_epi32(t));
+            }
             _mm256_storeu_ps(out + j, cubicValues8(before, here, after, later, x));
         }
         return;
     }
 #endif
     (void)k0;
+    (void)fixed;
     interiorValues(out, positions, n, samples, start, invStep);
 }
 
-// strideTwoValues, without cleaning the samples where they are all finite.
+// strideTwoValues, without cleaning the samples where they are all finite
+// and without taking the fractions where they are all `fixed` (fixed set).
 void strideTwoValues(float* __restrict out, const float* __restrict positions, uint64_t n,
-                     const float* __restrict samples, int32_t k0, float start, float invStep)
+                     const float* __restrict samples, int32_t k0, float start, float invStep, bool isFixed,
+                     float fixed)
 {
     // The samples of the cells k0 - 1 .. k0 + 2 (n - 1) + 2.
-    if (allFinite(samples + k0 - 1, 2 * static_cast<int64_t>(n) + 2))
-        strideTwoValues<false>(out, positions, n, samples, k0, start, invStep);
+    const bool finite = allFinite(samples + k0 - 1, 2 * static_cast<int64_t>(n) + 2);
+    if (finite && isFixed)
+        strideTwoValues<false, true>(out, positions, n, samples, k0, start, invStep, fixed);
+    else if (finite)
+        strideTwoValues<false, false>(out, positions, n, samples, k0, start, invStep, fixed);
+    else if (isFixed)
+        strideTwoValues<true, true>(out, positions, n, samples, k0, start, invStep, fixed);
     else
-        strideTwoValues<true>(out, positions, n, samples, k0, start, invStep);
+        strideTwoValues<true, false>(out, positions, n, samples, k0, start, invStep, fixed);
+}
+
+// Whether the fractions of all n positions, taken as valueAt takes them,
+// are the same; if so sets `fraction` to it.
+bool oneFraction(const float* __restrict positions, uint64_t n, float start, float invStep, float& fraction)
+{
+    const auto fractionBits = [&](uint64_t i) {
+        const float t = (positions[i] - start) * invStep;
+        // t is rounded before the fraction is taken.
+        const float f = t - static_cast<float>(static_cast<int32_t>(t));
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    if (n == 0) return false;
+    const uint32_t first = fractionBits(0);
+    uint32_t misses = 0;
+    for (uint64_t i = 1; i < n; ++i) misses |= fractionBits(i) ^ first;
+    std::memcpy(&fraction, &first, sizeof fraction);
+    return misses == 0;
 }
 
 // interiorValues eight positions at a time with the samples of their cells
@@ -660,6 +693,9 @@ struct Layout {
     uint64_t from = 0, to = 0;
     int32_t low = 0, high = -1;
     Kind kind = kRows;
+    // For kTwoCellsApart, whether all fractions are `fraction`.
+    bool oneFraction = false;
+    float fraction = 0.0f;
     // For kTwoToACell, halfStepValues' arguments.
     uint64_t alone = 0, pairs = 0;
     int32_t k0 = 0;
@@ -726,7 +762,10 @@ const Layout& layoutOf(const float* at, uint64_t n, float x0, float dx, int32_t 
     // four samples each.
     if (inRun && l.high >= 0 && l.low >= 1 && l.high <= count - 3) {
         const uint64_t inside = l.to - l.from;
-        if (twoCellsApart(at + l.from, inside, start, invStep)) l.kind = Layout::kTwoCellsApart;
+        if (twoCellsApart(at + l.from, inside, start, invStep)) {
+            l.kind = Layout::kTwoCellsApart;
+            l.oneFraction = oneFraction(at + l.from, inside, start, invStep, l.fraction);
+        }
         else if (static_cast<uint64_t>(l.high - l.low) > 2 * inside) l.kind = Layout::kSparse;
     }
     // Positions at half the sample step fall two to a cell, at the same two
@@ -1067,7 +1106,8 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
     // Positions two or more cells apart inside the cubic cells take their
     // four samples each; no coefficient rows are made.
     if (layout.kind == Layout::kTwoCellsApart)
-        return strideTwoValues(out + from, at + from, to - from, samples, low, m_start, m_invStep);
+        return strideTwoValues(out + from, at + from, to - from, samples, low, m_start, m_invStep,
+                               layout.oneFraction, layout.fraction);
     if (layout.kind == Layout::kSparse)
         return gatheredValues(out + from, at + from, to - from, samples, m_start, m_invStep);
     if (layout.kind == Layout::kTwoToACell)
