@@ -168,7 +168,7 @@ TEST(ArrayInterpolator1D, CubicResampleIsValueAtEveryPosition)
         {"four times the step over holes", holes, 0.0f, 1.0f, 99, 3.5f, 4.0f},
         {"twice the step into the last cells", curve(64), 0.0f, 1.0f, 40, 0.5f, 2.0f},
         {"twice the step, a few positions", curve(64), 0.0f, 1.0f, 5, 3.25f, 2.0f},
-        {"twice the step off the samples", curve(1000), 0.0f, 2.0f, 200, 0.37f, 4.0f},
+        {"twice the step off the samples", curve(1000), 0.0f, 2.0f, 200, 4.37f, 4.0f},
         // A step of 3: the fractional index is rounded before the fraction
         // is taken.
         {"twice a step of 3", curve(300), 1.0f, 3.0f, 120, 4.0f, 6.0f},
