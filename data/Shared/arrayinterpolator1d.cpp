@@ -278,6 +278,30 @@ inline __m256 cubicValues8(__m256 before, __m256 here, __m256 after, __m256 late
 }
 #endif
 
+// n zeros from out: the runs of positions outside the samples, a few
+// kilobytes at most, which a plain loop of stores fills faster than memset's
+// string stores.
+void zeros(float* __restrict out, uint64_t n)
+{
+    uint64_t i = 0;
+#if defined(__AVX2__)
+    const __m256 zero = _mm256_setzero_ps();
+    for (; i + 32 <= n; i += 32) {
+        _mm256_storeu_ps(out + i, zero);
+        _mm256_storeu_ps(out + i + 8, zero);
+        _mm256_storeu_ps(out + i + 16, zero);
+        _mm256_storeu_ps(out + i + 24, zero);
+    }
+    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, zero);
+    // The last few as the eight that end the run.
+    if (i < n && n >= 8) {
+        _mm256_storeu_ps(out + n - 8, zero);
+        return;
+    }
+#endif
+    for (; i < n; ++i) out[i] = 0.0f;
+}
+
 // Whether the n samples from v are all finite (then take()'s cleaning
 // leaves them as they are): x - x is 0 for those and not a number for the
 // others, which a sum keeps.
@@ -1086,10 +1110,10 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
     const uint64_t to = layout.to;
     const int32_t low = layout.low;
     const int32_t high = layout.high;
-    std::fill(out, out + from, 0.0f);
-    std::fill(out + to, out + n, 0.0f);
+    zeros(out, from);
+    zeros(out + to, n - to);
     if (high < 0) {
-        std::fill(out + from, out + to, 0.0f);
+        zeros(out + from, to - from);
         return;
     }
     // The coefficients with the 16 cells past the last that insideValues
