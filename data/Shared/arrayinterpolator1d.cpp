@@ -318,6 +318,17 @@ bool allFinite(const float* __restrict v, int64_t n)
         sum0 = _mm256_add_ps(sum0, _mm256_sub_ps(p, p));
         sum1 = _mm256_add_ps(sum1, _mm256_sub_ps(q, q));
     }
+    if (i + 8 <= n) {
+        const __m256 p = _mm256_loadu_ps(v + i);
+        sum0 = _mm256_add_ps(sum0, _mm256_sub_ps(p, p));
+        i += 8;
+    }
+    // The last few as part of the eight that end the samples.
+    if (i < n && n >= 8) {
+        const __m256 q = _mm256_loadu_ps(v + n - 8);
+        sum1 = _mm256_add_ps(sum1, _mm256_sub_ps(q, q));
+        i = n;
+    }
     const __m256 sum = _mm256_add_ps(sum0, sum1);
     if (_mm256_movemask_ps(_mm256_cmp_ps(sum, sum, _CMP_UNORD_Q)) != 0) return false;
 #endif
