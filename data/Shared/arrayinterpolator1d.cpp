@@ -517,27 +517,34 @@ void halfStepValues(float* __restrict out, const float* __restrict positions, ui
             m = std::min(next, pairs - 8);
             const int32_t k = k0 + static_cast<int32_t>(m);
             // The samples k - 1 .. k + 10 of the eight cells; where they
-            // reach past either end, from a copy that holds 0 there (only
-            // the linear cells, whose coefficients are replaced below, read
-            // those).
+            // reach past either end, 0 there (only the linear cells, whose
+            // coefficients are replaced below, read those): past the last
+            // by masked loads, before the first from a copy.
             const float* row = samples + k - 1;
             alignas(32) float edge[16];
-            if (k < 1 || k + 10 > count) {
+            if (k < 1) {
                 for (int32_t e = 0; e < 16; ++e) {
                     const int32_t at = k - 1 + e;
                     edge[e] = at >= 0 && at < count ? samples[at] : 0.0f;
                 }
                 row = edge;
             }
+            const bool pastLast = k >= 1 && k + 10 > count;
+            // Lanes within the samples of the row from `row + offset`.
+            const auto within = [&](int32_t offset) {
+                const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(k - 1 + offset), lanes);
+                return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), at);
+            };
             // Finite samples stay as they are.
-            const auto load = [](const float* at) {
-                const __m256 x = _mm256_loadu_ps(at);
+            const auto load = [&](int32_t offset) {
+                const __m256 x = pastLast ? _mm256_maskload_ps(row + offset, within(offset))
+                                          : _mm256_loadu_ps(row + offset);
                 return kClean ? finiteOrZero8(x) : x;
             };
-            const __m256 before = load(row);
-            const __m256 here = load(row + 1);
-            const __m256 after = load(row + 2);
-            const __m256 later = load(row + 3);
+            const __m256 before = load(0);
+            const __m256 here = load(1);
+            const __m256 after = load(2);
+            const __m256 later = load(3);
             // cubicCoefficients' middle loop, in its order.
             const __m256 ca = here;
             __m256 cc = (after + before) / 2.0f - here;
