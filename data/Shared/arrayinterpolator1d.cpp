@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <type_traits>
 
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -479,42 +480,53 @@ inline float cellValue(const float* __restrict samples, int32_t count, int32_t c
     return (std::fabs(value) <= kLargest) ? value : 0.0f;
 }
 
-// The values of an inside run of positions at half the sample step that
-// fall two to a cell at the same two fractions: a first position `alone`
-// (0 or 1) in the cell before, then `pairs` pairs in the cells k0, k0 + 1,
-// ... at fractions `even` and `odd`, then possibly one last position in the
-// cell after (n = alone + 2 pairs + that one). Eight cells at a time make
-// their coefficients once, from their samples (cleaned as take() cleans
-// them), and take valueAt at both fractions; every position takes the
-// operations of cubicCoefficients and valueAt in their order.
-template <bool kClean>
-void halfStepValues(float* __restrict out, const float* __restrict positions, uint64_t n,
-                    const float* __restrict samples, int32_t count, float start, float invStep, uint64_t alone,
-                    int32_t k0, uint64_t pairs, float even, float odd)
+// Where an inside run of positions at the sample step or at a half or a
+// quarter of it (exact positions on the samples' grid) falls: `lead`
+// positions (fewer than perCell) in the cells before, then `groups` groups
+// of perCell positions, group g in the cell k0 + g, the j-th of each at
+// fraction fractions[j], then the rest.
+struct OnGrid {
+    int32_t perCell = 0;
+    uint64_t lead = 0;
+    uint64_t groups = 0;
+    int32_t k0 = 0;
+    float fractions[4] = {};
+};
+
+// The values of such a run: eight cells at a time make their coefficients
+// once, from their samples (cleaned as take() cleans them), and take valueAt
+// at each of the perCell fractions; every position takes the operations of
+// cubicCoefficients and valueAt in their order. The positions around the
+// groups go one by one.
+template <bool kClean, int kPerCell>
+void onGridValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                  const float* __restrict samples, int32_t count, float start, float invStep, const OnGrid& grid)
 {
     const auto one = [&](uint64_t i) {
         const float t = (positions[i] - start) * invStep;
         const auto cell = static_cast<int32_t>(t);
         out[i] = cellValue(samples, count, cell, t - static_cast<float>(cell));
     };
-    if (alone) one(0);
-    for (uint64_t i = alone + 2 * pairs; i < n; ++i) one(i);
-    float* __restrict o = out + alone;
+    const uint64_t groups = grid.groups;
+    const int32_t k0 = grid.k0;
+    for (uint64_t i = 0; i < grid.lead; ++i) one(i);
+    for (uint64_t i = grid.lead + kPerCell * groups; i < n; ++i) one(i);
+    float* __restrict o = out + grid.lead;
     uint64_t m = 0;
 #if defined(__AVX2__)
-    if (pairs >= 8) {
+    if (groups >= 8) {
         const auto clean = [](float y) { return std::isfinite(y) ? y : 0.0f; };
         // The slopes of the linear first and last cells, as
         // cubicCoefficients makes them.
         const __m256 firstSlope = _mm256_set1_ps(clean(samples[1]) - clean(samples[0]));
         const __m256 lastSlope = _mm256_set1_ps(clean(samples[count - 1]) - clean(samples[count - 2]));
-        const __m256 xe = _mm256_set1_ps(even);
-        const __m256 xo = _mm256_set1_ps(odd);
+        __m256 x[kPerCell];
+        for (int j = 0; j < kPerCell; ++j) x[j] = _mm256_set1_ps(grid.fractions[j]);
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i lastCubic = _mm256_set1_epi32(count - 3);
-        for (uint64_t next = 0; next < pairs; next += 8) {
+        for (uint64_t next = 0; next < groups; next += 8) {
             // The last eight cells again where fewer are left.
-            m = std::min(next, pairs - 8);
+            m = std::min(next, groups - 8);
             const int32_t k = k0 + static_cast<int32_t>(m);
             // The samples k - 1 .. k + 10 of the eight cells; where they
             // reach past either end, 0 there (only the linear cells, whose
@@ -537,9 +549,9 @@ void halfStepValues(float* __restrict out, const float* __restrict positions, ui
             };
             // Finite samples stay as they are.
             const auto load = [&](int32_t offset) {
-                const __m256 x = pastLast ? _mm256_maskload_ps(row + offset, within(offset))
+                const __m256 v = pastLast ? _mm256_maskload_ps(row + offset, within(offset))
                                           : _mm256_loadu_ps(row + offset);
-                return kClean ? finiteOrZero8(x) : x;
+                return kClean ? finiteOrZero8(v) : v;
             };
             const __m256 before = load(0);
             const __m256 here = load(1);
@@ -560,74 +572,106 @@ void halfStepValues(float* __restrict out, const float* __restrict positions, ui
                 cc = _mm256_andnot_ps(linear, cc);
                 cd = _mm256_andnot_ps(linear, cd);
             }
-            // valueAt's expression, in its order, at both fractions.
-            const __m256 ve = finiteOrZero8(ca + cb * xe + cc * xe * xe + cd * xe * xe * xe);
-            const __m256 vo = finiteOrZero8(ca + cb * xo + cc * xo * xo + cd * xo * xo * xo);
-            // Cell by cell, its two positions.
-            const __m256 low = _mm256_unpacklo_ps(ve, vo);
-            const __m256 high = _mm256_unpackhi_ps(ve, vo);
-            _mm256_storeu_ps(o + 2 * m, _mm256_permute2f128_ps(low, high, 0x20));
-            _mm256_storeu_ps(o + 2 * m + 8, _mm256_permute2f128_ps(low, high, 0x31));
+            // valueAt's expression, in its order, at each fraction.
+            __m256 v[kPerCell];
+            for (int j = 0; j < kPerCell; ++j) {
+                const __m256 f = x[j];
+                v[j] = finiteOrZero8(ca + cb * f + cc * f * f + cd * f * f * f);
+            }
+            // Cell by cell, its positions.
+            float* __restrict to = o + kPerCell * m;
+            if (kPerCell == 1) {
+                _mm256_storeu_ps(to, v[0]);
+            } else if (kPerCell == 2) {
+                const __m256 low = _mm256_unpacklo_ps(v[0], v[1]);
+                const __m256 high = _mm256_unpackhi_ps(v[0], v[1]);
+                _mm256_storeu_ps(to, _mm256_permute2f128_ps(low, high, 0x20));
+                _mm256_storeu_ps(to + 8, _mm256_permute2f128_ps(low, high, 0x31));
+            } else {
+                const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]);
+                const __m256 t1 = _mm256_unpacklo_ps(v[2], v[3]);
+                const __m256 t2 = _mm256_unpackhi_ps(v[0], v[1]);
+                const __m256 t3 = _mm256_unpackhi_ps(v[2], v[3]);
+                // Cells 0 and 4, 1 and 5, 2 and 6, 3 and 7.
+                const __m256 c0 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+                const __m256 c1 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+                const __m256 c2 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+                const __m256 c3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+                _mm256_storeu_ps(to, _mm256_permute2f128_ps(c0, c1, 0x20));
+                _mm256_storeu_ps(to + 8, _mm256_permute2f128_ps(c2, c3, 0x20));
+                _mm256_storeu_ps(to + 16, _mm256_permute2f128_ps(c0, c1, 0x31));
+                _mm256_storeu_ps(to + 24, _mm256_permute2f128_ps(c2, c3, 0x31));
+            }
         }
         return;
     }
 #endif
-    for (; m < pairs; ++m) {
-        o[2 * m] = cellValue(samples, count, k0 + static_cast<int32_t>(m), even);
-        o[2 * m + 1] = cellValue(samples, count, k0 + static_cast<int32_t>(m), odd);
-    }
+    for (; m < groups; ++m)
+        for (int j = 0; j < kPerCell; ++j)
+            o[kPerCell * m + static_cast<uint64_t>(j)] =
+                cellValue(samples, count, k0 + static_cast<int32_t>(m), grid.fractions[j]);
 }
 
-// halfStepValues, without cleaning the samples where those its cells read
+// onGridValues, without cleaning the samples where those its cells read
 // are all finite.
-void halfStepValues(float* __restrict out, const float* __restrict positions, uint64_t n,
-                    const float* __restrict samples, int32_t count, float start, float invStep, uint64_t alone,
-                    int32_t k0, uint64_t pairs, float even, float odd)
+void onGridValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                  const float* __restrict samples, int32_t count, float start, float invStep, const OnGrid& grid)
 {
-    // The samples of the cells k0 - 1 .. k0 + pairs + 1 within the samples.
-    const int32_t first = std::max(k0 - 1, 0);
-    const int64_t last = std::min(static_cast<int64_t>(k0) + static_cast<int64_t>(pairs) + 1,
+    // The samples of the cells k0 - 1 .. k0 + groups + 1 within the samples.
+    const int32_t first = std::max(grid.k0 - 1, 0);
+    const int64_t last = std::min(static_cast<int64_t>(grid.k0) + static_cast<int64_t>(grid.groups) + 1,
                                   static_cast<int64_t>(count) - 1);
-    if (last >= first && allFinite(samples + first, last - first + 1))
-        halfStepValues<false>(out, positions, n, samples, count, start, invStep, alone, k0, pairs, even, odd);
-    else
-        halfStepValues<true>(out, positions, n, samples, count, start, invStep, alone, k0, pairs, even, odd);
+    const bool finite = last >= first && allFinite(samples + first, last - first + 1);
+    const auto run = [&](auto perCell) {
+        if (finite) onGridValues<false, decltype(perCell)::value>(out, positions, n, samples, count, start, invStep, grid);
+        else onGridValues<true, decltype(perCell)::value>(out, positions, n, samples, count, start, invStep, grid);
+    };
+    if (grid.perCell == 1) run(std::integral_constant<int, 1>());
+    else if (grid.perCell == 2) run(std::integral_constant<int, 2>());
+    else run(std::integral_constant<int, 4>());
 }
 
-// Whether the n positions of an inside run fall two to a cell at the same
-// two fractions, as halfStepValues takes them; if so sets its arguments.
-bool twoToACell(const float* __restrict positions, uint64_t n, float start, float invStep, uint64_t& alone,
-                int32_t& k0, uint64_t& pairs, float& even, float& odd)
+// Whether the n positions of an inside run at 1 / perCell of the sample
+// step (1, 2 or 4) fall on the samples' grid as onGridValues takes them; if
+// so fills `grid`.
+bool onGrid(const float* __restrict positions, uint64_t n, float start, float invStep, int32_t perCell,
+            OnGrid& grid)
 {
-    if (n < 3 || n >= (uint64_t(1) << 30)) return false;
+    const auto r = static_cast<uint64_t>(perCell);
+    if (n < r || n >= (uint64_t(1) << 30)) return false;
     const auto indexOf = [&](uint64_t i) { return (positions[i] - start) * invStep; };
     const auto cellOf = [&](uint64_t i) { return static_cast<int32_t>(indexOf(i)); };
-    alone = cellOf(0) == cellOf(1) ? 0 : 1;
-    k0 = cellOf(alone);
-    pairs = (n - alone) / 2;
     // t is rounded before the fractions are taken.
-    const auto fractionOf = [&](uint64_t i) {
+    const auto fractionBits = [&](uint64_t i) {
         const float t = indexOf(i);
-        return t - static_cast<float>(static_cast<int32_t>(t));
+        const float f = t - static_cast<float>(static_cast<int32_t>(t));
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
     };
-    even = fractionOf(alone);
-    odd = fractionOf(alone + 1);
-    uint32_t evenBits;
-    uint32_t oddBits;
-    std::memcpy(&evenBits, &even, sizeof even);
-    std::memcpy(&oddBits, &odd, sizeof odd);
+    // The first group starts where the cell changes, unless the first
+    // perCell positions share one.
+    uint64_t lead = 0;
+    if (cellOf(0) != cellOf(r - 1))
+        while (lead + 1 < r && cellOf(lead + 1) == cellOf(lead)) ++lead;
+    if (cellOf(0) != cellOf(r - 1)) ++lead;
+    grid.perCell = perCell;
+    grid.lead = lead;
+    grid.groups = (n - lead) / r;
+    grid.k0 = cellOf(lead);
+    if (grid.groups == 0) return false;
+    uint32_t bits[4] = {};
+    for (uint64_t j = 0; j < r; ++j) {
+        bits[j] = fractionBits(lead + j);
+        std::memcpy(&grid.fractions[j], &bits[j], sizeof bits[j]);
+    }
     uint32_t misses = 0;
-    for (uint64_t m = 0; m < pairs; ++m) {
-        const uint64_t i = alone + 2 * m;
-        const auto cell = k0 + static_cast<int32_t>(m);
-        const float fe = fractionOf(i);
-        const float fo = fractionOf(i + 1);
-        uint32_t be;
-        uint32_t bo;
-        std::memcpy(&be, &fe, sizeof fe);
-        std::memcpy(&bo, &fo, sizeof fo);
-        misses |= static_cast<uint32_t>(cellOf(i) ^ cell) | static_cast<uint32_t>(cellOf(i + 1) ^ cell) |
-                  (be ^ evenBits) | (bo ^ oddBits);
+    for (uint64_t g = 0; g < grid.groups; ++g) {
+        const auto cell = grid.k0 + static_cast<int32_t>(g);
+        for (uint64_t j = 0; j < r; ++j) {
+            const uint64_t i = lead + r * g + j;
+            misses |= static_cast<uint32_t>(cellOf(i) ^ cell) | (fractionBits(i) ^ bits[j]);
+        }
     }
     return misses == 0;
 }
@@ -728,7 +772,7 @@ uint64_t firstWhere(uint64_t lo, uint64_t hi, Reached reached)
 // sample axis and the count alone, so the last few are kept per thread for
 // the next calls with the same ones: trace after trace they mostly are.
 struct Layout {
-    enum Kind : int32_t { kRows, kTwoCellsApart, kSparse, kTwoToACell };
+    enum Kind : int32_t { kRows, kTwoCellsApart, kSparse, kOnGrid };
     uint32_t x0 = 0, dx = 0, start = 0, step = 0;
     int32_t count = 0;
     uint64_t n = 0;
@@ -738,10 +782,8 @@ struct Layout {
     // For kTwoCellsApart, whether all fractions are `fraction`.
     bool oneFraction = false;
     float fraction = 0.0f;
-    // For kTwoToACell, halfStepValues' arguments.
-    uint64_t alone = 0, pairs = 0;
-    int32_t k0 = 0;
-    float even = 0.0f, odd = 0.0f;
+    // For kOnGrid, where the positions fall.
+    OnGrid grid;
     bool valid = false;
 };
 
@@ -810,11 +852,14 @@ const Layout& layoutOf(const float* at, uint64_t n, float x0, float dx, int32_t 
         }
         else if (static_cast<uint64_t>(l.high - l.low) > 2 * inside) l.kind = Layout::kSparse;
     }
-    // Positions at half the sample step fall two to a cell, at the same two
-    // fractions where they are exact.
-    if (inRun && l.high >= 0 && l.kind == Layout::kRows && dx * invStep == 0.5f &&
-        twoToACell(at + l.from, l.to - l.from, start, invStep, l.alone, l.k0, l.pairs, l.even, l.odd))
-        l.kind = Layout::kTwoToACell;
+    // Positions at the sample step, or at a half or a quarter of it, fall
+    // one, two or four to a cell, at the same fractions where they are
+    // exact.
+    const float perStep = dx * invStep;
+    const int32_t perCell = perStep == 1.0f ? 1 : perStep == 0.5f ? 2 : perStep == 0.25f ? 4 : 0;
+    if (inRun && l.high >= 0 && l.kind == Layout::kRows && perCell > 0 &&
+        onGrid(at + l.from, l.to - l.from, start, invStep, perCell, l.grid))
+        l.kind = Layout::kOnGrid;
     l.valid = true;
     return l;
 }
@@ -1152,9 +1197,8 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
                                layout.oneFraction, layout.fraction);
     if (layout.kind == Layout::kSparse)
         return gatheredValues(out + from, at + from, to - from, samples, m_start, m_invStep);
-    if (layout.kind == Layout::kTwoToACell)
-        return halfStepValues(out + from, at + from, to - from, samples, count, m_start, m_invStep, layout.alone,
-                              layout.k0, layout.pairs, layout.even, layout.odd);
+    if (layout.kind == Layout::kOnGrid)
+        return onGridValues(out + from, at + from, to - from, samples, count, m_start, m_invStep, layout.grid);
     // The samples those cells read, cleaned as take() cleans them, and the
     // cells' coefficients.
     float* v = m_values.data();

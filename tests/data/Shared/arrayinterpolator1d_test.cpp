@@ -183,6 +183,11 @@ TEST(ArrayInterpolator1D, CubicResampleIsValueAtEveryPosition)
         {"half the step, later half first", curve(60), 0.0f, 1.0f, 120, 2.5f, 0.5f},
         {"half the step, a few positions", curve(60), 0.0f, 1.0f, 19, 20.0f, 0.5f},
         {"half the step over four samples", curve(4), 0.0f, 1.0f, 9, 0.0f, 0.5f},
+        // The same one and four to a cell.
+        {"the step, exact", curve(300), 0.0f, 2.0f, 400, 1.0f, 2.0f},
+        {"a quarter of the step from the first cell", curve(80), 0.0f, 4.0f, 400, 0.5f, 1.0f},
+        {"a quarter of the step over holes", holes, -8.0f, 2.0f, 1700, 0.0f, 0.5f},
+        {"a quarter of the step, mid-cell first", curve(50), 0.0f, 1.0f, 150, 3.5f, 0.25f},
     };
     for (const auto& c : cases) {
         const auto count = static_cast<int32_t>(c.samples.size());
