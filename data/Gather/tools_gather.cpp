@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -51,6 +52,25 @@ template <typename Visit>
 void eachTrace(Gather& gather, Visit visit)
 {
     for (int32_t i = 0; i < gather.traceCount(); ++i) visit(i, *gather.getTrace(i, false));
+}
+
+// The traces in use one after another with the list read under the lock
+// once, as getTrace reads it trace by trace; for visits that only read.
+template <typename Visit>
+void eachListedTrace(Gather& gather, Visit visit)
+{
+    std::lock_guard<std::recursive_mutex> lock(gather.m_mutex);
+    const int32_t n = gather.traceCount();
+    for (int32_t i = 0; i < n; ++i) visit(i, *gather.m_traceList[static_cast<size_t>(i)]);
+}
+
+// The header's nearest int64 as getHeaderInt64 gives it, read from the row
+// directly where the slot lies inside it.
+inline int64_t headerInt64(Trace& t, int32_t slot)
+{
+    const Array_Double_1D* row = t.m_headers.get();
+    if (row && slot >= 0 && static_cast<uint64_t>(slot) < row->length) return Trace::nearestInt64(row->m_data[slot]);
+    return t.getHeaderInt64(slot);
 }
 
 // The working samples of one trace after another read through one
@@ -265,10 +285,27 @@ bool confirmHeaderSame_Int64(std::shared_ptr<Gather> gather, const std::string& 
     if (gather->traceCount() == 0) return true;
     if (!gather->headerExists(table, column)) return false;
     const int32_t slot = gather->headerIndexAdd(table, column, kInt64);
-    const int64_t reference = gather->getTrace(0, false)->getHeaderInt64(slot);
+    std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
     const int32_t n = gather->traceCount();
+    if (n == 0) return true;
+    const std::vector<std::shared_ptr<Trace>>& list = gather->m_traceList;
+    const int64_t reference = headerInt64(*list[0], slot);
+    // A cell of the same bits as the one before has its value.
+    double same = std::numeric_limits<double>::quiet_NaN();
+    bool sameKnown = false;
     for (int32_t i = 1; i < n; ++i) {
-        const int64_t v = gather->getTrace(i, false)->getHeaderInt64(slot);
+        Trace& t = *list[static_cast<size_t>(i)];
+        const Array_Double_1D* row = t.m_headers.get();
+        if (row && static_cast<uint64_t>(slot) < row->length) {
+            const double cell = row->m_data[slot];
+            if (sameKnown && std::memcmp(&cell, &same, sizeof cell) == 0) continue;
+            if (Trace::nearestInt64(cell) == reference) {
+                same = cell;
+                sameKnown = true;
+                continue;
+            }
+        }
+        const int64_t v = t.getHeaderInt64(slot);
         if (v == reference) continue;
         if (verbose) {
             std::cout << "Tools_Gather::confirmHeaderSame_Int64 "
@@ -359,12 +396,9 @@ std::vector<int64_t> header_distinct_values(std::shared_ptr<Gather> gather, cons
     std::vector<int64_t> values;
     if (!gather || !gather->headerExists(table, column)) return values;
     const int32_t slot = gather->headerIndexAdd(table, column, kInt64);
-    std::set<int64_t> seen;
-    eachTrace(*gather, [&](int32_t, Trace& t) {
-        const int64_t v = t.getHeaderInt64(slot);
-        if (seen.insert(v).second) values.push_back(v);
-    });
+    eachListedTrace(*gather, [&](int32_t, Trace& t) { values.push_back(headerInt64(t, slot)); });
     std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
     return values;
 }
 
