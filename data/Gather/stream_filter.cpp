@@ -333,7 +333,10 @@ std::shared_ptr<Gather> Stream_Filter_FFT_2D::process(std::shared_ptr<Gather> ga
             m_sources.push_back({work->m_traceList[static_cast<size_t>(i)].get(), input, false});
         }
     }
-    std::sort(m_sources.begin(), m_sources.end(), [](const Source& a, const Source& b) { return a.copy < b.copy; });
+    // Copies made one after another mostly lie in rising order already.
+    const auto byCopy = [](const Source& a, const Source& b) { return a.copy < b.copy; };
+    if (!std::is_sorted(m_sources.begin(), m_sources.end(), byCopy))
+        std::sort(m_sources.begin(), m_sources.end(), byCopy);
     const bool shotGather = Tools_Gather::confirmPointSame(work, Hdr::Shot, false);
     const bool receiverGather = Tools_Gather::confirmPointSame(work, Hdr::Station, false);
     if (shotGather || receiverGather) {
