@@ -4,6 +4,10 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/fft_1d.h"
 
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -159,24 +163,18 @@ inline uint32_t orLanes(U8 v)
     return v[0];
 }
 
-// Whether n floats are all 0 (of either sign).
-bool allZero(const float* x, int32_t n)
+// Whether v & mask has a bit set.
+inline bool anyBits(U8 v, uint32_t mask = 0xffffffffu)
 {
-    U8 any = {};
-    int32_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        U8 bits;
-        std::memcpy(&bits, x + k, sizeof bits);
-        any |= bits;
-    }
-    uint32_t rest = 0;
-    for (; k < n; ++k) {
-        uint32_t bits;
-        std::memcpy(&bits, x + k, sizeof bits);
-        rest |= bits;
-    }
-    rest |= orLanes(any);
-    return (rest & 0x7fffffffu) == 0;
+#if defined(__AVX__)
+    __m256i a, m;
+    const U8 masks = {mask, mask, mask, mask, mask, mask, mask, mask};
+    std::memcpy(&a, &v, sizeof a);
+    std::memcpy(&m, &masks, sizeof m);
+    return !_mm256_testz_si256(a, m);
+#else
+    return (orLanes(v) & mask) != 0;
+#endif
 }
 
 // Whether n floats are all finite.
@@ -246,17 +244,36 @@ void mirrorColumns(float* const* re, float* const* im, int32_t pr, int32_t pc, c
 // conj X[-i][-j]) / 2 of the spectrum, whose inverse is the real part of the
 // spectrum's inverse; (sr, si) is row -i, of which only the columns right of
 // pc/2 are read. Columns 0 and pc/2 pair their own rows (symmetricColumns).
-void symmetricRow(float* tr, float* ti, const float* sr, const float* si, int32_t pc)
+// Returns the last of those columns whose result is not 0 (a not-a-number
+// counts) in either part, 0 where there is none. Eight columns whose four
+// operands are all +0 give +0, the value they hold: they are not written.
+int32_t symmetricRow(float* tr, float* ti, const float* sr, const float* si, int32_t pc)
 {
+    const auto bits = [](V8 v) {
+        U8 u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    int32_t lastVector = 0;
     int32_t j = 1;
     for (; j + 8 <= pc / 2; j += 8) {
-        store8(tr + j, 0.5f * (load8(tr + j) + loadDown(sr + pc - j)));
-        store8(ti + j, 0.5f * (load8(ti + j) - loadDown(si + pc - j)));
+        const V8 a = load8(tr + j), b = load8(ti + j), c = load8(sr + pc - j - 7), d = load8(si + pc - j - 7);
+        if (!anyBits(bits(a) | bits(b) | bits(c) | bits(d))) continue;
+        const V8 r = 0.5f * (a + reversed(c)), q = 0.5f * (b - reversed(d));
+        store8(tr + j, r);
+        store8(ti + j, q);
+        if (anyBits(bits(r) | bits(q), 0x7fffffffu)) lastVector = j;
     }
+    int32_t last = 0;
     for (; j < pc / 2; ++j) {
         tr[j] = 0.5f * (tr[j] + sr[pc - j]);
         ti[j] = 0.5f * (ti[j] - si[pc - j]);
+        if (tr[j] != 0.0f || ti[j] != 0.0f) last = j;
     }
+    if (last > 0 || lastVector == 0) return last;
+    for (int32_t k = lastVector + 7; k > lastVector; --k)
+        if (tr[k] != 0.0f || ti[k] != 0.0f) return k;
+    return lastVector;
 }
 
 void symmetricColumns(float* const* re, float* const* im, int32_t pr, int32_t pc)
@@ -271,16 +288,6 @@ void symmetricColumns(float* const* re, float* const* im, int32_t pr, int32_t pc
             re[ii][j] = hr;
             im[ii][j] = -hi;
         }
-}
-
-// The last column of from + 1 ... to with a value other than 0 (a
-// not-a-number counts) in re or im; `from` where there is none.
-int32_t lastNonzero(const float* re, const float* im, int32_t from, int32_t to)
-{
-    if (to <= from || (allZero(re + from + 1, to - from) && allZero(im + from + 1, to - from))) return from;
-    for (int32_t j = to; j > from; --j)
-        if (re[j] != 0.0f || im[j] != 0.0f) return j;
-    return from;
 }
 
 bool negativeZero(float x)
@@ -462,8 +469,8 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     int32_t last = 0;  // column 0 is always transformed
     for (int32_t i = 0; i < pr; ++i) {
         const int32_t ii = (pr - i) & (pr - 1);
-        symmetricRow(re[i], im[i], re[ii], im[ii], pc);
-        if (i > 0) last = lastNonzero(re[i], im[i], last, pc / 2 - 1);
+        const int32_t rowLast = symmetricRow(re[i], im[i], re[ii], im[ii], pc);
+        if (i > 0) last = std::max(last, rowLast);
     }
     symmetricColumns(re, im, pr, pc);
     for (int32_t i = 1; i < pr && last < pc / 2; ++i)
