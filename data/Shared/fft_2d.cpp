@@ -243,7 +243,8 @@ void mirrorColumns(float* const* re, float* const* im, int32_t pr, int32_t pc, c
 // Columns 1 ... pc/2 - 1 of row i of the conjugate-symmetric part (X[i][j] +
 // conj X[-i][-j]) / 2 of the spectrum, whose inverse is the real part of the
 // spectrum's inverse; (sr, si) is row -i, of which only the columns right of
-// pc/2 are read. Columns 0 and pc/2 pair their own rows (symmetricColumns).
+// pc/2 are read. Columns 0 and pc/2 pair their own rows (symmetricColumns,
+// run on row i in the same pass while its cache lines are loaded).
 // Returns the last of those columns whose result is not 0 (a not-a-number
 // counts) in either part, 0 where there is none. Eight columns whose four
 // operands are all +0 give +0, the value they hold: they are not written.
@@ -276,18 +277,19 @@ int32_t symmetricRow(float* tr, float* ti, const float* sr, const float* si, int
     return lastVector;
 }
 
-void symmetricColumns(float* const* re, float* const* im, int32_t pr, int32_t pc)
+// The same for columns 0 and pc/2 of rows i and -i (i <= pr/2), which pair
+// with themselves; the steps of different i touch different cells.
+void symmetricColumns(float* const* re, float* const* im, int32_t pr, int32_t pc, int32_t i)
 {
-    for (const int32_t j : {0, pc / 2})
-        for (int32_t i = 0; i <= pr / 2; ++i) {
-            const int32_t ii = (pr - i) & (pr - 1);
-            const float hr = 0.5f * (re[i][j] + re[ii][j]);
-            const float hi = 0.5f * (im[i][j] - im[ii][j]);
-            re[i][j] = hr;
-            im[i][j] = hi;
-            re[ii][j] = hr;
-            im[ii][j] = -hi;
-        }
+    const int32_t ii = (pr - i) & (pr - 1);
+    for (const int32_t j : {0, pc / 2}) {
+        const float hr = 0.5f * (re[i][j] + re[ii][j]);
+        const float hi = 0.5f * (im[i][j] - im[ii][j]);
+        re[i][j] = hr;
+        im[i][j] = hi;
+        re[ii][j] = hr;
+        im[ii][j] = -hi;
+    }
 }
 
 bool negativeZero(float x)
@@ -467,14 +469,17 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     float* const* im = imag->m_data;
     const int32_t pr = m_paddedRows;
     int32_t last = 0;  // column 0 is always transformed
+    bool middle = false;  // column pc/2 not 0 below row 0
     for (int32_t i = 0; i < pr; ++i) {
         const int32_t ii = (pr - i) & (pr - 1);
         const int32_t rowLast = symmetricRow(re[i], im[i], re[ii], im[ii], pc);
         if (i > 0) last = std::max(last, rowLast);
+        if (i > pr / 2) continue;
+        symmetricColumns(re, im, pr, pc, i);
+        for (const int32_t k : {i, ii})
+            if (k > 0 && (re[k][pc / 2] != 0.0f || im[k][pc / 2] != 0.0f)) middle = true;
     }
-    symmetricColumns(re, im, pr, pc);
-    for (int32_t i = 1; i < pr && last < pc / 2; ++i)
-        if (re[i][pc / 2] != 0.0f || im[i][pc / 2] != 0.0f) last = pc / 2;
+    if (middle) last = pc / 2;
     // The columns transformed whole: 0 ... full - 1, whole vectors of the
     // column pass.
     const int32_t full = std::min(halfColumns(pc), (last + 1 + 7) / 8 * 8);
