@@ -15,6 +15,11 @@
 
 namespace Tarnwick {
 
+// FFT_1D::transform of n = 64 ... 4096 values whose eighths (n/8 values
+// each) lie at blocksRe[h] and blocksIm[h], into re and im (fft_1d.cpp).
+bool fft_transform_from_eighths(int direction, int n, const float* const* blocksRe, const float* const* blocksIm,
+                                float* re, float* im);
+
 namespace {
 
 const char* kSource = "data/Shared/fft_2d";
@@ -581,6 +586,35 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
             std::memcpy(i0 + pc - end + 1, ti + pc - end + 1, bytes);
         }
     };
+    // From 64 to 4096 columns the transform reads the eighths of the row
+    // that lie wholly in the filled columns or their mirror images from the
+    // template (the same values): only the template's other cells are
+    // copied into each row.
+    const int32_t eighth = pc / 8;
+    const bool eighths = templated && pc >= 64 && pc <= 4096;
+    const float* blocksRe[8];
+    const float* blocksIm[8];
+    bool fromRow[8];
+    std::vector<int32_t>& copies = m_copies;
+    copies.clear();
+    if (eighths) {
+        const auto filled = [&](int32_t k) { return m_skip[static_cast<size_t>(k <= pc / 2 ? k : pc - k)] != 0; };
+        for (int h = 0; h < 8; ++h) {
+            fromRow[h] = false;
+            for (int32_t k = h * eighth; k < (h + 1) * eighth && !fromRow[h]; ++k) fromRow[h] = !filled(k);
+            blocksRe[h] = m_template.data() + h * eighth;
+            blocksIm[h] = m_template.data() + pc + h * eighth;
+        }
+        for (int32_t k = 0; k < pc; ++k) {
+            if (!filled(k) || !fromRow[k / eighth]) continue;
+            if (copies.empty() || copies.back() != k) {
+                copies.push_back(k);
+                copies.push_back(k + 1);
+            } else {
+                copies.back() = k + 1;
+            }
+        }
+    }
     // Then each pair of rows is completed and transformed while it is in the
     // cache.
     for (int32_t i = 0; i < m_rows; i += 2) {
@@ -598,8 +632,24 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
         mirrorRow(r0, i0, r0, i0, pc, mirrorFrom);
         mirrorRow(r1, i1, r1, i1, pc, mirrorFrom);
         combineRows(r0, i0, r1, i1, pc, skip);
-        if (templated) fromTemplate(r0, i0);
-        FFT_1D::transform(direction, pc, r0, i0);
+        if (eighths) {
+            const float* tr = m_template.data();
+            const float* ti = tr + pc;
+            for (size_t k = 0; k < copies.size(); k += 2) {
+                const size_t bytes = static_cast<size_t>(copies[k + 1] - copies[k]) * sizeof(float);
+                std::memcpy(r0 + copies[k], tr + copies[k], bytes);
+                std::memcpy(i0 + copies[k], ti + copies[k], bytes);
+            }
+            for (int h = 0; h < 8; ++h)
+                if (fromRow[h]) {
+                    blocksRe[h] = r0 + h * eighth;
+                    blocksIm[h] = i0 + h * eighth;
+                }
+            fft_transform_from_eighths(direction, pc, blocksRe, blocksIm, r0, i0);
+        } else {
+            if (templated) fromTemplate(r0, i0);
+            FFT_1D::transform(direction, pc, r0, i0);
+        }
         std::memcpy(grid->m_data[i], r0, bytes);
         std::memcpy(grid->m_data[i + 1], i0, bytes);
     }
