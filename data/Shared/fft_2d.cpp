@@ -368,16 +368,47 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction,
     for (int32_t i = m_rows - m_rows % 2; i < m_paddedRows; ++i)
         std::fill(imag->m_data[i], imag->m_data[i] + (i < m_rows ? pc : half), 0.0f);
     for (int32_t i = m_rows; i < m_paddedRows; ++i) std::fill(real->m_data[i], real->m_data[i] + half, 0.0f);
+    // From 64 to 4096 columns the transform of a pair reads the eighths of
+    // the grid's rows where they lie, zeros for those after the last column
+    // (from m_zeros), and only an eighth that holds the last column and
+    // zeros after it is copied.
+    const int32_t eighth = pc / 8;
+    const bool eighths = pc >= 64 && pc <= 4096;
+    if (eighths) m_zeros.assign(static_cast<size_t>(eighth), 0.0f);
     for (int32_t i = 0; i < m_rows; i += 2) {
         float* r0 = real->m_data[i];
         float* i0 = imag->m_data[i];
-        padded(r0, grid->m_data[i]);
         if (i + 1 == m_rows) {
+            padded(r0, grid->m_data[i]);
             FFT_1D::transform(direction, pc, r0, i0);
             break;
         }
-        padded(i0, grid->m_data[i + 1]);
-        FFT_1D::transform(direction, pc, r0, i0);
+        if (eighths) {
+            const float* blocksRe[8];
+            const float* blocksIm[8];
+            for (int h = 0; h < 8; ++h) {
+                const int32_t begin = h * eighth;
+                if (begin + eighth <= m_cols) {
+                    blocksRe[h] = grid->m_data[i] + begin;
+                    blocksIm[h] = grid->m_data[i + 1] + begin;
+                } else if (begin >= m_cols) {
+                    blocksRe[h] = blocksIm[h] = m_zeros.data();
+                } else {
+                    const size_t count = static_cast<size_t>(m_cols - begin);
+                    for (float* row : {r0, i0}) {
+                        std::memcpy(row + begin, grid->m_data[row == r0 ? i : i + 1] + begin, count * sizeof(float));
+                        std::fill(row + m_cols, row + begin + eighth, 0.0f);
+                    }
+                    blocksRe[h] = r0 + begin;
+                    blocksIm[h] = i0 + begin;
+                }
+            }
+            fft_transform_from_eighths(direction, pc, blocksRe, blocksIm, r0, i0);
+        } else {
+            padded(r0, grid->m_data[i]);
+            padded(i0, grid->m_data[i + 1]);
+            FFT_1D::transform(direction, pc, r0, i0);
+        }
         separateRows(r0, i0, real->m_data[i + 1], imag->m_data[i + 1], pc);
     }
     FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, 0, fullColumns);
