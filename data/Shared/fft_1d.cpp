@@ -82,6 +82,9 @@ struct Twiddles {
 // Twiddles and permutation of one transform length.
 struct Plan {
     int n = 0;
+    // scale_for(n), made once: its square root costs as much as a short
+    // transform's first pass.
+    float scale = 1.0f;
     // Pairs (i, j), i < j, of the bit-reversal permutation.
     std::vector<uint32_t> swaps;
     // Index h + m (h a power of two below n, m < h): cos(pi m / h), sin(pi m / h)
@@ -128,10 +131,16 @@ uint32_t reverse_bits(uint32_t i, int bits)
     return r;
 }
 
+float scale_for(int n)
+{
+    return static_cast<float>(std::sqrt(1.0 / static_cast<double>(n)));
+}
+
 std::unique_ptr<Plan> build_plan(int n)
 {
     auto plan = std::make_unique<Plan>();
     plan->n = n;
+    plan->scale = scale_for(n);
     int bits = 0;
     while ((1 << bits) < n) ++bits;
     plan->swaps.reserve(static_cast<size_t>(n) / 2);
@@ -235,15 +244,9 @@ const Plan* cached_plan(int bits)
 int log2_exact(int n)
 {
     if (n < 1 || (n & (n - 1)) != 0) return -1;
-    int bits = 0;
-    while ((1 << bits) < n) ++bits;
-    return bits;
+    return __builtin_ctz(static_cast<unsigned>(n));
 }
 
-float scale_for(int n)
-{
-    return static_cast<float>(std::sqrt(1.0 / static_cast<double>(n)));
-}
 
 // ---- contiguous kernel -------------------------------------------------------
 
@@ -696,11 +699,11 @@ void transform_through_work(const Plan& plan, int direction, const Source& src, 
     int bits = log2_exact(n);
     if (n == kBlock) bits = log2_exact(kSubBlock);
     if (n >= 256 && bits % 2 == 0) {
-        permute_first_stages_span8_into(plan, src, workRe, workIm, dir, scale_for(n), t.c, t.s);
+        permute_first_stages_span8_into(plan, src, workRe, workIm, dir, plan.scale, t.c, t.s);
         block_stages(workRe, workIm, n, t, dir, re, im, 16);
         return;
     }
-    permute_first_stages_into(plan, src, workRe, workIm, dir, scale_for(n));
+    permute_first_stages_into(plan, src, workRe, workIm, dir, plan.scale);
     block_stages(workRe, workIm, n, t, dir, re, im);
 }
 
@@ -715,7 +718,7 @@ void transform_contiguous(const Plan& plan, int direction, float* re, float* im,
 {
     const int n = plan.n;
     const float dir = direction == -1 ? -1.0f : 1.0f;
-    const float c = scale_for(n);
+    const float c = plan.scale;
     const Twiddles t = plan.twiddles(direction);
     if (n < 64) {
         bit_reverse(plan, re, im);
@@ -856,7 +859,7 @@ struct ColumnPassTables {
 
 ColumnPassTables column_pass_tables(const Plan& plan, int direction)
 {
-    return {plan.n, direction == -1 ? -1.0f : 1.0f, scale_for(plan.n), plan.cosines.data(), plan.sin_table(direction),
+    return {plan.n, direction == -1 ? -1.0f : 1.0f, plan.scale, plan.cosines.data(), plan.sin_table(direction),
             plan.twiddles(direction)};
 }
 
@@ -1459,7 +1462,7 @@ void FFT_1D::transform_columns_first_bin(int direction, int n, const float* cons
     float* workRe = work.data();
     float* workIm = work.data() + w * static_cast<size_t>(n / 4);
     with_plan(bits, [&](const Plan& plan) {
-        const float c = scale_for(n);
+        const float c = plan.scale;
         const float* wc = plan.cosines.data();
         const float* ws = plan.sin_table(direction);
         const Twiddles t = plan.twiddles(direction);
