@@ -73,7 +73,7 @@ std::shared_ptr<A> inlineCopy(const std::shared_ptr<A>& a)
     if (!a) return nullptr;
     auto c = A::withInlineCells(a->length);
     copy_bytes(c->m_data, a->m_data, a->length * sizeof(*a->m_data));
-    return withFieldsOf(c, *a);
+    return withFieldsOf(std::move(c), *a);
 }
 
 std::shared_ptr<Array_Float_1D> unsetCopy(const std::shared_ptr<Array_Float_1D>& a)
@@ -97,6 +97,26 @@ bool isKeyColumn(const std::string& c)
 }
 
 const char* kLinkColumn = Hdr::TableGatherConn;
+
+// Trace::nearestInt64 with its common case in line: a whole number below
+// 2^52 in magnitude is its own nearest (above that, x + 0.5 rounds).
+inline int64_t nearestInt64(double x)
+{
+    if (std::fabs(x) < 4503599627370496.0) {
+        const auto i = static_cast<int64_t>(x);
+        if (static_cast<double>(i) == x) return i;
+    }
+    return Trace::nearestInt64(x);
+}
+
+// The header's nearest int64 as getHeaderInt64 gives it, read from the row
+// directly where the slot lies inside it (the loops over every trace).
+inline int64_t headerInt64(Trace& t, int32_t slot)
+{
+    const Array_Double_1D* row = t.m_headers.get();
+    if (row && slot >= 0 && static_cast<uint64_t>(slot) < row->length) return nearestInt64(row->m_data[slot]);
+    return t.getHeaderInt64(slot);
+}
 
 }  // namespace
 
@@ -649,7 +669,7 @@ std::shared_ptr<Trace> Trace::copy(bool workingSamples)
     t->m_startTime = m_startTime;
     t->m_timeShift = m_timeShift;
     t->m_sampleInterval = m_sampleInterval;
-    t->m_flags = m_flags;
+    if (!m_flags.empty()) t->m_flags = m_flags;
     for (const auto& [name, values] : m_arrays)
         if (values) t->m_arrays[name] = copyArray(values);
     t->m_polarity = m_polarity;
@@ -1514,8 +1534,9 @@ std::vector<int32_t> Gather::traceIndicesInRange(const std::string& table, const
     // The list under the lock once, as getTrace would read it.
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const int32_t n = countLocked();
+    out.reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
-        const int64_t v = m_traceList[static_cast<size_t>(i)]->getHeaderInt64(h);
+        const int64_t v = headerInt64(*m_traceList[static_cast<size_t>(i)], h);
         if (v >= low && v <= high) out.push_back(i);
     }
     return out;
@@ -1666,17 +1687,23 @@ void Gather::sortByKeys(int32_t h1, int32_t h2, bool twoKeys, bool ascending)
             t.m_sortDouble[0] = item.primary;
             t.m_sortDouble[1] = item.secondary;
         } else {
-            item.primary = twoKeys ? t.getHeaderInt64(h1) : 0;
-            item.secondary = t.getHeaderInt64(h2);
+            item.primary = twoKeys ? headerInt64(t, h1) : 0;
+            item.secondary = headerInt64(t, h2);
             t.m_sortInt64[0] = item.primary;
             t.m_sortInt64[1] = item.secondary;
         }
     }
-    std::sort(items.begin(), items.end(), [ascending](const SortItem<Key>& a, const SortItem<Key>& b) {
+    const auto less = [ascending](const SortItem<Key>& a, const SortItem<Key>& b) {
         if (before(a.primary, b.primary, ascending)) return true;
         if (before(b.primary, a.primary, ascending)) return false;
         return before(a.secondary, b.secondary, ascending);
-    });
+    };
+    // Keys already in strictly rising order have one sorted order, the one
+    // they are in (ties, which the sort may reorder, go through it).
+    bool inOrder = true;
+    for (size_t i = 1; i < items.size() && inOrder; ++i) inOrder = less(items[i - 1], items[i]);
+    if (inOrder) return;
+    std::sort(items.begin(), items.end(), less);
     std::vector<std::shared_ptr<Trace>> list;
     list.reserve(m_traceList.size());
     for (const auto& item : items) list.push_back(std::move(m_traceList[static_cast<size_t>(item.index)]));

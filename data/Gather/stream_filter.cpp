@@ -333,7 +333,10 @@ std::shared_ptr<Gather> Stream_Filter_FFT_2D::process(std::shared_ptr<Gather> ga
             m_sources.push_back({work->m_traceList[static_cast<size_t>(i)].get(), input, false});
         }
     }
-    std::sort(m_sources.begin(), m_sources.end(), [](const Source& a, const Source& b) { return a.copy < b.copy; });
+    // Copies made one after another mostly lie in rising order already.
+    const auto byCopy = [](const Source& a, const Source& b) { return a.copy < b.copy; };
+    if (!std::is_sorted(m_sources.begin(), m_sources.end(), byCopy))
+        std::sort(m_sources.begin(), m_sources.end(), byCopy);
     const bool shotGather = Tools_Gather::confirmPointSame(work, Hdr::Shot, false);
     const bool receiverGather = Tools_Gather::confirmPointSame(work, Hdr::Station, false);
     if (shotGather || receiverGather) {
@@ -399,7 +402,11 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
         // The copy's list holds its traces (getTrace reports a bad index).
         const Trace* t = index >= 0 && index < listed ? gather->m_traceList[static_cast<size_t>(index)].get()
                                                       : gather->getTrace(index, false).get();
-        m_line.push_back(&sourceOf(t));
+        // While the list keeps the order the pairs were made in, a trace's
+        // pair sits at its index.
+        const bool inPlace = index >= 0 && static_cast<size_t>(index) < m_sources.size() &&
+                             m_sources[static_cast<size_t>(index)].copy == t;
+        m_line.push_back(inPlace ? &m_sources[static_cast<size_t>(index)] : &sourceOf(t));
     }
     for (int32_t i = 0; i < n; ++i) {
         if (i + 1 < n) prefetchWindow(*m_line[static_cast<size_t>(i) + 1]->input, x0, 4.0f * static_cast<float>(length));

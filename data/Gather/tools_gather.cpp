@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -51,6 +52,36 @@ template <typename Visit>
 void eachTrace(Gather& gather, Visit visit)
 {
     for (int32_t i = 0; i < gather.traceCount(); ++i) visit(i, *gather.getTrace(i, false));
+}
+
+// The traces in use one after another with the list read under the lock
+// once, as getTrace reads it trace by trace; for visits that only read.
+template <typename Visit>
+void eachListedTrace(Gather& gather, Visit visit)
+{
+    std::lock_guard<std::recursive_mutex> lock(gather.m_mutex);
+    const int32_t n = gather.traceCount();
+    for (int32_t i = 0; i < n; ++i) visit(i, *gather.m_traceList[static_cast<size_t>(i)]);
+}
+
+// Trace::nearestInt64 with its common case in line: a whole number below
+// 2^52 in magnitude is its own nearest (above that, x + 0.5 rounds).
+inline int64_t nearestInt64(double x)
+{
+    if (std::fabs(x) < 4503599627370496.0) {
+        const auto i = static_cast<int64_t>(x);
+        if (static_cast<double>(i) == x) return i;
+    }
+    return Trace::nearestInt64(x);
+}
+
+// The header's nearest int64 as getHeaderInt64 gives it, read from the row
+// directly where the slot lies inside it.
+inline int64_t headerInt64(Trace& t, int32_t slot)
+{
+    const Array_Double_1D* row = t.m_headers.get();
+    if (row && slot >= 0 && static_cast<uint64_t>(slot) < row->length) return nearestInt64(row->m_data[slot]);
+    return t.getHeaderInt64(slot);
 }
 
 // The working samples of one trace after another read through one
@@ -265,10 +296,27 @@ bool confirmHeaderSame_Int64(std::shared_ptr<Gather> gather, const std::string& 
     if (gather->traceCount() == 0) return true;
     if (!gather->headerExists(table, column)) return false;
     const int32_t slot = gather->headerIndexAdd(table, column, kInt64);
-    const int64_t reference = gather->getTrace(0, false)->getHeaderInt64(slot);
+    std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
     const int32_t n = gather->traceCount();
+    if (n == 0) return true;
+    const std::vector<std::shared_ptr<Trace>>& list = gather->m_traceList;
+    const int64_t reference = headerInt64(*list[0], slot);
+    // A cell of the same bits as the one before has its value.
+    double same = std::numeric_limits<double>::quiet_NaN();
+    bool sameKnown = false;
     for (int32_t i = 1; i < n; ++i) {
-        const int64_t v = gather->getTrace(i, false)->getHeaderInt64(slot);
+        Trace& t = *list[static_cast<size_t>(i)];
+        const Array_Double_1D* row = t.m_headers.get();
+        if (row && static_cast<uint64_t>(slot) < row->length) {
+            const double cell = row->m_data[slot];
+            if (sameKnown && std::memcmp(&cell, &same, sizeof cell) == 0) continue;
+            if (Trace::nearestInt64(cell) == reference) {
+                same = cell;
+                sameKnown = true;
+                continue;
+            }
+        }
+        const int64_t v = t.getHeaderInt64(slot);
         if (v == reference) continue;
         if (verbose) {
             std::cout << "Tools_Gather::confirmHeaderSame_Int64 "
@@ -281,8 +329,49 @@ bool confirmHeaderSame_Int64(std::shared_ptr<Gather> gather, const std::string& 
     return true;
 }
 
+namespace {
+
+// confirmPointSame in one pass over the traces for its three headers, when
+// every header exists and every row holds the three cells (then reading
+// them changes nothing); 1 or 0 the answer, -1 where the three passes of
+// confirmHeaderSame_Int64 must give it.
+int pointSameOnePass(Gather& gather, const std::string& table)
+{
+    int32_t slots[3];
+    const char* columns[3] = {Hdr::LineNumber, Hdr::PointNumber, Hdr::PointIndex};
+    for (int c = 0; c < 3; ++c) {
+        if (!gather.headerExists(table, columns[c])) return -1;
+        slots[c] = gather.headerIndexAdd(table, columns[c], kInt64);
+    }
+    const auto last = static_cast<uint64_t>(std::max({slots[0], slots[1], slots[2]}));
+    std::lock_guard<std::recursive_mutex> lock(gather.m_mutex);
+    const int32_t n = gather.traceCount();
+    if (n == 0) return 1;
+    const std::vector<std::shared_ptr<Trace>>& list = gather.m_traceList;
+    const Array_Double_1D* first = list[0]->m_headers.get();
+    if (!first || first->length <= last) return -1;
+    int64_t reference[3];
+    for (int c = 0; c < 3; ++c) reference[c] = nearestInt64(first->m_data[slots[c]]);
+    bool same[3] = {true, true, true};
+    for (int32_t i = 1; i < n; ++i) {
+        const Array_Double_1D* row = list[static_cast<size_t>(i)]->m_headers.get();
+        if (!row || row->length <= last) return -1;
+        for (int c = 0; c < 3; ++c)
+            same[c] = same[c] && nearestInt64(row->m_data[slots[c]]) == reference[c];
+        // The first header's pass ends at its first difference.
+        if (!same[0]) return 0;
+    }
+    return same[0] && same[1] && same[2] ? 1 : 0;
+}
+
+}  // namespace
+
 bool confirmPointSame(std::shared_ptr<Gather> gather, const std::string& table, bool verbose)
 {
+    if (gather && !verbose) {
+        const int answer = pointSameOnePass(*gather, table);
+        if (answer >= 0) return answer == 1;
+    }
     return confirmHeaderSame_Int64(gather, table, Hdr::LineNumber, verbose) &&
            confirmHeaderSame_Int64(gather, table, Hdr::PointNumber, verbose) &&
            confirmHeaderSame_Int64(gather, table, Hdr::PointIndex, verbose);
@@ -359,12 +448,9 @@ std::vector<int64_t> header_distinct_values(std::shared_ptr<Gather> gather, cons
     std::vector<int64_t> values;
     if (!gather || !gather->headerExists(table, column)) return values;
     const int32_t slot = gather->headerIndexAdd(table, column, kInt64);
-    std::set<int64_t> seen;
-    eachTrace(*gather, [&](int32_t, Trace& t) {
-        const int64_t v = t.getHeaderInt64(slot);
-        if (seen.insert(v).second) values.push_back(v);
-    });
+    eachListedTrace(*gather, [&](int32_t, Trace& t) { values.push_back(headerInt64(t, slot)); });
     std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
     return values;
 }
 

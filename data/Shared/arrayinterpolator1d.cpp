@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <type_traits>
 
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -278,16 +279,79 @@ inline __m256 cubicValues8(__m256 before, __m256 here, __m256 after, __m256 late
 }
 #endif
 
+// n zeros from out: the runs of positions outside the samples, a few
+// kilobytes at most, which a plain loop of stores fills faster than memset's
+// string stores.
+void zeros(float* __restrict out, uint64_t n)
+{
+    uint64_t i = 0;
+#if defined(__AVX2__)
+    const __m256 zero = _mm256_setzero_ps();
+    for (; i + 32 <= n; i += 32) {
+        _mm256_storeu_ps(out + i, zero);
+        _mm256_storeu_ps(out + i + 8, zero);
+        _mm256_storeu_ps(out + i + 16, zero);
+        _mm256_storeu_ps(out + i + 24, zero);
+    }
+    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, zero);
+    // The last few as the eight that end the run.
+    if (i < n && n >= 8) {
+        _mm256_storeu_ps(out + n - 8, zero);
+        return;
+    }
+#endif
+    for (; i < n; ++i) out[i] = 0.0f;
+}
+
+// Whether the n samples from v are all finite (then take()'s cleaning
+// leaves them as they are): x - x is 0 for those and not a number for the
+// others, which a sum keeps.
+bool allFinite(const float* __restrict v, int64_t n)
+{
+    int64_t i = 0;
+    float rest = 0.0f;
+#if defined(__AVX2__)
+    __m256 sum0 = _mm256_setzero_ps();
+    __m256 sum1 = _mm256_setzero_ps();
+    for (; i + 16 <= n; i += 16) {
+        const __m256 p = _mm256_loadu_ps(v + i);
+        const __m256 q = _mm256_loadu_ps(v + i + 8);
+        sum0 = _mm256_add_ps(sum0, _mm256_sub_ps(p, p));
+        sum1 = _mm256_add_ps(sum1, _mm256_sub_ps(q, q));
+    }
+    if (i + 8 <= n) {
+        const __m256 p = _mm256_loadu_ps(v + i);
+        sum0 = _mm256_add_ps(sum0, _mm256_sub_ps(p, p));
+        i += 8;
+    }
+    // The last few as part of the eight that end the samples.
+    if (i < n && n >= 8) {
+        const __m256 q = _mm256_loadu_ps(v + n - 8);
+        sum1 = _mm256_add_ps(sum1, _mm256_sub_ps(q, q));
+        i = n;
+    }
+    const __m256 sum = _mm256_add_ps(sum0, sum1);
+    if (_mm256_movemask_ps(_mm256_cmp_ps(sum, sum, _CMP_UNORD_Q)) != 0) return false;
+#endif
+    for (; i < n; ++i) rest += v[i] - v[i];
+    return rest == rest;
+}
+
 // interiorValues for positions two cells apart (k0, k0 + 2, ...; a
 // resampling to twice the sample step), eight at a time: the four samples of
 // the eight cells come from four rows of sixteen split into their even and
 // odd cells (no sample is read that the cells do not use), and every
 // position takes the same operations in the same order.
+// With kFixed every position's fraction is `fixed` (exact positions on the
+// samples' grid), which is then not taken again.
+template <bool kClean, bool kFixed>
 void strideTwoValues(float* __restrict out, const float* __restrict positions, uint64_t n,
-                     const float* __restrict samples, int32_t k0, float start, float invStep)
+                     const float* __restrict samples, int32_t k0, float start, float invStep, float fixed)
 {
 #if defined(__AVX2__)
     if (n >= 8) {
+        // Finite samples stay as they are.
+        const auto clean = [](__m256 x) { return kClean ? finiteOrZero8(x) : x; };
         const __m256 from = _mm256_set1_ps(start);
         const __m256 scale = _mm256_set1_ps(invStep);
         // Cells 0, 2, ... 14 of two rows of eight, and cells 1, 3, ... 15.
@@ -307,22 +371,64 @@ void strideTwoValues(float* __restrict out, const float* __restrict positions, u
             const __m256 low1 = _mm256_loadu_ps(row + 8);
             const __m256 high0 = _mm256_loadu_ps(row + 2);
             const __m256 high1 = _mm256_loadu_ps(row + 10);
-            const __m256 before = finiteOrZero8(even(low0, low1));
-            const __m256 here = finiteOrZero8(odd(low0, low1));
-            const __m256 after = finiteOrZero8(even(high0, high1));
-            const __m256 later = finiteOrZero8(odd(high0, high1));
+            const __m256 before = clean(even(low0, low1));
+            const __m256 here = clean(odd(low0, low1));
+            const __m256 after = clean(even(high0, high1));
+            const __m256 later = clean(odd(high0, high1));
             // The cells from t, as valueAt takes them (first + 2 lane, as
             // twoCellsApart found): t is rounded before the fractions are
             // taken.
-            const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + j), from), scale);
-            const __m256 x = t - _mm256_cvtepi32_ps(_mm256_cvttps_epi32(t));
+            __m256 x = _mm256_set1_ps(fixed);
+            if (!kFixed) {
+                const __m256 t = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(positions + j), from), scale);
+                x = t - _mm256_cvtepi32_ps(_mm256_cvttps_epi32(t));
+            }
             _mm256_storeu_ps(out + j, cubicValues8(before, here, after, later, x));
         }
         return;
     }
 #endif
     (void)k0;
+    (void)fixed;
     interiorValues(out, positions, n, samples, start, invStep);
+}
+
+// strideTwoValues, without cleaning the samples where they are all finite
+// and without taking the fractions where they are all `fixed` (fixed set).
+void strideTwoValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                     const float* __restrict samples, int32_t k0, float start, float invStep, bool isFixed,
+                     float fixed)
+{
+    // The samples of the cells k0 - 1 .. k0 + 2 (n - 1) + 2.
+    const bool finite = allFinite(samples + k0 - 1, 2 * static_cast<int64_t>(n) + 2);
+    if (finite && isFixed)
+        strideTwoValues<false, true>(out, positions, n, samples, k0, start, invStep, fixed);
+    else if (finite)
+        strideTwoValues<false, false>(out, positions, n, samples, k0, start, invStep, fixed);
+    else if (isFixed)
+        strideTwoValues<true, true>(out, positions, n, samples, k0, start, invStep, fixed);
+    else
+        strideTwoValues<true, false>(out, positions, n, samples, k0, start, invStep, fixed);
+}
+
+// Whether the fractions of all n positions, taken as valueAt takes them,
+// are the same; if so sets `fraction` to it.
+bool oneFraction(const float* __restrict positions, uint64_t n, float start, float invStep, float& fraction)
+{
+    const auto fractionBits = [&](uint64_t i) {
+        const float t = (positions[i] - start) * invStep;
+        // t is rounded before the fraction is taken.
+        const float f = t - static_cast<float>(static_cast<int32_t>(t));
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    if (n == 0) return false;
+    const uint32_t first = fractionBits(0);
+    uint32_t misses = 0;
+    for (uint64_t i = 1; i < n; ++i) misses |= fractionBits(i) ^ first;
+    std::memcpy(&fraction, &first, sizeof fraction);
+    return misses == 0;
 }
 
 // interiorValues eight positions at a time with the samples of their cells
@@ -355,6 +461,219 @@ void gatheredValues(float* __restrict out, const float* __restrict positions, ui
     }
 #endif
     interiorValues(out, positions, n, samples, start, invStep);
+}
+
+// The value at fraction x of a cell (0 .. count - 2) of the count samples,
+// cleaned as take() cleans them: cubicCoefficients for that cell (the first
+// and the last ones linear), then valueAt, with their operations in their
+// order.
+inline float cellValue(const float* __restrict samples, int32_t count, int32_t cell, float x)
+{
+    if (cell >= 1 && cell <= count - 3) return interiorValue(samples + cell, x);
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    const auto clean = [](float y) { return std::isfinite(y) ? y : 0.0f; };
+    const float a = clean(samples[cell]);
+    const float b = cell == 0 ? clean(samples[1]) - a : clean(samples[count - 1]) - clean(samples[count - 2]);
+    const float c = 0.0f;
+    const float d = 0.0f;
+    const float value = a + b * x + c * x * x + d * x * x * x;
+    return (std::fabs(value) <= kLargest) ? value : 0.0f;
+}
+
+// Where an inside run of positions at the sample step or at a half or a
+// quarter of it (exact positions on the samples' grid) falls: `lead`
+// positions (fewer than perCell) in the cells before, then `groups` groups
+// of perCell positions, group g in the cell k0 + g, the j-th of each at
+// fraction fractions[j], then the rest.
+struct OnGrid {
+    int32_t perCell = 0;
+    uint64_t lead = 0;
+    uint64_t groups = 0;
+    int32_t k0 = 0;
+    float fractions[4] = {};
+};
+
+// The values of such a run: eight cells at a time make their coefficients
+// once, from their samples (cleaned as take() cleans them), and take valueAt
+// at each of the perCell fractions; every position takes the operations of
+// cubicCoefficients and valueAt in their order. The positions around the
+// groups go one by one.
+template <bool kClean, int kPerCell>
+void onGridValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                  const float* __restrict samples, int32_t count, float start, float invStep, const OnGrid& grid)
+{
+    const auto one = [&](uint64_t i) {
+        const float t = (positions[i] - start) * invStep;
+        const auto cell = static_cast<int32_t>(t);
+        out[i] = cellValue(samples, count, cell, t - static_cast<float>(cell));
+    };
+    const uint64_t groups = grid.groups;
+    const int32_t k0 = grid.k0;
+    for (uint64_t i = 0; i < grid.lead; ++i) one(i);
+    for (uint64_t i = grid.lead + kPerCell * groups; i < n; ++i) one(i);
+    float* __restrict o = out + grid.lead;
+    uint64_t m = 0;
+#if defined(__AVX2__)
+    if (groups >= 8) {
+        const auto clean = [](float y) { return std::isfinite(y) ? y : 0.0f; };
+        // The slopes of the linear first and last cells, as
+        // cubicCoefficients makes them.
+        const __m256 firstSlope = _mm256_set1_ps(clean(samples[1]) - clean(samples[0]));
+        const __m256 lastSlope = _mm256_set1_ps(clean(samples[count - 1]) - clean(samples[count - 2]));
+        __m256 x[kPerCell];
+        for (int j = 0; j < kPerCell; ++j) x[j] = _mm256_set1_ps(grid.fractions[j]);
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i lastCubic = _mm256_set1_epi32(count - 3);
+        for (uint64_t next = 0; next < groups; next += 8) {
+            // The last eight cells again where fewer are left.
+            m = std::min(next, groups - 8);
+            const int32_t k = k0 + static_cast<int32_t>(m);
+            // The samples k - 1 .. k + 10 of the eight cells; where they
+            // reach past either end, 0 there (only the linear cells, whose
+            // coefficients are replaced below, read those): past the last
+            // by masked loads, before the first from a copy.
+            const float* row = samples + k - 1;
+            alignas(32) float edge[16];
+            if (k < 1) {
+                for (int32_t e = 0; e < 16; ++e) {
+                    const int32_t at = k - 1 + e;
+                    edge[e] = at >= 0 && at < count ? samples[at] : 0.0f;
+                }
+                row = edge;
+            }
+            const bool pastLast = k >= 1 && k + 10 > count;
+            // Lanes within the samples of the row from `row + offset`.
+            const auto within = [&](int32_t offset) {
+                const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(k - 1 + offset), lanes);
+                return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), at);
+            };
+            // Finite samples stay as they are.
+            const auto load = [&](int32_t offset) {
+                const __m256 v = pastLast ? _mm256_maskload_ps(row + offset, within(offset))
+                                          : _mm256_loadu_ps(row + offset);
+                return kClean ? finiteOrZero8(v) : v;
+            };
+            const __m256 before = load(0);
+            const __m256 here = load(1);
+            const __m256 after = load(2);
+            const __m256 later = load(3);
+            // cubicCoefficients' middle loop, in its order.
+            const __m256 ca = here;
+            __m256 cc = (after + before) / 2.0f - here;
+            __m256 cd = (later - before + 3.0f * (here - after)) * 0.16666667f;
+            __m256 cb = (after - before) / 2.0f - cd;
+            if (k < 1 || k + 8 > count - 2) {
+                // Cell 0 and the last two cells are linear.
+                const __m256i cell = _mm256_add_epi32(_mm256_set1_epi32(k), lanes);
+                const __m256 last = _mm256_castsi256_ps(_mm256_cmpgt_epi32(cell, lastCubic));
+                const __m256 first = _mm256_castsi256_ps(_mm256_cmpeq_epi32(cell, _mm256_setzero_si256()));
+                cb = _mm256_blendv_ps(_mm256_blendv_ps(cb, lastSlope, last), firstSlope, first);
+                const __m256 linear = _mm256_or_ps(last, first);
+                cc = _mm256_andnot_ps(linear, cc);
+                cd = _mm256_andnot_ps(linear, cd);
+            }
+            // valueAt's expression, in its order, at each fraction.
+            __m256 v[kPerCell];
+            for (int j = 0; j < kPerCell; ++j) {
+                const __m256 f = x[j];
+                v[j] = finiteOrZero8(ca + cb * f + cc * f * f + cd * f * f * f);
+            }
+            // Cell by cell, its positions.
+            float* __restrict to = o + kPerCell * m;
+            if (kPerCell == 1) {
+                _mm256_storeu_ps(to, v[0]);
+            } else if (kPerCell == 2) {
+                const __m256 low = _mm256_unpacklo_ps(v[0], v[1]);
+                const __m256 high = _mm256_unpackhi_ps(v[0], v[1]);
+                _mm256_storeu_ps(to, _mm256_permute2f128_ps(low, high, 0x20));
+                _mm256_storeu_ps(to + 8, _mm256_permute2f128_ps(low, high, 0x31));
+            } else {
+                const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]);
+                const __m256 t1 = _mm256_unpacklo_ps(v[2], v[3]);
+                const __m256 t2 = _mm256_unpackhi_ps(v[0], v[1]);
+                const __m256 t3 = _mm256_unpackhi_ps(v[2], v[3]);
+                // Cells 0 and 4, 1 and 5, 2 and 6, 3 and 7.
+                const __m256 c0 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+                const __m256 c1 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+                const __m256 c2 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+                const __m256 c3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+                _mm256_storeu_ps(to, _mm256_permute2f128_ps(c0, c1, 0x20));
+                _mm256_storeu_ps(to + 8, _mm256_permute2f128_ps(c2, c3, 0x20));
+                _mm256_storeu_ps(to + 16, _mm256_permute2f128_ps(c0, c1, 0x31));
+                _mm256_storeu_ps(to + 24, _mm256_permute2f128_ps(c2, c3, 0x31));
+            }
+        }
+        return;
+    }
+#endif
+    for (; m < groups; ++m)
+        for (int j = 0; j < kPerCell; ++j)
+            o[kPerCell * m + static_cast<uint64_t>(j)] =
+                cellValue(samples, count, k0 + static_cast<int32_t>(m), grid.fractions[j]);
+}
+
+// onGridValues, without cleaning the samples where those its cells read
+// are all finite.
+void onGridValues(float* __restrict out, const float* __restrict positions, uint64_t n,
+                  const float* __restrict samples, int32_t count, float start, float invStep, const OnGrid& grid)
+{
+    // The samples of the cells k0 - 1 .. k0 + groups + 1 within the samples.
+    const int32_t first = std::max(grid.k0 - 1, 0);
+    const int64_t last = std::min(static_cast<int64_t>(grid.k0) + static_cast<int64_t>(grid.groups) + 1,
+                                  static_cast<int64_t>(count) - 1);
+    const bool finite = last >= first && allFinite(samples + first, last - first + 1);
+    const auto run = [&](auto perCell) {
+        if (finite) onGridValues<false, decltype(perCell)::value>(out, positions, n, samples, count, start, invStep, grid);
+        else onGridValues<true, decltype(perCell)::value>(out, positions, n, samples, count, start, invStep, grid);
+    };
+    if (grid.perCell == 1) run(std::integral_constant<int, 1>());
+    else if (grid.perCell == 2) run(std::integral_constant<int, 2>());
+    else run(std::integral_constant<int, 4>());
+}
+
+// Whether the n positions of an inside run at 1 / perCell of the sample
+// step (1, 2 or 4) fall on the samples' grid as onGridValues takes them; if
+// so fills `grid`.
+bool onGrid(const float* __restrict positions, uint64_t n, float start, float invStep, int32_t perCell,
+            OnGrid& grid)
+{
+    const auto r = static_cast<uint64_t>(perCell);
+    if (n < r || n >= (uint64_t(1) << 30)) return false;
+    const auto indexOf = [&](uint64_t i) { return (positions[i] - start) * invStep; };
+    const auto cellOf = [&](uint64_t i) { return static_cast<int32_t>(indexOf(i)); };
+    // t is rounded before the fractions are taken.
+    const auto fractionBits = [&](uint64_t i) {
+        const float t = indexOf(i);
+        const float f = t - static_cast<float>(static_cast<int32_t>(t));
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    // The first group starts where the cell changes, unless the first
+    // perCell positions share one.
+    uint64_t lead = 0;
+    if (cellOf(0) != cellOf(r - 1))
+        while (lead + 1 < r && cellOf(lead + 1) == cellOf(lead)) ++lead;
+    if (cellOf(0) != cellOf(r - 1)) ++lead;
+    grid.perCell = perCell;
+    grid.lead = lead;
+    grid.groups = (n - lead) / r;
+    grid.k0 = cellOf(lead);
+    if (grid.groups == 0) return false;
+    uint32_t bits[4] = {};
+    for (uint64_t j = 0; j < r; ++j) {
+        bits[j] = fractionBits(lead + j);
+        std::memcpy(&grid.fractions[j], &bits[j], sizeof bits[j]);
+    }
+    uint32_t misses = 0;
+    for (uint64_t g = 0; g < grid.groups; ++g) {
+        const auto cell = grid.k0 + static_cast<int32_t>(g);
+        for (uint64_t j = 0; j < r; ++j) {
+            const uint64_t i = lead + r * g + j;
+            misses |= static_cast<uint32_t>(cellOf(i) ^ cell) | (fractionBits(i) ^ bits[j]);
+        }
+    }
+    return misses == 0;
 }
 
 // Whether every one of the n positions of an inside run falls in the cell
@@ -444,6 +763,105 @@ uint64_t firstWhere(uint64_t lo, uint64_t hi, Reached reached)
         else lo = mid + 1;
     }
     return lo;
+}
+
+// Where the positions of a resampling fall among the samples: the run
+// [from, to) of the positions inside them (all positions when they are not
+// one run), the cells [low, high] those fall in (high -1 for none) and how
+// their values are made. It follows from the positions (x0, dx, n), the
+// sample axis and the count alone, so the last few are kept per thread for
+// the next calls with the same ones: trace after trace they mostly are.
+struct Layout {
+    enum Kind : int32_t { kRows, kTwoCellsApart, kSparse, kOnGrid };
+    uint32_t x0 = 0, dx = 0, start = 0, step = 0;
+    int32_t count = 0;
+    uint64_t n = 0;
+    uint64_t from = 0, to = 0;
+    int32_t low = 0, high = -1;
+    Kind kind = kRows;
+    // For kTwoCellsApart, whether all fractions are `fraction`.
+    bool oneFraction = false;
+    float fraction = 0.0f;
+    // For kOnGrid, where the positions fall.
+    OnGrid grid;
+    bool valid = false;
+};
+
+constexpr int kLayouts = 4;
+thread_local Layout tLayouts[kLayouts];
+thread_local int tNextLayout = 0;
+
+uint32_t bitsOf(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// The layout of the n positions `at` (x0, x0 + dx, ...) over count samples
+// from `start` at `step` (1 / step being invStep), their last fractional
+// index `last`.
+const Layout& layoutOf(const float* at, uint64_t n, float x0, float dx, int32_t count, float start, float step,
+                       float invStep, float last, bool inRun)
+{
+    const uint32_t kx0 = bitsOf(x0), kdx = bitsOf(dx), kstart = bitsOf(start), kstep = bitsOf(step);
+    for (const Layout& l : tLayouts)
+        if (l.valid && l.n == n && l.x0 == kx0 && l.dx == kdx && l.start == kstart && l.step == kstep &&
+            l.count == count)
+            return l;
+    Layout& l = tLayouts[tNextLayout];
+    tNextLayout = (tNextLayout + 1) % kLayouts;
+    l = Layout();
+    l.x0 = kx0;
+    l.dx = kdx;
+    l.start = kstart;
+    l.step = kstep;
+    l.count = count;
+    l.n = n;
+    l.to = n;
+    l.low = count;
+    const float first = kFirst;
+    auto indexOf = [&](uint64_t i) { return (at[i] - start) * invStep; };
+    // The positions inside the samples and their cells, exactly as
+    // cubicValues finds them. Finite increasing positions are the running
+    // sums of a positive step, which never decrease, and neither do their
+    // fractional indexes: the inside ones are one run, found by bisection.
+    // Any other positions are scanned.
+    if (inRun) {
+        l.from = firstWhere(0, n, [&](uint64_t i) { return indexOf(i) > first; });
+        l.to = firstWhere(l.from, n, [&](uint64_t i) { return !(indexOf(i) < last); });
+        if (l.from < l.to) {
+            l.low = static_cast<int32_t>(indexOf(l.from));
+            l.high = static_cast<int32_t>(indexOf(l.to - 1));
+        }
+    } else {
+        for (uint64_t i = 0; i < n; ++i) {
+            const float t = indexOf(i);
+            if (!(t > first && t < last)) continue;
+            l.low = std::min(l.low, static_cast<int32_t>(t));
+            l.high = std::max(l.high, static_cast<int32_t>(t));
+        }
+    }
+    // Positions two or more cells apart inside the cubic cells take their
+    // four samples each.
+    if (inRun && l.high >= 0 && l.low >= 1 && l.high <= count - 3) {
+        const uint64_t inside = l.to - l.from;
+        if (twoCellsApart(at + l.from, inside, start, invStep)) {
+            l.kind = Layout::kTwoCellsApart;
+            l.oneFraction = oneFraction(at + l.from, inside, start, invStep, l.fraction);
+        }
+        else if (static_cast<uint64_t>(l.high - l.low) > 2 * inside) l.kind = Layout::kSparse;
+    }
+    // Positions at the sample step, or at a half or a quarter of it, fall
+    // one, two or four to a cell, at the same fractions where they are
+    // exact.
+    const float perStep = dx * invStep;
+    const int32_t perCell = perStep == 1.0f ? 1 : perStep == 0.5f ? 2 : perStep == 0.25f ? 4 : 0;
+    if (inRun && l.high >= 0 && l.kind == Layout::kRows && perCell > 0 &&
+        onGrid(at + l.from, l.to - l.from, start, invStep, perCell, l.grid))
+        l.kind = Layout::kOnGrid;
+    l.valid = true;
+    return l;
 }
 
 }  // namespace
@@ -748,39 +1166,17 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
     }
     m_lastIndex = static_cast<float>(count - 1) - 0.001f;
     const float* at = positions(n, x0, dx);
-    const float first = kFirst;
-    const float last = m_lastIndex;
-    auto indexOf = [&](uint64_t i) { return (at[i] - m_start) * m_invStep; };
-    // The positions inside the samples, [from, to), and the cells they fall
-    // in, [low, high], exactly as cubicValues finds them. Finite increasing
-    // positions are the running sums of a positive step, which never
-    // decrease, and neither do their fractional indexes: the inside ones are
-    // one run, found by bisection. Any other positions are scanned.
-    uint64_t from = 0;
-    uint64_t to = n;
-    int32_t low = count;
-    int32_t high = -1;
-    // Whether [from, to) holds only positions inside.
+    // Whether the positions inside the samples are one run.
     const bool inRun = dx > 0.0f && std::isfinite(x0) && std::isfinite(at[n - 1]);
-    if (inRun) {
-        from = firstWhere(0, n, [&](uint64_t i) { return indexOf(i) > first; });
-        to = firstWhere(from, n, [&](uint64_t i) { return !(indexOf(i) < last); });
-        if (from < to) {
-            low = static_cast<int32_t>(indexOf(from));
-            high = static_cast<int32_t>(indexOf(to - 1));
-        }
-    } else {
-        for (uint64_t i = 0; i < n; ++i) {
-            const float t = indexOf(i);
-            if (!(t > first && t < last)) continue;
-            low = std::min(low, static_cast<int32_t>(t));
-            high = std::max(high, static_cast<int32_t>(t));
-        }
-    }
-    std::fill(out, out + from, 0.0f);
-    std::fill(out + to, out + n, 0.0f);
+    const Layout& layout = layoutOf(at, n, x0, dx, count, m_start, m_step, m_invStep, m_lastIndex, inRun);
+    const uint64_t from = layout.from;
+    const uint64_t to = layout.to;
+    const int32_t low = layout.low;
+    const int32_t high = layout.high;
+    zeros(out, from);
+    zeros(out + to, n - to);
     if (high < 0) {
-        std::fill(out + from, out + to, 0.0f);
+        zeros(out + from, to - from);
         return;
     }
     // The coefficients with the 16 cells past the last that insideValues
@@ -796,14 +1192,13 @@ void CubicArrayInterpolator1D::resample(const float* samples, int32_t count, flo
     }
     // Positions two or more cells apart inside the cubic cells take their
     // four samples each; no coefficient rows are made.
-    if (inRun && low >= 1 && high <= count - 3) {
-        const uint64_t inside = to - from;
-        if (twoCellsApart(at + from, inside, m_start, m_invStep))
-            return strideTwoValues(out + from, at + from, inside, samples, low, m_start, m_invStep);
-        // Sparser positions: their cells' samples gathered.
-        if (static_cast<uint64_t>(high - low) > 2 * inside)
-            return gatheredValues(out + from, at + from, inside, samples, m_start, m_invStep);
-    }
+    if (layout.kind == Layout::kTwoCellsApart)
+        return strideTwoValues(out + from, at + from, to - from, samples, low, m_start, m_invStep,
+                               layout.oneFraction, layout.fraction);
+    if (layout.kind == Layout::kSparse)
+        return gatheredValues(out + from, at + from, to - from, samples, m_start, m_invStep);
+    if (layout.kind == Layout::kOnGrid)
+        return onGridValues(out + from, at + from, to - from, samples, count, m_start, m_invStep, layout.grid);
     // The samples those cells read, cleaned as take() cleans them, and the
     // cells' coefficients.
     float* v = m_values.data();

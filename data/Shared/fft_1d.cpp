@@ -82,6 +82,9 @@ struct Twiddles {
 // Twiddles and permutation of one transform length.
 struct Plan {
     int n = 0;
+    // scale_for(n), made once: its square root costs as much as a short
+    // transform's first pass.
+    float scale = 1.0f;
     // Pairs (i, j), i < j, of the bit-reversal permutation.
     std::vector<uint32_t> swaps;
     // Index h + m (h a power of two below n, m < h): cos(pi m / h), sin(pi m / h)
@@ -128,10 +131,16 @@ uint32_t reverse_bits(uint32_t i, int bits)
     return r;
 }
 
+float scale_for(int n)
+{
+    return static_cast<float>(std::sqrt(1.0 / static_cast<double>(n)));
+}
+
 std::unique_ptr<Plan> build_plan(int n)
 {
     auto plan = std::make_unique<Plan>();
     plan->n = n;
+    plan->scale = scale_for(n);
     int bits = 0;
     while ((1 << bits) < n) ++bits;
     plan->swaps.reserve(static_cast<size_t>(n) / 2);
@@ -235,15 +244,9 @@ const Plan* cached_plan(int bits)
 int log2_exact(int n)
 {
     if (n < 1 || (n & (n - 1)) != 0) return -1;
-    int bits = 0;
-    while ((1 << bits) < n) ++bits;
-    return bits;
+    return __builtin_ctz(static_cast<unsigned>(n));
 }
 
-float scale_for(int n)
-{
-    return static_cast<float>(std::sqrt(1.0 / static_cast<double>(n)));
-}
 
 // ---- contiguous kernel -------------------------------------------------------
 
@@ -365,17 +368,40 @@ __attribute__((always_inline)) inline void dft8(V8* xr, V8* xi, float dir, float
 
 constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Where the first pass reads its input: eighth h of the values (n/8 each)
+// from re(h) and im(h) on. The caller's arrays, or eighths placed apart.
+struct Strided {
+    const float* r;
+    const float* i;
+    int stride;
+    const float* re(int h) const { return r + h * stride; }
+    const float* im(int h) const { return i + h * stride; }
+};
+
+struct Eighths {
+    const float* const* r;
+    const float* const* i;
+    const float* re(int h) const { return r[h]; }
+    const float* im(int h) const { return i[h]; }
+};
+
 // Loads, transforms and transposes the tile of m.
-__attribute__((always_inline)) inline void tile_load(const float* re, const float* im, int stride, int m, V8* yr,
-                                                     V8* yi, float dir, float c)
+template <typename Source>
+__attribute__((always_inline)) inline void tile_load(const Source& src, int m, V8* yr, V8* yi, float dir, float c)
 {
     for (int h = 0; h < 8; ++h) {
-        yr[h] = load<V8>(re + h * stride + 8 * m);
-        yi[h] = load<V8>(im + h * stride + 8 * m);
+        yr[h] = load<V8>(src.re(h) + 8 * m);
+        yi[h] = load<V8>(src.im(h) + 8 * m);
     }
     dft8(yr, yi, dir, c);
     transpose8(yr);
     transpose8(yi);
+}
+
+__attribute__((always_inline)) inline void tile_load(const float* re, const float* im, int stride, int m, V8* yr,
+                                                     V8* yi, float dir, float c)
+{
+    tile_load(Strided{re, im, stride}, m, yr, yi, dir, c);
 }
 
 __attribute__((always_inline)) inline void tile_store(float* re, float* im, int stride, int m, const V8* yr,
@@ -575,14 +601,14 @@ void block_stages(float* re, float* im, int len, const Twiddles& t, float dir, f
 // The permutation and first stages from re and im into the separate arrays
 // outRe and outIm, tile by tile in the order of the sources, so that the two
 // tiles sharing the cache lines of a row are loaded one after the other.
-void permute_first_stages_into(const Plan& plan, const float* re, const float* im, float* outRe, float* outIm,
-                               float dir, float c)
+template <typename Source>
+void permute_first_stages_into(const Plan& plan, const Source& src, float* outRe, float* outIm, float dir, float c)
 {
     const int stride = plan.n / 8;
     const int midBits = log2_exact(plan.n) - 6;
     for (int m = 0; m < (1 << midBits); ++m) {
         V8 yr[8], yi[8];
-        tile_load(re, im, stride, m, yr, yi, dir, c);
+        tile_load(src, m, yr, yi, dir, c);
         tile_store(outRe, outIm, stride, static_cast<int>(reverse_bits(static_cast<uint32_t>(m), midBits)), yr, yi);
     }
 }
@@ -591,16 +617,17 @@ void permute_first_stages_into(const Plan& plan, const float* re, const float* i
 // registers, for n >= 256: the targets of tiles m and m + (number of tiles)/2
 // are neighbours, the two halves of every span-8 butterfly, and their rows are
 // whole cache lines. wc and ws are the twiddle tables of radix2_stage.
-void permute_first_stages_span8_into(const Plan& plan, const float* re, const float* im, float* outRe,
-                                     float* outIm, float dir, float c, const float* wc, const float* ws)
+template <typename Source>
+void permute_first_stages_span8_into(const Plan& plan, const Source& src, float* outRe, float* outIm, float dir,
+                                     float c, const float* wc, const float* ws)
 {
     const int stride = plan.n / 8;
     const int midBits = log2_exact(plan.n) - 6;
     const V8 wr = load<V8>(wc + 8), wi = load<V8>(ws + 8);
     for (int m = 0; m < (1 << (midBits - 1)); ++m) {
         V8 ar[8], ai[8], br[8], bi[8];
-        tile_load(re, im, stride, m, ar, ai, dir, c);
-        tile_load(re, im, stride, m + (1 << (midBits - 1)), br, bi, dir, c);
+        tile_load(src, m, ar, ai, dir, c);
+        tile_load(src, m + (1 << (midBits - 1)), br, bi, dir, c);
         const int target = static_cast<int>(reverse_bits(static_cast<uint32_t>(m), midBits));
         for (int l = 0; l < 8; ++l) {
             // radix2_stage's butterfly
@@ -656,9 +683,11 @@ void place_work_arrays(int n, const float* re, const float* im, float*& workRe, 
 }
 
 // transform_contiguous for 64 <= n <= kBlock through the thread's work arrays;
-// the first pass reads re and im, the last writes them, the same operations in
-// the same order.
-void transform_through_work(const Plan& plan, int direction, float* re, float* im)
+// the first pass reads re and im (or the eighths of `src`, which it has read
+// whole before the last pass writes re and im), the last writes them, the
+// same operations in the same order.
+template <typename Source>
+void transform_through_work(const Plan& plan, int direction, const Source& src, float* re, float* im)
 {
     const int n = plan.n;
     const float dir = direction == -1 ? -1.0f : 1.0f;
@@ -670,12 +699,17 @@ void transform_through_work(const Plan& plan, int direction, float* re, float* i
     int bits = log2_exact(n);
     if (n == kBlock) bits = log2_exact(kSubBlock);
     if (n >= 256 && bits % 2 == 0) {
-        permute_first_stages_span8_into(plan, re, im, workRe, workIm, dir, scale_for(n), t.c, t.s);
+        permute_first_stages_span8_into(plan, src, workRe, workIm, dir, plan.scale, t.c, t.s);
         block_stages(workRe, workIm, n, t, dir, re, im, 16);
         return;
     }
-    permute_first_stages_into(plan, re, im, workRe, workIm, dir, scale_for(n));
+    permute_first_stages_into(plan, src, workRe, workIm, dir, plan.scale);
     block_stages(workRe, workIm, n, t, dir, re, im);
+}
+
+void transform_through_work(const Plan& plan, int direction, float* re, float* im)
+{
+    transform_through_work(plan, direction, Strided{re, im, plan.n / 8}, re, im);
 }
 
 // With `pairs` (n >= 64 only) the input is not re and im but the paired
@@ -684,7 +718,7 @@ void transform_contiguous(const Plan& plan, int direction, float* re, float* im,
 {
     const int n = plan.n;
     const float dir = direction == -1 ? -1.0f : 1.0f;
-    const float c = scale_for(n);
+    const float c = plan.scale;
     const Twiddles t = plan.twiddles(direction);
     if (n < 64) {
         bit_reverse(plan, re, im);
@@ -825,7 +859,7 @@ struct ColumnPassTables {
 
 ColumnPassTables column_pass_tables(const Plan& plan, int direction)
 {
-    return {plan.n, direction == -1 ? -1.0f : 1.0f, scale_for(plan.n), plan.cosines.data(), plan.sin_table(direction),
+    return {plan.n, direction == -1 ? -1.0f : 1.0f, plan.scale, plan.cosines.data(), plan.sin_table(direction),
             plan.twiddles(direction)};
 }
 
@@ -1236,6 +1270,19 @@ void FFT_1D::transform(int direction, int n, float* re, float* im)
     with_plan(bits, [&](const Plan& plan) { transform_contiguous(plan, direction, re, im); });
 }
 
+// FFT_1D::transform for FFT_2D with the input given by its eighths (n/8
+// values each, from blocksRe[h] and blocksIm[h] on), which may lie anywhere,
+// also in re and im, and the result into re and im (n values each, apart).
+// For 64 <= n <= 4096 only: false, and nothing done, for other lengths.
+bool fft_transform_from_eighths(int direction, int n, const float* const* blocksRe, const float* const* blocksIm,
+                                float* re, float* im)
+{
+    const int bits = log2_exact(n);
+    if (bits < 6 || n > kBlock) return false;
+    transform_through_work(*cached_plan(bits), direction, Eighths{blocksRe, blocksIm}, re, im);
+    return true;
+}
+
 void FFT_1D::transform_real(int direction, int n, const float* x, int64_t count, float* re, float* im)
 {
     const int bits = log2_exact(n);
@@ -1415,7 +1462,7 @@ void FFT_1D::transform_columns_first_bin(int direction, int n, const float* cons
     float* workRe = work.data();
     float* workIm = work.data() + w * static_cast<size_t>(n / 4);
     with_plan(bits, [&](const Plan& plan) {
-        const float c = scale_for(n);
+        const float c = plan.scale;
         const float* wc = plan.cosines.data();
         const float* ws = plan.sin_table(direction);
         const Twiddles t = plan.twiddles(direction);

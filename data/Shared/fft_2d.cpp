@@ -4,12 +4,21 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/fft_1d.h"
 
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace Tarnwick {
+
+// FFT_1D::transform of n = 64 ... 4096 values whose eighths (n/8 values
+// each) lie at blocksRe[h] and blocksIm[h], into re and im (fft_1d.cpp).
+bool fft_transform_from_eighths(int direction, int n, const float* const* blocksRe, const float* const* blocksIm,
+                                float* re, float* im);
 
 namespace {
 
@@ -159,24 +168,18 @@ inline uint32_t orLanes(U8 v)
     return v[0];
 }
 
-// Whether n floats are all 0 (of either sign).
-bool allZero(const float* x, int32_t n)
+// Whether v & mask has a bit set.
+inline bool anyBits(U8 v, uint32_t mask = 0xffffffffu)
 {
-    U8 any = {};
-    int32_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        U8 bits;
-        std::memcpy(&bits, x + k, sizeof bits);
-        any |= bits;
-    }
-    uint32_t rest = 0;
-    for (; k < n; ++k) {
-        uint32_t bits;
-        std::memcpy(&bits, x + k, sizeof bits);
-        rest |= bits;
-    }
-    rest |= orLanes(any);
-    return (rest & 0x7fffffffu) == 0;
+#if defined(__AVX__)
+    __m256i a, m;
+    const U8 masks = {mask, mask, mask, mask, mask, mask, mask, mask};
+    std::memcpy(&a, &v, sizeof a);
+    std::memcpy(&m, &masks, sizeof m);
+    return !_mm256_testz_si256(a, m);
+#else
+    return (orLanes(v) & mask) != 0;
+#endif
 }
 
 // Whether n floats are all finite.
@@ -245,42 +248,53 @@ void mirrorColumns(float* const* re, float* const* im, int32_t pr, int32_t pc, c
 // Columns 1 ... pc/2 - 1 of row i of the conjugate-symmetric part (X[i][j] +
 // conj X[-i][-j]) / 2 of the spectrum, whose inverse is the real part of the
 // spectrum's inverse; (sr, si) is row -i, of which only the columns right of
-// pc/2 are read. Columns 0 and pc/2 pair their own rows (symmetricColumns).
-void symmetricRow(float* tr, float* ti, const float* sr, const float* si, int32_t pc)
+// pc/2 are read. Columns 0 and pc/2 pair their own rows (symmetricColumns,
+// run on row i in the same pass while its cache lines are loaded).
+// Returns the last of those columns whose result is not 0 (a not-a-number
+// counts) in either part, 0 where there is none. Eight columns whose four
+// operands are all +0 give +0, the value they hold: they are not written.
+int32_t symmetricRow(float* tr, float* ti, const float* sr, const float* si, int32_t pc)
 {
+    const auto bits = [](V8 v) {
+        U8 u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    int32_t lastVector = 0;
     int32_t j = 1;
     for (; j + 8 <= pc / 2; j += 8) {
-        store8(tr + j, 0.5f * (load8(tr + j) + loadDown(sr + pc - j)));
-        store8(ti + j, 0.5f * (load8(ti + j) - loadDown(si + pc - j)));
+        const V8 a = load8(tr + j), b = load8(ti + j), c = load8(sr + pc - j - 7), d = load8(si + pc - j - 7);
+        if (!anyBits(bits(a) | bits(b) | bits(c) | bits(d))) continue;
+        const V8 r = 0.5f * (a + reversed(c)), q = 0.5f * (b - reversed(d));
+        store8(tr + j, r);
+        store8(ti + j, q);
+        if (anyBits(bits(r) | bits(q), 0x7fffffffu)) lastVector = j;
     }
+    int32_t last = 0;
     for (; j < pc / 2; ++j) {
         tr[j] = 0.5f * (tr[j] + sr[pc - j]);
         ti[j] = 0.5f * (ti[j] - si[pc - j]);
+        if (tr[j] != 0.0f || ti[j] != 0.0f) last = j;
     }
+    if (last > 0 || lastVector == 0) return last;
+    for (int32_t k = lastVector + 7; k > lastVector; --k)
+        if (tr[k] != 0.0f || ti[k] != 0.0f) return k;
+    return lastVector;
 }
 
-void symmetricColumns(float* const* re, float* const* im, int32_t pr, int32_t pc)
+// The same for columns 0 and pc/2 of rows i and -i (i <= pr/2), which pair
+// with themselves; the steps of different i touch different cells.
+void symmetricColumns(float* const* re, float* const* im, int32_t pr, int32_t pc, int32_t i)
 {
-    for (const int32_t j : {0, pc / 2})
-        for (int32_t i = 0; i <= pr / 2; ++i) {
-            const int32_t ii = (pr - i) & (pr - 1);
-            const float hr = 0.5f * (re[i][j] + re[ii][j]);
-            const float hi = 0.5f * (im[i][j] - im[ii][j]);
-            re[i][j] = hr;
-            im[i][j] = hi;
-            re[ii][j] = hr;
-            im[ii][j] = -hi;
-        }
-}
-
-// The last column of from + 1 ... to with a value other than 0 (a
-// not-a-number counts) in re or im; `from` where there is none.
-int32_t lastNonzero(const float* re, const float* im, int32_t from, int32_t to)
-{
-    if (to <= from || (allZero(re + from + 1, to - from) && allZero(im + from + 1, to - from))) return from;
-    for (int32_t j = to; j > from; --j)
-        if (re[j] != 0.0f || im[j] != 0.0f) return j;
-    return from;
+    const int32_t ii = (pr - i) & (pr - 1);
+    for (const int32_t j : {0, pc / 2}) {
+        const float hr = 0.5f * (re[i][j] + re[ii][j]);
+        const float hi = 0.5f * (im[i][j] - im[ii][j]);
+        re[i][j] = hr;
+        im[i][j] = hi;
+        re[ii][j] = hr;
+        im[ii][j] = -hi;
+    }
 }
 
 bool negativeZero(float x)
@@ -354,16 +368,47 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction,
     for (int32_t i = m_rows - m_rows % 2; i < m_paddedRows; ++i)
         std::fill(imag->m_data[i], imag->m_data[i] + (i < m_rows ? pc : half), 0.0f);
     for (int32_t i = m_rows; i < m_paddedRows; ++i) std::fill(real->m_data[i], real->m_data[i] + half, 0.0f);
+    // From 64 to 4096 columns the transform of a pair reads the eighths of
+    // the grid's rows where they lie, zeros for those after the last column
+    // (from m_zeros), and only an eighth that holds the last column and
+    // zeros after it is copied.
+    const int32_t eighth = pc / 8;
+    const bool eighths = pc >= 64 && pc <= 4096;
+    if (eighths) m_zeros.assign(static_cast<size_t>(eighth), 0.0f);
     for (int32_t i = 0; i < m_rows; i += 2) {
         float* r0 = real->m_data[i];
         float* i0 = imag->m_data[i];
-        padded(r0, grid->m_data[i]);
         if (i + 1 == m_rows) {
+            padded(r0, grid->m_data[i]);
             FFT_1D::transform(direction, pc, r0, i0);
             break;
         }
-        padded(i0, grid->m_data[i + 1]);
-        FFT_1D::transform(direction, pc, r0, i0);
+        if (eighths) {
+            const float* blocksRe[8];
+            const float* blocksIm[8];
+            for (int h = 0; h < 8; ++h) {
+                const int32_t begin = h * eighth;
+                if (begin + eighth <= m_cols) {
+                    blocksRe[h] = grid->m_data[i] + begin;
+                    blocksIm[h] = grid->m_data[i + 1] + begin;
+                } else if (begin >= m_cols) {
+                    blocksRe[h] = blocksIm[h] = m_zeros.data();
+                } else {
+                    const size_t count = static_cast<size_t>(m_cols - begin);
+                    for (float* row : {r0, i0}) {
+                        std::memcpy(row + begin, grid->m_data[row == r0 ? i : i + 1] + begin, count * sizeof(float));
+                        std::fill(row + m_cols, row + begin + eighth, 0.0f);
+                    }
+                    blocksRe[h] = r0 + begin;
+                    blocksIm[h] = i0 + begin;
+                }
+            }
+            fft_transform_from_eighths(direction, pc, blocksRe, blocksIm, r0, i0);
+        } else {
+            padded(r0, grid->m_data[i]);
+            padded(i0, grid->m_data[i + 1]);
+            FFT_1D::transform(direction, pc, r0, i0);
+        }
         separateRows(r0, i0, real->m_data[i + 1], imag->m_data[i + 1], pc);
     }
     FFT_1D::transform_columns(direction, m_paddedRows, real->m_data, imag->m_data, 0, fullColumns);
@@ -460,14 +505,17 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     float* const* im = imag->m_data;
     const int32_t pr = m_paddedRows;
     int32_t last = 0;  // column 0 is always transformed
+    bool middle = false;  // column pc/2 not 0 below row 0
     for (int32_t i = 0; i < pr; ++i) {
         const int32_t ii = (pr - i) & (pr - 1);
-        symmetricRow(re[i], im[i], re[ii], im[ii], pc);
-        if (i > 0) last = lastNonzero(re[i], im[i], last, pc / 2 - 1);
+        const int32_t rowLast = symmetricRow(re[i], im[i], re[ii], im[ii], pc);
+        if (i > 0) last = std::max(last, rowLast);
+        if (i > pr / 2) continue;
+        symmetricColumns(re, im, pr, pc, i);
+        for (const int32_t k : {i, ii})
+            if (k > 0 && (re[k][pc / 2] != 0.0f || im[k][pc / 2] != 0.0f)) middle = true;
     }
-    symmetricColumns(re, im, pr, pc);
-    for (int32_t i = 1; i < pr && last < pc / 2; ++i)
-        if (re[i][pc / 2] != 0.0f || im[i][pc / 2] != 0.0f) last = pc / 2;
+    if (middle) last = pc / 2;
     // The columns transformed whole: 0 ... full - 1, whole vectors of the
     // column pass.
     const int32_t full = std::min(halfColumns(pc), (last + 1 + 7) / 8 * 8);
@@ -569,6 +617,35 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
             std::memcpy(i0 + pc - end + 1, ti + pc - end + 1, bytes);
         }
     };
+    // From 64 to 4096 columns the transform reads the eighths of the row
+    // that lie wholly in the filled columns or their mirror images from the
+    // template (the same values): only the template's other cells are
+    // copied into each row.
+    const int32_t eighth = pc / 8;
+    const bool eighths = templated && pc >= 64 && pc <= 4096;
+    const float* blocksRe[8];
+    const float* blocksIm[8];
+    bool fromRow[8];
+    std::vector<int32_t>& copies = m_copies;
+    copies.clear();
+    if (eighths) {
+        const auto filled = [&](int32_t k) { return m_skip[static_cast<size_t>(k <= pc / 2 ? k : pc - k)] != 0; };
+        for (int h = 0; h < 8; ++h) {
+            fromRow[h] = false;
+            for (int32_t k = h * eighth; k < (h + 1) * eighth && !fromRow[h]; ++k) fromRow[h] = !filled(k);
+            blocksRe[h] = m_template.data() + h * eighth;
+            blocksIm[h] = m_template.data() + pc + h * eighth;
+        }
+        for (int32_t k = 0; k < pc; ++k) {
+            if (!filled(k) || !fromRow[k / eighth]) continue;
+            if (copies.empty() || copies.back() != k) {
+                copies.push_back(k);
+                copies.push_back(k + 1);
+            } else {
+                copies.back() = k + 1;
+            }
+        }
+    }
     // Then each pair of rows is completed and transformed while it is in the
     // cache.
     for (int32_t i = 0; i < m_rows; i += 2) {
@@ -586,8 +663,24 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
         mirrorRow(r0, i0, r0, i0, pc, mirrorFrom);
         mirrorRow(r1, i1, r1, i1, pc, mirrorFrom);
         combineRows(r0, i0, r1, i1, pc, skip);
-        if (templated) fromTemplate(r0, i0);
-        FFT_1D::transform(direction, pc, r0, i0);
+        if (eighths) {
+            const float* tr = m_template.data();
+            const float* ti = tr + pc;
+            for (size_t k = 0; k < copies.size(); k += 2) {
+                const size_t bytes = static_cast<size_t>(copies[k + 1] - copies[k]) * sizeof(float);
+                std::memcpy(r0 + copies[k], tr + copies[k], bytes);
+                std::memcpy(i0 + copies[k], ti + copies[k], bytes);
+            }
+            for (int h = 0; h < 8; ++h)
+                if (fromRow[h]) {
+                    blocksRe[h] = r0 + h * eighth;
+                    blocksIm[h] = i0 + h * eighth;
+                }
+            fft_transform_from_eighths(direction, pc, blocksRe, blocksIm, r0, i0);
+        } else {
+            if (templated) fromTemplate(r0, i0);
+            FFT_1D::transform(direction, pc, r0, i0);
+        }
         std::memcpy(grid->m_data[i], r0, bytes);
         std::memcpy(grid->m_data[i + 1], i0, bytes);
     }

@@ -82,6 +82,11 @@ private:
     // template rows (real and imaginary parts of both).
     std::vector<uint8_t> m_skip;
     std::vector<float> m_template;
+    // Scratch of inverse: runs [begin, end) of the template's cells that are
+    // copied into each pair of rows.
+    std::vector<int32_t> m_copies;
+    // Scratch of compute: an eighth of a padded row of zeros.
+    std::vector<float> m_zeros;
     // Scratch of compute: bins 0 of the columns transformed for row 0 only.
     std::vector<float> m_firstBins;
     // The last cuts of ellipseCuts and what they were made for.

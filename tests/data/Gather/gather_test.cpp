@@ -789,6 +789,45 @@ TEST(GatherSort, OrdersByOneOrTwoHeaders)
     }
 }
 
+TEST(GatherSort, KeysAlreadyInOrderAndOneOutOfPlace)
+{
+    // Keys already rising keep the list and still set the sort keys; one
+    // key out of place anywhere, or a tie, is sorted.
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        bool ascending;
+        std::vector<double> sorted;
+    };
+    const std::vector<Case> cases = {
+        {"rising", {1, 2, 3, 4, 5}, true, {1, 2, 3, 4, 5}},
+        {"falling, descending", {5, 4, 3, 2, 1}, false, {5, 4, 3, 2, 1}},
+        {"last out of place", {1, 2, 3, 4, 0}, true, {0, 1, 2, 3, 4}},
+        {"first out of place", {9, 2, 3, 4, 5}, true, {2, 3, 4, 5, 9}},
+        {"rounded keys out of place", {1, 3.6, 3.4, 5}, true, {1, 3.4, 3.6, 5}},
+        {"rising, descending", {1, 2, 3}, false, {3, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = gatherWith("Offset", c.values);
+        const auto before = g->m_traceList;
+        g->sortHeader_Int64("Trace", "Offset", c.ascending);
+        const auto got = column(g, "Trace", "Offset");
+        std::vector<int64_t> keys;
+        for (int32_t i = 0; i < g->traceCount(); ++i) keys.push_back(g->getTrace(i, false)->m_sortInt64[1]);
+        std::vector<int64_t> rounded;
+        for (double v : got) rounded.push_back(Trace::nearestInt64(v));
+        EXPECT_EQ(keys, rounded);
+        if (c.values == c.sorted) {
+            EXPECT_EQ(g->m_traceList, before);
+        } else {
+            EXPECT_EQ(rounded.front(), Trace::nearestInt64(c.sorted.front()));
+            EXPECT_TRUE(std::is_sorted(rounded.begin(), rounded.end(),
+                                       [&](int64_t a, int64_t b) { return c.ascending ? a < b : a > b; }));
+        }
+    }
+}
+
 TEST(GatherSort, LargeGatherWithManyNotANumbers)
 {
     // An order that is not a strict weak one lets introsort run off the array.

@@ -121,6 +121,51 @@ TEST(Tools_Gather, HeaderChecks)
     EXPECT_TRUE(Tools_Gather::confirmPointSame(g, "Shot", false));
 }
 
+TEST(Tools_Gather, PointChecksRoundEveryHeaderAsTheTraceDoes)
+{
+    // Each row gives LineNumber, PointNumber, PointIndex of three traces.
+    const double nan = std::nan("");
+    const double big = 4503599627370496.0;  // 2^52: from here x + 0.5 rounds
+    struct Case {
+        const char* what;
+        std::vector<std::vector<double>> headers;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"equal", {{1, 5, 0}, {1, 5, 0}, {1, 5, 0}}, true},
+        {"halves round away from zero", {{2.5, -1.5, 0}, {3, -2, 0.4}, {2.6, -2.4, -0.4}}, true},
+        {"last header differs on the last trace", {{1, 5, 0}, {1, 5, 0}, {1, 5, 1}}, false},
+        {"first header differs", {{1, 5, 0}, {2, 5, 0}, {1, 5, 0}}, false},
+        {"not a number reads as -9999", {{nan, 5, 0}, {-9999, 5, 0}, {nan, 5, 0}}, true},
+        {"odd whole number above 2^52 rounds up", {{big + 1, 5, 0}, {big + 2, 5, 0}, {big + 2, 5, 0}}, true},
+        {"whole numbers below 2^52 stay", {{big - 1, 5, 0}, {big - 2, 5, 0}, {big - 1, 5, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = gatherOfSamples({{0, 0}, {0, 0}, {0, 0}});
+        const char* columns[] = {"LineNumber", "PointNumber", "PointIndex"};
+        for (int k = 0; k < 3; ++k)
+            setHeaderValues(*g, "Station", columns[k], {c.headers[0][k], c.headers[1][k], c.headers[2][k]}, 3);
+        EXPECT_EQ(Tools_Gather::confirmPointSame(g, "Station", false), c.same);
+        bool each = true;
+        for (const char* column : columns) each = each && Tools_Gather::confirmHeaderSame_Int64(g, "Station", column, false);
+        EXPECT_EQ(each, c.same);
+    }
+
+    // A trace whose row ends before a slot: the row grows (new cells -9999)
+    // as reading the header grows it, and the growth decides.
+    auto g = gatherOfSamples({{0, 0}, {0, 0}, {0, 0}});
+    setHeaderValues(*g, "Shot", "LineNumber", {0, 0, 0}, 3);
+    setHeaderValues(*g, "Shot", "PointNumber", {0, 0, 0}, 3);
+    setHeaderValues(*g, "Shot", "PointIndex", {-9999, -9999, -9999}, 3);
+    ASSERT_EQ(g->headerIndex("Shot", "PointIndex"), 2);
+    g->getTrace(2, false)->m_headers = std::make_shared<Array_Double_1D>(2);  // cells 0 and 1: 0
+    EXPECT_TRUE(Tools_Gather::confirmPointSame(g, "Shot", false));
+    const int32_t last = g->headerIndex("Shot", "PointIndex");
+    EXPECT_GT(g->getTrace(2, false)->m_headers->length, static_cast<uint64_t>(last));
+    EXPECT_EQ(Tools_Gather::header_distinct_values(g, "Shot", "PointIndex"), (std::vector<int64_t>{-9999}));
+}
+
 TEST(Tools_Gather, HeaderArithmeticAndLists)
 {
     auto g = gatherOfSamples({{0, 0}, {0, 0}, {0, 0}, {0, 0}});

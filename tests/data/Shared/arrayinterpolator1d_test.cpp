@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -116,6 +118,17 @@ TEST(ArrayInterpolator1D, ValuesOfBothKinds)
     }
 }
 
+namespace {
+
+uint32_t bitsOf(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+}  // namespace
+
 TEST(ArrayInterpolator1D, CubicResampleIsValueAtEveryPosition)
 {
     // resample prepares only the cells its positions fall in; every value
@@ -155,10 +168,26 @@ TEST(ArrayInterpolator1D, CubicResampleIsValueAtEveryPosition)
         {"four times the step over holes", holes, 0.0f, 1.0f, 99, 3.5f, 4.0f},
         {"twice the step into the last cells", curve(64), 0.0f, 1.0f, 40, 0.5f, 2.0f},
         {"twice the step, a few positions", curve(64), 0.0f, 1.0f, 5, 3.25f, 2.0f},
+        {"twice the step off the samples", curve(1000), 0.0f, 2.0f, 200, 4.37f, 4.0f},
         // A step of 3: the fractional index is rounded before the fraction
         // is taken.
         {"twice a step of 3", curve(300), 1.0f, 3.0f, 120, 4.0f, 6.0f},
         {"a fifth of a step of 3", curve(300), 1.0f, 3.0f, 90, 4.0f, 0.6f},
+        // Half the step on exact positions: two to a cell at the same two
+        // fractions, from the linear first cell to the linear last ones,
+        // over holes, with a first position in the later half of its cell
+        // and a last one alone.
+        {"half the step, exact", curve(200), -300.0f, 4.0f, 1000, 0.0f, 2.0f},
+        {"half the step from the first cell", curve(40), 0.0f, 4.0f, 90, 1.0f, 2.0f},
+        {"half the step over holes", holes, 0.0f, 2.0f, 820, 2.0f, 1.0f},
+        {"half the step, later half first", curve(60), 0.0f, 1.0f, 120, 2.5f, 0.5f},
+        {"half the step, a few positions", curve(60), 0.0f, 1.0f, 19, 20.0f, 0.5f},
+        {"half the step over four samples", curve(4), 0.0f, 1.0f, 9, 0.0f, 0.5f},
+        // The same one and four to a cell.
+        {"the step, exact", curve(300), 0.0f, 2.0f, 400, 1.0f, 2.0f},
+        {"a quarter of the step from the first cell", curve(80), 0.0f, 4.0f, 400, 0.5f, 1.0f},
+        {"a quarter of the step over holes", holes, -8.0f, 2.0f, 1700, 0.0f, 0.5f},
+        {"a quarter of the step, mid-cell first", curve(50), 0.0f, 1.0f, 150, 3.5f, 0.25f},
     };
     for (const auto& c : cases) {
         const auto count = static_cast<int32_t>(c.samples.size());
@@ -171,7 +200,7 @@ TEST(ArrayInterpolator1D, CubicResampleIsValueAtEveryPosition)
             cubic.resample(c.samples.data(), count, c.start, c.step, out.data(), out.size(), c.x0, c.dx);
             float at = c.x0;
             for (size_t i = 0; i < out.size(); ++i, at += c.dx)
-                ASSERT_EQ(out[i], reference.value(at)) << c.what << " " << i << " at " << at;
+                ASSERT_EQ(bitsOf(out[i]), bitsOf(reference.value(at))) << c.what << " " << i << " at " << at;
         }
         EXPECT_FALSE(cubic.m_prepared) << c.what;
         EXPECT_EQ(cubic.value(c.x0), 0.0f) << c.what;
@@ -188,6 +217,44 @@ TEST(ArrayInterpolator1D, CubicResampleIsValueAtEveryPosition)
     cubic.resample(nullptr, 10, 0, 1, out.data(), out.size(), 0.5f, 0.5f);
     EXPECT_EQ(out, std::vector<float>(5, 0.0f));
     EXPECT_TRUE(reports.messages().empty());
+}
+
+TEST(ArrayInterpolator1D, CubicResampleOfOtherSamplesOnTheSamePositions)
+{
+    // Trace after trace the positions and the axis repeat while the samples
+    // change: every call gives the values of its own samples, whichever
+    // interpolator makes it and however many other resamplings come in
+    // between, and over another axis or count on the same positions.
+    const struct {
+        float start, step, x0, dx;
+        size_t n;
+        int32_t count;
+    } layouts[] = {
+        {-300.0f, 4.0f, 0.0f, 2.0f, 1000, 200}, {0.0f, 2.0f, -300.0f, 4.0f, 200, 1000},
+        {0.0f, 1.0f, 0.5f, 0.5f, 300, 150},     {5.0f, 1.0f, 0.0f, 0.6f, 400, 300},
+        {0.0f, 2.0f, 1.0f, 6.0f, 100, 400},     {-10.0f, 4.0f, -10.0f, 2.0f, 33, 16},
+        // The first positions again over another axis or count.
+        {-296.0f, 4.0f, 0.0f, 2.0f, 1000, 200}, {-300.0f, 4.0f, 0.0f, 2.0f, 1000, 150},
+        {-300.0f, 3.0f, 0.0f, 2.0f, 1000, 200},
+    };
+    CubicArrayInterpolator1D interpolators[2];
+    for (int round = 0; round < 3; ++round) {
+        for (size_t l = 0; l < std::size(layouts); ++l) {
+            const auto& c = layouts[l];
+            std::vector<float> samples(static_cast<size_t>(c.count));
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = std::cos(0.3f * static_cast<float>(i) + static_cast<float>(round * 7 + l));
+            if (round == 1) samples[samples.size() / 2] = std::numeric_limits<float>::quiet_NaN();
+            CubicArrayInterpolator1D reference;
+            reference.set_values(samples.data(), c.count, c.start, c.step);
+            std::vector<float> out(c.n);
+            interpolators[(round + l) % 2].resample(samples.data(), c.count, c.start, c.step, out.data(), out.size(),
+                                                    c.x0, c.dx);
+            float at = c.x0;
+            for (size_t i = 0; i < out.size(); ++i, at += c.dx)
+                ASSERT_EQ(bitsOf(out[i]), bitsOf(reference.value(at))) << round << " " << l << " " << i;
+        }
+    }
 }
 
 TEST(ArrayInterpolator1D, BadInputLeavesItUnprepared)

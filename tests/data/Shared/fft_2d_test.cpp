@@ -302,17 +302,24 @@ TEST(FFT2D, InverseOfAnEditedSpectrumIsTheRealPartOfItsTransform)
     // Spectra as the ellipse leaves them (most columns 0 below row 0), then
     // edited the way a caller may between the calls: -0 in row 0 of such a
     // column (and its mirror image, so that the symmetric part keeps it), at
-    // column pc/2, an imaginary part there, a value below row 0.
+    // column pc/2, an imaginary part there, a value below row 0 (also at
+    // pc/2, just left of it, and right of it only, in lanes that are not
+    // the first of their group of eight).
     struct Edit {
         const char* name;
         bool imaginary;
-        int row, column;  // column -1: pc/2, -2: 3 pc/8 and 5 pc/8
+        int row, column;  // column -1: pc/2, -2: 3 pc/8 and 5 pc/8, -3: pc/2 - 1, -4: 5 pc/8 + 3
         float value;
     };
     const std::vector<Edit> edits = {
-        {"none", false, 0, 0, 0.0f},          {"-0 in row 0", false, 0, -2, -0.0f},
-        {"-0 at pc/2", false, 0, -1, -0.0f},  {"imaginary part at pc/2", true, 0, -1, 0.25f},
+        {"none", false, 0, 0, 0.0f},
+        {"-0 in row 0", false, 0, -2, -0.0f},
+        {"-0 at pc/2", false, 0, -1, -0.0f},
+        {"imaginary part at pc/2", true, 0, -1, 0.25f},
         {"below row 0", false, 32, -2, 0.01f},
+        {"below row 0 at pc/2", false, 5, -1, 0.5f},
+        {"below row 0 left of pc/2", true, 9, -3, 0.125f},
+        {"below row 0 right of pc/2 only", false, 3, -4, 0.375f},
     };
     for (const int rows : {64, 63})
         for (const Edit& e : edits)
@@ -323,7 +330,11 @@ TEST(FFT2D, InverseOfAnEditedSpectrumIsTheRealPartOfItsTransform)
                 FFT_2D fft;
                 fft.compute_low_pass_ellipse(randomGrid(rows, cols, 41), direction, 0.2, 0.2);
                 const int pr = fft.paddedRows(), pc = fft.paddedCols();
-                const int column = e.column == -1 ? pc / 2 : e.column == -2 ? 3 * pc / 8 : e.column;
+                const int column = e.column == -1   ? pc / 2
+                                   : e.column == -2 ? 3 * pc / 8
+                                   : e.column == -3 ? pc / 2 - 1
+                                   : e.column == -4 ? 5 * pc / 8 + 3
+                                                    : e.column;
                 fft.array(e.imaginary ? "Imag" : "Real")->m_data[e.row][column] = e.value;
                 if (e.column == -2) fft.array(e.imaginary ? "Imag" : "Real")->m_data[e.row][pc - column] = e.value;
                 std::vector<std::complex<double>> spectrum(static_cast<size_t>(pr) * pc);
