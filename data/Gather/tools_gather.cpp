@@ -1,6 +1,7 @@
 #include "data/Gather/tools_gather.h"
 
 #include "data/Gather/gather.h"
+#include "data/Gather/gather_headers.h"
 #include "data/Gather/gather_iterator.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/arrayinterpolator1d.h"
@@ -62,26 +63,6 @@ void eachListedTrace(Gather& gather, Visit visit)
     std::lock_guard<std::recursive_mutex> lock(gather.m_mutex);
     const int32_t n = gather.traceCount();
     for (int32_t i = 0; i < n; ++i) visit(i, *gather.m_traceList[static_cast<size_t>(i)]);
-}
-
-// Trace::nearestInt64 with its common case in line: a whole number below
-// 2^52 in magnitude is its own nearest (above that, x + 0.5 rounds).
-inline int64_t nearestInt64(double x)
-{
-    if (std::fabs(x) < 4503599627370496.0) {
-        const auto i = static_cast<int64_t>(x);
-        if (static_cast<double>(i) == x) return i;
-    }
-    return Trace::nearestInt64(x);
-}
-
-// The header's nearest int64 as getHeaderInt64 gives it, read from the row
-// directly where the slot lies inside it.
-inline int64_t headerInt64(Trace& t, int32_t slot)
-{
-    const Array_Double_1D* row = t.m_headers.get();
-    if (row && slot >= 0 && static_cast<uint64_t>(slot) < row->length) return nearestInt64(row->m_data[slot]);
-    return t.getHeaderInt64(slot);
 }
 
 // The working samples of one trace after another read through one
@@ -351,13 +332,13 @@ int pointSameOnePass(Gather& gather, const std::string& table)
     const Array_Double_1D* first = list[0]->m_headers.get();
     if (!first || first->length <= last) return -1;
     int64_t reference[3];
-    for (int c = 0; c < 3; ++c) reference[c] = nearestInt64(first->m_data[slots[c]]);
+    for (int c = 0; c < 3; ++c) reference[c] = headerNearestInt64(first->m_data[slots[c]]);
     bool same[3] = {true, true, true};
     for (int32_t i = 1; i < n; ++i) {
         const Array_Double_1D* row = list[static_cast<size_t>(i)]->m_headers.get();
         if (!row || row->length <= last) return -1;
         for (int c = 0; c < 3; ++c)
-            same[c] = same[c] && nearestInt64(row->m_data[slots[c]]) == reference[c];
+            same[c] = same[c] && headerNearestInt64(row->m_data[slots[c]]) == reference[c];
         // The first header's pass ends at its first difference.
         if (!same[0]) return 0;
     }
