@@ -21,6 +21,17 @@
 #include <immintrin.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_ASAN 1
+#endif
+#endif
+#ifdef VELMORA_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "array records copy cells as little-endian bytes");
 
 namespace Tarnwick {
@@ -104,10 +115,135 @@ void replaceCells(T*& data, uint64_t& length, uint64_t n)
     length = n;
 }
 
+// Freed blocks of arrays with inline cells, kept per thread by exact byte
+// size for the thread's next arrays of that size: a stream that frees one
+// gather's copy and makes the next reuses the blocks without the heap. The
+// cache is bounded (kBins sizes, kBlocksPerSize blocks of each, kBytes in
+// all, blocks up to kLargestBlock bytes); past it blocks go back to the heap.
+// A block freed on another thread goes to that thread's cache. The cache is
+// emptied when its thread ends; a block freed after that (later thread-exit
+// or static destructors) goes straight back to the heap.
+class BlockCache {
+public:
+    static constexpr std::size_t kBins = 8;
+    static constexpr uint32_t kBlocksPerSize = 1024;
+    static constexpr std::size_t kBytes = std::size_t(4) << 20;
+    static constexpr std::size_t kLargestBlock = std::size_t(256) << 10;
+
+    // A cached block of exactly `bytes`, or a new one.
+    static void* take(std::size_t bytes)
+    {
+        if (bytes <= kLargestBlock) {
+            if (BlockCache* c = mine()) {
+                for (Bin& b : c->m_bins) {
+                    if (b.bytes == bytes && b.first) {
+                        Link* l = b.first;
+                        unpoison(l, sizeof(Link));
+                        b.first = l->next;
+                        --b.count;
+                        c->m_held -= bytes;
+                        unpoison(l, bytes);
+                        return l;
+                    }
+                }
+            }
+        }
+        return ::operator new(bytes);
+    }
+
+    // Keeps a block of `bytes` from take() for this thread, or frees it.
+    static void give(void* p, std::size_t bytes) noexcept
+    {
+        if (bytes <= kLargestBlock && t_state == kLive) {
+            BlockCache& c = instance();
+            if (c.m_held + bytes <= kBytes) {
+                Bin* bin = nullptr;
+                for (Bin& b : c.m_bins) {
+                    if (b.bytes == bytes) {
+                        bin = &b;
+                        break;
+                    }
+                    if (!bin && !b.first) bin = &b;
+                }
+                if (bin && bin->count < kBlocksPerSize) {
+                    if (!bin->first) bin->bytes = bytes;
+                    if (bin->bytes == bytes) {
+                        Link* l = static_cast<Link*>(p);
+                        l->next = bin->first;
+                        bin->first = l;
+                        ++bin->count;
+                        c.m_held += bytes;
+                        poison(p, bytes);
+                        return;
+                    }
+                }
+            }
+        }
+        ::operator delete(p);
+    }
+
+    ~BlockCache()
+    {
+        t_state = kGone;
+        for (Bin& b : m_bins) {
+            while (Link* l = b.first) {
+                unpoison(l, sizeof(Link));
+                b.first = l->next;
+                unpoison(l, b.bytes);
+                ::operator delete(static_cast<void*>(l));
+            }
+            b.count = 0;
+        }
+        m_held = 0;
+    }
+
+private:
+    struct Link {
+        Link* next;
+    };
+    struct Bin {
+        std::size_t bytes = 0;
+        Link* first = nullptr;
+        uint32_t count = 0;
+    };
+    enum State : unsigned char { kNone, kLive, kGone };
+
+    BlockCache() { t_state = kLive; }
+
+    static BlockCache& instance()
+    {
+        static thread_local BlockCache cache;
+        return cache;
+    }
+    // This thread's cache, made on first use; null once it is gone.
+    static BlockCache* mine()
+    {
+        if (t_state == kGone) return nullptr;
+        return &instance();
+    }
+
+#ifdef VELMORA_ASAN
+    static void poison(void* p, std::size_t n) { __asan_poison_memory_region(p, n); }
+    static void unpoison(void* p, std::size_t n) { __asan_unpoison_memory_region(p, n); }
+#else
+    static void poison(void*, std::size_t) {}
+    static void unpoison(void*, std::size_t) {}
+#endif
+
+    // Trivially destructible, so it can be read in any destructor until the
+    // thread ends.
+    static thread_local State t_state;
+
+    Bin m_bins[kBins];
+    std::size_t m_held = 0;
+};
+
+thread_local BlockCache::State BlockCache::t_state = BlockCache::kNone;
+
 // An allocator for allocate_shared that puts `cellBytes` more bytes behind
 // the block that holds the array and writes where they start to `*cells`
 // (read right after the allocation only): the array and its cells then take
-// one allocation.
+// one allocation, drawn from and given back to the thread's block cache.
 template <typename T>
 struct TrailingCells {
     using value_type = T;
@@ -118,15 +254,22 @@ struct TrailingCells {
     TrailingCells(const TrailingCells<U>& other) : cellBytes(other.cellBytes), cells(other.cells)
     {
     }
-    T* allocate(std::size_t k)
+    static std::size_t headBytes(std::size_t k)
     {
         constexpr std::size_t kAlign = alignof(std::max_align_t);
-        const std::size_t head = (sizeof(T) * k + kAlign - 1) / kAlign * kAlign;
-        char* block = static_cast<char*>(::operator new(head + cellBytes));
+        return (sizeof(T) * k + kAlign - 1) / kAlign * kAlign;
+    }
+    T* allocate(std::size_t k)
+    {
+        const std::size_t head = headBytes(k);
+        char* block = static_cast<char*>(BlockCache::take(head + cellBytes));
         *cells = block + head;
         return reinterpret_cast<T*>(block);
     }
-    void deallocate(T* p, std::size_t) noexcept { ::operator delete(static_cast<void*>(p)); }
+    void deallocate(T* p, std::size_t k) noexcept
+    {
+        BlockCache::give(static_cast<void*>(p), headBytes(k) + cellBytes);
+    }
     template <typename U>
     bool operator==(const TrailingCells<U>&) const
     {

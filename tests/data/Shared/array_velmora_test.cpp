@@ -1634,3 +1634,101 @@ TEST(ArrayAlgorithms, Printing)
               "Array_Float_1D::print   1  -4\n"
               "Array_Float_1D::print_range   r   -4   1.5\n");
 }
+
+namespace {
+
+using FloatArrays = std::vector<std::shared_ptr<Array_Float_1D>>;
+
+// Arrays of the given lengths, each filled with its own value from `tag`.
+FloatArrays taggedArrays(const std::vector<uint64_t>& lengths, float tag)
+{
+    FloatArrays out;
+    for (uint64_t n : lengths) {
+        auto a = Array_Float_1D::withInlineCells(n);
+        std::fill(a->m_data, a->m_data + n, tag + static_cast<float>(out.size()));
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+// Every array still holds its value and no two share a cell.
+void expectIntact(const FloatArrays& arrays, float tag, const char* what)
+{
+    std::vector<std::pair<const float*, const float*>> spans;
+    for (size_t i = 0; i < arrays.size(); ++i) {
+        const auto& a = arrays[i];
+        const float want = tag + static_cast<float>(i);
+        EXPECT_TRUE(std::all_of(a->m_data, a->m_data + a->length - (a->length == 2 ? 1 : 0),
+                                [&](float v) { return v == want; }))
+            << what << " array " << i;
+        spans.emplace_back(a->m_data, a->m_data + a->length);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i) EXPECT_LE(spans[i - 1].second, spans[i].first) << what;
+}
+
+// Lengths that repeat a few sizes many times (past what one size keeps),
+// pass through more sizes than are kept and include blocks too large to keep.
+std::vector<uint64_t> mixedLengths()
+{
+    std::vector<uint64_t> n;
+    for (int i = 0; i < 1300; ++i) n.push_back(1000);
+    for (int i = 0; i < 300; ++i) n.push_back(1000 + static_cast<uint64_t>(i % 12));
+    for (int i = 0; i < 4; ++i) n.push_back(300000);
+    n.push_back(1);
+    return n;
+}
+
+struct HeldUntilThreadEnd {
+    FloatArrays arrays;
+};
+
+}  // namespace
+
+TEST(ArrayInlineCells, FreedOnOtherThreadsAndAfterTheirThreadEnds)
+{
+    const std::vector<uint64_t> lengths = mixedLengths();
+
+    // Made on one thread, freed in part on this one after the maker ended and
+    // in part on a thread that then makes arrays of the same sizes.
+    FloatArrays made;
+    std::thread([&] { made = taggedArrays(lengths, 1000.0f); }).join();
+    expectIntact(made, 1000.0f, "after the maker ended");
+    FloatArrays second(made.begin() + made.size() / 2, made.end());
+    made.resize(made.size() / 2);
+    std::thread([&] {
+        second.clear();
+        FloatArrays again = taggedArrays(lengths, -5000.0f);
+        expectIntact(made, 1000.0f, "the other half, beside new arrays");
+        expectIntact(again, -5000.0f, "new arrays from freed blocks");
+        // Arrays that outlive this thread's cache of blocks: freed with the
+        // thread-local holder after the cache is emptied.
+        static thread_local HeldUntilThreadEnd held;
+        held.arrays = taggedArrays({1000, 1000, 7}, 3.0f);
+        held.arrays[1].reset();
+    }).join();
+    expectIntact(made, 1000.0f, "after the second thread ended");
+
+    // Freed and made again on one thread, some kept past its end.
+    FloatArrays kept;
+    std::thread([&] {
+        for (int round = 0; round < 3; ++round) {
+            FloatArrays a = taggedArrays(lengths, static_cast<float>(round * 10000));
+            expectIntact(a, static_cast<float>(round * 10000), "made again");
+            if (round == 2) kept.assign(a.begin(), a.begin() + 500);
+        }
+        // The least length's padding is 0 in a reused block too.
+        FloatArrays ones = taggedArrays({2, 2}, 8.0f);
+        ones.clear();
+        auto one = Array_Float_1D::withInlineCells(1);
+        EXPECT_EQ(one->m_data[1], 0.0f);
+    }).join();
+    expectIntact(kept, 20000.0f, "kept past the thread's end");
+    kept.clear();
+    made.clear();
+
+    // Freed during static destruction, after this thread's cache is gone.
+    static FloatArrays untilExit;
+    untilExit = taggedArrays({1000, 1000, 1000}, 1.0f);
+    untilExit.erase(untilExit.begin());
+}
