@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -282,22 +281,8 @@ bool confirmHeaderSame_Int64(std::shared_ptr<Gather> gather, const std::string& 
     if (n == 0) return true;
     const std::vector<std::shared_ptr<Trace>>& list = gather->m_traceList;
     const int64_t reference = headerInt64(*list[0], slot);
-    // A cell of the same bits as the one before has its value.
-    double same = std::numeric_limits<double>::quiet_NaN();
-    bool sameKnown = false;
     for (int32_t i = 1; i < n; ++i) {
-        Trace& t = *list[static_cast<size_t>(i)];
-        const Array_Double_1D* row = t.m_headers.get();
-        if (row && static_cast<uint64_t>(slot) < row->length) {
-            const double cell = row->m_data[slot];
-            if (sameKnown && std::memcmp(&cell, &same, sizeof cell) == 0) continue;
-            if (Trace::nearestInt64(cell) == reference) {
-                same = cell;
-                sameKnown = true;
-                continue;
-            }
-        }
-        const int64_t v = t.getHeaderInt64(slot);
+        const int64_t v = headerInt64(*list[static_cast<size_t>(i)], slot);
         if (v == reference) continue;
         if (verbose) {
             std::cout << "Tools_Gather::confirmHeaderSame_Int64 "

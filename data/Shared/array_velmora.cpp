@@ -1328,6 +1328,13 @@ RmsDouble4 magnitudes(const float* p)
 constexpr int64_t kNear = 0x1fffffe0;
 constexpr int64_t kMidpoint = 0x10000000;
 
+// Whether the double of these bits lies within 16 units of a float
+// rounding midpoint (the test above, for one product).
+bool nearMidpoint(int64_t bits)
+{
+    return ((bits + 16) & kNear) == kMidpoint;
+}
+
 void divideByProducts(float* __restrict x, uint64_t count, double s, double r)
 {
     uint64_t i = 0;
@@ -1361,7 +1368,7 @@ void divideByProducts(float* __restrict x, uint64_t count, double s, double r)
         double p = d * r;
         int64_t bits;
         std::memcpy(&bits, &p, sizeof bits);
-        if (((bits + 16) & kNear) == kMidpoint) p = d / s;
+        if (nearMidpoint(bits)) p = d / s;
         x[i] = static_cast<float>(p);
     }
 }
@@ -1376,7 +1383,7 @@ float quotientAsFloat(double a, double b, double inverse)
     int64_t bits;
     std::memcpy(&bits, &p, sizeof bits);
     const int64_t exponent = (bits >> 52) & 0x7ff;
-    if (exponent >= 1023 - 125 && exponent <= 1023 + 126 && ((bits + 16) & kNear) != kMidpoint)
+    if (exponent >= 1023 - 125 && exponent <= 1023 + 126 && !nearMidpoint(bits))
         return static_cast<float>(p);
     return static_cast<float>(a / b);
 }

@@ -411,22 +411,25 @@ void strideTwoValues(float* __restrict out, const float* __restrict positions, u
         strideTwoValues<true, false>(out, positions, n, samples, k0, start, invStep, fixed);
 }
 
+// The bits of the fraction of position p within its cell, taken as valueAt
+// takes it: t is rounded before the fraction is taken.
+uint32_t fractionBits(float p, float start, float invStep)
+{
+    const float t = (p - start) * invStep;
+    const float f = t - static_cast<float>(static_cast<int32_t>(t));
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
 // Whether the fractions of all n positions, taken as valueAt takes them,
 // are the same; if so sets `fraction` to it.
 bool oneFraction(const float* __restrict positions, uint64_t n, float start, float invStep, float& fraction)
 {
-    const auto fractionBits = [&](uint64_t i) {
-        const float t = (positions[i] - start) * invStep;
-        // t is rounded before the fraction is taken.
-        const float f = t - static_cast<float>(static_cast<int32_t>(t));
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        return u;
-    };
     if (n == 0) return false;
-    const uint32_t first = fractionBits(0);
+    const uint32_t first = fractionBits(positions[0], start, invStep);
     uint32_t misses = 0;
-    for (uint64_t i = 1; i < n; ++i) misses |= fractionBits(i) ^ first;
+    for (uint64_t i = 1; i < n; ++i) misses |= fractionBits(positions[i], start, invStep) ^ first;
     std::memcpy(&fraction, &first, sizeof fraction);
     return misses == 0;
 }
@@ -641,14 +644,7 @@ bool onGrid(const float* __restrict positions, uint64_t n, float start, float in
     if (n < r || n >= (uint64_t(1) << 30)) return false;
     const auto indexOf = [&](uint64_t i) { return (positions[i] - start) * invStep; };
     const auto cellOf = [&](uint64_t i) { return static_cast<int32_t>(indexOf(i)); };
-    // t is rounded before the fractions are taken.
-    const auto fractionBits = [&](uint64_t i) {
-        const float t = indexOf(i);
-        const float f = t - static_cast<float>(static_cast<int32_t>(t));
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        return u;
-    };
+    const auto fractionOf = [&](uint64_t i) { return fractionBits(positions[i], start, invStep); };
     // The first group starts where the cell changes, unless the first
     // perCell positions share one.
     uint64_t lead = 0;
@@ -662,7 +658,7 @@ bool onGrid(const float* __restrict positions, uint64_t n, float start, float in
     if (grid.groups == 0) return false;
     uint32_t bits[4] = {};
     for (uint64_t j = 0; j < r; ++j) {
-        bits[j] = fractionBits(lead + j);
+        bits[j] = fractionOf(lead + j);
         std::memcpy(&grid.fractions[j], &bits[j], sizeof bits[j]);
     }
     uint32_t misses = 0;
@@ -670,7 +666,7 @@ bool onGrid(const float* __restrict positions, uint64_t n, float start, float in
         const auto cell = grid.k0 + static_cast<int32_t>(g);
         for (uint64_t j = 0; j < r; ++j) {
             const uint64_t i = lead + r * g + j;
-            misses |= static_cast<uint32_t>(cellOf(i) ^ cell) | (fractionBits(i) ^ bits[j]);
+            misses |= static_cast<uint32_t>(cellOf(i) ^ cell) | (fractionOf(i) ^ bits[j]);
         }
     }
     return misses == 0;

@@ -247,7 +247,6 @@ int log2_exact(int n)
     return __builtin_ctz(static_cast<unsigned>(n));
 }
 
-
 // ---- contiguous kernel -------------------------------------------------------
 
 void bit_reverse(const Plan& plan, float* re, float* im)
@@ -1270,12 +1269,8 @@ void FFT_1D::transform(int direction, int n, float* re, float* im)
     with_plan(bits, [&](const Plan& plan) { transform_contiguous(plan, direction, re, im); });
 }
 
-// FFT_1D::transform for FFT_2D with the input given by its eighths (n/8
-// values each, from blocksRe[h] and blocksIm[h] on), which may lie anywhere,
-// also in re and im, and the result into re and im (n values each, apart).
-// For 64 <= n <= 4096 only: false, and nothing done, for other lengths.
-bool fft_transform_from_eighths(int direction, int n, const float* const* blocksRe, const float* const* blocksIm,
-                                float* re, float* im)
+bool FFT_1D::transform_from_eighths(int direction, int n, const float* const* blocksRe,
+                                    const float* const* blocksIm, float* re, float* im)
 {
     const int bits = log2_exact(n);
     if (bits < 6 || n > kBlock) return false;

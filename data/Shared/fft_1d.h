@@ -72,6 +72,12 @@ public:
     // order in and out, scaled by 1/sqrt(n). Uses no object state; safe from
     // any thread.
     static void transform(int direction, int n, float* re, float* im);
+    // transform with the input given by its eighths (n/8 values each, from
+    // blocksRe[h] and blocksIm[h] on), which may lie anywhere, also in re
+    // and im, and the result into re and im (n values each, apart). For
+    // 64 <= n <= 4096 only: false, and nothing done, for other lengths.
+    static bool transform_from_eighths(int direction, int n, const float* const* blocksRe,
+                                       const float* const* blocksIm, float* re, float* im);
     // The transform of a real trace of n points (n a power of two, at least
     // 4), through one complex transform of n/2 points: bins 0 .. n/2 of
     // transform(direction, n, x, 0) into re and im (n/2 + 1 values each). x

@@ -15,11 +15,6 @@
 
 namespace Tarnwick {
 
-// FFT_1D::transform of n = 64 ... 4096 values whose eighths (n/8 values
-// each) lie at blocksRe[h] and blocksIm[h], into re and im (fft_1d.cpp).
-bool fft_transform_from_eighths(int direction, int n, const float* const* blocksRe, const float* const* blocksIm,
-                                float* re, float* im);
-
 namespace {
 
 const char* kSource = "data/Shared/fft_2d";
@@ -403,7 +398,7 @@ void FFT_2D::compute(const std::shared_ptr<Array_Float_2D>& grid, int direction,
                     blocksIm[h] = i0 + begin;
                 }
             }
-            fft_transform_from_eighths(direction, pc, blocksRe, blocksIm, r0, i0);
+            FFT_1D::transform_from_eighths(direction, pc, blocksRe, blocksIm, r0, i0);
         } else {
             padded(r0, grid->m_data[i]);
             padded(i0, grid->m_data[i + 1]);
@@ -676,7 +671,7 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
                     blocksRe[h] = r0 + h * eighth;
                     blocksIm[h] = i0 + h * eighth;
                 }
-            fft_transform_from_eighths(direction, pc, blocksRe, blocksIm, r0, i0);
+            FFT_1D::transform_from_eighths(direction, pc, blocksRe, blocksIm, r0, i0);
         } else {
             if (templated) fromTemplate(r0, i0);
             FFT_1D::transform(direction, pc, r0, i0);
