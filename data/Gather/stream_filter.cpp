@@ -322,6 +322,7 @@ std::shared_ptr<Gather> Stream_Filter_FFT_2D::process(std::shared_ptr<Gather> ga
     std::shared_ptr<Gather> work = gather->copy(false);
     const int32_t traces = work->traceCount();
     m_sources.clear();
+    m_byCopy.clear();
     // The copy is this item's own: its list holds exactly its traces, in the
     // order of the input's, whose list is read under its lock once.
     {
@@ -333,10 +334,6 @@ std::shared_ptr<Gather> Stream_Filter_FFT_2D::process(std::shared_ptr<Gather> ga
             m_sources.push_back({work->m_traceList[static_cast<size_t>(i)].get(), input, false});
         }
     }
-    // Copies made one after another mostly lie in rising order already.
-    const auto byCopy = [](const Source& a, const Source& b) { return a.copy < b.copy; };
-    if (!std::is_sorted(m_sources.begin(), m_sources.end(), byCopy))
-        std::sort(m_sources.begin(), m_sources.end(), byCopy);
     const bool shotGather = Tools_Gather::confirmPointSame(work, Hdr::Shot, false);
     const bool receiverGather = Tools_Gather::confirmPointSame(work, Hdr::Station, false);
     if (shotGather || receiverGather) {
@@ -371,9 +368,15 @@ std::shared_ptr<Gather> Stream_Filter_FFT_2D::process(std::shared_ptr<Gather> ga
 
 Stream_Filter_FFT_2D::Source& Stream_Filter_FFT_2D::sourceOf(const Trace* copy)
 {
-    const auto it = std::lower_bound(m_sources.begin(), m_sources.end(), copy,
-                                     [](const Source& s, const Trace* t) { return s.copy < t; });
-    return *it;
+    if (m_byCopy.empty()) {
+        m_byCopy.resize(m_sources.size());
+        std::iota(m_byCopy.begin(), m_byCopy.end(), 0u);
+        std::sort(m_byCopy.begin(), m_byCopy.end(),
+                  [&](uint32_t a, uint32_t b) { return m_sources[a].copy < m_sources[b].copy; });
+    }
+    const auto it = std::lower_bound(m_byCopy.begin(), m_byCopy.end(), copy,
+                                     [&](uint32_t s, const Trace* t) { return m_sources[s].copy < t; });
+    return m_sources[*it];
 }
 
 void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, const std::vector<int32_t>& indexes)

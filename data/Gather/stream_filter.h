@@ -134,7 +134,8 @@ private:
     void filterTraces(const std::shared_ptr<Gather>& gather, const std::vector<int32_t>& indexes);
 
     // A trace of the returned copy, the input trace it was copied from and
-    // whether the filter wrote its working samples; ordered by the copy.
+    // whether the filter wrote its working samples; in the order the copy
+    // was made in.
     struct Source {
         Trace* copy;
         Trace* input;
@@ -142,6 +143,9 @@ private:
     };
     Source& sourceOf(const Trace* copy);
     std::vector<Source> m_sources;
+    // Indexes of m_sources ordered by the copy, made when a trace is first
+    // looked up by its copy (after a sort has moved it).
+    std::vector<uint32_t> m_byCopy;
     std::vector<Source*> m_line;
 
     std::shared_ptr<DominantFrequency_V2> m_despiker;
