@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <thread>
 
 using namespace Tarnwick;
@@ -1509,6 +1510,74 @@ TEST(ArrayAlgorithms, WindowRatioIsTheRunningSumsRatioBitForBit)
         const float got = a->window_ratio(c.w);
         const float want = running(c.x, static_cast<uint64_t>(c.w));
         EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << c.what << ": " << got << " against " << want;
+    }
+}
+
+TEST(ArrayAlgorithms, BalancedNormalisationIsTheThreeStepsBitForBit)
+{
+    // normalize_balanced against normalize, normalize_energy and
+    // window_ratio one after the other: every cell, the ratio and the
+    // reports the same, over random arrays and the ones each step treats
+    // apart (non-finite, flat, subnormal, huge; windows longer than the
+    // array or below the least of 5).
+    std::mt19937 random(20261231);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto index = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float biggest = std::numeric_limits<float>::max();
+    const std::vector<std::pair<std::string, std::function<float(size_t)>>> kinds = {
+        {"random", [&](size_t) { return uniform(-1.0f, 1.0f) * 40.0f + 3.0f; }},
+        {"many orders", [&](size_t) { return uniform(-1.0f, 1.0f) * std::pow(10.0f, uniform(-18.0f, 18.0f)); }},
+        {"zeros", [](size_t) { return 0.0f; }},
+        {"constant", [](size_t) { return -2.5f; }},
+        {"subnormal", [&](size_t) { return std::ldexp(std::floor(uniform(-40.0f, 40.0f)), -149); }},
+        {"huge", [&](size_t) { return uniform(-1.0f, 1.0f) * biggest; }},
+        {"large", [&](size_t) { return uniform(0.5f, 1.0f) * 1e36f; }},
+    };
+    std::vector<size_t> lengths = {0, 1, 2, 5, 7, 8, 9, 10, 13, 16, 200, 201, 203};
+    for (int i = 0; i < 12; ++i) lengths.push_back(index(701));
+    auto array = [](const std::vector<float>& v) {
+        return v.empty() ? std::make_shared<Array_Float_1D>(0) : floats(v);
+    };
+    for (const size_t n : lengths) {
+        for (const auto& [kind, value] : kinds) {
+            for (const bool poisoned : {false, true}) {
+                std::vector<float> x(n);
+                for (size_t i = 0; i < n; ++i) x[i] = value(i);
+                if (poisoned && n) {
+                    x[index(n)] = std::nanf("");
+                    x[index(n)] = index(2) ? inf : -inf;
+                }
+                const auto length = static_cast<int>(n);
+                const int windows[] = {2, 5, 50, length - 5, length - 4, length + 3,
+                                       5 + static_cast<int>(index(n + 1))};
+                for (const int w : windows) {
+                    for (const bool measure : {true, false}) {
+                        if (!measure && w != 50) continue;
+                        const std::string what = kind + (poisoned ? " with NaN and inf, " : ", ") +
+                                                 std::to_string(n) + " cells, window " + std::to_string(w) +
+                                                 (measure ? "" : ", no ratio");
+                        ErrorReporter::instance().resetCount();
+                        auto want = array(x);
+                        Reports before;
+                        want->normalize();
+                        want->normalize_energy(1000.0f);
+                        const float wantRatio = measure ? want->window_ratio(w) : 0.0f;
+                        const Strings wantReports = before.located();
+                        auto got = array(x);
+                        Reports after;
+                        const float gotRatio = got->normalize_balanced(1000.0f, w, measure);
+                        EXPECT_EQ(after.located(), wantReports) << what;
+                        ASSERT_EQ(std::memcmp(&gotRatio, &wantRatio, sizeof gotRatio), 0)
+                            << what << ": " << gotRatio << " against " << wantRatio;
+                        for (size_t i = 0; i < n; ++i)
+                            ASSERT_EQ(std::memcmp(&got->m_data[i], &want->m_data[i], sizeof(float)), 0)
+                                << what << ", cell " << i << ": " << got->m_data[i] << " against "
+                                << want->m_data[i];
+                    }
+                }
+            }
+        }
     }
 }
 
