@@ -1196,9 +1196,18 @@ float energyFactor(float energy, double s)
     return static_cast<float>(std::sqrt(static_cast<double>(energy) / s));
 }
 
+// x[i] *= k for every cell, eight at a time in one vector (a loop of its
+// own, which need not be inlined to vectorise).
 void scaleCells(float* __restrict x, uint64_t count, float k)
 {
-    inBlocks(count, [&](uint64_t i) { x[i] *= k; });
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        RmsFloat8 v;
+        std::memcpy(&v, x + i, sizeof v);
+        v *= k;
+        std::memcpy(x + i, &v, sizeof v);
+    }
+    for (; i < count; ++i) x[i] *= k;
 }
 
 }  // namespace
