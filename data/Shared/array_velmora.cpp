@@ -1278,7 +1278,8 @@ RmsDouble4 storeFloat4(float* p, RmsDouble4 d)
 // of laneSum (cell i in lane i % 8, added pairwise at the end), with the
 // largest and the smallest non-zero |y| as bit patterns (0 and 0x7f800000
 // when there are none; a non-finite y gives a pattern above 0x7f7fffff).
-double subtractSquares(float* __restrict x, uint64_t count, float m, uint32_t& top, uint32_t& bottom)
+[[gnu::always_inline]] inline double subtractSquares(float* __restrict x, uint64_t count, float m, uint32_t& top,
+                                                    uint32_t& bottom)
 {
     constexpr uint32_t kExponent = 0x7f800000u;
     const NormBits8 none = NormBits8{} + kExponent;
