@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -150,6 +151,57 @@ void BM_MemcpyGridBytes(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kGridBytes));
 }
 
+// 240 windows of 200 resampled samples, as the 2-D FFT filter item balances
+// them: mean and deviation, energy, noise ratio over 50 samples.
+constexpr int kBalanceWindows = 240;
+constexpr uint64_t kBalanceSamples = 200;
+
+const std::vector<float>& balanceWindows()
+{
+    static const std::vector<float> cells = [] {
+        std::vector<float> v(kBalanceWindows * kBalanceSamples);
+        uint32_t noise = 12345;
+        for (size_t i = 0; i < v.size(); ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            const auto t = static_cast<float>(i % kBalanceSamples);
+            v[i] = 300.0f * std::sin(0.21f * t) * std::exp(-0.012f * t) + static_cast<float>(noise >> 20) * 0.01f;
+        }
+        return v;
+    }();
+    return cells;
+}
+
+template <typename Balance>
+void balanceEach(benchmark::State& state, Balance balance)
+{
+    const std::vector<float>& cells = balanceWindows();
+    Array_Float_1D w(kBalanceSamples);
+    float ratios = 0.0f;
+    for (auto _ : state) {
+        for (int k = 0; k < kBalanceWindows; ++k) {
+            std::memcpy(w.m_data, cells.data() + k * kBalanceSamples, kBalanceSamples * sizeof(float));
+            ratios += balance(w);
+        }
+        benchmark::DoNotOptimize(ratios);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBalanceWindows);
+}
+
+void BM_BalanceThreeSteps(benchmark::State& state)
+{
+    balanceEach(state, [](Array_Float_1D& w) {
+        w.normalize();
+        w.normalize_energy(1000.0f);
+        return w.window_ratio(50);
+    });
+}
+
+void BM_BalanceOneMember(benchmark::State& state)
+{
+    balanceEach(state, [](Array_Float_1D& w) { return w.normalize_balanced(1000.0f, 50); });
+}
+
 BENCHMARK(BM_SumGet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SumRawPointer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SumEigenArrayXf)->Unit(benchmark::kMillisecond);
@@ -158,6 +210,8 @@ BENCHMARK(BM_SumRawPointer8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeFloat2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFloat2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyGridBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BalanceThreeSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BalanceOneMember)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -171,5 +225,7 @@ int main(int argc, char** argv)
                              {"8-way sum through get(i) vs Eigen", "BM_SumGet8", "BM_SumEigenArrayXf"},
                              {"serialise 4096x4096 grid vs memcpy", "BM_SerializeFloat2D", "BM_MemcpyGridBytes"},
                              {"read 4096x4096 grid vs memcpy", "BM_ReadFloat2D", "BM_MemcpyGridBytes"},
+                             {"balancing 240 windows of 200, one member vs three steps", "BM_BalanceOneMember",
+                              "BM_BalanceThreeSteps"},
                          });
 }

@@ -415,9 +415,8 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
         if (i + 1 < n) prefetchWindow(*m_line[static_cast<size_t>(i) + 1]->input, x0, 4.0f * static_cast<float>(length));
         resampleInto(forward, *m_line[static_cast<size_t>(i)]->input, w, x0, 4.0f);
         if (m_despike) m_despiker->frequencyDespike(w, m_spikeLevel);
-        w->normalize();
-        w->normalize_energy(1000.0f);
-        if (m_ignoreNoisy && w->window_ratio(noiseSamples) > m_noiseLevel) w->fill(0.0f);
+        const float ratio = w->normalize_balanced(1000.0f, noiseSamples, m_ignoreNoisy);
+        if (m_ignoreNoisy && ratio > m_noiseLevel) w->fill(0.0f);
         std::memcpy(m_grid->m_data[i], w->m_data, count * sizeof(float));
     }
     m_grid->minmax_stale = true;

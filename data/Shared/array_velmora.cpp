@@ -1159,6 +1159,12 @@ float Array_Float_1D::rms_value() const
 }
 
 namespace {
+// Eight running sums added pairwise, the last step of laneSum.
+double pairwiseSum(const double* lanes)
+{
+    return ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
+}
+
 // The sum of term(x[i]) in double, in eight running sums added pairwise at
 // the end, so that the adds do not wait on each other and vectorise.
 template <typename Term>
@@ -1170,7 +1176,7 @@ double laneSum(const float* x, uint64_t n, Term term)
     for (; i + kLanes <= n; i += kLanes)
         for (uint64_t j = 0; j < kLanes; ++j) lanes[j] += term(static_cast<double>(x[i + j]));
     for (uint64_t j = 0; i < n; ++i, ++j) lanes[j] += term(static_cast<double>(x[i]));
-    return ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
+    return pairwiseSum(lanes);
 }
 
 // op(i) for every cell index below count, in blocks of eight whose fixed
@@ -1184,15 +1190,33 @@ void inBlocks(uint64_t count, Op op)
     for (; i < count; ++i) op(i);
 }
 
+// The factor that brings a sum of squares s (> 0) to energy.
+float energyFactor(float energy, double s)
+{
+    return static_cast<float>(std::sqrt(static_cast<double>(energy) / s));
+}
+
+// x[i] *= k for every cell, eight at a time in one vector (a loop of its
+// own, which need not be inlined to vectorise).
+void scaleCells(float* __restrict x, uint64_t count, float k)
+{
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        RmsFloat8 v;
+        std::memcpy(&v, x + i, sizeof v);
+        v *= k;
+        std::memcpy(x + i, &v, sizeof v);
+    }
+    for (; i < count; ++i) x[i] *= k;
+}
+
 }  // namespace
 
 void Array_Float_1D::normalize_energy(float energy)
 {
     const double s = sum_squares();
     if (!(s > 0.0)) return;
-    const float k = static_cast<float>(std::sqrt(static_cast<double>(energy) / s));
-    float* __restrict x = m_data;
-    inBlocks(length, [&](uint64_t i) { x[i] *= k; });
+    scaleCells(m_data, length, energyFactor(energy, s));
 }
 
 namespace {
@@ -1226,13 +1250,27 @@ void widen(RmsFloat8 v, RmsDouble4& low, RmsDouble4& high)
 #endif
 }
 
-void storeFloat4(float* p, RmsDouble4 d)
+// Four floats as doubles.
+RmsDouble4 widen(RmsFloat4 v)
 {
 #ifdef __AVX__
-    _mm_storeu_ps(p, _mm256_cvtpd_ps(reinterpret_cast<__m256d>(d)));
+    return reinterpret_cast<RmsDouble4>(_mm256_cvtps_pd(reinterpret_cast<__m128>(v)));
+#else
+    return __builtin_convertvector(v, RmsDouble4);
+#endif
+}
+
+// Four doubles rounded to floats into p; the floats as doubles back.
+RmsDouble4 storeFloat4(float* p, RmsDouble4 d)
+{
+#ifdef __AVX__
+    const __m128 f = _mm256_cvtpd_ps(reinterpret_cast<__m256d>(d));
+    _mm_storeu_ps(p, f);
+    return reinterpret_cast<RmsDouble4>(_mm256_cvtps_pd(f));
 #else
     const RmsFloat4 f = __builtin_convertvector(d, RmsFloat4);
     std::memcpy(p, &f, sizeof f);
+    return __builtin_convertvector(f, RmsDouble4);
 #endif
 }
 
@@ -1240,7 +1278,8 @@ void storeFloat4(float* p, RmsDouble4 d)
 // of laneSum (cell i in lane i % 8, added pairwise at the end), with the
 // largest and the smallest non-zero |y| as bit patterns (0 and 0x7f800000
 // when there are none; a non-finite y gives a pattern above 0x7f7fffff).
-double subtractSquares(float* __restrict x, uint64_t count, float m, uint32_t& top, uint32_t& bottom)
+[[gnu::always_inline]] inline double subtractSquares(float* __restrict x, uint64_t count, float m, uint32_t& top,
+                                                    uint32_t& bottom)
 {
     constexpr uint32_t kExponent = 0x7f800000u;
     const NormBits8 none = NormBits8{} + kExponent;
@@ -1283,7 +1322,7 @@ double subtractSquares(float* __restrict x, uint64_t count, float m, uint32_t& t
         top = std::max(top, bits);
         bottom = std::min(bottom, bits == 0 ? kExponent : bits);
     }
-    return ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
+    return pairwiseSum(lanes);
 }
 
 bool anySet(NormBits8 v)
@@ -1297,16 +1336,21 @@ bool anySet(NormBits8 v)
 #endif
 }
 
-// |x| of four floats from p as doubles.
-RmsDouble4 magnitudes(const float* p)
+// |d| of four doubles.
+RmsDouble4 absolute(RmsDouble4 d)
 {
-    const RmsDouble4 d = loadDouble4(p);
     NormLong4 bits;
     std::memcpy(&bits, &d, sizeof bits);
     bits &= std::numeric_limits<int64_t>::max();
     RmsDouble4 m;
     std::memcpy(&m, &bits, sizeof m);
     return m;
+}
+
+// |x| of four floats from p as doubles.
+RmsDouble4 magnitudes(const float* p)
+{
+    return absolute(loadDouble4(p));
 }
 
 // x[i] = float(double(x[i]) / s) for every cell, by products with r, whose
@@ -1335,8 +1379,13 @@ bool nearMidpoint(int64_t bits)
     return ((bits + 16) & kNear) == kMidpoint;
 }
 
-void divideByProducts(float* __restrict x, uint64_t count, double s, double r)
+// The division described above. With Squares, the sum of the squares of
+// the new cells comes back as laneSum gives it; without, 0.
+template <bool Squares>
+double divideByProducts(float* __restrict x, uint64_t count, double s, double r)
 {
+    RmsDouble4 squares0 = {};
+    RmsDouble4 squares1 = {};
     uint64_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const RmsDouble4 d0 = loadDouble4(x + i);
@@ -1360,17 +1409,28 @@ void divideByProducts(float* __restrict x, uint64_t count, double s, double r)
             p0 = d0 / s;
             p1 = d1 / s;
         }
-        storeFloat4(x + i, p0);
-        storeFloat4(x + i + 4, p1);
+        const RmsDouble4 q0 = storeFloat4(x + i, p0);
+        const RmsDouble4 q1 = storeFloat4(x + i + 4, p1);
+        if (Squares) {
+            squares0 += q0 * q0;
+            squares1 += q1 * q1;
+        }
     }
-    for (; i < count; ++i) {
+    double lanes[8] = {squares0[0], squares0[1], squares0[2], squares0[3],
+                       squares1[0], squares1[1], squares1[2], squares1[3]};
+    for (uint64_t j = 0; i < count; ++i, ++j) {
         const double d = x[i];
         double p = d * r;
         int64_t bits;
         std::memcpy(&bits, &p, sizeof bits);
         if (nearMidpoint(bits)) p = d / s;
         x[i] = static_cast<float>(p);
+        if (Squares) {
+            const double q = x[i];
+            lanes[j] += q * q;
+        }
     }
+    return Squares ? pairwiseSum(lanes) : 0.0;
 }
 
 // float(a / b) with the division in double, by the product with inverse
@@ -1388,13 +1448,14 @@ float quotientAsFloat(double a, double b, double inverse)
     return static_cast<float>(a / b);
 }
 
-}  // namespace
-
-void Array_Float_1D::normalize()
+// Mean 0 and standard deviation 1 (n - 1) for the cells (normalize). With
+// Squares, where the division by products is taken, the sum of the squares
+// of the new cells as sum_squares gives it is taken in the same pass into
+// squares. Gives whether it was.
+template <bool Squares>
+bool normalizeCells(float* __restrict x, uint64_t count, double& squares)
 {
-    if (length < 2) return;
-    float* __restrict x = m_data;
-    const uint64_t count = length;
+    if (count < 2) return false;
     const double n = static_cast<double>(count);
     const double sum = laneSum(x, count, [](double v) { return v; }) + 1e-60;
     // The mean as float(sum / n), the reciprocal of n ready before the sum.
@@ -1406,7 +1467,7 @@ void Array_Float_1D::normalize()
     // 1 / s to a relative 3u (u = 2^-53; two roundings each in s and r),
     // without waiting for s.
     const double r = std::sqrt((n - 1.0) / v);
-    if (!(std::fabs(s) > 1e-50)) return;
+    if (!(std::fabs(s) > 1e-50)) return false;
     // Every quotient a normal float (or 0) well inside the range: the
     // products by the reciprocal, all finite.
     float largest;
@@ -1415,8 +1476,8 @@ void Array_Float_1D::normalize()
     std::memcpy(&smallest, &bottom, sizeof smallest);
     if (static_cast<double>(largest) * r <= 0x1p126 && static_cast<double>(smallest) * r >= 0x1p-124 &&
         std::fabs(s) < std::numeric_limits<double>::infinity()) {
-        divideByProducts(x, count, s, r);
-        return;
+        squares = divideByProducts<Squares>(x, count, s, r);
+        return Squares;
     }
     // The division first, which vectorises; then a non-finite result is
     // reported once per call, not once per sample.
@@ -1425,7 +1486,7 @@ void Array_Float_1D::normalize()
     inBlocks(count, [&](uint64_t i) {
         notFinite |= static_cast<int32_t>(!(std::fabs(x[i]) <= std::numeric_limits<float>::max()));
     });
-    if (!notFinite) return;
+    if (!notFinite) return false;
     bool nanReported = false;
     bool infReported = false;
     for (uint64_t i = 0; i < count; ++i) {
@@ -1438,6 +1499,15 @@ void Array_Float_1D::normalize()
             infReported = true;
         }
     }
+    return false;
+}
+
+}  // namespace
+
+void Array_Float_1D::normalize()
+{
+    double unused = 0.0;
+    normalizeCells<false>(m_data, length, unused);
 }
 
 void Array_Float_1D::scale(float factor)
@@ -1514,26 +1584,54 @@ bool sumsExact(uint64_t count, uint32_t top, uint32_t bottom)
 // largest and the smallest non-zero magnitude of the cells as bit patterns
 // (0 and 0x7f800000 when there are none; above 0x7f7fffff when a cell is
 // not finite, and then the sums mean nothing).
-void windowSums(const float* __restrict x, uint64_t count, uint64_t w, double& lo, double& hi, uint32_t& top,
+//
+// With Scale, each cell is first multiplied by k (in float) in place, and
+// the sums and extremes are those of the new cells: each cell is scaled as
+// the pass reaches it, before it is read again as the cell leaving a window.
+template <bool Scale>
+void windowSums(float* __restrict x, uint64_t count, uint64_t w, float k, double& lo, double& hi, uint32_t& top,
                 uint32_t& bottom)
 {
+    // The cells from p on as the pass takes them.
+    auto cells8 = [&](float* p) {
+        RmsFloat8 v;
+        std::memcpy(&v, p, sizeof v);
+        if (Scale) {
+            v *= k;
+            std::memcpy(p, &v, sizeof v);
+        }
+        return v;
+    };
+    auto cells4 = [&](float* p) {
+        RmsFloat4 v;
+        std::memcpy(&v, p, sizeof v);
+        if (Scale) {
+            v *= k;
+            std::memcpy(p, &v, sizeof v);
+        }
+        return v;
+    };
+    auto cell = [&](float* p) {
+        if (Scale) *p *= k;
+        return *p;
+    };
     // The patterns less one, so that the smallest below 0xffffffff is the
     // smallest non-zero magnitude's.
     NormBits8 tops = {};
     NormBits8 lows = NormBits8{} + 0xffffffffu;
     uint32_t topCell = 0;
     uint32_t lowCell = 0xffffffffu;
-    auto extremes8 = [&](const float* p) {
+    auto extremes8 = [&](RmsFloat8 v) {
         NormBits8 bits;
-        std::memcpy(&bits, p, sizeof bits);
+        std::memcpy(&bits, &v, sizeof bits);
         bits &= 0x7fffffffu;
         tops = bits > tops ? bits : tops;
         bits -= 1u;
         lows = bits < lows ? bits : lows;
     };
-    auto extremes1 = [&](const float* p) {
+    auto extremes1 = [&](float c) {
         uint32_t bits;
-        std::memcpy(&bits, p, sizeof bits);
+        std::memcpy(&bits, &c, sizeof bits);
         bits &= 0x7fffffffu;
         topCell = std::max(topCell, bits);
         lowCell = std::min(lowCell, bits - 1u);
@@ -1549,26 +1647,33 @@ void windowSums(const float* __restrict x, uint64_t count, uint64_t w, double& l
     RmsDouble4 second = zero;
     uint64_t i = 0;
     for (; i + 8 <= w; i += 8) {
-        first += magnitudes(x + i);
-        second += magnitudes(x + i + 4);
-        extremes8(x + i);
+        const RmsFloat8 v = cells8(x + i);
+        RmsDouble4 d0;
+        RmsDouble4 d1;
+        widen(v, d0, d1);
+        first += absolute(d0);
+        second += absolute(d1);
+        extremes8(v);
     }
     for (; i + 4 <= w; i += 4) {
-        first += magnitudes(x + i);
-        for (int j = 0; j < 4; ++j) extremes1(x + i + j);
+        const RmsFloat4 v = cells4(x + i);
+        first += absolute(widen(v));
+        for (int j = 0; j < 4; ++j) extremes1(v[j]);
     }
     first += second;
     double s = (first[0] + first[1]) + (first[2] + first[3]);
     for (; i < w; ++i) {
-        s += std::fabs(x[i]);
-        extremes1(x + i);
+        const float c = cell(x + i);
+        s += std::fabs(c);
+        extremes1(c);
     }
     RmsDouble4 before = zero + s;
     RmsDouble4 smallest = zero + 1e50;
     RmsDouble4 largest = zero + 1e-50;
-    // The sums of e over the four cells from k on, each from the first.
-    auto partial = [&](uint64_t k) {
-        RmsDouble4 e = magnitudes(x + k) - magnitudes(x + k - w);
+    // The sums of e over the four cells from k on (the entering ones
+    // given as doubles), each from the first.
+    auto partial = [&](RmsDouble4 entering, uint64_t k) {
+        RmsDouble4 e = absolute(entering) - magnitudes(x + k - w);
         e += __builtin_shufflevector(zero, e, 0, 4, 5, 6);
         e += __builtin_shufflevector(zero, e, 0, 1, 4, 5);
         return e;
@@ -1581,18 +1686,23 @@ void windowSums(const float* __restrict x, uint64_t count, uint64_t w, double& l
     // total, and the sum before the next block adds the block's total, so
     // that one add per step is chained.
     for (i = w; i + 8 <= count; i += 8) {
-        const RmsDouble4 e0 = partial(i);
-        const RmsDouble4 e1 = partial(i + 4) + __builtin_shufflevector(e0, e0, 3, 3, 3, 3);
+        const RmsFloat8 v = cells8(x + i);
+        RmsDouble4 d0;
+        RmsDouble4 d1;
+        widen(v, d0, d1);
+        const RmsDouble4 e0 = partial(d0, i);
+        const RmsDouble4 e1 = partial(d1, i + 4) + __builtin_shufflevector(e0, e0, 3, 3, 3, 3);
         take(before + e0);
         take(before + e1);
         before += __builtin_shufflevector(e1, e1, 3, 3, 3, 3);
-        extremes8(x + i);
+        extremes8(v);
     }
     for (; i + 4 <= count; i += 4) {
-        const RmsDouble4 e = partial(i);
+        const RmsFloat4 v = cells4(x + i);
+        const RmsDouble4 e = partial(widen(v), i);
         take(before + e);
         before += __builtin_shufflevector(e, e, 3, 3, 3, 3);
-        for (int j = 0; j < 4; ++j) extremes1(x + i + j);
+        for (int j = 0; j < 4; ++j) extremes1(v[j]);
     }
     double least = 1e50;
     double most = 1e-50;
@@ -1602,10 +1712,11 @@ void windowSums(const float* __restrict x, uint64_t count, uint64_t w, double& l
     }
     s = before[0];
     for (; i < count; ++i) {
-        s += static_cast<double>(std::fabs(x[i])) - static_cast<double>(std::fabs(x[i - w]));
+        const float c = cell(x + i);
+        s += static_cast<double>(std::fabs(c)) - static_cast<double>(std::fabs(x[i - w]));
         least = std::min(least, s);
         most = std::max(most, s);
-        extremes1(x + i);
+        extremes1(c);
     }
     lo = least;
     hi = most;
@@ -1617,27 +1728,29 @@ void windowSums(const float* __restrict x, uint64_t count, uint64_t w, double& l
     bottom = lowCell == 0xffffffffu ? 0x7f800000u : lowCell + 1u;
 }
 
-}  // namespace
-
-float Array_Float_1D::window_ratio(int n)
+// window_ratio of the cells; with Scale, of the cells each multiplied by k
+// (in float) in place first, in the first pass over them.
+template <bool Scale>
+float windowRatio(float* __restrict x, uint64_t count, int n, float k)
 {
     if (n < 5) n = 5;
     const uint64_t w = static_cast<uint64_t>(n);
-    if (length < w + 5) return 0.0f;
-    float* __restrict x = m_data;
-    const uint64_t count = length;
+    if (count < w + 5) {
+        if (Scale) scaleCells(x, count, k);
+        return 0.0f;
+    }
     uint32_t top = 0;
     uint32_t bottom = 0;
     double lo = 1e50;
     double hi = 1e-50;
     // The sums taken as exact, with the extremes that tell whether they are;
     // cells that are not finite are set to 0 first, and the sums taken again.
-    windowSums(x, count, w, lo, hi, top, bottom);
+    windowSums<Scale>(x, count, w, k, lo, hi, top, bottom);
     bool exact = top < 0x7f800000u && sumsExact(count, top, bottom);
     if (top >= 0x7f800000u) {
         cleanCells(x, count, top, bottom);
         exact = sumsExact(count, top, bottom);
-        if (exact) windowSums(x, count, w, lo, hi, top, bottom);
+        if (exact) windowSums<false>(x, count, w, k, lo, hi, top, bottom);
     }
     if (!exact) {
         lo = 1e50;
@@ -1656,6 +1769,26 @@ float Array_Float_1D::window_ratio(int n)
         }
     }
     return static_cast<float>(std::clamp(lo / hi, 0.0, 1.0));
+}
+
+}  // namespace
+
+float Array_Float_1D::window_ratio(int n)
+{
+    return windowRatio<false>(m_data, length, n, 1.0f);
+}
+
+float Array_Float_1D::normalize_balanced(float energy, int noiseWindow, bool measure)
+{
+    double squares = 0.0;
+    if (!normalizeCells<true>(m_data, length, squares)) squares = sum_squares();
+    if (!(squares > 0.0)) return measure ? windowRatio<false>(m_data, length, noiseWindow, 1.0f) : 0.0f;
+    const float k = energyFactor(energy, squares);
+    if (!measure) {
+        scaleCells(m_data, length, k);
+        return 0.0f;
+    }
+    return windowRatio<true>(m_data, length, noiseWindow, k);
 }
 
 float Array_Float_1D::mean_abs_before(int index, int n) const

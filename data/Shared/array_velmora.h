@@ -302,6 +302,10 @@ public:
     void scale(float factor);
     double sum_squares() const;
     float window_ratio(int n);
+    // normalize(), normalize_energy(energy), then window_ratio(noiseWindow)
+    // (0 without measure), with the same cells, result and reports, in fewer
+    // passes over the cells.
+    float normalize_balanced(float energy, int noiseWindow, bool measure = true);
     float mean_abs_before(int index, int n) const;
     void smooth3();
     float interpolate(double x, bool& inside) const;

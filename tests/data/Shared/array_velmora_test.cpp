@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <thread>
 
 using namespace Tarnwick;
@@ -1509,6 +1510,106 @@ TEST(ArrayAlgorithms, WindowRatioIsTheRunningSumsRatioBitForBit)
         const float got = a->window_ratio(c.w);
         const float want = running(c.x, static_cast<uint64_t>(c.w));
         EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << c.what << ": " << got << " against " << want;
+    }
+}
+
+TEST(ArrayAlgorithms, BalancedNormalisationIsTheThreeStepsBitForBit)
+{
+    // normalize_balanced against normalize, normalize_energy and
+    // window_ratio one after the other: every cell, the ratio and the
+    // reports the same, over random arrays and the ones each step treats
+    // apart (non-finite, flat, subnormal, huge; windows longer than the
+    // array or below the least of 5).
+    auto array = [](const std::vector<float>& v) {
+        return v.empty() ? std::make_shared<Array_Float_1D>(0) : floats(v);
+    };
+    auto compare = [&](const std::string& what, const std::vector<float>& x, float energy, int w, bool measure) {
+        ErrorReporter::instance().resetCount();
+        auto want = array(x);
+        Reports before;
+        want->normalize();
+        want->normalize_energy(energy);
+        const float wantRatio = measure ? want->window_ratio(w) : 0.0f;
+        const Strings wantReports = before.located();
+        auto got = array(x);
+        Reports after;
+        const float gotRatio = got->normalize_balanced(energy, w, measure);
+        EXPECT_EQ(after.located(), wantReports) << what;
+        ASSERT_EQ(std::memcmp(&gotRatio, &wantRatio, sizeof gotRatio), 0)
+            << what << ": " << gotRatio << " against " << wantRatio;
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(std::memcmp(&got->m_data[i], &want->m_data[i], sizeof(float)), 0)
+                << what << ", cell " << i << ": " << got->m_data[i] << " against " << want->m_data[i];
+    };
+
+    // Energies (found by search) for which a sum of squares one unit of the
+    // last place above (below) the one of sum_squares, as another order of
+    // the adds gives it, rounds the factor the other way and moves every
+    // cell; the factor falls with the sum, so that any sum above (below)
+    // does.
+    auto scattered = [](uint32_t seed) {
+        std::vector<float> x(203);
+        for (float& v : x) {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<float>(seed >> 8) * 0x1p-14f - 512.0f;
+        }
+        return x;
+    };
+    const struct {
+        uint32_t seed;
+        float energy;
+        double towards;  // where the sum that turns the factor lies
+    } edges[] = {
+        {207, 0x1.fbb03p+10f, 1e300}, {1095, 0x1.469dc4p+9f, 1e300},
+        {164, 0x1.93a154p+9f, 0.0},   {768, 0x1.f5c732p+10f, 0.0},
+    };
+    for (const auto& e : edges) {
+        const std::string what = "factor on a rounding edge, seed " + std::to_string(e.seed);
+        const std::vector<float> x = scattered(e.seed);
+        auto a = floats(x);
+        a->normalize();
+        const double s = a->sum_squares();
+        const auto k = [&](double sum) { return static_cast<float>(std::sqrt(static_cast<double>(e.energy) / sum)); };
+        ASSERT_NE(k(s), k(std::nextafter(s, e.towards))) << what;
+        compare(what, x, e.energy, 50, true);
+    }
+
+    std::mt19937 random(20261231);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto index = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float biggest = std::numeric_limits<float>::max();
+    const std::vector<std::pair<std::string, std::function<float(size_t)>>> kinds = {
+        {"random", [&](size_t) { return uniform(-1.0f, 1.0f) * 40.0f + 3.0f; }},
+        {"many orders", [&](size_t) { return uniform(-1.0f, 1.0f) * std::pow(10.0f, uniform(-18.0f, 18.0f)); }},
+        {"zeros", [](size_t) { return 0.0f; }},
+        {"constant", [](size_t) { return -2.5f; }},
+        {"subnormal", [&](size_t) { return std::ldexp(std::floor(uniform(-40.0f, 40.0f)), -149); }},
+        {"huge", [&](size_t) { return uniform(-1.0f, 1.0f) * biggest; }},
+        {"large", [&](size_t) { return uniform(0.5f, 1.0f) * 1e36f; }},
+    };
+    std::vector<size_t> lengths = {0, 1, 2, 5, 7, 8, 9, 10, 13, 16, 200, 201, 203};
+    for (int i = 0; i < 12; ++i) lengths.push_back(index(701));
+    for (const size_t n : lengths) {
+        for (const auto& [kind, value] : kinds) {
+            for (const bool poisoned : {false, true}) {
+                std::vector<float> x(n);
+                for (size_t i = 0; i < n; ++i) x[i] = value(i);
+                if (poisoned && n) {
+                    x[index(n)] = std::nanf("");
+                    x[index(n)] = index(2) ? inf : -inf;
+                }
+                const auto length = static_cast<int>(n);
+                const int windows[] = {2, 5, 50, length - 5, length - 4, length + 3,
+                                       5 + static_cast<int>(index(n + 1))};
+                for (const int w : windows) {
+                    const std::string what = kind + (poisoned ? " with NaN and inf, " : ", ") + std::to_string(n) +
+                                             " cells, window " + std::to_string(w);
+                    compare(what, x, 1000.0f, w, true);
+                    if (w == 50) compare(what + ", no ratio", x, 1000.0f, w, false);
+                }
+            }
+        }
     }
 }
 
