@@ -202,6 +202,27 @@ void BM_BalanceOneMember(benchmark::State& state)
     balanceEach(state, [](Array_Float_1D& w) { return w.normalize_balanced(1000.0f, 50); });
 }
 
+void BM_BalanceTwoAtATime(benchmark::State& state)
+{
+    const std::vector<float>& cells = balanceWindows();
+    Array_Float_1D a(kBalanceSamples);
+    Array_Float_1D b(kBalanceSamples);
+    float ratios = 0.0f;
+    for (auto _ : state) {
+        for (int k = 0; k < kBalanceWindows; k += 2) {
+            std::memcpy(a.m_data, cells.data() + k * kBalanceSamples, kBalanceSamples * sizeof(float));
+            std::memcpy(b.m_data, cells.data() + (k + 1) * kBalanceSamples, kBalanceSamples * sizeof(float));
+            float ra = 0.0f;
+            float rb = 0.0f;
+            Array_Float_1D::normalize_balanced(a, b, 1000.0f, 50, true, ra, rb);
+            ratios += ra + rb;
+        }
+        benchmark::DoNotOptimize(ratios);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBalanceWindows);
+}
+
 BENCHMARK(BM_SumGet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SumRawPointer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SumEigenArrayXf)->Unit(benchmark::kMillisecond);
@@ -212,6 +233,7 @@ BENCHMARK(BM_ReadFloat2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyGridBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BalanceThreeSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BalanceOneMember)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BalanceTwoAtATime)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -226,6 +248,8 @@ int main(int argc, char** argv)
                              {"serialise 4096x4096 grid vs memcpy", "BM_SerializeFloat2D", "BM_MemcpyGridBytes"},
                              {"read 4096x4096 grid vs memcpy", "BM_ReadFloat2D", "BM_MemcpyGridBytes"},
                              {"balancing 240 windows of 200, one member vs three steps", "BM_BalanceOneMember",
+                              "BM_BalanceThreeSteps"},
+                             {"balancing 240 windows of 200, two at a time vs three steps", "BM_BalanceTwoAtATime",
                               "BM_BalanceThreeSteps"},
                          });
 }

@@ -411,13 +411,34 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
                              m_sources[static_cast<size_t>(index)].copy == t;
         m_line.push_back(inPlace ? &m_sources[static_cast<size_t>(index)] : &sourceOf(t));
     }
-    for (int32_t i = 0; i < n; ++i) {
-        if (i + 1 < n) prefetchWindow(*m_line[static_cast<size_t>(i) + 1]->input, x0, 4.0f * static_cast<float>(length));
-        resampleInto(forward, *m_line[static_cast<size_t>(i)]->input, w, x0, 4.0f);
-        if (m_despike) m_despiker->frequencyDespike(w, m_spikeLevel);
-        const float ratio = w->normalize_balanced(1000.0f, noiseSamples, m_ignoreNoisy);
-        if (m_ignoreNoisy && ratio > m_noiseLevel) w->fill(0.0f);
-        std::memcpy(m_grid->m_data[i], w->m_data, count * sizeof(float));
+    const float duration = 4.0f * static_cast<float>(length);
+    // A window resampled from trace i of the line, despiked.
+    const auto window = [&](int32_t i, const std::shared_ptr<Array_Float_1D>& into) {
+        resampleInto(forward, *m_line[static_cast<size_t>(i)]->input, into, x0, 4.0f);
+        if (m_despike) m_despiker->frequencyDespike(into, m_spikeLevel);
+    };
+    // A balanced window into row i of the grid; a noisy one as zeros.
+    const auto toGrid = [&](int32_t i, const Array_Float_1D& from, float ratio) {
+        if (m_ignoreNoisy && ratio > m_noiseLevel) std::memset(m_grid->m_data[i], 0, count * sizeof(float));
+        else std::memcpy(m_grid->m_data[i], from.m_data, count * sizeof(float));
+    };
+    // Two windows at a time, whose balancing steps take turns.
+    ensureLength(m_window2, count);
+    const std::shared_ptr<Array_Float_1D>& w2 = m_window2;
+    int32_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        for (int32_t j = i + 2; j < std::min(i + 4, n); ++j)
+            prefetchWindow(*m_line[static_cast<size_t>(j)]->input, x0, duration);
+        window(i, w);
+        window(i + 1, w2);
+        float ratios[2];
+        Array_Float_1D::normalize_balanced(*w, *w2, 1000.0f, noiseSamples, m_ignoreNoisy, ratios[0], ratios[1]);
+        toGrid(i, *w, ratios[0]);
+        toGrid(i + 1, *w2, ratios[1]);
+    }
+    if (i < n) {
+        window(i, w);
+        toGrid(i, *w, w->normalize_balanced(1000.0f, noiseSamples, m_ignoreNoisy));
     }
     m_grid->minmax_stale = true;
 

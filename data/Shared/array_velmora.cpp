@@ -1448,66 +1448,96 @@ float quotientAsFloat(double a, double b, double inverse)
     return static_cast<float>(a / b);
 }
 
-// Mean 0 and standard deviation 1 (n - 1) for the cells (normalize). With
-// Squares, where the division by products is taken, the sum of the squares
-// of the new cells as sum_squares gives it is taken in the same pass into
-// squares. Gives whether it was.
+// Mean 0 and standard deviation 1 (n - 1) for the cells (normalize), in
+// three steps that depend on each other only through a few numbers, so that
+// the steps of two arrays can take turns and the waits of one (the chained
+// sums, the divisions and roots between the passes) overlap the work of the
+// other. With Squares, where the division by products is taken, the sum of
+// the squares of the new cells as sum_squares gives it is taken in the same
+// pass into `squares`, and `squaresTaken` says so.
 template <bool Squares>
-bool normalizeCells(float* __restrict x, uint64_t count, double& squares)
-{
-    if (count < 2) return false;
-    const double n = static_cast<double>(count);
-    const double sum = laneSum(x, count, [](double v) { return v; }) + 1e-60;
-    // The mean as float(sum / n), the reciprocal of n ready before the sum.
-    const float m = quotientAsFloat(sum, n, 1.0 / n);
+struct Normalization {
+    float* x;
+    uint64_t count;
+    bool going = false;
+    double n = 0.0;
+    float m = 0.0f;
+    double s = 0.0;
+    double r = 0.0;
     uint32_t top = 0;
     uint32_t bottom = 0;
-    const double v = subtractSquares(x, count, m, top, bottom) + 1e-60;
-    const double s = std::sqrt(v / (n - 1.0));
-    // 1 / s to a relative 3u (u = 2^-53; two roundings each in s and r),
-    // without waiting for s.
-    const double r = std::sqrt((n - 1.0) / v);
-    if (!(std::fabs(s) > 1e-50)) return false;
-    // Every quotient a normal float (or 0) well inside the range: the
-    // products by the reciprocal, all finite.
-    float largest;
-    float smallest;
-    std::memcpy(&largest, &top, sizeof largest);
-    std::memcpy(&smallest, &bottom, sizeof smallest);
-    if (static_cast<double>(largest) * r <= 0x1p126 && static_cast<double>(smallest) * r >= 0x1p-124 &&
-        std::fabs(s) < std::numeric_limits<double>::infinity()) {
-        squares = divideByProducts<Squares>(x, count, s, r);
-        return Squares;
+    bool squaresTaken = false;
+    double squares = 0.0;
+
+    Normalization(float* cells, uint64_t cellCount) : x(cells), count(cellCount) {}
+
+    void mean()
+    {
+        going = count >= 2;
+        if (!going) return;
+        n = static_cast<double>(count);
+        const double sum = laneSum(x, count, [](double v) { return v; }) + 1e-60;
+        // The mean as float(sum / n), the reciprocal of n ready before the sum.
+        m = quotientAsFloat(sum, n, 1.0 / n);
     }
-    // The division first, which vectorises; then a non-finite result is
-    // reported once per call, not once per sample.
-    inBlocks(count, [&](uint64_t i) { x[i] = static_cast<float>(x[i] / s); });
-    int32_t notFinite = 0;
-    inBlocks(count, [&](uint64_t i) {
-        notFinite |= static_cast<int32_t>(!(std::fabs(x[i]) <= std::numeric_limits<float>::max()));
-    });
-    if (!notFinite) return false;
-    bool nanReported = false;
-    bool infReported = false;
-    for (uint64_t i = 0; i < count; ++i) {
-        if (!nanReported && std::isnan(x[i])) {
-            ErrorReporter::instance().report("NAN", kLineNormalizeNan, kSource);
-            nanReported = true;
+
+    void deviation()
+    {
+        if (!going) return;
+        const double v = subtractSquares(x, count, m, top, bottom) + 1e-60;
+        s = std::sqrt(v / (n - 1.0));
+        // 1 / s to a relative 3u (u = 2^-53; two roundings each in s and r),
+        // without waiting for s.
+        r = std::sqrt((n - 1.0) / v);
+        going = std::fabs(s) > 1e-50;
+    }
+
+    void divide()
+    {
+        if (!going) return;
+        // Every quotient a normal float (or 0) well inside the range: the
+        // products by the reciprocal, all finite.
+        float largest;
+        float smallest;
+        std::memcpy(&largest, &top, sizeof largest);
+        std::memcpy(&smallest, &bottom, sizeof smallest);
+        if (static_cast<double>(largest) * r <= 0x1p126 && static_cast<double>(smallest) * r >= 0x1p-124 &&
+            std::fabs(s) < std::numeric_limits<double>::infinity()) {
+            squares = divideByProducts<Squares>(x, count, s, r);
+            squaresTaken = Squares;
+            return;
         }
-        if (!infReported && std::isinf(x[i])) {
-            ErrorReporter::instance().report("INF", kLineNormalizeInf, kSource);
-            infReported = true;
+        // The division first, which vectorises; then a non-finite result is
+        // reported once per call, not once per sample.
+        inBlocks(count, [&](uint64_t i) { x[i] = static_cast<float>(x[i] / s); });
+        int32_t notFinite = 0;
+        inBlocks(count, [&](uint64_t i) {
+            notFinite |= static_cast<int32_t>(!(std::fabs(x[i]) <= std::numeric_limits<float>::max()));
+        });
+        if (!notFinite) return;
+        bool nanReported = false;
+        bool infReported = false;
+        for (uint64_t i = 0; i < count; ++i) {
+            if (!nanReported && std::isnan(x[i])) {
+                ErrorReporter::instance().report("NAN", kLineNormalizeNan, kSource);
+                nanReported = true;
+            }
+            if (!infReported && std::isinf(x[i])) {
+                ErrorReporter::instance().report("INF", kLineNormalizeInf, kSource);
+                infReported = true;
+            }
         }
     }
-    return false;
-}
+};
 
 }  // namespace
 
 void Array_Float_1D::normalize()
 {
-    double unused = 0.0;
-    normalizeCells<false>(m_data, length, unused);
+    Normalization<false> z(m_data, length);
+    z.mean();
+    z.deviation();
+    z.divide();
 }
 
 void Array_Float_1D::scale(float factor)
@@ -1778,17 +1808,54 @@ float Array_Float_1D::window_ratio(int n)
     return windowRatio<false>(m_data, length, n, 1.0f);
 }
 
-float Array_Float_1D::normalize_balanced(float energy, int noiseWindow, bool measure)
+namespace {
+
+// The energy scale and the noise ratio of normalize_balanced on cells that
+// z has normalised.
+float balanceAfter(Normalization<true>& z, float energy, int noiseWindow, bool measure)
 {
-    double squares = 0.0;
-    if (!normalizeCells<true>(m_data, length, squares)) squares = sum_squares();
-    if (!(squares > 0.0)) return measure ? windowRatio<false>(m_data, length, noiseWindow, 1.0f) : 0.0f;
+    float* x = z.x;
+    const uint64_t count = z.count;
+    const double squares = z.squaresTaken ? z.squares : laneSum(x, count, [](double v) { return v * v; });
+    if (!(squares > 0.0)) return measure ? windowRatio<false>(x, count, noiseWindow, 1.0f) : 0.0f;
     const float k = energyFactor(energy, squares);
     if (!measure) {
-        scaleCells(m_data, length, k);
+        scaleCells(x, count, k);
         return 0.0f;
     }
-    return windowRatio<true>(m_data, length, noiseWindow, k);
+    return windowRatio<true>(x, count, noiseWindow, k);
+}
+
+}  // namespace
+
+float Array_Float_1D::normalize_balanced(float energy, int noiseWindow, bool measure)
+{
+    Normalization<true> z(m_data, length);
+    z.mean();
+    z.deviation();
+    z.divide();
+    return balanceAfter(z, energy, noiseWindow, measure);
+}
+
+void Array_Float_1D::normalize_balanced(Array_Float_1D& a, Array_Float_1D& b, float energy, int noiseWindow,
+                                        bool measure, float& ratioA, float& ratioB)
+{
+    if (&a == &b || a.m_data == b.m_data) {
+        ratioA = a.normalize_balanced(energy, noiseWindow, measure);
+        ratioB = b.normalize_balanced(energy, noiseWindow, measure);
+        return;
+    }
+    Normalization<true> za(a.m_data, a.length);
+    Normalization<true> zb(b.m_data, b.length);
+    za.mean();
+    zb.mean();
+    za.deviation();
+    zb.deviation();
+    // a's reports, if any, come before b's, as in two calls.
+    za.divide();
+    zb.divide();
+    ratioA = balanceAfter(za, energy, noiseWindow, measure);
+    ratioB = balanceAfter(zb, energy, noiseWindow, measure);
 }
 
 float Array_Float_1D::mean_abs_before(int index, int n) const

@@ -306,6 +306,11 @@ public:
     // (0 without measure), with the same cells, result and reports, in fewer
     // passes over the cells.
     float normalize_balanced(float energy, int noiseWindow, bool measure = true);
+    // normalize_balanced of a and then of b (the same cells, results and
+    // reports as the two calls), their steps taking turns so that the waits
+    // of one overlap the work of the other.
+    static void normalize_balanced(Array_Float_1D& a, Array_Float_1D& b, float energy, int noiseWindow, bool measure,
+                                   float& ratioA, float& ratioB);
     float mean_abs_before(int index, int n) const;
     void smooth3();
     float interpolate(double x, bool& inside) const;

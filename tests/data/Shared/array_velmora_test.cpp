@@ -1519,10 +1519,21 @@ TEST(ArrayAlgorithms, BalancedNormalisationIsTheThreeStepsBitForBit)
     // window_ratio one after the other: every cell, the ratio and the
     // reports the same, over random arrays and the ones each step treats
     // apart (non-finite, flat, subnormal, huge; windows longer than the
-    // array or below the least of 5).
+    // array or below the least of 5). The form for two arrays at once takes
+    // each case with the case before as its second array.
     auto array = [](const std::vector<float>& v) {
         return v.empty() ? std::make_shared<Array_Float_1D>(0) : floats(v);
     };
+    auto same = [](const std::string& what, const Array_Float_1D& got, const Array_Float_1D& want, float gotRatio,
+                   float wantRatio) {
+        ASSERT_EQ(got.length, want.length) << what;
+        ASSERT_EQ(std::memcmp(&gotRatio, &wantRatio, sizeof gotRatio), 0)
+            << what << ": " << gotRatio << " against " << wantRatio;
+        for (uint64_t i = 0; i < want.length; ++i)
+            ASSERT_EQ(std::memcmp(&got.m_data[i], &want.m_data[i], sizeof(float)), 0)
+                << what << ", cell " << i << ": " << got.m_data[i] << " against " << want.m_data[i];
+    };
+    std::vector<float> previous;
     auto compare = [&](const std::string& what, const std::vector<float>& x, float energy, int w, bool measure) {
         ErrorReporter::instance().resetCount();
         auto want = array(x);
@@ -1535,11 +1546,23 @@ TEST(ArrayAlgorithms, BalancedNormalisationIsTheThreeStepsBitForBit)
         Reports after;
         const float gotRatio = got->normalize_balanced(energy, w, measure);
         EXPECT_EQ(after.located(), wantReports) << what;
-        ASSERT_EQ(std::memcmp(&gotRatio, &wantRatio, sizeof gotRatio), 0)
-            << what << ": " << gotRatio << " against " << wantRatio;
-        for (size_t i = 0; i < x.size(); ++i)
-            ASSERT_EQ(std::memcmp(&got->m_data[i], &want->m_data[i], sizeof(float)), 0)
-                << what << ", cell " << i << ": " << got->m_data[i] << " against " << want->m_data[i];
+        same(what, *got, *want, gotRatio, wantRatio);
+
+        ErrorReporter::instance().resetCount();
+        auto wantSecond = array(previous);
+        Reports second;
+        const float wantSecondRatio = wantSecond->normalize_balanced(energy, w, measure);
+        Strings pairReports = wantReports;
+        for (const std::string& r : second.located()) pairReports.push_back(r);
+        auto first = array(x);
+        auto other = array(previous);
+        float ratios[2] = {-1.0f, -1.0f};
+        Reports pair;
+        Array_Float_1D::normalize_balanced(*first, *other, energy, w, measure, ratios[0], ratios[1]);
+        EXPECT_EQ(pair.located(), pairReports) << what << ", two at a time";
+        same(what + ", first of two", *first, *want, ratios[0], wantRatio);
+        same(what + ", second of two", *other, *wantSecond, ratios[1], wantSecondRatio);
+        previous = x;
     };
 
     // Energies (found by search) for which a sum of squares one unit of the
