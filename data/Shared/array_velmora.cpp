@@ -1622,9 +1622,10 @@ template <bool Scale>
 void windowSums(float* __restrict x, uint64_t count, uint64_t w, float k, double& lo, double& hi, uint32_t& top,
                 uint32_t& bottom)
 {
-    // The cells from p on as the pass takes them.
-    auto cells8 = [&](float* p) {
-        RmsFloat8 v;
+    // The cells from p on as the pass takes them, in a vector of the type
+    // of `like`.
+    auto cellsAs = [&](auto like, float* p) {
+        decltype(like) v;
         std::memcpy(&v, p, sizeof v);
         if (Scale) {
             v *= k;
@@ -1632,15 +1633,8 @@ void windowSums(float* __restrict x, uint64_t count, uint64_t w, float k, double
         }
         return v;
     };
-    auto cells4 = [&](float* p) {
-        RmsFloat4 v;
-        std::memcpy(&v, p, sizeof v);
-        if (Scale) {
-            v *= k;
-            std::memcpy(p, &v, sizeof v);
-        }
-        return v;
-    };
+    auto cells8 = [&](float* p) { return cellsAs(RmsFloat8{}, p); };
+    auto cells4 = [&](float* p) { return cellsAs(RmsFloat4{}, p); };
     auto cell = [&](float* p) {
         if (Scale) *p *= k;
         return *p;
