@@ -471,7 +471,7 @@ bool Trace::read(GatherRecordReader& reader)
     return reader.int32(m_polarity);
 }
 
-int64_t Trace::nearestInt64(double x)
+int64_t Trace::roundedInt64(double x)
 {
     if (std::isnan(x)) return -9999;
     const double r = x >= 0.0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);

@@ -154,8 +154,17 @@ public:
     double headerOr(int32_t slot) const;
 
     // Nearest integer, halves away from zero. Not-a-number gives -9999 (no
-    // value); values beyond the type's range give its limit.
-    static int64_t nearestInt64(double x);
+    // value); values beyond the type's range give its limit. A whole number
+    // below 2^52 in magnitude, the common header value, is its own nearest
+    // and is taken in line.
+    static int64_t nearestInt64(double x)
+    {
+        if (x < 4503599627370496.0 && x > -4503599627370496.0) {
+            const auto i = static_cast<int64_t>(x);
+            if (static_cast<double>(i) == x) return i;
+        }
+        return roundedInt64(x);
+    }
     static int32_t nearestInt32(double x);
 
     // ---- times -----------------------------------------------------------------
@@ -275,6 +284,8 @@ public:
 
 private:
     friend class Gather;
+    // nearestInt64 of any value.
+    static int64_t roundedInt64(double x);
     Trace() = default;
     bool read(GatherRecordReader& reader);
     void makeEmpty();

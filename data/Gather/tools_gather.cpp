@@ -317,13 +317,13 @@ int pointSameOnePass(Gather& gather, const std::string& table)
     const Array_Double_1D* first = list[0]->m_headers.get();
     if (!first || first->length <= last) return -1;
     int64_t reference[3];
-    for (int c = 0; c < 3; ++c) reference[c] = headerNearestInt64(first->m_data[slots[c]]);
+    for (int c = 0; c < 3; ++c) reference[c] = Trace::nearestInt64(first->m_data[slots[c]]);
     bool same[3] = {true, true, true};
     for (int32_t i = 1; i < n; ++i) {
         const Array_Double_1D* row = list[static_cast<size_t>(i)]->m_headers.get();
         if (!row || row->length <= last) return -1;
         for (int c = 0; c < 3; ++c)
-            same[c] = same[c] && headerNearestInt64(row->m_data[slots[c]]) == reference[c];
+            same[c] = same[c] && Trace::nearestInt64(row->m_data[slots[c]]) == reference[c];
         // The first header's pass ends at its first difference.
         if (!same[0]) return 0;
     }

@@ -1179,6 +1179,12 @@ double laneSum(const float* x, uint64_t n, Term term)
     return pairwiseSum(lanes);
 }
 
+// The sum of the squares of the cells, as sum_squares gives it.
+double squareSum(const float* x, uint64_t n)
+{
+    return laneSum(x, n, [](double v) { return v * v; });
+}
+
 // op(i) for every cell index below count, in blocks of eight whose fixed
 // inner loop the compiler vectorises, then for the rest one by one.
 template <typename Op>
@@ -1542,13 +1548,13 @@ void Array_Float_1D::normalize()
 
 void Array_Float_1D::scale(float factor)
 {
-    for (uint64_t i = 0; i < length; ++i) m_data[i] *= factor;
+    scaleCells(m_data, length, factor);
     minmax_stale = true;
 }
 
 double Array_Float_1D::sum_squares() const
 {
-    return laneSum(m_data, length, [](double x) { return x * x; });
+    return squareSum(m_data, length);
 }
 
 // ---- window statistics ----------------------------------------------------------
@@ -1810,7 +1816,7 @@ float balanceAfter(Normalization<true>& z, float energy, int noiseWindow, bool m
 {
     float* x = z.x;
     const uint64_t count = z.count;
-    const double squares = z.squaresTaken ? z.squares : laneSum(x, count, [](double v) { return v * v; });
+    const double squares = z.squaresTaken ? z.squares : squareSum(x, count);
     if (!(squares > 0.0)) return measure ? windowRatio<false>(x, count, noiseWindow, 1.0f) : 0.0f;
     const float k = energyFactor(energy, squares);
     if (!measure) {
