@@ -62,9 +62,6 @@ void ensureLength(std::shared_ptr<Array_Float_1D>& a, uint64_t n)
     a->resize(n);
 }
 
-// The working samples of the trace resampled into `window` at x0, x0 + dx,
-// ...; a trace too short to interpolate gives zeros (and false), without the
-// interpolator's report.
 // The working samples of the trace (prepared first when missing), without
 // taking a count on them: for the loops that visit every trace of a gather.
 Array_Float_1D& workingSamples(Trace& t)
@@ -73,25 +70,36 @@ Array_Float_1D& workingSamples(Trace& t)
     return *t.m_workingSamples;
 }
 
+// The working samples of the trace resampled into the n cells from `out`
+// at x0, x0 + dx, ...; a trace too short to interpolate gives zeros (and
+// false), without the interpolator's report; samples too long for the
+// interpolator give false and leave the cells as they are.
+bool resampleInto(CubicArrayInterpolator1D& interpolator, Trace& t, float* out, uint64_t n, float x0, float dx)
+{
+    const Array_Float_1D& x = workingSamples(t);
+    if (x.length < 4) {
+        std::fill(out, out + n, 0.0f);
+        return false;
+    }
+    if (x.length > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+    interpolator.resample(x.m_data, static_cast<int32_t>(x.length), t.m_startTime + t.m_timeShift,
+                          t.m_sampleInterval, out, n, x0, dx);
+    return true;
+}
+
+// The same into `window`, whatever the samples' length.
 bool resampleInto(CubicArrayInterpolator1D& interpolator, Trace& t, const std::shared_ptr<Array_Float_1D>& window,
                   float x0, float dx)
 {
-    Array_Float_1D* x = &workingSamples(t);
-    if (x->length < 4) {
-        window->fill(0.0f);
-        return false;
-    }
-    const float start = t.m_startTime + t.m_timeShift;
-    if (x->length > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+    const Array_Float_1D& x = workingSamples(t);
+    if (x.length > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
         // Too long for the interpolator, which says so.
-        interpolator.set_array(t.m_workingSamples, start, t.m_sampleInterval);
+        interpolator.set_array(t.m_workingSamples, t.m_startTime + t.m_timeShift, t.m_sampleInterval);
         interpolator.fill_array(window, x0, dx);
         return true;
     }
-    interpolator.resample(x->m_data, static_cast<int32_t>(x->length), start, t.m_sampleInterval, window->m_data,
-                          window->length, x0, dx);
     window->minmax_stale = true;
-    return true;
+    return resampleInto(interpolator, t, window->m_data, window->length, x0, dx);
 }
 
 // Asks for the working samples of the trace that a window from x0 of the
@@ -412,33 +420,36 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
         m_line.push_back(inPlace ? &m_sources[static_cast<size_t>(index)] : &sourceOf(t));
     }
     const float duration = 4.0f * static_cast<float>(length);
-    // A window resampled from trace i of the line, despiked.
-    const auto window = [&](int32_t i, const std::shared_ptr<Array_Float_1D>& into) {
-        resampleInto(forward, *m_line[static_cast<size_t>(i)]->input, into, x0, 4.0f);
-        if (m_despike) m_despiker->frequencyDespike(into, m_spikeLevel);
+    // Row i of the grid: the window resampled from trace i of the line,
+    // despiked; the despiker takes it in an array of its own.
+    const auto window = [&](int32_t i) {
+        float* row = m_grid->m_data[i];
+        Trace& t = *m_line[static_cast<size_t>(i)]->input;
+        if (!m_despike && resampleInto(forward, t, row, count, x0, 4.0f)) return;
+        resampleInto(forward, t, w, x0, 4.0f);
+        if (m_despike) m_despiker->frequencyDespike(w, m_spikeLevel);
+        std::memcpy(row, w->m_data, count * sizeof(float));
     };
-    // A balanced window into row i of the grid; a noisy one as zeros.
-    const auto toGrid = [&](int32_t i, const Array_Float_1D& from, float ratio) {
+    // A noisy row, balanced, as zeros.
+    const auto noisy = [&](int32_t i, float ratio) {
         if (m_ignoreNoisy && ratio > m_noiseLevel) std::memset(m_grid->m_data[i], 0, count * sizeof(float));
-        else std::memcpy(m_grid->m_data[i], from.m_data, count * sizeof(float));
     };
-    // Two windows at a time, whose balancing steps take turns.
-    ensureLength(m_window2, count);
-    const std::shared_ptr<Array_Float_1D>& w2 = m_window2;
+    // Two rows at a time, whose balancing steps take turns.
     int32_t i = 0;
     for (; i + 1 < n; i += 2) {
         for (int32_t j = i + 2; j < std::min(i + 4, n); ++j)
             prefetchWindow(*m_line[static_cast<size_t>(j)]->input, x0, duration);
-        window(i, w);
-        window(i + 1, w2);
+        window(i);
+        window(i + 1);
         float ratios[2];
-        Array_Float_1D::normalize_balanced(*w, *w2, 1000.0f, noiseSamples, m_ignoreNoisy, ratios[0], ratios[1]);
-        toGrid(i, *w, ratios[0]);
-        toGrid(i + 1, *w2, ratios[1]);
+        Array_Float_1D::normalize_balanced(m_grid->m_data[i], count, m_grid->m_data[i + 1], count, 1000.0f,
+                                           noiseSamples, m_ignoreNoisy, ratios[0], ratios[1]);
+        noisy(i, ratios[0]);
+        noisy(i + 1, ratios[1]);
     }
     if (i < n) {
-        window(i, w);
-        toGrid(i, *w, w->normalize_balanced(1000.0f, noiseSamples, m_ignoreNoisy));
+        window(i);
+        noisy(i, Array_Float_1D::normalize_balanced(m_grid->m_data[i], count, 1000.0f, noiseSamples, m_ignoreNoisy));
     }
     m_grid->minmax_stale = true;
 

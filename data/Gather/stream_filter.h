@@ -149,9 +149,9 @@ private:
     std::vector<Source*> m_line;
 
     std::shared_ptr<DominantFrequency_V2> m_despiker;
-    // Two traces' windows, resampled at 4 ms, and the line's grid of windows.
+    // A window resampled at 4 ms for the despiker, and the line's grid of
+    // windows.
     std::shared_ptr<Array_Float_1D> m_window;
-    std::shared_ptr<Array_Float_1D> m_window2;
     std::shared_ptr<Array_Float_2D> m_grid;
     std::shared_ptr<FFT_2D> m_fft;
     // Line groups that miss traces are reported once per item.

@@ -1830,7 +1830,12 @@ float balanceAfter(Normalization<true>& z, float energy, int noiseWindow, bool m
 
 float Array_Float_1D::normalize_balanced(float energy, int noiseWindow, bool measure)
 {
-    Normalization<true> z(m_data, length);
+    return normalize_balanced(m_data, length, energy, noiseWindow, measure);
+}
+
+float Array_Float_1D::normalize_balanced(float* cells, uint64_t count, float energy, int noiseWindow, bool measure)
+{
+    Normalization<true> z(cells, count);
     z.mean();
     z.deviation();
     z.divide();
@@ -1840,13 +1845,19 @@ float Array_Float_1D::normalize_balanced(float energy, int noiseWindow, bool mea
 void Array_Float_1D::normalize_balanced(Array_Float_1D& a, Array_Float_1D& b, float energy, int noiseWindow,
                                         bool measure, float& ratioA, float& ratioB)
 {
-    if (&a == &b || a.m_data == b.m_data) {
-        ratioA = a.normalize_balanced(energy, noiseWindow, measure);
-        ratioB = b.normalize_balanced(energy, noiseWindow, measure);
+    normalize_balanced(a.m_data, a.length, b.m_data, b.length, energy, noiseWindow, measure, ratioA, ratioB);
+}
+
+void Array_Float_1D::normalize_balanced(float* a, uint64_t countA, float* b, uint64_t countB, float energy,
+                                        int noiseWindow, bool measure, float& ratioA, float& ratioB)
+{
+    if (a == b) {
+        ratioA = normalize_balanced(a, countA, energy, noiseWindow, measure);
+        ratioB = normalize_balanced(b, countB, energy, noiseWindow, measure);
         return;
     }
-    Normalization<true> za(a.m_data, a.length);
-    Normalization<true> zb(b.m_data, b.length);
+    Normalization<true> za(a, countA);
+    Normalization<true> zb(b, countB);
     za.mean();
     zb.mean();
     za.deviation();

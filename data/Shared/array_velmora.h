@@ -311,6 +311,11 @@ public:
     // of one overlap the work of the other.
     static void normalize_balanced(Array_Float_1D& a, Array_Float_1D& b, float energy, int noiseWindow, bool measure,
                                    float& ratioA, float& ratioB);
+    // The same on count cells from `cells` (of a grid row, say), and on
+    // two such runs (which must not overlap unless they are the same).
+    static float normalize_balanced(float* cells, uint64_t count, float energy, int noiseWindow, bool measure);
+    static void normalize_balanced(float* a, uint64_t countA, float* b, uint64_t countB, float energy,
+                                   int noiseWindow, bool measure, float& ratioA, float& ratioB);
     float mean_abs_before(int index, int n) const;
     void smooth3();
     float interpolate(double x, bool& inside) const;
