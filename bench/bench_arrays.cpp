@@ -202,8 +202,11 @@ void BM_BalanceOneMember(benchmark::State& state)
     balanceEach(state, [](Array_Float_1D& w) { return w.normalize_balanced(1000.0f, 50); });
 }
 
+// Argument 0: the 256-bit passes; 1: the 512-bit ones where the processor
+// has them (the default).
 void BM_BalanceTwoAtATime(benchmark::State& state)
 {
+    set_wide_array_kernels(state.range(0) != 0);
     const std::vector<float>& cells = balanceWindows();
     Array_Float_1D a(kBalanceSamples);
     Array_Float_1D b(kBalanceSamples);
@@ -221,6 +224,7 @@ void BM_BalanceTwoAtATime(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kBalanceWindows);
+    set_wide_array_kernels(true);
 }
 
 BENCHMARK(BM_SumGet)->Unit(benchmark::kMillisecond);
@@ -233,7 +237,7 @@ BENCHMARK(BM_ReadFloat2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyGridBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BalanceThreeSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BalanceOneMember)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BalanceTwoAtATime)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BalanceTwoAtATime)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -249,7 +253,9 @@ int main(int argc, char** argv)
                              {"read 4096x4096 grid vs memcpy", "BM_ReadFloat2D", "BM_MemcpyGridBytes"},
                              {"balancing 240 windows of 200, one member vs three steps", "BM_BalanceOneMember",
                               "BM_BalanceThreeSteps"},
-                             {"balancing 240 windows of 200, two at a time vs three steps", "BM_BalanceTwoAtATime",
-                              "BM_BalanceThreeSteps"},
+                             {"balancing 240 windows of 200, two at a time vs three steps",
+                              "BM_BalanceTwoAtATime/1", "BM_BalanceThreeSteps"},
+                             {"the same, 512-bit passes (where present) vs 256-bit", "BM_BalanceTwoAtATime/1",
+                              "BM_BalanceTwoAtATime/0"},
                          });
 }

@@ -4,6 +4,7 @@
 #include "data/Shared/errorreporter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -17,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-#ifdef __AVX__
+#if defined(__AVX__) || defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -1280,6 +1281,23 @@ RmsDouble4 storeFloat4(float* p, RmsDouble4 d)
 #endif
 }
 
+// The cells from i on, one by one, as subtractSquares takes those after its
+// blocks of eight: the first into lane 0 of `lanes`.
+[[gnu::always_inline]] inline void subtractSquaresRest(float* __restrict x, uint64_t i, uint64_t count, float m,
+                                                       double* lanes, uint32_t& top, uint32_t& bottom)
+{
+    for (uint64_t j = 0; i < count; ++i, ++j) {
+        const float y = x[i] - m;
+        x[i] = y;
+        lanes[j] += static_cast<double>(y) * static_cast<double>(y);
+        uint32_t bits;
+        std::memcpy(&bits, &y, sizeof bits);
+        bits &= 0x7fffffffu;
+        top = std::max(top, bits);
+        bottom = std::min(bottom, bits == 0 ? 0x7f800000u : bits);
+    }
+}
+
 // y = x - m into every cell and the sum of y * y in the eight running sums
 // of laneSum (cell i in lane i % 8, added pairwise at the end), with the
 // largest and the smallest non-zero |y| as bit patterns (0 and 0x7f800000
@@ -1318,16 +1336,7 @@ RmsDouble4 storeFloat4(float* p, RmsDouble4 d)
         top = std::max(top, tops[j]);
         bottom = std::min(bottom, bottoms[j]);
     }
-    for (uint64_t j = 0; i < count; ++i, ++j) {
-        const float y = x[i] - m;
-        x[i] = y;
-        lanes[j] += static_cast<double>(y) * static_cast<double>(y);
-        uint32_t bits;
-        std::memcpy(&bits, &y, sizeof bits);
-        bits &= 0x7fffffffu;
-        top = std::max(top, bits);
-        bottom = std::min(bottom, bits == 0 ? kExponent : bits);
-    }
+    subtractSquaresRest(x, i, count, m, lanes, top, bottom);
     return pairwiseSum(lanes);
 }
 
@@ -1385,6 +1394,26 @@ bool nearMidpoint(int64_t bits)
     return ((bits + 16) & kNear) == kMidpoint;
 }
 
+// The cells from i on, one by one, as divideByProducts takes those after
+// its blocks of eight: the first square into lane 0 of `lanes`.
+template <bool Squares>
+[[gnu::always_inline]] inline void divideRest(float* __restrict x, uint64_t i, uint64_t count, double s, double r,
+                                              double* lanes)
+{
+    for (uint64_t j = 0; i < count; ++i, ++j) {
+        const double d = x[i];
+        double p = d * r;
+        int64_t bits;
+        std::memcpy(&bits, &p, sizeof bits);
+        if (nearMidpoint(bits)) p = d / s;
+        x[i] = static_cast<float>(p);
+        if (Squares) {
+            const double q = x[i];
+            lanes[j] += q * q;
+        }
+    }
+}
+
 // The division described above. With Squares, the sum of the squares of
 // the new cells comes back as laneSum gives it; without, 0.
 template <bool Squares>
@@ -1424,19 +1453,229 @@ double divideByProducts(float* __restrict x, uint64_t count, double s, double r)
     }
     double lanes[8] = {squares0[0], squares0[1], squares0[2], squares0[3],
                        squares1[0], squares1[1], squares1[2], squares1[3]};
-    for (uint64_t j = 0; i < count; ++i, ++j) {
-        const double d = x[i];
-        double p = d * r;
-        int64_t bits;
-        std::memcpy(&bits, &p, sizeof bits);
-        if (nearMidpoint(bits)) p = d / s;
-        x[i] = static_cast<float>(p);
-        if (Squares) {
-            const double q = x[i];
-            lanes[j] += q * q;
-        }
-    }
+    divideRest<Squares>(x, i, count, s, r, lanes);
     return Squares ? pairwiseSum(lanes) : 0.0;
+}
+
+// ---- 512-bit forms ----
+// Where the processor has AVX-512 (F, DQ and VL), the passes of normalize and
+// window_ratio take eight doubles (and sixteen floats) a vector instead of
+// four (and eight), and two arrays of one length balanced together go
+// through each pass side by side, so that the chained sums of one overlap
+// those of the other. Every lane takes the same operations in the same
+// order, so the cells and sums are the same. The sums written as
+// z + x * y above are fused multiply-adds in the builds that take these
+// forms (GCC contracts them where the target has FMA), so these forms fuse
+// them too; only an optimising GCC build for a target with AVX2 and FMA
+// takes them, and a test compares them with the 256-bit forms bit for bit.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__) && \
+    defined(__AVX2__) && defined(__FMA__)
+#define VELMORA_WIDE_KERNELS 1
+#define VELMORA_WIDE gnu::target("avx512f,avx512dq,avx512vl")
+#endif
+
+std::atomic<bool> g_wideAllowed{true};
+
+bool wideKernels()
+{
+#ifdef VELMORA_WIDE_KERNELS
+    static const bool present = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                                __builtin_cpu_supports("avx512vl");
+    return present && g_wideAllowed.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+#ifdef VELMORA_WIDE_KERNELS
+// GCC 12 takes the undefined pass-through vectors of its AVX-512 headers for
+// uninitialised values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+// A step of subtractSquares over the sixteen cells from p, or under the mask
+// 0x00ff over the eight: lane j of the squares takes the cells j and then
+// 8 + j, the order of subtractSquares, whose lanes take one cell a step.
+[[VELMORA_WIDE, gnu::always_inline]] inline void subtractStep(float* p, __mmask16 cells, __m512 m, __m512d& squares,
+                                                             __m512i& tops, __m512i& bottoms)
+{
+    const __m512 v = _mm512_sub_ps(_mm512_maskz_loadu_ps(cells, p), m);
+    _mm512_mask_storeu_ps(p, cells, v);
+    const __m512d low = _mm512_cvtps_pd(_mm512_castps512_ps256(v));
+    squares = _mm512_fmadd_pd(low, low, squares);
+    if (cells == 0xffff) {
+        const __m512d high = _mm512_cvtps_pd(_mm512_extractf32x8_ps(v, 1));
+        squares = _mm512_fmadd_pd(high, high, squares);
+    }
+    const __m512i bits = _mm512_and_si512(_mm512_castps_si512(v), _mm512_set1_epi32(0x7fffffff));
+    tops = _mm512_mask_max_epu32(tops, cells, tops, bits);
+    bottoms = _mm512_mask_min_epu32(bottoms, _mm512_test_epi32_mask(bits, bits) & cells, bottoms, bits);
+}
+
+// The state of subtractSquares over one array.
+struct SubtractWide {
+    float* x;
+    __m512 m;
+    __m512d squares;
+    __m512i tops;
+    __m512i bottoms;
+};
+
+[[VELMORA_WIDE, gnu::always_inline]] inline SubtractWide subtractStart(float* x, float m)
+{
+    return SubtractWide{x, _mm512_set1_ps(m), _mm512_setzero_pd(), _mm512_setzero_si512(),
+                        _mm512_set1_epi32(0x7f800000)};
+}
+
+[[VELMORA_WIDE, gnu::always_inline]] inline double subtractEnd(SubtractWide& a, uint64_t i, uint64_t count, float m,
+                                                              uint32_t& top, uint32_t& bottom)
+{
+    double lanes[8];
+    _mm512_storeu_pd(lanes, a.squares);
+    top = _mm512_reduce_max_epu32(a.tops);
+    bottom = _mm512_reduce_min_epu32(a.bottoms);
+    subtractSquaresRest(a.x, i, count, m, lanes, top, bottom);
+    return pairwiseSum(lanes);
+}
+
+// subtractSquares, sixteen cells a step.
+[[VELMORA_WIDE]] double subtractSquaresWide(float* __restrict x, uint64_t count, float m, uint32_t& top,
+                                            uint32_t& bottom)
+{
+    SubtractWide a = subtractStart(x, m);
+    uint64_t i = 0;
+    for (; i + 16 <= count; i += 16) subtractStep(x + i, 0xffff, a.m, a.squares, a.tops, a.bottoms);
+    if (i + 8 <= count) {
+        subtractStep(x + i, 0x00ff, a.m, a.squares, a.tops, a.bottoms);
+        i += 8;
+    }
+    return subtractEnd(a, i, count, m, top, bottom);
+}
+
+// subtractSquares of two arrays of count cells side by side.
+[[VELMORA_WIDE]] void subtractSquaresPair(float* __restrict x, float* __restrict y, uint64_t count, float mx, float my,
+                                          double sums[2], uint32_t tops[2], uint32_t bottoms[2])
+{
+    SubtractWide a = subtractStart(x, mx);
+    SubtractWide b = subtractStart(y, my);
+    uint64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        subtractStep(x + i, 0xffff, a.m, a.squares, a.tops, a.bottoms);
+        subtractStep(y + i, 0xffff, b.m, b.squares, b.tops, b.bottoms);
+    }
+    if (i + 8 <= count) {
+        subtractStep(x + i, 0x00ff, a.m, a.squares, a.tops, a.bottoms);
+        subtractStep(y + i, 0x00ff, b.m, b.squares, b.tops, b.bottoms);
+        i += 8;
+    }
+    sums[0] = subtractEnd(a, i, count, mx, tops[0], bottoms[0]);
+    sums[1] = subtractEnd(b, i, count, my, tops[1], bottoms[1]);
+}
+
+// laneSum of the cells of two arrays of count cells side by side.
+[[VELMORA_WIDE]] void cellSumPair(const float* __restrict x, const float* __restrict y, uint64_t count, double sums[2])
+{
+    __m512d a = _mm512_setzero_pd();
+    __m512d b = _mm512_setzero_pd();
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        a = _mm512_add_pd(a, _mm512_cvtps_pd(_mm256_loadu_ps(x + i)));
+        b = _mm512_add_pd(b, _mm512_cvtps_pd(_mm256_loadu_ps(y + i)));
+    }
+    double lanesA[8];
+    double lanesB[8];
+    _mm512_storeu_pd(lanesA, a);
+    _mm512_storeu_pd(lanesB, b);
+    for (uint64_t j = 0; i < count; ++i, ++j) {
+        lanesA[j] += static_cast<double>(x[i]);
+        lanesB[j] += static_cast<double>(y[i]);
+    }
+    sums[0] = pairwiseSum(lanesA);
+    sums[1] = pairwiseSum(lanesB);
+}
+
+// A step of divideByProducts over the eight cells from p.
+template <bool Squares>
+[[VELMORA_WIDE, gnu::always_inline]] inline void divideStep(float* p, __m512d inverse, __m512d divisor,
+                                                           __m512d& squares)
+{
+    const __m512d d = _mm512_cvtps_pd(_mm256_loadu_ps(p));
+    __m512d q = _mm512_mul_pd(d, inverse);
+    // The low 32 bits of the products, which hold the 29 below the float's.
+    const __m256i low = _mm512_cvtepi64_epi32(_mm512_castpd_si512(q));
+    const __m256i near = _mm256_and_si256(_mm256_add_epi32(low, _mm256_set1_epi32(16)),
+                                          _mm256_set1_epi32(static_cast<int32_t>(kNear)));
+    if (_mm256_cmpeq_epi32_mask(near, _mm256_set1_epi32(static_cast<int32_t>(kMidpoint)))) q = _mm512_div_pd(d, divisor);
+    const __m256 f = _mm512_cvtpd_ps(q);
+    _mm256_storeu_ps(p, f);
+    if (Squares) {
+        const __m512d back = _mm512_cvtps_pd(f);
+        squares = _mm512_fmadd_pd(back, back, squares);
+    }
+}
+
+template <bool Squares>
+[[VELMORA_WIDE, gnu::always_inline]] inline double divideEnd(float* x, __m512d squares, uint64_t i, uint64_t count,
+                                                            double s, double r)
+{
+    double lanes[8];
+    _mm512_storeu_pd(lanes, squares);
+    divideRest<Squares>(x, i, count, s, r, lanes);
+    return Squares ? pairwiseSum(lanes) : 0.0;
+}
+
+// divideByProducts, eight cells a step.
+template <bool Squares>
+[[VELMORA_WIDE]] double divideByProductsWide(float* __restrict x, uint64_t count, double s, double r)
+{
+    const __m512d inverse = _mm512_set1_pd(r);
+    const __m512d divisor = _mm512_set1_pd(s);
+    __m512d squares = _mm512_setzero_pd();
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8) divideStep<Squares>(x + i, inverse, divisor, squares);
+    return divideEnd<Squares>(x, squares, i, count, s, r);
+}
+
+// divideByProducts<true> of two arrays of count cells side by side.
+[[VELMORA_WIDE]] void divideByProductsPair(float* __restrict x, float* __restrict y, uint64_t count, const double s[2],
+                                           const double r[2], double sums[2])
+{
+    const __m512d inverseA = _mm512_set1_pd(r[0]);
+    const __m512d divisorA = _mm512_set1_pd(s[0]);
+    const __m512d inverseB = _mm512_set1_pd(r[1]);
+    const __m512d divisorB = _mm512_set1_pd(s[1]);
+    __m512d a = _mm512_setzero_pd();
+    __m512d b = _mm512_setzero_pd();
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        divideStep<true>(x + i, inverseA, divisorA, a);
+        divideStep<true>(y + i, inverseB, divisorB, b);
+    }
+    sums[0] = divideEnd<true>(x, a, i, count, s[0], r[0]);
+    sums[1] = divideEnd<true>(y, b, i, count, s[1], r[1]);
+}
+
+#pragma GCC diagnostic pop
+#endif
+
+// subtractSquares and divideByProducts, in the 512-bit forms where the
+// processor has them.
+double anySubtractSquares(float* __restrict x, uint64_t count, float m, uint32_t& top, uint32_t& bottom)
+{
+#ifdef VELMORA_WIDE_KERNELS
+    if (wideKernels()) return subtractSquaresWide(x, count, m, top, bottom);
+#endif
+    return subtractSquares(x, count, m, top, bottom);
+}
+
+template <bool Squares>
+double anyDivideByProducts(float* __restrict x, uint64_t count, double s, double r)
+{
+#ifdef VELMORA_WIDE_KERNELS
+    if (wideKernels()) return divideByProductsWide<Squares>(x, count, s, r);
+#endif
+    return divideByProducts<Squares>(x, count, s, r);
 }
 
 // float(a / b) with the division in double, by the product with inverse
@@ -1479,18 +1718,32 @@ struct Normalization {
 
     void mean()
     {
+        if (start()) takeMean(laneSum(x, count, [](double v) { return v; }));
+    }
+    // Whether there are cells enough to normalise.
+    bool start()
+    {
         going = count >= 2;
-        if (!going) return;
-        n = static_cast<double>(count);
-        const double sum = laneSum(x, count, [](double v) { return v; }) + 1e-60;
+        if (going) n = static_cast<double>(count);
+        return going;
+    }
+    // The mean from the cells' sum as laneSum gives it.
+    void takeMean(double cellSum)
+    {
+        const double sum = cellSum + 1e-60;
         // The mean as float(sum / n), the reciprocal of n ready before the sum.
         m = quotientAsFloat(sum, n, 1.0 / n);
     }
 
     void deviation()
     {
-        if (!going) return;
-        const double v = subtractSquares(x, count, m, top, bottom) + 1e-60;
+        if (going) takeDeviation(anySubtractSquares(x, count, m, top, bottom));
+    }
+    // The deviation from subtractSquares' sum (and its extremes in top and
+    // bottom).
+    void takeDeviation(double squareSum)
+    {
+        const double v = squareSum + 1e-60;
         s = std::sqrt(v / (n - 1.0));
         // 1 / s to a relative 3u (u = 2^-53; two roundings each in s and r),
         // without waiting for s.
@@ -1498,18 +1751,24 @@ struct Normalization {
         going = std::fabs(s) > 1e-50;
     }
 
-    void divide()
+    // Whether the division goes by products: every quotient a normal float
+    // (or 0) well inside the range, the products by the reciprocal all
+    // finite.
+    bool byProducts() const
     {
-        if (!going) return;
-        // Every quotient a normal float (or 0) well inside the range: the
-        // products by the reciprocal, all finite.
         float largest;
         float smallest;
         std::memcpy(&largest, &top, sizeof largest);
         std::memcpy(&smallest, &bottom, sizeof smallest);
-        if (static_cast<double>(largest) * r <= 0x1p126 && static_cast<double>(smallest) * r >= 0x1p-124 &&
-            std::fabs(s) < std::numeric_limits<double>::infinity()) {
-            squares = divideByProducts<Squares>(x, count, s, r);
+        return static_cast<double>(largest) * r <= 0x1p126 && static_cast<double>(smallest) * r >= 0x1p-124 &&
+               std::fabs(s) < std::numeric_limits<double>::infinity();
+    }
+
+    void divide()
+    {
+        if (!going) return;
+        if (byProducts()) {
+            squares = anyDivideByProducts<Squares>(x, count, s, r);
             squaresTaken = Squares;
             return;
         }
@@ -1555,6 +1814,16 @@ void Array_Float_1D::scale(float factor)
 double Array_Float_1D::sum_squares() const
 {
     return squareSum(m_data, length);
+}
+
+bool wide_array_kernels()
+{
+    return wideKernels();
+}
+
+void set_wide_array_kernels(bool on)
+{
+    g_wideAllowed.store(on, std::memory_order_relaxed);
 }
 
 // ---- window statistics ----------------------------------------------------------
@@ -1758,8 +2027,153 @@ void windowSums(float* __restrict x, uint64_t count, uint64_t w, float k, double
     bottom = lowCell == 0xffffffffu ? 0x7f800000u : lowCell + 1u;
 }
 
+#ifdef VELMORA_WIDE_KERNELS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+// The state of windowSums over one array: the magnitudes' extremes (the
+// patterns, and the patterns less one), the sum before the step and the
+// least and largest window sums so far, lane by lane.
+struct WindowWide {
+    float* x;
+    __m256 k;
+    __m256i tops;
+    __m256i lows;
+    __m512d before;
+    __m512d smallest;
+    __m512d largest;
+};
+
+// The cells under `cells` (a mask of the eight from p) as windowSums takes
+// them, multiplied by k in place with Scale, their extremes taken; as
+// doubles, their magnitudes (0 outside the mask).
+template <bool Scale>
+[[VELMORA_WIDE, gnu::always_inline]] inline __m512d windowMagnitudes(WindowWide& a, float* p, __mmask8 cells)
+{
+    __m256 v = _mm256_maskz_loadu_ps(cells, p);
+    if (Scale) {
+        v = _mm256_mul_ps(v, a.k);
+        _mm256_mask_storeu_ps(p, cells, v);
+    }
+    const __m256i bits = _mm256_and_si256(_mm256_castps_si256(v), _mm256_set1_epi32(0x7fffffff));
+    a.tops = _mm256_max_epu32(a.tops, bits);
+    a.lows = _mm256_min_epu32(a.lows, _mm256_sub_epi32(bits, _mm256_set1_epi32(1)));
+    return _mm512_abs_pd(_mm512_cvtps_pd(v));
+}
+
+// The first w cells: their sum of magnitudes (exact in any order).
+template <bool Scale>
+[[VELMORA_WIDE, gnu::always_inline]] inline void windowStart(WindowWide& a, float* x, uint64_t w, float k)
+{
+    a.x = x;
+    a.k = _mm256_set1_ps(k);
+    a.tops = _mm256_setzero_si256();
+    a.lows = _mm256_set1_epi32(-1);
+    __m512d first = _mm512_setzero_pd();
+    for (uint64_t i = 0; i < w; i += 8) {
+        const auto cells = static_cast<__mmask8>(w - i >= 8 ? 0xff : (1u << (w - i)) - 1u);
+        first = _mm512_add_pd(first, windowMagnitudes<Scale>(a, x + i, cells));
+    }
+    a.before = _mm512_set1_pd(_mm512_reduce_add_pd(first));
+    a.smallest = _mm512_set1_pd(1e50);
+    a.largest = _mm512_set1_pd(1e-50);
+}
+
+// Lane j of v in lane j + Lanes, 0 in the lanes below Lanes.
+template <int Lanes>
+[[VELMORA_WIDE, gnu::always_inline]] inline __m512d lanesUp(__m512d v)
+{
+    return _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(v), _mm512_setzero_si512(), 8 - Lanes));
+}
+
+// The window sums ending at the cells i .. i + 7 under `cells`: the sums of
+// e over them from the first by three shifted adds (exact, as in
+// windowSums), each plus the sum before. Outside the mask e is 0, which
+// repeats the last sum.
+template <bool Scale>
+[[VELMORA_WIDE, gnu::always_inline]] inline void windowStep(WindowWide& a, uint64_t i, uint64_t w, __mmask8 cells)
+{
+    const __m512d entering = windowMagnitudes<Scale>(a, a.x + i, cells);
+    __m512d e = _mm512_sub_pd(entering, _mm512_abs_pd(_mm512_cvtps_pd(_mm256_maskz_loadu_ps(cells, a.x + i - w))));
+    e = _mm512_add_pd(e, lanesUp<1>(e));
+    e = _mm512_add_pd(e, lanesUp<2>(e));
+    e = _mm512_add_pd(e, lanesUp<4>(e));
+    const __m512d sums = _mm512_add_pd(a.before, e);
+    a.smallest = _mm512_min_pd(sums, a.smallest);
+    a.largest = _mm512_max_pd(sums, a.largest);
+    a.before = _mm512_add_pd(a.before, _mm512_permutexvar_pd(_mm512_set1_epi64(7), e));
+}
+
+[[VELMORA_WIDE, gnu::always_inline]] inline void windowEnd(const WindowWide& a, double& lo, double& hi, uint32_t& top,
+                                                          uint32_t& bottom)
+{
+    lo = std::min(1e50, _mm512_reduce_min_pd(a.smallest));
+    hi = std::max(1e-50, _mm512_reduce_max_pd(a.largest));
+    uint32_t patterns[8];
+    std::memcpy(patterns, &a.tops, sizeof patterns);
+    top = 0;
+    for (const uint32_t v : patterns) top = std::max(top, v);
+    std::memcpy(patterns, &a.lows, sizeof patterns);
+    uint32_t low = 0xffffffffu;
+    for (const uint32_t v : patterns) low = std::min(low, v);
+    bottom = low == 0xffffffffu ? 0x7f800000u : low + 1u;
+}
+
+// The mask of the cells from i on below count, at most eight.
+inline __mmask8 cellsFrom(uint64_t i, uint64_t count)
+{
+    return static_cast<__mmask8>(count - i >= 8 ? 0xff : (1u << (count - i)) - 1u);
+}
+
+// windowSums, eight cells a step.
+template <bool Scale>
+[[VELMORA_WIDE]] void windowSumsWide(float* __restrict x, uint64_t count, uint64_t w, float k, double& lo,
+                                     double& hi, uint32_t& top, uint32_t& bottom)
+{
+    WindowWide a;
+    windowStart<Scale>(a, x, w, k);
+    for (uint64_t i = w; i < count; i += 8) windowStep<Scale>(a, i, w, cellsFrom(i, count));
+    windowEnd(a, lo, hi, top, bottom);
+}
+
+// windowSums<true> of two arrays of count cells side by side.
+[[VELMORA_WIDE]] void windowSumsPair(float* __restrict x, float* __restrict y, uint64_t count, uint64_t w,
+                                     const float k[2], double lo[2], double hi[2], uint32_t top[2],
+                                     uint32_t bottom[2])
+{
+    WindowWide a;
+    WindowWide b;
+    windowStart<true>(a, x, w, k[0]);
+    windowStart<true>(b, y, w, k[1]);
+    for (uint64_t i = w; i < count; i += 8) {
+        const __mmask8 cells = cellsFrom(i, count);
+        windowStep<true>(a, i, w, cells);
+        windowStep<true>(b, i, w, cells);
+    }
+    windowEnd(a, lo[0], hi[0], top[0], bottom[0]);
+    windowEnd(b, lo[1], hi[1], top[1], bottom[1]);
+}
+
+#pragma GCC diagnostic pop
+#endif
+
+// windowSums, in the 512-bit form where the processor has it.
+template <bool Scale>
+void anyWindowSums(float* __restrict x, uint64_t count, uint64_t w, float k, double& lo, double& hi, uint32_t& top,
+                   uint32_t& bottom)
+{
+#ifdef VELMORA_WIDE_KERNELS
+    if (wideKernels()) return windowSumsWide<Scale>(x, count, w, k, lo, hi, top, bottom);
+#endif
+    windowSums<Scale>(x, count, w, k, lo, hi, top, bottom);
+}
+
 // window_ratio of the cells; with Scale, of the cells each multiplied by k
 // (in float) in place first, in the first pass over them.
+float windowRatioFrom(float* __restrict x, uint64_t count, uint64_t w, double lo, double hi, uint32_t top,
+                      uint32_t bottom);
+
 template <bool Scale>
 float windowRatio(float* __restrict x, uint64_t count, int n, float k)
 {
@@ -1773,14 +2187,21 @@ float windowRatio(float* __restrict x, uint64_t count, int n, float k)
     uint32_t bottom = 0;
     double lo = 1e50;
     double hi = 1e-50;
-    // The sums taken as exact, with the extremes that tell whether they are;
-    // cells that are not finite are set to 0 first, and the sums taken again.
-    windowSums<Scale>(x, count, w, k, lo, hi, top, bottom);
+    anyWindowSums<Scale>(x, count, w, k, lo, hi, top, bottom);
+    return windowRatioFrom(x, count, w, lo, hi, top, bottom);
+}
+
+// window_ratio of the cells from the sums windowSums took as exact, with the
+// extremes that tell whether they are; cells that are not finite are set to
+// 0 first, and the sums taken again.
+float windowRatioFrom(float* __restrict x, uint64_t count, uint64_t w, double lo, double hi, uint32_t top,
+                      uint32_t bottom)
+{
     bool exact = top < 0x7f800000u && sumsExact(count, top, bottom);
     if (top >= 0x7f800000u) {
         cleanCells(x, count, top, bottom);
         exact = sumsExact(count, top, bottom);
-        if (exact) windowSums<false>(x, count, w, k, lo, hi, top, bottom);
+        if (exact) anyWindowSums<false>(x, count, w, 1.0f, lo, hi, top, bottom);
     }
     if (!exact) {
         lo = 1e50;
@@ -1812,11 +2233,17 @@ namespace {
 
 // The energy scale and the noise ratio of normalize_balanced on cells that
 // z has normalised.
+// The sum of the squares of the cells that z has normalised.
+double squaresAfter(const Normalization<true>& z)
+{
+    return z.squaresTaken ? z.squares : squareSum(z.x, z.count);
+}
+
 float balanceAfter(Normalization<true>& z, float energy, int noiseWindow, bool measure)
 {
     float* x = z.x;
     const uint64_t count = z.count;
-    const double squares = z.squaresTaken ? z.squares : squareSum(x, count);
+    const double squares = squaresAfter(z);
     if (!(squares > 0.0)) return measure ? windowRatio<false>(x, count, noiseWindow, 1.0f) : 0.0f;
     const float k = energyFactor(energy, squares);
     if (!measure) {
@@ -1827,6 +2254,65 @@ float balanceAfter(Normalization<true>& z, float energy, int noiseWindow, bool m
 }
 
 }  // namespace
+
+#ifdef VELMORA_WIDE_KERNELS
+
+namespace {
+
+// normalize_balanced of za's and zb's arrays (of one length), each pass
+// taking both side by side where the same path serves both (both divided by
+// products, both measured), the steps one array at a time otherwise. False,
+// with nothing done, for arrays too short to normalise.
+bool balancePair(Normalization<true>& za, Normalization<true>& zb, float energy, int noiseWindow, bool measure,
+                 float& ratioA, float& ratioB)
+{
+    const uint64_t count = za.count;
+    if (!za.start() || !zb.start()) return false;
+    double sums[2];
+    cellSumPair(za.x, zb.x, count, sums);
+    za.takeMean(sums[0]);
+    zb.takeMean(sums[1]);
+    uint32_t tops[2];
+    uint32_t bottoms[2];
+    subtractSquaresPair(za.x, zb.x, count, za.m, zb.m, sums, tops, bottoms);
+    za.top = tops[0];
+    za.bottom = bottoms[0];
+    za.takeDeviation(sums[0]);
+    zb.top = tops[1];
+    zb.bottom = bottoms[1];
+    zb.takeDeviation(sums[1]);
+    if (!(za.going && zb.going && za.byProducts() && zb.byProducts())) {
+        // a's reports, if any, come before b's, as in two calls.
+        za.divide();
+        zb.divide();
+        ratioA = balanceAfter(za, energy, noiseWindow, measure);
+        ratioB = balanceAfter(zb, energy, noiseWindow, measure);
+        return true;
+    }
+    const double s[2] = {za.s, zb.s};
+    const double r[2] = {za.r, zb.r};
+    divideByProductsPair(za.x, zb.x, count, s, r, sums);
+    za.squares = sums[0];
+    zb.squares = sums[1];
+    za.squaresTaken = zb.squaresTaken = true;
+    const uint64_t w = static_cast<uint64_t>(std::max(noiseWindow, 5));
+    if (!measure || !(sums[0] > 0.0) || !(sums[1] > 0.0) || count < w + 5) {
+        ratioA = balanceAfter(za, energy, noiseWindow, measure);
+        ratioB = balanceAfter(zb, energy, noiseWindow, measure);
+        return true;
+    }
+    const float k[2] = {energyFactor(energy, sums[0]), energyFactor(energy, sums[1])};
+    double lo[2];
+    double hi[2];
+    windowSumsPair(za.x, zb.x, count, w, k, lo, hi, tops, bottoms);
+    ratioA = windowRatioFrom(za.x, count, w, lo[0], hi[0], tops[0], bottoms[0]);
+    ratioB = windowRatioFrom(zb.x, count, w, lo[1], hi[1], tops[1], bottoms[1]);
+    return true;
+}
+
+}  // namespace
+
+#endif
 
 float Array_Float_1D::normalize_balanced(float energy, int noiseWindow, bool measure)
 {
@@ -1858,6 +2344,12 @@ void Array_Float_1D::normalize_balanced(float* a, uint64_t countA, float* b, uin
     }
     Normalization<true> za(a, countA);
     Normalization<true> zb(b, countB);
+#ifdef VELMORA_WIDE_KERNELS
+    // Two arrays of one length go through each pass side by side where the
+    // same path serves both.
+    if (countA == countB && wideKernels() && balancePair(za, zb, energy, noiseWindow, measure, ratioA, ratioB))
+        return;
+#endif
     za.mean();
     zb.mean();
     za.deviation();

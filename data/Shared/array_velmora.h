@@ -18,6 +18,13 @@ class Array_I32_2D;
 
 #define VELMORA_ARRAY_LIKELY(x) __builtin_expect(!!(x), 1)
 
+// Whether the balancing passes (normalize, window_ratio and the forms built
+// on them) take 512-bit vectors, which they do where the processor has them;
+// the results are the same either way. Off, they take the 256-bit forms: for
+// the tests and benchmarks that compare the two.
+bool wide_array_kernels();
+void set_wide_array_kernels(bool on);
+
 // Descriptive fields carried by every array of the family (except the complex
 // grid). Nothing in the family interprets them; they travel with the records.
 class Array_Base {

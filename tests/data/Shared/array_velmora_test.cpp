@@ -1505,12 +1505,17 @@ TEST(ArrayAlgorithms, WindowRatioIsTheRunningSumsRatioBitForBit)
         {"odd cells", odd, 33},                     {"zeros", std::vector<float>(64, 0.0f), 8},
         {"tiny", std::vector<float>(64, 1e-44f), 8}, {"shortest", wave(10, 1.0f, 0.0f), 5},
     };
-    for (const auto& c : cases) {
-        auto a = floats(c.x);
-        const float got = a->window_ratio(c.w);
-        const float want = running(c.x, static_cast<uint64_t>(c.w));
-        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << c.what << ": " << got << " against " << want;
+    for (const bool wide : {true, false}) {
+        set_wide_array_kernels(wide);
+        for (const auto& c : cases) {
+            auto a = floats(c.x);
+            const float got = a->window_ratio(c.w);
+            const float want = running(c.x, static_cast<uint64_t>(c.w));
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                << c.what << (wide ? "" : ", 256-bit passes") << ": " << got << " against " << want;
+        }
     }
+    set_wide_array_kernels(true);
 }
 
 TEST(ArrayAlgorithms, BalancedNormalisationIsTheThreeStepsBitForBit)
@@ -1520,7 +1525,10 @@ TEST(ArrayAlgorithms, BalancedNormalisationIsTheThreeStepsBitForBit)
     // reports the same, over random arrays and the ones each step treats
     // apart (non-finite, flat, subnormal, huge; windows longer than the
     // array or below the least of 5). The form for two arrays at once takes
-    // each case with the case before as its second array.
+    // each case with the case before as its second array (of the same length
+    // in most cases, which it balances side by side). The three steps take
+    // the 256-bit passes; the balancing takes the 512-bit ones where the
+    // processor has them, and then the 256-bit ones too.
     auto array = [](const std::vector<float>& v) {
         return v.empty() ? std::make_shared<Array_Float_1D>(0) : floats(v);
     };
@@ -1534,34 +1542,41 @@ TEST(ArrayAlgorithms, BalancedNormalisationIsTheThreeStepsBitForBit)
                 << what << ", cell " << i << ": " << got.m_data[i] << " against " << want.m_data[i];
     };
     std::vector<float> previous;
+    const std::vector<bool> modes = wide_array_kernels() ? std::vector<bool>{true, false} : std::vector<bool>{false};
     auto compare = [&](const std::string& what, const std::vector<float>& x, float energy, int w, bool measure) {
-        ErrorReporter::instance().resetCount();
-        auto want = array(x);
-        Reports before;
-        want->normalize();
-        want->normalize_energy(energy);
-        const float wantRatio = measure ? want->window_ratio(w) : 0.0f;
-        const Strings wantReports = before.located();
-        auto got = array(x);
-        Reports after;
-        const float gotRatio = got->normalize_balanced(energy, w, measure);
-        EXPECT_EQ(after.located(), wantReports) << what;
-        same(what, *got, *want, gotRatio, wantRatio);
+        for (const bool wide : modes) {
+            const std::string label = what + (wide ? "" : ", 256-bit passes");
+            set_wide_array_kernels(false);
+            ErrorReporter::instance().resetCount();
+            auto want = array(x);
+            Reports before;
+            want->normalize();
+            want->normalize_energy(energy);
+            const float wantRatio = measure ? want->window_ratio(w) : 0.0f;
+            const Strings wantReports = before.located();
+            set_wide_array_kernels(wide);
+            auto got = array(x);
+            Reports after;
+            const float gotRatio = got->normalize_balanced(energy, w, measure);
+            EXPECT_EQ(after.located(), wantReports) << label;
+            same(label, *got, *want, gotRatio, wantRatio);
 
-        ErrorReporter::instance().resetCount();
-        auto wantSecond = array(previous);
-        Reports second;
-        const float wantSecondRatio = wantSecond->normalize_balanced(energy, w, measure);
-        Strings pairReports = wantReports;
-        for (const std::string& r : second.located()) pairReports.push_back(r);
-        auto first = array(x);
-        auto other = array(previous);
-        float ratios[2] = {-1.0f, -1.0f};
-        Reports pair;
-        Array_Float_1D::normalize_balanced(*first, *other, energy, w, measure, ratios[0], ratios[1]);
-        EXPECT_EQ(pair.located(), pairReports) << what << ", two at a time";
-        same(what + ", first of two", *first, *want, ratios[0], wantRatio);
-        same(what + ", second of two", *other, *wantSecond, ratios[1], wantSecondRatio);
+            ErrorReporter::instance().resetCount();
+            auto wantSecond = array(previous);
+            Reports second;
+            const float wantSecondRatio = wantSecond->normalize_balanced(energy, w, measure);
+            Strings pairReports = wantReports;
+            for (const std::string& r : second.located()) pairReports.push_back(r);
+            auto first = array(x);
+            auto other = array(previous);
+            float ratios[2] = {-1.0f, -1.0f};
+            Reports pair;
+            Array_Float_1D::normalize_balanced(*first, *other, energy, w, measure, ratios[0], ratios[1]);
+            EXPECT_EQ(pair.located(), pairReports) << label << ", two at a time";
+            same(label + ", first of two", *first, *want, ratios[0], wantRatio);
+            same(label + ", second of two", *other, *wantSecond, ratios[1], wantSecondRatio);
+        }
+        set_wide_array_kernels(true);
         previous = x;
     };
 
