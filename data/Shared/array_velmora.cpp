@@ -2,6 +2,7 @@
 
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/wide_kernels.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +19,7 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__AVX__) || defined(__x86_64__)
+#ifdef __AVX__
 #include <immintrin.h>
 #endif
 
@@ -1463,17 +1464,8 @@ double divideByProducts(float* __restrict x, uint64_t count, double s, double r)
 // four (and eight), and two arrays of one length balanced together go
 // through each pass side by side, so that the chained sums of one overlap
 // those of the other. Every lane takes the same operations in the same
-// order, so the cells and sums are the same. The sums written as
-// z + x * y above are fused multiply-adds in the builds that take these
-// forms (GCC contracts them where the target has FMA), so these forms fuse
-// them too; only an optimising GCC build for a target with AVX2 and FMA
-// takes them, and a test compares them with the 256-bit forms bit for bit.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__) && \
-    defined(__AVX2__) && defined(__FMA__)
-#define VELMORA_WIDE_KERNELS 1
-#define VELMORA_WIDE gnu::target("avx512f,avx512dq,avx512vl")
-#endif
-
+// order, so the cells and sums are the same (see wide_kernels.h for the
+// builds that take these forms).
 std::atomic<bool> g_wideAllowed{true};
 
 bool wideKernels()

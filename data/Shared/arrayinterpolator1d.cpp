@@ -2,6 +2,7 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/wide_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -393,14 +394,96 @@ void strideTwoValues(float* __restrict out, const float* __restrict positions, u
     interiorValues(out, positions, n, samples, start, invStep);
 }
 
+#ifdef VELMORA_WIDE_KERNELS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+// finiteOrZero8 and cubicValues8 on sixteen cells.
+[[VELMORA_WIDE, gnu::always_inline]] inline __m512 finiteOrZero16(__m512 x)
+{
+    return _mm512_maskz_mov_ps(
+        _mm512_cmp_ps_mask(_mm512_abs_ps(x), _mm512_set1_ps(std::numeric_limits<float>::max()), _CMP_LE_OQ), x);
+}
+
+[[VELMORA_WIDE, gnu::always_inline]] inline __m512 cubicValues16(__m512 before, __m512 here, __m512 after,
+                                                                __m512 later, __m512 x)
+{
+    const __m512 a = here;
+    const __m512 c = (after + before) / 2.0f - here;
+    const __m512 d = (later - before + 3.0f * (here - after)) * 0.16666667f;
+    const __m512 b = (after - before) / 2.0f - d;
+    return finiteOrZero16(a + b * x + c * x * x + d * x * x * x);
+}
+
+// The even (odd) cells of the 32 from p and q.
+[[VELMORA_WIDE, gnu::always_inline]] inline __m512 evenCells(__m512 p, __m512 q)
+{
+    return _mm512_permutex2var_ps(
+        p, _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), q);
+}
+
+[[VELMORA_WIDE, gnu::always_inline]] inline __m512 oddCells(__m512 p, __m512 q)
+{
+    return _mm512_permutex2var_ps(
+        p, _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), q);
+}
+
+// strideTwoValues, sixteen positions a step (n >= 16).
+template <bool kClean, bool kFixed>
+[[VELMORA_WIDE]] void strideTwoValuesWide(float* __restrict out, const float* __restrict positions, uint64_t n,
+                                          const float* __restrict samples, int32_t k0, float start, float invStep,
+                                          float fixed)
+{
+    const __m512 from = _mm512_set1_ps(start);
+    const __m512 scale = _mm512_set1_ps(invStep);
+    for (uint64_t next = 0; next < n; next += 16) {
+        const uint64_t j = std::min(next, n - 16);
+        const float* row = samples + k0 + 2 * static_cast<int32_t>(j) - 1;
+        const __m512 low0 = _mm512_loadu_ps(row);
+        const __m512 low1 = _mm512_loadu_ps(row + 16);
+        const __m512 high0 = _mm512_loadu_ps(row + 2);
+        const __m512 high1 = _mm512_loadu_ps(row + 18);
+        __m512 before = evenCells(low0, low1);
+        __m512 here = oddCells(low0, low1);
+        __m512 after = evenCells(high0, high1);
+        __m512 later = oddCells(high0, high1);
+        if (kClean) {
+            before = finiteOrZero16(before);
+            here = finiteOrZero16(here);
+            after = finiteOrZero16(after);
+            later = finiteOrZero16(later);
+        }
+        __m512 x = _mm512_set1_ps(fixed);
+        if (!kFixed) {
+            const __m512 t = _mm512_mul_ps(_mm512_sub_ps(_mm512_loadu_ps(positions + j), from), scale);
+            x = t - _mm512_cvtepi32_ps(_mm512_cvttps_epi32(t));
+        }
+        _mm512_storeu_ps(out + j, cubicValues16(before, here, after, later, x));
+    }
+}
+
+#pragma GCC diagnostic pop
+#endif
+
 // strideTwoValues, without cleaning the samples where they are all finite
-// and without taking the fractions where they are all `fixed` (fixed set).
+// and without taking the fractions where they are all `fixed` (fixed set);
+// sixteen positions a step where the processor has AVX-512.
 void strideTwoValues(float* __restrict out, const float* __restrict positions, uint64_t n,
                      const float* __restrict samples, int32_t k0, float start, float invStep, bool isFixed,
                      float fixed)
 {
     // The samples of the cells k0 - 1 .. k0 + 2 (n - 1) + 2.
     const bool finite = allFinite(samples + k0 - 1, 2 * static_cast<int64_t>(n) + 2);
+#ifdef VELMORA_WIDE_KERNELS
+    if (n >= 16 && wide_array_kernels()) {
+        if (finite && isFixed) strideTwoValuesWide<false, true>(out, positions, n, samples, k0, start, invStep, fixed);
+        else if (finite) strideTwoValuesWide<false, false>(out, positions, n, samples, k0, start, invStep, fixed);
+        else if (isFixed) strideTwoValuesWide<true, true>(out, positions, n, samples, k0, start, invStep, fixed);
+        else strideTwoValuesWide<true, false>(out, positions, n, samples, k0, start, invStep, fixed);
+        return;
+    }
+#endif
     if (finite && isFixed)
         strideTwoValues<false, true>(out, positions, n, samples, k0, start, invStep, fixed);
     else if (finite)
@@ -496,6 +579,19 @@ struct OnGrid {
     float fractions[4] = {};
 };
 
+// The positions of such a run before and after its groups, one by one.
+void onGridEnds(float* __restrict out, const float* __restrict positions, uint64_t n, const float* __restrict samples,
+                int32_t count, float start, float invStep, const OnGrid& grid, int32_t perCell)
+{
+    const auto one = [&](uint64_t i) {
+        const float t = (positions[i] - start) * invStep;
+        const auto cell = static_cast<int32_t>(t);
+        out[i] = cellValue(samples, count, cell, t - static_cast<float>(cell));
+    };
+    for (uint64_t i = 0; i < grid.lead; ++i) one(i);
+    for (uint64_t i = grid.lead + static_cast<uint64_t>(perCell) * grid.groups; i < n; ++i) one(i);
+}
+
 // The values of such a run: eight cells at a time make their coefficients
 // once, from their samples (cleaned as take() cleans them), and take valueAt
 // at each of the perCell fractions; every position takes the operations of
@@ -505,15 +601,9 @@ template <bool kClean, int kPerCell>
 void onGridValues(float* __restrict out, const float* __restrict positions, uint64_t n,
                   const float* __restrict samples, int32_t count, float start, float invStep, const OnGrid& grid)
 {
-    const auto one = [&](uint64_t i) {
-        const float t = (positions[i] - start) * invStep;
-        const auto cell = static_cast<int32_t>(t);
-        out[i] = cellValue(samples, count, cell, t - static_cast<float>(cell));
-    };
+    onGridEnds(out, positions, n, samples, count, start, invStep, grid, kPerCell);
     const uint64_t groups = grid.groups;
     const int32_t k0 = grid.k0;
-    for (uint64_t i = 0; i < grid.lead; ++i) one(i);
-    for (uint64_t i = grid.lead + kPerCell * groups; i < n; ++i) one(i);
     float* __restrict o = out + grid.lead;
     uint64_t m = 0;
 #if defined(__AVX2__)
@@ -615,8 +705,111 @@ void onGridValues(float* __restrict out, const float* __restrict positions, uint
                 cellValue(samples, count, k0 + static_cast<int32_t>(m), grid.fractions[j]);
 }
 
+#ifdef VELMORA_WIDE_KERNELS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+// The pairs of floats of a and b picked as doubles by index.
+[[VELMORA_WIDE, gnu::always_inline]] inline __m512 pairsOf(__m512 a, __m512i index, __m512 b)
+{
+    return _mm512_castpd_ps(_mm512_permutex2var_pd(_mm512_castps_pd(a), index, _mm512_castps_pd(b)));
+}
+
+// onGridValues, sixteen cells a step (groups >= 16): the same loads,
+// coefficients and values on twice the lanes.
+template <bool kClean, int kPerCell>
+[[VELMORA_WIDE]] void onGridValuesWide(float* __restrict out, const float* __restrict positions, uint64_t n,
+                                       const float* __restrict samples, int32_t count, float start, float invStep,
+                                       const OnGrid& grid)
+{
+    onGridEnds(out, positions, n, samples, count, start, invStep, grid, kPerCell);
+    const uint64_t groups = grid.groups;
+    const int32_t k0 = grid.k0;
+    float* __restrict o = out + grid.lead;
+    const auto clean = [](float y) { return std::isfinite(y) ? y : 0.0f; };
+    const __m512 firstSlope = _mm512_set1_ps(clean(samples[1]) - clean(samples[0]));
+    const __m512 lastSlope = _mm512_set1_ps(clean(samples[count - 1]) - clean(samples[count - 2]));
+    __m512 x[kPerCell];
+    for (int j = 0; j < kPerCell; ++j) x[j] = _mm512_set1_ps(grid.fractions[j]);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i lastCubic = _mm512_set1_epi32(count - 3);
+    for (uint64_t next = 0; next < groups; next += 16) {
+        const uint64_t m = std::min(next, groups - 16);
+        const int32_t k = k0 + static_cast<int32_t>(m);
+        // The samples k - 1 .. k + 18 of the sixteen cells, 0 past either
+        // end as in onGridValues.
+        const float* row = samples + k - 1;
+        alignas(64) float edge[32];
+        if (k < 1) {
+            for (int32_t e = 0; e < 32; ++e) {
+                const int32_t at = k - 1 + e;
+                edge[e] = at >= 0 && at < count ? samples[at] : 0.0f;
+            }
+            row = edge;
+        }
+        const bool pastLast = k >= 1 && k + 18 > count;
+        __m512 v4[4];
+        for (int32_t offset = 0; offset < 4; ++offset) {
+            const __mmask16 within =
+                _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(count), _mm512_add_epi32(_mm512_set1_epi32(k - 1 + offset), lanes));
+            const __m512 v = pastLast ? _mm512_maskz_loadu_ps(within, row + offset) : _mm512_loadu_ps(row + offset);
+            v4[offset] = kClean ? finiteOrZero16(v) : v;
+        }
+        const __m512 before = v4[0];
+        const __m512 here = v4[1];
+        const __m512 after = v4[2];
+        const __m512 later = v4[3];
+        const __m512 ca = here;
+        __m512 cc = (after + before) / 2.0f - here;
+        __m512 cd = (later - before + 3.0f * (here - after)) * 0.16666667f;
+        __m512 cb = (after - before) / 2.0f - cd;
+        if (k < 1 || k + 16 > count - 2) {
+            const __m512i cell = _mm512_add_epi32(_mm512_set1_epi32(k), lanes);
+            const __mmask16 last = _mm512_cmpgt_epi32_mask(cell, lastCubic);
+            const __mmask16 first = _mm512_cmpeq_epi32_mask(cell, _mm512_setzero_si512());
+            cb = _mm512_mask_mov_ps(_mm512_mask_mov_ps(cb, last, lastSlope), first, firstSlope);
+            const auto cubic = static_cast<__mmask16>(~(last | first));
+            cc = _mm512_maskz_mov_ps(cubic, cc);
+            cd = _mm512_maskz_mov_ps(cubic, cd);
+        }
+        __m512 v[kPerCell];
+        for (int j = 0; j < kPerCell; ++j) {
+            const __m512 f = x[j];
+            v[j] = finiteOrZero16(ca + cb * f + cc * f * f + cd * f * f * f);
+        }
+        // Cell by cell, its positions.
+        float* __restrict to = o + kPerCell * m;
+        if constexpr (kPerCell == 1) {
+            _mm512_storeu_ps(to, v[0]);
+        } else {
+            const __m512i low = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+            const __m512i high = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+            const __m512 p0 = _mm512_permutex2var_ps(v[0], low, v[1]);
+            const __m512 p1 = _mm512_permutex2var_ps(v[0], high, v[1]);
+            if constexpr (kPerCell == 2) {
+                _mm512_storeu_ps(to, p0);
+                _mm512_storeu_ps(to + 16, p1);
+            } else {
+                // Pairs (v0, v1) of a cell beside pairs (v2, v3), as doubles.
+                const __m512 q0 = _mm512_permutex2var_ps(v[2], low, v[3]);
+                const __m512 q1 = _mm512_permutex2var_ps(v[2], high, v[3]);
+                const __m512i lowPairs = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
+                const __m512i highPairs = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
+                _mm512_storeu_ps(to, pairsOf(p0, lowPairs, q0));
+                _mm512_storeu_ps(to + 16, pairsOf(p0, highPairs, q0));
+                _mm512_storeu_ps(to + 32, pairsOf(p1, lowPairs, q1));
+                _mm512_storeu_ps(to + 48, pairsOf(p1, highPairs, q1));
+            }
+        }
+    }
+}
+
+#pragma GCC diagnostic pop
+#endif
+
 // onGridValues, without cleaning the samples where those its cells read
-// are all finite.
+// are all finite; sixteen cells a step where the processor has AVX-512.
 void onGridValues(float* __restrict out, const float* __restrict positions, uint64_t n,
                   const float* __restrict samples, int32_t count, float start, float invStep, const OnGrid& grid)
 {
@@ -626,8 +819,16 @@ void onGridValues(float* __restrict out, const float* __restrict positions, uint
                                   static_cast<int64_t>(count) - 1);
     const bool finite = last >= first && allFinite(samples + first, last - first + 1);
     const auto run = [&](auto perCell) {
-        if (finite) onGridValues<false, decltype(perCell)::value>(out, positions, n, samples, count, start, invStep, grid);
-        else onGridValues<true, decltype(perCell)::value>(out, positions, n, samples, count, start, invStep, grid);
+        constexpr int kPerCell = decltype(perCell)::value;
+#ifdef VELMORA_WIDE_KERNELS
+        if (grid.groups >= 16 && wide_array_kernels()) {
+            if (finite) onGridValuesWide<false, kPerCell>(out, positions, n, samples, count, start, invStep, grid);
+            else onGridValuesWide<true, kPerCell>(out, positions, n, samples, count, start, invStep, grid);
+            return;
+        }
+#endif
+        if (finite) onGridValues<false, kPerCell>(out, positions, n, samples, count, start, invStep, grid);
+        else onGridValues<true, kPerCell>(out, positions, n, samples, count, start, invStep, grid);
     };
     if (grid.perCell == 1) run(std::integral_constant<int, 1>());
     else if (grid.perCell == 2) run(std::integral_constant<int, 2>());

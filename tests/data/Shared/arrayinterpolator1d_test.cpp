@@ -189,22 +189,29 @@ TEST(ArrayInterpolator1D, CubicResampleIsValueAtEveryPosition)
         {"a quarter of the step over holes", holes, -8.0f, 2.0f, 1700, 0.0f, 0.5f},
         {"a quarter of the step, mid-cell first", curve(50), 0.0f, 1.0f, 150, 3.5f, 0.25f},
     };
-    for (const auto& c : cases) {
-        const auto count = static_cast<int32_t>(c.samples.size());
-        CubicArrayInterpolator1D reference;
-        reference.set_values(c.samples.data(), count, c.start, c.step);
-        CubicArrayInterpolator1D cubic;
-        std::vector<float> out(c.n, 99.0f);
-        // Twice: the second call reuses the kept positions.
-        for (int pass = 0; pass < 2; ++pass) {
-            cubic.resample(c.samples.data(), count, c.start, c.step, out.data(), out.size(), c.x0, c.dx);
-            float at = c.x0;
-            for (size_t i = 0; i < out.size(); ++i, at += c.dx)
-                ASSERT_EQ(bitsOf(out[i]), bitsOf(reference.value(at))) << c.what << " " << i << " at " << at;
+    // With the 512-bit passes where the processor has them, and the 256-bit
+    // ones.
+    for (const bool wide : {true, false}) {
+        set_wide_array_kernels(wide);
+        for (const auto& c : cases) {
+            const std::string what = c.what + (wide ? "" : ", 256-bit passes");
+            const auto count = static_cast<int32_t>(c.samples.size());
+            CubicArrayInterpolator1D reference;
+            reference.set_values(c.samples.data(), count, c.start, c.step);
+            CubicArrayInterpolator1D cubic;
+            std::vector<float> out(c.n, 99.0f);
+            // Twice: the second call reuses the kept positions.
+            for (int pass = 0; pass < 2; ++pass) {
+                cubic.resample(c.samples.data(), count, c.start, c.step, out.data(), out.size(), c.x0, c.dx);
+                float at = c.x0;
+                for (size_t i = 0; i < out.size(); ++i, at += c.dx)
+                    ASSERT_EQ(bitsOf(out[i]), bitsOf(reference.value(at))) << what << " " << i << " at " << at;
+            }
+            EXPECT_FALSE(cubic.m_prepared) << what;
+            EXPECT_EQ(cubic.value(c.x0), 0.0f) << what;
         }
-        EXPECT_FALSE(cubic.m_prepared) << c.what;
-        EXPECT_EQ(cubic.value(c.x0), 0.0f) << c.what;
     }
+    set_wide_array_kernels(true);
 
     // Too few samples, or none, give zeros without a report.
     const Reports reports;
