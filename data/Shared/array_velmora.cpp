@@ -1492,8 +1492,16 @@ bool wideKernels()
 [[VELMORA_WIDE, gnu::always_inline]] inline void subtractStep(float* p, __mmask16 cells, __m512 m, __m512d& squares,
                                                              __m512i& tops, __m512i& bottoms)
 {
-    const __m512 v = _mm512_sub_ps(_mm512_maskz_loadu_ps(cells, p), m);
-    _mm512_mask_storeu_ps(p, cells, v);
+    // Whole steps load and store without a mask, so that the next pass's
+    // loads take the stored cells from the store queue.
+    __m512 v;
+    if (cells == 0xffff) {
+        v = _mm512_sub_ps(_mm512_loadu_ps(p), m);
+        _mm512_storeu_ps(p, v);
+    } else {
+        v = _mm512_sub_ps(_mm512_maskz_loadu_ps(cells, p), m);
+        _mm512_mask_storeu_ps(p, cells, v);
+    }
     const __m512d low = _mm512_cvtps_pd(_mm512_castps512_ps256(v));
     squares = _mm512_fmadd_pd(low, low, squares);
     if (cells == 0xffff) {
@@ -2024,6 +2032,12 @@ void windowSums(float* __restrict x, uint64_t count, uint64_t w, float k, double
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
+// The mask of the cells from i on below count, at most eight.
+inline __mmask8 cellsFrom(uint64_t i, uint64_t count)
+{
+    return static_cast<__mmask8>(count - i >= 8 ? 0xff : (1u << (count - i)) - 1u);
+}
+
 // The state of windowSums over one array: the magnitudes' extremes (the
 // patterns, and the patterns less one), the sum before the step and the
 // least and largest window sums so far, lane by lane.
@@ -2043,10 +2057,13 @@ struct WindowWide {
 template <bool Scale>
 [[VELMORA_WIDE, gnu::always_inline]] inline __m512d windowMagnitudes(WindowWide& a, float* p, __mmask8 cells)
 {
-    __m256 v = _mm256_maskz_loadu_ps(cells, p);
+    // Whole steps load and store without a mask (see subtractStep).
+    const bool whole = cells == 0xff;
+    __m256 v = whole ? _mm256_loadu_ps(p) : _mm256_maskz_loadu_ps(cells, p);
     if (Scale) {
         v = _mm256_mul_ps(v, a.k);
-        _mm256_mask_storeu_ps(p, cells, v);
+        if (whole) _mm256_storeu_ps(p, v);
+        else _mm256_mask_storeu_ps(p, cells, v);
     }
     const __m256i bits = _mm256_and_si256(_mm256_castps_si256(v), _mm256_set1_epi32(0x7fffffff));
     a.tops = _mm256_max_epu32(a.tops, bits);
@@ -2063,10 +2080,9 @@ template <bool Scale>
     a.tops = _mm256_setzero_si256();
     a.lows = _mm256_set1_epi32(-1);
     __m512d first = _mm512_setzero_pd();
-    for (uint64_t i = 0; i < w; i += 8) {
-        const auto cells = static_cast<__mmask8>(w - i >= 8 ? 0xff : (1u << (w - i)) - 1u);
-        first = _mm512_add_pd(first, windowMagnitudes<Scale>(a, x + i, cells));
-    }
+    uint64_t i = 0;
+    for (; i + 8 <= w; i += 8) first = _mm512_add_pd(first, windowMagnitudes<Scale>(a, x + i, 0xff));
+    if (i < w) first = _mm512_add_pd(first, windowMagnitudes<Scale>(a, x + i, cellsFrom(i, w)));
     a.before = _mm512_set1_pd(_mm512_reduce_add_pd(first));
     a.smallest = _mm512_set1_pd(1e50);
     a.largest = _mm512_set1_pd(1e-50);
@@ -2087,7 +2103,9 @@ template <bool Scale>
 [[VELMORA_WIDE, gnu::always_inline]] inline void windowStep(WindowWide& a, uint64_t i, uint64_t w, __mmask8 cells)
 {
     const __m512d entering = windowMagnitudes<Scale>(a, a.x + i, cells);
-    __m512d e = _mm512_sub_pd(entering, _mm512_abs_pd(_mm512_cvtps_pd(_mm256_maskz_loadu_ps(cells, a.x + i - w))));
+    const float* leaving = a.x + i - w;
+    const __m256 left = cells == 0xff ? _mm256_loadu_ps(leaving) : _mm256_maskz_loadu_ps(cells, leaving);
+    __m512d e = _mm512_sub_pd(entering, _mm512_abs_pd(_mm512_cvtps_pd(left)));
     e = _mm512_add_pd(e, lanesUp<1>(e));
     e = _mm512_add_pd(e, lanesUp<2>(e));
     e = _mm512_add_pd(e, lanesUp<4>(e));
@@ -2112,12 +2130,6 @@ template <bool Scale>
     bottom = low == 0xffffffffu ? 0x7f800000u : low + 1u;
 }
 
-// The mask of the cells from i on below count, at most eight.
-inline __mmask8 cellsFrom(uint64_t i, uint64_t count)
-{
-    return static_cast<__mmask8>(count - i >= 8 ? 0xff : (1u << (count - i)) - 1u);
-}
-
 // windowSums, eight cells a step.
 template <bool Scale>
 [[VELMORA_WIDE]] void windowSumsWide(float* __restrict x, uint64_t count, uint64_t w, float k, double& lo,
@@ -2125,7 +2137,9 @@ template <bool Scale>
 {
     WindowWide a;
     windowStart<Scale>(a, x, w, k);
-    for (uint64_t i = w; i < count; i += 8) windowStep<Scale>(a, i, w, cellsFrom(i, count));
+    uint64_t i = w;
+    for (; i + 8 <= count; i += 8) windowStep<Scale>(a, i, w, 0xff);
+    if (i < count) windowStep<Scale>(a, i, w, cellsFrom(i, count));
     windowEnd(a, lo, hi, top, bottom);
 }
 
@@ -2138,7 +2152,12 @@ template <bool Scale>
     WindowWide b;
     windowStart<true>(a, x, w, k[0]);
     windowStart<true>(b, y, w, k[1]);
-    for (uint64_t i = w; i < count; i += 8) {
+    uint64_t i = w;
+    for (; i + 8 <= count; i += 8) {
+        windowStep<true>(a, i, w, 0xff);
+        windowStep<true>(b, i, w, 0xff);
+    }
+    if (i < count) {
         const __mmask8 cells = cellsFrom(i, count);
         windowStep<true>(a, i, w, cells);
         windowStep<true>(b, i, w, cells);
