@@ -579,6 +579,27 @@ struct OnGrid {
     float fractions[4] = {};
 };
 
+// The samples from k - 1 on that the cells from k read, as a row: where it
+// would begin before the first sample, `width` of them copied into edge,
+// with 0 before the first sample and past the last.
+const float* cellRow(const float* samples, int32_t count, int32_t k, float* edge, int32_t width)
+{
+    if (k >= 1) return samples + k - 1;
+    for (int32_t e = 0; e < width; ++e) {
+        const int32_t at = k - 1 + e;
+        edge[e] = at >= 0 && at < count ? samples[at] : 0.0f;
+    }
+    return edge;
+}
+
+// The slope of the linear cell i, as cubicCoefficients makes it (samples
+// that are not finite taken as 0).
+float cleanSlope(const float* samples, int32_t i)
+{
+    const auto clean = [](float y) { return std::isfinite(y) ? y : 0.0f; };
+    return clean(samples[i + 1]) - clean(samples[i]);
+}
+
 // The positions of such a run before and after its groups, one by one.
 void onGridEnds(float* __restrict out, const float* __restrict positions, uint64_t n, const float* __restrict samples,
                 int32_t count, float start, float invStep, const OnGrid& grid, int32_t perCell)
@@ -608,11 +629,10 @@ void onGridValues(float* __restrict out, const float* __restrict positions, uint
     uint64_t m = 0;
 #if defined(__AVX2__)
     if (groups >= 8) {
-        const auto clean = [](float y) { return std::isfinite(y) ? y : 0.0f; };
         // The slopes of the linear first and last cells, as
         // cubicCoefficients makes them.
-        const __m256 firstSlope = _mm256_set1_ps(clean(samples[1]) - clean(samples[0]));
-        const __m256 lastSlope = _mm256_set1_ps(clean(samples[count - 1]) - clean(samples[count - 2]));
+        const __m256 firstSlope = _mm256_set1_ps(cleanSlope(samples, 0));
+        const __m256 lastSlope = _mm256_set1_ps(cleanSlope(samples, count - 2));
         __m256 x[kPerCell];
         for (int j = 0; j < kPerCell; ++j) x[j] = _mm256_set1_ps(grid.fractions[j]);
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -625,15 +645,8 @@ void onGridValues(float* __restrict out, const float* __restrict positions, uint
             // reach past either end, 0 there (only the linear cells, whose
             // coefficients are replaced below, read those): past the last
             // by masked loads, before the first from a copy.
-            const float* row = samples + k - 1;
             alignas(32) float edge[16];
-            if (k < 1) {
-                for (int32_t e = 0; e < 16; ++e) {
-                    const int32_t at = k - 1 + e;
-                    edge[e] = at >= 0 && at < count ? samples[at] : 0.0f;
-                }
-                row = edge;
-            }
+            const float* row = cellRow(samples, count, k, edge, 16);
             const bool pastLast = k >= 1 && k + 10 > count;
             // Lanes within the samples of the row from `row + offset`.
             const auto within = [&](int32_t offset) {
@@ -727,9 +740,8 @@ template <bool kClean, int kPerCell>
     const uint64_t groups = grid.groups;
     const int32_t k0 = grid.k0;
     float* __restrict o = out + grid.lead;
-    const auto clean = [](float y) { return std::isfinite(y) ? y : 0.0f; };
-    const __m512 firstSlope = _mm512_set1_ps(clean(samples[1]) - clean(samples[0]));
-    const __m512 lastSlope = _mm512_set1_ps(clean(samples[count - 1]) - clean(samples[count - 2]));
+    const __m512 firstSlope = _mm512_set1_ps(cleanSlope(samples, 0));
+    const __m512 lastSlope = _mm512_set1_ps(cleanSlope(samples, count - 2));
     __m512 x[kPerCell];
     for (int j = 0; j < kPerCell; ++j) x[j] = _mm512_set1_ps(grid.fractions[j]);
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -739,15 +751,8 @@ template <bool kClean, int kPerCell>
         const int32_t k = k0 + static_cast<int32_t>(m);
         // The samples k - 1 .. k + 18 of the sixteen cells, 0 past either
         // end as in onGridValues.
-        const float* row = samples + k - 1;
         alignas(64) float edge[32];
-        if (k < 1) {
-            for (int32_t e = 0; e < 32; ++e) {
-                const int32_t at = k - 1 + e;
-                edge[e] = at >= 0 && at < count ? samples[at] : 0.0f;
-            }
-            row = edge;
-        }
+        const float* row = cellRow(samples, count, k, edge, 32);
         const bool pastLast = k >= 1 && k + 18 > count;
         __m512 v4[4];
         for (int32_t offset = 0; offset < 4; ++offset) {
