@@ -2,6 +2,7 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/wide_kernels.h"
 
 #if defined(__AVX2__) && defined(__FMA__)
 #include <immintrin.h>
@@ -36,6 +37,13 @@ const char* kSource = "data/Shared/fft_1d";
 // registers of AVX2: it would spill to memory.
 typedef float V4 __attribute__((vector_size(16)));
 typedef float V8 __attribute__((vector_size(32)));
+#ifdef VELMORA_WIDE_KERNELS
+// Sixteen floats, for the 512-bit column passes only (where the processor
+// has AVX-512): load and store of them are inlined there, and their
+// out-of-line calling convention, which the warning is about, never serves.
+typedef float V16 __attribute__((vector_size(64)));
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 template <typename V>
 inline V load(const float* p)
@@ -736,10 +744,16 @@ void transform_contiguous(const Plan& plan, int direction, float* re, float* im,
 // The same stages with rows as elements: every operation runs across the
 // columns [c0, c0 + w) of the rows involved, with scalar twiddles.
 
-template <typename Op>
+// The columns in vectors of up to Max floats (16 only in the 512-bit forms
+// below): every lane takes the same operations whatever the width.
+template <int Max = 8, typename Op>
 __attribute__((always_inline)) inline void across(int w, const Op& op)
 {
     int c = 0;
+#ifdef VELMORA_WIDE_KERNELS
+    if constexpr (Max >= 16)
+        for (; c + 16 <= w; c += 16) op.template run<V16>(c);
+#endif
     for (; c + 8 <= w; c += 8) op.template run<V8>(c);
     for (; c + 4 <= w; c += 4) op.template run<V4>(c);
     for (; c < w; ++c) op.template run<float>(c);
@@ -949,12 +963,21 @@ void transform_column_tile(const Plan& plan, int direction, float* const* re, fl
 constexpr int split_passes(int passes) { return (passes + 1) / 2; }
 
 // The butterfly across the w columns of a tile, as transform_column_tile runs it.
+template <int Max>
 __attribute__((always_inline)) inline void run_tile(const Radix4Op& op, int w)
 {
+#ifdef VELMORA_WIDE_KERNELS
+    if constexpr (Max >= 16) {
+        if (w == kTile) {
+            for (int k = 0; k < kTile; k += 16) op.run<V16>(k);
+            return;
+        }
+    }
+#endif
     if (w == kTile) {
         for (int k = 0; k < kTile; k += 8) op.run<V8>(k);
     } else {
-        across(w, op);
+        across<Max>(w, op);
     }
 }
 
@@ -973,8 +996,8 @@ __attribute__((always_inline)) inline void run_tile(const Radix4Op& op, int w)
 // One radix-4 pass of span h over the rows [begin, end) of phase A of
 // transform_column_tile_split: from the grid's rows in bit-reversed order
 // (First) or the block rows, into the work rows (Last) or the block rows.
-template <bool First, bool Last>
-void split_pass_a(const Plan& plan, float dir, float c, const float* wc, const float* ws, const Twiddles& t,
+template <int Max, bool First, bool Last>
+__attribute__((always_inline)) inline void split_pass_a(const Plan& plan, float dir, float c, const float* wc, const float* ws, const Twiddles& t,
                   float* const* re, float* const* im, int c0, int w, int begin, int end, int h, float* blockRe,
                   float* blockIm, float* workRe, float* workIm, int S, int shift, int stride)
 {
@@ -995,15 +1018,15 @@ void split_pass_a(const Plan& plan, float dir, float c, const float* wc, const f
             set_twiddles(op, wc, ws, t, h, m);
             op.dir = dir;
             op.scale = First ? c : 1.0f;
-            run_tile(op, w);
+            run_tile<Max>(op, w);
         }
 }
 
 // One radix-4 pass of span h of phase B for the rows of residue r modulo S,
 // which lie in the consecutive work rows from (groupRe, groupIm) on: into
 // those, or into the grid (Last).
-template <bool Last>
-void split_pass_b(float dir, const float* wc, const float* ws, const Twiddles& t, float* const* re, float* const* im,
+template <int Max, bool Last>
+__attribute__((always_inline)) inline void split_pass_b(float dir, const float* wc, const float* ws, const Twiddles& t, float* const* re, float* const* im,
                   int c0, int w, int n, int r, int h, float* groupRe, float* groupIm, int S, int shift, int stride)
 {
     for (int b = 0; b < n; b += 4 * h)
@@ -1019,14 +1042,16 @@ void split_pass_b(float dir, const float* wc, const float* ws, const Twiddles& t
             set_twiddles(op, wc, ws, t, h, m);
             op.dir = dir;
             op.scale = 1.0f;
-            run_tile(op, w);
+            run_tile<Max>(op, w);
         }
 }
 
 // The tile is w columns wide, its work and block rows `stride` floats apart
 // (kTile, or more for a wider last tile).
-void transform_column_tile_split(const Plan& plan, int direction, float* const* re, float* const* im, int c0, int w,
-                                 float* workRe, float* workIm, float* blockRe, float* blockIm, int stride)
+template <int Max>
+__attribute__((always_inline)) inline void column_tile_split(const Plan& plan, int direction, float* const* re,
+                                                             float* const* im, int c0, int w, float* workRe,
+                                                             float* workIm, float* blockRe, float* blockIm, int stride)
 {
     const auto [n, dir, c, wc, ws, t] = column_pass_tables(plan, direction);
     int passes = 0;
@@ -1037,13 +1062,13 @@ void transform_column_tile_split(const Plan& plan, int direction, float* const* 
     const int group = n / S;
     const int shift = 2 * lower;
     for (int block = 0; block < n; block += S) {
-        split_pass_a<true, false>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, 1, blockRe, blockIm,
+        split_pass_a<Max, true, false>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, 1, blockRe, blockIm,
                                   workRe, workIm, S, shift, stride);
         int h = 4;
         for (int pass = 1; pass + 1 < lower; ++pass, h *= 4)
-            split_pass_a<false, false>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, h, blockRe, blockIm,
+            split_pass_a<Max, false, false>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, h, blockRe, blockIm,
                                        workRe, workIm, S, shift, stride);
-        split_pass_a<false, true>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, h, blockRe, blockIm,
+        split_pass_a<Max, false, true>(plan, dir, c, wc, ws, t, re, im, c0, w, block, block + S, h, blockRe, blockIm,
                                   workRe, workIm, S, shift, stride);
     }
     for (int r = 0; r < S; ++r) {
@@ -1052,17 +1077,33 @@ void transform_column_tile_split(const Plan& plan, int direction, float* const* 
         int h = S;
         for (int pass = lower; pass < passes; ++pass, h *= 4) {
             if (pass == passes - 1 && !radix2)
-                split_pass_b<true>(dir, wc, ws, t, re, im, c0, w, n, r, h, groupRe, groupIm, S, shift, stride);
+                split_pass_b<Max, true>(dir, wc, ws, t, re, im, c0, w, n, r, h, groupRe, groupIm, S, shift, stride);
             else
-                split_pass_b<false>(dir, wc, ws, t, re, im, c0, w, n, r, h, groupRe, groupIm, S, shift, stride);
+                split_pass_b<Max, false>(dir, wc, ws, t, re, im, c0, w, n, r, h, groupRe, groupIm, S, shift, stride);
         }
         if (radix2)  // h = n/2
             for (int m = r; m < h; m += S)
-                across(w, Radix2Op(groupRe + stride * (m >> shift), groupIm + stride * (m >> shift),
+                across<Max>(w, Radix2Op(groupRe + stride * (m >> shift), groupIm + stride * (m >> shift),
                                    groupRe + stride * ((m + h) >> shift), groupIm + stride * ((m + h) >> shift),
                                    wc[h + m], ws[h + m], re[m] + c0, im[m] + c0, re[m + h] + c0, im[m + h] + c0));
     }
 }
+
+void transform_column_tile_split(const Plan& plan, int direction, float* const* re, float* const* im, int c0, int w,
+                                 float* workRe, float* workIm, float* blockRe, float* blockIm, int stride)
+{
+    column_tile_split<8>(plan, direction, re, im, c0, w, workRe, workIm, blockRe, blockIm, stride);
+}
+
+#ifdef VELMORA_WIDE_KERNELS
+// The same in vectors of sixteen floats, where the processor has AVX-512.
+[[VELMORA_WIDE]] void transform_column_tile_split_wide(const Plan& plan, int direction, float* const* re,
+                                                       float* const* im, int c0, int w, float* workRe,
+                                                       float* workIm, float* blockRe, float* blockIm, int stride)
+{
+    column_tile_split<16>(plan, direction, re, im, c0, w, workRe, workIm, blockRe, blockIm, stride);
+}
+#endif
 
 // ---- real transforms -----------------------------------------------------------
 // A real trace x of n = 2h points is transformed as the complex trace
@@ -1342,13 +1383,25 @@ void FFT_1D::transform_columns(int direction, int n, float* const* re, float* co
         float* workIm = workRe + rows + 64 / sizeof(float);
         float* blockRe = workIm + rows + 64 / sizeof(float);
         float* blockIm = blockRe + block + 64 / sizeof(float);
+#ifdef VELMORA_WIDE_KERNELS
+        const bool wide = wide_array_kernels();
+#endif
         with_plan(bits, [&](const Plan& plan) {
             for (int c = column; c < column + width;) {
                 int w = std::min(kTile, column + width - c);
                 if (n >= 64) {
                     if (column + width - c <= kWideTile) w = column + width - c;
+                    const int stride = w > kTile ? kWideTile : kTile;
+#ifdef VELMORA_WIDE_KERNELS
+                    if (wide) {
+                        transform_column_tile_split_wide(plan, direction, re, im, c, w, workRe, workIm, blockRe,
+                                                         blockIm, stride);
+                        c += w;
+                        continue;
+                    }
+#endif
                     transform_column_tile_split(plan, direction, re, im, c, w, workRe, workIm, blockRe, blockIm,
-                                                w > kTile ? kWideTile : kTile);
+                                                stride);
                 } else {
                     transform_column_tile(plan, direction, re, im, c, w, workRe, workIm);
                 }
