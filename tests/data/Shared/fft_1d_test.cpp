@@ -249,6 +249,44 @@ TEST(FFT1D, ColumnKernelMatchesRowKernel)
         }
 }
 
+TEST(FFT1D, ColumnPassesOfBothWidthsAgreeBitForBit)
+{
+    // The 512-bit column passes (where the processor has AVX-512) against
+    // the 256-bit ones: tiles of 64, a wider last tile, narrow ones of 16
+    // and 17 columns (a vector of sixteen and scalar lanes), both directions.
+    if (!wide_array_kernels()) GTEST_SKIP() << "no AVX-512 here: the 256-bit passes are the only ones";
+    std::mt19937 generator(13);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int rows : {64, 128, 256, 1024})
+        for (int cols : {83, 75, 32, 17, 16})
+            for (int direction : {1, -1}) {
+                SCOPED_TRACE("rows " + std::to_string(rows) + ", columns " + std::to_string(cols) + ", direction " +
+                             std::to_string(direction));
+                std::vector<std::vector<float>> re(rows, std::vector<float>(cols)), im = re;
+                for (auto& row : re)
+                    for (auto& v : row) v = value(generator) * std::ldexp(1.0f, static_cast<int>(v * 40.0f));
+                for (auto& row : im)
+                    for (auto& v : row) v = value(generator);
+                std::vector<std::vector<float>> out[2];
+                for (const bool wide : {false, true}) {
+                    set_wide_array_kernels(wide);
+                    auto r = re, q = im;
+                    std::vector<float*> pr(rows), pq(rows);
+                    for (int i = 0; i < rows; ++i) {
+                        pr[i] = r[i].data();
+                        pq[i] = q[i].data();
+                    }
+                    FFT_1D::transform_columns(direction, rows, pr.data(), pq.data(), 0, cols);
+                    r.insert(r.end(), q.begin(), q.end());
+                    out[wide] = r;
+                }
+                set_wide_array_kernels(true);
+                for (size_t i = 0; i < out[0].size(); ++i)
+                    ASSERT_EQ(std::memcmp(out[0][i].data(), out[1][i].data(), out[0][i].size() * sizeof(float)), 0)
+                        << "row " << i;
+            }
+}
+
 TEST(FFT1D, FirstBinOfColumnsIsRowZeroOfTheirTransformBitForBit)
 {
     std::mt19937 generator(23);
