@@ -1456,7 +1456,7 @@ struct FirstBinRadix4Op {
     float* outI;
     float w1r, w1i, w2r, w2i, w3r, w3i, scale;
     template <typename V>
-    void run(int c) const
+    __attribute__((always_inline)) void run(int c) const
     {
         const V x0r = load<V>(r[0] + c), x0i = load<V>(i[0] + c);
         const V x1r = load<V>(r[1] + c), x1i = load<V>(i[1] + c);
@@ -1479,7 +1479,7 @@ struct FirstBinRadix2Op {
     float* outI;
     float wr, wi;
     template <typename V>
-    void run(int c) const
+    __attribute__((always_inline)) void run(int c) const
     {
         const V ar = load<V>(r0 + c), ai = load<V>(i0 + c), br = load<V>(r1 + c), bi = load<V>(i1 + c);
         const V tr = wr * br - wi * bi;
@@ -1488,6 +1488,68 @@ struct FirstBinRadix2Op {
         store(outI + c, ai + ti);
     }
 };
+
+// The passes of transform_columns_first_bin over the packed work rows, in
+// vectors of up to Max floats.
+template <int Max>
+__attribute__((always_inline)) inline void first_bin_passes(const Plan& plan, int direction, int n, int bits,
+                                                            const float* const* re, const float* const* im,
+                                                            int column, int width, float* workRe, float* workIm)
+{
+    const size_t w = static_cast<size_t>(width);
+    const float c = plan.scale;
+    const float* wc = plan.cosines.data();
+    const float* ws = plan.sin_table(direction);
+    const Twiddles t = plan.twiddles(direction);
+    // Span 1 from the input rows in bit-reversed order, with the scaling.
+    int values = n / 4;
+    for (int k = 0; k < values; ++k) {
+        FirstBinRadix4Op op;
+        for (int q = 0; q < 4; ++q) {
+            const uint32_t row = reverse_bits(static_cast<uint32_t>(4 * k + q), bits);
+            op.r[q] = re[row] + column;
+            op.i[q] = im[row] + column;
+        }
+        op.outR = workRe + k * w;
+        op.outI = workIm + k * w;
+        set_twiddles(op, wc, ws, t, 1, 0);
+        op.scale = c;
+        across<Max>(width, op);
+    }
+    int h = 4;
+    for (; h * 4 <= n; h *= 4) {
+        values /= 4;
+        for (int k = 0; k < values; ++k) {
+            FirstBinRadix4Op op;
+            for (int q = 0; q < 4; ++q) {
+                op.r[q] = workRe + (4 * k + q) * w;
+                op.i[q] = workIm + (4 * k + q) * w;
+            }
+            op.outR = workRe + k * w;
+            op.outI = workIm + k * w;
+            set_twiddles(op, wc, ws, t, h, 0);
+            op.scale = 1.0f;
+            across<Max>(width, op);
+        }
+    }
+    if (h < n)  // one span left: two values
+        across<Max>(width, FirstBinRadix2Op{workRe, workIm, workRe + w, workIm + w, workRe, workIm, wc[h], ws[h]});
+}
+
+void first_bin_passes_narrow(const Plan& plan, int direction, int n, int bits, const float* const* re,
+                             const float* const* im, int column, int width, float* workRe, float* workIm)
+{
+    first_bin_passes<8>(plan, direction, n, bits, re, im, column, width, workRe, workIm);
+}
+
+#ifdef VELMORA_WIDE_KERNELS
+[[VELMORA_WIDE]] void first_bin_passes_wide(const Plan& plan, int direction, int n, int bits, const float* const* re,
+                                            const float* const* im, int column, int width, float* workRe,
+                                            float* workIm)
+{
+    first_bin_passes<16>(plan, direction, n, bits, re, im, column, width, workRe, workIm);
+}
+#endif
 
 }  // namespace
 
@@ -1509,44 +1571,16 @@ void FFT_1D::transform_columns_first_bin(int direction, int n, const float* cons
     work.resize(2 * w * static_cast<size_t>(n / 4));
     float* workRe = work.data();
     float* workIm = work.data() + w * static_cast<size_t>(n / 4);
+#ifdef VELMORA_WIDE_KERNELS
+    const bool wide = wide_array_kernels();
+#endif
     with_plan(bits, [&](const Plan& plan) {
-        const float c = plan.scale;
-        const float* wc = plan.cosines.data();
-        const float* ws = plan.sin_table(direction);
-        const Twiddles t = plan.twiddles(direction);
-        // Span 1 from the input rows in bit-reversed order, with the scaling.
-        int values = n / 4;
-        for (int k = 0; k < values; ++k) {
-            FirstBinRadix4Op op;
-            for (int q = 0; q < 4; ++q) {
-                const uint32_t row = reverse_bits(static_cast<uint32_t>(4 * k + q), bits);
-                op.r[q] = re[row] + column;
-                op.i[q] = im[row] + column;
-            }
-            op.outR = workRe + k * w;
-            op.outI = workIm + k * w;
-            set_twiddles(op, wc, ws, t, 1, 0);
-            op.scale = c;
-            across(width, op);
-        }
-        int h = 4;
-        for (; h * 4 <= n; h *= 4) {
-            values /= 4;
-            for (int k = 0; k < values; ++k) {
-                FirstBinRadix4Op op;
-                for (int q = 0; q < 4; ++q) {
-                    op.r[q] = workRe + (4 * k + q) * w;
-                    op.i[q] = workIm + (4 * k + q) * w;
-                }
-                op.outR = workRe + k * w;
-                op.outI = workIm + k * w;
-                set_twiddles(op, wc, ws, t, h, 0);
-                op.scale = 1.0f;
-                across(width, op);
-            }
-        }
-        if (h < n)  // one span left: two values
-            across(width, FirstBinRadix2Op{workRe, workIm, workRe + w, workIm + w, workRe, workIm, wc[h], ws[h]});
+#ifdef VELMORA_WIDE_KERNELS
+        if (wide) first_bin_passes_wide(plan, direction, n, bits, re, im, column, width, workRe, workIm);
+        else first_bin_passes_narrow(plan, direction, n, bits, re, im, column, width, workRe, workIm);
+#else
+        first_bin_passes_narrow(plan, direction, n, bits, re, im, column, width, workRe, workIm);
+#endif
         std::memcpy(outRe, workRe, w * sizeof(float));
         std::memcpy(outIm, workIm, w * sizeof(float));
     });

@@ -252,8 +252,9 @@ TEST(FFT1D, ColumnKernelMatchesRowKernel)
 TEST(FFT1D, ColumnPassesOfBothWidthsAgreeBitForBit)
 {
     // The 512-bit column passes (where the processor has AVX-512) against
-    // the 256-bit ones: tiles of 64, a wider last tile, narrow ones of 16
-    // and 17 columns (a vector of sixteen and scalar lanes), both directions.
+    // the 256-bit ones, for whole transforms and for bin 0 alone: tiles of
+    // 64, a wider last tile, narrow ones of 16 and 17 columns (a vector of
+    // sixteen and scalar lanes), both directions.
     if (!wide_array_kernels()) GTEST_SKIP() << "no AVX-512 here: the 256-bit passes are the only ones";
     std::mt19937 generator(13);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
@@ -276,8 +277,14 @@ TEST(FFT1D, ColumnPassesOfBothWidthsAgreeBitForBit)
                         pr[i] = r[i].data();
                         pq[i] = q[i].data();
                     }
+                    // Bin 0 alone, then the whole transforms.
+                    std::vector<float> binsRe(static_cast<size_t>(cols)), binsIm = binsRe;
+                    FFT_1D::transform_columns_first_bin(direction, rows, pr.data(), pq.data(), 0, cols, binsRe.data(),
+                                                        binsIm.data());
                     FFT_1D::transform_columns(direction, rows, pr.data(), pq.data(), 0, cols);
                     r.insert(r.end(), q.begin(), q.end());
+                    r.push_back(binsRe);
+                    r.push_back(binsIm);
                     out[wide] = r;
                 }
                 set_wide_array_kernels(true);
