@@ -421,11 +421,15 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
     }
     const float duration = 4.0f * static_cast<float>(length);
     // Row i of the grid: the window resampled from trace i of the line,
-    // despiked; the despiker takes it in an array of its own.
+    // despiked. The despiker, and the interpolator for samples too long for
+    // the resampling, take the window in an array of its own.
     const auto window = [&](int32_t i) {
         float* row = m_grid->m_data[i];
         Trace& t = *m_line[static_cast<size_t>(i)]->input;
-        if (!m_despike && resampleInto(forward, t, row, count, x0, 4.0f)) return;
+        if (!m_despike && workingSamples(t).length <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+            resampleInto(forward, t, row, count, x0, 4.0f);
+            return;
+        }
         resampleInto(forward, t, w, x0, 4.0f);
         if (m_despike) m_despiker->frequencyDespike(w, m_spikeLevel);
         std::memcpy(row, w->m_data, count * sizeof(float));
