@@ -2270,15 +2270,14 @@ float balanceAfter(Normalization<true>& z, float energy, int noiseWindow, bool m
 
 namespace {
 
-// normalize_balanced of za's and zb's arrays (of one length), each pass
-// taking both side by side where the same path serves both (both divided by
-// products, both measured), the steps one array at a time otherwise. False,
-// with nothing done, for arrays too short to normalise.
-bool balancePair(Normalization<true>& za, Normalization<true>& zb, float energy, int noiseWindow, bool measure,
-                 float& ratioA, float& ratioB)
+// The passes of normalize_balanced of za's and zb's arrays (of one length
+// and long enough to normalise) side by side: the mean and the deviation of
+// both, ...
+void meanAndDeviationPair(Normalization<true>& za, Normalization<true>& zb)
 {
     const uint64_t count = za.count;
-    if (!za.start() || !zb.start()) return false;
+    za.start();
+    zb.start();
     double sums[2];
     cellSumPair(za.x, zb.x, count, sums);
     za.takeMean(sums[0]);
@@ -2292,29 +2291,38 @@ bool balancePair(Normalization<true>& za, Normalization<true>& zb, float energy,
     zb.top = tops[1];
     zb.bottom = bottoms[1];
     zb.takeDeviation(sums[1]);
-    if (!(za.going && zb.going && za.byProducts() && zb.byProducts())) {
-        // a's reports, if any, come before b's, as in two calls.
-        za.divide();
-        zb.divide();
-        ratioA = balanceAfter(za, energy, noiseWindow, measure);
-        ratioB = balanceAfter(zb, energy, noiseWindow, measure);
-        return true;
-    }
+}
+
+// ... the division, where both go by products (false, with nothing done,
+// otherwise), ...
+bool dividePair(Normalization<true>& za, Normalization<true>& zb)
+{
+    if (!(za.going && zb.going && za.byProducts() && zb.byProducts())) return false;
     const double s[2] = {za.s, zb.s};
     const double r[2] = {za.r, zb.r};
-    divideByProductsPair(za.x, zb.x, count, s, r, sums);
+    double sums[2];
+    divideByProductsPair(za.x, zb.x, za.count, s, r, sums);
     za.squares = sums[0];
     zb.squares = sums[1];
     za.squaresTaken = zb.squaresTaken = true;
+    return true;
+}
+
+// ... and the energy scale with the noise ratio, where both are measured
+// over cells with energy (false, with nothing done, otherwise).
+bool balanceAfterPair(Normalization<true>& za, Normalization<true>& zb, float energy, int noiseWindow, bool measure,
+                      float& ratioA, float& ratioB)
+{
+    const uint64_t count = za.count;
     const uint64_t w = static_cast<uint64_t>(std::max(noiseWindow, 5));
-    if (!measure || !(sums[0] > 0.0) || !(sums[1] > 0.0) || count < w + 5) {
-        ratioA = balanceAfter(za, energy, noiseWindow, measure);
-        ratioB = balanceAfter(zb, energy, noiseWindow, measure);
-        return true;
-    }
-    const float k[2] = {energyFactor(energy, sums[0]), energyFactor(energy, sums[1])};
+    if (!measure || count < w + 5) return false;
+    const double squares[2] = {squaresAfter(za), squaresAfter(zb)};
+    if (!(squares[0] > 0.0) || !(squares[1] > 0.0)) return false;
+    const float k[2] = {energyFactor(energy, squares[0]), energyFactor(energy, squares[1])};
     double lo[2];
     double hi[2];
+    uint32_t tops[2];
+    uint32_t bottoms[2];
     windowSumsPair(za.x, zb.x, count, w, k, lo, hi, tops, bottoms);
     ratioA = windowRatioFrom(za.x, count, w, lo[0], hi[0], tops[0], bottoms[0]);
     ratioB = windowRatioFrom(zb.x, count, w, lo[1], hi[1], tops[1], bottoms[1]);
@@ -2358,8 +2366,18 @@ void Array_Float_1D::normalize_balanced(float* a, uint64_t countA, float* b, uin
 #ifdef VELMORA_WIDE_KERNELS
     // Two arrays of one length go through each pass side by side where the
     // same path serves both.
-    if (countA == countB && wideKernels() && balancePair(za, zb, energy, noiseWindow, measure, ratioA, ratioB))
+    if (countA == countB && countA >= 2 && wideKernels()) {
+        meanAndDeviationPair(za, zb);
+        if (!dividePair(za, zb)) {
+            // a's reports, if any, come before b's, as in two calls.
+            za.divide();
+            zb.divide();
+        }
+        if (balanceAfterPair(za, zb, energy, noiseWindow, measure, ratioA, ratioB)) return;
+        ratioA = balanceAfter(za, energy, noiseWindow, measure);
+        ratioB = balanceAfter(zb, energy, noiseWindow, measure);
         return;
+    }
 #endif
     za.mean();
     zb.mean();

@@ -19,7 +19,8 @@ class Array_I32_2D;
 #define VELMORA_ARRAY_LIKELY(x) __builtin_expect(!!(x), 1)
 
 // Whether the balancing passes (normalize, window_ratio and the forms built
-// on them) and the cubic resampling take 512-bit vectors, which they do
+// on them), the cubic resampling and the FFT column passes take 512-bit
+// vectors, which they do
 // where the processor has AVX-512 (and the build allows, wide_kernels.h);
 // the results are the same either way. Off, they take the 256-bit forms: for
 // the tests and benchmarks that compare the two.
