@@ -20,9 +20,8 @@ class Array_I32_2D;
 
 // Whether the balancing passes (normalize, window_ratio and the forms built
 // on them), the cubic resampling and the FFT column passes take 512-bit
-// vectors, which they do
-// where the processor has AVX-512 (and the build allows, wide_kernels.h);
-// the results are the same either way. Off, they take the 256-bit forms: for
+// vectors, which they do where the processor has AVX-512 (and the build
+// allows, wide_kernels.h); the results are the same either way. Off, they take the 256-bit forms: for
 // the tests and benchmarks that compare the two.
 bool wide_array_kernels();
 void set_wide_array_kernels(bool on);
