@@ -7,6 +7,7 @@
 #include "qt/Refraction/shotreceiverstackwidget.h"
 
 #include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/table.h"
@@ -78,6 +79,11 @@ inline std::unique_ptr<ShotReceiverStackWidget> openWindow(const StackWorld& w)
     testing::internal::CaptureStdout();
     auto window = std::make_unique<ShotReceiverStackWidget>(w.merge, w.dt, nullptr, nullptr);
     testing::internal::GetCapturedStdout();
+    // Any finished job reloads the stacks, and other test processes' jobs
+    // are heard on the same port (a reload while a test's message box is
+    // open shows it again): the tests call the reactions themselves.
+    QObject::disconnect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, window.get(),
+                        &ShotReceiverStackWidget::handle_job_finished);
     return window;
 }
 
