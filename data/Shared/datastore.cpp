@@ -366,11 +366,19 @@ std::string DataStore::value_get(const std::string& key, const std::string& defa
     return it->second;
 }
 
+template <typename MakeDefault>
+std::string DataStore::textOrDefault(const std::string& key, MakeDefault makeDefault)
+{
+    const auto it = m_values.find(key);
+    if (it != m_values.end() && !key.empty()) return it->second;
+    return value_get(key, makeDefault());
+}
+
 std::string DataStore::value_get_or_error(const std::string& key) { return value_get(key, "Error"); }
 
 int32_t DataStore::value_get_int(const std::string& key, int32_t defaultValue)
 {
-    const std::string text = value_get(key, std::to_string(defaultValue));
+    const std::string text = textOrDefault(key, [&] { return std::to_string(defaultValue); });
     const char* end = nullptr;
     bool rangeError = false;
     const int64_t v = strtoll_c(text.c_str(), &end, &rangeError);
@@ -382,7 +390,7 @@ int32_t DataStore::value_get_int(const std::string& key, int32_t defaultValue)
 
 int64_t DataStore::value_get_int64(const std::string& key, int64_t defaultValue)
 {
-    const std::string text = value_get(key, std::to_string(defaultValue));
+    const std::string text = textOrDefault(key, [&] { return std::to_string(defaultValue); });
     const char* end = nullptr;
     bool rangeError = false;
     const int64_t v = strtoll_c(text.c_str(), &end, &rangeError);
@@ -392,7 +400,7 @@ int64_t DataStore::value_get_int64(const std::string& key, int64_t defaultValue)
 
 double DataStore::value_get_double(const std::string& key, double defaultValue)
 {
-    const std::string text = value_get(key, format_c("%f", defaultValue));
+    const std::string text = textOrDefault(key, [&] { return format_c("%f", defaultValue); });
     const char* end = nullptr;
     bool rangeError = false;
     const double v = strtod_c(text.c_str(), &end, &rangeError);

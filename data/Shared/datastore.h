@@ -155,6 +155,11 @@ private:
     struct ReadState;
     // The stored buffer of a key, or null; changes nothing.
     std::shared_ptr<Buffer> storedBuffer(const std::string& key) const;
+    // The stored text of a key (a key that is not stored gets `makeDefault`'s
+    // text first, as value_get gives it), so that a stored key's default is
+    // never formatted.
+    template <typename MakeDefault>
+    std::string textOrDefault(const std::string& key, MakeDefault makeDefault);
     // Returns false when reading must stop (the buffer is corrupt).
     bool read(Buffer& buffer, int depth, ReadState& state);
     // Writes the record at `depth` below the outermost one; sets `cut` when
