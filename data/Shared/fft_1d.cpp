@@ -496,6 +496,26 @@ void radix2_stage(const float* re, const float* im, float* outRe, float* outIm, 
         }
 }
 
+// The twiddles of run k (0 ... 5: cosines and sines at h + m, at 2h + m and
+// the cubes' at 2h + m) of the L positions from m of a radix-4 pass whose
+// table tw (see Plan::radix4Store) holds runs of `TableLanes` values.
+template <typename V, int TableLanes>
+__attribute__((always_inline)) inline V twiddle_run(const float* tw, int m, int k)
+{
+    constexpr int L = lanes<V>();
+    if constexpr (L <= TableLanes) {
+        return load<V>(tw + 6 * m + k * L);
+    } else {
+        // Sixteen lanes: the runs of eight of the two groups of eight
+        // positions, joined in registers (joined in memory, the vector's load
+        // would wait for the two stores to retire).
+        static_assert(L == 16 && TableLanes == 8, "two runs of eight");
+        const V8 low = load<V8>(tw + 6 * m + k * 8);
+        const V8 high = load<V8>(tw + 6 * (m + 8) + k * 8);
+        return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+}
+
 // Stages of spans h and 2h in one pass over [0, len). With w = exp(i dir pi
 // m / 2h) the four values at m, m + h, m + 2h, m + 3h take the twiddles 1,
 // w^2, w and w^3 (bit-reversed order), then a 4-point transform.
@@ -503,20 +523,22 @@ void radix2_stage(const float* re, const float* im, float* outRe, float* outIm, 
 // -1, whose sines are the negated ones of the table (negation is exact, and
 // the compiler folds it into the products' signs).
 template <typename V, bool Negate>
-void radix4_stage(const float* re, const float* im, float* outRe, float* outIm, int len, int h, const Twiddles& t,
-                  float dir)
+__attribute__((always_inline)) inline void radix4_stage(const float* re, const float* im, float* outRe,
+                                                        float* outIm, int len, int h, const Twiddles& t, float dir)
 {
     constexpr int L = lanes<V>();
+    constexpr int TableLanes = L < 8 ? L : 8;
     const float* tw = t.radix4 + Plan::radix4Offset(h);
-    const auto sines = [](const float* p) { return Negate ? -load<V>(p) : load<V>(p); };
     for (int b = 0; b < len; b += 4 * h)
         for (int m = 0; m < h; m += L) {
             const float* r0 = re + b + m;
             const float* i0 = im + b + m;
-            const float* w = tw + 6 * m;
-            const V w1r = load<V>(w), w1i = sines(w + L);
-            const V w2r = load<V>(w + 2 * L), w2i = sines(w + 3 * L);
-            const V w3r = load<V>(w + 4 * L), w3i = sines(w + 5 * L);
+            const V s1 = twiddle_run<V, TableLanes>(tw, m, 1);
+            const V s2 = twiddle_run<V, TableLanes>(tw, m, 3);
+            const V s3 = twiddle_run<V, TableLanes>(tw, m, 5);
+            const V w1r = twiddle_run<V, TableLanes>(tw, m, 0), w1i = Negate ? -s1 : s1;
+            const V w2r = twiddle_run<V, TableLanes>(tw, m, 2), w2i = Negate ? -s2 : s2;
+            const V w3r = twiddle_run<V, TableLanes>(tw, m, 4), w3i = Negate ? -s3 : s3;
             const V x0r = load<V>(r0), x0i = load<V>(i0);
             const V x1r = load<V>(r0 + h), x1i = load<V>(i0 + h);
             const V x2r = load<V>(r0 + 2 * h), x2i = load<V>(i0 + 2 * h);
@@ -542,6 +564,17 @@ void radix4_stage(const float* re, const float* im, float* outRe, float* outIm, 
         }
 }
 
+#ifdef VELMORA_WIDE_KERNELS
+// radix4_stage for spans h >= 16 in vectors of sixteen floats, where the
+// processor has AVX-512: every lane takes the same operations.
+[[VELMORA_WIDE]] void radix4_stage_wide(const float* re, const float* im, float* outRe, float* outIm, int len, int h,
+                                        const Twiddles& t, float dir)
+{
+    if (dir < 0) radix4_stage<V16, true>(re, im, outRe, outIm, len, h, t, dir);
+    else radix4_stage<V16, false>(re, im, outRe, outIm, len, h, t, dir);
+}
+#endif
+
 void radix2_any(const float* re, const float* im, float* outRe, float* outIm, int len, int h, const float* wc,
                 const float* ws)
 {
@@ -552,6 +585,12 @@ void radix2_any(const float* re, const float* im, float* outRe, float* outIm, in
 void radix4_any(const float* re, const float* im, float* outRe, float* outIm, int len, int h, const Twiddles& t,
                 float dir)
 {
+#ifdef VELMORA_WIDE_KERNELS
+    if (h >= 16 && wide_array_kernels()) {
+        radix4_stage_wide(re, im, outRe, outIm, len, h, t, dir);
+        return;
+    }
+#endif
     if (dir < 0) {
         if (h >= 8) radix4_stage<V8, true>(re, im, outRe, outIm, len, h, t, dir);
         else radix4_stage<V4, true>(re, im, outRe, outIm, len, h, t, dir);

@@ -249,15 +249,34 @@ TEST(FFT1D, ColumnKernelMatchesRowKernel)
         }
 }
 
-TEST(FFT1D, ColumnPassesOfBothWidthsAgreeBitForBit)
+TEST(FFT1D, PassesOfBothWidthsAgreeBitForBit)
 {
-    // The 512-bit column passes (where the processor has AVX-512) against
-    // the 256-bit ones, for whole transforms and for bin 0 alone: tiles of
-    // 64, a wider last tile, narrow ones of 16 and 17 columns (a vector of
-    // sixteen and scalar lanes), both directions.
+    // The 512-bit passes (where the processor has AVX-512) against the
+    // 256-bit ones. Rows: lengths whose radix-4 passes of spans 16 and more
+    // follow a radix-2 one or not, one of them in blocks, both directions.
     if (!wide_array_kernels()) GTEST_SKIP() << "no AVX-512 here: the 256-bit passes are the only ones";
     std::mt19937 generator(13);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int n : {64, 128, 256, 512, 1024, 2048, 4096, 16384})
+        for (int direction : {1, -1}) {
+            SCOPED_TRACE("row of " + std::to_string(n) + ", direction " + std::to_string(direction));
+            std::vector<float> re(static_cast<size_t>(n)), im = re;
+            for (float& v : re) v = value(generator) * std::ldexp(1.0f, static_cast<int>(v * 40.0f));
+            for (float& v : im) v = value(generator);
+            std::vector<float> out[2];
+            for (const bool wide : {false, true}) {
+                set_wide_array_kernels(wide);
+                auto r = re, q = im;
+                FFT_1D::transform(direction, n, r.data(), q.data());
+                r.insert(r.end(), q.begin(), q.end());
+                out[wide] = r;
+            }
+            set_wide_array_kernels(true);
+            ASSERT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(float)), 0);
+        }
+    // Columns, for whole transforms and for bin 0 alone: tiles of 64, a
+    // wider last tile, narrow ones of 16 and 17 columns (a vector of sixteen
+    // and scalar lanes), both directions.
     for (int rows : {64, 128, 256, 1024})
         for (int cols : {83, 75, 32, 17, 16})
             for (int direction : {1, -1}) {
