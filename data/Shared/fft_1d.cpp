@@ -38,7 +38,7 @@ const char* kSource = "data/Shared/fft_1d";
 typedef float V4 __attribute__((vector_size(16)));
 typedef float V8 __attribute__((vector_size(32)));
 #ifdef VELMORA_WIDE_KERNELS
-// Sixteen floats, for the 512-bit column passes only (where the processor
+// Sixteen floats, for the 512-bit passes only (where the processor
 // has AVX-512): load and store of them are inlined there, and their
 // out-of-line calling convention, which the warning is about, never serves.
 typedef float V16 __attribute__((vector_size(64)));
