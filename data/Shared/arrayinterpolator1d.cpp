@@ -45,6 +45,28 @@ std::shared_ptr<AI_Extrema> extremum(float position, float value, float slope)
     return std::make_shared<AI_Extrema>(position, value, slope);
 }
 
+// cubicCoefficients' middle loop for a cell from its four samples (a is
+// `here`), and valueAt's expression at fraction x, in their order: for one
+// cell, or for a vector of cells lane by lane. Always inlined: the 512-bit
+// passes take them on sixteen floats, whose out-of-line calling convention
+// (which the warning, given for the rest of the file, is about) never serves.
+#ifdef VELMORA_WIDE_KERNELS
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+template <typename V>
+__attribute__((always_inline)) inline void cellCoefficients(V before, V here, V after, V later, V& b, V& c, V& d)
+{
+    c = (after + before) / 2.0f - here;
+    d = (later - before + 3.0f * (here - after)) * 0.16666667f;
+    b = (after - before) / 2.0f - d;
+}
+
+template <typename V>
+__attribute__((always_inline)) inline V cubicAt(V a, V b, V c, V d, V x)
+{
+    return a + b * x + c * x * x + d * x * x * x;
+}
+
 // The values of CubicArrayInterpolator1D::valueAt at `positions` into `out`,
 // in blocks. The cells and fractions of a block
 // come first, without branches so that the loop vectorises; a position
@@ -94,7 +116,7 @@ void cubicValues(float* __restrict out, const float* __restrict positions, uint6
             float* __restrict ol = o + lo;
             for (int32_t i = 0; i < hi - lo; ++i) {
                 const float x = fl[i];
-                const float v = ra[i] + rb[i] * x + rc[i] * x * x + rd[i] * x * x * x;
+                const float v = cubicAt(ra[i], rb[i], rc[i], rd[i], x);
                 ol[i] = (std::fabs(v) <= kLargest) ? v : 0.0f;
             }
         } else {
@@ -138,7 +160,7 @@ void cubicValues(float* __restrict out, const float* __restrict positions, uint6
                 }
                 const __m256 x = _mm256_loadu_ps(f + i);
                 // The expression of the loops above, in the same order.
-                const __m256 v = ra + rb * x + rc * x * x + rd * x * x * x;
+                const __m256 v = cubicAt(ra, rb, rc, rd, x);
                 const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
                 const __m256 finite = _mm256_cmp_ps(magnitude, _mm256_set1_ps(kLargest), _CMP_LE_OQ);
                 _mm256_storeu_ps(o + i, _mm256_and_ps(v, finite));
@@ -150,7 +172,7 @@ void cubicValues(float* __restrict out, const float* __restrict positions, uint6
                 const bool inside = k[i] >= 0;
                 const int32_t cell = inside ? k[i] : 0;
                 const float x = f[i];
-                const float v = a[cell] + b[cell] * x + c[cell] * x * x + d[cell] * x * x * x;
+                const float v = cubicAt(a[cell], b[cell], c[cell], d[cell], x);
                 o[i] = (inside & (std::fabs(v) <= kLargest)) ? v : 0.0f;
             }
         }
@@ -176,7 +198,7 @@ void insideValues(float* __restrict out, const float* __restrict positions, uint
         const float t = (positions[i] - start) * invStep;
         const auto cell = static_cast<int32_t>(t);
         const float x = t - static_cast<float>(cell);
-        const float v = a[cell] + b[cell] * x + c[cell] * x * x + d[cell] * x * x * x;
+        const float v = cubicAt(a[cell], b[cell], c[cell], d[cell], x);
         out[i] = (std::fabs(v) <= kLargest) ? v : 0.0f;
     };
     uint64_t i = 0;
@@ -215,7 +237,7 @@ void insideValues(float* __restrict out, const float* __restrict positions, uint
             rd = pick(d);
         }
         // The expression of `one`, in the same order.
-        const __m256 v = ra + rb * x + rc * x * x + rd * x * x * x;
+        const __m256 v = cubicAt(ra, rb, rc, rd, x);
         const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
         const __m256 finite = _mm256_cmp_ps(magnitude, _mm256_set1_ps(kLargest), _CMP_LE_OQ);
         _mm256_storeu_ps(out + i, _mm256_and_ps(v, finite));
@@ -237,11 +259,9 @@ inline float interiorValue(const float* __restrict v, float x)
     const float here = clean(v[0]);
     const float after = clean(v[1]);
     const float later = clean(v[2]);
-    const float a = here;
-    const float c = (after + before) / 2.0f - here;
-    const float d = (later - before + 3.0f * (here - after)) * 0.16666667f;
-    const float b = (after - before) / 2.0f - d;
-    const float value = a + b * x + c * x * x + d * x * x * x;
+    float b, c, d;
+    cellCoefficients(before, here, after, later, b, c, d);
+    const float value = cubicAt(here, b, c, d, x);
     return (std::fabs(value) <= kLargest) ? value : 0.0f;
 }
 
@@ -272,11 +292,9 @@ inline __m256 finiteOrZero8(__m256 x)
 // cubicCoefficients' middle loop, then valueAt, in their order.
 inline __m256 cubicValues8(__m256 before, __m256 here, __m256 after, __m256 later, __m256 x)
 {
-    const __m256 a = here;
-    const __m256 c = (after + before) / 2.0f - here;
-    const __m256 d = (later - before + 3.0f * (here - after)) * 0.16666667f;
-    const __m256 b = (after - before) / 2.0f - d;
-    return finiteOrZero8(a + b * x + c * x * x + d * x * x * x);
+    __m256 b, c, d;
+    cellCoefficients(before, here, after, later, b, c, d);
+    return finiteOrZero8(cubicAt(here, b, c, d, x));
 }
 #endif
 
@@ -409,11 +427,9 @@ void strideTwoValues(float* __restrict out, const float* __restrict positions, u
 [[VELMORA_WIDE, gnu::always_inline]] inline __m512 cubicValues16(__m512 before, __m512 here, __m512 after,
                                                                 __m512 later, __m512 x)
 {
-    const __m512 a = here;
-    const __m512 c = (after + before) / 2.0f - here;
-    const __m512 d = (later - before + 3.0f * (here - after)) * 0.16666667f;
-    const __m512 b = (after - before) / 2.0f - d;
-    return finiteOrZero16(a + b * x + c * x * x + d * x * x * x);
+    __m512 b, c, d;
+    cellCoefficients(before, here, after, later, b, c, d);
+    return finiteOrZero16(cubicAt(here, b, c, d, x));
 }
 
 // The even (odd) cells of the 32 from p and q.
@@ -562,7 +578,7 @@ inline float cellValue(const float* __restrict samples, int32_t count, int32_t c
     const float b = cell == 0 ? clean(samples[1]) - a : clean(samples[count - 1]) - clean(samples[count - 2]);
     const float c = 0.0f;
     const float d = 0.0f;
-    const float value = a + b * x + c * x * x + d * x * x * x;
+    const float value = cubicAt(a, b, c, d, x);
     return (std::fabs(value) <= kLargest) ? value : 0.0f;
 }
 
@@ -665,9 +681,8 @@ void onGridValues(float* __restrict out, const float* __restrict positions, uint
             const __m256 later = load(3);
             // cubicCoefficients' middle loop, in its order.
             const __m256 ca = here;
-            __m256 cc = (after + before) / 2.0f - here;
-            __m256 cd = (later - before + 3.0f * (here - after)) * 0.16666667f;
-            __m256 cb = (after - before) / 2.0f - cd;
+            __m256 cb, cc, cd;
+            cellCoefficients(before, here, after, later, cb, cc, cd);
             if (k < 1 || k + 8 > count - 2) {
                 // Cell 0 and the last two cells are linear.
                 const __m256i cell = _mm256_add_epi32(_mm256_set1_epi32(k), lanes);
@@ -682,7 +697,7 @@ void onGridValues(float* __restrict out, const float* __restrict positions, uint
             __m256 v[kPerCell];
             for (int j = 0; j < kPerCell; ++j) {
                 const __m256 f = x[j];
-                v[j] = finiteOrZero8(ca + cb * f + cc * f * f + cd * f * f * f);
+                v[j] = finiteOrZero8(cubicAt(ca, cb, cc, cd, f));
             }
             // Cell by cell, its positions.
             float* __restrict to = o + kPerCell * m;
@@ -766,9 +781,8 @@ template <bool kClean, int kPerCell>
         const __m512 after = v4[2];
         const __m512 later = v4[3];
         const __m512 ca = here;
-        __m512 cc = (after + before) / 2.0f - here;
-        __m512 cd = (later - before + 3.0f * (here - after)) * 0.16666667f;
-        __m512 cb = (after - before) / 2.0f - cd;
+        __m512 cb, cc, cd;
+        cellCoefficients(before, here, after, later, cb, cc, cd);
         if (k < 1 || k + 16 > count - 2) {
             const __m512i cell = _mm512_add_epi32(_mm512_set1_epi32(k), lanes);
             const __mmask16 last = _mm512_cmpgt_epi32_mask(cell, lastCubic);
@@ -781,7 +795,7 @@ template <bool kClean, int kPerCell>
         __m512 v[kPerCell];
         for (int j = 0; j < kPerCell; ++j) {
             const __m512 f = x[j];
-            v[j] = finiteOrZero16(ca + cb * f + cc * f * f + cd * f * f * f);
+            v[j] = finiteOrZero16(cubicAt(ca, cb, cc, cd, f));
         }
         // Cell by cell, its positions.
         float* __restrict to = o + kPerCell * m;
@@ -948,9 +962,7 @@ void cubicCoefficients(const float* __restrict v, int32_t n, int32_t first, int3
     const int32_t end = std::min(last, n - 3);
     for (int32_t k = std::max(first, 1); k <= end; ++k) {
         a[k] = v[k];
-        c[k] = (v[k + 1] + v[k - 1]) / 2.0f - v[k];
-        d[k] = (v[k + 2] - v[k - 1] + 3.0f * (v[k] - v[k + 1])) * 0.16666667f;
-        b[k] = (v[k + 1] - v[k - 1]) / 2.0f - d[k];
+        cellCoefficients(v[k - 1], v[k], v[k + 1], v[k + 2], b[k], c[k], d[k]);
     }
 }
 
@@ -1321,7 +1333,7 @@ float CubicArrayInterpolator1D::valueAt(float x) const
     if (!(t > kFirst) || t >= m_lastIndex) return 0.0f;
     const int32_t i = static_cast<int32_t>(t);
     const float f = t - static_cast<float>(i);
-    const float v = m_a[i] + m_b[i] * f + m_c[i] * f * f + m_d[i] * f * f * f;
+    const float v = cubicAt(m_a[i], m_b[i], m_c[i], m_d[i], f);
     return std::isfinite(v) ? v : 0.0f;
 }
 
