@@ -336,6 +336,7 @@ __attribute__((always_inline)) inline void dft8(V8* xr, V8* xi, float dir, float
 {
     const float s = 0.70710678118654752f;
     V8 ar[4], ai[4], br[4], bi[4];
+#pragma GCC unroll 4
     for (int t = 0; t < 4; ++t) {
         ar[t] = xr[t] + xr[t + 4];
         ai[t] = xi[t] + xi[t + 4];
@@ -396,6 +397,7 @@ struct Eighths {
 template <typename Source>
 __attribute__((always_inline)) inline void tile_load(const Source& src, int m, V8* yr, V8* yi, float dir, float c)
 {
+#pragma GCC unroll 8
     for (int h = 0; h < 8; ++h) {
         yr[h] = load<V8>(src.re(h) + 8 * m);
         yi[h] = load<V8>(src.im(h) + 8 * m);
@@ -414,6 +416,7 @@ __attribute__((always_inline)) inline void tile_load(const float* re, const floa
 __attribute__((always_inline)) inline void tile_store(float* re, float* im, int stride, int m, const V8* yr,
                                                       const V8* yi)
 {
+#pragma GCC unroll 8
     for (int l = 0; l < 8; ++l) {
         store(re + kRev3[l] * stride + 8 * m, yr[l]);
         store(im + kRev3[l] * stride + 8 * m, yi[l]);
@@ -425,6 +428,7 @@ __attribute__((always_inline)) inline void tile_store(float* re, float* im, int 
 __attribute__((always_inline)) inline void tile_load_pairs(const float* x, int stride, int m, V8* yr, V8* yi, float dir,
                                                            float c)
 {
+#pragma GCC unroll 8
     for (int h = 0; h < 8; ++h) {
         const float* p = x + 2 * (h * stride + 8 * m);
         const V8 a = load<V8>(p), b = load<V8>(p + 8);
@@ -648,7 +652,8 @@ void block_stages(float* re, float* im, int len, const Twiddles& t, float dir, f
 // outRe and outIm, tile by tile in the order of the sources, so that the two
 // tiles sharing the cache lines of a row are loaded one after the other.
 template <typename Source>
-void permute_first_stages_into(const Plan& plan, const Source& src, float* outRe, float* outIm, float dir, float c)
+__attribute__((always_inline)) inline void permute_first_stages_into(const Plan& plan, const Source& src,
+                                                                     float* outRe, float* outIm, float dir, float c)
 {
     const int stride = plan.n / 8;
     const int midBits = log2_exact(plan.n) - 6;
@@ -664,8 +669,9 @@ void permute_first_stages_into(const Plan& plan, const Source& src, float* outRe
 // are neighbours, the two halves of every span-8 butterfly, and their rows are
 // whole cache lines. wc and ws are the twiddle tables of radix2_stage.
 template <typename Source>
-void permute_first_stages_span8_into(const Plan& plan, const Source& src, float* outRe, float* outIm, float dir,
-                                     float c, const float* wc, const float* ws)
+__attribute__((always_inline)) inline void permute_first_stages_span8_into(const Plan& plan, const Source& src,
+                                                                           float* outRe, float* outIm, float dir,
+                                                                           float c, const float* wc, const float* ws)
 {
     const int stride = plan.n / 8;
     const int midBits = log2_exact(plan.n) - 6;
@@ -675,6 +681,7 @@ void permute_first_stages_span8_into(const Plan& plan, const Source& src, float*
         tile_load(src, m, ar, ai, dir, c);
         tile_load(src, m + (1 << (midBits - 1)), br, bi, dir, c);
         const int target = static_cast<int>(reverse_bits(static_cast<uint32_t>(m), midBits));
+#pragma GCC unroll 8
         for (int l = 0; l < 8; ++l) {
             // radix2_stage's butterfly
             const V8 tr = wr * br[l] - wi * bi[l];
@@ -732,6 +739,36 @@ void place_work_arrays(int n, const float* re, const float* im, float*& workRe, 
 // the first pass reads re and im (or the eighths of `src`, which it has read
 // whole before the last pass writes re and im), the last writes them, the
 // same operations in the same order.
+// The first pass of transform_through_work into the work arrays; with
+// `span8`, followed by the radix-2 stage of span 8.
+template <typename Source>
+__attribute__((always_inline)) inline void first_pass_into(const Plan& plan, const Source& src, float* workRe,
+                                                           float* workIm, float dir, const Twiddles& t, bool span8)
+{
+    if (span8) permute_first_stages_span8_into(plan, src, workRe, workIm, dir, plan.scale, t.c, t.s);
+    else permute_first_stages_into(plan, src, workRe, workIm, dir, plan.scale);
+}
+
+template <typename Source>
+void first_pass_narrow(const Plan& plan, const Source& src, float* workRe, float* workIm, float dir,
+                       const Twiddles& t, bool span8)
+{
+    first_pass_into(plan, src, workRe, workIm, dir, t, span8);
+}
+
+#ifdef VELMORA_WIDE_KERNELS
+// The same operations on the same eight-float vectors, compiled for
+// AVX-512: its thirty-two vector registers hold the two tiles of the span-8
+// pass (and a tile's sixteen values with the 8-point transform's
+// temporaries), which in the sixteen of AVX2 go through memory.
+template <typename Source>
+[[VELMORA_WIDE]] void first_pass_wide(const Plan& plan, const Source& src, float* workRe, float* workIm, float dir,
+                                      const Twiddles& t, bool span8)
+{
+    first_pass_into(plan, src, workRe, workIm, dir, t, span8);
+}
+#endif
+
 template <typename Source>
 void transform_through_work(const Plan& plan, int direction, const Source& src, float* re, float* im)
 {
@@ -744,13 +781,13 @@ void transform_through_work(const Plan& plan, int direction, const Source& src, 
     // those in one block, or in one sub-block, are odd in number.
     int bits = log2_exact(n);
     if (n == kBlock) bits = log2_exact(kSubBlock);
-    if (n >= 256 && bits % 2 == 0) {
-        permute_first_stages_span8_into(plan, src, workRe, workIm, dir, plan.scale, t.c, t.s);
-        block_stages(workRe, workIm, n, t, dir, re, im, 16);
-        return;
-    }
-    permute_first_stages_into(plan, src, workRe, workIm, dir, plan.scale);
-    block_stages(workRe, workIm, n, t, dir, re, im);
+    const bool span8 = n >= 256 && bits % 2 == 0;
+#ifdef VELMORA_WIDE_KERNELS
+    if (wide_array_kernels()) first_pass_wide(plan, src, workRe, workIm, dir, t, span8);
+    else
+#endif
+        first_pass_narrow(plan, src, workRe, workIm, dir, t, span8);
+    block_stages(workRe, workIm, n, t, dir, re, im, span8 ? 16 : 8);
 }
 
 void transform_through_work(const Plan& plan, int direction, float* re, float* im)
