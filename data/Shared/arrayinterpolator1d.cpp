@@ -770,6 +770,7 @@ template <bool kClean, int kPerCell>
         const float* row = cellRow(samples, count, k, edge, 32);
         const bool pastLast = k >= 1 && k + 18 > count;
         __m512 v4[4];
+#pragma GCC unroll 4
         for (int32_t offset = 0; offset < 4; ++offset) {
             const __mmask16 within =
                 _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(count), _mm512_add_epi32(_mm512_set1_epi32(k - 1 + offset), lanes));
