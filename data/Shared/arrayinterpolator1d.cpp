@@ -769,6 +769,7 @@ template <bool kClean, int kPerCell>
         alignas(64) float edge[32];
         const float* row = cellRow(samples, count, k, edge, 32);
         const bool pastLast = k >= 1 && k + 18 > count;
+        // Unrolled, so that the four rows stay in registers.
         __m512 v4[4];
 #pragma GCC unroll 4
         for (int32_t offset = 0; offset < 4; ++offset) {

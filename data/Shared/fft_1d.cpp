@@ -331,7 +331,8 @@ __attribute__((always_inline)) inline void transpose8(V8* r)
 
 // 8-point transforms down the lanes: y_k = c sum_t x_t exp(i dir 2 pi t k / 8).
 // Always inlined, like the tile loads and stores below: called out of line,
-// their sixteen vectors would go through memory.
+// their sixteen vectors would go through memory. Their loops are unrolled for
+// the same reason (GCC at -O2 keeps an array indexed in a loop in memory).
 __attribute__((always_inline)) inline void dft8(V8* xr, V8* xi, float dir, float c)
 {
     const float s = 0.70710678118654752f;
@@ -735,10 +736,6 @@ void place_work_arrays(int n, const float* re, const float* im, float*& workRe, 
     workIm = workRe + n + 64 / sizeof(float);
 }
 
-// transform_contiguous for 64 <= n <= kBlock through the thread's work arrays;
-// the first pass reads re and im (or the eighths of `src`, which it has read
-// whole before the last pass writes re and im), the last writes them, the
-// same operations in the same order.
 // The first pass of transform_through_work into the work arrays; with
 // `span8`, followed by the radix-2 stage of span 8.
 template <typename Source>
@@ -769,6 +766,10 @@ template <typename Source>
 }
 #endif
 
+// transform_contiguous for 64 <= n <= kBlock through the thread's work arrays;
+// the first pass reads re and im (or the eighths of `src`, which it has read
+// whole before the last pass writes re and im), the last writes them, the
+// same operations in the same order.
 template <typename Source>
 void transform_through_work(const Plan& plan, int direction, const Source& src, float* re, float* im)
 {
