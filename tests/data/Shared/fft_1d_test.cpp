@@ -269,10 +269,34 @@ TEST(FFT1D, PassesOfBothWidthsAgreeBitForBit)
                 auto r = re, q = im;
                 FFT_1D::transform(direction, n, r.data(), q.data());
                 r.insert(r.end(), q.begin(), q.end());
+                // The same input given by its eighths, in reverse order in
+                // an array of their own.
+                if (n <= 4096) {
+                    std::vector<float> blocks(2 * static_cast<size_t>(n));
+                    const float* blocksRe[8];
+                    const float* blocksIm[8];
+                    const size_t eighth = static_cast<size_t>(n) / 8;
+                    for (size_t h = 0; h < 8; ++h) {
+                        float* at = blocks.data() + 2 * eighth * (7 - h);
+                        std::copy(re.begin() + h * eighth, re.begin() + (h + 1) * eighth, at);
+                        std::copy(im.begin() + h * eighth, im.begin() + (h + 1) * eighth, at + eighth);
+                        blocksRe[h] = at;
+                        blocksIm[h] = at + eighth;
+                    }
+                    std::vector<float> er(static_cast<size_t>(n)), ei = er;
+                    EXPECT_TRUE(FFT_1D::transform_from_eighths(direction, n, blocksRe, blocksIm, er.data(), ei.data()));
+                    r.insert(r.end(), er.begin(), er.end());
+                    r.insert(r.end(), ei.begin(), ei.end());
+                }
                 out[wide] = r;
             }
             set_wide_array_kernels(true);
+            ASSERT_EQ(out[0].size(), out[1].size());
             ASSERT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * sizeof(float)), 0);
+            if (n <= 4096) {  // the eighths give the transform of the whole input
+                ASSERT_EQ(std::memcmp(out[1].data(), out[1].data() + 2 * n, 2 * static_cast<size_t>(n) * sizeof(float)),
+                          0);
+            }
         }
     // Columns, for whole transforms and for bin 0 alone: tiles of 64, a
     // wider last tile, narrow ones of 16 and 17 columns (a vector of sixteen
