@@ -3,6 +3,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/wide_kernels.h"
 #include "data/VNS/vns_simd.h"
 
 #include <algorithm>
@@ -627,6 +628,75 @@ __attribute__((noinline)) ColumnWalk walkWithShortest(const ColumnBlock& b)
 }  // namespace
 #endif
 
+#ifdef VELMORA_WIDE_KERNELS
+// GCC's own 512-bit intrinsics start from an undefined vector.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+namespace {
+
+// The column step of a column of 9 to 16 samples as one block of sixteen
+// lanes, where the 256-bit form takes two blocks of eight: the columns c ..
+// to in turn, until one where a sample takes no row within its bound h (the
+// 256-bit form then does that column, with its shortest-step walk). Lane i
+// walks every row of the previous column and takes row j only within its
+// window (|i - j| <= reach) and for a depth step within h, with the same
+// operations in the same ascending order as the 256-bit form, so its times
+// and back pointers are the same. The lanes past the column are not kept.
+// Returns the first column not done.
+[[VELMORA_WIDE]] int32_t columnsWide(int32_t c, int32_t to, int32_t from, int32_t n, float* const* nodeZ,
+                                     float* const* slowness, float* const* time, int32_t* const* backRows,
+                                     const int32_t* reach, const float* bound, const float* step2)
+{
+    const auto used = static_cast<__mmask16>((1u << n) - 1u);
+    const __m512 absMask = _mm512_castsi512_ps(_mm512_set1_epi32(0x7fffffff));
+    const __m512 half = _mm512_set1_ps(0.5f);
+    const __m512 none = _mm512_set1_ps(100000.0f);
+    const __m512 nan = _mm512_set1_ps(std::numeric_limits<float>::quiet_NaN());
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // The times of the column before, read by row from a whole copy: a load
+    // from a masked store waits for the store to finish.
+    alignas(64) float before[16];
+    std::copy(time[c - 1], time[c - 1] + n, before);
+    for (; c <= to; ++c) {
+        const float* Zp = nodeZ[c - 1];
+        const float* Sp = slowness[c - 1];
+        const float* Tp = before;
+        const int32_t l = reach[c - from];
+        const __m512 hv = _mm512_set1_ps(bound[c - from]);
+        const __m512 a2v = _mm512_set1_ps(step2[c - from]);
+        const __m512 zi = _mm512_maskz_loadu_ps(used, nodeZ[c]);
+        const __m512 si = _mm512_maskz_loadu_ps(used, slowness[c]);
+        __m512 t = _mm512_set1_ps(kNoTime);
+        __m512i kept = lane;
+        for (int32_t j = 0; j < n; ++j) {
+            // The lanes j - l .. j + l.
+            const auto below = static_cast<uint32_t>(std::max(0, j - l));
+            const auto window = static_cast<__mmask16>(((2u << (j + l)) - 1u) & ~((1u << below) - 1u));
+            const __m512 g = _mm512_and_ps(absMask, _mm512_sub_ps(_mm512_set1_ps(Zp[j]), zi));
+            const __m512 d = _mm512_sqrt_ps(_mm512_fmadd_ps(g, g, a2v));
+            const __m512 sl = _mm512_mul_ps(_mm512_add_ps(si, _mm512_set1_ps(Sp[j])), half);
+            const __m512 L = _mm512_fmadd_ps(d, sl, _mm512_set1_ps(Tp[j]));
+            // NaN for a row the lane may not take, which no comparison keeps:
+            // the running minimum is then a plain vminps, off which the back
+            // pointers are chosen.
+            const __m512 Lt = _mm512_mask_mov_ps(nan, _mm512_mask_cmp_ps_mask(window, g, hv, _CMP_LE_OQ), L);
+            const __mmask16 take = _mm512_cmp_ps_mask(Lt, t, _CMP_LT_OQ);
+            t = _mm512_min_ps(Lt, t);
+            kept = _mm512_mask_mov_epi32(kept, take, _mm512_set1_epi32(j));
+        }
+        if (_mm512_mask_cmp_ps_mask(used, t, none, _CMP_GT_OQ)) return c;
+        _mm512_mask_storeu_ps(time[c], used, t);
+        _mm512_mask_storeu_epi32(backRows[c], used, kept);
+        _mm512_store_ps(before, t);
+    }
+    return c;
+}
+
+}  // namespace
+#pragma GCC diagnostic pop
+#endif
+
 void VNS_Profile_Base::fireShot_Column(int32_t c) { fireShot_Columns(c, c); }
 
 void VNS_Profile_Base::fireShot_Columns(int32_t from, int32_t to)
@@ -725,7 +795,16 @@ void VNS_Profile_Base::fireShot_Columns(int32_t from, int32_t to)
         bound[c - from] = static_cast<float>(h);
         step2[c - from] = af * af;
     }
+#ifdef VELMORA_WIDE_KERNELS
+    const bool wide = n >= 9 && n <= 16 && wide_array_kernels();
+#endif
     for (int32_t c = from; c <= to; ++c) {
+#ifdef VELMORA_WIDE_KERNELS
+        if (wide) {
+            c = columnsWide(c, to, from, n, nodeZ, slowness, time, backRows, reach, bound, step2);
+            if (c > to) break;
+        }
+#endif
         const float* Zc = nodeZ[c];
         const float* Zp = nodeZ[c - 1];
         const float* Sc = slowness[c];
