@@ -217,6 +217,49 @@ const std::shared_ptr<Array_Float_1D>& VNS_Profile_Base::lineSlot(std::shared_pt
     return sizedLine(*slot, ColumnCount);
 }
 
+#ifdef VELMORA_WIDE_KERNELS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+namespace {
+
+// sample_from_columns for columns of at most sixteen nodes and samples, a
+// column a step: the nodes in one register, read by permutation, each lane
+// rounding as the 256-bit form does (lower lw, then upper uw fused onto it).
+[[VELMORA_WIDE]] void samplesWide(const float* const* from, float* const* to, int32_t last, int32_t nodes, int32_t n,
+                                  const int32_t* lower, const int32_t* upper, const float* lw, const float* uw)
+{
+    const auto nodeMask = static_cast<__mmask16>((1u << nodes) - 1u);
+    const auto used = static_cast<__mmask16>((1u << n) - 1u);
+    const __m512i il = _mm512_maskz_loadu_epi32(used, lower);
+    const __m512i iu = _mm512_maskz_loadu_epi32(used, upper);
+    const __m512 wl = _mm512_maskz_loadu_ps(used, lw);
+    const __m512 wu = _mm512_maskz_loadu_ps(used, uw);
+    for (int32_t c = 0; c <= last; ++c) {
+        const __m512 held = _mm512_maskz_loadu_ps(nodeMask, from[c]);
+        const __m512 r = _mm512_fmadd_ps(_mm512_permutexvar_ps(iu, held), wu,
+                                         _mm512_mul_ps(_mm512_permutexvar_ps(il, held), wl));
+        _mm512_mask_storeu_ps(to[c], used, r);
+    }
+}
+
+// columns_from_samples for columns of at most sixteen samples: the node
+// samples picked from one register.
+[[VELMORA_WIDE]] void nodesWide(const float* const* from, float* const* to, int32_t last, int32_t nodes, int32_t n,
+                                int32_t factor)
+{
+    const auto nodeMask = static_cast<__mmask16>((1u << nodes) - 1u);
+    const auto used = static_cast<__mmask16>((1u << n) - 1u);
+    const __m512i index = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                             _mm512_set1_epi32(factor));
+    for (int32_t c = 0; c <= last; ++c)
+        _mm512_mask_storeu_ps(to[c], nodeMask, _mm512_permutexvar_ps(index, _mm512_maskz_loadu_ps(used, from[c])));
+}
+
+}  // namespace
+#pragma GCC diagnostic pop
+#endif
+
 void VNS_Profile_Base::sample_from_columns(const std::shared_ptr<Array_Float_2D>& columns,
                                            const std::shared_ptr<Array_Float_2D>& samples)
 {
@@ -233,6 +276,12 @@ void VNS_Profile_Base::sample_from_columns(const std::shared_ptr<Array_Float_2D>
     // at most eight nodes is held in one register and read by permutation,
     // a longer one by gathers.
     const int32_t nodes = NodeCountZ;
+#ifdef VELMORA_WIDE_KERNELS
+    if (nodes >= 1 && nodes <= 16 && n <= 16 && columns->length2 >= nodes && wide_array_kernels()) {
+        samplesWide(columns->m_data, samples->m_data, last, nodes, n, lower, upper, lw, uw);
+        return;
+    }
+#endif
     if (nodes >= 1 && columns->length2 >= nodes) {
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i nodeMask = _mm256_cmpgt_epi32(_mm256_set1_epi32(nodes), lanes);
@@ -306,6 +355,12 @@ void VNS_Profile_Base::columns_from_samples(const std::shared_ptr<Array_Float_2D
     // A short column (at most 16 samples, 8 nodes) is picked from two
     // registers; the values are copied, not computed.
     const int32_t n = NodeCountSample;
+#ifdef VELMORA_WIDE_KERNELS
+    if (n <= 16 && samples->length2 >= n && columns->length2 >= NodeCountZ && wide_array_kernels()) {
+        nodesWide(samples->m_data, columns->m_data, last, NodeCountZ, n, SampleFactor);
+        return;
+    }
+#endif
     if (NodeCountZ <= 8 && n >= 8 && n <= 16 && samples->length2 >= n && columns->length2 >= NodeCountZ) {
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i upper = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8), lanes);
