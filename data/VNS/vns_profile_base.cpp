@@ -690,6 +690,24 @@ __attribute__((noinline)) ColumnWalk walkWithShortest(const ColumnBlock& b)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 namespace {
 
+// The lanes j - l .. j + l of row j for the reach l (4 .. 12, the column
+// step's bounds): kWideWindows[l][j].
+struct WideWindows {
+    uint16_t lanes[kColumnPad + 1][16];
+    constexpr WideWindows() : lanes()
+    {
+        for (int32_t l = 0; l <= kColumnPad; ++l)
+            for (int32_t j = 0; j < 16; ++j) {
+                uint32_t m = 0;
+                for (int32_t q = 0; q < 16; ++q)
+                    if (q >= j - l && q <= j + l) m |= 1u << q;
+                lanes[l][j] = static_cast<uint16_t>(m);
+            }
+    }
+};
+constexpr WideWindows kWideWindowTable;
+constexpr const uint16_t (&kWideWindows)[kColumnPad + 1][16] = kWideWindowTable.lanes;
+
 // The column step of a column of 9 to 16 samples as one block of sixteen
 // lanes, where the 256-bit form takes two blocks of eight: the columns c ..
 // to in turn, until one where a sample takes no row within its bound h (the
@@ -704,10 +722,9 @@ namespace {
                                      const int32_t* reach, const float* bound, const float* step2)
 {
     const auto used = static_cast<__mmask16>((1u << n) - 1u);
+    const __m512 none = _mm512_set1_ps(100000.0f);
     const __m512 absMask = _mm512_castsi512_ps(_mm512_set1_epi32(0x7fffffff));
     const __m512 half = _mm512_set1_ps(0.5f);
-    const __m512 none = _mm512_set1_ps(100000.0f);
-    const __m512 nan = _mm512_set1_ps(std::numeric_limits<float>::quiet_NaN());
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     // The times of the column before, read by row from a whole copy: a load
     // from a masked store waits for the store to finish.
@@ -724,20 +741,17 @@ namespace {
         const __m512 si = _mm512_maskz_loadu_ps(used, slowness[c]);
         __m512 t = _mm512_set1_ps(kNoTime);
         __m512i kept = lane;
+        const uint16_t* window = kWideWindows[l];
         for (int32_t j = 0; j < n; ++j) {
-            // The lanes j - l .. j + l.
-            const auto below = static_cast<uint32_t>(std::max(0, j - l));
-            const auto window = static_cast<__mmask16>(((2u << (j + l)) - 1u) & ~((1u << below) - 1u));
             const __m512 g = _mm512_and_ps(absMask, _mm512_sub_ps(_mm512_set1_ps(Zp[j]), zi));
             const __m512 d = _mm512_sqrt_ps(_mm512_fmadd_ps(g, g, a2v));
             const __m512 sl = _mm512_mul_ps(_mm512_add_ps(si, _mm512_set1_ps(Sp[j])), half);
             const __m512 L = _mm512_fmadd_ps(d, sl, _mm512_set1_ps(Tp[j]));
-            // NaN for a row the lane may not take, which no comparison keeps:
-            // the running minimum is then a plain vminps, off which the back
-            // pointers are chosen.
-            const __m512 Lt = _mm512_mask_mov_ps(nan, _mm512_mask_cmp_ps_mask(window, g, hv, _CMP_LE_OQ), L);
-            const __mmask16 take = _mm512_cmp_ps_mask(Lt, t, _CMP_LT_OQ);
-            t = _mm512_min_ps(Lt, t);
+            // The lanes that may take the row: L < t ? L : t there, as the
+            // 256-bit form's vminps over a NaN time elsewhere.
+            const __mmask16 within = _mm512_mask_cmp_ps_mask(window[j], g, hv, _CMP_LE_OQ);
+            const __mmask16 take = _mm512_mask_cmp_ps_mask(within, L, t, _CMP_LT_OQ);
+            t = _mm512_mask_min_ps(t, within, L, t);
             kept = _mm512_mask_mov_epi32(kept, take, _mm512_set1_epi32(j));
         }
         if (_mm512_mask_cmp_ps_mask(used, t, none, _CMP_GT_OQ)) return c;
