@@ -3,6 +3,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/wide_kernels.h"
 #include "data/VNS/vns_simd.h"
 
 #include <algorithm>
@@ -216,6 +217,49 @@ const std::shared_ptr<Array_Float_1D>& VNS_Profile_Base::lineSlot(std::shared_pt
     return sizedLine(*slot, ColumnCount);
 }
 
+#ifdef VELMORA_WIDE_KERNELS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+namespace {
+
+// sample_from_columns for columns of at most sixteen nodes and samples, a
+// column a step: the nodes in one register, read by permutation, each lane
+// rounding as the 256-bit form does (lower lw, then upper uw fused onto it).
+[[VELMORA_WIDE]] void samplesWide(const float* const* from, float* const* to, int32_t last, int32_t nodes, int32_t n,
+                                  const int32_t* lower, const int32_t* upper, const float* lw, const float* uw)
+{
+    const auto nodeMask = static_cast<__mmask16>((1u << nodes) - 1u);
+    const auto used = static_cast<__mmask16>((1u << n) - 1u);
+    const __m512i il = _mm512_maskz_loadu_epi32(used, lower);
+    const __m512i iu = _mm512_maskz_loadu_epi32(used, upper);
+    const __m512 wl = _mm512_maskz_loadu_ps(used, lw);
+    const __m512 wu = _mm512_maskz_loadu_ps(used, uw);
+    for (int32_t c = 0; c <= last; ++c) {
+        const __m512 held = _mm512_maskz_loadu_ps(nodeMask, from[c]);
+        const __m512 r = _mm512_fmadd_ps(_mm512_permutexvar_ps(iu, held), wu,
+                                         _mm512_mul_ps(_mm512_permutexvar_ps(il, held), wl));
+        _mm512_mask_storeu_ps(to[c], used, r);
+    }
+}
+
+// columns_from_samples for columns of at most sixteen samples: the node
+// samples picked from one register.
+[[VELMORA_WIDE]] void nodesWide(const float* const* from, float* const* to, int32_t last, int32_t nodes, int32_t n,
+                                int32_t factor)
+{
+    const auto nodeMask = static_cast<__mmask16>((1u << nodes) - 1u);
+    const auto used = static_cast<__mmask16>((1u << n) - 1u);
+    const __m512i index = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                             _mm512_set1_epi32(factor));
+    for (int32_t c = 0; c <= last; ++c)
+        _mm512_mask_storeu_ps(to[c], nodeMask, _mm512_permutexvar_ps(index, _mm512_maskz_loadu_ps(used, from[c])));
+}
+
+}  // namespace
+#pragma GCC diagnostic pop
+#endif
+
 void VNS_Profile_Base::sample_from_columns(const std::shared_ptr<Array_Float_2D>& columns,
                                            const std::shared_ptr<Array_Float_2D>& samples)
 {
@@ -232,6 +276,12 @@ void VNS_Profile_Base::sample_from_columns(const std::shared_ptr<Array_Float_2D>
     // at most eight nodes is held in one register and read by permutation,
     // a longer one by gathers.
     const int32_t nodes = NodeCountZ;
+#ifdef VELMORA_WIDE_KERNELS
+    if (nodes >= 1 && nodes <= 16 && n <= 16 && columns->length2 >= nodes && wide_array_kernels()) {
+        samplesWide(columns->m_data, samples->m_data, last, nodes, n, lower, upper, lw, uw);
+        return;
+    }
+#endif
     if (nodes >= 1 && columns->length2 >= nodes) {
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i nodeMask = _mm256_cmpgt_epi32(_mm256_set1_epi32(nodes), lanes);
@@ -305,6 +355,12 @@ void VNS_Profile_Base::columns_from_samples(const std::shared_ptr<Array_Float_2D
     // A short column (at most 16 samples, 8 nodes) is picked from two
     // registers; the values are copied, not computed.
     const int32_t n = NodeCountSample;
+#ifdef VELMORA_WIDE_KERNELS
+    if (n <= 16 && samples->length2 >= n && columns->length2 >= NodeCountZ && wide_array_kernels()) {
+        nodesWide(samples->m_data, columns->m_data, last, NodeCountZ, n, SampleFactor);
+        return;
+    }
+#endif
     if (NodeCountZ <= 8 && n >= 8 && n <= 16 && samples->length2 >= n && columns->length2 >= NodeCountZ) {
         const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i upper = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8), lanes);
@@ -627,6 +683,89 @@ __attribute__((noinline)) ColumnWalk walkWithShortest(const ColumnBlock& b)
 }  // namespace
 #endif
 
+#ifdef VELMORA_WIDE_KERNELS
+// GCC's own 512-bit intrinsics start from an undefined vector.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+namespace {
+
+// The lanes j - l .. j + l of row j for the reach l (4 .. 12, the column
+// step's bounds): kWideWindows[l][j].
+struct WideWindows {
+    uint16_t lanes[kColumnPad + 1][16];
+    constexpr WideWindows() : lanes()
+    {
+        for (int32_t l = 0; l <= kColumnPad; ++l)
+            for (int32_t j = 0; j < 16; ++j) {
+                uint32_t m = 0;
+                for (int32_t q = 0; q < 16; ++q)
+                    if (q >= j - l && q <= j + l) m |= 1u << q;
+                lanes[l][j] = static_cast<uint16_t>(m);
+            }
+    }
+};
+constexpr WideWindows kWideWindowTable;
+constexpr const uint16_t (&kWideWindows)[kColumnPad + 1][16] = kWideWindowTable.lanes;
+
+// The column step of a column of 9 to 16 samples as one block of sixteen
+// lanes, where the 256-bit form takes two blocks of eight: the columns c ..
+// to in turn, until one where a sample takes no row within its bound h (the
+// 256-bit form then does that column, with its shortest-step walk). Lane i
+// walks every row of the previous column and takes row j only within its
+// window (|i - j| <= reach) and for a depth step within h, with the same
+// operations in the same ascending order as the 256-bit form, so its times
+// and back pointers are the same. The lanes past the column are not kept.
+// Returns the first column not done.
+[[VELMORA_WIDE]] int32_t columnsWide(int32_t c, int32_t to, int32_t from, int32_t n, float* const* nodeZ,
+                                     float* const* slowness, float* const* time, int32_t* const* backRows,
+                                     const int32_t* reach, const float* bound, const float* step2)
+{
+    const auto used = static_cast<__mmask16>((1u << n) - 1u);
+    const __m512 none = _mm512_set1_ps(100000.0f);
+    const __m512 absMask = _mm512_castsi512_ps(_mm512_set1_epi32(0x7fffffff));
+    const __m512 half = _mm512_set1_ps(0.5f);
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // The times of the column before, read by row from a whole copy: a load
+    // from a masked store waits for the store to finish.
+    alignas(64) float before[16];
+    std::copy(time[c - 1], time[c - 1] + n, before);
+    for (; c <= to; ++c) {
+        const float* Zp = nodeZ[c - 1];
+        const float* Sp = slowness[c - 1];
+        const float* Tp = before;
+        const int32_t l = reach[c - from];
+        const __m512 hv = _mm512_set1_ps(bound[c - from]);
+        const __m512 a2v = _mm512_set1_ps(step2[c - from]);
+        const __m512 zi = _mm512_maskz_loadu_ps(used, nodeZ[c]);
+        const __m512 si = _mm512_maskz_loadu_ps(used, slowness[c]);
+        __m512 t = _mm512_set1_ps(kNoTime);
+        __m512i kept = lane;
+        const uint16_t* window = kWideWindows[l];
+        for (int32_t j = 0; j < n; ++j) {
+            const __m512 g = _mm512_and_ps(absMask, _mm512_sub_ps(_mm512_set1_ps(Zp[j]), zi));
+            const __m512 d = _mm512_sqrt_ps(_mm512_fmadd_ps(g, g, a2v));
+            const __m512 sl = _mm512_mul_ps(_mm512_add_ps(si, _mm512_set1_ps(Sp[j])), half);
+            const __m512 L = _mm512_fmadd_ps(d, sl, _mm512_set1_ps(Tp[j]));
+            // The lanes that may take the row: L < t ? L : t there, as the
+            // 256-bit form's vminps over a NaN time elsewhere.
+            const __mmask16 within = _mm512_mask_cmp_ps_mask(window[j], g, hv, _CMP_LE_OQ);
+            const __mmask16 take = _mm512_mask_cmp_ps_mask(within, L, t, _CMP_LT_OQ);
+            t = _mm512_mask_min_ps(t, within, L, t);
+            kept = _mm512_mask_mov_epi32(kept, take, _mm512_set1_epi32(j));
+        }
+        if (_mm512_mask_cmp_ps_mask(used, t, none, _CMP_GT_OQ)) return c;
+        _mm512_mask_storeu_ps(time[c], used, t);
+        _mm512_mask_storeu_epi32(backRows[c], used, kept);
+        _mm512_store_ps(before, t);
+    }
+    return c;
+}
+
+}  // namespace
+#pragma GCC diagnostic pop
+#endif
+
 void VNS_Profile_Base::fireShot_Column(int32_t c) { fireShot_Columns(c, c); }
 
 void VNS_Profile_Base::fireShot_Columns(int32_t from, int32_t to)
@@ -725,7 +864,16 @@ void VNS_Profile_Base::fireShot_Columns(int32_t from, int32_t to)
         bound[c - from] = static_cast<float>(h);
         step2[c - from] = af * af;
     }
+#ifdef VELMORA_WIDE_KERNELS
+    const bool wide = n >= 9 && n <= 16 && wide_array_kernels();
+#endif
     for (int32_t c = from; c <= to; ++c) {
+#ifdef VELMORA_WIDE_KERNELS
+        if (wide) {
+            c = columnsWide(c, to, from, n, nodeZ, slowness, time, backRows, reach, bound, step2);
+            if (c > to) break;
+        }
+#endif
         const float* Zc = nodeZ[c];
         const float* Zp = nodeZ[c - 1];
         const float* Sc = slowness[c];

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,6 +247,87 @@ TEST(VnsProfile, EverySampleOfARoughProfileTakesNoSlowerStepThanItsNearestRowsOf
                         EXPECT_LE(t, step(i, j) * (1.0 + 1e-6))
                             << n << " samples, column " << col << " sample " << i << " from " << j;
             }
+        }
+    }
+}
+
+// Where the processor has AVX-512, a column of 9 to 16 samples steps as one
+// block of sixteen lanes, and columns of at most sixteen samples are refined
+// into samples and their node times picked in one register; the sampled
+// depths and slownesses, the times, the back pointers and the node times are
+// those of the 256-bit forms, bit for bit, on rough layers with a cliff down
+// and up (where samples take no row within their bound and the 256-bit form
+// steps the column) and for column steps from short (wide windows) to long.
+TEST(VnsProfile, TheSixteenLanePassesGiveTheEightLaneSamplesTimesAndBackPointers)
+{
+    if (!wide_array_kernels()) GTEST_SKIP() << "no AVX-512 here: the 256-bit column step is the only one";
+    struct Case {
+        int32_t nodes, factor;
+        double spacing;
+    };
+    // 5, 9, 10, 11, 13, 15, 16 and 17 samples (5: no sixteen-lane column
+    // step; 17: no sixteen-lane pass).
+    const Case cases[] = {{3, 2, 4.0}, {5, 2, 4.0}, {4, 3, 4.0}, {6, 2, 4.0}, {6, 2, 1.0},
+                          {6, 2, 20.0}, {5, 3, 4.0}, {8, 2, 2.5}, {4, 5, 4.0}, {9, 2, 4.0}};
+    for (const Case c : cases) {
+        VNS_Profile_Base p(c.spacing, c.nodes, c.factor);
+        ASSERT_TRUE(p.setLine(0.0, 0.0, 60.0 * c.spacing, 0.0));
+        auto z = p.ColumnArray(Hdr::NodeZ);
+        auto s = p.ColumnArray(Hdr::Slowness);
+        uint32_t seed = 777u + 31u * static_cast<uint32_t>(c.nodes * c.factor);
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+        };
+        float top = 100.0f;
+        for (int32_t col = 0; col <= p.MaxValidX; ++col) {
+            top += (next() - 0.5f) * 8.0f;
+            const float cliff = (col >= 20 && col < 35) ? -200.0f : 0.0f;
+            float depth = 0.0f;
+            for (int32_t k = 0; k < p.NodeCountZ; ++k) {
+                z->m_data[col][k] = top + cliff - depth;
+                depth += 1.0f + next() * 8.0f;
+                s->m_data[col][k] = 0.2f + next() * 2.0f;
+            }
+        }
+        const int32_t n = p.NodeCountSample;
+        const int32_t M = p.MaxValidX;
+        std::vector<float> times[2];
+        std::vector<int32_t> back[2];
+        // Sampled depths and slownesses, then the node times.
+        std::vector<float> others[2];
+        for (int w = 0; w < 2; ++w) {
+            set_wide_array_kernels(w == 1);
+            // Nothing of the first shot is left for the second to show.
+            for (const char* name : {Hdr::NodeZ, Hdr::Slowness, Hdr::Time}) p.SampleArray(name)->fill(-7.0f);
+            p.ColumnArray(Hdr::Time)->fill(-7.0f);
+            p.BackSample->fill(-7);
+            p.fireShot(-1e6f);
+            ASSERT_EQ(p.FireState, 1) << n << " samples";
+            const auto T = p.SampleArray(Hdr::Time)->m_data;
+            for (int32_t col = 0; col <= M; ++col) {
+                times[w].insert(times[w].end(), T[col], T[col] + n);
+                back[w].insert(back[w].end(), p.BackSample->m_data[col], p.BackSample->m_data[col] + n);
+                for (const char* name : {Hdr::NodeZ, Hdr::Slowness}) {
+                    const float* row = p.SampleArray(name)->m_data[col];
+                    others[w].insert(others[w].end(), row, row + n);
+                }
+                const float* nodes = p.ColumnArray(Hdr::Time)->m_data[col];
+                others[w].insert(others[w].end(), nodes, nodes + p.NodeCountZ);
+            }
+        }
+        set_wide_array_kernels(true);
+        ASSERT_EQ(others[0].size(), others[1].size());
+        EXPECT_EQ(std::memcmp(others[0].data(), others[1].data(), others[0].size() * sizeof(float)), 0)
+            << n << " samples, spacing " << c.spacing << ": sampled depths, slownesses or node times differ";
+        for (size_t q = 0; q < times[0].size(); ++q) {
+            const auto col = static_cast<int32_t>(q) / n;
+            const auto i = static_cast<int32_t>(q) % n;
+            ASSERT_EQ(std::memcmp(&times[0][q], &times[1][q], sizeof(float)), 0)
+                << n << " samples, spacing " << c.spacing << ", column " << col << " sample " << i << ": "
+                << times[0][q] << " against " << times[1][q];
+            ASSERT_EQ(back[0][q], back[1][q]) << n << " samples, spacing " << c.spacing << ", column " << col
+                                              << " sample " << i;
         }
     }
 }
