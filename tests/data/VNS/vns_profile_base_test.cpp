@@ -240,12 +240,15 @@ TEST(VnsProfile, EverySampleOfARoughProfileTakesNoSlowerStepThanItsNearestRowsOf
                 const double t = T[col][i];
                 const int32_t from = p.BackSample->m_data[col][i];
                 ASSERT_TRUE(from >= 0 && from < n) << n << " samples, column " << col << " sample " << i;
-                if (col == 1) ASSERT_LE(std::abs(from - i), 8) << n << " samples, sample " << i;
+                if (col == 1) {
+                    ASSERT_LE(std::abs(from - i), 8) << n << " samples, sample " << i;
+                }
                 EXPECT_NEAR(t, step(i, from), 1e-5 * t) << n << " samples, column " << col << " sample " << i;
                 for (int32_t j = std::max(0, i - window); j <= std::min(n - 1, i + window); ++j)
-                    if (col == 1 || std::fabs(double(Z[col - 1][j]) - Z[col][i]) <= 3.0 * a + 1.0)
+                    if (col == 1 || std::fabs(double(Z[col - 1][j]) - Z[col][i]) <= 3.0 * a + 1.0) {
                         EXPECT_LE(t, step(i, j) * (1.0 + 1e-6))
                             << n << " samples, column " << col << " sample " << i << " from " << j;
+                    }
             }
         }
     }
