@@ -19,11 +19,12 @@ class Array_I32_2D;
 #define VELMORA_ARRAY_LIKELY(x) __builtin_expect(!!(x), 1)
 
 // Whether the balancing passes (normalize, window_ratio and the forms built
-// on them), the cubic resampling, the FFT column passes and the FFT's
-// radix-4 passes of spans 16 and more take 512-bit vectors, which they do
-// where the processor has AVX-512 (and the build allows, wide_kernels.h);
-// the results are the same either way. Off, they take the 256-bit forms:
-// for the tests and benchmarks that compare the two.
+// on them), the cubic resampling, the FFT's first pass, column passes and
+// radix-4 passes of spans 16 and more, and the VNS profiles' column step and
+// sample refinement take their AVX-512 forms, which they do where the
+// processor has AVX-512 (and the build allows, wide_kernels.h); the results
+// are the same either way. Off, they take the 256-bit forms: for the tests
+// and benchmarks that compare the two.
 bool wide_array_kernels();
 void set_wide_array_kernels(bool on);
 

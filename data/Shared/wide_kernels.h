@@ -1,6 +1,6 @@
 #pragma once
 
-// The 512-bit forms of the balancing, resampling and FFT passes (see
+// The 512-bit forms of the balancing, resampling, FFT and VNS passes (see
 // wide_array_kernels in array_velmora.h): where the build takes them, and
 // the attribute of their functions.
 //
