@@ -618,4 +618,41 @@ std::shared_ptr<Grid3D> ModelGrid::grid3d()
     return grid;
 }
 
+// ---- building from runs of traces ------------------------------------------------
+
+void Grid3D::add_cells(const CellTrace* traces, size_t count)
+{
+    Grid3D_Cell* c = nullptr;
+    std::pair<int32_t, int32_t> last{};
+    for (size_t k = 0; k < count; ++k) {
+        const CellTrace& t = traces[k];
+        const std::pair<int32_t, int32_t> key{t.inl, t.xl};
+        if (!c || key != last) {
+            // New bins of a sorted file come after every bin known: the hint
+            // at the end places them without a search.
+            auto at = m_cells.empty() || m_cells.rbegin()->first < key ? m_cells.end() : m_cells.lower_bound(key);
+            if (at == m_cells.end() || at->first != key) {
+                auto cell = std::make_shared<Grid3D_Cell>();
+                cell->m_inline = t.inl;
+                cell->m_crossline = t.xl;
+                cell->m_tagA = t.tagA;
+                cell->m_tagB = t.tagB;
+                at = m_cells.emplace_hint(at, key, std::move(cell));
+            }
+            c = at->second.get();
+            last = key;
+            m_minInline = std::min(m_minInline, t.inl);
+            m_maxInline = std::max(m_maxInline, t.inl);
+            m_minCrossline = std::min(m_minCrossline, t.xl);
+            m_maxCrossline = std::max(m_maxCrossline, t.xl);
+        }
+        c->m_sumX += t.x;
+        c->m_sumY += t.y;
+        c->m_sumZ += t.z;
+        c->m_largest = std::max(c->m_largest, t.value);
+        ++c->m_count;
+    }
+    if (count > 0) updateCounts();
+}
+
 }  // namespace Tarnwick
