@@ -100,35 +100,35 @@ void Grid3D::fold_from_segy()
         ys[at(i, j)] = c.m_sumY;
     }
 
-    // Slopes from bins 1, 6, 11, ... apart along each direction.
-    constexpr int32_t kStride = 5;
+    // Slopes from bins 1, 6, 11, ... apart along each direction, summed over
+    // the pairs in the order of the lines, of a in a line and of b from a.
+    // The inline slopes copy out each crossline's column of bins first, so
+    // that its pairs lie close together, as those of a row do.
     double sumX = 0.0, sumY = 0.0, pairsInline = 1e-20;
     int64_t countInline = 0;
-    for (int32_t j = 0; j < nc; ++j)
+    std::vector<int32_t> columnFold(static_cast<size_t>(ni));
+    std::vector<double> columnX(columnFold.size()), columnY(columnFold.size());
+    for (int32_t j = 0; j < nc; ++j) {
         for (int32_t a = 0; a < ni; ++a) {
-            if (foldInt.m_data[a][j] < 1) continue;
-            for (int32_t b = a + 1; b < ni; b += kStride) {
-                if (foldInt.m_data[b][j] <= 0) continue;
-                sumX += (xs[at(b, j)] - xs[at(a, j)]) / (b - a);
-                sumY += (ys[at(b, j)] - ys[at(a, j)]) / (b - a);
-                pairsInline += 1.0;
-                ++countInline;
-            }
+            columnFold[static_cast<size_t>(a)] = foldInt.m_data[a][j];
+            columnX[static_cast<size_t>(a)] = xs[at(a, j)];
+            columnY[static_cast<size_t>(a)] = ys[at(a, j)];
         }
+        for (int32_t a = 0; a < ni; ++a)
+            if (columnFold[static_cast<size_t>(a)] >= 1)
+                linePairs(columnFold.data(), columnX.data(), columnY.data(), ni, a, sumX, sumY, pairsInline,
+                          countInline);
+    }
     const double dXdIL = sumX / pairsInline;
     const double dYdIL = sumY / pairsInline;
     sumX = sumY = 0.0;
     double pairsCrossline = 0.0;
+    int64_t countCrossline = 0;
     for (int32_t i = 0; i < ni; ++i)
-        for (int32_t a = 0; a < nc; ++a) {
-            if (foldInt.m_data[i][a] < 1) continue;
-            for (int32_t b = a + 1; b < nc; b += kStride) {
-                if (foldInt.m_data[i][b] <= 0) continue;
-                sumX += (xs[at(i, b)] - xs[at(i, a)]) / (b - a);
-                sumY += (ys[at(i, b)] - ys[at(i, a)]) / (b - a);
-                pairsCrossline += 1.0;
-            }
-        }
+        for (int32_t a = 0; a < nc; ++a)
+            if (foldInt.m_data[i][a] >= 1)
+                linePairs(foldInt.m_data[i], &xs[at(i, 0)], &ys[at(i, 0)], nc, a, sumX, sumY, pairsCrossline,
+                          countCrossline);
     const double w = pairsCrossline > 0.0 ? dYdIL * (sumX / pairsCrossline) - (sumY / pairsCrossline) * dXdIL : 0.0;
     // Without pairs in one direction (a single inline or crossline) that
     // direction has no slope, and the transform no inverse.
@@ -653,6 +653,40 @@ void Grid3D::add_cells(const CellTrace* traces, size_t count)
         ++c->m_count;
     }
     if (count > 0) updateCounts();
+}
+
+// One line of bins: the pairs (a, b), b = a + 1, a + 6, ..., whose folds
+// are both positive add their position differences over b - a to the sums
+// and count once, in the order of b. The quotients are formed four at a time
+// (each rounded as a single division rounds it); the sums take them one by
+// one.
+void Grid3D::linePairs(const int32_t* fold, const double* x, const double* y, int32_t n, int32_t a, double& sumX,
+                       double& sumY, double& pairs, int64_t& count)
+{
+    constexpr int32_t kStride = 5;
+    typedef double Quad __attribute__((vector_size(32)));
+    const double xa = x[a], ya = y[a];
+    int32_t b = a + 1;
+    for (; b + 3 * kStride < n; b += 4 * kStride) {
+        const Quad d = {static_cast<double>(b - a), static_cast<double>(b + kStride - a),
+                        static_cast<double>(b + 2 * kStride - a), static_cast<double>(b + 3 * kStride - a)};
+        const Quad qx = (Quad{x[b], x[b + kStride], x[b + 2 * kStride], x[b + 3 * kStride]} - xa) / d;
+        const Quad qy = (Quad{y[b], y[b + kStride], y[b + 2 * kStride], y[b + 3 * kStride]} - ya) / d;
+        for (int32_t k = 0; k < 4; ++k) {
+            if (fold[b + k * kStride] <= 0) continue;
+            sumX += qx[k];
+            sumY += qy[k];
+            pairs += 1.0;
+            ++count;
+        }
+    }
+    for (; b < n; b += kStride) {
+        if (fold[b] <= 0) continue;
+        sumX += (x[b] - xa) / (b - a);
+        sumY += (y[b] - ya) / (b - a);
+        pairs += 1.0;
+        ++count;
+    }
 }
 
 }  // namespace Tarnwick

@@ -212,6 +212,8 @@ public:
     std::shared_ptr<Table> m_fitTable;
 
 private:
+    static void linePairs(const int32_t* fold, const double* x, const double* y, int32_t n, int32_t a, double& sumX,
+                          double& sumY, double& pairs, int64_t& count);
     void writeHeader(Buffer& b, int32_t version) const;
     void updateCounts();
     // The inverse transform and the bin sizes from the forward transform.
