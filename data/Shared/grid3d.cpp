@@ -666,6 +666,10 @@ void Grid3D::linePairs(const int32_t* fold, const double* x, const double* y, in
     constexpr int32_t kStride = 5;
     typedef double Quad __attribute__((vector_size(32)));
     const double xa = x[a], ya = y[a];
+    // In registers: the sums could be cells of the lines as far as the
+    // compiler knows.
+    double sx = sumX, sy = sumY, p = pairs;
+    int64_t c = count;
     int32_t b = a + 1;
     for (; b + 3 * kStride < n; b += 4 * kStride) {
         const Quad d = {static_cast<double>(b - a), static_cast<double>(b + kStride - a),
@@ -674,19 +678,23 @@ void Grid3D::linePairs(const int32_t* fold, const double* x, const double* y, in
         const Quad qy = (Quad{y[b], y[b + kStride], y[b + 2 * kStride], y[b + 3 * kStride]} - ya) / d;
         for (int32_t k = 0; k < 4; ++k) {
             if (fold[b + k * kStride] <= 0) continue;
-            sumX += qx[k];
-            sumY += qy[k];
-            pairs += 1.0;
-            ++count;
+            sx += qx[k];
+            sy += qy[k];
+            p += 1.0;
+            ++c;
         }
     }
     for (; b < n; b += kStride) {
         if (fold[b] <= 0) continue;
-        sumX += (x[b] - xa) / (b - a);
-        sumY += (y[b] - ya) / (b - a);
-        pairs += 1.0;
-        ++count;
+        sx += (x[b] - xa) / (b - a);
+        sy += (y[b] - ya) / (b - a);
+        p += 1.0;
+        ++c;
     }
+    sumX = sx;
+    sumY = sy;
+    pairs = p;
+    count = c;
 }
 
 }  // namespace Tarnwick
