@@ -480,7 +480,7 @@ int64_t Trace::roundedInt64(double x)
     return static_cast<int64_t>(r);
 }
 
-int32_t Trace::nearestInt32(double x)
+int32_t Trace::roundedInt32(double x)
 {
     const int64_t r = nearestInt64(x);
     if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -990,7 +990,7 @@ std::shared_ptr<Trace> Gather::newBlankTrace(bool samplesOverwritten)
     } else {
         m_traceList.push_back(std::make_shared<Trace>(m_samplesPerTrace, headerCount, m_startTime, m_sampleInterval));
     }
-    m_traceCount = n + 1;
+    m_traceCount.store(n + 1, std::memory_order_release);
     return m_traceList[at];
 }
 

@@ -155,8 +155,8 @@ public:
 
     // Nearest integer, halves away from zero. Not-a-number gives -9999 (no
     // value); values beyond the type's range give its limit. A whole number
-    // below 2^52 in magnitude, the common header value, is its own nearest
-    // and is taken in line.
+    // within the type's range (below 2^52 in magnitude for int64), the
+    // common header value, is its own nearest and is taken in line.
     static int64_t nearestInt64(double x)
     {
         if (x < 4503599627370496.0 && x > -4503599627370496.0) {
@@ -165,7 +165,14 @@ public:
         }
         return roundedInt64(x);
     }
-    static int32_t nearestInt32(double x);
+    static int32_t nearestInt32(double x)
+    {
+        if (x < 2147483648.0 && x > -2147483649.0) {
+            const auto i = static_cast<int32_t>(x);
+            if (static_cast<double>(i) == x) return i;
+        }
+        return roundedInt32(x);
+    }
 
     // ---- times -----------------------------------------------------------------
     void addTimeShift(float amount) { m_timeShift += amount; }
@@ -284,8 +291,9 @@ public:
 
 private:
     friend class Gather;
-    // nearestInt64 of any value.
+    // nearestInt64 and nearestInt32 of any value.
     static int64_t roundedInt64(double x);
+    static int32_t roundedInt32(double x);
     Trace() = default;
     bool read(GatherRecordReader& reader);
     void makeEmpty();

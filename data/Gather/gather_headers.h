@@ -20,4 +20,25 @@ inline int64_t headerInt64(Trace& t, int32_t slot)
     return t.getHeaderInt64(slot);
 }
 
+// The header as getHeader gives it, read from the row directly where the
+// slot lies inside it.
+inline double headerValue(Trace& t, int32_t slot)
+{
+    const Array_Double_1D* row = t.m_headers.get();
+    if (row && slot >= 0 && static_cast<uint64_t>(slot) < row->length) return row->m_data[slot];
+    return t.getHeader(slot);
+}
+
+// setHeader, written into the row directly where the slot lies inside it.
+inline void setHeaderValue(Trace& t, int32_t slot, double value)
+{
+    Array_Double_1D* row = t.m_headers.get();
+    if (row && slot >= 0 && static_cast<uint64_t>(slot) < row->length) {
+        row->m_data[slot] = value;
+        row->minmax_stale = true;
+        return;
+    }
+    t.setHeader(slot, value);
+}
+
 }  // namespace Tarnwick

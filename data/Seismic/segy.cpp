@@ -1,6 +1,6 @@
 #include "data/Seismic/segy.h"
 
-#include "data/Gather/gather.h"
+#include "data/Gather/gather_headers.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
@@ -537,8 +537,8 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         std::shared_ptr<Trace> trace = gather->newBlankTrace(samples);
         std::memcpy(m_traceHeader->data(), at, kTraceHeaderBytes);
         if (applyDictionary) dictionary->populateHeaderData(trace, m_traceHeader, false);
-        trace->setHeader(traceNumber, static_cast<double>(i + 1));
-        trace->setHeader(indexInFile, static_cast<double>(first + i));
+        setHeaderValue(*trace, traceNumber, static_cast<double>(i + 1));
+        setHeaderValue(*trace, indexInFile, static_cast<double>(first + i));
         if (samples) decodeSamples(at + kTraceHeaderBytes, trace);
     }
     // The sample bytes of the last trace, as a single-trace decode leaves them.

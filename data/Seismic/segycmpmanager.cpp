@@ -1,6 +1,6 @@
 #include "data/Seismic/segycmpmanager.h"
 
-#include "data/Gather/gather.h"
+#include "data/Gather/gather_headers.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
@@ -18,10 +18,10 @@ namespace {
 
 const char* kSource = "data/Seismic/segycmpmanager";
 
-// Traces of one read in the header scan.
-constexpr int64_t kScanPartTraces = 4096;
-// The read-ahead of the bin reads.
-constexpr int64_t kReadAheadBytes = int64_t(1) << 20;
+// Traces of the first read of a file in the header scan, whose steps add their headers to
+// the gather's dictionary, and of the later reads: parts that stay in the processor's L2.
+constexpr int64_t kScanFirstPartTraces = 4096, kScanPartTraces = 256;
+constexpr int64_t kReadAheadBytes = int64_t(1) << 20;  // the read-ahead of the bin reads
 
 // The bin's run of consecutive traces in one file, when the file holds it.
 bool binRun(const CMP_Lookup& lookup, int64_t x, int64_t y, int64_t& first, int64_t& count)
@@ -65,12 +65,11 @@ SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std:
         bool ended = false;
         for (int64_t start = 0; start < total && !ended; start += kScanBlockTraces) {
             std::cout << "SegyCmpManager::SegyCmpManager " << " start " << start << " of " << total << std::endl;
-            // Each step below passes over the headers of the traces read:
-            // parts that stay in the processor's caches between the steps.
+            // Each step below passes over the headers of the traces read.
             const int64_t end = std::min(total, start + kScanBlockTraces);
-            for (int64_t part = start; part < end; part += kScanPartTraces) {
-                const int32_t n =
-                    segy->readGather(gather, Dictionary, false, true, part, std::min(kScanPartTraces, end - part));
+            for (int64_t part = start, size = start > 0 ? kScanPartTraces : kScanFirstPartTraces; part < end;
+                 part += size, size = kScanPartTraces) {
+                const int32_t n = segy->readGather(gather, Dictionary, false, true, part, std::min(size, end - part));
                 if (n <= 0) {
                     ended = true;
                     break;
@@ -81,20 +80,21 @@ SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std:
                 }
                 lookup->add_cmp_gather(gather);
                 Tools_Gather::computeOffsetAndAzimuth(gather, false);
-                int32_t hOffset, hX, hY, hInline, hCrossline;
-                {
-                    std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
-                    hOffset = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, 6);
-                    hX = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpX, 6);
-                    hY = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpY, 6);
-                    hInline = gather->headerIndexAdd(Hdr::Trace, Hdr::Inline, 1);
-                    hCrossline = gather->headerIndexAdd(Hdr::Trace, Hdr::Crossline, 1);
-                }
+                std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+                const int32_t hOffset = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, 6);
+                const int32_t hX = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpX, 6);
+                const int32_t hY = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpY, 6);
+                const int32_t hInline = gather->headerIndexAdd(Hdr::Trace, Hdr::Inline, 1);
+                const int32_t hCrossline = gather->headerIndexAdd(Hdr::Trace, Hdr::Crossline, 1);
+                std::vector<Grid3D::CellTrace> cells(static_cast<size_t>(n));
                 for (int32_t i = 0; i < n; ++i) {
-                    Trace& t = *gather->getTrace(i, false);
-                    m_grid->add_cell(t.getHeaderInt(hInline), t.getHeaderInt(hCrossline), 0.0, t.getHeader(hOffset),
-                                     t.getHeader(hX), t.getHeader(hY), 0, 0);
+                    Trace& t = *gather->m_traceList[static_cast<size_t>(i)];
+                    cells[static_cast<size_t>(i)] = {Trace::nearestInt32(headerValue(t, hInline)),
+                                                     Trace::nearestInt32(headerValue(t, hCrossline)), 0.0,
+                                                     headerValue(t, hOffset), headerValue(t, hX),
+                                                     headerValue(t, hY), 0, 0};
                 }
+                m_grid->add_cells(cells.data(), cells.size());
             }
         }
         // Bins are read in file order, mostly: one read serves many.

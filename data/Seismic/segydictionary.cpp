@@ -1,6 +1,6 @@
 #include "data/Seismic/segydictionary.h"
 
-#include "data/Gather/gather.h"
+#include "data/Gather/gather_headers.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -498,12 +498,12 @@ void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, con
         // An entry never bound to a gather has no header to store into.
         if (e.m_gatherHeaderIndex < 0) continue;
         if (e.m_databaseType == SegyType::Float64 || e.m_databaseType == SegyType::FloatIEEE) {
-            trace->setHeader(e.m_gatherHeaderIndex, x);
+            setHeaderValue(*trace, e.m_gatherHeaderIndex, x);
             if (verbose && e.m_databaseType == SegyType::Float64)
                 std::cout << "SegyDictionary::populateHeaderData tempDouble " << e.m_gatherHeaderIndex << " "
                           << e.m_table << " " << e.m_column << " " << x << std::endl;
         } else if (e.m_databaseType == SegyType::Int32) {
-            trace->setHeaderInt(e.m_gatherHeaderIndex, Trace::nearestInt32(x));
+            setHeaderValue(*trace, e.m_gatherHeaderIndex, static_cast<double>(Trace::nearestInt32(x)));
             if (verbose && x >= 0.0)
                 std::cout << "SegyDictionary::populateHeaderData tempDouble " << e.m_gatherHeaderIndex << " "
                           << e.m_table << " " << e.m_column << " " << x << std::endl;

@@ -1,6 +1,6 @@
 #include "data/Shared/geometryextraction.h"
 
-#include "data/Gather/gather.h"
+#include "data/Gather/gather_headers.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -39,14 +39,10 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool r
 {
     if (!gather || !gather->headerExists(m_name, Hdr::PointNumber)) return;
     Gather& g = *gather;
-    int32_t hTraceID, hSideID;
-    std::vector<std::shared_ptr<GatherDictionaryEntry>> entries;
-    {
-        std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
-        hTraceID = g.headerIndexAdd(Hdr::Trace, m_idColumn, kTypeInt64);
-        hSideID = g.headerIndexAdd(m_name, m_idColumn, kTypeInt64);
-        entries = g.m_dictionary->entriesOfTable(m_name);
-    }
+    std::lock_guard<std::recursive_mutex> lock(g.m_mutex);  // the trace list cannot change meanwhile
+    const int32_t hTraceID = g.headerIndexAdd(Hdr::Trace, m_idColumn, kTypeInt64);
+    const int32_t hSideID = g.headerIndexAdd(m_name, m_idColumn, kTypeInt64);
+    const auto entries = g.m_dictionary->entriesOfTable(m_name);
     const int32_t hPoint = g.headerIndex(m_name, Hdr::PointNumber);
     const int32_t hLine = g.headerIndex(m_name, Hdr::LineNumber);
     const int32_t hIndex = g.headerIndex(m_name, Hdr::PointIndex);
@@ -79,26 +75,29 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool r
         copies.push_back({e->m_index, t.column_add(e->m_column, kind), kind});
     }
 
+    RecentIDs recent;
     const int32_t n = g.traceCount();
     for (int32_t i = 0; i < n; ++i) {
-        Trace& trace = *g.getTrace(i, false);
-        const int64_t line = hLine < 0 ? 1 : trace.getHeaderInt64(hLine);
-        const int64_t point = trace.getHeaderInt64(hPoint);
-        const int64_t index = hIndex < 0 ? 1 : trace.getHeaderInt64(hIndex);
+        Trace& trace = *g.m_traceList[static_cast<size_t>(i)];
+        const int64_t line = hLine < 0 ? 1 : headerInt64(trace, hLine);
+        const int64_t point = headerInt64(trace, hPoint);
+        const int64_t index = hIndex < 0 ? 1 : headerInt64(trace, hIndex);
         const Location here{line, point, index};
-        const bool known = m_mapID->contains(line, point, index);
+        RecentIDs::Slot& memo = recent.of(here);
+        const int64_t* stored = memo.used && memo.where == here ? &memo.id : m_mapID->find(line, point, index);
+        const bool known = stored != nullptr;
         if (here != m_previous && known) {
             ++m_orderConflicts;
             m_inOrder = false;
         }
         m_previous = here;
 
-        const double offset = hOffset < 0 ? 0.0 : trace.getHeader(hOffset);
-        const double x = hEasting < 0 ? -9999.0 : trace.getHeader(hEasting);
-        const double y = hNorthing < 0 ? -9999.0 : trace.getHeader(hNorthing);
+        const double offset = hOffset < 0 ? 0.0 : headerValue(trace, hOffset);
+        const double x = hEasting < 0 ? -9999.0 : headerValue(trace, hEasting);
+        const double y = hNorthing < 0 ? -9999.0 : headerValue(trace, hNorthing);
         int32_t id;
         if (known) {
-            id = static_cast<int32_t>(m_mapID->get(line, point, index));
+            id = static_cast<int32_t>(*stored);
             const auto k = static_cast<size_t>(id - kFirstID);
             if (std::fabs(m_eastings[k] - x) > kPositionTolerance) ++m_positionErrors;
             if (std::fabs(m_northings[k] - y) > kPositionTolerance) ++m_positionErrors;
@@ -139,7 +138,7 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool r
             t.putFloat(r, cMin, static_cast<float>(offset));
             t.putFloat(r, cMax, static_cast<float>(offset));
             for (const Copy& c : copies) {
-                const double v = trace.getHeader(c.header);
+                const double v = headerValue(trace, c.header);
                 if (c.kind == ColumnType::Int32) t.putInt32(r, c.column, Trace::nearestInt32(v));
                 else if (c.kind == ColumnType::Int64) t.putInt64(r, c.column, Trace::nearestInt64(v));
                 else if (c.kind == ColumnType::Double) t.putDouble(r, c.column, v);
@@ -147,8 +146,9 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool r
             }
             m_mapID->set(line, point, index, id);
         }
-        trace.setHeaderInt64(hTraceID, id);
-        trace.setHeaderInt64(hSideID, id);
+        memo = {here, id, true};
+        setHeaderValue(trace, hTraceID, static_cast<double>(id));
+        setHeaderValue(trace, hSideID, static_cast<double>(id));
     }
 
     if (reportFold && t.row_count() > 0) {
@@ -288,22 +288,22 @@ CmpBinIndex::CmpBinIndex(const std::shared_ptr<Buffer>& buffer)
 void CmpBinIndex::add_cmp_gather(const std::shared_ptr<Gather>& gather)
 {
     if (!gather) return;
-    Gather& g = *gather;
-    int32_t hInline, hCrossline, hIndex;
-    {
-        std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
-        hInline = g.headerIndexAdd(Hdr::Trace, Hdr::Inline, kTypeInt64);
-        hCrossline = g.headerIndexAdd(Hdr::Trace, Hdr::Crossline, kTypeInt64);
-        hIndex = g.headerIndexAdd(Hdr::Trace, Hdr::IndexInFile, kTypeInt64);
-    }
-    const int32_t n = g.traceCount();
-    for (int32_t i = 0; i < n; ++i) {
-        Trace& trace = *g.getTrace(i, false);
-        const Bin bin{trace.getHeaderInt64(hInline), trace.getHeaderInt64(hCrossline)};
-        // The first trace of a bin starts its run; the CMP managers read the
-        // bin as that many consecutive traces from there.
-        m_position.emplace(bin, trace.getHeaderInt64(hIndex));
-        ++m_fold[bin];
+    std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);  // the trace list cannot change meanwhile
+    const int32_t hInline = gather->headerIndexAdd(Hdr::Trace, Hdr::Inline, kTypeInt64);
+    const int32_t hCrossline = gather->headerIndexAdd(Hdr::Trace, Hdr::Crossline, kTypeInt64);
+    const int32_t hIndex = gather->headerIndexAdd(Hdr::Trace, Hdr::IndexInFile, kTypeInt64);
+    // A bin's first trace starts the run the CMP managers read back. A sorted file's
+    // runs find their bin once each, and its new bins go in at the end of the maps.
+    auto fold = m_fold.end();
+    for (int32_t i = 0, n = gather->traceCount(); i < n; ++i) {
+        Trace& trace = *gather->m_traceList[static_cast<size_t>(i)];
+        const Bin bin{headerInt64(trace, hInline), headerInt64(trace, hCrossline)};
+        const int64_t first = headerInt64(trace, hIndex);
+        if (i == 0 || fold->first != bin) {
+            m_position.try_emplace(m_position.end(), bin, first);
+            fold = m_fold.try_emplace(m_fold.end(), bin, 0);
+        }
+        ++fold->second;
         m_minInline = std::min(m_minInline, bin.first);
         m_maxInline = std::max(m_maxInline, bin.first);
         m_minCrossline = std::min(m_minCrossline, bin.second);

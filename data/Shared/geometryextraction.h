@@ -88,6 +88,28 @@ public:
     Location m_previous{-10000000, -10000000, -10000000};
     int64_t m_orderConflicts = 0;
     bool m_inOrder = true;
+
+private:
+    // The IDs of the locations one gather met lately, by a hash of the
+    // location: the traces of a survey meet the same few shots and stations
+    // again and again, and a hit saves the look-up in the map. Nothing but
+    // addGather adds to the map meanwhile, and an ID never changes.
+    struct RecentIDs {
+        struct Slot {
+            Location where;
+            int64_t id = 0;
+            bool used = false;
+        };
+        static constexpr size_t kSlots = 64;
+        Slot slots[kSlots];
+        Slot& of(const Location& at)
+        {
+            const uint64_t key = static_cast<uint64_t>(std::get<1>(at)) ^
+                                 (static_cast<uint64_t>(std::get<0>(at)) << 20) ^
+                                 (static_cast<uint64_t>(std::get<2>(at)) << 40);
+            return slots[(key * 0x9E3779B97F4A7C15ull) >> 58];
+        }
+    };
 };
 
 // An index of a CMP-sorted file by (inline, crossline) bin: the file index

@@ -100,35 +100,35 @@ void Grid3D::fold_from_segy()
         ys[at(i, j)] = c.m_sumY;
     }
 
-    // Slopes from bins 1, 6, 11, ... apart along each direction.
-    constexpr int32_t kStride = 5;
+    // Slopes from bins 1, 6, 11, ... apart along each direction, summed over
+    // the pairs in the order of the lines, of a in a line and of b from a.
+    // The inline slopes copy out each crossline's column of bins first, so
+    // that its pairs lie close together, as those of a row do.
     double sumX = 0.0, sumY = 0.0, pairsInline = 1e-20;
     int64_t countInline = 0;
-    for (int32_t j = 0; j < nc; ++j)
+    std::vector<int32_t> columnFold(static_cast<size_t>(ni));
+    std::vector<double> columnX(columnFold.size()), columnY(columnFold.size());
+    for (int32_t j = 0; j < nc; ++j) {
         for (int32_t a = 0; a < ni; ++a) {
-            if (foldInt.m_data[a][j] < 1) continue;
-            for (int32_t b = a + 1; b < ni; b += kStride) {
-                if (foldInt.m_data[b][j] <= 0) continue;
-                sumX += (xs[at(b, j)] - xs[at(a, j)]) / (b - a);
-                sumY += (ys[at(b, j)] - ys[at(a, j)]) / (b - a);
-                pairsInline += 1.0;
-                ++countInline;
-            }
+            columnFold[static_cast<size_t>(a)] = foldInt.m_data[a][j];
+            columnX[static_cast<size_t>(a)] = xs[at(a, j)];
+            columnY[static_cast<size_t>(a)] = ys[at(a, j)];
         }
+        for (int32_t a = 0; a < ni; ++a)
+            if (columnFold[static_cast<size_t>(a)] >= 1)
+                linePairs(columnFold.data(), columnX.data(), columnY.data(), ni, a, sumX, sumY, pairsInline,
+                          countInline);
+    }
     const double dXdIL = sumX / pairsInline;
     const double dYdIL = sumY / pairsInline;
     sumX = sumY = 0.0;
     double pairsCrossline = 0.0;
+    int64_t countCrossline = 0;
     for (int32_t i = 0; i < ni; ++i)
-        for (int32_t a = 0; a < nc; ++a) {
-            if (foldInt.m_data[i][a] < 1) continue;
-            for (int32_t b = a + 1; b < nc; b += kStride) {
-                if (foldInt.m_data[i][b] <= 0) continue;
-                sumX += (xs[at(i, b)] - xs[at(i, a)]) / (b - a);
-                sumY += (ys[at(i, b)] - ys[at(i, a)]) / (b - a);
-                pairsCrossline += 1.0;
-            }
-        }
+        for (int32_t a = 0; a < nc; ++a)
+            if (foldInt.m_data[i][a] >= 1)
+                linePairs(foldInt.m_data[i], &xs[at(i, 0)], &ys[at(i, 0)], nc, a, sumX, sumY, pairsCrossline,
+                          countCrossline);
     const double w = pairsCrossline > 0.0 ? dYdIL * (sumX / pairsCrossline) - (sumY / pairsCrossline) * dXdIL : 0.0;
     // Without pairs in one direction (a single inline or crossline) that
     // direction has no slope, and the transform no inverse.
@@ -616,6 +616,85 @@ std::shared_ptr<Grid3D> ModelGrid::grid3d()
         std::cout << "ModelGrid::grid3d() m_mapArrayBool2D " << " n.first " << name << std::endl;
     }
     return grid;
+}
+
+// ---- building from runs of traces ------------------------------------------------
+
+void Grid3D::add_cells(const CellTrace* traces, size_t count)
+{
+    Grid3D_Cell* c = nullptr;
+    std::pair<int32_t, int32_t> last{};
+    for (size_t k = 0; k < count; ++k) {
+        const CellTrace& t = traces[k];
+        const std::pair<int32_t, int32_t> key{t.inl, t.xl};
+        if (!c || key != last) {
+            // New bins of a sorted file come after every bin known: the hint
+            // at the end places them without a search.
+            auto at = m_cells.empty() || m_cells.rbegin()->first < key ? m_cells.end() : m_cells.lower_bound(key);
+            if (at == m_cells.end() || at->first != key) {
+                auto cell = std::make_shared<Grid3D_Cell>();
+                cell->m_inline = t.inl;
+                cell->m_crossline = t.xl;
+                cell->m_tagA = t.tagA;
+                cell->m_tagB = t.tagB;
+                at = m_cells.emplace_hint(at, key, std::move(cell));
+            }
+            c = at->second.get();
+            last = key;
+            m_minInline = std::min(m_minInline, t.inl);
+            m_maxInline = std::max(m_maxInline, t.inl);
+            m_minCrossline = std::min(m_minCrossline, t.xl);
+            m_maxCrossline = std::max(m_maxCrossline, t.xl);
+        }
+        c->m_sumX += t.x;
+        c->m_sumY += t.y;
+        c->m_sumZ += t.z;
+        c->m_largest = std::max(c->m_largest, t.value);
+        ++c->m_count;
+    }
+    if (count > 0) updateCounts();
+}
+
+// One line of bins: the pairs (a, b), b = a + 1, a + 6, ..., whose folds
+// are both positive add their position differences over b - a to the sums
+// and count once, in the order of b. The quotients are formed four at a time
+// (each rounded as a single division rounds it); the sums take them one by
+// one.
+void Grid3D::linePairs(const int32_t* fold, const double* x, const double* y, int32_t n, int32_t a, double& sumX,
+                       double& sumY, double& pairs, int64_t& count)
+{
+    constexpr int32_t kStride = 5;
+    typedef double Quad __attribute__((vector_size(32)));
+    const double xa = x[a], ya = y[a];
+    // In registers: the sums could be cells of the lines as far as the
+    // compiler knows.
+    double sx = sumX, sy = sumY, p = pairs;
+    int64_t c = count;
+    int32_t b = a + 1;
+    for (; b + 3 * kStride < n; b += 4 * kStride) {
+        const Quad d = {static_cast<double>(b - a), static_cast<double>(b + kStride - a),
+                        static_cast<double>(b + 2 * kStride - a), static_cast<double>(b + 3 * kStride - a)};
+        const Quad qx = (Quad{x[b], x[b + kStride], x[b + 2 * kStride], x[b + 3 * kStride]} - xa) / d;
+        const Quad qy = (Quad{y[b], y[b + kStride], y[b + 2 * kStride], y[b + 3 * kStride]} - ya) / d;
+        for (int32_t k = 0; k < 4; ++k) {
+            if (fold[b + k * kStride] <= 0) continue;
+            sx += qx[k];
+            sy += qy[k];
+            p += 1.0;
+            ++c;
+        }
+    }
+    for (; b < n; b += kStride) {
+        if (fold[b] <= 0) continue;
+        sx += (x[b] - xa) / (b - a);
+        sy += (y[b] - ya) / (b - a);
+        p += 1.0;
+        ++c;
+    }
+    sumX = sx;
+    sumY = sy;
+    pairs = p;
+    count = c;
 }
 
 }  // namespace Tarnwick

@@ -48,6 +48,19 @@ public:
     // with the two tags when new) sums x, y and z, keeps the largest value and
     // counts the trace; the ranges widen to the bin.
     void add_cell(int32_t inl, int32_t xl, double z, double value, double x, double y, int32_t tagA, int32_t tagB);
+    // add_cell of each trace in turn. Consecutive traces of one bin, as a
+    // sorted file gives them, find its cell once.
+    struct CellTrace {
+        int32_t inl;
+        int32_t xl;
+        double z;
+        double value;
+        double x;
+        double y;
+        int32_t tagA;
+        int32_t tagB;
+    };
+    void add_cells(const CellTrace* traces, size_t count);
     // Finishes a grid from its cells: average positions, the int32 and float
     // "Fold" and the bool "Valid" arrays, both transforms from the position
     // differences of bins 1, 6, 11, ... apart, and the bin sizes. Cells that
@@ -199,6 +212,8 @@ public:
     std::shared_ptr<Table> m_fitTable;
 
 private:
+    static void linePairs(const int32_t* fold, const double* x, const double* y, int32_t n, int32_t a, double& sumX,
+                          double& sumY, double& pairs, int64_t& count);
     void writeHeader(Buffer& b, int32_t version) const;
     void updateCounts();
     // The inverse transform and the bin sizes from the forward transform.

@@ -174,4 +174,10 @@ void Map_Cascade_3::set(int64_t k1, int64_t k2, int64_t k3, int64_t value)
     m_index.set(key, value);
 }
 
+const int64_t* Map_Cascade_3::find(int64_t k1, int64_t k2, int64_t k3) const
+{
+    const int64_t key[3] = {k1, k2, k3};
+    return m_index.find(key);
+}
+
 }  // namespace Tarnwick

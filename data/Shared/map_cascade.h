@@ -82,6 +82,8 @@ class Map_Cascade_3 {
 public:
     bool contains(int64_t k1, int64_t k2, int64_t k3) const;
     int64_t get(int64_t k1, int64_t k2, int64_t k3) const;
+    // The stored value of the key, or null: contains and get in one look-up.
+    const int64_t* find(int64_t k1, int64_t k2, int64_t k3) const;
     void set(int64_t k1, int64_t k2, int64_t k3, int64_t value);
     // The number of values stored at the innermost level.
     int64_t size() const { return static_cast<int64_t>(m_index.size()); }

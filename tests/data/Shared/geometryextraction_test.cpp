@@ -10,6 +10,7 @@
 
 #include <array>
 #include <iostream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,46 @@ TEST(GeometryExtraction, GivesEachLocationAnIDAndItsFoldAndOffsets)
     shots.addGather(h, false);
     EXPECT_EQ(shots.table()->row_count(), 0);
     EXPECT_FALSE(h->headerExists("Trace", "ShotID"));
+}
+
+TEST(GeometryExtraction, LocationsMetAgainLongAfterKeepTheirIDs)
+{
+    // 300 points visited in a scattered order, each several times: IDs in
+    // the order of first appearance, fold the number of visits, over two
+    // gathers.
+    std::vector<double> points;
+    uint32_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        points.push_back(static_cast<double>((state >> 8) % 300) * 7.0);
+    }
+    std::map<double, double> idOf;
+    std::map<double, int32_t> visits;
+    std::vector<double> expectIDs;
+    for (double p : points) {
+        idOf.emplace(p, 1000.0 + static_cast<double>(idOf.size()));
+        ++visits[p];
+        expectIDs.push_back(idOf.at(p));
+    }
+    GeometryExtraction x("Station");
+    const std::vector<double> first(points.begin(), points.begin() + 1700), second(points.begin() + 1700, points.end());
+    auto a = stations(first, first, std::vector<double>(first.size(), 0.0));
+    auto b = stations(second, second, std::vector<double>(second.size(), 0.0));
+    x.addGather(a, false);
+    x.addGather(b, false);
+    x.finalize();
+    std::vector<double> ids = headerValues(*a, "Trace", "StationID");
+    const std::vector<double> more = headerValues(*b, "Station", "StationID");
+    ids.insert(ids.end(), more.begin(), more.end());
+    EXPECT_EQ(ids, expectIDs);
+    EXPECT_EQ(x.position_errors(), 0);
+    auto& t = *x.table();
+    ASSERT_EQ(t.row_count(), static_cast<int64_t>(idOf.size()));
+    for (uint64_t r = 0; r < idOf.size(); ++r) {
+        const double p = t.getInt32(r, t.column_index("PointNumber", -1));
+        EXPECT_EQ(t.getInt32(r, t.column_index("StationID", -1)), idOf.at(p)) << r;
+        EXPECT_EQ(t.getInt32(r, t.column_index("Fold", -1)), visits.at(p)) << r;
+    }
 }
 
 TEST(GeometryExtraction, ThinsGathersToUnseenLocations)
@@ -185,6 +226,23 @@ TEST(CmpBinIndex, KeepsTheFirstTraceOfEachBinAndItsRecord)
     EXPECT_EQ(back.folds(), index.folds());
     EXPECT_EQ(back.min_inline(), 1000000000);
     EXPECT_EQ(back.max_inline(), -1000000000);
+}
+
+TEST(CmpBinIndex, BinsMetAgainOrBeforeTheOthersCountOnce)
+{
+    // Runs of one bin, a return to an earlier bin, new bins below and
+    // between the known ones, over two gathers.
+    CmpBinIndex index;
+    index.add_cmp_gather(cmpTraces({{5, 5, 0}, {5, 5, 1}, {5, 6, 2}, {5, 5, 3}, {2, 9, 4}, {5, 6, 5}}));
+    index.add_cmp_gather(cmpTraces({{5, 6, 6}, {3, 1, 7}, {3, 1, 8}, {9, 0, 9}, {2, 9, 10}}));
+    const std::map<CmpBinIndex::Bin, int64_t> first{{{2, 9}, 4}, {{3, 1}, 7}, {{5, 5}, 0}, {{5, 6}, 2}, {{9, 0}, 9}};
+    const std::map<CmpBinIndex::Bin, int64_t> fold{{{2, 9}, 2}, {{3, 1}, 2}, {{5, 5}, 3}, {{5, 6}, 3}, {{9, 0}, 1}};
+    EXPECT_EQ(index.trace_positions(), first);
+    EXPECT_EQ(index.folds(), fold);
+    EXPECT_EQ(index.min_inline(), 2);
+    EXPECT_EQ(index.max_inline(), 9);
+    EXPECT_EQ(index.min_crossline(), 0);
+    EXPECT_EQ(index.max_crossline(), 9);
 }
 
 TEST(CmpBinIndex, BadRecordsLeaveItEmpty)

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Tarnwick;
@@ -189,6 +190,51 @@ TEST(Grid3D, SlopesPairBinsOneSixElevenApartOnly)
     EXPECT_DOUBLE_EQ(g.m_dXdIL, 70.0 / 6.0);
     EXPECT_DOUBLE_EQ(g.m_dYdXL, 20);
     EXPECT_EQ(g.m_mapArrayI32_2D.at(Hdr::Fold)->get(1, 0), 0);
+}
+
+TEST(Grid3D, LongLinesWithEmptyBinsGiveTheSlopesOfTheirPositions)
+{
+    // 47 inlines by 61 crosslines, X = 10 IL + 3 XL, Y = -2 IL + 20 XL, with
+    // empty bins (position 0) scattered over both directions: every pair of
+    // filled bins gives the slopes, an empty bin taken as a pair would not.
+    Grid3D g;
+    for (int32_t il = 0; il < 47; ++il)
+        for (int32_t xl = 0; xl < 61; ++xl)
+            if ((il * 7 + xl * 3) % 11 != 0 || (il == 0 && xl == 0))
+                g.add_cell(il + 4, xl - 9, 0.0, 0.0, 10.0 * il + 3.0 * xl, -2.0 * il + 20.0 * xl, 0, 0);
+    g.fold_from_segy();
+    ASSERT_TRUE(g.m_valid);
+    EXPECT_NEAR(g.m_dXdIL, 10, 1e-9);
+    EXPECT_NEAR(g.m_dXdXL, 3, 1e-9);
+    EXPECT_NEAR(g.m_dYdIL, -2, 1e-9);
+    EXPECT_NEAR(g.m_dYdXL, 20, 1e-9);
+    EXPECT_NEAR(g.m_X0, -40 + 27, 1e-6);
+    EXPECT_EQ(g.m_mapArrayI32_2D.at(Hdr::Fold)->get(1, 5), 0);
+}
+
+TEST(Grid3D, AddCellsIsAddCellOfEachTraceInTurn)
+{
+    // Runs of one bin, returns to earlier bins and new bins below the known
+    // ones, tags and values of the first and later traces.
+    const std::vector<Grid3D::CellTrace> traces = {
+        {5, 5, 1.0, 2.0, 0.1, 0.2, 1, 2},  {5, 5, 0.5, 9.0, 0.3, 0.1, 3, 4},  {5, 6, 0.0, 1.0, 7.0, 8.0, 5, 6},
+        {5, 5, 2.0, -1.0, 1e16, 1.0, 0, 0}, {2, 9, 0.0, 4.0, 1.5, 2.5, 7, 8},  {5, 6, 0.0, 3.0, 0.7, 0.9, 0, 0},
+        {9, -3, 0.0, 0.0, 1.0, 1.0, 9, 9}, {2, 9, 0.25, 4.5, -1.5, 2.0, 0, 0}};
+    Grid3D one, all;
+    for (const auto& t : traces) one.add_cell(t.inl, t.xl, t.z, t.value, t.x, t.y, t.tagA, t.tagB);
+    all.add_cells(traces.data(), 3);
+    all.add_cells(traces.data() + 3, traces.size() - 3);
+    ASSERT_EQ(all.cells().size(), one.cells().size());
+    for (const auto& [bin, cell] : one.cells()) {
+        const Grid3D_Cell& c = *all.cells().at(bin);
+        EXPECT_EQ(std::make_tuple(c.m_inline, c.m_crossline, c.m_count, c.m_tagA, c.m_tagB),
+                  std::make_tuple(cell->m_inline, cell->m_crossline, cell->m_count, cell->m_tagA, cell->m_tagB));
+        EXPECT_EQ(std::make_tuple(c.m_sumX, c.m_sumY, c.m_sumZ, c.m_largest),
+                  std::make_tuple(cell->m_sumX, cell->m_sumY, cell->m_sumZ, cell->m_largest));
+    }
+    EXPECT_EQ(std::make_tuple(all.minInline(), all.maxInline(), all.minCrossline(), all.maxCrossline()),
+              std::make_tuple(2, 9, -3, 9));
+    EXPECT_EQ(std::make_tuple(all.inlineCount(), all.crosslineCount()), std::make_tuple(8, 13));
 }
 
 TEST(Grid3D, CellsAverageTheirTracesAndASecondFinishDividesAgain)
