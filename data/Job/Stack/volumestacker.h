@@ -16,18 +16,23 @@ class Map_Cascade_3;
 class Program_Merge;
 class Table;
 class Trace;
+struct VolumeStackerTables;
 
 // One statics set of the volume stacker: a statics column of one refraction
 // model's shot and station tables. Each CMP bin handed to it (`m_input`) is
 // shifted by its shots' and stations' statics and summed into one trace of
-// the output volume; `write` stores the volume as
+// the output volume (kept as samples and headers, `m_volumeSamples` and
+// `m_volumeHeaders`); `write` stores the volume as
 // "<outpath>/<type>___<model>___<column>.sgy" with "Dictionary.segy_csv".
 // One thread uses an object at a time.
 class VolumeStackerThread {
 public:
+    // Loads the model's shot and station tables, or takes them from
+    // `tables` (loaded by an earlier set of the same model, which said
+    // nothing while loading: the same tables and lines).
     VolumeStackerThread(const std::shared_ptr<Program_Merge>& merge, const std::string& type,
                         const std::string& modelName, const std::string& column, const std::string& outputFolder,
-                        double maxTime);
+                        double maxTime, const std::shared_ptr<VolumeStackerTables>& tables = nullptr);
     ~VolumeStackerThread();
     VolumeStackerThread(const VolumeStackerThread&) = delete;
     VolumeStackerThread& operator=(const VolumeStackerThread&) = delete;
@@ -38,12 +43,17 @@ public:
     // are kept in `m_messages` for the caller to print).
     void stack();
 
-    // What `stackBin` gives for the bins of one part of the work.
+    // What `stackBin` gives for the bins of one part of the work: per
+    // stacked trace its samples (`m_samplesPerTrace` each) and its CdpX,
+    // CdpY, Inline and Crossline.
     struct Stacked {
-        std::vector<std::shared_ptr<Trace>> traces;
+        std::vector<float> samples;
+        std::vector<double> headers;
         int64_t leftOut = 0;
         std::string messages;
     };
+    // Appends the stacked traces (not the lines) to the volume.
+    void keep(const Stacked& done);
     // `stack` for one bin (the gather is changed), kept in `into` instead of
     // the output: its trace, or 1 more left out and its line. Once
     // `m_tablesPrepared`, several threads may stack distinct gathers at once.
@@ -62,7 +72,11 @@ public:
     std::string m_outputFolder;
     std::string m_outputFile;
     std::vector<std::string> m_textLines;
+    // The output gather's layout (its four headers); it holds traces only
+    // while the volume is written, a part at a time.
     std::shared_ptr<Gather> m_output;
+    std::vector<float> m_volumeSamples;
+    std::vector<double> m_volumeHeaders;
     int32_t m_samplesPerTrace = 400;
     float m_sampleInterval = 4.0f;
     int32_t m_hCdpX = -1;
@@ -81,6 +95,20 @@ public:
     bool m_tablesPrepared = false;
     bool m_holdMessages = false;
     std::string m_messages;
+    // The tables with their look-ups, for later sets of the same model; null
+    // when their load said something (a later set loads its own).
+    std::shared_ptr<VolumeStackerTables> m_tables;
+    // Whether the job may stack this set's bins from their headers as read
+    // (`stackBin` gives the same without changing the gather): both tables
+    // of their kinds with distinct IDs, and a statics column that is none
+    // of the polarity headers `Gather::stack` reads.
+    bool m_direct = false;
+    // The statics of each row of the shot (station) table, for `m_direct`;
+    // empty when the table lacks the column (no statics from that side).
+    bool m_shotStatics = false;
+    bool m_stationStatics = false;
+    std::vector<double> m_shotValues;
+    std::vector<double> m_stationValues;
 };
 
 // Stacks a CMP-sorted SEG-Y file bin by bin into one SEG-Y stack volume per
