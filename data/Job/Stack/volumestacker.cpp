@@ -10,6 +10,7 @@
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/arrayinterpolator1d.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <map>
@@ -37,9 +39,9 @@ constexpr float kInterval = 4.0f;
 // The most bins handed to the sets at once.
 constexpr size_t kBatchBins = 512;
 // The most workers that stack one set's part of a batch.
-constexpr size_t kMostPartsPerSet = 4;
-// The most traces of a volume handed to its exporter at once.
-constexpr size_t kWriteTraces = 8192;
+constexpr size_t kMostPartsPerSet = 8;
+// The trace header of SEG-Y.
+constexpr int64_t kTraceHeaderBytes = 240;
 // The workers that give the trace objects of a batch back to the reads.
 constexpr size_t kReturnParts = 2;
 // The fewest bins of a batch that one worker prepares.
@@ -54,24 +56,68 @@ struct Lookups {
     std::shared_ptr<Map_Cascade_3> byLinePointIndex = std::make_shared<Map_Cascade_3>();
 };
 
-// The record ID of every row under its point, (line, point) and (line, point,
-// index) numbers; a later row of the same keys replaces an earlier one.
-Lookups lookupsOf(Table& table, const std::string& idColumn)
+// The ID, line, point and index columns of a table (made where missing, as
+// 64-bit columns), read row by row.
+struct KeyColumns {
+    std::vector<int64_t> id;
+    std::vector<int64_t> line;
+    std::vector<int64_t> point;
+    std::vector<int64_t> index;
+};
+
+KeyColumns keyColumnsOf(Table& table, const std::string& idColumn)
 {
-    Lookups l;
     const auto id = table.column_at(table.column_add(idColumn, ColumnType::Int64));
     const auto line = table.column_at(table.column_add("LineNumber", ColumnType::Int64));
     const auto point = table.column_at(table.column_add("PointNumber", ColumnType::Int64));
     const auto index = table.column_at(table.column_add("PointIndex", ColumnType::Int64));
-    for (uint64_t r = 0; r < static_cast<uint64_t>(table.row_count()); ++r) {
-        const int64_t v = id->getInt64(r);
-        const int64_t ln = line->getInt64(r), p = point->getInt64(r), i = index->getInt64(r);
-        l.byPoint->set(p, v);
-        l.byLinePoint->set(ln, p, v);
-        l.byLinePointIndex->set(ln, p, i, v);
+    KeyColumns k;
+    const auto rows = static_cast<size_t>(table.row_count());
+    k.id.resize(rows);
+    k.line.resize(rows);
+    k.point.resize(rows);
+    k.index.resize(rows);
+    for (size_t r = 0; r < rows; ++r) {
+        k.id[r] = id->getInt64(r);
+        k.line[r] = line->getInt64(r);
+        k.point[r] = point->getInt64(r);
+        k.index[r] = index->getInt64(r);
     }
-    return l;
+    return k;
 }
+
+// The record ID of every row under its point, (line, point) and (line,
+// point, index) numbers, a later row of the same keys replacing an earlier
+// one: three jobs, one a look-up.
+void lookupJobs(const KeyColumns& k, Lookups& l, std::vector<std::function<void()>>& jobs)
+{
+    jobs.emplace_back([&k, &l] {
+        for (size_t r = 0; r < k.id.size(); ++r) l.byPoint->set(k.point[r], k.id[r]);
+    });
+    jobs.emplace_back([&k, &l] {
+        for (size_t r = 0; r < k.id.size(); ++r) l.byLinePoint->set(k.line[r], k.point[r], k.id[r]);
+    });
+    jobs.emplace_back([&k, &l] {
+        for (size_t r = 0; r < k.id.size(); ++r) l.byLinePointIndex->set(k.line[r], k.point[r], k.index[r], k.id[r]);
+    });
+}
+
+// Runs the jobs side by side, each on a thread of its own but the first,
+// which the caller runs; a job whose thread cannot start runs on the caller.
+void together(std::vector<std::function<void()>>& jobs)
+{
+    std::vector<std::future<void>> running;
+    for (size_t k = 1; k < jobs.size(); ++k) {
+        try {
+            running.push_back(std::async(std::launch::async, jobs[k]));
+        } catch (const std::system_error&) {
+            jobs[k]();
+        }
+    }
+    if (!jobs.empty()) jobs.front()();
+    for (auto& job : running) job.get();
+}
+
 
 // Writes the record ID of every trace into (side, side + "ID") from the
 // finest lookup that holds its numbers; false (after the message) at the
@@ -340,19 +386,11 @@ void rowsOf(const PreparedBin& bin, const VolumeStackerTables& tables, BinRows& 
                                  into.stationRows);
 }
 
-// A stacked trace of a bin: its headers beside its samples, which the
-// caller has appended.
-void keepHeaders(VolumeStackerThread::Stacked& into, double cdpX, double cdpY, int32_t inlineNumber,
-                 int32_t crossline)
-{
-    into.headers.insert(into.headers.end(),
-                        {cdpX, cdpY, static_cast<double>(inlineNumber), static_cast<double>(crossline)});
-}
-
 // What one worker keeps from bin to bin for `stackPrepared`.
 struct StackScratch {
     CubicArrayInterpolator1D interpolator;
     std::vector<float> samples;
+    std::vector<float> sum;
 };
 
 // `stackBin` of a prepared bin whose rows were found (or not) in the set's
@@ -370,10 +408,9 @@ void stackPrepared(const VolumeStackerThread& set, const PreparedBin& bin, const
     }
     constexpr double kFactor = 1.0;
     const auto count = static_cast<uint64_t>(std::clamp(set.m_samplesPerTrace, 1, Gather::kMaxSamplesPerTrace));
-    const size_t at = into.samples.size();
-    into.samples.resize(at + count, 0.0f);
+    scratch.sum.assign(count, 0.0f);
     scratch.samples.resize(count);
-    float* total = into.samples.data() + at;
+    float* total = scratch.sum.data();
     float* values = scratch.samples.data();
     for (size_t i = 0; i < bin.traces.size(); ++i) {
         const Trace& t = *bin.traces[i];
@@ -393,7 +430,7 @@ void stackPrepared(const VolumeStackerThread& set, const PreparedBin& bin, const
                                       set.m_sampleInterval);
         for (uint64_t k = 0; k < count; ++k) total[k] += values[k];
     }
-    keepHeaders(into, bin.cdpX, bin.cdpY, bin.inlineNumber, bin.crossline);
+    set.encode(total, bin.cdpX, bin.cdpY, bin.inlineNumber, bin.crossline, into.traces);
 }
 
 // The traces computeOffsetAndAzimuth and then keepHeaderRange("Trace",
@@ -447,6 +484,21 @@ bool staticsOf(Table& table, const std::string& column, std::vector<double>& val
 
 }  // namespace
 
+namespace {
+
+// The headers of the output volumes.
+std::shared_ptr<SegyDictionary> outputDictionary()
+{
+    auto dictionary = std::make_shared<SegyDictionary>();
+    dictionary->addEntry("Trace", "CdpX", 180, SegyType::Int32, 1, 1, SegyConversion::None);
+    dictionary->addEntry("Trace", "CdpY", 184, SegyType::Int32, 1, 1, SegyConversion::None);
+    dictionary->addEntry("Trace", "Inline", 188, SegyType::Int32, 1, 1, SegyConversion::None);
+    dictionary->addEntry("Trace", "Crossline", 192, SegyType::Int32, 1, 1, SegyConversion::None);
+    return dictionary;
+}
+
+}  // namespace
+
 VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& merge, const std::string& type,
                                          const std::string& modelName, const std::string& column,
                                          const std::string& outputFolder, double maxTime,
@@ -463,6 +515,16 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
     m_hCdpY = m_output->headerIndexAdd("Trace", "CdpY", ColumnType::Double);
     m_hInline = m_output->headerIndexAdd("Trace", "Inline", ColumnType::Int32);
     m_hCrossline = m_output->headerIndexAdd("Trace", "Crossline", ColumnType::Int32);
+    // The headers appendEnsemble would place, a later one over an earlier
+    // where two share bytes.
+    const std::shared_ptr<SegyDictionary> placedBy = outputDictionary();
+    for (const auto& h : m_output->m_dictionary->m_entries) {
+        const int32_t index = placedBy->indexOf(h->m_table, h->m_column);
+        if (index < 0) continue;
+        const SegyDictionaryEntry& e = *placedBy->entries()[static_cast<size_t>(index)];
+        if (e.spanValid()) m_placed.push_back({h->m_index, e.m_byteOffset, e.m_headerType});
+    }
+    m_traceCodeSlot = m_output->headerIndex(Hdr::Trace, Hdr::TraceCode);
 
     const auto line = [&] {
         std::cout << "VolumeStackerThread::VolumeStackerThread() " << modelFolder << " shots "
@@ -493,21 +555,29 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
         line();
         {
             CountedOutput output;
-            Lookups shots = lookupsOf(*m_shotTable, "ShotID");
+            // The look-ups and (with tables of the kinds the statics name
+            // their ID headers after) the ID maps the statics would make,
+            // side by side.
+            const KeyColumns shotKeys = keyColumnsOf(*m_shotTable, "ShotID");
+            const KeyColumns stationKeys = keyColumnsOf(*m_stationTable, "StationID");
+            Lookups shots, stations;
+            std::vector<std::function<void()>> jobs;
+            lookupJobs(shotKeys, shots, jobs);
+            lookupJobs(stationKeys, stations, jobs);
+            const bool kinds = m_shotTable->m_name == Hdr::Shot && m_stationTable->m_name == Hdr::Station;
+            bool shotsMapped = false, stationsMapped = false;
+            if (kinds) {
+                jobs.emplace_back([this, &shotsMapped] { shotsMapped = idsMapped(*m_shotTable); });
+                jobs.emplace_back([this, &stationsMapped] { stationsMapped = idsMapped(*m_stationTable); });
+            }
+            together(jobs);
             m_shotByPoint = shots.byPoint;
             m_shotByLinePoint = shots.byLinePoint;
             m_shotByLinePointIndex = shots.byLinePointIndex;
-            Lookups stations = lookupsOf(*m_stationTable, "StationID");
             m_stationByPoint = stations.byPoint;
             m_stationByLinePoint = stations.byLinePoint;
             m_stationByLinePointIndex = stations.byLinePointIndex;
-            // The tables' kinds as the statics name their ID headers, and
-            // their ID maps made as the statics would make them.
-            if (m_shotTable->m_name == Hdr::Shot && m_stationTable->m_name == Hdr::Station &&
-                idsMapped(*m_shotTable) && idsMapped(*m_stationTable))
-                said += output.count();
-            else
-                said += 1;
+            said += kinds && shotsMapped && stationsMapped ? output.count() : 1;
         }
         if (said == 0) {
             auto t = std::make_shared<VolumeStackerTables>();
@@ -569,14 +639,78 @@ void VolumeStackerThread::stackBin(const std::shared_ptr<Gather>& input, Stacked
     const int32_t inlineNumber = first.getHeaderInt(g.headerIndexAdd("Trace", "Inline", ColumnType::Int32));
     const int32_t crossline = first.getHeaderInt(g.headerIndexAdd("Trace", "Crossline", ColumnType::Int32));
 
-    into.samples.insert(into.samples.end(), sum->m_data, sum->m_data + sum->length);
-    keepHeaders(into, cdpX, cdpY, inlineNumber, crossline);
+    encode(sum->m_data, cdpX, cdpY, inlineNumber, crossline, into.traces);
 }
+
 
 void VolumeStackerThread::keep(const Stacked& done)
 {
-    m_volumeSamples.insert(m_volumeSamples.end(), done.samples.begin(), done.samples.end());
-    m_volumeHeaders.insert(m_volumeHeaders.end(), done.headers.begin(), done.headers.end());
+    if (done.traces.empty()) return;
+    const uint64_t needed = m_volumeBytes + done.traces.size();
+    if (!m_volumeTraces) m_volumeTraces = std::make_shared<Buffer>(needed);
+    if (needed > m_volumeTraces->length()) m_volumeTraces->grow(needed + m_volumeTraces->length());
+    std::memcpy(m_volumeTraces->data() + m_volumeBytes, done.traces.data(), done.traces.size());
+    m_volumeBytes = needed;
+}
+
+void VolumeStackerThread::encode(const float* samples, double cdpX, double cdpY, int32_t inlineNumber,
+                                 int32_t crossline, std::vector<uint8_t>& out) const
+{
+    // The output trace's header row (Trace::headerOr): the four set in
+    // their order, 0 in the rest of the row, -9999 past it.
+    const int32_t rowCells = std::max({m_hCdpX, m_hCdpY, m_hInline, m_hCrossline}) + 1;
+    const auto header = [&](int32_t slot) {
+        if (slot < 0 || slot >= rowCells) return Trace::kGrownHeader;
+        if (slot == m_hCrossline) return static_cast<double>(crossline);
+        if (slot == m_hInline) return static_cast<double>(inlineNumber);
+        if (slot == m_hCdpY) return cdpY;
+        if (slot == m_hCdpX) return cdpX;
+        return 0.0;
+    };
+    const auto put16 = [](uint8_t* p, uint32_t v) {
+        p[0] = static_cast<uint8_t>(v >> 8);
+        p[1] = static_cast<uint8_t>(v);
+    };
+    const auto put32 = [](uint8_t* p, uint32_t v) {
+        p[0] = static_cast<uint8_t>(v >> 24);
+        p[1] = static_cast<uint8_t>(v >> 16);
+        p[2] = static_cast<uint8_t>(v >> 8);
+        p[3] = static_cast<uint8_t>(v);
+    };
+    const int64_t spt = m_samplesPerTrace;
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(kTraceHeaderBytes + 4 * spt), 0);
+    uint8_t* base = out.data() + at;
+    for (const PlacedHeader& p : m_placed) {
+        const double v = header(p.slot);
+        uint8_t* to = base + p.byte;
+        switch (p.type) {
+        case SegyType::Int8:
+            *to = static_cast<uint8_t>(static_cast<uint64_t>(Trace::nearestInt64(v)));
+            break;
+        case SegyType::Int16:
+            put16(to, static_cast<uint32_t>(static_cast<uint64_t>(Trace::nearestInt64(v)) & 0xFFFFu));
+            break;
+        case SegyType::FloatIEEE: {
+            const float f = static_cast<float>(v);
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            put32(to, bits);
+            break;
+        }
+        default:
+            put32(to, static_cast<uint32_t>(static_cast<uint64_t>(Trace::nearestInt64(v))));
+            break;
+        }
+    }
+    const int32_t code = m_traceCodeSlot >= 0 ? Trace::nearestInt32(header(m_traceCodeSlot)) : 1;
+    put16(base + 28, static_cast<uint32_t>(code) & 0xFFFFu);
+    put16(base + 114, static_cast<uint32_t>(spt));
+    const auto traceMicro = static_cast<uint32_t>(static_cast<double>(m_sampleInterval) * 1000.0 + 0.1);
+    put16(base + 116, traceMicro & 0xFFFFu);
+    // The stacked samples number `m_samplesPerTrace` (1 .. 32767).
+    uint8_t* words = base + kTraceHeaderBytes;
+    for (int64_t k = 0; k < spt; ++k) Buffer::floatToIbm(samples[k], words + 4 * k);
 }
 
 bool VolumeStackerThread::write()
@@ -585,62 +719,14 @@ bool VolumeStackerThread::write()
     return writeDictionary() && volume;
 }
 
-namespace {
-
-// The headers of the output volumes.
-std::shared_ptr<SegyDictionary> outputDictionary()
-{
-    auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->addEntry("Trace", "CdpX", 180, SegyType::Int32, 1, 1, SegyConversion::None);
-    dictionary->addEntry("Trace", "CdpY", 184, SegyType::Int32, 1, 1, SegyConversion::None);
-    dictionary->addEntry("Trace", "Inline", 188, SegyType::Int32, 1, 1, SegyConversion::None);
-    dictionary->addEntry("Trace", "Crossline", 192, SegyType::Int32, 1, 1, SegyConversion::None);
-    return dictionary;
-}
-
-}  // namespace
 
 bool VolumeStackerThread::writeVolume()
 {
     SegyExporter exporter(outputDictionary(), m_outputFile, m_samplesPerTrace, m_sampleInterval, m_textLines);
     if (!exporter.isOpen()) return false;
-    // The stacked traces as the output gather would hold them: the samples
-    // stored and working alike (polarity 1; the volume is only written) and
-    // a header row of the output's few headers only. A part at a time,
-    // through the same trace objects: the exporter appends each part's
-    // traces behind the last.
-    const auto count = static_cast<uint64_t>(std::clamp(m_samplesPerTrace, 1, Gather::kMaxSamplesPerTrace));
-    const size_t traces = m_volumeHeaders.size() / 4;
-    const auto headerCells =
-        static_cast<uint64_t>(std::max({m_hCdpX, m_hCdpY, m_hInline, m_hCrossline}) + 1);
-    std::vector<std::shared_ptr<Trace>> part;
-    for (size_t first = 0; first < traces; first += kWriteTraces) {
-        const size_t n = std::min(kWriteTraces, traces - first);
-        m_output->clearTraces();
-        for (size_t i = 0; i < n; ++i) {
-            if (part.size() <= i) {
-                auto samples = std::make_shared<Array_Float_1D>(count);
-                samples->resize(count);
-                auto trace =
-                    std::make_shared<Trace>(samples, std::make_shared<Array_Double_1D>(headerCells), 0.0f,
-                                            m_sampleInterval);
-                trace->m_workingSamples = samples;
-                part.push_back(std::move(trace));
-            }
-            Trace& t = *part[i];
-            const size_t k = first + i;
-            std::copy_n(m_volumeSamples.data() + k * count, count, t.m_samples->m_data);
-            t.m_samples->minmax_stale = true;
-            const double* h = m_volumeHeaders.data() + 4 * k;
-            t.setHeader(m_hCdpX, h[0]);
-            t.setHeader(m_hCdpY, h[1]);
-            t.setHeader(m_hInline, h[2]);
-            t.setHeader(m_hCrossline, h[3]);
-            m_output->addTrace(part[i]);
-        }
-        exporter.appendEnsemble(m_output, false);
-    }
-    m_output->clearTraces();
+    // One append of every trace, as appendEnsemble of the output gather
+    // makes it (nothing without traces).
+    if (m_volumeBytes > 0) VelmoraFileSystem::instance().buffer_append(m_outputFile, m_volumeTraces, m_volumeBytes);
     return true;
 }
 
@@ -925,7 +1011,7 @@ void VolumeStacker::run()
     for (size_t k = 0; k < sets.size(); ++k)
         tasks.emplace_back([&volumes, &sets, k] {
             volumes[k] = sets[k]->writeVolume();
-            std::vector<float>().swap(sets[k]->m_volumeSamples);
+            sets[k]->m_volumeTraces.reset();
         });
     tasks.emplace_back([&manager] { manager.reset(); });
     pool.run(tasks);

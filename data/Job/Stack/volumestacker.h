@@ -15,14 +15,15 @@ class Map_Cascade_2;
 class Map_Cascade_3;
 class Program_Merge;
 class Table;
+class Buffer;
 class Trace;
 struct VolumeStackerTables;
 
 // One statics set of the volume stacker: a statics column of one refraction
 // model's shot and station tables. Each CMP bin handed to it (`m_input`) is
 // shifted by its shots' and stations' statics and summed into one trace of
-// the output volume (kept as samples and headers, `m_volumeSamples` and
-// `m_volumeHeaders`); `write` stores the volume as
+// the output volume (kept as the SEG-Y traces the volume's exporter makes of
+// them, `m_volumeTraces`); `write` stores the volume as
 // "<outpath>/<type>___<model>___<column>.sgy" with "Dictionary.segy_csv".
 // One thread uses an object at a time.
 class VolumeStackerThread {
@@ -43,17 +44,20 @@ public:
     // are kept in `m_messages` for the caller to print).
     void stack();
 
-    // What `stackBin` gives for the bins of one part of the work: per
-    // stacked trace its samples (`m_samplesPerTrace` each) and its CdpX,
-    // CdpY, Inline and Crossline.
+    // What `stackBin` gives for the bins of one part of the work: the
+    // stacked traces as the volume holds them (`encode`).
     struct Stacked {
-        std::vector<float> samples;
-        std::vector<double> headers;
+        std::vector<uint8_t> traces;
         int64_t leftOut = 0;
         std::string messages;
     };
     // Appends the stacked traces (not the lines) to the volume.
     void keep(const Stacked& done);
+    // Appends the SEG-Y trace that SegyExporter::appendEnsemble writes for a
+    // trace of the output gather (see `m_output`) of these samples
+    // (`m_samplesPerTrace`) and headers.
+    void encode(const float* samples, double cdpX, double cdpY, int32_t inlineNumber, int32_t crossline,
+                std::vector<uint8_t>& out) const;
     // `stack` for one bin (the gather is changed), kept in `into` instead of
     // the output: its trace, or 1 more left out and its line. Once
     // `m_tablesPrepared`, several threads may stack distinct gathers at once.
@@ -72,11 +76,23 @@ public:
     std::string m_outputFolder;
     std::string m_outputFile;
     std::vector<std::string> m_textLines;
-    // The output gather's layout (its four headers); it holds traces only
-    // while the volume is written, a part at a time.
+    // The output gather's layout: its four headers, no traces (each trace
+    // the stacked samples, stored and working alike, and a header row of
+    // those four).
     std::shared_ptr<Gather> m_output;
-    std::vector<float> m_volumeSamples;
-    std::vector<double> m_volumeHeaders;
+    // The volume's traces as the file holds them, behind its headers.
+    std::shared_ptr<Buffer> m_volumeTraces;
+    uint64_t m_volumeBytes = 0;
+    // The output dictionary's headers in the output gather's header order:
+    // the gather's slot, the byte and the SEG-Y type; and the gather's
+    // TraceCode slot (none: -9999).
+    struct PlacedHeader {
+        int32_t slot;
+        int32_t byte;
+        int32_t type;
+    };
+    std::vector<PlacedHeader> m_placed;
+    int32_t m_traceCodeSlot = -9999;
     int32_t m_samplesPerTrace = 400;
     float m_sampleInterval = 4.0f;
     int32_t m_hCdpX = -1;
