@@ -284,15 +284,16 @@ struct BinRows {
 
 // The dictionary slots the stacker reads, found in one pass.
 enum Slot { kShotLine, kShotPoint, kShotIndex, kStationLine, kStationPoint, kStationIndex, kCdpX, kCdpY, kInline,
-            kCrossline, kSlots };
+            kCrossline, kShotPolarity, kShotPolarityStack, kStationPolarity, kStationPolarityStack, kSlots };
 
 void slotsOf(const GatherDictionary& d, int32_t* slots)
 {
-    static const std::string tables[kSlots] = {"Shot",    "Shot",    "Shot",  "Station", "Station",
-                                              "Station", "Trace",   "Trace", "Trace",   "Trace"};
-    static const std::string columns[kSlots] = {"LineNumber", "PointNumber", "PointIndex", "LineNumber",
-                                               "PointNumber", "PointIndex",  "CdpX",       "CdpY",
-                                               "Inline",      "Crossline"};
+    static const std::string tables[kSlots] = {"Shot",  "Shot",  "Shot",    "Station", "Station",
+                                              "Station", "Trace", "Trace", "Trace",   "Trace",
+                                              "Shot",  "Shot",  "Station", "Station"};
+    static const std::string columns[kSlots] = {
+        "LineNumber", "PointNumber", "PointIndex", "LineNumber", "PointNumber",    "PointIndex", "CdpX",
+        "CdpY",       "Inline",      "Crossline",  "Polarity",   "Polarity_Stack", "Polarity",   "Polarity_Stack"};
     std::fill(slots, slots + kSlots, GatherDictionary::kNoIndex);
     int32_t left = kSlots;
     const size_t n = d.m_entries.size();
@@ -312,12 +313,15 @@ int64_t keyOf(const Trace& t, int32_t slot)
     return slot < 0 ? -9999 : Trace::nearestInt64(t.headerOr(slot));
 }
 
-// What the stack reads of the gather (polarity applied, as `Gather::stack`
-// does first), for the sets to read at once. The gather is not otherwise
-// changed.
-void prepareBin(Gather& g, PreparedBin& bin)
+// What the stack reads of the gather, for the sets to read at once; the
+// gather is not changed. The stack applies each trace's polarity first
+// (Gather::applyPolarity): a bin of traces of polarity 1, whose working
+// samples are then copies of the stored ones, is stacked from the stored
+// samples; another one is left to `stackBin`. With `forCopies` (or a bin
+// left to `stackBin`) the working samples are made where missing, as a
+// copy of the gather reads them.
+void prepareBin(Gather& g, PreparedBin& bin, bool forCopies)
 {
-    g.applyPolarity();
     bin.direct = false;
     bin.traces.clear();
     bin.keys.clear();
@@ -328,12 +332,29 @@ void prepareBin(Gather& g, PreparedBin& bin)
     }
     int32_t slots[kSlots];
     slotsOf(*g.m_dictionary, slots);
-    for (int32_t k = kCdpX; k <= kCrossline; ++k)
-        if (slots[k] < 0) return;
-    for (const Trace* t : bin.traces)
-        if (!t->m_workingSamples || t->m_workingSamples->length < 4 || !t->m_workingSamples->m_data ||
-            t->m_workingSamples->length > static_cast<uint64_t>(INT32_MAX))
-            return;
+    const auto direct = [&] {
+        for (int32_t k = kCdpX; k <= kCrossline; ++k)
+            if (slots[k] < 0) return false;
+        for (const Trace* t : bin.traces) {
+            const Array_Float_1D* x = t->m_samples.get();
+            if (!x || x->length < 4 || !x->m_data || x->length > static_cast<uint64_t>(INT32_MAX)) return false;
+            // Gather::applyPolarity's product of the four headers (a
+            // header the gather lacks counts +1).
+            bool unit = true;
+            int32_t negatives = 0;
+            for (int32_t k = kShotPolarity; k <= kStationPolarityStack; ++k) {
+                const int32_t v = slots[k] >= 0 ? Trace::nearestInt32(t->headerOr(slots[k])) : 1;
+                if (v == -1) ++negatives;
+                else if (v != 1) unit = false;
+            }
+            if (unit && negatives % 2 == 1) return false;
+        }
+        return true;
+    };
+    bin.direct = direct();
+    if (!bin.direct || forCopies)
+        for (Trace* t : bin.traces) t->getSamples();
+    if (!bin.direct) return;
     bin.keys.reserve(bin.traces.size() * 6);
     for (const Trace* t : bin.traces)
         for (int32_t k = kShotLine; k <= kStationIndex; ++k) bin.keys.push_back(keyOf(*t, slots[k]));
@@ -344,7 +365,6 @@ void prepareBin(Gather& g, PreparedBin& bin)
         bin.inlineNumber = Trace::nearestInt32(first.headerOr(slots[kInline]));
         bin.crossline = Trace::nearestInt32(first.headerOr(slots[kCrossline]));
     }
-    bin.direct = true;
 }
 
 // idsFromNumbers of one side, giving the rows of the IDs found.
@@ -423,8 +443,9 @@ void stackPrepared(const VolumeStackerThread& set, const PreparedBin& bin, const
             const double v = set.m_stationValues[static_cast<size_t>(rows.stationRows[i])];
             if (v > -9999.0) shift += static_cast<float>(kFactor * v);
         }
-        // What set_array and fill_array give, bit for bit.
-        const Array_Float_1D& x = *t.m_workingSamples;
+        // What set_array and fill_array give, bit for bit, over the working
+        // samples the stack would make: the stored ones (polarity 1).
+        const Array_Float_1D& x = *t.m_samples;
         scratch.interpolator.resample(x.m_data, static_cast<int32_t>(x.length), t.m_startTime + shift,
                                       t.m_sampleInterval, values, count, static_cast<float>(0.0),
                                       set.m_sampleInterval);
@@ -799,8 +820,9 @@ void VolumeStacker::run()
     // found once per model.
     std::vector<const VolumeStackerTables*> tablesUsed;
     std::vector<size_t> tablesOfSet(sets.size(), 0);
-    bool anyDirect = false;
+    bool anyDirect = false, anyGatherStack = false;
     for (size_t k = 0; k < sets.size(); ++k) {
+        anyGatherStack = anyGatherStack || !sets[k]->m_direct;
         if (!sets[k]->m_direct) continue;
         anyDirect = true;
         const VolumeStackerTables* t = sets[k]->m_tables.get();
@@ -891,8 +913,8 @@ void VolumeStacker::run()
             stacking[b]->keepHeaderRange("Trace", "Offset", minOffset, maxOffset);
         };
         // The bin made ready for the sets that stack prepared bins.
-        const auto prepare = [&stacking, &prepared, &rows, &tablesUsed, count](size_t b) {
-            prepareBin(*stacking[b], prepared[b]);
+        const auto prepare = [&stacking, &prepared, &rows, &tablesUsed, count, anyGatherStack](size_t b) {
+            prepareBin(*stacking[b], prepared[b], anyGatherStack);
             for (size_t m = 0; m < tablesUsed.size(); ++m) rowsOf(prepared[b], *tablesUsed[m], rows[m * count + b]);
         };
         // One bin of a set.
