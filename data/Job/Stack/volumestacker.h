@@ -38,7 +38,7 @@ public:
     VolumeStackerThread(const VolumeStackerThread&) = delete;
     VolumeStackerThread& operator=(const VolumeStackerThread&) = delete;
 
-    // Stacks `m_input` into one new trace of the output gather; a bin with a
+    // Stacks `m_input` into one new trace of the volume; a bin with a
     // shot or station the model does not hold gets no trace (said on standard
     // output, counted in `m_binsLeftOut`; with `m_holdMessages` the lines
     // are kept in `m_messages` for the caller to print).
@@ -106,8 +106,8 @@ public:
     std::shared_ptr<Map_Cascade_2> m_stationByLinePoint;
     std::shared_ptr<Map_Cascade_3> m_stationByLinePointIndex;
     int64_t m_binsLeftOut = 0;
-    // Set once statics were applied from both tables: from then on the
-    // tables are only read.
+    // Set once statics were applied from both tables (or their ID maps were
+    // made on loading): from then on the tables are only read.
     bool m_tablesPrepared = false;
     bool m_holdMessages = false;
     std::string m_messages;
@@ -130,12 +130,15 @@ public:
 // Stacks a CMP-sorted SEG-Y file bin by bin into one SEG-Y stack volume per
 // entry of "statics" ("<type>,<model>,<column>"). The file is scanned once
 // (bins and folds only: the sets take their geometry from their models);
-// each stacked bin goes to every statics set as its own copy, the sets
-// working on a pool of threads, a set's batch in parts where threads are to
-// spare. Bins go to the sets in batches, stacked while the next batch is
-// read; the sets' lines about bins left out follow the batch, in bin order,
-// after the progress lines printed meanwhile. The volumes are written side by
-// side. Class name "VolumeStacker".
+// the reads count the traces the offset range keeps, the workers compute
+// the offsets. Each bin is prepared once for every set that stacks from the
+// bin's headers (`m_direct`); a set that does not stacks the bin's own
+// gather (alone) or a copy of it (beside other sets). The sets work on a
+// pool of threads, a set's batch in parts where threads are to spare. Bins
+// go to the sets in batches, stacked while the next batch is read; the sets'
+// lines about bins left out follow the batch, in bin order, after the
+// progress lines printed meanwhile. The volumes are written side by side.
+// Class name "VolumeStacker".
 class VolumeStacker : public Job_Base {
 public:
     VolumeStacker();
