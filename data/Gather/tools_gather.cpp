@@ -669,36 +669,59 @@ void addSineBursts(std::shared_ptr<Gather> gather, int32_t minRun, int32_t maxRu
 
 // ---- trace geometry ---------------------------------------------------------------
 
+__attribute__((noinline)) double offsetFromSquares(double xx, double yy)
+{
+    return std::sqrt(xx + yy + 0.0001);
+}
+
 void computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose)
 {
     if (!gather || gather->traceCount() == 0) return;
-    const int32_t marineX = gather->headerIndex(Hdr::Trace, "MarineDX");
-    const int32_t marineY = gather->headerIndex(Hdr::Trace, "MarineDY");
-    if (!gather->headerExists(Hdr::Shot, Hdr::Easting) || !gather->headerExists(Hdr::Shot, Hdr::Northing) ||
-        !gather->headerExists(Hdr::Station, Hdr::Easting) || !gather->headerExists(Hdr::Station, Hdr::Northing)) {
+    // The headers are found in one pass over the dictionary, and the missing
+    // ones appended in the order one headerIndexAdd after another appends
+    // them: the slots are theirs. The lock is the one headerIndexAdd takes,
+    // held for the walk over the traces too: the trace list cannot change
+    // meanwhile, so its count is read once.
+    enum { kMarineX, kMarineY, kShotX, kShotY, kStationX, kStationY, kShotZ, kStationZ, kOffset, kDistance,
+           kAzimuth, kCdpX, kCdpY, kShotDepth, kStationDepth, kNames };
+    static const std::string tables[kNames] = {Hdr::Trace, Hdr::Trace,   Hdr::Shot,  Hdr::Shot,    Hdr::Station,
+                                               Hdr::Station, Hdr::Shot,  Hdr::Station, Hdr::Trace, Hdr::Trace,
+                                               Hdr::Trace, Hdr::Trace,   Hdr::Trace, Hdr::Shot,    Hdr::Station};
+    static const std::string columns[kNames] = {
+        "MarineDX",    "MarineDY",     Hdr::Easting, Hdr::Northing, Hdr::Easting, Hdr::Northing, Hdr::Elevation,
+        Hdr::Elevation, Hdr::Offset,   Hdr::Distance, Hdr::Azimuth, Hdr::CdpX,    Hdr::CdpY,     Hdr::Depth,
+        Hdr::Depth};
+    std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+    GatherDictionary& dictionary = *gather->m_dictionary;
+    int32_t found[kNames];
+    std::fill(found, found + kNames, GatherDictionary::kNoIndex);
+    for (size_t i = 0; i < dictionary.m_entries.size(); ++i) {
+        const GatherDictionaryEntry& e = *dictionary.m_entries[i];
+        for (int32_t k = 0; k < kNames; ++k)
+            if (found[k] == GatherDictionary::kNoIndex && e.m_column == columns[k] && e.m_table == tables[k])
+                found[k] = static_cast<int32_t>(i);
+    }
+    if (found[kShotX] < 0 || found[kShotY] < 0 || found[kStationX] < 0 || found[kStationY] < 0) {
         if (verbose) std::cout << "Tools_Gather::computeOffsetAndAzimuth NO COORDS" << std::endl;
         return;
     }
-    const int32_t sx = gather->headerIndexAdd(Hdr::Shot, Hdr::Easting, kDouble);
-    const int32_t sy = gather->headerIndexAdd(Hdr::Shot, Hdr::Northing, kDouble);
-    const int32_t se = gather->headerIndexAdd(Hdr::Shot, Hdr::Elevation, kDouble);
-    const int32_t rx = gather->headerIndexAdd(Hdr::Station, Hdr::Easting, kDouble);
-    const int32_t ry = gather->headerIndexAdd(Hdr::Station, Hdr::Northing, kDouble);
-    const int32_t re = gather->headerIndexAdd(Hdr::Station, Hdr::Elevation, kDouble);
-    const int32_t offset = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, kDouble);
-    const int32_t distance = gather->headerIndexAdd(Hdr::Trace, Hdr::Distance, kDouble);
-    const int32_t azimuth = gather->headerIndexAdd(Hdr::Trace, Hdr::Azimuth, kDouble);
-    const int32_t cdpX = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpX, kDouble);
-    const int32_t cdpY = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpY, kDouble);
-    const int32_t sd = gather->headerIndex(Hdr::Shot, Hdr::Depth);
-    const int32_t rd = gather->headerIndex(Hdr::Station, Hdr::Depth);
+    for (int32_t k : {kShotX, kShotY, kShotZ, kStationX, kStationY, kStationZ, kOffset, kDistance, kAzimuth, kCdpX,
+                      kCdpY}) {
+        if (found[k] >= 0) continue;
+        found[k] = dictionary.size();
+        dictionary.m_entries.push_back(std::make_shared<GatherDictionaryEntry>(
+            tables[k], columns[k], found[k], GatherDictionary::mapValueType(kDouble)));
+    }
+    const int32_t marineX = found[kMarineX], marineY = found[kMarineY];
+    const int32_t sx = found[kShotX], sy = found[kShotY], se = found[kShotZ];
+    const int32_t rx = found[kStationX], ry = found[kStationY], re = found[kStationZ];
+    const int32_t offset = found[kOffset], distance = found[kDistance], azimuth = found[kAzimuth];
+    const int32_t cdpX = found[kCdpX], cdpY = found[kCdpY];
+    const int32_t sd = found[kShotDepth], rd = found[kStationDepth];
     const bool marine = marineX >= 0 && marineY >= 0;
     int32_t top = 0;
     for (int32_t slot : {sx, sy, se, rx, ry, re, offset, distance, azimuth, cdpX, cdpY, sd, rd, marineX, marineY})
         top = std::max(top, slot);
-    // One lock for the walk instead of one per trace: the trace list cannot
-    // change meanwhile, so its count is read once.
-    std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
     const int32_t n = gather->traceCount();
     for (int32_t i = 0; i < n; ++i) {
         Trace& t = *gather->m_traceList[static_cast<size_t>(i)];
@@ -725,8 +748,10 @@ void computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose)
         h[cdpX] = (stationX + shotX) * 0.5;
         h[cdpY] = (stationY + shotY) * 0.5;
         const double dz = (h[re] - stationDepth) - (h[se] - shotDepth);
-        h[distance] = std::sqrt(dz * dz + dx * dx + dy * dy + 0.0001);
-        h[offset] = std::sqrt(dx * dx + dy * dy + 0.0001);
+        const double xx = dx * dx;
+        const double yy = dy * dy;
+        h[distance] = std::sqrt(dz * dz + xx + yy + 0.0001);
+        h[offset] = offsetFromSquares(xx, yy);
         h[azimuth] = std::atan2(dy, dx);
         t.m_headers->minmax_stale = true;
     }

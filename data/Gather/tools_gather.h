@@ -155,6 +155,10 @@ void addSineBursts(std::shared_ptr<Gather> gather, int32_t minRun, int32_t maxRu
 // headers nothing changes ("Tools_Gather::computeOffsetAndAzimuth NO COORDS"
 // on standard output when verbose).
 void computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose);
+// The offset computeOffsetAndAzimuth stores, from the squares of the x and y
+// differences: sqrt(xx + yy + 0.0001). Out of line, so that a caller that
+// needs the offset without the headers gets the same bits.
+double offsetFromSquares(double xx, double yy);
 // computeOffsetAndAzimuth of a gather that is not null.
 void computeOffsetAndAzimuth_all(std::shared_ptr<Gather> gather, bool verbose);
 // ("Shot", "Polygon"), ("Station", "Polygon") and ("Trace", "Polygon") (int32,

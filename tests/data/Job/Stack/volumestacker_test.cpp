@@ -23,6 +23,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Tarnwick;
@@ -307,4 +308,49 @@ TEST_F(VolumeStackerTest, BinsOfLaterBatchesKeepTheirOrderAndTheirLines)
     QFile b(QString::fromStdString(alone + "/DelayTime___Narrow___Statics_Zero.sgy"));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_TRUE(a.readAll() == b.readAll());
+}
+
+TEST_F(VolumeStackerTest, SetsStackedFromTheBinsHeadersMatchTheGathersStack)
+{
+    // 1300 bins of two traces, shot and station point 100 + bin, and two
+    // columns of the same fractional statics (none near 1 or -1). A column
+    // named "Polarity" also becomes the polarity headers the gather stack
+    // reads, so its set is stacked through the bins' gathers (copies of
+    // them beside another set); "Statics_Frac" from the bins' headers.
+    // Their traces are the same bytes, side by side and each alone.
+    constexpr int32_t kBins = 1300;
+    std::vector<InputTrace> input;
+    for (int32_t b = 0; b < kBins; ++b)
+        for (int32_t k = 0; k < 2; ++k) input.push_back({1 + b / 100, 1 + b % 100, 100 + b, 100 + b});
+    writeInput(m.m_root + "/in.sgy", m.m_root + "/in.segy_csv", input);
+    const std::string folder = m.m_folder + "/DelayTime/Frac";
+    fs().dir_create(folder);
+    fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>());
+    for (const auto& [name, firstID, offset] : {std::tuple<const char*, int32_t, double>{"Shot", 1000, 0.0},
+                                                {"Station", 2000, 0.11}}) {
+        auto t = pointTable(name, firstID, kBins);
+        for (const char* column : {"Statics_Frac", "Polarity"}) {
+            const int32_t c = t->column_add(column, ColumnType::Double);
+            for (int32_t r = 0; r < kBins; ++r) t->putDouble(uint64_t(r), c, 1.5 + 0.37 * (r % 11) + offset);
+        }
+        TableFileManager(folder + "/" + name + "Table", name).table_save(t, true);
+    }
+    // The traces of a volume: what follows its text header, which names
+    // the column.
+    const auto traces = [](const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().mid(3200) : QByteArray();
+    };
+    const std::string frac = "DelayTime,Frac,Statics_Frac", polarity = "DelayTime,Frac,Polarity";
+    ASSERT_EQ(run({frac, polarity}, m_out), "Success");
+    const QByteArray fromHeaders = traces(m_out + "/DelayTime___Frac___Statics_Frac.sgy");
+    EXPECT_EQ(fromHeaders.size(), 400 + kBins * (240 + 4 * 375));
+    EXPECT_TRUE(fromHeaders == traces(m_out + "/DelayTime___Frac___Polarity.sgy"));
+    for (const std::string& entry : {frac, polarity}) {
+        const std::string alone = m.m_root + "/alone_" + entry.substr(entry.rfind(',') + 1);
+        fs().dir_create(alone);
+        ASSERT_EQ(run({entry}, alone), "Success") << entry;
+        EXPECT_TRUE(fromHeaders == traces(alone + "/DelayTime___Frac___" + entry.substr(entry.rfind(',') + 1) + ".sgy"))
+            << entry;
+    }
 }
