@@ -27,7 +27,7 @@ using namespace Tarnwick;
 
 constexpr int64_t kTextBytes = 3200;
 constexpr int64_t kBinaryBytes = 400;
-constexpr int64_t kTraceHeaderBytes = 240;
+constexpr int64_t kTraceHeaderBytes = SegyExporter::kTraceHeaderBytes;
 
 void putBigEndian16(uint8_t* p, uint32_t v)
 {
@@ -238,58 +238,72 @@ void SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& source, bool ve
     const auto blockBytes = static_cast<uint64_t>(n * bpt);
     if (!m_block || m_block->length() < blockBytes) m_block = std::make_shared<Buffer>(blockBytes);
     m_block->m_swap = true;
-    const auto traceMicro = static_cast<uint32_t>(static_cast<double>(m_sampleInterval) * 1000.0 + 0.1);
+    std::vector<Placement> where(placed.size());
+    for (size_t k = 0; k < placed.size(); ++k) where[k] = {placed[k].entry->m_byteOffset, placed[k].entry->m_headerType};
+    std::vector<double> values(placed.size());
     for (int32_t d = 0; d < n; ++d) {
-        uint8_t* base = m_block->data() + d * bpt;
-        std::memset(base, 0, kTraceHeaderBytes);
         std::shared_ptr<Trace> trace = g->getTrace(d, false);
-        for (const Placed& p : placed) {
-            const double v = trace->headerOr(p.slot);
-            uint8_t* at = base + p.entry->m_byteOffset;
-            switch (p.entry->m_headerType) {
-            case SegyType::Int8:
-                *at = static_cast<uint8_t>(static_cast<uint64_t>(Trace::nearestInt64(v)));
-                break;
-            case SegyType::Int16:
-                putBigEndian16(at, static_cast<uint32_t>(static_cast<uint64_t>(Trace::nearestInt64(v)) & 0xFFFFu));
-                break;
-            case SegyType::FloatIEEE: {
-                const float f = static_cast<float>(v);
-                uint32_t bits;
-                std::memcpy(&bits, &f, 4);
-                putBigEndian32(at, bits);
-                break;
-            }
-            default: {
-                const int64_t r = Trace::nearestInt64(v);
-                putBigEndian32(at, static_cast<uint32_t>(static_cast<uint64_t>(r)));
-                if (verbose && d < 5)
-                    std::cout << "SegyExporter::appendEnsemble INT " << " t " << d << " n " << p.slot << " v " << v
-                              << " offset " << p.entry->m_byteOffset << " entry->table() " << p.entry->m_table
-                              << " entry->column() " << p.entry->m_column << " entry->IndexInSegyDictionary "
-                              << p.dictionaryIndex << std::endl;
-                break;
-            }
-            }
-        }
+        for (size_t k = 0; k < placed.size(); ++k) values[k] = trace->headerOr(placed[k].slot);
         const int32_t code = traceCodeSlot >= 0 ? Trace::nearestInt32(trace->headerOr(traceCodeSlot)) : 1;
-        putBigEndian16(base + 28, static_cast<uint32_t>(code) & 0xFFFFu);
-        putBigEndian16(base + 114, static_cast<uint32_t>(spt));
-        putBigEndian16(base + 116, traceMicro & 0xFFFFu);
-        if (spt > 0) {
-            const std::shared_ptr<Array_Float_1D> samples = trace->getSamples();
-            const int64_t m = std::min<int64_t>(spt, static_cast<int64_t>(samples->length));
-            uint8_t* out = base + kTraceHeaderBytes;
-            encodeIbm(samples->m_data, out, m);
-            // Samples missing from a short trace are 0.
-            if (m < spt) std::memset(out + 4 * m, 0, static_cast<size_t>(4 * (spt - m)));
-        }
+        const std::shared_ptr<Array_Float_1D> samples = spt > 0 ? trace->getSamples() : nullptr;
+        encodeTrace(m_block->data() + d * bpt, where.data(), values.data(), where.size(), code, spt, m_sampleInterval,
+                    samples ? samples->m_data : nullptr,
+                    samples ? std::min<int64_t>(spt, static_cast<int64_t>(samples->length)) : 0);
+        if (verbose && d < 5)
+            for (size_t k = 0; k < placed.size(); ++k) {
+                const Placed& p = placed[k];
+                const int32_t type = p.entry->m_headerType;
+                if (type == SegyType::Int8 || type == SegyType::Int16 || type == SegyType::FloatIEEE) continue;
+                std::cout << "SegyExporter::appendEnsemble INT " << " t " << d << " n " << p.slot << " v " << values[k]
+                          << " offset " << p.entry->m_byteOffset << " entry->table() " << p.entry->m_table
+                          << " entry->column() " << p.entry->m_column << " entry->IndexInSegyDictionary "
+                          << p.dictionaryIndex << std::endl;
+            }
     }
 
     Stopwatch write;
     VelmoraFileSystem::instance().buffer_append(m_path, m_block, blockBytes);
     m_writeMs += write.elapsed_millisec();
     m_appendMs += total.elapsed_millisec();
+}
+
+void SegyExporter::encodeTrace(uint8_t* base, const Placement* placed, const double* values, size_t placedCount,
+                               int32_t traceCode, int64_t samplesPerTrace, float sampleInterval, const float* samples,
+                               int64_t count)
+{
+    std::memset(base, 0, kTraceHeaderBytes);
+    for (size_t k = 0; k < placedCount; ++k) {
+        const double v = values[k];
+        uint8_t* at = base + placed[k].byte;
+        switch (placed[k].type) {
+        case SegyType::Int8:
+            *at = static_cast<uint8_t>(static_cast<uint64_t>(Trace::nearestInt64(v)));
+            break;
+        case SegyType::Int16:
+            putBigEndian16(at, static_cast<uint32_t>(static_cast<uint64_t>(Trace::nearestInt64(v)) & 0xFFFFu));
+            break;
+        case SegyType::FloatIEEE: {
+            const float f = static_cast<float>(v);
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            putBigEndian32(at, bits);
+            break;
+        }
+        default:
+            putBigEndian32(at, static_cast<uint32_t>(static_cast<uint64_t>(Trace::nearestInt64(v))));
+            break;
+        }
+    }
+    putBigEndian16(base + 28, static_cast<uint32_t>(traceCode) & 0xFFFFu);
+    putBigEndian16(base + 114, static_cast<uint32_t>(samplesPerTrace));
+    const auto traceMicro = static_cast<uint32_t>(static_cast<double>(sampleInterval) * 1000.0 + 0.1);
+    putBigEndian16(base + 116, traceMicro & 0xFFFFu);
+    if (samplesPerTrace <= 0) return;
+    count = std::clamp<int64_t>(samples ? count : 0, 0, samplesPerTrace);
+    uint8_t* out = base + kTraceHeaderBytes;
+    encodeIbm(samples, out, count);
+    // Samples missing from a short trace are 0.
+    if (count < samplesPerTrace) std::memset(out + 4 * count, 0, static_cast<size_t>(4 * (samplesPerTrace - count)));
 }
 
 }  // namespace Tarnwick

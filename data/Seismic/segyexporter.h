@@ -42,6 +42,21 @@ public:
     // out) with their current polarity, under the exporter's lock.
     void appendEnsemble(const std::shared_ptr<Gather>& gather, bool verbose);
 
+    // Where a header value goes in a trace header: its byte and SEG-Y type.
+    struct Placement {
+        int32_t byte;
+        int32_t type;
+    };
+    // The bytes of one trace as appendEnsemble writes them into `base`
+    // (kTraceHeaderBytes + 4 * samplesPerTrace bytes): values[k] at
+    // placed[k] in turn (a later one over an earlier where two share bytes),
+    // the trace code, sample count and interval, then the first `count`
+    // samples as IBM reals and zeros after them.
+    static void encodeTrace(uint8_t* base, const Placement* placed, const double* values, size_t placedCount,
+                            int32_t traceCode, int64_t samplesPerTrace, float sampleInterval, const float* samples,
+                            int64_t count);
+    static constexpr int64_t kTraceHeaderBytes = 240;
+
     int32_t samplesPerTrace() const { return m_samplesPerTrace; }
     float sampleInterval() const { return m_sampleInterval; }
     // Whether traces of that sample count and interval fit the file: the

@@ -40,8 +40,6 @@ constexpr float kInterval = 4.0f;
 constexpr size_t kBatchBins = 512;
 // The most workers that stack one set's part of a batch.
 constexpr size_t kMostPartsPerSet = 8;
-// The trace header of SEG-Y.
-constexpr int64_t kTraceHeaderBytes = 240;
 // The workers that give the trace objects of a batch back to the reads.
 constexpr size_t kReturnParts = 2;
 // The fewest bins of a batch that one worker prepares.
@@ -543,7 +541,9 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
         const int32_t index = placedBy->indexOf(h->m_table, h->m_column);
         if (index < 0) continue;
         const SegyDictionaryEntry& e = *placedBy->entries()[static_cast<size_t>(index)];
-        if (e.spanValid()) m_placed.push_back({h->m_index, e.m_byteOffset, e.m_headerType});
+        if (!e.spanValid()) continue;
+        m_placedSlots.push_back(h->m_index);
+        m_placed.push_back({e.m_byteOffset, e.m_headerType});
     }
     m_traceCodeSlot = m_output->headerIndex(Hdr::Trace, Hdr::TraceCode);
 
@@ -688,50 +688,19 @@ void VolumeStackerThread::encode(const float* samples, double cdpX, double cdpY,
         if (slot == m_hCdpX) return cdpX;
         return 0.0;
     };
-    const auto put16 = [](uint8_t* p, uint32_t v) {
-        p[0] = static_cast<uint8_t>(v >> 8);
-        p[1] = static_cast<uint8_t>(v);
-    };
-    const auto put32 = [](uint8_t* p, uint32_t v) {
-        p[0] = static_cast<uint8_t>(v >> 24);
-        p[1] = static_cast<uint8_t>(v >> 16);
-        p[2] = static_cast<uint8_t>(v >> 8);
-        p[3] = static_cast<uint8_t>(v);
-    };
+    const size_t placed = m_placedSlots.size();
+    double few[16];
+    std::vector<double> many;
+    if (placed > 16) many.resize(placed);
+    double* values = placed > 16 ? many.data() : few;
+    for (size_t k = 0; k < placed; ++k) values[k] = header(m_placedSlots[k]);
+    const int32_t code = m_traceCodeSlot >= 0 ? Trace::nearestInt32(header(m_traceCodeSlot)) : 1;
     const int64_t spt = m_samplesPerTrace;
     const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(kTraceHeaderBytes + 4 * spt), 0);
-    uint8_t* base = out.data() + at;
-    for (const PlacedHeader& p : m_placed) {
-        const double v = header(p.slot);
-        uint8_t* to = base + p.byte;
-        switch (p.type) {
-        case SegyType::Int8:
-            *to = static_cast<uint8_t>(static_cast<uint64_t>(Trace::nearestInt64(v)));
-            break;
-        case SegyType::Int16:
-            put16(to, static_cast<uint32_t>(static_cast<uint64_t>(Trace::nearestInt64(v)) & 0xFFFFu));
-            break;
-        case SegyType::FloatIEEE: {
-            const float f = static_cast<float>(v);
-            uint32_t bits;
-            std::memcpy(&bits, &f, 4);
-            put32(to, bits);
-            break;
-        }
-        default:
-            put32(to, static_cast<uint32_t>(static_cast<uint64_t>(Trace::nearestInt64(v))));
-            break;
-        }
-    }
-    const int32_t code = m_traceCodeSlot >= 0 ? Trace::nearestInt32(header(m_traceCodeSlot)) : 1;
-    put16(base + 28, static_cast<uint32_t>(code) & 0xFFFFu);
-    put16(base + 114, static_cast<uint32_t>(spt));
-    const auto traceMicro = static_cast<uint32_t>(static_cast<double>(m_sampleInterval) * 1000.0 + 0.1);
-    put16(base + 116, traceMicro & 0xFFFFu);
+    out.resize(at + static_cast<size_t>(SegyExporter::kTraceHeaderBytes + 4 * spt));
     // The stacked samples number `m_samplesPerTrace` (1 .. 32767).
-    uint8_t* words = base + kTraceHeaderBytes;
-    for (int64_t k = 0; k < spt; ++k) Buffer::floatToIbm(samples[k], words + 4 * k);
+    SegyExporter::encodeTrace(out.data() + at, m_placed.data(), values, placed, code, spt, m_sampleInterval, samples,
+                              spt);
 }
 
 bool VolumeStackerThread::write()

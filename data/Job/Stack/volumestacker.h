@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Seismic/segyexporter.h"
 
 #include <cstdint>
 #include <memory>
@@ -84,14 +85,10 @@ public:
     std::shared_ptr<Buffer> m_volumeTraces;
     uint64_t m_volumeBytes = 0;
     // The output dictionary's headers in the output gather's header order:
-    // the gather's slot, the byte and the SEG-Y type; and the gather's
-    // TraceCode slot (none: -9999).
-    struct PlacedHeader {
-        int32_t slot;
-        int32_t byte;
-        int32_t type;
-    };
-    std::vector<PlacedHeader> m_placed;
+    // the gather's slots, and the bytes and SEG-Y types they go to; and the
+    // gather's TraceCode slot (none: -9999).
+    std::vector<int32_t> m_placedSlots;
+    std::vector<SegyExporter::Placement> m_placed;
     int32_t m_traceCodeSlot = -9999;
     int32_t m_samplesPerTrace = 400;
     float m_sampleInterval = 4.0f;
