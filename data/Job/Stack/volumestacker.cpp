@@ -117,6 +117,24 @@ void together(std::vector<std::function<void()>>& jobs)
 }
 
 
+// The record ID of a point from the finest lookup that holds its numbers
+// (line, point, index), -1 where none does.
+int64_t idOfNumbers(const Map_Cascade_1& byPoint, const Map_Cascade_2& byLinePoint,
+                    const Map_Cascade_3& byLinePointIndex, int64_t l, int64_t p, int64_t i)
+{
+    if (byLinePointIndex.contains(l, p, i)) return byLinePointIndex.get(l, p, i);
+    if (byLinePoint.contains(l, p)) return byLinePoint.get(l, p);
+    if (byPoint.contains(p)) return byPoint.get(p);
+    return -1;
+}
+
+// The line of a point that no lookup holds.
+std::string missingLine(const char* message, int64_t l, int64_t p, int64_t i)
+{
+    return std::string(message) + " l " + std::to_string(l) + " p " + std::to_string(p) + " i " + std::to_string(i) +
+           "\n";
+}
+
 // Writes the record ID of every trace into (side, side + "ID") from the
 // finest lookup that holds its numbers; false (after the message) at the
 // first trace that none holds or that finds a negative ID.
@@ -134,16 +152,9 @@ bool idsFromNumbers(Gather& g, const std::string& side, const Map_Cascade_1& byP
         const int64_t l = hLine < 0 ? -9999 : trace.getHeaderInt64(hLine);
         const int64_t p = hPoint < 0 ? -9999 : trace.getHeaderInt64(hPoint);
         const int64_t i = hIndex < 0 ? -9999 : trace.getHeaderInt64(hIndex);
-        int64_t id = -1;
-        if (byLinePointIndex.contains(l, p, i))
-            id = byLinePointIndex.get(l, p, i);
-        else if (byLinePoint.contains(l, p))
-            id = byLinePoint.get(l, p);
-        else if (byPoint.contains(p))
-            id = byPoint.get(p);
+        const int64_t id = idOfNumbers(byPoint, byLinePoint, byLinePointIndex, l, p, i);
         if (id < 0) {
-            const std::string line = std::string(message) + " l " + std::to_string(l) + " p " + std::to_string(p) +
-                                     " i " + std::to_string(i) + "\n";
+            const std::string line = missingLine(message, l, p, i);
             if (held) *held += line;
             else std::cout << line << std::flush;
             return false;
@@ -375,16 +386,9 @@ bool rowsFromNumbers(const PreparedBin& bin, size_t side, const Map_Cascade_1& b
     for (size_t t = 0; t < bin.traces.size(); ++t) {
         const int64_t* k = &bin.keys[6 * t + side];
         const int64_t l = k[0], p = k[1], i = k[2];
-        int64_t id = -1;
-        if (byLinePointIndex.contains(l, p, i))
-            id = byLinePointIndex.get(l, p, i);
-        else if (byLinePoint.contains(l, p))
-            id = byLinePoint.get(l, p);
-        else if (byPoint.contains(p))
-            id = byPoint.get(p);
+        const int64_t id = idOfNumbers(byPoint, byLinePoint, byLinePointIndex, l, p, i);
         if (id < 0) {
-            into.message = std::string(message) + " l " + std::to_string(l) + " p " + std::to_string(p) + " i " +
-                           std::to_string(i) + "\n";
+            into.message = missingLine(message, l, p, i);
             return false;
         }
         // The ID header holds the ID as a double; the statics find its row
