@@ -296,6 +296,22 @@ int32_t GatherDictionary::index(const std::string& table, const std::string& col
     return kNoIndex;
 }
 
+void GatherDictionary::indices(const std::string* tables, const std::string* columns, int32_t count,
+                               int32_t* found) const
+{
+    std::fill(found, found + count, kNoIndex);
+    int32_t left = count;
+    const size_t n = m_entries.size();
+    for (size_t i = 0; i < n && left > 0; ++i) {
+        const GatherDictionaryEntry& e = *m_entries[i];
+        for (int32_t k = 0; k < count; ++k)
+            if (found[k] == kNoIndex && e.m_column == columns[k] && e.m_table == tables[k]) {
+                found[k] = static_cast<int32_t>(i);
+                --left;
+            }
+    }
+}
+
 int32_t GatherDictionary::addEntry(const std::string& table, const std::string& column, int32_t valueType)
 {
     const int32_t i = index(table, column);

@@ -68,6 +68,9 @@ public:
     bool exists(const std::string& table, const std::string& column) const;
     // The entry's position, or -9999.
     int32_t index(const std::string& table, const std::string& column) const;
+    // index of (tables[k], columns[k]) into found[k] for k < count, in one
+    // pass over the entries.
+    void indices(const std::string* tables, const std::string* columns, int32_t count, int32_t* found) const;
     // The entry's position; a missing entry is appended first with the value
     // type mapped from `valueType` (0 to 2 give 1, 3 gives 3, others 6).
     int32_t addEntry(const std::string& table, const std::string& column, int32_t valueType);

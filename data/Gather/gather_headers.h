@@ -10,16 +10,6 @@
 
 namespace Tarnwick {
 
-// The header's nearest int64 as getHeaderInt64 gives it, read from the row
-// directly where the slot lies inside it.
-inline int64_t headerInt64(Trace& t, int32_t slot)
-{
-    const Array_Double_1D* row = t.m_headers.get();
-    if (row && slot >= 0 && static_cast<uint64_t>(slot) < row->length)
-        return Trace::nearestInt64(row->m_data[slot]);
-    return t.getHeaderInt64(slot);
-}
-
 // The header as getHeader gives it, read from the row directly where the
 // slot lies inside it.
 inline double headerValue(Trace& t, int32_t slot)
@@ -27,6 +17,13 @@ inline double headerValue(Trace& t, int32_t slot)
     const Array_Double_1D* row = t.m_headers.get();
     if (row && slot >= 0 && static_cast<uint64_t>(slot) < row->length) return row->m_data[slot];
     return t.getHeader(slot);
+}
+
+// The header's nearest int64 as getHeaderInt64 gives it, read from the row
+// directly where the slot lies inside it.
+inline int64_t headerInt64(Trace& t, int32_t slot)
+{
+    return Trace::nearestInt64(headerValue(t, slot));
 }
 
 // setHeader, written into the row directly where the slot lies inside it.

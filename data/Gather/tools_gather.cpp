@@ -694,13 +694,7 @@ void computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose)
     std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
     GatherDictionary& dictionary = *gather->m_dictionary;
     int32_t found[kNames];
-    std::fill(found, found + kNames, GatherDictionary::kNoIndex);
-    for (size_t i = 0; i < dictionary.m_entries.size(); ++i) {
-        const GatherDictionaryEntry& e = *dictionary.m_entries[i];
-        for (int32_t k = 0; k < kNames; ++k)
-            if (found[k] == GatherDictionary::kNoIndex && e.m_column == columns[k] && e.m_table == tables[k])
-                found[k] = static_cast<int32_t>(i);
-    }
+    dictionary.indices(tables, columns, kNames, found);
     if (found[kShotX] < 0 || found[kShotY] < 0 || found[kStationX] < 0 || found[kStationY] < 0) {
         if (verbose) std::cout << "Tools_Gather::computeOffsetAndAzimuth NO COORDS" << std::endl;
         return;

@@ -36,26 +36,7 @@ void Grid3D::updateCounts()
 void Grid3D::add_cell(int32_t inl, int32_t xl, double z, double value, double x, double y, int32_t tagA,
                       int32_t tagB)
 {
-    const std::pair<int32_t, int32_t> key{inl, xl};
-    auto at = m_cells.lower_bound(key);
-    if (at == m_cells.end() || at->first != key) {
-        auto cell = std::make_shared<Grid3D_Cell>();
-        cell->m_inline = inl;
-        cell->m_crossline = xl;
-        cell->m_tagA = tagA;
-        cell->m_tagB = tagB;
-        at = m_cells.emplace_hint(at, key, std::move(cell));
-    }
-    Grid3D_Cell& c = *at->second;
-    c.m_sumX += x;
-    c.m_sumY += y;
-    c.m_sumZ += z;
-    c.m_largest = std::max(c.m_largest, value);
-    ++c.m_count;
-    m_minInline = std::min(m_minInline, inl);
-    m_maxInline = std::max(m_maxInline, inl);
-    m_minCrossline = std::min(m_minCrossline, xl);
-    m_maxCrossline = std::max(m_maxCrossline, xl);
+    addTo(cellOf(inl, xl, tagA, tagB), inl, xl, z, value, x, y);
     updateCounts();
 }
 
@@ -620,6 +601,34 @@ std::shared_ptr<Grid3D> ModelGrid::grid3d()
 
 // ---- building from runs of traces ------------------------------------------------
 
+Grid3D_Cell& Grid3D::cellOf(int32_t inl, int32_t xl, int32_t tagA, int32_t tagB)
+{
+    const std::pair<int32_t, int32_t> key{inl, xl};
+    auto at = m_cells.empty() || m_cells.rbegin()->first < key ? m_cells.end() : m_cells.lower_bound(key);
+    if (at == m_cells.end() || at->first != key) {
+        auto cell = std::make_shared<Grid3D_Cell>();
+        cell->m_inline = inl;
+        cell->m_crossline = xl;
+        cell->m_tagA = tagA;
+        cell->m_tagB = tagB;
+        at = m_cells.emplace_hint(at, key, std::move(cell));
+    }
+    return *at->second;
+}
+
+void Grid3D::addTo(Grid3D_Cell& c, int32_t inl, int32_t xl, double z, double value, double x, double y)
+{
+    c.m_sumX += x;
+    c.m_sumY += y;
+    c.m_sumZ += z;
+    c.m_largest = std::max(c.m_largest, value);
+    ++c.m_count;
+    m_minInline = std::min(m_minInline, inl);
+    m_maxInline = std::max(m_maxInline, inl);
+    m_minCrossline = std::min(m_minCrossline, xl);
+    m_maxCrossline = std::max(m_maxCrossline, xl);
+}
+
 void Grid3D::add_cells(const CellTrace* traces, size_t count)
 {
     Grid3D_Cell* c = nullptr;
@@ -628,29 +637,10 @@ void Grid3D::add_cells(const CellTrace* traces, size_t count)
         const CellTrace& t = traces[k];
         const std::pair<int32_t, int32_t> key{t.inl, t.xl};
         if (!c || key != last) {
-            // New bins of a sorted file come after every bin known: the hint
-            // at the end places them without a search.
-            auto at = m_cells.empty() || m_cells.rbegin()->first < key ? m_cells.end() : m_cells.lower_bound(key);
-            if (at == m_cells.end() || at->first != key) {
-                auto cell = std::make_shared<Grid3D_Cell>();
-                cell->m_inline = t.inl;
-                cell->m_crossline = t.xl;
-                cell->m_tagA = t.tagA;
-                cell->m_tagB = t.tagB;
-                at = m_cells.emplace_hint(at, key, std::move(cell));
-            }
-            c = at->second.get();
+            c = &cellOf(t.inl, t.xl, t.tagA, t.tagB);
             last = key;
-            m_minInline = std::min(m_minInline, t.inl);
-            m_maxInline = std::max(m_maxInline, t.inl);
-            m_minCrossline = std::min(m_minCrossline, t.xl);
-            m_maxCrossline = std::max(m_maxCrossline, t.xl);
         }
-        c->m_sumX += t.x;
-        c->m_sumY += t.y;
-        c->m_sumZ += t.z;
-        c->m_largest = std::max(c->m_largest, t.value);
-        ++c->m_count;
+        addTo(*c, t.inl, t.xl, t.z, t.value, t.x, t.y);
     }
     if (count > 0) updateCounts();
 }

@@ -212,6 +212,12 @@ public:
     std::shared_ptr<Table> m_fitTable;
 
 private:
+    // The bin's cell, made with the tags where it is new. A new bin after
+    // every bin known, as a sorted file gives them, is placed without a
+    // search.
+    Grid3D_Cell& cellOf(int32_t inl, int32_t xl, int32_t tagA, int32_t tagB);
+    // One trace added to its bin's cell and to the grid's extent.
+    void addTo(Grid3D_Cell& c, int32_t inl, int32_t xl, double z, double value, double x, double y);
     static void linePairs(const int32_t* fold, const double* x, const double* y, int32_t n, int32_t a, double& sumX,
                           double& sumY, double& pairs, int64_t& count);
     void writeHeader(Buffer& b, int32_t version) const;

@@ -303,17 +303,7 @@ void slotsOf(const GatherDictionary& d, int32_t* slots)
     static const std::string columns[kSlots] = {
         "LineNumber", "PointNumber", "PointIndex", "LineNumber", "PointNumber",    "PointIndex", "CdpX",
         "CdpY",       "Inline",      "Crossline",  "Polarity",   "Polarity_Stack", "Polarity",   "Polarity_Stack"};
-    std::fill(slots, slots + kSlots, GatherDictionary::kNoIndex);
-    int32_t left = kSlots;
-    const size_t n = d.m_entries.size();
-    for (size_t i = 0; i < n && left > 0; ++i) {
-        const GatherDictionaryEntry& e = *d.m_entries[i];
-        for (int32_t k = 0; k < kSlots; ++k)
-            if (slots[k] == GatherDictionary::kNoIndex && e.m_column == columns[k] && e.m_table == tables[k]) {
-                slots[k] = static_cast<int32_t>(i);
-                --left;
-            }
-    }
+    d.indices(tables, columns, kSlots, slots);
 }
 
 // The header as getHeaderInt64 reads it, -9999 for a header the gather lacks.
@@ -466,14 +456,7 @@ int32_t keptOf(Gather& g, double minimum, double maximum)
     static const std::string columns[6] = {"Easting", "Northing", "Easting", "Northing", "MarineDX", "MarineDY"};
     std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
     int32_t slots[6];
-    std::fill(slots, slots + 6, GatherDictionary::kNoIndex);
-    const GatherDictionary& d = *g.m_dictionary;
-    for (size_t i = 0; i < d.m_entries.size(); ++i) {
-        const GatherDictionaryEntry& e = *d.m_entries[i];
-        for (int32_t k = 0; k < 6; ++k)
-            if (slots[k] == GatherDictionary::kNoIndex && e.m_column == columns[k] && e.m_table == tables[k])
-                slots[k] = static_cast<int32_t>(i);
-    }
+    g.m_dictionary->indices(tables, columns, 6, slots);
     for (int32_t k = 0; k < 4; ++k)
         if (slots[k] < 0) return -1;
     const bool marine = slots[4] >= 0 && slots[5] >= 0;
