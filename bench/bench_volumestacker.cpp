@@ -1,8 +1,8 @@
 // The volume stacker on a CMP-sorted SEG-Y file of 200,000 traces (50 IEEE
 // samples, 4 traces a bin, 50,000 bins) in bins per second, with 1 and with 8
 // statics sets, against segyio (its C library, in this process) reading every
-// trace header and trace of the same file. The files live on /dev/shm where
-// there is one.
+// trace header and trace of the same file, each the median of interleaved
+// repetitions. The files live on /dev/shm where there is one.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "bench/segyio_reference.h"
@@ -175,8 +175,18 @@ void BM_SegyioRead(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_VolumeStacker)->Arg(1)->Arg(kSets)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SegyioRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One run of the job takes about half a second, and the speed of a shared
+// machine swings from run to run by more than the ratio's margin: each case
+// is repeated, the repetitions of the cases interleaved, and the medians
+// compared.
+constexpr int kRepeats = 7;
+BENCHMARK(BM_VolumeStacker)
+    ->Arg(1)
+    ->Arg(kSets)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepeats)
+    ->UseRealTime();
+BENCHMARK(BM_SegyioRead)->Unit(benchmark::kMillisecond)->Repetitions(kRepeats)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -186,10 +196,10 @@ int main(int argc, char** argv)
     interleaveRepetitions(argc, argv);
     RatioSteps steps;
     steps.beforeRuns = [] { return makeSegy() && makeMerge(); };
+    const std::string runs = "/repeats:" + std::to_string(kRepeats) + "/real_time";
     return runWithRatios(argc, argv,
-                         {{"volume stacker, 1 set / segyio read", "BM_VolumeStacker/1/real_time",
-                           "BM_SegyioRead/real_time"},
-                          {"volume stacker, 8 sets / segyio read", "BM_VolumeStacker/8/real_time",
-                           "BM_SegyioRead/real_time"}},
+                         {{"volume stacker, 1 set / segyio read", "BM_VolumeStacker/1" + runs, "BM_SegyioRead" + runs},
+                          {"volume stacker, 8 sets / segyio read", "BM_VolumeStacker/8" + runs,
+                           "BM_SegyioRead" + runs}},
                          kRatioTitle, steps);
 }
