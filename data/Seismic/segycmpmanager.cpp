@@ -34,6 +34,72 @@ bool binRun(const CMP_Lookup& lookup, int64_t x, int64_t y, int64_t& first, int6
     return true;
 }
 
+// A bin read writes or reads the lines of a spare gather that was last used
+// on another thread: each first touch of its trace objects, arrays and
+// dictionary entries would wait for a line from another core, one after the
+// other. The lines are asked for ahead of the read, a level of pointers a
+// read further down the spares: at each read the spare `kSpareLevels - k`
+// reads ahead gets level k, whose pointers sit in the lines level k - 1 asked
+// for. Only what the spare alone holds is looked into.
+constexpr size_t kSpareLevels = 5;
+
+void prefetchLines(const void* object, size_t bytes)
+{
+    // An object made by make_shared has its counts just before it.
+    const char* from = static_cast<const char*>(object) - 16;
+    for (size_t at = 0; at < bytes + 16; at += 64) __builtin_prefetch(from + at, 1);
+    __builtin_prefetch(from + bytes + 15, 1);
+}
+
+template <typename Array>
+void prefetchCells(const std::shared_ptr<Array>& a)
+{
+    if (!a || a.use_count() != 1 || !a->m_data) return;
+    const size_t cells = static_cast<size_t>(std::min<uint64_t>(a->length, 4096 / sizeof(*a->m_data)));
+    if (cells > 0) prefetchLines(a->m_data, cells * sizeof(*a->m_data));
+}
+
+void prefetchSpare(const Gather& spare, size_t level)
+{
+    const std::shared_ptr<GatherDictionary>& d = spare.m_dictionary;
+    switch (level) {
+    case 0:
+        __builtin_prefetch(&spare.m_traceList, 1);
+        __builtin_prefetch(&spare.m_dictionary, 1);
+        break;
+    case 1:
+        if (!spare.m_traceList.empty())
+            prefetchLines(spare.m_traceList.data(), spare.m_traceList.size() * sizeof(spare.m_traceList[0]));
+        if (d) prefetchLines(d.get(), sizeof(GatherDictionary));
+        break;
+    case 2:
+        for (const auto& t : spare.m_traceList)
+            if (t) prefetchLines(t.get(), sizeof(Trace));
+        if (d && d.use_count() == 1 && !d->m_entries.empty())
+            prefetchLines(d->m_entries.data(), d->m_entries.size() * sizeof(d->m_entries[0]));
+        break;
+    case 3:
+        for (const auto& t : spare.m_traceList) {
+            if (!t || t.use_count() != 1) continue;
+            if (t->m_samples) prefetchLines(t->m_samples.get(), sizeof(Array_Float_1D));
+            if (t->m_workingSamples) prefetchLines(t->m_workingSamples.get(), sizeof(Array_Float_1D));
+            if (t->m_headers) prefetchLines(t->m_headers.get(), sizeof(Array_Double_1D));
+        }
+        if (d && d.use_count() == 1)
+            for (const auto& e : d->m_entries)
+                if (e) prefetchLines(e.get(), sizeof(GatherDictionaryEntry));
+        break;
+    default:
+        for (const auto& t : spare.m_traceList) {
+            if (!t || t.use_count() != 1) continue;
+            prefetchCells(t->m_samples);
+            prefetchCells(t->m_workingSamples);
+            prefetchCells(t->m_headers);
+        }
+        break;
+    }
+}
+
 }  // namespace
 
 CmpManager_Base::CmpManager_Base() : m_grid(std::make_shared<Grid3D>()) {}
@@ -170,13 +236,27 @@ std::shared_ptr<Gather> SegyCmpManager::gather(int64_t x, int64_t y)
 
 std::shared_ptr<Gather> SegyCmpManager::readTarget(bool& fresh)
 {
-    std::shared_ptr<Gather> target;
-    {
+    // More spares join the taken ones behind those already on their way.
+    if (m_taken.size() <= kSpareLevels) {
         std::lock_guard<std::mutex> spares(m_sparesMutex);
-        if (!m_spares.empty()) {
-            target = std::move(m_spares.back());
-            m_spares.pop_back();
-            m_spareTraces -= std::min(m_spareTraces, target->m_traceList.size());
+        const size_t n = std::min(m_spares.size(), kTakenAtOnce);
+        std::vector<std::shared_ptr<Gather>> more;
+        more.reserve(n + m_taken.size());
+        for (size_t k = m_spares.size() - n; k < m_spares.size(); ++k) {
+            m_spareTraces -= std::min(m_spareTraces, m_spares[k].second);
+            more.push_back(std::move(m_spares[k].first));
+        }
+        m_spares.resize(m_spares.size() - n);
+        for (auto& g : m_taken) more.push_back(std::move(g));
+        m_taken.swap(more);
+    }
+    std::shared_ptr<Gather> target;
+    if (!m_taken.empty()) {
+        target = std::move(m_taken.back());
+        m_taken.pop_back();
+        for (size_t level = 0; level < kSpareLevels; ++level) {
+            const size_t ahead = kSpareLevels - level;
+            if (ahead <= m_taken.size()) prefetchSpare(*m_taken[m_taken.size() - ahead], level);
         }
     }
     if (!target) target = std::make_shared<Gather>();
@@ -219,7 +299,7 @@ void SegyCmpManager::reuseTraces(std::shared_ptr<Gather> done)
     std::lock_guard<std::mutex> spares(m_sparesMutex);
     if (traces == 0 || m_spareTraces + traces > m_spareLimit) return;
     m_spareTraces += traces;
-    m_spares.push_back(std::move(target));
+    m_spares.emplace_back(std::move(target), traces);
 }
 
 bool SegyCmpManager::binExists(int64_t x, int64_t y)

@@ -94,19 +94,24 @@ private:
     static std::shared_ptr<GatherDictionary> readDictionary(Gather& spare,
                                                             const std::shared_ptr<GatherDictionary>& layout);
     // The gather a bin read fills: a spare where there is one; `fresh` when
-    // its dictionary is new.
+    // its dictionary is new. The lines of the spares next in turn are asked
+    // for meanwhile.
     std::shared_ptr<Gather> readTarget(bool& fresh);
 
     bool m_extractGeometry = true;
     // The dictionary entries a bin read makes in a new gather; set once.
     std::shared_ptr<GatherDictionary> m_readLayout;
     // Gathers made from those handed to `reuseTraces`, for the next reads,
-    // and the count of their trace objects, at most m_spareLimit. The mutex
-    // also guards m_readLayout.
+    // each with the count of its trace objects, and the count of them all,
+    // at most m_spareLimit. The mutex also guards m_readLayout.
     std::mutex m_sparesMutex;
-    std::vector<std::shared_ptr<Gather>> m_spares;
+    std::vector<std::pair<std::shared_ptr<Gather>, size_t>> m_spares;
     size_t m_spareTraces = 0;
     size_t m_spareLimit = 0;
+    // Spares the reads took in one go, the next one last (guarded by
+    // m_mutex, as the reads are).
+    std::vector<std::shared_ptr<Gather>> m_taken;
+    static constexpr size_t kTakenAtOnce = 32;
 };
 
 // The manager of one CMP-sorted SEG-Y file without shot and receiver

@@ -227,6 +227,25 @@ TEST_F(CmpManagerTest, ReusedTracesAndDictionariesReadAsNewOnes)
     EXPECT_EQ(gatherText(*reusing.gather(1, 1)), expected);
     EXPECT_EQ(gatherText(*reusing.gather(1, 2)), gatherText(*fresh.gather(1, 2)));
     EXPECT_EQ(held->m_samples->m_data[0], 99.0f) << "the held trace is left alone";
+
+    // Many spares at once, some with a trace or a dictionary still held
+    // elsewhere: each read of them gives the bin as a fresh reader does.
+    std::vector<std::shared_ptr<Gather>> many;
+    for (int32_t k = 0; k < 40; ++k) many.push_back(reusing.gather(1, 1 + k % 2));
+    std::vector<std::shared_ptr<Trace>> heldTraces;
+    std::vector<std::shared_ptr<GatherDictionary>> heldDictionaries;
+    for (size_t k = 0; k < many.size(); ++k) {
+        spoil(*many[k]);
+        if (k % 7 == 0) heldTraces.push_back(many[k]->getTrace(0, false));
+        if (k % 11 == 0) heldDictionaries.push_back(many[k]->m_dictionary);
+        reusing.reuseTraces(std::move(many[k]));
+    }
+    std::vector<std::shared_ptr<Gather>> again;
+    for (int32_t k = 0; k < 45; ++k) again.push_back(reusing.gather(1, 1 + k % 2));
+    for (int32_t k = 0; k < 45; ++k)
+        EXPECT_EQ(gatherText(*again[static_cast<size_t>(k)]), gatherText(*fresh.gather(1, 1 + k % 2))) << k;
+    for (const auto& t : heldTraces) EXPECT_EQ(t->m_samples->m_data[0], 99.0f);
+    for (const auto& d : heldDictionaries) EXPECT_GE(d->index(Hdr::Trace, "Extra"), 0);
     // A bin that no file holds gives an empty gather, spares or not.
     reusing.reuseTraces(reusing.gather(1, 1));
     EXPECT_EQ(reusing.gather(5, 5)->m_dictionary->size(), 0);

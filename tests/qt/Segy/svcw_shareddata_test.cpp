@@ -175,7 +175,9 @@ TEST_F(SharedDataProject, LoadKeepsWhatTheFolderHolds)
         EXPECT_TRUE(back.isConsistent()) << c.name;
         if (c.volumes > 0) {
             EXPECT_EQ(back.m_segyFiles[0]->valid(), c.segyOpen) << c.name;
-            if (!c.segyOpen) EXPECT_EQ(back.m_dictionaries[0]->entryCount(), 0) << c.name;
+            if (!c.segyOpen) {
+                EXPECT_EQ(back.m_dictionaries[0]->entryCount(), 0) << c.name;
+            }
         }
         int counted = 0;
         for (const auto& m : during.messages()) counted += m.find("describes") != std::string::npos;
