@@ -39,6 +39,16 @@ void fillColumns(VNS_Profile_Base& p, const std::vector<float>& nodeZ, const std
         }
 }
 
+// A repeatable stream of numbers in [0, 1) from a seed.
+struct Uniform {
+    uint32_t seed;
+    float operator()()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    }
+};
+
 }  // namespace
 
 // ============================================================================
@@ -206,11 +216,7 @@ TEST(VnsProfile, EverySampleOfARoughProfileTakesNoSlowerStepThanItsNearestRowsOf
         ASSERT_TRUE(p.setLine(0.0, 0.0, 320.0, 0.0));
         auto z = p.ColumnArray(Hdr::NodeZ);
         auto s = p.ColumnArray(Hdr::Slowness);
-        uint32_t seed = 12345u + 7u * static_cast<uint32_t>(c.nodes * c.factor);
-        const auto next = [&seed] {
-            seed = seed * 1664525u + 1013904223u;
-            return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-        };
+        Uniform next{12345u + 7u * static_cast<uint32_t>(c.nodes * c.factor)};
         float top = 100.0f;
         for (int32_t col = 0; col <= p.MaxValidX; ++col) {
             top += (next() - 0.5f) * 6.0f;
@@ -277,11 +283,7 @@ TEST(VnsProfile, TheSixteenLanePassesGiveTheEightLaneSamplesTimesAndBackPointers
         ASSERT_TRUE(p.setLine(0.0, 0.0, 60.0 * c.spacing, 0.0));
         auto z = p.ColumnArray(Hdr::NodeZ);
         auto s = p.ColumnArray(Hdr::Slowness);
-        uint32_t seed = 777u + 31u * static_cast<uint32_t>(c.nodes * c.factor);
-        const auto next = [&seed] {
-            seed = seed * 1664525u + 1013904223u;
-            return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-        };
+        Uniform next{777u + 31u * static_cast<uint32_t>(c.nodes * c.factor)};
         float top = 100.0f;
         for (int32_t col = 0; col <= p.MaxValidX; ++col) {
             top += (next() - 0.5f) * 8.0f;
