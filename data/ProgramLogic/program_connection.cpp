@@ -240,7 +240,12 @@ void Program_Connection_Table::build_by_line_point(const std::shared_ptr<Table>&
                     m_conflicts->putInt64(f, fLine, line);
                     m_conflicts->putInt64(f, fPoint, point);
                     m_conflicts->putInt64(f, fIndex, index);
-                    m_conflicts->putInt64(f, fError, static_cast<int64_t>(std::sqrt(dE * dE + dN * dN)));
+                    // A distance past the column's range (coordinates far out
+                    // or infinite) is kept as its limit.
+                    const double error = std::sqrt(dE * dE + dN * dN);
+                    m_conflicts->putInt64(f, fError,
+                                          error < 9223372036854775807.0 ? static_cast<int64_t>(error)
+                                                                        : std::numeric_limits<int64_t>::max());
                 }
                 m_parentToChild[parentID] = childID;
                 m_childToParent[childID] = parentID;

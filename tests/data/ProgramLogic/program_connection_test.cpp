@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,6 +198,14 @@ TEST(ConnectionTable, MergeBuildingAddsNewPointsAndFindsConflicts)
     ASSERT_EQ(shots.m_conflicts->row_count(), 1);
     EXPECT_EQ(column(*shots.m_conflicts, "Error"), std::vector<double>{12});
     EXPECT_EQ(column(*shots.m_conflicts, Hdr::PointNumber), std::vector<double>{1});
+
+    // Points so far apart that their distance is infinite: the conflict
+    // keeps the column's limit.
+    auto far = pointTable({{1500, 1, 1, 1, -1.0e308, 2}});
+    Program_Connection_Table farShots(false, far, pointTable({{10, 1, 1, 1, 1.0e308, 3}}));
+    ASSERT_EQ(farShots.m_conflicts->row_count(), 1);
+    EXPECT_EQ(column(*farShots.m_conflicts, "Error"),
+              std::vector<double>{static_cast<double>(std::numeric_limits<int64_t>::max())});
 
     auto empty = pointTable({});
     Program_Connection_Table fresh(false, empty, pointTable({{3, 7, 1, 1}}), 1000000);
