@@ -14,6 +14,8 @@ using namespace Tarnwick::Fuzz;
 
 namespace {
 
+constexpr int64_t kMadeArrayNodes = int64_t(1) << 24;
+
 std::vector<uint8_t> recordOf(const ModelGrid& grid)
 {
     return written([&](const std::shared_ptr<Buffer>& b) { grid.serialize(b); });
@@ -53,8 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         [](const ModelGrid& g, const std::shared_ptr<Buffer>& b) { g.serialize(b); });
 
     beginOperation();
-    grid.array_bool("RayPath_Coverage", false);
-    grid.array_float("Fold", 0.0f);
+    // The arrays a grid makes have its node counts: a record may declare
+    // more nodes than this run's memory holds (which is no fault), and such
+    // a grid is only read, written and located in.
+    if (static_cast<int64_t>(grid.nodeCountX()) * grid.nodeCountY() <= kMadeArrayNodes) {
+        grid.array_bool("RayPath_Coverage", false);
+        grid.array_float("Fold", 0.0f);
+    }
     const double x = grid.nodeX(0.5, 0.5);
     const double y = grid.nodeY(0.5, 0.5);
     grid.locate(x, y);
