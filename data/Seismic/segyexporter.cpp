@@ -27,7 +27,6 @@ using namespace Tarnwick;
 
 constexpr int64_t kTextBytes = 3200;
 constexpr int64_t kBinaryBytes = 400;
-constexpr int64_t kTraceHeaderBytes = SegyExporter::kTraceHeaderBytes;
 
 void putBigEndian16(uint8_t* p, uint32_t v)
 {

@@ -874,7 +874,7 @@ void VolumeStacker::run()
             for (size_t m = 0; m < tablesUsed.size(); ++m) rowsOf(prepared[b], *tablesUsed[m], rows[m * count + b]);
         };
         // One bin of a set.
-        const auto stackOne = [&sets, &stacking, &prepared, &rows, &tablesOfSet, count](
+        const auto stackOne = [&sets, &prepared, &rows, &tablesOfSet, count](
                                   size_t k, size_t b, const std::shared_ptr<Gather>& input, bool own,
                                   VolumeStackerThread::Stacked& done, StackScratch& scratch) {
             VolumeStackerThread& set = *sets[k];
