@@ -315,7 +315,11 @@ void GatherDictionary::indices(const std::string* tables, const std::string* col
 int32_t GatherDictionary::addEntry(const std::string& table, const std::string& column, int32_t valueType)
 {
     const int32_t i = index(table, column);
-    if (i != kNoIndex) return i;
+    return i != kNoIndex ? i : appendEntry(table, column, valueType);
+}
+
+int32_t GatherDictionary::appendEntry(const std::string& table, const std::string& column, int32_t valueType)
+{
     const auto position = static_cast<int32_t>(m_entries.size());
     m_entries.push_back(std::make_shared<GatherDictionaryEntry>(table, column, position, mapValueType(valueType)));
     return position;

@@ -74,6 +74,9 @@ public:
     // The entry's position; a missing entry is appended first with the value
     // type mapped from `valueType` (0 to 2 give 1, 3 gives 3, others 6).
     int32_t addEntry(const std::string& table, const std::string& column, int32_t valueType);
+    // addEntry of an entry the caller knows to be missing: appended without
+    // a search.
+    int32_t appendEntry(const std::string& table, const std::string& column, int32_t valueType);
     // As addEntry, returning the entry's value type.
     int32_t addEntryType(const std::string& table, const std::string& column, int32_t valueType);
     // addEntry on the gather's dictionary under the gather's mutex.

@@ -701,10 +701,7 @@ void computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose)
     }
     for (int32_t k : {kShotX, kShotY, kShotZ, kStationX, kStationY, kStationZ, kOffset, kDistance, kAzimuth, kCdpX,
                       kCdpY}) {
-        if (found[k] >= 0) continue;
-        found[k] = dictionary.size();
-        dictionary.m_entries.push_back(std::make_shared<GatherDictionaryEntry>(
-            tables[k], columns[k], found[k], GatherDictionary::mapValueType(kDouble)));
+        if (found[k] < 0) found[k] = dictionary.appendEntry(tables[k], columns[k], kDouble);
     }
     const int32_t marineX = found[kMarineX], marineY = found[kMarineY];
     const int32_t sx = found[kShotX], sy = found[kShotY], se = found[kShotZ];

@@ -48,11 +48,17 @@ constexpr size_t kLeastBinsPerPart = 32;
 constexpr const char* kShotMessage = "VolumeStackerThread::stack() shot ERROR ";
 constexpr const char* kStationMessage = "VolumeStackerThread::stack() rec ERROR ";
 
-struct Lookups {
+}  // namespace
+
+// The record IDs of a table's rows under their point, (line, point) and
+// (line, point, index) numbers.
+struct VolumeStackerLookups {
     std::shared_ptr<Map_Cascade_1> byPoint = std::make_shared<Map_Cascade_1>();
     std::shared_ptr<Map_Cascade_2> byLinePoint = std::make_shared<Map_Cascade_2>();
     std::shared_ptr<Map_Cascade_3> byLinePointIndex = std::make_shared<Map_Cascade_3>();
 };
+
+namespace {
 
 // The ID, line, point and index columns of a table (made where missing, as
 // 64-bit columns), read row by row.
@@ -87,7 +93,7 @@ KeyColumns keyColumnsOf(Table& table, const std::string& idColumn)
 // The record ID of every row under its point, (line, point) and (line,
 // point, index) numbers, a later row of the same keys replacing an earlier
 // one: three jobs, one a look-up.
-void lookupJobs(const KeyColumns& k, Lookups& l, std::vector<std::function<void()>>& jobs)
+void lookupJobs(const KeyColumns& k, VolumeStackerLookups& l, std::vector<std::function<void()>>& jobs)
 {
     jobs.emplace_back([&k, &l] {
         for (size_t r = 0; r < k.id.size(); ++r) l.byPoint->set(k.point[r], k.id[r]);
@@ -99,23 +105,6 @@ void lookupJobs(const KeyColumns& k, Lookups& l, std::vector<std::function<void(
         for (size_t r = 0; r < k.id.size(); ++r) l.byLinePointIndex->set(k.line[r], k.point[r], k.index[r], k.id[r]);
     });
 }
-
-// Runs the jobs side by side, each on a thread of its own but the first,
-// which the caller runs; a job whose thread cannot start runs on the caller.
-void together(std::vector<std::function<void()>>& jobs)
-{
-    std::vector<std::future<void>> running;
-    for (size_t k = 1; k < jobs.size(); ++k) {
-        try {
-            running.push_back(std::async(std::launch::async, jobs[k]));
-        } catch (const std::system_error&) {
-            jobs[k]();
-        }
-    }
-    if (!jobs.empty()) jobs.front()();
-    for (auto& job : running) job.get();
-}
-
 
 // The record ID of a point from the finest lookup that holds its numbers
 // (line, point, index), -1 where none does.
@@ -241,12 +230,8 @@ private:
 struct VolumeStackerTables {
     std::shared_ptr<Table> shots;
     std::shared_ptr<Table> stations;
-    std::shared_ptr<Map_Cascade_1> shotByPoint;
-    std::shared_ptr<Map_Cascade_2> shotByLinePoint;
-    std::shared_ptr<Map_Cascade_3> shotByLinePointIndex;
-    std::shared_ptr<Map_Cascade_1> stationByPoint;
-    std::shared_ptr<Map_Cascade_2> stationByLinePoint;
-    std::shared_ptr<Map_Cascade_3> stationByLinePointIndex;
+    VolumeStackerLookups shotIDs;
+    VolumeStackerLookups stationIDs;
     std::unique_ptr<VolumeStackerRows> shotRows;
     std::unique_ptr<VolumeStackerRows> stationRows;
 };
@@ -391,11 +376,12 @@ bool rowsFromNumbers(const PreparedBin& bin, size_t side, const Map_Cascade_1& b
 void rowsOf(const PreparedBin& bin, const VolumeStackerTables& tables, BinRows& into)
 {
     into.message.clear();
-    into.found = rowsFromNumbers(bin, 0, *tables.shotByPoint, *tables.shotByLinePoint, *tables.shotByLinePointIndex,
+    const VolumeStackerLookups& shots = tables.shotIDs;
+    const VolumeStackerLookups& stations = tables.stationIDs;
+    into.found = rowsFromNumbers(bin, 0, *shots.byPoint, *shots.byLinePoint, *shots.byLinePointIndex,
                                  *tables.shotRows, kShotMessage, into, into.shotRows) &&
-                 rowsFromNumbers(bin, 3, *tables.stationByPoint, *tables.stationByLinePoint,
-                                 *tables.stationByLinePointIndex, *tables.stationRows, kStationMessage, into,
-                                 into.stationRows);
+                 rowsFromNumbers(bin, 3, *stations.byPoint, *stations.byLinePoint, *stations.byLinePointIndex,
+                                 *tables.stationRows, kStationMessage, into, into.stationRows);
 }
 
 // What one worker keeps from bin to bin for `stackPrepared`.
@@ -543,12 +529,7 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
         m_shotTable = tables->shots;
         m_stationTable = tables->stations;
         line();
-        m_shotByPoint = tables->shotByPoint;
-        m_shotByLinePoint = tables->shotByLinePoint;
-        m_shotByLinePointIndex = tables->shotByLinePointIndex;
-        m_stationByPoint = tables->stationByPoint;
-        m_stationByLinePoint = tables->stationByLinePoint;
-        m_stationByLinePointIndex = tables->stationByLinePointIndex;
+        useLookups(tables->shotIDs, tables->stationIDs);
     } else {
         // What the loads and look-ups say (nothing, as a rule) decides
         // whether later sets of the model may take these tables instead of
@@ -568,7 +549,7 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
             // side by side.
             const KeyColumns shotKeys = keyColumnsOf(*m_shotTable, "ShotID");
             const KeyColumns stationKeys = keyColumnsOf(*m_stationTable, "StationID");
-            Lookups shots, stations;
+            VolumeStackerLookups shots, stations;
             std::vector<std::function<void()>> jobs;
             lookupJobs(shotKeys, shots, jobs);
             lookupJobs(stationKeys, stations, jobs);
@@ -578,28 +559,19 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
                 jobs.emplace_back([this, &shotsMapped] { shotsMapped = idsMapped(*m_shotTable); });
                 jobs.emplace_back([this, &stationsMapped] { stationsMapped = idsMapped(*m_stationTable); });
             }
-            together(jobs);
-            m_shotByPoint = shots.byPoint;
-            m_shotByLinePoint = shots.byLinePoint;
-            m_shotByLinePointIndex = shots.byLinePointIndex;
-            m_stationByPoint = stations.byPoint;
-            m_stationByLinePoint = stations.byLinePoint;
-            m_stationByLinePointIndex = stations.byLinePointIndex;
+            JobTaskPool(worker_thread_count(static_cast<unsigned>(jobs.size())), "VolumeStackerThread").run(jobs);
+            useLookups(shots, stations);
             said += kinds && shotsMapped && stationsMapped ? output.count() : 1;
-        }
-        if (said == 0) {
-            auto t = std::make_shared<VolumeStackerTables>();
-            t->shots = m_shotTable;
-            t->stations = m_stationTable;
-            t->shotByPoint = m_shotByPoint;
-            t->shotByLinePoint = m_shotByLinePoint;
-            t->shotByLinePointIndex = m_shotByLinePointIndex;
-            t->stationByPoint = m_stationByPoint;
-            t->stationByLinePoint = m_stationByLinePoint;
-            t->stationByLinePointIndex = m_stationByLinePointIndex;
-            t->shotRows = std::make_unique<VolumeStackerRows>(m_shotTable->m_mapID);
-            t->stationRows = std::make_unique<VolumeStackerRows>(m_stationTable->m_mapID);
-            m_tables = t;
+            if (said == 0) {
+                auto t = std::make_shared<VolumeStackerTables>();
+                t->shots = m_shotTable;
+                t->stations = m_stationTable;
+                t->shotIDs = shots;
+                t->stationIDs = stations;
+                t->shotRows = std::make_unique<VolumeStackerRows>(m_shotTable->m_mapID);
+                t->stationRows = std::make_unique<VolumeStackerRows>(m_stationTable->m_mapID);
+                m_tables = t;
+            }
         }
     }
     if (!m_tables) return;
@@ -609,6 +581,16 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
     if (!m_direct) return;
     m_shotStatics = staticsOf(*m_shotTable, column, m_shotValues);
     m_stationStatics = staticsOf(*m_stationTable, column, m_stationValues);
+}
+
+void VolumeStackerThread::useLookups(const VolumeStackerLookups& shots, const VolumeStackerLookups& stations)
+{
+    m_shotByPoint = shots.byPoint;
+    m_shotByLinePoint = shots.byLinePoint;
+    m_shotByLinePointIndex = shots.byLinePointIndex;
+    m_stationByPoint = stations.byPoint;
+    m_stationByLinePoint = stations.byLinePoint;
+    m_stationByLinePointIndex = stations.byLinePointIndex;
 }
 
 VolumeStackerThread::~VolumeStackerThread() = default;

@@ -18,6 +18,7 @@ class Program_Merge;
 class Table;
 class Buffer;
 class Trace;
+struct VolumeStackerLookups;
 struct VolumeStackerTables;
 
 // One statics set of the volume stacker: a statics column of one refraction
@@ -122,6 +123,10 @@ public:
     bool m_stationStatics = false;
     std::vector<double> m_shotValues;
     std::vector<double> m_stationValues;
+
+private:
+    // The look-ups of the shot and station tables, for `stackBin`.
+    void useLookups(const VolumeStackerLookups& shots, const VolumeStackerLookups& stations);
 };
 
 // Stacks a CMP-sorted SEG-Y file bin by bin into one SEG-Y stack volume per
