@@ -4,7 +4,10 @@
 // started with VELMORA_TEST_HOME (and optionally VELMORA_TEST_CONFIG_HOME)
 // takes those folders instead, so that a test can start the program twice in
 // one prepared home. Built with VELMORA_TEST_GUI, it makes a widgets
-// application on the offscreen platform, for the tests of windows.
+// application on the offscreen platform, for the tests of windows. Text is
+// drawn with the DejaVu faces whatever other fonts the machine has (see
+// pinFonts below), so that tests that look at drawn text see the same glyphs
+// on every machine.
 #include "tests/tools/testsupport.h"
 #include "tests/tools/loopbackmessages.h"
 
@@ -12,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #ifdef VELMORA_TEST_GUI
 #include <QApplication>
 #endif
@@ -19,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace Tarnwick::Test {
@@ -28,7 +34,44 @@ std::string& systemTempStorage();
 
 namespace {
 const bool g_loopback = Tarnwick::Test::keepMessagesOnLoopback();
+
+// The faces of fonts-dejavu-core and fonts-dejavu-extra (scripts/setup
+// installs both).
+const char* const kTestFontFolder = "/usr/share/fonts/truetype/dejavu";
+
+// Limits fontconfig, for this process and every process it starts, to the
+// DejaVu faces: the machine's own configuration (aliases, hinting, the
+// user's files) stays, but a family such as "Courier" can no longer resolve
+// to another installed face (fonts-urw-base35 makes it Nimbus Mono PS), so a
+// family the program names falls back to DejaVu as on a machine with no
+// other fonts. Set before the application object exists, as fontconfig
+// reads it once.
+void pinFonts(const QString& folder)
+{
+    if (!QFileInfo(QString::fromLatin1(kTestFontFolder)).isDir()) {
+        std::fprintf(stderr, "test main: %s is missing (package fonts-dejavu-core); drawn text depends on the "
+                             "machine's fonts\n",
+                     kTestFontFolder);
+        return;
+    }
+    const QString path = folder + "/velmora-test-fonts.conf";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    const QByteArray dir(kTestFontFolder);
+    file.write("<?xml version=\"1.0\"?>\n"
+               "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+               "<fontconfig>\n"
+               "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+               "  <dir>" + dir + "</dir>\n"
+               "  <selectfont>\n"
+               "    <acceptfont><glob>" + dir + "/*</glob></acceptfont>\n"
+               "    <rejectfont><glob>*</glob></rejectfont>\n"
+               "  </selectfont>\n"
+               "</fontconfig>\n");
+    file.close();
+    setenv("FONTCONFIG_FILE", QFile::encodeName(path).constData(), 1);
 }
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -60,6 +103,7 @@ int main(int argc, char** argv)
         if (QDir().mkpath(QString::fromUtf8(temp))) setenv("TMPDIR", temp.constData(), 1);
     }
     Tarnwick::Test::testHomeStorage() = path.toStdString();
+    pinFonts(home.path());
 
     ::testing::InitGoogleTest(&argc, argv);
     // Each test starts with a fresh error count, so that a whole test program
