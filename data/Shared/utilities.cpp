@@ -1,6 +1,7 @@
 #include "data/Shared/utilities.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -269,6 +270,15 @@ std::string shell_quote(const std::string& text)
     }
     quoted += '\'';
     return quoted;
+}
+
+std::string shell_word(const std::string& text)
+{
+    static const std::string literal = "/._-+%:=,@";
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || literal.find(c) != std::string::npos;
+    });
+    return plain ? text : shell_quote(text);
 }
 
 bool path_name_valid(const std::string& name)

@@ -91,6 +91,10 @@ std::string name_printable(const std::string& name);
 // embedded single quote written as '\''. Blanks, ";", "$" and quotes in a
 // data root or path then reach the command whole and run nothing.
 std::string shell_quote(const std::string& text);
+// The text as one word of a POSIX shell script, unchanged when it holds only
+// characters the shell takes literally (letters, digits and "/._-+%:=,@"),
+// else shell_quote(text).
+std::string shell_word(const std::string& text);
 
 // The items that begin with `prefix` (case-sensitive), in order; all of them
 // for an empty prefix.

@@ -46,9 +46,6 @@ std::string text(const FileSelectorWidget_Grid* selector)
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
-// "name="value"".
-std::string variable(const std::string& name, const std::string& value) { return name + "=\"" + value + "\""; }
-
 int32_t clampedProduct(int64_t a, int64_t b, int64_t c = 1)
 {
     const int64_t limit = std::numeric_limits<int32_t>::max();
@@ -188,7 +185,24 @@ void MPISetupWidget::build()
     m_busy = false;
 }
 
-std::string MPISetupWidget::comment(const std::string& line) const { return (m_batch ? ":: " : "# ") + line; }
+// A line break in a path would end the comment and start a command.
+std::string MPISetupWidget::comment(const std::string& line) const
+{
+    return (m_batch ? ":: " : "# ") + (m_batch ? line : name_printable(line));
+}
+
+std::string MPISetupWidget::word(const std::string& text) const { return m_batch ? text : shell_word(text); }
+
+std::string MPISetupWidget::assignment(const std::string& name, const std::string& value) const
+{
+    if (m_batch) return name + "=\"" + value + "\"";
+    std::string escaped;
+    for (const char c : value) {
+        if (c == '$' || c == '`' || c == '"' || c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    return name + "=\"" + escaped + "\"";
+}
 
 void MPISetupWidget::trace(const std::string& line) const { std::cout << line << std::endl; }
 
@@ -386,18 +400,18 @@ std::string MPISetupWidget::host_argument(int location, const std::vector<std::s
     const bool intel = m_kind == Kind::Intel;
     const std::string total = std::to_string(m_totalProcesses);
     if (location == 2) {
-        if (!m_intelSyntax) return " -np " + total + " --hostfile " + hostFile + " ";
+        if (!m_intelSyntax) return " -np " + total + " --hostfile " + word(hostFile) + " ";
         m_totalProcesses = clampedProduct(m_totalProcesses, m_ppn);
         return " -n " + std::to_string(m_totalProcesses) + " -ppn " + std::to_string(m_ppn) + " --hostfile " +
-               hostFile + " ";
+               word(hostFile) + " ";
     }
     if (location == 1) {
         if (m_intelSyntax)
-            return " -host " + text(m_le_hosts) + " -n " + total + " -ppn " + std::to_string(m_ppn) + " ";
-        if (!intel) return " -host " + text(m_le_hosts) + " -np " + total + " ";
+            return " -host " + word(text(m_le_hosts)) + " -n " + total + " -ppn " + std::to_string(m_ppn) + " ";
+        if (!intel) return " -host " + word(text(m_le_hosts)) + " -np " + total + " ";
         std::string list;
         for (const std::string& host : hosts) list += (list.empty() ? "" : ",") + host + ":" + std::to_string(m_ppn);
-        return " -host " + list + " -np " + total + " ";
+        return " -host " + word(list) + " -np " + total + " ";
     }
     if (location == 0) {
         m_script.push_back(kBlank);
@@ -466,7 +480,7 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
     s.push_back(kBlank);
 
     if (m_mpiBinExists) {
-        s.push_back("PATH=" + m_mpiBin + separator + "$PATH");
+        s.push_back("PATH=" + word(m_mpiBin) + separator + "$PATH");
         s.push_back("export PATH");
         if (!m_batch) s.push_back("echo $PATH");
         s.push_back(kBlank);
@@ -492,7 +506,7 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
     std::string libraryPath;
     if (!m_batch) {
         for (const std::string& folder : libraries) {
-            s.push_back("LD_LIBRARY_PATH=$LD_LIBRARY_PATH:" + folder);
+            s.push_back("LD_LIBRARY_PATH=$LD_LIBRARY_PATH:" + word(folder));
             libraryPath += (libraryPath.empty() ? "" : ":") + folder;
         }
         s.insert(s.end(), {"export LD_LIBRARY_PATH", "echo $LD_LIBRARY_PATH", kBlank});
@@ -518,11 +532,12 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
         debug = std::to_string(Tools_Qt::readIntClamped(m_le_debug, 0, 0, 100));
         s.insert(s.end(), {"export I_MPI_DEBUG=" + debug, kBlank});
     }
-    s.insert(s.end(), {"export VELMORA_DATA_PATH=" + m_root, "echo $VELMORA_DATA_PATH", kBlank});
+    s.insert(s.end(), {"export VELMORA_DATA_PATH=" + word(m_root), "echo $VELMORA_DATA_PATH", kBlank});
     const std::string tpp = std::to_string(m_tpp);
     s.insert(s.end(), {"export DESIRED_THREADS_PER_PROCESS=" + tpp, "echo $DESIRED_THREADS_PER_PROCESS", kBlank});
     s.insert(s.end(), {comment(" Parameter file directory: " + m_parameterFolder),
-                       "export MPI_MARLOWIND_PARAMETER_FILE=" + m_parameterValue, "echo $MPI_MARLOWIND_PARAMETER_FILE"});
+                       "export MPI_MARLOWIND_PARAMETER_FILE=" + word(m_parameterValue),
+                       "echo $MPI_MARLOWIND_PARAMETER_FILE"});
 
     std::vector<std::pair<std::string, std::string>> extraVariables;
     bool lineAdded = false;
@@ -548,27 +563,30 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
     const std::string hostArgument = host_argument(location, hosts, hostFile);
     std::string run = "mpirun ${param_options}";
     const bool withFabric = m_fabric.size() > 1;
-    if (withFabric) s.push_back(variable("param_fabric", env + "FI_PROVIDER=" + m_fabric));
-    if (m_le_debug) s.push_back(variable("param_debug", env + "I_MPI_DEBUG=" + debug));
+    // The run line's words live in variables: each holds its words quoted
+    // (paths whole, the user's own options as typed), and the run line
+    // hands them to eval, which takes each quoted path as one word.
+    if (withFabric) s.push_back(assignment("param_fabric", env + "FI_PROVIDER=" + word(m_fabric)));
+    if (m_le_debug) s.push_back(assignment("param_debug", env + "I_MPI_DEBUG=" + debug));
     for (const auto& [name, value] : extraVariables) {
-        s.push_back(name + "=\"" + env + " " + value + "\"");
+        s.push_back(assignment(name, env + " " + value));
         run += " ${" + name + "}";
     }
     const bool withDefaults = !intel && m_chk_include_default_options->isChecked();
     if (withDefaults)
-        s.push_back(variable("param_defaults", " --map-by socket:PE=" + tpp +
-                                                   " --bind-to core:overload-allowed --report-bindings "));
-    s.push_back(variable("param_options", text(m_le_options)));
-    s.push_back(variable("param_host", hostArgument));
-    s.push_back(variable("param_velmora_data_path", env + "VELMORA_DATA_PATH=" + m_root));
-    s.push_back(variable("param_exe", install + "/Dovrik_MPI " + m_root));
+        s.push_back(assignment("param_defaults", " --map-by socket:PE=" + tpp +
+                                                     " --bind-to core:overload-allowed --report-bindings "));
+    s.push_back(assignment("param_options", text(m_le_options)));
+    s.push_back(assignment("param_host", hostArgument));
+    s.push_back(assignment("param_velmora_data_path", env + word("VELMORA_DATA_PATH=" + m_root)));
+    s.push_back(assignment("param_exe", word(install + "/Dovrik_MPI") + " " + word(m_root)));
     const char* path = std::getenv("PATH");
-    s.push_back(variable("param_path", env + "PATH=" + m_mpiBin + (path ? separator + std::string(path) : "")));
-    s.push_back(variable("param_library_path", env + "LD_LIBRARY_PATH=" + libraryPath));
-    s.push_back(variable("param_tpp", env + "DESIRED_THREADS_PER_PROCESS=" + tpp));
-    s.push_back(variable("param_file", env + "MPI_MARLOWIND_PARAMETER_FILE=" + m_parameterValue));
-    s.push_back(variable("param_omp_nt", env + "OMP_NUM_THREADS=" + threadCount));
-    s.push_back(variable("param_mkl_nt", env + "MKL_NUM_THREADS=" + threadCount));
+    s.push_back(assignment("param_path", env + word("PATH=" + m_mpiBin + (path ? separator + std::string(path) : ""))));
+    s.push_back(assignment("param_library_path", env + word("LD_LIBRARY_PATH=" + libraryPath)));
+    s.push_back(assignment("param_tpp", env + "DESIRED_THREADS_PER_PROCESS=" + tpp));
+    s.push_back(assignment("param_file", env + word("MPI_MARLOWIND_PARAMETER_FILE=" + m_parameterValue)));
+    s.push_back(assignment("param_omp_nt", env + "OMP_NUM_THREADS=" + threadCount));
+    s.push_back(assignment("param_mkl_nt", env + "MKL_NUM_THREADS=" + threadCount));
     s.push_back(kBlank);
 
     if (m_chk_path_command->isChecked()) run += " ${param_path}";
@@ -578,7 +596,7 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
     if (m_le_debug) run += " ${param_debug}";
     run += " ${param_tpp} ${param_velmora_data_path} ${param_file} ${param_omp_nt} ${param_mkl_nt} ${param_host} "
            "${param_exe}";
-    s.push_back(run);
+    s.push_back(m_batch ? run : "eval \"" + run + "\"");
     return Stop::None;
 }
 

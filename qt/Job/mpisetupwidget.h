@@ -118,6 +118,13 @@ private:
     void add_location_summary(int location, std::vector<std::string>& hosts, std::string& hostFile);
     std::string host_argument(int location, const std::vector<std::string>& hosts, const std::string& hostFile);
     std::string comment(const std::string& text) const;
+    // A path or value as one word of the script's shell (as it stands in a
+    // batch file).
+    std::string word(const std::string& text) const;
+    // "name="value"": in a shell script the value's "$", "`", "\" and
+    // quotes are escaped, so that the assignment runs nothing and the value
+    // keeps the quoting of its words for the run line's eval.
+    std::string assignment(const std::string& name, const std::string& value) const;
     void trace(const std::string& text) const;
 };
 

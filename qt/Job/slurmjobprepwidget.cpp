@@ -40,6 +40,12 @@ std::string text(const FileSelectorWidget_Grid* selector) { return selector->tex
 // A folder counts only with a path of more than one character.
 bool folderExists(const std::string& path) { return path.size() > 1 && fs().dir_exists(path); }
 
+// An "#SBATCH" value as sbatch reads it: the line stays one line (a control
+// character would end the comment and start a command of bash), and a value
+// holding more than plain path characters is quoted as one word, which
+// sbatch's reader of these lines takes whole.
+std::string sbatchValue(const std::string& value) { return shell_word(name_printable(value)); }
+
 struct CreationClock {
     std::mutex mutex;
     std::function<int64_t()> now;
@@ -259,7 +265,7 @@ SlurmJobPrepWidget::~SlurmJobPrepWidget() = default;
 
 void SlurmJobPrepWidget::add_sbatch_line(const std::string& name, const std::string& value)
 {
-    m_script.push_back("#SBATCH --" + name + "=" + value);
+    m_script.push_back("#SBATCH --" + name_printable(name) + "=" + sbatchValue(value));
 }
 
 const std::vector<std::string>& SlurmJobPrepWidget::build_script()
@@ -323,7 +329,7 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
             add_sbatch_line("error", logPath + "/job_%j.err");
             add_sbatch_line("output", logPath + "/job_%j.out");
         } else {
-            s.push_back("NOTE!!! Log file path not valid, cannot set --output or --error");
+            s.push_back("# NOTE!!! Log file path not valid, cannot set --output or --error");
         }
     }
 
@@ -339,9 +345,11 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
     }
 
     s.insert(s.end(), {" ", "#NOTE - be sure the partition is correct!", " ", "set -euo pipefail", " "});
-    s.insert(s.end(), {"VELMORA_INSTALL_DIR=" + install, "export VELMORA_DATA_PATH=" + m_root,
-                       "echo $VELMORA_DATA_PATH", " ", " ", "PATH=" + mpi + ":$PATH", "PATH=" + mpi + "/bin:$PATH",
-                       "export PATH", "echo $PATH"});
+    // Every path is one word of the shell, whatever it holds: a blank, a
+    // quote or a ";" in a data root reaches the worker whole and runs nothing.
+    s.insert(s.end(), {"VELMORA_INSTALL_DIR=" + shell_word(install), "export VELMORA_DATA_PATH=" + shell_word(m_root),
+                       "echo $VELMORA_DATA_PATH", " ", " ", "PATH=" + shell_word(mpi) + ":$PATH",
+                       "PATH=" + shell_word(mpi + "/bin") + ":$PATH", "export PATH", "echo $PATH"});
 
     std::vector<std::string> libraries{install};
     for (const char* sub : {"/lib", "/libfabric", "/libfabric/lib", "/libfabric/lib/prov"})
@@ -357,8 +365,9 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
             if (fs().dir_exists(piece)) libraries.push_back(piece);
     }
     s.push_back(" ");
-    s.push_back("LD_LIBRARY_PATH=" + libraries.front());
-    for (size_t i = 1; i < libraries.size(); ++i) s.push_back("LD_LIBRARY_PATH=$LD_LIBRARY_PATH:" + libraries[i]);
+    s.push_back("LD_LIBRARY_PATH=" + shell_word(libraries.front()));
+    for (size_t i = 1; i < libraries.size(); ++i)
+        s.push_back("LD_LIBRARY_PATH=$LD_LIBRARY_PATH:" + shell_word(libraries[i]));
     s.push_back("export LD_LIBRARY_PATH");
     const bool libtorch = std::any_of(libraries.begin(), libraries.end(), [](const std::string& folder) {
         return string_to_lower(folder).find("libtorch") != std::string::npos;
@@ -376,18 +385,20 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
                        "export MPI_NTASKS_PER_NODE=" + std::to_string(tasksPerNode)});
     s.insert(s.end(), {" ", "# DESIRED_THREADS_PER_PROCESS will be overridden by SLURM_CPUS_PER_TASK",
                        "export DESIRED_THREADS_PER_PROCESS=" + std::to_string(cpusPerTask)});
-    s.insert(s.end(), {" ", " ", "# Parameter file directory: " + m_parameterFolder,
-                       "export MPI_MARLOWIND_PARAMETER_FILE=" + m_creationTime});
-    s.insert(s.end(), {" ", "binary=" + install + "/Dovrik_MPI", " ", "echo \"Using these nodes\"",
+    s.insert(s.end(), {" ", " ", "# Parameter file directory: " + name_printable(m_parameterFolder),
+                       "export MPI_MARLOWIND_PARAMETER_FILE=" + shell_word(m_creationTime)});
+    s.insert(s.end(), {" ", "binary=" + shell_word(install + "/Dovrik_MPI"), " ", "echo \"Using these nodes\"",
                        "echo ${SLURM_JOB_NODELIST}", " "});
 
     const std::string total = std::to_string(tasksPerNode * nodes);
     const bool withCount = m_chk_include_np->isChecked();
+    // The options are the user's own shell words, as typed.
     if (executable == "srun")
-        s.push_back(withCount ? "srun " + options + " -n " + total + " ${binary}" : "srun " + options + " ${binary}");
+        s.push_back(withCount ? "srun " + options + " -n " + total + " \"${binary}\""
+                              : "srun " + options + " \"${binary}\"");
     else
-        s.push_back(withCount ? "mpirun " + options + " -np " + total + " ${binary}"
-                              : "mpirun " + options + " ${binary}");
+        s.push_back(withCount ? "mpirun " + options + " -np " + total + " \"${binary}\""
+                              : "mpirun " + options + " \"${binary}\"");
     return m_script;
 }
 

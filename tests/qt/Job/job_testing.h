@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QThread>
 #include <QWidget>
@@ -67,6 +69,54 @@ inline bool installDovrikStandIn(const QString& installation)
            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                              QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                              QFile::ExeOther);
+}
+
+// The data roots and paths a generated script must pass whole: a blank, a
+// quote, a ";" and a command substitution; none of them may run anything.
+inline const std::vector<std::string>& awkwardNames()
+{
+    static const std::vector<std::string> names{"My Data", "it's", "a;touch INJECTED;b", "$(touch INJECTED)`x`"};
+    return names;
+}
+
+// A stand-in launcher ("mpirun", "srun") that writes each argument it was
+// given, then the worker's data root, one per line, to $STUB_OUT.
+inline void makeLauncherStub(const QString& path)
+{
+    makeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$STUB_OUT\"\n"
+                   "printf 'VELMORA_DATA_PATH=%s\\n' \"${VELMORA_DATA_PATH:-}\" >> \"$STUB_OUT\"\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The script's lines run by bash in `folder` with the stand-in launchers
+// found first on the PATH the script sets; what the launcher got, one
+// argument a line, or "exit <code>: <output>" when the script failed.
+inline std::vector<std::string> runScriptWithStubs(const std::vector<std::string>& lines, const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString script = folder + "/job.sh", out = folder + "/launcher.out";
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly)) return {"cannot write " + script.toStdString()};
+    for (const std::string& line : lines) file.write((line + "\n").c_str());
+    file.close();
+    QFile::remove(out);
+    QProcess bash;
+    bash.setWorkingDirectory(folder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("STUB_OUT", out);
+    environment.insert("SLURM_JOB_NODELIST", "n1");
+    bash.setProcessEnvironment(environment);
+    bash.setProcessChannelMode(QProcess::MergedChannels);
+    bash.start("bash", {script});
+    if (!bash.waitForFinished(30000)) return {"bash did not finish"};
+    if (bash.exitCode() != 0)
+        return {"exit " + std::to_string(bash.exitCode()) + ": " + bash.readAll().toStdString()};
+    QFile got(out);
+    if (!got.open(QIODevice::ReadOnly)) return {"the launcher did not run"};
+    std::vector<std::string> arguments;
+    for (const QByteArray& line : got.readAll().split('\n')) arguments.push_back(line.toStdString());
+    if (!arguments.empty() && arguments.back().empty()) arguments.pop_back();
+    return arguments;
 }
 
 inline QString rankReportPath(const QString& root, int rank)

@@ -112,8 +112,8 @@ TEST_F(MPIPanels, OpenMPIScriptForAHostList)
     EXPECT_TRUE(contains(s, "# " " Parameter file directory: /data/root/MPI_JobFiles"));
     EXPECT_TRUE(contains(s, "export MPI_MARLOWIND_PARAMETER_FILE=Monday_March_3_2025_14_05_09_123"));
     EXPECT_FALSE(contains(s, "# WARNING!!! libtorch library paths may not be defined"));
-    EXPECT_EQ(s.back(), "mpirun ${param_options} ${param_defaults} ${param_tpp} ${param_velmora_data_path} "
-                        "${param_file} ${param_omp_nt} ${param_mkl_nt} ${param_host} ${param_exe}");
+    EXPECT_EQ(s.back(), "eval \"mpirun ${param_options} ${param_defaults} ${param_tpp} ${param_velmora_data_path} "
+                        "${param_file} ${param_omp_nt} ${param_mkl_nt} ${param_host} ${param_exe}\"");
     EXPECT_EQ(panel.m_status->text(),
               "<font color=blue>Automatically generated shell script. The script may be edited</font>");
     ASSERT_EQ(panel.m_list->count(), static_cast<int>(s.size()));
@@ -191,6 +191,51 @@ TEST_F(MPIPanels, IntelPanelCountsHostsBySyntax)
     EXPECT_FALSE(panel.m_le_processes->isVisibleTo(&panel));
 }
 
+// Both panels' scripts run by bash, for data roots and paths holding a blank,
+// a quote, a ";" and a command substitution: mpirun gets each path whole
+// (the worker, its data root, the environment it passes on) and nothing of
+// the names runs. The user's own options reach it as typed.
+TEST_F(MPIPanels, ScriptsPassAwkwardPathsWholeToTheWorker)
+{
+    for (const std::string& name : awkwardNames()) {
+        for (const bool intel : {false, true}) {
+            SCOPED_TRACE(name + (intel ? " (Intel MPI)" : " (OpenMPI)"));
+            const QString folder = work(QString::fromStdString("run " + name));
+            const std::string install = (folder + "/inst all").toStdString();
+            const std::string dataRoot = (folder + "/" + QString::fromStdString(name)).toStdString();
+            makeLauncherStub(folder + "/m pi/bin/mpirun");
+            QDir().mkpath(folder + "/m pi/lib");
+            makeFile(QString::fromStdString(install + "/Dovrik_MPI"));
+            QDir().mkpath(QString::fromStdString(install + "/libtorch/lib"));
+            std::unique_ptr<MPISetupWidget> panel;
+            if (intel)
+                panel = std::make_unique<IntelMPIWidget>(dataRoot, dataRoot + "/MPI_JobFiles", "T", false, false);
+            else
+                panel = std::make_unique<OpenMPIWidget>(dataRoot, dataRoot + "/MPI_JobFiles", "T");
+            panel->m_fs_mpi_folder->m_lePath->setText(folder + "/m pi");
+            panel->m_fs_velmora_path->m_lePath->setText(QString::fromStdString(install));
+            panel->m_fs_mpi_path->m_lePath->setText(folder + "/mpi.sh");
+            panel->m_combo_location->setCurrentIndex(0);
+            panel->m_le_options->setText("--mca btl \"tcp,self\"");
+            panel->check_status();
+            const std::vector<std::string> got = runScriptWithStubs(panel->script(), folder);
+            ASSERT_GE(got.size(), 4u) << (got.empty() ? "" : got[0]);
+            EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 3),
+                      (std::vector<std::string>{"--mca", "btl", "tcp,self"}));
+            EXPECT_EQ(std::vector<std::string>(got.end() - 3, got.end()),
+                      (std::vector<std::string>{install + "/Dovrik_MPI", dataRoot,
+                                                "VELMORA_DATA_PATH=" + dataRoot}));
+            // Passed on by "-x"/"-genv", and seen by the launcher itself.
+            EXPECT_EQ(std::count(got.begin(), got.end(), "VELMORA_DATA_PATH=" + dataRoot), 2);
+            const auto library = std::find_if(got.begin(), got.end(), [](const std::string& a) {
+                return a.rfind("LD_LIBRARY_PATH=", 0) == 0;
+            });
+            if (library != got.end()) EXPECT_NE(library->find(install), std::string::npos) << *library;
+            EXPECT_FALSE(QFile::exists(folder + "/INJECTED"));
+        }
+    }
+}
+
 // A missing installation or worker ends the script with its error line and a
 // red status; an incomplete MPI folder puts three warnings first.
 TEST_F(MPIPanels, StopsAtAMissingInstallationOrWorker)
@@ -259,9 +304,9 @@ TEST_F(MPIPanels, ClampsStoresAndUsesTheOptions)
     EXPECT_EQ(lineStarting(s, "param_host="), "param_host=\" -np 32 \"");
     EXPECT_EQ(lineStarting(s, "param_fabric="), "");
     EXPECT_EQ(lineStarting(s, "param_ExtraEntry0="), "param_ExtraEntry0=\" -x  FOO=1 BAR\"");
-    EXPECT_EQ(lineStarting(s, "mpirun"), "mpirun ${param_options} ${param_ExtraEntry0} ${param_defaults} ${param_tpp} "
-                                         "${param_velmora_data_path} ${param_file} ${param_omp_nt} ${param_mkl_nt} "
-                                         "${param_host} ${param_exe}");
+    EXPECT_EQ(lineStarting(s, "eval"), "eval \"mpirun ${param_options} ${param_ExtraEntry0} ${param_defaults} "
+                                       "${param_tpp} ${param_velmora_data_path} ${param_file} ${param_omp_nt} "
+                                       "${param_mkl_nt} ${param_host} ${param_exe}\"");
     const auto echo = std::find(s.begin(), s.end(), "echo hi");
     ASSERT_NE(echo, s.end());
     EXPECT_EQ(*(echo - 1), "");
@@ -292,9 +337,9 @@ TEST_F(MPIPanels, ClampsStoresAndUsesTheOptions)
     s = open.script();
     EXPECT_EQ(o->value_get("fabric", ""), "tcp");
     EXPECT_EQ(lineStarting(s, "param_fabric="), "param_fabric=\" -x FI_PROVIDER=tcp\"");
-    EXPECT_EQ(lineStarting(s, "mpirun"), "mpirun ${param_options} ${param_ExtraEntry0} ${param_path} ${param_fabric} "
-                                         "${param_tpp} ${param_velmora_data_path} ${param_file} ${param_omp_nt} "
-                                         "${param_mkl_nt} ${param_host} ${param_exe}");
+    EXPECT_EQ(lineStarting(s, "eval"), "eval \"mpirun ${param_options} ${param_ExtraEntry0} ${param_path} "
+                                       "${param_fabric} ${param_tpp} ${param_velmora_data_path} ${param_file} "
+                                       "${param_omp_nt} ${param_mkl_nt} ${param_host} ${param_exe}\"");
     EXPECT_TRUE(contains(s, "# WARNING!!! libtorch library paths may not be defined"));
     EXPECT_FALSE(contains(s, "export OMP_PLACES=cores"));
 }

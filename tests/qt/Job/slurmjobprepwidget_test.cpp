@@ -1,6 +1,7 @@
 #include "qt/Job/slurmjobprepwidget.h"
 
 #include "data/Shared/datastore.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
@@ -334,7 +335,7 @@ TEST_F(SlurmWindow, BuildsTheScriptFromTheControls)
                                           "echo \"Using these nodes\"",
                                           "echo ${SLURM_JOB_NODELIST}",
                                           " ",
-                                          "mpirun --mca x y -np 32 ${binary}"};
+                                          "mpirun --mca x y -np 32 \"${binary}\""};
     ASSERT_EQ(script.size(), 18 + sbatch.size());
     EXPECT_EQ(script[0], "#!/bin/bash");
     EXPECT_EQ(script[14], "# Choosing \"srun\" may avoid issues that Slurm has assigning the ");
@@ -350,12 +351,12 @@ TEST_F(SlurmWindow, BuildsTheScriptFromTheControls)
     window.m_fs_job_log_path->m_lePath->setText(work("nologs"));
     script = window.build_script();
     EXPECT_TRUE(contains(script, "#SBATCH --account=geo"));
-    EXPECT_TRUE(contains(script, "#SBATCH --priority= 0"));
-    EXPECT_TRUE(contains(script, "NOTE!!! Log file path not valid, cannot set --output or --error"));
+    EXPECT_TRUE(contains(script, "#SBATCH --priority=' 0'"));
+    EXPECT_TRUE(contains(script, "# NOTE!!! Log file path not valid, cannot set --output or --error"));
     window.m_chk_sbatch->setChecked(false);
     script = window.build_script();
     EXPECT_EQ(std::count_if(script.begin(), script.end(),
-                            [](const std::string& l) { return l.rfind("#SBATCH", 0) == 0 || l.rfind("NOTE", 0) == 0; }),
+                            [](const std::string& l) { return l.rfind("#SBATCH", 0) == 0 || l.rfind("# NOTE!!!", 0) == 0; }),
               0);
     EXPECT_EQ(script[18], "");
 
@@ -365,8 +366,10 @@ TEST_F(SlurmWindow, BuildsTheScriptFromTheControls)
         bool count;
         const char* line;
     };
-    for (const Run& r : {Run{0, true, "mpirun --mca x y -np 32 ${binary}"}, Run{0, false, "mpirun --mca x y ${binary}"},
-                         Run{1, true, "srun --mca x y -n 32 ${binary}"}, Run{1, false, "srun --mca x y ${binary}"}}) {
+    for (const Run& r : {Run{0, true, "mpirun --mca x y -np 32 \"${binary}\""},
+                         Run{0, false, "mpirun --mca x y \"${binary}\""},
+                         Run{1, true, "srun --mca x y -n 32 \"${binary}\""},
+                         Run{1, false, "srun --mca x y \"${binary}\""}}) {
         window.m_rb_executable->m_buttons[r.button]->setChecked(true);
         window.m_chk_include_np->setChecked(r.count);
         EXPECT_EQ(window.build_script().back(), r.line);
@@ -388,6 +391,40 @@ TEST_F(SlurmWindow, BuildsTheScriptFromTheControls)
                                                          mpi + "/mpirun", mpi + "/bin/mpirun"}));
     EXPECT_EQ(window.m_status->text(), "<font color=red>Please check MPI path</font>");
     EXPECT_EQ(window.m_le_node_count->text(), "0");
+}
+
+// The script run by bash, for data roots and installation paths holding a
+// blank, a quote, a ";" and a command substitution: mpirun and srun get the
+// worker's path whole, the worker gets the data root whole, and nothing of
+// the names runs. sbatch's own lines quote such values too.
+TEST_F(SlurmWindow, ScriptPassesAwkwardPathsWholeToTheWorker)
+{
+    for (const std::string& name : awkwardNames()) {
+        SCOPED_TRACE(name);
+        const QString folder = work(QString::fromStdString("run " + name));
+        const std::string install = (folder + "/inst all").toStdString();
+        const std::string logs = (folder + "/log " + QString::fromStdString(name)).toStdString();
+        makeLauncherStub(folder + "/m pi/bin/mpirun");
+        makeLauncherStub(folder + "/m pi/bin/srun");
+        QDir().mkpath(QString::fromStdString(install + "/libtorch"));
+        QDir().mkpath(QString::fromStdString(logs));
+        SlurmJobPrepWidget window("myjob");
+        window.m_root = (folder + "/" + QString::fromStdString(name)).toStdString();
+        window.m_fs_mpi_path->m_lePath->setText(folder + "/m pi");
+        window.m_fs_velmora_path->m_lePath->setText(QString::fromStdString(install));
+        window.m_fs_job_log_path->m_lePath->setText(QString::fromStdString(logs));
+        window.m_le_node_count->setText("2");
+        window.m_le_ppn->setText("2");
+        for (const int button : {0, 1}) {
+            window.m_rb_executable->m_buttons[button]->setChecked(true);
+            const std::vector<std::string> script = window.build_script();
+            EXPECT_TRUE(contains(script, "#SBATCH --error=" + shell_quote(logs + "/job_%j.err")));
+            const std::vector<std::string> got = runScriptWithStubs(script, folder);
+            EXPECT_EQ(got, (std::vector<std::string>{button ? "-n" : "-np", "4", install + "/Dovrik_MPI",
+                                                     "VELMORA_DATA_PATH=" + window.m_root}));
+        }
+        EXPECT_FALSE(QFile::exists(folder + "/INJECTED"));
+    }
 }
 
 // OK stores the options in the defaults file and writes the script, with
@@ -652,7 +689,7 @@ TEST_F(SlurmWindow, RealSlurmRunsTheWorkerOnFourRanks)
     const QString dataRoot = QString::fromStdString(root());
     removeRankReports(dataRoot, 4);
     ASSERT_TRUE(installDovrikStandIn(work("install")));
-    QDir().mkpath(work("logs"));
+    QDir().mkpath(work("log files"));
 
     ScriptedAskScope scope;
     SlurmJobPrepWidget window("velmora_slurm_test");
@@ -660,7 +697,7 @@ TEST_F(SlurmWindow, RealSlurmRunsTheWorkerOnFourRanks)
     window.m_le_ppn->setText("4");
     window.m_le_tpp->setText("2");
     window.m_fs_mpi_path->m_lePath->setText("/usr");
-    window.m_fs_job_log_path->m_lePath->setText(work("logs"));
+    window.m_fs_job_log_path->m_lePath->setText(work("log files"));
     window.m_fs_velmora_path->m_lePath->setText(work("install"));
     window.m_fs_job_file->m_lePath->setText(work("job.sh"));
     window.check_status();
@@ -678,6 +715,10 @@ TEST_F(SlurmWindow, RealSlurmRunsTheWorkerOnFourRanks)
     const std::string said = sbatch.readAll().toStdString();
     EXPECT_TRUE(finished);
     EXPECT_EQ(sbatch.exitCode(), 0) << said;
+
+    // sbatch took the quoted "#SBATCH --output" path whole.
+    const QStringList outputs = QDir(work("log files")).entryList({"job_*.out"}, QDir::Files);
+    EXPECT_EQ(outputs.size(), 1) << outputs.join(", ").toStdString();
 
     const std::vector<RankReport> reports = awaitRankReports(dataRoot, 4, 2000);
     for (int rank = 0; rank < 4; ++rank) {
@@ -697,7 +738,7 @@ TEST_F(SlurmWindow, RealSlurmRunsTheWorkerOnFourRanks)
     }
     if (HasFailure()) {
         std::cout << "sbatch said: " << said << std::endl;
-        slurm.printLogs(work("logs"));
+        slurm.printLogs(work("log files"));
     }
     removeRankReports(dataRoot, 4);
 }
