@@ -180,6 +180,10 @@ TEST(Utilities, ShellQuoteIsOneWordOfTheShell)
         EXPECT_FALSE(QFile::exists(work.filePath("ran"))) << text;
     }
     EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
+    // shell_word quotes only what the shell would not take literally.
+    EXPECT_EQ(shell_word("/data/run-1.2/job_%j.out"), "/data/run-1.2/job_%j.out");
+    for (const auto& text : texts)
+        if (text != "plain") EXPECT_EQ(shell_word(text), shell_quote(text)) << text;
 }
 
 TEST(Utilities, PrefixListsAndCommonItems)
