@@ -223,12 +223,18 @@ void IPC_Receiver::build(uint16_t port, const std::vector<std::string>* dataRoot
     m_pid = processId();
     m_receiveBuffer = std::make_shared<Buffer>(kReceiveBufferSize);
 
-    m_socket = new QUdpSocket(this);
-    if (!m_socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
-        std::cout << "IPC_Receiver::IPC_Receiver() SOCKET BIND ERROR " << " m_pid " << m_pid << " isValid "
-                  << m_socket->isValid() << " error " << static_cast<int>(m_socket->error()) << std::endl;
+    const std::vector<QHostAddress> addresses = IPC::listenAddresses();
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        auto* socket = new QUdpSocket(this);
+        // The second socket takes the port the first was given.
+        const uint16_t bindPort = i == 0 ? port : m_socket->localPort();
+        if (!socket->bind(addresses[i], bindPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+            std::cout << "IPC_Receiver::IPC_Receiver() SOCKET BIND ERROR " << " m_pid " << m_pid << " isValid "
+                      << socket->isValid() << " error " << static_cast<int>(socket->error()) << std::endl;
+        }
+        connect(socket, &QUdpSocket::readyRead, this, &IPC_Receiver::processPendingDatagrams);
+        (i == 0 ? m_socket : m_broadcastSocket) = socket;
     }
-    connect(m_socket, &QUdpSocket::readyRead, this, &IPC_Receiver::processPendingDatagrams);
     connect(&m_timer, &QTimer::timeout, this, &IPC_Receiver::handleTimer);
 
     m_monitor = dataRoots ? std::make_unique<IPC_FileSystemMonitor>(*dataRoots, nullptr)
@@ -250,6 +256,13 @@ void IPC_Receiver::setClock(std::function<int64_t()> clock)
 int64_t IPC_Receiver::now() const { return m_clock ? m_clock() : IPC::now_ms(); }
 
 uint16_t IPC_Receiver::boundPort() const { return m_socket->localPort(); }
+
+std::vector<QHostAddress> IPC_Receiver::boundAddresses() const
+{
+    std::vector<QHostAddress> addresses{m_socket->localAddress()};
+    if (m_broadcastSocket) addresses.push_back(m_broadcastSocket->localAddress());
+    return addresses;
+}
 
 int64_t IPC_Receiver::lastReceiveTime()
 {
@@ -285,26 +298,34 @@ void IPC_Receiver::processPendingDatagrams()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_drainQueued = false;
-    for (int taken = 0; m_socket->hasPendingDatagrams(); ++taken) {
-        if (taken == m_datagramsPerCall) {
-            // Come back once the event loop has run, whether or not more
-            // traffic arrives to raise readyRead.
-            if (!m_drainQueued) {
-                m_drainQueued = true;
-                QMetaObject::invokeMethod(this, &IPC_Receiver::processPendingDatagrams, Qt::QueuedConnection);
-            }
-            return;
+    int budget = m_datagramsPerCall;
+    for (QUdpSocket* socket : {m_socket, m_broadcastSocket}) {
+        if (!socket || drain(socket, budget)) continue;
+        // Come back once the event loop has run, whether or not more traffic
+        // arrives to raise readyRead.
+        if (!m_drainQueued) {
+            m_drainQueued = true;
+            QMetaObject::invokeMethod(this, &IPC_Receiver::processPendingDatagrams, Qt::QueuedConnection);
         }
+        return;
+    }
+}
+
+bool IPC_Receiver::drain(QUdpSocket* socket, int& budget)
+{
+    while (socket->hasPendingDatagrams()) {
+        if (budget == 0) return false;
+        --budget;
         m_lastReceiveTime = now();
-        const qint64 size = m_socket->pendingDatagramSize();
+        const qint64 size = socket->pendingDatagramSize();
         if (size < 0 || static_cast<uint64_t>(size) > IPC::kMaxDatagram) {
-            m_socket->readDatagram(nullptr, 0);  // dropped unread
+            socket->readDatagram(nullptr, 0);  // dropped unread
             ++m_shortDatagrams;
             continue;
         }
         if (static_cast<uint64_t>(size) >= m_receiveBuffer->length())
             m_receiveBuffer = std::make_shared<Buffer>(static_cast<uint64_t>(size) + 1000);
-        const qint64 got = m_socket->readDatagram(reinterpret_cast<char*>(m_receiveBuffer->data()), size);
+        const qint64 got = socket->readDatagram(reinterpret_cast<char*>(m_receiveBuffer->data()), size);
         if (size < 8 || got != size) {
             ++m_shortDatagrams;
             continue;
@@ -314,6 +335,7 @@ void IPC_Receiver::processPendingDatagrams()
         if (!dispatch(std::make_shared<Buffer>(m_receiveBuffer->data(), static_cast<uint64_t>(size))))
             ++m_badDatagrams;
     }
+    return true;
 }
 
 void IPC_Receiver::handleFileMonitor(std::shared_ptr<Buffer> buffer)

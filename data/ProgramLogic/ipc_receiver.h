@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileSystemWatcher>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -85,8 +86,9 @@ public:
     // the main thread, where all its slots then run.
     static IPC_Receiver* instance();
 
-    // Binds to `port` (0 for a free one) in shared mode; a failure is printed
-    // and leaves the receiver deaf to UDP. `dataRoots` given: the monitor
+    // Binds to `port` (0 for a free one) in shared mode, on the addresses of
+    // IPC::listenAddresses(); a failure is printed and leaves the receiver
+    // deaf to UDP. `dataRoots` given: the monitor
     // watches those instead of the application data's list.
     explicit IPC_Receiver(uint16_t port = 45454, QObject* parent = nullptr);
     IPC_Receiver(uint16_t port, const std::vector<std::string>& dataRoots, QObject* parent);
@@ -98,6 +100,8 @@ public:
     void setClock(std::function<int64_t()> clock);
 
     uint16_t boundPort() const;
+    // The addresses the receiver's sockets are bound to.
+    std::vector<QHostAddress> boundAddresses() const;
     int64_t lastReceiveTime();
     int32_t shortDatagramCount();
     int32_t badDatagramCount();
@@ -143,6 +147,9 @@ private:
     // Checks and reads one message; false (nothing dispatched) when it is not
     // a whole, sound record.
     bool dispatch(const std::shared_ptr<Buffer>& bytes);
+    // Reads up to `budget` datagrams of one socket; false when it stopped at
+    // the budget with datagrams left.
+    bool drain(QUdpSocket* socket, int& budget);
     int64_t now() const;
 
     int64_t m_lastReceiveTime = 0;
@@ -152,6 +159,9 @@ private:
     bool m_drainQueued = false;
     std::recursive_mutex m_mutex;
     QUdpSocket* m_socket = nullptr;
+    // Loopback only: the socket of the loopback broadcast address, on the
+    // same port.
+    QUdpSocket* m_broadcastSocket = nullptr;
     std::shared_ptr<Buffer> m_receiveBuffer;
     QTimer m_timer;
     std::unique_ptr<IPC_FileSystemMonitor> m_monitor;

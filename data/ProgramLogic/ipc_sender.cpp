@@ -62,6 +62,18 @@ QUdpSocket* threadSocket()
 
 int64_t IPC::now_ms() { return QDateTime::currentMSecsSinceEpoch(); }
 
+std::vector<QHostAddress> IPC::listenAddresses()
+{
+    const QHostAddress destination = defaultDestination();
+    if (!destination.isLoopback() || destination.protocol() != QAbstractSocket::IPv4Protocol)
+        return {QHostAddress(QHostAddress::AnyIPv4)};
+    // A socket bound to 127.0.0.1 hears neither the network nor the loopback
+    // broadcast address; one bound to that address hears its broadcasts.
+    std::vector<QHostAddress> addresses{QHostAddress(QHostAddress::LocalHost)};
+    if (destination != addresses.front()) addresses.push_back(destination);
+    return addresses;
+}
+
 // ---- IPC_Sender ---------------------------------------------------------------------
 
 IPC_Sender* IPC_Sender::instance()

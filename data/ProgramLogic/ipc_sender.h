@@ -64,6 +64,11 @@ std::vector<std::string> dataRoots();
 bool isKnownDataRoot(const std::string& path);
 // Removes one file through the file layer; a failure is silent.
 void removeFile(const std::string& path);
+// The addresses a receiver binds: any IPv4 address, or, when
+// VELMORA_IPC_ADDRESS names a loopback address (as tests, benchmarks and
+// fuzz runs set it), 127.0.0.1 and that address, so that nothing from the
+// network is heard.
+std::vector<QHostAddress> listenAddresses();
 }  // namespace IPC
 
 // The process-wide sender of inter-process messages, the base of the two

@@ -9,11 +9,14 @@
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/tools/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +326,33 @@ TEST_F(ReceiverTest, AFloodIsTakenInBatchesAndTheRestWithoutNewTraffic)
     // The rest follow once the event loop runs, with no new traffic.
     ASSERT_TRUE(waitUntil([&] { return spies.ping.count() == 10; })) << spies.ping.count();
     EXPECT_EQ(receiver->shortDatagramCount() + receiver->badDatagramCount(), 0);
+}
+
+// With VELMORA_IPC_ADDRESS on loopback (the test main sets 127.255.255.255)
+// the receiver hears loopback only: datagrams to 127.0.0.1 and to the
+// loopback broadcast address arrive, one to this host's network address
+// does not.
+TEST_F(ReceiverTest, OnLoopbackOnlyLoopbackIsHeard)
+{
+    ASSERT_EQ(qgetenv("VELMORA_IPC_ADDRESS"), "127.255.255.255");
+    EXPECT_EQ(receiver->boundAddresses(),
+              (std::vector<QHostAddress>{QHostAddress(QHostAddress::LocalHost), QHostAddress("127.255.255.255")}));
+    const QByteArray ping = message([](DataStore& d) {
+        d.value_set("Event_Type", "Event_Ping");
+        d.value_set_int64("PingCount", 7);
+    });
+    QHostAddress network;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) network = a;
+    Spies spies(receiver.get());
+    QUdpSocket out;
+    if (!network.isNull()) out.writeDatagram(ping, network, receiver->boundPort());
+    out.writeDatagram(ping, QHostAddress("127.255.255.255"), receiver->boundPort());
+    out.writeDatagram(ping, QHostAddress::LocalHost, receiver->boundPort());
+    ASSERT_TRUE(waitUntil([&] { return spies.ping.count() >= 2; })) << spies.ping.count();
+    // Anything sent to the network address would have been queued first.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spies.ping.count(), 2);
 }
 
 TEST_F(ReceiverTest, HealthCheckCountsEachFallIntoSilence)
