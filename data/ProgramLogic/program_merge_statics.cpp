@@ -76,8 +76,9 @@ std::vector<int64_t> matchRows(Table& model, Table& statics)
     const int64_t staticsRows = statics.m_mapID.empty() ? 0 : statics.row_count();
     for (int64_t r = 0; r < model.row_count(); ++r) {
         const auto row = static_cast<uint64_t>(r);
-        const int32_t id = model.getInt32(row, modelID);
-        if (r < staticsRows && statics.getInt32(row, staticsID) == id) {
+        // Whole IDs: two IDs that agree in their low 32 bits are not one.
+        const int64_t id = model.getInt64(row, modelID);
+        if (r < staticsRows && statics.getInt64(row, staticsID) == id) {
             rows[row] = r;
             continue;
         }

@@ -118,12 +118,14 @@ private:
     {
         // Clamped, so that far-out values keep neighbouring cells apart by
         // at most one.
-        return static_cast<int64_t>(std::floor(std::clamp(v / m_radius, -1e15, 1e15)));
+        const double q = v / m_radius;
+        return std::isnan(q) ? 0 : static_cast<int64_t>(std::floor(std::clamp(q, -1e15, 1e15)));
     }
     struct Hash {
+        // Unsigned, so that far-out cells wrap instead of overflowing.
         size_t operator()(const std::pair<int64_t, int64_t>& p) const
         {
-            return std::hash<int64_t>()(p.first * 1000003 ^ p.second);
+            return std::hash<uint64_t>()(static_cast<uint64_t>(p.first) * 1000003u ^ static_cast<uint64_t>(p.second));
         }
     };
     PickCollection& m_collection;

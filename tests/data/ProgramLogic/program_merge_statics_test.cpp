@@ -51,12 +51,13 @@ Lines entries(const std::string& folder, QDir::Filters filter)
 
 // A model table of the IDs with the named columns, each row r holding
 // (r + 1) times the column's value.
-std::shared_ptr<Table> modelTable(const char* name, const std::vector<int32_t>& ids,
-                                  const std::vector<std::pair<std::string, double>>& columns)
+std::shared_ptr<Table> modelTable(const char* name, const std::vector<int64_t>& ids,
+                                  const std::vector<std::pair<std::string, double>>& columns,
+                                  int32_t idType = ColumnType::Int32)
 {
     auto t = std::make_shared<Table>(name, static_cast<int64_t>(ids.size()));
-    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
-    for (size_t r = 0; r < ids.size(); ++r) t->putInt32(r, id, ids[r]);
+    const int32_t id = t->column_add(t->id_column_name(), idType);
+    for (size_t r = 0; r < ids.size(); ++r) t->putInt64(r, id, ids[r]);
     for (const auto& [column, value] : columns) {
         const int32_t c = t->column_add(column, ColumnType::Double);
         for (size_t r = 0; r < ids.size(); ++r) t->putDouble(r, c, value * static_cast<double>(r + 1));
@@ -152,6 +153,25 @@ TEST_F(StaticsMerge, AllModelsExportNumbersTheColumns)
     EXPECT_EQ(entry.m_kind, "DT");
     EXPECT_EQ(entry.m_shotData[2], 30.0f);
     EXPECT_EQ(entry.m_stationValues->get(1), 20.0f);
+}
+
+// Record IDs are matched whole: a model row whose 64-bit ID agrees with a
+// merge row's in its low 32 bits only is not that row.
+TEST(MergeStatics, IDsAreComparedWhole)
+{
+    SmallMerge m;
+    const int64_t wide = (int64_t(1) << 32) + 2001;
+    makeModel(m.m_folder + "/DelayTime/W", modelTable("Shot", {1000}, {{"Statics_Final", 1.0}}, ColumnType::Int64),
+              modelTable("Station", {2000, wide}, {{"Statics_Final", 1.0}}, ColumnType::Int64));
+    testing::internal::CaptureStdout();
+    const std::string folder = m->statics_export();
+    testing::internal::GetCapturedStdout();
+    const std::string stamp = QDir(QString::fromStdString(folder)).dirName().toStdString();
+    const Lines station = lines(folder + "/" + stamp + "_station.csv");
+    ASSERT_EQ(station.size(), 4u);
+    const auto last = [](const std::string& s) { return s.substr(s.rfind(',') + 1); };
+    EXPECT_EQ(last(station[1]), "1.000000") << station[1];
+    EXPECT_EQ(last(station[2]), "0.000000") << station[2];
 }
 
 TEST_F(StaticsMerge, PerModelExportWritesTheChosenColumns)

@@ -118,6 +118,8 @@ TEST_F(VelocityImports, TextFormats)
         {"opencps within 20 m one location", &VelocityPickerWidget::import_opencps,
          "X Y Z T V\n1000, 2000, 0, 100, 1500\n1005, 2000, 0, 400, 1800\n1030 2000 0 100 1600\n1,2,3,4,5\n",
          {{1000, 2000, {{100, 1500}, {400, 1800}}}, {1030, 2000, {{100, 1600}}}}},
+        {"far-out coordinates are one location", &VelocityPickerWidget::import_echos_xy,
+         "VFUNC 1e20 0.0\n0 1500 500 1800\n", {{1e20, 0, {{0, 1500}, {500, 1800}}}}},
         {"one line: nothing changes", &VelocityPickerWidget::import_echos_xy, "VFUNC 1 2\n", kOld},
         {"another format: nothing changes", &VelocityPickerWidget::import_echos_xy, "1 0\n512300 4410220\n0 1500\n",
          kOld},
