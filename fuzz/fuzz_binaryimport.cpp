@@ -106,6 +106,7 @@ void exchangeFile(int which, const uint8_t* data, size_t size)
     BinaryImportJob job;
     job.m_hardwareThreads = 6;
     job.launch(options);
+    if (QDir(QString::fromStdString(root + "/Merges/FuzzBinary")).exists()) reached();
     QDir(QString::fromStdString(root + "/Datasets/Velmora_Picks")).removeRecursively();
     QDir(QString::fromStdString(root + "/Merges/FuzzBinary")).removeRecursively();
 }

@@ -26,6 +26,7 @@ template <typename Value, typename Put, typename Get>
 void requireRoundTrip(const Value& value, Put put, Get get, const char* what)
 {
     const auto bytes = written([&](const std::shared_ptr<Buffer>& b) { put(value, b); });
+    reached();
     Value again;
     beginOperation();
     get(again, bufferOf(bytes));
@@ -53,6 +54,7 @@ void readGridMap(const std::shared_ptr<Buffer>& buffer,
         require(gridMapBytes(map, put) == before, "a refused grid map changed the map it was read into");
         return;
     }
+    reached();
     const auto first = gridMapBytes(map, put);
     std::map<std::string, std::shared_ptr<G>> again;
     beginOperation();

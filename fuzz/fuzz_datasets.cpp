@@ -43,7 +43,9 @@ void load(const std::string& path)
     beginOperation();
     D dataset(Test::pointTable("Shot", 1000, 2), Test::pointTable("Station", 2000, 3), connection(path));
     dataset.threaded_load();
-    if (dataset.m_loaded) useDataset(dataset, 10, 21);
+    if (!dataset.m_loaded) return;
+    reached();
+    useDataset(dataset, 10, 21);
 }
 
 }  // namespace

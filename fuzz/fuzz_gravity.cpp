@@ -57,6 +57,7 @@ void xyzFile(const uint8_t* data, size_t size)
     const std::string path = scratchFolder() + "/points.xyz";
     writeFile(path, data, size);
     project->loadSingleXYZ(path, "", 1.0);
+    if (project->m_rangeX->valid && project->m_rangeY->valid) reached();
 
     // Binnings up to 30,000 nodes are made and drawn; larger ones within
     // the project's cap fill correctly but take seconds (up to 625 window
@@ -93,7 +94,9 @@ void gridFile(const uint8_t* data, size_t size)
     const std::string path = binning.subfolder_path("Grids") + "/points";
     writeFile(path, data, size);
     beginOperation();
-    drawGrid(*binning.grid_open("points"));
+    const auto grid = binning.grid_open("points");
+    if (grid && grid->m_values) reached();
+    drawGrid(*grid);
 }
 
 }  // namespace

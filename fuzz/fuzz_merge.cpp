@@ -44,9 +44,12 @@ void useMerge(Program_Merge& merge)
     merge.history_text();
     merge.moveoutTrend();
     beginOperation();
+    bool opened = false;
     for (int i = 0; i < merge.connection_count(); ++i) {
         auto dataset = merge.connection(i);
         if (!dataset) continue;
+        if (!opened) reached();
+        opened = true;
         dataset->trace_count();
         dataset->pick_column_names();
     }

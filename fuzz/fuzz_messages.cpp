@@ -53,6 +53,7 @@ void sendDatagram(const uint8_t* data, size_t size)
     Receiving& r = receiving();
     if (size > IPC::kMaxDatagram) return;
     const int64_t before = r.receiver->lastReceiveTime();
+    const int64_t refused = r.receiver->badDatagramCount() + r.receiver->shortDatagramCount();
     const qint64 sent = r.socket->writeDatagram(reinterpret_cast<const char*>(data), qint64(size),
                                                 QHostAddress::LocalHost, r.receiver->boundPort());
     if (sent != qint64(size)) return;  // the machine's, not the input's
@@ -62,6 +63,7 @@ void sendDatagram(const uint8_t* data, size_t size)
         if (r.receiver->lastReceiveTime() == before) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     require(r.receiver->lastReceiveTime() != before, "the receiver did not take in the datagram");
+    if (r.receiver->badDatagramCount() + r.receiver->shortDatagramCount() == refused) reached();
 }
 
 void dropMessageFile(const uint8_t* data, size_t size)

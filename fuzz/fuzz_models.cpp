@@ -62,7 +62,7 @@ void delayTimeModel(const std::string& file, const uint8_t* data, size_t size)
     const std::string folder = modelWithFile(delayTimeModelFolder(), file, data, size);
     auto model = std::make_shared<Model_DT>(folder, modelShots(), modelStations());
     beginOperation();
-    model->refractor_count();
+    if (model->refractor_count() > 0) reached();
     model->maxAnalysisBranch();
     sections(*model);
     model->memory_size();
@@ -80,7 +80,7 @@ void vnsModel(const std::string& file, const uint8_t* data, size_t size)
     const std::string folder = modelWithFile(vnsModelFolder(), file, data, size);
     auto model = std::make_shared<TomoVNS>(folder, modelShots(), modelStations());
     beginOperation();
-    model->threeD_Get(Hdr::Slowness);
+    if (model->threeD_Get(Hdr::Slowness)) reached();
     model->threeD_Get(Hdr::Velocity);
     model->threeD_Get(Hdr::NodeZ);
     model->layer_names();
@@ -106,6 +106,7 @@ void staticsOptions(const uint8_t* data, size_t size)
     const std::string path = description.substr(0, description.rfind('/')) + "/StaticsOptions";
     writeFile(path, data, size);
     auto options = merge->staticsOptions_load();
+    if (options) reached();
     require(static_cast<bool>(options), "statics options, empty where the file holds none");
     options->value_get_double("Datum_Final", 0.0);
     options->value_get_double("ReplacementVelocity", 2000.0);

@@ -55,6 +55,7 @@ void xypLines(const uint8_t* data, size_t size, bool blank, bool shotFirst)
     while (std::getline(in, line)) {
         PickText::XypLine read;
         if (!PickText::xyp_read(line, blank, shotFirst, read)) continue;
+        reached();
         require(read.first.data() >= line.data() && read.first.data() + read.first.size() <= line.data() + line.size(),
                 "the first token lies in the line");
         require(read.second.data() >= line.data() &&
@@ -81,7 +82,7 @@ void velocityCards(const std::string& list, const uint8_t* data, size_t size)
     std::cout.clear();
 
     beginOperation();
-    picks.pick_count(list);
+    if (picks.pick_count(list) > 0) reached();
     picks.list_names();
     if (auto f = picks.averaged_function(list, 10, 20, 0.0f, 4.0f, 250))
         require(f->length == 250, "an averaged function of the samples asked for");

@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Segy segy;
     segy.setFileName(path);
     if (!segy.valid()) return 0;
+    reached();
 
     beginOperation();
     segy.textHeaderLines(true);

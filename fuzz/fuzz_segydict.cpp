@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     beginOperation();
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->readFile(path);
+    if (dictionary->entryCount() > 0) reached();
 
     beginOperation();
     require(dictionary->writeFile(copy), "a dictionary could not be written");

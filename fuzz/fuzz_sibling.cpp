@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Dataset_Cardovane dataset(Test::pointTable("Shot", 1, 3), Test::pointTable("Station", 501, 4), c);
     dataset.threaded_load();
     if (!dataset.m_loaded) return 0;
+    reached();
     useDataset(dataset, 1001, 5002);
 
     Cardovane_Project& project = *dataset.m_project;

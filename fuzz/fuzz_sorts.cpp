@@ -41,7 +41,7 @@ void readCmp(const std::string& folder)
     for (int32_t x = sort.MinBinX; x <= lastX; ++x) {
         for (int32_t y = sort.MinBinY; y <= lastY; ++y) {
             beginOperation();
-            sort.gather(x, y);
+            reachedWith(sort.gather(x, y));
         }
     }
 }
@@ -53,7 +53,7 @@ void readDxdy(const std::string& folder)
     for (double dx = -75.0; dx <= 75.0; dx += 25.0) {
         for (double dy = -25.0; dy <= 25.0; dy += 25.0) {
             beginOperation();
-            sort.gather(dx, dy);
+            reachedWith(sort.gather(dx, dy));
         }
     }
     beginOperation();
@@ -66,7 +66,7 @@ void readOffsets(const std::string& folder)
     Offset_Sort sort("offset", folder);
     for (double offset = 0.0; offset < 200.0; offset += 20.0) {
         beginOperation();
-        sort.gather(offset);
+        reachedWith(sort.gather(offset));
     }
 }
 
@@ -78,6 +78,7 @@ void readChunk(const std::string& file)
     chunk.m_keyOffset = 16;
     chunk.m_output = std::make_shared<Buffer>(64);
     if (!chunk.load()) return;
+    reached();
     chunk.sort();
     if (!chunk.create_gathers()) return;
     const size_t gathers = std::min<size_t>(chunk.m_gatherStarts.size(), 16);

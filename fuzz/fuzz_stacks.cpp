@@ -46,7 +46,7 @@ void readBig(const std::string& folder)
     const int32_t i2 = static_cast<int32_t>(std::min<int64_t>(store.max1(), int64_t(i1) + 15));
     const int32_t j2 = static_cast<int32_t>(std::min<int64_t>(store.max2(), int64_t(j1) + 15));
     beginOperation();
-    store.volume_gather("stack.db", i1, i1, j1, j2);
+    reachedWith(store.volume_gather("stack.db", i1, i1, j1, j2));
     beginOperation();
     store.volume_gather("stack.db", i1, i2, j2, j2);
 }
@@ -57,7 +57,7 @@ void readOld(const std::string& folder)
     Stack_Old stack(folder, merge()->shot_table(), merge()->station_table());
     for (const std::string& name : stack.volume_names()) {
         beginOperation();
-        stack.inline_gather(0, name);
+        reachedWith(stack.inline_gather(0, name));
         stack.crossline_gather(1, name);
     }
     stack.memory_size();
@@ -69,6 +69,7 @@ void readBranches(const std::string& folder)
     beginOperation();
     Store store(folder, merge());
     if (!store.valid()) return;
+    reached();
     beginOperation();
     store.gather_shot_group(1, "LineNumber", "PointNumber", 1);
     beginOperation();

@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto shared = std::make_shared<StreamSharedData>();
     StreamItemSequence sequence(shared, bufferOf(data, size));
 
+    if (sequence.record_ok()) reached();
     const auto first = recordOf(sequence);
     beginOperation();
     StreamItemSequence again(std::make_shared<StreamSharedData>(), bufferOf(first));

@@ -41,6 +41,7 @@ void swiModel(const std::string& file, const uint8_t* data, size_t size)
     SWI_Model model("swi", folder);
 
     beginOperation();
+    if (!model.MapShotGatherInfo.empty()) reached();
     for (const auto& [id, info] : model.MapShotGatherInfo) model.supergather(id);
     const auto x = model.supergather_x_bounds();
     const auto y = model.supergather_y_bounds();

@@ -90,6 +90,7 @@ void readSurvey(int kind, const uint8_t* data, size_t size)
         require(survey.m_locations.empty(), "a refused file leaves the survey as it was (empty)");
         return;
     }
+    reached();
 
     beginOperation();
     if (auto selected = survey.selected()) useLocation(*selected);

@@ -38,6 +38,7 @@ void readCompressed()
     auto volume = std::make_shared<CompressedVolume>(g_layout->root + "/stack.sgy", g_layout->root + "/stack.segy_csv",
                                                      200.0, 4.0);
     if (!volume->m_valid || !volume->m_grid || !small(*volume->m_grid, volume->m_samples)) return;
+    reached();
     const Grid3D& grid = *volume->m_grid;
     beginOperation();
     volume->valid_list_build();
@@ -60,6 +61,7 @@ void readSparse()
     auto volume = std::make_shared<SparseVolume>(g_layout->root + "/stack.sgy", g_layout->root + "/stack.segy_csv",
                                                  200.0, 4.0);
     if (!volume->m_valid || !volume->m_grid || !small(*volume->m_grid, volume->m_samples)) return;
+    reached();
     beginOperation();
     volume->volume("Input");
     volume->volume("Edited");
@@ -76,6 +78,7 @@ void readArray(const uint8_t* data, size_t size, Read read, Write write)
     auto buffer = bufferOf(data, size, true);
     std::shared_ptr<A> array = read(buffer);
     if (!array) return;
+    reached();
     if constexpr (!std::is_same_v<Write, std::nullptr_t>) {
         const auto record = [&](const std::shared_ptr<A>& a) {
             return written([&](const std::shared_ptr<Buffer>& b) {

@@ -67,6 +67,7 @@ void lasFile(const uint8_t* data, size_t size)
                     curve->Present->length >= static_cast<uint64_t>(parser->Length),
                 "a curve holds a value for every data row");
     }
+    if (parser->Valid) reached();
     // The catalogue of the folder scan, stored in the project's database.
     WellLogCollection collection(f.project);
     collection.lasfile_add(parser);
@@ -95,6 +96,7 @@ void wellList(const uint8_t* data, size_t size)
     std::cout.rdbuf(saved);
     std::cout.clear();
     require(collection.Wells && collection.ApiColumn >= 0, "the well table keeps its API column");
+    if (collection.Wells->row_count() > 0) reached();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "fuzz/fuzzsupport.h"
 
+#include "data/Gather/gather.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "tests/tools/loopbackmessages.h"
@@ -18,6 +19,9 @@ namespace Tarnwick::Fuzz {
 namespace {
 
 std::string g_scratch;
+int64_t g_reached = 0;
+
+void printReached() { std::fprintf(stderr, "==fuzz== readings past the refusal: %lld\n", (long long)g_reached); }
 // Every target links this file: its messages stay on loopback.
 const bool g_loopback = Test::keepMessagesOnLoopback();
 
@@ -35,8 +39,13 @@ void initialize(int* argc, char*** argv)
     const QByteArray config = path + "/.config";
     setenv("HOME", path.constData(), 1);
     setenv("XDG_CONFIG_HOME", config.constData(), 1);
-    QDir().mkpath(home.path() + "/scratch");
-    g_scratch = (home.path() + "/scratch").toStdString();
+    // The scratch folder lies inside the fresh home's data root
+    // ("<home>/VelmoraData"), as a user's datasets do: the program opens a
+    // dataset folder named by a stored record only there.
+    const QString scratch = home.path() + "/VelmoraData/scratch";
+    QDir().mkpath(scratch);
+    g_scratch = scratch.toStdString();
+    std::atexit(printReached);
 
     QCoreApplication::setApplicationName("Cardovane++");
     QCoreApplication::setOrganizationName("Marlowind");
@@ -79,6 +88,13 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size)
         std::fprintf(stderr, "fuzz: cannot write %s\n", path.c_str());
         std::_Exit(2);
     }
+}
+
+void reached() { ++g_reached; }
+
+void reachedWith(const std::shared_ptr<Gather>& gather)
+{
+    if (gather && gather->traceCount() > 0) reached();
 }
 
 void fail(const std::string& what)

@@ -10,6 +10,7 @@
 
 namespace Tarnwick {
 class Buffer;
+class Gather;
 }
 
 // What the fuzz targets share. Each target is one libFuzzer program that feeds
@@ -34,6 +35,15 @@ void beginOperation();
 
 // Reports made since the last `beginOperation`.
 int64_t reportCount();
+
+// A reading got past the reader's refusals: the reader made something that
+// the target then uses. The process counts them and, when it ends normally,
+// prints "==fuzz== readings past the refusal: <n>" on standard error;
+// scripts/fuzz fails a target whose share of its inputs stays under its
+// floor, as a target whose inputs are all refused tests nothing.
+void reached();
+// reached() when the gather holds traces.
+void reachedWith(const std::shared_ptr<Gather>& gather);
 
 // The bytes as a buffer (little-endian unless `swap`), cursor at 0.
 std::shared_ptr<Buffer> bufferOf(const uint8_t* data, size_t size, bool swap = false);
@@ -66,6 +76,7 @@ inline void require(bool condition, const char* what)
 template <typename T, typename Read, typename Write>
 void requireStableRecord(const char* what, T& object, Read read, Write write, bool settlesAfterOneSave = false)
 {
+    reached();
     std::vector<uint8_t> first = written([&](const std::shared_ptr<Buffer>& b) { write(object, b); });
     beginOperation();
     auto again = read(bufferOf(first));
