@@ -179,11 +179,11 @@ TEST_F(PvoGriddedTest, CentresWithoutCoverageGetNoFileButStayInTheIndex)
         EXPECT_EQ(reports.messages().size(), 1u);
         EXPECT_FALSE(fs().file_exists(s_r->mergeFolder("G") + "/PVO_Gridded/none/Description.file"));
     }
-    for (const auto& [merge, pick] : {std::make_pair("Far", "Pick_User")}) {
-        SCOPED_TRACE(merge + std::string(" ") + pick);
+    {
+        const std::string merge = "Far";
         Reports reports;
         PVO_Gridded_Job job;
-        runJob(job, options(merge, {{"le_name", "c"}, {"cmb", pick}}));
+        runJob(job, options(merge, {{"le_name", "c"}, {"cmb", "Pick_User"}}));
         EXPECT_EQ(job.info_get("Result"), "Success");
         EXPECT_EQ(job.m_centres.size(), 1u);
         const std::string out = s_r->mergeFolder(merge) + "/PVO_Gridded/c";
