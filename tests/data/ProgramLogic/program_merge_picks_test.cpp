@@ -1,5 +1,7 @@
 #include "data/ProgramLogic/program_merge.h"
 
+#include "data/Gather/gather.h"
+
 #include "tests/data/Job/Import/pickmerge_testing.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,18 @@ TEST(ProgramMergePickVersion, DefaultIsTheLastEditedOrAFilledColumn)
          },
          "Pick_Back1", "Pick_Back1"},
         {"no column holds picks, nothing remembered", [] {}, "", "Pick_User"},
+        {"a pick made by hand in Pick_Back1 and saved",
+         [&] {
+             auto g = std::make_shared<Gather>();
+             std::vector<std::string> headers;
+             merge.gather(g, 1000, "Shot", false, headers, false);
+             const int32_t pick = g->headerIndex("Trace", "Pick_Back1");
+             ASSERT_GE(pick, 0);
+             g->getTrace(0, false)->setHeader(pick, 31.5);
+             g->getTrace(0, false)->setFlag("PickModified", true);
+             merge.gather_picks_save(g, "Pick_Back1", false);
+         },
+         "", "Pick_Back1"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
