@@ -215,7 +215,13 @@ std::string DelayTimeJob_BigData::picks_missing(const std::vector<std::shared_pt
             return "no scratch table for the picks of \"" + pickName + "\" (the scratch folder cannot be written)";
     for (const auto& t : tables)
         if (t->m_totalRows > 0) return std::string();
-    return "no pick of \"" + pickName + "\" lies inside " + windows + ": nothing to solve";
+    return picks_none(pickName, windows);
+}
+
+std::string DelayTimeJob_BigData::picks_none(const std::string& pickName, const std::string& windows,
+                                             const std::string& work)
+{
+    return "no pick of \"" + pickName + "\" lies inside " + windows + ": nothing to " + work;
 }
 
 std::string DelayTimeJob_BigData::tomoPicks_extract(Program_Merge& merge, const std::string& pickName,

@@ -169,6 +169,10 @@ public:
     // (`windows` says which). Empty when some pick is left.
     static std::string picks_missing(const std::vector<std::shared_ptr<DiskTable_Base>>& tables,
                                      const std::string& pickName, const std::string& windows);
+    // The words of a job refusing a pick column of which no pick lies inside
+    // `windows`, leaving it nothing to `work` on ("solve", "bin").
+    static std::string picks_none(const std::string& pickName, const std::string& windows,
+                                  const std::string& work = "solve");
     // The tomography jobs' picks: the merge's analysis tables of the pick
     // column within the offset window [minOffset, maxOffset), shifted. Empty
     // when some pick is left; otherwise why not (no such column, no pick in

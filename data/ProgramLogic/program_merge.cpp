@@ -591,6 +591,14 @@ bool Program_Merge::isFeet()
     return valueOr(*m_description, Hdr::Units, Hdr::Feet) == Hdr::Feet;
 }
 
+double Program_Merge::water_velocity()
+{
+    const double fallback = isFeet() ? 5000.0 : 1500.0;
+    // The getters store the default they are given: only a stored value is read.
+    if (!m_description || !m_description->value_exists(Hdr::WaterVelocity)) return fallback;
+    return m_description->value_get_double(Hdr::WaterVelocity, fallback);
+}
+
 double Program_Merge::default_spacing()
 {
     return valueOr(*m_description, Hdr::Units, Hdr::Feet) == Hdr::Meters ? 25.0 : 100.0;

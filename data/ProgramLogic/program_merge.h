@@ -162,6 +162,9 @@ public:
     // ---- units and model grid --------------------------------------------------------------
     bool isFeet();
     double default_spacing();
+    // "WaterVelocity" of the description, else the default of the merge's
+    // units (5000 in feet, 1500 in metres). Reading stores nothing.
+    double water_velocity();
     // Refitted first when it has fewer than 10 nodes.
     std::shared_ptr<ModelGrid> model_grid();
     std::shared_ptr<Grid3D> model_grid3d();
@@ -599,6 +602,31 @@ public:
     std::shared_ptr<Table> pickModHistory_load();
     // One row, then "PickModHistory.tbl" is rewritten; nothing before a load.
     void pickModHistory_append(const std::string& name, const std::string& action, const std::string& file);
+
+    // ---- the pick version dialogs start with (program_merge_picks.cpp) ---------------------------
+    // True when some trace of some connection holds a pick of the column: a
+    // finite value above 0 (a trace without a pick holds -9999 or 0). The
+    // column is read in row windows and the scan stops at the first pick; a
+    // column found holding picks is remembered until this object changes
+    // picks or trace columns. Locked.
+    bool pick_column_holds_picks(const std::string& name);
+    // The pick version last picked or edited in this merge, by any process:
+    // "PickVersion" of the merge record "PickVersionLast", else the last
+    // pick column of the pick-modification history, else empty. Merges that
+    // predate the record read as before.
+    std::string pick_version_last();
+    // Records `name` as the pick version last picked or edited (the record is
+    // rewritten only when the name changes). Pick saves of the picking
+    // windows, the pick columns of processing flows and column copies call
+    // it; the predicted picks of the tomography jobs do not.
+    void pick_version_touched(const std::string& name);
+    // The pick version a dialog offers first: the first of the last picked or
+    // edited version, `preferred` (a dialog's remembered choice), "Pick_User"
+    // and then the merge's pick columns in order that holds picks; when none
+    // does, `preferred`, else "Pick_User" (the job then refuses the column).
+    std::string pick_version_default(const std::string& preferred = std::string());
+    std::string m_pickVersionLast;
+    std::set<std::string> m_pickColumnsHeld;
 
     // ---- side files ---------------------------------------------------------------------------
     std::shared_ptr<Polygon> polygon() override;

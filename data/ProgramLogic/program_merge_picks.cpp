@@ -8,6 +8,8 @@
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -42,6 +44,12 @@ void onEveryConnection(const std::vector<std::shared_ptr<Dataset_Base>>& connect
     for (auto& t : threads) t.join();
 }
 
+// The merge record of the pick version last picked or edited.
+constexpr const char* kPickVersionLastFile = "PickVersionLast";
+constexpr const char* kPickVersionKey = "PickVersion";
+// Rows read at a time while looking for a pick.
+constexpr int64_t kPickScanRows = 200000;
+
 }  // namespace
 
 void Program_Merge::gather_picks_save(const std::shared_ptr<Gather>& gather, const std::string& pickColumn,
@@ -52,6 +60,8 @@ void Program_Merge::gather_picks_save(const std::shared_ptr<Gather>& gather, con
         !gather->m_dictionary->exists("Trace", pickColumn))
         return;
     m_pick_timer = std::chrono::steady_clock::now();
+    m_pickColumnsHeld.erase(pickColumn);
+    pick_version_touched(pickColumn);
     std::shared_ptr<PickModData> pmd;
     if (notify) pmd = std::make_shared<PickModData>(gather, pickColumn);
     for (const auto& dataset : m_connections)
@@ -77,6 +87,9 @@ void Program_Merge::trace_modifications_apply(const std::shared_ptr<StreamBatchP
         dataset->merge_picks(entry);
     }
     picks->m_entries.clear();
+    // Predicted picks of the tomography jobs come this way too: only flows
+    // (through their history entries) and hand picks name the last version.
+    m_pickColumnsHeld.clear();
 }
 
 void Program_Merge::trace_column_add(const std::string& name)
@@ -94,6 +107,7 @@ void Program_Merge::trace_column_fill(const std::string& name, int32_t value)
     onEveryConnection(
         m_connections, [&](Dataset_Base& d) { d.m_traceColumnName = name; },
         [name, value](Dataset_Base& d) { d.trace_column_fill(name, value); });
+    m_pickColumnsHeld.clear();
     Q_EMIT signal_trace_column_added();
 }
 
@@ -112,6 +126,8 @@ void Program_Merge::trace_column_copy_float(const std::string& source, const std
         },
         [](Dataset_Base& d) { d.picks_copy_where(); });
     elapsed_print_millisec(watch, "Program_Merge::trace_column_copy_float ");
+    m_pickColumnsHeld.clear();
+    pick_version_touched(target);
     Q_EMIT signal_trace_column_added();
 }
 
@@ -167,6 +183,88 @@ void Program_Merge::pickModHistory_append(const std::string& name, const std::st
     t.putString(row, t.column_index("Action", -1), action);
     t.putString(row, t.column_index("File", -1), file);
     VelmoraFileSystem::instance().table_save(m_mergePath + "/PickModHistory.tbl", m_pickModHistory);
+    pick_version_touched(name);
+}
+
+// ---- the pick version dialogs start with ---------------------------------------------------
+
+bool Program_Merge::pick_column_holds_picks(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (name.empty()) return false;
+    if (m_pickColumnsHeld.count(name)) return true;
+    for (const auto& dataset : m_connections) {
+        if (!dataset || !dataset->trace_column_exists(name)) continue;
+        const int64_t count = dataset->trace_count();
+        // Two columns: a list of one reads every column of the table.
+        dataset->m_traceAllColumns = false;
+        dataset->m_traceColumns = {name, Hdr::Killed};
+        dataset->m_traceDecimation = 1;
+        for (int64_t start = 0; start < count; start += kPickScanRows) {
+            dataset->TraceTable_StartIndex = start;
+            dataset->TraceTable_EndIndex = std::min(count, start + kPickScanRows) - 1;
+            dataset->traces_by_counter_range();
+            const std::shared_ptr<Table> rows = dataset->m_traceTable;
+            dataset->m_traceTable.reset();
+            if (!rows) continue;
+            const int32_t col = rows->column_index(name, -1);
+            if (col < 0) break;
+            const auto n = static_cast<uint64_t>(std::max<int64_t>(rows->row_count(), 0));
+            for (uint64_t row = 0; row < n; ++row) {
+                const double pick = rows->getDouble(row, col);
+                if (std::isfinite(pick) && pick > 0.0) {
+                    m_pickColumnsHeld.insert(name);
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+std::string Program_Merge::pick_version_last()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid()) return std::string();
+    // Another process (a flow or picking job) may have written it since.
+    const std::string path = m_mergePath + "/" + kPickVersionLastFile;
+    if (VelmoraFileSystem::instance().file_exists(path)) {
+        const auto record = VelmoraFileSystem::instance().dataStore_read(path);
+        if (record && record->value_exists(kPickVersionKey)) {
+            m_pickVersionLast = record->value_get(kPickVersionKey, "");
+            return m_pickVersionLast;
+        }
+    }
+    if (m_pickModHistory) {
+        const int32_t col = m_pickModHistory->column_index("Name", -1);
+        const int64_t rows = m_pickModHistory->row_count();
+        if (col >= 0 && rows > 0) return m_pickModHistory->getString(static_cast<uint64_t>(rows - 1), col);
+    }
+    return std::string();
+}
+
+void Program_Merge::pick_version_touched(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid() || name.empty() || name == m_pickVersionLast) return;
+    m_pickVersionLast = name;
+    auto record = std::make_shared<DataStore>();
+    record->value_set(kPickVersionKey, name);
+    VelmoraFileSystem::instance().dataStore_save(m_mergePath + "/" + kPickVersionLastFile, record);
+}
+
+std::string Program_Merge::pick_version_default(const std::string& preferred)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> candidates = {pick_version_last(), preferred, Hdr::Pick_User};
+    const std::vector<std::string> names = pick_column_names();
+    candidates.insert(candidates.end(), names.begin(), names.end());
+    std::set<std::string> tried;
+    for (const std::string& name : candidates) {
+        if (name.empty() || !tried.insert(name).second) continue;
+        if (pick_column_holds_picks(name)) return name;
+    }
+    return preferred.empty() ? std::string(Hdr::Pick_User) : preferred;
 }
 
 }  // namespace Tarnwick

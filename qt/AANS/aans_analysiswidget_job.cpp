@@ -353,9 +353,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     bindings->addCheckBox(chkExperiment, "chkExperiment", true);
     ComboStringList* pickVersion = options->addLabeledComboStringList(QStringLiteral("Pick version"), 10);
     pickVersion->setObjectName(QStringLiteral("PickVersion"));
-    pickVersion->setStrings(Tools_Qt::toStringList(m_merge->pick_column_names()));
-    pickVersion->selectText(QStringLiteral("Pick_User"));
-    pickVersion->selectText(QString::fromStdString(remembered->value_get("PickVersion", "Pick_User")));
+    pickVersionList_fill(pickVersion, m_merge.get(), QString::fromStdString(remembered->value_get("PickVersion", "Pick_User")));
     pickVersion->setEnabled(true);
     addWizardPage(&wizard, options, QStringLiteral("Options"), 10);
 

@@ -56,8 +56,7 @@ void TomoPickQCWidget::build()
     int row = addKindRows(grid, 4);
     m_comboPick = grid->addLabeledComboStringList(QStringLiteral("Pick version (red dots)"), row++, this,
                                                   SLOT(reloadPlot()));
-    if (m_merge) m_comboPick->setStrings(Tools_Qt::toStringList(m_merge->pick_column_names()));
-    m_comboPick->selectText(QStringLiteral("Pick_User"));
+    pickVersionList_fill(m_comboPick, m_merge.get());
     const std::shared_ptr<DataStore> description = m_modelBase ? m_modelBase->dataStore() : nullptr;
     const double shift = description ? description->value_get_double("AnalysisPickShift", 0.0) : 0.0;
     m_lePickShift = grid->addLabeledLineEdit(QStringLiteral("Pick shift (ms)"), QString::number(shift, 'g', 6), row++,

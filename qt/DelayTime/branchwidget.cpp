@@ -253,9 +253,7 @@ BoxLayoutWidget* BranchWidget::buildOptions()
             &BranchWidget::handleInterpolationMethod);
     m_loading = false;
     m_comboPick = grid->addLabeledComboStringList(QStringLiteral("Pick version"), 6, this, SLOT(reloadPlot()));
-    m_comboPick->setStrings(
-        Tools_Qt::toStringList(m_merge ? m_merge->pick_column_names() : std::vector<std::string>{}));
-    m_comboPick->selectText(QStringLiteral("Pick_User"));
+    pickVersionList_fill(m_comboPick, m_merge.get());
 
     panel->addSpacing(10);
     m_chkMoveout = panel->addCheckBox(QStringLiteral("Apply linear moveout"), 0);

@@ -147,15 +147,14 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
     QLineEdit* smoothRadius =
         rows.edit(QStringLiteral("Velocity smoothing radius (feet/meters)"), saved("leSmoothRadius", "5000"));
     QLineEdit* decimation = rows.edit(QStringLiteral("Decimate picks (\"1\" means no decimation"), QStringLiteral("1"));
-    const double water = m_merge->dataStore()->value_get_double_clamped("WaterVelocity", m_merge->isFeet() ? 5000.0 : 1500.0,
-                                                                         1300.0, 5500.0);
+    const double water = std::min(std::max(m_merge->water_velocity(), 1300.0), 5500.0);
     QLineEdit* waterVelocity = rows.edit(QStringLiteral("Water velocity"), QString::number(water, 'g', 6));
     QLineEdit* raypathFold = gridded ? rows.edit(QStringLiteral("Raypath fold cutoff (percent of average)"),
                                                  saved("leRaypathFold", "25"))
                                      : nullptr;
     ComboStringList* pick = rows.picks(pickNames(*m_merge));
-    pick->selectText(QStringLiteral("Pick_User"));
-    if (o.value_exists("Pick_Name")) pick->selectText(saved("Pick_Name", "Pick_User"));
+    pick->selectText(QString::fromStdString(
+        m_merge->pick_version_default(o.value_exists("Pick_Name") ? o.value_get("Pick_Name", "") : std::string())));
     QCheckBox* memory = nullptr;
     QCheckBox* smoothDT = nullptr;
     QLineEdit* smoothDTRadius = nullptr;
@@ -312,7 +311,7 @@ void DelayTimeAnalysisWidgets::analysisUpdate(bool velocity)
                  : nullptr;
     ComboStringList* pick = grid->addLabeledComboStringList(QStringLiteral("Pick version"), velocity ? 2 : 1);
     pick->setStrings(pickNames(*m_merge));
-    pick->selectText(QStringLiteral("Pick_User"));
+    pick->selectText(QString::fromStdString(m_merge->pick_version_default()));
     QWidget* form = grid;
     if (!velocity) {
         auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);

@@ -42,8 +42,7 @@ DelayTimeGeometryWidget::DelayTimeGeometryWidget(const std::shared_ptr<Program_M
     GridLayoutGroupBox* box = addGridLayoutGroupBox(QStringLiteral("Geometry correction"), 0, 3, 3);
     m_header = box->addLabeledValue(QStringLiteral(" "), QString(), 0);
     m_pickVersion = box->addLabeledComboStringList(QStringLiteral("Pick version"), 1, this, SLOT(handlePickVersion()));
-    if (m_merge) m_pickVersion->setStrings(Tools_Qt::toStringList(m_merge->pick_column_names()));
-    m_pickVersion->selectText(QStringLiteral("Pick_User"));
+    pickVersionList_fill(m_pickVersion, m_merge.get());
     m_currentEast = box->addLabeledValue(QStringLiteral("Current easting change "), QString(), 2);
     m_currentNorth = box->addLabeledValue(QStringLiteral("Current northing change "), QString(), 3);
     m_currentDelay = box->addLabeledValue(QStringLiteral("Current delay time "), QString(), 4);

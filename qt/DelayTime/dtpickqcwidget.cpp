@@ -31,8 +31,7 @@ DTPickQCWidget::DTPickQCWidget(const std::shared_ptr<Program_Merge>& merge, cons
     GridLayoutWidget* grid = controls->addGridLayoutWidget(0, 3, 3);
     m_pickVersion = grid->addLabeledComboStringList(QStringLiteral("Pick version (shown in red)"), 0, this,
                                                     SLOT(reload_current_object()));
-    if (m_merge) m_pickVersion->setStrings(Tools_Qt::toStringList(m_merge->pick_column_names()));
-    m_pickVersion->selectText(QStringLiteral("Pick_User"));
+    pickVersionList_fill(m_pickVersion, m_merge.get());
     m_anisotropy = controls->addCheckBox(QStringLiteral("Use anisotropic refractor velocity to compute travel times"), 0,
                                          this, SLOT(filterGather()));
     m_geometry = new DelayTimeGeometryWidget(m_merge);

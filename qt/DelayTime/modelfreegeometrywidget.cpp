@@ -49,8 +49,7 @@ ModelFreeGeometryWidget::ModelFreeGeometryWidget(const std::shared_ptr<Program_M
     GridLayoutWidget* grid = addGridLayoutWidget(0, 3, 3);
     m_header = grid->addLabeledValue(QStringLiteral(" "), QString(), 0);
     m_pickVersion = grid->addLabeledComboStringList(QStringLiteral("Pick version"), 1, this, SLOT(handlePickVersion()));
-    if (m_merge) m_pickVersion->setStrings(Tools_Qt::toStringList(m_merge->pick_column_names()));
-    m_pickVersion->selectText(QStringLiteral("Pick_User"));
+    pickVersionList_fill(m_pickVersion, m_merge.get());
     m_currentEast = grid->addLabeledValue(QStringLiteral("Current easting change "), QString(), 2);
     m_currentNorth = grid->addLabeledValue(QStringLiteral("Current northing change "), QString(), 3);
     m_predictedEast = grid->addLabeledLineEdit(QStringLiteral("Predicted easting change"), QString(), 4);

@@ -35,6 +35,13 @@ namespace {
 
 QString grouped(int64_t value) { return QString::fromStdString(int_to_text_grouped(value)); }
 
+// The stored text of a description key, else `fallback`: the record's own
+// getters would store the default, and the merge record is saved as it is.
+std::string stored(DataStore& record, const char* key, const char* fallback)
+{
+    return record.value_exists(key) ? record.value_get(key, fallback) : std::string(fallback);
+}
+
 // Rows of "Merge and model memory usage": label, and whether it holds a value.
 struct MemoryRow {
     const char* label;
@@ -92,7 +99,7 @@ MergeInformationWidget::MergeInformationWidget(const std::shared_ptr<Program_Mer
     m_connections = new ConnectionInformationWidget(m_merge);
     m_tabs->addTab(m_connections, "Dataset connections");
     m_tabs->addTab(build_crossplots(), "Database crossplots");
-    if (m_merge->dataStore()->value_get("DatasetMethod", "DatasetMethod_Standard") == "DatasetMethod_HDF5")
+    if (stored(*m_merge->dataStore(), "DatasetMethod", "DatasetMethod_Standard") == "DatasetMethod_HDF5")
         m_tabs->addTab(new BoxLayoutWidget(new QVBoxLayout, 3, 3), "HDF5");
     m_tabs->addTab(build_pick_history(), "Batch pick history");
     m_tabs->addTab(build_flows(), "All batch processing history");
@@ -117,8 +124,10 @@ QWidget* MergeInformationWidget::build_description()
     const auto description = m_merge->dataStore();
     auto* left = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     auto* group = left->addGridLayoutGroupBox("Description", 0, 3, 3);
-    const auto count = [&](const char* key) { return grouped(description->value_get_int64(key, 0)); };
-    const QString values[] = {QString::fromStdString(description->value_get("Time", "")), count("TraceCount"),
+    const auto count = [&](const char* key) {
+        return grouped(description->value_exists(key) ? description->value_get_int64(key, 0) : 0);
+    };
+    const QString values[] = {QString::fromStdString(stored(*description, "Time", "")), count("TraceCount"),
                               count("ShotCount"), count("StationCount")};
     const char* names[] = {"Date", "Traces", "Shots", "Stations"};
     for (int row = 0; row < 4; ++row) {
@@ -149,10 +158,10 @@ QWidget* MergeInformationWidget::build_description()
     auto* options = left->addGridLayoutGroupBox("Project level options", 0, 3, 3);
     options->addLabel("Press \"Enter\" to save options", 0, 1);
     m_waterVelocity = options->addLabeledLineEdit(
-        "Water velocity", QString::number(description->value_get_double("WaterVelocity", 5000.0), 'g', 6), 1, this,
+        "Water velocity", QString::number(m_merge->water_velocity(), 'g', 6), 1, this,
         SLOT(handle_options()));
     m_pickEvent = options->addLabeledComboStringListItems("Pick event", 2, pickEventNames());
-    m_pickEvent->selectText(QString::fromStdString(description->value_get("PickEvent", "Peak")));
+    m_pickEvent->selectText(QString::fromStdString(stored(*description, "PickEvent", "Peak")));
     connect(m_pickEvent, &ComboStringList::currentChanged, this, &MergeInformationWidget::handle_event_combo);
 
     auto* historyRow = left->addHBoxLayoutWidget(0, 0, 3);
@@ -287,12 +296,13 @@ void MergeInformationWidget::handle_event_combo()
 
 void MergeInformationWidget::handle_pick_event()
 {
-    m_pickEvent->selectText(QString::fromStdString(m_merge->dataStore()->value_get("PickEvent", "Peak")));
+    m_pickEvent->selectText(QString::fromStdString(m_merge->pickEvent()));
 }
 
 void MergeInformationWidget::handle_options()
 {
-    const double velocity = Tools_Qt::readDoubleClamped(m_waterVelocity, 5000.0, 1000.0, 10000.0);
+    const double velocity = Tools_Qt::readDoubleClamped(m_waterVelocity, m_merge->isFeet() ? 5000.0 : 1500.0, 1000.0,
+                                                        10000.0);
     m_merge->dataStore()->value_set_double("WaterVelocity", velocity);
     m_merge->dataStore()->value_set("PickEvent", m_pickEvent->currentText().toStdString());
     m_merge->modelGrid_save();

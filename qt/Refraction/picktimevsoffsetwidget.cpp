@@ -639,10 +639,7 @@ void PickTimeVsOffsetWidget::newBinning()
     auto* grid = new GridLayoutWidget(3, 3);
     QLineEdit* name = grid->addLabeledLineEdit(QStringLiteral("Binning name"), QStringLiteral("EDIT"), 0);
     ComboStringList* pick = grid->addLabeledComboStringList(QStringLiteral("Pick version"), 1);
-    const QStringList picks = Tools_Qt::toStringList(m_merge->pick_column_names());
-    pick->setStrings(picks);
-    for (const QString& p : picks)
-        if (p.compare(QStringLiteral("Pick_User"), Qt::CaseInsensitive) == 0) pick->selectText(p);
+    pickVersionList_fill(pick, m_merge.get());
     QLineEdit* maxOffset = grid->addLabeledLineEdit(QStringLiteral("Maximum offset"), QStringLiteral("10000"), 2);
     QLineEdit* binOffset = grid->addLabeledLineEdit(QStringLiteral("Offset bin size"), QStringLiteral("25"), 3);
     QLineEdit* maxTime = grid->addLabeledLineEdit(QStringLiteral("Maximum time"), QStringLiteral("3000"), 4);

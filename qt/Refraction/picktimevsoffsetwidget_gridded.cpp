@@ -674,12 +674,11 @@ void PickTimeVsOffsetWidget_Gridded::pick_kill()
 void PickTimeVsOffsetWidget_Gridded::newBinning()
 {
     if (!m_merge) return;
-    const bool feet = m_merge->dataStore() && m_merge->dataStore()->value_get("Units", "Feet") == "Feet";
+    const bool feet = m_merge->isFeet();
     auto* form = new GridLayoutWidget(3, 3);
     QLineEdit* name = form->addLabeledLineEdit(QStringLiteral("Binning name"), QStringLiteral("EDIT"), 0);
     ComboStringList* pick = form->addLabeledComboStringList(QStringLiteral("Pick version"), 1);
-    pick->setStrings(Tools_Qt::toStringList(m_merge->pick_column_names()));
-    pick->selectText(QStringLiteral("Pick_User"));
+    pickVersionList_fill(pick, m_merge.get());
     struct Row {
         const char* label;
         const char* feet;

@@ -3,6 +3,7 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/htmlpage.h"
+#include "data/Shared/table.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/filelists.h"
@@ -91,8 +92,30 @@ void SegyImportFileWidget::handle_change()
     Q_EMIT completeChanged();
 }
 
+// The listed files that the scan marked "NOT VALID!!!!", one per line.
+QString SegyImportFileWidget::invalidFiles() const
+{
+    QStringList names;
+    const std::shared_ptr<Table> scan = m_files->m_table;
+    const int32_t name = scan ? scan->column_index("SEGY file name", -1) : -1;
+    const int32_t traces = scan ? scan->column_index("Trace count", -1) : -1;
+    if (name < 0 || traces < 0) return QString();
+    for (int64_t row = 0; row < scan->row_count(); ++row)
+        if (scan->getString(static_cast<uint64_t>(row), traces) == "NOT VALID!!!!")
+            names << QString::fromStdString(scan->getString(static_cast<uint64_t>(row), name));
+    return names.join(QStringLiteral("\n"));
+}
+
 bool SegyImportFileWidget::validatePage()
 {
+    // The import would stop on a file it cannot read.
+    if (const QString invalid = invalidFiles(); !invalid.isEmpty()) {
+        QMessageBox box(QMessageBox::Critical, "Cannot go to next page",
+                        QStringLiteral("Not a readable SEG-Y file (marked NOT VALID):\n") + invalid, QMessageBox::Ok,
+                        this);
+        box.exec();
+        return false;
+    }
     m_record->value_set("chkMarine_Station", m_chkMarine->isChecked() ? "1" : "0");
     m_record->value_set("leMarineShift_Station", m_leMarineShift->text().toStdString());
     m_record->value_set("leMarineBinSize_Station", m_leMarineBinSize->text().toStdString());

@@ -8,6 +8,8 @@
 
 #include <QWizardPage>
 
+#include <QString>
+
 #include <memory>
 
 class QCheckBox;
@@ -26,7 +28,11 @@ class SegyImportFileWidget : public QWizardPage {
 public:
     explicit SegyImportFileWidget(const std::shared_ptr<DataStore>& record);
 
+    // Refuses listed files that the scan marked "NOT VALID!!!!" (named in
+    // the message), then an empty list and a header map without the
+    // pre-stack entries.
     bool validatePage() override;
+    QString invalidFiles() const;
 
     std::shared_ptr<DataStore> m_record;
     FileSelectorWidget_Grid* m_dictionary = nullptr;

@@ -1,16 +1,23 @@
 #include "qt/Segy/segyimportoptionswidget.h"
 
+#include "data/Seismic/segy.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/htmlpage.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "qt/Segy/segyimportfilewidget.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/filelists.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+
+#include <cmath>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -45,18 +52,78 @@ SegyImportOptionsWidget::SegyImportOptionsWidget(const std::shared_ptr<DataStore
                              "Bounding rectangle - minimum northing", "Bounding rectangle - maximum northing"};
     const char* values[4] = {"792000", "806000", "945000", "970000"};
     for (int i = 0; i < 4; ++i) m_leBoundingRectangle[i] = grid->addLabeledLineEdit(labels[i], values[i], 17 + i);
+    m_resampleNote = left->addColorLabel(QString(), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_resampleNote->setObjectName(QStringLiteral("ResampleNote"));
+    connect(m_leDigi, &QLineEdit::textChanged, this, &SegyImportOptionsWidget::handle_sampling);
+    connect(m_leMaxTime, &QLineEdit::textChanged, this, &SegyImportOptionsWidget::handle_sampling);
     left->addStretch(10);
+}
+
+void SegyImportOptionsWidget::initializePage()
+{
+    const std::vector<std::string> files = m_record->stringList_get("Files");
+    const std::string first = files.empty() ? std::string() : files.front();
+    if (first == m_scannedFile && !first.empty()) return;
+    m_scannedFile = first;
+    m_fileInterval = m_fileLength = 0.0;
+    // As the file list scans it: a file of the header's size or less is no
+    // SEG-Y file and is not opened.
+    const QFileInfo info(QString::fromStdString(first));
+    Segy segy;
+    if (info.isFile() && info.size() > MultiSegyFileSelectionWidget::kHeaderBytes) segy.setFileName(first, false);
+    if (segy.valid() && segy.sampleInterval() > 0.0f && segy.samplesPerTrace() > 0) {
+        m_fileInterval = segy.sampleInterval();
+        m_fileLength = segy.samplesPerTrace() * m_fileInterval;
+        m_leDigi->setText(QString::number(m_fileInterval, 'g', 6));
+        m_leMaxTime->setText(QString::number(m_fileLength, 'g', 6));
+    } else {
+        m_leDigi->setText(QStringLiteral("4"));
+        m_leMaxTime->setText(QStringLiteral("3200"));
+    }
+    handle_sampling();
+}
+
+QString SegyImportOptionsWidget::resampleNote() const
+{
+    if (!(m_fileInterval > 0.0)) return QString();
+    // The import job's own reading of the two fields.
+    DataStore o;
+    o.value_set("leDigi", m_leDigi->text().toStdString());
+    o.value_set("leMaxTime", m_leMaxTime->text().toStdString());
+    const int32_t interval = o.value_get_int_clamped("leDigi", 4, 2, 8);
+    const int32_t maxTime = o.value_get_int_clamped("leMaxTime", 2000, 200, 20000);
+    QStringList notes;
+    if (std::fabs(interval - m_fileInterval) > 0.001)
+        notes << QStringLiteral("The import resamples from %1 ms to %2 ms")
+                     .arg(QString::number(m_fileInterval, 'g', 6), QString::number(interval));
+    if (maxTime + 0.001 < m_fileLength)
+        notes << QStringLiteral("The import cuts the traces at %1 ms (the file holds %2 ms)")
+                     .arg(QString::number(maxTime), QString::number(m_fileLength, 'g', 6));
+    return notes.join(QStringLiteral("\n"));
+}
+
+void SegyImportOptionsWidget::handle_sampling()
+{
+    const QString note = resampleNote();
+    if (note.isEmpty()) m_resampleNote->clear();
+    else label_setText_red(m_resampleNote, note);
 }
 
 bool SegyImportOptionsWidget::validatePage()
 {
     // The name becomes the merge folder's name.
-    if (!path_name_valid(m_leMergeName->text().toStdString())) {
-        QMessageBox box(QMessageBox::Critical, "Cannot go to next page", "Must enter a valid Merge name",
-                        QMessageBox::Ok, this);
+    const auto refuse = [this](const QString& text) {
+        QMessageBox box(QMessageBox::Critical, "Cannot go to next page", text, QMessageBox::Ok, this);
         box.exec();
         return false;
-    }
+    };
+    const std::string mergeName = m_leMergeName->text().toStdString();
+    if (!path_name_valid(mergeName)) return refuse(QStringLiteral("Must enter a valid Merge name"));
+    // The import would write into the merge of that name.
+    const std::string root = m_cmbVelmoraData->currentText().toStdString();
+    if (!VelmoraAppData::merge_path_existing(root, mergeName).empty())
+        return refuse(QStringLiteral("A merge named \"%1\" exists already: choose another name")
+                          .arg(m_leMergeName->text()));
     auto text = [](QLineEdit* edit) { return edit->text().toStdString(); };
     DataStore& o = *m_record;
     o.value_set("cmbUnits", m_cmbUnits->currentText().toStdString());

@@ -2,18 +2,23 @@
 
 // Page 2 of the SEG-Y import wizard: data root, merge name, limits,
 // decimation, units, sensor limits and bounding rectangle, written into the
-// shared record when the user moves on. A merge name that cannot be a
-// folder name is refused.
+// shared record when the user moves on. The sample interval and maximum time
+// start from the first listed file's own sampling (the written defaults when
+// that file cannot be read), and a line under the controls says when the
+// import would resample or cut the traces. A merge name that cannot be a
+// folder name, or that names a merge of the chosen data root, is refused.
 
 #include <QWizardPage>
 
 #include <memory>
+#include <string>
 
 class QCheckBox;
 class QLineEdit;
 
 namespace Tarnwick {
 
+class ColorLabel;
 class ComboStringList;
 class DataStore;
 
@@ -22,7 +27,15 @@ class SegyImportOptionsWidget : public QWizardPage {
 public:
     explicit SegyImportOptionsWidget(const std::shared_ptr<DataStore>& record);
 
+    // The first listed file's sampling into "Sample interval (ms)" and
+    // "Maximum time (ms)", when that file is not the one they were taken
+    // from already (values typed for the same file stay).
+    void initializePage() override;
     bool validatePage() override;
+    // What the import does to the sampling of the first file with the
+    // values as typed (read as the import job reads them); empty when it
+    // keeps it.
+    QString resampleNote() const;
 
     std::shared_ptr<DataStore> m_record;
     ComboStringList* m_cmbVelmoraData = nullptr;
@@ -40,10 +53,17 @@ public:
     QLineEdit* m_leMaxSensor = nullptr;
     QCheckBox* m_chkBoundingRectangle = nullptr;
     QLineEdit* m_leBoundingRectangle[4] = {nullptr, nullptr, nullptr, nullptr};
+    ColorLabel* m_resampleNote = nullptr;
+    // The file the sampling was taken from, and its interval (ms) and trace
+    // length (ms); 0 when no file could be read.
+    std::string m_scannedFile;
+    double m_fileInterval = 0.0;
+    double m_fileLength = 0.0;
 
 public Q_SLOTS:
     void handle_change() {}
     void handle_change(QWidget*) {}
+    void handle_sampling();
 };
 
 }  // namespace Tarnwick

@@ -1,5 +1,7 @@
 #include "qt/Shared/combostringlist.h"
 
+#include "data/ProgramLogic/program_merge.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -86,6 +88,15 @@ QString RadioBox::currentText() const
 void RadioBox::handle()
 {
     Q_EMIT currentChanged();
+}
+
+void pickVersionList_fill(ComboStringList* list, Program_Merge* merge, const QString& preferred)
+{
+    if (!list || !merge) return;
+    QStringList names;
+    for (const std::string& name : merge->pick_column_names()) names << QString::fromStdString(name);
+    list->setStrings(names);
+    list->selectText(QString::fromStdString(merge->pick_version_default(preferred.toStdString())));
 }
 
 }  // namespace Tarnwick

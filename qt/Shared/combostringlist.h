@@ -10,6 +10,8 @@ class QRadioButton;
 
 namespace Tarnwick {
 
+class Program_Merge;
+
 // A combo box of strings that its owner refills often (model, column and
 // version lists). `currentChanged()` follows the user's choices and the
 // owner's plain QComboBox calls, but not `setStrings` and `selectText`.
@@ -56,5 +58,12 @@ Q_SIGNALS:
 public Q_SLOTS:
     void handle();
 };
+
+// Fills a "Pick version" list with the merge's pick columns and makes the
+// version current that the merge's dialogs start with
+// (`Program_Merge::pick_version_default`, given the dialog's remembered
+// choice `preferred`): the one last picked or edited, else one that holds
+// picks. Without a merge the list stays as it is. Silent.
+void pickVersionList_fill(ComboStringList* list, Program_Merge* merge, const QString& preferred = QString());
 
 }  // namespace Tarnwick

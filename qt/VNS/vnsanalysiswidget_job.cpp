@@ -104,8 +104,7 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     GridLayoutWidget* pickGrid = pickPage->addGridLayoutWidget(0, 3, 3);
     ComboStringList* pickVersion = pickGrid->addLabeledComboStringList(QStringLiteral("First break pick version"), 0);
     pickVersion->setObjectName(QStringLiteral("PickVersion"));
-    pickVersion->setStrings(Tools_Qt::toStringList(merge->pick_column_names()));
-    pickVersion->selectText(QString::fromStdString(remembered->value_get("PickVersion", "Pick_User")));
+    pickVersionList_fill(pickVersion, merge.get(), QString::fromStdString(remembered->value_get("PickVersion", "Pick_User")));
     pickVersion->setEnabled(true);
     pickPage->addSpacing(30);
     QCheckBox* chkSavePicks = pickPage->addCheckBox(QStringLiteral("Save predicted travel times in \"Pick_TomoVNS\""), 0);

@@ -139,6 +139,7 @@ void PVO_Gridded_Job::run()
         result_failed(std::string(kClassName) + ": refused binning name");
         return;
     }
+    if (pvo_refuse_column(*this, kClassName, *merge, pickName)) return;
     PVO_Bins bins;
     bins.read(o);
 
@@ -215,6 +216,8 @@ void PVO_Gridded_Job::run()
                 }
         }
     }
+
+    if (pvo_refuse_no_picks(*this, kClassName, pickName, accepted, "the maximum offset and time")) return;
 
     std::string folder = merge->path("PVO_Gridded");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();

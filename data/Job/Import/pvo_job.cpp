@@ -2,6 +2,7 @@
 
 #include "data/AANS/aans_profileinversion.h"
 #include "data/Job/Import/mergejobstart.h"
+#include "data/Job/delaytimejob_bigdata.h"
 #include "data/Job/Import/tomoinversion_tables.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -80,6 +81,31 @@ std::vector<std::pair<double, double>> pvo_velocity_function(const AANS_Profile_
     return function;
 }
 
+// ---- refusals -------------------------------------------------------------------
+
+namespace {
+
+bool pvo_refuse(Job_Base& job, const char* className, const std::string& cause)
+{
+    VELMORA_REPORT(std::string(className) + ": " + cause + "; nothing is saved");
+    job.result_failed(std::string(className) + ": " + cause);
+    return true;
+}
+
+}  // namespace
+
+bool pvo_refuse_column(Job_Base& job, const char* className, Program_Merge& merge, const std::string& pickName)
+{
+    const std::string cause = DelayTimeJob_BigData::pickColumn_missing(merge, pickName);
+    return !cause.empty() && pvo_refuse(job, className, cause);
+}
+
+bool pvo_refuse_no_picks(Job_Base& job, const char* className, const std::string& pickName, int64_t accepted,
+                         const std::string& limits)
+{
+    return accepted == 0 && pvo_refuse(job, className, DelayTimeJob_BigData::picks_none(pickName, limits, "bin"));
+}
+
 // ---- PVO_Walk -------------------------------------------------------------------
 
 PVO_Walk::PVO_Walk(const std::shared_ptr<Iterator_DiskTableWithMergeGeometry>& walk, const std::string& className,
@@ -120,6 +146,7 @@ void PVO_Job::run()
         result_failed(std::string(kClassName) + ": refused binning name");
         return;
     }
+    if (pvo_refuse_column(*this, kClassName, *merge, pickName)) return;
     PVO_Bins bins;
     bins.read(o);
     auto histogram = bins.histogram();
@@ -171,6 +198,12 @@ void PVO_Job::run()
             if (bins.bin(offset, pick, i, j)) histogram->m_data[i][j] += 1.0;
         }
     }
+
+    if (pvo_refuse_no_picks(*this, kClassName, pickName, m_accepted,
+                            shotRequirement > 0 || stationRequirement > 0
+                                ? "the maximum offset and time and the polygon requirements"
+                                : "the maximum offset and time"))
+        return;
 
     AANS_Profile_Test1D fit(bins.cellCount, bins.offsetBin);
     pvo_fit_points(*histogram, bins, fit);

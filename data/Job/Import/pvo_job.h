@@ -16,6 +16,7 @@ class Array_Double_2D;
 class DataStore;
 class Dataset_Base;
 class Iterator_DiskTableWithMergeGeometry;
+class Program_Merge;
 
 // The binning of picks by offset and time shared by the pick-versus-offset
 // jobs: OffsetCount = trunc(maxOffset / offsetBin) + 1 offset bins,
@@ -65,6 +66,14 @@ void pvo_fit_points(const Array_Double_2D& histogram, const PVO_Bins& bins, AANS
 // cell k) for the cells above the deepest ray depth (cells of no slowness
 // left out).
 std::vector<std::pair<double, double>> pvo_velocity_function(const AANS_Profile_Test1D& fit, const PVO_Bins& bins);
+
+// The pick-versus-offset jobs refuse a pick column as the delay-time and
+// tomography jobs do: one report and "Result" "Failed", nothing saved.
+// Before the walk: a column that no dataset of the merge has (true when
+// refused). After it: no accepted pick (`accepted` 0) inside `limits`.
+bool pvo_refuse_column(Job_Base& job, const char* className, Program_Merge& merge, const std::string& pickName);
+bool pvo_refuse_no_picks(Job_Base& job, const char* className, const std::string& pickName, int64_t accepted,
+                         const std::string& limits);
 
 // Walks one connection's trace table with the merge geometry, looking the
 // pick column up in every row window; a connection without it is reported

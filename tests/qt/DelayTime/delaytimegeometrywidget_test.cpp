@@ -3,6 +3,8 @@
 #include "data/DelayTime/delaytimegeometryanalysis.h"
 #include "qt/Graphics/spider_widget.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "tests/data/Job/Import/pickmerge_testing.h"
 #include "tests/qt/DelayTime/geometry_testing.h"
 
 #include <QLineEdit>
@@ -139,4 +141,19 @@ TEST(DelayTimeGeometryWidget, MovesThroughTheMergeAndBack)
     EXPECT_EQ(w.stationCell("Northing"), kRecorded.second);
     EXPECT_EQ(moved.count(), 4);
     EXPECT_EQ(moved.at(0).at(0).toLongLong(), 2000);
+}
+
+// The geometry-correction block of a merge whose "Pick_User" holds no pick
+// (emptied by a copy) while the window's picker filled "Pick_Threshhold":
+// the block starts on the column that holds picks.
+TEST(DelayTimeGeometryWidget, PickVersionStartsOnAColumnThatHoldsPicks)
+{
+    PickMergeRoot r;
+    ASSERT_TRUE(r.make("Picked", {{1, 1000.0, 2000.0}}, {{10, 1020.0, 2000.0}}, {{1, 10, 12.0f}}));
+    auto merge = std::make_shared<Program_Merge>("Picked", r.m_root, false, -9999);
+    for (const char* column : {"Pick_Empty", "Pick_Threshhold"}) merge->trace_column_add(column);
+    merge->trace_column_copy_float("Pick_User", "Pick_Threshhold", false, false);
+    merge->trace_column_copy_float("Pick_Empty", "Pick_User", false, false);
+    DelayTimeGeometryWidget panel(merge);
+    EXPECT_EQ(panel.m_pickVersion->currentText(), "Pick_Threshhold");
 }

@@ -126,6 +126,35 @@ TEST(MergeInformationWidget, TabsDescriptionAndProjectOptions)
     EXPECT_EQ(hdf5.m_tabs->tabText(3), "HDF5");
 }
 
+// A merge record without "WaterVelocity" shows the default of its units and
+// keeps it out of the record: showing the panel and saving the merge leave
+// the stored description as it was. A stored value is shown as stored.
+TEST(MergeInformationWidget, WaterVelocityFollowsTheUnitsWithoutBeingStored)
+{
+    struct Case {
+        const char* units;
+        const char* stored;  // nullptr: no value in the record
+        const char* shown;
+    };
+    for (const Case& c : {Case{"Meters", nullptr, "1500"}, Case{"Feet", nullptr, "5000"},
+                          Case{"Meters", "1480", "1480"}}) {
+        SCOPED_TRACE(std::string(c.units) + (c.stored ? " stored" : ""));
+        auto merge = squareMerge(std::string("Water") + c.units + (c.stored ? "S" : ""));
+        merge->dataStore()->value_set("Units", c.units);
+        merge->dataStore()->value_remove("WaterVelocity");
+        if (c.stored) merge->dataStore()->value_set("WaterVelocity", c.stored);
+        merge->modelGrid_save();
+        const auto before = VelmoraFileSystem::instance().dataStore_read(merge->path_description());
+        MergeInformationWidget widget(merge);
+        EXPECT_EQ(widget.m_waterVelocity->text(), c.shown);
+        EXPECT_EQ(merge->water_velocity(), std::stod(c.shown));
+        EXPECT_EQ(merge->dataStore()->value_exists("WaterVelocity"), c.stored != nullptr);
+        merge->modelGrid_save();
+        const auto after = VelmoraFileSystem::instance().dataStore_read(merge->path_description());
+        EXPECT_EQ(after->value_keys(), before->value_keys());
+    }
+}
+
 TEST(MergeInformationWidget, FlowsAndPickHistoryReadOnlyFilesOfTheFlowsFolder)
 {
     auto merge = squareMerge("Flows");

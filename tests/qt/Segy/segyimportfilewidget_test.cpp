@@ -54,3 +54,28 @@ TEST(SegyImportFileWidget, RefusesWithoutFilesOrPrestackMap)
     EXPECT_EQ(record->value_get("comboUserSort", "?"), "Shot");
     EXPECT_EQ(record->stringList_get("Files"), std::vector<std::string>{"/data/line.sgy"});
 }
+
+// Page 1: a listed file that the scan marks "NOT VALID!!!!" is refused by
+// name before anything else; without it the page goes on.
+TEST(SegyImportFileWidget, RefusesFilesTheScanMarksNotValid)
+{
+    QTemporaryDir dir;
+    const std::string map = dir.filePath("map.segy_csv").toStdString();
+    ASSERT_TRUE(Tarnwick::Test::prestackDictionary()->writeFile(map));
+    const std::string good = Tarnwick::Test::savedAt(dir.filePath("line.sgy").toStdString(),
+                                                     Tarnwick::Test::segyBytes({Tarnwick::Test::prestackTrace(1, 10)}, 8));
+    const std::string bad = Tarnwick::Test::savedAt(dir.filePath("notes.sgy").toStdString(), {'n', 'o'});
+    auto record = std::make_shared<DataStore>();
+    SegyImportFileWidget page(record);
+    page.m_dictionary->m_lePath->setText(QString::fromStdString(map));
+    page.m_files->m_files = {QString::fromStdString(good), QString::fromStdString(bad)};
+    page.handle_dictionary();
+    const auto refused = validated(page);
+    EXPECT_FALSE(refused.first);
+    EXPECT_EQ(refused.second, std::vector<QString>{"Cannot go to next page / Not a readable SEG-Y file (marked NOT "
+                                                   "VALID):\n" +
+                                                   QString::fromStdString(bad)});
+    page.m_files->m_files = {QString::fromStdString(good)};
+    page.handle_dictionary();
+    EXPECT_TRUE(validated(page).first);
+}

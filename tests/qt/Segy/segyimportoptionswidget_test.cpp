@@ -3,6 +3,7 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/filelists.h"
 #include "qt/Shared/fileselectorwidget.h"
@@ -11,6 +12,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -62,4 +64,61 @@ TEST(SegyImportOptionsWidget, MergeNameAndDefaults)
     EXPECT_TRUE(validated(page).first);
     EXPECT_EQ(record->value_get("comboDecimate", "?"), "2");
     EXPECT_EQ(record->value_get("cmbUnits", "?"), "Feet");
+}
+
+// Page 2 after page 1 scanned a 2 ms, 501-sample file: the sampling starts
+// as the file's, so that accepting the page keeps it; a typed coarser
+// interval or shorter time is said to resample or cut. Without a readable
+// first file the written defaults stay. A merge that exists already in the
+// chosen data root is refused on the page.
+TEST(SegyImportOptionsWidget, SamplingFromTheScannedFileAndAnExistingMerge)
+{
+    QTemporaryDir dir;
+    const std::string file = Tarnwick::Test::savedAt(
+        dir.filePath("line.sgy").toStdString(),
+        Tarnwick::Test::segyBytes({Tarnwick::Test::prestackTrace(1, 10), Tarnwick::Test::prestackTrace(1, 11)}, 501));
+    auto record = std::make_shared<DataStore>();
+    SegyImportOptionsWidget page(record);
+    struct Case {
+        std::vector<std::string> files;
+        const char* typedInterval;  // nullptr: as initialised
+        const char* interval;
+        const char* maxTime;
+        const char* note;
+    };
+    const Case cases[] = {
+        {{file}, nullptr, "2", "1002", ""},
+        {{file}, "4", "4", "1002", "The import resamples from 2 ms to 4 ms"},
+        {{dir.filePath("none.sgy").toStdString()}, nullptr, "4", "3200", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.front() + (c.typedInterval ? " typed" : ""));
+        record->stringList_set("Files", c.files);
+        page.initializePage();
+        if (c.typedInterval) page.m_leDigi->setText(c.typedInterval);
+        EXPECT_EQ(page.m_leDigi->text(), c.interval);
+        EXPECT_EQ(page.m_leMaxTime->text(), c.maxTime);
+        EXPECT_EQ(page.resampleNote(), c.note);
+        EXPECT_EQ(page.m_resampleNote->text().isEmpty(), *c.note == 0) << "the note is shown exactly when it says something";
+    }
+    // The same first file again: the typed values stay.
+    record->stringList_set("Files", {file});
+    page.initializePage();
+    page.m_leMaxTime->setText("800");
+    page.initializePage();
+    EXPECT_EQ(page.m_leMaxTime->text(), "800");
+    EXPECT_EQ(page.resampleNote(), "The import cuts the traces at 800 ms (the file holds 1002 ms)");
+
+    ASSERT_FALSE(page.m_cmbVelmoraData->currentText().isEmpty());
+    page.m_leMergeName->setText("Existing");
+    EXPECT_TRUE(validated(page).first);
+    EXPECT_EQ(record->value_get("leDigi", "?"), "2");
+    const std::string merge = page.m_cmbVelmoraData->currentText().toStdString() + "/Merges/Existing";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(merge)));
+    Tarnwick::Test::writeBytes(merge + "/" + Hdr::DescriptionFile, {0});
+    const auto existing = validated(page);
+    EXPECT_FALSE(existing.first);
+    EXPECT_EQ(existing.second, std::vector<QString>{"Cannot go to next page / A merge named \"Existing\" exists "
+                                                    "already: choose another name"});
+    QDir(QString::fromStdString(merge)).removeRecursively();
 }

@@ -166,15 +166,24 @@ TEST_F(PvoGriddedTest, FortyCentresRunInBatchesOf33And7)
     EXPECT_EQ(keys.back(), std::make_pair(44, 5));
 }
 
-// Offsets from half the largest one upward, or no accepted trace at all:
-// no centre file, an index that lists the centre.
+// Offsets from half the largest one upward: no centre file, an index that
+// lists the centre. A pick column that no dataset has is refused once, with
+// no index.
 TEST_F(PvoGriddedTest, CentresWithoutCoverageGetNoFileButStayInTheIndex)
 {
-    for (const auto& [merge, pick] : {std::make_pair("Far", "Pick_User"), std::make_pair("G", "Pick_None")}) {
-        SCOPED_TRACE(merge + std::string(" ") + pick);
+    {
         Reports reports;
         PVO_Gridded_Job job;
-        runJob(job, options(merge, {{"le_name", "c"}, {"cmb", pick}}));
+        runJob(job, options("G", {{"le_name", "none"}, {"cmb", "Pick_None"}}));
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_FALSE(fs().file_exists(s_r->mergeFolder("G") + "/PVO_Gridded/none/Description.file"));
+    }
+    {
+        const std::string merge = "Far";
+        Reports reports;
+        PVO_Gridded_Job job;
+        runJob(job, options(merge, {{"le_name", "c"}, {"cmb", "Pick_User"}}));
         EXPECT_EQ(job.info_get("Result"), "Success");
         EXPECT_EQ(job.m_centres.size(), 1u);
         const std::string out = s_r->mergeFolder(merge) + "/PVO_Gridded/c";

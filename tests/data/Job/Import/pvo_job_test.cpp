@@ -1,5 +1,6 @@
 #include "data/Job/Import/pvo_job.h"
 
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/grids.h"
@@ -128,12 +129,28 @@ TEST_F(PvoTest, PolygonRequirementsAndAMissingPickColumn)
         b->getInt64();
         EXPECT_EQ(DataStore(b, true).value_get("PolygonUsed", ""), "1");
     }
-    Reports reports;
-    PVO_Job none;
-    run({{"cmb", "Pick_None"}}, none);
-    EXPECT_EQ(none.info_get("Result"), "Success");
-    EXPECT_EQ(none.m_accepted, 0);
-    EXPECT_EQ(reports.lines().size(), 1u) << "one report for the connection";
+}
+
+// A pick column that no dataset has, or one that holds no pick, is refused
+// as the delay-time job refuses it: one report, "Failed", no file.
+TEST_F(PvoTest, APickColumnWithoutPicksIsRefusedOnce)
+{
+    Program_Merge("V", m_r.m_root, false, -9999).trace_column_add("Pick_Back3");
+    struct Case {
+        const char* column;
+        const char* cause;
+    };
+    for (const Case& c : {Case{"Pick_None", "has the pick column \"Pick_None\""},
+                          Case{"Pick_Back3", "no pick of \"Pick_Back3\" lies inside the maximum offset and time"}}) {
+        SCOPED_TRACE(c.column);
+        Reports reports;
+        PVO_Job job;
+        run({{"cmb", c.column}}, job);
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_r.mergeFolder("V") + "/PVO/b.pvo"));
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        ASSERT_EQ(reports.messages().size(), 1u);
+        EXPECT_TRUE(reports.any(c.cause)) << reports.messages()[0];
+    }
 }
 
 TEST_F(PvoTest, RefusedNamesWriteNothingAndFail)
