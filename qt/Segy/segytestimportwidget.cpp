@@ -116,8 +116,10 @@ void SegyTestImportWidget::clearResults()
 void SegyTestImportWidget::scan()
 {
     clearResults();
-    if (!m_dictionary || !m_dictionary->coordinateNames(false, false)) {
-        AskUser::instance().critical(this, "Cannot scan", "Map does not have required prestack entries");
+    const std::string missing = m_dictionary ? m_dictionary->missingCoordinateNames(false, false) : std::string();
+    if (!m_dictionary || !missing.empty()) {
+        AskUser::instance().critical(this, "Cannot scan",
+                                     QString::fromStdString("Map does not have required prestack entries\n" + missing));
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
