@@ -75,6 +75,20 @@ int argmaxRow(const Array_Float_2D& image, int row)
     return best;
 }
 
+// The test version's traces of a 400 m/s pulse, 24 offsets from 10 m.
+std::vector<std::shared_ptr<EA_Trace>> pulseTraces()
+{
+    const auto g = pulseGather(24, 10.0, 10.0, 512, 2.0, 400.0, 3.0, 60.0);
+    std::vector<std::shared_ptr<EA_Trace>> traces;
+    for (int t = 0; t < 24; ++t) {
+        const auto tr = g->gather->getTrace(t, false);
+        auto e = std::make_shared<EA_Trace>();
+        e->set_trace(tr->getSamples(), tr->getHeader(g->h_offset), 0.0);
+        traces.push_back(e);
+    }
+    return traces;
+}
+
 }  // namespace
 
 // 24 traces at 10 .. 240 m, 2 ms, a pulse at 400 m/s: every row of the band
@@ -317,14 +331,7 @@ TEST(SwiDispersionCurveComputer, ShearImageRows)
 // The test version stacks the same way over its own grid and picks 400 m/s.
 TEST(EaDispersionCurveComputer, PicksTheVelocityOfThePulse)
 {
-    const auto g = pulseGather(24, 10.0, 10.0, 512, 2.0, 400.0, 3.0, 60.0);
-    std::vector<std::shared_ptr<EA_Trace>> traces;
-    for (int t = 0; t < 24; ++t) {
-        const auto tr = g->gather->getTrace(t, false);
-        auto e = std::make_shared<EA_Trace>();
-        e->set_trace(tr->getSamples(), tr->getHeader(g->h_offset), 0.0);
-        traces.push_back(e);
-    }
+    const std::vector<std::shared_ptr<EA_Trace>> traces = pulseTraces();
     EA_DispersionCurveComputer ea;
     ea.insert_list(traces, 2.0);
     EXPECT_EQ(ea.m_fft_length, 512);
@@ -350,14 +357,7 @@ TEST(EaDispersionCurveComputer, PicksTheVelocityOfThePulse)
 // and says why; a good one after it has no reason left.
 TEST(EaDispersionCurveComputer, AComputationThatStopsEarlyLeavesNoImages)
 {
-    const auto g = pulseGather(24, 10.0, 10.0, 512, 2.0, 400.0, 3.0, 60.0);
-    std::vector<std::shared_ptr<EA_Trace>> traces;
-    for (int t = 0; t < 24; ++t) {
-        const auto tr = g->gather->getTrace(t, false);
-        auto e = std::make_shared<EA_Trace>();
-        e->set_trace(tr->getSamples(), tr->getHeader(g->h_offset), 0.0);
-        traces.push_back(e);
-    }
+    const std::vector<std::shared_ptr<EA_Trace>> traces = pulseTraces();
     struct Case {
         bool traces;
         double vmin, vmax, fmin, fmax;
