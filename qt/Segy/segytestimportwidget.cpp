@@ -116,8 +116,9 @@ void SegyTestImportWidget::clearResults()
 void SegyTestImportWidget::scan()
 {
     clearResults();
-    const std::string missing = m_dictionary ? m_dictionary->missingCoordinateNames(false, false) : std::string();
-    if (!m_dictionary || !missing.empty()) {
+    // Without a map every entry is missing.
+    const std::string missing = (m_dictionary ? *m_dictionary : SegyDictionary()).missingCoordinateNames(false, false);
+    if (!missing.empty()) {
         AskUser::instance().critical(this, "Cannot scan",
                                      QString::fromStdString("Map does not have required prestack entries\n" + missing));
         return;

@@ -78,8 +78,11 @@ void SMW_Stack::processInputGathers()
 
 void SMW_Stack::handleReloadComboStack()
 {
+    // "Stack" is chosen for the user once: a reload after a job keeps the
+    // stack chosen since.
+    const bool first = m_comboStack->count() == 0;
     m_comboStack->setStrings(Tools_Qt::toStringList(m_merge ? m_merge->stacks_list() : std::vector<std::string>()));
-    if (m_selectDefault) m_comboStack->selectText("Stack");
+    if (m_selectDefault && first) m_comboStack->selectText("Stack");
     handleComboStack();
 }
 

@@ -197,6 +197,7 @@ TEST_F(ManagerFixture, StackGenerationRemembersItsValuesAndLaunchesTheJob)
 TEST_F(ManagerFixture, AFinishedJobOfThisMergeListsTheNewStack)
 {
     quietly([&] { w->addEntry(); });
+    w->m_entries[0]->m_comboStack->setCurrentIndex(w->m_entries[0]->m_comboStack->findText("B"));
     writeStack(m, "New");
     QTemporaryDir otherRoot;
     const std::string merge = m.m_merge->mergeName(), root = m.m_merge->projectPath();
@@ -212,5 +213,6 @@ TEST_F(ManagerFixture, AFinishedJobOfThisMergeListsTheNewStack)
         quietly([&] { Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(record); });
         for (const auto& e : w->m_entries) EXPECT_EQ(e->m_comboStack->count(), c.listed);
     }
-    EXPECT_EQ(w->m_entries[0]->m_comboStack->currentText(), "Stack");
+    // The stack chosen in the first entry stays chosen.
+    EXPECT_EQ(w->m_entries[0]->m_comboStack->currentText(), "B");
 }
