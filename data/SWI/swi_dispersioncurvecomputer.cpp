@@ -712,7 +712,16 @@ void EA_DispersionCurveComputer::insert_list(const std::vector<std::shared_ptr<E
 
 void EA_DispersionCurveComputer::compute_fv_method_0(double vmin, double vmax, int32_t nv, double fmin, double fmax)
 {
-    if (m_num_valid < 1 || nv < 2 || !(vmax > vmin) || !(vmin > 0.0) || !(DeltaFreq > 0.0)) return;
+    // The images of an earlier gather never stand for this one.
+    image_fv.reset();
+    image_fk.reset();
+    failure.clear();
+    if (m_num_valid < 1) failure = "no traces in the offset and time range";
+    else if (nv < 2) failure = "fewer than 2 phase velocities";
+    else if (!(vmin > 0.0)) failure = "the minimum phase velocity is not above 0";
+    else if (!(vmax > vmin)) failure = "the maximum phase velocity is not above the minimum";
+    else if (!(DeltaFreq > 0.0)) failure = "the traces have no frequency step";
+    if (!failure.empty()) return;
     Analysis_MinV = vmin;
     Analysis_MaxV = vmax;
     Analysis_NumV = nv;
@@ -721,7 +730,10 @@ void EA_DispersionCurveComputer::compute_fv_method_0(double vmin, double vmax, i
     AnalysisMinIndexF = std::max(1, trunc_in(fmin / df, 0, Count));
     AnalysisMaxIndexF = std::min(trunc_in(fmax / df, -1, Count), Count - 1);
     const int32_t rows = AnalysisMaxIndexF - AnalysisMinIndexF + 1;
-    if (rows < 1) return;
+    if (rows < 1) {
+        failure = "no frequency between the minimum and the maximum frequency";
+        return;
+    }
     k_min = AnalysisMinIndexF * df / vmax;
     const double kmax = AnalysisMaxIndexF * df / vmin;
     k_count = 2 * nv;

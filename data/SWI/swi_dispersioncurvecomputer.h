@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tarnwick {
@@ -132,6 +133,8 @@ struct EA_Pick {
 class EA_DispersionCurveComputer {
 public:
     void insert_list(const std::vector<std::shared_ptr<EA_Trace>>& traces, double sampleInterval);
+    // Replaces both images; when it cannot make them, both are dropped and
+    // `failure` says why.
     void compute_fv_method_0(double vmin, double vmax, int32_t nv, double fmin, double fmax);
     EA_Pick pick(int32_t row, double wavenumber, bool keep, bool& found);
 
@@ -155,6 +158,9 @@ public:
     std::shared_ptr<Array_Float_2D> image_fv;
     std::shared_ptr<Array_Float_2D> image_fk;
     std::vector<EA_Pick> picks;
+    // Why the last compute_fv_method_0 made no images; empty when it made
+    // them.
+    std::string failure;
 };
 
 }  // namespace Tarnwick

@@ -140,8 +140,9 @@ bool Segy::sortPrerequisites()
         m_sortMessage = "Dictionary not valid";
         return false;
     }
-    if (!m_sortDictionary->coordinateNames(m_binShots, m_binStations)) {
-        m_sortMessage = "Dictionary must have prestack entries";
+    const std::string missing = m_sortDictionary->missingCoordinateNames(m_binShots, m_binStations);
+    if (!missing.empty()) {
+        m_sortMessage = "Dictionary must have prestack entries (" + missing + ")";
         return false;
     }
     m_shotOrdered = false;

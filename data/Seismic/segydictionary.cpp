@@ -355,17 +355,30 @@ bool SegyDictionary::isStack() const
            exists(Hdr::Trace, Hdr::CdpY);
 }
 
+std::string SegyDictionary::missingCoordinateNames(bool binShots, bool binStations) const
+{
+    // Point numbers are needed on the side that is not binned; with both
+    // sides binned the shots still need theirs.
+    const bool shotPoint = !binShots || binStations;
+    const bool stationPoint = !binStations;
+    const std::pair<const char*, const char*> needed[] = {
+        {Hdr::Shot, shotPoint ? Hdr::PointNumber : nullptr},
+        {Hdr::Shot, Hdr::Easting},
+        {Hdr::Shot, Hdr::Northing},
+        {Hdr::Station, stationPoint ? Hdr::PointNumber : nullptr},
+        {Hdr::Station, Hdr::Easting},
+        {Hdr::Station, Hdr::Northing}};
+    std::string missing;
+    for (const auto& [table, column] : needed) {
+        if (!column || exists(table, column)) continue;
+        missing += (missing.empty() ? "Missing entries: " : ", ") + std::string(table) + " " + column;
+    }
+    return missing;
+}
+
 bool SegyDictionary::coordinateNames(bool binShots, bool binStations) const
 {
-    if (!exists(Hdr::Shot, Hdr::Easting) || !exists(Hdr::Shot, Hdr::Northing) ||
-        !exists(Hdr::Station, Hdr::Easting) || !exists(Hdr::Station, Hdr::Northing))
-        return false;
-    const bool shotPoint = exists(Hdr::Shot, Hdr::PointNumber);
-    const bool stationPoint = exists(Hdr::Station, Hdr::PointNumber);
-    if (!binShots && !binStations) return shotPoint && stationPoint;
-    if (!binShots) return shotPoint;          // stations binned
-    if (!binStations) return stationPoint;    // shots binned
-    return shotPoint;
+    return missingCoordinateNames(binShots, binStations).empty();
 }
 
 void SegyDictionary::defaultPrestack()

@@ -146,6 +146,10 @@ public:
     bool isStack() const;
     // The entries a pre-stack sort needs, given the two binning switches.
     bool coordinateNames(bool binShots, bool binStations) const;
+    // Those of them the dictionary lacks, as a line for a message: "Missing
+    // entries: " and each as table and column ("Station PointNumber"), Shot
+    // before Station, separated by ", "; empty when none is missing.
+    std::string missingCoordinateNames(bool binShots, bool binStations) const;
     // Point numbers, eastings and northings of shots and of stations.
     bool hasPrestackEntries() const { return coordinateNames(false, false); }
 

@@ -139,8 +139,14 @@ void StaticsButton::statics_do_all()
                          QStringLiteral("Must first compute a delay time solution,\nthen compute a model"));
             return;
         }
-        if (!m_modelDT->geom_hasColumn(names.name(DT_Strings::kElevation, n))) {
-            ask.critical(this, title, QStringLiteral("Must compute a valid model first"));
+        const std::string elevation = names.name(DT_Strings::kElevation, n);
+        if (!m_modelDT->geom_hasColumn(elevation)) {
+            // A fresh solution has delay times but no refractor elevations
+            // yet: the step that makes them is named.
+            ask.critical(this, title,
+                         QStringLiteral("Must compute a valid model first\n(no refractor elevation \"%1\": run Model "
+                                        "\u2192 \"Shortcut - assign weathering velocity\")")
+                             .arg(QString::fromStdString(elevation)));
             return;
         }
     }

@@ -156,10 +156,7 @@ DelayTimeMapWidget::DelayTimeMapWidget(const std::shared_ptr<Program_Merge>& mer
     auto* tables = new QTabWidget;
     m_shotSelection = new TableSelectionWidget(QStringLiteral("Left-click on map to select"));
     m_stationSelection = new TableSelectionWidget(QStringLiteral("Left-click on map to select"));
-    if (m_model) {
-        m_shotSelection->setTable(m_model->table_shot());
-        m_stationSelection->setTable(m_model->table_station());
-    }
+    reloadSelectionTables();
     tables->addTab(m_shotSelection, QStringLiteral("Shot"));
     tables->addTab(m_stationSelection, QStringLiteral("Station"));
 
@@ -286,6 +283,15 @@ void DelayTimeMapWidget::reloadGeomCombo()
     reloadPlot();
 }
 
+void DelayTimeMapWidget::reloadSelectionTables()
+{
+    m_shotSelection->setTable(m_model ? m_model->table_shot() : nullptr);
+    m_stationSelection->setTable(m_model ? m_model->table_station() : nullptr);
+    if (!m_selected) return;
+    m_shotSelection->extractTable(m_selectedX, m_selectedY);
+    m_stationSelection->extractTable(m_selectedX, m_selectedY);
+}
+
 void DelayTimeMapWidget::ipc_polygon_changed(const std::string& merge)
 {
     if (!m_merge || merge != m_merge->mergeName()) return;
@@ -400,8 +406,10 @@ void DelayTimeMapWidget::handleUIH_MouseClick(UIH* sender)
 {
     auto* h = qobject_cast<MouseClickUIH*>(sender);
     if (!h || !(h->LeftButton || h->MiddleButton)) return;
-    m_shotSelection->extractTable(h->WorldX, h->WorldY);
-    m_stationSelection->extractTable(h->WorldX, h->WorldY);
+    m_selected = true;
+    m_selectedX = h->WorldX;
+    m_selectedY = h->WorldY;
+    reloadSelectionTables();
 }
 
 void DelayTimeMapWidget::handleUIH_LineDrag(UIH* sender)

@@ -96,6 +96,10 @@ public Q_SLOTS:
     void clearProfile();
     void reloadGrids();
     void reloadGeomCombo();
+    // Gives the "Shot" and "Station" lists the model's tables as they are
+    // now (a reload replaces them) and lists again the rows nearest the last
+    // selected position.
+    void reloadSelectionTables();
     void ipc_polygon_changed(const std::string& merge);
     void reloadPlot();
     void handleUIH_MouseMove(UIH* sender);
@@ -106,6 +110,8 @@ public Q_SLOTS:
 
 private:
     bool m_constructing = true;
+    bool m_selected = false;
+    double m_selectedX = 0.0, m_selectedY = 0.0;
 };
 
 }  // namespace Tarnwick

@@ -21,6 +21,7 @@
 #include "qt/Refraction/modelbaseprofilewidget.h"
 #include "qt/Refraction/shotreceiverstackwidget.h"
 #include "qt/Shared/askuser.h"
+#include "qt/Shared/mergejobs.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QIcon>
@@ -115,7 +116,12 @@ void DelayTimeWidget::handle_error_histogram_request()
 {
     if (!m_model) return;
     m_model->histogram_load();
-    const std::shared_ptr<Array_I64_1D> counts = m_model->histogram();
+    showErrorHistogram();
+}
+
+void DelayTimeWidget::showErrorHistogram()
+{
+    const std::shared_ptr<Array_I64_1D> counts = m_model ? m_model->histogram() : nullptr;
     m_histogram->setHistogram(counts ? counts->clone() : nullptr);
 }
 
@@ -161,9 +167,9 @@ void DelayTimeWidget::ipc_handle_message(std::shared_ptr<DataStore>)
 void DelayTimeWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)
 {
     if (!record || !m_merge || !m_model) return;
-    const std::string merge = record->value_get("Merge_Name", "");
-    const std::string model = record->value_get("ModelName_DelayTime", "");
-    if (merge != m_merge->mergeName() || model != m_modelName) return;
+    // A merge of the same name in another data root is another merge.
+    if (!MergeJobs::finishedHere(record, *m_merge)) return;
+    if (record->value_get("ModelName_DelayTime", "") != m_modelName) return;
     reloadAllModelData();
     m_model->geom_sparseUpdate();
 }
@@ -176,6 +182,7 @@ void DelayTimeWidget::handlePickerWidgetMod(int) { m_map->reloadPlot(); }
 
 void DelayTimeWidget::handleStackUpdates()
 {
+    m_map->reloadSelectionTables();
     m_map->reloadGeomCombo();
     m_map->reloadGrids();
     m_map->reloadPlot();
@@ -186,6 +193,12 @@ void DelayTimeWidget::handleStackUpdates()
 
 void DelayTimeWidget::handleTab(int index)
 {
+    // The error histogram is read when its tab is first shown; reloads of
+    // the model keep it current from then on.
+    if (m_tabs->widget(index) == m_histogram && !m_histogramShown) {
+        m_histogramShown = true;
+        handle_error_histogram_request();
+    }
     const QString text = m_tabs->tabText(index);
     capper()->ImageName = QString::fromStdString(string_clean_name(text.toStdString()));
     if (m_stacks && m_tabs->widget(index) == m_stacks) m_stacks->m_plot->placeWidgets();
@@ -219,6 +232,7 @@ void DelayTimeWidget::reloadAllModelData()
             m_model->m_description = description;
     }
     m_map->createModelGrids();
+    m_map->reloadSelectionTables();
     m_map->reloadGeomCombo();
     m_map->reloadGrids();
     m_map->reloadPlot();
@@ -226,6 +240,7 @@ void DelayTimeWidget::reloadAllModelData()
     m_analysis->branch_updateStatus();
     m_profiles->reload_all();
     m_analysis->m_staticsButton->setModelDT(m_analysis->m_model);
+    if (m_histogramShown) showErrorHistogram();
 }
 
 void DelayTimeWidget::handleBranchChanged()

@@ -89,6 +89,9 @@ public Q_SLOTS:
 
 private:
     std::shared_ptr<ScreenCapper> capper();
+    // The model's error histogram as loaded, into the histogram panel.
+    void showErrorHistogram();
+    bool m_histogramShown = false;
 };
 
 }  // namespace Tarnwick

@@ -137,7 +137,8 @@ ElasticTestWidget::ElasticTestWidget()
     m_btnAnalysis = grid->addPushButton("Perform analysis", 12, 1, this, SLOT(reload_gather()));
     hideDefault(m_btnAnalysis);
     m_btnAnalysis->setVisible(false);
-    grid->addLabel("", 13, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    m_analysisStatus = grid->addLabel("", 13, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    m_analysisStatus->setWordWrap(true);
     m_leUpdateCount = grid->addLabeledLineEdit("Update count", "4", 14);
     m_leUpdateDepth = grid->addLabeledLineEdit("Update depth", "60", 15);
     hideDefault(grid->addPushButton("Update", 16, 1, this, SLOT(update())));
@@ -448,6 +449,7 @@ void ElasticTestWidget::time_step()
 void ElasticTestWidget::reload_gather()
 {
     for (auto* plot : {m_gatherPlot, m_fvPlot, m_fkPlot}) clearPlot(plot);
+    m_analysisStatus->clear();
     if (!m_model || m_btnAnalysis->isHidden()) return;
     const double minOffset = Tools_Qt::readDoubleClamped(m_leMinOffset, 10.0, 0.0, 1000.0);
     const double maxOffset = Tools_Qt::readDoubleClamped(m_leMaxOffset, 500.0, 0.0, 1000.0);
@@ -478,6 +480,12 @@ void ElasticTestWidget::reload_gather()
     const double maxFrequency = Tools_Qt::readDoubleClamped(m_leMaxFrequency, 14.0, 4.0, 80.0);
     m_computer->compute_fv_method_0(minVelocity, maxVelocity, 100, minFrequency, maxFrequency);
     std::cout << "ElasticTestWidget::reload_gather() compute_fv_method_0 " << std::endl;
+    if (!m_computer->failure.empty()) {
+        // Picks made on the dropped images belong to no image now.
+        m_computer->picks.clear();
+        label_setText_red(m_analysisStatus,
+                          QString::fromStdString("No f-v and f-k images: " + m_computer->failure));
+    }
     reload_dispersion_plots();
 }
 

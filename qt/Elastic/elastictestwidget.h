@@ -6,6 +6,7 @@
 #include <vector>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -64,6 +65,9 @@ public:
     QLineEdit* m_lePropagationTime = nullptr;
     QPushButton* m_btnPropagate = nullptr;
     QPushButton* m_btnAnalysis = nullptr;
+    // Under "Perform analysis": why the last analysis has no f-v and f-k
+    // images (empty while it has them).
+    QLabel* m_analysisStatus = nullptr;
     ComboStringList* m_analysisAttribute = nullptr;
     QSpinBox* m_compression = nullptr;
     QLineEdit* m_leMinFrequency = nullptr;

@@ -7,10 +7,9 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/mergejobs.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHostInfo>
 #include <QMessageBox>
 
@@ -28,16 +27,6 @@ bool record_empty(const std::shared_ptr<DataStore>& record)
 {
     return !record || (record->value_keys().empty() && record->stringList_keys().empty() &&
                        record->tree_keys().empty() && record->buffer_keys().empty());
-}
-
-// Whether two texts name the same data root folder: the same folder through
-// links when both exist, else the same cleaned path.
-bool same_data_root(const std::string& a, const std::string& b)
-{
-    if (a.empty() || b.empty()) return false;
-    const QFileInfo first(QString::fromStdString(a)), second(QString::fromStdString(b));
-    if (first.exists() && second.exists()) return first.canonicalFilePath() == second.canonicalFilePath();
-    return QDir::cleanPath(first.filePath()) == QDir::cleanPath(second.filePath());
 }
 }  // namespace
 
@@ -86,7 +75,7 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     // Only jobs of this merge of this data root on this host: a merge of the
     // same name in another data root (another user's, say) is not ours.
     if (merge != m_merge->mergeName() || host != QHostInfo::localHostName().toStdString() ||
-        !same_data_root(root, m_merge->projectPath()))
+        !MergeJobs::sameDataRoot(root, m_merge->projectPath()))
         return;
 
     const std::vector<std::string> modified =

@@ -2,6 +2,7 @@
 
 #include "data/Job/Import/pvo_job.h"
 #include "data/Refraction/pvo_gridded_collection.h"
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
@@ -25,6 +26,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/mergejobs.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -470,6 +472,7 @@ PickTimeVsOffsetWidget::PickTimeVsOffsetWidget(const std::shared_ptr<Program_Mer
     if (m_merge)
         connect(m_merge.get(), &Program_Merge::ipc_polygon_changed, this,
                 &PickTimeVsOffsetWidget::ipc_polygon_changed);
+    connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, this, &PickTimeVsOffsetWidget::ipc_jobfinished);
     reload_polygons();
 }
 
@@ -674,6 +677,11 @@ void PickTimeVsOffsetWidget::newBinning()
     record->value_set("ClassName", PVO_Job::kClassName);
     Tools_Qt::launchSingleCPU(record);
     AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Process running in batch mode"));
+}
+
+void PickTimeVsOffsetWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)
+{
+    if (m_merge && MergeJobs::finishedHere(record, *m_merge, PVO_Job::kClassName)) reloadBinningCombo();
 }
 
 }  // namespace Tarnwick

@@ -285,6 +285,8 @@ public Q_SLOTS:
     void reload_profiles();
     void clear_project_polygon();
     void ipc_polygon_changed(const std::string& merge);
+    // A binning job of this merge has finished: its file is listed.
+    void ipc_jobfinished(std::shared_ptr<DataStore> record);
     void handleLineDrag(UIH* handler);
     void handleZoomer(UIH* handler);
     void handleMouseMove(UIH* handler);

@@ -1,5 +1,7 @@
 #include "qt/Refraction/picktimevsoffsetwidget_gridded.h"
 
+#include "data/Job/Import/pvo_gridded_job.h"
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Refraction/pvo_gridded_collection.h"
@@ -26,6 +28,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/mergejobs.h"
 #include "qt/Shared/offsetpolygonrows.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
@@ -314,6 +317,8 @@ PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared
     if (m_merge)
         connect(m_merge.get(), &Program_Merge::ipc_polygon_changed, this,
                 &PickTimeVsOffsetWidget_Gridded::ipc_polygon_changed);
+    connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, this,
+            &PickTimeVsOffsetWidget_Gridded::ipc_jobfinished);
     handleComboBinning();
 }
 
@@ -341,6 +346,11 @@ void PickTimeVsOffsetWidget_Gridded::reloadBinningCombo()
     }
     m_comboBinning->setStrings(m_names);
     handleComboBinning();
+}
+
+void PickTimeVsOffsetWidget_Gridded::ipc_jobfinished(std::shared_ptr<DataStore> record)
+{
+    if (m_merge && MergeJobs::finishedHere(record, *m_merge, PVO_Gridded_Job::kClassName)) reloadBinningCombo();
 }
 
 void PickTimeVsOffsetWidget_Gridded::handleComboBinning()

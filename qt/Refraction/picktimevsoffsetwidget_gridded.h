@@ -164,6 +164,9 @@ public Q_SLOTS:
     void handleComboBinning();
     void reloadBinningCombo();
     void newBinning();
+    // A gridded binning job of this merge has finished: its binning is
+    // listed.
+    void ipc_jobfinished(std::shared_ptr<DataStore> record);
 };
 
 }  // namespace Tarnwick

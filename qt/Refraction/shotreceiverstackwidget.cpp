@@ -36,6 +36,7 @@
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/helptextbrowser.h"
+#include "qt/Shared/mergejobs.h"
 #include "qt/Shared/pickdisplaywidget.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Refraction/draggerwidget.h"
@@ -729,9 +730,11 @@ void ShotReceiverStackWidget::handle_database_modified()
     loadGather();
 }
 
-void ShotReceiverStackWidget::handle_job_finished(std::shared_ptr<DataStore> /*record*/)
+void ShotReceiverStackWidget::handle_job_finished(std::shared_ptr<DataStore> record)
 {
-    reloadComboStack();
+    // Jobs of other merges, or of a merge of the same name in another data
+    // root, wrote no stack of this one.
+    if (m_merge && MergeJobs::finishedHere(record, *m_merge)) reloadComboStack();
 }
 
 void ShotReceiverStackWidget::handleListWidget(int /*row*/)

@@ -119,7 +119,7 @@ bool SegyImportFileWidget::validatePage()
     m_record->value_set("chkMarine_Station", m_chkMarine->isChecked() ? "1" : "0");
     m_record->value_set("leMarineShift_Station", m_leMarineShift->text().toStdString());
     m_record->value_set("leMarineBinSize_Station", m_leMarineBinSize->text().toStdString());
-    auto refuse = [this](const char* text) {
+    auto refuse = [this](const QString& text) {
         QMessageBox box(QMessageBox::Critical, "Cannot go to next page", text, QMessageBox::Ok, this);
         box.exec();
         return false;
@@ -127,8 +127,9 @@ bool SegyImportFileWidget::validatePage()
     if (m_record->stringList_get("Files").empty()) return refuse("Must select at least one SEGY file");
     SegyDictionary dictionary;
     dictionary.readFile(m_record->value_get("Dictionary", "Error"));
-    if (!dictionary.coordinateNames(false, m_chkMarine->isChecked()))
-        return refuse("SEGY dictionary must have prestack entries");
+    const std::string missing = dictionary.missingCoordinateNames(false, m_chkMarine->isChecked());
+    if (!missing.empty())
+        return refuse("SEGY dictionary must have prestack entries\n" + QString::fromStdString(missing));
     return true;
 }
 

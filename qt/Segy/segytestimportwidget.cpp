@@ -116,8 +116,11 @@ void SegyTestImportWidget::clearResults()
 void SegyTestImportWidget::scan()
 {
     clearResults();
-    if (!m_dictionary || !m_dictionary->coordinateNames(false, false)) {
-        AskUser::instance().critical(this, "Cannot scan", "Map does not have required prestack entries");
+    // Without a map every entry is missing.
+    const std::string missing = (m_dictionary ? *m_dictionary : SegyDictionary()).missingCoordinateNames(false, false);
+    if (!missing.empty()) {
+        AskUser::instance().critical(this, "Cannot scan",
+                                     QString::fromStdString("Map does not have required prestack entries\n" + missing));
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -97,6 +97,14 @@ void SegyWidget_GatherView::handleNewSegy()
     m_slider->setRange(0, static_cast<int>(std::clamp<int64_t>(traces, 0, 2147483647)));
     m_slider->setValue(0);
     m_building = false;
+    m_unread = true;
+    if (isVisible()) reloadGather();
+}
+
+void SegyWidget_GatherView::showEvent(QShowEvent* event)
+{
+    QTabWidget::showEvent(event);
+    if (m_unread) reloadGather();
 }
 
 void SegyWidget_GatherView::handle_slider(int value)
@@ -118,6 +126,7 @@ void SegyWidget_GatherView::reloadGather()
 {
     clear();
     if (!m_segy || !m_segy->valid() || m_segy->path().empty()) return;
+    m_unread = false;
     const int64_t traces = m_segy->traceCount();
     const int upper = static_cast<int>(std::clamp<int64_t>(traces - 100, -2147483647, 2147483647));
     // The upper limit wins: a file of 100 traces or fewer reads from its

@@ -28,7 +28,8 @@ class StreamEditorWidget;
 // by the "SegyViewer" stream and drawn as wiggles with header strips; their
 // sample values in a table, and the cepstrum of the first trace. It works on
 // the window's shared file and header map, so every read uses what is open
-// there at that moment. Nothing is read until the user asks.
+// there at that moment. The traces of a newly opened file are read when the
+// view is first shown (at once when it is shown already).
 class SegyWidget_GatherView : public QTabWidget {
     Q_OBJECT
 public:
@@ -70,6 +71,13 @@ public Q_SLOTS:
     void handleStreamEditor();
     void handleLockChanged();
     void clear();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // No traces of the open file read yet.
+    bool m_unread = true;
 };
 
 }  // namespace Tarnwick

@@ -550,7 +550,7 @@ void Tools_Qt::process_kill_set(ProcessKillCall call)
     processKillOverride().store(call);
 }
 
-void Tools_Qt::placeholder_fill(QWidget* widget, const QString& title)
+void Tools_Qt::notice_fill(QWidget* widget, const QString& title, const QString& reason)
 {
     if (!widget) return;
     auto* layout = new QVBoxLayout(widget);
@@ -560,7 +560,8 @@ void Tools_Qt::placeholder_fill(QWidget* widget, const QString& title)
     font.setBold(true);
     heading->setFont(font);
     heading->setAlignment(Qt::AlignCenter);
-    auto* note = new QLabel("This tool is not part of this build yet.", widget);
+    auto* note = new QLabel(reason, widget);
+    note->setTextFormat(Qt::PlainText);
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
     layout->addStretch(1);

@@ -148,9 +148,9 @@ bool process_kill(int64_t pid);
 using ProcessKillCall = bool (*)(int64_t pid);
 void process_kill_set(ProcessKillCall call);
 
-// The contents of a tool window whose tool this build does not hold yet: the
-// tool's title and a line saying so, centred in a layout of the widget.
-void placeholder_fill(QWidget* widget, const QString& title);
+// The contents of a window that cannot show what it was opened on: a title
+// and the reason below it, centred in a layout of the widget.
+void notice_fill(QWidget* widget, const QString& title, const QString& reason);
 // Whether a name the user typed or chose may become one path component
 // (`path_name_valid`). A refused name is shown in a message box titled with
 // the field's label, saying "Names may not contain / \ : or control

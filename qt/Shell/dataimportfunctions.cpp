@@ -228,8 +228,10 @@ void DataImportFunctions::new_import_segy(QWidget* parent)
     if (!dialog.m_accepted) return;
     SegyDictionary dictionary;
     dictionary.readFile(map->text().toStdString());
-    if (!dictionary.coordinateNames(false, false)) {
-        critical(parent, "Cannot import SEGY", "SEGY dictionary must have prestack entries");
+    const std::string missing = dictionary.missingCoordinateNames(false, false);
+    if (!missing.empty()) {
+        critical(parent, "Cannot import SEGY",
+                 QString::fromStdString("SEGY dictionary must have prestack entries\n" + missing));
         return;
     }
     const std::vector<std::string> listed = files->selectedFiles();

@@ -1,6 +1,7 @@
 #include "qt/Stack/stackmanagerwidget.h"
 
 #include "data/Gather/gather.h"
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -17,6 +18,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/mergejobs.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -76,8 +78,11 @@ void SMW_Stack::processInputGathers()
 
 void SMW_Stack::handleReloadComboStack()
 {
+    // "Stack" is chosen for the user once: a reload after a job keeps the
+    // stack chosen since.
+    const bool first = m_comboStack->count() == 0;
     m_comboStack->setStrings(Tools_Qt::toStringList(m_merge ? m_merge->stacks_list() : std::vector<std::string>()));
-    if (m_selectDefault) m_comboStack->selectText("Stack");
+    if (m_selectDefault && first) m_comboStack->selectText("Stack");
     handleComboStack();
 }
 
@@ -198,6 +203,7 @@ StackManagerWidget::StackManagerWidget(std::shared_ptr<Program_Merge> merge)
     addEntry();
     m_entries.front()->m_radio->setChecked(true);
     showSelected();
+    connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, this, &StackManagerWidget::ipc_jobfinished);
 }
 
 StackManagerWidget::~StackManagerWidget() = default;
@@ -277,6 +283,11 @@ void StackManagerWidget::handleStreamEditor()
 void StackManagerWidget::handleReloadStacks()
 {
     for (const auto& e : m_entries) e->handleReloadComboStack();
+}
+
+void StackManagerWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)
+{
+    if (m_merge && MergeJobs::finishedHere(record, *m_merge)) handleReloadStacks();
 }
 
 void StackManagerWidget::handleReloadMap()

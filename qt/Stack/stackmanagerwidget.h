@@ -15,6 +15,7 @@ namespace Tarnwick {
 
 class BoxLayoutWidget;
 class ComboStringList;
+class DataStore;
 class Gather;
 class KeyClickUIH;
 class MouseClickUIH;
@@ -115,6 +116,9 @@ public Q_SLOTS:
     void handleReloadMap();
     void handleNewStack();
     void handleReloadStacks();
+    // A job of this merge has finished (a stack generation, say): the stack
+    // lists are read again.
+    void ipc_jobfinished(std::shared_ptr<DataStore> record);
     void handleReloadMainIC();
     void handleInlineUIH_MouseMove(UIH* handler);
     void handleCrosslineUIH_MouseMove(UIH* handler);

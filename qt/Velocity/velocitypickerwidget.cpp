@@ -6,6 +6,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/utilities.h"
 #include "data/Velocity/velocitymanager.h"
 #include "data/Velocity/velocitypicks.h"
 #include "qt/Graphics/colorwidgets.h"
@@ -48,6 +49,18 @@ const QStringList kAnalysisKinds = {"Gather", "Velocity semblance", "Eta semblan
 
 QString shortest(double value) { return QString::number(value, 'g', 6); }
 
+// Why the merge gives no velocity set of that name.
+QString unopenedReason(const Program_Merge* merge, const std::string& name)
+{
+    if (!merge || !merge->valid()) return QStringLiteral("The merge is not open.");
+    if (!path_name_valid(name))
+        return QStringLiteral("\"%1\" is not a velocity set name: names may not be empty, \".\" or \"..\", nor "
+                              "contain / \\ : or control characters.")
+            .arg(QString::fromStdString(name_printable(name)));
+    return QStringLiteral("The folder of velocity set \"%1\" cannot be made in the merge's \"Velocity\" folder.")
+        .arg(QString::fromStdString(name));
+}
+
 }  // namespace
 
 VelocityPickerWidget::VelocityPickerWidget(const std::shared_ptr<Program_Merge>& merge, const std::string& versionName,
@@ -58,7 +71,8 @@ VelocityPickerWidget::VelocityPickerWidget(const std::shared_ptr<Program_Merge>&
     m_velocity = m_merge ? m_merge->velocity_get(m_versionName) : nullptr;
     if (!m_velocity) {
         // The merge refused the name (reported there): nothing to pick on.
-        Tools_Qt::placeholder_fill(this, QStringLiteral("Cannot open velocity set"));
+        Tools_Qt::notice_fill(this, QStringLiteral("Cannot open velocity set"),
+                              unopenedReason(m_merge.get(), m_versionName));
         return;
     }
     m_time0 = m_velocity->m_time0;

@@ -75,6 +75,20 @@ int argmaxRow(const Array_Float_2D& image, int row)
     return best;
 }
 
+// The test version's traces of a 400 m/s pulse, 24 offsets from 10 m.
+std::vector<std::shared_ptr<EA_Trace>> pulseTraces()
+{
+    const auto g = pulseGather(24, 10.0, 10.0, 512, 2.0, 400.0, 3.0, 60.0);
+    std::vector<std::shared_ptr<EA_Trace>> traces;
+    for (int t = 0; t < 24; ++t) {
+        const auto tr = g->gather->getTrace(t, false);
+        auto e = std::make_shared<EA_Trace>();
+        e->set_trace(tr->getSamples(), tr->getHeader(g->h_offset), 0.0);
+        traces.push_back(e);
+    }
+    return traces;
+}
+
 }  // namespace
 
 // 24 traces at 10 .. 240 m, 2 ms, a pulse at 400 m/s: every row of the band
@@ -317,14 +331,7 @@ TEST(SwiDispersionCurveComputer, ShearImageRows)
 // The test version stacks the same way over its own grid and picks 400 m/s.
 TEST(EaDispersionCurveComputer, PicksTheVelocityOfThePulse)
 {
-    const auto g = pulseGather(24, 10.0, 10.0, 512, 2.0, 400.0, 3.0, 60.0);
-    std::vector<std::shared_ptr<EA_Trace>> traces;
-    for (int t = 0; t < 24; ++t) {
-        const auto tr = g->gather->getTrace(t, false);
-        auto e = std::make_shared<EA_Trace>();
-        e->set_trace(tr->getSamples(), tr->getHeader(g->h_offset), 0.0);
-        traces.push_back(e);
-    }
+    const std::vector<std::shared_ptr<EA_Trace>> traces = pulseTraces();
     EA_DispersionCurveComputer ea;
     ea.insert_list(traces, 2.0);
     EXPECT_EQ(ea.m_fft_length, 512);
@@ -344,6 +351,35 @@ TEST(EaDispersionCurveComputer, PicksTheVelocityOfThePulse)
     EXPECT_EQ(ea.picks.size(), 1u);
     ea.pick(row, -1.0, false, found);
     EXPECT_FALSE(found);
+}
+
+// A computation that cannot make its images drops those of the previous one
+// and says why; a good one after it has no reason left.
+TEST(EaDispersionCurveComputer, AComputationThatStopsEarlyLeavesNoImages)
+{
+    const std::vector<std::shared_ptr<EA_Trace>> traces = pulseTraces();
+    struct Case {
+        bool traces;
+        double vmin, vmax, fmin, fmax;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {true, 200.0, 800.0, 5.0, 40.0, ""},
+        {true, 800.0, 800.0, 5.0, 40.0, "the maximum phase velocity is not above the minimum"},
+        {true, 0.0, 800.0, 5.0, 40.0, "the minimum phase velocity is not above 0"},
+        {true, 200.0, 800.0, 30.0, 10.0, "no frequency between the minimum and the maximum frequency"},
+        {false, 200.0, 800.0, 5.0, 40.0, "no traces in the offset and time range"},
+        {true, 200.0, 800.0, 5.0, 40.0, ""},
+    };
+    EA_DispersionCurveComputer ea;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        ea.insert_list(c.traces ? traces : std::vector<std::shared_ptr<EA_Trace>>{}, 2.0);
+        ea.compute_fv_method_0(c.vmin, c.vmax, 300, c.fmin, c.fmax);
+        EXPECT_EQ(ea.failure, c.failure);
+        EXPECT_EQ(bool(ea.image_fv), *c.failure == 0);
+        EXPECT_EQ(bool(ea.image_fk), *c.failure == 0);
+    }
 }
 
 // Traces towards azimuth 0 carry 400 m/s, those towards pi/2 420 m/s. The

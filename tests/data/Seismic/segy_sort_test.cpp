@@ -158,7 +158,8 @@ TEST(SegySortInformation, PrerequisitesAndProgress)
     };
     const std::vector<Case> cases = {
         {"no dictionary", nullptr, false, false, "Dictionary not valid"},
-        {"no shot points", prestackDictionary(false, true), false, false, "Dictionary must have prestack entries"},
+        {"no shot points", prestackDictionary(false, true), false, false,
+         "Dictionary must have prestack entries (Missing entries: Shot PointNumber)"},
         {"shots binned need station points only", prestackDictionary(false, true), false, true, ""},
         {"stations binned need shot points", prestackDictionary(true, false), true, false, ""},
     };

@@ -292,15 +292,21 @@ TEST(SegyDictionary, EntriesAreFoundUpdatedAndChecked)
     EXPECT_EQ(d.entryCount(), 14);
 }
 
+// The entries a pre-stack sort needs follow the binning switches, and a
+// refusal names the entries that are missing.
 TEST(SegyDictionary, PrestackPrerequisitesFollowTheBinningSwitches)
 {
     struct Case {
-        bool binShots, binStations, shotPoint, stationPoint, expected;
+        bool binShots, binStations, shotPoint, stationPoint;
+        const char* missing;
     };
+    const char* const shot = "Missing entries: Shot PointNumber";
+    const char* const station = "Missing entries: Station PointNumber";
     const Case cases[] = {
-        {false, false, true, true, true},  {false, false, true, false, false}, {false, false, false, true, false},
-        {false, true, true, false, true},  {false, true, false, true, false},  {true, false, false, true, true},
-        {true, false, true, false, false}, {true, true, true, false, true},    {true, true, false, true, false},
+        {false, false, true, true, ""},     {false, false, true, false, station}, {false, false, false, true, shot},
+        {false, true, true, false, ""},     {false, true, false, true, shot},     {true, false, false, true, ""},
+        {true, false, true, false, station}, {true, true, true, false, ""},       {true, true, false, true, shot},
+        {false, false, false, false, "Missing entries: Shot PointNumber, Station PointNumber"},
     };
     for (const Case& c : cases) {
         SegyDictionary d;
@@ -309,11 +315,14 @@ TEST(SegyDictionary, PrestackPrerequisitesFollowTheBinningSwitches)
                 d.addEntry(t, col, 72, SegyType::Int32, SegyType::Float64, 0, SegyConversion::Coordinate);
         if (c.shotPoint) d.addEntry("shot", "pointnumber", 180, 1, 1, 0, 0);
         if (c.stationPoint) d.addEntry("Station", "PointNumber", 184, 1, 1, 0, 0);
-        EXPECT_EQ(d.coordinateNames(c.binShots, c.binStations), c.expected)
-            << c.binShots << c.binStations << c.shotPoint << c.stationPoint;
+        SCOPED_TRACE(testing::Message() << c.binShots << c.binStations << c.shotPoint << c.stationPoint);
+        EXPECT_EQ(d.coordinateNames(c.binShots, c.binStations), *c.missing == 0);
+        EXPECT_EQ(d.missingCoordinateNames(c.binShots, c.binStations), c.missing);
     }
     SegyDictionary none;
     EXPECT_FALSE(none.coordinateNames(true, true));
+    EXPECT_EQ(none.missingCoordinateNames(true, true),
+              "Missing entries: Shot PointNumber, Shot Easting, Shot Northing, Station Easting, Station Northing");
 }
 
 // ---- decoding ------------------------------------------------------------------------------

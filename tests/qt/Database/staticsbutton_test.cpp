@@ -81,7 +81,8 @@ TEST(StaticsButton, MenuAndModels)
     EXPECT_EQ(b.m_shotTable, nullptr);
 }
 
-// "Shortcut" checks the delay-time model before it shows the panel.
+// "Shortcut" checks the delay-time model before it shows the panel; a
+// solution without refractor elevations names the step that makes them.
 TEST(StaticsButton, ShortcutRefusesAModelWithoutRefractorsOrSolution)
 {
     struct Case {
@@ -93,7 +94,9 @@ TEST(StaticsButton, ShortcutRefusesAModelWithoutRefractorsOrSolution)
                           Case{true, "DelayTime_1",
                                "Cannot compute statics / Must first compute a delay time solution,\nthen compute a "
                                "model"},
-                          Case{true, "Elevation_1", "Cannot compute statics / Must compute a valid model first"}}) {
+                          Case{true, "Elevation_1",
+                               "Cannot compute statics / Must compute a valid model first\n(no refractor elevation "
+                               "\"Elevation_1\": run Model \u2192 \"Shortcut - assign weathering velocity\")"}}) {
         StaticsMerge f(c.refractor);
         if (*c.drop) f.model->table_station()->column_drop(c.drop);
         ScriptedAskScope scope;

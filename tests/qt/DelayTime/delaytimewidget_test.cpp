@@ -2,10 +2,13 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/table.h"
+#include "qt/Database/histogram_boxwidget.h"
 #include "qt/DelayTime/delaytimeanalysiswidgets.h"
 #include "qt/DelayTime/delaytimemapwidget.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/simpletable.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
@@ -13,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -63,14 +67,20 @@ TEST(DelayTimeWidget, FinishedJobsAndMessagesReloadOnlyThisModel)
     struct Case {
         const char* merge;
         const char* model;  // null: key absent
+        std::string root;
         bool reloads;
     };
+    const std::string root = merge->projectPath();
+    QTemporaryDir otherRoot;
     int count = 0;
-    for (const Case& c : {Case{"DTWindowJobs", "M1", true}, Case{"DTWindowJobs", "m1", false},
-                          Case{"DTWindowJobs", nullptr, false}, Case{"Other", "M1", false}}) {
-        SCOPED_TRACE(c.model ? c.model : "none");
+    for (const Case& c : {Case{"DTWindowJobs", "M1", root, true}, Case{"DTWindowJobs", "m1", root, false},
+                          Case{"DTWindowJobs", nullptr, root, false}, Case{"Other", "M1", root, false},
+                          Case{"DTWindowJobs", "M1", otherRoot.path().toStdString(), false}}) {
+        SCOPED_TRACE(std::string(c.model ? c.model : "none") + " " + c.root);
         auto record = std::make_shared<DataStore>();
         record->value_set("Merge_Name", c.merge);
+        record->value_set("VelmoraPath", c.root);
+        // Another host's job in a shared data root wrote the files as well.
         record->value_set("HostName", "elsewhere");
         if (c.model) record->value_set("ModelName_DelayTime", c.model);
         // The history is reread from the folder on every reload.
@@ -131,4 +141,87 @@ TEST(DelayTimeWidget, CloneCopiesUnderTheCleanedName)
     EXPECT_EQ(created.count(), 1);
     EXPECT_EQ(cloned.count(), 1);
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("a")));
+}
+
+namespace {
+
+// The value the read-out lists for a column of the selected row.
+std::string readOut(const TableSelectionWidget* selection, const std::string& column)
+{
+    const std::shared_ptr<Table> shown = selection->m_tableWidget->m_table;
+    if (!shown) return {};
+    for (int64_t r = 0; r < shown->row_count(); ++r)
+        if (shown->getString(uint64_t(r), 0) == column) return shown->getString(uint64_t(r), 1);
+    return {};
+}
+
+// What a solve leaves on disk: the stations' refractor velocity and the
+// error histogram, written by a model object of its own.
+void solve(Program_Merge& merge, const std::string& folder, double velocity, int64_t errors)
+{
+    testing::internal::CaptureStdout();
+    Model_DT solver(folder, merge.shot_table(), merge.station_table());
+    const std::shared_ptr<Table> stations = solver.table_station();
+    const int32_t c = stations->column_add("Velocity_1", 6);
+    for (int64_t r = 0; r < stations->row_count(); ++r) stations->putDouble(uint64_t(r), c, velocity);
+    ASSERT_TRUE(solver.geom_saveColumn("Velocity_1"));
+    solver.histogram()->m_data[3] = errors;
+    ASSERT_TRUE(solver.histogram_save());
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+// After a solve of this model, the station read-out and the error histogram
+// show what the solve wrote, as the map does; a job of the merge of the same
+// name in another data root changes nothing. The histogram is read when its
+// tab is first shown.
+TEST(DelayTimeWidget, ReadOutAndErrorHistogramFollowTheSolvedModel)
+{
+    auto merge = squareMerge("DTWindowReadOut");
+    const std::string folder = squareModel(*merge, "M1", 1)->folder();
+    solve(*merge, folder, 2000.0, 7);
+    testing::internal::CaptureStdout();
+    merge->delayTime_get("M1", true);
+    testing::internal::GetCapturedStdout();
+    auto w = windowOf(merge, "M1");
+    DelayTimeMapWidget& map = *w->m_map;
+    map.m_mouseClickUIH->LeftButton = true;
+    map.m_mouseClickUIH->WorldX = 250.0;
+    map.m_mouseClickUIH->WorldY = 250.0;
+    map.handleUIH_MouseClick(map.m_mouseClickUIH.get());
+    EXPECT_EQ(readOut(map.m_stationSelection, "StationID"), "2000");
+    EXPECT_EQ(readOut(map.m_stationSelection, "Velocity_1"), "2000.000000");
+    EXPECT_FALSE(w->m_histogram->m_plot->m_counts);
+    w->m_tabs->setCurrentWidget(w->m_histogram);
+    ASSERT_TRUE(w->m_histogram->m_plot->m_counts);
+    EXPECT_EQ(w->m_histogram->m_plot->m_counts->m_data[3], 7);
+
+    solve(*merge, folder, 2500.0, 9);
+    QTemporaryDir otherRoot;
+    struct Case {
+        std::string root;
+        const char* velocity;
+        int64_t errors;
+    };
+    for (const Case& c : {Case{otherRoot.path().toStdString(), "2000.000000", 7},
+                          Case{merge->projectPath(), "2500.000000", 9}}) {
+        SCOPED_TRACE(c.root);
+        auto record = std::make_shared<DataStore>();
+        record->value_set("Merge_Name", "DTWindowReadOut");
+        record->value_set("VelmoraPath", c.root);
+        record->value_set("ModelName_DelayTime", "M1");
+        testing::internal::CaptureStdout();
+        w->ipc_jobfinished(record);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(readOut(map.m_stationSelection, "Velocity_1"), c.velocity);
+        EXPECT_EQ(w->m_histogram->m_plot->m_counts->m_data[3], c.errors);
+    }
+    // "Refresh model data" after a solve shows it as well.
+    solve(*merge, folder, 3000.0, 11);
+    testing::internal::CaptureStdout();
+    map.reload_model();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(readOut(map.m_stationSelection, "Velocity_1"), "3000.000000");
+    EXPECT_EQ(w->m_histogram->m_plot->m_counts->m_data[3], 11);
 }

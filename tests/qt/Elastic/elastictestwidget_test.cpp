@@ -13,6 +13,7 @@
 
 #include <QDoubleSpinBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -209,6 +210,35 @@ TEST(ElasticTestWidget, PropagationAnalysisAndPicksOnTheFkImage)
     if (!c.picks.empty()) {
         EXPECT_EQ(bases<PR_Points>(w.m_fvPlot).size(), 1u);
         EXPECT_EQ(bases<PR_Points>(w.m_fkPlot).size(), 1u);
+    }
+
+    // A new analysis that cannot make its images shows none of the last
+    // ones, nor their picks, and says why; the next good one shows its own.
+    struct Rerun {
+        const char *minVelocity, *maxVelocity, *minFrequency, *maxFrequency, *minOffset;
+        std::string status;
+    };
+    const std::string none = "<font color=red>No f-v and f-k images: ";
+    for (const Rerun& r : {Rerun{"1000", "900", "5", "40", "0", none + "the maximum phase velocity is not above the "
+                                                                        "minimum</font>"},
+                           Rerun{"100", "1000", "30", "10", "0",
+                                 none + "no frequency between the minimum and the maximum frequency</font>"},
+                           Rerun{"100", "1000", "5", "40", "95", none + "no traces in the offset and time range</font>"},
+                           Rerun{"100", "1000", "5", "40", "0", ""}}) {
+        SCOPED_TRACE(r.status);
+        w.m_leMinVelocity->setText(r.minVelocity);
+        w.m_leMaxVelocity->setText(r.maxVelocity);
+        w.m_leMinFrequency->setText(r.minFrequency);
+        w.m_leMaxFrequency->setText(r.maxFrequency);
+        w.m_leMinOffset->setText(r.minOffset);
+        testing::internal::CaptureStdout();
+        w.reload_gather();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w.m_analysisStatus->text().toStdString(), r.status);
+        const size_t images = r.status.empty() ? 1u : 0u;
+        EXPECT_EQ(bases<PR_Array2D>(w.m_fvPlot).size(), images);
+        EXPECT_EQ(bases<PR_Array2D>(w.m_fkPlot).size(), images);
+        if (images == 0) EXPECT_TRUE(bases<PR_Points>(w.m_fvPlot).empty() && w.m_computer->picks.empty());
     }
     grab(w, "elastictestwidget_analysis");
 

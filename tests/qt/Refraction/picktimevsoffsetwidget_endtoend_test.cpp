@@ -152,7 +152,10 @@ TEST_F(PvoEndToEnd, NewBinningRunsTheGriddedJobAndEveryCellLoads)
     std::string out;
     EXPECT_EQ(runJob(w, "PVO_Gridded_Job", [&] { w.newBinning(); }, out), "Success") << out;
     const std::string folder = s_root->mergeFolder("E2E_Pvo") + "/PVO_Gridded/EDIT";
-    const QStringList files = QDir(QString::fromStdString(folder)).entryList(QDir::Files);
+    // The window lists and reads the binning when the job's finished message
+    // arrives: the lock files of those reads are no cells.
+    QStringList files = QDir(QString::fromStdString(folder)).entryList(QDir::Files);
+    files.removeIf([](const QString& name) { return name.endsWith(QStringLiteral("_lock")); });
     ASSERT_TRUE(files.contains("Description.file")) << out;
     PVO_Gridded_Collection c;
     c.load(folder);

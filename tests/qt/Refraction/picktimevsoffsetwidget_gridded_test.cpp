@@ -1,5 +1,6 @@
 #include "qt/Refraction/picktimevsoffsetwidget_gridded.h"
 
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Refraction/pvo_gridded_collection.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
 #include <QImage>
 
@@ -430,4 +432,33 @@ TEST(PickTimeVsOffsetWidget_Gridded, TheSharedViewportTakesTheFirstPlotsSize)
     EXPECT_EQ(w->m_viewport->m_width, first->width());
     EXPECT_EQ(w->m_viewport->m_height, first->height());
     EXPECT_EQ(first->m_image->m_image.width(), first->width());
+}
+
+// A gridded binning job's finished message lists its binning, but only for
+// that job of this merge in this merge's data root.
+TEST(PickTimeVsOffsetWidget_Gridded, AFinishedGriddedBinningJobOfThisMergeIsListed)
+{
+    auto merge = squareMerge("PvoGriddedJobs");
+    auto w = griddedWindow(merge);
+    ASSERT_EQ(w->m_comboBinning->count(), 0);
+    writeGriddedBinning(merge->path("PVO_Gridded") + "/North_2", 3, 1000);
+    QTemporaryDir otherRoot;
+    struct Case {
+        std::string root;
+        const char* job;
+        int listed;
+    };
+    const std::string root = merge->projectPath();
+    for (const Case& c : {Case{otherRoot.path().toStdString(), "PVO_Gridded_Job", 0}, Case{root, "PVO_Job", 0},
+                          Case{root, "PVO_Gridded_Job", 1}}) {
+        SCOPED_TRACE(c.root + " " + c.job);
+        auto record = std::make_shared<DataStore>();
+        record->value_set("Merge_Name", "PvoGriddedJobs");
+        record->value_set("VelmoraPath", c.root);
+        record->value_set("ClassName", c.job);
+        testing::internal::CaptureStdout();
+        Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(record);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w->m_comboBinning->count(), c.listed);
+    }
 }

@@ -1,5 +1,6 @@
 #include "qt/Refraction/picktimevsoffsetwidget.h"
 
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -304,4 +306,34 @@ TEST(PickTimeVsOffsetWidget, DragsPolygonsAndProfilesOfTheShownCells)
     const QImage shot = w->grab().toImage();
     shot.save("/tmp/f98_window.png");
     EXPECT_EQ(w->m_viewport->m_width, cells[0]->m_plot->width());
+}
+
+// A binning job's finished message lists the new binning in every cell, but
+// only for a binning job of this merge in this merge's data root.
+TEST(PickTimeVsOffsetWidget, AFinishedBinningJobOfThisMergeIsListed)
+{
+    auto merge = squareMerge("PvoJobs");
+    auto w = window(merge);
+    ASSERT_EQ(w->m_container->m_cells[0]->m_combo->count(), 0);
+    writeBinning(merge->path("PVO") + "/a.pvo", "Pick_User");
+    QTemporaryDir otherRoot;
+    struct Case {
+        const char* merge;
+        std::string root;
+        const char* job;
+        int listed;
+    };
+    const std::string root = merge->projectPath();
+    for (const Case& c : {Case{"Other", root, "PVO_Job", 0}, Case{"PvoJobs", otherRoot.path().toStdString(), "PVO_Job", 0},
+                          Case{"PvoJobs", root, "GeometrySort", 0}, Case{"PvoJobs", root, "PVO_Job", 1}}) {
+        SCOPED_TRACE(std::string(c.merge) + " " + c.root + " " + c.job);
+        auto record = std::make_shared<DataStore>();
+        record->value_set("Merge_Name", c.merge);
+        record->value_set("VelmoraPath", c.root);
+        record->value_set("ClassName", c.job);
+        testing::internal::CaptureStdout();
+        Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(record);
+        testing::internal::GetCapturedStdout();
+        for (PVO_CellWidget* cell : w->m_container->m_cells) EXPECT_EQ(cell->m_combo->count(), c.listed);
+    }
 }

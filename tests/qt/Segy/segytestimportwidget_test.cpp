@@ -132,7 +132,8 @@ TEST(SegyTestImport, MapWithoutPrestackEntries)
     T::ScriptedAskScope scope;
     w.scan();
     EXPECT_EQ(scope.ask->boxes(),
-              std::vector<std::string>{"Cannot scan / Map does not have required prestack entries"});
+              std::vector<std::string>{"Cannot scan / Map does not have required prestack entries\n"
+                                       "Missing entries: Station PointNumber"});
     EXPECT_FALSE(w.m_shotTable || w.m_stationTableSorted);
     EXPECT_EQ(w.m_shotCount->text(), "");
     EXPECT_EQ(w.m_shotView->rowCount(), 0);

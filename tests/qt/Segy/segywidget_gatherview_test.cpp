@@ -139,3 +139,25 @@ TEST(SegyGatherView, TablesCepstrumAndStream)
     EXPECT_FALSE(w.m_fileGather || w.m_processedGather);
     EXPECT_TRUE(T::bases<PR_Wiggles>(w.m_plot).empty());
 }
+
+// The traces of a new file are read when the view is first shown, or at once
+// when it is shown already; showing it again reads nothing more.
+TEST(SegyGatherView, ANewFileIsReadWhenTheViewIsShown)
+{
+    T::OpenSegy file(numbered(300), 3);
+    SegyWidget_GatherView w(file.segy, file.dictionary);
+    w.handleNewSegy();
+    EXPECT_FALSE(w.m_fileGather);
+    w.show();
+    ASSERT_TRUE(w.m_fileGather);
+    EXPECT_EQ(w.m_fileGather->traceCount(), 200);
+    EXPECT_DOUBLE_EQ(firstIndex(w), 0);
+
+    w.m_slider->setValue(49);
+    w.hide();
+    w.show();
+    EXPECT_DOUBLE_EQ(firstIndex(w), 49);
+    w.handleNewSegy();
+    ASSERT_TRUE(w.m_fileGather);
+    EXPECT_DOUBLE_EQ(firstIndex(w), 0);
+}

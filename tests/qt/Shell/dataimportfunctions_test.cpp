@@ -186,8 +186,10 @@ TEST(DataImportFunctions, SegyDialogChecksDictionaryThenFilesThenName)
         QString text;
     };
     const std::vector<Case> cases = {
-        {"", false, "", "SEGY dictionary must have prestack entries"},
-        {shotsOnly, true, "P", "SEGY dictionary must have prestack entries"},
+        {"", false, "",
+         "SEGY dictionary must have prestack entries\nMissing entries: Shot PointNumber, Shot Easting, Shot "
+         "Northing, Station PointNumber, Station Easting, Station Northing"},
+        {shotsOnly, true, "P", "SEGY dictionary must have prestack entries\nMissing entries: Station PointNumber"},
         {full, false, "P", "Must select at least one SEGY file"},
         {full, true, "", "Project name cannot be empty"},
     };

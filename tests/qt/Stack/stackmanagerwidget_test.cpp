@@ -1,6 +1,7 @@
 #include "qt/Stack/stackmanagerwidget.h"
 
 #include "data/Gather/gather.h"
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/buffer.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -188,4 +190,29 @@ TEST_F(ManagerFixture, StackGenerationRemembersItsValuesAndLaunchesTheJob)
     quietly([&] { w->handleNewStack(); });
     launches.take(1);
     EXPECT_EQ(shown, (std::vector<std::string>{"Brute", "0", "4", "500"}));
+}
+
+// A finished job of this merge (a stack generation) lists the new stack in
+// every entry; jobs of another merge or of another data root do not.
+TEST_F(ManagerFixture, AFinishedJobOfThisMergeListsTheNewStack)
+{
+    quietly([&] { w->addEntry(); });
+    w->m_entries[0]->m_comboStack->setCurrentIndex(w->m_entries[0]->m_comboStack->findText("B"));
+    writeStack(m, "New");
+    QTemporaryDir otherRoot;
+    const std::string merge = m.m_merge->mergeName(), root = m.m_merge->projectPath();
+    struct Case {
+        std::string merge, root;
+        int listed;
+    };
+    for (const Case& c : {Case{"Other", root, 2}, Case{merge, otherRoot.path().toStdString(), 2}, Case{merge, root, 3}}) {
+        SCOPED_TRACE(c.merge + " " + c.root);
+        auto record = std::make_shared<DataStore>();
+        record->value_set("Merge_Name", c.merge);
+        record->value_set("VelmoraPath", c.root);
+        quietly([&] { Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(record); });
+        for (const auto& e : w->m_entries) EXPECT_EQ(e->m_comboStack->count(), c.listed);
+    }
+    // The stack chosen in the first entry stays chosen.
+    EXPECT_EQ(w->m_entries[0]->m_comboStack->currentText(), "B");
 }

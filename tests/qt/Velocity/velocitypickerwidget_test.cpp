@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimer>
@@ -359,4 +360,33 @@ TEST_F(MergeVelocityPicker, ClosingSavesTheSetAndTheStream)
     EXPECT_EQ(picksOf(*saved.m_picks->m_locations[0], "Velocity"), (Picks{{100, 1500}}));
     EXPECT_EQ(saved.m_options->tree_get("Panel_0")->value_get("Marker", ""), "kept");
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_folder + "/stream")));
+}
+
+// A set the merge gives no folder for shows why, never a placeholder.
+TEST_F(MergeVelocityPicker, ASetTheMergeRefusesSaysWhy)
+{
+    struct Case {
+        bool merge;
+        std::string name;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {true, "a/b",
+         "\"a/b\" is not a velocity set name: names may not be empty, \".\" or \"..\", nor contain / \\ : or control "
+         "characters."},
+        {true, "..",
+         "\"..\" is not a velocity set name: names may not be empty, \".\" or \"..\", nor contain / \\ : or control "
+         "characters."},
+        {false, "Vel1", "The merge is not open."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        VelocityPickerWidget w(c.merge ? m_merge : nullptr, c.name, 3);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w.m_velocity, nullptr);
+        std::vector<std::string> texts;
+        for (const QLabel* label : w.findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+        EXPECT_EQ(texts, (std::vector<std::string>{"Cannot open velocity set", c.reason}));
+    }
 }

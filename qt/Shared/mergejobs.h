@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace Tarnwick {
+
+class DataStore;
+class Program_Merge;
+
+// Which finished jobs a window of a merge acts on. A finished-job message
+// carries the job's parameter record (the "JobData" of "Event_JobFinished"),
+// which names its merge and data root.
+namespace MergeJobs {
+
+// Whether two texts name the same data root folder: the same folder through
+// links when both exist, else the same cleaned path. An empty text names no
+// folder.
+bool sameDataRoot(const std::string& a, const std::string& b);
+
+// Whether the record is of a job of this merge ("Merge_Name") in the merge's
+// data root ("VelmoraPath"): a merge of the same name in another data root
+// is another merge. With a class name, also whether the job is of that class
+// ("ClassName"). A null record is of no merge.
+bool finishedHere(const std::shared_ptr<DataStore>& record, const Program_Merge& merge,
+                  const std::string& className = std::string());
+
+}  // namespace MergeJobs
+
+}  // namespace Tarnwick
