@@ -20,8 +20,14 @@ namespace {
 
 std::string g_scratch;
 int64_t g_reached = 0;
+bool g_counting = false;
 
-void printReached() { std::fprintf(stderr, "==fuzz== readings past the refusal: %lld\n", (long long)g_reached); }
+// Printed at the end of a libFuzzer run (the seed writer, which shares the
+// set-up, reads nothing).
+void printReached()
+{
+    if (g_counting) std::fprintf(stderr, "==fuzz== readings past the refusal: %lld\n", (long long)g_reached);
+}
 // Every target links this file: its messages stay on loopback.
 const bool g_loopback = Test::keepMessagesOnLoopback();
 
@@ -90,7 +96,11 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size)
     }
 }
 
-void reached() { ++g_reached; }
+void reached()
+{
+    g_counting = true;
+    ++g_reached;
+}
 
 void reachedWith(const std::shared_ptr<Gather>& gather)
 {
