@@ -1,5 +1,6 @@
 // The SEG-Y import as the program runs it: "velmora SingleCPU" in a child
 // process, heard on loopback.
+#include "tests/app/jobrun_testing.h"
 #include "tests/app/programhome.h"
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/job_testsupport.h"
@@ -63,36 +64,20 @@ TEST(ImportJobsProgram, TheReasonsOfAnImportReachItsLastStatusAndItsFinishedMess
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramHome home;
-        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string input = home.root() + "/../input";
-        fs.dir_create(input);
+        VelmoraFileSystem::instance().dir_create(input);
         const std::string missing = input + "/missing.sgy";
         std::vector<std::string> files{missing};
         if (c.withGoodFile) files.push_back(writeSurvey(input + "/good.sgy", 10, 2, 6));
-        home.record_save(importRecord(home.root(), files, writeDictionary(input + "/survey.dict")));
+        const JobRun run = runJob(home, importRecord(home.root(), files, writeDictionary(input + "/survey.dict")));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
 
-        MessageLog log;
-        QProcess process;
-        home.start(process, {"SingleCPU"});
-        ASSERT_TRUE(process.waitForStarted(10000));
-        const std::string pid = std::to_string(process.processId());
-        ASSERT_TRUE(log.waitForFinished(process, 120000));
-        const std::string out = process.readAll().toStdString();
-        EXPECT_EQ(process.exitCode(), c.exitCode) << out;
-
-        const std::string reason = "SegyImportHDF5: refused 1 of " + std::to_string(files.size()) +
-                                   " SEG-Y files: " + missing + " (no such file)";
-        const auto ofJob = [&](const char* event) {
-            return [&pid, event](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == event; };
-        };
-        const auto finished = log.from(ofJob("Event_JobFinished"), 1);
-        ASSERT_EQ(finished.size(), 1u) << out;
-        const auto updates = log.from(ofJob("Event_JobUpdate"), 0, 0);
-        ASSERT_FALSE(updates.empty());
-        for (const auto& record : {finished[0]->tree_get("JobData"), updates.back()->tree_get("JobData")}) {
-            EXPECT_EQ(record->value_get("Result", ""), c.result);
-            EXPECT_EQ(record->stringList_get("Comments"), std::vector<std::string>{reason});
-        }
-        EXPECT_EQ(updates.back()->tree_get("JobData")->value_get("Status", ""), "Finished");
+        const std::vector<std::string> reasons{"SegyImportHDF5: refused 1 of " + std::to_string(files.size()) +
+                                               " SEG-Y files: " + missing + " (no such file)"};
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(run.comments, reasons);
+        ASSERT_NE(run.finished, nullptr) << run.output;
+        EXPECT_EQ(run.finished->value_get("Result", ""), c.result);
+        EXPECT_EQ(run.finished->stringList_get("Comments"), reasons);
     }
 }
