@@ -79,6 +79,18 @@ Delivery deliver(TabbedWindow& window, const std::shared_ptr<DataStore>& record)
     return d;
 }
 
+// The one box a delivery showed; none when `text` is empty.
+void expectBox(const Delivery& d, const std::string& title, const std::string& text)
+{
+    if (text.empty()) {
+        EXPECT_TRUE(d.boxes.empty());
+        return;
+    }
+    ASSERT_EQ(d.boxes.size(), 1u);
+    EXPECT_EQ(d.boxes[0].title, title);
+    EXPECT_EQ(d.boxes[0].text, text);
+}
+
 // A connection that counts the requests to read its trace table again.
 struct CountingDataset : EmptyDataset {
     CountingDataset() : EmptyDataset(std::make_shared<DataStore>()) {}
@@ -215,14 +227,7 @@ TEST(TabbedWindowJobs, EachJobClassGetsItsMessageAndTraceTableMarks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
         dataset->flags = 0;
-        const Delivery d = deliver(*window, finished("Jobs_Classes", c.className));
-        if (*c.text) {
-            ASSERT_EQ(d.boxes.size(), 1u);
-            EXPECT_EQ(d.boxes[0].title, c.title);
-            EXPECT_EQ(d.boxes[0].text, c.text);
-        } else {
-            EXPECT_TRUE(d.boxes.empty());
-        }
+        expectBox(deliver(*window, finished("Jobs_Classes", c.className)), c.title, c.text);
         EXPECT_EQ(dataset->flags, c.marks ? 1 : 0);
     }
     merge->m_connections.clear();
@@ -272,13 +277,7 @@ TEST(TabbedWindowJobs, AFailedJobSaysWhyAndWarningsFollowTheMessage)
             r.stringList_set("Comments", c.comments);
             r.value_set(Hdr::HostName, c.host);
         }));
-        if (*c.title) {
-            ASSERT_EQ(d.boxes.size(), 1u);
-            EXPECT_EQ(d.boxes[0].title, c.title);
-            EXPECT_EQ(d.boxes[0].text, c.text);
-        } else {
-            EXPECT_TRUE(d.boxes.empty());
-        }
+        expectBox(d, c.title, c.text);
         EXPECT_EQ(dataset->flags, c.marks ? 1 : 0) << "a failed job's tables are read again all the same";
     }
     merge->m_connections.clear();
