@@ -119,13 +119,14 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     // message; one that succeeded adds its warnings to the message. The
     // texts are the job's own, shown as plain text.
     const bool failed = record->value_get(JobInfo::Result, "") == JobInfo::Failed;
+    const std::string jobName = className.empty() ? std::string("The job") : className;
     const std::vector<std::string> comments = job_comments(*record);
     bool informed = false;
     const auto inform = [&](const char* title, const char* text) {
         informed = true;
         QString shown = QString::fromUtf8(text);
         if (failed) {
-            shown = QStringLiteral("Failed: ") + QString::fromStdString(className) +
+            shown = QStringLiteral("Failed: ") + QString::fromStdString(jobName) +
                     (comments.empty()
                          ? QStringLiteral("\n\nThe job gave no reason; the job monitor shows its summary.")
                          : comments_text(comments));
@@ -184,7 +185,7 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
         }
     }
     // Any other job of this merge speaks only when it failed or warned.
-    if (!informed && (failed || !comments.empty())) inform("Job finished", (className + " finished").c_str());
+    if (!informed && (failed || !comments.empty())) inform("Job finished", (jobName + " finished").c_str());
 
     if (modified.empty()) {
         if (geometryModified == "True") {
