@@ -1,6 +1,6 @@
 // The job monitor's handling of one job update while it lists 1,000 jobs,
 // and its "Reload table" of all of them, against filling a table widget of
-// the same size (12,000 items) directly in the same run. Prints the ratios
+// the same size (13,000 items) directly in the same run. Prints the ratios
 // after the runs.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
@@ -101,7 +101,7 @@ void BM_ReloadTableOf1000Jobs(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(monitor.m_tableWidget->rowCount());
 }
 
-void BM_Fill12000ItemsDirectly(benchmark::State& state)
+void BM_Fill13000ItemsDirectly(benchmark::State& state)
 {
     QTableWidget widget;
     widget.setColumnCount(JobMonitorWidget::ColumnCount);
@@ -123,7 +123,8 @@ void BM_Fill12000ItemsDirectly(benchmark::State& state)
 bool buildCells()
 {
     static const char* keys[] = {"JobName", "HostName",  "PID",     "Merge_Name",  "ModelName", "Status",
-                                 "Current", "Result",    "StartDate", "EndDate", "ElapsedTime", "Percent"};
+                                 "Current", "Result",    "StartDate", "EndDate", "ElapsedTime", "Percent",
+                                 "Comments"};
     for (int j = 0; j < kJobs; ++j) {
         auto record = jobRecord(j, 1 + j);
         std::vector<QString> row;
@@ -137,7 +138,7 @@ bool buildCells()
 
 BENCHMARK(BM_JobUpdateOf1000Jobs)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ReloadTableOf1000Jobs)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_Fill12000ItemsDirectly)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Fill13000ItemsDirectly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -151,9 +152,9 @@ int main(int argc, char** argv)
     RatioSteps steps;
     steps.beforeRuns = [] { return buildCells(); };
     return runWithRatios(argc, argv,
-                         {{"One job update with 1,000 jobs listed vs filling 12,000 table items directly",
-                           "BM_JobUpdateOf1000Jobs/real_time", "BM_Fill12000ItemsDirectly/real_time"},
-                          {"\"Reload table\" of 1,000 jobs (the whole table) vs filling 12,000 table items directly",
-                           "BM_ReloadTableOf1000Jobs/real_time", "BM_Fill12000ItemsDirectly/real_time"}},
+                         {{"One job update with 1,000 jobs listed vs filling 13,000 table items directly",
+                           "BM_JobUpdateOf1000Jobs/real_time", "BM_Fill13000ItemsDirectly/real_time"},
+                          {"\"Reload table\" of 1,000 jobs (the whole table) vs filling 13,000 table items directly",
+                           "BM_ReloadTableOf1000Jobs/real_time", "BM_Fill13000ItemsDirectly/real_time"}},
                          kRatioTitle, steps);
 }

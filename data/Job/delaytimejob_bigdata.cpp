@@ -58,6 +58,7 @@ void DelayTimeJob_BigData::fail(const std::string& cause)
 {
     VELMORA_REPORT("DelayTimeJob_BigData: " + cause);
     std::cout << "DelayTimeJob_BigData::run() " << cause << "; nothing is saved" << std::endl;
+    comment_add("DelayTimeJob_BigData: " + cause + "; nothing is saved");
     info_set(JobInfo::Result, JobInfo::Failed);
 }
 

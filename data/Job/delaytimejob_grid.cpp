@@ -48,6 +48,7 @@ void DelayTimeJob_Grid::fail(const std::string& cause)
 {
     VELMORA_REPORT("DelayTimeJob_Grid: " + cause);
     std::cout << "DelayTimeJob_Grid::run() " << cause << "; nothing is saved" << std::endl;
+    comment_add("DelayTimeJob_Grid: " + cause + "; nothing is saved");
     info_set(JobInfo::Result, JobInfo::Failed);
 }
 

@@ -33,7 +33,9 @@ void GeometrySort::run()
     const std::string mergeName = m_options->value_get(Hdr::Merge_Name, "");
     const std::string root = m_options->value_get(Hdr::VelmoraPath, "");
     if (!path_name_valid(mergeName) || !VelmoraFileSystem::instance().dir_exists(root + "/Merges/" + mergeName)) {
-        VELMORA_REPORT("no merge " + mergeName + " in " + root + "; nothing sorted");
+        const std::string reason = "GeometrySort: no merge " + mergeName + " in " + root + "; nothing sorted";
+        VELMORA_REPORT(reason);
+        comment_add(reason);
         info_set(JobInfo::Result, JobInfo::Failed);
         return;
     }
@@ -65,7 +67,7 @@ void GeometrySort::run()
 
     const unsigned batch = worker_thread_count(kBatch);
     const auto connections = static_cast<int32_t>(m_merge->connection_count());
-    bool ok = true;
+    size_t failed = 0;
     for (size_t start = 0; start < datasets.size(); start += batch) {
         std::vector<GeometrySort_Dataset> sorts(std::min<size_t>(batch, datasets.size() - start));
         std::vector<std::thread> threads;
@@ -82,9 +84,12 @@ void GeometrySort::run()
             }
         }
         for (auto& t : threads) t.join();
-        for (const auto& sort : sorts) ok = ok && sort.m_ok;
+        for (const auto& sort : sorts) failed += sort.m_ok ? 0 : 1;
     }
-    info_set(JobInfo::Result, ok ? JobInfo::Success : JobInfo::Failed);
+    if (failed > 0)
+        comment_add("GeometrySort: " + std::to_string(failed) + " of " + std::to_string(datasets.size()) +
+                    " datasets could not be sorted");
+    info_set(JobInfo::Result, failed == 0 ? JobInfo::Success : JobInfo::Failed);
 }
 
 }  // namespace Tarnwick

@@ -19,7 +19,6 @@ namespace {
 constexpr const char* kDateFormat = "%m/%d/%y %H:%M";
 constexpr const char* kLocal = "Local";
 constexpr const char* kModified = "Modified";
-constexpr const char* kComments = "Comments";
 // The value of "MergeGeometryModified" at launch: anything but "True" means
 // the merge's geometry is unchanged.
 constexpr const char* kGeometryUnchanged = "ModelName";
@@ -27,6 +26,12 @@ constexpr const char* kGeometryUnchanged = "ModelName";
 }  // namespace
 
 std::string date_time_now_text() { return local_time_text(kDateFormat, std::time(nullptr)); }
+
+std::vector<std::string> job_comments(DataStore& record)
+{
+    if (!record.stringList_exists(JobInfo::Comments)) return {};
+    return record.stringList_get(JobInfo::Comments);
+}
 
 Job_Base::Job_Base()
 {
@@ -133,7 +138,7 @@ std::shared_ptr<DataStore> Job_Base::statusRecord() const
     for (const auto& [key, value] : info)
         if (!key.empty()) record->value_set(key, value);
     if (!modified.empty()) record->stringList_set(kModified, modified);
-    record->stringList_set(kComments, comments);
+    record->stringList_set(JobInfo::Comments, comments);
     return record;
 }
 

@@ -13,6 +13,19 @@ namespace Tarnwick {
 
 class DataStore;
 
+namespace JobInfo {
+// The job's free comment lines (the reasons of a failure, warnings), a
+// string list in its status messages and in its finished message.
+inline constexpr const char* Comments = "Comments";
+// The job's summary file (under "JobFiles") and details file (under
+// "JobDetails"), named by the launcher in the job's status messages.
+inline constexpr const char* SummaryFile = "SummaryFile";
+inline constexpr const char* DetailsFile = "DetailsFile";
+}  // namespace JobInfo
+
+// The comment lines of a job record ("Comments"); none when absent.
+std::vector<std::string> job_comments(DataStore& record);
+
 // The local time now as "%m/%d/%y %H:%M", the form of the dates of job
 // records ("StartDate", "EndDate") and of the models' "UpdateTime".
 std::string date_time_now_text();
@@ -29,7 +42,8 @@ std::string date_time_now_text();
 //
 // Information keys (JobInfo): "Status", "HostName", "StartDate", "Percent",
 // "ElapsedTime", "PID", "Type" from construction; "Merge_Name", "ModelName",
-// "MergeGeometryModified" and the options' "VelmoraPath" from `launch`; "ClassName" from the launcher;
+// "MergeGeometryModified" and the options' "VelmoraPath" from `launch`; "ClassName",
+// "SummaryFile" and "DetailsFile" from the launcher;
 // "JobName", "Current", "EndDate", "Result" from the job.
 //
 // Threads: the information record and the two lists are guarded, so that the

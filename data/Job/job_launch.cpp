@@ -26,7 +26,12 @@ constexpr const char* kAppName = "Cardovane++";
 constexpr const char* kNoClass = "ERROR";
 
 // The exit hook of the error reporter while a job runs.
-void sendFailed(void* job) { static_cast<Job_Base*>(job)->sendFailedStatus(); }
+void sendFailed(void* job)
+{
+    auto* j = static_cast<Job_Base*>(job);
+    j->comment_add("Too many serious errors, exiting program");
+    j->sendFailedStatus();
+}
 
 std::string withoutTrailingSlash(std::string path)
 {
@@ -107,6 +112,9 @@ Job_Launch::Job_Launch()
     std::cout << "=========== DETAILS FILE NAME ============== " << detailsPath << std::endl;
 
     job->info_set(JobInfo::ClassName, className);
+    // Where the job monitor finds the job's files.
+    if (!summaryPath.empty()) job->info_set(JobInfo::SummaryFile, summaryPath);
+    job->info_set(JobInfo::DetailsFile, detailsPath);
     job->m_logPath = logPath;
     job->m_detailsPath = detailsPath;
     ErrorReporter::instance().setBeforeExit(sendFailed, job.get());
@@ -116,10 +124,13 @@ Job_Launch::Job_Launch()
     try {
         job->launch(record);
     } catch (const std::exception& e) {
-        VELMORA_REPORT(std::string("Job ended by an exception: ") + e.what());
+        const std::string reason = std::string("Job ended by an exception: ") + e.what();
+        VELMORA_REPORT(reason);
+        job->comment_add(reason);
         job->info_set(JobInfo::Result, JobInfo::Failed);
     } catch (...) {
         VELMORA_REPORT("Job ended by an exception");
+        job->comment_add("Job ended by an exception");
         job->info_set(JobInfo::Result, JobInfo::Failed);
     }
     const std::string runTime = clock.elapsed_text();
@@ -140,12 +151,23 @@ Job_Launch::Job_Launch()
     const std::string saveFailure = job->saveFailure();
     if (!saveFailure.empty()) summary.insert(summary.begin() + 3, "Save failed: " + saveFailure);
     record->printContents_lines("", true, summary);
+    // The outcome and the job's comments (reasons, warnings) close the summary.
+    const std::string result = job->info_get(JobInfo::Result);
+    const std::vector<std::string> comments = job->comments();
+    if (!result.empty() || !comments.empty()) summary.emplace_back(" ");
+    if (!result.empty()) summary.push_back("Result = " + result);
+    for (const std::string& comment : comments) summary.push_back("Comment - " + comment);
     fs.text_save(jobFiles + "/" + name + ".txt", summary);
 
     if (!job->m_logLines.empty()) fs.text_save(job->m_logPath, job->m_logLines);
     job->save_log();
 
-    sender->send_jobFinished(record);
+    // The finished message carries the outcome with the job's record, so that
+    // the window that waits for the job can say why it failed.
+    const std::shared_ptr<DataStore> finished = record->clone();
+    if (!result.empty()) finished->value_set(JobInfo::Result, result);
+    finished->stringList_set(JobInfo::Comments, comments);
+    sender->send_jobFinished(finished);
     if (job->info_get(JobInfo::Result) == JobInfo::Failed || !saveFailure.empty())
         m_exitCode = ErrorReporter::kExitCode;
     ErrorReporter::instance().setBeforeExit(nullptr, nullptr);

@@ -9,7 +9,11 @@ namespace Tarnwick {
 // thread, writes the summary file ("JobFiles/<month>/<class>_<%d_%H_%M_%S>.txt")
 // and, when the record names a merge and a data root, the merge's flow record
 // ("Flows/<class>_<timestamp>.txt"), announces the end ("Event_JobFinished")
-// and deletes the job, whose last status ("Finished", "100") follows.
+// and deletes the job, whose last status ("Finished", "100") follows. The
+// job's status messages name its summary and details files ("SummaryFile",
+// "DetailsFile"); the summary ends with the job's "Result" and comments, and
+// the finished message carries both ("Result", the string list "Comments"),
+// so that the windows can say why a job failed.
 //
 // Refused before any file is touched, with exit code ErrorReporter::kExitCode:
 // a "Merge_Name" that cannot be a folder name and a "VelmoraPath" that is not

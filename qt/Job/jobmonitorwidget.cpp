@@ -1,6 +1,8 @@
 #include "qt/Job/jobmonitorwidget.h"
 
+#include "data/Job/job_base.h"
 #include "data/ProgramLogic/ipc_receiver.h"
+#include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
@@ -8,8 +10,17 @@
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -38,10 +49,55 @@ constexpr CellSource kCells[JobMonitorWidget::ColumnCount] = {
     {"End date", JobInfo::EndDate, ""},
     {"Run time", JobInfo::ElapsedTime, ""},
     {"Percent", JobInfo::Percent, ""},
+    {"Comments", JobInfo::Comments, ""},
 };
 
 constexpr int kDefaultPID = -9999;
 constexpr int kLargestPID = 9999999;
+// The most of one job file the summary view shows.
+constexpr qint64 kMaxFileShown = 1 << 20;
+constexpr const char* kShowSummary = "Show job summary";
+
+std::string joined(const std::vector<std::string>& lines, const char* separator)
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? separator : "") + lines[i];
+    return text;
+}
+
+// The text of a job file that a job record names (its summary or details
+// file, in the month folders under `folder` of a data root), or why it is
+// not shown. The record comes from the network: only a file of this host,
+// inside that folder of one of this user's data roots, is read, and only
+// its first part.
+std::string jobFileText(const std::string& path, const char* folder, bool localJob, const char* whenEmpty)
+{
+    if (path.empty()) return "(the job names no such file)";
+    if (!localJob) return "(on the job's host; only files of this host are shown)";
+    const QString given = QString::fromStdString(path);
+    const QString clean = QDir::cleanPath(given);
+    const QFileInfo file(clean);
+    const QDir month = file.dir();
+    const QFileInfo top(month.absolutePath());
+    const QString root = QFileInfo(top.absolutePath()).absolutePath();
+    const QString folderPath = top.absolutePath();
+    const bool placed = QDir::isAbsolutePath(given) && !given.split('/').contains(QStringLiteral("..")) &&
+                        clean.endsWith(QStringLiteral(".txt")) && QFileInfo(folderPath).fileName() == folder &&
+                        IPC::isKnownDataRoot(root.toStdString());
+    if (!placed) return "(not shown: not a job file of this user's data roots)";
+    if (!file.exists()) return "(no such file)";
+    const QString within = QFileInfo(folderPath).canonicalFilePath() + '/';
+    if (file.isSymLink() || !file.isFile() || !file.canonicalFilePath().startsWith(within))
+        return "(not shown: not a plain file inside " + std::string(folder) + ")";
+    QFile in(clean);
+    if (!in.open(QIODevice::ReadOnly)) return "(cannot be read)";
+    const QByteArray bytes = in.read(kMaxFileShown);
+    if (bytes.isEmpty()) return whenEmpty;
+    std::string text = QString::fromUtf8(bytes).toStdString();
+    if (file.size() > kMaxFileShown)
+        text += "\n(the first " + std::to_string(kMaxFileShown) + " of " + std::to_string(file.size()) + " bytes)";
+    return text;
+}
 
 }  // namespace
 
@@ -55,12 +111,17 @@ JobMonitorWidget::JobMonitorWidget() : BoxLayoutWidget(new QVBoxLayout, 3, 3)
     m_lePID = top->addLineEdit(QString(), 0);
     m_lePID->setMinimumWidth(80);
     top->addPushButton(QStringLiteral("Kill Selected PID"), 0, this, SLOT(killSelectedPID()));
+    top->addPushButton(QString::fromLatin1(kShowSummary), 0, this, SLOT(showSelectedSummary()));
 
     m_jobs = std::make_shared<Table>("jobs", 0);
     for (int c = 0; c < ColumnCount; ++c) m_columns[c] = m_jobs->column_add(kCells[c].header, ColumnType::Text);
 
     m_tableWidget = new SimpleTableWidget;
     addWidget(m_tableWidget, 10);
+    auto* summary = new QAction(QString::fromLatin1(kShowSummary), m_tableWidget);
+    m_tableWidget->addAction(summary);
+    m_tableWidget->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(summary, SIGNAL(triggered()), this, SLOT(showCurrentRowSummary()));
     refresh();
     Tools_Qt::adjustFontSize(this, -1, true);
 
@@ -113,6 +174,7 @@ void JobMonitorWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     // Only this row changed: the widget writes it (or appends it) alone, which
     // shows what the whole table would, at the cost of one row.
     m_tableWidget->setTableRow(row->second, true);
+    tooltip_set(pid);
 }
 
 void JobMonitorWidget::row_fill(const std::string& pid)
@@ -123,12 +185,90 @@ void JobMonitorWidget::row_fill(const std::string& pid)
     if (row->second < 0 || row->second >= m_jobs->row_count()) return;
     DataStore& job = *record->second;
     const uint64_t r = static_cast<uint64_t>(row->second);
-    for (int c = 0; c < ColumnCount; ++c) m_jobs->putString(r, m_columns[c], job.value_get(kCells[c].key, kCells[c].absent));
+    for (int c = 0; c < ColumnCount; ++c) {
+        const std::string text =
+            c == ColComments ? joined(job_comments(job), " | ") : job.value_get(kCells[c].key, kCells[c].absent);
+        m_jobs->putString(r, m_columns[c], text);
+    }
+}
+
+void JobMonitorWidget::tooltip_set(const std::string& pid)
+{
+    const auto row = m_rows.find(pid);
+    const auto record = m_records.find(pid);
+    if (row == m_rows.end() || record == m_records.end() || !record->second) return;
+    QTableWidgetItem* item = m_tableWidget->item(static_cast<int>(row->second), ColComments);
+    if (!item) return;
+    // Escaped and kept as written: a job's text is never markup here.
+    QStringList lines;
+    for (const std::string& line : job_comments(*record->second)) lines << QString::fromStdString(line).toHtmlEscaped();
+    item->setToolTip(lines.isEmpty() ? QString()
+                                     : QStringLiteral("<p style='white-space:pre-wrap'>") + lines.join("<br>") +
+                                           QStringLiteral("</p>"));
 }
 
 void JobMonitorWidget::table_show()
 {
     m_tableWidget->setTable(m_jobs, true, true);
+    for (const auto& entry : m_rows) tooltip_set(entry.first);
+}
+
+std::string JobMonitorWidget::summary_text(const std::string& pid)
+{
+    if (pid.empty()) return "No job is selected: click a row of the table first.";
+    const auto record = m_records.find(pid);
+    if (record == m_records.end() || !record->second) return "No job with the process id " + pid + " has been heard.";
+    DataStore& job = *record->second;
+    std::string text;
+    for (const Column c : {ColName, ColHost, ColPID, ColMerge, ColModel, ColStatus, ColResult, ColStartDate,
+                           ColEndDate, ColRunTime})
+        text += std::string(kCells[c].header) + ": " + job.value_get(kCells[c].key, kCells[c].absent) + "\n";
+    const std::vector<std::string> comments = job_comments(job);
+    text += comments.empty() ? "\nComments: none\n" : "\nComments:\n" + joined(comments, "\n") + "\n";
+    const bool local = job.value_get(JobInfo::HostName, "") == QHostInfo::localHostName().toStdString();
+    const std::string summaryPath = job.value_get(JobInfo::SummaryFile, "");
+    text += "\nSummary file " + summaryPath + "\n" +
+            jobFileText(summaryPath, "JobFiles", local, "(empty: the job writes its summary when it ends)") + "\n";
+    const std::string detailsPath = job.value_get(JobInfo::DetailsFile, "");
+    text += "\nDetails file " + detailsPath + "\n" +
+            jobFileText(detailsPath, "JobDetails", local, "(empty)") + "\n";
+    return text;
+}
+
+void JobMonitorWidget::summary_show(const std::string& pid)
+{
+    if (!m_summaryDialog) {
+        m_summaryDialog = new QDialog(this);
+        auto* layout = new QVBoxLayout(m_summaryDialog);
+        m_summaryText = new QPlainTextEdit;
+        m_summaryText->setReadOnly(true);
+        m_summaryText->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_summaryText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        layout->addWidget(m_summaryText, 10);
+        auto* close = new QPushButton(QStringLiteral("Close"));
+        connect(close, SIGNAL(clicked()), m_summaryDialog, SLOT(close()));
+        layout->addWidget(close, 0, Qt::AlignRight);
+        m_summaryDialog->resize(800, 500);
+    }
+    m_summaryDialog->setWindowTitle(QStringLiteral("Job summary - PID ") + QString::fromStdString(pid));
+    m_summaryText->setPlainText(QString::fromStdString(summary_text(pid)));
+    m_summaryDialog->show();
+    m_summaryDialog->raise();
+    m_summaryDialog->activateWindow();
+}
+
+void JobMonitorWidget::showSelectedSummary() { summary_show(m_lePID->text().trimmed().toStdString()); }
+
+void JobMonitorWidget::showCurrentRowSummary()
+{
+    const int row = m_tableWidget->currentIndex().row();
+    if (row < 0 || row >= m_jobs->row_count()) {
+        summary_show(std::string());
+        return;
+    }
+    const std::string pid = m_jobs->getString(static_cast<uint64_t>(row), m_columns[ColPID]);
+    m_lePID->setText(QString::fromStdString(pid));
+    summary_show(pid);
 }
 
 void JobMonitorWidget::refresh()

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+class QDialog;
 class QLineEdit;
+class QPlainTextEdit;
 class QTableWidgetItem;
 
 namespace Tarnwick {
@@ -22,7 +24,13 @@ class Table;
 // message receiver by itself and needs nothing from its host window. Each
 // cell shows the text the job wrote, as plain text. "Kill Selected PID" ends
 // a local process by its id after asking; the rows of that id then read
-// "Halted" until "Reload table" or the id's next update.
+// "Halted" until "Reload table" or the id's next update. The last column
+// shows the job's comments (the reasons of a failure, warnings), all of them
+// one per line in the cell's tooltip; "Show job summary" (a button for the
+// selected id, and the table's context menu) shows the job, its comments and
+// its summary and details files in a read-only text view. The files are read
+// only for jobs of this host, and only inside the "JobFiles" and "JobDetails"
+// folders of this user's data roots.
 class JobMonitorWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
@@ -43,6 +51,7 @@ public:
         ColEndDate,
         ColRunTime,
         ColPercent,
+        ColComments,
         ColumnCount
     };
 
@@ -52,6 +61,11 @@ public:
     // Hands the whole jobs table to the table widget (an update shows its
     // row only).
     void table_show();
+    // What "Show job summary" shows for `pid`: the job, its comments, and the
+    // text of its summary and details files (or why a file is not shown).
+    std::string summary_text(const std::string& pid);
+    // Opens (or raises) the job summary view on `pid`.
+    void summary_show(const std::string& pid);
 
     std::shared_ptr<Table> m_jobs;
     int32_t m_columns[ColumnCount] = {};
@@ -61,6 +75,9 @@ public:
     std::map<std::string, std::shared_ptr<DataStore>> m_records;
     SimpleTableWidget* m_tableWidget = nullptr;
     QLineEdit* m_lePID = nullptr;
+    // The job summary view, made on first use.
+    QDialog* m_summaryDialog = nullptr;
+    QPlainTextEdit* m_summaryText = nullptr;
 
 public Q_SLOTS:
     void killSelectedPID();
@@ -69,6 +86,14 @@ public Q_SLOTS:
     // Writes every row again from the stored records (undoing "Halted").
     void refresh();
     void clearAll();
+    // The summary of the job of the selected PID.
+    void showSelectedSummary();
+    // The summary of the job of the table's current row.
+    void showCurrentRowSummary();
+
+private:
+    // The comments of the job of `pid` as the tooltip of its comments cell.
+    void tooltip_set(const std::string& pid);
 };
 
 }  // namespace Tarnwick

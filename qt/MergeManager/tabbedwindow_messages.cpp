@@ -1,5 +1,6 @@
 #include "qt/MergeManager/tabbedwindow.h"
 
+#include "data/Job/job_base.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
@@ -27,6 +28,27 @@ bool record_empty(const std::shared_ptr<DataStore>& record)
 {
     return !record || (record->value_keys().empty() && record->stringList_keys().empty() &&
                        record->tree_keys().empty() && record->buffer_keys().empty());
+}
+// The most comment lines a job box lists; the job monitor's summary of the
+// job shows them all.
+constexpr size_t kMaxBoxComments = 12;
+constexpr size_t kMaxBoxCommentLength = 400;
+
+// The job's comments as lines of a box, after a blank line; empty when none.
+QString comments_text(const std::vector<std::string>& comments)
+{
+    if (comments.empty()) return QString();
+    QString text = QStringLiteral("\n");
+    for (size_t i = 0; i < comments.size() && i < kMaxBoxComments; ++i) {
+        QString line = QString::fromStdString(comments[i]);
+        if (line.size() > static_cast<qsizetype>(kMaxBoxCommentLength))
+            line = line.left(static_cast<qsizetype>(kMaxBoxCommentLength)) + QStringLiteral("...");
+        text += QStringLiteral("\n") + line;
+    }
+    if (comments.size() > kMaxBoxComments)
+        text += QStringLiteral("\n(%1 more; the job monitor's job summary lists them all)")
+                    .arg(comments.size() - kMaxBoxComments);
+    return text;
 }
 }  // namespace
 
@@ -81,8 +103,29 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     const std::vector<std::string> modified =
         record->stringList_exists("Modified") ? record->stringList_get("Modified") : std::vector<std::string>();
 
-    const auto inform = [this](const char* title, const char* text) {
-        QMessageBox::information(this, title, text, QMessageBox::Ok);
+    // A job that failed says so, with its reasons, in place of the class's
+    // message; one that succeeded adds its warnings to the message. The
+    // texts are the job's own, shown as plain text.
+    const bool failed = record->value_get(JobInfo::Result, "") == JobInfo::Failed;
+    const std::string jobName = className.empty() ? std::string("The job") : className;
+    const std::vector<std::string> comments = job_comments(*record);
+    bool informed = false;
+    const auto inform = [&](const char* title, const char* text) {
+        informed = true;
+        QString shown = QString::fromUtf8(text);
+        if (failed) {
+            shown = QStringLiteral("Failed: ") + QString::fromStdString(jobName) +
+                    (comments.empty()
+                         ? QStringLiteral("\n\nThe job gave no reason; the job monitor shows its summary.")
+                         : comments_text(comments));
+        } else {
+            shown += comments_text(comments);
+        }
+        QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information,
+                        failed ? QStringLiteral("Job failed") : QString::fromUtf8(title), shown, QMessageBox::Ok,
+                        this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     };
 
     if (className == "Flow_QC") {
@@ -118,7 +161,7 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     } else if (className == "DelayTimeJob_BigData" || className == "DelayTimeJob_Grid") {
         if (m_merge->delayTime_cached(delayTimeModel)) m_merge->delayTime_reload(delayTimeModel);
         inform("Job finished", "Delay time analysis has finished");
-    } else if (className == "GenerateProfileUsingGrid") {
+    } else if (className == "GenerateProfileUsingGrid" && !failed) {
         const std::string collection = record->value_get(Hdr::ProfileCollectionName, "");
         if (!path_name_valid(collection)) {
             std::cout << "TabbedWindow::ipc_jobfinished refused profile collection name \"" << collection << "\""
@@ -129,6 +172,8 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
             add_profile(open);
         }
     }
+    // Any other job of this merge speaks only when it failed or warned.
+    if (!informed && (failed || !comments.empty())) inform("Job finished", (jobName + " finished").c_str());
 
     if (modified.empty()) {
         if (geometryModified == "True") {

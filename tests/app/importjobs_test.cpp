@@ -1,5 +1,6 @@
 // The SEG-Y import as the program runs it: "velmora SingleCPU" in a child
 // process, heard on loopback.
+#include "tests/app/jobrun_testing.h"
 #include "tests/app/programhome.h"
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/job_testsupport.h"
@@ -46,4 +47,37 @@ TEST(ImportJobsProgram, ThreeSegyFilesBecomeOneDatasetAndOneAnnouncedMerge)
         },
         2, 1000);
     EXPECT_EQ(announced.size(), 1u) << out;
+}
+
+TEST(ImportJobsProgram, TheReasonsOfAnImportReachItsLastStatusAndItsFinishedMessage)
+{
+    struct Case {
+        const char* name;
+        bool withGoodFile;
+        const char* result;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"the only file is missing", false, "Failed", 1},
+        {"one of two files is missing", true, "Success", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHome home;
+        const std::string input = home.root() + "/../input";
+        VelmoraFileSystem::instance().dir_create(input);
+        const std::string missing = input + "/missing.sgy";
+        std::vector<std::string> files{missing};
+        if (c.withGoodFile) files.push_back(writeSurvey(input + "/good.sgy", 10, 2, 6));
+        const JobRun run = runJob(home, importRecord(home.root(), files, writeDictionary(input + "/survey.dict")));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+
+        const std::vector<std::string> reasons{"SegyImportHDF5: refused 1 of " + std::to_string(files.size()) +
+                                               " SEG-Y files: " + missing + " (no such file)"};
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(run.comments, reasons);
+        ASSERT_NE(run.finished, nullptr) << run.output;
+        EXPECT_EQ(run.finished->value_get("Result", ""), c.result);
+        EXPECT_EQ(run.finished->stringList_get("Comments"), reasons);
+    }
 }

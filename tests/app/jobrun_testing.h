@@ -24,6 +24,9 @@ struct JobRun {
     std::vector<std::string> steps;
     std::string result;
     std::string jobName;
+    // The comments of the last update, and the finished message's record.
+    std::vector<std::string> comments;
+    std::shared_ptr<DataStore> finished;
 };
 
 // `program` is the velmora executable unless another copy is named.
@@ -54,7 +57,11 @@ inline JobRun runJob(ProgramHome& home, const std::shared_ptr<DataStore>& record
         if (!current.empty() && (run.steps.empty() || run.steps.back() != current)) run.steps.push_back(current);
         if (job->value_exists("Result")) run.result = job->value_get("Result", "");
         if (job->value_exists("JobName")) run.jobName = job->value_get("JobName", "");
+        run.comments = job->stringList_exists("Comments") ? job->stringList_get("Comments") : std::vector<std::string>();
     }
+    const auto finished = log.from(
+        [&](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == "Event_JobFinished"; }, 1, 0);
+    if (!finished.empty()) run.finished = finished.front()->tree_get("JobData");
     return run;
 }
 

@@ -81,8 +81,11 @@ protected:
         testing::internal::CaptureStdout();
         job.launch(options);
         testing::internal::GetCapturedStdout();
+        m_comments = job.comments();
         return job.info_get("Result");
     }
+    // The comments of the last job run.
+    std::vector<std::string> m_comments;
     static std::vector<std::string> scratchFolders()
     {
         std::vector<std::string> names;
@@ -140,6 +143,7 @@ TEST_F(GeometrySortJobTest, AMissingMergeOrADatasetThatCannotBeSortedFails)
     Reports reports;
     EXPECT_EQ(runJob("Nowhere"), "Failed");
     EXPECT_TRUE(reports.any("no merge Nowhere"));
+    EXPECT_EQ(m_comments, std::vector<std::string>{"GeometrySort: no merge Nowhere in " + root() + "; nothing sorted"});
     EXPECT_FALSE(fs().dir_exists(root() + "/Merges/Nowhere")) << "no merge made for the job";
 
     // The database holds shot gathers, but none of its traces' blobs can be read.
@@ -152,5 +156,6 @@ TEST_F(GeometrySortJobTest, AMissingMergeOrADatasetThatCannotBeSortedFails)
     addConnection(1000, Hdr::DatasetMethod_SQLite, database);
     EXPECT_EQ(runJob("Line1"), "Failed");
     EXPECT_TRUE(reports.any("no traces to sort"));
+    EXPECT_EQ(m_comments, std::vector<std::string>{"GeometrySort: 1 of 1 datasets could not be sorted"});
     EXPECT_TRUE(queryRows(database, "SELECT name FROM sqlite_master WHERE name = 'StationGather'").empty());
 }

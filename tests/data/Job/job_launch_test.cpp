@@ -238,29 +238,47 @@ TEST_F(Job_LaunchTest, ASiblingTomographyRunMayUseOnlyTheWorkAreaOfItsOwnHome)
 
 TEST_F(Job_LaunchTest, AFailedJobEndsWithFailureAndStillClosesItsRecord)
 {
-    for (const char* work : {"fail", "throw", "save"}) {
-        SCOPED_TRACE(work);
+    // The reasons reach the finished message, the last status and the end of
+    // the summary, which the status names.
+    struct Case {
+        const char* work;
+        std::vector<std::string> comments;
+    };
+    const std::vector<Case> cases = {
+        {"fail", {}},
+        {"throw", {"Job ended by an exception: out of luck"}},
+        {"save", {"Could not save /data/first.bin; the job's results are incomplete"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.work);
         SetUp();
         MessageLog log;
-        EXPECT_EQ(launch({{"ClassName", kJob}, {"Work", work}}), ErrorReporter::kExitCode);
+        EXPECT_EQ(launch({{"ClassName", kJob}, {"Work", c.work}}), ErrorReporter::kExitCode);
         auto messages = log.fromPid(QCoreApplication::applicationPid(), 4);
         ASSERT_EQ(messages.size(), 4u);
         EXPECT_EQ(eventOf(*messages[2]), "Event_JobFinished");
+        auto finished = messages[2]->tree_get("JobData");
+        EXPECT_EQ(finished->value_get("Result", ""), "Failed");
+        EXPECT_EQ(finished->stringList_get("Comments"), c.comments);
+        EXPECT_EQ(finished->value_get("Work", ""), c.work) << "the job's own record";
         auto last = messages[3]->tree_get("JobData");
         EXPECT_EQ(last->value_get("Result", ""), "Failed");
         EXPECT_EQ(last->value_get("Status", ""), "Finished");
+        EXPECT_EQ(last->stringList_get("Comments"), c.comments);
         const auto names = filesIn(jobFiles());
         ASSERT_EQ(names.size(), 1u) << "the summary is written";
+        EXPECT_EQ(last->value_get("SummaryFile", ""), jobFiles() + "/" + names[0]);
+        EXPECT_EQ(last->value_get("DetailsFile", "").rfind(m_root + "/JobDetails/", 0), 0u);
         // The summary names the first save that failed, after the run time.
-        const auto summary = joined(linesOf(jobFiles() + "/" + names[0]));
-        const bool saving = std::string(work) == "save";
+        const auto lines = linesOf(jobFiles() + "/" + names[0]);
+        const auto summary = joined(lines);
+        const bool saving = std::string(c.work) == "save";
         EXPECT_EQ(summary.find("Save failed: /data/first.bin\n \n") != std::string::npos, saving) << summary;
         EXPECT_EQ(summary.find("second.bin"), std::string::npos);
-        if (saving) {
-            const auto comments = last->stringList_get("Comments");
-            EXPECT_EQ(comments, (std::vector<std::string>{"Could not save /data/first.bin; the job's results are "
-                                                          "incomplete"}));
-        }
+        std::vector<std::string> end = {" ", "Result = Failed"};
+        for (const auto& comment : c.comments) end.push_back("Comment - " + comment);
+        ASSERT_GE(lines.size(), end.size());
+        EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(end.size()), lines.end()), end);
     }
 }
 
@@ -286,6 +304,7 @@ TEST_F(Job_LaunchTest, AJobStoppedByTheErrorLimitSendsItsFailedStatus)
     EXPECT_EQ(last->value_get("Result", ""), "Failed");
     EXPECT_EQ(last->value_get("Status", ""), "Finished");
     EXPECT_EQ(last->value_get("Percent", ""), "100");
+    EXPECT_EQ(last->stringList_get("Comments"), std::vector<std::string>{"Too many serious errors, exiting program"});
     EXPECT_TRUE(log.from(ours, 4, 300).size() == 3u) << "no finished message follows";
 }
 

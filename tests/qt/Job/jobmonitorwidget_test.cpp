@@ -4,14 +4,22 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include "data/ProgramLogic/ipc_receiver.h"
+#include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QHostInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -100,7 +108,8 @@ void screenshot(QWidget& w, const char* name)
 }
 
 const std::vector<std::string> kHeaders = {"Name",    "Host",   "PID",        "Merge",    "Model",    "Status",
-                                           "Process", "Result", "Start date", "End date", "Run time", "Percent"};
+                                           "Process", "Result", "Start date", "End date", "Run time", "Percent",
+                                           "Comments"};
 
 // Records the ids the monitor asks to end, instead of ending anything.
 std::vector<int64_t> g_killed;
@@ -124,14 +133,14 @@ TEST(JobMonitorWidget, OneRowPerPidInTheOrderFirstHeard)
         std::vector<std::vector<std::string>> rows;
     };
     const std::vector<std::string> first = {"DXDY batch picker", "alpha", "4242", "North", "DT1", "Running",
-                                            "Loop over gathers", "", "12/28/26 05:10", "", "12.5", "10.000000"};
+                                            "Loop over gathers", "", "12/28/26 05:10", "", "12.5", "10.000000", ""};
     std::vector<std::string> later = first;
     later[1] = "beta";
     later[11] = "55.000000";
-    const std::vector<std::string> bare = {"Error", "Error", "77", "", "", "", "", "", "", "", "", ""};
+    const std::vector<std::string> bare = {"Error", "Error", "77", "", "", "", "", "", "", "", "", "", ""};
     // Texts of a job appear as written, markup and line breaks included.
     const std::vector<std::string> marked = {"<b>Import</b>", "gamma", "5", "", "", "<font color=red>Failed</font>",
-                                             "line 1\nline 2", "", "", "", "", ""};
+                                             "line 1\nline 2", "", "", "", "", "", ""};
     const std::vector<Step> steps = {
         {job(running("4242", "alpha", "10.000000")), {first}},
         {job({{"PID", "77"}}), {first, bare}},
@@ -233,7 +242,7 @@ TEST(JobMonitorWidget, KillEndsTheSelectedLocalProcessAndMarksItsRows)
     ASSERT_TRUE(child.waitForFinished(5000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     std::vector<std::string> halted = {"DXDY batch picker", "alpha", pid, "North", "DT1", "Halted",
-                                       "Halted", "Halted", "12/28/26 05:10", "", "12.5", "0"};
+                                       "Halted", "Halted", "12/28/26 05:10", "", "12.5", "0", ""};
     EXPECT_EQ(shown(*w).at(1), halted);
     EXPECT_EQ(shown(*w).at(0).at(JobMonitorWidget::ColStatus), "Running");
     screenshot(*w, "jobmonitor_halted");
@@ -281,4 +290,103 @@ TEST(JobMonitorWidget, KillAsksOnlyForIdsOfOneProcess)
     w->ipc_jobupdate(job(running("4242", "faraway", "6")));
     EXPECT_EQ(shown(*w).at(0).at(JobMonitorWidget::ColResult), "");
     EXPECT_EQ(shown(*w).at(0).at(JobMonitorWidget::ColPercent), "6");
+}
+
+TEST(JobMonitorWidget, FinishedJobsShowTheirCommentsAndOfferTheirSummary)
+{
+    // Job files as the launcher leaves them in this user's data root, and
+    // files the view must not show.
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    ASSERT_TRUE(IPC::isKnownDataRoot(root));
+    const std::string month = VelmoraAppData::instance().jobFiles_path_get();
+    const std::string summary = month + "/SegyImportHDF5_01_02_03_04.txt";
+    ASSERT_TRUE(fs.text_save(summary, {"SegyImportHDF5", "Single CPU (not MPI)", "Result = Failed"}));
+    const std::string running = month + "/GeometrySort_01_02_03_05.txt";
+    ASSERT_TRUE(fs.text_save(running, {}));
+    const std::string outside = root + "/notes.txt";
+    ASSERT_TRUE(fs.text_save(outside, {"not a job file"}));
+    const std::string link = month + "/Link_01_02_03_06.txt";
+    QFile::remove(QString::fromStdString(link));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(link)));
+    const std::string details = VelmoraAppData::instance().jobDetails_path_get() + "/SegyImportHDF5_01_02_03_04.txt";
+    ASSERT_TRUE(fs.text_save(details, {"Items:    3"}));
+
+    const std::string refused = "SegyImportHDF5: refused 1 of 1 SEG-Y files: /data/line1.sgy (no such file)";
+    const std::string cut = "SegyImportHDF5: /data/<b>2</b>.sgy ends inside a trace: 10 whole traces read, 123 bytes left over";
+    const std::string skipped = "SegyImportHDF5: refused 1 of 3 SEG-Y files: /data/x.sgy (no such file)";
+    struct Case {
+        const char* name;
+        std::string pid, host, result, summaryFile, detailsFile;
+        std::vector<std::string> comments;
+        std::string cell, tooltip;
+        std::vector<std::string> shown, hidden;  // in the summary view
+    };
+    const std::string here = QHostInfo::localHostName().toStdString();
+    const std::vector<Case> cases = {
+        {"failed with its reason", "101", here, "Failed", summary, details, {refused}, refused,
+         "<p style='white-space:pre-wrap'>" + refused + "</p>",
+         {"Result: Failed", "Comments:\n" + refused + "\n", "Summary file " + summary + "\nSegyImportHDF5\nSingle CPU",
+          "Result = Failed", "Details file " + details + "\nItems:    3"},
+         {}},
+        {"success with warnings", "102", here, "Success", "", "", {cut, skipped}, cut + " | " + skipped,
+         "<p style='white-space:pre-wrap'>SegyImportHDF5: /data/&lt;b&gt;2&lt;/b&gt;.sgy ends inside a trace: 10 whole "
+         "traces read, 123 bytes left over<br>" + skipped + "</p>",
+         {"Result: Success", "Comments:\n" + cut + "\n" + skipped + "\n", "(the job names no such file)"},
+         {}},
+        {"still running", "103", here, "", running, "", {}, "", "",
+         {"Comments: none", "(empty: the job writes its summary when it ends)"}, {}},
+        {"a job of another host", "104", "faraway", "Failed", summary, "", {"x"}, "x",
+         "<p style='white-space:pre-wrap'>x</p>", {"(on the job's host; only files of this host are shown)"},
+         {"Single CPU"}},
+        {"a file outside the job folders", "105", here, "Failed", outside, "/etc/hostname", {}, "", "",
+         {"(not shown: not a job file of this user's data roots)"}, {"not a job file\n"}},
+        {"a link out of the job folders", "106", here, "Failed", link, month + "/../" + "x.txt", {}, "", "",
+         {"(not shown: not a plain file inside JobFiles)"}, {"not a job file\n"}},
+    };
+    auto w = monitor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record values = {{"JobName", "SEGY import"}, {"HostName", c.host}, {"PID", c.pid},
+                         {"Status", "Finished"},     {"Result", c.result}};
+        if (!c.summaryFile.empty()) values.push_back({"SummaryFile", c.summaryFile});
+        if (!c.detailsFile.empty()) values.push_back({"DetailsFile", c.detailsFile});
+        auto record = job(values);
+        record->stringList_set("Comments", c.comments);
+        w->ipc_jobupdate(record);
+        const int row = static_cast<int>(w->m_rows.at(c.pid));
+        QTableWidgetItem* comments = w->m_tableWidget->item(row, JobMonitorWidget::ColComments);
+        ASSERT_NE(comments, nullptr);
+        EXPECT_EQ(w->m_tableWidget->item(row, JobMonitorWidget::ColResult)->text().toStdString(), c.result);
+        EXPECT_EQ(comments->text().toStdString(), c.cell);
+        EXPECT_EQ(comments->toolTip().toStdString(), c.tooltip);
+
+        // The button shows the selected job; the table's menu the current row's.
+        w->m_lePID->setText(QString::fromStdString(c.pid));
+        button(*w, "Show job summary")->click();
+        ASSERT_NE(w->m_summaryDialog, nullptr);
+        EXPECT_TRUE(w->m_summaryDialog->isVisible());
+        const std::string text = w->m_summaryText->toPlainText().toStdString();
+        EXPECT_TRUE(w->m_summaryText->isReadOnly());
+        for (const std::string& part : c.shown) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+        for (const std::string& part : c.hidden) EXPECT_EQ(text.find(part), std::string::npos) << part << "\n" << text;
+        w->m_summaryDialog->close();
+        w->m_lePID->clear();
+        w->m_tableWidget->setCurrentCell(row, JobMonitorWidget::ColName);
+        ASSERT_EQ(w->m_tableWidget->actions().size(), 1);
+        w->m_tableWidget->actions()[0]->trigger();
+        EXPECT_EQ(w->m_lePID->text().toStdString(), c.pid);
+        EXPECT_EQ(w->m_summaryText->toPlainText().toStdString(), text);
+    }
+    // The tooltips survive a reload of the whole table.
+    button(*w, "Reload table")->click();
+    EXPECT_EQ(w->m_tableWidget->item(0, JobMonitorWidget::ColComments)->toolTip().toStdString(), cases[0].tooltip);
+    screenshot(*w, "jobmonitor_comments");
+    w->summary_show("101");
+    screenshot(*w->m_summaryDialog, "jobmonitor_summary");
+
+    w->m_lePID->clear();
+    w->showSelectedSummary();
+    EXPECT_EQ(w->m_summaryText->toPlainText().toStdString(), "No job is selected: click a row of the table first.");
+    QFile::remove(QString::fromStdString(link));
 }

@@ -79,6 +79,18 @@ Delivery deliver(TabbedWindow& window, const std::shared_ptr<DataStore>& record)
     return d;
 }
 
+// The one box a delivery showed; none when `text` is empty.
+void expectBox(const Delivery& d, const std::string& title, const std::string& text)
+{
+    if (text.empty()) {
+        EXPECT_TRUE(d.boxes.empty());
+        return;
+    }
+    ASSERT_EQ(d.boxes.size(), 1u);
+    EXPECT_EQ(d.boxes[0].title, title);
+    EXPECT_EQ(d.boxes[0].text, text);
+}
+
 // A connection that counts the requests to read its trace table again.
 struct CountingDataset : EmptyDataset {
     CountingDataset() : EmptyDataset(std::make_shared<DataStore>()) {}
@@ -215,15 +227,58 @@ TEST(TabbedWindowJobs, EachJobClassGetsItsMessageAndTraceTableMarks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
         dataset->flags = 0;
-        const Delivery d = deliver(*window, finished("Jobs_Classes", c.className));
-        if (*c.text) {
-            ASSERT_EQ(d.boxes.size(), 1u);
-            EXPECT_EQ(d.boxes[0].title, c.title);
-            EXPECT_EQ(d.boxes[0].text, c.text);
-        } else {
-            EXPECT_TRUE(d.boxes.empty());
-        }
+        expectBox(deliver(*window, finished("Jobs_Classes", c.className)), c.title, c.text);
         EXPECT_EQ(dataset->flags, c.marks ? 1 : 0);
+    }
+    merge->m_connections.clear();
+}
+
+TEST(TabbedWindowJobs, AFailedJobSaysWhyAndWarningsFollowTheMessage)
+{
+    const std::shared_ptr<Program_Merge> merge = geometryMerge("Jobs_Outcome");
+    auto dataset = std::make_shared<CountingDataset>();
+    merge->m_connections.push_back(dataset);
+    auto window = windowOn("Jobs_Outcome");
+    const std::string reason = "ExecuteFlow_Shot: <b>no</b> such stream \"Line1\"";
+    std::vector<std::string> many;
+    for (int i = 1; i <= 13; ++i) many.push_back("warning " + std::to_string(i));
+    std::string first12;
+    for (int i = 0; i < 12; ++i) first12 += "\n" + many[static_cast<size_t>(i)];
+    struct Case {
+        const char* name;
+        const char* className;
+        const char* result;
+        std::vector<std::string> comments;
+        std::string host;
+        const char* title;  // empty: no box
+        std::string text;
+        bool marks;
+    };
+    const std::vector<Case> cases = {
+        {"failed with its reason", "ExecuteFlow_Shot", "Failed", {reason}, host(), "Job failed",
+         "Failed: ExecuteFlow_Shot\n\n" + reason, true},
+        {"failed without a reason", "DelayTimeJob_Grid", "Failed", {}, host(), "Job failed",
+         "Failed: DelayTimeJob_Grid\n\nThe job gave no reason; the job monitor shows its summary.", false},
+        {"success with warnings", "ExecuteFlow_Shot", "Success", {"skipped a.sgy", "cut b.sgy"}, host(), " ",
+         "Flow execution finished\n\nskipped a.sgy\ncut b.sgy", true},
+        {"success without warnings", "PickImport_XYP_Job", "Success", {}, host(), " ", "Pick import finished", true},
+        {"an unlisted job that failed", "SomeOtherJob", "Failed", {reason}, host(), "Job failed",
+         "Failed: SomeOtherJob\n\n" + reason, false},
+        {"an unlisted job that warned", "SomeOtherJob", "Success", many, host(), "Job finished",
+         "SomeOtherJob finished\n" + first12 + "\n(1 more; the job monitor's job summary lists them all)", false},
+        {"an unlisted job without a word", "SomeOtherJob", "Success", {}, host(), "", "", false},
+        {"a failure on another host", "ExecuteFlow_Shot", "Failed", {reason}, "elsewhere", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dataset->flags = 0;
+        const Delivery d = deliver(*window, finished("Jobs_Outcome", c.className, [&](DataStore& r) {
+            r.value_set("Result", c.result);
+            r.stringList_set("Comments", c.comments);
+            r.value_set(Hdr::HostName, c.host);
+        }));
+        expectBox(d, c.title, c.text);
+        EXPECT_EQ(dataset->flags, c.marks ? 1 : 0) << "a failed job's tables are read again all the same";
     }
     merge->m_connections.clear();
 }
