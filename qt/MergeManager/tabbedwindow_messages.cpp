@@ -29,6 +29,7 @@ bool record_empty(const std::shared_ptr<DataStore>& record)
     return !record || (record->value_keys().empty() && record->stringList_keys().empty() &&
                        record->tree_keys().empty() && record->buffer_keys().empty());
 }
+
 // The most comment lines a job box lists; the job monitor's summary of the
 // job shows them all.
 constexpr size_t kMaxBoxComments = 12;
