@@ -198,13 +198,13 @@ void volume_compare(const std::string& source)
                          source.empty() ? std::make_shared<DataStore>() : record({{"Source", source}}));
 }
 
-void residual_using_segy(QWidget*)
+void residual_using_segy(QWidget* parent)
 {
     VelmoraAppData& appData = VelmoraAppData::instance();
     auto options = appData.defaults_get()->tree_get("residstatics");
     if (!ResidualWidgets::show_joint_dialog(options, false)) return;
     options->value_set(Hdr::ClassName, "ResidualStatics_Segy");
-    Tools_Qt::launchSingleCPU(options);
+    Tools_Qt::launchSingleCPU(options, parent);
     appData.defaults_save();
 }
 

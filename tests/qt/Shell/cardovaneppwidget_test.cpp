@@ -231,10 +231,12 @@ TEST(CardovanePPWidget, AStartThatFailsIsToldAndLeavesNoRecord)
         else Tools_Qt::launchProgram_set("/nonexistent/velmora");
         CardovanePPWidget w;
         EXPECT_EQ(w.m_dataRootLabel->isHidden(), !c.unwritableRoot);
-        if (unwritable)
+        if (unwritable) {
             EXPECT_EQ(w.m_dataRootLabel->text().toStdString(),
                       "<font color=red>The VelmoraData folder " + unwritable->root() +
                           " cannot be written: no tool or job can start</font>");
+            screenshot(&w, "launcher_unwritable_root", QSize(500, 750));
+        }
         testing::internal::CaptureStdout();
         Q_EMIT w.m_lists[0]->itemClicked(itemOf(w, "Launch Velmora application window"));
         testing::internal::GetCapturedStdout();
