@@ -5,8 +5,8 @@
 #include "qt/Shared/combostringlist.h"
 
 #include "data/Shared/datastore.h"
-#include "data/Shared/hdr.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"

@@ -302,6 +302,7 @@ CardovanePPWidget::CardovanePPWidget() : QTabWidget(nullptr)
     addTab(page, "Application launcher");
     Tools_Qt::adjustFontSize(m_portLabel, -2, false);
     Tools_Qt::adjustFontSize(m_dropoutLabel, -2, false);
+    Tools_Qt::adjustFontSize(m_dataRootLabel, -2, false);
 
     auto* changes = new SimpleTableWidget;
     changes->setEditTriggers(QAbstractItemView::NoEditTriggers);
