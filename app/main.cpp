@@ -5,6 +5,7 @@
 #include "app/jobclasses.h"
 #include "app/torchmodule.h"
 #include "data/Job/job_launch.h"
+#include "data/Job/jobclasstable.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
@@ -14,6 +15,7 @@
 #include "qt/ProgramLogic/launchcodetable.h"
 #include "qt/ProgramLogic/mainwindow.h"
 #include "qt/ProgramLogic/programentry.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -42,6 +45,12 @@ bool displayAvailable()
         if (value && *value) return true;
     }
     return false;
+}
+
+// The windows start a job only for a class that the job process can build.
+bool jobClassKnown(const std::string& className)
+{
+    return Tarnwick::JobClassTable::instance().contains(className);
 }
 
 bool jobRole(int argc, char* argv[])
@@ -82,12 +91,15 @@ int main(int argc, char* argv[])
     // table, as stand-ins: libtorch loads with the network module when one
     // of them is first used.
     TorchModule::standIns_register(TorchModule::besideProgram());
+    // Filled in every role: a job process builds its job from the table, and
+    // the windows ask it before they start one.
+    jobClasses_register();
     if (job) {
-        jobClasses_register();
         Job_Launch launch;
         return launch.exitCode();
     }
 
+    Tools_Qt::jobClassCheck_set(&jobClassKnown);
     QIcon icon(kMakerLogo);
     ColorScaleManager::instance().defaultScales();
     const QString suffix = ProgramEntry::titleSuffix();

@@ -458,7 +458,7 @@ std::shared_ptr<DataStore> CardovaneDisplayWidget::batch_record(bool mpi)
 void CardovaneDisplayWidget::batch_single_thread()
 {
     if (!m_project) return;
-    Tools_Qt::launchSingleCPU(batch_record(false));
+    if (!Tools_Qt::launchSingleCPU(batch_record(false), this)) return;
     AskUser::instance().message(this, "Process started", "Cardovane picking running on local machine");
 }
 

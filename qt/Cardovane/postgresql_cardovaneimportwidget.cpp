@@ -317,7 +317,8 @@ void Postgresql_CardovaneImportWidget::launch_import()
         if (!m_import_list[row] || !m_import_list[row]->isChecked()) continue;
         const auto ok = m_row_ok.find(static_cast<int>(row));
         if (ok == m_row_ok.end() || !ok->second) continue;
-        Tools_Qt::launchSingleCPU(job_record(row));
+        // One refusal says enough: the next projects would meet the same.
+        if (!Tools_Qt::launchSingleCPU(job_record(row), this)) return;
         QThread::msleep(500);
     }
 }

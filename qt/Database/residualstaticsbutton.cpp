@@ -127,7 +127,7 @@ void ResidualStaticsButton::compute_residual_statics()
         options->value_set("ModelType", m_model->modelType());
         options->value_set("ModelName", m_model->modelName());
     }
-    Tools_Qt::launchSingleCPU(options);
+    Tools_Qt::launchSingleCPU(options, this);
 }
 
 }  // namespace Tarnwick

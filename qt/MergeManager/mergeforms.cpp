@@ -267,7 +267,7 @@ void profiles_new(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
     setText(*record, "leMaxTime", maxTime);
     setText(*record, "leDigi", digi);
     record->value_set("ProfileCollectionName", collection);
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, parent)) return;
     profilesStarted(parent);
 }
 
@@ -304,7 +304,7 @@ void profiles_new_import_grid(QWidget* parent, const std::shared_ptr<Program_Mer
     setText(*record, "leMaxTime", maxTime);
     setText(*record, "leDigi", digi);
     record->value_set("ProfileCollectionName", collection);
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, parent)) return;
     profilesStarted(parent);
 }
 
@@ -353,7 +353,7 @@ void swi_new_model(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
     setText(*record, "le_min_line_fold", lineFold);
     record->value_set("le_max_fold", "1000");
     record->value_set("Method", "Shot");
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, parent)) return;
     AskUser::instance().message(parent, "Batch job running", "Running batch job to extract traces");
 }
 
@@ -385,7 +385,7 @@ void swi_new_model_cmp(QWidget* parent, const std::shared_ptr<Program_Merge>& me
     record->value_set_bool("chk_2d", twoD->isChecked());
     record->value_set_bool("chk_polygon", polygon->isChecked());
     record->value_set("Method", "CMP");
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, parent)) return;
     AskUser::instance().message(parent, "Batch job running", "Running batch job to extract traces");
 }
 
@@ -405,7 +405,7 @@ void qc_compute_amplitudes(QWidget* parent, const std::shared_ptr<Program_Merge>
     record->value_set_bool("chk_traces", traces->isChecked());
     record->value_set_bool("chk_shots", shots->isChecked());
     record->value_set_bool("chk_stations", stations->isChecked());
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, parent)) return;
     AskUser::instance().message(parent, "QC Job running", "QC analysis running is a separate executable");
 }
 

@@ -185,7 +185,7 @@ void StaticProjectFunctions::picks_copy(const std::shared_ptr<Program_Merge>& me
         AskUser::instance().message(parent, QStringLiteral("Done"), QStringLiteral("Pick copy finished"));
         return;
     }
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, parent)) return;
     AskUser::instance().message(parent, QStringLiteral(" "), QStringLiteral("Pick copy running in batch"));
 }
 
@@ -209,7 +209,7 @@ void StaticProjectFunctions::picks_kill(const std::shared_ptr<Program_Merge>& me
     child->value_set("Pick", version);
     record->tree_set("PickKill", child);
     record->value_set("ClassName", kTraceTableModification);
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, parent)) return;
 
     merge->history_append("Begin pick kill ", true, true, false);
     merge->history_append("Pick version: " + version, false, false, false);

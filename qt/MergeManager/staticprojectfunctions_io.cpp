@@ -112,7 +112,7 @@ void textExport(const std::shared_ptr<Program_Merge>& merge, QWidget* parent, co
     record->value_set("Delimit", ss(delimiter->currentText()));
     record->value_set_int("combShotOrRec", order->currentIndex());
     record->value_set("ClassName", className);
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, parent)) return;
     AskUser::instance().message(parent, QStringLiteral(" "), QStringLiteral("Pick export running in batch"));
 }
 
@@ -168,7 +168,7 @@ void StaticProjectFunctions::picks_ascii_import_xy(const std::shared_ptr<Program
     Tools_Qt::saveCheckBox(kill, record, "Kill");
     record->value_set_int("combShotOrRec", order->currentIndex());
     record->value_set("ClassName", "PickImport_XYP_Job");
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, parent)) return;
     importHistory(merge, "Pick ASCII import, XY", ss(rows.version->currentText()), ss(rows.file->text()));
     AskUser::instance().message(parent, QStringLiteral(" "), QStringLiteral("Pick import running in batch"));
 }
@@ -187,7 +187,7 @@ void StaticProjectFunctions::picks_ascii_import_lp(const std::shared_ptr<Program
     rows.save(record);
     Tools_Qt::saveCheckBox(kill, record, "Kill");
     record->value_set("ClassName", "PickImport_LinePointPick_Job");
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, parent)) return;
     AskUser::instance().message(parent, QStringLiteral(" "), QStringLiteral("Pick import running in batch"));
     importHistory(merge, "Pick ASCII import, Line/Point", ss(rows.version->currentText()), ss(rows.file->text()));
 }

@@ -171,7 +171,7 @@ void TabbedWindow::residual_statics()
     options->value_set(Hdr::ClassName, kClassName);
     options->value_set("ModelType", "None");
     options->value_set_bool("Synthetic", false);
-    Tools_Qt::launchSingleCPU(options);
+    Tools_Qt::launchSingleCPU(options, this);
 }
 
 void TabbedWindow::residual_statics_compute_synthetic()
@@ -202,7 +202,7 @@ void TabbedWindow::residual_statics_compute_synthetic()
     options->value_set(Hdr::ClassName, kClassName);
     options->value_set("ModelType", "None");
     options->value_set_bool("Synthetic", true);
-    Tools_Qt::launchSingleCPU(options);
+    Tools_Qt::launchSingleCPU(options, this);
 }
 
 void TabbedWindow::residual_statics_delete()

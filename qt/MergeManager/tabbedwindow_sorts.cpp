@@ -51,7 +51,7 @@ std::string text(QLineEdit* edit) { return edit->text().toStdString(); }
 
 void TabbedWindow::database_GeomSort()
 {
-    Tools_Qt::launchSingleCPU(jobRecord(*m_merge, "GeometrySort"));
+    if (!Tools_Qt::launchSingleCPU(jobRecord(*m_merge, "GeometrySort"), this)) return;
     QMessageBox::information(this, " ", "Sort running in separate process", QMessageBox::Ok);
 }
 

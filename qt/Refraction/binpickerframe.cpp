@@ -394,7 +394,7 @@ void BinPickerFrame::newBinning()
     record->value_set("leBinSize", binSize->text().toStdString());
     record->value_set("lemaxOff", maxOffset->text().toStdString());
     record->value_set(Hdr::ClassName, sortJobClass());
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, this)) return;
     sortStartedMessage();
 }
 

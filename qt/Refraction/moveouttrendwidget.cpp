@@ -788,7 +788,7 @@ void MoveoutTrendWidget::kill_picks(QWidget* parent, const std::shared_ptr<Progr
     kill->value_set("Pick", pick->currentText().toStdString());
     kill->value_set_double("MaxError", halo);
     record->value_set("ClassName", "TraceTableModification");
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, parent)) return;
     AskUser::instance().message(parent, QStringLiteral(" "), QStringLiteral("Pick kill running in batch"));
 }
 

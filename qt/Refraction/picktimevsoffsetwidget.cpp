@@ -675,7 +675,7 @@ void PickTimeVsOffsetWidget::newBinning()
     record->value_set("le_bin_time", binTime->text().toStdString());
     record->value_set("cmb", pick->currentText().toStdString());
     record->value_set("ClassName", PVO_Job::kClassName);
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, this)) return;
     AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Process running in batch mode"));
 }
 

@@ -677,7 +677,7 @@ void PickTimeVsOffsetWidget_Gridded::pick_kill()
     child->value_set("Pick", pick->currentText().toStdString());
     child->value_set_double("MaxError", Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0));
     record->value_set("ClassName", "TraceTableModification");
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, this)) return;
     AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Pick kill running in batch"));
 }
 
@@ -724,7 +724,7 @@ void PickTimeVsOffsetWidget_Gridded::newBinning()
     record->value_set("cmb", pick->currentText().toStdString());
     for (const auto& [key, edit] : edits) record->value_set(key, edit->text().toStdString());
     record->value_set("ClassName", "PVO_Gridded_Job");
-    Tools_Qt::launchSingleCPU(record);
+    if (!Tools_Qt::launchSingleCPU(record, this)) return;
     AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Process running in batch mode"));
 }
 

@@ -109,8 +109,9 @@ void ShotReceiverStackWidget::updateModelDelayTimes_plane(bool station)
 // ---- tomography updates -----------------------------------------------------------------------------
 
 bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std::string& kindFolder,
-                                               std::string& folder)
+                                               std::string& folder, bool& made)
 {
+    made = false;
     const std::string name = m_leNewModelName ? m_leNewModelName->text().toStdString() : std::string();
     auto refuse = [this](const QString& why) {
         AskUser::instance().critical(this, QStringLiteral("Cannot update model"), why);
@@ -126,8 +127,23 @@ bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std
     if (target.exists() && !open.folder().empty() &&
         target.canonicalFilePath() == QFileInfo(QString::fromStdString(open.folder())).canonicalFilePath())
         return refuse(QStringLiteral("New model name is the name of the open model"));
-    if (!VelmoraFileSystem::instance().dir_create(folder)) return refuse(QStringLiteral("Cannot create model folder"));
+    // A folder an earlier update left is written again, and kept whatever happens.
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    made = fs.dir_create_new(folder);
+    if (!made && !fs.dir_create(folder)) return refuse(QStringLiteral("Cannot create model folder"));
     return true;
+}
+
+void ShotReceiverStackWidget::tomographyFailed(const std::string& kindFolder, const std::string& folder, bool made,
+                                               const std::string& failure)
+{
+    // Only a folder this update made: it holds nothing but what it wrote.
+    const bool removed = made && VelmoraFileSystem::instance().dir_remove_within(m_merge->path(kindFolder), folder);
+    const QString written = QString::fromStdString(failure.empty() ? folder : failure);
+    AskUser::instance().critical(this, QStringLiteral("Model update failed"),
+                                 removed ? QStringLiteral("Could not write %1: no new model was made").arg(written)
+                                         : QStringLiteral("Could not write %1: the model in %2 is incomplete")
+                                               .arg(written, QString::fromStdString(folder)));
 }
 
 ShotReceiverStackWidget::TomographyOptions ShotReceiverStackWidget::tomographyOptions(const char* record,
@@ -162,12 +178,14 @@ void ShotReceiverStackWidget::updateVNS()
     }
     if (!m_vnsModel || !m_merge) return;
     std::string folder;
-    if (!tomographyTarget(*m_vnsModel, "VNS", folder)) return;
+    bool made = false;
+    if (!tomographyTarget(*m_vnsModel, "VNS", folder, made)) return;
     const std::string name = m_vnsModel->modelName();
     // The copy carries the new name; the open model keeps its own.
     m_vnsModel->dataStore()->value_set("Name", m_leNewModelName->text().toStdString());
-    m_vnsModel->save_as(folder, false, false);
+    const bool copied = m_vnsModel->save_as(folder, false, false);
     m_vnsModel->dataStore()->value_set("Name", name);
+    if (!copied) return tomographyFailed("VNS", folder, made, m_vnsModel->saveFailure());
     auto model = std::make_shared<TomoVNS>(folder, m_merge->shot_table(), m_merge->station_table());
 
     const TomographyOptions o = tomographyOptions("ShotRecStackUpdateVNS", "VNS");
@@ -175,8 +193,8 @@ void ShotReceiverStackWidget::updateVNS()
     Tools_VNS::update_UsingStatics(model, 1.0, o.version, m_stackStore->branchTable(false, branch),
                                    m_stackStore->branchTable(true, branch), o.maxDepth, o.percent, o.smoothRadius,
                                    o.deviations, o.minVelocity, o.maxVelocity);
-    model->threeD_saveAll();
-    model->grids_save();
+    if (!model->threeD_saveAll() || !model->grids_save())
+        return tomographyFailed("VNS", folder, made, model->saveFailure());
     AskUser::instance().message(this, QStringLiteral("Model update finished"),
                                 QStringLiteral("Refresh the VNS model list, then select new model"));
 }
@@ -185,11 +203,13 @@ void ShotReceiverStackWidget::updateAANS()
 {
     if (!m_stackStore || !m_aansModel || !m_merge) return;
     std::string folder;
-    if (!tomographyTarget(*m_aansModel, "AANS", folder)) return;
+    bool made = false;
+    if (!tomographyTarget(*m_aansModel, "AANS", folder, made)) return;
     const std::string name = m_aansModel->modelName();
     m_aansModel->dataStore()->value_set("Name", m_leNewModelName->text().toStdString());
-    m_aansModel->residual_tables(folder, false, false);
+    const bool copied = m_aansModel->residual_tables(folder, false, false);
     m_aansModel->dataStore()->value_set("Name", name);
+    if (!copied) return tomographyFailed("AANS", folder, made, m_aansModel->saveFailure());
     auto model = std::make_shared<AANS_Model>(folder, m_merge->shot_table(), m_merge->station_table());
 
     const TomographyOptions o = tomographyOptions("ShotRecStackUpdateAANS", "AANS");
@@ -197,8 +217,8 @@ void ShotReceiverStackWidget::updateAANS()
     Tools_AANS::update_UsingStatics(model, 1.0, o.version, m_stackStore->branchTable(false, branch),
                                     m_stackStore->branchTable(true, branch), o.maxDepth, o.percent, o.smoothRadius,
                                     o.deviations, o.minVelocity, o.maxVelocity);
-    model->threeD_save();
-    model->grids_save();
+    if (!model->threeD_save() || !model->grids_save())
+        return tomographyFailed("AANS", folder, made, model->saveFailure());
     AskUser::instance().message(this, QStringLiteral("Model update finished"),
                                 QStringLiteral("Refresh the AANS model list, then select new model"));
 }

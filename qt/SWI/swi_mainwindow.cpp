@@ -690,7 +690,7 @@ void SWI_MainWIndow::batch_picker_fk()
     r->buffer_set("Stream", m_stream_editor->m_sequence->serialize_STL());
     r->value_set("ClassName", "SWI_BatchPicker");
     if (!m_model->m_picks_unread) m_model->picks_save("pick_shot");
-    Tools_Qt::launchSingleCPU(r);
+    if (!Tools_Qt::launchSingleCPU(r, this)) return;
     AskUser::instance().message(this, QString(), "Batch picker running in separate process");
 }
 

@@ -6,11 +6,13 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
@@ -22,6 +24,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -65,13 +68,22 @@ QString& programOverride()
     return program;
 }
 
+std::atomic<Tools_Qt::JobClassCheck>& jobClassCheck()
+{
+    static std::atomic<Tools_Qt::JobClassCheck> check{nullptr};
+    return check;
+}
+
 // Starts the program with one argument and no shell. A child given a record
 // file of its own is told its name through the environment; otherwise the
-// name this process may have inherited is not passed on.
-bool startDetached(const QString& argument, const std::string& recordFile)
+// name this process may have inherited is not passed on. Empty when the
+// child started, else why not.
+QString startDetached(const QString& argument, const std::string& recordFile)
 {
     QProcess process;
-    process.setProgram(programOverride().isEmpty() ? QCoreApplication::applicationFilePath() : programOverride());
+    const QString program =
+        programOverride().isEmpty() ? QCoreApplication::applicationFilePath() : programOverride();
+    process.setProgram(program);
     process.setArguments(QStringList{argument});
     process.setWorkingDirectory(QDir::currentPath());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -79,11 +91,28 @@ bool startDetached(const QString& argument, const std::string& recordFile)
     if (!recordFile.empty())
         env.insert(QString::fromLatin1(VelmoraAppData::kExecutionFileVariable), QString::fromStdString(recordFile));
     process.setProcessEnvironment(env);
-    if (process.startDetached()) return true;
+    if (process.startDetached()) return QString();
     // Nobody will read it.
     if (!recordFile.empty())
         VelmoraFileSystem::instance().file_remove(VelmoraAppData::instance().velmoraPath() + "/" + recordFile);
-    return false;
+    return QStringLiteral("the program %1 could not be started").arg(program);
+}
+
+// Why a launch whose record could not be saved started nothing.
+QString unsavedRecord()
+{
+    return QStringLiteral("its parameters could not be written to the data root %1")
+        .arg(QString::fromStdString(VelmoraAppData::instance().velmoraPath()));
+}
+
+// The user learns why a launch started nothing; a worker thread only prints.
+void tellNotStarted(QWidget* parent, const QString& title, const QString& text)
+{
+    std::cout << title.toStdString() << ": " << text.toStdString() << std::endl;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    AskUser::instance().critical(parent ? parent : QApplication::activeWindow(), title, text);
 }
 
 constexpr const char* kSource = "qt/Shared/tools_qt";
@@ -474,30 +503,64 @@ void Tools_Qt::dumpWidgetSizes(bool print, QWidget* widget, const std::string& p
         dumpWidgetSizes(print, child, childPrefix, largestMinWidth, largestMinHeight);
 }
 
-bool Tools_Qt::launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>& record)
+bool Tools_Qt::launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>& record, QWidget* parent)
 {
-    std::lock_guard<std::mutex> lock(launchMutex());
-    std::string recordFile;
-    if (record) {
-        record->printContents("", true);
-        // A child started after a failed save would read an earlier record.
-        recordFile = VelmoraAppData::instance().executionData_SaveForLaunch(record);
-        if (recordFile.empty()) return false;
+    QString why;
+    {
+        std::lock_guard<std::mutex> lock(launchMutex());
+        std::string recordFile;
+        if (record) {
+            record->printContents("", true);
+            // A child started after a failed save would read an earlier record.
+            recordFile = VelmoraAppData::instance().executionData_SaveForLaunch(record);
+        }
+        if (record && recordFile.empty()) {
+            why = unsavedRecord();
+        } else {
+            qDebug() << QString::fromStdString(launchCode);
+            why = startDetached(QString::fromStdString(launchCode), recordFile);
+        }
     }
-    qDebug() << QString::fromStdString(launchCode);
-    return startDetached(QString::fromStdString(launchCode), recordFile);
+    if (why.isEmpty()) return true;
+    // Told outside the lock: the box's event loop may deliver another launch.
+    tellNotStarted(parent, QStringLiteral("Window not opened"),
+                   QStringLiteral("The window \"%1\" was not opened: %2.").arg(QString::fromStdString(launchCode), why));
+    return false;
 }
 
-bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record)
+bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget* parent)
 {
     if (!record) return false;
-    std::lock_guard<std::mutex> lock(launchMutex());
-    const char* user = std::getenv("USER");
-    record->value_set(kUser, user ? user : "");
-    // A child started after a failed save would run an earlier job again.
-    const std::string recordFile = VelmoraAppData::instance().executionData_SaveForLaunch(record);
-    if (recordFile.empty()) return false;
-    return startDetached(QString::fromLatin1(kSingleCPU), recordFile);
+    const QString className = QString::fromStdString(record->value_get(Hdr::ClassName, ""));
+    if (!jobClass_known(className.toStdString())) {
+        tellNotStarted(parent, QStringLiteral("Job not started"),
+                       QStringLiteral("This run is not available: the program has no job \"%1\".").arg(className));
+        return false;
+    }
+    QString why;
+    {
+        std::lock_guard<std::mutex> lock(launchMutex());
+        const char* user = std::getenv("USER");
+        record->value_set(kUser, user ? user : "");
+        // A child started after a failed save would run an earlier job again.
+        const std::string recordFile = VelmoraAppData::instance().executionData_SaveForLaunch(record);
+        why = recordFile.empty() ? unsavedRecord() : startDetached(QString::fromLatin1(kSingleCPU), recordFile);
+    }
+    if (why.isEmpty()) return true;
+    tellNotStarted(parent, QStringLiteral("Job not started"),
+                   QStringLiteral("The job \"%1\" was not started: %2.").arg(className, why));
+    return false;
+}
+
+void Tools_Qt::jobClassCheck_set(JobClassCheck check)
+{
+    jobClassCheck().store(check);
+}
+
+bool Tools_Qt::jobClass_known(const std::string& className)
+{
+    const JobClassCheck check = jobClassCheck().load();
+    return !check || check(className);
 }
 
 void Tools_Qt::launchProgram_set(const QString& program)

@@ -123,17 +123,30 @@ double axisMajorTick(int maximumTickCount, double range);
 // environment, so that launches close together, from one process or several,
 // never hand a child another launch's record. Both return at once; true when
 // the process started. A record that cannot be saved starts nothing (false).
+// A launch that starts nothing tells the user why in a critical message box
+// (over `parent`, else the active window), titled "Window not opened" for a
+// tool and "Job not started" for a job, and prints the same line; off the
+// GUI thread it only prints.
 //
 // The tool of a launch code; a given record is printed (passwords hidden) and
 // saved first; without one the child reads "execution.data" as it stands.
-bool launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>& record);
+bool launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>& record, QWidget* parent = nullptr);
 // A batch job ("SingleCPU"): the record gets "User" (the environment's USER,
-// empty when unset) and is saved. A null record starts nothing.
-bool launchSingleCPU(const std::shared_ptr<DataStore>& record);
+// empty when unset) and is saved. A null record starts nothing, silently. A
+// record whose "ClassName" the job class check refuses is neither saved nor
+// started: the user is told that this run is not available.
+bool launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget* parent = nullptr);
 
 // The program that launches start; empty (the default) means the running
 // executable. Tests start a stand-in.
 void launchProgram_set(const QString& program);
+
+// Whether a job process can build a job of this class. The job class table
+// lives with the program, above this library: the program installs its
+// look-up at start-up; without one (null, the default) every class passes.
+using JobClassCheck = bool (*)(const std::string& className);
+void jobClassCheck_set(JobClassCheck check);
+bool jobClass_known(const std::string& className);
 
 // Ends the local process of this id at once by a system call (SIGKILL;
 // TerminateProcess on Windows), never through a shell. Ids below 1 are

@@ -390,8 +390,7 @@ void BasicVelmoraAppWidget::open_merge_manager(const std::string& launchCode)
     auto record = std::make_shared<DataStore>();
     record->value_set(Hdr::Merge_Name, m_selectedMerge);
     record->value_set(Hdr::VelmoraPath, m_selectedPath);
-    if (!Tools_Qt::launchTool(launchCode, record))
-        std::cout << "BasicVelmoraAppWidget::open_merge_manager could not start " << launchCode << std::endl;
+    Tools_Qt::launchTool(launchCode, record, this);
 }
 
 // ---- seismic merges with a trend ---------------------------------------------------------

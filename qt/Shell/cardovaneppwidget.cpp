@@ -275,6 +275,11 @@ CardovanePPWidget::CardovanePPWidget() : QTabWidget(nullptr)
     BoxLayoutWidget* status = page->addHBoxLayoutWidget(0, 3, 3);
     m_portLabel = status->addColorLabel("UDP port status", 10, Qt::AlignLeft | Qt::AlignVCenter);
     m_dropoutLabel = status->addColorLabel("Dropouts", 10, Qt::AlignRight | Qt::AlignVCenter);
+    m_dataRootLabel = new ColorLabel;
+    m_dataRootLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_dataRootLabel->setWordWrap(true);
+    m_dataRootLabel->hide();
+    page->addWidget(m_dataRootLabel, 0);
 
     m_descriptionTabs = new QTabWidget;
     m_itemDescription = new HelpTextBrowser;
@@ -297,6 +302,7 @@ CardovanePPWidget::CardovanePPWidget() : QTabWidget(nullptr)
     addTab(page, "Application launcher");
     Tools_Qt::adjustFontSize(m_portLabel, -2, false);
     Tools_Qt::adjustFontSize(m_dropoutLabel, -2, false);
+    Tools_Qt::adjustFontSize(m_dataRootLabel, -2, false);
 
     auto* changes = new SimpleTableWidget;
     changes->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -374,9 +380,9 @@ void CardovanePPWidget::handle_item_entered(QListWidgetItem* item)
 
 void CardovanePPWidget::tool_start(const char* launchCode)
 {
-    // Fire and forget: the launcher keeps no handle of the new process.
-    if (!Tools_Qt::launchTool(launchCode, std::make_shared<DataStore>()))
-        std::cout << "CardovanePPWidget::tool_start could not start " << launchCode << std::endl;
+    // Fire and forget: the launcher keeps no handle of the new process. A
+    // start that fails is told to the user there.
+    Tools_Qt::launchTool(launchCode, std::make_shared<DataStore>(), this);
 }
 
 // ---- plain tool starts ---------------------------------------------------------

@@ -26,7 +26,8 @@ class DataStore;
 // tool box lists the system's tools; a click starts the tool, nearly always
 // as a process of its own given the tool's launch code, and resting the
 // mouse on an item describes it. A status row tells whether UDP messaging
-// works; a second tab shows the change log.
+// works, and a red line under it whether the data root cannot be written;
+// a second tab shows the change log.
 class CardovanePPWidget : public QTabWidget {
     Q_OBJECT
 public:
@@ -39,6 +40,11 @@ public:
     QToolBox* m_toolBox = nullptr;
     ColorLabel* m_portLabel = nullptr;
     ColorLabel* m_dropoutLabel = nullptr;
+    // Shown only while the data root cannot be written.
+    ColorLabel* m_dataRootLabel = nullptr;
+    // False until the data root has been found writable: looked at again
+    // every second until then.
+    bool m_dataRootWritable = false;
     QTabWidget* m_descriptionTabs = nullptr;
     QTextBrowser* m_itemDescription = nullptr;
     QTextBrowser* m_ipcDescription = nullptr;

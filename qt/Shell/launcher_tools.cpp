@@ -15,7 +15,12 @@
 
 namespace Tarnwick {
 
-void CardovanePPWidget::velmora_data_paths() { DataImportFunctions::velmora_data_paths(); }
+void CardovanePPWidget::velmora_data_paths()
+{
+    DataImportFunctions::velmora_data_paths();
+    // The root may have changed.
+    m_dataRootWritable = ShellTools::dataRoot_status(m_dataRootLabel);
+}
 
 void CardovanePPWidget::cardovane() { ShellTools::cardovane_start(this); }
 
@@ -63,6 +68,7 @@ void CardovanePPWidget::halt() { ShellTools::halt(); }
 
 void CardovanePPWidget::handleTimer()
 {
+    if (!m_dataRootWritable) m_dataRootWritable = ShellTools::dataRoot_status(m_dataRootLabel);
     if (ShellTools::udp_status(m_portLabel, m_dropoutLabel) || m_portWarningShown) return;
     // The page that tells how to open the port, once in the window's life.
     m_portWarningShown = true;

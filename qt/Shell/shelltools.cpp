@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -197,13 +198,13 @@ void volume_compare(const std::string& source)
                          source.empty() ? std::make_shared<DataStore>() : record({{"Source", source}}));
 }
 
-void residual_using_segy(QWidget*)
+void residual_using_segy(QWidget* parent)
 {
     VelmoraAppData& appData = VelmoraAppData::instance();
     auto options = appData.defaults_get()->tree_get("residstatics");
     if (!ResidualWidgets::show_joint_dialog(options, false)) return;
     options->value_set(Hdr::ClassName, "ResidualStatics_Segy");
-    Tools_Qt::launchSingleCPU(options);
+    Tools_Qt::launchSingleCPU(options, parent);
     appData.defaults_save();
 }
 
@@ -265,6 +266,21 @@ bool udp_status(QLabel* portLabel, QLabel* dropoutLabel)
         label_setText_red(portLabel, QStringLiteral("Port 45454 NOT open for UDP communication"));
     }
     return ok;
+}
+
+bool dataRoot_status(QLabel* label)
+{
+    const QString root = QString::fromStdString(VelmoraAppData::instance().velmoraPath());
+    // Removed again when it goes out of scope.
+    QTemporaryFile probe(root + QStringLiteral("/.velmora_write_check_XXXXXX"));
+    const bool writable = probe.open();
+    if (!label) return writable;
+    label->setVisible(!writable);
+    if (writable) label->clear();
+    else
+        label_setText_red(label, QStringLiteral("The VelmoraData folder %1 cannot be written: no tool or job can start")
+                                     .arg(root.toHtmlEscaped()));
+    return writable;
 }
 
 // ---- the sibling application ------------------------------------------------------------------

@@ -55,6 +55,10 @@ bool halt();
 // The port label green while UDP works (and the dropouts, when any, in red),
 // else red; answers whether UDP works.
 bool udp_status(QLabel* portLabel, QLabel* dropoutLabel);
+// Whether a file can be made in the data root (a real write: permission bits
+// do not tell for every user); the label is hidden while it can, else shows
+// in red that no tool or job can start.
+bool dataRoot_status(QLabel* label);
 
 // ---- the sibling application -----------------------------------------------------
 // The memory proposed: the setting CardovaneMem, 16 when unset or not a

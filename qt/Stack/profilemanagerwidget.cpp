@@ -467,7 +467,7 @@ void ProfileManagerWidget::stack()
     options->value_set(Hdr::ClassName, "GenerateProfileStacks");
     options->value_set("ProfileCollectionName", m_name);
     fs.dataStore_save(optionsPath, options);
-    Tools_Qt::launchSingleCPU(options);
+    if (!Tools_Qt::launchSingleCPU(options, this)) return;
     AskUser::instance().message(this, QStringLiteral("Stack creation started"),
                                 QStringLiteral("The basemap will automatically reload when job done"));
 }

@@ -458,7 +458,7 @@ void StackManagerWidget::handleNewStack()
     options->value_set(Hdr::Merge_Name, m_merge->mergeName());
     options->value_set(Hdr::VelmoraPath, m_merge->projectPath());
     options->value_set(Hdr::ClassName, "CreateStack");
-    Tools_Qt::launchSingleCPU(options);
+    Tools_Qt::launchSingleCPU(options, this);
 }
 
 }  // namespace Tarnwick

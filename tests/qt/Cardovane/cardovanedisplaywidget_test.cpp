@@ -286,6 +286,21 @@ TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
         EXPECT_EQ(mpi->buffer_get("Stream")->getInt32At(0), 3343366);
     }
     EXPECT_TRUE(standIn.take(1, 300).empty());
+
+    // A local request that starts nothing says so, and only that.
+    Tools_Qt::launchProgram_set("/nonexistent/velmora");
+    {
+        ModalAnswers answers;
+        testing::internal::CaptureStdout();
+        f.w->batch_single_thread();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Job not started");
+        EXPECT_EQ(answers.m_seen[0].text, "The job \"ExecuteFlow_Cardovane\" was not started: the program "
+                                          "/nonexistent/velmora could not be started.");
+    }
+    Tools_Qt::launchProgram_set(QString());
+    EXPECT_EQ(launchRecordsLeft(), std::vector<std::string>{});
 }
 
 // End to end, as the program runs it: the window's local request with a

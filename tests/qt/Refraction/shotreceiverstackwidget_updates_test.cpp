@@ -17,20 +17,25 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Refraction/shotreceiverstackwidget_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/data/Job/job_testsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -251,6 +256,88 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateWritesANewModel)
                    : TomoVNS(target, world.merge->shot_table(), world.merge->station_table()).modelName();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(storedName, name + "_StackUpdate");
+    }
+}
+
+namespace {
+
+// While it lives, no regular file of this process can grow past one byte
+// (root included); the signal such a write raises is ignored, so the write
+// fails instead.
+class TinyFileLimit {
+public:
+    TinyFileLimit()
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = m_before;
+        tiny.rlim_cur = 1;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~TinyFileLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
+};
+
+}  // namespace
+
+// An update that cannot write its model says so instead of "Model update
+// finished". A folder the update made goes again (it would show in the model
+// lists); the folder an earlier update left stays, named as incomplete.
+TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateThatCannotWriteItsModelSaysSo)
+{
+    struct Case {
+        const char* what;
+        bool aans;
+        bool earlierFolder;  // an earlier update made the folder; else this one does
+    };
+    for (const Case& c : {Case{"AANS, new folder", true, false}, Case{"VNS, new folder", false, false},
+                          Case{"AANS, earlier folder", true, true}, Case{"VNS, earlier folder", false, true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string kind = c.aans ? "AANS" : "VNS";
+        StackWorld world("StackTomoFail" + kind + (c.earlierFolder ? "E" : "N"), 6, 3);
+        world.store("A", 1);
+        const std::shared_ptr<AANS_Model> aans = c.aans ? aansIn(world, "B") : nullptr;
+        auto w = tomographyWindow(world, aans, vnsIn(world, "A"));
+        const std::string target = world.merge->path(kind) + "/" + (c.aans ? "B" : "A") + "_StackUpdate";
+        std::string failure = target;
+        if (c.earlierFolder) {
+            AskScope ask;
+            testing::internal::CaptureStdout();
+            w->updateVNS();
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(target + "/Description.file"));
+            failure = target + "/Description.file";
+            ASSERT_TRUE(blockSaves(failure));
+        }
+        AskScope ask;
+        {
+            std::unique_ptr<TinyFileLimit> limit;
+            if (!c.earlierFolder) limit = std::make_unique<TinyFileLimit>();
+            w->updateVNS();
+        }
+        if (c.earlierFolder) unblockSaves(failure);
+        ASSERT_EQ(ask.ask->said.size(), 1u);
+        EXPECT_EQ(ask.ask->said[0].kind, "critical");
+        EXPECT_EQ(ask.ask->said[0].title, "Model update failed");
+        const std::string& text = ask.ask->said[0].text;
+        EXPECT_EQ(text.rfind("Could not write " + failure, 0), 0u) << text;
+        if (c.earlierFolder) {
+            EXPECT_EQ(text, "Could not write " + failure + ": the model in " + target + " is incomplete");
+            EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(target + "/Description.file"));
+        } else {
+            EXPECT_NE(text.find(": no new model was made"), std::string::npos) << text;
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
+        }
+        // The models beside it are as they were.
+        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(world.merge->path(kind) + "/" + (c.aans ? "B" : "A") +
+                                                              "/Description.file"));
     }
 }
 

@@ -101,4 +101,39 @@ private:
     size_t m_taken = 0;
 };
 
+// While it lives, the data root is a folder below a regular file: nothing
+// can be written there, whoever runs the test (root included).
+class UnwritableRootScope {
+public:
+    UnwritableRootScope() : m_before(VelmoraAppData::instance().velmoraPath())
+    {
+        QFile file(m_dir.filePath("file"));
+        file.open(QIODevice::WriteOnly);
+        file.write("not a folder");
+        file.close();
+        m_root = m_dir.filePath("file/VelmoraData").toStdString();
+        VelmoraAppData::instance().m_velmoraPath = m_root;
+    }
+    ~UnwritableRootScope() { VelmoraAppData::instance().m_velmoraPath = m_before; }
+    UnwritableRootScope(const UnwritableRootScope&) = delete;
+    UnwritableRootScope& operator=(const UnwritableRootScope&) = delete;
+
+    const std::string& root() const { return m_root; }
+
+private:
+    std::string m_before;
+    QTemporaryDir m_dir;
+    std::string m_root;
+};
+
+// The launch records (execution_*.data) left in the data root.
+inline std::vector<std::string> launchRecordsLeft()
+{
+    std::vector<std::string> names, left;
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::instance().velmoraPath(), ".data", names);
+    for (const std::string& name : names)
+        if (VelmoraAppData::executionData_launchName_valid(name)) left.push_back(name);
+    return left;
+}
+
 }  // namespace Tarnwick::Test

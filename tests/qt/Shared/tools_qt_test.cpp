@@ -7,6 +7,7 @@
 
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include "data/Shared/datastore.h"
@@ -149,20 +150,92 @@ TEST(Tools_Qt, LaunchSingleCPUStoresTheUserAndStartsTheJob)
     EXPECT_TRUE(standIn.take(500).empty());
 }
 
-TEST(Tools_Qt, LaunchesStartNothingWhenTheRecordCannotBeSaved)
+namespace {
+
+// The job class check of a program that has every class but "CreateStack".
+bool noCreateStack(const std::string& className) { return className != "CreateStack"; }
+
+}  // namespace
+
+TEST(Tools_Qt, LaunchesThatStartNothingTellTheUserWhy)
 {
-    // A child started after a failed save would read no record, or another's.
-    LaunchRecorder standIn;
-    const QString folder = QString::fromStdString(root());
-    ASSERT_TRUE(QDir().rename(folder, folder + ".away"));  // the data root is gone: the save fails
+    // A child started after a failed save would read no record, or another's;
+    // a class the job table lacks would start a process that ends at once.
+    struct Case {
+        const char* what;
+        bool tool;              // launchTool of "LCVelmora", else a job of `className`
+        const char* className;
+        bool unwritableRoot;    // the data root lies below a regular file
+        bool noProgram;         // the program to start does not exist
+        const char* told;       // "title / text" of the one critical box; null: it starts
+    };
+    const Case cases[] = {
+        {"job, no program", false, "GeometrySort", false, true,
+         "Job not started / The job \"GeometrySort\" was not started: the program /nonexistent/velmora could not be "
+         "started."},
+        {"tool, no program", true, "", false, true,
+         "Window not opened / The window \"LCVelmora\" was not opened: the program /nonexistent/velmora could not be "
+         "started."},
+        {"job, unwritable data root", false, "GeometrySort", true, false,
+         "Job not started / The job \"GeometrySort\" was not started: its parameters could not be written to the "
+         "data root ROOT."},
+        {"tool, unwritable data root", true, "", true, false,
+         "Window not opened / The window \"LCVelmora\" was not opened: its parameters could not be written to the "
+         "data root ROOT."},
+        {"job of a class the program lacks", false, "CreateStack", false, false,
+         "Job not started / This run is not available: the program has no job \"CreateStack\"."},
+        {"job of a class the program has", false, "GeometrySort", false, false, nullptr},
+    };
+    Tools_Qt::jobClassCheck_set(&noCreateStack);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tarnwick::Test::ScriptedAskScope scope;
+        LaunchRecorder standIn;
+        if (c.noProgram) Tools_Qt::launchProgram_set("/nonexistent/velmora");
+        std::unique_ptr<Tarnwick::Test::UnwritableRootScope> unwritable;
+        if (c.unwritableRoot) unwritable = std::make_unique<Tarnwick::Test::UnwritableRootScope>();
+        testing::internal::CaptureStdout();
+        const bool started = c.tool ? Tools_Qt::launchTool("LCVelmora", recordOf({{"Merge_Name", "North"}}))
+                                    : Tools_Qt::launchSingleCPU(recordOf({{"ClassName", c.className}}));
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string unwritableRoot = unwritable ? unwritable->root() : std::string();
+        unwritable.reset();
+        EXPECT_EQ(started, c.told == nullptr);
+        std::vector<std::string> told;
+        if (c.told) {
+            std::string text = c.told;
+            const size_t at = text.find("ROOT");
+            if (at != std::string::npos) text.replace(at, 4, unwritableRoot);
+            told.push_back(text);
+        }
+        const std::vector<std::string> boxes = scope.ask->boxes();
+        EXPECT_EQ(boxes, told) << out;
+        // The line printed is the box's own.
+        if (!told.empty()) {
+            std::string line = told[0];
+            line.replace(line.find(" / "), 3, ": ");
+            EXPECT_NE(out.find(line + "\n"), std::string::npos) << out;
+        }
+        EXPECT_EQ(standIn.take(1, c.told ? 300 : 5000).size(), c.told ? 0u : 1u);
+        EXPECT_EQ(Tarnwick::Test::launchRecordsLeft(), std::vector<std::string>{});
+    }
+    Tools_Qt::jobClassCheck_set(nullptr);
+    EXPECT_TRUE(Tools_Qt::jobClass_known("CreateStack")) << "without a check every class passes";
 
+    // Off the GUI thread nothing is asked: the line is printed only.
+    Tarnwick::Test::ScriptedAskScope scope;
+    Tools_Qt::launchProgram_set("/nonexistent/velmora");
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(Tools_Qt::launchSingleCPU(recordOf({{"ClassName", "GeometrySort"}})));
-    EXPECT_FALSE(Tools_Qt::launchTool("LCSegyPicker", recordOf({{"Merge_Name", "North"}})));
-    testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(standIn.take(500).empty());
-
-    ASSERT_TRUE(QDir().rename(folder + ".away", folder));
+    bool started = true;
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { started = Tools_Qt::launchSingleCPU(recordOf({{"ClassName", "GeometrySort"}})); }));
+    worker->start();
+    worker->wait();
+    const std::string out = testing::internal::GetCapturedStdout();
+    Tools_Qt::launchProgram_set(QString());
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(scope.ask->said.empty());
+    EXPECT_NE(out.find("Job not started: The job \"GeometrySort\" was not started"), std::string::npos) << out;
 }
 
 TEST(Tools_Qt, JobsLaunchedTogetherEachRunTheirOwnRecord)

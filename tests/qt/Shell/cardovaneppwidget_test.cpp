@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -211,16 +212,45 @@ TEST(CardovanePPWidget, ClicksStartTheirToolsWithAnEmptyRecord)
     EXPECT_EQ(codes, (std::vector<std::string>{"LCCardovaneTomoExport", "LCOxlark", "LCVelmora", "LCVelmora"}));
 }
 
-TEST(CardovanePPWidget, AStartThatFailsPrintsOneLineAndLeavesNoRecord)
+// A click that starts nothing says so in a box; a data root that cannot be
+// written is named in the window from the start.
+TEST(CardovanePPWidget, AStartThatFailsIsToldAndLeavesNoRecord)
 {
-    CardovanePPWidget w;
-    Tools_Qt::launchProgram_set("/nonexistent/velmora");
-    testing::internal::CaptureStdout();
-    Q_EMIT w.m_lists[0]->itemClicked(itemOf(w, "Launch Velmora application window"));
-    const std::string out = testing::internal::GetCapturedStdout();
-    Tools_Qt::launchProgram_set(QString());
-    EXPECT_NE(out.find("CardovanePPWidget::tool_start could not start LCVelmora\n"), std::string::npos) << out;
-    std::vector<std::string> left;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::instance().velmoraPath(), ".data", left);
-    for (const std::string& name : left) EXPECT_FALSE(VelmoraAppData::executionData_launchName_valid(name)) << name;
+    struct Case {
+        const char* what;
+        bool unwritableRoot;
+        const char* why;  // the box's text after "The window "LCVelmora" was not opened: "
+    };
+    for (const Case& c : {Case{"no program", false, "the program /nonexistent/velmora could not be started."},
+                          Case{"unwritable data root", true, "its parameters could not be written to the data root "}}) {
+        SCOPED_TRACE(c.what);
+        ShellAnswersScope scope;
+        StandIn standIn;
+        std::unique_ptr<UnwritableRootScope> unwritable;
+        if (c.unwritableRoot) unwritable = std::make_unique<UnwritableRootScope>();
+        else Tools_Qt::launchProgram_set("/nonexistent/velmora");
+        CardovanePPWidget w;
+        EXPECT_EQ(w.m_dataRootLabel->isHidden(), !c.unwritableRoot);
+        if (unwritable) {
+            EXPECT_EQ(w.m_dataRootLabel->text().toStdString(),
+                      "<font color=red>The VelmoraData folder " + unwritable->root() +
+                          " cannot be written: no tool or job can start</font>");
+            screenshot(&w, "launcher_unwritable_root", QSize(500, 750));
+        }
+        testing::internal::CaptureStdout();
+        Q_EMIT w.m_lists[0]->itemClicked(itemOf(w, "Launch Velmora application window"));
+        testing::internal::GetCapturedStdout();
+        std::string why = c.why;
+        if (unwritable) why += unwritable->root() + ".";
+        ASSERT_EQ(scope.answers->criticals.size(), 1u);
+        EXPECT_EQ(scope.answers->criticals[0].first.toStdString(), "Window not opened");
+        EXPECT_EQ(scope.answers->criticals[0].second.toStdString(),
+                  "The window \"LCVelmora\" was not opened: " + why);
+        EXPECT_TRUE(standIn.none());
+        unwritable.reset();
+        EXPECT_EQ(launchRecordsLeft(), std::vector<std::string>{});
+        // Once the root can be written again the line goes at the next look.
+        w.handleTimer();
+        EXPECT_TRUE(w.m_dataRootLabel->isHidden());
+    }
 }

@@ -62,6 +62,7 @@ private:
 // `folders`.
 struct ShellAnswers : AskUser {
     void message(QWidget*, const QString& title, const QString& text) override { messages.push_back({title, text}); }
+    void critical(QWidget*, const QString& title, const QString& text) override { criticals.push_back({title, text}); }
     bool question(QWidget*, const QString& title, const QString& text) override
     {
         questions.push_back({title, text});
@@ -89,6 +90,7 @@ struct ShellAnswers : AskUser {
     }
 
     std::vector<std::pair<QString, QString>> messages;
+    std::vector<std::pair<QString, QString>> criticals;
     std::vector<std::pair<QString, QString>> questions;
     std::vector<QString> textTitles;
     std::deque<bool> yes;

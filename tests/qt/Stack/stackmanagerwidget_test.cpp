@@ -12,6 +12,7 @@
 #include "data/Stack/stack_old.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/tools_qt.h"
 
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
@@ -215,4 +216,33 @@ TEST_F(ManagerFixture, AFinishedJobOfThisMergeListsTheNewStack)
     }
     // The stack chosen in the first entry stays chosen.
     EXPECT_EQ(w->m_entries[0]->m_comboStack->currentText(), "B");
+}
+
+namespace {
+
+bool noCreateStack(const std::string& className) { return className != "CreateStack"; }
+
+}  // namespace
+
+// A program whose job table has no "CreateStack" starts no process for it:
+// the values are remembered as always and the user is told.
+TEST_F(ManagerFixture, StackGenerationTheProgramCannotRunIsRefusedWithAMessage)
+{
+    const std::string stacks = m.m_folder + "/Stacks";
+    quietly([&] { m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10); });
+    Tools_Qt::jobClassCheck_set(&noCreateStack);
+    ScriptedAskScope ask;
+    LaunchRecorder launches;
+    ModalAnswers answers;
+    answers.ok([](QWidget* d) { setLabeledText(d, "Stack name", "Brute"); });
+    quietly([&] { w->handleNewStack(); });
+    Tools_Qt::jobClassCheck_set(nullptr);
+    EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{"Job not started / This run is not available: the program "
+                                                         "has no job \"CreateStack\"."});
+    EXPECT_TRUE(launches.none());
+    EXPECT_EQ(launchRecordsLeft(), std::vector<std::string>{});
+    const auto stored = fs().dataStore_read(stacks + "/StackCreation.options");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value_get("leName", ""), "Brute");
+    EXPECT_TRUE(fs().file_exists(stacks + "/StackCreation.stream"));
 }
