@@ -15,6 +15,7 @@
 #include "tests/data/Job/Residual/residual_survey.h"
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
@@ -116,6 +117,45 @@ TEST(ResidualStaticsImport, FillsBothTablesFromTheNearestFilePoint)
     runImport(button, folder, "");
     EXPECT_EQ(valueAt(shots, "Statics_NCOR_", 1000), -9999);
     EXPECT_NEAR(valueAt(shots, "Statics_NCOR_run1", 1000), 1.5, 1e-6);
+}
+
+// Solution files that give no statics at a position leave the model as it
+// was, the columns of an earlier import of the suffix too, and say so once.
+TEST(ResidualStaticsImport, FilesWithoutStaticsChangeNothing)
+{
+    auto merge = squareMerge("ResidualRefusal", false);
+    auto model = newModel(*merge, "DT1");
+    ModelDatabaseButton button(merge, model, 0);
+    QTemporaryDir solution;
+    const std::string folder = solution.path().toStdString();
+    writeLines(folder + "/final_shot.csv", {"Easting,Northing,Statics_NCOR,NCOR_Error,Statics_Pilot", "100,100,1,2,3"});
+    writeLines(folder + "/final_station.csv", {"Easting,Northing,Statics_NCOR", "250,250,4"});
+    runImport(button, folder, "run1");
+    ASSERT_NEAR(valueAt(model->table_shot(), "Statics_NCOR_run1", 1000), 1.0, 1e-6);
+    struct Case {
+        const char* name;
+        std::string shots, stations;
+    };
+    const Case cases[] = {
+        {"shot coordinate tables", kShotCoordinatesCsv, kShotCoordinatesCsv},
+        {"statics without positions", "Statics_NCOR,NCOR_Error\n1,2\n", "Statics_NCOR\n4\n"},
+        {"empty files", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFixture(QString::fromStdString(folder + "/final_shot.csv"), c.shots);
+        writeFixture(QString::fromStdString(folder + "/final_station.csv"), c.stations);
+        const auto before = storedBytes(model->folder());
+        ScriptedAskScope scope;
+        QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
+        runImport(button, folder, "run1");
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot import residual statics / No statics with "
+                                                               "Easting and Northing were read from " +
+                                                               folder + ";\nthe model is unchanged."});
+        EXPECT_EQ(changedFiles(before, storedBytes(model->folder())), std::vector<std::string>{});
+        EXPECT_EQ(modified.count(), 0);
+        EXPECT_NEAR(valueAt(model->table_shot(), "Statics_NCOR_run1", 1000), 1.0, 1e-6);
+    }
 }
 
 // The final tables of a real run of the CMP residual statics job on a
