@@ -56,6 +56,20 @@ std::shared_ptr<Model_DT> newModel(Program_Merge& merge, const std::string& name
     return std::make_shared<Model_DT>(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
 }
 
+// A merge, a delay-time model of it, the model's database button and an
+// empty solution folder.
+struct ImportSetup {
+    explicit ImportSetup(const std::string& mergeName)
+        : merge(squareMerge(mergeName, false)), model(newModel(*merge, "DT1")), button(merge, model, 0)
+    {
+    }
+    std::shared_ptr<Program_Merge> merge;
+    std::shared_ptr<Model_DT> model;
+    ModelDatabaseButton button;
+    QTemporaryDir solution;
+    const std::string folder = solution.path().toStdString();
+};
+
 // Runs the import with the folder and suffix typed; the modals seen.
 std::vector<SeenModal> runImport(ModelDatabaseButton& button, const std::string& folder, const QString& suffix)
 {
@@ -75,11 +89,8 @@ std::vector<SeenModal> runImport(ModelDatabaseButton& button, const std::string&
 
 TEST(ResidualStaticsImport, FillsBothTablesFromTheNearestFilePoint)
 {
-    auto merge = squareMerge("ResidualImport", false);
-    auto model = newModel(*merge, "DT1");
-    ModelDatabaseButton button(merge, model, 0);
-    QTemporaryDir solution;
-    const std::string folder = solution.path().toStdString();
+    ImportSetup setup("ResidualImport");
+    auto& [merge, model, button, solution, folder] = setup;
     // Shot points near 1000 (100,100) and 1001 (400,400), one killed point on
     // 1001; station file without "Statics_Pilot".
     writeLines(folder + "/final_shot.csv", {"Easting,Northing,Statics_NCOR,NCOR_Error,Statics_Pilot,Killed",
@@ -123,11 +134,8 @@ TEST(ResidualStaticsImport, FillsBothTablesFromTheNearestFilePoint)
 // was, the columns of an earlier import of the suffix too, and say so once.
 TEST(ResidualStaticsImport, FilesWithoutStaticsChangeNothing)
 {
-    auto merge = squareMerge("ResidualRefusal", false);
-    auto model = newModel(*merge, "DT1");
-    ModelDatabaseButton button(merge, model, 0);
-    QTemporaryDir solution;
-    const std::string folder = solution.path().toStdString();
+    ImportSetup setup("ResidualRefusal");
+    auto& [merge, model, button, solution, folder] = setup;
     writeLines(folder + "/final_shot.csv", {"Easting,Northing,Statics_NCOR,NCOR_Error,Statics_Pilot", "100,100,1,2,3"});
     writeLines(folder + "/final_station.csv", {"Easting,Northing,Statics_NCOR", "250,250,4"});
     runImport(button, folder, "run1");
@@ -252,11 +260,8 @@ TEST(ResidualStaticsImport, TheFinalTablesOfARunReachTheModelRowsAtTheirPoints)
 
 TEST(ResidualStaticsImport, RefusesMissingFilesAndBadSuffixes)
 {
-    auto merge = squareMerge("ResidualImportBad", false);
-    auto model = newModel(*merge, "DT1");
-    ModelDatabaseButton button(merge, model, 0);
-    QTemporaryDir solution;
-    const std::string folder = solution.path().toStdString();
+    ImportSetup setup("ResidualImportBad");
+    auto& [merge, model, button, solution, folder] = setup;
     writeLines(folder + "/final_shot.csv", {"Easting,Northing,Statics_NCOR", "100,100,5"});
     QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
     const auto seen = runImport(button, folder, "a");
