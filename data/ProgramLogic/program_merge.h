@@ -639,7 +639,11 @@ public:
     std::shared_ptr<Location> location_nearest(double x, double y);
     void locations_load();
     void locations_save();
-    void locations_import_csv(const std::string& file);
+    // Replaces the locations by those of a CSV file (lines of name, X, Y, Z
+    // start a location, lines of two numbers add a depth and velocity pair
+    // to it), saves them and emits signal_locations_changed. A file that
+    // gives no location with numbers for X and Y changes nothing (false).
+    bool locations_import_csv(const std::string& file);
     void locations_clear();
     void moveoutTrend_load() override;
     // The trends moveoutTrend_load read (null when none). Locked.

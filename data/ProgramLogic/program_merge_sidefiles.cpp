@@ -43,6 +43,14 @@ double leadingNumber(const std::string& token)
     return std::isfinite(v) ? v : 0.0;
 }
 
+// The token starts with a finite number.
+bool isNumber(const std::string& token)
+{
+    const char* end = token.c_str();
+    const double v = strtod_c(token.c_str(), &end);
+    return end != token.c_str() && std::isfinite(v);
+}
+
 // The first line of a history file names it, whether or not an editor put a
 // UTF-8 byte-order mark before it or a carriage return after it.
 bool isHistoryTitle(std::string line)
@@ -150,9 +158,12 @@ void Program_Merge::locations_save()
     if (valid()) Location::locations_save(file(kLocationsFile), m_locations);
 }
 
-void Program_Merge::locations_import_csv(const std::string& path)
+bool Program_Merge::locations_import_csv(const std::string& path)
 {
-    m_locations.clear();
+    // Read whole before anything stored changes: a file of another kind
+    // must not empty the merge's list.
+    std::vector<std::shared_ptr<Location>> read;
+    bool placed = false;
     std::vector<std::string> lines;
     fs().text_read(path, lines, false);
     std::shared_ptr<Location> current;
@@ -165,13 +176,17 @@ void Program_Merge::locations_import_csv(const std::string& path)
             current->m_x = leadingNumber(tokens[1]);
             current->m_y = leadingNumber(tokens[2]);
             current->m_z = leadingNumber(tokens[3]);
-            m_locations.push_back(current);
+            read.push_back(current);
+            placed = placed || (isNumber(tokens[1]) && isNumber(tokens[2]));
         } else if (tokens.size() == 2 && current) {
             current->m_pairs.emplace_back(leadingNumber(tokens[0]), leadingNumber(tokens[1]));
         }
     }
+    if (!placed) return false;
+    m_locations = std::move(read);
     locations_save();
     Q_EMIT signal_locations_changed();
+    return true;
 }
 
 void Program_Merge::locations_clear()

@@ -579,11 +579,13 @@ std::string wholeText(double v)
 
 }  // namespace
 
-bool MoveoutTrendData::read_csv(const std::string& path)
+bool MoveoutTrendData::read_csv(const std::string& path, std::string* failure)
 {
-    clear();
     std::vector<std::string> lines;
     VelmoraFileSystem::instance().text_read(path, lines, false);
+    // Read into a trend of its own, so that a file refused halfway leaves
+    // this one (and what the merge saves from it) as it was.
+    MoveoutTrendData read;
     std::shared_ptr<MoveoutTrendData_Location> current;
     std::vector<std::string> fields;
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -592,20 +594,24 @@ bool MoveoutTrendData::read_csv(const std::string& path)
         if (fields.size() != 4 && !(fields.size() == 2 && current)) continue;
         double a = 0.0;
         double b = 0.0;
-        std::string failure;
+        std::string why;
         const size_t first = fields.size() == 4 ? 1 : 0;
-        bool ok = fieldNumber(fields[first], a, failure) && fieldNumber(fields[first + 1], b, failure);
+        bool ok = fieldNumber(fields[first], a, why) && fieldNumber(fields[first + 1], b, why);
         if (ok && fields.size() == 4 && (!std::isfinite(a) || !std::isfinite(b))) {
-            failure = "position not finite";
+            why = "position not finite";
             ok = false;
         }
         if (!ok) {
-            VELMORA_REPORT("MoveoutTrendData::read_csv " + path + " line " + std::to_string(n + 1) + ": " + failure);
+            const std::string text = path + " line " + std::to_string(n + 1) + ": " + why;
+            if (failure)
+                *failure = text;
+            else
+                VELMORA_REPORT("MoveoutTrendData::read_csv " + text);
             return false;
         }
         if (fields.size() == 4) {
             // The pairs are emptied at once, so nothing is pre-filled.
-            current = add(a, b, 10.0, false);
+            current = read.add(a, b, 10.0, false);
             current->m_picks.clear();
             continue;
         }
@@ -614,6 +620,13 @@ bool MoveoutTrendData::read_csv(const std::string& path)
                   << " x " << current->m_x << " y " << current->m_y << " d " << a << " t " << b << '\n';
     }
     std::cout.flush();
+    if (read.m_list.empty()) {
+        if (failure) failure->clear();
+        return false;
+    }
+    clear();
+    m_list = std::move(read.m_list);
+    m_selected = read.m_selected;
     return true;
 }
 

@@ -189,13 +189,16 @@ public:
     // Replaces the locations by those of the file: a line of four fields
     // ("Location", X, Y, count) starts a location (`add` (X, Y, 10, true),
     // its picks then emptied), a line of two fields is a pick (offset, time)
-    // added with a window of 100; other lines are skipped. A field that is
-    // not a number (or out of range, or a position that is not finite) is
-    // reported once with the file, the line number and the failure
-    // ("invalid stod argument", "stod argument out of range"): the reading
-    // stops there, keeping the locations read, and answers false. True
-    // otherwise (also for a missing file, which leaves the trend empty).
-    bool read_csv(const std::string& path);
+    // added with a window of 100; other lines are skipped. The file is taken
+    // whole or not at all: a field that is not a number (or out of range, or
+    // a position that is not finite) refuses it, as does a file (missing
+    // ones too) without a location line; the trend is then unchanged and the
+    // answer false. A refusal for a field is described as "<file> line <n>:
+    // <failure>" ("invalid stod argument", "stod argument out of range",
+    // "position not finite") in `failure` when given (emptied for a file
+    // without a location line), else reported once, after
+    // "MoveoutTrendData::read_csv ".
+    bool read_csv(const std::string& path, std::string* failure = nullptr);
     // The locations that hold picks as the CSV above, every value rounded to
     // a whole number (v + 0.5 cut toward zero). False when the file could
     // not be written.

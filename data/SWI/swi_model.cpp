@@ -709,43 +709,59 @@ void SWI_Model::delete_picks_bad_off()
     if (!m_picks_unread) picks_save("pick_shot");
 }
 
-void SWI_Model::picks_load(const std::string& fileName)
+bool SWI_Model::picks_load(const std::string& fileName)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!path_name_valid(fileName)) {
         VELMORA_REPORT("Bad name");
-        return;
+        return false;
     }
+    // The model's own file replaces what is held even when damaged (the
+    // unread flag then keeps it from being saved over); any other file, the
+    // batch picker's, is taken whole or not at all, so that a damaged one
+    // cannot empty the lists that the next save of "pick_shot" stores.
+    const bool own = fileName == "pick_shot";
     auto& fs = VelmoraFileSystem::instance();
     const std::string path = m_path + "/" + fileName;
-    if (!fs.file_exists(path)) return;
+    if (!fs.file_exists(path)) return false;
     bool readOk = false;
     const auto b = fs.buffer_read_file(path, &readOk);
     if (!readOk) {
         // The lists held stay: dropping them would let the next save empty the file.
         VELMORA_REPORT("Cannot read picks");
-        if (fileName == "pick_shot") m_picks_unread = true;
-        return;
+        if (own) m_picks_unread = true;
+        return false;
     }
-    m_picks_list.clear();
-    MapShotPicks.clear();
     if (b->getInt32() != kFileVersion) {
-        if (fileName == "pick_shot") m_picks_unread = true;
-        return;
+        if (!own) return false;
+        m_picks_list.clear();
+        MapShotPicks.clear();
+        m_picks_unread = true;
+        return false;
     }
     const int32_t count = b->getInt32();
     int64_t readable = count < 0 ? 0 : count;
     const uint64_t fit = b->remaining() / kPickListMinimumBytes;
+    bool whole = true;
     if (static_cast<uint64_t>(readable) > fit) {
         VELMORA_REPORT("Bad pick list count");
         readable = static_cast<int64_t>(fit);
+        whole = false;
     }
+    std::map<int64_t, std::shared_ptr<SWI_PickList>> read;
     for (int64_t i = 0; i < readable; ++i) {
         bool ok = false;
         auto list = std::make_shared<SWI_PickList>(b, &ok);
-        if (!ok) break;  // reported by the list; what follows is misaligned
-        MapShotPicks[list->id] = list;
+        if (!ok) {
+            whole = false;
+            break;  // reported by the list; what follows is misaligned
+        }
+        read[list->id] = list;
     }
+    if (!whole && !own) return false;
+    m_picks_list.clear();
+    MapShotPicks = std::move(read);
+    return whole;
 }
 
 bool SWI_Model::picks_save(const std::string& fileName)

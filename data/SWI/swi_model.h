@@ -104,7 +104,12 @@ public:
     // order), with a counts line before and after, and saves "pick_shot".
     void delete_picks_bad_off();
     int pick_count(int64_t id);
-    void picks_load(const std::string& fileName);
+    // Replaces the pick lists by those of the model folder's file; true when
+    // it was read whole. A missing file changes nothing. "pick_shot" that
+    // cannot be read, or is of another version, sets `m_picks_unread` (the
+    // latter dropping the lists); its readable lists are kept when it breaks
+    // off. Any other file changes nothing unless it is read whole.
+    bool picks_load(const std::string& fileName);
     bool picks_save(const std::string& fileName);
 
     std::shared_ptr<SWI_Inversion_Results_Collection> inversion_collection(const std::string& name);

@@ -184,9 +184,9 @@ public:
                           const std::shared_ptr<Grid3D>& grid);
     // Replaces the picks of the list by those of a card file (eta values read
     // x 0.0001, so an exported eta file does not read back unchanged);
-    // "Velocity" replaces the locations too. A file that cannot be read
-    // leaves the list empty everywhere.
-    void import_echos_icformat(const std::string& name, const std::string& path);
+    // "Velocity" replaces the locations too. A file without a function card
+    // of the list's kind (missing ones too) changes nothing: false.
+    bool import_echos_icformat(const std::string& name, const std::string& path);
     // The list interpolated over the grid and written as post-stack SEG-Y,
     // every `step`-th inline and crossline (step at least 1), in ensembles of
     // at most 1001 traces; without picks of the list the file is removed.
@@ -197,8 +197,10 @@ public:
     // of the traces of a SEG-Y file (up to 1,000,000 traces), placed by their
     // Inline and Crossline headers under the dictionary file. Traces with a
     // sample interval that is not positive, or without enough samples, are
-    // skipped with one report each kind per import.
-    void import_segy(const std::string& name, const std::string& segyPath, const std::string& dictionaryPath);
+    // skipped with one report each kind per import. A file that gives no
+    // trace to take (no SEG-Y, no Inline and Crossline headers under the
+    // dictionary, every trace skipped) changes nothing: false.
+    bool import_segy(const std::string& name, const std::string& segyPath, const std::string& dictionaryPath);
 
 
     // the record format of the plain collections (velocitypicks.h)

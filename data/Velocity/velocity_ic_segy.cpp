@@ -26,6 +26,10 @@ namespace {
 
 const char* kSource = "data/Velocity/velocity_ic_segy";
 
+// The samples between two picks of an imported trace: 40 ms, at least one
+// sample (above 80 ms the rounded step would be 0).
+int32_t samplingStep(float dt) { return std::max<int32_t>(1, static_cast<int32_t>(40.0f / dt + 0.5f)); }
+
 }  // namespace
 
 int64_t VIC_PickCollection::export_segy(const std::shared_ptr<Grid3D>& grid, float time0, float digi, int32_t count,
@@ -94,23 +98,25 @@ int64_t VIC_PickCollection::export_segy(const std::shared_ptr<Grid3D>& grid, flo
     return written;
 }
 
-void VIC_PickCollection::import_segy(const std::string& name, const std::string& segyPath,
+bool VIC_PickCollection::import_segy(const std::string& name, const std::string& segyPath,
                                      const std::string& dictionaryPath)
 {
-    list_clear_all(name);
     Segy segy;
     segy.setFileName(segyPath);
-    if (!segy.valid() || segy.traceCount() <= 0) return;
+    if (!segy.valid() || segy.traceCount() <= 0) return false;
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->readFile(dictionaryPath);
     auto gather = Gather::create(nullptr, nullptr, 0.0f, segy.sampleInterval(), segy.samplesPerTrace());
     segy.readGather(gather, dictionary, true, true, 0, std::min<int64_t>(segy.traceCount(), 1000000));
-    if (!gather->headerExists("Trace", "Inline") || !gather->headerExists("Trace", "Crossline")) return;
+    if (!gather->headerExists("Trace", "Inline") || !gather->headerExists("Trace", "Crossline")) return false;
     const int32_t slotInline = gather->headerIndex("Trace", "Inline");
     const int32_t slotCrossline = gather->headerIndex("Trace", "Crossline");
 
+    // Every trace is taken (or skipped) before the list changes, so that a
+    // file that gives no function leaves the picks as they were.
     bool badIntervalReported = false, shortReported = false;
     const int32_t traces = gather->traceCount();
+    std::vector<int32_t> used;
     for (int32_t t = 0; t < traces; ++t) {
         const auto trace = gather->getTrace(t, false);
         const float dt = trace->m_sampleInterval;
@@ -121,19 +127,28 @@ void VIC_PickCollection::import_segy(const std::string& name, const std::string&
             badIntervalReported = true;
             continue;
         }
-        // Above 80 ms the rounded step would be 0.
-        const auto step = std::max<int32_t>(1, static_cast<int32_t>(40.0f / dt + 0.5f));
         const auto samples = trace->getSamples();
-        if (!samples || samples->length <= static_cast<uint64_t>(step)) {
+        if (!samples || samples->length <= static_cast<uint64_t>(samplingStep(dt))) {
             if (!shortReported) VELMORA_REPORT("import_segy: traces without samples or too short skipped in " + segyPath);
             shortReported = true;
             continue;
         }
+        used.push_back(t);
+    }
+    if (used.empty()) return false;
+
+    list_clear_all(name);
+    for (const int32_t t : used) {
+        const auto trace = gather->getTrace(t, false);
+        const float dt = trace->m_sampleInterval;
+        const auto step = static_cast<uint64_t>(samplingStep(dt));
+        const auto samples = trace->getSamples();
         const auto location = location_get(trace->getHeaderInt(slotInline), trace->getHeaderInt(slotCrossline), 1);
         const auto list = location->list_get(name);
-        for (uint64_t s = static_cast<uint64_t>(step); s < samples->length; s += static_cast<uint64_t>(step))
+        for (uint64_t s = step; s < samples->length; s += step)
             list->pick_add(static_cast<double>(static_cast<float>(s) * dt), samples->m_data[s], 40.0);
     }
+    return true;
 }
 
 }  // namespace Tarnwick

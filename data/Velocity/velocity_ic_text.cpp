@@ -71,14 +71,8 @@ bool VIC_PickCollection::export_functions(const std::string& name, const std::st
     return VelmoraFileSystem::instance().text_save(path, lines);
 }
 
-void VIC_PickCollection::import_echos_icformat(const std::string& name, const std::string& path)
+bool VIC_PickCollection::import_echos_icformat(const std::string& name, const std::string& path)
 {
-    list_clear_all(name);
-    if (name == "Velocity") {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        m_locations.clear();
-        m_current.reset();
-    }
     std::vector<std::string> lines;
     VelmoraFileSystem::instance().text_read(path, lines, false);
     std::string key;
@@ -90,10 +84,16 @@ void VIC_PickCollection::import_echos_icformat(const std::string& name, const st
               << "import_echos_icformat key " << key << "\n"
               << "import_echos_icformat scalar " << scalar << "\n"
               << "import_echos_icformat list " << lines.size() << std::endl;
-    if (lines.size() < 2) return;
+    if (lines.size() < 2) return false;
 
-    std::shared_ptr<VIC_PickLocation> current;
-    int64_t locations = 0, picks = 0;
+    // The cards are read whole before the collection changes, so that a
+    // file of another kind (no function card) leaves the picks as they were.
+    struct Function {
+        int32_t inlineNumber, crosslineNumber;
+        std::vector<std::pair<double, double>> picks;
+    };
+    std::vector<Function> functions;
+    int64_t picks = 0;
     std::vector<std::string> tokens;
     for (size_t n = 0; n < lines.size(); ++n) {
         string_split_spaces(lines[n], tokens);
@@ -104,26 +104,36 @@ void VIC_PickCollection::import_echos_icformat(const std::string& name, const st
                       << (tokens.size() > 1 ? tokens[1] : std::string()) << " is_location_start " << (start ? 1 : 0)
                       << "-----" << lines[n] << "\n";
         if (start) {
-            if (tokens.size() >= 3) {
-                current = location_get(truncated(strtod_c(tokens[1].c_str())),
-                                       truncated(strtod_c(tokens[2].c_str())), 10);
-                ++locations;
-            }
+            if (tokens.size() >= 3)
+                functions.push_back(
+                    {truncated(strtod_c(tokens[1].c_str())), truncated(strtod_c(tokens[2].c_str())), {}});
             continue;
         }
-        if (!current || tokens.size() < 2 || tokens.size() % 2 != 0) continue;
-        const auto list = current->list_get(name);
+        if (functions.empty() || tokens.size() < 2 || tokens.size() % 2 != 0) continue;
         for (size_t k = 0; k + 1 < tokens.size(); k += 2) {
             const double t = strtod_c(tokens[k].c_str());
             const double v = strtod_c(tokens[k + 1].c_str()) * scalar;
             if (!std::isfinite(t) || !std::isfinite(v)) continue;
             ++picks;
             if (picks < 50) std::cout << " n " << n << " num_pick " << picks << " t " << t << " v " << v << "\n";
-            list->pick_add(t, v, 5.0);
+            functions.back().picks.emplace_back(t, v);
         }
     }
-    std::cout << "import_echos_icformat num_loc " << locations << "\n"
+    std::cout << "import_echos_icformat num_loc " << functions.size() << "\n"
               << "import_echos_icformat num_pick " << picks << std::endl;
+    if (functions.empty()) return false;
+
+    list_clear_all(name);
+    if (name == "Velocity") {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_locations.clear();
+        m_current.reset();
+    }
+    for (const Function& f : functions) {
+        const auto list = location_get(f.inlineNumber, f.crosslineNumber, 10)->list_get(name);
+        for (const auto& [t, v] : f.picks) list->pick_add(t, v, 5.0);
+    }
+    return true;
 }
 
 }  // namespace Tarnwick

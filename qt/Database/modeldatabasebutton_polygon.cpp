@@ -11,6 +11,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/modelmergecolumnsave.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
@@ -94,6 +95,7 @@ void ModelDatabaseButton::importCardovaneCSV()
 
     // The imported names become column file names.
     std::vector<std::string> refused;
+    int written = 0;
     const auto importColumns = [&](const std::shared_ptr<Table>& file, const std::shared_ptr<Table>& target,
                                    const char* tag) {
         if (!target) return;
@@ -111,8 +113,12 @@ void ModelDatabaseButton::importCardovaneCSV()
             std::cout << trace << tag << " " << name << std::endl;
             Interpolator2D interpolator(binSize, 300.0);
             interpolator.add_table(file, name);
+            // Without a point the column would be overwritten with the
+            // no-value: an earlier import of it stays instead.
+            if (interpolator.count() == 0) continue;
             interpolator.interpolate_table(target, imported);
             modelMergeColumnSave(*m_model, m_merge, imported);
+            ++written;
         }
     };
     importColumns(stations, stationModel, "sta");
@@ -121,6 +127,14 @@ void ModelDatabaseButton::importCardovaneCSV()
         std::string names;
         for (const auto& n : refused) names += (names.empty() ? "" : ", ") + n;
         VELMORA_REPORT("ModelDatabaseButton::importCardovaneCSV columns skipped, not valid as file names: " + names);
+    }
+    if (written == 0) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import"),
+                                     QStringLiteral("No DTA_Velocity, DTA_Delay, TomoVNS_ or Statics_ column with "
+                                                    "positions was read from ") +
+                                         shotFile->text() + QStringLiteral(" or ") + stationFile->text() +
+                                         QStringLiteral(";\nthe model is unchanged."));
+        return;
     }
     Q_EMIT modelModified();
 }

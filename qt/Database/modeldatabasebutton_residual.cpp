@@ -7,6 +7,7 @@
 #include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/tools_qt.h"
@@ -29,16 +30,33 @@ namespace {
 // search itself widens until it finds points.
 constexpr double kRadius = 300.0;
 
+const char* const kColumns[] = {"Statics_NCOR", "NCOR_Error", "Statics_Pilot"};
+
+// The points of each of the three statics of one solution file.
+std::vector<std::unique_ptr<Interpolator2D>> readStatics(const std::shared_ptr<Table>& file, double binSize)
+{
+    std::vector<std::unique_ptr<Interpolator2D>> statics;
+    for (const char* column : kColumns) {
+        statics.push_back(std::make_unique<Interpolator2D>(binSize, kRadius));
+        statics.back()->add_table_columns(file, "Easting", "Northing", column);
+    }
+    return statics;
+}
+
+bool anyPoint(const std::vector<std::unique_ptr<Interpolator2D>>& statics)
+{
+    for (const auto& s : statics)
+        if (s->count() > 0) return true;
+    return false;
+}
+
 // The three statics of one solution file into the model table, by position.
-void import_table(const std::shared_ptr<Table>& file, const std::shared_ptr<Table>& target, double binSize,
+void import_table(const std::vector<std::unique_ptr<Interpolator2D>>& statics, const std::shared_ptr<Table>& target,
                   const std::string& suffix)
 {
     if (!target) return;
-    for (const char* column : {"Statics_NCOR", "NCOR_Error", "Statics_Pilot"}) {
-        Interpolator2D interpolator(binSize, kRadius);
-        interpolator.add_table_columns(file, "Easting", "Northing", column);
-        interpolator.interpolate_table(target, std::string(column) + "_" + suffix);
-    }
+    for (size_t k = 0; k < statics.size(); ++k)
+        statics[k]->interpolate_table(target, std::string(kColumns[k]) + "_" + suffix);
 }
 
 }  // namespace
@@ -94,8 +112,17 @@ void ModelDatabaseButton::import_residual_statics()
     auto stations = std::make_shared<Table>("Station", stationLines, false, false);
 
     const double spacing = m_model->grid() ? m_model->grid()->nodeSpacingH() : 100.0;
-    import_table(shots, m_model->table_shot(), 2.0 * spacing, suffix);
-    import_table(stations, m_model->table_station(), 2.0 * spacing, suffix);
+    const auto shotStatics = readStatics(shots, 2.0 * spacing);
+    const auto stationStatics = readStatics(stations, 2.0 * spacing);
+    // Files of another kind would overwrite the columns with the no-value.
+    if (!anyPoint(shotStatics) && !anyPoint(stationStatics)) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import residual statics"),
+                                     QStringLiteral("No statics with Easting and Northing were read from ") +
+                                         QString::fromStdString(path) + QStringLiteral(";\nthe model is unchanged."));
+        return;
+    }
+    import_table(shotStatics, m_model->table_shot(), suffix);
+    import_table(stationStatics, m_model->table_station(), suffix);
     for (const char* column : {"NCOR_Error_", "Statics_NCOR_", "Statics_Pilot_"})
         m_model->geom_saveColumn(column + suffix);
     Q_EMIT modelModified();

@@ -111,6 +111,11 @@ public:
                               const SynGLIOptions& options, const std::shared_ptr<DelayTimeMath>& math);
 
 private:
+    // A branch file read into a new set (starting from the model's weighting
+    // and scalar) becomes the model's branch set; a file that gives no
+    // location defining refractor 1 is refused with one message naming it,
+    // and then nothing of the model changes. False when refused.
+    bool branch_importFile(const QString& name, bool cardovane, const std::string& historyLine);
     // The standard sequence, with or without gridded velocities.
     void analysisSequence(bool gridded);
     // The delay-time or the velocity update.

@@ -72,19 +72,40 @@ void DelayTimeAnalysisWidgets::branch_exportCSV()
     m_model->history_add("Exported branch to CSV", true, true, true);
 }
 
+bool DelayTimeAnalysisWidgets::branch_importFile(const QString& name, bool cardovane,
+                                                 const std::string& historyLine)
+{
+    // The model's set is left alone until the file has given a usable one:
+    // replacing it first would trim every refractor's grids away on a file
+    // that is not a branch file at all.
+    auto read = std::make_shared<Branch>();
+    read->m_weighting = m_model->branch()->m_weighting;
+    read->m_scalar = m_model->branch()->m_scalar;
+    const std::string path = name.toStdString();
+    const bool opened = cardovane ? read->cardovane_read(path) : read->csv_read(path);
+    if (!opened || read->refractor_count() < 1) {
+        setCursor(Qt::ArrowCursor);
+        AskUser::instance().critical(this, QStringLiteral("Cannot import branch"),
+                                     QStringLiteral("No branch location defining refractor 1 was read from ") + name +
+                                         QStringLiteral(";\nthe branch assignment is unchanged."));
+        return false;
+    }
+    m_model->branch_set(read);
+    m_model->refractors_trim();
+    setCursor(Qt::ArrowCursor);
+    branch_updateStatus();
+    Q_EMIT branchChanged();
+    m_model->history_add(historyLine, true, true, true);
+    return true;
+}
+
 void DelayTimeAnalysisWidgets::branch_importCSV()
 {
     if (!m_model || !m_model->branch()) return;
     const QString name = Tools_Path::getOpenFileName(this, QStringLiteral("CSV file name"), QStringLiteral("csv"));
     if (name.size() <= 2) return;
     setCursor(Qt::WaitCursor);
-    const bool read = m_model->branch()->csv_read(name.toStdString());
-    m_model->refractors_trim();
-    m_model->branch_save();
-    setCursor(Qt::ArrowCursor);
-    branch_updateStatus();
-    Q_EMIT branchChanged();
-    if (read) m_model->history_add("Imported branch from CSV", true, true, true);
+    branch_importFile(name, false, "Imported branch from CSV");
 }
 
 void DelayTimeAnalysisWidgets::branch_importCardovane()
@@ -93,13 +114,7 @@ void DelayTimeAnalysisWidgets::branch_importCardovane()
     const QString name =
         Tools_Path::getOpenFileName(this, QStringLiteral("Cardovane SegyDictXML file name"), QString());
     if (name.size() <= 2) return;
-    if (!m_model->branch()->cardovane_read(name.toStdString())) return;
-    m_model->refractors_trim();
-    m_model->branch_save();
-    setCursor(Qt::ArrowCursor);
-    branch_updateStatus();
-    Q_EMIT branchChanged();
-    m_model->history_add("Imported branch from Cardovane", true, true, true);
+    branch_importFile(name, true, "Imported branch from Cardovane");
 }
 
 }  // namespace Tarnwick

@@ -751,9 +751,16 @@ std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendWidget::csv_import(QWidge
     if (!trend) return nullptr;
     const QString name = Tools_Path::getOpenFileName(parent, QStringLiteral("CSV file name"), QStringLiteral("csv"));
     if (name.size() <= 2) return nullptr;
-    trend->read_csv(name.toStdString());
-    // Without locations the trend stays empty in memory, unsaved.
-    if (trend->m_list.empty()) return nullptr;
+    // A file refused leaves the merge's trend as it was, so that no later
+    // save of the trend can store a part of the file over it.
+    std::string failure;
+    if (!trend->read_csv(name.toStdString(), &failure)) {
+        AskUser::instance().critical(parent, QStringLiteral("Cannot import trend"),
+                                     (failure.empty() ? QStringLiteral("No trend location was read from ") + name
+                                                      : QStringLiteral("Cannot read ") + QString::fromStdString(failure)) +
+                                         QStringLiteral(";\nthe trend is unchanged."));
+        return nullptr;
+    }
     return trend->m_list.front();
 }
 

@@ -696,7 +696,13 @@ void SWI_MainWIndow::batch_picker_fk()
 
 void SWI_MainWIndow::load_batch_picks()
 {
-    m_model->picks_load("pick_shot_batch");
+    if (!m_model->picks_load("pick_shot_batch")) {
+        AskUser::instance().critical(this, "Cannot load batch picks",
+                                     QString::fromStdString("No batch picks were read whole from " + m_model->m_path +
+                                                            "/pick_shot_batch") +
+                                         ";\nthe picks are unchanged.");
+        return;
+    }
     m_model->select_nearest_supergather(0.0, 0.0, false);
     reload_map_plot();
 }

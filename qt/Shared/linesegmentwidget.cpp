@@ -150,12 +150,19 @@ void ProfileLocationsWidget::profiles_clear()
 void ProfileLocationsWidget::profiles_import_csv()
 {
     if (!m_merge) return;
-    const bool clearFirst = AskUser::instance().question(this, QStringLiteral("Delete locations"),
-                                                         QStringLiteral("Delete all current locations before import?"));
+    // The import replaces the whole list whatever the answer; the list is
+    // emptied only once the file has given locations, never ahead of a file
+    // that cannot be read.
+    AskUser::instance().question(this, QStringLiteral("Delete locations"),
+                                 QStringLiteral("Delete all current locations before import?"));
     const QString file = Tools_Path::getOpenFileName(nullptr, QStringLiteral("Profiles file name"), QString());
     if (file.size() <= 1) return;
-    if (clearFirst) m_merge->locations_clear();
-    m_merge->locations_import_csv(file.toStdString());
+    if (!m_merge->locations_import_csv(file.toStdString())) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import locations"),
+                                     QStringLiteral("No profile location (name, X, Y, elevation) was read from ") +
+                                         file + QStringLiteral(";\nthe locations are unchanged."));
+        return;
+    }
     Q_EMIT signal_mod();
 }
 

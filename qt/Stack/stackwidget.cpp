@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <utility>
@@ -541,14 +542,32 @@ ImportPanel makeImportPanel(const QString& nameLabel)
     return p;
 }
 
-// The volume of the SEG-Y file at `volumePath`; false (with the user told)
-// when no trace was stored.
+// The volume of the SEG-Y file at `volumePath`; null (with the user told)
+// when no trace was stored. The volume is built beside its place, under a
+// hidden name the volume lists leave out, and takes the place in one rename
+// only when it holds traces: a file that gives none leaves the volume that
+// was there as it was.
 std::shared_ptr<Partial3D_Disk> importVolume(QWidget* parent, const std::string& volumePath, const ImportPanel& p,
                                              const QString& title)
 {
-    auto volume = Partial3D_Disk::create_from_segy(volumePath, p.map->text().toStdString(), p.segy->text().toStdString());
-    if (!volume || volume->m_valid_pairs.empty())
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const size_t slash = volumePath.rfind('/') + 1;
+    const std::string building = volumePath.substr(0, slash) + "." + volumePath.substr(slash) + ".import";
+    fs.file_remove(building);
+    auto volume = Partial3D_Disk::create_from_segy(building, p.map->text().toStdString(), p.segy->text().toStdString());
+    const bool stored = volume && !volume->m_valid_pairs.empty();
+    std::error_code error;
+    if (stored)
+        std::filesystem::rename(std::filesystem::u8path(building), std::filesystem::u8path(volumePath), error);
+    fs.file_remove(building);
+    if (!stored) {
         AskUser::instance().message(parent, title, "No traces were imported");
+        return nullptr;
+    }
+    if (error) {
+        AskUser::instance().critical(parent, title, QString::fromStdString("Cannot write " + volumePath));
+        return nullptr;
+    }
     return volume;
 }
 
@@ -605,10 +624,10 @@ void StackWidget::import_supplemental()
         return;
     }
     const std::string path = m_stack->m_volumesPath + "/" + name + ".db";
-    if (VelmoraFileSystem::instance().file_exists(path)) {
-        if (!AskUser::instance().question(this, "Import volume", "A volume of that name exists. Replace it?")) return;
-        VelmoraFileSystem::instance().file_remove(path);
-    }
+    if (VelmoraFileSystem::instance().file_exists(path) &&
+        !AskUser::instance().question(this, "Import volume", "A volume of that name exists. Replace it?"))
+        return;
+    // The old volume goes only when the new one holds traces.
     importVolume(this, path, p, "Import volume");
 }
 

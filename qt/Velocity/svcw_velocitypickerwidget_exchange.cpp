@@ -33,6 +33,15 @@ namespace Tarnwick {
 
 namespace {
 const char* kSource = "qt/Velocity/svcw_velocitypickerwidget_exchange";
+
+// An import that read nothing of its kind has changed nothing; the user is
+// told so once.
+void importRefused(QWidget* parent, const std::string& kind, const QString& path)
+{
+    AskUser::instance().critical(parent, "Cannot import " + QString::fromStdString(kind),
+                                 "No " + QString::fromStdString(kind) + " function was read from " + path +
+                                     ";\nthe picks are unchanged.");
+}
 }
 
 void SVCW_VelocityPickerWidget::batch_picker()
@@ -170,7 +179,10 @@ void SVCW_VelocityPickerWidget::import_echos(const std::string& kind)
     std::cout << "import_echos_icformat " << path.size() << std::endl;
     if (path.size() <= 2) return;
     std::cout << "import_echos_icformat " << path.toStdString() << std::endl;
-    m_project->currentPickCollection()->import_echos_icformat(kind, path.toStdString());
+    if (!m_project->currentPickCollection()->import_echos_icformat(kind, path.toStdString())) {
+        importRefused(this, kind, path);
+        return;
+    }
     if (!m_project->isConsistent()) return;
     save_current_version();
     Q_EMIT m_project->message(11);
@@ -182,7 +194,10 @@ void SVCW_VelocityPickerWidget::import_segy_kind(const std::string& kind)
     if (segy.size() <= 2) return;
     const QString dictionary = Tools_Path::getOpenFileName(this, "Dictionary", "");
     if (dictionary.size() <= 2) return;
-    m_project->currentPickCollection()->import_segy(kind, segy.toStdString(), dictionary.toStdString());
+    if (!m_project->currentPickCollection()->import_segy(kind, segy.toStdString(), dictionary.toStdString())) {
+        importRefused(this, kind, segy);
+        return;
+    }
     if (!m_project->isConsistent()) return;
     save_current_version();
     Q_EMIT m_project->message(11);

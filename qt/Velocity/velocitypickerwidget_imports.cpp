@@ -11,6 +11,7 @@
 #include "data/Velocity/velocitypicks.h"
 #include "qt/Graphics/pr_velocity.h"
 #include "qt/Refraction/refractionmapwidget.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/tools_path.h"
@@ -133,6 +134,14 @@ private:
     std::unordered_map<std::pair<int64_t, int64_t>, std::vector<size_t>, Hash> m_cells;
 };
 
+// A file that gave no velocity function has changed nothing; the user is
+// told so once.
+void importRefused(QWidget* parent, const QString& path)
+{
+    AskUser::instance().critical(parent, "Cannot import velocities",
+                                 "No velocity function was read from " + path + ";\nthe velocity set is unchanged.");
+}
+
 }  // namespace
 
 std::shared_ptr<PickCollection> VelocityPickerWidget::new_import_collection() const
@@ -161,7 +170,7 @@ bool VelocityPickerWidget::import_lines(const std::string& path, std::vector<std
 void VelocityPickerWidget::import_EchosASCII()
 {
     const QString path = Tools_Path::getOpenFileName(this, "ECHOS velocity file name", QString());
-    if (!path.isEmpty()) import_echos_xy(path.toStdString());
+    if (!path.isEmpty() && !import_echos_xy(path.toStdString())) importRefused(this, path);
 }
 
 bool VelocityPickerWidget::import_echos_xy(const std::string& path)
@@ -189,7 +198,8 @@ void VelocityPickerWidget::import_EchosASCII_IC()
     WidgetDialog dialog(this, "Import Echos velocity file", panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    import_echos_ic(grid.text().toStdString(), velocity.text().toStdString());
+    if (!import_echos_ic(grid.text().toStdString(), velocity.text().toStdString()))
+        importRefused(this, velocity.text());
 }
 
 bool VelocityPickerWidget::import_echos_ic(const std::string& gridPath, const std::string& path)
@@ -218,7 +228,7 @@ bool VelocityPickerWidget::import_echos_ic(const std::string& gridPath, const st
 void VelocityPickerWidget::import_TgsASCII()
 {
     const QString path = Tools_Path::getOpenFileName(this, "TGS velocity file name", QString());
-    if (!path.isEmpty()) import_tgs(path.toStdString());
+    if (!path.isEmpty() && !import_tgs(path.toStdString())) importRefused(this, path);
 }
 
 bool VelocityPickerWidget::import_tgs(const std::string& path)
@@ -250,7 +260,7 @@ bool VelocityPickerWidget::import_tgs(const std::string& path)
 void VelocityPickerWidget::import_OpenCPSASCII()
 {
     const QString path = Tools_Path::getOpenFileName(this, "velocity file name", QString());
-    if (!path.isEmpty()) import_opencps(path.toStdString());
+    if (!path.isEmpty() && !import_opencps(path.toStdString())) importRefused(this, path);
 }
 
 bool VelocityPickerWidget::import_opencps(const std::string& path)
@@ -271,7 +281,7 @@ bool VelocityPickerWidget::import_opencps(const std::string& path)
 void VelocityPickerWidget::import_CardovaneXML()
 {
     const QString path = Tools_Path::getOpenFileName(this, "Cardovane XML file name", QString());
-    if (!path.isEmpty()) import_xml(path.toStdString());
+    if (!path.isEmpty() && !import_xml(path.toStdString())) importRefused(this, path);
 }
 
 bool VelocityPickerWidget::import_xml(const std::string& path)

@@ -56,6 +56,9 @@ void PickImport_XYP_Job::run()
 
     const double q = 1.0 / bin;
     Stopwatch clock;
+    // A file of another kind matches no trace: the picks stay, and the job
+    // says it did nothing.
+    int64_t matched = 0;
     for (int c = 0; c < merge->connection_count(); ++c) {
         auto dataset = merge->connection(c);
         if (!dataset) continue;
@@ -130,11 +133,13 @@ void PickImport_XYP_Job::run()
             }
         }
         in.close();
+        matched += m_numValid;
         if (m_numValid > 0) {
             std::cout << "PickImport_XYP_Job::run, numValid > 0 call pickImport_XY_flush " << std::endl;
             dataset->pickImport_XY_flush();
         }
     }
+    if (matched == 0) result_failed(std::string(kClassName) + ": no line of \"" + file + "\" matched a shot and station");
 }
 
 void PickImport_LinePointPick_Job::run()

@@ -249,12 +249,18 @@ TEST(MoveoutTrendData, CsvRoundTripRoundsAndCollapses)
     EXPECT_EQ(back.m_list[1]->m_x, 3000.0);
     EXPECT_EQ(back.m_list[1]->m_picks, (Picks{{700, 250}}));
 
-    EXPECT_TRUE(back.read_csv(Tarnwick::Test::testHome() + "/none.csv"));
-    EXPECT_TRUE(back.m_list.empty());
+    // A file without a location line, missing ones too, is refused whole.
+    for (const std::string& none : {Tarnwick::Test::testHome() + "/none.csv", textFile("pairs.csv", "100,50\n")}) {
+        std::string failure = "unset";
+        EXPECT_FALSE(back.read_csv(none, &failure)) << none;
+        EXPECT_EQ(failure, "") << none;
+        EXPECT_EQ(back.m_list.size(), 2u) << none;
+    }
 }
 
-// A number that cannot be read ends the reading with one report naming the
-// file, the line and the failure; what was read before stays.
+// A number that cannot be read refuses the file with one report naming the
+// file, the line and the failure (or that text handed back instead); the
+// trend keeps what it held before, nothing of the file.
 TEST(MoveoutTrendData, CsvNumbersThatCannotBeRead)
 {
     struct Case {
@@ -271,14 +277,19 @@ TEST(MoveoutTrendData, CsvNumbersThatCannotBeRead)
     for (const Case& c : cases) {
         const std::string path = textFile("bad.csv", "Location,0,0,1\n100,50\n" + c.bad + "\n400,200\n");
         MoveoutTrendData trend;
+        trend.m_list.push_back(locationAt(7, 8, {{900, 300}}));
         Reports reports;
         testing::internal::CaptureStdout();
         EXPECT_FALSE(trend.read_csv(path)) << c.bad;
+        std::string failure;
+        EXPECT_FALSE(trend.read_csv(path, &failure)) << c.bad;
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(reports.messages().size(), 1u) << c.bad;
         EXPECT_EQ(reports.messages()[0], "MoveoutTrendData::read_csv " + path + " line 3: " + c.failure);
+        EXPECT_EQ(failure, path + " line 3: " + c.failure);
         ASSERT_EQ(trend.m_list.size(), 1u) << c.bad;
-        EXPECT_EQ(trend.m_list[0]->m_picks, (Picks{{100, 50}})) << c.bad;
+        EXPECT_EQ(trend.m_list[0]->m_x, 7.0) << c.bad;
+        EXPECT_EQ(trend.m_list[0]->m_picks, (Picks{{900, 300}})) << c.bad;
     }
 }
 

@@ -165,10 +165,21 @@ TEST(VicPickText, ImportReadsCardsIntoOneList)
     EXPECT_NEAR(near[1].second, 0.025, 1e-12);
     EXPECT_EQ(c.m_locations.size(), 2u);
 
-    // A missing file empties the list everywhere.
-    quietly([&] { c.import_echos_icformat("Eta", path + ".none"); return 0; });
-    EXPECT_EQ(c.pick_count("Eta"), 0);
-    EXPECT_EQ(c.pick_count("Velocity"), 2);
+    // A file without a card of the kind, missing ones too, changes nothing.
+    struct Refused {
+        const char* kind;
+        std::string text;  // empty: no such file
+    };
+    for (const Refused& r : {Refused{"Eta", ""}, Refused{"Eta", "ShotID,Easting,Northing\n1001,500100,4200100\n"},
+                             Refused{"Velocity", "EFUNC 10 20\n1000 500\n"}}) {
+        SCOPED_TRACE(r.kind + (" " + r.text));
+        const std::string file = r.text.empty() ? path + ".none" : path;
+        if (!r.text.empty()) writeAll(file, r.text);
+        EXPECT_FALSE(quietly([&] { return c.import_echos_icformat(r.kind, file); }));
+        EXPECT_EQ(c.pick_count("Eta"), 4);
+        EXPECT_EQ(c.pick_count("Velocity"), 2);
+        EXPECT_EQ(c.m_locations.size(), 2u);
+    }
 }
 
 TEST(VicPickText, MaxOffsetRoundTripsAndEtaIsScaledOnReading)
@@ -338,14 +349,15 @@ TEST(VicPickSegy, ImportSamplesEveryFortyMilliseconds)
     same.import_segy("Eta", volume(4.0f, 25, {{1, 1}, {1, 1}}), dictionaryPath);
     EXPECT_EQ(picksOf(same, 1, 1, "Eta"), (Picks{{40, 1040}, {80, 1080}}));
 
-    // Too short traces are skipped with one report; a file that is not
-    // SEG-Y leaves the list empty.
+    // Too short traces are skipped with one report; a file that gives no
+    // trace to take, or is not SEG-Y, changes nothing.
     VIC_PickCollection shortOnes;
-    Reports reports;
-    shortOnes.import_segy("Eta", volume(20.0f, 2, {{1, 1}, {2, 2}}), dictionaryPath);
-    EXPECT_EQ(shortOnes.pick_count("Eta"), 0);
-    EXPECT_EQ(reports.messages().size(), 1u);
     shortOnes.location_get(3, 3, 1)->list_get("Eta")->pick_add(0, 1, 0);
-    shortOnes.import_segy("Eta", dictionaryPath, dictionaryPath);
-    EXPECT_EQ(shortOnes.pick_count("Eta"), 0);
+    Reports reports;
+    EXPECT_FALSE(shortOnes.import_segy("Eta", volume(20.0f, 2, {{1, 1}, {2, 2}}), dictionaryPath));
+    EXPECT_EQ(shortOnes.pick_count("Eta"), 1);
+    EXPECT_EQ(reports.messages().size(), 1u);
+    EXPECT_FALSE(shortOnes.import_segy("Eta", dictionaryPath, dictionaryPath));
+    EXPECT_EQ(shortOnes.pick_count("Eta"), 1);
+    EXPECT_EQ(shortOnes.m_locations.size(), 1u);
 }

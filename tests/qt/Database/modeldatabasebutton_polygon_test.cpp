@@ -18,7 +18,9 @@
 #include "qt/Database/modelmergecolumnsave.h"
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
 #include <QAction>
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -392,6 +395,50 @@ TEST(CardovaneCSVImport, PrefixedColumnsByNearestLivePosition)
         EXPECT_EQ(valueAt(stations, "DTA_Velocity_Cardovane", 2001), 2000.0);
         EXPECT_FALSE(shots->column_exists("Elevation_Cardovane"));
         EXPECT_FALSE(stations->column_exists("statics_a:b_Cardovane"));
+    }
+}
+
+// Files that give no prefixed column with positions are refused with one
+// message: an earlier import of the columns stays, on disk too.
+TEST(CardovaneCSVImport, FilesWithoutPrefixedColumnsChangeNothing)
+{
+    PolygonMerge pm("CardovaneRefusal");
+    QTemporaryDir files;
+    const QString good = writeFixture(files.filePath("good.csv"), "Easting,Northing,Statics_Final\n100,100,1.5\n");
+    ModelDatabaseButton button(pm.merge, pm.model, 1);
+    const auto run = [&](const QString& shots, const QString& stations) {
+        ModalAnswers answers;
+        answers.ok([&](QWidget* d) {
+            setLabeledText(d, "Shot CSV file", shots);
+            setLabeledText(d, "Station CSV file", stations);
+        });
+        testing::internal::CaptureStdout();
+        button.importCardovaneCSV();
+        testing::internal::GetCapturedStdout();
+    };
+    run(good, good);
+    ASSERT_EQ(valueAt(pm.model->table_shot(), "Statics_Final_Cardovane", 1000), 1.5);
+    const std::string mergeFolder = QFileInfo(QString::fromStdString(pm.merge->path_description())).path().toStdString();
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    for (const Case& c : {Case{"shot coordinates", kShotCoordinatesCsv}, Case{"header only", "Statics_Final\n"},
+                          Case{"empty", ""}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFixture(files.filePath("wrong.csv"), c.text);
+        const auto before = storedBytes(mergeFolder);
+        ScriptedAskScope scope;
+        QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
+        run(path, path);
+        EXPECT_EQ(scope.ask->boxes(),
+                  std::vector<std::string>{"Cannot import / No DTA_Velocity, DTA_Delay, TomoVNS_ or Statics_ column "
+                                           "with positions was read from " +
+                                           path.toStdString() + " or " + path.toStdString() +
+                                           ";\nthe model is unchanged."});
+        EXPECT_EQ(changedFiles(before, storedBytes(mergeFolder)), std::vector<std::string>{});
+        EXPECT_EQ(modified.count(), 0);
+        EXPECT_EQ(valueAt(pm.model->table_shot(), "Statics_Final_Cardovane", 1000), 1.5);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "tests/data/Job/Residual/residual_survey.h"
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
@@ -55,6 +56,20 @@ std::shared_ptr<Model_DT> newModel(Program_Merge& merge, const std::string& name
     return std::make_shared<Model_DT>(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
 }
 
+// A merge, a delay-time model of it, the model's database button and an
+// empty solution folder.
+struct ImportSetup {
+    explicit ImportSetup(const std::string& mergeName)
+        : merge(squareMerge(mergeName, false)), model(newModel(*merge, "DT1")), button(merge, model, 0)
+    {
+    }
+    std::shared_ptr<Program_Merge> merge;
+    std::shared_ptr<Model_DT> model;
+    ModelDatabaseButton button;
+    QTemporaryDir solution;
+    const std::string folder = solution.path().toStdString();
+};
+
 // Runs the import with the folder and suffix typed; the modals seen.
 std::vector<SeenModal> runImport(ModelDatabaseButton& button, const std::string& folder, const QString& suffix)
 {
@@ -74,11 +89,8 @@ std::vector<SeenModal> runImport(ModelDatabaseButton& button, const std::string&
 
 TEST(ResidualStaticsImport, FillsBothTablesFromTheNearestFilePoint)
 {
-    auto merge = squareMerge("ResidualImport", false);
-    auto model = newModel(*merge, "DT1");
-    ModelDatabaseButton button(merge, model, 0);
-    QTemporaryDir solution;
-    const std::string folder = solution.path().toStdString();
+    ImportSetup setup("ResidualImport");
+    auto& [merge, model, button, solution, folder] = setup;
     // Shot points near 1000 (100,100) and 1001 (400,400), one killed point on
     // 1001; station file without "Statics_Pilot".
     writeLines(folder + "/final_shot.csv", {"Easting,Northing,Statics_NCOR,NCOR_Error,Statics_Pilot,Killed",
@@ -116,6 +128,42 @@ TEST(ResidualStaticsImport, FillsBothTablesFromTheNearestFilePoint)
     runImport(button, folder, "");
     EXPECT_EQ(valueAt(shots, "Statics_NCOR_", 1000), -9999);
     EXPECT_NEAR(valueAt(shots, "Statics_NCOR_run1", 1000), 1.5, 1e-6);
+}
+
+// Solution files that give no statics at a position leave the model as it
+// was, the columns of an earlier import of the suffix too, and say so once.
+TEST(ResidualStaticsImport, FilesWithoutStaticsChangeNothing)
+{
+    ImportSetup setup("ResidualRefusal");
+    auto& [merge, model, button, solution, folder] = setup;
+    writeLines(folder + "/final_shot.csv", {"Easting,Northing,Statics_NCOR,NCOR_Error,Statics_Pilot", "100,100,1,2,3"});
+    writeLines(folder + "/final_station.csv", {"Easting,Northing,Statics_NCOR", "250,250,4"});
+    runImport(button, folder, "run1");
+    ASSERT_NEAR(valueAt(model->table_shot(), "Statics_NCOR_run1", 1000), 1.0, 1e-6);
+    struct Case {
+        const char* name;
+        std::string shots, stations;
+    };
+    const Case cases[] = {
+        {"shot coordinate tables", kShotCoordinatesCsv, kShotCoordinatesCsv},
+        {"statics without positions", "Statics_NCOR,NCOR_Error\n1,2\n", "Statics_NCOR\n4\n"},
+        {"empty files", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFixture(QString::fromStdString(folder + "/final_shot.csv"), c.shots);
+        writeFixture(QString::fromStdString(folder + "/final_station.csv"), c.stations);
+        const auto before = storedBytes(model->folder());
+        ScriptedAskScope scope;
+        QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
+        runImport(button, folder, "run1");
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot import residual statics / No statics with "
+                                                               "Easting and Northing were read from " +
+                                                               folder + ";\nthe model is unchanged."});
+        EXPECT_EQ(changedFiles(before, storedBytes(model->folder())), std::vector<std::string>{});
+        EXPECT_EQ(modified.count(), 0);
+        EXPECT_NEAR(valueAt(model->table_shot(), "Statics_NCOR_run1", 1000), 1.0, 1e-6);
+    }
 }
 
 // The final tables of a real run of the CMP residual statics job on a
@@ -212,11 +260,8 @@ TEST(ResidualStaticsImport, TheFinalTablesOfARunReachTheModelRowsAtTheirPoints)
 
 TEST(ResidualStaticsImport, RefusesMissingFilesAndBadSuffixes)
 {
-    auto merge = squareMerge("ResidualImportBad", false);
-    auto model = newModel(*merge, "DT1");
-    ModelDatabaseButton button(merge, model, 0);
-    QTemporaryDir solution;
-    const std::string folder = solution.path().toStdString();
+    ImportSetup setup("ResidualImportBad");
+    auto& [merge, model, button, solution, folder] = setup;
     writeLines(folder + "/final_shot.csv", {"Easting,Northing,Statics_NCOR", "100,100,5"});
     QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
     const auto seen = runImport(button, folder, "a");

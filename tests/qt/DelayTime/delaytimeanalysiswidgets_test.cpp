@@ -9,10 +9,12 @@
 #include "qt/DelayTime/branchwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
+#include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -244,4 +246,69 @@ TEST(DelayTimeAnalysisWidgets, CopyDropsTheColumnsOfUnusedRefractors)
         EXPECT_TRUE(t->column_exists("Velocity_2"));
         for (const char* c : {"DelayTime_3", "Velocity_3", "Error_3", "Elevation_3"}) EXPECT_FALSE(t->column_exists(c)) << c;
     }
+}
+
+// A file that gives no branch location defining refractor 1 is refused with
+// one message naming it: the model (branch files, every refractor's grids)
+// stays byte for byte as it was, in memory and on disk.
+TEST(DelayTimeAnalysisWidgets, BranchImportsRefuseFilesThatGiveNoBranch)
+{
+    auto merge = squareMerge("DTPanelRefusals");
+    auto model = squareModel(*merge, "M", 2);
+    testing::internal::CaptureStdout();
+    model->branch_toGrids();
+    testing::internal::GetCapturedStdout();
+    const std::string modelFolder = merge->path_delayTime("M");
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(modelFolder + "/grids.data")));
+    auto panel = panelOn(merge, model);
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        bool cardovane;
+        const char* file;  // null: no such file
+        std::string text;
+    };
+    const Case cases[] = {
+        {"shot table as branch CSV", false, "shots.csv", kShotCoordinatesCsv},
+        {"header line only", false, "header.csv", "InverseSquare,50\n"},
+        {"empty file", false, "empty.csv", ""},
+        {"missing file", false, nullptr, ""},
+        {"no location with refractor 1", false, "second.csv", "InverseSquare,500\n1000, 10, 20, 2, 1, 2, 3, 4\n"},
+        {"shot table as Cardovane file", true, "shots.txt", kShotCoordinatesCsv},
+        {"Cardovane file without locations", true, "none.xml", "<?xml version=\"1.0\"?><SegyDict/>"},
+        {"missing Cardovane file", true, nullptr, ""},
+    };
+    const std::string mergeFolder = QFileInfo(QString::fromStdString(merge->path_description())).path().toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path =
+            c.file ? writeFixture(dir.filePath(c.file), c.text) : dir.filePath("absent.csv");
+        const auto before = storedBytes(mergeFolder);
+        const size_t history = model->history().size();
+        ScriptedAskScope scope;
+        scope.ask->answers = {{path}};
+        QSignalSpy changed(panel.get(), SIGNAL(branchChanged()));
+        testing::internal::CaptureStdout();
+        if (c.cardovane)
+            panel->branch_importCardovane();
+        else
+            panel->branch_importCSV();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(scope.ask->boxes(),
+                  std::vector<std::string>{"Cannot import branch / No branch location defining refractor 1 was read "
+                                           "from " +
+                                           path.toStdString() + ";\nthe branch assignment is unchanged."});
+        EXPECT_EQ(changedFiles(before, storedBytes(mergeFolder)), std::vector<std::string>{});
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(model->history().size(), history);
+        EXPECT_EQ(model->branch()->refractor_count(), 2);
+        EXPECT_TRUE(panel->m_status->text().contains("2 refractors defined"));
+    }
+    // Still so once the model is opened again.
+    testing::internal::CaptureStdout();
+    auto reopened = merge->delayTime_get("M", true);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->branch()->refractor_count(), 2);
+    EXPECT_TRUE(reopened->grid_exists("DelayTime_2"));
 }

@@ -12,6 +12,7 @@
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Refraction/refractionmapwidget.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -160,6 +161,52 @@ TEST(MoveoutTrendWidget, TrendCsvGoesOutAndComesBack)
     EXPECT_EQ(l->m_x, 100);
     EXPECT_EQ(l->m_picks, (std::vector<std::pair<double, double>>{{380, 95}}));
     EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(merge->m_mergePath + "/MoveoutTrend"));
+}
+
+// A trend file is taken whole or not at all: a field that is not a number
+// anywhere in it, or no location line, refuses it with one message naming
+// it, and the merge's trend stays as it was, in memory and on disk, also
+// through the next save of the trend.
+TEST(MoveoutTrendWidget, TrendCsvImportRefusesFilesItCannotReadWhole)
+{
+    auto merge = squareMerge("TrendCsvRefusals");
+    auto w = trendWindow(merge);
+    locationWith(*w->trend(), 100, 200, {{300, 80}, {900, 300}});
+    merge->moveoutTrend_save();
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        const char* file;  // null: no such file
+        std::string text;
+        std::string told;  // after the path
+    };
+    const Case cases[] = {
+        {"shot table", "shots.csv", kShotCoordinatesCsv, " line 1: invalid stod argument"},
+        {"bad time after good lines", "late.csv", "Location,500,600,2\n300,80\n400,x\n",
+         " line 3: invalid stod argument"},
+        {"position out of range", "range.csv", "Location,1e999,0,1\n300,80\n", " line 1: stod argument out of range"},
+        {"pairs only", "pairs.csv", "300,80\n400,90\n", ""},
+        {"empty file", "empty.csv", "", ""},
+        {"missing file", nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.file ? writeFixture(dir.filePath(c.file), c.text) : dir.filePath("absent.csv");
+        const auto before = storedBytes(merge->m_mergePath);
+        ScriptedAskScope ask;
+        ask.ask->answers = {{path}};
+        testing::internal::CaptureStdout();
+        w->cardovane_csv_import();
+        merge->moveoutTrend_save();
+        testing::internal::GetCapturedStdout();
+        const std::string told = c.told.empty() ? "No trend location was read from " + path.toStdString()
+                                                : "Cannot read " + path.toStdString() + c.told;
+        EXPECT_EQ(ask.ask->boxes(),
+                  std::vector<std::string>{"Cannot import trend / " + told + ";\nthe trend is unchanged."});
+        EXPECT_EQ(changedFiles(before, storedBytes(merge->m_mergePath)), std::vector<std::string>{});
+        ASSERT_EQ(w->trend()->m_list.size(), 1u);
+        EXPECT_EQ(w->trend()->m_list.front()->m_picks, (std::vector<std::pair<double, double>>{{300, 80}, {900, 300}}));
+    }
 }
 
 TEST(MoveoutTrendWidget, KillPicksNeedsPairsThenLaunchesTheJob)

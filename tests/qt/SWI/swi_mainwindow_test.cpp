@@ -24,6 +24,7 @@
 #include "qt/SWI/swi_mdi_rawgatherwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "tests/qt/Shared/import_refusal_testing.h"
 #include "data/SWI/swi_forward_computation.h"
 #include "data/Shared/buffer.h"
 #include "qt/Graphics/pr_array2d.h"
@@ -674,6 +675,56 @@ TEST(SwiMainWindow, PickManagement)
     EXPECT_TRUE(storedCounts(m, "pick_shot").empty());
     EXPECT_EQ(scope.ask->of("question").back(), "Cannot be undone / OK to delete all picks?");
     EXPECT_EQ(w->m_model->m_active_gather->id, 1) << "the location nearest to (0, 0)";
+}
+
+// A batch pick file that cannot be read whole (another version, a count
+// beyond its bytes, a list cut off, text of another kind) is refused with
+// one message: the picks stay, and so does "pick_shot" through the next
+// periodic save.
+TEST(SwiMainWindow, DamagedBatchPicksChangeNothing)
+{
+    auto w = open("PM2");
+    SWI_Model& m = *w->m_model;
+    pickAt(m, 1, 2);
+    pickAt(m, 2, 3);
+    w->save_picks_and_tapers();
+    pickAt(m, 4, 6);
+    ASSERT_TRUE(m.picks_save("pick_shot_batch"));
+    m.MapShotPicks.erase(4);
+    QFile batch(QString::fromStdString(m.m_path + "/pick_shot_batch"));
+    ASSERT_TRUE(batch.open(QIODevice::ReadOnly));
+    const std::string good = batch.readAll().toStdString();
+    batch.close();
+    ASSERT_EQ(good.substr(0, 4), std::string("\xe8\x03\x00\x00", 4));
+    std::string otherVersion = good;
+    otherVersion[0] = char(0xe9);  // 1001
+    std::string tooMany = good;
+    tooMany[4] = char(0x7f);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"another version", otherVersion},
+        {"count beyond the bytes", tooMany},
+        {"list cut off", good.substr(0, good.size() - 5)},
+        {"a text file", Tarnwick::Test::kShotCoordinatesCsv},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tarnwick::Test::writeFixture(QString::fromStdString(m.m_path + "/pick_shot_batch"), c.bytes);
+        const auto before = Tarnwick::Test::storedBytes(m.m_path);
+        ScriptedAskScope scope;
+        Reports reports;
+        quietly([&] { w->load_batch_picks(); });
+        quietly([&] { w->handle_timer(); });
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot load batch picks / No batch picks were read "
+                                                               "whole from " +
+                                                               m.m_path + "/pick_shot_batch;\nthe picks are unchanged."});
+        EXPECT_EQ(pickCounts(m), (std::map<int64_t, int>{{1, 2}, {2, 3}}));
+        EXPECT_EQ(Tarnwick::Test::changedFiles(before, Tarnwick::Test::storedBytes(m.m_path)),
+                  std::vector<std::string>{});
+    }
 }
 
 // In-process batch picking from location 5 hand-picked at 400 m/s: every

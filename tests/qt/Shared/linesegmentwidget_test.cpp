@@ -5,6 +5,7 @@
 #include "qt/Graphics/widgets.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -194,6 +196,53 @@ TEST(ProfileLocationsWidget, ClearAndImportKeepLocationsOnCancel)
 
     again.m_chkDisplay->click();
     EXPECT_EQ(againMods.count(), 2);
+}
+
+// A file that gives no location (name, X, Y, elevation) is refused with one
+// message naming it, whatever the answer to deleting the locations first:
+// the merge's stored locations stay byte for byte.
+TEST(ProfileLocationsWidget, ImportRefusesFilesWithoutLocations)
+{
+    SmallMerge merge;
+    QTemporaryDir dir;
+    Tarnwick::Test::ScriptedAskScope scope;
+    scope.ask->answers = {{Tarnwick::Test::writeFixture(dir.filePath("good.csv"), "W1,100,200,5\n0,1500\n")}};
+    ProfileLocationsWidget w(merge.m_merge, false);
+    w.profiles_import_csv();
+    ASSERT_EQ(merge->location_count(), 1);
+    QSignalSpy mods(&w, SIGNAL(signal_mod()));
+    struct Case {
+        const char* name;
+        const char* file;  // null: no such file
+        std::string text;
+    };
+    const Case cases[] = {
+        {"semicolons", "semicolons.csv", Tarnwick::Test::kSemicolonLocationsCsv},
+        {"header line only", "header.csv", "Name,Easting,Northing,Elevation\n"},
+        {"pairs without a location", "pairs.csv", "0,1500\n10,1800\n"},
+        {"empty file", "empty.csv", ""},
+        {"missing file", nullptr, ""},
+    };
+    for (const Case& c : cases)
+        for (const bool deleteFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (deleteFirst ? ", delete first" : ""));
+            const QString path = c.file ? Tarnwick::Test::writeFixture(dir.filePath(c.file), c.text)
+                                        : dir.filePath("absent.csv");
+            const auto before = Tarnwick::Test::storedBytes(merge.m_folder);
+            scope.ask->said.clear();
+            scope.ask->yesNo = {deleteFirst};
+            scope.ask->answers = {{path}};
+            w.profiles_import_csv();
+            EXPECT_EQ(scope.ask->boxes(),
+                      std::vector<std::string>{"Cannot import locations / No profile location (name, X, Y, "
+                                               "elevation) was read from " +
+                                               path.toStdString() + ";\nthe locations are unchanged."});
+            EXPECT_EQ(Tarnwick::Test::changedFiles(before, Tarnwick::Test::storedBytes(merge.m_folder)),
+                      std::vector<std::string>{});
+            EXPECT_EQ(merge->location_count(), 1);
+            EXPECT_EQ(mods.count(), 0);
+        }
+    EXPECT_EQ(merge.reopen()->location_count(), 1);
 }
 
 TEST(ProfileLocationsWidget, DescribeOpensTheExplanation)

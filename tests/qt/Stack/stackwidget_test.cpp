@@ -13,6 +13,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 
 #include "tests/data/Seismic/volume_testing.h"
+#include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
@@ -218,6 +219,58 @@ TEST_F(StackFixture, ImportWritesStackAndClickShowsBothSections)
     window->handleComboStack();
     EXPECT_EQ(window->m_comboVolume->count(), 2);
     EXPECT_EQ(window->m_comboBackground->findText("attr.db"), 0);
+}
+
+// A volume that takes the place of an existing one is built beside it: a
+// SEG-Y file or header map that gives no traces leaves the stack byte for
+// byte as it was (no file of the import left behind) and says so once.
+TEST_F(StackFixture, ReplacingImportsThatGiveNoTracesKeepTheStack)
+{
+    runImport(&StackWidget::create_new_stack, "Stack name", "Line 7");
+    runImport(&StackWidget::import_supplemental, "Volume name", "attr");
+    ASSERT_TRUE(QFile::exists(stacks.filePath("Line 7/Volumes/attr.db")));
+    const std::string goodSegy = segy, goodMap = map;
+    const std::string notSegy =
+        TT::writeFixture(files.filePath("shots.sgy"), TT::kShotCoordinatesCsv).toStdString();
+    const std::string postStackLess = TT::writeStackMap(files, "noposition.segy_csv", false, false, false);
+    struct Case {
+        const char* name;
+        void (StackWidget::*slot)();
+        const char* label;
+        std::string segy, map;
+        std::vector<std::string> told;
+    };
+    const std::string warning = "Processing grids must match! / NOTE! The processing grids must match. If not, "
+                                "the program \nwill fail in confusing and spectacular ways";
+    const Case cases[] = {
+        {"volume from a text file", &StackWidget::import_supplemental, "Volume name", notSegy, goodMap,
+         {warning, "Import volume / No traces were imported"}},
+        {"volume with a map without positions", &StackWidget::import_supplemental, "Volume name", goodSegy,
+         postStackLess, {warning, "Import volume / No traces were imported"}},
+        {"stack from a text file", &StackWidget::create_new_stack, "Stack name", notSegy, goodMap,
+         {"Import stack / No traces were imported"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = TT::storedBytes(folder("Line 7"));
+        ask.ask->said.clear();
+        ask.ask->yesNo = {true};
+        segy = c.segy;
+        map = c.map;
+        runImport(c.slot, c.label, c.slot == &StackWidget::create_new_stack ? "Line 7" : "attr");
+        EXPECT_EQ(ask.ask->boxes(), c.told);
+        EXPECT_EQ(TT::changedFiles(before, TT::storedBytes(folder("Line 7"))), std::vector<std::string>{});
+    }
+    // A file with traces still replaces the volume, through the same rename.
+    std::vector<TT::StackTrace> fewer = survey();
+    fewer.resize(30);
+    segy = TT::writeStackSegy(files, "inline1.sgy", kSamples, fewer);
+    map = goodMap;
+    ask.ask->yesNo = {true};
+    const auto before = TT::storedBytes(folder("Line 7/Volumes"));
+    runImport(&StackWidget::import_supplemental, "Volume name", "attr");
+    EXPECT_EQ(TT::changedFiles(before, TT::storedBytes(folder("Line 7/Volumes"))),
+              std::vector<std::string>{"attr.db"});
 }
 
 TEST_F(StackFixture, BadNamesAreRefusedAndWriteNothing)

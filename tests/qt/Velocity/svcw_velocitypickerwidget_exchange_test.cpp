@@ -7,6 +7,7 @@
 #include "qt/Segy/svcw_shareddata.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Velocity/svcw_velocityshareddata.h"
+#include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
@@ -225,6 +226,50 @@ TEST_F(PickerExchange, EchosExportAndImportRoundTrip)
     EXPECT_EQ(ask->calls[0].caption, "ECHOS");
     // The project has no volumes here, so it is usable and the import is saved.
     EXPECT_EQ(messages11, m_project->isConsistent() ? 1 : 0);
+}
+
+// A card or SEG-Y file that gives no function of the kind is refused with
+// one message naming it; the picks and the stored versions stay as they were.
+TEST_F(PickerExchange, ImportsOfFilesWithoutFunctionsChangeNothing)
+{
+    auto panel = makePanel();
+    for (const char* kind : {"Velocity", "Eta", "MaxOffset"})
+        picks().location_get(2, 3, 0)->list_get(kind)->pick_add(500, 1800, 1);
+    ASSERT_TRUE(panel->save_current_version());
+    const std::string text = writeFixture(QString::fromStdString(root() + "/shots.csv"), kShotCoordinatesCsv)
+                                 .toStdString();
+    const std::string missing = root() + "/absent.txt";
+    struct Case {
+        const char* name;
+        void (SVCW_VelocityPickerWidget::*slot)();
+        const char* kind;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {"velocity cards from a text file", &SVCW_VelocityPickerWidget::import_echos_velocity, "Velocity",
+         {QString::fromStdString(text)}},
+        {"eta cards from a missing file", &SVCW_VelocityPickerWidget::import_echos_eta, "Eta",
+         {QString::fromStdString(missing)}},
+        {"offset cards from a text file", &SVCW_VelocityPickerWidget::import_echos_maxoff, "MaxOffset",
+         {QString::fromStdString(text)}},
+        {"velocity SEG-Y from a text file", &SVCW_VelocityPickerWidget::import_segy_velocity, "Velocity",
+         {QString::fromStdString(text), QString::fromStdString(text)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = storedBytes(m_project->m_pickVersionFolder);
+        ScriptedAskScope scope;
+        for (const QString& f : c.files) scope.ask->answers.push_back({f});
+        testing::internal::CaptureStdout();
+        (panel.get()->*c.slot)();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{std::string("Cannot import ") + c.kind + " / No " +
+                                                                c.kind + " function was read from " +
+                                                                c.files.front().toStdString() +
+                                                                ";\nthe picks are unchanged."});
+        EXPECT_EQ(changedFiles(before, storedBytes(m_project->m_pickVersionFolder)), std::vector<std::string>{});
+        for (const char* kind : {"Velocity", "Eta", "MaxOffset"}) EXPECT_EQ(picks().pick_count(kind), 1) << kind;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "data/Velocity/velocitymanager.h"
 #include "data/Velocity/velocitypicks.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/import_refusal_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -203,6 +205,50 @@ TEST_F(VelocityImports, SlotsAskForTheFileAndACancelChangesNothing)
     EXPECT_EQ(scope.ask->calls[2].caption, "TGS velocity file name");
     EXPECT_EQ(scope.ask->calls[3].caption, "velocity file name");
     EXPECT_EQ(scope.ask->calls[4].caption, "Cardovane XML file name");
+}
+
+// Every import slot given a file of another kind: one message naming it,
+// and the velocity set as it was, in memory and on disk.
+TEST_F(VelocityImports, SlotsRefuseFilesWithoutFunctionsOnce)
+{
+    ASSERT_TRUE(m_window->import_echos_xy(file("good.txt", "VFUNC 1000 2000\n0 1500\n")));
+    const std::vector<Function> stored = {{1000, 2000, {{0, 1500}}}};
+    ASSERT_EQ(saved(), stored);
+    const QString shots = writeFixture(m_dir.filePath("shots.csv"), kShotCoordinatesCsv);
+    const QString grid = writeFixture(m_dir.filePath("grid.csv"), "1,1,0,0\n1,100,0,990\n100,1,990,0\n");
+    using Slot = void (VelocityPickerWidget::*)();
+    const struct {
+        const char* name;
+        Slot slot;
+    } cases[] = {
+        {"Echos XY", &VelocityPickerWidget::import_EchosASCII},
+        {"TGS", &VelocityPickerWidget::import_TgsASCII},
+        {"OpenCPS", &VelocityPickerWidget::import_OpenCPSASCII},
+        {"Cardovane XML", &VelocityPickerWidget::import_CardovaneXML},
+        {"Echos IC", &VelocityPickerWidget::import_EchosASCII_IC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = storedBytes(m_window->m_velocity->m_folder);
+        ScriptedAskScope scope;
+        scope.ask->answers = {{shots}};
+        ModalAnswers dialogs;
+        dialogs.ok([&](QWidget* d) {
+            setLabeledText(d, "Grid file", grid);
+            setLabeledText(d, "Velocity file", shots);
+        });
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        (m_window.get()->*c.slot)();
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot import velocities / No velocity function was "
+                                                               "read from " +
+                                                               shots.toStdString() +
+                                                               ";\nthe velocity set is unchanged."});
+        EXPECT_EQ(changedFiles(before, storedBytes(m_window->m_velocity->m_folder)), std::vector<std::string>{});
+        EXPECT_EQ(locations(), stored);
+    }
 }
 
 // The text and XML imports again in a child whose LC_NUMERIC is a German

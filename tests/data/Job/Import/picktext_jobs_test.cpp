@@ -148,10 +148,12 @@ TEST_F(PickTextTest, XypImportMatchesByBinKeysAndRewritesTheColumn)
     PickImport_XYP_Job comma;
     runJob(comma, m_r.options("P", {{"File", m_r.file("comma.txt")}, {"pickName", "Pick_User"}}));
     EXPECT_EQ(comma.m_numValid, 0);
+    EXPECT_EQ(comma.info_get("Result"), "Failed");
     EXPECT_EQ(picks(), (std::vector<float>{0.0f, 9.0f, -9999.0f, 0.0f, 0.5f}));
     PickImport_XYP_Job read;
     runJob(read, m_r.options("P", {{"File", m_r.file("comma.txt")}, {"pickName", "Pick_User"}, {"Delimit", "Comma"}}));
     EXPECT_EQ(read.m_numValid, 1);
+    EXPECT_EQ(read.info_get("Result"), "");
     EXPECT_EQ(picks(), (std::vector<float>{0.0f, 7.0f, 0.0f, 0.0f, 0.0f})) << "key 50 is station 1001's";
 }
 
