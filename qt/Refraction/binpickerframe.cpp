@@ -360,7 +360,7 @@ void BinPickerFrame::options_save_to_storage()
     m_pickDisplayWidget->saveOptions(m_options->tree_get(kPickDisplayKey));
     m_displayWidget->saveOptionsToStore(m_options->tree_get(kDisplayKey));
     saveKindOptions();
-    VelmoraFileSystem::instance().dataStore_save(m_optionPath, m_options);
+    saveOptionRecord(m_optionSave, this, m_optionPath, m_options);
 }
 
 void BinPickerFrame::handleTimer() { options_save_to_storage(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
+
 #include <QSplitter>
 #include <QString>
 
@@ -102,6 +104,9 @@ public:
     std::vector<GatherPlot_HeaderWidget*> m_footerPlots;
     std::vector<GatherText_HeaderWidget*> m_headerTexts;
     QTimer* m_timer = nullptr;
+    // The option record's saves: a failure is told once, and the next
+    // saves try again quietly.
+    RetriedSave m_optionSave{QStringLiteral("window options")};
     // Runs `show_suggestions` once, 1000 ms after construction.
     QTimer* m_suggestionTimer = nullptr;
     // The spacing before "Binning" in the binning row.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
+
 #include <QSplitter>
 
 #include <cstdint>
@@ -94,6 +96,9 @@ public:
     std::vector<GatherPlot_HeaderWidget*> m_footerPlots;
     std::vector<GatherText_HeaderWidget*> m_headerTexts;
     QTimer* m_timer = nullptr;
+    // The option record's saves: a failure is told once, and the next
+    // saves try again quietly.
+    RetriedSave m_optionSave{QStringLiteral("window options")};
     std::shared_ptr<ScreenCapper> m_screenCapper;
     std::shared_ptr<MouseClickUIH> m_mouseClickUIH;
     std::shared_ptr<MouseMoveUIH> m_mouseMoveUIH;

@@ -1,0 +1,90 @@
+#include "qt/Shared/retriedsave.h"
+
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/askuser.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <utility>
+
+namespace Tarnwick {
+
+RetriedSave::RetriedSave(QString what) : m_what(std::move(what)) {}
+
+bool RetriedSave::run(QWidget* window, const std::string& path, const std::function<bool()>& save)
+{
+    bool saved = false;
+    {
+        std::unique_ptr<ErrorReporter::Quiet> quiet;
+        if (m_failing) quiet = std::make_unique<ErrorReporter::Quiet>();
+        saved = save();
+    }
+    return landed(window, path, saved);
+}
+
+bool RetriedSave::landed(QWidget* window, const std::string& path, bool saved)
+{
+    if (saved) {
+        m_failing = false;
+        return true;
+    }
+    const bool told = m_failing && m_path == path;
+    // Set before the message: a timer that fires while it is open tries
+    // quietly.
+    m_failing = true;
+    m_path = path;
+    if (!told && window)
+        AskUser::instance().critical(
+            window, QStringLiteral("Cannot save"),
+            failureText() + QStringLiteral("\nThey are kept in this window and saved as soon as the file can be "
+                                           "written."));
+    return false;
+}
+
+QString RetriedSave::failureText() const
+{
+    return QStringLiteral("The %1 could not be saved to %2.").arg(m_what, QString::fromStdString(m_path));
+}
+
+bool saveOptionRecord(RetriedSave& save, QWidget* window, const std::string& path,
+                      const std::shared_ptr<DataStore>& record)
+{
+    return save.run(window, path, [&] { return VelmoraFileSystem::instance().dataStore_save(path, record); });
+}
+
+bool userSaveLanded(QWidget* window, const std::string& path, bool saved)
+{
+    if (!saved)
+        AskUser::instance().critical(window, QStringLiteral("Cannot save"),
+                                     QStringLiteral("Could not save %1").arg(QString::fromStdString(path)));
+    return saved;
+}
+
+UnsavedEdits::~UnsavedEdits() = default;
+
+bool closeWithUnsavedEdits(QWidget* window, bool wholeProcess)
+{
+    if (!window) return true;
+    QList<QWidget*> tops{window};
+    if (wholeProcess)
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != window) tops << top;
+    QList<QWidget*> parts;
+    for (QWidget* top : tops) parts << top << top->findChildren<QWidget*>();
+    QStringList unsaved;
+    for (QWidget* part : parts) {
+        auto* edits = dynamic_cast<UnsavedEdits*>(part);
+        if (!edits) continue;
+        const QString text = edits->saveUnsavedEdits();
+        if (!text.isEmpty()) unsaved << text;
+    }
+    if (unsaved.isEmpty()) return true;
+    return AskUser::instance().question(window, QStringLiteral("Unsaved edits"),
+                                        unsaved.join('\n') + QStringLiteral("\nClose and lose them?"));
+}
+
+}  // namespace Tarnwick
