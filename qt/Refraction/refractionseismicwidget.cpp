@@ -436,7 +436,11 @@ void RefractionSeismicWidget::options_save_to_storage()
     if (saveOptionRecord(m_optionSave, this, m_optionsPath, m_options)) m_lastSaved = std::move(bytes);
 }
 
-void RefractionSeismicWidget::handleTimer() { options_save_to_storage(); }
+void RefractionSeismicWidget::handleTimer()
+{
+    options_save_to_storage();
+    if (m_merge && m_pickSave.unsaved()) m_pickSave.retry(this, *m_merge);
+}
 
 // ---- gather loading, processing and display -------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "qt/Shared/retriedsave.h"
 
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
@@ -15,15 +16,16 @@ namespace Tarnwick {
 
 RetriedSave::RetriedSave(QString what) : m_what(std::move(what)) {}
 
+bool RetriedSave::attempt(const std::function<bool()>& save) const
+{
+    std::unique_ptr<ErrorReporter::Quiet> quiet;
+    if (m_failing) quiet = std::make_unique<ErrorReporter::Quiet>();
+    return save();
+}
+
 bool RetriedSave::run(QWidget* window, const std::string& path, const std::function<bool()>& save)
 {
-    bool saved = false;
-    {
-        std::unique_ptr<ErrorReporter::Quiet> quiet;
-        if (m_failing) quiet = std::make_unique<ErrorReporter::Quiet>();
-        saved = save();
-    }
-    return landed(window, path, saved);
+    return landed(window, path, attempt(save));
 }
 
 bool RetriedSave::landed(QWidget* window, const std::string& path, bool saved)
@@ -55,6 +57,39 @@ bool saveOptionRecord(RetriedSave& save, QWidget* window, const std::string& pat
 {
     return save.run(window, path, [&] { return VelmoraFileSystem::instance().dataStore_save(path, record); });
 }
+
+bool MergePickSave::write(QWidget* window, Program_Merge& merge, const Held& held)
+{
+    const bool written =
+        m_save.attempt([&] { return merge.gather_picks_save(held.gather, held.pickColumn, held.notify); });
+    return m_save.landed(window, written ? std::string() : merge.m_picks_save_failure, written);
+}
+
+bool MergePickSave::retry(QWidget* window, Program_Merge& merge)
+{
+    std::vector<Held> kept;
+    for (const Held& held : m_held)
+        if (!write(window, merge, held)) kept.push_back(held);
+    m_held = std::move(kept);
+    return m_held.empty();
+}
+
+bool MergePickSave::save(QWidget* window, Program_Merge& merge, const std::shared_ptr<Gather>& gather,
+                         const std::string& pickColumn, bool notify)
+{
+    retry(window, merge);
+    for (auto it = m_held.begin(); it != m_held.end(); ++it)
+        if (it->gather == gather && it->pickColumn == pickColumn) {
+            m_held.erase(it);
+            break;
+        }
+    const Held held{gather, pickColumn, notify};
+    if (write(window, merge, held)) return true;
+    m_held.push_back(held);
+    return false;
+}
+
+QString MergePickSave::unsavedText() const { return m_held.empty() ? QString() : m_save.failureText(); }
 
 bool userSaveLanded(QWidget* window, const std::string& path, bool saved)
 {

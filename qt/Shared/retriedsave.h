@@ -5,12 +5,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 
 namespace Tarnwick {
 
 class DataStore;
+class Gather;
+class Program_Merge;
 
 // A save that a window makes again and again: on its timer, or after each
 // edit. The first failure of a run of failures is reported (by the file layer
@@ -28,12 +31,12 @@ public:
     // lasts) and answers whether it landed; `path` is the file it writes,
     // named in the message. Without `window` nothing is shown.
     bool run(QWidget* window, const std::string& path, const std::function<bool()>& save);
-    // The outcome of a save the caller made itself (quietly when `quiet()`).
+    // The two halves of `run`, for a caller that learns the file only from
+    // the save: `save` run (quietly while failing), and its outcome.
+    bool attempt(const std::function<bool()>& save) const;
     bool landed(QWidget* window, const std::string& path, bool saved);
     // Whether the last try failed.
     bool failing() const { return m_failing; }
-    // Whether the next try should be quiet (the run's failure was reported).
-    bool quiet() const { return m_failing; }
     // The file of the last failure.
     const std::string& failedPath() const { return m_path; }
     // "The picks could not be saved to <path>.": for status lines and the
@@ -49,6 +52,35 @@ private:
 // A window's option record saved through `save` (`RetriedSave::run`).
 bool saveOptionRecord(RetriedSave& save, QWidget* window, const std::string& path,
                       const std::shared_ptr<DataStore>& record);
+
+// The picks of a picking window's gathers saved into its merge
+// (`Program_Merge::gather_picks_save`). A gather whose picks could not be
+// written is held, with its pick column, and saved again at every `save` and
+// `retry` (the window's timer) until they land, also after the window has
+// moved on to another gather; the failure is told once (`RetriedSave`).
+class MergePickSave {
+public:
+    // True when the gather's picks landed (the gathers held before are tried
+    // first).
+    bool save(QWidget* window, Program_Merge& merge, const std::shared_ptr<Gather>& gather,
+              const std::string& pickColumn, bool notify);
+    // The held gathers once more; true when none is left.
+    bool retry(QWidget* window, Program_Merge& merge);
+    bool unsaved() const { return !m_held.empty(); }
+    // The failure's sentence, empty when nothing is held.
+    QString unsavedText() const;
+
+private:
+    struct Held {
+        std::shared_ptr<Gather> gather;
+        std::string pickColumn;
+        bool notify = false;
+    };
+    bool write(QWidget* window, Program_Merge& merge, const Held& held);
+
+    RetriedSave m_save{QStringLiteral("picks")};
+    std::vector<Held> m_held;
+};
 
 // The outcome of a save the user asked for ("Save", "Save as", "OK"): when it
 // failed, one critical message naming the file. Answers `saved`.
