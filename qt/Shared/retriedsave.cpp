@@ -42,8 +42,7 @@ bool RetriedSave::landed(QWidget* window, const std::string& path, bool saved)
     if (!told && window)
         AskUser::instance().critical(
             window, QStringLiteral("Cannot save"),
-            failureText() + QStringLiteral("\nThey are kept in this window and saved as soon as the file can be "
-                                           "written."));
+            failureText() + QStringLiteral("\nThe window keeps what it could not save and tries again."));
     return false;
 }
 
