@@ -5,7 +5,7 @@
 #include "qt/Shared/tools_qt.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/qt/Refraction/refractionseismicwidget_testing.h"
-#include "tests/qt/Shared/save_failure_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 

@@ -8,7 +8,7 @@
 #include "qt/Shared/pickdisplaywidget.h"
 #include "qt/Shared/retriedsave.h"
 #include "tests/qt/Refraction/shotreceiverstackwidget_testing.h"
-#include "tests/qt/Shared/save_failure_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 

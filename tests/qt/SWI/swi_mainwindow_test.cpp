@@ -35,7 +35,7 @@
 #include "tests/qt/SWI/swi_fixture.h"
 #include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
-#include "tests/qt/Shared/save_failure_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 

@@ -21,7 +21,7 @@
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
-#include "tests/qt/Shared/save_failure_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 

@@ -3,7 +3,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
-#include "tests/qt/Shared/save_failure_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 
