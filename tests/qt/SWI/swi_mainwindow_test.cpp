@@ -371,16 +371,6 @@ TEST(SwiMainWindow, ArrowKeysNavigate)
     EXPECT_TRUE(w->m_cb_track_mouse->isChecked());
 }
 
-namespace {
-
-struct AskScope {
-    AskScope() : ask(std::make_shared<ScriptedAsk>()) { AskUser::install(ask); }
-    ~AskScope() { AskUser::install(nullptr); }
-    std::shared_ptr<ScriptedAsk> ask;
-};
-
-}  // namespace
-
 // A picks or taper file that the model could not read is set aside once,
 // with one report and one message, before any save can replace it. One that
 // cannot be set aside either blocks its saves, as the message says, and each
@@ -418,7 +408,7 @@ TEST(SwiMainWindow, UnreadableFilesAndFailingSavesAreToldOnce)
                     QFile f(QString::fromStdString(taken.back()));
                     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
                 }
-        AskScope ask;
+        ScriptedAskScope ask;
         Reports reports;
         std::unique_ptr<SWI_MainWIndow> w;
         quietly([&] { w = std::make_unique<SWI_MainWIndow>(SwiFixture::record(model), nullptr); });

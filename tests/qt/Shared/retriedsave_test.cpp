@@ -21,12 +21,6 @@ using namespace Tarnwick::Test;
 
 namespace {
 
-struct AskScope {
-    AskScope() : ask(std::make_shared<ScriptedAsk>()) { AskUser::install(ask); }
-    ~AskScope() { AskUser::install(nullptr); }
-    std::shared_ptr<ScriptedAsk> ask;
-};
-
 std::shared_ptr<DataStore> record(int value)
 {
     auto r = std::make_shared<DataStore>();
@@ -84,7 +78,7 @@ TEST(RetriedSave, AFailingPeriodicSaveIsToldOnceAndLandsWhenItCan)
         const std::string path = c.path(dir.path().toStdString());
         ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(path.substr(0, path.rfind('/'))));
         ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(path, record(1)));
-        AskScope ask;
+        ScriptedAskScope ask;
         QWidget window;
         RetriedSave save(QStringLiteral("window options"));
         Reports reports;
@@ -113,7 +107,7 @@ TEST(RetriedSave, AFailingPeriodicSaveIsToldOnceAndLandsWhenItCan)
 // A save the user asked for tells each failure, naming the file.
 TEST(RetriedSave, AUserSaveThatFailsNamesTheFile)
 {
-    AskScope ask;
+    ScriptedAskScope ask;
     EXPECT_TRUE(userSaveLanded(nullptr, "/x/Stream", true));
     EXPECT_FALSE(userSaveLanded(nullptr, "/x/Stream", false));
     EXPECT_FALSE(userSaveLanded(nullptr, "/x/Stream", false));
@@ -141,7 +135,7 @@ TEST(RetriedSave, ClosingAsksOnlyForEditsThatStillCannotBeSaved)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AskScope ask;
+        ScriptedAskScope ask;
         ask.ask->yesNo = {c.yes};
         QWidget window;
         auto* first = new EditingPart(&window);
