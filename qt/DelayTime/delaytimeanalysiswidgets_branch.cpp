@@ -86,7 +86,7 @@ void DelayTimeAnalysisWidgets::branch_importCSV()
     setCursor(Qt::WaitCursor);
     const bool read = m_model->branch()->csv_read(name.toStdString());
     m_model->refractors_trim();
-    branch_saved(m_model->branch_save());
+    m_model->branch_save();
     setCursor(Qt::ArrowCursor);
     branch_updateStatus();
     Q_EMIT branchChanged();
@@ -101,7 +101,7 @@ void DelayTimeAnalysisWidgets::branch_importCardovane()
     if (name.size() <= 2) return;
     if (!m_model->branch()->cardovane_read(name.toStdString())) return;
     m_model->refractors_trim();
-    branch_saved(m_model->branch_save());
+    m_model->branch_save();
     setCursor(Qt::ArrowCursor);
     branch_updateStatus();
     Q_EMIT branchChanged();
