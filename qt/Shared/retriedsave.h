@@ -37,10 +37,8 @@ public:
     bool landed(QWidget* window, const std::string& path, bool saved);
     // Whether the last try failed.
     bool failing() const { return m_failing; }
-    // The file of the last failure.
-    const std::string& failedPath() const { return m_path; }
-    // "The picks could not be saved to <path>.": for status lines and the
-    // question before closing.
+    // "The picks could not be saved to <path>." (the file of the last
+    // failure), for the question before closing.
     QString failureText() const;
 
 private:
