@@ -78,13 +78,13 @@ Model_DT::~Model_DT() = default;
 // Branch set and persistence
 // ============================================================================
 
-void Model_DT::branch_set(const std::shared_ptr<Branch>& branch)
+bool Model_DT::branch_set(const std::shared_ptr<Branch>& branch)
 {
     if (branch && !branch->m_list.empty()) {
         m_branch = branch;
         std::cout << "Model_DT::branch_set m_branch " << m_branch->m_list.size() << std::endl;
     }
-    branch_save();
+    return branch_save();
 }
 
 bool Model_DT::branch_save()

@@ -63,8 +63,9 @@ public:
 
     // ---- branch set ------------------------------------------------------------
     std::shared_ptr<Branch> branch() const { return m_branch; }
-    // A non-empty set replaces the model's; then, in every case, branch_save.
-    void branch_set(const std::shared_ptr<Branch>& branch);
+    // A non-empty set replaces the model's; then, in every case, branch_save,
+    // whose answer it gives.
+    bool branch_set(const std::shared_ptr<Branch>& branch);
     // "Branch.csv", the "Branch" record and the description file; true when
     // both files were written (or the model is memory-only).
     bool branch_save();

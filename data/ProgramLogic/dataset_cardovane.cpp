@@ -198,14 +198,19 @@ std::vector<std::string> Dataset_Cardovane::trace_column_names()
 
 void Dataset_Cardovane::merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks)
 {
+    write_picks(picks);
+}
+
+bool Dataset_Cardovane::write_picks(const std::shared_ptr<StreamBatchPickData_File>& picks)
+{
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_project || !picks || picks->Map.empty()) return;
+    if (!m_project || !picks || picks->Map.empty()) return true;
     // The project's writer takes our name and translates it itself; the
     // entry goes in under our name so that it is translated once only.
     auto batch = std::make_shared<StreamBatchPickData>(picks->PickName);
     batch->m_entries[1] = picks;
     m_project->picks_write(batch);
-    m_project->flush();
+    return m_project->flush();
 }
 
 void Dataset_Cardovane::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)
@@ -227,14 +232,14 @@ void Dataset_Cardovane::trace_column_update(const std::shared_ptr<Table>& table,
     merge_picks(file);
 }
 
-void Dataset_Cardovane::picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn)
+bool Dataset_Cardovane::picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_project || !gather || gather->traceCount() == 0) return;
+    if (!m_project || !gather || gather->traceCount() == 0) return true;
     const int32_t connection = gather->headerIndex(Hdr::Trace, Hdr::ConnectionID);
     const int32_t counter = gather->headerIndex(Hdr::Trace, Hdr::Counter);
     const int32_t pick = gather->headerIndex(Hdr::Trace, pickColumn);
-    if (connection < 0 || counter < 0 || pick < 0) return;
+    if (connection < 0 || counter < 0 || pick < 0) return true;
     auto file = StreamBatchPickData_File::create();
     file->PickName = pickColumn;
     for (int32_t i = 0; i < gather->traceCount(); ++i) {
@@ -242,7 +247,7 @@ void Dataset_Cardovane::picks_update(const std::shared_ptr<Gather>& gather, cons
         if (trace->getHeaderInt64(connection) != m_connection_id) continue;
         file->add(trace->getHeaderInt64(counter), static_cast<float>(trace->getHeader(pick)));
     }
-    merge_picks(file);
+    return write_picks(file);
 }
 
 void Dataset_Cardovane::trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill)

@@ -47,7 +47,7 @@ public:
     std::vector<std::string> trace_column_names() override;
     void merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
     void trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override;
-    void picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) override;
+    bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) override;
     // Writes 1 (0 when `kill` is false) into "Killed" of the rows of this
     // connection, as an int or a float as the column is typed.
     void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) override;
@@ -88,6 +88,8 @@ public:
     // `dxdy_check_map` lists, are joined into a path; others are refused
     // with a report.
     bool dxdy_sort_open(const std::string& sortName);
+    // The picks into the project, flushed; false when the flush failed.
+    bool write_picks(const std::shared_ptr<StreamBatchPickData_File>& picks);
 
     // Null until a successful `threaded_load`.
     std::shared_ptr<Cardovane_Project> m_project;

@@ -156,7 +156,8 @@ public:
     virtual std::vector<std::string> trace_column_names() = 0;
     virtual void merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) = 0;
     virtual void trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) = 0;
-    virtual void picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) = 0;
+    // False when the picks could not be written.
+    virtual bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) = 0;
     virtual void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) = 0;
     virtual void trace_column_fill(const std::string& name, int32_t value) = 0;
     virtual void trace_column_copy(const std::string& source, const std::string& target) = 0;

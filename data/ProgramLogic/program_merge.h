@@ -586,8 +586,9 @@ public:
     // Writes the gather's PickModified picks into every connection and clears
     // the flags; with `notify` also into the cached array-forming gathers,
     // then emits `signal_picks_modified`. Nothing without Counter or the pick
-    // header.
-    void gather_picks_save(const std::shared_ptr<Gather>& gather, const std::string& pickColumn, bool notify);
+    // header (true). False when a connection could not write its picks: the
+    // flags then stay set, so that the next save writes them again.
+    bool gather_picks_save(const std::shared_ptr<Gather>& gather, const std::string& pickColumn, bool notify);
     void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks) override;
     void trace_column_add(const std::string& name);
     void trace_column_fill(const std::string& name, int32_t value);
@@ -708,6 +709,9 @@ public:
     std::map<std::string, std::shared_ptr<Offset_Sort>> m_offsetSorts;
     std::chrono::steady_clock::time_point m_pick_timer;
     int64_t m_picks_save_us = 0;
+    // The connection path of the last `gather_picks_save` that could not
+    // write its picks.
+    std::string m_picks_save_failure;
     bool m_gather_postprocess = true;
     // ---- digital-array-forming gathers (locked; program_merge_daf.cpp) ----
     // The shot or station gather `id` of `plane` ("Shot", "Station") with

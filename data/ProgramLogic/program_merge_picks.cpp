@@ -52,28 +52,36 @@ constexpr int64_t kPickScanRows = 200000;
 
 }  // namespace
 
-void Program_Merge::gather_picks_save(const std::shared_ptr<Gather>& gather, const std::string& pickColumn,
+bool Program_Merge::gather_picks_save(const std::shared_ptr<Gather>& gather, const std::string& pickColumn,
                                       bool notify)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!gather || gather->traceCount() == 0 || !gather->m_dictionary->exists("Trace", "Counter") ||
         !gather->m_dictionary->exists("Trace", pickColumn))
-        return;
+        return true;
     m_pick_timer = std::chrono::steady_clock::now();
     m_pickColumnsHeld.erase(pickColumn);
     pick_version_touched(pickColumn);
     std::shared_ptr<PickModData> pmd;
     if (notify) pmd = std::make_shared<PickModData>(gather, pickColumn);
+    bool written = true;
     for (const auto& dataset : m_connections)
-        if (dataset) dataset->picks_update(gather, pickColumn);
+        if (dataset && !dataset->picks_update(gather, pickColumn)) {
+            written = false;
+            m_picks_save_failure = dataset->path();
+        }
     const auto now = std::chrono::steady_clock::now();
     m_picks_save_us = std::chrono::duration_cast<std::chrono::microseconds>(now - m_pick_timer).count();
     m_pick_timer = now;
-    gather->setFlag("PickModified", false);
-    if (!notify) return;
-    for (const auto& cached : m_daf_prior_map)
-        if (cached.second) pmd->apply(cached.second);
-    Q_EMIT signal_picks_modified(pmd);
+    // Picks that did not reach a connection stay modified: the next save
+    // writes them again.
+    if (written) gather->setFlag("PickModified", false);
+    if (notify) {
+        for (const auto& cached : m_daf_prior_map)
+            if (cached.second) pmd->apply(cached.second);
+        Q_EMIT signal_picks_modified(pmd);
+    }
+    return written;
 }
 
 void Program_Merge::trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks)

@@ -291,7 +291,7 @@ void SWI_Model::notify(int32_t code)
     send_message(code);
 }
 
-bool SWI_Model::set_aside_unread_files()
+bool SWI_Model::set_aside_unread_files(std::vector<std::string>* setAside)
 {
     const std::pair<bool*, const char*> files[] = {{&m_picks_unread, "pick_shot"}, {&m_tapers_unread, "taper_zone"}};
     auto& fs = VelmoraFileSystem::instance();
@@ -308,13 +308,16 @@ bool SWI_Model::set_aside_unread_files()
         for (int i = 1; QFileInfo::exists(QString::fromStdString(target)) && i < 1000; ++i)
             target = path + ".unread." + std::to_string(i);
         // QFile::rename never replaces an existing file.
+        std::string line;
         if (QFile::rename(QString::fromStdString(path), QString::fromStdString(target))) {
             *flag = false;
-            moved += (moved.empty() ? "" : ", ") + std::string(name) + " -> " + target.substr(m_path.size() + 1);
+            line = std::string(name) + " -> " + target.substr(m_path.size() + 1);
         } else {
             failed = true;
-            moved += (moved.empty() ? "" : ", ") + std::string(name) + " not moved";
+            line = std::string(name) + " not moved";
         }
+        moved += (moved.empty() ? "" : ", ") + line;
+        if (setAside) setAside->push_back(line);
     }
     if (!moved.empty()) VELMORA_REPORT("Unreadable files set aside: " + moved);
     return !failed;

@@ -129,8 +129,10 @@ public:
     // that name is taken), so that the next save cannot replace what it
     // holds. Reports once when anything was set aside or could not be. A
     // flag stays set while its file could not be moved (callers then leave
-    // that file alone). False when a rename failed.
-    bool set_aside_unread_files();
+    // that file alone). False when a rename failed. `setAside` (optional)
+    // receives one line per file handled: "<name> -> <new name>", or
+    // "<name> not moved".
+    bool set_aside_unread_files(std::vector<std::string>* setAside = nullptr);
 
     std::recursive_mutex m_mutex;
     std::string m_name;

@@ -159,7 +159,7 @@ bool DiskArray_Buffer::prep_row_moving(int64_t row)
     while (row >= c || !fs().file_exists(m_file)) {
         const int64_t needed = std::max<int64_t>(1, (row - c) / kWindowRows + 1);
         if (!grow_file(std::min(needed, kBlocksPerGrowth))) {
-            m_write_failed = true;
+            note_failure();
             return false;
         }
         const int64_t now = file_rows();
@@ -270,7 +270,7 @@ bool DiskArray_Buffer::write_run(int64_t firstRow, const void* values, int64_t n
         if (to > from)
             std::memcpy(out + (from - start), words + (from - firstRow), static_cast<size_t>(4 * (to - from)));
         if (!fs().buffer_append(m_file, chunk, static_cast<uint64_t>(rows * kElementBytes))) {
-            m_write_failed = true;
+            note_failure();
             return false;
         }
     }
@@ -292,7 +292,7 @@ bool DiskArray_Buffer::save_buffer_if_dirty()
     if (!m_dirty || !m_window || m_first_row < 0) return true;
     const bool ok = fs().buffer_save(m_file, static_cast<uint64_t>(m_window_position),
                                      static_cast<uint64_t>(m_window_length), m_window, false);
-    if (!ok) m_write_failed = true;
+    if (!ok) note_failure();
     ++m_write_count;
     m_dirty = false;
     return ok;
@@ -697,6 +697,14 @@ void DiskArray_Table::flush()
     for (const auto& c : m_columns) note_write(c->save_buffer_if_dirty());
 }
 
+uint64_t DiskArray_Table::write_failures()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    uint64_t total = DiskTable_Base::write_failures();
+    for (const auto& c : m_columns) total += c->write_failures();
+    return total;
+}
+
 bool DiskArray_Table::write_failed()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
@@ -901,24 +909,24 @@ void DiskArray_Table::table_save_column(std::shared_ptr<Table> table, const std:
 // Picks
 // ============================================================================
 
-void DiskArray_Table::picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
+bool DiskArray_Table::picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
                                                int32_t connectionId)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!gather || !gather->m_dictionary) return;
+    if (!gather || !gather->m_dictionary) return true;
     int32_t counterHeader = 0;
     int32_t connectionHeader = -1;
     {
         std::lock_guard<std::recursive_mutex> gatherGuard(gather->m_mutex);
         GatherDictionary& d = *gather->m_dictionary;
-        if (!d.exists(Hdr::Trace, pickName) || !d.exists(Hdr::Trace, Hdr::Counter)) return;
-        if (connectionId >= 0 && !d.exists(Hdr::Trace, Hdr::ConnectionID)) return;
-        if (index_of(pickName) < 0) return;
+        if (!d.exists(Hdr::Trace, pickName) || !d.exists(Hdr::Trace, Hdr::Counter)) return true;
+        if (connectionId >= 0 && !d.exists(Hdr::Trace, Hdr::ConnectionID)) return true;
+        if (index_of(pickName) < 0) return true;
         counterHeader = d.addEntry(Hdr::Trace, Hdr::Counter, 3);
         if (connectionId >= 0) connectionHeader = d.addEntry(Hdr::Trace, Hdr::ConnectionID, 3);
     }
     const int32_t col = index_of(pickName);
-    picks_write_modified(gather, pickName, col, counterHeader, connectionHeader, connectionId);
+    return picks_write_modified(gather, pickName, col, counterHeader, connectionHeader, connectionId);
 }
 
 void DiskArray_Table::merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose,

@@ -67,6 +67,7 @@ public:
     bool save_buffer_if_dirty();
     // True once a write of this file (window, growth, appended rows) failed.
     bool write_failed() const { return m_write_failed; }
+    uint64_t write_failures() const { return m_write_failures; }
     // Stores n cells from firstRow on (4-byte values of the element type):
     // rows the file holds through the window, rows past its end appended in
     // whole blocks (the rest of the last block missing values). False when the
@@ -119,6 +120,12 @@ private:
     FileReader m_reader;
     bool m_ok = true;
     bool m_write_failed = false;
+    uint64_t m_write_failures = 0;
+    void note_failure()
+    {
+        m_write_failed = true;
+        ++m_write_failures;
+    }
     bool m_count_reported = false;
     bool m_read_reported = false;
 };
@@ -147,6 +154,7 @@ public:
     int32_t column_count() override { return static_cast<int32_t>(m_columns.size()); }
     // Also true when a column file failed a write of its own.
     bool write_failed() override;
+    uint64_t write_failures() override;
     int32_t column_index(const std::string& name) override;
     int32_t column_find(const std::string& name) override;
     bool column_exists(const std::string& name) override;
@@ -173,7 +181,7 @@ public:
     std::shared_ptr<Table> table_sequential(int64_t startRow, int64_t count, bool includeKilled, bool verbose) override;
     void table(std::shared_ptr<Table> out, const std::vector<int64_t>& rows, bool addCounter,
                bool includeKilled) override;
-    void picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
+    bool picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
                                   int32_t connectionId) override;
     void merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose, const std::string& label) override;
     void gather_update(std::shared_ptr<Gather> gather, int64_t connectionId) override;

@@ -580,8 +580,8 @@ void DiskTable::flush()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!m_window_dirty || !m_window || m_currentBufferRow == kNoWindow) return;
-    fs().buffer_save(m_fileName_Data, static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
-                     static_cast<uint64_t>(m_bufferRows * m_bytesPerRow), m_window, false);
+    note_write(fs().buffer_save(m_fileName_Data, static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
+                                static_cast<uint64_t>(m_bufferRows * m_bytesPerRow), m_window, false));
     m_window_dirty = false;
 }
 
@@ -953,19 +953,19 @@ void DiskTable::table_save_column(std::shared_ptr<Table> table, const std::strin
 // Picks
 // ============================================================================
 
-void DiskTable::picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
+bool DiskTable::picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
                                          int32_t connectionId)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!gather || !gather->m_dictionary) return;
+    if (!gather || !gather->m_dictionary) return true;
     {
         std::lock_guard<std::recursive_mutex> gatherGuard(gather->m_mutex);
         const GatherDictionary& d = *gather->m_dictionary;
-        if (!d.exists(Hdr::Trace, pickName) || !d.exists(Hdr::Trace, Hdr::Counter)) return;
-        if (connectionId >= 0 && !d.exists(Hdr::Trace, Hdr::ConnectionID)) return;
+        if (!d.exists(Hdr::Trace, pickName) || !d.exists(Hdr::Trace, Hdr::Counter)) return true;
+        if (connectionId >= 0 && !d.exists(Hdr::Trace, Hdr::ConnectionID)) return true;
     }
     const int32_t col = column_find(pickName);
-    if (col < 0) return;
+    if (col < 0) return true;
     int32_t counterHeader = 0;
     int32_t connectionHeader = -1;
     {
@@ -973,7 +973,7 @@ void DiskTable::picks_update_from_gather(std::shared_ptr<Gather> gather, const s
         counterHeader = gather->m_dictionary->addEntry(Hdr::Trace, Hdr::Counter, 3);
         if (connectionId >= 0) connectionHeader = gather->m_dictionary->addEntry(Hdr::Trace, Hdr::ConnectionID, 3);
     }
-    picks_write_modified(gather, pickName, col, counterHeader, connectionHeader, connectionId);
+    return picks_write_modified(gather, pickName, col, counterHeader, connectionHeader, connectionId);
 }
 
 void DiskTable::gather_update(std::shared_ptr<Gather> gather, int64_t connectionId)

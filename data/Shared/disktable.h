@@ -80,7 +80,7 @@ public:
     std::shared_ptr<Table> table_sequential(int64_t startRow, int64_t count, bool includeKilled, bool verbose) override;
     void table(std::shared_ptr<Table> out, const std::vector<int64_t>& rows, bool addCounter,
                bool includeKilled) override;
-    void picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
+    bool picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
                                   int32_t connectionId) override;
     void merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose, const std::string& label) override;
     void gather_update(std::shared_ptr<Gather> gather, int64_t connectionId) override;

@@ -513,10 +513,11 @@ void DiskTable_Base::picks_update_from_table(std::shared_ptr<Table> table, const
     flush();
 }
 
-void DiskTable_Base::picks_write_modified(const std::shared_ptr<Gather>& gather, const std::string& pickName,
+bool DiskTable_Base::picks_write_modified(const std::shared_ptr<Gather>& gather, const std::string& pickName,
                                           int32_t col, int32_t counterHeader, int32_t connectionHeader,
                                           int32_t connectionId)
 {
+    const uint64_t failures = write_failures();
     const int32_t pickHeader = GatherDictionary::findIndex(gather, Hdr::Trace, pickName, 6);
     const int32_t n = gather->traceCount();
     for (int32_t i = 0; i < n; ++i) {
@@ -526,6 +527,7 @@ void DiskTable_Base::picks_write_modified(const std::shared_ptr<Gather>& gather,
         putFloat(trace->getHeaderInt64(counterHeader), col, static_cast<float>(trace->getHeader(pickHeader)));
     }
     flush();
+    return write_failures() == failures;
 }
 
 }  // namespace Tarnwick

@@ -190,7 +190,8 @@ public:
     // rows of the connection when connectionId >= 0), then flush.
     virtual void picks_update_from_table(std::shared_ptr<Table> table, const std::string& pickName,
                                          int32_t connectionId);
-    virtual void picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
+    // False when a write of the picks failed (nothing to write is true).
+    virtual bool picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
                                           int32_t connectionId) = 0;
     virtual void merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose,
                              const std::string& label) = 0;
@@ -225,6 +226,9 @@ public:
     // failed; the table on disk is then incomplete. Writers that must not
     // call a half-written table finished check it at their end.
     virtual bool write_failed() { return m_write_failed; }
+    // How many writes failed so far: an operation compares it before and
+    // after to answer for its own writes.
+    virtual uint64_t write_failures() { return m_write_failures; }
 
     std::recursive_mutex& mutex() { return m_mutex; }
 
@@ -268,7 +272,9 @@ protected:
     void note_change() { ++m_changes; }
     void note_write(bool ok)
     {
-        if (!ok) m_write_failed = true;
+        if (ok) return;
+        m_write_failed = true;
+        ++m_write_failures;
     }
     // Rows startRow, startRow + decimation, ... (at most count, only those
     // inside the table, stopping when the next reaches the end).
@@ -278,8 +284,8 @@ protected:
     // The pick of every trace marked "PickModified" (of the connection when
     // connectionId >= 0) into column col at the row its Counter header names,
     // then flush. The caller holds the table's mutex and has added the
-    // headers.
-    void picks_write_modified(const std::shared_ptr<Gather>& gather, const std::string& pickName, int32_t col,
+    // headers. False when a write failed on the way.
+    bool picks_write_modified(const std::shared_ptr<Gather>& gather, const std::string& pickName, int32_t col,
                               int32_t counterHeader, int32_t connectionHeader, int32_t connectionId);
 
     std::recursive_mutex m_mutex;
@@ -296,6 +302,8 @@ private:
 
     uint64_t m_changes = 0;
     bool m_write_failed = false;
+    // Writes that failed, for an operation that answers for its own writes.
+    uint64_t m_write_failures = 0;
     bool m_map_id_counter_built = false;
     uint64_t m_map_id_counter_changes = 0;
 };

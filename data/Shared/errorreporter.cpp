@@ -9,6 +9,16 @@
 
 namespace Tarnwick {
 
+namespace {
+
+thread_local int quietDepth = 0;
+
+}  // namespace
+
+ErrorReporter::Quiet::Quiet() { ++quietDepth; }
+
+ErrorReporter::Quiet::~Quiet() { --quietDepth; }
+
 ErrorReporter& ErrorReporter::instance()
 {
     static ErrorReporter reporter;
@@ -17,6 +27,7 @@ ErrorReporter& ErrorReporter::instance()
 
 void ErrorReporter::report(const std::string& message, uint32_t line, const std::string& sourceFile)
 {
+    if (quietDepth > 0) return;
     bool limitReached = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

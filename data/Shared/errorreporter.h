@@ -44,6 +44,19 @@ public:
     using ExitHook = void (*)(void* context);
     void setBeforeExit(ExitHook hook, void* context);
 
+    // While one lives, the reports its thread makes are dropped: neither
+    // printed, kept nor counted. A window that repeats a failing save (on its
+    // timer, after each edit) has reported the failure once already and
+    // makes the later tries in one, so that a full disk does not end the
+    // window's process at the limit.
+    class Quiet {
+    public:
+        Quiet();
+        ~Quiet();
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+    };
+
     static constexpr int64_t kMaxErrors = 100;
     static constexpr int kExitCode = 1;
     static constexpr int kExitHookTimeoutMs = 5000;

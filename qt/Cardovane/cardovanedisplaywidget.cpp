@@ -215,7 +215,7 @@ void CardovaneDisplayWidget::options_import_from_storage()
     m_pickDisplayWidget->loadOptions(m_options->tree_get("m_pickDisplayWidget"));
     m_displayWidget->loadOptionsFromStore(m_options->tree_get("m_displayWidget"));
     m_groupWidget->loadOptionsFromStore(m_options->tree_get("m_groupWidget"));
-    files.dataStore_save(m_optionsPath, m_options);
+    saveOptionRecord(m_optionSave, this, m_optionsPath, m_options);
 }
 
 void CardovaneDisplayWidget::options_save_to_storage()
@@ -227,7 +227,7 @@ void CardovaneDisplayWidget::options_save_to_storage()
     m_pickDisplayWidget->saveOptions(m_options->tree_get("m_pickDisplayWidget"));
     m_displayWidget->saveOptionsToStore(m_options->tree_get("m_displayWidget"));
     m_groupWidget->saveOptionsToStore(m_options->tree_get("m_groupWidget"));
-    VelmoraFileSystem::instance().dataStore_save(m_optionsPath, m_options);
+    saveOptionRecord(m_optionSave, this, m_optionsPath, m_options);
 }
 
 // ---- the project ------------------------------------------------------------------------------

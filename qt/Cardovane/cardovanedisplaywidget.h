@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
+
 #include <QSplitter>
 #include <QString>
 
@@ -102,6 +104,9 @@ public:
     QLineEdit* m_threadsEdit = nullptr;
     StreamEditorWidget* m_streamEditor = nullptr;
     QTimer* m_timer = nullptr;
+    // The option record's saves: a failure is told once, and the next
+    // saves try again quietly.
+    RetriedSave m_optionSave{QStringLiteral("window options")};
 
 public Q_SLOTS:
     void handle_tab(int index);

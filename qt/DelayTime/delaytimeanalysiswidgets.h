@@ -59,6 +59,9 @@ public Q_SLOTS:
     void vti_update_status();
 
     // ---- branch set (delaytimeanalysiswidgets_branch.cpp) ----
+    // The answer of a branch save; when it failed, one message naming the
+    // file the model could not write.
+    bool branch_saved(bool saved);
     void branch_openDialog();
     void branch_updateStatus();
     void branch_exportCSV();

@@ -253,12 +253,13 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
         m_merge->dataStore()->value_set_double("WaterVelocity", v);
         m_merge->modelGrid_save();
     };
+    // A job must not run on an older branch set than the window shows.
     if (gridded) {
         storeLimits();
-        m_model->branch_save();
+        if (!branch_saved(m_model->branch_save())) return;
         storeWater();
     } else {
-        m_model->branch_save();
+        if (!branch_saved(m_model->branch_save())) return;
         storeWater();
         storeLimits();
     }
@@ -322,7 +323,7 @@ void DelayTimeAnalysisWidgets::analysisUpdate(bool velocity)
     WidgetDialog dialog(this, QStringLiteral("Delay time analysis"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    m_model->branch_save();
+    if (!branch_saved(m_model->branch_save())) return;
     auto record = std::make_shared<DataStore>();
     record->value_set("leMinFold", minFold->text().toStdString());
     if (smooth) record->value_set("leSmooth", smooth->text().toStdString());

@@ -12,12 +12,18 @@
 #include "data/Shared/interpolators.h"
 #include "qt/DelayTime/branchwidget.h"
 #include "qt/Shared/askuser.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/widgetdialog.h"
 
 #include <iostream>
 
 namespace Tarnwick {
+
+bool DelayTimeAnalysisWidgets::branch_saved(bool saved)
+{
+    return saved || userSaveLanded(this, m_model->saveFailure(), false);
+}
 
 void DelayTimeAnalysisWidgets::branch_openDialog()
 {
@@ -26,7 +32,7 @@ void DelayTimeAnalysisWidgets::branch_openDialog()
     WidgetDialog dialog(this, QStringLiteral("Branch Assignment"), window, 1000, 800);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    m_model->branch_set(window->m_branch);
+    branch_saved(m_model->branch_set(window->m_branch));
     m_model->refractors_trim();
     m_model->branch_toGrids();
     m_model->history_save();
@@ -65,7 +71,7 @@ void DelayTimeAnalysisWidgets::branch_exportCSV()
     if (!m_model || !m_model->branch()) return;
     const QString name = Tools_Path::getSaveFileName(this, QStringLiteral("CSV file name"), QStringLiteral("csv"));
     if (name.size() <= 2) return;
-    if (!m_model->branch()->csv_write(name.toStdString())) {
+    if (!userSaveLanded(this, name.toStdString(), m_model->branch()->csv_write(name.toStdString()))) {
         std::cout << "DelayTimeAnalysisWidgets::branch_exportCSV cannot write " << name.toStdString() << std::endl;
         return;
     }
@@ -90,9 +96,10 @@ bool DelayTimeAnalysisWidgets::branch_importFile(const QString& name, bool cardo
                                          QStringLiteral(";\nthe branch assignment is unchanged."));
         return false;
     }
-    m_model->branch_set(read);
+    const bool saved = m_model->branch_set(read);
     m_model->refractors_trim();
     setCursor(Qt::ArrowCursor);
+    branch_saved(saved);
     branch_updateStatus();
     Q_EMIT branchChanged();
     m_model->history_add(historyLine, true, true, true);

@@ -14,6 +14,7 @@
 #include "qt/ProgramLogic/mainwindow.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "qt/Shared/askuser.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
@@ -437,6 +438,10 @@ void TabbedWindow::handle_tab_index_right(int index)
 void TabbedWindow::closeEvent(QCloseEvent* event)
 {
     std::cout << "TabbedWindow::closeEvent " << std::endl;
+    if (!closeWithUnsavedEdits(this, true)) {
+        event->ignore();
+        return;
+    }
     m_guard.reset();
     event->accept();
     process_end(0);

@@ -124,8 +124,10 @@ public:
     std::string model_dialog(const std::string& folder);
 
 protected:
-    // Prints "TabbedWindow::closeEvent ", removes the lock file and ends the
-    // process with code 0.
+    // Prints "TabbedWindow::closeEvent "; unless a part of the window holds
+    // edits that still cannot be saved and the user keeps it
+    // (`closeWithUnsavedEdits`), removes the lock file and ends the process
+    // with code 0.
     void closeEvent(QCloseEvent* event) override;
 
 public Q_SLOTS:

@@ -1,7 +1,9 @@
 #include "qt/ProgramLogic/mainwindow.h"
 
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
@@ -24,6 +26,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_timer(std::make
 MainWindow::~MainWindow() { m_timer.reset(); }
 
 void MainWindow::focus_take() { setFocus(Qt::OtherFocusReason); }
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (closeWithUnsavedEdits(this)) event->accept();
+    else event->ignore();
+}
 
 void MainWindow::handleTimer()
 {

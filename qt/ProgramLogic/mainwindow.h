@@ -13,6 +13,7 @@ namespace Tarnwick {
 // ticks each second for the window's whole life; with the fit flag set, the
 // first tick fits the window into the screen's available area and the second
 // prints the largest minimum sizes of its widgets. Later ticks do nothing.
+// A tool whose edits could not be saved is asked before the window closes.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -29,6 +30,11 @@ public:
 
 public Q_SLOTS:
     void handleTimer();
+
+protected:
+    // Closes unless a part of the tool holds edits that still cannot be
+    // saved and the user keeps the window (`closeWithUnsavedEdits`).
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     std::unique_ptr<QTimer> m_timer;

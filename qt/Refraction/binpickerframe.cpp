@@ -360,10 +360,14 @@ void BinPickerFrame::options_save_to_storage()
     m_pickDisplayWidget->saveOptions(m_options->tree_get(kPickDisplayKey));
     m_displayWidget->saveOptionsToStore(m_options->tree_get(kDisplayKey));
     saveKindOptions();
-    VelmoraFileSystem::instance().dataStore_save(m_optionPath, m_options);
+    saveOptionRecord(m_optionSave, this, m_optionPath, m_options);
 }
 
-void BinPickerFrame::handleTimer() { options_save_to_storage(); }
+void BinPickerFrame::handleTimer()
+{
+    options_save_to_storage();
+    if (m_merge && m_pickSave.unsaved()) m_pickSave.retry(this, *m_merge);
+}
 
 // ---- binnings -------------------------------------------------------------------------------
 
@@ -560,7 +564,13 @@ void BinPickerFrame::handleAxisLockWidget()
 void BinPickerFrame::picksModified(bool broadcast)
 {
     if (m_displayGather)
-        m_merge->gather_picks_save(m_displayGather, m_comboPickVersion->currentText().toStdString(), broadcast);
+        m_pickSave.save(this, *m_merge, m_displayGather, m_comboPickVersion->currentText().toStdString(), broadcast);
+}
+
+QString BinPickerFrame::saveUnsavedEdits()
+{
+    if (m_merge) m_pickSave.retry(this, *m_merge);
+    return m_pickSave.unsavedText();
 }
 
 void BinPickerFrame::handleMouseClick(UIH* /*handler*/)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
+
 #include <QSplitter>
 #include <QString>
 
@@ -61,7 +63,7 @@ class UIH;
 // Options of the display panels live in <merge>/PickerGuiOptions/<key>.store
 // and are saved by the 5000 ms timer only. The stream is
 // <merge>/Streams/DX_DY_Picker_<n>.stream. GUI thread only.
-class BinPickerFrame : public QSplitter {
+class BinPickerFrame : public QSplitter, public UnsavedEdits {
     Q_OBJECT
 public:
     // `optionPrefix` ("DXDY", "OFFSET") followed by the number is the option
@@ -102,6 +104,12 @@ public:
     std::vector<GatherPlot_HeaderWidget*> m_footerPlots;
     std::vector<GatherText_HeaderWidget*> m_headerTexts;
     QTimer* m_timer = nullptr;
+    // The option record's saves: a failure is told once, and the next
+    // saves try again quietly.
+    RetriedSave m_optionSave{QStringLiteral("window options")};
+    // The picks saved into the merge; what could not be written is held and
+    // saved again by the timer.
+    MergePickSave m_pickSave;
     // Runs `show_suggestions` once, 1000 ms after construction.
     QTimer* m_suggestionTimer = nullptr;
     // The spacing before "Binning" in the binning row.
@@ -162,6 +170,8 @@ public Q_SLOTS:
     virtual void handleKeyClick(UIH* handler);
     virtual void handlePolyLine(UIH* handler);
     void picksModified(bool broadcast);
+    // The held picks once more; the failure's sentence while some are left.
+    QString saveUnsavedEdits() override;
     void computePickQC();
     void handleTimer();
     void options_import_from_storage();

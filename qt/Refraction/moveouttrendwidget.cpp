@@ -808,7 +808,7 @@ void MoveoutTrendWidget::options_import_from_storage()
     m_options = options_read(path);
     m_displayWidget->loadOptionsFromStore(m_options->tree_get("m_displayWidget"));
     m_groupWidget->loadOptionsFromStore(m_options->tree_get("m_groupWidget"));
-    VelmoraFileSystem::instance().dataStore_save(path, m_options);
+    saveOptionRecord(m_optionSave, this, path, m_options);
 }
 
 void MoveoutTrendWidget::options_save_to_storage()
@@ -819,7 +819,7 @@ void MoveoutTrendWidget::options_save_to_storage()
     }
     m_displayWidget->saveOptionsToStore(m_options->tree_get("m_displayWidget"));
     m_groupWidget->saveOptionsToStore(m_options->tree_get("m_groupWidget"));
-    VelmoraFileSystem::instance().dataStore_save(optionsPath(), m_options);
+    saveOptionRecord(m_optionSave, this, optionsPath(), m_options);
 }
 
 void MoveoutTrendWidget::handleTimer() { options_save_to_storage(); }

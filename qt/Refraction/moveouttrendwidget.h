@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
+
 #include <QSplitter>
 
 #include <functional>
@@ -147,6 +149,9 @@ public:
     // "WTF" is reported once per window.
     bool m_reportedDistance = false;
     QTimer* m_timer = nullptr;
+    // The option record's saves: a failure is told once, and the next
+    // saves try again quietly.
+    RetriedSave m_optionSave{QStringLiteral("window options")};
     std::shared_ptr<ScreenCapper> m_capper;
 
     RefractionMapWidget* m_map = nullptr;

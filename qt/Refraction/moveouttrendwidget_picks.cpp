@@ -305,7 +305,7 @@ void MoveoutTrendWidget_Picks::options_import_from_storage()
     const std::string path = optionsPath();
     if (path.empty()) return;
     m_options = MoveoutTrendWidget::options_read(path);
-    VelmoraFileSystem::instance().dataStore_save(path, m_options);
+    saveOptionRecord(m_optionSave, this, path, m_options);
 }
 
 void MoveoutTrendWidget_Picks::options_save_to_storage()
@@ -314,7 +314,7 @@ void MoveoutTrendWidget_Picks::options_save_to_storage()
         options_import_from_storage();
         return;
     }
-    VelmoraFileSystem::instance().dataStore_save(optionsPath(), m_options);
+    saveOptionRecord(m_optionSave, this, optionsPath(), m_options);
 }
 
 }  // namespace Tarnwick

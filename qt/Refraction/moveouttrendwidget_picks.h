@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
+
 #include <QSplitter>
 
 #include <memory>
@@ -50,6 +52,9 @@ public:
     std::shared_ptr<DataStore> m_options;
     bool m_constructing = true;
     QTimer* m_timer = nullptr;
+    // The option record's saves: a failure is told once, and the next
+    // saves try again quietly.
+    RetriedSave m_optionSave{QStringLiteral("window options")};
 
     RefractionMapWidget* m_map = nullptr;
     QLineEdit* m_leLocationSpacing = nullptr;

@@ -415,8 +415,8 @@ void RefractionSeismicWidget::options_import_from_storage()
     m_displayWidget->loadOptionsFromStore(m_options->tree_get(kDisplayKey));
     m_navWidget->loadOptionsFromStore(m_options->tree_get(kNavKey));
     m_groupWidget->loadOptionsFromStore(m_options->tree_get(kGroupKey));
-    fs.dataStore_save(m_optionsPath, m_options);
-    m_lastSaved = serialised();
+    // Saved again by the timer when this save fails.
+    if (saveOptionRecord(m_optionSave, this, m_optionsPath, m_options)) m_lastSaved = serialised();
 }
 
 void RefractionSeismicWidget::options_save_to_storage()
@@ -433,10 +433,14 @@ void RefractionSeismicWidget::options_save_to_storage()
     m_groupWidget->saveOptionsToStore(m_options->tree_get(kGroupKey));
     std::vector<uint8_t> bytes = serialised();
     if (bytes == m_lastSaved) return;
-    if (VelmoraFileSystem::instance().dataStore_save(m_optionsPath, m_options)) m_lastSaved = std::move(bytes);
+    if (saveOptionRecord(m_optionSave, this, m_optionsPath, m_options)) m_lastSaved = std::move(bytes);
 }
 
-void RefractionSeismicWidget::handleTimer() { options_save_to_storage(); }
+void RefractionSeismicWidget::handleTimer()
+{
+    options_save_to_storage();
+    if (m_merge && m_pickSave.unsaved()) m_pickSave.retry(this, *m_merge);
+}
 
 // ---- gather loading, processing and display -------------------------------------------------
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
+
 #include <QSplitter>
 
 #include <cstdint>
@@ -54,7 +56,7 @@ class UIH;
 // picks, kills, moves and polarity flips. The panels' options live in
 // "<merge>/PickerGuiOptions/<prefix><number>.store", written at construction
 // and, when they changed, every 5000 ms. GUI thread only.
-class RefractionSeismicWidget : public QSplitter {
+class RefractionSeismicWidget : public QSplitter, public UnsavedEdits {
     Q_OBJECT
 public:
     // `baseName` is "ShotPicker" or "StationPicker", `order` "Shot" or
@@ -94,6 +96,12 @@ public:
     std::vector<GatherPlot_HeaderWidget*> m_footerPlots;
     std::vector<GatherText_HeaderWidget*> m_headerTexts;
     QTimer* m_timer = nullptr;
+    // The option record's saves: a failure is told once, and the next
+    // saves try again quietly.
+    RetriedSave m_optionSave{QStringLiteral("window options")};
+    // The picks saved into the merge; what could not be written is held and
+    // saved again by the timer.
+    MergePickSave m_pickSave;
     std::shared_ptr<ScreenCapper> m_screenCapper;
     std::shared_ptr<MouseClickUIH> m_mouseClickUIH;
     std::shared_ptr<MouseMoveUIH> m_mouseMoveUIH;
@@ -240,8 +248,11 @@ private:
     // The current text of the pick edit version.
     std::string pickVersion() const;
     // The processed gather's picks of the pick edit version through the
-    // merge, with its signals; nothing when `save` is false.
+    // merge, with its signals; nothing when `save` is false. Picks that
+    // could not be written are held and saved again by the timer.
     void savePicks(bool save);
+    // The held picks once more; the failure's sentence while some are left.
+    QString saveUnsavedEdits() override;
     // The frequency analysis at (x, y), unless it tracks the mouse.
     void setFrequencyPointer(double x, double y);
     void polyLine(const std::shared_ptr<PolyLineUIH>& line);

@@ -59,7 +59,13 @@ std::string RefractionSeismicWidget::pickVersion() const
 void RefractionSeismicWidget::savePicks(bool save)
 {
     if (!m_merge || !m_gather || !save) return;
-    m_merge->gather_picks_save(m_gather, pickVersion(), true);
+    m_pickSave.save(this, *m_merge, m_gather, pickVersion(), true);
+}
+
+QString RefractionSeismicWidget::saveUnsavedEdits()
+{
+    if (m_merge) m_pickSave.retry(this, *m_merge);
+    return m_pickSave.unsavedText();
 }
 
 void RefractionSeismicWidget::setFrequencyPointer(double x, double y)

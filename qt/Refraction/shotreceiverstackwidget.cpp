@@ -849,9 +849,9 @@ void ShotReceiverStackWidget::reloadComboStack()
     handleComboStack();
 }
 
-void ShotReceiverStackWidget::saveOlderStore()
+bool ShotReceiverStackWidget::saveOlderStore()
 {
-    savePicks();
+    return savePicks();
 }
 
 void ShotReceiverStackWidget::addModelBranchColumns()
@@ -879,12 +879,25 @@ void ShotReceiverStackWidget::addModelBranchColumns()
 void ShotReceiverStackWidget::handleComboStack()
 {
     if (m_busy) return;
+    const bool saved = m_kind.olderStore ? saveOlderStore() : savePicks();
+    // Picks that cannot be saved are dropped with their stack only when the
+    // user says so; else the open stack stays.
+    if (!saved && !AskUser::instance().question(this, QStringLiteral("Unsaved picks"),
+                                                m_pickSave.failureText() +
+                                                    QStringLiteral("\nOpen the other stack and lose them?"))) {
+        m_busy = true;
+        const std::string folder = stackFolder() + "/";
+        if (m_stackPath.compare(0, folder.size(), folder) == 0)
+            m_comboStack->selectText(QString::fromStdString(m_stackPath.substr(folder.size())));
+        m_busy = false;
+        return;
+    }
     m_branchFillGuard = true;
-    if (m_kind.olderStore) saveOlderStore();
-    else savePicks();
     m_comboBranch->clear();
     m_picksModified = false;
+    m_pickSave = RetriedSave(QStringLiteral("stack picks"));
     m_stackStore.reset();
+    m_stackPath.clear();
     if (m_comboStack->count() == 0) return;
 
     const std::string path = stackFolder() + "/" + m_comboStack->currentText().toStdString();
@@ -895,6 +908,7 @@ void ShotReceiverStackWidget::handleComboStack()
         return;
     }
     m_stackStore = store;
+    m_stackPath = path;
     if (m_dtModel) addModelBranchColumns();
     QStringList branches;
     for (int32_t n = 1; n <= m_stackStore->branchCount(); ++n) branches << QStringLiteral("Branch #%1").arg(n);

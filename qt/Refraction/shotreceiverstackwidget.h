@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
+
 #include <QSplitter>
 #include <QString>
 
@@ -200,7 +202,7 @@ struct StackStoreKind {
 // Hand picks and pick edits land in the store's branch tables, which the
 // timer saves every 5 seconds. Every finished job heard by the process
 // reloads the list of stacks.
-class ShotReceiverStackWidget : public QSplitter {
+class ShotReceiverStackWidget : public QSplitter, public UnsavedEdits {
     Q_OBJECT
 public:
     // Any of the models may be null.
@@ -239,6 +241,9 @@ public:
     void listCountGroups();
     // The processed gather's hand picks into the store's branch table.
     void storeGatherPicks();
+    // Saves the picks once more; the failure's sentence while they still
+    // cannot be saved.
+    QString saveUnsavedEdits() override;
 
     const StackStoreKind m_kind;
     std::shared_ptr<Program_Merge> m_merge;
@@ -256,8 +261,13 @@ public:
     bool m_busy = true;
     // Set until a stack has been opened: the branch selector is ignored.
     bool m_branchFillGuard = true;
-    // A hand pick or polarity flip changed picks not saved yet.
+    // A hand pick or polarity flip changed picks not saved yet; it stays set
+    // while the save fails, so that the timer tries again.
     bool m_picksModified = false;
+    // The folder of the open stack.
+    std::string m_stackPath;
+    // The saves of the open stack's branch tables.
+    RetriedSave m_pickSave{QStringLiteral("stack picks")};
     // "Counts?" was reported since the group list was last built.
     bool m_countsReported = false;
 
@@ -414,7 +424,9 @@ public Q_SLOTS:
     void interpolate_picks();
     void outlierSmooth();
     void pickClips();
-    void savePicks();
+    // True when nothing is left unsaved; a failed save keeps the picks
+    // modified (told once, `RetriedSave`).
+    bool savePicks();
     void unkill_current_gather();
 
     // Model updates and the map.
@@ -491,7 +503,7 @@ private:
     // branches that lack them, saved.
     void addModelBranchColumns();
     // The twin's own save of the open store before another is opened.
-    void saveOlderStore();
+    bool saveOlderStore();
     // Makes the group row current without the row signal; false when out of
     // range.
     bool selectGroupRow(int64_t row);

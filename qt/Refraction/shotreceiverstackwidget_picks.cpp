@@ -223,16 +223,23 @@ void ShotReceiverStackWidget::pickClips()
     finishPickEdit();
 }
 
-void ShotReceiverStackWidget::savePicks()
+bool ShotReceiverStackWidget::savePicks()
 {
-    if (!m_stackStore) return;
+    if (!m_stackStore) return true;
     for (int32_t b = 1; b <= m_stackStore->branchCount(); ++b) {
         resetPicks_table(m_stackStore->branchTable(false, b));
         resetPicks_table(m_stackStore->branchTable(true, b));
     }
-    if (!m_picksModified) return;
-    m_stackStore->tablesSave();
+    if (!m_picksModified) return true;
+    // A failed save leaves the picks modified: the timer tries again.
+    if (!m_pickSave.run(this, m_stackPath, [this] { return m_stackStore->tablesSave(); })) return false;
     m_picksModified = false;
+    return true;
+}
+
+QString ShotReceiverStackWidget::saveUnsavedEdits()
+{
+    return savePicks() ? QString() : m_pickSave.failureText();
 }
 
 void ShotReceiverStackWidget::unkill_current_gather()

@@ -89,7 +89,7 @@ SWI_MainWIndow::SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget
 
     m_merge = Program_Merge::open_shared(m_merge_name, m_path);
     m_model = std::make_shared<SWI_Model>(m_model_name, m_merge->path_swi(m_model_name));
-    m_model->set_aside_unread_files();
+    tell_unread_files();
     m_computer = std::make_shared<SWI_DispersionCurveComputer>();
 
     setWindowTitle(QString::fromStdString("Velmora  ========  Project: " + m_merge->m_mergeName +
@@ -689,7 +689,7 @@ void SWI_MainWIndow::batch_picker_fk()
     r->value_set("m_le_azimuth_fan", text(m_le_fan));
     r->buffer_set("Stream", m_stream_editor->m_sequence->serialize_STL());
     r->value_set("ClassName", "SWI_BatchPicker");
-    if (!m_model->m_picks_unread) m_model->picks_save("pick_shot");
+    save_picks();
     if (!Tools_Qt::launchSingleCPU(r, this)) return;
     AskUser::instance().message(this, QString(), "Batch picker running in separate process");
 }
@@ -712,7 +712,7 @@ void SWI_MainWIndow::delete_all_picks()
     if (!AskUser::instance().question(this, "Cannot be undone", "OK to delete all picks?")) return;
     m_model->m_picks_list.clear();
     m_model->MapShotPicks.clear();
-    if (!m_model->m_picks_unread) m_model->picks_save("pick_shot");
+    save_picks();
     m_model->select_nearest_supergather(0.0, 0.0, false);
     reload_map_plot();
 }
@@ -778,7 +778,7 @@ void SWI_MainWIndow::batch_picker_fv()
     std::cout << "SWI_MainWIndow::batch_picker() " << " num_found " << processed << " ng " << locations
               << std::endl;
     elapsed_print_sec(stopwatch, "SWI_MainWIndow::batch_picker()");
-    if (!m_model->m_picks_unread) m_model->picks_save("pick_shot");
+    save_picks();
     reload_map_plot();
 }
 
@@ -870,10 +870,75 @@ void SWI_MainWIndow::handle_message()
     }
 }
 
+void SWI_MainWIndow::tell_unread_files()
+{
+    std::vector<std::string> setAside;
+    m_model->set_aside_unread_files(&setAside);
+    if (setAside.empty()) return;
+    QString text;
+    for (const std::string& line : setAside) {
+        const bool picks = line.compare(0, 9, "pick_shot") == 0;
+        const QString file = QString::fromStdString(m_model->m_path + "/" + (picks ? "pick_shot" : "taper_zone"));
+        const std::string arrow = " -> ";
+        const size_t at = line.find(arrow);
+        if (at != std::string::npos)
+            text += QStringLiteral("%1 could not be read; it is kept as %2 and a new file is saved.\n")
+                        .arg(file, QString::fromStdString(line.substr(at + arrow.size())));
+        else
+            text += QStringLiteral("%1 could not be read nor set aside: the %2 of this window are not saved.\n")
+                        .arg(file, picks ? QStringLiteral("picks") : QStringLiteral("taper zones"));
+    }
+    AskUser::instance().critical(this, QStringLiteral("Unreadable files"), text.trimmed());
+}
+
+namespace {
+
+// A file that could not be read at opening blocks its save until it can be
+// set aside; the window told so at opening.
+bool unreadFileSetAside(SWI_Model& model, const bool& unread)
+{
+    if (!unread) return true;
+    ErrorReporter::Quiet quiet;
+    model.set_aside_unread_files();
+    return !unread;
+}
+
+}  // namespace
+
+bool SWI_MainWIndow::save_picks()
+{
+    if (!unreadFileSetAside(*m_model, m_model->m_picks_unread)) return false;
+    return m_pickSave.run(this, m_model->m_path + "/pick_shot", [this] { return m_model->picks_save("pick_shot"); });
+}
+
+bool SWI_MainWIndow::save_tapers()
+{
+    if (!unreadFileSetAside(*m_model, m_model->m_tapers_unread)) return false;
+    return m_taperSave.run(this, m_model->m_path + "/taper_zone", [this] { return m_model->taper_save(); });
+}
+
 void SWI_MainWIndow::save_picks_and_tapers()
 {
-    if (!m_model->m_picks_unread) m_model->picks_save("pick_shot");
-    if (!m_model->m_tapers_unread) m_model->taper_save();
+    save_picks();
+    save_tapers();
+}
+
+QString SWI_MainWIndow::saveUnsavedEdits()
+{
+    QStringList unsaved;
+    const auto blocked = [this](const std::string& name, const QString& what) {
+        return QStringLiteral("The %1 could not be saved: %2 could not be read nor set aside.")
+            .arg(what, QString::fromStdString(m_model->m_path + "/" + name));
+    };
+    if (!save_picks()) {
+        if (m_pickSave.failing()) unsaved << m_pickSave.failureText();
+        else if (!m_model->MapShotPicks.empty()) unsaved << blocked("pick_shot", QStringLiteral("surface-wave picks"));
+    }
+    if (!save_tapers()) {
+        if (m_taperSave.failing()) unsaved << m_taperSave.failureText();
+        else if (!m_model->m_tapers.empty()) unsaved << blocked("taper_zone", QStringLiteral("taper zones"));
+    }
+    return unsaved.join('\n');
 }
 
 void SWI_MainWIndow::handle_timer() { save_picks_and_tapers(); }

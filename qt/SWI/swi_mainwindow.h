@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -54,7 +56,7 @@ class UIH;
 // location, 3 picks edited, 4 taper zone edited, 1, 7 and 9 as documented at
 // the slots; other codes are ignored). Picks and taper zones are saved every
 // 5 s and on messages 3 and 4. GUI thread only. Object name "SWI_MainWIndow".
-class SWI_MainWIndow : public QMainWindow {
+class SWI_MainWIndow : public QMainWindow, public UnsavedEdits {
     Q_OBJECT
 public:
     SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget* parent);
@@ -70,9 +72,20 @@ public:
     // prepared again.
     void select_location(double x, double y, bool shift);
     void update_location_counts();
-    // Saves "pick_shot" and "taper_zone" (a file that could not be set aside
-    // at opening is left alone).
+    // Saves "pick_shot" and "taper_zone". A file that could not be read at
+    // opening and could not be set aside then is left alone; each save tries
+    // to set it aside again. A save that fails is told once (`RetriedSave`)
+    // and tried again by the timer.
     void save_picks_and_tapers();
+    // At opening: sets aside the picks and taper files that could not be
+    // read and tells the user what became of them.
+    void tell_unread_files();
+    // Each true when saved.
+    bool save_picks();
+    bool save_tapers();
+    // Saves once more; what is still unsaved (failed saves, and picks or
+    // tapers held while their unread file blocks the save).
+    QString saveUnsavedEdits() override;
     // Hosts a display in a new parentless frame and shows it.
     QMainWindow* show_display_window(QWidget* display);
 
@@ -96,6 +109,8 @@ public:
     QTabWidget* m_tabs_middle = nullptr;
     QTabWidget* m_tabs_right = nullptr;
     QTimer* m_timer = nullptr;
+    RetriedSave m_pickSave{QStringLiteral("surface-wave picks")};
+    RetriedSave m_taperSave{QStringLiteral("taper zones")};
 
     SWI_MDI_RawGatherWidget* m_raw_gather = nullptr;
     SWI_MDI_Gather_FV_Widget* m_gather_fv = nullptr;

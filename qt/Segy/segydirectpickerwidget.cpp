@@ -284,7 +284,7 @@ void SegyDirectPickerWidget::options_import_from_storage()
     m_pickDisplayWidget->loadOptions(m_options->tree_get("m_pickDisplayWidget"));
     m_displayWidget->loadOptionsFromStore(m_options->tree_get("m_displayWidget"));
     m_groupWidget->loadOptionsFromStore(m_options->tree_get("m_groupWidget"));
-    files.dataStore_save(m_optionsFile, m_options);
+    saveOptionRecord(m_optionSave, this, m_optionsFile, m_options);
 }
 
 void SegyDirectPickerWidget::options_save_to_storage()
@@ -298,7 +298,7 @@ void SegyDirectPickerWidget::options_save_to_storage()
     m_pickDisplayWidget->saveOptions(m_options->tree_get("m_pickDisplayWidget"));
     m_displayWidget->saveOptionsToStore(m_options->tree_get("m_displayWidget"));
     m_groupWidget->saveOptionsToStore(m_options->tree_get("m_groupWidget"));
-    VelmoraFileSystem::instance().dataStore_save(m_optionsFile, m_options);
+    saveOptionRecord(m_optionSave, this, m_optionsFile, m_options);
 }
 
 void SegyDirectPickerWidget::open_segy_picker() { Tools_Qt::launchTool("LCSegyPicker", std::make_shared<DataStore>()); }

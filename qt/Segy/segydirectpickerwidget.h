@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
+
 // Direct picking of a SEG-Y file without a merge: the file is scanned into
 // shot and station geometry through a header map and drawn on a map; trend
 // locations placed on the map carry offset/time trends picked on their
@@ -152,6 +154,9 @@ public:
     std::shared_ptr<MouseClickUIH> m_trendClick;
     std::shared_ptr<KeyClickUIH> m_keyClick;
     QTimer* m_timer = nullptr;
+    // The option record's saves: a failure is told once, and the next
+    // saves try again quietly.
+    RetriedSave m_optionSave{QStringLiteral("window options")};
 
 public Q_SLOTS:
     void options_import_from_storage();

@@ -26,6 +26,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
@@ -371,7 +372,8 @@ void SegyWidget_GeometryParser::saveParseFile()
     store->value_set("SegyFileName", m_segy->path());
     store->value_set("DictFileName", m_headerMap->fileName());
     store->printContents("", true);
-    VelmoraFileSystem::instance().dataStore_save(m_fileName.toStdString(), store);
+    userSaveLanded(this, m_fileName.toStdString(),
+                   VelmoraFileSystem::instance().dataStore_save(m_fileName.toStdString(), store));
 }
 
 void SegyWidget_GeometryParser::loadParseFile()

@@ -9,6 +9,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/resources.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QHBoxLayout>
@@ -181,7 +182,7 @@ bool GuiOptionsSelectionWidget::createOptions(const QString& name)
     }
     m_currentFile = m_folder + "/" + name.toStdString();
     if (!m_options) m_options = std::make_shared<DataStore>();
-    VelmoraFileSystem::instance().dataStore_save(m_currentFile, m_options);
+    userSaveLanded(this, m_currentFile, VelmoraFileSystem::instance().dataStore_save(m_currentFile, m_options));
     reloadList();
     m_list->selectText(name);
     Q_EMIT changed();
@@ -202,7 +203,7 @@ void GuiOptionsSelectionWidget::save()
     // No set chosen yet: there is no file to write.
     if (m_list->currentText().isEmpty()) return;
     if (!m_options) m_options = std::make_shared<DataStore>();
-    VelmoraFileSystem::instance().dataStore_save(m_currentFile, m_options);
+    userSaveLanded(this, m_currentFile, VelmoraFileSystem::instance().dataStore_save(m_currentFile, m_options));
 }
 
 }  // namespace Tarnwick

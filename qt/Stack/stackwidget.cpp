@@ -24,6 +24,7 @@
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -599,8 +600,11 @@ void StackWidget::create_new_stack()
         grid->save_csv(folder + "/stack_grid.csv");
         auto buffer = std::make_shared<Buffer>(1024);
         grid->save(buffer);
-        fs.buffer_save_file(folder + "/stack_grid.binary", buffer, true);
-        fs.dataStore_save(folder + "/description", volume->m_tree ? volume->m_tree : std::make_shared<DataStore>());
+        if (userSaveLanded(this, folder + "/stack_grid.binary",
+                           fs.buffer_save_file(folder + "/stack_grid.binary", buffer, true)))
+            userSaveLanded(this, folder + "/description",
+                           fs.dataStore_save(folder + "/description",
+                                             volume->m_tree ? volume->m_tree : std::make_shared<DataStore>()));
     }
     volume.reset();
     handleReloadComboStack();

@@ -5,6 +5,7 @@
 #include "data/Shared/utilities.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Stream/streameditorcontrolwidget.h"
@@ -116,7 +117,7 @@ void StreamEditorWidget::delete_all()
     m_editorHolder->clear();
     m_current.reset();
     label_setText_black(m_runTimeLabel, "");
-    save();
+    saveEdit();
     Q_EMIT changed();
     Q_EMIT m_sequence->sequenceModified();
 }
@@ -146,7 +147,7 @@ bool StreamEditorWidget::addItemByClassName(const std::string& className, bool e
     m_control->resetWidgets();
     if (emitChanged) {
         Q_EMIT changed();
-        save();
+        saveEdit();
     }
     return true;
 }
@@ -165,7 +166,7 @@ void StreamEditorWidget::applyEdits()
 {
     for (const auto& item : m_sequence->m_items) item->applyToItem();
     Q_EMIT changed();
-    save();
+    saveEdit();
 }
 
 void StreamEditorWidget::handleChanged()
@@ -177,7 +178,7 @@ void StreamEditorWidget::handleChanged()
         m_editorHolder->clear();
         m_current.reset();
         Q_EMIT changed();
-        save();
+        saveEdit();
         return;
     }
     if (selected < 0 || selected >= m_sequence->count()) {
@@ -194,13 +195,27 @@ void StreamEditorWidget::handleChanged()
                 Qt::UniqueConnection);
     for (const auto& item : m_sequence->m_items) item->applyToItem();
     Q_EMIT changed();
-    save();
+    saveEdit();
     showRunTime();
 }
 
-void StreamEditorWidget::save()
+bool StreamEditorWidget::save()
 {
-    if (m_path.size() > 2) m_sequence->saveToFile(m_path);
+    if (m_path.size() <= 2) return true;
+    if (!userSaveLanded(this, m_path, m_sequence->saveToFile(m_path))) return false;
+    m_editSave = RetriedSave(QStringLiteral("stream"));
+    return true;
+}
+
+bool StreamEditorWidget::saveEdit()
+{
+    if (m_path.size() <= 2) return true;
+    return m_editSave.run(this, m_path, [this] { return m_sequence->saveToFile(m_path); });
+}
+
+QString StreamEditorWidget::saveUnsavedEdits()
+{
+    return !m_editSave.failing() || saveEdit() ? QString() : m_editSave.failureText();
 }
 
 }  // namespace Tarnwick

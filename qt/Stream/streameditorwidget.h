@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
+
 #include <QSplitter>
 
 #include <memory>
@@ -26,8 +28,10 @@ class StreamSharedData;
 // The embedding window puts its merge into `m_sharedData`, opens its stream
 // file with `openPath`, listens to `changed` to re-run its gather through
 // `m_sequence`, and hands the stream to batch jobs (`buildSequence`, or the
-// sequence's record). Every change is written back to the stream file.
-class StreamEditorWidget : public QSplitter {
+// sequence's record). Every change is written back to the stream file; a
+// change that could not be written is told once and written with the next
+// change, and the window asks before closing with it.
+class StreamEditorWidget : public QSplitter, public UnsavedEdits {
     Q_OBJECT
 public:
     StreamEditorWidget();
@@ -49,6 +53,9 @@ public:
     bool addItemByClassName(const std::string& className, bool emitChanged);
     // The pick columns the last run of the stream wrote, from the shared data.
     std::set<std::string> sharedPickNames() const;
+    // The stream once more after a failed save; the failure's sentence while
+    // it still cannot be written.
+    QString saveUnsavedEdits() override;
 
     std::shared_ptr<StreamSharedData> m_sharedData;
     std::shared_ptr<StreamItemSequence_UI> m_sequence;
@@ -91,8 +98,15 @@ public Q_SLOTS:
     // stream (the last item deleted) detaches the panel, is announced and
     // saved.
     void handleChanged();
-    // Saves the stream to its file (a path longer than 2 characters).
-    void save();
+    // "Save": the stream to its file (a path longer than 2 characters); a
+    // failure is one message naming the file. False when not saved.
+    bool save();
+
+private:
+    // The save after each change (`RetriedSave`).
+    bool saveEdit();
+
+    RetriedSave m_editSave{QStringLiteral("stream")};
 };
 
 }  // namespace Tarnwick

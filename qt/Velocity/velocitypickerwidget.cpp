@@ -190,7 +190,7 @@ VelocityPickerWidget::VelocityPickerWidget(const std::shared_ptr<Program_Merge>&
 
 VelocityPickerWidget::~VelocityPickerWidget()
 {
-    if (m_velocity) saveAllOptions();
+    if (m_velocity) save_all(nullptr, true, true);
     m_panels.clear();
 }
 
@@ -347,7 +347,7 @@ void VelocityPickerWidget::handleStreamChanged()
         panel->setGather(m_processedGather->copy());
         panel->recompute();
     }
-    m_streamEditor->m_sequence->saveToFile(m_velocity->m_streamPath);
+    save_all(this, false, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -406,21 +406,26 @@ void VelocityPickerWidget::handleAnalysisSignal(int, const std::string&, const s
     }
 }
 
-bool VelocityPickerWidget::save_velocity_set()
+bool VelocityPickerWidget::save_all(QWidget* window, bool velocity, bool stream)
 {
-    const bool report = !m_saveFailed;
-    const bool saved = m_velocity->save(report);
-    m_saveFailed = !saved;
-    return saved;
+    std::string failed;
+    const bool saved = m_save.attempt([&] {
+        if (velocity && !m_velocity->save(!m_save.failing())) failed = m_velocity->m_picksPath;
+        if (stream && m_streamEditor && m_streamEditor->m_sequence &&
+            !m_streamEditor->m_sequence->saveToFile(m_velocity->m_streamPath) && failed.empty())
+            failed = m_velocity->m_streamPath;
+        return failed.empty();
+    });
+    return m_save.landed(window, failed, saved);
 }
 
-void VelocityPickerWidget::saveAllOptions()
+bool VelocityPickerWidget::save_velocity_set() { return save_all(this, true, false); }
+
+void VelocityPickerWidget::saveAllOptions() { save_all(this, true, true); }
+
+QString VelocityPickerWidget::saveUnsavedEdits()
 {
-    const bool report = !m_saveFailed;
-    bool saved = m_velocity->save(report);
-    if (m_streamEditor && m_streamEditor->m_sequence)
-        saved = m_streamEditor->m_sequence->saveToFile(m_velocity->m_streamPath) && saved;
-    m_saveFailed = !saved;
+    return !m_velocity || !m_save.failing() || save_all(this, true, true) ? QString() : m_save.failureText();
 }
 
 void VelocityPickerWidget::handleShiftAllTimes()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -42,7 +44,7 @@ class VelocityManager;
 // 2 .. 10 analysis columns (gather, velocity semblance, eta semblance) under
 // one time axis. Picks go into the set's collection, which is saved after
 // every change, every 10 s and when the window closes. GUI thread only.
-class VelocityPickerWidget : public QWidget {
+class VelocityPickerWidget : public QWidget, public UnsavedEdits {
     Q_OBJECT
 public:
     VelocityPickerWidget(const std::shared_ptr<Program_Merge>& merge, const std::string& versionName, int panelCount);
@@ -73,9 +75,9 @@ public:
     std::shared_ptr<PR_VelocityLocations> m_locations;
     std::unique_ptr<ScreenCapper> m_capper;
     bool m_constructing = true;
-    // The first failing save is reported; later ones quietly until one
-    // succeeds.
-    bool m_saveFailed = false;
+    // The saves of the velocity set, its options and the stream: the first
+    // failure is reported and told, later ones are quiet until one succeeds.
+    RetriedSave m_save{QStringLiteral("velocity picks")};
     QTimer* m_timer = nullptr;
 
     ColorLabel* m_gatherInfo = nullptr;
@@ -170,6 +172,10 @@ private:
     std::shared_ptr<VelPick_Analysis_Base> make_panel(const QString& kind, int column);
     // Saves the velocity set; the first failure is reported, then quiet.
     bool save_velocity_set();
+    // With `velocity` the velocity set, with `stream` the stream file
+    // (`m_save`); a failure is told in `window` (none: not shown).
+    bool save_all(QWidget* window, bool velocity, bool stream);
+    QString saveUnsavedEdits() override;
 };
 
 }  // namespace Tarnwick

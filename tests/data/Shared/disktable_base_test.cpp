@@ -7,6 +7,7 @@
 #include "data/Shared/table.h"
 
 #include "tests/data/Shared/disktable_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QDir>
@@ -305,6 +306,31 @@ void childReadsTable()
     picks->PickName = "Pick_User";
     picks->add(6, 66.0f);
     t->merge_picks(picks, false, "child");
+}
+
+// Picks from a gather that cannot be written (a full disk) answer false,
+// however many picks the table still holds in memory; the next write that
+// lands answers true and puts them on disk.
+TYPED_TEST(DiskTableKinds, PicksFromAGatherAnswerWhetherTheyWereWritten)
+{
+    buildTable<TypeParam>(this->path());
+    auto t = openTable<TypeParam>(this->path());
+    auto gather = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 4);
+    const int32_t hCounter = gather->headerIndexAdd("Trace", "Counter", 3);
+    const int32_t hPick = gather->headerIndexAdd("Trace", "Pick_User", 6);
+    auto trace = gather->newTrace();
+    trace->setHeaderInt64(hCounter, 4);
+    trace->setHeader(hPick, 321.0);
+    trace->setFlag("PickModified", true);
+    {
+        Tarnwick::Test::FullDisk full;
+        Tarnwick::Test::Reports reports;
+        EXPECT_FALSE(t->picks_update_from_gather(gather, "Pick_User", -1));
+    }
+    EXPECT_TRUE(t->picks_update_from_gather(gather, "Pick_User", -1));
+    EXPECT_FLOAT_EQ(openTable<TypeParam>(this->path())->getFloat(4, t->column_find("Pick_User")), 321.0f);
+    // Nothing to write is no failure.
+    EXPECT_TRUE(t->picks_update_from_gather(gather, "NoSuchPick", -1));
 }
 
 TEST(DiskTableChild, FixedWidth)

@@ -47,6 +47,32 @@ TEST(ErrorReporter, CheckReportsOnlyFalseConditions)
     EXPECT_EQ(r.errorCount(), before + 1);
 }
 
+// Reports made on a thread inside a quiet scope are neither printed, kept nor
+// counted, however many (past the limit that ends the process); other
+// threads and the thread after the scope report as before.
+TEST(ErrorReporter, QuietScopeDropsItsThreadsReportsOnly)
+{
+    auto& r = ErrorReporter::instance();
+    const int64_t before = r.errorCount();
+    const size_t linesBefore = r.recordedLines().size();
+    testing::internal::CaptureStdout();
+    {
+        ErrorReporter::Quiet quiet;
+        {
+            ErrorReporter::Quiet nested;
+        }
+        for (int i = 0; i < 2 * int(ErrorReporter::kMaxErrors); ++i) r.report("retried", 1, kSource);
+        std::thread([&r] { r.report("other thread", 2, kSource); }).join();
+    }
+    r.report("after", 3, kSource);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("retried"), std::string::npos);
+    EXPECT_NE(out.find("other thread"), std::string::npos);
+    EXPECT_NE(out.find("after"), std::string::npos);
+    EXPECT_EQ(r.errorCount(), before + 2);
+    EXPECT_EQ(r.recordedLines().size(), linesBefore + 4);
+}
+
 TEST(ErrorReporter, ErrorFilePathIsEmptyUntilSet)
 {
     EXPECT_EQ(ErrorReporter::instance().errorFilePath(), "");

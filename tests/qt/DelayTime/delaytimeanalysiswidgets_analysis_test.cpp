@@ -9,6 +9,7 @@
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QCheckBox>
@@ -193,4 +194,49 @@ TEST(DelayTimeAnalysisSequences, ModifyNeedsARefractor)
     panel->menu_Analysis_Modify();
     EXPECT_TRUE(answers.m_seen.empty());
     EXPECT_EQ(reloads.count(), 0);
+}
+
+// An analysis job must not run on an older branch set than the window
+// shows: when the set cannot be saved the job is not started and the user
+// is told, naming the file; once it can be saved the job starts.
+TEST(DelayTimeAnalysisSequences, AnUnsavedBranchSetStartsNoJob)
+{
+    const struct {
+        const char* name;
+        bool fullDisk;  // else a folder stands where Branch.csv was
+    } cases[] = {{"a folder in the way", false}, {"a full disk", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto merge = squareMerge(std::string("DTSeqBranchFails") + (c.fullDisk ? "Full" : "Blocked"));
+        auto model = squareModel(*merge, "M", 1);
+        auto panel = panelOn(merge, model);
+        const std::string csv = model->folder() + "/Branch.csv";
+        const QByteArray stored = fileBytes(csv);
+        ASSERT_FALSE(stored.isEmpty());
+        LaunchRecorder recorder;
+        ScriptedAskScope ask;
+        {
+            ModalAnswers answers;
+            answers.ok().ok();
+            std::unique_ptr<FileInTheWay> way;
+            std::unique_ptr<FullDisk> full;
+            if (c.fullDisk) full = std::make_unique<FullDisk>();
+            else way = std::make_unique<FileInTheWay>(csv, true);
+            testing::internal::CaptureStdout();
+            panel->menu_Analysis_Default_NoGrid();
+            panel->menu_Analysis_JustDT();
+            testing::internal::GetCapturedStdout();
+        }
+        EXPECT_TRUE(recorder.take(1, 300).empty());
+        EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>(2, "Cannot save / Could not save " + csv));
+        EXPECT_EQ(fileBytes(csv), stored);
+
+        ModalAnswers answers;
+        answers.ok();
+        testing::internal::CaptureStdout();
+        panel->menu_Analysis_JustDT();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(recorder.take(1).size(), 1u);
+        EXPECT_EQ(ask.ask->boxes().size(), 2u);
+    }
 }

@@ -123,6 +123,9 @@ TEST(DelayTimeAnalysisWidgets, ExportAndImportTheBranchCsv)
     panel->branch_exportCSV();
     EXPECT_NE(testing::internal::GetCapturedStdout().find("cannot write"), std::string::npos);
     EXPECT_EQ(model->history().size(), before);
+    EXPECT_EQ(scope.ask->boxes(),
+              std::vector<std::string>{"Cannot save / Could not save " +
+                                       dir.filePath("missing/folder/branch.csv").toStdString()});
 
     // The file back, with one bad refractor line and one that is not numbers.
     writeFile(path, "InverseSquare,50\n1000, 10, 20, 1, 100, 900, 1500, 5\n1000, 10, 20, 9, 1, 2, 3, 4\n"

@@ -93,10 +93,11 @@ public:
         }
         return g;
     }
-    void picks_update(const std::shared_ptr<Gather>& gather, const std::string& column) override
+    bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& column) override
     {
         m_savedColumns.push_back(column);
         m_savedTraces.push_back(gather ? gather->traceCount() : 0);
+        return true;
     }
 
     std::vector<std::pair<double, double>> m_asked;

@@ -1,14 +1,22 @@
 #include "qt/Refraction/refractionseismicwidget.h"
 
 #include "qt/Graphics/keymanagerwidgets.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "tests/data/Job/flow_testing.h"
 #include "tests/qt/Refraction/refractionseismicwidget_testing.h"
+#include "tests/tools/save_failure_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/testsupport.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QObject>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -312,4 +320,86 @@ TEST(RefractionSeismicWidgetPicking, IdBoxKillsBroadcastsAndSearch)
     picker->searchSelectShot();
     EXPECT_EQ(picker->m_idEdit->text(), "9");
     saveGrab(*picker, "shot_picker_ids.png");
+}
+
+// A hand pick whose save into the merge's datasets fails is kept: its
+// gather is held with the pick still modified, the failure is told once and
+// the timer tries again quietly (past the error reporter's limit) until the
+// pick lands on disk; closing meanwhile asks.
+TEST(RefractionSeismicWidgetPicking, AFailedPickSaveIsHeldAndLandsOnTheTimer)
+{
+    const struct {
+        const char* name;
+        bool fullDisk;  // else folders stand where the datasets' pick column files were
+    } cases[] = {{"folders in the way", false}, {"a full disk", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyntheticLine line;
+        line.stations = 8;
+        line.shots = 2;
+        line.shotStep = 3;
+        const std::string name = std::string("PickSaveFails") + (c.fullDisk ? "Full" : "Blocked");
+        LineMerge m(name, line, true);
+        ASSERT_TRUE(m.built);
+        auto picker = makePicker(m.merge, "Shot");
+        show(*picker);
+        clickMap(*picker, line.easting(line.shotPoint(0)), 5000.0);
+        ASSERT_TRUE(picker->m_gather);
+        bind(*picker, 'P', Hdr::Action::AddSinglePickNoSnap);
+        const int64_t shot = idAt(*picker->m_gather, 2, Hdr::ShotID);
+        const auto storedPicks = [&] {
+            testing::internal::CaptureStdout();
+            Program_Merge reopened(name, m.root, false, -9999);
+            const std::vector<double> picks = gatherValues(reopened, shot, "Shot", Hdr::Pick_User);
+            testing::internal::GetCapturedStdout();
+            int near77 = 0;
+            for (double v : picks) near77 += std::abs(v - 77.0) < 0.6 ? 1 : 0;
+            return near77;
+        };
+        ASSERT_EQ(storedPicks(), 0);
+
+        ScriptedAskScope scope;
+        Reports reports;
+        {
+            std::vector<std::unique_ptr<FileInTheWay>> ways;
+            std::unique_ptr<FullDisk> full;
+            if (c.fullDisk) {
+                full = std::make_unique<FullDisk>();
+            } else {
+                QDirIterator it(QString::fromStdString(m.root + "/Datasets"), QDir::Files, QDirIterator::Subdirectories);
+                std::vector<std::string> files;
+                while (it.hasNext()) {
+                    const QString path = it.next();
+                    if (path.contains(QString::fromStdString(name)) && it.fileName().contains("Pick_User"))
+                        files.push_back(path.toStdString());
+                }
+                ASSERT_FALSE(files.empty());
+                for (const std::string& f : files) ways.push_back(std::make_unique<FileInTheWay>(f, true));
+            }
+            press(*picker, 'P', 2, 77.0);
+            EXPECT_GE(reports.messages().size(), 1u);
+            picker->handleTimer();
+            const size_t firstReports = reports.messages().size();
+            for (int i = 0; i < 150; ++i) picker->handleTimer();
+            EXPECT_EQ(reports.messages().size(), firstReports);
+            EXPECT_TRUE(picker->m_pickSave.unsaved());
+            EXPECT_FALSE(closeWithUnsavedEdits(picker.get()));
+        }
+        // On a full disk the window's options could not be saved either.
+        std::vector<std::string> boxes;
+        for (const std::string& b : scope.ask->boxes())
+            if (b.find("window options") == std::string::npos) boxes.push_back(b);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Cannot save / The picks could not be saved to " + m.root + "/Datasets/" + name, 0),
+                  0u)
+            << boxes[0];
+        ASSERT_EQ(scope.ask->of("question").size(), 1u);
+        EXPECT_EQ(storedPicks(), 0);
+
+        picker->handleTimer();
+        EXPECT_FALSE(picker->m_pickSave.unsaved());
+        EXPECT_EQ(storedPicks(), 1);
+        EXPECT_TRUE(closeWithUnsavedEdits(picker.get()));
+        EXPECT_EQ(scope.ask->boxes().size(), c.fullDisk ? 2u : 1u);
+    }
 }

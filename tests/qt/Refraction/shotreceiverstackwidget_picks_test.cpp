@@ -6,10 +6,14 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "tests/qt/Refraction/shotreceiverstackwidget_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/testsupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -402,4 +406,69 @@ TEST(ShotReceiverStackWidgetPicks, UnkillCurrentGather)
     const std::shared_ptr<Table> shots = world.merge->shot_table();
     for (int64_t r = 0; r < shots->row_count(); ++r)
         EXPECT_EQ(shots->getInt32(uint64_t(r), shots->column_index("Killed", -1)), 0) << r;
+}
+
+// A pick save that fails keeps the picks modified: the timer tries again
+// (quietly, told once, past the error reporter's limit) and the first try
+// that can write lands them on disk. Meanwhile closing asks, and choosing
+// another stack asks before the picks are dropped with their stack.
+TEST(ShotReceiverStackWidgetPicks, AFailedPickSaveIsToldOnceAndRetriedByTheTimer)
+{
+    struct Case {
+        const char* name;
+        bool fullDisk;  // else a plain file stands where the store's branch folder was
+    };
+    const Case cases[] = {{"a plain file where the branch folder was", false}, {"a full disk", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string merge = std::string("StackSaveFails") + (c.fullDisk ? "Full" : "Blocked");
+        StackWorld world(merge, 6, 3);
+        world.store("A", 1);
+        world.store("B", 1);
+        auto w = openWindow(world);
+        ASSERT_NE(w->m_stackStore, nullptr);
+        const std::string folder = world.folder(w->m_comboStack->currentText().toStdString());
+        const QStringList branches = QDir(QString::fromStdString(folder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_FALSE(branches.isEmpty());
+        const std::shared_ptr<Table> shots = w->m_stackStore->storedTable(false, 1);
+        shots->putDouble(2, shots->column_index("Pick_Stack", -1), 42.0);
+        w->m_picksModified = true;
+
+        AskScope ask;
+        Reports reports;
+        {
+            std::unique_ptr<FileInTheWay> way;
+            std::unique_ptr<FullDisk> full;
+            if (c.fullDisk) full = std::make_unique<FullDisk>();
+            else way = std::make_unique<FileInTheWay>(folder + "/" + branches.front().toStdString());
+            w->handleTimer();
+            const size_t firstReports = reports.messages().size();
+            EXPECT_GE(firstReports, 1u);
+            for (int i = 0; i < 150; ++i) w->handleTimer();
+            EXPECT_EQ(reports.messages().size(), firstReports);
+            EXPECT_TRUE(w->m_picksModified);
+            // Closing: "No" keeps the window; choosing the other stack: "No"
+            // keeps this one open with its picks.
+            EXPECT_FALSE(closeWithUnsavedEdits(w.get()));
+            const QString current = w->m_comboStack->currentText();
+            w->m_comboStack->setCurrentIndex(1 - w->m_comboStack->currentIndex());
+            EXPECT_EQ(w->m_comboStack->currentText(), current);
+            EXPECT_TRUE(w->m_picksModified);
+            EXPECT_EQ(w->m_stackStore->storedTable(false, 1), shots);
+        }
+        const std::string told = "Cannot save / The stack picks could not be saved to " + folder +
+                                 ".\nThe window keeps what it could not save and tries again.";
+        EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{told});
+        const std::string lost = "The stack picks could not be saved to " + folder + ".";
+        EXPECT_EQ(ask.ask->of("question"),
+                  (std::vector<std::string>{"Unsaved edits / " + lost + "\nClose and lose them?",
+                                            "Unsaved picks / " + lost + "\nOpen the other stack and lose them?"}));
+        EXPECT_DOUBLE_EQ(storedCell(folder, world.merge, false, 2, "Pick_Stack"), 0.0);
+
+        w->handleTimer();
+        EXPECT_FALSE(w->m_picksModified);
+        EXPECT_DOUBLE_EQ(storedCell(folder, world.merge, false, 2, "Pick_Stack"), 42.0);
+        EXPECT_TRUE(closeWithUnsavedEdits(w.get()));
+        EXPECT_EQ(ask.ask->boxes().size(), 1u);
+    }
 }

@@ -31,9 +31,11 @@
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/SWI/swi_inversionwidget.h"
 #include "qt/Stream/streameditorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "tests/qt/SWI/swi_fixture.h"
 #include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -370,27 +372,91 @@ TEST(SwiMainWindow, ArrowKeysNavigate)
 }
 
 // A picks or taper file that the model could not read is set aside once,
-// with one report, before any save can replace it.
-TEST(SwiMainWindow, UnreadableFilesAreSetAside)
+// with one report and one message, before any save can replace it. One that
+// cannot be set aside either blocks its saves, as the message says, and each
+// timer tick tries again quietly; a save that fails (a full disk) is told
+// once and landed by the timer when it can. Closing with what is unsaved
+// asks.
+TEST(SwiMainWindow, UnreadableFilesAndFailingSavesAreToldOnce)
 {
-    const std::string folder = SwiFixture::write_model("S2");
     const QByteArray junk = QByteArray::fromHex("0700000001000000");
-    for (const char* name : {"pick_shot", "taper_zone"}) {
-        QFile f(QString::fromStdString(folder + "/" + name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(junk);
+    const QByteArray empty = QByteArray::fromHex("E803000000000000");
+    enum Kind { SetAside, NotSetAside, FullDiskSave };
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"unreadable files set aside", SetAside},
+                 {"unreadable files that cannot be set aside", NotSetAside},
+                 {"a full disk", FullDiskSave}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string model = std::string("S2_") + std::to_string(int(c.kind));
+        const std::string folder = SwiFixture::write_model(model);
+        const std::string picks = folder + "/pick_shot", tapers = folder + "/taper_zone";
+        if (c.kind != FullDiskSave)
+            for (const std::string& path : {picks, tapers}) {
+                QFile f(QString::fromStdString(path));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(junk);
+            }
+        // Every name the set-aside could take is taken.
+        std::vector<std::string> taken;
+        if (c.kind == NotSetAside)
+            for (const std::string& path : {picks, tapers})
+                for (int i = 0; i < 1000; ++i) {
+                    taken.push_back(path + ".unread" + (i ? "." + std::to_string(i) : std::string()));
+                    QFile f(QString::fromStdString(taken.back()));
+                    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                }
+        ScriptedAskScope ask;
+        Reports reports;
+        std::unique_ptr<SWI_MainWIndow> w;
+        quietly([&] { w = std::make_unique<SWI_MainWIndow>(SwiFixture::record(model), nullptr); });
+        w->m_model->picklist_ensure(5);
+        w->m_model->MapShotPicks[5]->add_pick(0, 10.0, 400.0);
+        std::vector<std::string> told;
+        if (c.kind == SetAside)
+            told = {"critical / Unreadable files / " + picks + " could not be read; it is kept as pick_shot.unread and "
+                    "a new file is saved.\n" + tapers + " could not be read; it is kept as taper_zone.unread and a "
+                    "new file is saved."};
+        if (c.kind == NotSetAside)
+            told = {"critical / Unreadable files / " + picks + " could not be read nor set aside: the picks of this "
+                    "window are not saved.\n" + tapers + " could not be read nor set aside: the taper zones of this "
+                    "window are not saved."};
+        std::unique_ptr<FullDisk> full;
+        if (c.kind == FullDiskSave) {
+            full = std::make_unique<FullDisk>();
+            told = {"critical / Cannot save / The surface-wave picks could not be saved to " + picks +
+                        ".\nThe window keeps what it could not save and tries again.",
+                    "critical / Cannot save / The taper zones could not be saved to " + tapers +
+                        ".\nThe window keeps what it could not save and tries again."};
+        }
+        w->handle_timer();
+        const size_t firstReports = reports.messages().size();
+        for (int i = 0; i < 150; ++i) w->handle_timer();
+        EXPECT_EQ(reports.messages().size(), firstReports);
+        std::vector<std::string> said;
+        for (const Said& s : ask.ask->said) said.push_back(s.kind + " / " + s.title + " / " + s.text);
+        EXPECT_EQ(said, told);
+        if (c.kind == SetAside) {
+            EXPECT_EQ(firstReports, 1u);
+            EXPECT_EQ(fileBytes(picks + ".unread"), junk);
+            EXPECT_EQ(fileBytes(tapers + ".unread"), junk);
+            EXPECT_GT(fileBytes(picks).size(), empty.size());
+            EXPECT_TRUE(closeWithUnsavedEdits(w.get()));
+            continue;
+        }
+        EXPECT_EQ(fileBytes(picks), c.kind == NotSetAside ? junk : QByteArray());
+        EXPECT_FALSE(closeWithUnsavedEdits(w.get()));
+        EXPECT_EQ(ask.ask->of("question").size(), 1u);
+        if (full) full->restore();
+        for (const std::string& path : taken) QFile::remove(QString::fromStdString(path));
+        w->handle_timer();
+        EXPECT_GT(fileBytes(picks).size(), empty.size());
+        if (c.kind == NotSetAside) EXPECT_EQ(fileBytes(picks + ".unread"), junk);
+        EXPECT_TRUE(closeWithUnsavedEdits(w.get()));
+        EXPECT_EQ(ask.ask->of("question").size(), 1u);
     }
-    Reports reports;
-    testing::internal::CaptureStdout();
-    auto w = std::make_unique<SWI_MainWIndow>(SwiFixture::record("S2"), nullptr);
-    w->handle_timer();
-    testing::internal::GetCapturedStdout();
-    int setAside = 0;
-    for (const std::string& m : reports.messages()) setAside += m.find("set aside") != std::string::npos;
-    EXPECT_EQ(setAside, 1);
-    EXPECT_EQ(fileBytes(folder + "/pick_shot.unread"), junk);
-    EXPECT_EQ(fileBytes(folder + "/taper_zone.unread"), junk);
-    EXPECT_EQ(fileBytes(folder + "/pick_shot"), QByteArray::fromHex("E803000000000000"));
 }
 
 // The launch row opens the window from the execution record, and opens none

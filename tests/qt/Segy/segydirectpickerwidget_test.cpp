@@ -21,6 +21,7 @@
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -539,4 +540,38 @@ TEST(SegyDirectPickerWidget, SavedScanKeysAndRunControls)
     EXPECT_TRUE(startOff && scanOff && fileOff);
     EXPECT_TRUE(w.m_startButton->isEnabled());
     EXPECT_TRUE(w.m_fileSelector->m_button->isEnabled());
+}
+
+// The option save of the 5 s timer that keeps failing is reported and told
+// once: the window outlives far more saves than the error reporter's limit
+// of 100 reports, and the first tick that can write saves the options.
+TEST(SegyDirectPickerWidget, AFailingOptionSaveIsToldOnceAndNeverEndsTheWindow)
+{
+    const struct {
+        const char* name;
+        bool fullDisk;  // else a folder stands where the options file was
+    } cases[] = {{"a folder in the way", false}, {"a full disk", true}};
+    const std::string path = VelmoraAppData::instance().velmoraPath() + "/SegyPickerGuiOptions.bin";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tarnwick::Test::ScriptedAskScope scope;
+        SegyDirectPickerWidget w;
+        Tarnwick::Test::Reports reports;
+        {
+            std::unique_ptr<Tarnwick::Test::FileInTheWay> way;
+            std::unique_ptr<Tarnwick::Test::FullDisk> full;
+            if (c.fullDisk) full = std::make_unique<Tarnwick::Test::FullDisk>();
+            else way = std::make_unique<Tarnwick::Test::FileInTheWay>(path, true);
+            for (int i = 0; i < 150; ++i) w.options_save_to_storage();
+            EXPECT_EQ(reports.messages().size(), 1u);
+            EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot save / The window options could not be "
+                                                                   "saved to " + path + ".\nThe window keeps what it "
+                                                                   "could not save and tries again."});
+        }
+        VelmoraFileSystem::instance().file_remove(path);
+        w.options_save_to_storage();
+        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(path));
+        EXPECT_TRUE(VelmoraFileSystem::instance().dataStore_read(path)->tree_exists("m_pickDisplayWidget"));
+        EXPECT_EQ(scope.ask->boxes().size(), 1u);
+    }
 }

@@ -5,12 +5,14 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Stream/streameditorcontrolwidget.h"
 #include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 
 #include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -358,4 +360,48 @@ TEST(StreamEditorWidget, AddMenuGroupsAndPickerPanel)
     ASSERT_TRUE(lmo);
     lmo->trigger();
     Tarnwick::Test::screenshot(e.w, "stream_editor_lmo", 420, 700);
+}
+
+// An edit whose save fails is told once, however many edits follow, and is
+// written with the first edit that can be saved; closing meanwhile asks.
+// The user's "Save" tells each failure, naming the file.
+TEST(StreamEditorWidget, FailedSavesAreToldAndTheEditIsKept)
+{
+    const struct {
+        const char* name;
+        bool fullDisk;  // else a plain file stands where the streams' folder was
+    } cases[] = {{"a plain file where the folder was", false}, {"a full disk", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        ASSERT_TRUE(e.w.save());
+        Tarnwick::Test::ScriptedAskScope scope;
+        Tarnwick::Test::Reports reports;
+        const std::string told = "Cannot save / The stream could not be saved to " + e.path +
+                                 ".\nThe window keeps what it could not save and tries again.";
+        {
+            std::unique_ptr<Tarnwick::Test::FileInTheWay> way;
+            std::unique_ptr<Tarnwick::Test::FullDisk> full;
+            if (c.fullDisk) full = std::make_unique<Tarnwick::Test::FullDisk>();
+            else way = std::make_unique<Tarnwick::Test::FileInTheWay>(e.dir.filePath("Streams").toStdString());
+            ASSERT_TRUE(e.w.addItemByClassName(e.w.m_sequence->m_items[0]->className(), true));
+            for (int i = 0; i < 150; ++i) e.w.applyEdits();
+            EXPECT_EQ(reports.messages().size(), 1u);
+            EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{told});
+            EXPECT_FALSE(closeWithUnsavedEdits(&e.w));
+            EXPECT_FALSE(e.w.save());
+            EXPECT_FALSE(e.w.save());
+        }
+        EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{told, "Cannot save / Could not save " + e.path,
+                                                                 "Cannot save / Could not save " + e.path}));
+        StreamEditorWidget before;
+        before.openPath(e.path);
+        EXPECT_EQ(before.m_sequence->count(), 3);
+
+        EXPECT_TRUE(closeWithUnsavedEdits(&e.w));
+        StreamEditorWidget after;
+        after.openPath(e.path);
+        EXPECT_EQ(after.m_sequence->count(), 4);
+        EXPECT_EQ(scope.ask->of("question").size(), 1u);
+    }
 }

@@ -13,9 +13,13 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Velocity/velpick_analysis_base.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/save_failure_testing.h"
+#include "tests/tools/testsupport.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -388,5 +392,48 @@ TEST_F(MergeVelocityPicker, ASetTheMergeRefusesSaysWhy)
         std::vector<std::string> texts;
         for (const QLabel* label : w.findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
         EXPECT_EQ(texts, (std::vector<std::string>{"Cannot open velocity set", c.reason}));
+    }
+}
+
+// The 10 s save of the set and the stream that keeps failing is reported
+// and told once, past the error reporter's limit; the first save that lands
+// writes the picks, and closing meanwhile asks.
+TEST_F(MergeVelocityPicker, AFailingPeriodicSaveIsToldOnceAndLandsLater)
+{
+    const struct {
+        const char* name;
+        bool fullDisk;  // else a folder stands where the picks file was
+    } cases[] = {{"a folder in the way", false}, {"a full disk", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = makeWindow();
+        w->m_velocity->m_picks->location_get(10.0, 20.0, 1.0)->pickList_get("Velocity")->add_pick(100, 1500, 50);
+        ScriptedAskScope scope;
+        Reports reports;
+        {
+            std::unique_ptr<FileInTheWay> way;
+            std::unique_ptr<FullDisk> full;
+            if (c.fullDisk) full = std::make_unique<FullDisk>();
+            else way = std::make_unique<FileInTheWay>(w->m_velocity->m_picksPath, true);
+            w->saveAllOptions();
+            const size_t first = reports.messages().size();
+            EXPECT_GE(first, 1u);
+            for (int i = 0; i < 150; ++i) w->saveAllOptions();
+            EXPECT_EQ(reports.messages().size(), first);
+            EXPECT_FALSE(closeWithUnsavedEdits(w.get()));
+        }
+        EXPECT_EQ(scope.ask->boxes(),
+                  std::vector<std::string>{"Cannot save / The velocity picks could not be saved to " +
+                                           w->m_velocity->m_picksPath +
+                                           ".\nThe window keeps what it could not save and tries again."});
+        EXPECT_EQ(scope.ask->of("question").size(), 1u);
+        w->saveAllOptions();
+        VelocityManager saved("Vel1", m_folder);
+        ASSERT_EQ(saved.m_picks->m_locations.size(), 1u);
+        EXPECT_EQ(picksOf(*saved.m_picks->m_locations[0], "Velocity"), (Picks{{100, 1500}}));
+        EXPECT_TRUE(closeWithUnsavedEdits(w.get()));
+        testing::internal::CaptureStdout();
+        w.reset();
+        testing::internal::GetCapturedStdout();
     }
 }

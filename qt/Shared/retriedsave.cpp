@@ -1,0 +1,124 @@
+#include "qt/Shared/retriedsave.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/askuser.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <utility>
+
+namespace Tarnwick {
+
+RetriedSave::RetriedSave(QString what) : m_what(std::move(what)) {}
+
+bool RetriedSave::attempt(const std::function<bool()>& save) const
+{
+    std::unique_ptr<ErrorReporter::Quiet> quiet;
+    if (m_failing) quiet = std::make_unique<ErrorReporter::Quiet>();
+    return save();
+}
+
+bool RetriedSave::run(QWidget* window, const std::string& path, const std::function<bool()>& save)
+{
+    return landed(window, path, attempt(save));
+}
+
+bool RetriedSave::landed(QWidget* window, const std::string& path, bool saved)
+{
+    if (saved) {
+        m_failing = false;
+        return true;
+    }
+    const bool told = m_failing && m_path == path;
+    // Set before the message: a timer that fires while it is open tries
+    // quietly.
+    m_failing = true;
+    m_path = path;
+    if (!told && window)
+        AskUser::instance().critical(
+            window, QStringLiteral("Cannot save"),
+            failureText() + QStringLiteral("\nThe window keeps what it could not save and tries again."));
+    return false;
+}
+
+QString RetriedSave::failureText() const
+{
+    return QStringLiteral("The %1 could not be saved to %2.").arg(m_what, QString::fromStdString(m_path));
+}
+
+bool saveOptionRecord(RetriedSave& save, QWidget* window, const std::string& path,
+                      const std::shared_ptr<DataStore>& record)
+{
+    return save.run(window, path, [&] { return VelmoraFileSystem::instance().dataStore_save(path, record); });
+}
+
+bool MergePickSave::write(QWidget* window, Program_Merge& merge, const Held& held)
+{
+    const bool written =
+        m_save.attempt([&] { return merge.gather_picks_save(held.gather, held.pickColumn, held.notify); });
+    return m_save.landed(window, written ? std::string() : merge.m_picks_save_failure, written);
+}
+
+bool MergePickSave::retry(QWidget* window, Program_Merge& merge)
+{
+    std::vector<Held> kept;
+    for (const Held& held : m_held)
+        if (!write(window, merge, held)) kept.push_back(held);
+    m_held = std::move(kept);
+    return m_held.empty();
+}
+
+bool MergePickSave::save(QWidget* window, Program_Merge& merge, const std::shared_ptr<Gather>& gather,
+                         const std::string& pickColumn, bool notify)
+{
+    retry(window, merge);
+    for (auto it = m_held.begin(); it != m_held.end(); ++it)
+        if (it->gather == gather && it->pickColumn == pickColumn) {
+            m_held.erase(it);
+            break;
+        }
+    const Held held{gather, pickColumn, notify};
+    if (write(window, merge, held)) return true;
+    m_held.push_back(held);
+    return false;
+}
+
+QString MergePickSave::unsavedText() const { return m_held.empty() ? QString() : m_save.failureText(); }
+
+bool userSaveLanded(QWidget* window, const std::string& path, bool saved)
+{
+    if (!saved)
+        AskUser::instance().critical(window, QStringLiteral("Cannot save"),
+                                     QStringLiteral("Could not save %1").arg(QString::fromStdString(path)));
+    return saved;
+}
+
+UnsavedEdits::~UnsavedEdits() = default;
+
+bool closeWithUnsavedEdits(QWidget* window, bool wholeProcess)
+{
+    if (!window) return true;
+    QList<QWidget*> tops{window};
+    if (wholeProcess)
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != window) tops << top;
+    QList<QWidget*> parts;
+    for (QWidget* top : tops) parts << top << top->findChildren<QWidget*>();
+    QStringList unsaved;
+    for (QWidget* part : parts) {
+        auto* edits = dynamic_cast<UnsavedEdits*>(part);
+        if (!edits) continue;
+        const QString text = edits->saveUnsavedEdits();
+        if (!text.isEmpty()) unsaved << text;
+    }
+    if (unsaved.isEmpty()) return true;
+    return AskUser::instance().question(window, QStringLiteral("Unsaved edits"),
+                                        unsaved.join('\n') + QStringLiteral("\nClose and lose them?"));
+}
+
+}  // namespace Tarnwick

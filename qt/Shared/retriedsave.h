@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace Tarnwick {
+
+class DataStore;
+class Gather;
+class Program_Merge;
+
+// A save that a window makes again and again: on its timer, or after each
+// edit. The first failure of a run of failures is reported (by the file layer
+// underneath) and told to the user once, in a message naming the file; the
+// tries that follow are quiet until one lands, which ends the run. So a full
+// disk neither fills the console nor brings the window's process to the error
+// reporter's limit, and the window keeps what it could not save and tries
+// again.
+class RetriedSave {
+public:
+    // `what` names the saved things in the message ("The picks ...").
+    explicit RetriedSave(QString what);
+
+    // Runs `save` (under `ErrorReporter::Quiet` while a run of failures
+    // lasts) and answers whether it landed; `path` is the file it writes,
+    // named in the message. Without `window` nothing is shown.
+    bool run(QWidget* window, const std::string& path, const std::function<bool()>& save);
+    // The two halves of `run`, for a caller that learns the file only from
+    // the save: `save` run (quietly while failing), and its outcome.
+    bool attempt(const std::function<bool()>& save) const;
+    bool landed(QWidget* window, const std::string& path, bool saved);
+    // Whether the last try failed.
+    bool failing() const { return m_failing; }
+    // "The picks could not be saved to <path>." (the file of the last
+    // failure), for the question before closing.
+    QString failureText() const;
+
+private:
+    QString m_what;
+    bool m_failing = false;
+    std::string m_path;
+};
+
+// A window's option record saved through `save` (`RetriedSave::run`).
+bool saveOptionRecord(RetriedSave& save, QWidget* window, const std::string& path,
+                      const std::shared_ptr<DataStore>& record);
+
+// The picks of a picking window's gathers saved into its merge
+// (`Program_Merge::gather_picks_save`). A gather whose picks could not be
+// written is held, with its pick column, and saved again at every `save` and
+// `retry` (the window's timer) until they land, also after the window has
+// moved on to another gather; the failure is told once (`RetriedSave`).
+class MergePickSave {
+public:
+    // True when the gather's picks landed (the gathers held before are tried
+    // first).
+    bool save(QWidget* window, Program_Merge& merge, const std::shared_ptr<Gather>& gather,
+              const std::string& pickColumn, bool notify);
+    // The held gathers once more; true when none is left.
+    bool retry(QWidget* window, Program_Merge& merge);
+    bool unsaved() const { return !m_held.empty(); }
+    // The failure's sentence, empty when nothing is held.
+    QString unsavedText() const;
+
+private:
+    struct Held {
+        std::shared_ptr<Gather> gather;
+        std::string pickColumn;
+        bool notify = false;
+    };
+    bool write(QWidget* window, Program_Merge& merge, const Held& held);
+
+    RetriedSave m_save{QStringLiteral("picks")};
+    std::vector<Held> m_held;
+};
+
+// The outcome of a save the user asked for ("Save", "Save as", "OK"): when it
+// failed, one critical message naming the file. Answers `saved`.
+bool userSaveLanded(QWidget* window, const std::string& path, bool saved);
+
+// A part of a window whose edits may not have reached their files. Its
+// window asks it before closing (`closeWithUnsavedEdits`).
+class UnsavedEdits {
+public:
+    virtual ~UnsavedEdits();
+    // Tries the failed saves once more; the sentence that tells what is still
+    // unsaved ("The picks could not be saved to ..."), empty when nothing is.
+    virtual QString saveUnsavedEdits() = 0;
+};
+
+// Before `window` closes: every part of it (the window and its descendants;
+// with `wholeProcess`, of every top-level window of the process, for a window
+// whose close ends the process) whose edits still cannot be saved is named in
+// one question "Close and lose them?". True when the window may close:
+// nothing was unsaved, or the user answered "Yes".
+bool closeWithUnsavedEdits(QWidget* window, bool wholeProcess = false);
+
+}  // namespace Tarnwick
