@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace Tarnwick {
+
+class Buffer;
+
+// The files from outside this process (binnings, cell files, tables) that a
+// reader found damaged, each with a fingerprint of the bytes it read. A
+// window that reloads such a file tells its user every time but reports it
+// only the first time, so that repeated reloads of one bad file do not add
+// up to the error reporter's limit. A file whose bytes changed since counts
+// as new.
+class DamagedFiles {
+public:
+    static DamagedFiles& instance();
+
+    // Notes the file as damaged with the bytes it was read with. True when
+    // it was not noted with those bytes yet: the caller reports it then, and
+    // only then.
+    bool note(const std::string& path, const uint8_t* data, uint64_t size);
+    // The whole buffer the file was read into.
+    bool note(const std::string& path, const Buffer& bytes);
+    // Whether the file was noted damaged with these bytes: a reader whose
+    // parts report their own faults skips it then.
+    bool known(const std::string& path, const Buffer& bytes);
+
+private:
+    DamagedFiles() = default;
+    static std::pair<uint64_t, uint64_t> print(const uint8_t* data, uint64_t size);
+
+    std::mutex m_mutex;
+    // Path → (size, 64-bit FNV-1a of the bytes).
+    std::map<std::string, std::pair<uint64_t, uint64_t>> m_files;
+};
+
+}  // namespace Tarnwick
