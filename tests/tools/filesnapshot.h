@@ -1,12 +1,13 @@
 #pragma once
 
 // What a test looks at from outside a window: every file of a folder with its
-// bytes, and a push button found by its text.
+// bytes, and a button found as the user sees it.
 
 #include <QByteArray>
 #include <QDirIterator>
 #include <QFile>
-#include <QPushButton>
+#include <QAbstractButton>
+#include <QToolButton>
 #include <QString>
 #include <QWidget>
 
@@ -49,11 +50,13 @@ inline std::vector<std::string> folderChanges(const std::map<QString, QByteArray
     return changes;
 }
 
-// The first push button below the widget showing the text; null when none.
-inline QPushButton* buttonNamed(QWidget* widget, const QString& text)
+// The first button below the widget showing the text (or, when `tip`, the
+// first tool button with that tool tip, as tool buttons show only an icon);
+// null when none.
+inline QAbstractButton* buttonNamed(QWidget* widget, const QString& text, bool tip = false)
 {
-    for (QPushButton* b : widget->findChildren<QPushButton*>())
-        if (b->text() == text) return b;
+    for (QAbstractButton* b : widget->findChildren<QAbstractButton*>())
+        if (tip ? qobject_cast<QToolButton*>(b) && b->toolTip() == text : b->text() == text) return b;
     return nullptr;
 }
 

@@ -27,7 +27,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QApplication>
@@ -374,7 +373,7 @@ TEST(PickTimeVsOffsetWidget, BadBinningFilesAreReportedOnceHoweverOftenReloaded)
         auto w = window(merge);
         w->m_spinRows->setValue(3);
         w->m_spinColumns->setValue(2);
-        QPushButton* reload = buttonNamed(w.get(), "Reload all binning combos");
+        QAbstractButton* reload = buttonNamed(w.get(), "Reload all binning combos");
         ASSERT_NE(reload, nullptr);
         testing::internal::CaptureStdout();
         for (int i = 0; i < 150; ++i) reload->click();
