@@ -33,6 +33,11 @@ bool DamagedFiles::note(const std::string& path, const Buffer& bytes)
     return note(path, bytes.data(), bytes.length());
 }
 
+bool DamagedFiles::note(const std::string& key)
+{
+    return note(key, nullptr, 0);
+}
+
 bool DamagedFiles::known(const std::string& path, const Buffer& bytes)
 {
     {

@@ -26,6 +26,10 @@ public:
     bool note(const std::string& path, const uint8_t* data, uint64_t size);
     // The whole buffer the file was read into.
     bool note(const std::string& path, const Buffer& bytes);
+    // A fault of stored data that a window finds after reading (a grid that
+    // does not fit its model, say), named by the file and the part of it:
+    // true the first time only.
+    bool note(const std::string& key);
     // Whether the file was noted damaged with these bytes: a reader whose
     // parts report their own faults skips it then.
     bool known(const std::string& path, const Buffer& bytes);
