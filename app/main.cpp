@@ -7,6 +7,7 @@
 #include "data/Job/job_launch.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/ipc_sender.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmora.h"
@@ -90,6 +91,8 @@ int main(int argc, char* argv[])
 
     QIcon icon(kMakerLogo);
     ColorScaleManager::instance().defaultScales();
+    // A window's reloads report a damaged file once, not at every reload.
+    DamagedFiles::instance().setRemembering(true);
     const QString suffix = ProgramEntry::titleSuffix();
     IPC_Receiver::instance();
     IPC_Sender* sender = IPC_Sender::instance();

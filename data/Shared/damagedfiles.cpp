@@ -10,6 +10,19 @@ DamagedFiles& DamagedFiles::instance()
     return files;
 }
 
+void DamagedFiles::setRemembering(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_remembering = on;
+    if (!on) m_files.clear();
+}
+
+bool DamagedFiles::remembering() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_remembering;
+}
+
 std::pair<uint64_t, uint64_t> DamagedFiles::print(const uint8_t* data, uint64_t size)
 {
     uint64_t hash = 14695981039346656037ull;
@@ -21,6 +34,7 @@ bool DamagedFiles::note(const std::string& path, const uint8_t* data, uint64_t s
 {
     const std::pair<uint64_t, uint64_t> p = print(data, size);
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_remembering) return true;
     auto [it, added] = m_files.emplace(path, p);
     if (added) return true;
     if (it->second == p) return false;
@@ -43,7 +57,7 @@ bool DamagedFiles::known(const std::string& path, const Buffer& bytes)
     {
         // Files never found damaged, the usual case, are not fingerprinted.
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_files.find(path) == m_files.end()) return false;
+        if (!m_remembering || m_files.find(path) == m_files.end()) return false;
     }
     const std::pair<uint64_t, uint64_t> p = print(bytes.data(), bytes.length());
     std::lock_guard<std::mutex> lock(m_mutex);

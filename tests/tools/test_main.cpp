@@ -8,6 +8,7 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/loopbackmessages.h"
 
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/errorreporter.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
 #ifdef VELMORA_TEST_GUI
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // As in a window process.
+    Tarnwick::DamagedFiles::instance().setRemembering(true);
 #else
     QCoreApplication app(argc, argv);
 #endif
