@@ -8,6 +8,7 @@
 #include "data/Job/jobclasstable.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/ipc_sender.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmora.h"
@@ -102,6 +103,8 @@ int main(int argc, char* argv[])
     Tools_Qt::jobClassCheck_set(&jobClassKnown);
     QIcon icon(kMakerLogo);
     ColorScaleManager::instance().defaultScales();
+    // A window's reloads report a damaged file once, not at every reload.
+    DamagedFiles::instance().setRemembering(true);
     const QString suffix = ProgramEntry::titleSuffix();
     IPC_Receiver::instance();
     IPC_Sender* sender = IPC_Sender::instance();

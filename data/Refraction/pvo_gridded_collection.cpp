@@ -4,6 +4,7 @@
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
@@ -31,13 +32,7 @@ bool pvo_point_vector_fits(Buffer& b)
 
 bool pvo_grid_record_fits(Buffer& b)
 {
-    if (b.remaining() < 12) return false;
-    const uint64_t p = b.position();
-    if (b.getInt32At(p) != Array_Double_2D::kMagic) return false;
-    const int64_t n1 = b.getInt32At(p + 4);
-    const int64_t n2 = b.getInt32At(p + 8);
-    if (n1 < 1 || n2 < 1) return false;
-    return static_cast<uint64_t>(n1) * static_cast<uint64_t>(n2) <= (b.remaining() - 12) / 8;
+    return Array_Double_2D::record_fits(b);
 }
 
 namespace {
@@ -50,8 +45,13 @@ PVO_Gridded_Data::PVO_Gridded_Data(const std::string& path, PVO_CellKey key) : m
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!fs.file_exists(path)) return;
     std::shared_ptr<Buffer> b = fs.buffer_read_file(path);
-    if (!b || b->remaining() < 8) {
-        m_damaged = b != nullptr;
+    if (!b) return;
+    auto damaged = [&] {
+        m_damaged = true;
+        m_damagedNew = DamagedFiles::instance().note(path, *b);
+    };
+    if (b->remaining() < 8) {
+        damaged();
         return;
     }
     if (b->getInt32() != PVO_Thread::kMagic || b->getInt32() != PVO_Thread::kVersion) return;
@@ -59,18 +59,18 @@ PVO_Gridded_Data::PVO_Gridded_Data(const std::string& path, PVO_CellKey key) : m
     bool ok = false;
     std::shared_ptr<DataStore> record = DataStore::read_untrusted(b, ok);
     if (!ok || !record || !gridFits(*b)) {
-        m_damaged = true;
+        damaged();
         return;
     }
     auto counts = std::make_shared<Array_Double_2D>(b);
     if (b->position() > end || !pointVectorFits(*b)) {
-        m_damaged = true;
+        damaged();
         return;
     }
     std::vector<std::pair<double, double>> profile;
     b->getPointVector(profile);
     if (!pointVectorFits(*b)) {
-        m_damaged = true;
+        damaged();
         return;
     }
     b->getPointVector(m_predicted);
@@ -151,7 +151,12 @@ void PVO_Gridded_Collection::load(const std::string& folder)
     m_record.reset();
     m_keys.clear();
     m_cells.clear();
+    m_damaged = false;
+    m_damagedCells = 0;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    // A damaged file is reported the first time it is read with its bytes,
+    // not on every reload of the binning.
+    DamagedFiles& known = DamagedFiles::instance();
     const std::string description = folder + "/Description.file";
     if (!fs.file_exists(description)) return;
     std::shared_ptr<Buffer> b = fs.buffer_read_file(description);
@@ -161,7 +166,8 @@ void PVO_Gridded_Collection::load(const std::string& folder)
     bool ok = false;
     std::shared_ptr<DataStore> record = DataStore::read_untrusted(b, ok);
     if (!ok || !record) {
-        VELMORA_REPORT("Damaged binning description " + description);
+        m_damaged = true;
+        if (known.note(description, *b)) VELMORA_REPORT("Damaged binning description " + description);
         return;
     }
     // The key list: magic, version, int64 count, count int32 pairs.
@@ -170,10 +176,12 @@ void PVO_Gridded_Collection::load(const std::string& folder)
         const uint64_t p = b->position();
         const int64_t n = b->getInt64At(p + 8);
         if (b->getInt32At(p) == Buffer::kIntPairVectorMagic && b->getInt32At(p + 4) == Buffer::kVersion && n >= 0 &&
-            static_cast<uint64_t>(n) <= (b->remaining() - 16) / 8)
+            static_cast<uint64_t>(n) <= (b->remaining() - 16) / 8) {
             b->getIntPairVector(keys);
-        else
-            VELMORA_REPORT("Damaged cell list " + description);
+        } else {
+            m_damaged = true;
+            if (known.note(description, *b)) VELMORA_REPORT("Damaged cell list " + description);
+        }
     }
     m_record = record;
     m_keys = std::move(keys);
@@ -183,15 +191,16 @@ void PVO_Gridded_Collection::load(const std::string& folder)
     TimeCount = m_record->value_get_int("TimeCount", 1);
     m_pick = m_record->value_get("Pick", "error");
 
-    int64_t damaged = 0;
+    int64_t fresh = 0;
     for (const PVO_CellKey& key : m_keys) {
         const std::string path = folder + "/" + cell_name(key);
         if (!fs.file_exists(path)) continue;
         auto cell = std::make_shared<PVO_Gridded_Data>(path, key);
-        if (cell->m_damaged) ++damaged;
+        if (cell->m_damaged) ++m_damagedCells;
+        if (cell->m_damagedNew) ++fresh;
         m_cells[key] = cell;
     }
-    if (damaged > 0) VELMORA_REPORT("Damaged cell files: " + std::to_string(damaged) + " in " + folder);
+    if (fresh > 0) VELMORA_REPORT("Damaged cell files: " + std::to_string(fresh) + " in " + folder);
 
     double s = 0.001, sumMax = 0.0, sumMin = 0.0, sumRange = 0.0, sumCount = 0.0;
     for (const auto& [key, c] : m_cells) {

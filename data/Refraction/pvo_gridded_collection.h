@@ -22,8 +22,9 @@ class Interpolator_EmptyGrid;
 class ModelGrid;
 class MoveoutTrendData;
 
-// Whether the record at the buffer's cursor is a double grid (or a point
-// vector) whose stored lengths fit the bytes left; the cursor stays.
+// Whether the record at the buffer's cursor is a whole double grid (or point
+// vector) that fits the bytes left, header included; the cursor stays and
+// nothing is reported.
 bool pvo_grid_record_fits(Buffer& b);
 bool pvo_point_vector_fits(Buffer& b);
 
@@ -34,7 +35,8 @@ using PVO_CellKey = std::pair<int32_t, int32_t>;
 class PVO_Gridded_Data {
 public:
     // Reads the cell file. A missing, foreign or damaged file gives an empty
-    // cell (`m_damaged` set for a damaged one; nothing is reported here).
+    // cell (`m_damaged` set for a damaged one, and `m_damagedNew` when these
+    // bytes of it were not found damaged before; nothing is reported here).
     PVO_Gridded_Data(const std::string& path, PVO_CellKey key);
 
     // The time at an offset along the predicted curve: through the origin
@@ -63,6 +65,7 @@ public:
     double m_latestTime = 0.0;
     double Weight = 1.0;
     bool m_damaged = false;
+    bool m_damagedNew = false;
 };
 
 using PVO_CellMap = std::map<PVO_CellKey, std::shared_ptr<PVO_Gridded_Data>>;
@@ -71,8 +74,9 @@ using PVO_CellMap = std::map<PVO_CellKey, std::shared_ptr<PVO_Gridded_Data>>;
 class PVO_Gridded_Collection {
 public:
     // Reads the binning of a folder; a missing description or another
-    // version leaves no record and no cells. Damaged cell files stay empty,
-    // with one report per load.
+    // version leaves no record and no cells. Damaged cell files stay empty.
+    // Damage is reported once per load, and not again for files reported
+    // before and unchanged since.
     void load(const std::string& folder);
 
     // The cell file name of a key: "<i>_<j>".
@@ -112,6 +116,10 @@ public:
     int32_t OffsetCount = 1;
     int32_t TimeCount = 1;
     std::string m_pick = "Error";
+    // The last load found the description or its cell list damaged, or
+    // this many damaged cell files.
+    bool m_damaged = false;
+    int64_t m_damagedCells = 0;
     PVO_CellMap m_cells;
     PVO_CellMap m_accepted;
     double m_acceptedOffsetMax = 0.0;

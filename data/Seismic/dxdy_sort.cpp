@@ -4,6 +4,7 @@
 #include "data/Seismic/deltax_deltay_sort.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -151,28 +152,38 @@ std::string DXDY_Sort::data_file_name(int32_t indexX)
 void DXDY_Sort::open()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    // A window opens a sort again at every reload and click until it can be
+    // used: each fault of the folder in its state (the sizes of its files
+    // tell a rewritten one apart) is reported once there.
+    const std::string state = m_folder + " " + std::to_string(fs.file_size(m_descriptionPath)) + " " +
+                              std::to_string(fs.file_size(m_lookupPath));
+    bool said = false;
+    const auto report = [&](const std::string& message, uint32_t line) {
+        if (!said && !DamagedFiles::instance().note(state)) return;
+        said = true;
+        ErrorReporter::instance().report(message, line, kSource);
+    };
     if (!fs.file_exists(m_descriptionPath) || !fs.file_exists(m_lookupPath)) {
-        VELMORA_REPORT("not a finished DX/DY sort: " + m_folder);
+        report("not a finished DX/DY sort: " + m_folder, __LINE__);
         return;
     }
     description_use(fs.dataStore_read(m_descriptionPath));
-    m_foldMap = DeltaX_DeltaY_Sort_Map::read(m_foldMapPath);
     if (!description_usable()) {
-        VELMORA_REPORT("bad description " + m_descriptionPath);
+        report("bad description " + m_descriptionPath, __LINE__);
         return;
     }
 
     auto b = fs.buffer_read_file(m_lookupPath);
     b->m_position = 0;
     if (b->remaining() < 12) {
-        VELMORA_REPORT("bad lookup " + m_lookupPath);
+        report("bad lookup " + m_lookupPath, __LINE__);
         return;
     }
-    if (b->getInt32() != kLookupMagic) VELMORA_REPORT("bad magic");
+    if (b->getInt32() != kLookupMagic) report("bad magic", __LINE__);
     if (b->getInt32() != kLookupVersion) return;
     const int32_t k = b->getInt32();
     if (k < 0 || static_cast<uint64_t>(k) * 24 > b->remaining()) {
-        VELMORA_REPORT("bad lookup count " + m_lookupPath);
+        report("bad lookup count " + m_lookupPath, __LINE__);
         return;
     }
     for (int32_t i = 0; i < k; ++i) {
@@ -181,6 +192,9 @@ void DXDY_Sort::open()
         m_cellLength[{x, y}] = b->getInt64();
         m_cellOffset[{x, y}] = b->getInt64();
     }
+    // The fold map of a sort that opens only: its reader reports a missing
+    // map, which would otherwise come again with every opening refused.
+    m_foldMap = DeltaX_DeltaY_Sort_Map::read(m_foldMapPath);
     m_ok = true;
 }
 

@@ -5,6 +5,7 @@
 #include "data/Seismic/cmpsortmanager.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -196,14 +197,19 @@ void Offset_Sort::open()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     m_fold = std::make_shared<Array_I32_1D>(0);
     m_sampleInterval = 0.0f;
+    // A window opens a sort again at every reload and click until it can be
+    // used: each fault of the folder in its state is reported once there.
+    // The description's size tells a rewritten one apart.
+    DamagedFiles& known = DamagedFiles::instance();
+    const std::string state = m_descriptionPath + " " + std::to_string(fs.file_size(m_descriptionPath));
     if (!m_folderExisted || !fs.file_exists(m_descriptionPath)) {
-        VELMORA_REPORT("not a finished offset sort: " + m_folder);
+        if (known.note(state)) VELMORA_REPORT("not a finished offset sort: " + m_folder);
         return;
     }
     bool read = false;
     m_description = fs.dataStore_read(m_descriptionPath, &read);
     if (!read || !m_description) {
-        VELMORA_REPORT("unreadable description " + m_descriptionPath);
+        if (known.note(state)) VELMORA_REPORT("unreadable description " + m_descriptionPath);
         m_description = std::make_shared<DataStore>();
         return;
     }
@@ -225,7 +231,7 @@ void Offset_Sort::open()
                  m_samplesPerTrace <= Gather::kMaxSamplesPerTrace &&
                  m_bytesPerTrace == DeltaX_DeltaY_Sort_Trace::recordBytes(m_samplesPerTrace);
     if (!usable) {
-        VELMORA_REPORT("bad description " + m_descriptionPath);
+        if (known.note(state)) VELMORA_REPORT("bad description " + m_descriptionPath);
         OffsetBinCount = 0;
         return;
     }

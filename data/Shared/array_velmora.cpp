@@ -590,6 +590,23 @@ void Array_Base::serialize_base(const std::shared_ptr<Buffer>& buffer) const
     for (const auto& t : texts) b.putStdString(t);
 }
 
+bool Array_Base::header_fits(Buffer& b)
+{
+    SwapOff swapOff(b);
+    const uint64_t start = b.m_position;
+    bool ok = b.remaining() >= kMinHeaderBytes && b.getInt32() == kVersion;
+    std::string text;
+    ok = ok && readString(b, text) && readString(b, text) && b.remaining() >= 8;
+    if (ok) {
+        b.getInt32();
+        const int32_t count = b.getInt32();
+        ok = count <= 0 || fits(b, static_cast<uint64_t>(count), 8);
+        for (int32_t i = 0; ok && i < count; ++i) ok = readString(b, text);
+    }
+    b.m_position = start;
+    return ok;
+}
+
 bool Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer) {
@@ -3112,6 +3129,25 @@ Array_Double_2D::Array_Double_2D(const std::shared_ptr<Buffer>& buffer)
         m_data = allocRows<double>(22, 22);
         length1 = length2 = 22;
     }
+}
+
+bool Array_Double_2D::record_fits(Buffer& b)
+{
+    SwapOff swapOff(b);
+    if (b.remaining() < 12) return false;
+    const uint64_t start = b.m_position;
+    const int32_t n1 = b.getInt32At(start + 4);
+    const int32_t n2 = b.getInt32At(start + 8);
+    if (b.getInt32At(start) != kMagic || n1 < 1 || n2 < 1) return false;
+    b.m_position = start + 12;
+    uint64_t total = 0;
+    bool ok = fitsProduct(b, {static_cast<uint64_t>(n1), static_cast<uint64_t>(n2)}, sizeof(double), total);
+    if (ok) {
+        b.m_position += total * sizeof(double);
+        ok = header_fits(b);
+    }
+    b.m_position = start;
+    return ok;
 }
 
 Array_Double_2D::~Array_Double_2D()

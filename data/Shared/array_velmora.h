@@ -45,6 +45,9 @@ public:
     // report) when its version is not 1000 or it does not fit in the bytes
     // that remain; the array reader then takes its failure shape.
     bool deserialize_base(const std::shared_ptr<Buffer>& buffer);
+    // Whether a whole common header lies at the cursor, as `deserialize_base`
+    // would accept it; nothing is read or reported and the cursor stays.
+    static bool header_fits(Buffer& b);
 
     // False when the array was built from a record that could not be read
     // whole (it then holds the shape its reader falls back to); what follows
@@ -662,6 +665,11 @@ public:
     Array_Double_2D(int32_t length1, int32_t length2);
     explicit Array_Double_2D(const std::shared_ptr<Buffer>& buffer);
     virtual ~Array_Double_2D();
+    // Whether a whole record of the current form lies at the cursor: magic,
+    // both lengths at least 1, the cells and the common header. Nothing is
+    // read or reported and the cursor stays; readers of files from outside
+    // ask first, so that a damaged file gets one report of their own.
+    static bool record_fits(Buffer& b);
     Array_Double_2D(const Array_Double_2D&) = delete;
     Array_Double_2D& operator=(const Array_Double_2D&) = delete;
 

@@ -549,6 +549,14 @@ ColorScaleManager_Scale ColorScaleManager_Scale::read(const std::string& path)
     return scale;
 }
 
+int ColorScaleManager_Scale::tableLength() const
+{
+    int n = 0;
+    for (const auto& e : entries)
+        if (e) n = std::max(n, e->index);
+    return n;
+}
+
 ColorScaleManager& ColorScaleManager::instance()
 {
     static ColorScaleManager* const manager = [] {
@@ -569,7 +577,7 @@ void ColorScaleManager::reload()
     std::vector<std::shared_ptr<ColorScaleManager_Scale>> scales;
     for (const auto& name : names) {
         auto scale = std::make_shared<ColorScaleManager_Scale>(ColorScaleManager_Scale::read(dir + "/" + name));
-        if (scale->valid) scales.push_back(scale);
+        if (scale->usable()) scales.push_back(scale);
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_scales = std::move(scales);
@@ -668,9 +676,7 @@ std::shared_ptr<Painter_ColorArray> ColorScaleManager::colorArray(const ColorSca
         VELMORA_REPORT("");
         return std::make_shared<Painter_ColorArray>(100);
     }
-    int n = 0;
-    for (const auto& e : scale.entries)
-        if (e) n = std::max(n, e->index);
+    const int n = scale.tableLength();
     if (n <= 1) {
         VELMORA_REPORT("");
         return std::make_shared<Painter_ColorArray>(100);

@@ -346,6 +346,11 @@ struct ColorScaleManager_Scale {
     // Reads a scale file; indices are limited to 1..1000 and channels to
     // 0..255, text that does not read as a number becomes 1.
     static ColorScaleManager_Scale read(const std::string& path);
+    // The largest row index: the table length the scale asks for. A table
+    // needs at least two entries.
+    int tableLength() const;
+    // Valid and a table of two entries or more can be made of it.
+    bool usable() const { return valid && tableLength() > 1; }
 };
 
 // The process-wide list of colour scales, kept as small text files
@@ -356,7 +361,8 @@ public:
     static ColorScaleManager& instance();
 
     // Empties the list and reads the folder's "csv" files in byte order of
-    // their names, keeping the valid scales.
+    // their names, keeping the usable scales: every scale listed makes its
+    // colour array without a report.
     void reload();
     std::vector<QString> scaleNames();
     // A new colour array from the first kept scale of the name: one entry per

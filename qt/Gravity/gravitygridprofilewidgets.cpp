@@ -4,6 +4,7 @@
 #include "data/Gravity/gravitymodel.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/line.h"
 #include "qt/Graphics/graphics.h"
@@ -182,7 +183,8 @@ void GravityGridProfileWidgets::reload_plots()
                 curve->m_symbolColor = colour;
                 curve->m_pen = solidPen(colour, 2);
                 // A grid smaller than the lattice: corners outside it count
-                // as -999999, reported once for the curve.
+                // as -999999, reported the first time the grid is drawn, not
+                // on every reload or line.
                 bool outside = false;
                 const Array_Double_2D* values = grid->values.get();
                 const size_t count = std::min(m_model->profile.size(), size_t(std::max(0, m_model->profile_count)));
@@ -200,7 +202,9 @@ void GravityGridProfileWidgets::reload_plots()
                     }
                     curve->addPoint(point->distance, y);
                 }
-                if (outside) VELMORA_REPORT("Bad index");
+                const std::string gridName = m_gridCombos[slot]->currentText().toStdString();
+                if (outside && DamagedFiles::instance().note(m_model->path + "/grids.data " + gridName))
+                    VELMORA_REPORT("Bad index");
                 if (m_tieBoxes[static_cast<size_t>(p)]->isChecked()) curve->removeMeanY();
                 m_plots[static_cast<size_t>(p)]->addRenderable(curve, 1000);
             }

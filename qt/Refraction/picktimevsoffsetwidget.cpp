@@ -7,6 +7,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
@@ -58,30 +59,41 @@ bool PVO_Binning::read(const std::string& path)
     std::shared_ptr<Buffer> b = fs.buffer_read_file(path);
     if (!b || b->remaining() < 8) return false;
     if (b->getInt32() != PVO_Job::kMagic || b->getInt32() != PVO_Job::kVersion) return false;
-    // Every part is checked against the bytes left before it is read; a
-    // damaged file is reported once and leaves the binning empty.
-    auto damaged = [&](bool report) {
-        if (report) VELMORA_REPORT("Damaged binning file " + path);
+    // These very bytes were found damaged before (by this cell or another):
+    // the parts are not read again, so that nothing reports them again.
+    if (DamagedFiles::instance().known(path, *b)) {
+        damaged = true;
+        return false;
+    }
+    // Every part is checked against the bytes left before it is read, so
+    // that only this reader (or the grid's) reports. A damaged file leaves
+    // the binning empty; it is reported the first time it is read with these
+    // bytes.
+    auto fail = [&](bool report) {
         *this = PVO_Binning();
+        damaged = true;
+        if (DamagedFiles::instance().note(path, *b) && report) VELMORA_REPORT("Damaged binning file " + path);
         return false;
     };
     bool ok = false;
     std::shared_ptr<DataStore> r = DataStore::read_untrusted(b, ok);
-    if (!ok || !r) return damaged(true);
-    if (!pvo_grid_record_fits(*b)) return damaged(true);
+    if (!ok || !r) return fail(true);
+    if (!pvo_grid_record_fits(*b)) return fail(true);
     counts = std::make_shared<Array_Double_2D>(b);
-    if (!pvo_grid_record_fits(*b)) return damaged(true);
+    if (!pvo_grid_record_fits(*b)) return fail(true);
     fold = std::make_shared<Array_Double_2D>(b);
-    if (b->remaining() < 8 || b->getInt32At(b->position()) != ModelGrid::kMagic) return damaged(true);
+    if (b->remaining() < 8 || b->getInt32At(b->position()) != ModelGrid::kMagic) return fail(true);
     grid = std::make_shared<ModelGrid>();
-    if (!grid->deserialize(b)) return damaged(false);  // reported by the grid
-    if (b->remaining() < 12 || b->getInt32At(b->position()) != Polygon::kMagic) return damaged(true);
+    if (!grid->deserialize(b)) return fail(false);  // reported by the grid
+    if (b->remaining() < 12 || b->getInt32At(b->position()) != Polygon::kMagic ||
+        b->getInt32At(b->position() + 4) != Polygon::kVersion)
+        return fail(true);
     const int32_t vertices = b->getInt32At(b->position() + 8);
-    if (vertices < 0 || static_cast<uint64_t>(vertices) > (b->remaining() - 12) / 16) return damaged(true);
+    if (vertices < 0 || static_cast<uint64_t>(vertices) > (b->remaining() - 12) / 16) return fail(true);
     polygon = std::make_shared<Polygon>(b);
-    if (!pvo_point_vector_fits(*b)) return damaged(true);
+    if (!pvo_point_vector_fits(*b)) return fail(true);
     b->getPointVector(velocity);
-    if (!pvo_point_vector_fits(*b)) return damaged(true);
+    if (!pvo_point_vector_fits(*b)) return fail(true);
     b->getPointVector(modelCurve);
     record = r;
     pick = r->value_get("Pick", "Error");
@@ -324,6 +336,8 @@ void PVO_CellWidget::reload_plot()
                                                                       true, 0.5, m_logarithm),
                                   1000);
             pvo_add_curve(m_plot, m_binning.modelCurve, m_axisLines);
+        } else if (m_binning.damaged) {
+            label_setText_red(m_pickLabel, QStringLiteral("Damaged binning file"));
         }
     }
     m_colorBar->m_logLabels = m_logarithm;
@@ -662,7 +676,6 @@ void PickTimeVsOffsetWidget::newBinning()
     if (!path_name_valid(name->text().toStdString())) {
         AskUser::instance().critical(this, QStringLiteral("Cannot create binning"),
                                      QStringLiteral("Binning name not valid"));
-        VELMORA_REPORT("Binning name not valid");
         return;
     }
     if (limits) limits->save(record);

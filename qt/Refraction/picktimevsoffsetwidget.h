@@ -46,8 +46,9 @@ class ZoomRectUIH;
 // One ".pvo" binning file as the window reads it.
 struct PVO_Binning {
     // Reads the file; false (and everything empty) when it is missing, its
-    // magic or version differs, or a part of it is damaged. A damaged file is
-    // reported once.
+    // magic or version differs, or a part of it is damaged (`damaged` set).
+    // A damaged file is reported once: read again unchanged, by this cell or
+    // another, it is not reported again.
     bool read(const std::string& path);
 
     std::shared_ptr<DataStore> record;
@@ -61,6 +62,7 @@ struct PVO_Binning {
     double offsetBin = 25.0;
     double timeBin = 5.0;
     bool polygonUsed = false;
+    bool damaged = false;
 };
 
 // The text of a linear moveout event dragged from (x1, y1) to (x2, y2)

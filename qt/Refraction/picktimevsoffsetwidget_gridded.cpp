@@ -7,7 +7,6 @@
 #include "data/Refraction/pvo_gridded_collection.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/datastore.h"
-#include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/array_velmora.h"
@@ -172,8 +171,6 @@ void PVO_Gridded_CellWidgetContainer::resizeEvent(QResizeEvent*)
 // ---- window ------------------------------------------------------------------------------------
 
 namespace {
-
-const char* kSource = "qt/Refraction/picktimevsoffsetwidget_gridded";
 
 void repaintPlot(Painter_Widget* plot)
 {
@@ -371,7 +368,15 @@ void PickTimeVsOffsetWidget_Gridded::handleComboBinning()
     reload_polygons();
     m_leMaxTime->setText(QString::number(m_binning->m_acceptedLatestTime + 10, 'g', 6));
     m_leMaxOffset->setText(QString::number(m_binning->m_acceptedOffsetMax + 100, 'g', 6));
-    label_setText_blue(m_pickLabel, QString::fromStdString(m_binning->m_pick));
+    const QString pick = QString::fromStdString(m_binning->m_pick);
+    if (!m_binning->m_record && m_binning->m_damaged)
+        label_setText_red(m_pickLabel, QStringLiteral("Damaged binning description"));
+    else if (m_binning->m_damaged)
+        label_setText_red(m_pickLabel, pick + QStringLiteral(" - damaged cell list"));
+    else if (m_binning->m_damagedCells > 0)
+        label_setText_red(m_pickLabel, pick + QStringLiteral(" - damaged cell files: %1").arg(m_binning->m_damagedCells));
+    else
+        label_setText_blue(m_pickLabel, pick);
     unzoom();
     handle_halo();
 }
@@ -714,7 +719,6 @@ void PickTimeVsOffsetWidget_Gridded::newBinning()
     if (!path_name_valid(name->text().toStdString())) {
         AskUser::instance().critical(this, QStringLiteral("Cannot create binning"),
                                      QStringLiteral("Binning name not valid"));
-        VELMORA_REPORT("Binning name not valid");
         return;
     }
     auto record = std::make_shared<DataStore>();

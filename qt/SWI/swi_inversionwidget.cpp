@@ -8,7 +8,6 @@
 #include "data/SWI/swi_model.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
-#include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/VNS/tomovns.h"
@@ -39,8 +38,6 @@
 namespace Tarnwick {
 
 namespace {
-
-constexpr const char* kSource = "qt/SWI/swi_inversionwidget";
 
 // The wait cursor for one scope.
 struct WaitCursor {
@@ -299,8 +296,10 @@ void SWI_InversionWidget::inversion_batch()
     const QString name = AskUser::instance().text(this, "Batch SWI", "Analysis name", QString(), &ok);
     if (name.isEmpty()) return;
     const std::string analysis = name.toStdString();
+    // The name becomes a folder: a typed name is the user's to correct.
     if (!path_name_valid(analysis)) {
-        VELMORA_REPORT("Batch inversion refused analysis name \"" + name_printable(analysis) + "\"");
+        AskUser::instance().critical(this, "Batch SWI",
+                                     QString::fromStdString("\"" + name_printable(analysis) + "\" cannot be a folder name."));
         return;
     }
     auto record = std::make_shared<DataStore>();

@@ -8,7 +8,6 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/datastore.h"
-#include "data/Shared/errorreporter.h"
 #include "data/Shared/line.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/utilities.h"
@@ -39,8 +38,6 @@
 namespace Tarnwick {
 
 namespace {
-
-const char* kSource = "qt/SWI/swi_mdi_inversionsolutionwidget";
 
 constexpr int kProfileSamples = 200;
 // Grid cells, in model units times the unit factor: loading and edits.
@@ -500,8 +497,10 @@ void SWI_MDI_InversionSolutionWidget::clone_solution()
     const std::string name =
         AskUser::instance().text(this, "Clone MASW solution", "Name of new solution", QString(), &ok).toStdString();
     if (!ok || name.empty()) return;
+    // The name becomes a folder: a typed name is the user's to correct.
     if (!path_name_valid(name)) {
-        VELMORA_REPORT("Solution name refused: \"" + name_printable(name) + "\"");
+        AskUser::instance().critical(this, "Cannot clone solution",
+                                     QString::fromStdString("\"" + name_printable(name) + "\" cannot be a folder name."));
         return;
     }
     const auto copy = m_collection->clone();

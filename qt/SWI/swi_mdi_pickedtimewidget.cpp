@@ -19,6 +19,7 @@
 #include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/SWI/swi_renderables.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -401,7 +402,9 @@ void SWI_MDI_PickedTimeWidget::pick_smooth_one_freq()
         fx = std::trunc((xr.max - xr.min) / cell) + 2.0;
         fy = std::trunc((yr.max - yr.min) / cell) + 2.0;
         if (!(fx <= kMaxSmoothingSide) || !(fy <= kMaxSmoothingSide) || fx * fy > kMaxSmoothingCells) {
-            VELMORA_REPORT("Pick edit radius too small for the survey: grid not made");
+            // The radius is typed: the user is told, the reporter is not.
+            AskUser::instance().critical(this, QStringLiteral("Cannot smooth picks"),
+                                         QStringLiteral("Pick edit radius too small for the survey: grid not made"));
             grid = false;
         }
     }

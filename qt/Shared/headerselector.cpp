@@ -2,7 +2,6 @@
 
 #include "data/Gather/gather.h"
 #include "data/Shared/datastore.h"
-#include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
@@ -22,8 +21,6 @@
 namespace Tarnwick {
 
 namespace {
-
-const char* kSource = "qt/Shared/headerselector";
 
 
 // The list's text when it has items and the text at least 2 characters,
@@ -175,7 +172,6 @@ bool GuiOptionsSelectionWidget::createOptions(const QString& name)
     if (name.size() <= 1) return false;
     // The name becomes a file of the options folder.
     if (!path_name_valid(name.toStdString())) {
-        VELMORA_REPORT("Bad options name " + name_printable(name.toStdString()));
         AskUser::instance().message(this, QStringLiteral("Cannot save options"),
                                     QStringLiteral("\"%1\" cannot be a file name.").arg(name));
         return false;

@@ -1,7 +1,6 @@
 #include "qt/Shared/projectselectors.h"
 
 #include "data/Gravity/gravity.h"
-#include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -24,8 +23,6 @@
 namespace Tarnwick {
 
 namespace {
-
-const char* kSource = "qt/Shared/projectselectors";
 
 QStringList dataRoots() { return Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()); }
 
@@ -209,7 +206,6 @@ bool UpholeSelectionWidget::createUpholeSurvey(const std::string& root, const QS
     if (name.size() <= 1 || root.empty()) return false;
     // The name becomes a folder under the data root.
     if (!path_name_valid(name.toStdString())) {
-        VELMORA_REPORT("Bad uphole survey name " + name_printable(name.toStdString()));
         AskUser::instance().message(this, QStringLiteral("Cannot create uphole survey"),
                                     QStringLiteral("\"%1\" cannot be a folder name.").arg(name));
         return false;

@@ -4,6 +4,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -404,7 +405,8 @@ std::shared_ptr<Table> BasicVelmoraAppWidget::add_velmora_merge_table(QTableWidg
     const int32_t cStations = table->column_add("Station count", ColumnType::Text);
     const int32_t cTraces = table->column_add("Trace count", ColumnType::Text);
     const int32_t cDate = table->column_add("Date created", ColumnType::Text);
-    // A damaged trend file leaves its merge out; the first of a scan is reported.
+    // A damaged trend file leaves its merge out; the first of a scan is
+    // reported, unless it was reported before by an earlier scan.
     bool damageReported = false;
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
         describedMerges(root, [&](const std::string& merge, const std::string& mergePath,
@@ -418,8 +420,10 @@ std::shared_ptr<Table> BasicVelmoraAppWidget::add_velmora_merge_table(QTableWidg
             bool whole = false;
             const MoveoutTrendData trend(buffer, &whole);
             if (!read || !whole) {
-                if (!damageReported) VELMORA_REPORT("Damaged moveout trend, merge left out: " + trendFile);
-                damageReported = true;
+                DamagedFiles& known = DamagedFiles::instance();
+                const bool fresh = buffer ? known.note(trendFile, *buffer) : known.note(trendFile);
+                if (fresh && !damageReported) VELMORA_REPORT("Damaged moveout trend, merge left out: " + trendFile);
+                damageReported = damageReported || fresh;
                 return;
             }
             if (trend.location_count() <= 0) return;

@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/verticalprofile_collection.h"
 #include "data/Shared/bounds.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -308,10 +309,12 @@ void VerticalProfileWidget::reloadUpholeDataTable()
     m_upholeTable->setColumnCount(3);
     m_upholeTable->setHorizontalHeaderLabels({QStringLiteral("Depth"), QStringLiteral("Time"), QStringLiteral("V_Int")});
     // The lists are compared once: a time list shorter than the depths is
-    // said once for the table, and its missing cells show 0.
+    // reported the first time the location is shown (not on every reload),
+    // and its missing cells show 0.
     const auto depthCount = static_cast<int32_t>(uphole->m_depth.size());
     const auto timeCount = static_cast<int32_t>(uphole->m_time_corrected.size());
-    if (timeCount < depthCount) VELMORA_REPORT("uphole time list shorter than its depths");
+    if (timeCount < depthCount && DamagedFiles::instance().note(m_survey->m_dataFile + " " + uphole->m_name))
+        VELMORA_REPORT("uphole time list shorter than its depths");
     m_upholeTable->setRowCount(depthCount);
     const auto cell = [this](int row, int column, double value) {
         m_upholeTable->setItem(row, column, new QTableWidgetItem(QString::number(value, 'g', 6)));

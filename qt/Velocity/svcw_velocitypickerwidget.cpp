@@ -773,8 +773,10 @@ void SVCW_VelocityPickerWidget::new_vel_version()
     const std::string name =
         AskUser::instance().text(this, "New velocity", "Enter name", QString(), &ok).toStdString();
     if (!ok || name.size() < 2) return;
+    // The typed name becomes a file name: the user corrects it.
     if (!path_name_valid(name)) {
-        VELMORA_REPORT("refused version name " + name_printable(name));
+        AskUser::instance().critical(this, "New velocity",
+                                     QString::fromStdString("\"" + name_printable(name) + "\" cannot be a file name."));
         return;
     }
     m_project->selectPickVersion(name);

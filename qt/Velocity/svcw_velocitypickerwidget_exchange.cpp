@@ -5,7 +5,6 @@
 #include "qt/Velocity/svcw_velocitypickerwidget.h"
 
 #include "data/Seismic/segycmpmanager.h"
-#include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/pick_autoupdate_batch.h"
@@ -32,8 +31,6 @@
 namespace Tarnwick {
 
 namespace {
-const char* kSource = "qt/Velocity/svcw_velocitypickerwidget_exchange";
-
 // An import that read nothing of its kind has changed nothing; the user is
 // told so once.
 void importRefused(QWidget* parent, const std::string& kind, const QString& path)
@@ -42,14 +39,16 @@ void importRefused(QWidget* parent, const std::string& kind, const QString& path
                                  "No " + QString::fromStdString(kind) + " function was read from " + path +
                                      ";\nthe picks are unchanged.");
 }
-}
+}  // namespace
 
 void SVCW_VelocityPickerWidget::batch_picker()
 {
     update_auto_options();
     const std::string name = m_leBatchName->text().toStdString();
+    // The typed name becomes a file name: the user corrects it.
     if (!path_name_valid(name)) {
-        VELMORA_REPORT("refused velocity field name " + name_printable(name));
+        AskUser::instance().critical(this, "Cannot run the batch picker",
+                                     QString::fromStdString("\"" + name_printable(name) + "\" cannot be a file name."));
         return;
     }
     const std::string output = m_project->m_pickVersionFolder + "/" + name;

@@ -11,6 +11,7 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/loopbackmessages.h"
 
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/errorreporter.h"
 
 #include <QCoreApplication>
@@ -118,6 +119,8 @@ int main(int argc, char** argv)
 #ifdef VELMORA_TEST_GUI
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // As in a window process.
+    Tarnwick::DamagedFiles::instance().setRemembering(true);
 #else
     QCoreApplication app(argc, argv);
 #endif

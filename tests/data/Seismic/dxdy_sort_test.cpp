@@ -3,6 +3,7 @@
 #include "data/Seismic/deltax_deltay_sort.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -383,4 +384,28 @@ TEST(DxdySortName, OnlySingleComponentsOfTheWrittenFormOrListed)
     for (const auto& c : cases)
         EXPECT_EQ(DXDY_Sort::sort_name_valid(c.name, {"custom", "../listed"}), c.valid) << c.name;
     EXPECT_FALSE(DXDY_Sort::sort_name_valid("../listed", {"../listed"}));
+}
+
+// In a window process a sort that cannot be opened is reported once for its
+// files as they are, however often a window opens it again; in a batch job
+// every opening reports, so that a job caught in a loop still ends.
+TEST_F(DxdySort, UnusableSortReportedOncePerStateInWindows)
+{
+    const std::string folder = dir() + "/DX_DY_Sorts/unusable";
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.dir_create(folder);
+    auto count = [&](int opens) {
+        Reports reports;
+        for (int i = 0; i < opens; ++i) EXPECT_FALSE(DXDY_Sort(folder, false).m_ok);
+        return reports.messages().size();
+    };
+    EXPECT_EQ(count(3), 3u) << "no lookup, and not remembering: every opening";
+    DamagedFiles::instance().setRemembering(true);
+    EXPECT_EQ(count(150), 1u) << "no lookup";
+    auto d = std::make_shared<DataStore>();
+    d->value_set("BinSize", "0");
+    fs.dataStore_save(folder + "/description", d);
+    fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(12), false);
+    EXPECT_EQ(count(150), 1u) << "bin size 0";
+    DamagedFiles::instance().setRemembering(false);
 }

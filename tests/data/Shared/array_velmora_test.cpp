@@ -1871,3 +1871,53 @@ TEST(ArrayInlineCells, FreedOnOtherThreadsAndAfterTheirThreadEnds)
     untilExit = taggedArrays({1000, 1000, 1000}, 1.0f);
     untilExit.erase(untilExit.begin());
 }
+
+// record_fits tells a whole double grid record from a damaged one without
+// reading or reporting, so that readers of files from outside make the only
+// report. The record is written by hand: a 1 x 2 grid with one text.
+TEST(ArrayFamily, DoubleGridRecordFitsOnlyWhole)
+{
+    const std::vector<uint8_t> whole{
+        0x69, 0x38, 0x7A, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,  // magic, 1 x 2
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40,  // 1, 2
+        0xE8, 0x03, 0x00, 0x00,                                                  // header version 1000
+        0x49, 0xC7, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00,                          // name ""
+        0x49, 0xC7, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00,                          // label ""
+        0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,                          // attribute 1, one text
+        0x49, 0xC7, 0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 'x'};                    // "x"
+    auto at = [](std::vector<uint8_t> bytes, size_t offset, uint8_t value) {
+        bytes[offset] = value;
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool fits;
+    };
+    std::vector<Case> cases{{"whole", whole, true},
+                            {"old magic", at(whole, 0, 0x68), false},
+                            {"no columns", at(whole, 8, 0x00), false},
+                            {"header version", at(whole, 28, 0x06), false},
+                            {"name length", at(whole, 36, 0x40), false},
+                            {"two texts", at(whole, 52, 0x02), false}};
+    for (size_t cut = 0; cut < whole.size(); ++cut)
+        cases.push_back({"cut", std::vector<uint8_t>(whole.begin(), whole.begin() + cut), false});
+    Reports reports;
+    for (const Case& c : cases) {
+        // After two bytes of something else: the record starts at the cursor.
+        auto b = std::make_shared<Buffer>(c.bytes.size() + 2);
+        b->putBytes("ab", 2);
+        b->putBytes(c.bytes.data(), c.bytes.size());
+        b->m_position = 2;
+        EXPECT_EQ(Array_Double_2D::record_fits(*b), c.fits) << c.name << " " << c.bytes.size();
+        EXPECT_EQ(b->position(), 2u) << c.name;
+    }
+    EXPECT_TRUE(reports.messages().empty());
+    auto b = std::make_shared<Buffer>(whole.size());
+    b->putBytes(whole.data(), whole.size());
+    b->m_position = 0;
+    const Array_Double_2D grid(b);
+    EXPECT_TRUE(grid.record_ok());
+    EXPECT_EQ(grid.get(0, 1), 2.0);
+    EXPECT_EQ(grid.texts, std::vector<std::string>{"x"});
+}

@@ -4,10 +4,12 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/testsupport.h"
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -305,4 +307,55 @@ TEST(Painter_ColorHistogram_BoxWidget, LogLinearChoiceAndColourArray)
     auto colors = std::make_shared<Painter_ColorArray>(50);
     box.setColorArray(colors);
     EXPECT_EQ(box.m_histogramWidget->m_colorArray, colors);
+}
+
+// The colour bar offers only scales it can load: a scale file that cannot
+// make a table (every row index reads as 1, as in the fuzzed file) is not
+// listed, and every scale listed is chosen without a report, however often
+// the list is reloaded and a scale chosen.
+TEST(Painter_ColorArray_Widget, EveryScaleOfferedLoadsWithoutAReport)
+{
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        const char* name;
+        bool offered;
+    };
+    const std::vector<Case> cases{
+        {"colorscale-valid-listed-scale-all-indices-one-reports-on-every-choice.csv",
+         QByteArray("\x01MyScal\ne1,d0,0,T\ncal\ne1,d0,0,T\n55,=500,255\n"), "\x01MyScal", false},
+        {"Flat.csv", QByteArray("Flat\n1,1,2,3\n1,4,5,6\n"), "Flat", false},
+        {"One.csv", QByteArray("One\n5,1,2,3\n"), "One", false},
+        {"Pair.csv", QByteArray("Pair\n1,10,20,30\n2,40,50,60\n"), "Pair", true},
+    };
+    const std::string dir = ColorScaleManager::folder();
+    for (const Case& c : cases) {
+        QFile f(QString::fromStdString(dir + "/" + c.file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+    }
+    Painter_ColorArray_Widget bar;
+    bar.m_colorArray = std::make_shared<Painter_ColorArray>(100);
+    Reports reports;
+    for (int i = 0; i < 150; ++i) {
+        QMenu menu;
+        bar.buildContextMenu(&menu);
+        for (QAction* a : menu.actions())
+            if (a->text() == "Reload color scales...") a->trigger();
+        QMenu reloaded;
+        bar.buildContextMenu(&reloaded);
+        const QStringList texts = actionTexts(reloaded);
+        for (const Case& c : cases) EXPECT_EQ(texts.contains(QString(c.name)), c.offered) << c.file;
+        // Every scale offered: the entries after the reload entry's separator.
+        const QList<QAction*> actions = reloaded.actions();
+        for (int k = texts.indexOf("Reload color scales...") + 2; k < actions.size(); ++k) actions[k]->trigger();
+    }
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{});
+    QMenu menu;
+    bar.buildContextMenu(&menu);
+    for (QAction* a : menu.actions())
+        if (a->text() == "Pair") a->trigger();
+    EXPECT_EQ(bar.m_colorArray->color(0, false), QColor(10, 20, 30));
+    for (const Case& c : cases) QFile::remove(QString::fromStdString(dir + "/" + c.file));
+    ColorScaleManager::instance().reload();
 }

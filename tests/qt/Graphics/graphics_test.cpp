@@ -9,6 +9,7 @@
 #include "tests/tools/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -143,11 +144,18 @@ TEST(ColorScaleManager, ColorArraysFollowTheirScaleFiles)
     EXPECT_EQ(manager.colorArray("NoSuch")->colorCount(), 100);
     EXPECT_EQ(reports.lines().size(), 1u);
 
-    // A scale whose largest index is 1 cannot make a table.
+    // A scale whose largest index is 1 cannot make a table: it is not kept,
+    // and asked for by name it is a name no scale has.
     VelmoraFileSystem::instance().text_save(dir + "/Flat.csv", {"Flat", "1,1,2,3", "1,4,5,6"});
     manager.reload();
+    const auto names = manager.scaleNames();
+    EXPECT_EQ(std::find(names.begin(), names.end(), QString("Flat")), names.end());
     EXPECT_EQ(manager.colorArray("Flat")->colorCount(), 100);
     EXPECT_EQ(reports.lines().size(), 2u);
+    ColorScaleManager_Scale flat = ColorScaleManager_Scale::read(dir + "/Flat.csv");
+    EXPECT_TRUE(flat.valid);
+    EXPECT_FALSE(flat.usable());
+    QFile::remove(QString::fromStdString(dir + "/Flat.csv"));
 }
 
 // ---- colour arrays ------------------------------------------------------------------

@@ -153,7 +153,9 @@ TEST(GravityGridProfileWidgets, BroadcastLineRedrawsEveryVisibleCurve)
     EXPECT_NEAR(curves(w.m_plots[0])[0]->m_x.back(), 0.5, 0.01);
 }
 
-TEST(GravityGridProfileWidgets, GridSmallerThanTheLatticeIsOneReportPerCurve)
+// A grid smaller than the lattice is reported the first time it is drawn,
+// not once per curve, line or reload.
+TEST(GravityGridProfileWidgets, GridSmallerThanTheLatticeIsReportedOnce)
 {
     Panel p;
     GravityGridProfileWidgets& w = *p.panel;
@@ -165,9 +167,11 @@ TEST(GravityGridProfileWidgets, GridSmallerThanTheLatticeIsOneReportPerCurve)
     }
     Reports reports;
     w.ipc_line(1000, 2000, 2000, 2000);
-    int bad = 0;
-    for (const auto& m : reports.messages()) bad += m == "Bad index";
-    EXPECT_EQ(bad, 2);  // two curves, each of 1000 points
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"Bad index"});  // two curves of 1000 points
+    for (int i = 0; i < 150; ++i) w.ipc_line(1000, 2000 + i, 2000, 2000);
+    for (int i = 0; i < 150; ++i) w.reload_plots();
+    EXPECT_EQ(reports.messages().size(), 1u);
+    w.ipc_line(1000, 2000, 2000, 2000);
     const auto drawn = curves(w.m_plots[0]);
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0]->m_y.front(), 0);

@@ -23,6 +23,7 @@
 #include "qt/Stream/streameditorwidget.h"
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
+#include "tests/tools/filesnapshot.h"
 #include "tests/tools/testsupport.h"
 
 #include <QApplication>
@@ -521,4 +522,36 @@ TEST(OffsetPickerWidget, TrendClicksNeedTheMidpointAxisAndHeaders)
     quietly([&] { w->clear_trend(); });
     EXPECT_TRUE(trend->m_list.empty());
     EXPECT_TRUE(ask.ask->boxes().empty());
+}
+
+// Sorts that cannot be opened (a damaged description, a sort still being
+// built) are reported the first time they are chosen, not at every reload,
+// choice or click, and show an empty bin table.
+TEST(OffsetPickerWidget, UnusableSortsAreReportedOnceHoweverOftenReloaded)
+{
+    SortedMerge m("OffsetUnusable");
+    const std::string sorts = m.merge->path_OffsetSorts();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.dir_create(sorts + "/Broken");
+    fs.text_save(sorts + "/Broken/description", {"not a record"});
+    fs.dir_create(sorts + "/Unfinished");
+    Reports reports;
+    auto w = window(m.merge, 1);  // opens the first sort, "Broken"
+    QAbstractButton* reload = buttonNamed(w.get(), "Reload", true);
+    ASSERT_NE(reload, nullptr);
+    for (const char* name : {"Broken", "Unfinished"}) {
+        testing::internal::CaptureStdout();
+        w->m_comboBinning->selectText(name);
+        for (int i = 0; i < 150; ++i) {
+            reload->click();
+            w->loadOffset(150.0);
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w->m_comboBinning->currentText(), name);
+        ASSERT_TRUE(w->m_binTable);
+        EXPECT_EQ(w->m_binTable->row_count(), 0) << name;
+    }
+    EXPECT_EQ(reports.messages().size(), 2u);
+    EXPECT_TRUE(reports.any("description " + sorts + "/Broken/description"));
+    EXPECT_TRUE(reports.any("not a finished offset sort: " + sorts + "/Unfinished"));
 }

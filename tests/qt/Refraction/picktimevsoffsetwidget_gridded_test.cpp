@@ -20,6 +20,8 @@
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/filesnapshot.h"
+#include "tests/tools/testsupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -460,5 +463,74 @@ TEST(PickTimeVsOffsetWidget_Gridded, AFinishedGriddedBinningJobOfThisMergeIsList
         Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(record);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(w->m_comboBinning->count(), c.listed);
+    }
+}
+
+// Damaged gridded binnings, however often reloaded: the window says what is
+// wrong beside the pick version, the reporter hears of each damaged file
+// once, the merge stays as it was and the window lives on.
+TEST(PickTimeVsOffsetWidget_Gridded, DamagedBinningsAreReportedOnceHoweverOftenReloaded)
+{
+    using Damage = std::function<void(const std::string& folder)>;
+    auto patch = [](const std::string& path, const std::function<void(QByteArray&)>& edit) {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        edit(bytes);
+        f.resize(0);
+        f.seek(0);
+        f.write(bytes);
+    };
+    // The counts array's header version, after its magic, lengths and cells.
+    auto countsVersion = [&](const std::string& path) {
+        patch(path, [](QByteArray& b) {
+            const int at = b.indexOf(QByteArray("\x69\x38\x7a\x00", 4)) + 12 + 20 * 600 * 8;
+            b[at] = 6;
+        });
+    };
+    struct Case {
+        const char* name;
+        Damage damage;
+        const char* told;
+        size_t reports;
+    };
+    const std::vector<Case> cases{
+        {"one cell's counts header", [&](const std::string& f) { countsVersion(f + "/1_0"); },
+         "Pick_User - damaged cell files: 1", 1},
+        {"every cell cut short",
+         [&](const std::string& f) {
+             for (const char* cell : {"/0_0", "/1_0", "/2_0"})
+                 patch(f + cell, [](QByteArray& b) { b.truncate(b.size() / 2); });
+         },
+         "Pick_User - damaged cell files: 3", 1},
+        {"description record",
+         [&](const std::string& f) {
+             patch(f + "/Description.file", [](QByteArray& b) { b[16] = b[17] = b[18] = '\x7f'; });
+         },
+         "Damaged binning description", 1},
+        {"cell list",
+         [&](const std::string& f) {
+             patch(f + "/Description.file", [](QByteArray& b) { b[b.size() - 3 * 8 - 16] ^= 0x55; });
+         },
+         "Pick_User - damaged cell list", 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        auto merge = squareMerge("PvoGriddedDamaged" + std::to_string(n++));
+        const std::string folder = merge->path("PVO_Gridded") + "/North";
+        writeGriddedBinning(folder, 3, 1000);
+        c.damage(folder);
+        const auto before = folderBytes(merge->m_mergePath);
+        Reports reports;
+        auto w = griddedWindow(merge);
+        QAbstractButton* reload = buttonNamed(w.get(), "Reload", true);
+        ASSERT_NE(reload, nullptr);
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 150; ++i) reload->click();
+        for (int i = 0; i < 20; ++i) w->m_chkLog->click();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reports.messages().size(), c.reports) << c.name;
+        EXPECT_EQ(w->m_pickLabel->text().contains(c.told), true) << c.name << ": " << w->m_pickLabel->text().toStdString();
+        EXPECT_EQ(folderChanges(before, folderBytes(merge->m_mergePath)), std::vector<std::string>{}) << c.name;
     }
 }

@@ -19,6 +19,7 @@
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/filesnapshot.h"
 #include "tests/tools/testsupport.h"
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_shapes.h"
@@ -34,6 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
@@ -48,38 +52,61 @@ std::unique_ptr<PickTimeVsOffsetWidget> window(const std::shared_ptr<Program_Mer
     return w;
 }
 
+// Where each part of a binning file starts, as `writeBinning` lays it out.
+enum BinningPart { kRecord, kCounts, kFold, kGrid, kPolygon, kVelocity, kCurve, kEnd, kParts };
+using Damage = std::function<void(QByteArray& bytes, const std::array<int, kParts>& at)>;
+
+void putInt32At(QByteArray& bytes, int at, int32_t value)
+{
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+}
+
 // A binning file: the header bytes as written by hand, then the parts in
-// their own stored forms. `version` and `cut` make damaged files.
-void writeBinning(const std::string& path, const std::string& pick, int32_t version = 1001, bool cut = false)
+// their own stored forms. `version` and `cut` make damaged files, and so
+// does `damage`, given the bytes and where each part starts.
+void writeBinning(const std::string& path, const std::string& pick, int32_t version = 1001, bool cut = false,
+                  const Damage& damage = {})
 {
     auto b = std::make_shared<Buffer>(4096);
     const uint8_t header[] = {0x76, 0x8A, 0x01, 0x00, static_cast<uint8_t>(version & 0xFF),
                               static_cast<uint8_t>((version >> 8) & 0xFF), 0x00, 0x00};
     b->putBytes(header, sizeof header);
+    std::array<int, kParts> at{};
+    auto mark = [&](BinningPart part) { at[part] = static_cast<int>(b->position()); };
+    mark(kRecord);
     DataStore record;
     if (!pick.empty()) record.value_set("Pick", pick);
     record.value_set("OffsetBin", "100");
     record.value_set("TimeBin", "0.25");
     record.value_set("PolygonUsed", "1");
     record.serialize(b);
+    mark(kCounts);
     Array_Double_2D counts(3, 4);
     counts.fill(0.0);
     counts.set(1, 2, 7.0);
     counts.serialize(b);
+    mark(kFold);
     Array_Double_2D fold(2, 2);
     fold.fill(1.0);
     fold.serialize(b);
+    mark(kGrid);
     ModelGrid().serialize(b);
+    mark(kPolygon);
     Polygon polygon;
     polygon.addPoint(0, 0);
     polygon.addPoint(10, 0);
     polygon.addPoint(10, 10);
     polygon.serialize(b);
+    mark(kVelocity);
     b->putPointVector({{0, 1000}, {50, 1500}, {100, 2000}});
+    mark(kCurve);
     b->putPointVector({{0, 0}, {1000, 500}});
+    mark(kEnd);
+    QByteArray bytes(reinterpret_cast<const char*>(b->data()), cut ? 40 : at[kEnd]);
+    if (damage) damage(bytes, at);
     QFile f(QString::fromStdString(path));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(reinterpret_cast<const char*>(b->data()), cut ? 40 : static_cast<qint64>(b->position()));
+    f.write(bytes);
 }
 
 }  // namespace
@@ -158,16 +185,19 @@ TEST(PickTimeVsOffsetWidget, BinningFilesAreListedAndRead)
         bool loaded;
         const char* label;
     };
-    for (const Case& c : {Case{1, true, "Error"}, Case{2, false, ""}, Case{3, false, ""}}) {
+    // Another version: an empty cell, silently; a damaged file: said so in
+    // the cell and reported once.
+    for (const Case& c : {Case{1, true, "Error"}, Case{2, false, ""}, Case{3, false, "Damaged binning file"}}) {
         Reports reports;
         testing::internal::CaptureStdout();
         cell.m_combo->setCurrentIndex(c.index);
         testing::internal::GetCapturedStdout();
-        // Only the damaged file is reported, once.
         EXPECT_EQ(reports.messages().size(), c.index == 3 ? 1u : 0u) << c.index;
         EXPECT_EQ(cell.m_loaded, c.loaded) << c.index;
         EXPECT_EQ(cell.m_pickLabel->text().contains(c.label), true) << c.index;
-        if (!c.loaded) EXPECT_TRUE(cell.m_pickLabel->text().isEmpty()) << c.index;
+        if (!*c.label) {
+            EXPECT_TRUE(cell.m_pickLabel->text().isEmpty()) << c.index;
+        }
     }
 
     // The window edits are clamped and written back; the log flag reaches every cell.
@@ -336,4 +366,88 @@ TEST(PickTimeVsOffsetWidget, AFinishedBinningJobOfThisMergeIsListed)
         testing::internal::GetCapturedStdout();
         for (PVO_CellWidget* cell : w->m_container->m_cells) EXPECT_EQ(cell->m_combo->count(), c.listed);
     }
+}
+
+
+// Bad binning files, however often they are reloaded: every shown cell says
+// what is wrong, the reporter hears of each file once, the merge stays as it
+// was and the window lives on. The damaged parts are those the fuzzing found
+// (a counts array with a damaged header and others of their kind).
+TEST(PickTimeVsOffsetWidget, BadBinningFilesAreReportedOnceHoweverOftenReloaded)
+{
+    struct Case {
+        const char* name;
+        Damage damage;
+        const char* told;  // the cells' label; empty: silent
+        size_t reports;
+    };
+    const std::vector<Case> cases{
+        {"counts header version", [](QByteArray& b, const auto& at) { putInt32At(b, at[kCounts] + 12 + 96, 6); },
+         "Damaged binning file", 1},
+        {"fold cut short", [](QByteArray& b, const auto& at) { b.truncate(at[kFold] + 20); },
+         "Damaged binning file", 1},
+        {"record count", [](QByteArray& b, const auto& at) { putInt32At(b, at[kRecord] + 8, 0x7FFFFFFF); },
+         "Damaged binning file", 1},
+        {"grid version", [](QByteArray& b, const auto& at) { putInt32At(b, at[kGrid] + 4, 7); },
+         "Damaged binning file", 1},
+        {"polygon version", [](QByteArray& b, const auto& at) { putInt32At(b, at[kPolygon] + 4, 99); },
+         "Damaged binning file", 1},
+        {"curve count", [](QByteArray& b, const auto& at) { putInt32At(b, at[kCurve] + 8, 1 << 30); },
+         "Damaged binning file", 1},
+        {"text file", [](QByteArray& b, const auto&) { b = "ID,Easting,Northing\n1,2,3\n"; }, "", 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        auto merge = squareMerge("PvoBad" + std::to_string(n++));
+        const std::string folder = merge->path("PVO");
+        writeBinning(folder + "/bad.pvo", "Pick_User", 1001, false, c.damage);
+        const auto before = folderBytes(merge->m_mergePath);
+        Reports reports;
+        auto w = window(merge);
+        w->m_spinRows->setValue(3);
+        w->m_spinColumns->setValue(2);
+        QAbstractButton* reload = buttonNamed(w.get(), "Reload all binning combos");
+        ASSERT_NE(reload, nullptr);
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 150; ++i) reload->click();
+        for (int i = 0; i < 50; ++i) {
+            w->m_chkLog->click();
+            w->m_container->m_cells[i % 6]->handleCombo();
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reports.messages().size(), c.reports) << c.name;
+        for (PVO_CellWidget* cell : w->m_container->m_cells) {
+            EXPECT_FALSE(cell->m_loaded) << c.name;
+            EXPECT_EQ(cell->m_pickLabel->text().contains(c.told), true) << c.name;
+            if (!*c.told) {
+                EXPECT_TRUE(cell->m_pickLabel->text().isEmpty()) << c.name;
+            }
+        }
+        EXPECT_EQ(folderChanges(before, folderBytes(merge->m_mergePath)), std::vector<std::string>{}) << c.name;
+    }
+}
+
+// A binning written anew is read anew: repaired it shows, damaged once more
+// (other bytes) it is reported once more.
+TEST(PickTimeVsOffsetWidget, ABinningWrittenAnewIsReadAnew)
+{
+    auto merge = squareMerge("PvoAnew");
+    const std::string path = merge->path("PVO") + "/a.pvo";
+    const Damage counts = [](QByteArray& b, const auto& at) { putInt32At(b, at[kCounts] + 12 + 96, 6); };
+    const Damage curve = [](QByteArray& b, const auto& at) { putInt32At(b, at[kCurve] + 8, 1 << 30); };
+    writeBinning(path, "Pick_User", 1001, false, counts);
+    Reports reports;
+    auto w = window(merge);
+    PVO_CellWidget& cell = *w->m_container->m_cells[0];
+    EXPECT_FALSE(cell.m_loaded);
+    testing::internal::CaptureStdout();
+    writeBinning(path, "Pick_User");
+    w->reloadBinningCombo();
+    EXPECT_TRUE(cell.m_loaded);
+    writeBinning(path, "Pick_User", 1001, false, curve);
+    w->reloadBinningCombo();
+    w->reloadBinningCombo();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(cell.m_loaded);
+    EXPECT_EQ(reports.messages().size(), 2u);
 }

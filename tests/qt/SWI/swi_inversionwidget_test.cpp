@@ -295,5 +295,7 @@ TEST(SwiInversionWidget, BatchInversion)
     scope.ask->texts = {"../up"};
     p.inversion_batch();
     EXPECT_TRUE(recorder.none());
-    EXPECT_EQ(reports.messages().size(), 1u);
+    // A typed name is the user's to correct: told, not reported.
+    EXPECT_EQ(scope.ask->of("critical").back(), "Batch SWI / \"../up\" cannot be a folder name.");
+    EXPECT_TRUE(reports.messages().empty());
 }

@@ -258,7 +258,8 @@ TEST(SwiInversionSolutionWidget, CsvExport)
 
 // A clone writes "<model>/inversions/<name>" with the source's solutions
 // and the new "analysis_name", and the list offers it; names that may not be
-// a path component are refused with one report and write nothing.
+// a path component are refused with a message (not a report) and write
+// nothing.
 TEST(SwiInversionSolutionWidget, Cloning)
 {
     MaswDisplay d("V4");
@@ -270,7 +271,9 @@ TEST(SwiInversionSolutionWidget, Cloning)
         scope.ask->texts = {bad};
         Reports reports;
         quietly([&] { w.clone_solution(); });
-        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_TRUE(reports.messages().empty());
+        EXPECT_EQ(scope.ask->of("critical").back(),
+                  "Cannot clone solution / \"" + std::string(bad) + "\" cannot be a folder name.");
     }
     EXPECT_FALSE(fs.file_exists(d.folder + "/x"));
     EXPECT_FALSE(fs.file_exists(d.folder + "/inversions/a"));

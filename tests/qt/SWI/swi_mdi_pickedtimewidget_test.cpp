@@ -18,6 +18,8 @@
 #include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/SWI/swi_fixture.h"
 #include "tests/qt/SWI/swi_window_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/testsupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -245,6 +247,18 @@ TEST(SwiPickedTimeWidget, SmoothingAtOneFrequency)
     EXPECT_NEAR(mode0[1], 410.0, 0.01);
     EXPECT_EQ(mode0[2], 500.0);
     EXPECT_EQ(mode1, std::vector<double>({900.0}));
+
+    // A radius too small for the survey's extent makes no grid: the user is
+    // told, however often, and nothing is reported or smoothed.
+    m.MapShotGatherInfo.begin()->second->x = 1.0e7;
+    w.m_le_radius->setText("10");
+    ScriptedAskScope ask;
+    Reports reports;
+    for (int i = 0; i < 150; ++i) quietly([&] { w.pick_smooth_one_freq(); });
+    EXPECT_TRUE(reports.messages().empty());
+    EXPECT_EQ(ask.ask->of("critical"),
+              std::vector<std::string>(150, "Cannot smooth picks / Pick edit radius too small for the survey: grid not made"));
+    EXPECT_NEAR(list.picks.front()->velocity, 410.0, 0.01);
 }
 
 // With every location picked at 400 m/s (mode 0, 5 to 15 Hz) the velocity

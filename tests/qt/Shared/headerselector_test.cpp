@@ -147,7 +147,7 @@ TEST(GuiOptionsSelectionWidget, NamedSetsInAFolder)
     w.newOptions();  // "a/b"
     EXPECT_EQ(w.m_list->count(), 1);
     EXPECT_EQ(answers->m_messages, (std::vector<QString>{"Cannot save options", "Cannot save options"}));
-    EXPECT_EQ(reports.messages().size(), 2u);
+    EXPECT_TRUE(reports.messages().empty()) << "typed names are told, not reported";
 
     // Save asks the owner to fill the record first.
     QObject::connect(&w, &GuiOptionsSelectionWidget::saveOptions, [&] { w.m_options->value_set("leX", "12"); });

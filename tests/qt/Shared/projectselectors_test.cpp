@@ -124,6 +124,6 @@ TEST_F(ProjectSelectors, NewUpholeSurveys)
     for (const char* bad : {"..", "a/b", "c:d"}) EXPECT_FALSE(w.createUpholeSurvey(root(m_a), bad)) << bad;
     EXPECT_EQ(messages->titles.size(), 3u);
     EXPECT_EQ(messages->titles.front(), "Cannot create uphole survey");
-    EXPECT_EQ(reports.messages().size(), 3u);
+    EXPECT_TRUE(reports.messages().empty()) << "typed names are told, not reported";
     EXPECT_EQ(QDir(m_a.path() + "/UpholeSurveys").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }

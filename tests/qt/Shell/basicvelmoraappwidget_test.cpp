@@ -355,6 +355,9 @@ TEST(BasicVelmoraAppWidget, SeismicMergesWithATrendFillTheTrendTable)
     EXPECT_EQ(table.selectionMode(), QAbstractItemView::MultiSelection);
     EXPECT_EQ(reports.messages().size(), 1u) << "three damaged trends, one report for the scan";
     EXPECT_TRUE(reports.any("damaged1/MoveoutTrend"));
+    // Scanned again and again, the same files are not reported again.
+    for (int i = 0; i < 150; ++i) EXPECT_EQ(rowsOf(w->add_velmora_merge_table(&table)).size(), 1u);
+    EXPECT_EQ(reports.messages().size(), 1u);
 }
 
 TEST(BasicVelmoraAppWidget, DamagedDescriptionsAreListedEmptyWithoutReports)

@@ -163,10 +163,11 @@ TEST(VerticalProfile, TheNearestUpholeIsListedWithItsIntervalVelocities)
     EXPECT_EQ(bases<PR_UpholeLocation_VINT>(v.w->m_profilePlot).size(), 1u);
     EXPECT_EQ(bases<PR_UpholeSurveyLocations>(v.w->m_mapPlot).size(), 1u);
 
-    // A time list cut short is said once; its cells show 0.
+    // A time list cut short is said once, however often the table is
+    // reloaded; its cells show 0.
     v.w->m_survey->selected()->m_time_corrected.resize(1);
     const int64_t before = ErrorReporter::instance().errorCount();
-    v.w->reloadUpholeDataTable();
+    for (int i = 0; i < 150; ++i) v.w->reloadUpholeDataTable();
     EXPECT_EQ(ErrorReporter::instance().errorCount(), before + 1);
     EXPECT_EQ(t->item(2, 1)->text(), "0");
     EXPECT_EQ(t->item(1, 2)->text(), "0");

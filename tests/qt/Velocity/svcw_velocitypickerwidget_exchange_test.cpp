@@ -82,7 +82,8 @@ TEST_F(PickerExchange, BatchPickerWritesAndSelectsTheNewVersion)
         testing::internal::CaptureStdout();
         panel->batch_picker();
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_TRUE(reports.messages().empty()) << "a typed name is told, not reported";
+        EXPECT_EQ(ask->of("critical").back(), "Cannot run the batch picker / \"a/b\" cannot be a file name.");
         EXPECT_TRUE(ask->of("message").empty()) << "the refused name runs nothing";
     }
 

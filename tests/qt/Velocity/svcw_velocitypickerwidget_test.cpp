@@ -262,7 +262,8 @@ TEST_F(VelocityPickerPanel, NewVersionNamesAreCheckedAndListed)
     testing::internal::GetCapturedStdout();
     AskUser::install(nullptr);
     EXPECT_EQ(ask->of("text"), std::vector<std::string>(4, "New velocity / Enter name"));
-    EXPECT_EQ(reports.messages().size(), 1u) << "the name with a slash is refused once";
+    EXPECT_TRUE(reports.messages().empty()) << "a typed name is told, not reported";
+    EXPECT_EQ(ask->of("critical"), std::vector<std::string>{"New velocity / \"a/b\" cannot be a file name."});
     EXPECT_EQ(panel->m_cbVersion->count(), 3) << "Default, V2 and V2 again";
     EXPECT_EQ(panel->m_cbVersion->currentText(), "V2");
     EXPECT_EQ(m_project->m_pickVersion, "V2");
