@@ -25,13 +25,29 @@
 #include <QWizard>
 #include <QWizardPage>
 
+#include <utility>
+
 namespace Tarnwick {
 
 namespace TomoWizard {
 
-void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch)
+namespace {
+
+// A page that lets the wizard go on only when its check passes.
+class CheckedWizardPage : public QWizardPage {
+public:
+    explicit CheckedWizardPage(Check check) : m_check(std::move(check)) {}
+    bool validatePage() override { return !m_check || m_check(this); }
+
+private:
+    Check m_check;
+};
+
+}  // namespace
+
+void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch, Check check)
 {
-    auto* page = new QWizardPage;
+    auto* page = new CheckedWizardPage(std::move(check));
     page->setTitle(title);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(content, stretch == 0 ? 10 : 0);
@@ -316,6 +332,16 @@ ComputationRows addComputationPage(QWizard* wizard, bool slurm)
     return r;
 }
 
+bool runChecked(QWizard& wizard, const Check& check)
+{
+    while (wizard.exec() == QDialog::Accepted) {
+        if (!check || check(&wizard)) return true;
+        // Back to the first page; the controls keep what was typed.
+        wizard.restart();
+    }
+    return false;
+}
+
 bool saveClusterJob(const std::shared_ptr<DataStore>& job, const char* type)
 {
     job->value_set("TomoType", type);
@@ -357,7 +383,11 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     pickVersion->selectText(QStringLiteral("Pick_User"));
     pickVersion->selectText(QString::fromStdString(remembered->value_get("PickVersion", "Pick_User")));
     pickVersion->setEnabled(true);
-    addWizardPage(&wizard, options, QStringLiteral("Options"), 10);
+    // The job writes the model under this name: it must be one folder name.
+    const TomoWizard::Check nameCheck = [leName](QWidget* parent) {
+        return Tools_Qt::pathNameAccepted(parent, QStringLiteral("New model name"), leName->text());
+    };
+    addWizardPage(&wizard, options, QStringLiteral("Options"), 10, nameCheck);
 
     // 2. Project polygon usage.
     const bool polygonValid = m_merge->polygon_valid();
@@ -412,10 +442,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, true);
 
     bindings->load(remembered);
-    if (wizard.exec() != QDialog::Accepted) return;
-
-    // The job writes the model under this name: it must be one folder name.
-    if (!Tools_Qt::pathNameAccepted(this, QStringLiteral("New model name"), leName->text())) return;
+    if (!TomoWizard::runChecked(wizard, nameCheck)) return;
 
     bindings->save(remembered);
     remembered->value_set("PickVersion", pickVersion->currentText().toStdString());

@@ -76,7 +76,17 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     bindings->addCheckBox(chkShallowModel, "chkShallowModel", false);
     QCheckBox* chkExperiment = box(options, "Velocity gradient update method for deep layers", "chkExperiment", row++);
     bindings->addCheckBox(chkExperiment, "chkExperiment", true);
-    addWizardPage(&wizard, options, QStringLiteral("Options"), 10);
+    // The job writes the model under this name: it must be one folder name
+    // and not a model of the merge yet.
+    TomoWizard::Check nameCheck;
+    if (leName)
+        nameCheck = [merge, leName](QWidget* parent) {
+            const QString refusal = newModelNameRefusal(merge, true, leName->text().toStdString());
+            if (refusal.isEmpty()) return true;
+            AskUser::instance().critical(parent, QStringLiteral("Cannot create new model"), refusal);
+            return false;
+        };
+    addWizardPage(&wizard, options, QStringLiteral("Options"), 10, nameCheck);
 
     // Gauss-Seidel loop.
     QLineEdit* leOuterLoops = nullptr;
@@ -168,18 +178,8 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
 
     bindings->load(remembered);
     if (!polygonValid) chkTaper->setChecked(false);
-    if (wizard.exec() != QDialog::Accepted) return false;
-
-    // The job writes the model under this name: it must be one folder name
-    // and not a model of the merge yet.
+    if (!TomoWizard::runChecked(wizard, nameCheck)) return false;
     const std::string newName = leName ? leName->text().toStdString() : std::string("Output");
-    if (leName) {
-        const QString refusal = newModelNameRefusal(merge, true, newName);
-        if (!refusal.isEmpty()) {
-            AskUser::instance().critical(nullptr, QStringLiteral("Cannot create new model"), refusal);
-            return false;
-        }
-    }
 
     bindings->save(remembered);
     remembered->value_set("PickVersion", pickVersion->currentText().toStdString());

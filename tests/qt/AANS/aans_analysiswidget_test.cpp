@@ -13,6 +13,7 @@
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/wizard_testing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,7 +69,7 @@ QCheckBox* check(QWidget* w, const QString& text)
 }
 
 // Runs the update wizard: `fill` sees it opened, then it is finished (or
-// cancelled when `finish` is false).
+// cancelled when `finish` is false, or when a page does not let it go on).
 void runWizard(AANS_AnalysisWidget& w, const std::function<void(QWizard*)>& fill, bool finish = true)
 {
     bool ran = false;
@@ -77,12 +78,7 @@ void runWizard(AANS_AnalysisWidget& w, const std::function<void(QWizard*)>& fill
         ASSERT_NE(wizard, nullptr);
         ran = true;
         fill(wizard);
-        if (!finish) {
-            wizard->reject();
-            return;
-        }
-        while (wizard->currentId() != wizard->pageIds().back()) wizard->next();
-        wizard->accept();
+        if (!finish || !nextToFinish(wizard)) wizard->reject();
     });
     testing::internal::CaptureStdout();
     w.menu_Analysis_Default();
@@ -363,6 +359,60 @@ TEST(AANSUpdateWizard, CancelOrRefusedNameChangesNothing)
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(mpiFile()));
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(description));
     EXPECT_NE(p.f.m_merge->dataStore()->tree_get("TOMO_JOB")->value_get("leMinOff", ""), "999");
+}
+
+// A refused "New model name" loses nothing typed on any page: Next on the
+// options page stays there and says why; a name refused only at Finish
+// (changed after that page was left) is said and the wizard opens again on
+// that page. Once the name is fixed, the job gets every typed value.
+TEST(AANSUpdateWizard, RefusedNameKeepsEverythingTyped)
+{
+    const std::string refusal = "New model name / Names may not contain / \\ : or control characters";
+    struct Case {
+        const char* name;
+        bool atFinish;
+    };
+    const std::vector<Case> cases = {{"", false}, {".", false}, {"..", false}, {"a/b", false}, {"a/b", true}};
+    const Keys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
+    auto edit = [](QWizard* w, const std::string& key) { return w->findChild<QLineEdit*>(QString::fromStdString(key)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.name + "\"" + (c.atFinish ? " at Finish" : ""));
+        Panel p;
+        ScriptedAskScope scope;
+        LaunchRecorder launches;
+        VelmoraFileSystem::instance().file_remove(mpiFile());
+        auto keptAndSaid = [&](QWizard* w) {
+            EXPECT_EQ(w->currentPage()->title(), "Options");
+            for (const auto& [key, text] : typed) EXPECT_EQ(edit(w, key)->text().toStdString(), text) << key;
+            EXPECT_TRUE(radio(w, "Distributed via MPI - standard approach")->isChecked());
+            EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{refusal});
+            edit(w, "leName")->setText("M1_fixed");
+            EXPECT_TRUE(nextToFinish(w));
+        };
+        std::vector<WizardSteps::Step> steps = {[&](QWizard* w) {
+            for (const auto& [key, text] : typed) edit(w, key)->setText(QString::fromStdString(text));
+            chooseMpi(w);
+            if (c.atFinish) {
+                while (w->currentId() != w->pageIds().back()) w->next();
+                edit(w, "leName")->setText(c.name);
+                w->accept();
+                return;
+            }
+            edit(w, "leName")->setText(c.name);
+            EXPECT_FALSE(nextToFinish(w));
+            keptAndSaid(w);
+        }};
+        if (c.atFinish) steps.push_back(keptAndSaid);
+        WizardSteps wizards(steps);
+        testing::internal::CaptureStdout();
+        p.w->menu_Analysis_Default();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(wizards.m_opened, c.atFinish ? 2 : 1);
+        const Keys job = keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile()));
+        EXPECT_EQ(job.count("leName") ? job.at("leName") : "<none>", "M1_fixed");
+        for (const auto& [key, text] : typed) EXPECT_EQ(job.count(key) ? job.at(key) : "<none>", text) << key;
+        EXPECT_TRUE(launches.none());
+    }
 }
 
 TEST(AANSUpdateWizard, SyntheticPicksStartWithFourKeys)

@@ -9,6 +9,7 @@
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/wizard_testing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,19 +60,15 @@ QRadioButton* radio(QWidget* w, const QString& text)
     return nullptr;
 }
 
-// Runs the next wizard: `fill` sees it, then it is finished (or cancelled).
+// Runs the next wizard: `fill` sees it, then it is finished (or cancelled,
+// also when a page does not let it go on).
 void onWizard(const std::function<void(QWizard*)>& fill, bool finish = true)
 {
     QTimer::singleShot(0, [fill, finish] {
         auto* wizard = qobject_cast<QWizard*>(QApplication::activeModalWidget());
         ASSERT_NE(wizard, nullptr);
         fill(wizard);
-        if (!finish) {
-            wizard->reject();
-            return;
-        }
-        while (wizard->currentId() != wizard->pageIds().back()) wizard->next();
-        wizard->accept();
+        if (!finish || !nextToFinish(wizard)) wizard->reject();
     });
 }
 
@@ -235,6 +232,65 @@ TEST(VNSUpdateWizard, AnAansAcceptedValueOpensTheVnsWizardAndRefusedNamesStartNo
     EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot create new model / Model already exists"});
     EXPECT_EQ(VNSAnalysisWidget::lastSetupOutcome(), VNSAnalysisWidget::SetupOutcome::Cancelled);
     EXPECT_TRUE(launches.none());
+}
+
+// A refused "New model name" (not one folder name, or a VNS model of the
+// merge) loses nothing typed on any page: Next on the options page stays
+// there and says why; a name refused only at Finish is said and the wizard
+// opens again on that page. Once the name is fixed, the job gets every
+// typed value.
+TEST(VNSUpdateWizard, RefusedNameKeepsEverythingTyped)
+{
+    const std::string invalid = "Cannot create new model / Model name not valid";
+    const std::string exists = "Cannot create new model / Model already exists";
+    struct Case {
+        const char* name;
+        bool atFinish;
+        std::string said;
+    };
+    const std::vector<Case> cases = {{"", false, invalid},  {".", false, invalid},  {"..", false, invalid},
+                                     {"a/b", false, invalid}, {"V1", false, exists}, {"V1", true, exists}};
+    const Keys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
+    auto edit = [](QWizard* w, const std::string& key) { return w->findChild<QLineEdit*>(QString::fromStdString(key)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.name + "\"" + (c.atFinish ? " at Finish" : ""));
+        Panel p;
+        ScriptedAskScope scope;
+        LaunchRecorder launches;
+        VelmoraFileSystem::instance().file_remove(mpiFile());
+        auto keptAndSaid = [&](QWizard* w) {
+            EXPECT_EQ(w->currentPage()->title(), "Options");
+            for (const auto& [key, text] : typed) EXPECT_EQ(edit(w, key)->text().toStdString(), text) << key;
+            EXPECT_TRUE(radio(w, "Distributed via MPI - standard approach")->isChecked());
+            EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.said});
+            edit(w, "leName")->setText("V1_fixed");
+            EXPECT_TRUE(nextToFinish(w));
+        };
+        std::vector<WizardSteps::Step> steps = {[&](QWizard* w) {
+            for (const auto& [key, text] : typed) edit(w, key)->setText(QString::fromStdString(text));
+            radio(w, "Distributed via MPI - standard approach")->setChecked(true);
+            if (c.atFinish) {
+                while (w->currentId() != w->pageIds().back()) w->next();
+                edit(w, "leName")->setText(c.name);
+                w->accept();
+                return;
+            }
+            edit(w, "leName")->setText(c.name);
+            EXPECT_FALSE(nextToFinish(w));
+            keptAndSaid(w);
+        }};
+        if (c.atFinish) steps.push_back(keptAndSaid);
+        WizardSteps wizards(steps);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(VNSAnalysisWidget::menu_Analysis_Default(false, false, false, p.f.m_merge, p.model, nullptr, ""));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(wizards.m_opened, c.atFinish ? 2 : 1);
+        EXPECT_EQ(VNSAnalysisWidget::lastSetupOutcome(), VNSAnalysisWidget::SetupOutcome::ClusterFilesWritten);
+        const Keys job = keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile()));
+        EXPECT_EQ(job.count("leName") ? job.at("leName") : "<none>", "V1_fixed");
+        for (const auto& [key, text] : typed) EXPECT_EQ(job.count(key) ? job.at(key) : "<none>", text) << key;
+        EXPECT_TRUE(launches.none());
+    }
 }
 
 TEST(VNSJobs, ComputeErrorsAndHtiTestSendTheirKeys)
