@@ -60,6 +60,8 @@ void WidgetDialog::handleCancel()
 
 void WidgetDialog::handleAccept()
 {
+    for (const DialogAcceptCheck* check : findChildren<DialogAcceptCheck*>())
+        if (!check->passes(this)) return;
     m_accepted = true;
     accept();
 }

@@ -11,7 +11,6 @@
 #include "data/VNS/tomovns.h"
 #include "qt/AANS/aans_analysiswidget.h"
 #include "qt/Residual/residualwidgets.h"
-#include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/parameterconnector.h"
@@ -81,10 +80,7 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     TomoWizard::Check nameCheck;
     if (leName)
         nameCheck = [merge, leName](QWidget* parent) {
-            const QString refusal = newModelNameRefusal(merge, true, leName->text().toStdString());
-            if (refusal.isEmpty()) return true;
-            AskUser::instance().critical(parent, QStringLiteral("Cannot create new model"), refusal);
-            return false;
+            return newModelNameAccepted(parent, merge, true, leName->text().toStdString());
         };
     addWizardPage(&wizard, options, QStringLiteral("Options"), 10, nameCheck);
 
@@ -295,15 +291,16 @@ void VNSAnalysisWidget::menu_Analysis_TestHTI()
     QLineEdit* leMinOff = field(grid, "Minimum offset", "leMinOff", 1, QStringLiteral("0"));
     QLineEdit* leMaxOff = field(grid, "Maximum offset", "leMaxOff", 2, QStringLiteral("8000"));
     QLineEdit* leDecimation = field(grid, "Pick decimation", "leDecimation", 3, QStringLiteral("6"));
+    // The job writes a model under this name; a refused one is mended in the dialog.
+    const std::shared_ptr<Program_Merge> merge = m_merge;
+    new DialogAcceptCheck(leName, [merge, leName](QWidget* parent) {
+        return newModelNameAccepted(parent, merge, true, leName->text().toStdString());
+    });
     WidgetDialog dialog(nullptr, QStringLiteral("Compute HTI"), grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
     const std::string name = leName->text().toStdString();
-    const QString refusal = newModelNameRefusal(m_merge, true, name);
-    if (!refusal.isEmpty()) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), refusal);
-        return;
-    }
+    if (!newModelNameAccepted(this, m_merge, true, name)) return;
     auto job = std::make_shared<DataStore>();
     job->value_set("JustComputeError", "0");
     job->value_set("UseHTI", "0");

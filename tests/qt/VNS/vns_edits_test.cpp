@@ -5,6 +5,7 @@
 #include "data/Shared/asciipointfile.h"
 #include "data/Shared/hdr.h"
 #include "data/VNS/tomovns.h"
+#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/AANS/import_testing.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -67,6 +68,30 @@ TEST(VNSEdits, DensitySavedWithTheModel)
     EXPECT_NEAR(p.model->threeD_Get("Density")->value(3, 3, 2), 0.23 * std::pow(2000.0, 0.25), 1e-4);
     const std::vector<std::string> names = p.fromDisk()->threeD_names();
     EXPECT_NE(std::find(names.begin(), names.end(), "Density"), names.end());
+}
+
+// A new model name refused on OK keeps the edit's dialog open with what was
+// typed and says why; mended, the edit goes to the copy of that name.
+TEST(VNSEdits, RefusedNewModelNameKeepsTheDialogOpen)
+{
+    for (const auto& [name, why] : std::vector<std::pair<std::string, std::string>>{
+             {"a/b", "Model name not valid"}, {"V1", "Model already exists"}}) {
+        SCOPED_TRACE(name);
+        Panel p;
+        ScriptedAskScope scope;
+        const std::vector<std::string> said = {"Cannot create new model / " + why};
+        runDialog([&] { p.w->menu_Modify_SetWaterColumn(); }, [&](QWidget* d) {
+            setLabeledText(d, "Water velocity", "1600");
+            setLabeledText(d, "New model name", QString::fromStdString(name));
+            qobject_cast<WidgetDialog*>(d)->handleAccept();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(labeledControl<QLineEdit>(d, "Water velocity")->text(), "1600");
+            EXPECT_EQ(scope.ask->boxes(), said);
+            setLabeledText(d, "New model name", "V1_fixed");
+        });
+        EXPECT_EQ(scope.ask->boxes(), said);
+        EXPECT_TRUE(p.f.m_merge->vns_exists("V1_fixed"));
+    }
 }
 
 // The random test file: at most 2 nx ny lines of four numbers, v in 3000 to 13000.
