@@ -140,17 +140,12 @@ GridLayoutGroupBox* makeNewModelOptionsBox(const QString& name, QPointer<QCheckB
 // The pieces the tomography job wizards of the model panels are built of.
 namespace TomoWizard {
 // Whether what the user typed may be used; a refusal says why (to the window
-// given) and gives false.
+// given) and gives false. The wizards run with `runCheckedWizard`.
 using Check = std::function<bool(QWidget* parent)>;
 // A page of the wizard holding the content and a stretch after it; the
 // content gets stretch 10 when the stretch given is 0. With a check, Next
 // (or Finish) stays on the page while the check refuses.
 void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch, Check check = {});
-// Runs the wizard modally; true once it is accepted with `check` passing,
-// false when it is cancelled. The checked page refuses a value already; a
-// wizard accepted with a refused value all the same says why and opens
-// again on its first page with everything as it was typed.
-bool runChecked(QWizard& wizard, const Check& check);
 // A browser of the paragraphs (and the bullet list) under the title, at
 // the end of `panel`.
 QTextBrowser* helpText(BoxLayoutWidget* panel, const QString& title, const QStringList& paragraphs,

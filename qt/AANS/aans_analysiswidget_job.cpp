@@ -31,23 +31,9 @@ namespace Tarnwick {
 
 namespace TomoWizard {
 
-namespace {
-
-// A page that lets the wizard go on only when its check passes.
-class CheckedWizardPage : public QWizardPage {
-public:
-    explicit CheckedWizardPage(Check check) : m_check(std::move(check)) {}
-    bool validatePage() override { return !m_check || m_check(this); }
-
-private:
-    Check m_check;
-};
-
-}  // namespace
-
 void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch, Check check)
 {
-    auto* page = new CheckedWizardPage(std::move(check));
+    QWizardPage* page = checkedWizardPage(std::move(check));
     page->setTitle(title);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(content, stretch == 0 ? 10 : 0);
@@ -332,16 +318,6 @@ ComputationRows addComputationPage(QWizard* wizard, bool slurm)
     return r;
 }
 
-bool runChecked(QWizard& wizard, const Check& check)
-{
-    while (wizard.exec() == QDialog::Accepted) {
-        if (!check || check(&wizard)) return true;
-        // Back to the first page; the controls keep what was typed.
-        wizard.restart();
-    }
-    return false;
-}
-
 bool saveClusterJob(const std::shared_ptr<DataStore>& job, const char* type)
 {
     job->value_set("TomoType", type);
@@ -442,7 +418,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, true);
 
     bindings->load(remembered);
-    if (!TomoWizard::runChecked(wizard, nameCheck)) return;
+    if (!runCheckedWizard(wizard, nameCheck)) return;
 
     bindings->save(remembered);
     remembered->value_set("PickVersion", pickVersion->currentText().toStdString());

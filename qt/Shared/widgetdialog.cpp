@@ -8,8 +8,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QWizard>
+#include <QWizardPage>
 
 #include <iostream>
+#include <utility>
 
 namespace Tarnwick {
 
@@ -64,6 +67,31 @@ void WidgetDialog::handleAccept()
         if (!check->passes(this)) return;
     m_accepted = true;
     accept();
+}
+
+namespace {
+
+class CheckedWizardPage : public QWizardPage {
+public:
+    explicit CheckedWizardPage(DialogAcceptCheck::Check check) : m_check(std::move(check)) {}
+    bool validatePage() override { return !m_check || m_check(this); }
+
+private:
+    DialogAcceptCheck::Check m_check;
+};
+
+}  // namespace
+
+QWizardPage* checkedWizardPage(DialogAcceptCheck::Check check) { return new CheckedWizardPage(std::move(check)); }
+
+bool runCheckedWizard(QWizard& wizard, const DialogAcceptCheck::Check& check)
+{
+    while (wizard.exec() == QDialog::Accepted) {
+        if (!check || check(&wizard)) return true;
+        // Back to the first page; the controls keep what was typed.
+        wizard.restart();
+    }
+    return false;
 }
 
 WaitDialog::WaitDialog(QWidget* parent, const QString& title, const QString& message) : QDialog(parent)

@@ -9,6 +9,8 @@
 
 class QCheckBox;
 class QPushButton;
+class QWizard;
+class QWizardPage;
 
 namespace Tarnwick {
 
@@ -51,6 +53,16 @@ public:
 private:
     Check m_check;
 };
+
+// A wizard page that lets its wizard go on (Next, or Finish on the last
+// page) only when `check` passes; the check says why not.
+QWizardPage* checkedWizardPage(DialogAcceptCheck::Check check);
+// Runs the wizard modally; true once it is accepted with `check` passing,
+// false when it is cancelled. Its checked pages refuse values already; a
+// wizard accepted with a refused value all the same (one changed after its
+// page was left) says why and opens again on its first page with
+// everything as it was typed.
+bool runCheckedWizard(QWizard& wizard, const DialogAcceptCheck::Check& check);
 
 // A message shown while the calling window works on the main thread. The
 // destructor hides it and prints "WaitDialog::~WaitDialog()".

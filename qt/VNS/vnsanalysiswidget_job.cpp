@@ -174,7 +174,7 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
 
     bindings->load(remembered);
     if (!polygonValid) chkTaper->setChecked(false);
-    if (!TomoWizard::runChecked(wizard, nameCheck)) return false;
+    if (!runCheckedWizard(wizard, nameCheck)) return false;
     const std::string newName = leName ? leName->text().toStdString() : std::string("Output");
 
     bindings->save(remembered);
