@@ -1,12 +1,14 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/tools_qt.h"
 
 #include "data/Shared/velmora.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWizard>
 #include <QWizardPage>
@@ -67,6 +69,13 @@ void WidgetDialog::handleAccept()
         if (!check->passes(this)) return;
     m_accepted = true;
     accept();
+}
+
+void checkPathNameOnAccept(QLineEdit* edit, const QString& field)
+{
+    new DialogAcceptCheck(edit, [edit, field](QWidget* parent) {
+        return Tools_Qt::pathNameAccepted(parent, field, edit->text());
+    });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QCheckBox;
+class QLineEdit;
 class QPushButton;
 class QWizard;
 class QWizardPage;
@@ -53,6 +54,10 @@ public:
 private:
     Check m_check;
 };
+
+// A DialogAcceptCheck on `edit`: OK accepts its text only as one path
+// component (Tools_Qt::pathNameAccepted, said under `field`).
+void checkPathNameOnAccept(QLineEdit* edit, const QString& field);
 
 // A wizard page that lets its wizard go on (Next, or Finish on the last
 // page) only when `check` passes; the check says why not.
