@@ -11,9 +11,9 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/AANS/merge_fixture.h"
+#include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
-#include "tests/qt/Shared/wizard_testing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -368,50 +368,14 @@ TEST(AANSUpdateWizard, CancelOrRefusedNameChangesNothing)
 TEST(AANSUpdateWizard, RefusedNameKeepsEverythingTyped)
 {
     const std::string refusal = "New model name / Names may not contain / \\ : or control characters";
-    struct Case {
-        const char* name;
-        bool atFinish;
-    };
-    const std::vector<Case> cases = {{"", false}, {".", false}, {"..", false}, {"a/b", false}, {"a/b", true}};
     const Keys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
-    auto edit = [](QWizard* w, const std::string& key) { return w->findChild<QLineEdit*>(QString::fromStdString(key)); };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("\"") + c.name + "\"" + (c.atFinish ? " at Finish" : ""));
+    for (const RefusedModelName& c : {RefusedModelName{"", false, refusal}, RefusedModelName{".", false, refusal},
+                                      RefusedModelName{"..", false, refusal}, RefusedModelName{"a/b", false, refusal},
+                                      RefusedModelName{"a/b", true, refusal}}) {
         Panel p;
-        ScriptedAskScope scope;
-        LaunchRecorder launches;
-        VelmoraFileSystem::instance().file_remove(mpiFile());
-        auto keptAndSaid = [&](QWizard* w) {
-            EXPECT_EQ(w->currentPage()->title(), "Options");
-            for (const auto& [key, text] : typed) EXPECT_EQ(edit(w, key)->text().toStdString(), text) << key;
-            EXPECT_TRUE(radio(w, "Distributed via MPI - standard approach")->isChecked());
-            EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{refusal});
-            edit(w, "leName")->setText("M1_fixed");
-            EXPECT_TRUE(nextToFinish(w));
-        };
-        std::vector<WizardSteps::Step> steps = {[&](QWizard* w) {
-            for (const auto& [key, text] : typed) edit(w, key)->setText(QString::fromStdString(text));
-            chooseMpi(w);
-            if (c.atFinish) {
-                while (w->currentId() != w->pageIds().back()) w->next();
-                edit(w, "leName")->setText(c.name);
-                w->accept();
-                return;
-            }
-            edit(w, "leName")->setText(c.name);
-            EXPECT_FALSE(nextToFinish(w));
-            keptAndSaid(w);
-        }};
-        if (c.atFinish) steps.push_back(keptAndSaid);
-        WizardSteps wizards(steps);
-        testing::internal::CaptureStdout();
-        p.w->menu_Analysis_Default();
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(wizards.m_opened, c.atFinish ? 2 : 1);
-        const Keys job = keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile()));
-        EXPECT_EQ(job.count("leName") ? job.at("leName") : "<none>", "M1_fixed");
+        const Keys job = runWithRefusedModelName([&] { p.w->menu_Analysis_Default(); }, c, "M1_fixed", typed);
+        EXPECT_EQ(job.count("leName") ? job.at("leName") : "<none>", "M1_fixed") << c.name;
         for (const auto& [key, text] : typed) EXPECT_EQ(job.count(key) ? job.at(key) : "<none>", text) << key;
-        EXPECT_TRUE(launches.none());
     }
 }
 

@@ -6,7 +6,6 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
-#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/AANS/import_testing.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -165,27 +164,13 @@ TEST(AANSEdits, WaterColumnStoredInTheCopy)
 // mended, the edit goes to the copy of that name.
 TEST(AANSEdits, RefusedNewModelNameKeepsTheDialogOpen)
 {
-    struct Case {
-        const char* name;
-        const char* said;
-    };
-    for (const Case& c : {Case{"", "Model name not valid"}, Case{".", "Model name not valid"},
-                          Case{"..", "Model name not valid"}, Case{"a/b", "Model name not valid"},
-                          Case{"M1", "Model already exists"}}) {
-        SCOPED_TRACE(c.name);
+    const std::string invalid = "Cannot create new model / Model name not valid";
+    for (const auto& [name, said] : std::vector<std::pair<QString, std::string>>{
+             {"", invalid}, {".", invalid}, {"..", invalid}, {"a/b", invalid},
+             {"M1", "Cannot create new model / Model already exists"}}) {
         Panel p;
-        ScriptedAskScope scope;
-        const std::vector<std::string> said = {std::string("Cannot create new model / ") + c.said};
-        runDialog([&] { p.w->menu_Modify_SetWaterColumn(); }, [&](QWidget* d) {
-            setLabeledText(d, "Water velocity", "50");
-            setLabeledText(d, "New model name", c.name);
-            qobject_cast<WidgetDialog*>(d)->handleAccept();
-            EXPECT_TRUE(d->isVisible());
-            EXPECT_EQ(labeledControl<QLineEdit>(d, "Water velocity")->text(), "50");
-            EXPECT_EQ(scope.ask->boxes(), said);
-            setLabeledText(d, "New model name", "M1_fixed");
-        });
-        EXPECT_EQ(scope.ask->boxes(), said);
+        runWithRefusedNewModelName([&] { p.w->menu_Modify_SetWaterColumn(); }, "Water velocity", "50", name, said,
+                                   "M1_fixed");
         auto saved = VelmoraFileSystem::instance().dataStore_read(p.f.folder() + "/AANS/M1_fixed/Description.file");
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->value_get("WaterVelocity", ""), "100.000000");

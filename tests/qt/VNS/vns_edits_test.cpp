@@ -5,7 +5,6 @@
 #include "data/Shared/asciipointfile.h"
 #include "data/Shared/hdr.h"
 #include "data/VNS/tomovns.h"
-#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/AANS/import_testing.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -74,22 +73,12 @@ TEST(VNSEdits, DensitySavedWithTheModel)
 // typed and says why; mended, the edit goes to the copy of that name.
 TEST(VNSEdits, RefusedNewModelNameKeepsTheDialogOpen)
 {
-    for (const auto& [name, why] : std::vector<std::pair<std::string, std::string>>{
-             {"a/b", "Model name not valid"}, {"V1", "Model already exists"}}) {
-        SCOPED_TRACE(name);
+    for (const auto& [name, said] : std::vector<std::pair<QString, std::string>>{
+             {"a/b", "Cannot create new model / Model name not valid"},
+             {"V1", "Cannot create new model / Model already exists"}}) {
         Panel p;
-        ScriptedAskScope scope;
-        const std::vector<std::string> said = {"Cannot create new model / " + why};
-        runDialog([&] { p.w->menu_Modify_SetWaterColumn(); }, [&](QWidget* d) {
-            setLabeledText(d, "Water velocity", "1600");
-            setLabeledText(d, "New model name", QString::fromStdString(name));
-            qobject_cast<WidgetDialog*>(d)->handleAccept();
-            EXPECT_TRUE(d->isVisible());
-            EXPECT_EQ(labeledControl<QLineEdit>(d, "Water velocity")->text(), "1600");
-            EXPECT_EQ(scope.ask->boxes(), said);
-            setLabeledText(d, "New model name", "V1_fixed");
-        });
-        EXPECT_EQ(scope.ask->boxes(), said);
+        runWithRefusedNewModelName([&] { p.w->menu_Modify_SetWaterColumn(); }, "Water velocity", "1600", name, said,
+                                   "V1_fixed");
         EXPECT_TRUE(p.f.m_merge->vns_exists("V1_fixed"));
     }
 }

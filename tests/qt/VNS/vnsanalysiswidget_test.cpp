@@ -7,9 +7,9 @@
 #include "qt/AANS/aans_analysiswidget.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/AANS/merge_fixture.h"
+#include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
-#include "tests/qt/Shared/wizard_testing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -243,53 +243,21 @@ TEST(VNSUpdateWizard, RefusedNameKeepsEverythingTyped)
 {
     const std::string invalid = "Cannot create new model / Model name not valid";
     const std::string exists = "Cannot create new model / Model already exists";
-    struct Case {
-        const char* name;
-        bool atFinish;
-        std::string said;
-    };
-    const std::vector<Case> cases = {{"", false, invalid},  {".", false, invalid},  {"..", false, invalid},
-                                     {"a/b", false, invalid}, {"V1", false, exists}, {"V1", true, exists}};
     const Keys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
-    auto edit = [](QWizard* w, const std::string& key) { return w->findChild<QLineEdit*>(QString::fromStdString(key)); };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("\"") + c.name + "\"" + (c.atFinish ? " at Finish" : ""));
+    for (const RefusedModelName& c :
+         {RefusedModelName{"", false, invalid}, RefusedModelName{".", false, invalid},
+          RefusedModelName{"..", false, invalid}, RefusedModelName{"a/b", false, invalid},
+          RefusedModelName{"V1", false, exists}, RefusedModelName{"V1", true, exists}}) {
         Panel p;
-        ScriptedAskScope scope;
-        LaunchRecorder launches;
-        VelmoraFileSystem::instance().file_remove(mpiFile());
-        auto keptAndSaid = [&](QWizard* w) {
-            EXPECT_EQ(w->currentPage()->title(), "Options");
-            for (const auto& [key, text] : typed) EXPECT_EQ(edit(w, key)->text().toStdString(), text) << key;
-            EXPECT_TRUE(radio(w, "Distributed via MPI - standard approach")->isChecked());
-            EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.said});
-            edit(w, "leName")->setText("V1_fixed");
-            EXPECT_TRUE(nextToFinish(w));
-        };
-        std::vector<WizardSteps::Step> steps = {[&](QWizard* w) {
-            for (const auto& [key, text] : typed) edit(w, key)->setText(QString::fromStdString(text));
-            radio(w, "Distributed via MPI - standard approach")->setChecked(true);
-            if (c.atFinish) {
-                while (w->currentId() != w->pageIds().back()) w->next();
-                edit(w, "leName")->setText(c.name);
-                w->accept();
-                return;
-            }
-            edit(w, "leName")->setText(c.name);
-            EXPECT_FALSE(nextToFinish(w));
-            keptAndSaid(w);
-        }};
-        if (c.atFinish) steps.push_back(keptAndSaid);
-        WizardSteps wizards(steps);
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(VNSAnalysisWidget::menu_Analysis_Default(false, false, false, p.f.m_merge, p.model, nullptr, ""));
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(wizards.m_opened, c.atFinish ? 2 : 1);
+        const Keys job = runWithRefusedModelName(
+            [&] {
+                EXPECT_FALSE(VNSAnalysisWidget::menu_Analysis_Default(false, false, false, p.f.m_merge, p.model,
+                                                                       nullptr, ""));
+            },
+            c, "V1_fixed", typed);
         EXPECT_EQ(VNSAnalysisWidget::lastSetupOutcome(), VNSAnalysisWidget::SetupOutcome::ClusterFilesWritten);
-        const Keys job = keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile()));
-        EXPECT_EQ(job.count("leName") ? job.at("leName") : "<none>", "V1_fixed");
+        EXPECT_EQ(job.count("leName") ? job.at("leName") : "<none>", "V1_fixed") << c.name;
         for (const auto& [key, text] : typed) EXPECT_EQ(job.count(key) ? job.at(key) : "<none>", text) << key;
-        EXPECT_TRUE(launches.none());
     }
 }
 
