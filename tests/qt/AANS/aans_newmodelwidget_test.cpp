@@ -8,6 +8,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
@@ -213,5 +214,14 @@ TEST(AANSNewModel, RefusalsSayWhyAndMakeNoFolder)
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(g.m_root + "/x"));
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(g.folder() + "/AANS/" + w->modelName()) &&
                      c.name != "M1");
+
+        // Shown in a dialog, the form refuses on OK already and stays as typed.
+        scope.ask->said.clear();
+        QLineEdit* name = w->m_leName;
+        WidgetDialog dialog(nullptr, "Create new AANS tomographic model", w.release());
+        dialog.handleAccept();
+        EXPECT_FALSE(dialog.m_accepted);
+        EXPECT_EQ(name->text(), c.name);
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot create new model / " + c.said});
     }
 }
