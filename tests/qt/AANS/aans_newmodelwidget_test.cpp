@@ -8,8 +8,8 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Shared/fileselectorwidget.h"
-#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/AANS/merge_fixture.h"
+#include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QApplication>
@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Tarnwick;
@@ -216,12 +217,6 @@ TEST(AANSNewModel, RefusalsSayWhyAndMakeNoFolder)
                      c.name != "M1");
 
         // Shown in a dialog, the form refuses on OK already and stays as typed.
-        scope.ask->said.clear();
-        QLineEdit* name = w->m_leName;
-        WidgetDialog dialog(nullptr, "Create new AANS tomographic model", w.release());
-        dialog.handleAccept();
-        EXPECT_FALSE(dialog.m_accepted);
-        EXPECT_EQ(name->text(), c.name);
-        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot create new model / " + c.said});
+        expectNewModelFormRefusedOnOk(std::move(w), *scope.ask, "Cannot create new model / " + c.said);
     }
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-// The tomography update wizards (AANS and VNS) run with a refused "New
-// model name": the wizard must say why and keep everything typed.
+// The tomography update wizards and new-model forms (AANS and VNS) given a
+// refused "New model name": they must say why and keep everything typed.
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/wizard_testing.h"
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,21 @@ inline std::map<std::string, std::string> runWithRefusedModelName(const std::fun
     if (auto record = VelmoraFileSystem::instance().dataStore_read(mpiFile))
         for (const std::string& k : record->value_keys()) job[k] = record->value_get(k, "");
     return job;
+}
+
+// `form` shown in an option dialog: OK is refused, saying `said` alone, and
+// the form's "New model name" keeps its text.
+template <class Form>
+void expectNewModelFormRefusedOnOk(std::unique_ptr<Form> form, ScriptedAsk& ask, const std::string& said)
+{
+    ask.said.clear();
+    QLineEdit* name = form->m_leName;
+    const QString typed = name->text();
+    WidgetDialog dialog(nullptr, "New model", form.release());
+    dialog.handleAccept();
+    EXPECT_FALSE(dialog.m_accepted);
+    EXPECT_EQ(name->text(), typed);
+    EXPECT_EQ(ask.boxes(), std::vector<std::string>{said});
 }
 
 }  // namespace Tarnwick::Test

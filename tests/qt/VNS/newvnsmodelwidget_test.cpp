@@ -7,8 +7,8 @@
 #include "data/VNS/tomovns.h"
 #include "data/Shared/velmora.h"
 #include "tests/data/Job/TomoAANS/aans_survey.h"
-#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/AANS/merge_fixture.h"
+#include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QCheckBox>
@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Tarnwick;
@@ -167,12 +168,6 @@ TEST(NewVNSModel, RefusalsSayWhyAndMakeNoFolder)
         EXPECT_EQ(f.m_merge->vns_list(), before);
 
         // Shown in a dialog, the form refuses on OK already and stays as typed.
-        scope.ask->said.clear();
-        QLineEdit* name = w->m_leName;
-        WidgetDialog dialog(nullptr, "Create new VNS tomographic model", w.release());
-        dialog.handleAccept();
-        EXPECT_FALSE(dialog.m_accepted);
-        EXPECT_EQ(name->text(), c.name);
-        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot create new model / " + c.said});
+        expectNewModelFormRefusedOnOk(std::move(w), *scope.ask, "Cannot create new model / " + c.said);
     }
 }
