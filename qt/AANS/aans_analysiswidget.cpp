@@ -10,6 +10,7 @@
 #include "qt/Database/staticsbutton.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -28,6 +29,15 @@ QString newModelNameRefusal(const std::shared_ptr<Program_Merge>& merge, bool vn
     return QString();
 }
 
+bool newModelNameAccepted(QWidget* parent, const std::shared_ptr<Program_Merge>& merge, bool vns,
+                          const std::string& name)
+{
+    const QString refusal = newModelNameRefusal(merge, vns, name);
+    if (refusal.isEmpty()) return true;
+    AskUser::instance().critical(parent, QStringLiteral("Cannot create new model"), refusal);
+    return false;
+}
+
 QPushButton* addPanelMenuButton(BoxLayoutWidget* panel, const QString& text,
                                 std::initializer_list<PanelMenuEntry> entries)
 {
@@ -44,12 +54,22 @@ QPushButton* addPanelMenuButton(BoxLayoutWidget* panel, const QString& text,
 }
 
 GridLayoutGroupBox* makeNewModelOptionsBox(const QString& name, QPointer<QCheckBox>& create,
-                                           QPointer<QLineEdit>& newName)
+                                           QPointer<QLineEdit>& newName,
+                                           const std::shared_ptr<Program_Merge>& merge, bool vns)
 {
     auto* group = new GridLayoutGroupBox(QStringLiteral("New model creation options"), 3, 3);
-    create = group->addCheckBox(QStringLiteral("Create new model"), 0, 1);
-    create->setChecked(true);
-    newName = group->addLabeledLineEdit(QStringLiteral("New model name"), name, 1);
+    QCheckBox* createBox = group->addCheckBox(QStringLiteral("Create new model"), 0, 1);
+    createBox->setChecked(true);
+    QLineEdit* nameEdit = group->addLabeledLineEdit(QStringLiteral("New model name"), name, 1);
+    create = createBox;
+    newName = nameEdit;
+    // Refused on OK, the name can be mended in the dialog with everything
+    // else that was typed there.
+    new DialogAcceptCheck(group, [createBox, nameEdit, weak = std::weak_ptr<Program_Merge>(merge),
+                                  vns](QWidget* parent) {
+        return !createBox->isChecked() ||
+               newModelNameAccepted(parent, weak.lock(), vns, nameEdit->text().toStdString());
+    });
     return group;
 }
 
@@ -121,7 +141,7 @@ void AANS_AnalysisWidget::handleWaterVelMod()
 GridLayoutGroupBox* AANS_AnalysisWidget::newModelOptionsBox(const QString& label)
 {
     const QString name = QString::fromStdString(m_model ? m_model->modelName() : std::string()) + "_" + label;
-    return makeNewModelOptionsBox(name, m_chkCreateNewModel, m_leNewModelName);
+    return makeNewModelOptionsBox(name, m_chkCreateNewModel, m_leNewModelName, m_merge, false);
 }
 
 std::shared_ptr<AANS_Model> AANS_AnalysisWidget::modelForUpdate()
@@ -129,11 +149,7 @@ std::shared_ptr<AANS_Model> AANS_AnalysisWidget::modelForUpdate()
     if (!m_chkCreateNewModel || !m_chkCreateNewModel->isChecked() || !m_model) return m_model;
     const std::string oldName = m_model->modelName();
     const std::string newName = m_leNewModelName ? m_leNewModelName->text().toStdString() : std::string();
-    const QString refusal = newModelNameRefusal(m_merge, false, newName);
-    if (!refusal.isEmpty()) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), refusal);
-        return nullptr;
-    }
+    if (!newModelNameAccepted(this, m_merge, false, newName)) return nullptr;
     const std::string folder = m_merge->path("AANS") + "/" + newName;
     VelmoraFileSystem::instance().dir_create(folder);
     // The copy's description carries its own name; this model keeps its own.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -44,6 +45,10 @@ std::string path_dovrik_mpi_data();
 // path component, "Model already exists" when that model folder exists.
 // Empty when the name is accepted. Creates no model folder.
 QString newModelNameRefusal(const std::shared_ptr<Program_Merge>& merge, bool vns, const std::string& name);
+// The refusal said under "Cannot create new model" (to `parent`) and false;
+// true when the name is accepted.
+bool newModelNameAccepted(QWidget* parent, const std::shared_ptr<Program_Merge>& merge, bool vns,
+                          const std::string& name);
 
 // The items of the import dialogs' "Modify which depths" combo, and which
 // sides of the modification depth item `index` writes.
@@ -125,15 +130,22 @@ struct PanelMenuEntry {
 QPushButton* addPanelMenuButton(BoxLayoutWidget* panel, const QString& text,
                                 std::initializer_list<PanelMenuEntry> entries);
 // The "New model creation options" box of the model edits: "Create new
-// model" (checked) and "New model name" holding `name`.
+// model" (checked) and "New model name" holding `name`. While "Create new
+// model" is ticked, the dialog that shows the box accepts only a name the
+// copy can be saved under in the merge's AANS (with `vns`, VNS) folder.
 GridLayoutGroupBox* makeNewModelOptionsBox(const QString& name, QPointer<QCheckBox>& create,
-                                           QPointer<QLineEdit>& newName);
+                                           QPointer<QLineEdit>& newName,
+                                           const std::shared_ptr<Program_Merge>& merge, bool vns);
 
 // The pieces the tomography job wizards of the model panels are built of.
 namespace TomoWizard {
+// Whether what the user typed may be used; a refusal says why (to the window
+// given) and gives false. The wizards run with `runCheckedWizard`.
+using Check = std::function<bool(QWidget* parent)>;
 // A page of the wizard holding the content and a stretch after it; the
-// content gets stretch 10 when the stretch given is 0.
-void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch);
+// content gets stretch 10 when the stretch given is 0. With a check, Next
+// (or Finish) stays on the page while the check refuses.
+void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch, Check check = {});
 // A browser of the paragraphs (and the bullet list) under the title, at
 // the end of `panel`.
 QTextBrowser* helpText(BoxLayoutWidget* panel, const QString& title, const QStringList& paragraphs,

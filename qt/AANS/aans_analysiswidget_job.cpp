@@ -25,13 +25,15 @@
 #include <QWizard>
 #include <QWizardPage>
 
+#include <utility>
+
 namespace Tarnwick {
 
 namespace TomoWizard {
 
-void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch)
+void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch, Check check)
 {
-    auto* page = new QWizardPage;
+    QWizardPage* page = checkedWizardPage(std::move(check));
     page->setTitle(title);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(content, stretch == 0 ? 10 : 0);
@@ -355,7 +357,11 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     pickVersion->setObjectName(QStringLiteral("PickVersion"));
     pickVersionList_fill(pickVersion, m_merge.get(), QString::fromStdString(remembered->value_get("PickVersion", "Pick_User")));
     pickVersion->setEnabled(true);
-    addWizardPage(&wizard, options, QStringLiteral("Options"), 10);
+    // The job writes the model under this name: it must be one folder name.
+    const TomoWizard::Check nameCheck = [leName](QWidget* parent) {
+        return Tools_Qt::pathNameAccepted(parent, QStringLiteral("New model name"), leName->text());
+    };
+    addWizardPage(&wizard, options, QStringLiteral("Options"), 10, nameCheck);
 
     // 2. Project polygon usage.
     const bool polygonValid = m_merge->polygon_valid();
@@ -410,10 +416,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, true);
 
     bindings->load(remembered);
-    if (wizard.exec() != QDialog::Accepted) return;
-
-    // The job writes the model under this name: it must be one folder name.
-    if (!Tools_Qt::pathNameAccepted(this, QStringLiteral("New model name"), leName->text())) return;
+    if (!runCheckedWizard(wizard, nameCheck)) return;
 
     bindings->save(remembered);
     remembered->value_set("PickVersion", pickVersion->currentText().toStdString());

@@ -86,6 +86,7 @@ AANS_NewModelWidget::AANS_NewModelWidget(const std::shared_ptr<Program_Merge>& m
     setStretchFactor(1, 10);
     newModel_makeLayers(*this);
     reloadPlot();
+    newModel_checkOnAccept(*this, false, [this] { return m_elevations->valid; });
 }
 
 AANS_NewModelWidget::~AANS_NewModelWidget() = default;

@@ -18,12 +18,14 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -170,6 +172,16 @@ bool newModel_accepted(W& w, const std::string& name, bool vns, bool surfaceKnow
             return newModel_refuse(&w, QStringLiteral("Cannot read CSV elevation file"));
     }
     return true;
+}
+
+// The checks of newModel_accepted asked on OK of the dialog that shows the
+// form too, so that a refusal leaves the form open as typed.
+template <class W>
+void newModel_checkOnAccept(W& w, bool vns, std::function<bool()> surfaceKnown)
+{
+    new DialogAcceptCheck(&w, [&w, vns, surfaceKnown](QWidget*) {
+        return newModel_accepted(w, w.modelName(), vns, surfaceKnown());
+    });
 }
 
 }  // namespace Tarnwick

@@ -84,16 +84,20 @@ void ModelDatabaseButton::import_residual_statics()
     browser->setHtml(page.html_end());
     panel->addWidget(browser, 10);
 
+    // The suffix ends up in column file names: refused on OK, so that the
+    // folder chosen stays.
+    auto suffixAccepted = [leSuffix](QWidget* parent) {
+        return leSuffix->text().isEmpty() ||
+               Tools_Qt::pathNameAccepted(parent, QStringLiteral("Suffix appended to statics names"),
+                                          QStringLiteral("Statics_NCOR_") + leSuffix->text());
+    };
+    new DialogAcceptCheck(leSuffix, suffixAccepted);
     WidgetDialog dialog(this, QStringLiteral("Import information from CSV files"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
 
     const QString suffixText = leSuffix->text();
-    // The suffix ends up in column file names.
-    if (!suffixText.isEmpty() &&
-        !Tools_Qt::pathNameAccepted(this, QStringLiteral("Suffix appended to statics names"),
-                                    QStringLiteral("Statics_NCOR_") + suffixText))
-        return;
+    if (!suffixAccepted(this)) return;
     const std::string suffix = suffixText.toStdString();
     const std::string path = folder->text().toStdString();
     const std::string shotFile = path + "/final_shot.csv";

@@ -250,19 +250,27 @@ void StaticsButton::statics_v0_plus_kz()
     QLineEdit* leK = grid->addLabeledLineEdit(QStringLiteral("k"), option("leK", "4"), 3);
     QLineEdit* leDatum = grid->addLabeledLineEdit(QStringLiteral("Intermediate datum"), option("leDatum", "-500"), 4);
     panel->addStretch(10);
+    // The column's name becomes the name of its files: refused on OK, so
+    // that the other values stay typed.
+    auto nameOf = [leName] {
+        const QString typed = leName->text().trimmed();
+        return typed.isEmpty() ? QStringLiteral("V0KZ") : typed;
+    };
+    auto nameAccepted = [nameOf](QWidget* parent) {
+        return Tools_Qt::pathNameAccepted(parent, QStringLiteral("Name of statics column"), "Statics_" + nameOf());
+    };
+    new DialogAcceptCheck(leName, nameAccepted);
     WidgetDialog dialog(this, QStringLiteral("Zero-mean statics through V0 + kZ model"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
 
-    QString name = leName->text().trimmed();
-    if (name.isEmpty()) name = QStringLiteral("V0KZ");
+    const QString name = nameOf();
     const double z0 = Tools_Qt::readDoubleClamped(leSurface, 300.0, -10000.0, 100000.0);
     const double v0 = Tools_Qt::readDoubleClamped(leV0, 1000.0, 1.0, 100000.0);
     const double k = Tools_Qt::readDoubleClamped(leK, 2.0, 0.0000001, 1000.0);
     const double datum = Tools_Qt::readDoubleClamped(leDatum, 0.0, -100000.0, 1000000.0);
     const std::string column = "Statics_" + name.toStdString();
-    // The column's name becomes the name of its files.
-    if (!Tools_Qt::pathNameAccepted(this, QStringLiteral("Name of statics column"), fromStd(column))) return;
+    if (!nameAccepted(this)) return;
     options->value_set_double("leK", k);
     options->value_set_double("leV0", v0);
     options->value_set_double("leSurface", z0);
@@ -303,6 +311,13 @@ void StaticsButton::statics_difference()
     auto* other = new MergeModel_ColumnWidget(m_merge, QStringLiteral("Select column from other model"));
     panel->addWidget(other, 0);
     panel->addStretch(10);
+    // The output column's name becomes the name of its file: refused on OK,
+    // so that the columns chosen stay.
+    auto outputAccepted = [output](QWidget* parent) {
+        return Tools_Qt::pathNameAccepted(parent, QStringLiteral("Output (Difference) column name"),
+                                          output->text().trimmed());
+    };
+    new DialogAcceptCheck(output, outputAccepted);
     WidgetDialog dialog(this, QStringLiteral("Compute column difference"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -317,7 +332,7 @@ void StaticsButton::statics_difference()
         ask.critical(this, title, QStringLiteral("Other model/column not valid"));
         return;
     }
-    if (!Tools_Qt::pathNameAccepted(this, QStringLiteral("Output (Difference) column name"), fromStd(out))) return;
+    if (!outputAccepted(this)) return;
     std::shared_ptr<Model_Base> model;
     switch (other->m_cmbModelType->currentIndex()) {
     case 0: model = m_merge->delayTime_get(modelName, false); break;

@@ -235,6 +235,7 @@ void GravityProjectWidget::raw_generate()
     panel->addLabel("Use coordinates from the template field", 2, 1);
     ComboStringList* templ = panel->addLabeledComboStringList("Existing template field  ", 3);
     templ->setStrings(Tools_Qt::toStringList(imported));
+    checkPathNameOnAccept(name, "Name of new field");
     WidgetDialog dialog(this, "Generate new field using Merge data", panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;

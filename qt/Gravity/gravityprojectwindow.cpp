@@ -104,6 +104,7 @@ void GravityProjectWindow::new_project()
     for (const auto& root : VelmoraAppData::instance().pathList_get())
         if (VelmoraFileSystem::instance().dir_exists(root)) roots->addItem(QString::fromStdString(root));
     panel->addWidget(roots, 10);
+    checkPathNameOnAccept(name, "Project name");
     WidgetDialog dialog(this, "Create new gravity project", panel, true);
     dialog.exec();
     if (!dialog.m_accepted || !roots->currentItem()) return;

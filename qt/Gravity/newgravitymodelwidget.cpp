@@ -11,6 +11,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -80,6 +81,8 @@ void NewGravityModelWidget::build()
     GridLayoutWidget* g = m_grid;
     int row = 0;
     m_leName = g->addLabeledLineEdit(QStringLiteral("Model name"), QStringLiteral("h50"), row++);
+    // The dialog showing the panel refuses on OK what createNewModel would.
+    new DialogAcceptCheck(this, [this](QWidget* parent) { return modelAccepted(parent); });
     m_leSize = g->addLabeledLineEdit(QStringLiteral("Horizontal prism size (ft/m)"), QStringLiteral("50"), row++);
     m_leBuffer = g->addLabeledLineEdit(
         m_merge ? QStringLiteral("Merge halo size (ft/m)") : QStringLiteral("Integration buffer (ft/m)"),
@@ -180,30 +183,32 @@ NewGravityModelWidget::Lattice NewGravityModelWidget::lattice(double size, doubl
     return l;
 }
 
-void NewGravityModelWidget::createNewModel()
-{
-    const double s = Tools_Qt::readDoubleClamped(m_leSize, 100, 5, 1000);
-    const double b = Tools_Qt::readDoubleClamped(m_leBuffer, 5000, 5 * s, 30000);
-    std::cout << "NewGravityModelWidget::createNewModel() 1" << std::endl;
-    const double k = Tools_Qt::readDoubleClamped(m_leSurfaceScalar, 1, -100000, 100000);
-    const double zb = Tools_Qt::readDoubleClamped(m_leBottom, 0, -100000, 100000);
-    const int32_t layers = m_comboLayers->currentIndex() + 10;
-    const double r = Tools_Qt::readDoubleClamped(m_leRatio, 3, 1, 10);
-    const double bottom = std::min(k * m_surfaceRange->min - 200.0, zb);
-    const Lattice l = lattice(s, b, *m_rangeX, *m_rangeY);
+double NewGravityModelWidget::prismSize() const { return Tools_Qt::readDoubleClamped(m_leSize, 100, 5, 1000); }
 
+int32_t NewGravityModelWidget::layerCount() const { return m_comboLayers->currentIndex() + 10; }
+
+NewGravityModelWidget::Lattice NewGravityModelWidget::shownLattice() const
+{
+    const double s = prismSize();
+    return lattice(s, Tools_Qt::readDoubleClamped(m_leBuffer, 5000, 5 * s, 30000), *m_rangeX, *m_rangeY);
+}
+
+bool NewGravityModelWidget::modelAccepted(QWidget* parent) const
+{
     const QString name = m_leName->text();
     if (!path_name_valid(name.toStdString())) {
-        AskUser::instance().message(this, QStringLiteral("Cannot create model"),
+        AskUser::instance().message(parent, QStringLiteral("Cannot create model"),
                                     QStringLiteral("\"%1\" cannot be the name of a model: it must not be empty, "
                                                    "\".\" or \"..\", nor hold /, \\, : or control characters.")
                                         .arg(name));
-        return;
+        return false;
     }
+    const Lattice l = shownLattice();
+    const int32_t layers = layerCount();
     const double cells = static_cast<double>(l.nx) * static_cast<double>(l.ny) * layers;
     if (cells > static_cast<double>(kMaxCells)) {
         AskUser::instance().message(
-            this, QStringLiteral("Cannot create model"),
+            parent, QStringLiteral("Cannot create model"),
             QStringLiteral("The model would hold %1 x %2 x %3 = %4 cells, more than %5. Choose larger prisms or "
                            "fewer of them.")
                 .arg(l.nx)
@@ -211,9 +216,24 @@ void NewGravityModelWidget::createNewModel()
                 .arg(layers)
                 .arg(QString::number(cells, 'f', 0))
                 .arg(kMaxCells));
-        return;
+        return false;
     }
-    const std::string modelName = name.toStdString();
+    return true;
+}
+
+void NewGravityModelWidget::createNewModel()
+{
+    const double s = prismSize();
+    std::cout << "NewGravityModelWidget::createNewModel() 1" << std::endl;
+    const double k = Tools_Qt::readDoubleClamped(m_leSurfaceScalar, 1, -100000, 100000);
+    const double zb = Tools_Qt::readDoubleClamped(m_leBottom, 0, -100000, 100000);
+    const int32_t layers = layerCount();
+    const double r = Tools_Qt::readDoubleClamped(m_leRatio, 3, 1, 10);
+    const double bottom = std::min(k * m_surfaceRange->min - 200.0, zb);
+    const Lattice l = shownLattice();
+
+    if (!modelAccepted(this)) return;
+    const std::string modelName = m_leName->text().toStdString();
     const std::string folder = m_project->model_path(modelName);
     std::cout << "NewGravityModelWidget::createNewModel() 21" << std::endl;
     GravityModel model(modelName, folder, l.originX, l.originY, s, static_cast<int32_t>(l.nx),

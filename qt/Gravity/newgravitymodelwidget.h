@@ -44,11 +44,19 @@ public:
     static Lattice lattice(double size, double bufferWidth, const Bounds& eastings, const Bounds& northings);
     // The largest model this panel builds: nx x ny x layers cells.
     static constexpr int64_t kMaxCells = 2147483647;
+    // The prism size, layer count and lattice the panel shows.
+    double prismSize() const;
+    int32_t layerCount() const;
+    Lattice shownLattice() const;
 
     // Builds, fills and saves the model. A model name that cannot be a
     // folder name, or a lattice of more than kMaxCells cells, is refused with
-    // the message "Cannot create model" and nothing is created.
+    // the message "Cannot create model" and nothing is created. A dialog
+    // showing the panel refuses those on OK already, keeping the panel.
     void createNewModel();
+    // Whether the name and the lattice the panel shows can be built; a
+    // refusal is said to `parent`.
+    bool modelAccepted(QWidget* parent) const;
 
     std::shared_ptr<GravityProject> m_project;
     std::shared_ptr<Program_Merge> m_merge;

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 
 // The model menus of the merge manager window and the creation, import and
@@ -230,23 +231,56 @@ void TabbedWindow::vns_handle_kill() {}
 
 namespace {
 
+using ModelExists = bool (Program_Merge::*)(const std::string&);
+
+// Why the panel's model cannot be made under the name typed: "Model name not
+// valid" (shorter than `minimumLength` as typed, shorter than 2 without
+// blanks and dashes, or not one folder name), "Model already exists"; empty
+// when it can.
+template <class Panel>
+QString newModelRefusal(Program_Merge& merge, const Panel& panel, int minimumLength, ModelExists exists)
+{
+    const std::string name = panel.modelName();
+    if (static_cast<int>(panel.m_leName->text().size()) < minimumLength || name.size() < 2 ||
+        !path_name_valid(name))
+        return QStringLiteral("Model name not valid");
+    if ((merge.*exists)(name)) return QStringLiteral("Model already exists");
+    return QString();
+}
+
+// A check that says `refusal`'s answer under `title` and passes when it is empty.
+DialogAcceptCheck::Check refusalCheck(const QString& title, std::function<QString()> refusal)
+{
+    return [title, refusal](QWidget* parent) {
+        const QString why = refusal();
+        if (why.isEmpty()) return true;
+        AskUser::instance().critical(parent, title, why);
+        return false;
+    };
+}
+
 // The creation steps shared by the three kinds; `minimumLength` 2 refuses
-// shorter names (delay time), 0 passes them on.
+// shorter names as typed (delay time), 0 passes them on. A refused name is
+// said on OK and the form stays open with everything typed in it.
 template <class Panel>
 void newModel(TabbedWindow& window, Panel* panel, const char* title, int panelWidth, bool large, int minimumLength,
-              const char* key, bool (TabbedWindow::*open)(std::shared_ptr<DataStore>), const char* trace)
+              ModelExists exists, const char* key, bool (TabbedWindow::*open)(std::shared_ptr<DataStore>),
+              const char* trace)
 {
     panel->setMinimumWidth(panelWidth);
+    Program_Merge& merge = *window.merge();
+    const DialogAcceptCheck::Check nameCheck =
+        refusalCheck(QStringLiteral("Cannot create new model"),
+                     [&merge, panel, minimumLength, exists] {
+                         return newModelRefusal(merge, *panel, minimumLength, exists);
+                     });
+    new DialogAcceptCheck(panel, nameCheck);
     WidgetDialog dialog(&window, QString::fromLatin1(title), panel);
     if (large) dialog.setMinimumSize(1000, 800);
     if (!exec(dialog)) return;
     const std::string name = panel->modelName();
     // The name becomes the model's folder.
-    if (static_cast<int>(panel->m_leName->text().size()) < minimumLength || !path_name_valid(name)) {
-        AskUser::instance().critical(&window, QStringLiteral("Cannot create new model"),
-                                     QStringLiteral("Model name not valid"));
-        return;
-    }
+    if (!nameCheck(&window)) return;
     window.setCursor(Qt::WaitCursor);
     if (trace) std::cout << trace << " 1" << std::endl;
     const bool created = panel->createNewModel();
@@ -261,7 +295,7 @@ void newModel(TabbedWindow& window, Panel* panel, const char* title, int panelWi
 void TabbedWindow::dt_new_model()
 {
     newModel(*this, new NewDTModelWidget(m_merge), "Create new delay time model", 1000, true, 2,
-             "ModelName_DelayTime", static_cast<bool (TabbedWindow::*)(std::shared_ptr<DataStore>)>(
+             &Program_Merge::delayTime_exists, "ModelName_DelayTime", static_cast<bool (TabbedWindow::*)(std::shared_ptr<DataStore>)>(
                                         &TabbedWindow::add_delaytime),
              nullptr);
 }
@@ -269,13 +303,13 @@ void TabbedWindow::dt_new_model()
 void TabbedWindow::aans_new_model()
 {
     newModel(*this, new AANS_NewModelWidget(m_merge), "Create new AANS tomographic model", 600, false, 0,
-             "ModelName_AANS", &TabbedWindow::add_aans, "TabbedWindow::aans_new_model()");
+             &Program_Merge::aans_exists, "ModelName_AANS", &TabbedWindow::add_aans, "TabbedWindow::aans_new_model()");
 }
 
 void TabbedWindow::vns_new_model()
 {
     newModel(*this, new NewVNSModelWidget(m_merge), "Create new VNS tomographic model", 600, false, 0,
-             "ModelName_VNS", &TabbedWindow::add_vns, nullptr);
+             &Program_Merge::vns_exists, "ModelName_VNS", &TabbedWindow::add_vns, nullptr);
 }
 
 void TabbedWindow::vns_new_model_cardovane()
@@ -286,18 +320,21 @@ void TabbedWindow::vns_new_model_cardovane()
     auto* selector = new CardovaneProjectSelectWidget(true, false);
     panel->addWidget(selector, 0);
     panel->addStretch(10);
+    // A refused name is said on OK; the dialog stays open with the chosen project.
+    const std::shared_ptr<Program_Merge> merge = m_merge;
+    const DialogAcceptCheck::Check nameCheck =
+        refusalCheck(QStringLiteral("Cannot import VNS"), [merge, nameEdit]() -> QString {
+            const std::string name = nameEdit->text().toStdString();
+            if (name.size() < 2 || !path_name_valid(name))
+                return QStringLiteral("Please enter a valid name for the new model");
+            if (merge->vns_exists(name)) return QStringLiteral("Model already exists");
+            return QString();
+        });
+    new DialogAcceptCheck(nameEdit, nameCheck);
     WidgetDialog dialog(this, QStringLiteral("Import Cardovane TomoVNS model"), panel);
     if (!exec(dialog)) return;
     const std::string name = nameEdit->text().toStdString();
-    if (name.size() < 2 || !path_name_valid(name)) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot import VNS"),
-                                     QStringLiteral("Please enter a valid name for the new model"));
-        return;
-    }
-    if (m_merge->vns_exists(name)) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot import VNS"), QStringLiteral("Model already exists"));
-        return;
-    }
+    if (!nameCheck(this)) return;
     setCursor(Qt::WaitCursor);
     std::shared_ptr<TomoVNS> model = selector->import_tomo(m_merge, name);
     setCursor(Qt::ArrowCursor);

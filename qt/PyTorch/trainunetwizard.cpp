@@ -6,15 +6,16 @@
 #include "data/Shared/velmora.h"
 #include "qt/Cardovane/cardovanemultiprojectselectionwidget.h"
 #include "qt/Refraction/velmoraoxlarkmergeselectionwidget.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTextBrowser>
@@ -24,6 +25,7 @@
 
 #include <iostream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick {
@@ -78,17 +80,18 @@ BoxLayoutWidget* options_panel(const std::vector<Row>& rows, std::vector<Keyed>&
     return panel;
 }
 
-void refuse(const QString& text)
+bool refuse(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Cannot train model"), text, QMessageBox::Ok);
-    box.exec();
+    AskUser::instance().critical(parent, QStringLiteral("Cannot train model"), text);
+    return false;
 }
 
 }  // namespace
 
-void add_wizard_page(QWizard* wizard, QWidget* content, HtmlPage& help, const QString& title)
+void add_wizard_page(QWizard* wizard, QWidget* content, HtmlPage& help, const QString& title,
+                     DialogAcceptCheck::Check check)
 {
-    auto* page = new QWizardPage;
+    QWizardPage* page = checkedWizardPage(std::move(check));
     page->setTitle(title);
     auto* layout = new QVBoxLayout(page);
     auto* splitter = new QSplitter(Qt::Vertical);
@@ -113,6 +116,23 @@ void train_unet_wizard(const std::string& source)
     // 1. The training data.
     VelmoraOxlarkMergeSelectionWidget* merges = nullptr;
     CardovaneMultiProjectSelectionWidget* projects = nullptr;
+    auto entries = [&] {
+        if (projects) return projects->selected_projects();
+        if (merges) return merges->selected_merges();
+        return QStringList();
+    };
+    // Each page refuses what cannot be used before the wizard goes on, so
+    // that nothing typed on the other pages is lost.
+    const DialogAcceptCheck::Check datasetCheck = [&entries](QWidget* parent) {
+        return !entries().isEmpty() || refuse(parent, QStringLiteral("Must select at least one dataset"));
+    };
+    QLineEdit* leName = nullptr;
+    const DialogAcceptCheck::Check nameCheck = [&leName](QWidget* parent) {
+        const QString name = leName->text();
+        if (name.isEmpty()) return refuse(parent, QStringLiteral("Must enter model name"));
+        // The name becomes the model's file names.
+        return Tools_Qt::pathNameAccepted(parent, QStringLiteral("Model Name"), name);
+    };
     {
         auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
         QWidget* table = nullptr;
@@ -129,12 +149,11 @@ void train_unet_wizard(const std::string& source)
              "Be sure to select the correct pick version for each project",
              "In general the selected projects should have somewhat  similar first breaks. For example, select only "
              "projects  from the Delaware basin, or only sand dune projects, etc"});
-        add_wizard_page(&wizard, panel, help, QStringLiteral("Training data selection"));
+        add_wizard_page(&wizard, panel, help, QStringLiteral("Training data selection"), datasetCheck);
     }
 
     // 2. The model.
     ComboStringList* cmbPath = nullptr;
-    QLineEdit* leName = nullptr;
     ComboStringList* cmbPatch = nullptr;
     ComboStringList* cmbModel = nullptr;
     ComboStringList* cmbLoss = nullptr;
@@ -171,7 +190,7 @@ void train_unet_wizard(const std::string& source)
         HtmlPage help = help_page({"The selected GPU should be used for nothing else during the training run",
                                    "The filter patch size is limited to 3x3 for now. ",
                                    "The model and training options will be saved in subdirectory of (VelmoraData)/Torch"});
-        add_wizard_page(&wizard, panel, help, QStringLiteral("Model description"));
+        add_wizard_page(&wizard, panel, help, QStringLiteral("Model description"), nameCheck);
     }
     std::cout << "train_unet_wizard devCount " << devCount << std::endl;
 
@@ -265,27 +284,10 @@ void train_unet_wizard(const std::string& source)
                         help, QStringLiteral("Training data options - input data processing"));
     }
 
-    if (wizard.exec() != QDialog::Accepted) return;
-
-    QStringList entries;
-    std::string home;
-    if (projects) {
-        entries = projects->selected_projects();
-        home = projects->m_home;
-    } else if (merges) {
-        entries = merges->selected_merges();
-    }
-    if (entries.isEmpty()) {
-        refuse(QStringLiteral("Must select at least one dataset"));
+    if (!runCheckedWizard(wizard, [&](QWidget* parent) { return datasetCheck(parent) && nameCheck(parent); }))
         return;
-    }
+    const std::string home = projects ? projects->m_home : std::string();
     const QString name = leName->text();
-    if (name.isEmpty()) {
-        refuse(QStringLiteral("Must enter model name"));
-        return;
-    }
-    // The name becomes the model's file names.
-    if (!Tools_Qt::pathNameAccepted(nullptr, QStringLiteral("Model Name"), name)) return;
 
     auto text = [&](const char* key) {
         for (const Keyed& k : keyed)
@@ -322,7 +324,7 @@ void train_unet_wizard(const std::string& source)
     record->value_set_int("cmb_model", cmbModel->currentIndex());
     record->value_set_int("cmb_loss", cmbLoss->currentIndex());
     std::vector<std::string> list;
-    for (const QString& e : entries) list.push_back(e.toStdString());
+    for (const QString& e : entries()) list.push_back(e.toStdString());
     record->stringList_set("Merges", list);
     record->value_set(Hdr::ClassName, "TorchTraining");
     Tools_Qt::launchSingleCPU(record);

@@ -1,15 +1,20 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/tools_qt.h"
 
 #include "data/Shared/velmora.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QWizard>
+#include <QWizardPage>
 
 #include <iostream>
+#include <utility>
 
 namespace Tarnwick {
 
@@ -60,8 +65,42 @@ void WidgetDialog::handleCancel()
 
 void WidgetDialog::handleAccept()
 {
+    for (const DialogAcceptCheck* check : findChildren<DialogAcceptCheck*>())
+        if (!check->passes(this)) return;
     m_accepted = true;
     accept();
+}
+
+void checkPathNameOnAccept(QLineEdit* edit, const QString& field)
+{
+    new DialogAcceptCheck(edit, [edit, field](QWidget* parent) {
+        return Tools_Qt::pathNameAccepted(parent, field, edit->text());
+    });
+}
+
+namespace {
+
+class CheckedWizardPage : public QWizardPage {
+public:
+    explicit CheckedWizardPage(DialogAcceptCheck::Check check) : m_check(std::move(check)) {}
+    bool validatePage() override { return !m_check || m_check(this); }
+
+private:
+    DialogAcceptCheck::Check m_check;
+};
+
+}  // namespace
+
+QWizardPage* checkedWizardPage(DialogAcceptCheck::Check check) { return new CheckedWizardPage(std::move(check)); }
+
+bool runCheckedWizard(QWizard& wizard, const DialogAcceptCheck::Check& check)
+{
+    while (wizard.exec() == QDialog::Accepted) {
+        if (!check || check(&wizard)) return true;
+        // Back to the first page; the controls keep what was typed.
+        wizard.restart();
+    }
+    return false;
 }
 
 WaitDialog::WaitDialog(QWidget* parent, const QString& title, const QString& message) : QDialog(parent)

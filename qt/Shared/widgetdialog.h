@@ -3,10 +3,15 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
+class QLineEdit;
 class QPushButton;
+class QWizard;
+class QWizardPage;
 
 namespace Tarnwick {
 
@@ -14,7 +19,9 @@ namespace Tarnwick {
 // which the dialog takes as its child) and a button row, "Cancel" and "OK" or
 // only "Close window". No button is a default button, so Return in a line
 // edit does not close it; Escape and the close button reject it. Owners run
-// `exec` and apply the panel's values only when `m_accepted` is set.
+// `exec` and apply the panel's values only when `m_accepted` is set. OK asks
+// every DialogAcceptCheck of the dialog's widgets first: while one refuses,
+// the dialog stays open with what was typed.
 class WidgetDialog : public QDialog {
     Q_OBJECT
 public:
@@ -32,6 +39,35 @@ public Q_SLOTS:
 private:
     void build(const QString& title, QWidget* widget);
 };
+
+// A check that a control carries into whichever WidgetDialog shows it (a
+// name that cannot become a folder, say): made as a child of the control,
+// asked on OK with the dialog as parent for its message; a refusal says why
+// and gives false.
+class DialogAcceptCheck : public QObject {
+    Q_OBJECT
+public:
+    using Check = std::function<bool(QWidget* parent)>;
+    DialogAcceptCheck(QObject* owner, Check check) : QObject(owner), m_check(std::move(check)) {}
+    bool passes(QWidget* parent) const { return !m_check || m_check(parent); }
+
+private:
+    Check m_check;
+};
+
+// A DialogAcceptCheck on `edit`: OK accepts its text only as one path
+// component (Tools_Qt::pathNameAccepted, said under `field`).
+void checkPathNameOnAccept(QLineEdit* edit, const QString& field);
+
+// A wizard page that lets its wizard go on (Next, or Finish on the last
+// page) only when `check` passes; the check says why not.
+QWizardPage* checkedWizardPage(DialogAcceptCheck::Check check);
+// Runs the wizard modally; true once it is accepted with `check` passing,
+// false when it is cancelled. Its checked pages refuse values already; a
+// wizard accepted with a refused value all the same (one changed after its
+// page was left) says why and opens again on its first page with
+// everything as it was typed.
+bool runCheckedWizard(QWizard& wizard, const DialogAcceptCheck::Check& check);
 
 // A message shown while the calling window works on the main thread. The
 // destructor hides it and prints "WaitDialog::~WaitDialog()".

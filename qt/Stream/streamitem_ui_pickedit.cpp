@@ -161,9 +161,20 @@ void StreamItem_UI_PickAverage::fillList(const std::vector<std::string>& chosen)
 {
     const std::set<std::string> wanted(chosen.begin(), chosen.end());
     m_listWidget->clear();
+    std::set<std::string> listed;
     for (const QString& name : pickNames(this)) {
         auto* item = new QListWidgetItem(name, m_listWidget);
         item->setSelected(wanted.count(name.toStdString()) != 0);
+        listed.insert(name.toStdString());
+    }
+    // A chosen version that the stream does not offer now (its column is
+    // absent from this merge or survey for the moment) stays listed and
+    // chosen, so that applying writes it back instead of dropping it.
+    for (const std::string& name : chosen) {
+        if (!listed.insert(name).second) continue;
+        auto* item = new QListWidgetItem(QString::fromStdString(name), m_listWidget);
+        item->setToolTip(QStringLiteral("Not among the stream's pick names"));
+        item->setSelected(true);
     }
 }
 

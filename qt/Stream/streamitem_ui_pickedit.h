@@ -86,8 +86,9 @@ public Q_SLOTS:
 
 // Only "Apply options" applies. The input versions stored in "m_listWidget"
 // are selected when the panel is built; a refill keeps the selection shown.
-// Applying writes the selected versions that were stored, in their stored
-// order, then the newly selected ones.
+// A stored version the stream's pick names do not offer is listed after
+// them, selected. Applying writes the selected versions that were stored, in
+// their stored order, then the newly selected ones.
 class StreamItem_UI_PickAverage : public StreamItem_UI {
     Q_OBJECT
     VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_PickAverage)
@@ -96,7 +97,8 @@ class StreamItem_UI_PickAverage : public StreamItem_UI {
     QListWidget* m_listWidget = nullptr;
 
 private:
-    // Fills the list with the stream's pick names and selects `chosen`.
+    // Fills the list with the stream's pick names and selects `chosen`;
+    // chosen names the stream does not offer follow them.
     void fillList(const std::vector<std::string>& chosen);
     std::vector<std::string> selectedVersions() const;
 };

@@ -164,6 +164,7 @@ NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge
     }
     m_leMaxElevation->setText(QString::number(static_cast<int64_t>(top) + 1));
     m_leMinElevation->setText(QString::number(static_cast<int64_t>(top) + 1 - 3000));
+    newModel_checkOnAccept(*this, true, [] { return true; });
 }
 
 NewVNSModelWidget::~NewVNSModelWidget() = default;

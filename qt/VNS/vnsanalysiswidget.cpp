@@ -8,7 +8,6 @@
 #include "qt/Database/modeldatabasebutton.h"
 #include "qt/Database/staticsbutton.h"
 #include "qt/Residual/residualwidgets.h"
-#include "qt/Shared/askuser.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
@@ -111,7 +110,7 @@ void VNSAnalysisWidget::handleWaterVelMod()
 GridLayoutGroupBox* VNSAnalysisWidget::newModelOptionsBox(const QString& label)
 {
     const QString name = QString::fromStdString(m_model ? m_model->modelName() : std::string()) + "_" + label;
-    return makeNewModelOptionsBox(name, m_chkCreateNewModel, m_leNewModelName);
+    return makeNewModelOptionsBox(name, m_chkCreateNewModel, m_leNewModelName, m_merge, true);
 }
 
 std::shared_ptr<TomoVNS> VNSAnalysisWidget::modelForUpdate()
@@ -119,11 +118,7 @@ std::shared_ptr<TomoVNS> VNSAnalysisWidget::modelForUpdate()
     if (!m_chkCreateNewModel || !m_chkCreateNewModel->isChecked() || !m_model) return m_model;
     const std::string oldName = m_model->modelName();
     const std::string newName = m_leNewModelName ? m_leNewModelName->text().toStdString() : std::string();
-    const QString refusal = newModelNameRefusal(m_merge, true, newName);
-    if (!refusal.isEmpty()) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), refusal);
-        return nullptr;
-    }
+    if (!newModelNameAccepted(this, m_merge, true, newName)) return nullptr;
     const std::string folder = m_merge->path_VNS() + "/" + newName;
     VelmoraFileSystem::instance().dir_create(folder);
     std::shared_ptr<DataStore> description = m_model->dataStore();

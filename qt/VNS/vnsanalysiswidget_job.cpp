@@ -11,7 +11,6 @@
 #include "data/VNS/tomovns.h"
 #include "qt/AANS/aans_analysiswidget.h"
 #include "qt/Residual/residualwidgets.h"
-#include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/parameterconnector.h"
@@ -76,7 +75,14 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     bindings->addCheckBox(chkShallowModel, "chkShallowModel", false);
     QCheckBox* chkExperiment = box(options, "Velocity gradient update method for deep layers", "chkExperiment", row++);
     bindings->addCheckBox(chkExperiment, "chkExperiment", true);
-    addWizardPage(&wizard, options, QStringLiteral("Options"), 10);
+    // The job writes the model under this name: it must be one folder name
+    // and not a model of the merge yet.
+    TomoWizard::Check nameCheck;
+    if (leName)
+        nameCheck = [merge, leName](QWidget* parent) {
+            return newModelNameAccepted(parent, merge, true, leName->text().toStdString());
+        };
+    addWizardPage(&wizard, options, QStringLiteral("Options"), 10, nameCheck);
 
     // Gauss-Seidel loop.
     QLineEdit* leOuterLoops = nullptr;
@@ -167,18 +173,8 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
 
     bindings->load(remembered);
     if (!polygonValid) chkTaper->setChecked(false);
-    if (wizard.exec() != QDialog::Accepted) return false;
-
-    // The job writes the model under this name: it must be one folder name
-    // and not a model of the merge yet.
+    if (!runCheckedWizard(wizard, nameCheck)) return false;
     const std::string newName = leName ? leName->text().toStdString() : std::string("Output");
-    if (leName) {
-        const QString refusal = newModelNameRefusal(merge, true, newName);
-        if (!refusal.isEmpty()) {
-            AskUser::instance().critical(nullptr, QStringLiteral("Cannot create new model"), refusal);
-            return false;
-        }
-    }
 
     bindings->save(remembered);
     remembered->value_set("PickVersion", pickVersion->currentText().toStdString());
@@ -294,15 +290,16 @@ void VNSAnalysisWidget::menu_Analysis_TestHTI()
     QLineEdit* leMinOff = field(grid, "Minimum offset", "leMinOff", 1, QStringLiteral("0"));
     QLineEdit* leMaxOff = field(grid, "Maximum offset", "leMaxOff", 2, QStringLiteral("8000"));
     QLineEdit* leDecimation = field(grid, "Pick decimation", "leDecimation", 3, QStringLiteral("6"));
+    // The job writes a model under this name; a refused one is mended in the dialog.
+    const std::shared_ptr<Program_Merge> merge = m_merge;
+    new DialogAcceptCheck(leName, [merge, leName](QWidget* parent) {
+        return newModelNameAccepted(parent, merge, true, leName->text().toStdString());
+    });
     WidgetDialog dialog(nullptr, QStringLiteral("Compute HTI"), grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
     const std::string name = leName->text().toStdString();
-    const QString refusal = newModelNameRefusal(m_merge, true, name);
-    if (!refusal.isEmpty()) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), refusal);
-        return;
-    }
+    if (!newModelNameAccepted(this, m_merge, true, name)) return;
     auto job = std::make_shared<DataStore>();
     job->value_set("JustComputeError", "0");
     job->value_set("UseHTI", "0");

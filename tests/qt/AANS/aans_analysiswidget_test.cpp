@@ -11,6 +11,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/AANS/merge_fixture.h"
+#include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
@@ -68,7 +69,7 @@ QCheckBox* check(QWidget* w, const QString& text)
 }
 
 // Runs the update wizard: `fill` sees it opened, then it is finished (or
-// cancelled when `finish` is false).
+// cancelled when `finish` is false, or when a page does not let it go on).
 void runWizard(AANS_AnalysisWidget& w, const std::function<void(QWizard*)>& fill, bool finish = true)
 {
     bool ran = false;
@@ -77,12 +78,7 @@ void runWizard(AANS_AnalysisWidget& w, const std::function<void(QWizard*)>& fill
         ASSERT_NE(wizard, nullptr);
         ran = true;
         fill(wizard);
-        if (!finish) {
-            wizard->reject();
-            return;
-        }
-        while (wizard->currentId() != wizard->pageIds().back()) wizard->next();
-        wizard->accept();
+        if (!finish || !nextToFinish(wizard)) wizard->reject();
     });
     testing::internal::CaptureStdout();
     w.menu_Analysis_Default();
@@ -363,6 +359,24 @@ TEST(AANSUpdateWizard, CancelOrRefusedNameChangesNothing)
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(mpiFile()));
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(description));
     EXPECT_NE(p.f.m_merge->dataStore()->tree_get("TOMO_JOB")->value_get("leMinOff", ""), "999");
+}
+
+// A refused "New model name" loses nothing typed on any page: Next on the
+// options page stays there and says why; a name refused only at Finish
+// (changed after that page was left) is said and the wizard opens again on
+// that page. Once the name is fixed, the job gets every typed value.
+TEST(AANSUpdateWizard, RefusedNameKeepsEverythingTyped)
+{
+    const std::string refusal = "New model name / Names may not contain / \\ : or control characters";
+    const Keys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
+    for (const RefusedModelName& c : {RefusedModelName{"", false, refusal}, RefusedModelName{".", false, refusal},
+                                      RefusedModelName{"..", false, refusal}, RefusedModelName{"a/b", false, refusal},
+                                      RefusedModelName{"a/b", true, refusal}}) {
+        Panel p;
+        const Keys job = runWithRefusedModelName([&] { p.w->menu_Analysis_Default(); }, c, "M1_fixed", typed);
+        EXPECT_EQ(job.count("leName") ? job.at("leName") : "<none>", "M1_fixed") << c.name;
+        for (const auto& [key, text] : typed) EXPECT_EQ(job.count(key) ? job.at(key) : "<none>", text) << key;
+    }
 }
 
 TEST(AANSUpdateWizard, SyntheticPicksStartWithFourKeys)

@@ -159,6 +159,24 @@ TEST(AANSEdits, WaterColumnStoredInTheCopy)
     EXPECT_NE(p.model->dataStore()->value_get("WaterVelocity", ""), "100.000000");
 }
 
+// A new model name refused on OK (not one folder name, or a model of the
+// merge) keeps the edit's dialog open with what was typed and says why;
+// mended, the edit goes to the copy of that name.
+TEST(AANSEdits, RefusedNewModelNameKeepsTheDialogOpen)
+{
+    const std::string invalid = "Cannot create new model / Model name not valid";
+    for (const auto& [name, said] : std::vector<std::pair<QString, std::string>>{
+             {"", invalid}, {".", invalid}, {"..", invalid}, {"a/b", invalid},
+             {"M1", "Cannot create new model / Model already exists"}}) {
+        Panel p;
+        runWithRefusedNewModelName([&] { p.w->menu_Modify_SetWaterColumn(); }, "Water velocity", "50", name, said,
+                                   "M1_fixed");
+        auto saved = VelmoraFileSystem::instance().dataStore_read(p.f.folder() + "/AANS/M1_fixed/Description.file");
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->value_get("WaterVelocity", ""), "100.000000");
+    }
+}
+
 // Edits that cannot run say so before any dialog.
 TEST(AANSEdits, RefusalsWithoutDialog)
 {

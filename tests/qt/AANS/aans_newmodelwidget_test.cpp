@@ -9,6 +9,7 @@
 #include "qt/Graphics/graphics.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "tests/qt/AANS/merge_fixture.h"
+#include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Tarnwick;
@@ -213,5 +215,8 @@ TEST(AANSNewModel, RefusalsSayWhyAndMakeNoFolder)
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(g.m_root + "/x"));
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(g.folder() + "/AANS/" + w->modelName()) &&
                      c.name != "M1");
+
+        // Shown in a dialog, the form refuses on OK already and stays as typed.
+        expectNewModelFormRefusedOnOk(std::move(w), *scope.ask, "Cannot create new model / " + c.said);
     }
 }

@@ -7,6 +7,7 @@
 #include "data/Shared/hdr.h"
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,28 @@ inline std::string runDialog(const std::function<void()>& slot, const std::funct
     const std::string out = testing::internal::GetCapturedStdout();
     if (seen) *seen = answers.m_seen;
     return out;
+}
+
+// Runs `slot`, whose dialog holds the new-model group, with `value` typed
+// under `label` and the refused `name` as "New model name": OK must leave the
+// dialog open with `value`, having said `said` (alone); then the name becomes
+// `fixed` and the dialog is accepted.
+inline void runWithRefusedNewModelName(const std::function<void()>& slot, const QString& label,
+                                       const QString& value, const QString& name, const std::string& said,
+                                       const QString& fixed)
+{
+    SCOPED_TRACE(name.toStdString());
+    ScriptedAskScope scope;
+    runDialog(slot, [&](QWidget* d) {
+        setLabeledText(d, label, value);
+        setLabeledText(d, "New model name", name);
+        qobject_cast<WidgetDialog*>(d)->handleAccept();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(labeledControl<QLineEdit>(d, label)->text(), value);
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{said});
+        setLabeledText(d, "New model name", fixed);
+    });
+    EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{said});
 }
 
 inline std::string writeText(const std::string& path, const std::string& text)

@@ -130,7 +130,8 @@ TEST(StaticsButtonEntries, ElevationStatics)
 }
 
 // The known answer of the V0 + kZ medium, zero-mean; the default name; a name
-// that cannot name a file is refused before anything is written.
+// that cannot name a file is refused on OK, the dialog keeping what was
+// typed, and nothing is written.
 TEST(StaticsButtonEntries, V0PlusKZ)
 {
     ModelKindsMerge f(1, 2);
@@ -141,9 +142,15 @@ TEST(StaticsButtonEntries, V0PlusKZ)
     {
         ScriptedAskScope scope;
         ModalAnswers answers;
-        typeAndAccept(answers, {{"Name of statics column", "a/b"}});
+        answers.ok([](QWidget* dialog) {
+            editLabelled(dialog, "Name of statics column")->setText("a/b");
+            editLabelled(dialog, "V0")->setText("1234");
+            qobject_cast<WidgetDialog*>(dialog)->handleAccept();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(editLabelled(dialog, "V0")->text(), "1234");
+        });
         trigger(b.menu(), "Compute zero-mean statics through V0 + kZ model");
-        ASSERT_EQ(scope.ask->said.size(), 1u);
+        ASSERT_EQ(scope.ask->said.size(), 2u);  // the OK above, and the one that ends the run
         EXPECT_EQ(scope.ask->said[0].title, "Name of statics column");
         EXPECT_FALSE(f.dt->table_shot()->column_exists("Statics_a/b"));
         EXPECT_FALSE(f.merge->staticsOptions_load()->value_exists("leName"));

@@ -119,10 +119,9 @@ inline void answerDialog(const QString& title, std::function<void(WidgetDialog*)
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), title);
         if (fill) fill(d);
-        if (accept)
-            d->handleAccept();
-        else
-            d->handleCancel();
+        if (accept) d->handleAccept();
+        // Cancelled also when OK was refused (the dialog stays open then).
+        if (!d->m_accepted) d->handleCancel();
     });
 }
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -256,11 +257,21 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
     create("bad:name", true);
     EXPECT_EQ(projects().size(), before);
     EXPECT_EQ(scope.ask->boxes().size(), 1u);
-    create("Fresh", true);
+    // A refused name is said on OK and the dialog keeps what was chosen.
+    answerDialog("Create new gravity project", [&](WidgetDialog* d) {
+        d->findChild<QLineEdit*>()->setText("a/b");
+        d->findChild<QComboBox*>()->setCurrentIndex(1);
+        d->findChild<QListWidget*>()->setCurrentRow(0);
+        d->handleAccept();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(scope.ask->boxes().size(), 2u);
+        d->findChild<QLineEdit*>()->setText("Fresh");
+    });
+    silent([&] { window.new_project(); });
     ASSERT_EQ(window.m_tabs->count(), 1);
     EXPECT_EQ(window.m_tabs->tabText(0), "Fresh");
     silent([&] {
-        EXPECT_EQ(GravityProject(root, "Fresh").m_description->value_get("Units", ""), "Feet");
+        EXPECT_EQ(GravityProject(root, "Fresh").m_description->value_get("Units", ""), "Meters");
     });
 
     for (int k = 0; k < 2; ++k) {

@@ -6,6 +6,7 @@
 #include "data/Shared/datastore.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Gravity/gravity_testing.h"
 
 #include <QDir>
@@ -171,6 +172,28 @@ TEST(NewGravityModelWidget, RefusesBadNamesAndHugeLatticesBeforeCreatingAnything
     EXPECT_EQ(messages[4].title, "Cannot create model");
     EXPECT_NE(messages[4].text.find("12103 x 12063 x 210 = 30659682690"), std::string::npos) << messages[4].text;
     EXPECT_FALSE(QDir(models + "/huge").exists());
+}
+
+// Shown in an option dialog, the panel refuses on OK what createNewModel
+// would refuse, and keeps everything typed; mended, OK accepts.
+TEST(NewGravityModelWidget, TheDialogRefusesOnOk)
+{
+    const auto project = newGravityProject();
+    importTables(*project, {{"txx", 10}});
+    auto* panel = new NewGravityModelWidget(project, false);
+    WidgetDialog dialog(nullptr, "New gravity model", panel, true);
+    ScriptedAskScope scope;
+    panel->m_leName->setText("a/b");
+    panel->m_leSize->setText("77");
+    dialog.handleAccept();
+    EXPECT_FALSE(dialog.m_accepted);
+    EXPECT_EQ(panel->m_leSize->text(), "77");
+    ASSERT_EQ(scope.ask->said.size(), 1u);
+    EXPECT_EQ(scope.ask->said[0].title, "Cannot create model");
+    panel->m_leName->setText("h77");
+    dialog.handleAccept();
+    EXPECT_TRUE(dialog.m_accepted);
+    EXPECT_EQ(scope.ask->said.size(), 1u);
 }
 
 TEST(NewGravityModelWidget, WithAMergeTheHaloReplacesTheBoundaryRows)

@@ -16,6 +16,7 @@
 
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -282,24 +283,35 @@ TEST(MergeModels, NewDelayTimeModelChecksItsNameThenOpens)
     auto window = windowOn("NewModels");
     ScriptedAskScope ask;
     DialogScript script;
-    const auto named = [](const char* name) {
-        return [name](WidgetDialog* d) {
-            auto edits = d->findChildren<QLineEdit*>();
-            ASSERT_FALSE(edits.empty());
-            edits[0]->setText(name);
-        };
+    // A refused name is said on OK and the form stays open with what was
+    // typed in it.
+    const auto named = [&ask](WidgetDialog* d) {
+        auto edits = d->findChildren<QLineEdit*>();
+        ASSERT_FALSE(edits.empty());
+        QLineEdit* angle = labeledControl<QLineEdit>(d, "Angle (degrees CCW from east)");
+        ASSERT_TRUE(angle);
+        angle->setText("12");
+        for (const char* refused : {"a", "x/y", " - a - ", "taken"}) {
+            edits[0]->setText(refused);
+            d->handleAccept();
+            EXPECT_TRUE(d->isVisible()) << refused;
+        }
+        EXPECT_EQ(angle->text(), "12");
+        EXPECT_EQ(ask.ask->of("critical").size(), 4u);
+        edits[0]->setText("dt1");
     };
+    delayTimeModel(*window->merge(), "taken");
     testing::internal::CaptureStdout();
-    script.then(named("a")).then(named("x/y")).then(named("dt1")).then(place(1));
-    window->dt_new_model();
-    window->dt_new_model();
+    script.then(named).then(place(1));
     window->dt_new_model();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ask.ask->of("critical"), (std::vector<std::string>{"Cannot create new model / Model name not valid",
-                                                                 "Cannot create new model / Model name not valid"}));
+                                                                 "Cannot create new model / Model name not valid",
+                                                                 "Cannot create new model / Model name not valid",
+                                                                 "Cannot create new model / Model already exists"}));
     EXPECT_EQ(script.titles()[0], "Create new delay time model");
     EXPECT_TRUE(fs().file_exists(window->merge()->m_mergePath + "/DelayTime/dt1/Description.file"));
-    EXPECT_EQ(entries(subMenuOf(window->m_menuDelayTime, "Open model")), (std::vector<std::string>{"dt1"}));
+    EXPECT_EQ(entries(subMenuOf(window->m_menuDelayTime, "Open model")), (std::vector<std::string>{"dt1", "taken"}));
     EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "DelayTime - dt1");
     EXPECT_TRUE(script.done());
 }
@@ -461,15 +473,18 @@ TEST(MergeModels, CardovaneImportRefusesBadAndTakenNames)
     auto window = windowOn("Import");
     ScriptedAskScope ask;
     DialogScript script;
-    const auto named = [](const char* name) {
-        return [name](WidgetDialog* d) {
-            EXPECT_EQ(d->windowTitle(), "Import Cardovane TomoVNS model");
-            d->findChildren<QLineEdit*>()[0]->setText(name);
-        };
-    };
-    script.then(named("a")).then(named("a:b")).then(named("taken")).then(named("fresh"));
+    // Refused names are said on OK, the dialog staying open.
+    script.then([](WidgetDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Import Cardovane TomoVNS model");
+        for (const char* refused : {"a", "a:b", "taken"}) {
+            d->findChildren<QLineEdit*>()[0]->setText(refused);
+            d->handleAccept();
+            EXPECT_TRUE(d->isVisible()) << refused;
+        }
+        d->findChildren<QLineEdit*>()[0]->setText("fresh");
+    });
     testing::internal::CaptureStdout();
-    for (int i = 0; i < 4; ++i) window->vns_new_model_cardovane();
+    window->vns_new_model_cardovane();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ask.ask->of("critical"),
               (std::vector<std::string>{"Cannot import VNS / Please enter a valid name for the new model",

@@ -14,6 +14,7 @@
 #include "tests/data/PyTorch/training_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/wizard_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/siblingproject.h"
 
@@ -62,8 +63,9 @@ struct MergeRoot {
     std::vector<std::string> saved;
 };
 
-// Runs the wizard: `fill` sees it, then it is finished (or cancelled); every
-// message box after it is closed. What the run printed and every modal seen.
+// Runs the wizard: `fill` sees it, then it is finished page by page (or
+// cancelled, also when a page does not let it go on); every message box
+// after it is closed. What the run printed and every modal seen.
 struct WizardRun {
     std::string printed;
     std::vector<SeenModal> seen;
@@ -77,8 +79,7 @@ WizardRun runWizard(const std::string& source, const std::function<void(QWizard*
         auto* wizard = qobject_cast<QWizard*>(w);
         ASSERT_NE(wizard, nullptr);
         fill(wizard);
-        if (finish) wizard->accept();
-        else wizard->reject();
+        if (!finish || !nextToFinish(wizard)) wizard->reject();
     });
     testing::internal::CaptureStdout();
     train_unet_wizard(source);
@@ -148,44 +149,54 @@ TEST(TrainUnetWizard, VelmoraMergeStartsTheTrainingJob)
     EXPECT_EQ(r->stringList_get("Merges"), std::vector<std::string>{merges.root + ",M,Pick_User,0,20000,100"});
 }
 
-TEST(TrainUnetWizard, RefusalsStartNothing)
+// A page that holds what cannot be used does not let the wizard go on and
+// says why; everything typed stays, and once mended the training starts
+// with it. Cancelled, nothing starts.
+TEST(TrainUnetWizard, RefusalsKeepEverythingTyped)
 {
     MergeRoot merges;
     struct Case {
         bool tick;
         QString name;
-        bool finish;
-        std::string title, text;  // empty: no message box
+        std::string said;
+        QString stuckOn;
     };
     const Case cases[] = {
-        {false, "", true, "Cannot train model", "Must select at least one dataset"},
-        {true, "", true, "Cannot train model", "Must enter model name"},
-        {true, "m1", false, "", ""},
+        {false, "m1", "Cannot train model / Must select at least one dataset", "Training data selection"},
+        {true, "", "Cannot train model / Must enter model name", "Model description"},
+        {true, "a/b", "Model Name / Names may not contain / \\ : or control characters", "Model description"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        ScriptedAskScope scope;
         LaunchRecorder launches;
-        const WizardRun run = runWizard("Velmora", [&](QWizard* wizard) {
+        runWizard("Velmora", [&](QWizard* wizard) {
+            QLineEdit* name = labeledControl<QLineEdit>(pageTitled(wizard, "Model description"), "Model Name");
+            QLineEdit* epochs = wizard->findChild<QLineEdit*>("leNumEpoch");
+            ASSERT_TRUE(name && epochs);
             if (c.tick) tickFirstRow(wizard);
-            labeledControl<QLineEdit>(pageTitled(wizard, "Model description"), "Model Name")->setText(c.name);
-        }, c.finish);
-        ASSERT_EQ(run.seen.size(), c.title.empty() ? 1u : 2u) << c.text;
-        if (!c.title.empty()) {
-            EXPECT_EQ(run.seen[1].title.toStdString(), c.title);
-            EXPECT_EQ(run.seen[1].text.toStdString(), c.text);
-        }
-        EXPECT_TRUE(launches.take(1, 300).empty()) << c.text;
+            name->setText(c.name);
+            epochs->setText("9");
+            EXPECT_FALSE(nextToFinish(wizard));
+            EXPECT_EQ(wizard->currentPage()->title(), c.stuckOn);
+            EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.said});
+            EXPECT_EQ(epochs->text(), "9");
+            tickFirstRow(wizard);
+            name->setText("m1");
+        });
+        EXPECT_EQ(scope.ask->boxes().size(), 1u);
+        const auto started = launches.take(1);
+        ASSERT_EQ(started.size(), 1u);
+        ASSERT_TRUE(started[0].record);
+        EXPECT_EQ(started[0].record->value_get("leNumEpoch", ""), "9");
+        EXPECT_EQ(started[0].record->value_get("leName", ""), "m1");
     }
-    // A model name that cannot be a file name is refused too.
-    auto ask = std::make_shared<ScriptedAsk>();
-    AskUser::install(ask);
     LaunchRecorder launches;
-    runWizard("Velmora", [&](QWizard* wizard) {
+    const WizardRun run = runWizard("Velmora", [&](QWizard* wizard) {
         tickFirstRow(wizard);
-        labeledControl<QLineEdit>(pageTitled(wizard, "Model description"), "Model Name")->setText("a/b");
-    });
-    AskUser::install(nullptr);
-    ASSERT_EQ(ask->said.size(), 1u);
-    EXPECT_EQ(ask->said[0].title, "Model Name");
+        labeledControl<QLineEdit>(pageTitled(wizard, "Model description"), "Model Name")->setText("m1");
+    }, false);
+    EXPECT_EQ(run.seen.size(), 1u);
     EXPECT_TRUE(launches.take(1, 300).empty());
 }
 

@@ -75,13 +75,15 @@ public:
         });
     }
 
-    // Common steps.
+    // Common steps. A WidgetDialog that refuses OK (its check said why and
+    // it stays open) is then cancelled, so that the run ends.
     static Step accept(std::function<void(WidgetDialog*)> fill = nullptr)
     {
         return [fill](QWidget* w) {
             if (auto* d = qobject_cast<WidgetDialog*>(w)) {
                 if (fill) fill(d);
                 d->handleAccept();
+                if (!d->m_accepted) d->handleCancel();
             } else if (auto* b = qobject_cast<QMessageBox*>(w)) {
                 b->done(QMessageBox::Ok);
             } else if (auto* q = qobject_cast<QDialog*>(w)) {

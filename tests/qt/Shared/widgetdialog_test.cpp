@@ -88,6 +88,31 @@ TEST(WidgetDialog, OnlyOkOrCloseAccepts)
     }
 }
 
+// A check carried by a control of the panel: OK leaves the dialog open,
+// with what was typed, while the check refuses; once it passes, OK accepts.
+TEST(WidgetDialog, AcceptCheckKeepsTheDialogOpenWhileItRefuses)
+{
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout());
+    QLineEdit* edit = panel->addLineEdit("a/b");
+    int asked = 0;
+    new DialogAcceptCheck(edit, [&](QWidget* parent) {
+        ++asked;
+        EXPECT_TRUE(qobject_cast<WidgetDialog*>(parent));
+        return !edit->text().contains('/');
+    });
+    WidgetDialog dialog(nullptr, "Options", panel);
+    whenShown([&](QDialog* shown) {
+        buttonNamed(shown, "OK")->click();
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(edit->text(), "a/b");
+        edit->setText("ab");
+        buttonNamed(shown, "OK")->click();
+    });
+    dialog.exec();
+    EXPECT_TRUE(dialog.m_accepted);
+    EXPECT_EQ(asked, 2);
+}
+
 TEST(WidgetDialog, GridsKeepTheirHeightOtherWidgetsGrow)
 {
     auto* grid = new GridLayoutGroupBox("Range");

@@ -2,9 +2,12 @@
 
 #include "data/Gather/stream.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/offsetpolygonrows.h"
 #include "qt/Shared/sliderparameter.h"
+#include "qt/Stream/streameditorwidget.h"
+#include "qt/Stream/streamitemsequence_ui.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +259,49 @@ TEST(PickEditEditors, PickAveragingSelection)
     for (int i = 0; i < editor->m_listWidget->count(); ++i) editor->m_listWidget->item(i)->setSelected(false);
     apply->click();
     EXPECT_TRUE(options->stringList_get("m_listWidget").empty());
+}
+
+// A stored input version that the stream's pick names do not offer (here
+// the merge has no "Pick_Gone" column) stays listed and selected, and the
+// stream file keeps it through building, a run's refill and the applies that
+// save the stream.
+TEST(PickEditEditors, PickAveragingKeepsAVersionTheStreamDoesNotOffer)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("Averaging.stream").toStdString();
+    const std::vector<std::string> stored = {"Pick_Gone", "Pick_A"};
+    {
+        StreamEditorWidget writer;
+        writer.openPath(path);
+        auto options = record({{"Pick", "Pick_B"}, {"m_leMaxStdDev", "9"}});
+        options->stringList_set("m_listWidget", stored);
+        writer.m_sequence->append(std::make_shared<StreamItem_UI_PickAverage>(writer.m_sharedData, options));
+        writer.save();
+    }
+    StreamEditorWidget editor;
+    editor.m_sharedData->setMerge(std::make_shared<EventMerge>());
+    editor.openPath(path);
+    ASSERT_EQ(editor.m_sequence->count(), 1);
+    editor.handleChanged();  // builds the panel, applies and saves
+    auto* average = dynamic_cast<StreamItem_UI_PickAverage*>(editor.m_sequence->m_items[0].get());
+    ASSERT_NE(average, nullptr);
+    ASSERT_EQ(average->m_listWidget->count(), 4);
+    EXPECT_EQ(average->m_listWidget->item(3)->text(), "Pick_Gone");
+    EXPECT_TRUE(average->m_listWidget->item(3)->isSelected());
+    average->refreshFromGather();
+    editor.applyEdits();
+
+    StreamEditorWidget reopened;
+    reopened.openPath(path);
+    ASSERT_EQ(reopened.m_sequence->count(), 1);
+    EXPECT_EQ(reopened.m_sequence->m_items[0]->m_options->stringList_get("m_listWidget"), stored);
+
+    // Deselected by the user, it goes at the next apply and the next refill.
+    average->m_listWidget->item(3)->setSelected(false);
+    average->applyToItem();
+    EXPECT_EQ(average->m_options->stringList_get("m_listWidget"), std::vector<std::string>{"Pick_A"});
+    average->refreshFromGather();
+    EXPECT_EQ(average->m_listWidget->count(), 3);
 }
 
 // Pick lists refill from the stream's pick names after a run (the V0 + kZ

@@ -8,6 +8,7 @@
 #include "data/Shared/velmora.h"
 #include "tests/data/Job/TomoAANS/aans_survey.h"
 #include "tests/qt/AANS/merge_fixture.h"
+#include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Tarnwick;
@@ -164,5 +166,8 @@ TEST(NewVNSModel, RefusalsSayWhyAndMakeNoFolder)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot create new model / " + c.said});
         EXPECT_EQ(f.m_merge->vns_list(), before);
+
+        // Shown in a dialog, the form refuses on OK already and stays as typed.
+        expectNewModelFormRefusedOnOk(std::move(w), *scope.ask, "Cannot create new model / " + c.said);
     }
 }

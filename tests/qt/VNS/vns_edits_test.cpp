@@ -69,6 +69,20 @@ TEST(VNSEdits, DensitySavedWithTheModel)
     EXPECT_NE(std::find(names.begin(), names.end(), "Density"), names.end());
 }
 
+// A new model name refused on OK keeps the edit's dialog open with what was
+// typed and says why; mended, the edit goes to the copy of that name.
+TEST(VNSEdits, RefusedNewModelNameKeepsTheDialogOpen)
+{
+    for (const auto& [name, said] : std::vector<std::pair<QString, std::string>>{
+             {"a/b", "Cannot create new model / Model name not valid"},
+             {"V1", "Cannot create new model / Model already exists"}}) {
+        Panel p;
+        runWithRefusedNewModelName([&] { p.w->menu_Modify_SetWaterColumn(); }, "Water velocity", "1600", name, said,
+                                   "V1_fixed");
+        EXPECT_TRUE(p.f.m_merge->vns_exists("V1_fixed"));
+    }
+}
+
 // The random test file: at most 2 nx ny lines of four numbers, v in 3000 to 13000.
 TEST(VNSEdits, RandomAsciiFile)
 {

@@ -7,6 +7,7 @@
 #include "qt/AANS/aans_analysiswidget.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/AANS/merge_fixture.h"
+#include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
@@ -59,19 +60,15 @@ QRadioButton* radio(QWidget* w, const QString& text)
     return nullptr;
 }
 
-// Runs the next wizard: `fill` sees it, then it is finished (or cancelled).
+// Runs the next wizard: `fill` sees it, then it is finished (or cancelled,
+// also when a page does not let it go on).
 void onWizard(const std::function<void(QWizard*)>& fill, bool finish = true)
 {
     QTimer::singleShot(0, [fill, finish] {
         auto* wizard = qobject_cast<QWizard*>(QApplication::activeModalWidget());
         ASSERT_NE(wizard, nullptr);
         fill(wizard);
-        if (!finish) {
-            wizard->reject();
-            return;
-        }
-        while (wizard->currentId() != wizard->pageIds().back()) wizard->next();
-        wizard->accept();
+        if (!finish || !nextToFinish(wizard)) wizard->reject();
     });
 }
 
@@ -235,6 +232,33 @@ TEST(VNSUpdateWizard, AnAansAcceptedValueOpensTheVnsWizardAndRefusedNamesStartNo
     EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot create new model / Model already exists"});
     EXPECT_EQ(VNSAnalysisWidget::lastSetupOutcome(), VNSAnalysisWidget::SetupOutcome::Cancelled);
     EXPECT_TRUE(launches.none());
+}
+
+// A refused "New model name" (not one folder name, or a VNS model of the
+// merge) loses nothing typed on any page: Next on the options page stays
+// there and says why; a name refused only at Finish is said and the wizard
+// opens again on that page. Once the name is fixed, the job gets every
+// typed value.
+TEST(VNSUpdateWizard, RefusedNameKeepsEverythingTyped)
+{
+    const std::string invalid = "Cannot create new model / Model name not valid";
+    const std::string exists = "Cannot create new model / Model already exists";
+    const Keys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
+    for (const RefusedModelName& c :
+         {RefusedModelName{"", false, invalid}, RefusedModelName{".", false, invalid},
+          RefusedModelName{"..", false, invalid}, RefusedModelName{"a/b", false, invalid},
+          RefusedModelName{"V1", false, exists}, RefusedModelName{"V1", true, exists}}) {
+        Panel p;
+        const Keys job = runWithRefusedModelName(
+            [&] {
+                EXPECT_FALSE(VNSAnalysisWidget::menu_Analysis_Default(false, false, false, p.f.m_merge, p.model,
+                                                                       nullptr, ""));
+            },
+            c, "V1_fixed", typed);
+        EXPECT_EQ(VNSAnalysisWidget::lastSetupOutcome(), VNSAnalysisWidget::SetupOutcome::ClusterFilesWritten);
+        EXPECT_EQ(job.count("leName") ? job.at("leName") : "<none>", "V1_fixed") << c.name;
+        for (const auto& [key, text] : typed) EXPECT_EQ(job.count(key) ? job.at(key) : "<none>", text) << key;
+    }
 }
 
 TEST(VNSJobs, ComputeErrorsAndHtiTestSendTheirKeys)

@@ -1,0 +1,106 @@
+#pragma once
+
+// The tomography update wizards and new-model forms (AANS and VNS) given a
+// refused "New model name": they must say why and keep everything typed.
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/widgetdialog.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/wizard_testing.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QWizard>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Test {
+
+// One run: `name` is typed on the options page (with `atFinish` only once
+// the last page is reached, so that Finish meets it).
+struct RefusedModelName {
+    const char* name;
+    bool atFinish;
+    std::string said;  // "title / text" of the refusal
+};
+
+// `open` opens the wizard. Texts of `typed` go into the line edits named by
+// their keys and the standard MPI computation is chosen; the refusal must be
+// said once, the wizard then showing its options page with all of that;
+// "New model name" then gets `fixed` and the wizard finishes. The texts of
+// the record the MPI worker's file got.
+inline std::map<std::string, std::string> runWithRefusedModelName(const std::function<void()>& open,
+                                                                  const RefusedModelName& c, const QString& fixed,
+                                                                  const std::map<std::string, std::string>& typed)
+{
+    SCOPED_TRACE(std::string("\"") + c.name + "\"" + (c.atFinish ? " at Finish" : ""));
+    ScriptedAskScope scope;
+    LaunchRecorder launches;
+    const std::string mpiFile = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
+    VelmoraFileSystem::instance().file_remove(mpiFile);
+    auto edit = [](QWizard* w, const std::string& key) { return w->findChild<QLineEdit*>(QString::fromStdString(key)); };
+    auto mpi = [](QWizard* w) -> QRadioButton* {
+        for (QRadioButton* r : w->findChildren<QRadioButton*>())
+            if (r->text() == "Distributed via MPI - standard approach") return r;
+        ADD_FAILURE() << "no MPI choice";
+        return nullptr;
+    };
+    auto keptAndSaid = [&](QWizard* w) {
+        EXPECT_EQ(w->currentPage()->title(), "Options");
+        for (const auto& [key, text] : typed) EXPECT_EQ(edit(w, key)->text().toStdString(), text) << key;
+        EXPECT_TRUE(mpi(w)->isChecked());
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.said});
+        edit(w, "leName")->setText(fixed);
+        EXPECT_TRUE(nextToFinish(w));
+    };
+    std::vector<WizardSteps::Step> steps = {[&](QWizard* w) {
+        for (const auto& [key, text] : typed) edit(w, key)->setText(QString::fromStdString(text));
+        mpi(w)->setChecked(true);
+        if (c.atFinish) {
+            while (w->currentId() != w->pageIds().back()) w->next();
+            edit(w, "leName")->setText(c.name);
+            w->accept();
+            return;
+        }
+        edit(w, "leName")->setText(c.name);
+        EXPECT_FALSE(nextToFinish(w));
+        keptAndSaid(w);
+    }};
+    if (c.atFinish) steps.push_back(keptAndSaid);
+    WizardSteps wizards(steps);
+    testing::internal::CaptureStdout();
+    open();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(wizards.m_opened, c.atFinish ? 2 : 1);
+    EXPECT_TRUE(launches.none());
+    std::map<std::string, std::string> job;
+    if (auto record = VelmoraFileSystem::instance().dataStore_read(mpiFile))
+        for (const std::string& k : record->value_keys()) job[k] = record->value_get(k, "");
+    return job;
+}
+
+// `form` shown in an option dialog: OK is refused, saying `said` alone, and
+// the form's "New model name" keeps its text.
+template <class Form>
+void expectNewModelFormRefusedOnOk(std::unique_ptr<Form> form, ScriptedAsk& ask, const std::string& said)
+{
+    ask.said.clear();
+    QLineEdit* name = form->m_leName;
+    const QString typed = name->text();
+    WidgetDialog dialog(nullptr, "New model", form.release());
+    dialog.handleAccept();
+    EXPECT_FALSE(dialog.m_accepted);
+    EXPECT_EQ(name->text(), typed);
+    EXPECT_EQ(ask.boxes(), std::vector<std::string>{said});
+}
+
+}  // namespace Tarnwick::Test
