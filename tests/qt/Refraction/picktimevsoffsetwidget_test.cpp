@@ -368,7 +368,6 @@ TEST(PickTimeVsOffsetWidget, AFinishedBinningJobOfThisMergeIsListed)
     }
 }
 
-
 // Bad binning files, however often they are reloaded: every shown cell says
 // what is wrong, the reporter hears of each file once, the merge stays as it
 // was and the window lives on. The damaged parts are those the fuzzing found
