@@ -25,6 +25,11 @@ bool sameDataRoot(const std::string& a, const std::string& b);
 bool finishedHere(const std::shared_ptr<DataStore>& record, const Program_Merge& merge,
                   const std::string& className = std::string());
 
+// Whether the job ran on this host ("HostName" is the local host name). A job
+// of another host that shares the data root wrote its files there as well:
+// only a window that acts on this host's state alone asks this.
+bool ranOnThisHost(const std::shared_ptr<DataStore>& record);
+
 }  // namespace MergeJobs
 
 }  // namespace Tarnwick
