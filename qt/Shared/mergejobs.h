@@ -10,7 +10,8 @@ class Program_Merge;
 
 // Which finished jobs a window of a merge acts on. A finished-job message
 // carries the job's parameter record (the "JobData" of "Event_JobFinished"),
-// which names its merge and data root.
+// which names its merge and data root; the information record of a job
+// update names them as well.
 namespace MergeJobs {
 
 // Whether two texts name the same data root folder: the same folder through
