@@ -20,6 +20,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/headerselector.h"
 #include "qt/Shared/modelselectors.h"
+#include "qt/Shared/mergejobs.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
@@ -1397,7 +1398,9 @@ void GatherNavigationWidget::moveToPriorRow()
 void GatherNavigationWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)
 {
     if (!record || !m_merge || !modelColumns()) return;
-    if (record->value_get("Merge_Name", "") != m_merge->mergeName()) return;
+    // A merge of the same name in another data root is another merge; a job
+    // of another host sharing this data root did rewrite the model.
+    if (!MergeJobs::finishedHere(record, *m_merge)) return;
     if (!record->value_exists("ModelName_DelayTime") ||
         QString::fromStdString(record->value_get("ModelName_DelayTime", "")) != m_modelNameLabel->text())
         return;

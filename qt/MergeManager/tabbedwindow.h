@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/oneboxatatime.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -66,6 +68,8 @@ public:
     std::vector<QTabWidget*> m_tabWidgets;
     QSplitter* m_splitter = nullptr;
     std::shared_ptr<Program_Merge> m_merge;
+    // The box of a finished job; further jobs' boxes are dropped while it is up.
+    OneBoxAtATime m_jobBox;
     // Null once their tab was closed.
     QPointer<QWidget> m_informationWidget;
     QPointer<QWidget> m_notesWidget;

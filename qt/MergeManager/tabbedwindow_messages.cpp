@@ -11,7 +11,6 @@
 #include "qt/Shared/mergejobs.h"
 
 #include <QCheckBox>
-#include <QHostInfo>
 #include <QMessageBox>
 
 #include <iostream>
@@ -89,17 +88,12 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     std::cout << "TabbedWindow::ipc_jobfinished " << std::endl;
     if (record_empty(record)) return;
 
-    const std::string merge = record->value_get(Hdr::Merge_Name, "");
     const std::string className = record->value_get(Hdr::ClassName, "");
-    const std::string host = record->value_get(Hdr::HostName, "");
-    const std::string root = record->value_get(Hdr::VelmoraPath, "");
     const std::string geometryModified = record->value_get(Hdr::MergeGeometryModified, "");
     const std::string delayTimeModel = record->value_get("ModelName_DelayTime", "");
     // Only jobs of this merge of this data root on this host: a merge of the
     // same name in another data root (another user's, say) is not ours.
-    if (merge != m_merge->mergeName() || host != QHostInfo::localHostName().toStdString() ||
-        !MergeJobs::sameDataRoot(root, m_merge->projectPath()))
-        return;
+    if (!MergeJobs::finishedHere(record, *m_merge) || !MergeJobs::ranOnThisHost(record)) return;
 
     const std::vector<std::string> modified =
         record->stringList_exists("Modified") ? record->stringList_get("Modified") : std::vector<std::string>();
@@ -111,6 +105,7 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     const std::string jobName = className.empty() ? std::string("The job") : className;
     const std::vector<std::string> comments = job_comments(*record);
     bool informed = false;
+    // One box at a time: the box's own event loop delivers the next messages.
     const auto inform = [&](const char* title, const char* text) {
         informed = true;
         QString shown = QString::fromUtf8(text);
@@ -122,11 +117,13 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
         } else {
             shown += comments_text(comments);
         }
-        QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information,
-                        failed ? QStringLiteral("Job failed") : QString::fromUtf8(title), shown, QMessageBox::Ok,
-                        this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        m_jobBox.show([&] {
+            QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information,
+                            failed ? QStringLiteral("Job failed") : QString::fromUtf8(title), shown, QMessageBox::Ok,
+                            this);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        });
     };
 
     if (className == "Flow_QC") {

@@ -903,8 +903,10 @@ void ShotReceiverStackWidget::handleComboStack()
     const std::string path = stackFolder() + "/" + m_comboStack->currentText().toStdString();
     std::shared_ptr<StackPickingStore> store = m_kind.open(path, m_merge);
     if (!store || !store->valid()) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot open stack"),
-                                     QStringLiteral("Old version - no longer readable"));
+        m_openBox.show([this] {
+            AskUser::instance().critical(this, QStringLiteral("Cannot open stack"),
+                                         QStringLiteral("Old version - no longer readable"));
+        });
         return;
     }
     m_stackStore = store;

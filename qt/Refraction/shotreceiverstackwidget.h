@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qt/Shared/oneboxatatime.h"
 #include "qt/Shared/retriedsave.h"
 
 #include <QSplitter>
@@ -270,6 +271,9 @@ public:
     RetriedSave m_pickSave{QStringLiteral("stack picks")};
     // "Counts?" was reported since the group list was last built.
     bool m_countsReported = false;
+    // "Cannot open stack": a finished job reopens the chosen stack, and a
+    // burst of them while the box is up adds no box.
+    OneBoxAtATime m_openBox;
 
     // Group state: the keys of "Group by column", the order of "Group by
     // count" and the guide line dragged on the map.

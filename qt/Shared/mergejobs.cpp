@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QString>
 
 namespace Tarnwick {
@@ -25,6 +26,11 @@ bool MergeJobs::finishedHere(const std::shared_ptr<DataStore>& record, const Pro
     if (record->value_get(Hdr::Merge_Name, "") != merge.mergeName()) return false;
     if (!sameDataRoot(record->value_get(Hdr::VelmoraPath, ""), merge.projectPath())) return false;
     return className.empty() || record->value_get(Hdr::ClassName, "") == className;
+}
+
+bool MergeJobs::ranOnThisHost(const std::shared_ptr<DataStore>& record)
+{
+    return record && record->value_get(Hdr::HostName, "") == QHostInfo::localHostName().toStdString();
 }
 
 }  // namespace Tarnwick

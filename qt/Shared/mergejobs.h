@@ -10,7 +10,8 @@ class Program_Merge;
 
 // Which finished jobs a window of a merge acts on. A finished-job message
 // carries the job's parameter record (the "JobData" of "Event_JobFinished"),
-// which names its merge and data root.
+// which names its merge and data root; the information record of a job
+// update names them as well.
 namespace MergeJobs {
 
 // Whether two texts name the same data root folder: the same folder through
@@ -24,6 +25,11 @@ bool sameDataRoot(const std::string& a, const std::string& b);
 // ("ClassName"). A null record is of no merge.
 bool finishedHere(const std::shared_ptr<DataStore>& record, const Program_Merge& merge,
                   const std::string& className = std::string());
+
+// Whether the job ran on this host ("HostName" is the local host name). A job
+// of another host that shares the data root wrote its files there as well:
+// only a window that acts on this host's state alone asks this.
+bool ranOnThisHost(const std::shared_ptr<DataStore>& record);
 
 }  // namespace MergeJobs
 

@@ -25,6 +25,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/mergejobs.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -480,8 +481,10 @@ void ProfileManagerWidget::ipc_handle_message(std::shared_ptr<DataStore> /*messa
 void ProfileManagerWidget::ipc_jobupdate(std::shared_ptr<DataStore> record)
 {
     if (!record || !m_merge) return;
-    // The sending host plays no part.
-    if (record->value_get(Hdr::Merge_Name, "") != m_merge->mergeName()) return;
+    // A merge of the same name in another data root is another merge. The
+    // sending host plays no part: a job of another host that shares this
+    // data root wrote its stacks here.
+    if (!MergeJobs::finishedHere(record, *m_merge)) return;
     if (record->value_get("ProfileCollectionName", "") != m_name) return;
     if (record->value_get("Status", "") != "Finished") return;
     reload_map();

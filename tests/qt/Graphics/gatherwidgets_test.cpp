@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -1259,25 +1260,34 @@ TEST(GatherNavigationWidget, ModelChoiceAndFinishedJobsOfTheModelReload)
     }
     EXPECT_EQ(w.sourceTable(), merge->shot_table());
 
-    auto before = w.navigationTable();
+    // A finished job of the label's model reloads for this merge in its own
+    // data root only, whichever host ran it.
+    const std::string root = merge->projectPath();
+    QTemporaryDir otherRoot;
+    struct Case {
+        const char* name;
+        std::string merge, root, model;
+        bool reloads;
+    };
     auto job = std::make_shared<DataStore>();
-    job->value_set("Merge_Name", "NavModel");
-    job->value_set("ModelName_DelayTime", "Other");
-    w.ipc_jobfinished(job);
-    EXPECT_EQ(w.navigationTable(), before);
-    job->value_set("ModelName_DelayTime", "");
-    Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(job);
-    EXPECT_NE(w.navigationTable(), before);
-    before = w.navigationTable();
-    job->value_set("Merge_Name", "Elsewhere");
-    w.ipc_jobfinished(job);
-    EXPECT_EQ(w.navigationTable(), before);
+    for (const Case& c : {Case{"other model", "NavModel", root, "Other", false},
+                          Case{"same merge in another root", "NavModel", otherRoot.path().toStdString(), "", false},
+                          Case{"other merge in this root", "Elsewhere", root, "", false},
+                          Case{"this merge and root", "NavModel", root, "", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto before = w.navigationTable();
+        job->value_set("Merge_Name", c.merge);
+        job->value_set("VelmoraPath", c.root);
+        job->value_set("HostName", "elsewhere");
+        job->value_set("ModelName_DelayTime", c.model);
+        Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(job);
+        EXPECT_EQ(w.navigationTable() != before, c.reloads);
+    }
 
     w.m_radioSource->m_buttons[0]->click();
     EXPECT_FALSE(w.m_modelButton->isEnabled());
     EXPECT_EQ(w.m_modelTypeLabel->text(), "");
-    before = w.navigationTable();
-    job->value_set("Merge_Name", "NavModel");
+    const auto before = w.navigationTable();
     w.ipc_jobfinished(job);
     EXPECT_EQ(w.navigationTable(), before);
 }

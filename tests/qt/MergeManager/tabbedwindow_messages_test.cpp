@@ -327,3 +327,35 @@ TEST(TabbedWindowJobs, BadInputFromMessagesIsRefusedOnce)
     EXPECT_NE(d.out.find("refused profile collection name \"../elsewhere\""), std::string::npos) << d.out;
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(dataRoot() + "/Merges/elsewhere"));
 }
+
+// A burst of finished jobs while a box is up (its event loop delivers them)
+// adds no box; each job's reload still runs, and the next job after the box
+// closed shows its own.
+TEST(TabbedWindowJobs, ABurstOfFinishedJobsOpensOneBox)
+{
+    auto window = windowOn("Jobs_Burst");
+    for (const char* column : {"NoiseAvg", "NoiseMax", "AmpAvg", "AmpMax"}) storeBoth("Jobs_Burst", column, 1.0);
+    QSignalSpy modified(window->merge().get(), SIGNAL(signal_database_modified()));
+    std::vector<BoxCatcher::Box> first, added;
+    {
+        BoxCatcher boxes;
+        boxes.onBox = [&](const BoxCatcher::Box&) {
+            // A catcher of its own answers the boxes the burst would add.
+            BoxCatcher more;
+            for (int i = 0; i < 5; ++i) {
+                window->ipc_jobfinished(finished("Jobs_Burst", "Flow_QC"));
+                window->ipc_jobfinished(finished("Jobs_Burst", "GeometrySort"));
+            }
+            added = more.boxes();
+        };
+        testing::internal::CaptureStdout();
+        window->ipc_jobfinished(finished("Jobs_Burst", "Flow_QC"));
+        testing::internal::GetCapturedStdout();
+        first = boxes.boxes();
+    }
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].text, "QC/Amplitude computation finished");
+    EXPECT_EQ(added.size(), 0u);
+    EXPECT_EQ(modified.count(), 6);
+    EXPECT_EQ(deliver(*window, finished("Jobs_Burst", "GeometrySort")).boxes.size(), 1u);
+}

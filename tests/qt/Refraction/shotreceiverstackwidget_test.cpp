@@ -499,6 +499,15 @@ TEST(ShotReceiverStackWidget, ListsAndOpensStores)
     EXPECT_EQ(listRows(w->m_listWidget), (Names{"1", "2"}));
     EXPECT_EQ(shotIDs(w->m_processedGather), (std::vector<int64_t>{1, 2, 3}));
 
+    // Finished jobs that arrive while the box is up reopen the store but add
+    // no box.
+    answers.then([&](QWidget* box) {
+        auto record = std::make_shared<DataStore>();
+        record->value_set("Merge_Name", world.merge->mergeName());
+        record->value_set("VelmoraPath", world.merge->projectPath());
+        for (int i = 0; i < 5; ++i) w->handle_job_finished(record);
+        ModalAnswers::accept()(box);
+    });
     w->m_comboStack->setCurrentIndex(1);
     ASSERT_EQ(answers.m_seen.size(), 1u);
     EXPECT_EQ(answers.m_seen[0].title, "Cannot open stack");

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -305,7 +306,8 @@ TEST(ProfileManagerWidget, StackCreationDialogAndJob)
     EXPECT_EQ(shown["Velocity"], "VelB");
 }
 
-// Only the finished job of this merge and collection reloads the lists.
+// Only the finished job of this merge in its data root and of this
+// collection reloads the lists, whichever host ran it.
 TEST(ProfileManagerWidget, FinishedJobOfTheCollectionReloads)
 {
     ProfileMerge m = surveyMerge();
@@ -317,21 +319,29 @@ TEST(ProfileManagerWidget, FinishedJobOfTheCollectionReloads)
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(rows(w->m_listAvailable).empty());
     VelmoraFileSystem::instance().dir_create(folder + "/Profile_1/Stacks/New");
-    auto update = [&](const char* merge, const char* collection, const char* status) {
-        auto r = std::make_shared<DataStore>();
-        r->value_set("Merge_Name", merge);
-        r->value_set("ProfileCollectionName", collection);
-        r->value_set("Status", status);
-        r->value_set("Host", "elsewhere");
-        w->ipc_jobupdate(r);
-    };
-    update("P", "C", "Running");
-    update("P", "D", "Finished");
-    update("Q", "C", "Finished");
     w->ipc_jobupdate(nullptr);
-    EXPECT_TRUE(rows(w->m_listAvailable).empty());
-    update("P", "C", "Finished");
-    EXPECT_EQ(rows(w->m_listAvailable), (std::vector<std::string>{"New"}));
+    QTemporaryDir otherRoot;
+    struct Case {
+        const char* name;
+        std::string merge, root, collection, status;
+        bool reloads;
+    };
+    for (const Case& c : {Case{"still running", "P", m.m_root, "C", "Running", false},
+                          Case{"other collection", "P", m.m_root, "D", "Finished", false},
+                          Case{"other merge in this root", "Q", m.m_root, "C", "Finished", false},
+                          Case{"same merge in another root", "P", otherRoot.path().toStdString(), "C", "Finished", false},
+                          Case{"no root", "P", "", "C", "Finished", false},
+                          Case{"this merge and root", "P", m.m_root, "C", "Finished", true}}) {
+        SCOPED_TRACE(c.name);
+        auto r = std::make_shared<DataStore>();
+        r->value_set("Merge_Name", c.merge);
+        if (!c.root.empty()) r->value_set("VelmoraPath", c.root);
+        r->value_set("ProfileCollectionName", c.collection);
+        r->value_set("Status", c.status);
+        r->value_set("HostName", "elsewhere");
+        w->ipc_jobupdate(r);
+        EXPECT_EQ(rows(w->m_listAvailable), c.reloads ? std::vector<std::string>{"New"} : std::vector<std::string>{});
+    }
 }
 
 // A collection name that cannot be one folder is reported once; nothing is
