@@ -11,6 +11,7 @@
 #include "qt/Shared/tools_qt.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <fstream>
 #include <iostream>
+#include <sstream>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace Tarnwick {
 
@@ -99,6 +107,71 @@ std::string jobFileText(const std::string& path, const char* folder, bool localJ
     return text;
 }
 
+// Whether the job of a record ran on this machine: a job names its host by
+// the machine's host name.
+bool jobOfThisHost(DataStore& job)
+{
+    return job.value_get(JobInfo::HostName, "") == QHostInfo::localHostName().toStdString();
+}
+
+#ifdef Q_OS_LINUX
+// Where a symbolic link of /proc points; empty when it cannot be read. A
+// program replaced on disk since its start reads with " (deleted)" added.
+std::string linkTarget(const std::string& link)
+{
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return std::string();
+    target.resize(static_cast<size_t>(length));
+    const std::string deleted = " (deleted)";
+    if (target.size() > deleted.size() && target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
+        target.resize(target.size() - deleted.size());
+    return target;
+}
+
+// The process (thread group) of a task id; -1 when it cannot be read.
+long long threadGroup(const std::string& proc)
+{
+    std::ifstream status(proc + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 5, "Tgid:") != 0) continue;
+        std::istringstream value(line.substr(5));
+        long long group = -1;
+        value >> group;
+        return value ? group : -1;
+    }
+    return -1;
+}
+#endif
+
+// Why the local process `pid` may not be ended from here, or empty when it
+// is a process of this program's executable that this user started, other
+// than this window's own. Process ids in job records come from the network,
+// and an id is given to another process once its own has ended.
+QString processRefusal(int pid)
+{
+    if (pid == QCoreApplication::applicationPid()) return QStringLiteral("Process %1 is this window's own process.").arg(pid);
+#ifdef Q_OS_LINUX
+    const std::string proc = "/proc/" + std::to_string(pid);
+    struct stat info = {};
+    if (::stat(proc.c_str(), &info) != 0) return QStringLiteral("Process %1 is not running on this host.").arg(pid);
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("Process %1 belongs to another user: only your own jobs can be ended.").arg(pid);
+    // A thread's id names its whole process to the system call.
+    if (threadGroup(proc) != pid) return QStringLiteral("%1 is not the id of a job's process.").arg(pid);
+    const std::string program = linkTarget(proc + "/exe");
+    if (program.empty()) return QStringLiteral("Process %1 cannot be checked: its program cannot be read.").arg(pid);
+    if (program != linkTarget("/proc/self/exe"))
+        return QStringLiteral("Process %1 is not a job of this program: it runs %2.")
+            .arg(pid)
+            .arg(QString::fromStdString(program));
+    return QString();
+#else
+    return QStringLiteral("Process %1 cannot be checked on this system.").arg(pid);
+#endif
+}
+
 }  // namespace
 
 JobMonitorWidget::JobMonitorWidget() : BoxLayoutWidget(new QVBoxLayout, 3, 3)
@@ -137,21 +210,44 @@ void JobMonitorWidget::killSelectedPID()
     const int pid = Tools_Qt::readIntClamped(m_lePID, kDefaultPID, kDefaultPID, kLargestPID);
     // 0 and negative ids would signal process groups.
     if (pid < 1) return;
-    if (!AskUser::instance().question(this, QStringLiteral("Delete process"),
-                                      QStringLiteral("OK to delete process %1?").arg(pid)))
+    const QString refused = kill_refusal(pid);
+    if (!refused.isEmpty()) {
+        AskUser::instance().message(this, QStringLiteral("Delete process"), refused);
         return;
-    // The rows are marked whatever the outcome: the process may be gone
-    // already, or belong to another host.
-    const bool ended = Tools_Qt::process_kill(pid);
-    std::cout << "JobMonitorWidget::killSelectedPID " << pid << (ended ? " ended" : " not ended") << std::endl;
-    const int64_t rows = m_jobs->row_count();
-    for (int64_t r = 0; r < rows; ++r) {
-        if (m_jobs->getInt32(static_cast<uint64_t>(r), m_columns[ColPID]) != pid) continue;
-        for (const Column c : {ColStatus, ColProcess, ColResult})
-            m_jobs->putString(static_cast<uint64_t>(r), m_columns[c], "Halted");
-        m_jobs->putString(static_cast<uint64_t>(r), m_columns[ColPercent], "0");
     }
+    const std::string key = std::to_string(pid);
+    const QString name = QString::fromStdString(m_records.at(key)->value_get(JobInfo::JobName, "Error"));
+    if (!AskUser::instance().question(this, QStringLiteral("Delete process"),
+                                      QStringLiteral("OK to delete process %1 (job \"%2\")?").arg(pid).arg(name)))
+        return;
+    // Updates go on arriving while the question stands open, and the job may
+    // have ended and its id gone to another process: all is checked again.
+    const QString gone = kill_refusal(pid);
+    const bool ended = gone.isEmpty() && Tools_Qt::process_kill(pid);
+    std::cout << "JobMonitorWidget::killSelectedPID " << pid << (ended ? " ended" : " not ended") << std::endl;
+    if (!ended) {
+        AskUser::instance().message(this, QStringLiteral("Delete process"),
+                                    gone.isEmpty() ? QStringLiteral("Process %1 could not be ended.").arg(pid) : gone);
+        return;
+    }
+    const uint64_t r = static_cast<uint64_t>(m_rows.at(key));
+    for (const Column c : {ColStatus, ColProcess, ColResult}) m_jobs->putString(r, m_columns[c], "Halted");
+    m_jobs->putString(r, m_columns[ColPercent], "0");
     table_show();
+}
+
+QString JobMonitorWidget::kill_refusal(int pid)
+{
+    const auto record = m_records.find(std::to_string(pid));
+    if (record == m_records.end() || !record->second || !m_rows.count(record->first))
+        return QStringLiteral("No job with the process id %1 is listed: only the jobs of the table can be ended.")
+            .arg(pid);
+    if (!jobOfThisHost(*record->second))
+        return QStringLiteral("Process %1 is a job of the host %2: only jobs of this host (%3) can be ended here.")
+            .arg(pid)
+            .arg(QString::fromStdString(record->second->value_get(JobInfo::HostName, "")))
+            .arg(QHostInfo::localHostName());
+    return processRefusal(pid);
 }
 
 void JobMonitorWidget::handleItemClicked(QTableWidgetItem*)
@@ -225,7 +321,7 @@ std::string JobMonitorWidget::summary_text(const std::string& pid)
         text += std::string(kCells[c].header) + ": " + job.value_get(kCells[c].key, kCells[c].absent) + "\n";
     const std::vector<std::string> comments = job_comments(job);
     text += comments.empty() ? "\nComments: none\n" : "\nComments:\n" + joined(comments, "\n") + "\n";
-    const bool local = job.value_get(JobInfo::HostName, "") == QHostInfo::localHostName().toStdString();
+    const bool local = jobOfThisHost(job);
     const std::string summaryPath = job.value_get(JobInfo::SummaryFile, "");
     text += "\nSummary file " + summaryPath + "\n" +
             jobFileText(summaryPath, "JobFiles", local, "(empty: the job writes its summary when it ends)") + "\n";

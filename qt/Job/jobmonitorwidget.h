@@ -2,6 +2,8 @@
 
 #include "qt/Shared/boxlayoutwidget.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -23,12 +25,14 @@ class Table;
 // first heard, from every host the messages reach. It follows the process's
 // message receiver by itself and needs nothing from its host window. Each
 // cell shows the text the job wrote, as plain text. "Kill Selected PID" ends
-// a local process by its id after asking; the rows of that id then read
-// "Halted" until "Reload table" or the id's next update. The last column
-// shows the job's comments (the reasons of a failure, warnings), all of them
-// one per line in the cell's tooltip; "Show job summary" (a button for the
-// selected id, and the table's context menu) shows the job, its comments and
-// its summary and details files in a read-only text view. The files are read
+// the process of a listed job of this host after asking, when it is a
+// process of this program that this user started, and otherwise says why
+// not; the job's row then reads "Halted" until "Reload table" or the id's
+// next update. The last column shows the job's comments (the reasons of a
+// failure, warnings), all of them one per line in the cell's tooltip; "Show
+// job summary" (a button for the selected id, and the table's context menu)
+// shows the job, its comments and its summary and details files in a
+// read-only text view. The files are read
 // only for jobs of this host, and only inside the "JobFiles" and "JobDetails"
 // folders of this user's data roots.
 class JobMonitorWidget : public BoxLayoutWidget {
@@ -66,6 +70,9 @@ public:
     std::string summary_text(const std::string& pid);
     // Opens (or raises) the job summary view on `pid`.
     void summary_show(const std::string& pid);
+    // Why "Kill Selected PID" may not end `pid`, or empty when it may: the id
+    // must be a listed job of this host, running this program as this user.
+    QString kill_refusal(int pid);
 
     std::shared_ptr<Table> m_jobs;
     int32_t m_columns[ColumnCount] = {};

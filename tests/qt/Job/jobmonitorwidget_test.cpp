@@ -2,6 +2,7 @@
 
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/testsupport.h"
 
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/ipc_sender.h"
@@ -17,21 +18,29 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -209,87 +218,199 @@ TEST(JobMonitorWidget, FollowsTheProcessReceiverAndLoopbackDatagrams)
     EXPECT_EQ(w.m_tableWidget->item(1, JobMonitorWidget::ColPercent)->text(), "42.000000");
 }
 
-TEST(JobMonitorWidget, KillEndsTheSelectedLocalProcessAndMarksItsRows)
-{
-    QProcess child;
-    child.start("sleep", {"60"});
-    ASSERT_TRUE(child.waitForStarted());
-    const std::string pid = std::to_string(child.processId());
+// A process that runs until its input ends: another program, or this test
+// program as a child that waits.
+struct Waiting {
+    Waiting(const QString& program, const QStringList& arguments)
+    {
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForStarted()) << program.toStdString();
+        id = std::to_string(process.processId());
+    }
+    static std::unique_ptr<Waiting> thisProgram()
+    {
+        auto w = std::make_unique<Waiting>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELMORA_TEST_CHILD", "1");
+        w->process.setProcessEnvironment(env);
+        w->process.start(QCoreApplication::applicationFilePath(),
+                         {"--gtest_filter=JobMonitorWidgetChild.WaitsForItsInputToEnd"});
+        EXPECT_TRUE(w->process.waitForStarted());
+        w->id = std::to_string(w->process.processId());
+        return w;
+    }
+    Waiting() = default;
+    // The id, kept after the end.
+    const std::string& pid() const { return id; }
+    // Ends its input and waits for its end; true when a signal ended it.
+    bool killed()
+    {
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return process.exitStatus() == QProcess::CrashExit;
+    }
+    QProcess process;
+    std::string id;
+};
 
-    ScriptedAskScope scope;
+TEST(JobMonitorWidgetChild, WaitsForItsInputToEnd)
+{
+    if (!isChild()) GTEST_SKIP() << "the process the kill test ends";
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+}
+
+TEST(JobMonitorWidget, KillEndsOnlyJobsOfThisProgramOnThisHost)
+{
+    // Two jobs of this program, and another program of this user.
+    auto job1 = Waiting::thisProgram();
+    auto job2 = Waiting::thisProgram();
+    const QString cat = QStandardPaths::findExecutable("cat");
+    ASSERT_FALSE(cat.isEmpty());
+    Waiting other(cat, {});
+    // A thread of this process, whose id the system call takes for the
+    // whole process.
+    std::promise<long> threadId;
+    std::promise<void> release;
+    std::thread thread([&] {
+        threadId.set_value(::syscall(SYS_gettid));
+        release.get_future().wait();
+    });
+    const std::string tid = std::to_string(threadId.get_future().get());
+    const std::string own = std::to_string(QCoreApplication::applicationPid());
+    const std::string here = QHostInfo::localHostName().toStdString();
+
+    // Answers that let an update arrive while the question stands open, as
+    // the dialog's event loop would.
+    struct UpdatedWhileAsked : ScriptedAsk {
+        bool question(QWidget* parent, const QString& title, const QString& text) override
+        {
+            if (arriving) static_cast<JobMonitorWidget*>(parent)->ipc_jobupdate(std::exchange(arriving, nullptr));
+            return ScriptedAsk::question(parent, title, text);
+        }
+        std::shared_ptr<DataStore> arriving;
+    };
+    struct Scope {
+        Scope() : ask(std::make_shared<UpdatedWhileAsked>()) { AskUser::install(ask); }
+        ~Scope() { AskUser::install(nullptr); }
+        std::shared_ptr<UpdatedWhileAsked> ask;
+    } scope;
     auto w = monitor();
-    // No process can have the other row's id (Linux ids stay below 2^22).
-    w->ipc_jobupdate(job(running("9999999", "alpha", "20")));
-    w->ipc_jobupdate(job(running(pid, "alpha", "30")));
+    w->ipc_jobupdate(job(running(job2->pid(), here, "30")));
     w->resize(900, 300);
     w->show();
     QApplication::processEvents();
-
     // A click on any cell of the row selects its id.
-    const QRect cell = w->m_tableWidget->visualItemRect(w->m_tableWidget->item(1, JobMonitorWidget::ColMerge));
+    const QRect cell = w->m_tableWidget->visualItemRect(w->m_tableWidget->item(0, JobMonitorWidget::ColMerge));
     QTest::mouseClick(w->m_tableWidget->viewport(), Qt::LeftButton, {}, cell.center());
-    ASSERT_EQ(w->m_lePID->text().toStdString(), pid);
+    ASSERT_EQ(w->m_lePID->text().toStdString(), job2->pid());
 
-    // "No" ends nothing.
-    scope.ask->yesNo = {false, true};
-    QPushButton* kill = button(*w, "Kill Selected PID");
-    kill->click();
-    EXPECT_FALSE(child.waitForFinished(300));
-    EXPECT_EQ(w->m_tableWidget->item(1, JobMonitorWidget::ColStatus)->text(), "Running");
+    const auto told = [](const std::string& text) { return Said{"message", "Delete process", text}; };
+    const auto asked = [](const std::string& pid) {
+        return Said{"question", "Delete process", "OK to delete process " + pid + " (job \"DXDY batch picker\")?"};
+    };
+    struct Case {
+        const char* name;
+        std::string pid, host;
+        bool answer;
+        std::vector<Said> said;
+        std::string status;  // of the job's row afterwards
+        std::string arrivingHost = {};  // of an update of the id while asked
+    };
+    const std::vector<Case> cases = {
+        {"a job of another host", job1->pid(), "faraway", true,
+         {told("Process " + job1->pid() + " is a job of the host faraway: only jobs of this host (" + here +
+               ") can be ended here.")},
+         "Running"},
+        {"another program", other.pid(), here, true,
+         {told("Process " + other.pid() + " is not a job of this program: it runs " +
+               QFileInfo(cat).canonicalFilePath().toStdString() + ".")},
+         "Running"},
+        {"this window's process", own, here, true, {told("Process " + own + " is this window's own process.")},
+         "Running"},
+        {"a thread of this window's process", tid, here, true, {told(tid + " is not the id of a job's process.")},
+         "Running"},
+        {"no process", "9999999", here, true, {told("Process 9999999 is not running on this host.")}, "Running"},
+        {"a job of this host answered No", job1->pid(), here, false, {asked(job1->pid())}, "Running"},
+        {"a job whose id another host took while asked", job1->pid(), here, true,
+         {asked(job1->pid()), told("Process " + job1->pid() + " is a job of the host faraway: only jobs of this host (" +
+                                   here + ") can be ended here.")},
+         "Running", "faraway"},
+        {"a job of this host answered Yes", job2->pid(), here, true, {asked(job2->pid())}, "Halted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->ipc_jobupdate(job(running(c.pid, c.host, "30")));
+        scope.ask->said.clear();
+        scope.ask->yesNo = {c.answer};
+        if (!c.arrivingHost.empty()) scope.ask->arriving = job(running(c.pid, c.arrivingHost, "30"));
+        w->m_lePID->setText(QString::fromStdString(c.pid));
+        testing::internal::CaptureStdout();
+        button(*w, "Kill Selected PID")->click();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(scope.ask->said.size(), c.said.size());
+        for (size_t i = 0; i < c.said.size(); ++i) {
+            EXPECT_EQ(scope.ask->said[i].kind, c.said[i].kind);
+            EXPECT_EQ(scope.ask->said[i].title + " / " + scope.ask->said[i].text,
+                      c.said[i].title + " / " + c.said[i].text);
+        }
+        const int row = static_cast<int>(w->m_rows.at(c.pid));
+        EXPECT_EQ(shown(*w).at(row).at(JobMonitorWidget::ColStatus), c.status);
+    }
+    release.set_value();
+    thread.join();
+    EXPECT_FALSE(job1->killed());
+    EXPECT_TRUE(job2->killed());
+    EXPECT_FALSE(other.killed());
 
-    kill->click();
-    EXPECT_EQ(scope.ask->of("question"), std::vector<std::string>(2, "Delete process / OK to delete process " + pid + "?"));
-    ASSERT_TRUE(child.waitForFinished(5000));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-    std::vector<std::string> halted = {"DXDY batch picker", "alpha", pid, "North", "DT1", "Halted",
-                                       "Halted", "Halted", "12/28/26 05:10", "", "12.5", "0", ""};
-    EXPECT_EQ(shown(*w).at(1), halted);
-    EXPECT_EQ(shown(*w).at(0).at(JobMonitorWidget::ColStatus), "Running");
+    const std::vector<std::string> halted = {"DXDY batch picker", here, job2->pid(), "North", "DT1", "Halted",
+                                             "Halted", "Halted", "12/28/26 05:10", "", "12.5", "0", ""};
+    EXPECT_EQ(shown(*w).at(0), halted);
     screenshot(*w, "jobmonitor_halted");
     // The stored record is unchanged: "Reload table" shows it again.
     button(*w, "Reload table")->click();
-    EXPECT_EQ(shown(*w).at(1).at(JobMonitorWidget::ColStatus), "Running");
-    EXPECT_EQ(shown(*w).at(1).at(JobMonitorWidget::ColPercent), "30");
+    EXPECT_EQ(shown(*w).at(0).at(JobMonitorWidget::ColStatus), "Running");
+    EXPECT_EQ(shown(*w).at(0).at(JobMonitorWidget::ColPercent), "30");
 }
 
-TEST(JobMonitorWidget, KillAsksOnlyForIdsOfOneProcess)
+TEST(JobMonitorWidget, KillAsksOnlyForListedIdsOfOneProcess)
 {
     ScriptedAskScope scope;
     g_killed.clear();
     Tools_Qt::process_kill_set(&recordKill);
     auto w = monitor();
+    // A listed job, which no other id is taken for.
+    w->ipc_jobupdate(job(running("4242", QHostInfo::localHostName().toStdString(), "5")));
+    const std::string unlisted = " is listed: only the jobs of the table can be ended.";
     struct Case {
         const char* typed;
         const char* field;  // after the click
-        bool asked;
+        std::string told;   // the message, if any
     };
     const std::vector<Case> cases = {
-        {"", "-9999", false},        {"abc", "-9999", false},          {"0", "0", false},
-        {"-1", "-1", false},         {"-4242", "-4242", false},        {"12345678901", "-9999", false},
-        {"99999999", "9999999", true}, {"4242", "4242", true},
+        {"", "-9999", ""},
+        {"abc", "-9999", ""},
+        {"0", "0", ""},
+        {"-1", "-1", ""},
+        {"-4242", "-4242", ""},
+        {"12345678901", "-9999", ""},
+        {"99999999", "9999999", "No job with the process id 9999999" + unlisted},
+        {"4243", "4243", "No job with the process id 4243" + unlisted},
     };
     for (const Case& c : cases) {
         scope.ask->said.clear();
-        scope.ask->yesNo = {false};
         w->m_lePID->setText(c.typed);
         w->killSelectedPID();
         EXPECT_EQ(w->m_lePID->text().toStdString(), c.field) << c.typed;
-        EXPECT_EQ(scope.ask->said.size(), c.asked ? 1u : 0u) << c.typed;
+        EXPECT_EQ(scope.ask->boxes(), c.told.empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{"Delete process / " + c.told})
+            << c.typed;
+        EXPECT_TRUE(scope.ask->of("question").empty()) << c.typed;
     }
-    EXPECT_EQ(scope.ask->of("question"), std::vector<std::string>{"Delete process / OK to delete process 4242?"});
-    EXPECT_TRUE(g_killed.empty()) << "every answer was No";
-
-    // The kill acts locally whatever host the row names.
-    w->ipc_jobupdate(job(running("4242", "faraway", "5")));
-    scope.ask->yesNo = {true};
-    w->killSelectedPID();
     Tools_Qt::process_kill_set(nullptr);
-    EXPECT_EQ(g_killed, std::vector<int64_t>{4242});
-    EXPECT_EQ(shown(*w).at(0).at(JobMonitorWidget::ColResult), "Halted");
-    // The id's next update brings its values back.
-    w->ipc_jobupdate(job(running("4242", "faraway", "6")));
+    EXPECT_TRUE(g_killed.empty());
     EXPECT_EQ(shown(*w).at(0).at(JobMonitorWidget::ColResult), "");
-    EXPECT_EQ(shown(*w).at(0).at(JobMonitorWidget::ColPercent), "6");
 }
 
 TEST(JobMonitorWidget, FinishedJobsShowTheirCommentsAndOfferTheirSummary)
