@@ -531,6 +531,6 @@ TEST(PickTimeVsOffsetWidget_Gridded, DamagedBinningsAreReportedOnceHoweverOftenR
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(reports.messages().size(), c.reports) << c.name;
         EXPECT_EQ(w->m_pickLabel->text().contains(c.told), true) << c.name << ": " << w->m_pickLabel->text().toStdString();
-        EXPECT_EQ(folderChanges(before, folderBytes(merge->m_mergePath)), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(changedFiles(before, folderBytes(merge->m_mergePath)), std::vector<std::string>{}) << c.name;
     }
 }

@@ -422,7 +422,7 @@ TEST(PickTimeVsOffsetWidget, BadBinningFilesAreReportedOnceHoweverOftenReloaded)
                 EXPECT_TRUE(cell->m_pickLabel->text().isEmpty()) << c.name;
             }
         }
-        EXPECT_EQ(folderChanges(before, folderBytes(merge->m_mergePath)), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(changedFiles(before, folderBytes(merge->m_mergePath)), std::vector<std::string>{}) << c.name;
     }
 }
 

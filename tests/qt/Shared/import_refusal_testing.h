@@ -3,7 +3,7 @@
 // Files a user picks by mistake for an import, and what a refused import
 // must leave: the stored files byte for byte as they were.
 
-#include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/foldersnapshot.h"
 
 #include <QFile>
 #include <QString>

@@ -1,0 +1,50 @@
+#pragma once
+
+// Every file of a folder with its bytes, compared before and after: what a
+// job or a window left of the files it was given.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Test {
+
+// Every file below the folder (hidden ones too), by its path relative to
+// the folder, with its bytes: two calls compare equal when a job left the
+// folder as it was. The file layer's lock files (kept beside every file it
+// read or saved, empty) are no data and left out.
+inline std::map<std::string, std::string> folderBytes(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    const QDir base(QString::fromStdString(folder));
+    QDirIterator it(base.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QStringLiteral("_lock"))) continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        files[base.relativeFilePath(path).toStdString()] = file.readAll().toStdString();
+    }
+    return files;
+}
+
+// The names (relative paths) that differ between two folderBytes.
+inline std::vector<std::string> changedFiles(const std::map<std::string, std::string>& before,
+                                             const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& [name, bytes] : before) {
+        const auto found = after.find(name);
+        if (found == after.end() || found->second != bytes) changed.push_back(name);
+    }
+    for (const auto& entry : after)
+        if (!before.count(entry.first)) changed.push_back(entry.first);
+    return changed;
+}
+
+}  // namespace Tarnwick::Test
