@@ -5,6 +5,7 @@
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/processcheck.h"
 #include "data/Shared/table.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/simpletable.h"
@@ -24,14 +25,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
-
-#ifdef Q_OS_LINUX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace Tarnwick {
 
@@ -114,37 +108,6 @@ bool jobOfThisHost(DataStore& job)
     return job.value_get(JobInfo::HostName, "") == QHostInfo::localHostName().toStdString();
 }
 
-#ifdef Q_OS_LINUX
-// Where a symbolic link of /proc points; empty when it cannot be read. A
-// program replaced on disk since its start reads with " (deleted)" added.
-std::string linkTarget(const std::string& link)
-{
-    std::string target(4096, '\0');
-    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return std::string();
-    target.resize(static_cast<size_t>(length));
-    const std::string deleted = " (deleted)";
-    if (target.size() > deleted.size() && target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
-        target.resize(target.size() - deleted.size());
-    return target;
-}
-
-// The process (thread group) of a task id; -1 when it cannot be read.
-long long threadGroup(const std::string& proc)
-{
-    std::ifstream status(proc + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 5, "Tgid:") != 0) continue;
-        std::istringstream value(line.substr(5));
-        long long group = -1;
-        value >> group;
-        return value ? group : -1;
-    }
-    return -1;
-}
-#endif
-
 // Why the local process `pid` may not be ended from here, or empty when it
 // is a process of this program's executable that this user started, other
 // than this window's own. Process ids in job records come from the network,
@@ -152,24 +115,22 @@ long long threadGroup(const std::string& proc)
 QString processRefusal(int pid)
 {
     if (pid == QCoreApplication::applicationPid()) return QStringLiteral("Process %1 is this window's own process.").arg(pid);
-#ifdef Q_OS_LINUX
-    const std::string proc = "/proc/" + std::to_string(pid);
-    struct stat info = {};
-    if (::stat(proc.c_str(), &info) != 0) return QStringLiteral("Process %1 is not running on this host.").arg(pid);
-    if (info.st_uid != ::getuid())
+    const ProcessCheck check = process_check(pid);
+    switch (check.state) {
+    case ProcessState::Gone: return QStringLiteral("Process %1 is not running on this host.").arg(pid);
+    case ProcessState::OtherUser:
         return QStringLiteral("Process %1 belongs to another user: only your own jobs can be ended.").arg(pid);
-    // A thread's id names its whole process to the system call.
-    if (threadGroup(proc) != pid) return QStringLiteral("%1 is not the id of a job's process.").arg(pid);
-    const std::string program = linkTarget(proc + "/exe");
-    if (program.empty()) return QStringLiteral("Process %1 cannot be checked: its program cannot be read.").arg(pid);
-    if (program != linkTarget("/proc/self/exe"))
+    case ProcessState::NotAProcess: return QStringLiteral("%1 is not the id of a job's process.").arg(pid);
+    case ProcessState::Unreadable:
+        return QStringLiteral("Process %1 cannot be checked: its program cannot be read.").arg(pid);
+    case ProcessState::OtherProgram:
         return QStringLiteral("Process %1 is not a job of this program: it runs %2.")
             .arg(pid)
-            .arg(QString::fromStdString(program));
-    return QString();
-#else
+            .arg(QString::fromStdString(check.program));
+    case ProcessState::ThisProgram: return QString();
+    case ProcessState::Unknown: break;
+    }
     return QStringLiteral("Process %1 cannot be checked on this system.").arg(pid);
-#endif
 }
 
 }  // namespace

@@ -1,10 +1,31 @@
 #include "qt/MergeManager/easyrunguard.h"
 
+#include "data/Shared/processcheck.h"
 #include "data/Shared/velmorafilesystem.h"
+
+#include <QCoreApplication>
+#include <QHostInfo>
 
 #include <iostream>
 
 namespace Tarnwick {
+
+namespace {
+
+const std::string kPid = "pid ";
+const std::string kHost = "host ";
+
+std::string thisHost() { return QHostInfo::localHostName().toStdString(); }
+
+// The value of the line that starts with `key`; empty when none does.
+std::string valueOf(const std::vector<std::string>& lines, const std::string& key)
+{
+    for (const std::string& line : lines)
+        if (line.compare(0, key.size(), key) == 0) return line.substr(key.size());
+    return std::string();
+}
+
+}  // namespace
 
 EasyRunGuard::EasyRunGuard(const std::string& dataRoot, const std::string& mergeName)
     : m_dataRoot(dataRoot), m_mergeName(mergeName)
@@ -13,7 +34,19 @@ EasyRunGuard::EasyRunGuard(const std::string& dataRoot, const std::string& merge
     const std::string folder = m_dataRoot + "/AppLockFiles";
     fs.dir_create(folder);
     m_fileName = folder + "/" + m_mergeName + ".txt";
-    const int made = fs.text_save_new(m_fileName, {"line1", "line2"});
+    // The two lines, then who holds the lock, so that a later window can
+    // tell a lock whose window has gone.
+    const std::vector<std::string> lines{"line1", "line2",
+                                         kPid + std::to_string(QCoreApplication::applicationPid()),
+                                         kHost + thisHost()};
+    int made = fs.text_save_new(m_fileName, lines);
+    if (made == 0 && holderGone()) {
+        std::cout << "EasyRunGuard::EasyRunGuard STALE " << m_fileName << std::endl;
+        fs.file_remove(m_fileName);
+        m_staleRemoved = !fs.file_exists(m_fileName);
+        // Another window may take the path first: it then holds the lock.
+        if (m_staleRemoved) made = fs.text_save_new(m_fileName, lines);
+    }
     if (made == 0) {
         m_created = false;
         std::cout << "EasyRunGuard::EasyRunGuard EXISTS " << m_fileName << std::endl;
@@ -33,6 +66,19 @@ EasyRunGuard::~EasyRunGuard()
     } else {
         std::cout << "EasyRunGuard::~EasyRunGuard does not exist " << m_fileName << std::endl;
     }
+}
+
+bool EasyRunGuard::holderGone() const
+{
+    std::vector<std::string> lines;
+    if (!VelmoraFileSystem::instance().text_read(m_fileName, lines, true)) return false;
+    // A lock of another host, or one that does not name its holder, cannot
+    // be checked from here: the user is asked as before.
+    const std::string pid = valueOf(lines, kPid);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 18) return false;
+    if (valueOf(lines, kHost) != thisHost()) return false;
+    const ProcessState state = process_check(std::stoll(pid)).state;
+    return state == ProcessState::Gone || state == ProcessState::NotAProcess || state == ProcessState::OtherProgram;
 }
 
 }  // namespace Tarnwick

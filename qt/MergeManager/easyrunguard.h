@@ -5,13 +5,16 @@
 namespace Tarnwick {
 
 // The lock file of one merge manager window: "<data root>/AppLockFiles/
-// <merge>.txt" (two lines, "line1" and "line2"), present while a window of
-// that merge and data root is open. The folder is created when missing. The
-// file is created only when nothing is at its path yet, in one step of the
-// operating system, so of two windows started at once only one counts as its
-// creator. A file that cannot be written leaves none behind, and the guard
-// still counts as creator. The destructor removes the file whoever made it,
-// which is how a file left by a crashed window goes.
+// <merge>.txt" (the lines "line1" and "line2", then "pid <id>" and "host
+// <name>" of the window that holds it), present while a window of that merge
+// and data root is open. The folder is created when missing. The file is
+// created only when nothing is at its path yet, in one step of the operating
+// system, so of two windows started at once only one counts as its creator.
+// A file left by a window that has gone (its id runs no process on this
+// host, or runs another program) is stale: it is removed and made anew, and
+// the guard counts as creator. A file that cannot be written leaves none
+// behind, and the guard still counts as creator. The destructor removes the
+// file whoever made it.
 class EasyRunGuard {
 public:
     EasyRunGuard(const std::string& dataRoot, const std::string& mergeName);
@@ -20,11 +23,18 @@ public:
     EasyRunGuard& operator=(const EasyRunGuard&) = delete;
 
     bool created() const { return m_created; }
+    // A stale file was found and removed.
+    bool staleRemoved() const { return m_staleRemoved; }
 
     std::string m_dataRoot;
     std::string m_mergeName;
     std::string m_fileName;
     bool m_created = false;
+    bool m_staleRemoved = false;
+
+private:
+    // The file names a holder on this host that no longer runs this program.
+    bool holderGone() const;
 };
 
 }  // namespace Tarnwick

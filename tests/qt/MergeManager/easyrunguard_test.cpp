@@ -2,6 +2,9 @@
 
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QCoreApplication>
+#include <QHostInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,7 +37,9 @@ TEST(EasyRunGuard, FirstCreatesSecondFindsAndEitherRemoves)
     auto second = std::make_unique<EasyRunGuard>(root, "North");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(first->created()) << "the folder is created when missing";
-    EXPECT_EQ(linesOf(lock), (std::vector<std::string>{"line1", "line2"}));
+    EXPECT_EQ(linesOf(lock), (std::vector<std::string>{"line1", "line2",
+                                                       "pid " + std::to_string(QCoreApplication::applicationPid()),
+                                                       "host " + QHostInfo::localHostName().toStdString()}));
     EXPECT_FALSE(second->created());
     EXPECT_NE(out.find("EasyRunGuard::EasyRunGuard New FileName " + lock), std::string::npos) << out;
     EXPECT_NE(out.find("EasyRunGuard::EasyRunGuard EXISTS " + lock), std::string::npos) << out;
@@ -69,4 +74,51 @@ TEST(EasyRunGuard, AFileThatCannotBeWrittenStillCountsAsCreated)
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(linesOf(root + "/AppLockFiles"), std::vector<std::string>{"not a folder"});
+}
+
+// A lock whose window has gone is removed without a question; one whose
+// holder may still run, or cannot be checked from here, is kept.
+TEST(EasyRunGuard, AStaleLockIsRemovedAndALiveOneKept)
+{
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    QProcess other;  // another program under a reused id
+    other.start("sleep", {"30"});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    const std::string here = QHostInfo::localHostName().toStdString();
+    const std::string self = std::to_string(QCoreApplication::applicationPid());
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        bool stale;
+    } cases[] = {
+        {"holder alive", {"line1", "line2", "pid " + self, "host " + here}, false},
+        {"holder gone", {"line1", "line2", "pid " + std::to_string(ended.processId()), "host " + here}, true},
+        {"id reused by another program", {"line1", "line2", "pid " + std::to_string(other.processId()), "host " + here},
+         true},
+        {"another host's window", {"line1", "line2", "pid " + std::to_string(ended.processId()), "host elsewhere"},
+         false},
+        {"an older lock naming no holder", {"line1", "line2"}, false},
+        {"a holder that is no number", {"line1", "line2", "pid 12x", "host " + here}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string root = dir.path().toStdString();
+        const std::string lock = root + "/AppLockFiles/North.txt";
+        fs().dir_create(root + "/AppLockFiles");
+        ASSERT_TRUE(fs().text_save(lock, c.lines));
+        testing::internal::CaptureStdout();
+        {
+            EasyRunGuard guard(root, "North");
+            EXPECT_EQ(guard.created(), c.stale);
+            EXPECT_EQ(guard.staleRemoved(), c.stale);
+            if (c.stale) EXPECT_EQ(linesOf(lock)[2], "pid " + self);
+            else EXPECT_EQ(linesOf(lock), c.lines);
+        }
+        testing::internal::GetCapturedStdout();
+    }
+    other.kill();
+    other.waitForFinished(10000);
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Tarnwick {
+
+// What this machine says of a process id, for ids that come from files and
+// messages (a lock file's holder, a job monitor's row): an id is given to
+// another process once its own has ended, so a running id alone proves
+// nothing.
+enum class ProcessState {
+    Gone,          // no process of that id runs here
+    OtherUser,     // it belongs to another user
+    NotAProcess,   // the id names a thread of a process, not the process
+    Unreadable,    // its program cannot be read
+    OtherProgram,  // it runs another program than this process
+    ThisProgram,   // it runs this process's own program
+    Unknown,       // this system cannot tell
+};
+
+struct ProcessCheck {
+    ProcessState state = ProcessState::Unknown;
+    // The process's program (OtherProgram and ThisProgram).
+    std::string program;
+};
+
+// Looks the id up in /proc (Linux); other systems answer Unknown. A program
+// replaced on disk since its start counts as itself.
+ProcessCheck process_check(int64_t pid);
+
+}  // namespace Tarnwick
