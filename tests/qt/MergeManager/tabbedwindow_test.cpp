@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QHostInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -379,6 +380,8 @@ TEST(TabbedWindow, StartsOnMissingMergesLocksAndCloseEndTheProcess)
         {"first", "Child_First", false, 7, "", true, true},
         {"duplicate_no", "Child_Dup", true, 0, duplicate.c_str(), false, true},
         {"duplicate_yes", "Child_Dup", true, 7, duplicate.c_str(), true, true},
+        // A lock left by a window whose process has gone: no question.
+        {"stale", "Child_Stale", true, 7, "", true, true},
         {"close", "Child_Close", false, 0, "", true, false},
         {"missing_merge", "Child_Missing", false, 1, "BOX Cannot open merge|", false, false},
         {"missing_root", "Child_Root", false, 1, "BOX Cannot open merge|", false, false},
@@ -397,7 +400,15 @@ TEST(TabbedWindow, StartsOnMissingMergesLocksAndCloseEndTheProcess)
         const std::string lock = root + "/AppLockFiles/" + std::string(c.merge) + ".txt";
         if (c.lockBefore) {
             fs().dir_create(root + "/AppLockFiles");
-            ASSERT_TRUE(fs().text_save(lock, {"left", "behind"}));
+            std::vector<std::string> left{"left", "behind"};
+            if (std::string(c.mode) == "stale") {
+                QProcess ended;
+                ended.start("true", {});
+                ASSERT_TRUE(ended.waitForFinished(10000));
+                left = {"line1", "line2", "pid " + std::to_string(ended.processId()),
+                        "host " + QHostInfo::localHostName().toStdString()};
+            }
+            ASSERT_TRUE(fs().text_save(lock, left));
         }
         const ChildResult child = runSelf("TabbedWindowChild.Run", {"VELMORA_TEST_HOME=" + home.path().toStdString(),
                                                                     std::string("MM_MODE=") + c.mode,
@@ -428,7 +439,10 @@ TEST(TabbedWindow, StartsOnMissingMergesLocksAndCloseEndTheProcess)
         if (std::string(c.mode) == "first") {
             std::vector<std::string> lines;
             fs().text_read(lock, lines, false);
-            EXPECT_EQ(lines, (std::vector<std::string>{"line1", "line2"}));
+            ASSERT_EQ(lines.size(), 4u);
+            EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2),
+                      (std::vector<std::string>{"line1", "line2"}));
+            EXPECT_EQ(lines[2].rfind("pid ", 0), 0u) << lines[2];
         }
     }
 }
