@@ -14,7 +14,10 @@ using namespace Tarnwick::Fuzz;
 
 namespace {
 
-constexpr int64_t kMadeArrayNodes = int64_t(1) << 24;
+// Grids of up to 2^22 nodes get their arrays: filling 2^24 nodes takes the
+// instrumented build several seconds on a loaded machine, near the run's
+// limit of 10 s an input.
+constexpr int64_t kMadeArrayNodes = int64_t(1) << 22;
 
 std::vector<uint8_t> recordOf(const ModelGrid& grid)
 {

@@ -22,6 +22,12 @@ public:
     void report(const std::string& message, uint32_t line, const std::string& sourceFile);
     // Reports only when the condition is false.
     void check(bool condition, const std::string& message, uint32_t line, const std::string& sourceFile);
+    // The same for literal texts, which become strings only when the check
+    // fails: checks in per-sample loops then cost a comparison.
+    void check(bool condition, const char* message, uint32_t line, const char* sourceFile)
+    {
+        if (!condition) report(message, line, sourceFile);
+    }
 
     int64_t errorCount() const;
     std::vector<std::string> recordedLines() const;
