@@ -41,7 +41,7 @@ void SqliteGeometryWidget::reloadAll()
 {
     m_shotTable = std::make_shared<Table>("Shot", 0);
     m_stationTable = std::make_shared<Table>("Station", 0);
-    m_map->clearRenderables();
+    m_map->clearPlot();
     auto& fs = VelmoraFileSystem::instance();
     if (!m_folder.empty() && fs.dir_exists(m_folder)) {
         // The table store makes a missing folder: only existing ones are read.

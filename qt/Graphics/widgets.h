@@ -354,8 +354,8 @@ public:
     void addRenderable(std::shared_ptr<PRInterface> renderable, int layer);
     void addOverlay(std::shared_ptr<PRInterface> renderable, int layer);
     void addUIH(std::shared_ptr<UIH> handler);
-    // Empties the overlays and puts back the text box and (with
-    // `m_showCursor`) the cross-hair; the base list stays.
+    // Empties the overlays and puts back the text box and (with `m_showCursor`)
+    // the cross-hair; the base list stays (`m_plot->clearRenderables` empties it).
     void clearRenderables();
     void resetUIHs();
     // Empties the base list and the overlays (as `clearRenderables`), and

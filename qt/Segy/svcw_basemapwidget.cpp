@@ -143,13 +143,9 @@ void SVCW_BasemapWidget::handle_combo_attribute() { reload_map(); }
 
 void SVCW_BasemapWidget::reload_map()
 {
-    m_plot->clearRenderables();
-    m_plot->resetUIHs();
+    m_plot->clearPlot();
     m_plot->unzoom(false);
-    if (m_loading || !m_shared->isConsistent() || m_combo_attribute->count() == 0) {
-        m_plot->unzoom(false);
-        return;
-    }
+    if (m_loading || !m_shared->isConsistent() || m_combo_attribute->count() == 0) return;
     const std::string attribute = m_combo_attribute->currentText().toStdString();
     std::shared_ptr<Grid3D> grid;
     std::string mask = Hdr::Valid;

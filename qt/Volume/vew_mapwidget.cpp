@@ -129,6 +129,8 @@ void VEW_MapWidget::update_display_options()
 
 void VEW_MapWidget::reload_plot()
 {
+    // The map is replaced; the input mode's handlers stay (`reload_uih`).
+    m_plot->m_plot->clearRenderables();
     m_plot->clearRenderables();
     const int display = m_cbDisplay->currentIndex();
     m_pages->setCurrentIndex(std::max(0, display));

@@ -11,7 +11,9 @@
 #include "qt/Database/sqlitetablecolumnselector.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Graphics/pr_table.h"
 #include "qt/Shared/simpletable.h"
+#include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
@@ -33,6 +35,8 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -428,24 +432,35 @@ TEST(SqliteGeometryColumnSelector, CommonColumnsInStationOrder)
     EXPECT_TRUE(selector.columnNames().empty());
 }
 
+namespace {
+
+// Shots 100, 101, ... at (100 r, 50 r) with the elevations given, saved as
+// the folder's shot table.
+bool saveShots(const std::string& folder, const std::vector<double>& elevations)
+{
+    auto shots = std::make_shared<Table>("Shot", static_cast<int64_t>(elevations.size()));
+    const int32_t id = shots->column_add("ShotID", ColumnType::Int32);
+    const int32_t e = shots->column_add("Easting", ColumnType::Double);
+    const int32_t n = shots->column_add("Northing", ColumnType::Double);
+    const int32_t z = shots->column_add("Elevation", ColumnType::Double);
+    for (uint64_t r = 0; r < elevations.size(); ++r) {
+        shots->putInt32(r, id, 100 + static_cast<int32_t>(r));
+        shots->putDouble(r, e, 100.0 * r);
+        shots->putDouble(r, n, 50.0 * r);
+        shots->putDouble(r, z, elevations[r]);
+    }
+    return TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true);
+}
+
+}  // namespace
+
 // A folder without its station table: the shots are shown, the station view
 // stays empty and no station folder appears.
 TEST(SqliteGeometryWidget, LoadsOnlyTheTableFoldersThatExist)
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
-    auto shots = std::make_shared<Table>("Shot", 3);
-    const int32_t id = shots->column_add("ShotID", ColumnType::Int32);
-    const int32_t e = shots->column_add("Easting", ColumnType::Double);
-    const int32_t n = shots->column_add("Northing", ColumnType::Double);
-    const int32_t z = shots->column_add("Elevation", ColumnType::Double);
-    for (uint64_t r = 0; r < 3; ++r) {
-        shots->putInt32(r, id, 100 + static_cast<int32_t>(r));
-        shots->putDouble(r, e, 100.0 * r);
-        shots->putDouble(r, n, 50.0 * r);
-        shots->putDouble(r, z, 10.0 + r);
-    }
-    ASSERT_TRUE(TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true));
+    ASSERT_TRUE(saveShots(folder, {10, 11, 12}));
     SqliteGeometryWidget w;
     w.setFolder(folder);
     EXPECT_EQ(w.m_shotTable->row_count(), 3);
@@ -456,4 +471,32 @@ TEST(SqliteGeometryWidget, LoadsOnlyTheTableFoldersThatExist)
     w.setFolder(folder + "/missing");
     EXPECT_EQ(w.m_shotTable->row_count(), 0);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/missing")));
+}
+
+// "Reload all data" replaces the map: one layer per table and the colour
+// range of the elevations now stored, however often it was drawn before.
+TEST(SqliteGeometryWidget, EveryReloadDrawsOneMapInTheRangeOfTheElevations)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    SqliteGeometryWidget w;
+    w.resize(800, 600);
+    w.m_tabs->setCurrentIndex(2);
+    w.setFolder(folder);
+    const struct {
+        std::vector<double> elevations;
+        int reloads;
+        double min, max;
+    } cases[] = {{{0, 1000, 500}, 1, 0, 1000}, {{0, 1000, 500}, 3, 0, 1000}, {{1, 1, 1}, 1, 1, 1}, {{1, 1}, 4, 1, 1}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(saveShots(folder, c.elevations));
+        for (int k = 0; k < c.reloads; ++k) w.reloadAll();
+        const std::string label = std::to_string(c.elevations.size()) + " shots x" + std::to_string(c.reloads);
+        EXPECT_EQ(w.m_map->m_plot->m_image->m_baseList.size(), 1u) << label;
+        ASSERT_EQ(bases<PR_Table>(w.m_map).size(), 1u) << label;
+        EXPECT_EQ(bases<PR_Table>(w.m_map)[0]->m_table, w.m_shotTable) << label;
+        const auto [min, max] = paintedColorRange(w.m_map);
+        EXPECT_NEAR(min, c.min, 0.01) << label;
+        EXPECT_NEAR(max, c.max, 0.01) << label;
+    }
 }

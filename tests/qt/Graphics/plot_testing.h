@@ -1,7 +1,8 @@
 #pragma once
 
 // Window tests: what a plot holds (its base and overlay renderables of one
-// type) and, with VELMORA_GRAB_DIR set, a picture of a window to look at.
+// type), the colour range it paints with and, with VELMORA_GRAB_DIR set, a
+// picture of a window to look at.
 
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/widgets.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick::Test {
@@ -54,6 +56,15 @@ template <typename T>
 std::vector<T*> overlays(Painter_CompositeWidget* plot)
 {
     return drawn<T>(plot->m_plot->m_image->m_overlayList);
+}
+
+// The colour range of the plot as its window paints it now (a plot in view:
+// the range follows the base renderables' data at every paint of the base).
+inline std::pair<double, double> paintedColorRange(Painter_CompositeWidget* plot)
+{
+    plot->m_plot->m_image->m_needsRepaint = true;
+    plot->window()->grab();
+    return {plot->m_colorArray->m_min, plot->m_colorArray->m_max};
 }
 
 // With VELMORA_GRAB_DIR set, the window is laid out at the size given and

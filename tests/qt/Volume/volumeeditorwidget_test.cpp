@@ -10,6 +10,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Volume/vew_mapwidget.h"
 #include "qt/Volume/vew_shareddata.h"
+#include "tests/qt/Graphics/map_testing.h"
 #include "tests/qt/Segy/stack_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 
@@ -120,6 +121,26 @@ TEST_F(VolumeEditor, ImportDescribesTheVolumeAndSlicesIt)
     map.reload_plot();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(map.m_leDepth->text(), "50000");
+}
+
+// Every redraw replaces the map; the input mode's handler stays attached.
+TEST_F(VolumeEditor, EveryReloadDrawsOneMapInTheRangeOfItsAttribute)
+{
+    VolumeEditorWidget w;
+    testing::internal::CaptureStdout();
+    w.import_volume(m_segy, m_map, 3000, 10);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(w.m_shared->m_volume);
+    addRangeAttributes(*w.m_shared->m_volume->m_grid);
+    w.resize(1400, 900);
+    VEW_MapWidget& map = *w.m_firstMap;
+    map.update_display_options();
+    map.m_rbTrack->click();
+    map.m_cbDisplay->setCurrentIndex(1);
+    EXPECT_EQ(map.m_plot->m_plot->m_uihs.size(), 4u);
+    expectOneMapPerRedraw(
+        map.m_plot, [&](const char* attribute) { map.m_cbAttribute->selectText(attribute); },
+        [&] { map.reload_plot(); }, 4);
 }
 
 // The first display and the first map opened later both carry number 1.
