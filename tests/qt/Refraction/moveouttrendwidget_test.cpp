@@ -130,6 +130,21 @@ TEST(MoveoutTrendWidget, TrendPlotsOfASegyMergeSpreadTheTracesAlongTheirOffsets)
             shown = w->m_moveoutGather;
             extent = xExtent(*w->m_wiggles);
             EXPECT_EQ(xExtent(*w->m_picks), std::make_pair(0.0, 1850.0)) << "the distance/azimuth plot";
+            // A pick on the group gather's trace drawn at column 30 lands at
+            // that trace's offset on the distance/azimuth plot.
+            const auto group = w->m_processedGroupedGather;
+            ASSERT_TRUE(group);
+            ASSERT_EQ(group->traceCount(), 8);
+            for (int32_t i = 0; i < 8; ++i) group->getTrace(i, false)->m_screenColumn = 10 * i;
+            w->m_groupClick->ScreenX = 31;
+            w->m_groupClick->WorldY = 200;
+            testing::internal::CaptureStdout();
+            w->handleLeftClick_Group(w->m_groupClick.get());
+            testing::internal::GetCapturedStdout();
+            const auto location = w->currentLocation();
+            ASSERT_EQ(location->m_entries.size(), 1u);
+            EXPECT_EQ(location->m_entries[0]->m_offset,
+                      group->getTrace(3, false)->getHeader(group->headerIndex("Trace", "Offset")));
         }
         EXPECT_EQ(extent, std::make_pair(100.0, 1850.0));
         const int32_t distance = shown ? shown->headerIndex("Trace", "Distance") : -1;
