@@ -580,18 +580,26 @@ void SWI_DispersionCurveComputer::track_fv(const std::shared_ptr<SWI_PickList_In
 
 void SWI_DispersionCurveComputer::track_fk(const std::shared_ptr<SWI_PickList_Interpolation>& G,
                                            const std::shared_ptr<SWI_PickList_Interpolation>& A,
-                                           const std::shared_ptr<SWI_PickList_Interpolation>& T)
+                                           const std::shared_ptr<SWI_PickList_Interpolation>& T,
+                                           const std::shared_ptr<Array_Float_2D>& shown,
+                                           const std::shared_ptr<Array_Double_1D>& rowShifts)
 {
     if (!A || !T) return;
     A->valid = false;
     T->valid = false;
-    if (!G || !G->valid || !image_fk || nk < 3 || !(dk > 0.0)) return;
-    const int32_t N = image_fk->length1;
-    const int32_t columns = std::min(nk, image_fk->length2);
+    const std::shared_ptr<Array_Float_2D>& image = shown ? shown : image_fk;
+    if (!G || !G->valid || !image || nk < 3 || !(dk > 0.0)) return;
+    const int32_t N = image->length1;
+    const int32_t columns = std::min(nk, image->length2);
     const double df = SWI_Settings::instance().frequency_step;
     start_range(A, N);
     start_range(T, N);
-    auto velocityOf = [&](int32_t j, double c) { return j * df / (kmin + c * dk); };
+    // The shear of row j in columns: a shown column c is the true column
+    // c + shift(j).
+    auto shift = [&](int32_t j) {
+        return rowShifts && j >= 0 && static_cast<uint64_t>(j) < rowShifts->length ? rowShifts->m_data[j] : 0.0;
+    };
+    auto velocityOf = [&](int32_t j, double c) { return j * df / (kmin + (c + shift(j)) * dk); };
     const int32_t lo = std::max(1, G->first_inside);
     const int32_t hi = std::min({N - 1, G->last_inside, static_cast<int32_t>(G->velocity.size()) - 1});
     int32_t jStar = -1, cStar = -1;
@@ -599,8 +607,8 @@ void SWI_DispersionCurveComputer::track_fk(const std::shared_ptr<SWI_PickList_In
     for (int32_t j = lo; j <= hi; ++j) {
         const double gv = G->velocity[static_cast<size_t>(j)];
         if (!(gv > 0.0)) continue;
-        const int32_t g = trunc_in((j * df / gv - kmin) / dk + 0.5, -columns, 2 * columns);
-        const float* row = image_fk->m_data[j];
+        const int32_t g = trunc_in((j * df / gv - kmin) / dk - shift(j) + 0.5, -columns, 2 * columns);
+        const float* row = image->m_data[j];
         const int32_t c = scored_column(row, columns, g);
         if (c <= 0) continue;
         widen(*A, j, velocityOf(j, c));
@@ -616,11 +624,12 @@ void SWI_DispersionCurveComputer::track_fk(const std::shared_ptr<SWI_PickList_In
     widen(*T, jStar, velocityOf(jStar, cStar));
     G->update_max_jump();
     const double threshold = tracking_percent * 0.01 * best;
-    // The column of frequency index x at velocity v; a velocity that is not
-    // positive (a frequency the curves did not reach) ends the direction.
+    // The shown column of frequency index x at velocity v; a velocity that
+    // is not positive (a frequency the curves did not reach) ends the
+    // direction.
     auto column = [&](int32_t x, double v, bool& ok) {
         ok = v > 0.0;
-        return ok ? trunc_in((x * df / v - kmin) / dk, -columns, 2 * columns) : 0;
+        return ok ? trunc_in((x * df / v - kmin) / dk - shift(x), -columns, 2 * columns) : 0;
     };
     const int32_t top = std::min(N - 2, trunc_in(tracking_max_frequency / df + 0.5, -1, N));
     for (int32_t k = jStar + 1; k <= top; ++k) {
@@ -636,9 +645,9 @@ void SWI_DispersionCurveComputer::track_fk(const std::shared_ptr<SWI_PickList_In
         const int32_t c1 = column(k - 1, t, ok1);
         const int32_t c2 = column(k - 2, u, ok2);
         if (!ok1 || !ok2) break;
-        image_fk->find_row_peak(k, 2 * c1 - c2, halfWidth);
-        if (!image_fk->peak_found || !(image_fk->peak_value > threshold)) break;
-        widen(*T, k, velocityOf(k, image_fk->peak_index));
+        image->find_row_peak(k, 2 * c1 - c2, halfWidth);
+        if (!image->peak_found || !(image->peak_value > threshold)) break;
+        widen(*T, k, velocityOf(k, image->peak_index));
     }
     for (int32_t j = jStar - 1; j >= 1; --j) {
         if (j + 2 >= N) break;
@@ -649,9 +658,9 @@ void SWI_DispersionCurveComputer::track_fk(const std::shared_ptr<SWI_PickList_In
         const int32_t c1 = column(j + 1, t, ok1);
         const int32_t c2 = column(j + 2, u, ok2);
         if (!ok1 || !ok2) break;
-        image_fk->find_row_peak(j, 2 * c1 - c2, 5);
-        if (!image_fk->peak_found || !(image_fk->peak_value > threshold)) break;
-        widen(*T, j, velocityOf(j, image_fk->peak_index));
+        image->find_row_peak(j, 2 * c1 - c2, 5);
+        if (!image->peak_found || !(image->peak_value > threshold)) break;
+        widen(*T, j, velocityOf(j, image->peak_index));
     }
 }
 

@@ -46,9 +46,15 @@ public:
     void track_fv(const std::shared_ptr<SWI_PickList_Interpolation>& guide,
                   const std::shared_ptr<SWI_PickList_Interpolation>& allPeaks,
                   const std::shared_ptr<SWI_PickList_Interpolation>& tracked);
+    // On `image` (null: the f-k image), sheared by `rowShifts` columns per
+    // row (null: none; column c of row j holds the true column c +
+    // rowShifts[j], as `shear_image_rows` leaves it): the peaks are found
+    // where the display shows them, the curves hold true velocities.
     void track_fk(const std::shared_ptr<SWI_PickList_Interpolation>& guide,
                   const std::shared_ptr<SWI_PickList_Interpolation>& allPeaks,
-                  const std::shared_ptr<SWI_PickList_Interpolation>& tracked);
+                  const std::shared_ptr<SWI_PickList_Interpolation>& tracked,
+                  const std::shared_ptr<Array_Float_2D>& image = nullptr,
+                  const std::shared_ptr<Array_Double_1D>& rowShifts = nullptr);
 
     // Shears `image` row by row by tan(angle) * (row - referenceRow) columns
     // (linear interpolation, 0 outside the row); the shifts go into

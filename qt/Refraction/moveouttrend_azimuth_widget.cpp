@@ -1,7 +1,6 @@
 #include "qt/Refraction/moveouttrend_azimuth_widget.h"
 
 #include "data/Gather/gather.h"
-#include "data/Gather/tools_gather.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrend_azimuth.h"
 #include "data/Shared/array_velmora.h"
@@ -309,7 +308,13 @@ void MoveoutTrend_Azimuth_Widget::handleMapLeftClick(double x, double y)
     saveTrend();
     m_map->leftClick(location->m_x, location->m_y);
     m_map->reloadOverlays(true);
-    m_mapGather = m_map->currentGather();
+    take_map_gather(m_map->currentGather());
+}
+
+void MoveoutTrend_Azimuth_Widget::take_map_gather(const std::shared_ptr<Gather>& gather)
+{
+    m_mapGather = gather ? gather : std::make_shared<Gather>();
+    MoveoutTrendWidget::fill_distances(m_mapGather);
     const int32_t n = m_mapGather->traceCount();
     if (n < 3000) {
         m_workingGather = m_mapGather->copy();
@@ -353,6 +358,7 @@ void MoveoutTrend_Azimuth_Widget::reloadGroupGather()
     }
     m_processedGroupedGather = processed(m_groupedGather);
     t->gather_populate(m_processedGroupedGather);
+    MoveoutTrendWidget::fill_distances(m_processedGroupedGather);
     auto wiggles = std::make_shared<PR_Wiggles>();
     if (m_displayWidget) m_displayWidget->applyToDisplay(wiggles);
     wiggles->setGather(m_processedGroupedGather);
@@ -412,8 +418,7 @@ void MoveoutTrend_Azimuth_Widget::reloadPlot()
     band->setRect(-2000.0, -r, 60000.0, r);
     m_trendPlot->addRenderable(band, 0);
     m_wiggles->setGather(m_moveoutGather);
-    Tools_Gather::computeOffsetAndAzimuth_all(m_moveoutGather, false);
-    if (!m_moveoutGather->headerExists("Trace", "Distance") && !m_reportedDistance) {
+    if (!MoveoutTrendWidget::trend_distances(m_moveoutGather) && !m_reportedDistance) {
         // Drawn all the same; said once per window.
         VELMORA_REPORT("WTF");
         m_reportedDistance = true;

@@ -60,6 +60,10 @@ public:
     // The merge's trend (never null while the window has a merge).
     std::shared_ptr<MoveoutTrend_Azimuth> trend() const;
     std::shared_ptr<MoveoutTrend_Azimuth_Location> currentLocation() const;
+    // The rest of a map click once the map has loaded `gather` (an empty
+    // one stands in for none): it becomes the map gather, with distances
+    // where it lacks them, is decimated, grouped, processed and drawn.
+    void take_map_gather(const std::shared_ptr<Gather>& gather);
 
     std::shared_ptr<Program_Merge> m_merge;
     bool m_hasSeismic = false;

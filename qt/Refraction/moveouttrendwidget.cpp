@@ -266,6 +266,7 @@ void MoveoutTrendWidget::handleMapKeyClick(UIH* sender)
 void MoveoutTrendWidget::handle_input_gather()
 {
     if (!m_inputGather) return;
+    fill_distances(m_inputGather);
     Gather& input = *m_inputGather;
     const int32_t count = input.traceCount();
     if (count < 3000) {
@@ -345,8 +346,7 @@ void MoveoutTrendWidget::reloadPlot()
     if (m_radioTrend->isChecked() && m_chkHalo->isChecked())
         add_halo(m_plot, Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0), QColor(133, 133, 255));
     m_wiggles->setGather(m_reducedGather);
-    Tools_Gather::computeOffsetAndAzimuth_all(m_reducedGather, false);
-    if (!m_reducedGather->headerExists("Trace", "Distance") && !m_reportedDistance) {
+    if (!trend_distances(m_reducedGather) && !m_reportedDistance) {
         // A gather without distances is drawn all the same; said once per window.
         VELMORA_REPORT("WTF");
         m_reportedDistance = true;
@@ -611,6 +611,32 @@ std::shared_ptr<ScreenCapper> MoveoutTrendWidget::make_capper(std::shared_ptr<Sc
         capper->ImageName = imageName;
     }
     return capper;
+}
+
+void MoveoutTrendWidget::fill_distances(const std::shared_ptr<Gather>& gather)
+{
+    if (!gather || gather->traceCount() == 0 || !gather->headerExists("Trace", "Offset")) return;
+    const int32_t offset = gather->headerIndex("Trace", "Offset");
+    const int32_t distance = gather->headerIndexAdd("Trace", "Distance", 6);
+    const int32_t n = gather->traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const std::shared_ptr<Trace> trace = gather->getTrace(i, false);
+        if (!trace) continue;
+        const double o = trace->getHeader(offset);
+        if (!(o >= 0.0) || !std::isfinite(o)) continue;
+        // A distance is never shorter than the offset it includes (a new
+        // column reads 0).
+        const double d = trace->getHeader(distance);
+        if (!(d >= o - 0.01) || !std::isfinite(d)) trace->setHeader(distance, o);
+    }
+}
+
+bool MoveoutTrendWidget::trend_distances(const std::shared_ptr<Gather>& gather)
+{
+    if (!gather) return false;
+    Tools_Gather::computeOffsetAndAzimuth_all(gather, false);
+    fill_distances(gather);
+    return gather->headerExists("Trace", "Distance");
 }
 
 Painter_CompositeWidget* MoveoutTrendWidget::distance_plot(int id, const QString& title)

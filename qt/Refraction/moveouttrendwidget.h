@@ -94,6 +94,16 @@ public:
                                                      const QString& imageName);
     // The time, velocity and delay plots against distance.
     static Painter_CompositeWidget* distance_plot(int id, const QString& title);
+    // Gives every trace of `gather` a usable "Trace" "Distance", by which
+    // the trend plots place traces and take picks: where the column is
+    // missing (a merge imported from SEG-Y has none) or holds less than the
+    // trace's offset (a missing value standing in), the offset is used.
+    // Traces without a usable offset keep what they hold.
+    static void fill_distances(const std::shared_ptr<Gather>& gather);
+    // Offsets, distances and azimuths recomputed from the positions
+    // (Tools_Gather::computeOffsetAndAzimuth_all), then `fill_distances`;
+    // false when the gather still has no "Trace" "Distance".
+    static bool trend_distances(const std::shared_ptr<Gather>& gather);
     // Removes the trend location nearest (x, y), saves the trend and shows
     // the new current location on the map; returns its gather, or none.
     static std::shared_ptr<Gather> remove_location(RefractionMapWidget* map,

@@ -214,8 +214,8 @@ std::shared_ptr<PR_Points> SWI_InversionWidget::predicted_curve(int mode, bool w
     for (const auto& p : it->second->picks) {
         if (!p) continue;
         const double v = u * p->velocity;
-        // The constant as the planes have always used it.
-        points->addPoint(p->frequency, wavenumber ? 6.28318 / (v / p->frequency) : v);
+        // Wavenumbers in the f-k plane's own unit, 1 / wavelength.
+        points->addPoint(p->frequency, wavenumber ? p->frequency / v : v);
     }
     return points;
 }

@@ -81,6 +81,19 @@ double SWI_MDI_DC_FK_Widget::row_shift(int32_t i) const
     return m_shifts->m_data[i];
 }
 
+std::shared_ptr<PR_Points> SWI_MDI_DC_FK_Widget::shown_curve(const PR_Points& curve) const
+{
+    auto shown = std::make_shared<PR_Points>();
+    shown->m_inBase = curve.m_inBase;
+    shown->m_inOverlay = curve.m_inOverlay;
+    shown->m_symbols = curve.m_symbols;
+    shown->m_connect = curve.m_connect;
+    shown->m_pen = curve.m_pen;
+    for (size_t i = 0; i < curve.m_x.size() && i < curve.m_y.size(); ++i)
+        shown->addPoint(curve.m_x[i], curve.m_y[i] - moveout(curve.m_x[i]));
+    return shown;
+}
+
 void SWI_MDI_DC_FK_Widget::repaint_plot()
 {
     m_plot->repaintPlot();
@@ -175,9 +188,9 @@ void SWI_MDI_DC_FK_Widget::load_dispersion_curve_plot_fk()
             m_computer->tracking_percent = m_interp_amplitude_percent;
             std::cout << " SWI_MDI_DC_FK_Widget::DisplayInterpolatedPicks() " << " m_lmo_alpha " << m_lmo_alpha
                       << " m_lmo_beta " << m_lmo_beta << std::endl;
-            // Tracked on the computer's own image, whose columns are true
-            // wavenumbers; drawn with the moveout.
-            m_computer->track_fk(predicted, guided, m_tracked_curve);
+            // Tracked on the image as shown (sheared and filtered); the
+            // curves hold true velocities and are drawn with the moveout.
+            m_computer->track_fk(predicted, guided, m_tracked_curve, m_image_copy, m_shifts);
             SWI_CurveMarks square;
             square.square = true;
             SWI_CurveMarks line;
@@ -202,6 +215,11 @@ void SWI_MDI_DC_FK_Widget::load_dispersion_curve_plot_fk()
                     points->addPoint(f, f / (u * v) - moveout(f));
             m_plot->addOverlay(points, 1000);
         }
+        // The curves predicted by the last interactive inversion, held in
+        // this plane's unit, drawn where the moveout shows them.
+        if (SWI_PredictedCurves* predicted = SWI_PredictedCurves::of(m_model.get()))
+            for (const auto& [mode, curve] : predicted->wavenumber)
+                if (curve) m_plot->addOverlay(shown_curve(*curve), 1000);
     }
     m_polyline->reset();
     m_polyline_key->reset();

@@ -16,6 +16,7 @@ class KeyClickUIH;
 class MouseClickUIH;
 class MouseMoveUIH;
 class PR_Array2D;
+class PR_Points;
 class Painter_CompositeWidget;
 class PolyLineUIH;
 class Program_Merge;
@@ -48,6 +49,9 @@ public:
     double moveout(double f) const;
     // The shift of row i in wavenumber samples (0 without one).
     double row_shift(int32_t i) const;
+    // A copy of the frequency/wavenumber `curve` (true wavenumbers) drawn as
+    // the plane shows it: each wavenumber lowered by the moveout.
+    std::shared_ptr<PR_Points> shown_curve(const PR_Points& curve) const;
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<SWI_Model> m_model;

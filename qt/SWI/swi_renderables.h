@@ -34,7 +34,10 @@ struct SWI_GlobalSettings {
 
 // The predicted dispersion curves of the last interactive inversion of a
 // model, as overlays (PR_Points by mode): `wavenumber` holds them in the
-// frequency/wavenumber form, `velocity` in the frequency/phase-velocity form.
+// frequency/wavenumber form (wavenumber = frequency / phase velocity, in
+// cycles per unit of length as the f-k plane's axis; unsheared, the plane
+// applies its moveout), `velocity` in the frequency/phase-velocity form.
+// Held in memory only.
 // One pair per model, made on first use and dropped with the model; GUI
 // thread only.
 struct SWI_PredictedCurves {

@@ -249,6 +249,28 @@ TEST(SwiDispersionCurveComputer, FkPickAndTrackFindTheVelocity)
     EXPECT_EQ(tracked->last_inside, 18);
     for (int j = tracked->first_inside; j <= tracked->last_inside; ++j)
         EXPECT_NEAR(tracked->velocity[static_cast<size_t>(j)], 400.0, 40.0) << j;
+
+    // On a copy sheared so that the 400 m/s ridge runs flat, as the f-k plane
+    // shows it with linear moveout: tracked there with the row shifts, the
+    // curves still hold true velocities; without them they would not.
+    auto shown = dc.image_fk->clone();
+    auto shifts = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(shown->length1));
+    std::shared_ptr<Array_Float_2D> out;
+    SWI_DispersionCurveComputer::shear_image_rows(out, 12, std::atan(df / 400.0 / dc.dk), shown, shifts);
+    ASSERT_NE(shifts->m_data[18], 0.0);
+    auto allShown = std::make_shared<SWI_PickList_Interpolation>(0);
+    auto trackedShown = std::make_shared<SWI_PickList_Interpolation>(0);
+    dc.track_fk(guide, allShown, trackedShown, shown, shifts);
+    ASSERT_TRUE(trackedShown->valid);
+    EXPECT_GE(trackedShown->last_inside, 18);
+    for (int j = trackedShown->first_inside; j <= trackedShown->last_inside; ++j)
+        EXPECT_NEAR(trackedShown->velocity[static_cast<size_t>(j)], 400.0, 40.0) << j;
+    for (int j = allShown->first_inside; j <= allShown->last_inside; ++j)
+        EXPECT_NEAR(allShown->velocity[static_cast<size_t>(j)], 400.0, 40.0) << j;
+    auto unshifted = std::make_shared<SWI_PickList_Interpolation>(0);
+    dc.track_fk(guide, all, unshifted, shown, nullptr);
+    ASSERT_TRUE(all->valid);
+    EXPECT_GT(std::fabs(all->velocity[8] - 400.0), 40.0) << "the shear matters";
 }
 
 // With the anisotropy mode on (sector 0, half width 0.5) the f-k image

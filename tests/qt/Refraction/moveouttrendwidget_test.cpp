@@ -1,15 +1,20 @@
 #include "qt/Refraction/moveouttrendwidget.h"
 
 #include "data/Gather/gather.h"
+#include "data/Refraction/moveouttrend_azimuth.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_moveouttrend.h"
+#include "qt/Graphics/pr_wiggles.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/sliderparameter.h"
+#include "qt/Refraction/moveouttrend_azimuth_widget.h"
 #include "qt/Refraction/refractionmapwidget.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/import_refusal_testing.h"
@@ -30,6 +35,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -58,7 +67,119 @@ std::shared_ptr<MoveoutTrendData_Location> locationWith(MoveoutTrendData& trend,
     return l;
 }
 
+// A gather of a merge imported from SEG-Y: offsets 100, 350 .. 1850 and no
+// positions; "Trace" "Distance" missing, or holding the missing value.
+std::shared_ptr<Gather> segyGather(bool distanceColumn)
+{
+    auto g = std::make_shared<Gather>();
+    const int32_t offset = g->headerIndexAdd("Trace", "Offset", 6);
+    const int32_t distance = distanceColumn ? g->headerIndexAdd("Trace", "Distance", 6) : -1;
+    const std::vector<float> samples(50, 1.0f);
+    for (int i = 0; i < 8; ++i) {
+        auto t = g->newTrace();
+        t->setHeader(offset, 100.0 + 250.0 * i);
+        if (distance >= 0) t->setHeader(distance, -999999.0);
+        t->setSamples(50, samples.data(), true);
+    }
+    return g;
+}
+
+// The horizontal world extent `r` claims.
+std::pair<double, double> xExtent(PRInterface& r)
+{
+    auto x = std::make_shared<Bounds>();
+    auto y = std::make_shared<Bounds>();
+    r.pri_WorldBounds(x, y, 0);
+    return x->valid ? std::make_pair(x->min, x->max) : std::make_pair(0.0, 0.0);
+}
+
 }  // namespace
+
+// Both trend windows place the traces of a SEG-Y merge along their offsets:
+// the seismic (or trend picks) plot, the distance its picks take, and the
+// azimuth window's distance/azimuth plot.
+TEST(MoveoutTrendWidget, TrendPlotsOfASegyMergeSpreadTheTracesAlongTheirOffsets)
+{
+    struct Case {
+        bool azimuth;
+        bool distanceColumn;
+    };
+    for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        const std::string name =
+            std::string("TrendSegy") + (c.azimuth ? "Az" : "Mo") + (c.distanceColumn ? "Missing" : "None");
+        SCOPED_TRACE(name);
+        auto merge = squareMerge(name);
+        Reports reports;
+        std::shared_ptr<Gather> shown;
+        std::pair<double, double> extent;
+        if (!c.azimuth) {
+            auto w = trendWindow(merge);
+            w->m_inputGather = segyGather(c.distanceColumn);
+            testing::internal::CaptureStdout();
+            w->handle_input_gather();
+            testing::internal::GetCapturedStdout();
+            shown = w->m_reducedGather;
+            extent = xExtent(*w->m_wiggles);
+        } else {
+            testing::internal::CaptureStdout();
+            auto w = std::make_unique<MoveoutTrend_Azimuth_Widget>(merge);
+            w->m_hasSeismic = true;  // traces drawn, not only their picks
+            w->trend()->add(500, 500, 10);
+            w->take_map_gather(segyGather(c.distanceColumn));
+            testing::internal::GetCapturedStdout();
+            shown = w->m_moveoutGather;
+            extent = xExtent(*w->m_wiggles);
+            EXPECT_EQ(xExtent(*w->m_picks), std::make_pair(0.0, 1850.0)) << "the distance/azimuth plot";
+            // A pick on the group gather's trace drawn at column 30 lands at
+            // that trace's offset on the distance/azimuth plot.
+            const auto group = w->m_processedGroupedGather;
+            ASSERT_TRUE(group);
+            ASSERT_EQ(group->traceCount(), 8);
+            for (int32_t i = 0; i < 8; ++i) group->getTrace(i, false)->m_screenColumn = 10 * i;
+            w->m_groupClick->ScreenX = 31;
+            w->m_groupClick->WorldY = 200;
+            testing::internal::CaptureStdout();
+            w->handleLeftClick_Group(w->m_groupClick.get());
+            testing::internal::GetCapturedStdout();
+            const auto location = w->currentLocation();
+            ASSERT_EQ(location->m_entries.size(), 1u);
+            EXPECT_EQ(location->m_entries[0]->m_offset,
+                      group->getTrace(3, false)->getHeader(group->headerIndex("Trace", "Offset")));
+        }
+        EXPECT_EQ(extent, std::make_pair(100.0, 1850.0));
+        const int32_t distance = shown ? shown->headerIndex("Trace", "Distance") : -1;
+        const int32_t offset = shown ? shown->headerIndex("Trace", "Offset") : -1;
+        if (distance < 0 || offset < 0 || shown->traceCount() != 8) {
+            ADD_FAILURE() << "no distances on the 8 traces shown";
+            continue;
+        }
+        for (int32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(shown->getTrace(i, false)->getHeader(distance), shown->getTrace(i, false)->getHeader(offset));
+        EXPECT_FALSE(reports.any("WTF"));
+    }
+}
+
+// Where a gather has distances (the positions known), they stay; only a
+// missing one, or one shorter than its offset, takes the offset.
+TEST(MoveoutTrendWidget, OnlyMissingDistancesTakeTheOffset)
+{
+    auto g = std::make_shared<Gather>();
+    const int32_t offset = g->headerIndexAdd("Trace", "Offset", 6);
+    const int32_t distance = g->headerIndexAdd("Trace", "Distance", 6);
+    struct Row {
+        double offset, distance, expected;
+    };
+    const std::vector<Row> rows = {{500, 503, 503}, {500, 500, 500}, {500, -999999, 500},
+                                   {500, 0, 500},   {-999999, -999999, -999999}, {500, std::nan(""), 500}};
+    for (const Row& r : rows) {
+        auto t = g->newTrace();
+        t->setHeader(offset, r.offset);
+        t->setHeader(distance, r.distance);
+    }
+    MoveoutTrendWidget::fill_distances(g);
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(g->getTrace(static_cast<int32_t>(i), false)->getHeader(distance), rows[i].expected) << i;
+}
 
 TEST(MoveoutTrendWidget, DefaultsFollowTheUnitsAndOptionsAreKept)
 {

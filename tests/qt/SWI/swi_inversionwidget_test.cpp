@@ -13,10 +13,12 @@
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/SWI/swi_inversiontestwidget.h"
+#include "qt/SWI/swi_mdi_dc_fk_widget.h"
 #include "qt/SWI/swi_renderables.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/simpletable.h"
+#include "qt/Shared/sliderparameter.h"
 #include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -166,8 +168,32 @@ TEST(SwiInversionWidget, InversionOfTheActivePicks)
     for (size_t i = 0; i < forward.size(); ++i) {
         EXPECT_EQ(velocity.m_x[i], forward[i].first);
         EXPECT_EQ(velocity.m_y[i], forward[i].second);
-        EXPECT_EQ(wavenumber.m_y[i], 6.28318 / (forward[i].second / forward[i].first));
+        EXPECT_EQ(wavenumber.m_y[i], forward[i].first / forward[i].second) << "1 / wavelength";
     }
+
+    // The f-k plane draws them on its own axis, lowered by its moveout as
+    // its picks are (f / v - s(f)), within the wavenumbers of its image.
+    SWI_MDI_DC_FK_Widget& fk = *w->m_dc_fk;
+    fk.m_cb_lmo->setChecked(true);
+    fk.m_slope->m_value->setText("0.3");
+    quietly([&] { fk.reload_plot(); });
+    ASSERT_NE(fk.m_lmo_alpha, 0.0);
+    std::vector<const PR_Points*> drawn;
+    for (const auto& o : fk.m_plot->m_plot->m_image->m_overlayList)
+        if (const auto* points = dynamic_cast<const PR_Points*>(o->m_renderable.get())) drawn.push_back(points);
+    ASSERT_EQ(drawn.size(), 2u) << "modes 0 and 1";
+    ASSERT_EQ(drawn[0]->m_x.size(), forward.size());
+    const SWI_DispersionCurveComputer& dc = *w->m_computer;
+    for (size_t i = 0; i < forward.size(); ++i) {
+        const auto [f, v] = forward[i];
+        const double k = f / v;
+        EXPECT_NEAR(drawn[0]->m_y[i], k - fk.moveout(f), 1e-12);
+        if (f >= 4.0) {
+            EXPECT_GE(k, dc.kmin) << f;
+            EXPECT_LE(k, dc.kmin + dc.nk * dc.dk) << f;
+        }
+    }
+    EXPECT_EQ(drawn[0]->m_pen.color(), QColor(0, 0, 255));
     EXPECT_TRUE(velocity.m_inOverlay);
     EXPECT_FALSE(velocity.m_inBase);
     EXPECT_EQ(velocity.m_pen.color(), QColor(0, 0, 255));

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -164,4 +165,39 @@ TEST(SwiDcFkWidget, PolyLineAndShortMaswName)
     });
     EXPECT_EQ(reports.messages(), std::vector<std::string>({"BAd file"}));
     screenshot(*w, "swi_dc_fk_plane", QSize(1600, 1200));
+}
+
+// Interpolated picks are tracked on the image the plane shows (sheared and
+// filtered), not on the computer's own: with the moveout on, a neighbour's
+// 400 m/s curve is found at 400 m/s, and a shown image emptied tracks
+// nothing.
+TEST(SwiDcFkWidget, InterpolatedPicksTrackTheShownImage)
+{
+    auto w = open_at("FK4");
+    SWI_MDI_DC_FK_Widget& plane = *w->m_dc_fk;
+    SWI_Model& model = *w->m_model;
+    const int n = SWI_Settings::instance().frequency_count;
+    auto curve = std::make_shared<SWI_PickList_Interpolation>(0);
+    curve->ensure_size(n);
+    std::fill(curve->velocity.begin(), curve->velocity.end(), 400.0);
+    std::fill(curve->weight.begin(), curve->weight.end(), 1.0);
+    curve->first_inside = 8;
+    curve->last_inside = 14;
+    curve->valid = true;
+    auto& neighbour = model.MapShotPicks[6];
+    if (!neighbour) neighbour = std::make_shared<SWI_PickList>();
+    neighbour->interpolations[0] = curve;
+    model.MapOffsetOK[6] = true;
+    plane.m_overlay_interpolated_picks = true;
+    setSlope(plane, 0.3, true);
+    ASSERT_NE(plane.m_lmo_alpha, 0.0);
+    ASSERT_TRUE(plane.m_tracked_curve);
+    ASSERT_TRUE(plane.m_tracked_curve->valid);
+    for (int j = plane.m_tracked_curve->first_inside; j <= plane.m_tracked_curve->last_inside; ++j)
+        EXPECT_NEAR(plane.m_tracked_curve->velocity[static_cast<size_t>(j)], 400.0, 40.0) << j;
+
+    plane.m_image_copy->fill(0.0f);
+    quietly([&] { plane.load_dispersion_curve_plot_fk(); });
+    ASSERT_TRUE(plane.m_tracked_curve);
+    EXPECT_FALSE(plane.m_tracked_curve->valid) << "nothing shown, nothing tracked";
 }
