@@ -45,9 +45,9 @@ public:
     std::shared_ptr<Partial3D_Float> volume();
     // The most samples a volume may have: its sample grids (one of the
     // project grid's size per sample, all held at once) keep within the
-    // interpolators' cell cap, and at most kMaxSamples (10 s at 1 ms).
+    // interpolators' cell cap, and at most kMaxSamples (10 s at 4 ms).
     int32_t max_samples() const;
-    static constexpr int64_t kMaxSamples = 10000;
+    static constexpr int64_t kMaxSamples = 2500;
 
     std::shared_ptr<SVCW_SharedData> m_project;
     float m_start = 0.0f;

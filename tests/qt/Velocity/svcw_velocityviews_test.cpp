@@ -130,8 +130,8 @@ TEST_F(VelocityViews, ProfileSampleIntervalHeldToTheCaps)
         const char* shown;
         int32_t count;
     };
-    for (const Case& c : {Case{"0", "0.01", "3000", "0.3", 10000}, Case{"0", "1e-300", "100000", "10", 10000},
-                          Case{"1000", "0.05", "2000", "0.1", 10000}, Case{"0", "30", "3000", "30", 100}}) {
+    for (const Case& c : {Case{"0", "0.01", "3000", "1.2", 2500}, Case{"0", "1e-300", "100000", "40", 2500},
+                          Case{"1000", "0.05", "2000", "0.4", 2500}, Case{"0", "30", "3000", "30", 100}}) {
         SCOPED_TRACE(std::string(c.interval) + " to " + c.end);
         panel.m_leStart->setText(c.start);
         panel.m_leInterval->setText(c.interval);
