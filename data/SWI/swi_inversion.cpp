@@ -3,6 +3,7 @@
 #include "data/Elastic/elastic2d.h"
 #include "data/SWI/swi_analysis.h"
 #include "data/SWI/swi_forward_computation.h"
+#include "data/SWI/swi_settings.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
@@ -523,7 +524,7 @@ void SWI_Inversion_Results_Collection::interpolate_all_grids(double cell_, doubl
     }
     const double fx = (x_range->max - x_range->min) / cell_ + 1.0;
     const double fy = (y_range->max - y_range->min) / cell_ + 1.0;
-    if (!(fx < 20000.0) || !(fy < 20000.0) || fx * fy > 16e6) {
+    if (!(fx < SWI_Settings::kMaxGridSide) || !(fy < SWI_Settings::kMaxGridSide) || fx * fy > SWI_Settings::kMaxGridCells) {
         VELMORA_REPORT("grid too large");
         return;
     }

@@ -20,6 +20,13 @@ public:
     double frequency_step = 0.0;
     int32_t frequency_count = 0;
     int32_t mode_count = 4;
+
+    // The largest map grid a surface-wave window or collection makes from
+    // location coordinates and a cell size (a location far from the others
+    // would otherwise ask for a grid of any size): at most kMaxGridSide
+    // cells along either axis and kMaxGridCells in all.
+    static constexpr double kMaxGridSide = 20000.0;
+    static constexpr double kMaxGridCells = 16e6;
 };
 
 }  // namespace Tarnwick

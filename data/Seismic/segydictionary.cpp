@@ -239,6 +239,7 @@ bool SegyDictionary::readFile(const std::string& name)
     m_entries.clear();
     m_refusedLines = 0;
     m_refusal.clear();
+    m_tooManyEntries = false;
     std::vector<std::string> lines;
     if (!VelmoraFileSystem::instance().text_read(name, lines, false)) return false;
     // A damaged file may hold a bad line for every line: one report for all.
@@ -249,6 +250,15 @@ bool SegyDictionary::readFile(const std::string& name)
             if (first.empty()) first = e->refusalText();
             ++m_refusedLines;
         } else if (e->parsed()) {
+            if (entryCount() == kMaxEntries) {
+                m_entries.clear();
+                m_tooManyEntries = true;
+                m_refusal = name + " holds more than " + std::to_string(kMaxEntries) +
+                            " entries, more than a trace header of " + std::to_string(SegyDictionaryEntry::kTraceHeaderBytes) +
+                            " bytes can place: not read";
+                VELMORA_REPORT(m_refusal);
+                return false;
+            }
             m_entries.push_back(std::move(e));
         }
     }

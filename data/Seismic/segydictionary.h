@@ -113,8 +113,10 @@ public:
     // Empties the entries and appends every good data line of the file; a
     // file that cannot be read leaves the dictionary empty. Bad data lines
     // are skipped and reported once for the file, with their count and the
-    // first of them (kept in `m_refusal`). True when the file was read and
-    // no line was refused.
+    // first of them (kept in `m_refusal`). A file of more than kMaxEntries
+    // entries is refused whole, with one report (kept in `m_refusal`, and
+    // `m_tooManyEntries` set), and leaves the dictionary empty. True when
+    // the file was read and no line was refused.
     bool readFile(const std::string& name);
     // The comment block, then one line per entry. False when not written.
     bool writeFile(const std::string& name);
@@ -169,6 +171,12 @@ public:
                               const std::shared_ptr<Buffer>& header);
 
     static constexpr int32_t kNotFound = -9999;
+    // The most entries a dictionary file may hold. A trace header has 240
+    // bytes: even an entry at every start byte for each of the four tables
+    // a dictionary places (Trace, Shot, Station, Scalar) makes under 1000,
+    // and real maps hold a few dozen, so a longer file is damaged or no
+    // dictionary (and would ask the editor for a row of widgets per entry).
+    static constexpr int32_t kMaxEntries = 4096;
 
     std::vector<std::shared_ptr<SegyDictionaryEntry>> m_entries;
     std::shared_ptr<SegyDictionaryEntry> m_coordinateScalar;
@@ -179,6 +187,9 @@ public:
     // (empty when none).
     int64_t m_refusedLines = 0;
     std::string m_refusal;
+    // The last `readFile` refused the file for holding more than kMaxEntries
+    // entries.
+    bool m_tooManyEntries = false;
 };
 
 // One named field of a SEG-Y binary header, read once from the header buffer

@@ -246,7 +246,8 @@ bool ASCIIImportGrid::setup(const Bounds& x, const Bounds& y, double cellSize)
     if (!x.valid || !y.valid || !(size > 0.0)) return false;
     const double cellsX = std::trunc((x.max - x.min) / size) + 2.0;
     const double cellsY = std::trunc((y.max - y.min) / size) + 2.0;
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !(cellsX * cellsY < 1e9)) return false;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !(cellsX * cellsY <= double(Interpolator_Geometry::kMaxCells)))
+        return false;
     nx = static_cast<int32_t>(cellsX);
     ny = static_cast<int32_t>(cellsY);
     return true;

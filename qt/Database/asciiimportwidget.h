@@ -44,7 +44,8 @@ struct ASCIIImportGrid {
     int32_t nx = 0, ny = 0;
 
     // nx = int((x.max - x.min) / size) + 2, the same for ny; false for a
-    // range that is not valid or finite, and for 10^9 cells or more.
+    // range that is not valid or finite, and for more cells than the
+    // interpolators' cap (Interpolator_Geometry::kMaxCells).
     bool setup(const Bounds& x, const Bounds& y, double cellSize);
     // The cell of (x, y); false outside the grid (and for NaN).
     bool cell(double x, double y, int32_t& i, int32_t& j) const;

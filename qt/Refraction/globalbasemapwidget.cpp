@@ -20,6 +20,7 @@
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -669,15 +670,23 @@ bool GlobalBasemapWidget::zipper_tables(const ZipperEntries& entries, double rad
     xRange->expand(2.0);
     yRange->expand(2.0);
 
+    // Besides the sides' limit the grid holds at most the interpolators'
+    // cell cap: a small radius over a wide survey would otherwise ask for
+    // hundreds of millions of cells. Coarsening for that cap is recorded, so
+    // that the user is told.
     double cell = 0.2 * radius;
     int64_t nx = 0;
     int64_t ny = 0;
+    bool capped = false;
     for (;;) {
         nx = static_cast<int64_t>((xRange->max - xRange->min) / cell) + 2;
         ny = static_cast<int64_t>((yRange->max - yRange->min) / cell) + 2;
-        if (nx <= 20000 && ny < 20000) break;
+        const bool sides = nx <= 20000 && ny < 20000;
+        if (sides && nx * ny <= Interpolator_Geometry::kMaxCells) break;
+        if (sides) capped = true;
         cell *= 1.2;
     }
+    out.capped = capped;
     out.cell = cell;
     out.nx = static_cast<int32_t>(nx);
     out.ny = static_cast<int32_t>(ny);
@@ -719,6 +728,15 @@ void GlobalBasemapWidget::zipper_compute()
         if (r.stations->isChecked() && hasRows(r.stationTable)) entries.emplace_back(r.stationTable, column);
     }
     if (!zipper_tables(entries, radius, m_zipperGrid)) return;
+    if (m_zipperGrid.capped)
+        AskUser::instance().message(
+            this, QStringLiteral("Compute zipper"),
+            QStringLiteral("The tables span too wide an area for cells of %1 (a fifth of the smooth radius): the grid "
+                           "was coarsened to cells of %2 (%3 x %4, at most %5 cells).")
+                .arg(QString::number(0.2 * radius, 'g', 6), QString::number(m_zipperGrid.cell, 'g', 6))
+                .arg(m_zipperGrid.nx)
+                .arg(m_zipperGrid.ny)
+                .arg(Interpolator_Geometry::kMaxCells));
     m_zipper = true;
     reload_plot();
 }

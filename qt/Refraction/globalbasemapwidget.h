@@ -81,11 +81,14 @@ public:
         int32_t ny = 0;
         double x0 = 0.0;
         double y0 = 0.0;
+        // Coarsened further to hold the interpolators' cell cap.
+        bool capped = false;
     };
     using ZipperEntries = std::vector<std::pair<std::shared_ptr<Table>, std::string>>;
     // The zipper of the tables, each with its colour column: their joint
     // extent (2 % wider) in cells of a fifth of the radius, coarsened by 1.2
-    // until at most 20000 by 19999; the column values gridded, filled and
+    // until at most 20000 by 19999 and Interpolator_Geometry::kMaxCells
+    // cells in all; the column values gridded, filled and
     // smoothed at 10 cells into "Smooth", and the residual into "Zipper"
     // (both double, added when missing). A table without "Killed" gets it as
     // all live (int32 0) first. False, with nothing written, when no table

@@ -16,6 +16,7 @@
 #include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/SWI/swi_renderables.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -108,6 +109,39 @@ SWI_MDI_AnisotropyWidget::SWI_MDI_AnisotropyWidget(const std::shared_ptr<Program
 
 SWI_MDI_AnisotropyWidget::~SWI_MDI_AnisotropyWidget() = default;
 
+SWI_MDI_AnisotropyWidget::GridGeometry SWI_MDI_AnisotropyWidget::grid_geometry(const SWI_Model& model)
+{
+    GridGeometry g;
+    Bounds bx, by;
+    for (const auto& [id, info] : model.MapShotGatherInfo) {
+        if (!info) continue;
+        bx.update(info->x - kCellSize);
+        bx.update(info->x + kCellSize);
+        by.update(info->y - kCellSize);
+        by.update(info->y + kCellSize);
+    }
+    if (!bx.valid || !by.valid) return g;
+    // Counted in double first: far-apart coordinates overflow an int.
+    const double fx = std::trunc((bx.max - bx.min) / kCellSize) + 1.0;
+    const double fy = std::trunc((by.max - by.min) / kCellSize) + 1.0;
+    if (!(fx <= SWI_Settings::kMaxGridSide) || !(fy <= SWI_Settings::kMaxGridSide) ||
+        fx * fy > SWI_Settings::kMaxGridCells) {
+        g.tooLarge = true;
+        g.refusal = QStringLiteral("The locations span %1 x %2 cells of %3 (at most %4 along each axis and %5 in all): "
+                                   "grid not made. A location far from the others, such as one left at (0, 0), "
+                                   "widens the grid.")
+                        .arg(QString::number(fx, 'f', 0), QString::number(fy, 'f', 0), shortest(kCellSize),
+                             shortest(SWI_Settings::kMaxGridSide), QString::number(SWI_Settings::kMaxGridCells, 'f', 0));
+        return g;
+    }
+    g.valid = true;
+    g.nx = static_cast<int32_t>(fx);
+    g.ny = static_cast<int32_t>(fy);
+    g.x0 = bx.min;
+    g.y0 = by.min;
+    return g;
+}
+
 std::vector<std::vector<int64_t>> SWI_MDI_AnisotropyWidget::deal(const std::vector<int64_t>& ids, int32_t count)
 {
     std::vector<std::vector<int64_t>> out(static_cast<size_t>(std::max(1, count)));
@@ -158,6 +192,13 @@ void SWI_MDI_AnisotropyWidget::compute()
 {
     if (!m_model) return;
     const double f = m_frequency_list->currentText().toDouble();
+    // The grid follows from the locations alone: one that does not fit is
+    // refused before the study writes anything into the picks.
+    const GridGeometry geometry = grid_geometry(*m_model);
+    if (geometry.tooLarge) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot compute anisotropy"), geometry.refusal);
+        return;
+    }
     std::vector<int64_t> ids;
     m_model->supergathers_with_pick_at(f, ids);
     std::cout << "SWI_MDI_AnisotropyWidget::compute() 1" << std::endl;
@@ -206,22 +247,13 @@ void SWI_MDI_AnisotropyWidget::compute()
     std::cout << "SWI_MDI_AnisotropyWidget::compute() 4" << std::endl;
 
     // Without locations the grid bounds would be invalid.
-    if (m_model->MapShotGatherInfo.empty()) return;
-    Bounds bx, by;
-    for (const auto& [id, info] : m_model->MapShotGatherInfo) {
-        if (!info) continue;
-        bx.update(info->x - kCellSize);
-        bx.update(info->x + kCellSize);
-        by.update(info->y - kCellSize);
-        by.update(info->y + kCellSize);
-    }
-    if (!bx.valid || !by.valid) return;
+    if (!geometry.valid) return;
     m_frequency = f;
     m_cell_size = kCellSize;
-    m_nx = static_cast<int32_t>((bx.max - bx.min) / kCellSize) + 1;
-    m_ny = static_cast<int32_t>((by.max - by.min) / kCellSize) + 1;
-    m_x0 = bx.min;
-    m_y0 = by.min;
+    m_nx = geometry.nx;
+    m_ny = geometry.ny;
+    m_x0 = geometry.x0;
+    m_y0 = geometry.y0;
 
     std::vector<std::shared_ptr<Interpolator_EmptyGrid>> interpolators;
     for (int32_t k = 0; k < m_azimuth_count; ++k) interpolators.push_back(Interpolator_EmptyGrid::create(m_nx, m_ny, true));

@@ -71,6 +71,20 @@ public:
     // Deals the ids round robin over `count` tasks (position j to task j mod count).
     static std::vector<std::vector<int64_t>> deal(const std::vector<int64_t>& ids, int32_t count);
 
+    // The map grid of 200-unit cells over every location of the model, each
+    // widened by one cell a side. Not valid without locations; too large
+    // (with the text the user is shown) past the surface-wave grid cap.
+    struct GridGeometry {
+        bool valid = false;
+        bool tooLarge = false;
+        QString refusal;
+        int32_t nx = 0;
+        int32_t ny = 0;
+        double x0 = 0.0;
+        double y0 = 0.0;
+    };
+    static GridGeometry grid_geometry(const SWI_Model& model);
+
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<SWI_Model> m_model;
     std::shared_ptr<SWI_DispersionCurveComputer> m_computer;

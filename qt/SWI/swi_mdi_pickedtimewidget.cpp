@@ -42,8 +42,8 @@ namespace {
 const char* kSource = "qt/SWI/swi_mdi_pickedtimewidget";
 
 // The largest work grid of the smoothing, as the collection grids.
-constexpr double kMaxSmoothingCells = 16e6;
-constexpr double kMaxSmoothingSide = 20000.0;
+constexpr double kMaxSmoothingCells = SWI_Settings::kMaxGridCells;
+constexpr double kMaxSmoothingSide = SWI_Settings::kMaxGridSide;
 
 bool hasPolygon(const SWI_Model& model) { return model.m_polygon && model.m_polygon->pointCount() >= 3; }
 

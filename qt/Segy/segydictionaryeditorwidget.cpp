@@ -4,6 +4,7 @@
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/utilities.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_path.h"
@@ -338,7 +339,13 @@ void SegyDictionaryEditorWidget::open()
     if (name.size() <= 1) return;
     label_setText_blue(m_fileLabel, name);
     m_fileName = name.toStdString();
-    m_dictionary->readFile(m_fileName);
+    if (!m_dictionary->readFile(m_fileName) && m_dictionary->m_tooManyEntries) {
+        // The dictionary is left empty: no edit may save it over that file.
+        m_fileName.clear();
+        m_fileLabel->clear();
+        AskUser::instance().critical(this, QStringLiteral("Open dictionary"),
+                                     QString::fromStdString(m_dictionary->m_refusal));
+    }
     m_mapWidgets->updateWidgets();
 }
 

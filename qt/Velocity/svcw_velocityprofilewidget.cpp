@@ -3,6 +3,7 @@
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/interpolators.h"
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_array2d.h"
@@ -100,11 +101,23 @@ void SVCW_VelocityProfileWidget::unzoom_all()
     for (Painter_CompositeWidget* plot : {m_plotMap, m_plotInline, m_plotCrossline}) plot->unzoom(false);
 }
 
+int32_t SVCW_VelocityProfileWidget::max_samples() const
+{
+    const Grid3D* grid = m_project->m_grid.get();
+    const int64_t bins = grid ? std::max<int64_t>(1, int64_t(grid->inlineCount()) * grid->crosslineCount()) : 1;
+    return static_cast<int32_t>(std::clamp<int64_t>(Interpolator_Geometry::kMaxCells / bins, 1, kMaxSamples));
+}
+
 std::shared_ptr<Partial3D_Float> SVCW_VelocityProfileWidget::volume()
 {
     const double s0 = Tools_Qt::readDoubleClamped(m_leStart, 0.0, 0.0, 100000.0);
-    const double ds = Tools_Qt::readDoubleClamped(m_leInterval, 0.0, 0.0, 100000.0);
+    double ds = Tools_Qt::readDoubleClamped(m_leInterval, 0.0, 0.0, 100000.0);
     const double s1 = Tools_Qt::readDoubleClamped(m_leEnd, 0.0, 0.0, 100000.0);
+    // Every sample is a grid of the project's size: an interval that would
+    // make more samples than max_samples() is raised to the least one that
+    // does not, and written back.
+    const double least = (s1 - s0) / max_samples();
+    if (ds > 0.0 && ds < least) ds = Tools_Qt::readDoubleClamped(m_leInterval, 0.0, least, 100000.0);
     const int32_t n = ds > 0.0 ? static_cast<int32_t>((s1 - s0) / ds + 0.5) : 0;
     if (ds <= 0.0 || n < 1) {
         // No sample count follows from these fields: the kept timing stays.

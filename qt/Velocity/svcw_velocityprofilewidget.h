@@ -40,8 +40,14 @@ public:
     // The interpolated volume of the current attribute (made on first use);
     // null when the current version has no pick of that kind. A sample
     // interval of 0 or less, or an empty time range, is refused: the kept
-    // timing stays and is written back into the fields.
+    // timing stays and is written back into the fields. A shorter interval
+    // than the time range over max_samples() is raised to that.
     std::shared_ptr<Partial3D_Float> volume();
+    // The most samples a volume may have: its sample grids (one of the
+    // project grid's size per sample, all held at once) keep within the
+    // interpolators' cell cap, and at most kMaxSamples (10 s at 4 ms).
+    int32_t max_samples() const;
+    static constexpr int64_t kMaxSamples = 2500;
 
     std::shared_ptr<SVCW_SharedData> m_project;
     float m_start = 0.0f;

@@ -245,6 +245,42 @@ TEST(SegyDictionary, BadLinesAreReportedOncePerFile)
     EXPECT_EQ(d.m_refusal, report);
 }
 
+// A file of more entries than any trace header can place is refused whole,
+// with one report, and leaves the dictionary empty; up to the bound it reads.
+TEST(SegyDictionary, FilesOfTooManyEntriesAreRefusedWhole)
+{
+    QTemporaryDir dir;
+    for (const int32_t count : {SegyDictionary::kMaxEntries, SegyDictionary::kMaxEntries + 1, 100000}) {
+        SCOPED_TRACE(count);
+        const std::string path = dir.filePath(QString("long%1.segy_csv").arg(count)).toStdString();
+        {
+            QFile f(QString::fromStdString(path));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            for (int32_t i = 0; i < count; ++i)
+                f.write(("Trace, Value" + std::to_string(i) + ", 9, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n")
+                            .c_str());
+        }
+        const Tarnwick::Test::Reports reports;
+        SegyDictionary d;
+        d.addEntry("Shot", "Easting", 72, SegyType::Int32, SegyType::Float64, 0, SegyConversion::None);
+        const bool read = d.readFile(path);
+        if (count <= SegyDictionary::kMaxEntries) {
+            EXPECT_TRUE(read);
+            EXPECT_EQ(d.entryCount(), count);
+            EXPECT_FALSE(d.m_tooManyEntries);
+            EXPECT_TRUE(reports.messages().empty());
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_EQ(d.entryCount(), 0);
+        EXPECT_TRUE(d.m_tooManyEntries);
+        const std::string report =
+            path + " holds more than 4096 entries, more than a trace header of 240 bytes can place: not read";
+        EXPECT_EQ(d.m_refusal, report);
+        EXPECT_EQ(reports.messages(), std::vector<std::string>{report});
+    }
+}
+
 // ---- entries ---------------------------------------------------------------------------
 
 TEST(SegyDictionary, EntriesAreFoundUpdatedAndChecked)

@@ -186,6 +186,12 @@ TEST(ASCIIImportGrid, CellLayout)
     }
     EXPECT_FALSE(g.setup(range(0, 1e7), range(0, 1e7), 100));
     EXPECT_FALSE(g.setup(Bounds(), range(0, 1), 100));
+    // Held to the interpolators' cell cap: 5000 x 5000 is made; one point
+    // left at (0, 0) of a UTM survey (5102 x 45102 cells) is not.
+    ASSERT_TRUE(g.setup(range(0, 499800), range(0, 499800), 100));
+    EXPECT_EQ(int64_t(g.nx) * g.ny, Interpolator_Geometry::kMaxCells);
+    EXPECT_FALSE(g.setup(range(0, 510000), range(0, 4510000), 100));
+    EXPECT_EQ(g.nx, 0);
 }
 
 // Binning in cell order fills the grid as adding each point where it lies

@@ -547,6 +547,11 @@ TEST(GlobalBasemapWidget, ZipperGridSizesAsTheKnownAnswers)
                pointTable("Station", 1, {{505000, 4002000}}, 1));
     writeMerge(root(), "ZipWide", pointTable("Shot", 1, {{0, 0}, {500000, 1000}}, 1),
                pointTable("Station", 1, {{250000, 500}}, 1));
+    // 50 km square: cells of 2 would give 25502 a side, the sides' limit
+    // 17710 a side (313 million cells); the cell cap holds it to 4944.
+    writeMerge(root(), "ZipSquare", pointTable("Shot", 1, {{500000, 4000000}, {550000, 4050000}}, 1),
+               pointTable("Station", 1, {{525000, 4025000}}, 1));
+    ScriptedAskScope scope;
     Window w;
     struct Case {
         const char* merge;
@@ -554,12 +559,18 @@ TEST(GlobalBasemapWidget, ZipperGridSizesAsTheKnownAnswers)
         double cell;
         int32_t nx, ny;
         const char* shown;
+        const char* told;
     };
-    for (const Case& c : {Case{"ZipNarrow", "1000", 200.0, 53, 26, "1000"},
-                          Case{"ZipWide", "10", 2.0 * std::pow(1.2, 14), 19863, 41, "10"},
-                          Case{"ZipNarrow", "20000", 2000.0, 7, 4, "10000"},
-                          Case{"ZipNarrow", "abc", 200.0, 53, 26, "1000"}}) {
+    for (const Case& c : {Case{"ZipNarrow", "1000", 200.0, 53, 26, "1000", nullptr},
+                          Case{"ZipWide", "10", 2.0 * std::pow(1.2, 14), 19863, 41, "10", nullptr},
+                          Case{"ZipNarrow", "20000", 2000.0, 7, 4, "10000", nullptr},
+                          Case{"ZipNarrow", "abc", 200.0, 53, 26, "1000", nullptr},
+                          Case{"ZipSquare", "10", 2.0 * std::pow(1.2, 9), 4944, 4944, "10",
+                               "Compute zipper / The tables span too wide an area for cells of 2 (a fifth of the "
+                               "smooth radius): the grid was coarsened to cells of 10.3196 (4944 x 4944, at most "
+                               "25000000 cells)."}}) {
         SCOPED_TRACE(std::string(c.merge) + " " + c.radius);
+        scope.ask->said.clear();
         for (auto& r : w->m_rows)
             if (r.merge->isChecked()) click(r.merge);
         click(w->m_rows[static_cast<size_t>(rowOf(*w.w, c.merge))].merge);
@@ -569,6 +580,8 @@ TEST(GlobalBasemapWidget, ZipperGridSizesAsTheKnownAnswers)
         EXPECT_NEAR(w->m_zipperGrid.cell, c.cell, 1e-9);
         EXPECT_EQ(w->m_zipperGrid.nx, c.nx);
         EXPECT_EQ(w->m_zipperGrid.ny, c.ny);
+        EXPECT_EQ(w->m_zipperGrid.capped, c.told != nullptr);
+        EXPECT_EQ(scope.ask->boxes(), c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
         EXPECT_TRUE(w->m_zipper);
     }
     // Nothing ticked: nothing computed, the zipper stays off.

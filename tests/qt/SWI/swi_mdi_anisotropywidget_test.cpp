@@ -12,6 +12,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/SWI/swi_window_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -239,4 +240,64 @@ TEST(SwiAnisotropyWidget, NoLocationsLeavesPlotsEmpty)
     EXPECT_FALSE(w.m_mean);
     EXPECT_TRUE(bases<PR_Array2D>(w.m_velocity_plot).empty());
     EXPECT_TRUE(bases<PR_Array2D>(w.m_magnitude_plot).empty());
+}
+
+// A location far from the others widens the 200-unit grid: past the
+// surface-wave grid cap (20000 a side, 16e6 cells) the computation is refused
+// before any location is studied, and the window says why; within it the
+// grid spans the far location.
+TEST(SwiAnisotropyWidget, GridHeldToTheSurfaceWaveCap)
+{
+    ScriptedAskScope scope;
+    struct Case {
+        const char* model;
+        double x, y;
+        int32_t nx, ny;  // 0: refused
+        const char* told;
+    };
+    int32_t baseNy = 0;
+    {
+        Study s = study("AN7");
+        baseNy = SWI_MDI_AnisotropyWidget::grid_geometry(*s.window->m_model).ny;
+        ASSERT_GT(baseNy, 0);
+    }
+    for (const Case& c :
+         {Case{"AN8", 500000.0, 4500000.0, 0, 0,
+               "Cannot compute anisotropy / The locations span 2503 x 22503 cells of 200 (at most 20000 along each axis "
+               "and 16000000 in all): grid not made. A location far from the others, such as one left at (0, 0), "
+               "widens the grid."},
+          Case{"AN9", 1e6, 8e5, 0, 0, nullptr}, Case{"AN10", 1e300, 0.0, 0, 0, nullptr},
+          Case{"AN11", 100000.0, 0.0, 503, -1, nullptr}}) {
+        SCOPED_TRACE(c.model);
+        scope.ask->said.clear();
+        Study s = study(c.model);
+        SWI_MDI_AnisotropyWidget& w = *s.display;
+        int studied = 0;
+        w.m_worker = [&studied](AnisotropyTask& task) {
+            studied += static_cast<int>(task.ids.size());
+            stand_in_study(task);
+        };
+        auto far = std::make_shared<SWI_Shot_Gather_Info>(999);
+        far->x = c.x;
+        far->y = c.y;
+        s.window->m_model->MapShotGatherInfo[999] = far;
+        quietly([&] { w.compute(); });
+        const auto critical = scope.ask->of("critical");
+        if (c.nx == 0) {
+            ASSERT_EQ(critical.size(), 1u);
+            if (c.told) EXPECT_EQ(critical[0], c.told);
+            EXPECT_EQ(critical[0].rfind("Cannot compute anisotropy / The locations span ", 0), 0u);
+            EXPECT_EQ(studied, 0);
+            EXPECT_EQ(w.m_nx, 0);
+            EXPECT_FALSE(w.m_mean);
+        } else {
+            EXPECT_TRUE(critical.empty());
+            EXPECT_GT(studied, 0);
+            EXPECT_EQ(w.m_nx, c.nx);
+            EXPECT_EQ(w.m_ny, baseNy);
+            ASSERT_TRUE(w.m_mean);
+            EXPECT_EQ(w.m_mean->length1, c.nx);
+            EXPECT_EQ(w.m_mean->length2, baseNy);
+        }
+    }
 }

@@ -246,3 +246,39 @@ TEST(SegyDictionaryEditor, GridGrowsWithTheMap)
     EXPECT_EQ(e.dictionary->entryCount(), 61);
     EXPECT_EQ(g.rowCount(), 62);
 }
+
+// A file of more entries than a dictionary may hold is not opened: the user
+// is told once, the grid shows only its add row, and no later save writes
+// the empty map over that file.
+TEST(SegyDictionaryEditor, RefusesAFileOfTooManyEntries)
+{
+    Editor e;
+    Tarnwick::Test::ScriptedAskScope scope;
+    const QString path = e.dir.filePath("long.segy_csv");
+    QByteArray text;
+    for (int32_t i = 0; i <= SegyDictionary::kMaxEntries; ++i)
+        text += "Trace, Value" + QByteArray::number(i) + ", 9, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    scope.ask->answers = {{path}};
+    const Tarnwick::Test::Reports reports;
+    e.w.open();
+    const std::string refusal = path.toStdString() +
+                                " holds more than 4096 entries, more than a trace header of 240 bytes can place: "
+                                "not read";
+    EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Open dictionary / " + refusal});
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{refusal});
+    EXPECT_EQ(e.dictionary->entryCount(), 0);
+    EXPECT_LE(e.grid().rowCount(), 50) << "no row was made for the refused entries";
+    EXPECT_FALSE(e.grid().m_statusButtons[0]->isHidden());
+    EXPECT_TRUE(e.grid().m_statusButtons[1]->isHidden());
+    EXPECT_TRUE(e.w.m_fileName.empty());
+    EXPECT_TRUE(e.w.m_fileLabel->text().isEmpty());
+    e.w.add_time_entries();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), text);
+}

@@ -116,6 +116,45 @@ TEST_F(VelocityViews, ProfileMapAndSectionsSnapToTheVolume)
     EXPECT_TRUE(bases<PR_Array2D>(panel.m_plotInline).empty());
 }
 
+// One sample grid of the project grid's size per sample: the interval is
+// raised (and written back) so that the samples stay within kMaxSamples and
+// the interpolators' cell cap over all of them.
+TEST_F(VelocityViews, ProfileSampleIntervalHeldToTheCaps)
+{
+    SVCW_VelocityProfileWidget panel(m_project);
+    panel.m_cbAttribute->selectText("Velocity");
+    struct Case {
+        const char* start;
+        const char* interval;
+        const char* end;
+        const char* shown;
+        int32_t count;
+    };
+    for (const Case& c : {Case{"0", "0.01", "3000", "1.2", 2500}, Case{"0", "1e-300", "100000", "40", 2500},
+                          Case{"1000", "0.05", "2000", "0.4", 2500}, Case{"0", "30", "3000", "30", 100}}) {
+        SCOPED_TRACE(std::string(c.interval) + " to " + c.end);
+        panel.m_leStart->setText(c.start);
+        panel.m_leInterval->setText(c.interval);
+        panel.m_leEnd->setText(c.end);
+        std::shared_ptr<Partial3D_Float> v;
+        quietly([&] { v = panel.volume(); });
+        EXPECT_EQ(panel.m_leInterval->text().toStdString(), c.shown);
+        EXPECT_EQ(panel.m_count, c.count);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->length3(), c.count);
+    }
+    // A project grid of a million bins leaves 25 samples.
+    auto big = std::make_shared<Grid3D>();
+    quietly([&] { big->importCSV(3, {1, 1000, 1}, {1, 1, 1000}, {0, 25000, 0}, {0, 0, 25000}); });
+    ASSERT_EQ(int64_t(big->inlineCount()) * big->crosslineCount(), 1000000);
+    m_project->m_grid = big;
+    EXPECT_EQ(panel.max_samples(), 25);
+    panel.m_leInterval->setText("30");
+    quietly([&] { panel.volume(); });
+    EXPECT_EQ(panel.m_leInterval->text().toStdString(), "120");
+    EXPECT_EQ(panel.m_count, 25);
+}
+
 TEST_F(VelocityViews, ProfileHandlersMoveTheOtherViews)
 {
     SVCW_VelocityProfileWidget panel(m_project);
