@@ -8,6 +8,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -311,7 +312,9 @@ bool SegyDictionary::writeFile(const std::string& name)
     for (const auto& e : m_entries) {
         const int64_t at = e->m_fileLine;
         const bool fromHere = at >= 0 && at < static_cast<int64_t>(m_fileLines.size()) &&
-                              m_fileLines[static_cast<size_t>(at)].entry && !byLine[static_cast<size_t>(at)];
+                              m_fileLines[static_cast<size_t>(at)].entry &&
+                              m_fileLines[static_cast<size_t>(at)].text == e->m_fileText &&
+                              !byLine[static_cast<size_t>(at)];
         if (fromHere) byLine[static_cast<size_t>(at)] = e.get();
         else added.push_back(e.get());
     }
@@ -319,18 +322,16 @@ bool SegyDictionary::writeFile(const std::string& name)
         return e.m_changed || e.m_fileLine < 0 ? e.toLine() : e.m_fileText;
     };
     // Lines are saved with "\n" after each; a "\r\n" line keeps its "\r".
-    size_t crlfLines = 0;
     for (size_t i = 0; i < m_fileLines.size(); ++i) {
         const FileLine& line = m_fileLines[i];
         if (line.entry && !byLine[i]) continue;  // a removed entry
         lines.push_back(line.entry ? text(*byLine[i]) : line.text);
-        if (line.crlf) {
-            lines.back() += '\r';
-            ++crlfLines;
-        }
+        if (line.crlf) lines.back() += '\r';
     }
     // Added entries take the line end most of the file has.
-    const bool crlf = 2 * crlfLines > m_fileLines.size();
+    const auto crlfLines =
+        std::count_if(m_fileLines.begin(), m_fileLines.end(), [](const FileLine& l) { return l.crlf; });
+    const bool crlf = 2 * static_cast<size_t>(crlfLines) > m_fileLines.size();
     for (const SegyDictionaryEntry* e : added) lines.push_back(text(*e) + (crlf ? "\r" : ""));
     return VelmoraFileSystem::instance().text_save(name, lines);
 }

@@ -120,8 +120,8 @@ public:
     // Empties the entries and appends every good data line of the file; a
     // file that cannot be read leaves the dictionary empty. Bad data lines
     // are skipped and reported once for the file, with their count and the
-    // first of them (kept in `m_refusal`). True when the file was read and
-    // no line was refused.
+    // first of them (kept in `m_refusal`). The file's lines are kept for
+    // `writeFile`. True when the file was read and no line was refused.
     bool readFile(const std::string& name);
     // The comment block, then one line per entry; a dictionary read from a
     // file writes that file's lines instead, in their order and with their
