@@ -8,7 +8,10 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -88,7 +91,9 @@ const char* const kCommentLines[] = {
 // The tables whose values a dictionary places (letter case ignored).
 bool tableKnown(const std::string& name)
 {
-    for (const char* table : {Hdr::Trace, Hdr::Shot, Hdr::Station, Hdr::Scalar})
+    // "None" is the table of a row the header map editor adds, which places
+    // nothing until the user names its table.
+    for (const char* table : {Hdr::Trace, Hdr::Shot, Hdr::Station, Hdr::Scalar, Hdr::None})
         if (string_equal_nocase(name, table)) return true;
     return false;
 }
@@ -105,6 +110,31 @@ bool typeFromName(const std::string& name, int32_t& code)
         }
     }
     return false;
+}
+
+// The lines of a text file as they are: each without its line end ("\n", or
+// "\r\n", marked), a last line without one included. False when the file
+// cannot be read.
+bool readFileLines(const std::string& name, std::vector<SegyDictionary::FileLine>& lines)
+{
+    const std::filesystem::path path = std::filesystem::u8path(name);
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return false;
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in) return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t newline = bytes.find('\n', start);
+        const size_t end = newline == std::string::npos ? bytes.size() : newline;
+        SegyDictionary::FileLine line;
+        line.crlf = newline != std::string::npos && end > start && bytes[end - 1] == '\r';
+        line.text = bytes.substr(start, end - start - (line.crlf ? 1 : 0));
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return true;
 }
 
 // Whether the bytes of an entry lie within the header buffer.
@@ -237,14 +267,16 @@ bool SegyDictionary::readFile(const std::string& name)
 {
     m_fileName = name;
     m_entries.clear();
+    m_fileLines.clear();
     m_refusedLines = 0;
     m_refusal.clear();
     m_tooManyEntries = false;
-    std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(name, lines, false)) return false;
+    if (!readFileLines(name, m_fileLines)) return false;
     // A damaged file may hold a bad line for every line: one report for all.
     std::string first;
-    for (const std::string& line : lines) {
+    for (size_t i = 0; i < m_fileLines.size(); ++i) {
+        const std::string& line = m_fileLines[i].text;
+        if (line.empty()) continue;
         auto e = std::make_shared<SegyDictionaryEntry>(line, false);
         if (e->rejected()) {
             if (first.empty()) first = e->refusalText();
@@ -252,6 +284,7 @@ bool SegyDictionary::readFile(const std::string& name)
         } else if (e->parsed()) {
             if (entryCount() == kMaxEntries) {
                 m_entries.clear();
+                m_fileLines.clear();
                 m_tooManyEntries = true;
                 m_refusal = name + " holds more than " + std::to_string(kMaxEntries) +
                             " entries, more than a trace header of " + std::to_string(SegyDictionaryEntry::kTraceHeaderBytes) +
@@ -259,6 +292,9 @@ bool SegyDictionary::readFile(const std::string& name)
                 VELMORA_REPORT(m_refusal);
                 return false;
             }
+            e->m_fileText = line;
+            e->m_fileLine = static_cast<int64_t>(i);
+            m_fileLines[i].entry = true;
             m_entries.push_back(std::move(e));
         }
     }
@@ -274,8 +310,40 @@ bool SegyDictionary::readFile(const std::string& name)
 bool SegyDictionary::writeFile(const std::string& name)
 {
     m_fileName = name;
-    std::vector<std::string> lines(std::begin(kCommentLines), std::end(kCommentLines));
-    for (const auto& e : m_entries) lines.push_back(e->toLine());
+    std::vector<std::string> lines;
+    if (m_fileLines.empty()) {
+        lines.assign(std::begin(kCommentLines), std::end(kCommentLines));
+        for (const auto& e : m_entries) lines.push_back(e->toLine());
+        return VelmoraFileSystem::instance().text_save(name, lines);
+    }
+    // The entries still held, by the file line they came from; the others
+    // (added since, or of another file) follow the file's lines.
+    std::vector<const SegyDictionaryEntry*> byLine(m_fileLines.size(), nullptr);
+    std::vector<const SegyDictionaryEntry*> added;
+    for (const auto& e : m_entries) {
+        const int64_t at = e->m_fileLine;
+        const bool fromHere = at >= 0 && at < static_cast<int64_t>(m_fileLines.size()) &&
+                              m_fileLines[static_cast<size_t>(at)].entry &&
+                              m_fileLines[static_cast<size_t>(at)].text == e->m_fileText &&
+                              !byLine[static_cast<size_t>(at)];
+        if (fromHere) byLine[static_cast<size_t>(at)] = e.get();
+        else added.push_back(e.get());
+    }
+    const auto text = [](const SegyDictionaryEntry& e) {
+        return e.m_changed || e.m_fileLine < 0 ? e.toLine() : e.m_fileText;
+    };
+    // Lines are saved with "\n" after each; a "\r\n" line keeps its "\r".
+    for (size_t i = 0; i < m_fileLines.size(); ++i) {
+        const FileLine& line = m_fileLines[i];
+        if (line.entry && !byLine[i]) continue;  // a removed entry
+        lines.push_back(line.entry ? text(*byLine[i]) : line.text);
+        if (line.crlf) lines.back() += '\r';
+    }
+    // Added entries take the line end most of the file has.
+    const auto crlfLines =
+        std::count_if(m_fileLines.begin(), m_fileLines.end(), [](const FileLine& l) { return l.crlf; });
+    const bool crlf = 2 * static_cast<size_t>(crlfLines) > m_fileLines.size();
+    for (const SegyDictionaryEntry* e : added) lines.push_back(text(*e) + (crlf ? "\r" : ""));
     return VelmoraFileSystem::instance().text_save(name, lines);
 }
 
@@ -300,6 +368,7 @@ std::shared_ptr<SegyDictionaryEntry> SegyDictionary::addEntry(const std::string&
     e->m_databaseType = databaseType;
     e->m_conversionScalar = conversionScalar;
     e->m_conversionMethod = conversionMethod;
+    e->m_changed = true;
     if (!e->spanValid()) VELMORA_REPORT("Bad byte offset " + std::to_string(byteOffset) + " " + table + " " + column);
     if (added) m_entries.push_back(e);
     return e;
@@ -313,6 +382,7 @@ void SegyDictionary::removeEntry(int32_t index)
 void SegyDictionary::clear()
 {
     m_entries.clear();
+    m_fileLines.clear();
 }
 
 std::shared_ptr<SegyDictionaryEntry> SegyDictionary::entry(int32_t index) const

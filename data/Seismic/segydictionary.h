@@ -93,6 +93,13 @@ public:
     double m_defaultValue = 0.0;
     // Slot of this entry's header in the gather last bound.
     int32_t m_gatherHeaderIndex = -9999;
+    // The line of the dictionary file this entry was read from (without its
+    // line end) and its place among the file's lines (-1 for an entry not
+    // read from a file). Until `m_changed` is set, a save writes the entry as
+    // that line, byte for byte.
+    std::string m_fileText;
+    int64_t m_fileLine = -1;
+    bool m_changed = false;
 
 private:
     bool m_parsed = true;
@@ -115,19 +122,27 @@ public:
     // are skipped and reported once for the file, with their count and the
     // first of them (kept in `m_refusal`). A file of more than kMaxEntries
     // entries is refused whole, with one report (kept in `m_refusal`, and
-    // `m_tooManyEntries` set), and leaves the dictionary empty. True when
-    // the file was read and no line was refused.
+    // `m_tooManyEntries` set), and leaves the dictionary empty. The file's
+    // lines are kept for `writeFile`. True when the file was read and no
+    // line was refused.
     bool readFile(const std::string& name);
-    // The comment block, then one line per entry. False when not written.
+    // The comment block, then one line per entry; a dictionary read from a
+    // file writes that file's lines instead, in their order and with their
+    // line ends: comments, refused lines and unchanged entries as they were
+    // read, changed entries as `toLine`, removed entries left out and added
+    // ones at the end (a last line without a line end gains one). False when
+    // not written.
     bool writeFile(const std::string& name);
 
     // Updates the entry of (table, column) (letter case ignored), names
-    // included, or appends a new one. A byte span outside the trace header is
+    // included, and marks it changed, or appends a new one. A byte span outside the trace header is
     // reported; such an entry decodes as 0 and is not written.
     std::shared_ptr<SegyDictionaryEntry> addEntry(const std::string& table, const std::string& column,
                                                   int32_t byteOffset, int32_t headerType, int32_t databaseType,
                                                   int32_t conversionScalar, int32_t conversionMethod);
     void removeEntry(int32_t index);
+    // Removes all entries and forgets the file's lines: the next save writes
+    // a new file.
     void clear();
 
     int32_t entryCount() const { return static_cast<int32_t>(m_entries.size()); }
@@ -190,6 +205,15 @@ public:
     // The last `readFile` refused the file for holding more than kMaxEntries
     // entries.
     bool m_tooManyEntries = false;
+
+    // One line of the file last read: its text without the line end, whether
+    // it ended with "\r\n" rather than "\n", and whether it became an entry.
+    struct FileLine {
+        std::string text;
+        bool crlf = false;
+        bool entry = false;
+    };
+    std::vector<FileLine> m_fileLines;
 };
 
 // One named field of a SEG-Y binary header, read once from the header buffer

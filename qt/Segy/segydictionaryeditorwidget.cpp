@@ -215,6 +215,8 @@ void SegyMapWidgets::updateWidgets()
         const int disk = indexOfCode(kDiskTypes, e->m_headerType);
         if (disk >= 0) setIndex(m_diskTypeCombos[i], disk);
     }
+    m_shown.clear();
+    for (int i = 0; i < n; ++i) m_shown.append(shownIn(i));
     m_statusButtons[n]->setIcon(m_addIcon);
     m_statusIsAdd[n] = true;
     std::cout << "SegyMapWidgets::updateWidgets() done " << n << std::endl;
@@ -255,31 +257,59 @@ bool SegyMapWidgets::showValues()
     return true;
 }
 
+bool SegyMapWidgets::RowShown::operator==(const RowShown& other) const
+{
+    return table == other.table && column == other.column && byte == other.byte && scalar == other.scalar &&
+           disk == other.disk && database == other.database && operation == other.operation;
+}
+
+SegyMapWidgets::RowShown SegyMapWidgets::shownIn(int row) const
+{
+    RowShown shown;
+    shown.table = m_tableCombos[row]->currentText();
+    shown.column = m_columnCombos[row]->currentText();
+    shown.byte = m_byteEdits[row]->text();
+    shown.scalar = m_scalarEdits[row]->text();
+    shown.disk = m_diskTypeCombos[row]->currentIndex();
+    shown.database = m_databaseCombos[row]->currentIndex();
+    shown.operation = m_operationCombos[row]->currentIndex();
+    return shown;
+}
+
 void SegyMapWidgets::getInfoFromWidgets(bool emitModified)
 {
     if (m_updating || !m_dictionary) return;
     const int n = m_dictionary->entryCount();
     std::cout << "SegyMapWidgets::getInfoFromWidgets() numEntries " << n << std::endl;
     // Only the rows the last refill filled stand for entries.
-    const int rows = std::min({n, m_filledEntries, m_rowCount});
+    const int rows = std::min({n, m_filledEntries, m_rowCount, static_cast<int>(m_shown.size())});
     for (int i = 0; i < rows; ++i) {
+        const RowShown now = shownIn(i);
+        const RowShown& was = m_shown[i];
+        if (now == was) continue;
         const std::shared_ptr<SegyDictionaryEntry>& e = m_dictionary->entries()[static_cast<size_t>(i)];
-        e->m_table = m_tableCombos[i]->currentText().toStdString();
-        const QString column = m_columnCombos[i]->currentText();
         // A comma would split the dictionary file's line: the column stays.
-        if (column.contains(',')) {
+        if (now.column.contains(',')) {
             m_updating = true;
             m_columnCombos[i]->setEditText(QString::fromStdString(e->m_column));
             m_columnCombos[i]->selectText(QString::fromStdString(e->m_column));
             m_updating = false;
-        } else {
-            e->m_column = column.toStdString();
+            if (shownIn(i) == was) continue;
+        } else if (now.column != was.column) {
+            e->m_column = now.column.toStdString();
         }
-        e->m_byteOffset = Tools_Qt::readIntClamped(m_byteEdits[i], 1, 1, 255) - 1;
-        e->m_conversionScalar = Tools_Qt::readIntClamped(m_scalarEdits[i], 1, 1, 10000000);
-        e->m_conversionMethod = std::max(0, m_operationCombos[i]->currentIndex());
-        e->m_databaseType = kDatabaseTypes[std::clamp(m_databaseCombos[i]->currentIndex(), 0, 2)];
-        e->m_headerType = kDiskTypes[std::clamp(m_diskTypeCombos[i]->currentIndex(), 0, 4)];
+        e->m_changed = true;
+        if (now.table != was.table) e->m_table = now.table.toStdString();
+        if (now.byte != was.byte) e->m_byteOffset = Tools_Qt::readIntClamped(m_byteEdits[i], 1, 1, 255) - 1;
+        if (now.operation != was.operation) e->m_conversionMethod = std::max(0, now.operation);
+        if (now.database != was.database) e->m_databaseType = kDatabaseTypes[std::clamp(now.database, 0, 2)];
+        if (now.disk != was.disk) e->m_headerType = kDiskTypes[std::clamp(now.disk, 0, 4)];
+        // The scalar as typed; an operation without one stores 1 (its edit
+        // shows "unused").
+        const bool scaled = e->m_conversionMethod == SegyConversion::Remainder ||
+                            e->m_conversionMethod == SegyConversion::Divide;
+        if (now.scalar != was.scalar || now.operation != was.operation || !scaled)
+            e->m_conversionScalar = Tools_Qt::readIntClamped(m_scalarEdits[i], 1, 1, 10000000);
     }
     if (emitModified) {
         Q_EMIT modified();

@@ -87,6 +87,19 @@ public:
     // The entries the last refill put into the rows.
     int m_filledEntries = 0;
 
+    // What a row's controls show.
+    struct RowShown {
+        QString table, column, byte, scalar;
+        int disk = -1, database = -1, operation = -1;
+        bool operator==(const RowShown& other) const;
+    };
+    // What the last refill showed in each entry row. Only the controls that
+    // no longer show it are read back, and only rows the user edited are
+    // marked changed: an entry's values that its controls cannot show (a
+    // database type outside the choices, a column name the list shows in
+    // other letter case, bytes that are not UTF-8) stay as they are.
+    QList<RowShown> m_shown;
+
 Q_SIGNALS:
     void modified();
 
@@ -103,6 +116,7 @@ protected:
 
 private:
     ComboStringList* addCombo(const QStringList& items, bool editable);
+    RowShown shownIn(int row) const;
     // Makes rows until there are `rows`.
     void ensureRows(int rows);
     // The five traces' values; false (nothing shown) without a file of at

@@ -218,6 +218,54 @@ TEST(SegyDictionary, ReadingKeepsGoodLinesAfterBadOnes)
     EXPECT_EQ(errors(), 1);
 }
 
+// A map read from a file is written back as its own lines: comments, empty
+// and refused lines, entries as they were typed and "\r\n" line ends stay;
+// only changed, removed and added entries differ, and a cleared map is
+// written afresh.
+TEST(SegyDictionary, ReadMapIsWrittenBackAsItsOwnLines)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("d.segy_csv").toStdString();
+    const std::string copy = dir.filePath("copy.segy_csv").toStdString();
+    const std::string read =
+        "# kept as typed\n"
+        "\n"
+        "shot ,  easting, 73, int32, float64, Coordinate, 0, YES, 0, cwdeg\r\n"
+        "Shot, Northing, 300, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n"
+        "Station, Easting, 81, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n"
+        "Station, Northing, 85, Int32, Float64, Divide, 0, yes, 0, cwdeg";
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(read.c_str());
+    }
+    const Tarnwick::Test::Reports reports;
+    SegyDictionary d;
+    d.readFile(path);
+    ASSERT_EQ(d.entryCount(), 3);
+    EXPECT_EQ(d.entry(0)->m_column, "easting");
+    // Decoding raises the Divide scalar in memory; the file keeps its 0.
+    d.entry(2)->m_conversionScalar = 1;
+    ASSERT_TRUE(d.writeFile(copy));
+    EXPECT_EQ(readAll(copy), read + "\n");
+
+    d.addEntry("Station", "Easting", 88, SegyType::Int32, SegyType::Float64, 0, SegyConversion::Coordinate);
+    d.removeEntry(0);
+    d.addEntry("Trace", "Inline", 188, SegyType::Int32, SegyType::Int32, 0, SegyConversion::None);
+    ASSERT_TRUE(d.writeFile(copy));
+    EXPECT_EQ(readAll(copy), "# kept as typed\n"
+                             "\n"
+                             "Shot, Northing, 300, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n"
+                             "Station, Easting, 89, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+                             "Station, Northing, 85, Int32, Float64, Divide, 0, yes, 0, cwdeg\n"
+                             "Trace, Inline, 189, Int32, Int32, None, 0, yes, 0.000000, cwdeg\n");
+
+    d.clear();
+    d.defaultStack();
+    ASSERT_TRUE(d.writeFile(copy));
+    EXPECT_EQ(readAll(copy).rfind("# Hash means comment!\n", 0), 0u);
+}
+
 // A damaged file with more bad lines than the error reporter's limit: one
 // report for the file, and the good lines are kept.
 TEST(SegyDictionary, BadLinesAreReportedOncePerFile)

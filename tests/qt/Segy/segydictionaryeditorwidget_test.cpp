@@ -49,6 +49,130 @@ bool showsIcon(QPushButton* button, const QIcon& icon)
     return button->icon().pixmap(16, 16).toImage() == icon.pixmap(16, 16).toImage();
 }
 
+// Header maps as users keep them: the program's own prestack map (scalar
+// entries with database type Int16), and maps with damaged comments, a short
+// line, a column name in other letter case, a Divide scalar of 0 and names
+// that are not UTF-8.
+const char kPrestackMapWithInt16Scalars[] =
+    "# Hash means comment!\n"
+    "# Column 1: Table name, should be one of (Trace, Shot, Receiver)\n"
+    "# Column 2: Column name, capitalize the first letter\n"
+    "# Column 3: Byte offset, 1-based\n"
+    "# Column 4: Header type, one of (ibm, ieee, int16, int32)\n"
+    "# Column 5: Database type, one of (float, int32)\n"
+    "# Column 6: Conversion method, one of (none, rem, div, elev, coord, time)\n"
+    "# Column 7: Conversion scalar, used IFF method is rem or div\n"
+    "# Column 8: Is value in header valid? One of (yes, no)\n"
+    "# Column 9: Default value, used IFF not valid\n"
+    "# Column 10: Azimuth definition, used IFF (Trace,Azimuth). One of (cwdeg,ccwrad,cwrad,ccwdeg)\n"
+    "# Example on next line....\n"
+    "# Shot, Easting, 73, int32, float, coord, 1, yes, 0, cwdeg   \n"
+    "# Hash means comment!\n"
+    "Scalar, ElevationScalar, 69, Int16, Int16, None, 0, yes, 0.000000, cwdeg\n"
+    "Scalar, CoordinateScalar, 71, Int16, Int16, None, 0, yes, 0.000000, cwdeg\n"
+    "Shot, LineNumber, 181, Int32, Int32, Divide, 1000, yes, 0.000000, cwdeg\n"
+    "Shot, PointNumber, 181, Int32, Int32, Remainder, 1000, yes, 0.000000, cwdeg\n"
+    "Shot, PointIndex, 9, Int32, Int32, None, 0, yes, 0.000000, cwdeg\n"
+    "Shot, Easting, 73, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    "Shot, Northing, 77, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    "Shot, Elevation, 45, Int32, Float64, Elevation, 0, yes, 0.000000, cwdeg\n"
+    "Shot, WaterBottom, 61, Int32, Float64, Elevation, 0, yes, 0.000000, cwdeg\n"
+    "Station, LineNumber, 185, Int32, Int32, Divide, 1000, yes, 0.000000, cwdeg\n"
+    "Station, PointNumber, 185, Int32, Int32, Remainder, 1000, yes, 0.000000, cwdeg\n"
+    "Station, Easting, 81, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    "Station, Northing, 85, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    "Station, Elevation, 41, Int32, Float64, Elevation, 0, yes, 0.000000, cwdeg\n"
+    "Station, WaterBottom, 65, Int32, Float64, Elevation, 0, yes, 0.000000, cwdeg\n"
+    ;
+const char kMapWithColumnNameInOtherCase[] =
+    "# Hash means comment!\n"
+    "# Column 1: lumn 3: Byte offset, 1-based\n"
+    "# Column 4: Header type, one of (ibm, ieee, int16, int32)\n"
+    "# Column 5: Database type, one of (float, int32)\n"
+    "# Column 5: Fonversion method, one of (none, rem, div, elev, coord, time)\n"
+    "# Column 7: Conversion scalar, used IFF method is rem or div\n"
+    "# Column 8: Is value in header valid? One of (yes, no)\n"
+    "# Column 9: Default value, used IFF not valid\n"
+    "# Column 10: Azimuth definition, used IFF (Trace,Azimuth). One of (cwdeg,ccwrad,cwrad,ccwdeg)\n"
+    "# Example on next line....\n"
+    "# Shot, Easting, 73, int32, float, coord, 1, yes, 0, cwdeg   \n"
+    "# Hash means comment!\n"
+    "Scawdeg\n"
+    "Scalar, CoordinateScalar, 71, Int16, Int16, None, 0, yes, 0.000000, cwdeg\n"
+    "Shot, LineNumber, 181, Int32, Int32, Divide, 1000, yes, 0.000000, cwdeg\n"
+    "Shot, PointNumber, 181, Int32, Int32, Remainder, 1000, yes, 0.000000, cwdeg\n"
+    "Shot, PointIndex, 9, Int32, Int32, None, 0, yes, 0.000000, cwdeg\n"
+    "Shot, Easting, 73, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    "Shot, Northing, 77, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    "Shot, Elevation, 45, Int32, Float64, Elevation, 0, yes, 0.000000, cwdeg\n"
+    "Shot, WaterBottom, 61, Int32, Float64, Elevation, 0, yes, 0.000000, cwdeg\n"
+    "Station, LineNumber, 185, Int32, Int32, Divide, 1000, yes, 0.000000, cwdeg\n"
+    "Station, PointNumber, 185, Int32, Int32, Remainder, 1000, yes, 0.000000, cwdeg\n"
+    "Station, EasTing, 81, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    "Station, Northing, 85, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    "Station, Elevation, 41, Int32, Float64, Elevation, 0, yes, 0.000000, cwdeg\n"
+    "Station, WaterBottom, 65, Int32, Float64, Elevation, 0, yes, 0.000000, cwdeg\n"
+    ;
+const char kMapWithDivideScalar0[] =
+    "# Hash means comment!\n"
+    "# Column 1: Table name, should be one of (Trace, Shot, Receiver)\n"
+    "# Column 2: Column name,\xff\xff\xff\xb8italize the first letter000000, cwdeg\n"
+    "Shot, LineNumber, 181, Int32, Int32, Divide, 1000, yes, 0.000000, cwdeg\n"
+    "Shot, PointNumber, 181, Int32, Int32, Remainder, 1000, yes, 0.000000, cwdeg\n"
+    "Shot, PointIndex, 9, Int32, Int32, None, 0, yes, 0.000000, cwdeg\n"
+    "Shot, Easting, 73, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    "Shot, Northing, 77, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    "Shot, Elevation, 45, Int32, Float64, Elevation, 0, yes, 0.000000, cwdeg\n"
+    "Shot, WaterBottom, 61, Int32, Float64, Elevation, 0, yes, 0.000000, cwdeg\n"
+    "Station, LineNumber, 185, Int32, Int32, Divide, 0000, yes, 0.000000, cwdeg\n"
+    "Station, PointNumber, 185, Int32, Int32, Remainder, 1000, yes, 0.000000, cwdeg\n"
+    "Station, Easting, 81, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    "Station, Northing, 85, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    "Station, Elevation, 82, Int32, Float64, Elevation, 0, yes, 0.000000, cwdeg\n"
+    "Station, WaterBottom, 65, Int32, Float64, Elevation, 5, yes, 0.000000, cwdeg\n"
+    ;
+const char kStackMapWithNonUtf8ColumnName[] =
+    "# Has\xa2\xdfmeans comment!\n"
+    "# Column 1: Table name, should be one of (Trace, Shot, Receiver)\n"
+    "# Column 2ne, 0, yes, 0.000000, cwdeg\n"
+    "Trace, Inline, 189, Int32, Int32, None, 0, yes, 0.000000, cwdeg\n"
+    "Trace, Cross\xecine, 193, Int32, Int32, None, 0, yes, 0.000000, cwdeg\n"
+    "Trace, CdpX, 181, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    "Trace, CdpY, 185, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n"
+    ;
+
+std::string fileBytes(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(unreadable)");
+}
+
+void saveBytes(const std::string& path, const std::string& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+}
+
+// The text with every "\n" made "\r\n".
+std::string withCrLf(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Opens the map file through the editor's dialog.
+void openInEditor(Editor& e, const std::string& path)
+{
+    Tarnwick::Test::ScriptedDialogsScope scope;
+    scope.dialogs->answers = {{QString::fromStdString(path)}};
+    e.w.open();
+}
+
 }  // namespace
 
 // An empty map shows only the add row; its button adds "None"/"None" and the
@@ -79,11 +203,10 @@ TEST(SegyDictionaryEditor, AddAndRemoveRows)
     EXPECT_EQ(g.m_byteEdits[0]->text(), "1");
     EXPECT_EQ(g.m_scalarEdits[0]->text(), "unused");
     EXPECT_FALSE(g.m_scalarEdits[0]->isEnabled());
-    // Written at once (the dictionary reader refuses the table "None" until
-    // the user names one, so the line is looked at as text).
-    QFile written(QString::fromStdString(e.w.m_fileName));
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(written.readAll().contains("None, None, 1, Int32, Int32, None, 1,"));
+    // Written at once, in a file the dictionary reader takes.
+    SegyDictionary written;
+    EXPECT_TRUE(written.readFile(e.w.m_fileName));
+    EXPECT_EQ(entries(written), (std::vector<std::string>{"None/None@1"}));
 
     // The add row again: the one "None"/"None" entry, reset.
     Q_EMIT g.m_statusButtons[1]->pressed();
@@ -281,4 +404,104 @@ TEST(SegyDictionaryEditor, RefusesAFileOfTooManyEntries)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), text);
+}
+
+// One edit of one row rewrites that row alone: every other line of the file
+// (comments, short lines, the Int16 database types the choices lack, column
+// names the list shows in other letter case, a Divide scalar of 0, bytes that
+// are not UTF-8, "\r\n" line ends) stays byte for byte; in the edited row a
+// value the user did not touch keeps what was read.
+TEST(SegyDictionaryEditor, EditingOneRowKeepsTheOtherLines)
+{
+    struct Case {
+        const char* map;
+        std::string bytes;
+        int row;
+        QString byte;
+        std::string readLine, writtenLine;
+    };
+    const std::vector<Case> cases = {
+        {"prestack map, plain row", kPrestackMapWithInt16Scalars, 4, "13",
+         "Shot, PointIndex, 9, Int32, Int32, None, 0, yes, 0.000000, cwdeg",
+         "Shot, PointIndex, 13, Int32, Int32, None, 1, yes, 0.000000, cwdeg"},
+        {"prestack map, Int16 scalar row", kPrestackMapWithInt16Scalars, 1, "73",
+         "Scalar, CoordinateScalar, 71, Int16, Int16, None, 0, yes, 0.000000, cwdeg",
+         "Scalar, CoordinateScalar, 73, Int16, Int16, None, 1, yes, 0.000000, cwdeg"},
+        {"prestack map with \\r\\n line ends", withCrLf(kPrestackMapWithInt16Scalars), 4, "13",
+         "Shot, PointIndex, 9, Int32, Int32, None, 0, yes, 0.000000, cwdeg\r",
+         "Shot, PointIndex, 13, Int32, Int32, None, 1, yes, 0.000000, cwdeg\r"},
+        {"column name in other case, plain row", kMapWithColumnNameInOtherCase, 0, "67",
+         "Scalar, CoordinateScalar, 71, Int16, Int16, None, 0, yes, 0.000000, cwdeg",
+         "Scalar, CoordinateScalar, 67, Int16, Int16, None, 1, yes, 0.000000, cwdeg"},
+        {"column name in other case, that row", kMapWithColumnNameInOtherCase, 10, "89",
+         "Station, EasTing, 81, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg",
+         "Station, EasTing, 89, Int32, Float64, Coordinate, 1, yes, 0.000000, cwdeg"},
+        {"Divide scalar 0, plain row", kMapWithDivideScalar0, 0, "183",
+         "Shot, LineNumber, 181, Int32, Int32, Divide, 1000, yes, 0.000000, cwdeg",
+         "Shot, LineNumber, 183, Int32, Int32, Divide, 1000, yes, 0.000000, cwdeg"},
+        {"Divide scalar 0, that row", kMapWithDivideScalar0, 7, "189",
+         "Station, LineNumber, 185, Int32, Int32, Divide, 0000, yes, 0.000000, cwdeg",
+         "Station, LineNumber, 189, Int32, Int32, Divide, 0, yes, 0.000000, cwdeg"},
+        {"name not UTF-8, plain row", kStackMapWithNonUtf8ColumnName, 2, "177",
+         "Trace, CdpX, 181, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg",
+         "Trace, CdpX, 177, Int32, Float64, Coordinate, 1, yes, 0.000000, cwdeg"},
+        {"name not UTF-8, that row", kStackMapWithNonUtf8ColumnName, 1, "197",
+         "Trace, Cross\xecine, 193, Int32, Int32, None, 0, yes, 0.000000, cwdeg",
+         "Trace, Cross\xecine, 197, Int32, Int32, None, 1, yes, 0.000000, cwdeg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        Editor e;
+        const std::string path = e.path("map.segy_csv");
+        saveBytes(path, c.bytes);
+        openInEditor(e, path);
+        ASSERT_GT(e.dictionary->entryCount(), c.row);
+        auto& g = e.grid();
+        // A refill and a save alone change no byte.
+        g.updateWidgets();
+        e.w.save();
+        EXPECT_EQ(fileBytes(path), c.bytes);
+
+        g.m_byteEdits[c.row]->setText(c.byte);
+        Q_EMIT g.m_byteEdits[c.row]->returnPressed();
+        std::string expected = c.bytes;
+        const size_t at = expected.find(c.readLine + "\n");
+        ASSERT_NE(at, std::string::npos);
+        expected.replace(at, c.readLine.size(), c.writtenLine);
+        EXPECT_EQ(fileBytes(path), expected);
+
+        // The saved map reads back with the edit and without a refused line.
+        SegyDictionary onDisk;
+        EXPECT_TRUE(onDisk.readFile(path));
+        EXPECT_EQ(onDisk.entryCount(), e.dictionary->entryCount());
+    }
+}
+
+// A fresh row on a map read from a file is written after the file's lines,
+// which stay as they were, and the whole file reads back; removing a row
+// takes out its line alone.
+TEST(SegyDictionaryEditor, AddedAndRemovedRowsOfAReadMap)
+{
+    Editor e;
+    const std::string path = e.path("map.segy_csv");
+    const std::string original = kPrestackMapWithInt16Scalars;
+    saveBytes(path, original);
+    openInEditor(e, path);
+    ASSERT_EQ(e.dictionary->entryCount(), 15);
+    auto& g = e.grid();
+
+    Q_EMIT g.m_statusButtons[15]->pressed();
+    const std::string fresh = "None, None, 1, Int32, Int32, None, 1, yes, 0.000000, cwdeg\n";
+    EXPECT_EQ(fileBytes(path), original + fresh);
+    SegyDictionary onDisk;
+    EXPECT_TRUE(onDisk.readFile(path));
+    ASSERT_EQ(onDisk.entryCount(), 16);
+    EXPECT_EQ(onDisk.entries()[15]->m_table, "None");
+    EXPECT_EQ(onDisk.entries()[0]->m_databaseType, SegyType::Int16);
+
+    Q_EMIT g.m_statusButtons[4]->pressed();  // Shot PointIndex
+    std::string expected = original + fresh;
+    const std::string removed = "Shot, PointIndex, 9, Int32, Int32, None, 0, yes, 0.000000, cwdeg\n";
+    expected.erase(expected.find(removed), removed.size());
+    EXPECT_EQ(fileBytes(path), expected);
 }
