@@ -78,6 +78,48 @@ void bmMemcpy(benchmark::State& state, const std::vector<T>& source)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size() * sizeof(T)));
 }
 
+// 200,000 short texts, as a text column of a large table holds them.
+const std::vector<std::string>& texts()
+{
+    static const std::vector<std::string> v = [] {
+        std::vector<std::string> out;
+        for (int i = 0; i < 200000; ++i) out.push_back("Station_" + std::to_string(i));
+        return out;
+    }();
+    return v;
+}
+
+// The texts put one after another into a buffer that starts small, as a
+// table save does.
+void bmPutStrings(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Buffer b(uint64_t(64));
+        for (const std::string& t : texts()) b.putStdString(t);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The same bytes (each text with its 8-byte header) copied into one array.
+void bmMemcpyStrings(benchmark::State& state)
+{
+    size_t total = 0;
+    for (const std::string& t : texts()) total += t.size() + 8;
+    std::vector<uint8_t> target(total);
+    const uint8_t header[8] = {};
+    for (auto _ : state) {
+        uint8_t* at = target.data();
+        for (const std::string& t : texts()) {
+            std::memcpy(at, header, 8);
+            std::memcpy(at + 8, t.data(), t.size());
+            at += 8 + t.size();
+        }
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void bmPutInt32(benchmark::State& state, bool swap)
 {
     const auto& v = ints();
@@ -241,6 +283,9 @@ int main(int argc, char** argv)
         ratios.push_back({"putDouble, " + order + ", vs memcpy", "Buffer putDouble" + tag, "memcpy/double"});
         ratios.push_back({"getDouble, " + order + ", vs memcpy", "Buffer getDouble" + tag, "memcpy/double"});
     }
+    RegisterBenchmark("Buffer putStdString/200000", bmPutStrings)->Unit(ms);
+    RegisterBenchmark("memcpy/200000 texts", bmMemcpyStrings)->Unit(ms);
+    ratios.push_back({"putStdString of 200,000 texts vs memcpy", "Buffer putStdString/200000", "memcpy/200000 texts"});
     RegisterBenchmark("IBM decode/Buffer", bmIbmDecodeOurs)->Unit(ms);
     RegisterBenchmark("IBM decode/segyio", bmIbmDecodeSegyio)->Unit(ms);
     RegisterBenchmark("IBM encode/Buffer", bmIbmEncodeOurs)->Unit(ms);

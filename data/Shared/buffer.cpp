@@ -126,6 +126,16 @@ void Buffer::growSlow(uint64_t n)
 void Buffer::ensureSize(uint64_t n)
 {
     if (n == 0 || n <= m_arrayLength) return;
+    // The length becomes n exactly, but the allocation grows by half again:
+    // appending many texts or records one by one then takes linear time, not
+    // quadratic.
+    if (m_array && n > m_capacity) {
+        const uint64_t capacity = std::max(n, m_capacity + m_capacity / 2);
+        std::unique_ptr<uint8_t[]> fresh(new uint8_t[capacity]);
+        if (m_arrayLength) std::memcpy(fresh.get(), m_array.get(), m_arrayLength);
+        m_array = std::move(fresh);
+        m_capacity = capacity;
+    }
     resizeTo(n);
 }
 
