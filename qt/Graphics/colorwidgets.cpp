@@ -345,8 +345,10 @@ void Painter_ColorHistogram_Widget::paintEvent(QPaintEvent*)
 {
     std::shared_ptr<Array_I32_1D> histogram = m_colorArray ? m_colorArray->m_histogram : m_histogram;
     if (!m_colorArray && !m_histogram) return;
-    if (m_label) m_label->setText(QString());
+    // The label changes only when its text does: a change asks for a new
+    // layout, and with it another paint of the plot and of this histogram.
     if (!histogram) {
+        if (m_label && !m_label->text().isEmpty()) m_label->setText(QString());
         Q_EMIT just_painted();
         return;
     }
@@ -464,7 +466,8 @@ void Painter_ColorHistogram_Widget::writeStatistics(const Array_I32_1D& histogra
         spread += histogram.get(i) * d * d;
     }
     spread = std::sqrt(spread / (1e-10 + sum));
-    m_label->setText(QString::number(mean, 'g', 6) + QStringLiteral(" +/- ") + QString::number(spread, 'g', 6));
+    const QString text = QString::number(mean, 'g', 6) + QStringLiteral(" +/- ") + QString::number(spread, 'g', 6);
+    if (m_label->text() != text) m_label->setText(text);
 }
 
 Painter_ColorHistogram_BoxWidget::Painter_ColorHistogram_BoxWidget() : BoxLayoutWidget(new QVBoxLayout(), 0, 0)
