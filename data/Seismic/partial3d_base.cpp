@@ -73,6 +73,16 @@ bool Partial3D_Base::entries_fit(int32_t count, uint64_t entryBytes, uint64_t re
     return static_cast<uint64_t>(count) <= remaining / entryBytes;
 }
 
+void Partial3D_Base::fill_slice(int32_t index3, Array_Float_2D& out)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n1 = std::min(out.length1, m_length1);
+    const int32_t n2 = std::min(out.length2, m_length2);
+    for (int32_t i = 0; i < n1; ++i)
+        for (int32_t j = 0; j < n2; ++j)
+            if (has_trace(i, j)) out.set(i, j, value(i, j, index3));
+}
+
 std::shared_ptr<Array_Float_1D> Partial3D_Base::trace_array(int32_t index1, int32_t index2)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

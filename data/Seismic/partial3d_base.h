@@ -162,6 +162,10 @@ public:
                                const std::shared_ptr<Array_Bool_1D>& valid, float fill) = 0;
     virtual void extractPlane3(int32_t index3, const std::shared_ptr<Array_Float_2D>& plane,
                                const std::shared_ptr<Array_Bool_2D>& valid, float fill) = 0;
+    // Sets each cell of `out` that lies inside the grid and holds a trace to
+    // its `value` at index3; the other cells keep what they hold. One lock
+    // covers the whole slice.
+    virtual void fill_slice(int32_t index3, Array_Float_2D& out);
     // A new array of length3 samples filled by `get_trace`.
     virtual std::shared_ptr<Array_Float_1D> trace_array(int32_t index1, int32_t index2);
     // The keyed working copy of a trace (created per key on first use and kept

@@ -334,6 +334,24 @@ float Partial3D_Short::value(int32_t index1, int32_t index2, int32_t index3)
     return decode(index1, index2, index3);
 }
 
+void Partial3D_Short::fill_slice(int32_t index3, Array_Float_2D& out)
+{
+    Lock lock(m_mutex);
+    const int32_t n1 = std::min(out.length1, m_length1);
+    const int32_t n2 = std::min(out.length2, m_length2);
+    const bool sampled = index3 >= 0 && index3 < m_length3;
+    bool written = false;
+    for (int32_t i = 0; i < n1; ++i) {
+        float* row = out.m_data[i];
+        for (int32_t j = 0; j < n2; ++j) {
+            if (!trace(i, j)) continue;
+            row[j] = sampled ? decode(i, j, index3) : kMissing;
+            written = true;
+        }
+    }
+    if (written) out.minmax_stale = true;
+}
+
 void Partial3D_Short::extractPlane1(int32_t index1, const std::shared_ptr<Array_Float_2D>& plane,
                                     const std::shared_ptr<Array_Bool_1D>& valid, float fill)
 {

@@ -45,6 +45,7 @@ public:
     bool has_trace(int32_t index1, int32_t index2) override;
     // -9999, without a report, for an index outside or an absent trace.
     float value(int32_t index1, int32_t index2, int32_t index3) override;
+    void fill_slice(int32_t index3, Array_Float_2D& out) override;
     void extractPlane1(int32_t index1, const std::shared_ptr<Array_Float_2D>& plane,
                        const std::shared_ptr<Array_Bool_1D>& valid, float fill) override;
     void extractPlane2(int32_t index2, const std::shared_ptr<Array_Float_2D>& plane,

@@ -51,10 +51,7 @@ void SimpleVolume::time_slice(float time, const std::string& layer)
 {
     const int32_t k = sample_index_from_top(time);
     const auto out = m_grid->array_float(layer, 0.0f);
-    const auto& volume = m_currentVolume;
-    for (int32_t i = 0; i < out->length1; ++i)
-        for (int32_t j = 0; j < out->length2; ++j)
-            if (has_trace(volume, i, j)) out->set(i, j, volume->value(i, j, k));
+    if (m_currentVolume) m_currentVolume->fill_slice(k, *out);
 }
 
 void SimpleVolume::window_map(float startTime, float endTime, const std::string& layer, bool squared)

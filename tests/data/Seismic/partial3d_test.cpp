@@ -15,7 +15,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -540,4 +542,37 @@ TEST(Partial3D_Float, Smoothing)
     s->smooth_weighted(3, std::make_shared<Array_I32_2D>(1, 1));
     EXPECT_EQ(reports.messages(), (std::vector<std::string>{"counts grid smaller than the volume"}));
     EXPECT_EQ(s->value(0, 2, 0), 0.0f);  // no neighbour with a count: zero weight, zero sum
+}
+
+// A whole slice holds, bit for bit, what `has_trace` and `value` give cell by
+// cell; cells without a trace, or beyond the volume, keep their value.
+TEST(Partial3D, SliceMatchesCellByCell)
+{
+    // The compact volume gives its missing value for a sample outside; the
+    // float volume reports one, so it is sliced inside only.
+    const std::vector<std::pair<std::shared_ptr<Partial3D_Base>, std::vector<int32_t>>> cases = {
+        {std::make_shared<Partial3D_Short>(4, 5, 6), {-1, 0, 3, 5, 6}},
+        {std::make_shared<Partial3D_Float>(4, 5, 6), {0, 3, 5}}};
+    for (const auto& [v, samples] : cases) {
+        std::vector<float> t(6);
+        for (int32_t i = 0; i < 4; ++i)
+            for (int32_t j = 0; j < 5; ++j) {
+                if ((i * 5 + j) % 3 == 1) continue;  // gaps
+                for (int32_t k = 0; k < 6; ++k) t[size_t(k)] = std::sin(0.7f * float(i * 31 + j * 7 + k)) * 13.1f;
+                v->set_trace(i, j, t.data());
+            }
+        for (const int32_t k : samples)
+            for (const auto& [n1, n2] : std::vector<std::pair<int32_t, int32_t>>{{4, 5}, {3, 7}, {6, 2}}) {
+                SCOPED_TRACE(std::to_string(k) + " " + std::to_string(n1) + "x" + std::to_string(n2));
+                Array_Float_2D out(n1, n2);
+                out.fill(77.0f);
+                v->fill_slice(k, out);
+                for (int32_t i = 0; i < n1; ++i)
+                    for (int32_t j = 0; j < n2; ++j) {
+                        const bool trace = v->inside(i, j) && v->has_trace(i, j);
+                        const float expected = trace ? v->value(i, j, k) : 77.0f;
+                        EXPECT_EQ(std::memcmp(&out.m_data[i][j], &expected, 4), 0) << i << " " << j;
+                    }
+            }
+    }
 }
