@@ -77,6 +77,45 @@ bool arrayKind(int32_t type, ArrayKind& kind)
     }
 }
 
+// Whether a column of the type has a column file: an array record for the
+// numeric types, the column's own record for text.
+bool hasFileForm(int32_t type)
+{
+    ArrayKind kind;
+    return type == ColumnType::Text || arrayKind(type, kind);
+}
+
+// The file of a text column: its own record (`Column_Text`) under the listed
+// name, one string per row of the table.
+void textRecord(Table& table, const std::string& name, const std::shared_ptr<Buffer>& buffer)
+{
+    std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
+    const int32_t col = table.column_index(name, -1);
+    Column_Text copy(name);
+    for (int64_t r = 0; r < table.row_count(); ++r)
+        copy.setString(static_cast<uint64_t>(r), table.getString(static_cast<uint64_t>(r), col));
+    copy.serialize(buffer);
+}
+
+// Makes the text column record in the buffer the table's column `name` (in
+// place of one the table holds); its string count, or -1 when the record
+// reader refused it (its report made).
+int64_t textFromBuffer(Table& table, const std::string& name, const std::shared_ptr<Buffer>& buffer)
+{
+    auto column = std::make_shared<Column_Text>(buffer);
+    if (!column->record_ok()) return -1;
+    column->m_name = name;
+    const auto length = static_cast<int64_t>(column->row_count());
+    std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
+    const int32_t col = table.column_index(name, -1);
+    if (col >= 0)
+        table.m_columns[static_cast<size_t>(col)] = column;
+    else
+        table.m_columns.push_back(column);
+    if (length > table.m_rowCount) table.m_rowCount = length;
+    return length;
+}
+
 // Whether the bytes begin with an array record of the kind whose cells lie
 // within them. The array reader checks the rest (its descriptive header) and
 // reports itself what it refuses.
@@ -88,6 +127,15 @@ bool arrayRecordFits(Buffer& b, const ArrayKind& kind)
     const int64_t stored = kind.lengthBytes == 8 ? b.getInt64At(at + 4) : b.getInt32At(at + 4);
     if (stored < 0) return false;
     return static_cast<uint64_t>(stored) <= (b.remaining() - 4 - kind.lengthBytes) / kind.cellBytes;
+}
+
+// Whether the bytes begin with a record of the type's column file form; the
+// record readers check the rest.
+bool columnRecordFits(Buffer& b, int32_t type)
+{
+    if (type == ColumnType::Text) return b.remaining() >= 4 && b.getInt32At(b.m_position) == Column_Text::kMagic;
+    ArrayKind kind;
+    return arrayKind(type, kind) && arrayRecordFits(b, kind);
 }
 
 // Makes the array stored in the buffer the table's column `name`; its length,
@@ -127,8 +175,7 @@ int64_t columnFromBuffer(Table& table, const std::string& name, const std::share
 int64_t loadColumnFile(const std::shared_ptr<Table>& table, const std::string& name, int32_t type,
                        const std::string& path)
 {
-    ArrayKind kind;
-    if (!table || !arrayKind(type, kind) || fs().file_size(path) <= 0) return -1;
+    if (!table || !hasFileForm(type) || fs().file_size(path) <= 0) return -1;
     bool ok = false;
     const auto buffer = fs().buffer_read_file(path, &ok);
     if (!ok) {
@@ -136,11 +183,13 @@ int64_t loadColumnFile(const std::shared_ptr<Table>& table, const std::string& n
         return -1;
     }
     buffer->m_position = 0;
-    if (!arrayRecordFits(*buffer, kind)) {
+    if (!columnRecordFits(*buffer, type)) {
         VELMORA_REPORT("damaged column file, not loaded: " + path);
         return -1;
     }
     switch (type) {
+    case ColumnType::Text:
+        return textFromBuffer(*table, name, buffer);
     case ColumnType::Int64:
         return columnFromBuffer(*table, name, buffer, &Table::column_from_array_int64);
     case ColumnType::Int32:
@@ -153,9 +202,11 @@ int64_t loadColumnFile(const std::shared_ptr<Table>& table, const std::string& n
 }
 
 // The rows a loaded column vouches for beyond the stored row count: its
-// length where that passes the kind's minimum (no padding then), else none.
+// length where that passes the kind's minimum (no padding then; a text
+// column is never padded), else none.
 int64_t unpaddedLength(int32_t type, int64_t length)
 {
+    if (length >= 0 && type == ColumnType::Text) return length;
     ArrayKind kind;
     if (length < 0 || !arrayKind(type, kind)) return -1;
     return static_cast<uint64_t>(length) > kind.minLength ? length : -1;
@@ -529,6 +580,9 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
     case ColumnType::Int32:
         table->column_array_int32(name)->serialize(buffer);
         break;
+    case ColumnType::Text:
+        textRecord(*table, name, buffer);
+        break;
     default:
         break;
     }
@@ -795,8 +849,7 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
         if (!keepStatics && name.compare(0, 7, "Statics") == 0) continue;
         // A column without a file form or with a refused name stays out (its
         // report made); a column file that cannot be written fails the save.
-        ArrayKind kind;
-        const bool storable = arrayKind(table->column_type_of(name), kind) && path_name_valid(name);
+        const bool storable = hasFileForm(table->column_type_of(name)) && path_name_valid(name);
         ok = (column_save(table, name, false) || !storable) && saveStep("column");
     }
     ok = ok && list_save(true) && saveStep("lists");

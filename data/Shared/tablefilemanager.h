@@ -16,8 +16,9 @@ class Table;
 // "columns.csv", the same as text) and a copy of the whole table
 // ("fulltable.bin"). A load trusts the list for which columns exist and
 // their types, the column files for the values, and the row count of the
-// record in "fulltable.bin" for the table's rows; text columns have no
-// column file.
+// record in "fulltable.bin" for the table's rows. A text column's file holds
+// the column's own record (`Column_Text`: magic 5748391, the name, one string
+// per row), listed with its type code 7.
 //
 // The row count matters because a column file holds at least the array
 // kind's minimum length (2 or 10 elements): a table of 3 shots comes back
@@ -79,7 +80,8 @@ public:
     // Stores one column as its file and records it in the list; with
     // `writeLists` the list files are rewritten when the list changed. False
     // for a null table, a column the table lacks, an excluded geometry
-    // column, a refused name or a type without a file form ("Bad type??").
+    // column, a refused name or a type without a file form ("Bad type??"),
+    // reported before anything is written.
     bool column_save(const std::shared_ptr<Table>& table, const std::string& name, bool writeLists);
     // Adds one stored column to the table.
     void column_load(const std::shared_ptr<Table>& table, const std::string& name);

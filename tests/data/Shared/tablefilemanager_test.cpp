@@ -104,19 +104,20 @@ TEST_F(Folder, WholeTableRoundTripKeepsRowsTypesAndValues)
 
     Reports reports;
     manager.table_save(shots(), true);
-    EXPECT_TRUE(reports.any("Bad type??")) << "the text column has no file form";
+    EXPECT_TRUE(reports.messages().empty());
     EXPECT_EQ(files(folder), (std::set<std::string>{"fulltable.bin", "columns.bin", "columns.csv", "ShotID_column.bin",
                                                       "Counter_column.bin", "Elevation_column.bin",
-                                                      "Easting_column.bin"}));
+                                                      "Easting_column.bin", "Label_column.bin"}));
 
-    EXPECT_EQ(read(folder + "/columns.csv"), "Name,Type\nShotID,1\nCounter,3\nElevation,4\nEasting,6\n");
+    EXPECT_EQ(read(folder + "/columns.csv"), "Name,Type\nShotID,1\nCounter,3\nElevation,4\nEasting,6\nLabel,7\n");
     // Each column file is its array record: the kind's magic first.
     struct Magic {
         const char* file;
         const char* bytes;
     };
     for (const Magic& m : {Magic{"ShotID", "AF 20 1F 00"}, Magic{"Counter", "7E 1A 0F 00"},
-                           Magic{"Elevation", "EB AF 63 00"}, Magic{"Easting", "79 72 0B 00"}})
+                           Magic{"Elevation", "EB AF 63 00"}, Magic{"Easting", "79 72 0B 00"},
+                           Magic{"Label", "A7 B6 57 00"}})
         EXPECT_EQ(Tarnwick::Test::bytesToHex(reinterpret_cast<const uint8_t*>(
                                                  read(folder + "/" + m.file + "_column.bin").data()),
                                              4),
@@ -127,15 +128,16 @@ TEST_F(Folder, WholeTableRoundTripKeepsRowsTypesAndValues)
     EXPECT_EQ(loaded->m_name, "Shot");
     ASSERT_EQ(loaded->row_count(), 3);
     EXPECT_EQ(columnNames(*loaded),
-              (std::vector<std::string>{Hdr::ShotID, Hdr::Counter, Hdr::Elevation, Hdr::Easting}));
+              (std::vector<std::string>{Hdr::ShotID, Hdr::Counter, Hdr::Elevation, Hdr::Easting, "Label"}));
     struct Case {
         const char* column;
         int32_t type;
     };
     for (const Case& c : {Case{Hdr::ShotID, ColumnType::Int32}, Case{Hdr::Counter, ColumnType::Int64},
-                          Case{Hdr::Elevation, ColumnType::Float}, Case{Hdr::Easting, ColumnType::Double}})
+                          Case{Hdr::Elevation, ColumnType::Float}, Case{Hdr::Easting, ColumnType::Double},
+                          Case{"Label", ColumnType::Text}})
         EXPECT_EQ(loaded->column_type_of(c.column), c.type) << c.column;
-    EXPECT_FALSE(loaded->column_exists("Label"));
+    EXPECT_EQ(loaded->getString(2, loaded->column_index("Label", -1)), "s2");
     EXPECT_EQ(loaded->getInt64(2, loaded->column_index(Hdr::Counter, -1)), 5000000002LL);
     EXPECT_EQ(loaded->getDouble(1, loaded->column_index(Hdr::Easting, -1)), 400001.25);
     EXPECT_FLOAT_EQ(loaded->getFloat(0, loaded->column_index(Hdr::Elevation, -1)), 100.5f);
@@ -283,6 +285,7 @@ TEST_F(Folder, DamagedAndMissingColumnFilesAreSkipped)
     const std::string folder = path("ShotTable");
     TableFileManager(folder, "Shot").table_save(shots(), true);
     const std::string easting = read(folder + "/Easting_column.bin");
+    const std::string label = read(folder + "/Label_column.bin");
     struct Case {
         const char* what;
         const char* file;
@@ -295,6 +298,8 @@ TEST_F(Folder, DamagedAndMissingColumnFilesAreSkipped)
         {"cells cut short", "Easting", easting.substr(0, 20), 1},
         {"descriptive header cut short", "Easting", easting.substr(0, easting.size() - 6), 1},
         {"missing", "Easting", "", 0},
+        {"text record cut short", "Label", label.substr(0, label.size() - 1), 1},
+        {"array record for a text column", "Label", easting, 1},
     };
     for (const Case& c : cases) {
         TableFileManager(folder, "Shot").table_save(shots(), true);
@@ -304,7 +309,7 @@ TEST_F(Folder, DamagedAndMissingColumnFilesAreSkipped)
         Reports reports;
         const auto loaded = TableFileManager(folder, "Shot").table_load();
         EXPECT_FALSE(loaded->column_exists(c.file)) << c.what;
-        EXPECT_EQ(loaded->column_count(), 3) << c.what;
+        EXPECT_EQ(loaded->column_count(), 4) << c.what;
         EXPECT_EQ(loaded->row_count(), 3) << c.what;
         EXPECT_EQ(reports.messages().size(), c.reports) << c.what;
     }
@@ -340,7 +345,6 @@ TEST(TableFileManagerChild, LoadsTheWideTable)
     const auto loaded = TableFileManager(folder, "Station").table_load();
     const auto expected = wideTable();
     ASSERT_EQ(loaded->row_count(), expected->row_count());
-    expected->column_drop("Text");
     ASSERT_EQ(columnNames(*loaded), columnNames(*expected));
     for (int32_t c = 0; c < expected->column_count(); ++c) {
         ASSERT_EQ(loaded->column_type(c), expected->column_type(c)) << c;
@@ -388,7 +392,6 @@ TEST_F(Folder, LocksOfKilledSavesHideNoColumn)
     const auto loaded = TableFileManager(folder, "Station").table_load();
     const std::string printed = testing::internal::GetCapturedStdout();
     auto expected = wideTable();
-    expected->column_drop("Text");
     EXPECT_EQ(columnNames(*loaded), columnNames(*expected));
     EXPECT_EQ(loaded->row_count(), expected->row_count());
     EXPECT_TRUE(reports.messages().empty());
@@ -774,4 +777,120 @@ TEST_F(Folder, ReadTableReturnsTheStoredTableAndAnEmptyOneForAMissingFolder)
     EXPECT_EQ(missing->row_count(), 0);
     EXPECT_EQ(missing->column_count(), 0);
     EXPECT_FALSE(reports.any("Path not valid"));
+}
+
+namespace {
+
+// Text cells that a stored form could lose: empty, non-ASCII UTF-8, a comma,
+// a line feed, and growth's "0".
+const std::vector<std::string> kTexts = {"", "Grüße, 東京", "a,b", "line1\nline2", "0"};
+
+std::shared_ptr<Table> textTable()
+{
+    auto t = std::make_shared<Table>("Shot", static_cast<int64_t>(kTexts.size()));
+    const int32_t id = t->column_add(Hdr::ShotID, ColumnType::Int32);
+    const int32_t label = t->column_add("Label", ColumnType::Text);
+    for (size_t r = 0; r < kTexts.size(); ++r) {
+        t->putInt32(r, id, static_cast<int32_t>(r + 1));
+        t->putString(r, label, kTexts[r]);
+    }
+    return t;
+}
+
+// FNV-1a of a file's bytes, to pin stored forms.
+uint64_t digest(const std::string& bytes)
+{
+    uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ULL;
+    return h;
+}
+
+}  // namespace
+
+// A text column is stored and read back whole through every form of the
+// folder.
+TEST_F(Folder, TextColumnComesBackThroughEveryForm)
+{
+    struct Case {
+        const char* form;
+        std::shared_ptr<Table> (*store)(const std::string& folder);
+    };
+    const Case cases[] = {
+        {"table_save, table_load",
+         [](const std::string& folder) {
+             EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(textTable(), true));
+             return TableFileManager(folder, "Shot").table_load();
+         }},
+        {"table_save, fulltable.bin",
+         [](const std::string& folder) {
+             EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(textTable(), true));
+             return VelmoraFileSystem::instance().table_read(folder + "/fulltable.bin");
+         }},
+        // A text column alone: its strings are the rows (no array padding).
+        {"column_save, column_list",
+         [](const std::string& folder) {
+             EXPECT_TRUE(TableFileManager(folder, "Shot").column_save(textTable(), "Label", true));
+             return TableFileManager(folder, "Shot").column_list({"Label"});
+         }},
+        {"column_save, column_load over the column held",
+         [](const std::string& folder) {
+             EXPECT_TRUE(TableFileManager(folder, "Shot").column_save(textTable(), "Label", true));
+             auto t = textTable();
+             for (uint64_t r = 0; r < kTexts.size(); ++r) t->putString(r, t->column_index("Label", -1), "x");
+             TableFileManager(folder, "Shot").column_load(t, "Label");
+             return t;
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        Reports reports;
+        const auto loaded = c.store(path(("T" + std::to_string(n++)).c_str()));
+        EXPECT_TRUE(reports.messages().empty());
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(loaded->row_count(), static_cast<int64_t>(kTexts.size()));
+        ASSERT_EQ(loaded->column_type_of("Label"), ColumnType::Text);
+        const int32_t label = loaded->column_index("Label", -1);
+        const int32_t id = loaded->column_index(Hdr::ShotID, -1);
+        for (size_t r = 0; r < kTexts.size(); ++r) {
+            EXPECT_EQ(loaded->getString(r, label), kTexts[r]) << r;
+            if (id >= 0) {
+                EXPECT_EQ(loaded->getInt32(r, id), static_cast<int32_t>(r + 1)) << r;
+            }
+        }
+    }
+}
+
+// A table without text columns is stored as ever, byte for byte.
+TEST_F(Folder, NumericTableFilesKeepTheirBytes)
+{
+    const std::string folder = path("ShotTable");
+    auto t = std::make_shared<Table>("Shot", 3);
+    const int32_t a = t->column_add(Hdr::ShotID, ColumnType::Int32);
+    const int32_t b = t->column_add(Hdr::Counter, ColumnType::Int64);
+    const int32_t c = t->column_add(Hdr::Elevation, ColumnType::Float);
+    const int32_t d = t->column_add(Hdr::Easting, ColumnType::Double);
+    for (uint64_t r = 0; r < 3; ++r) {
+        t->putInt32(r, a, static_cast<int32_t>(r) - 1);
+        t->putInt64(r, b, 5000000000LL + static_cast<int64_t>(r));
+        t->putFloat(r, c, 0.5f * static_cast<float>(r));
+        t->putDouble(r, d, 400000.25 - static_cast<double>(r));
+    }
+    ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(t, true));
+    struct Stored {
+        const char* file;
+        size_t size;
+        uint64_t digest;
+    };
+    for (const Stored& s : {Stored{"fulltable.bin", 35887, 12218838571386935730ULL},
+                            Stored{"columns.bin", 4668, 8884224057468016211ULL},
+                            Stored{"columns.csv", 51, 15348220508641558485ULL},
+                            Stored{"ShotID_column.bin", 76, 11358163506095632020ULL},
+                            Stored{"Counter_column.bin", 120, 2309703297510060753ULL},
+                            Stored{"Elevation_column.bin", 48, 8291734948740929597ULL},
+                            Stored{"Easting_column.bin", 60, 14586418475059117696ULL}}) {
+        const std::string bytes = read(folder + "/" + s.file);
+        EXPECT_EQ(bytes.size(), s.size) << s.file;
+        EXPECT_EQ(digest(bytes), s.digest) << s.file;
+    }
 }
