@@ -1115,19 +1115,22 @@ void Gather::clearPickModified()
 
 void Gather::computeKilledFlags()
 {
-    clearKilledFlags();
-    const std::pair<const char*, const char*> kinds[] = {
-        {Hdr::Shot, Hdr::ShotKilled}, {Hdr::Station, Hdr::StationKilled}, {Hdr::Trace, Hdr::TraceKilled}};
-    for (const auto& [table, flag] : kinds) {
-        if (!headerExists(table, Hdr::Killed)) continue;
-        const int32_t slot = headerIndexAdd(table, Hdr::Killed, 1);
-        for (const auto& t : m_traceList)
-            if (t && t->getHeaderInt(slot) != 0) t->setFlag(flag, true);
-    }
+    // One pass over the traces, each flag written once by a key made once.
+    const std::string keys[] = {Hdr::ShotKilled, Hdr::StationKilled, Hdr::TraceKilled};
+    const char* tables[] = {Hdr::Shot, Hdr::Station, Hdr::Trace};
+    const std::string killedKey = Hdr::Killed;
+    int32_t slots[3];
+    for (int k = 0; k < 3; ++k)
+        slots[k] = headerExists(tables[k], Hdr::Killed) ? headerIndexAdd(tables[k], Hdr::Killed, 1) : -1;
     for (const auto& t : m_traceList) {
         if (!t) continue;
-        t->setFlag(Hdr::Killed, t->getFlag(Hdr::ShotKilled, false) || t->getFlag(Hdr::StationKilled, false) ||
-                                    t->getFlag(Hdr::TraceKilled, false));
+        bool any = false;
+        for (int k = 0; k < 3; ++k) {
+            const bool killed = slots[k] >= 0 && t->getHeaderInt(slots[k]) != 0;
+            t->setFlag(keys[k], killed);
+            any = any || killed;
+        }
+        t->setFlag(killedKey, any);
     }
 }
 
@@ -1135,12 +1138,14 @@ void Gather::updateKilledFlags(bool showShot, bool showStation, bool showTrace)
 {
     setFlag(Hdr::Show_KilledFlags, true);
     computeKilledFlags();
+    if (showShot && showStation && showTrace) return;
+    const std::string shotKey = Hdr::ShotKilled, stationKey = Hdr::StationKilled, traceKey = Hdr::TraceKilled;
+    const std::string showKey = Hdr::Show_KilledFlags;
     for (const auto& t : m_traceList) {
         if (!t) continue;
-        if ((!showShot && t->getFlag(Hdr::ShotKilled, false)) ||
-            (!showStation && t->getFlag(Hdr::StationKilled, false)) ||
-            (!showTrace && t->getFlag(Hdr::TraceKilled, false)))
-            t->setFlag(Hdr::Show_KilledFlags, false);
+        if ((!showShot && t->getFlag(shotKey, false)) || (!showStation && t->getFlag(stationKey, false)) ||
+            (!showTrace && t->getFlag(traceKey, false)))
+            t->setFlag(showKey, false);
     }
 }
 

@@ -219,7 +219,15 @@ void add_trace_table_headers_choose_id(std::shared_ptr<Gather> gather, const std
     add_trace_table_headers(gather, table, useFirst ? first : second, verbose);
 }
 
-void compute_data_stats(std::shared_ptr<Gather> gather)
+namespace {
+// "DeadTrace" from the samples' extremes, found first where they are stale.
+void flagDeadFromExtremes(Trace& t, Array_Float_1D& x)
+{
+    t.setFlag(Hdr::DeadTrace, x.min_value == 0.0f && x.max_value == 0.0f);
+}
+}  // namespace
+
+void compute_data_stats(std::shared_ptr<Gather> gather, bool flagDead)
 {
     if (!gather || gather->traceCount() == 0) return;
     const int32_t hRms = gather->headerIndexAdd(Hdr::Trace, Hdr::Data_RMS, kDouble);
@@ -231,15 +239,30 @@ void compute_data_stats(std::shared_ptr<Gather> gather)
         double sum = 1e-40;
         float lo = std::numeric_limits<float>::infinity();
         float hi = -std::numeric_limits<float>::infinity();
+        // The array's own extremes run from the first cell, as
+        // Array_Float_1D::update_min_max finds them.
+        float first = n ? x->m_data[0] : 0.0f;
+        float last = first;
         for (uint64_t i = 0; i < n; ++i) {
             const float v = x->m_data[i];
             sum += static_cast<double>(v * v);
             lo = std::min(lo, v);
             hi = std::max(hi, v);
+            if (first > v) first = v;
+            if (v > last) last = v;
         }
         t.setHeader(hRms, n ? std::sqrt(sum / static_cast<double>(n)) : 0.0);
         t.setHeader(hMin, lo);
         t.setHeader(hMax, hi);
+        if (!flagDead || !x) return;
+        if (n) {
+            x->min_value = first;
+            x->max_value = last;
+            x->minmax_stale = false;
+        } else {
+            x->update_min_max();
+        }
+        flagDeadFromExtremes(t, *x);
     });
 }
 
@@ -848,7 +871,7 @@ void flag_dead_traces(std::shared_ptr<Gather> gather)
     eachTrace(*gather, [](int32_t, Trace& t) {
         const std::shared_ptr<Array_Float_1D> x = samplesOf(t);
         x->update_min_max();
-        t.setFlag(Hdr::DeadTrace, x->min_value == 0.0f && x->max_value == 0.0f);
+        flagDeadFromExtremes(t, *x);
     });
 }
 

@@ -36,8 +36,9 @@ void add_trace_table_headers(std::shared_ptr<Gather> gather, const std::shared_p
 void add_trace_table_headers_choose_id(std::shared_ptr<Gather> gather, const std::shared_ptr<Table>& table,
                                        const std::string& first, const std::string& second, bool verbose);
 // ("Trace", "Data_RMS"), ("Trace", "Data_Min"), ("Trace", "Data_Max") of the
-// working samples of every trace.
-void compute_data_stats(std::shared_ptr<Gather> gather);
+// working samples of every trace. With `flagDead`, the same pass also does
+// what flag_dead_traces does (the samples' extremes and "DeadTrace").
+void compute_data_stats(std::shared_ptr<Gather> gather, bool flagDead = false);
 // ("Trace", "WindowQC") = (1 - u / v)^2 around the user pick, u the sum of
 // |x| from `halfWindow` samples before the pick sample up to it and v that
 // over the whole window of `halfWindow` samples on each side; 0 on traces

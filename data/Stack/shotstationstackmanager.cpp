@@ -426,8 +426,9 @@ std::shared_ptr<Table> ShotStationStackManagerV2::merged(int32_t branch, bool sh
             view->column_append(column);
         }
     }
-    // The geometry's IDs come from the merge's files.
-    view->prepMapIDForLookup();
+    // The geometry's IDs come from the merge's files. The view's own ID
+    // column keeps the map its copy built; the appended columns leave it.
+    if (view->m_mapID.empty() || view->m_mapID.size() != static_cast<uint64_t>(view->row_count())) view->prepMapIDForLookup();
     return view;
 }
 

@@ -50,11 +50,21 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int
         const auto u = static_cast<uint64_t>(row);
         const int64_t id = cOwn >= 0 ? own->column_at(cOwn)->getInt64(u) : -9999;
         if (cGeom < 0 || row >= geometry->row_count() || geometry->column_at(cGeom)->getInt64(u) != id) ++badIDs;
-        std::fill(samples.begin(), samples.end(), 0.0f);
-        if (stacks)
-            for (int32_t j = 0; j < m_sampleCount; ++j) samples[static_cast<size_t>(j)] = stacks->get(static_cast<int32_t>(row), j);
+        // A row inside the stacks is taken whole; the cells past a short
+        // stack array read as its nearest edge, as single reads do.
+        const float* from = samples.data();
+        if (stacks && m_sampleCount > 0) {
+            if (row < stacks->length1 && m_sampleCount <= stacks->length2) {
+                from = stacks->m_data[row];
+                if (stacks->last_read_clamped.load(std::memory_order_relaxed))
+                    stacks->last_read_clamped.store(false, std::memory_order_relaxed);
+            } else {
+                for (int32_t j = 0; j < m_sampleCount; ++j)
+                    samples[static_cast<size_t>(j)] = stacks->get(static_cast<int32_t>(row), j);
+            }
+        }
         auto t = g->getTrace(n++, true);
-        t->setSamples(static_cast<int64_t>(samples.size()), samples.data(), true);
+        t->setSamples(static_cast<int64_t>(samples.size()), from, true);
         t->setHeaderInt64(hID, id);
         t->setHeaderInt64(hRow, row);
         if (hPos >= 0) t->setHeader(hPos, (*positions)[k]);

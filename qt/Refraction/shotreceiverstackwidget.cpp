@@ -964,8 +964,10 @@ void ShotReceiverStackWidget::loadGather()
     }
     if (!gather) return;
     m_stackGather = gather;
-    if (!m_kind.olderStore) Tools_Gather::compute_data_stats(gather);
-    Tools_Gather::flag_dead_traces(gather);
+    if (!m_kind.olderStore)
+        Tools_Gather::compute_data_stats(gather, true);
+    else
+        Tools_Gather::flag_dead_traces(gather);
     if (m_geometryModel) {
         if (const std::shared_ptr<Table> t = m_geometryModel->table_shot()) t->updateGather(gather, false, false, false);
         if (const std::shared_ptr<Table> t = m_geometryModel->table_station())

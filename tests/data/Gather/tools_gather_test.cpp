@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 using namespace Tarnwick;
 using Tarnwick::Test::gatherOfSamples;
@@ -550,6 +552,41 @@ TEST(Tools_Gather, DeadTracesAndKilledShotTraces)
     dead.clear();
     for (int32_t i = 0; i < 3; ++i) dead.push_back(g->getTrace(i, false)->getFlag("DeadTrace", false));
     EXPECT_EQ(dead, (std::vector<bool>{true, true, false}));
+}
+
+// The statistics pass that also flags dead traces leaves the same flags and
+// sample extremes as flag_dead_traces: a first cell that is not a number,
+// zeros of either sign, a lone number among not-a-numbers, wide traces.
+TEST(Tools_Gather, DataStatsFlagDeadAsTheirOwnPass)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::vector<float>> cases = {{0, 0, 0},       {-0.0f, 0, -0.0f}, {nan, 0, 0}, {0, nan, 0},
+                                             {nan, nan, 2},   {0, -0.0f, 1e-30f}, {3, -1, 2}};
+    std::vector<float> wide(19, 0.0f);
+    wide[9] = -0.0f;
+    cases.push_back(wide);
+    wide[17] = 4.0f;
+    cases.push_back(wide);
+    auto one = gatherOfSamples(cases);
+    auto both = gatherOfSamples(cases);
+    Tools_Gather::flag_dead_traces(one);
+    Tools_Gather::compute_data_stats(both, true);
+    for (int32_t i = 0; i < one->traceCount(); ++i) {
+        SCOPED_TRACE(i);
+        auto a = one->getTrace(i, false);
+        auto b = both->getTrace(i, false);
+        EXPECT_EQ(a->getFlag("DeadTrace", false), b->getFlag("DeadTrace", false));
+        const auto x = a->getSamples();
+        const auto y = b->getSamples();
+        const auto bits = [](float v) {
+            uint32_t u;
+            std::memcpy(&u, &v, sizeof u);
+            return u;
+        };
+        EXPECT_EQ(bits(x->min_value), bits(y->min_value));
+        EXPECT_EQ(bits(x->max_value), bits(y->max_value));
+        EXPECT_FALSE(y->minmax_stale);
+    }
 }
 
 TEST(Tools_Gather, KillsByShotStationAndTrace)
