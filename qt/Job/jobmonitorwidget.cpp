@@ -8,6 +8,7 @@
 #include "data/Shared/processcheck.h"
 #include "data/Shared/table.h"
 #include "qt/Shared/askuser.h"
+#include "qt/Shared/mergejobs.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -99,13 +100,6 @@ std::string jobFileText(const std::string& path, const char* folder, bool localJ
     if (file.size() > kMaxFileShown)
         text += "\n(the first " + std::to_string(kMaxFileShown) + " of " + std::to_string(file.size()) + " bytes)";
     return text;
-}
-
-// Whether the job of a record ran on this machine: a job names its host by
-// the machine's host name.
-bool jobOfThisHost(DataStore& job)
-{
-    return job.value_get(JobInfo::HostName, "") == QHostInfo::localHostName().toStdString();
 }
 
 // Why the local process `pid` may not be ended from here, or empty when it
@@ -203,7 +197,7 @@ QString JobMonitorWidget::kill_refusal(int pid)
     if (record == m_records.end() || !record->second || !m_rows.count(record->first))
         return QStringLiteral("No job with the process id %1 is listed: only the jobs of the table can be ended.")
             .arg(pid);
-    if (!jobOfThisHost(*record->second))
+    if (!MergeJobs::ranOnThisHost(record->second))
         return QStringLiteral("Process %1 is a job of the host %2: only jobs of this host (%3) can be ended here.")
             .arg(pid)
             .arg(QString::fromStdString(record->second->value_get(JobInfo::HostName, "")))
@@ -282,7 +276,7 @@ std::string JobMonitorWidget::summary_text(const std::string& pid)
         text += std::string(kCells[c].header) + ": " + job.value_get(kCells[c].key, kCells[c].absent) + "\n";
     const std::vector<std::string> comments = job_comments(job);
     text += comments.empty() ? "\nComments: none\n" : "\nComments:\n" + joined(comments, "\n") + "\n";
-    const bool local = jobOfThisHost(job);
+    const bool local = MergeJobs::ranOnThisHost(record->second);
     const std::string summaryPath = job.value_get(JobInfo::SummaryFile, "");
     text += "\nSummary file " + summaryPath + "\n" +
             jobFileText(summaryPath, "JobFiles", local, "(empty: the job writes its summary when it ends)") + "\n";
