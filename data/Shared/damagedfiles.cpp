@@ -32,6 +32,8 @@ std::pair<uint64_t, uint64_t> DamagedFiles::print(const uint8_t* data, uint64_t 
 
 bool DamagedFiles::note(const std::string& path, const uint8_t* data, uint64_t size)
 {
+    // Batch jobs remember nothing: no fingerprint is made for them.
+    if (!remembering()) return true;
     const std::pair<uint64_t, uint64_t> p = print(data, size);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_remembering) return true;
