@@ -142,14 +142,14 @@ TEST(CardovanePPWidget, HoverDescribesTheItemAndClearsEverySelection)
     EXPECT_EQ(w.m_itemDescription->toPlainText().trimmed().toStdString(),
               "Launch Velmora application window\n"
               "Starts Velmora in a separate executable.\n"
-              "Velmora may also be started with a shell script:\n"
-              "$./VelmoraGUI.sh");
+              "Velmora may also be started from the repository folder with this command:\n"
+              "$scripts/run LCVelmora");
 
     // Each hover builds the page afresh: a bulleted list, then a heading alone.
     Q_EMIT w.m_lists[0]->itemEntered(tomo);
     const QString html = w.m_itemDescription->toHtml();
     EXPECT_EQ(html.count("<li"), 3) << html.toStdString();
-    EXPECT_FALSE(w.m_itemDescription->toPlainText().contains("VelmoraGUI"));
+    EXPECT_FALSE(w.m_itemDescription->toPlainText().contains("scripts/run"));
     w.m_toolBox->setCurrentIndex(0);
     Q_EMIT w.m_lists[0]->itemEntered(velmora);
     screenshot(&w, "launcher_hover", QSize(500, 750));
