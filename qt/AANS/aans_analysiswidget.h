@@ -17,7 +17,6 @@
 class QCheckBox;
 class QWidget;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 class QTextBrowser;
 class QWizard;
@@ -28,15 +27,12 @@ class AANS_Model;
 class Model_Base;
 class ComboStringList;
 class DataStore;
-class GridLayoutGroupBox;
 class GridLayoutWidget;
-class ModelDatabaseButton;
 class ParameterConnector_List;
 class MoveoutTrendData;
 class Polygon;
 class Model_DT;
 class Program_Merge;
-class StaticsButton;
 class WidgetDialog;
 
 // "<data root>/dovrik_mpi.data": the parameter file of the MPI worker.

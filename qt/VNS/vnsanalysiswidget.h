@@ -8,8 +8,6 @@
 #include <memory>
 #include <string>
 
-class QCheckBox;
-class QLineEdit;
 class QPushButton;
 
 namespace Tarnwick {

@@ -14,16 +14,12 @@
 namespace Tarnwick {
 
 class DataStore;
-class DiskTable;
 class DiskTable_Base;
 class Partial3D_Float;
 class Program_Merge;
 class ResidualStatics_Segy;
 class Table;
-class TomoInversion_Table;
-class TomoInversion_Tables;
 class TomoVNS;
-struct Model_Base_GridInterp;
 struct TomoVNSJob_Block;
 struct TomoVNSJob_Pass;
 
