@@ -107,7 +107,7 @@ struct PanelEditDialog {
     GridLayoutWidget* m_grid = nullptr;
 };
 
-// The pieces the tomography job wizards of the model panels are built of.
+// The building blocks of the tomography job wizards of the model panels.
 namespace TomoWizard {
 // Whether what the user typed may be used; a refusal says why (to the window
 // given) and gives false. The wizards run with `runCheckedWizard`.
