@@ -75,7 +75,6 @@ public:
     Painter_CompositeWidget* m_comparePlot = nullptr;
     std::shared_ptr<PR_SimpleGrid> m_compareGrid;
 
-
 public Q_SLOTS:
     void reload();
     void reloadCombos();
