@@ -4,8 +4,7 @@
 // workers; and, on a 400 x 400 x 50 model, the per-pass model copy
 // (`AANS_Model::clone(true, false)`) and the gathering of one copy's node sums
 // (`AANS_Model::sums_add`) against memcpy of the same bytes.
-#include "bench/openmerges.h"
-#include "bench/ratioreporter.h"
+#include "bench/tomojobbench.h"
 #include "data/AANS/aans_model.h"
 #include "data/Job/TomoAANS/aans_job_cpu.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -16,7 +15,6 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
-#include "tests/data/Job/delaytime_survey.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,29 +46,16 @@ std::string& root()
 }
 
 // The line survey and its start model (2000 m/s) below the data root.
-bool lineBuild()
+void lineBuild()
 {
-    Test::DelayTimeSurvey line;
-    line.shots = kStations;
-    line.stations = kStations;
-    line.shotEvery = 1;
-    line.spacing = 5.0;
-    line.v1 = 2000.0;
-    line.v2 = 1.0e6;
-    line.meanDelay = 1.0e4;
-    line.amplitude = 0.0;
-    line.merge = "Line";
-    line.build(root());
-    auto merge = std::make_shared<Program_Merge>(line.merge, root(), false, -9999);
-    for (const auto& t : {merge->shot_table(), merge->station_table()}) t->column_set_double(Hdr::Depth, 0.0);
-    merge->geometry_save(Hdr::Depth);
-    auto grid = merge->model_grid();
-    grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
-    AANS_Model m(merge, "start", merge->shot_table(), merge->station_table(), grid, 41, 110.0, 5.0, false, "");
-    m.threeD_Get(Hdr::Slowness)->fill(0.5f);
-    m.threeD_save();
-    m.save();
-    return true;
+    benchTomoLine(root(), kStations, kStations, 5.0,
+                  [](const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<ModelGrid>& grid) {
+                      AANS_Model m(merge, "start", merge->shot_table(), merge->station_table(), grid, 41, 110.0, 5.0,
+                                   false, "");
+                      m.threeD_Get(Hdr::Slowness)->fill(0.5f);
+                      m.threeD_save();
+                      m.save();
+                  });
 }
 
 void BM_MeasuringRun(benchmark::State& state)
@@ -78,12 +63,7 @@ void BM_MeasuringRun(benchmark::State& state)
     const auto workers = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
         auto job = std::make_unique<AANS_Job_CPU>();
-        auto o = std::make_shared<DataStore>();
-        o->value_set(Hdr::Merge_Name, "Line");
-        o->value_set(Hdr::VelmoraPath, root());
-        o->value_set(Hdr::ModelName_AANS, "start");
-        o->value_set("JustComputeError", "1");
-        job->m_options = o;
+        job->m_options = benchTomoMeasuringOptions(root(), Hdr::ModelName_AANS);
         job->m_hardwareThreads = [workers] { return workers; };
         job->m_physicalMemoryMb = [] { return int64_t(1) << 20; };
         job->m_staggerMs = 0;
@@ -164,43 +144,31 @@ void BM_MemcpySums(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
-    if (!dir.isValid()) return 1;
-    const std::string home = dir.path().toStdString();
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("Cardovane++");
-    QCoreApplication::setOrganizationName("Marlowind");
-    root() = VelmoraAppData::instance().velmoraPath();
-    {
-        std::ostringstream sink;
-        auto* old = std::cout.rdbuf(sink.rdbuf());
-        lineBuild();
-        std::cout.rdbuf(old);
-    }
-
-    auto* run = benchmark::RegisterBenchmark("BM_MeasuringRun", BM_MeasuringRun)->Unit(benchmark::kMillisecond);
-    run->UseRealTime()->Arg(2)->Arg(16);
-    benchmark::RegisterBenchmark("BM_Clone", BM_Clone)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_MemcpySlowness", BM_MemcpySlowness)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_SumsAdd", BM_SumsAdd)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_MemcpySums", BM_MemcpySums)->Unit(benchmark::kMillisecond)->UseRealTime();
-    interleaveRepetitions(argc, argv);
-    const std::vector<Ratio> ratios = {
-        {"measuring run, 16 vs 2 workers", "BM_MeasuringRun/16/real_time", "BM_MeasuringRun/2/real_time"},
-        {"model copy clone(true, false) vs memcpy of its Slowness", "BM_Clone/real_time",
-         "BM_MemcpySlowness/real_time"},
-        {"sums_add of one copy vs memcpy of its four sum arrays", "BM_SumsAdd/real_time", "BM_MemcpySums/real_time"},
-    };
-    RatioSteps steps;
-    steps.beforeRuns = [] {
-        std::printf("%d x %d picks on the line; %d x %d x %d model\n", kStations, kStations, kNodes, kNodes,
-                    kDepthNodes);
-        return true;
-    };
-    const int code = runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison):", steps);
-    big() = BigModel();
-    closeOpenMerges();
-    return code;
+    return benchTomoJobMain(argc, argv, root(), lineBuild, [&argc, &argv] {
+        auto* run = benchmark::RegisterBenchmark("BM_MeasuringRun", BM_MeasuringRun)->Unit(benchmark::kMillisecond);
+        run->UseRealTime()->Arg(2)->Arg(16);
+        benchmark::RegisterBenchmark("BM_Clone", BM_Clone)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_MemcpySlowness", BM_MemcpySlowness)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_SumsAdd", BM_SumsAdd)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_MemcpySums", BM_MemcpySums)->Unit(benchmark::kMillisecond)->UseRealTime();
+        interleaveRepetitions(argc, argv);
+        const std::vector<Ratio> ratios = {
+            {"measuring run, 16 vs 2 workers", "BM_MeasuringRun/16/real_time", "BM_MeasuringRun/2/real_time"},
+            {"model copy clone(true, false) vs memcpy of its Slowness", "BM_Clone/real_time",
+             "BM_MemcpySlowness/real_time"},
+            {"sums_add of one copy vs memcpy of its four sum arrays", "BM_SumsAdd/real_time",
+             "BM_MemcpySums/real_time"},
+        };
+        RatioSteps steps;
+        steps.beforeRuns = [] {
+            std::printf("%d x %d picks on the line; %d x %d x %d model\n", kStations, kStations, kNodes, kNodes,
+                        kDepthNodes);
+            return true;
+        };
+        const int code = runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison):", steps);
+        big() = BigModel();
+        return code;
+    });
 }

@@ -161,35 +161,10 @@ void BM_LocalProfile_BilinearLoop(benchmark::State& state)
 }
 BENCHMARK(BM_LocalProfile_BilinearLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_NewModelPreview_1MLiveRows(benchmark::State& state)
-{
-    Windows& w = windows();
-    QuietStdout quiet;
-    for (auto _ : state) w.form->reloadPlot();
-}
+void BM_NewModelPreview_1MLiveRows(benchmark::State& state) { benchNewModelPreview(state, *windows().form); }
 BENCHMARK(BM_NewModelPreview_1MLiveRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The rotated frame's extents of the same rows (one min/max pass).
-void BM_NewModelPreview_MinMaxPass(benchmark::State& state)
-{
-    Windows& w = windows();
-    const double c = std::cos(0.3), s = std::sin(0.3);
-    for (auto _ : state) {
-        double u0 = 1e300, u1 = -1e300, v0 = 1e300, v1 = -1e300;
-        for (const std::shared_ptr<Table>& t : {w.form->m_liveShots, w.form->m_liveStations}) {
-            const int32_t ce = t->column_index(Hdr::Easting, -1), cn = t->column_index(Hdr::Northing, -1);
-            for (int64_t r = 0; r < t->row_count(); ++r) {
-                const double x = t->getDouble(r, ce), y = t->getDouble(r, cn);
-                const double u = x * c + y * s, v = y * c - x * s;
-                u0 = std::min(u0, u);
-                u1 = std::max(u1, u);
-                v0 = std::min(v0, v);
-                v1 = std::max(v1, v);
-            }
-        }
-        benchmark::DoNotOptimize(u0 + u1 + v0 + v1);
-    }
-}
+void BM_NewModelPreview_MinMaxPass(benchmark::State& state) { benchRotatedExtents(state, *windows().form); }
 BENCHMARK(BM_NewModelPreview_MinMaxPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WindowConstruction(benchmark::State& state)

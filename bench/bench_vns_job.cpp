@@ -13,9 +13,8 @@
 // - the project file Model.slowness of a 400 x 400 x 50 model
 //   (TomoVNS::cardovane_write) against memcpy of its bytes plus a sequential
 //   write of them.
-#include "bench/openmerges.h"
 #include "bench/pythonpeer.h"
-#include "bench/ratioreporter.h"
+#include "bench/tomojobbench.h"
 #include "data/Job/TomoVNS/tomovnsjob_cpu.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/partial3d.h"
@@ -28,7 +27,6 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
-#include "tests/data/Job/delaytime_survey.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,33 +74,19 @@ std::string& root()
 }
 
 // The line survey and its start model (2000 m/s over six depth nodes).
-bool lineBuild()
+void lineBuild()
 {
-    Test::DelayTimeSurvey line;
-    line.shots = kShots;
-    line.stations = kStations;
-    line.shotEvery = 1;
-    line.spacing = 4.0;
-    line.v1 = 2000.0;
-    line.v2 = 1.0e6;
-    line.meanDelay = 1.0e4;
-    line.amplitude = 0.0;
-    line.merge = "Line";
-    line.build(root());
-    auto merge = std::make_shared<Program_Merge>(line.merge, root(), false, -9999);
-    for (const auto& t : {merge->shot_table(), merge->station_table()}) t->column_set_double(Hdr::Depth, 0.0);
-    merge->geometry_save(Hdr::Depth);
-    auto grid = merge->model_grid();
-    grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
-    auto depths = std::make_shared<Array_Float_1D>(6);
-    const float d[6] = {0.0f, 6.0f, 12.0f, 20.0f, 30.0f, 45.0f};
-    for (int k = 0; k < 6; ++k) depths->m_data[k] = d[k];
-    TomoVNS m(false, merge->path("VNS") + "/start", "start", merge->shot_table(), merge->station_table(), grid, depths,
-              "", false, "");
-    m.threeD_Get(Hdr::Slowness)->fill(0.5f);
-    m.threeD_save(Hdr::Slowness);
-    m.save();
-    return true;
+    benchTomoLine(root(), kShots, kStations, 4.0,
+                  [](const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<ModelGrid>& grid) {
+                      auto depths = std::make_shared<Array_Float_1D>(6);
+                      const float d[6] = {0.0f, 6.0f, 12.0f, 20.0f, 30.0f, 45.0f};
+                      for (int k = 0; k < 6; ++k) depths->m_data[k] = d[k];
+                      TomoVNS m(false, merge->path("VNS") + "/start", "start", merge->shot_table(),
+                                merge->station_table(), grid, depths, "", false, "");
+                      m.threeD_Get(Hdr::Slowness)->fill(0.5f);
+                      m.threeD_save(Hdr::Slowness);
+                      m.save();
+                  });
 }
 
 void BM_Iteration(benchmark::State& state)
@@ -110,11 +94,7 @@ void BM_Iteration(benchmark::State& state)
     const auto workers = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
         auto job = std::make_unique<TomoVNSJob_CPU>();
-        auto o = std::make_shared<DataStore>();
-        o->value_set(Hdr::Merge_Name, "Line");
-        o->value_set(Hdr::VelmoraPath, root());
-        o->value_set(Hdr::ModelName_VNS, "start");
-        o->value_set("JustComputeError", "1");
+        auto o = benchTomoMeasuringOptions(root(), Hdr::ModelName_VNS);
         o->value_set("leMaxThreads", std::to_string(std::max(4u, workers)));
         job->m_options = o;
         job->m_machine.hardwareThreads = [workers] { return workers; };
@@ -310,54 +290,41 @@ void BM_MemcpyAndWrite(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
-    if (!dir.isValid()) return 1;
-    const std::string home = dir.path().toStdString();
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("Cardovane++");
-    QCoreApplication::setOrganizationName("Marlowind");
-    root() = VelmoraAppData::instance().velmoraPath();
-    {
-        Quiet quiet;
-        lineBuild();
-    }
-
-    auto* run = benchmark::RegisterBenchmark("BM_Iteration", BM_Iteration)->Unit(benchmark::kMillisecond);
-    run->UseRealTime()->Arg(1)->Arg(16);
-    benchmark::RegisterBenchmark("BM_FteikpyPerShot", BM_FteikpyPerShot)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ScikitFmmPerShot", BM_ScikitFmmPerShot)
-        ->UseManualTime()
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PrepResidual", BM_PrepResidual)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_EmptyGridCompute", BM_EmptyGridCompute)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("BM_ModelSlowness", BM_ModelSlowness)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_MemcpyAndWrite", BM_MemcpyAndWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
-    interleaveRepetitions(argc, argv);
-    const std::vector<Ratio> ratios = {
-        {"one iteration, 1 worker, vs fteikpy per shot", "BM_Iteration/1/real_time", "BM_FteikpyPerShot/manual_time"},
-        {"one iteration, 16 workers, vs fteikpy per shot", "BM_Iteration/16/real_time",
-         "BM_FteikpyPerShot/manual_time"},
-        {"one iteration, 1 worker, vs scikit-fmm per shot", "BM_Iteration/1/real_time",
-         "BM_ScikitFmmPerShot/iterations:3/manual_time"},
-        {"one iteration, 16 workers, vs scikit-fmm per shot", "BM_Iteration/16/real_time",
-         "BM_ScikitFmmPerShot/iterations:3/manual_time"},
-        {"prep_residual vs its compute calls alone", "BM_PrepResidual/real_time", "BM_EmptyGridCompute/real_time"},
-        {"Model.slowness 400 x 400 x 50 vs memcpy + sequential write", "BM_ModelSlowness/real_time",
-         "BM_MemcpyAndWrite/real_time"},
-    };
-    RatioSteps steps;
-    steps.beforeRuns = [] {
-        std::printf("%d shots x %d stations on the line; %d x %d grids\n", kShots, kStations, kGrid, kGrid);
-        return skfmmRuns();
-    };
-    const int code = runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison):", steps);
-    residualCase() = ResidualCase();
-    fileCase() = FileCase();
-    closeOpenMerges();
-    return code;
+    return benchTomoJobMain(argc, argv, root(), lineBuild, [&argc, &argv] {
+        auto* run = benchmark::RegisterBenchmark("BM_Iteration", BM_Iteration)->Unit(benchmark::kMillisecond);
+        run->UseRealTime()->Arg(1)->Arg(16);
+        benchmark::RegisterBenchmark("BM_FteikpyPerShot", BM_FteikpyPerShot)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_ScikitFmmPerShot", BM_ScikitFmmPerShot)
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PrepResidual", BM_PrepResidual)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_EmptyGridCompute", BM_EmptyGridCompute)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_ModelSlowness", BM_ModelSlowness)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_MemcpyAndWrite", BM_MemcpyAndWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+        interleaveRepetitions(argc, argv);
+        const std::vector<Ratio> ratios = {
+            {"one iteration, 1 worker, vs fteikpy per shot", "BM_Iteration/1/real_time", "BM_FteikpyPerShot/manual_time"},
+            {"one iteration, 16 workers, vs fteikpy per shot", "BM_Iteration/16/real_time",
+             "BM_FteikpyPerShot/manual_time"},
+            {"one iteration, 1 worker, vs scikit-fmm per shot", "BM_Iteration/1/real_time",
+             "BM_ScikitFmmPerShot/iterations:3/manual_time"},
+            {"one iteration, 16 workers, vs scikit-fmm per shot", "BM_Iteration/16/real_time",
+             "BM_ScikitFmmPerShot/iterations:3/manual_time"},
+            {"prep_residual vs its compute calls alone", "BM_PrepResidual/real_time", "BM_EmptyGridCompute/real_time"},
+            {"Model.slowness 400 x 400 x 50 vs memcpy + sequential write", "BM_ModelSlowness/real_time",
+             "BM_MemcpyAndWrite/real_time"},
+        };
+        RatioSteps steps;
+        steps.beforeRuns = [] {
+            std::printf("%d shots x %d stations on the line; %d x %d grids\n", kShots, kStations, kGrid, kGrid);
+            return skfmmRuns();
+        };
+        const int code = runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison):", steps);
+        residualCase() = ResidualCase();
+        fileCase() = FileCase();
+        return code;
+    });
 }

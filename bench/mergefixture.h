@@ -2,8 +2,8 @@
 
 // The merge fixtures of the model-window benchmarks: shot and station tables
 // placed by a rule of the caller's or scattered at random, a grid covered
-// everywhere by rays, a merge written on the data root and opened again, and
-// an AANS model "M" on it.
+// everywhere by rays, a merge written on the data root and opened again, an
+// AANS model "M" on it, and the new-model forms' preview with its reference.
 
 #include "bench/benchsupport.h"
 
@@ -15,6 +15,8 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +102,38 @@ inline void benchAddAansModel(const std::shared_ptr<Program_Merge>& merge, const
                      "");
     model.threeD_Get(Hdr::Slowness)->fill_linear(slowness0, slownessStep);
     model.threeD_save();
+}
+
+// The new-model form's preview of its live rows (reloadPlot), once an
+// iteration.
+template <class Form>
+void benchNewModelPreview(benchmark::State& state, Form& form)
+{
+    QuietStdout quiet;
+    for (auto _ : state) form.reloadPlot();
+}
+
+// The preview's reference: the extents of the form's live rows in the frame
+// rotated by 0.3 rad (one min/max pass).
+template <class Form>
+void benchRotatedExtents(benchmark::State& state, const Form& form)
+{
+    const double c = std::cos(0.3), s = std::sin(0.3);
+    for (auto _ : state) {
+        double u0 = 1e300, u1 = -1e300, v0 = 1e300, v1 = -1e300;
+        for (const std::shared_ptr<Table>& t : {form.m_liveShots, form.m_liveStations}) {
+            const int32_t ce = t->column_index(Hdr::Easting, -1), cn = t->column_index(Hdr::Northing, -1);
+            for (int64_t r = 0; r < t->row_count(); ++r) {
+                const double x = t->getDouble(r, ce), y = t->getDouble(r, cn);
+                const double u = x * c + y * s, v = y * c - x * s;
+                u0 = std::min(u0, u);
+                u1 = std::max(u1, u);
+                v0 = std::min(v0, v);
+                v1 = std::max(v1, v);
+            }
+        }
+        benchmark::DoNotOptimize(u0 + u1 + v0 + v1);
+    }
 }
 
 }  // namespace Tarnwick

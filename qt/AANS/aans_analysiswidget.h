@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qt/AANS/tomoanalysispanel.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -16,7 +17,6 @@
 class QCheckBox;
 class QWidget;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 class QTextBrowser;
 class QWizard;
@@ -24,31 +24,19 @@ class QWizard;
 namespace Tarnwick {
 
 class AANS_Model;
+class Model_Base;
 class ComboStringList;
 class DataStore;
-class GridLayoutGroupBox;
 class GridLayoutWidget;
-class ModelDatabaseButton;
 class ParameterConnector_List;
 class MoveoutTrendData;
 class Polygon;
 class Model_DT;
 class Program_Merge;
-class StaticsButton;
 class WidgetDialog;
 
 // "<data root>/dovrik_mpi.data": the parameter file of the MPI worker.
 std::string path_dovrik_mpi_data();
-
-// Why a new model cannot be named `name` in the merge's AANS folder (or, with
-// `vns`, its VNS folder): "Model name not valid" for a name that cannot be one
-// path component, "Model already exists" when that model folder exists.
-// Empty when the name is accepted. Creates no model folder.
-QString newModelNameRefusal(const std::shared_ptr<Program_Merge>& merge, bool vns, const std::string& name);
-// The refusal said under "Cannot create new model" (to `parent`) and false;
-// true when the name is accepted.
-bool newModelNameAccepted(QWidget* parent, const std::shared_ptr<Program_Merge>& merge, bool vns,
-                          const std::string& name);
 
 // The items of the import dialogs' "Modify which depths" combo, and which
 // sides of the modification depth item `index` writes.
@@ -119,25 +107,7 @@ struct PanelEditDialog {
     GridLayoutWidget* m_grid = nullptr;
 };
 
-// One entry of a model panel's menu button: its text and the panel's slot;
-// a null slot stands for a separator.
-struct PanelMenuEntry {
-    const char* text;
-    const char* slot;
-};
-// A push button at the end of `panel` whose menu calls the entries' slots on
-// the panel.
-QPushButton* addPanelMenuButton(BoxLayoutWidget* panel, const QString& text,
-                                std::initializer_list<PanelMenuEntry> entries);
-// The "New model creation options" box of the model edits: "Create new
-// model" (checked) and "New model name" holding `name`. While "Create new
-// model" is ticked, the dialog that shows the box accepts only a name the
-// copy can be saved under in the merge's AANS (with `vns`, VNS) folder.
-GridLayoutGroupBox* makeNewModelOptionsBox(const QString& name, QPointer<QCheckBox>& create,
-                                           QPointer<QLineEdit>& newName,
-                                           const std::shared_ptr<Program_Merge>& merge, bool vns);
-
-// The pieces the tomography job wizards of the model panels are built of.
+// The building blocks of the tomography job wizards of the model panels.
 namespace TomoWizard {
 // Whether what the user typed may be used; a refusal says why (to the window
 // given) and gives false. The wizards run with `runCheckedWizard`.
@@ -312,16 +282,12 @@ std::shared_ptr<MoveoutTrendData> moveoutTrend_inverted(QWidget* panel, Program_
 // "Analysis" (the tomography update job), "Constraint", "Export", "Import",
 // "Modifications", then the "Model Database" and "Statics" buttons. The
 // map window appends its own controls to the row.
-class AANS_AnalysisWidget : public BoxLayoutWidget {
+class AANS_AnalysisWidget : public TomoAnalysisPanel {
     Q_OBJECT
 public:
     AANS_AnalysisWidget(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<AANS_Model>& model);
     ~AANS_AnalysisWidget() override;
 
-    // The "New model creation options" group an edit or import dialog shows
-    // on top: "Create new model" (ticked) and "New model name" (the model's
-    // name + "_" + label). The panel remembers both controls.
-    GridLayoutGroupBox* newModelOptionsBox(const QString& label);
     // The model an edit or import writes into, read from the most recent
     // group while its dialog still exists: the panel's own model when
     // "Create new model" is not ticked; otherwise a copy saved under the new
@@ -343,22 +309,10 @@ public:
     void exportSegy(bool csvGrid);
     void exportAscii(bool csvGrid);
 
-    std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<AANS_Model> m_model;
-    QPushButton* m_pbAnalysis = nullptr;
-    ModelDatabaseButton* m_databaseButton = nullptr;
-    StaticsButton* m_staticsButton = nullptr;
-    QPointer<QLineEdit> m_leNewModelName;
-    QPointer<QCheckBox> m_chkCreateNewModel;
-
-Q_SIGNALS:
-    void reloadModelList();
-    void dataModified();
 
 public Q_SLOTS:
     void refreshAANS();
-    void handleDatabase();
-    void handleWaterVelMod();
 
     // The tomography update wizard and the synthetic-pick job.
     void menu_Analysis_Default();
@@ -390,6 +344,10 @@ public Q_SLOTS:
     void menu_Blend_Constant();
     void menu_Blend_Simple();
     void menu_Blend_DelayTime();
+
+protected:
+    Model_Base* panelModel() const override;
+    void waterColumnSave() override;
 };
 
 }  // namespace Tarnwick

@@ -62,7 +62,7 @@ QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 AANS_ModelWidget::AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, const std::string& modelName)
-    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_merge(merge), m_modelName(modelName)
+    : TomoModelWindow(merge, modelName)
 {
     setObjectName(QStringLiteral("AANS_ModelWidget"));
     Stopwatch timer;

@@ -1,19 +1,14 @@
 #pragma once
 
-#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/AANS/tomomodelwindow.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class QCheckBox;
-class QComboBox;
-class QLabel;
 class QLineEdit;
-class QListWidget;
-class QPushButton;
 class QRadioButton;
-class QTabWidget;
 
 namespace Tarnwick {
 
@@ -23,23 +18,7 @@ class AANS_PickQCWidget;
 class AANS_ProfileWidget;
 class Array_Float_1D;
 class ComboStringList;
-class GeometryWidget_Difference;
-class Histogram_BoxWidget;
-class KeyClickUIH;
-class Line;
-class LineDragUIH;
-class MouseClickUIH;
-class MouseMoveUIH;
-class PR_CursorTrack;
-class PR_Points;
-class PR_SimpleGrid;
-class Painter_ColorHistogram_BoxWidget;
-class Painter_CompositeWidget;
-class PolyLineUIH;
 class Program_Merge;
-class ScreenCapper;
-class ShotReceiverStackWidget;
-class TableSelectionWidget;
 class UIH;
 
 // The window of one AANS model of a merge: the analysis panel on top, then
@@ -51,7 +30,7 @@ class UIH;
 // QC", "Column difference", "Crossplots", "Shot/station stacks" (with
 // gathers only) and "Error histogram". A model the merge cannot open is said
 // ("Cannot open model") and the window stays empty.
-class AANS_ModelWidget : public BoxLayoutWidget {
+class AANS_ModelWidget : public TomoModelWindow {
     Q_OBJECT
 public:
     AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, const std::string& modelName);
@@ -59,36 +38,11 @@ public:
 
     // The model shown (null when it could not be opened).
     std::shared_ptr<AANS_Model> model() const { return m_model; }
-    // The name the window was opened with.
-    std::string modelName() const { return m_modelName; }
 
-    std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<AANS_Model> m_model;
-    std::string m_modelName;
-    std::shared_ptr<Line> m_line;
-    Painter_ColorHistogram_BoxWidget* m_colorHistogram = nullptr;
     AANS_ProfileWidget* m_profileWidget = nullptr;
-    ShotReceiverStackWidget* m_stackWidget = nullptr;
     AANS_PickQCWidget* m_pickQC = nullptr;
-    GeometryWidget_Difference* m_columnDifference = nullptr;
     AANS_AnalysisWidget* m_analysis = nullptr;
-    Histogram_BoxWidget* m_histogram = nullptr;
-    QTabWidget* m_tabs = nullptr;
-    Painter_CompositeWidget* m_plot = nullptr;
-    TableSelectionWidget* m_shotSelection = nullptr;
-    TableSelectionWidget* m_stationSelection = nullptr;
-
-    QCheckBox* m_chkTrackCursor = nullptr;
-    QCheckBox* m_chkTrackZoom = nullptr;
-    QCheckBox* m_chkShowShots = nullptr;
-    QCheckBox* m_chkShowStations = nullptr;
-    QRadioButton* m_radGeometry = nullptr;
-    ComboStringList* m_comboColumn = nullptr;
-    QLineEdit* m_lePixelSize = nullptr;
-    QCheckBox* m_chkDecimate = nullptr;
-    QPushButton* m_pbConvertToGrid = nullptr;
-    QRadioButton* m_rad2D = nullptr;
-    ComboStringList* m_combo2D = nullptr;
     QRadioButton* m_radDepth = nullptr;
     ComboStringList* m_comboVolumeDepth = nullptr;
     QLineEdit* m_leDepth = nullptr;
@@ -100,30 +54,10 @@ public:
     ComboStringList* m_comboFirst = nullptr;
     ComboStringList* m_comboSecond = nullptr;
 
-    std::shared_ptr<PR_SimpleGrid> m_grid;
-    QComboBox* m_comboUIH = nullptr;
-    std::shared_ptr<MouseMoveUIH> m_uihMove;
-    std::shared_ptr<MouseClickUIH> m_uihClick;
-    std::shared_ptr<LineDragUIH> m_uihLine;
-    std::shared_ptr<PolyLineUIH> m_uihPolygon;
-    std::shared_ptr<KeyClickUIH> m_uihKey;
-    QLabel* m_lblProfileLength = nullptr;
-    QListWidget* m_historyList = nullptr;
-    std::shared_ptr<PR_CursorTrack> m_cursor;
-    Painter_CompositeWidget* m_profilePlot = nullptr;
     QCheckBox* m_chkTrackMouse = nullptr;
     int32_t m_profileSampleCount = 0;
     std::shared_ptr<Array_Float_1D> m_profileElevations;
     std::shared_ptr<Array_Float_1D> m_profileSlowness;
-    std::shared_ptr<PR_Points> m_profilePoints;
-    std::shared_ptr<ScreenCapper> m_screenCapper;
-    // The key and title of the plot now shown.
-    std::string m_plotKey;
-    QString m_plotTitle;
-
-Q_SIGNALS:
-    // Declared for the windows that follow the profile line; never emitted.
-    void lineSegmentChanged(double x1, double y1, double x2, double y2);
 
 public Q_SLOTS:
     void reload();

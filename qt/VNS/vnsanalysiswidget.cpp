@@ -27,7 +27,7 @@ constexpr PanelMenuEntry kSeparator{nullptr, nullptr};
 
 VNSAnalysisWidget::VNSAnalysisWidget(const std::shared_ptr<Program_Merge>& merge,
                                      const std::shared_ptr<TomoVNS>& model)
-    : BoxLayoutWidget(new QHBoxLayout, 3, 3), m_merge(merge), m_model(model)
+    : TomoAnalysisPanel(merge, true), m_model(model)
 {
     setObjectName(QStringLiteral("VNSAnalysisWidget"));
     m_pbAnalysis = addPanelMenuButton(this, QStringLiteral("Analysis"),
@@ -81,50 +81,29 @@ VNSAnalysisWidget::VNSAnalysisWidget(const std::shared_ptr<Program_Merge>& merge
          {"Export any attribute to ASCII file", SLOT(menu_Export_Ascii_Space())},
          {"Export any attribute to ASCII file - use Fenmarch template file", SLOT(menu_Export_Ascii_Template())}});
 
-    m_databaseButton = new ModelDatabaseButton(m_merge, m_model, 0);
-    addWidget(m_databaseButton, 0);
-    connect(m_databaseButton, SIGNAL(modelModified()), this, SLOT(handleDatabase()));
-    connect(m_databaseButton, SIGNAL(waterVelModified()), this, SLOT(handleWaterVelMod()));
-    m_staticsButton = new StaticsButton(m_merge);
-    addWidget(m_staticsButton, 0);
-    m_staticsButton->setModelVNS(m_model);
-    connect(m_staticsButton, SIGNAL(modelModified()), this, SLOT(handleDatabase()));
-    addStretch(10);
+    addModelButtons(m_model, [this] { m_staticsButton->setModelVNS(m_model); });
 }
 
 VNSAnalysisWidget::~VNSAnalysisWidget() = default;
 
 void VNSAnalysisWidget::refreshVNS() { m_staticsButton->setModelVNS(m_model); }
 
-void VNSAnalysisWidget::handleDatabase() { Q_EMIT dataModified(); }
+Model_Base* VNSAnalysisWidget::panelModel() const { return m_model.get(); }
 
-void VNSAnalysisWidget::handleWaterVelMod()
+void VNSAnalysisWidget::waterColumnSave()
 {
-    if (m_model) {
-        m_model->water_set();
-        m_model->threeD_save("Slowness");
-    }
-    Q_EMIT dataModified();
-}
-
-GridLayoutGroupBox* VNSAnalysisWidget::newModelOptionsBox(const QString& label)
-{
-    const QString name = QString::fromStdString(m_model ? m_model->modelName() : std::string()) + "_" + label;
-    return makeNewModelOptionsBox(name, m_chkCreateNewModel, m_leNewModelName, m_merge, true);
+    m_model->water_set();
+    m_model->threeD_save("Slowness");
 }
 
 std::shared_ptr<TomoVNS> VNSAnalysisWidget::modelForUpdate()
 {
-    if (!m_chkCreateNewModel || !m_chkCreateNewModel->isChecked() || !m_model) return m_model;
-    const std::string oldName = m_model->modelName();
-    const std::string newName = m_leNewModelName ? m_leNewModelName->text().toStdString() : std::string();
-    if (!newModelNameAccepted(this, m_merge, true, newName)) return nullptr;
-    const std::string folder = m_merge->path_VNS() + "/" + newName;
-    VelmoraFileSystem::instance().dir_create(folder);
-    std::shared_ptr<DataStore> description = m_model->dataStore();
-    if (description) description->value_set("Name", newName);
-    m_model->save_as(folder, false, false);
-    if (description) description->value_set("Name", oldName);
+    const std::string oldName = m_model ? m_model->modelName() : std::string();
+    bool own = false;
+    const std::string folder =
+        copyForUpdate([this](const std::string& to) { m_model->save_as(to, false, false); }, own);
+    if (own) return m_model;
+    if (folder.empty()) return nullptr;
     if (std::shared_ptr<TomoVNS> cached = m_merge->vns_get(oldName, false)) m_model = cached;
     return std::make_shared<TomoVNS>(folder, m_merge->shot_table(), m_merge->station_table());
 }
@@ -148,7 +127,7 @@ void VNSAnalysisWidget::display_LaunchProfile()
 }
 
 // The edits, imports and exports of the panel (their dialogs are not part of
-// this build) and the slots the Parts leave empty.
+// this build) and the slots that do nothing yet.
 void VNSAnalysisWidget::menu_Shear_ImportSimpleVolume() {}
 void VNSAnalysisWidget::menu_Analysis_DirectArrival() {}
 void VNSAnalysisWidget::menu_Analysis_SyntheticPicks() {}

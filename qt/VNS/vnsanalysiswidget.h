@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/AANS/tomoanalysispanel.h"
 
 #include <QPointer>
 #include <QString>
@@ -8,31 +8,25 @@
 #include <memory>
 #include <string>
 
-class QCheckBox;
-class QLineEdit;
 class QPushButton;
 
 namespace Tarnwick {
 
 class DataStore;
-class GridLayoutGroupBox;
-class ModelDatabaseButton;
+class Model_Base;
 class Program_Merge;
-class StaticsButton;
 class TomoVNS;
 
 // The row of menu buttons through which the user works on one VNS model:
 // "Analysis" (the tomography update, the error computation), "Constraint",
 // "Anisotropy", "Modifications", "Export", then the "Model Database" and
 // "Statics" buttons. The map window appends its own controls to the row.
-class VNSAnalysisWidget : public BoxLayoutWidget {
+class VNSAnalysisWidget : public TomoAnalysisPanel {
     Q_OBJECT
 public:
     VNSAnalysisWidget(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<TomoVNS>& model);
     ~VNSAnalysisWidget() override;
 
-    // The "New model creation options" group, as the AANS panel's.
-    GridLayoutGroupBox* newModelOptionsBox(const QString& label);
     // The model an edit or import writes into: the panel's own, or a copy
     // saved under the new name in the merge's "VNS" folder; a refused name
     // ("Model name not valid", "Model already exists") is said under "Cannot
@@ -61,25 +55,13 @@ public:
     void exportSegyAtLocations(const QString& kind);
     void exportSegy(bool csvGrid);
 
-    std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<TomoVNS> m_model;
-    QPushButton* m_pbAnalysis = nullptr;
     QPushButton* m_pbAnisotropy = nullptr;
     QPushButton* m_pbExport = nullptr;
     QPushButton* m_pbModifications = nullptr;
-    ModelDatabaseButton* m_databaseButton = nullptr;
-    StaticsButton* m_staticsButton = nullptr;
-    QPointer<QLineEdit> m_leNewModelName;
-    QPointer<QCheckBox> m_chkCreateNewModel;
-
-Q_SIGNALS:
-    void reloadModelList();
-    void dataModified();
 
 public Q_SLOTS:
     void refreshVNS();
-    void handleDatabase();
-    void handleWaterVelMod();
     void menu_Anisotropy_ImportDelayTime();
     void menu_Gravity_Gardner();
     void menu_Gravity_ComputeDensity();
@@ -130,6 +112,10 @@ public Q_SLOTS:
     void menu_Export_Ascii_Space();
     void menu_Export_Ascii_Template();
     void display_LaunchProfile();
+
+protected:
+    Model_Base* panelModel() const override;
+    void waterColumnSave() override;
 };
 
 }  // namespace Tarnwick

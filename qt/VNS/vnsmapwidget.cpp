@@ -67,7 +67,7 @@ QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const std::string& modelName)
-    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_merge(merge), m_modelName(modelName)
+    : TomoModelWindow(merge, modelName)
 {
     setObjectName(QStringLiteral("VNSMapWidget"));
     if (m_merge && !modelName.empty() && m_merge->vns_exists(modelName)) m_model = m_merge->vns_get(modelName, false);

@@ -1,42 +1,24 @@
 #pragma once
 
-#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/AANS/tomomodelwindow.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QPushButton;
 class QRadioButton;
-class QTabWidget;
 
 namespace Tarnwick {
 
 class ColorLabel;
 class ComboStringList;
-class GeometryWidget_Difference;
-class Histogram_BoxWidget;
-class KeyClickUIH;
-class Line;
-class LineDragUIH;
-class MouseClickUIH;
-class MouseMoveUIH;
-class PR_CursorTrack;
-class PR_Points;
 class PR_SimpleGrid;
-class Painter_ColorHistogram_BoxWidget;
 class Painter_CompositeWidget;
-class PolyLineUIH;
 class Program_Merge;
-class ScreenCapper;
-class ShotReceiverStackWidget;
 class SimpleTableView;
-class TableSelectionWidget;
 class TomoVNS;
 class UIH;
 class VNSAnalysisWidget;
@@ -54,7 +36,7 @@ class VNSSelectionWidget;
 // profiles", "Shot/station stacks" (with gathers only), "Model comparison"
 // and "Error histogram". A model the merge cannot open is said ("Cannot open
 // model") and the window stays empty.
-class VNSMapWidget : public BoxLayoutWidget {
+class VNSMapWidget : public TomoModelWindow {
     Q_OBJECT
 public:
     VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const std::string& modelName);
@@ -62,60 +44,23 @@ public:
 
     // The model shown (null when it could not be opened).
     std::shared_ptr<TomoVNS> model() const { return m_model; }
-    // The name the window was opened with.
-    std::string modelName() const { return m_modelName; }
 
-    std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<TomoVNS> m_model;
-    std::string m_modelName;
-    std::shared_ptr<Line> m_line;
-    Painter_ColorHistogram_BoxWidget* m_colorHistogram = nullptr;
     VNSProfileWidget* m_profileWidget = nullptr;
     VNSProfileWidget2D* m_shotProfiles = nullptr;
     VNSProfileWidget2D* m_stationProfiles = nullptr;
-    ShotReceiverStackWidget* m_stackWidget = nullptr;
     VNSPickQCWidget* m_pickQC = nullptr;
-    GeometryWidget_Difference* m_columnDifference = nullptr;
     VNSAnalysisWidget* m_analysis = nullptr;
-    Histogram_BoxWidget* m_histogram = nullptr;
-    QTabWidget* m_tabs = nullptr;
-    Painter_CompositeWidget* m_plot = nullptr;
-    TableSelectionWidget* m_shotSelection = nullptr;
-    TableSelectionWidget* m_stationSelection = nullptr;
     SimpleTableView* m_verticalTable = nullptr;
 
-    QCheckBox* m_chkTrackCursor = nullptr;
-    QCheckBox* m_chkTrackZoom = nullptr;
-    QCheckBox* m_chkShowShots = nullptr;
-    QCheckBox* m_chkShowStations = nullptr;
-    QRadioButton* m_radGeometry = nullptr;
-    ComboStringList* m_comboColumn = nullptr;
-    QLineEdit* m_lePixelSize = nullptr;
-    QCheckBox* m_chkDecimate = nullptr;
-    QPushButton* m_pbConvertToGrid = nullptr;
-    QRadioButton* m_rad2D = nullptr;
-    ComboStringList* m_combo2D = nullptr;
     QRadioButton* m_radLayer = nullptr;
     ComboStringList* m_comboVolume = nullptr;
     ComboStringList* m_comboLayer = nullptr;
     QCheckBox* m_chkHTI = nullptr;
     QLineEdit* m_leVectorLength = nullptr;
 
-    std::shared_ptr<PR_SimpleGrid> m_grid;
-    QComboBox* m_comboUIH = nullptr;
-    std::shared_ptr<MouseMoveUIH> m_uihMove;
-    std::shared_ptr<MouseClickUIH> m_uihClick;
-    std::shared_ptr<LineDragUIH> m_uihLine;
-    std::shared_ptr<PolyLineUIH> m_uihPolygon;
-    std::shared_ptr<KeyClickUIH> m_uihKey;
-    QLabel* m_lblProfileLength = nullptr;
-    QListWidget* m_historyList = nullptr;
-    std::shared_ptr<PR_CursorTrack> m_cursor;
-    Painter_CompositeWidget* m_profilePlot = nullptr;
     QCheckBox* m_chkTrack = nullptr;
     ColorLabel* m_lblCursor = nullptr;
-    std::shared_ptr<PR_Points> m_profilePoints;
-    std::shared_ptr<ScreenCapper> m_screenCapper;
     // The fixed bounds of the local profile (velocity from the whole
     // "Slowness", elevation from the whole "NodeZ"), taken once per reload.
     bool m_profileBoundsValid = false;
@@ -129,13 +74,6 @@ public:
     QLabel* m_compareStatus = nullptr;
     Painter_CompositeWidget* m_comparePlot = nullptr;
     std::shared_ptr<PR_SimpleGrid> m_compareGrid;
-
-    std::string m_plotKey;
-    QString m_plotTitle;
-
-Q_SIGNALS:
-    // Declared for the windows that follow the profile line; never emitted.
-    void lineSegmentChanged(double x1, double y1, double x2, double y2);
 
 public Q_SLOTS:
     void reload();

@@ -44,76 +44,41 @@ int32_t nearest(double v) { return static_cast<int32_t>(std::lround(v)); }
 // Options, merge and model
 // ============================================================================
 
+AANS_Job_Base::AANS_Job_Base()
+    : TomoInversion_Job({kSource, "AANS_Job_Base::prep", "AANS_Job_CPU", "AANS", false, 200.0, 200})
+{
+}
+
 bool AANS_Job_Base::prep_fail(const std::string& line)
 {
-    m_prepFailure = line;
     m_tomo.reset();
-    m_merge.reset();
+    return TomoInversion_Job::prep_fail(line);
+}
+
+bool AANS_Job_Base::prep_drop()
+{
+    m_tomo.reset();
     return false;
 }
 
 bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
 {
     DataStore& o = *options;
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    std::string root = o.value_get(Hdr::VelmoraPath, "");
     const std::string modelName = o.value_get(Hdr::ModelName_AANS, "");
-    m_justComputeError = o.value_get_bool("JustComputeError", false);
-    const std::string newName = o.value_get("leName", "new_name");
-
-    // Every name below becomes a path component; the data root must be one
-    // the program knows. Nothing is opened or written before these hold.
-    if (!path_name_valid(mergeName)) return prep_fail("AANS_Job_Base::prep refused merge name \"" + mergeName + "\"");
-    if (!path_name_valid(modelName))
-        return prep_fail("AANS_Job_Base::prep refused model name \"" + modelName + "\"");
-    if (!m_justComputeError && !path_name_valid(newName))
-        return prep_fail("AANS_Job_Base::prep refused output name \"" + newName + "\"");
-    if (root.empty()) root = VelmoraAppData::instance().velmoraPath();
-    if (!VelmoraAppData::instance().pathList_contains(root)) return prep_fail("AANS_Job_Base::prep unknown data root \"" + root + "\"");
-    if (VelmoraAppData::merge_path_existing(root, mergeName).empty())
-        return prep_fail("AANS_Job_Base::prep cannot open merge \"" + mergeName + "\"");
-
-    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
-    if (!merge->valid()) return prep_fail("AANS_Job_Base::prep cannot open merge \"" + mergeName + "\"");
-    m_merge = merge;
-    m_tomo = merge->aans_get(modelName, false);
+    std::string newName;
+    if (!prep_merge(o, modelName, newName)) return prep_drop();
+    m_tomo = m_merge->aans_get(modelName, false);
     if (!m_tomo) return prep_fail("AANS_Job_Base::prep no AANS model \"" + modelName + "\"");
     AANS_Model& tomo = *m_tomo;
-    if (!tomo.table_shot() || tomo.table_shot()->row_count() == 0) return prep_fail("AANS_Job_Base::prep No shots ");
-    if (!tomo.table_station() || tomo.table_station()->row_count() == 0)
-        return prep_fail("AANS_Job_Base::prep No stations ");
+    if (!prep_geometry(tomo) || !prep_picks(o)) return prep_drop();
 
-    // The picks before anything else: a job without them writes nothing.
-    const std::string cause = DelayTimeJob_BigData::tomoPicks_extract(
-        *merge, o.value_get("Pick_Name", Hdr::Pick_User), o.value_get_int_clamped("leDecimation", 1, 1, 100),
-        o.value_get_double_clamped("leMinOff", 0.0, 0.0, 20000.0),
-        o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0),
-        static_cast<float>(o.value_get_double_clamped("lePickShift", 0.0, -200.0, 200.0)), m_pickTables);
-    if (!cause.empty()) {
-        VELMORA_REPORT("AANS_Job_CPU: " + cause + "; nothing is saved");
-        return prep_fail("AANS_Job_Base::prep " + cause);
-    }
-
-    m_iterations = o.value_get_int_clamped("leIterations", 12, 6, 240);
-    o.value_set_int("leIterations", m_iterations);
-    if (m_justComputeError) {
-        m_iterations = 1;
-        tomo.history_add("Compute residual error terms", true, true, false);
-    } else {
-        tomo.history_add("Begin tomo update", true, true, false);
-        tomo.history_add("Source model: " + tomo.modelName(), false, false, false);
-        tomo.history_add(format_c("Number of iterations: %d", m_iterations), false, false, false);
-    }
+    prep_iterations(o);
+    prep_begin(tomo);
 
     m_use_gradient_code = o.value_get_bool("chkExperiment", true);
     if (m_use_gradient_code) tomo.history_add("Gradient velocity update turned on!", false, false, false);
 
-    m_smoothV = o.value_get_bool("chkSmoothV", true);
-    m_smoothVRad = o.value_get_int_clamped("leSmoothVRad", 1, 0, 20);
-    m_smoothVStrength = static_cast<float>(o.value_get_double_clamped("leSmoothVStrength", 1.0, 0.05, 10.0));
-    tomo.history_add(m_smoothV ? format_c("Vertical smoothing turned on, radius %d", m_smoothVRad)
-                               : std::string("Verical smoothing NOT turned on!"),
-                     false, false, false);
+    prep_smoothV(o, tomo);
 
     m_shallowMaxOffset = o.value_get_double_clamped("le_shallow_max_offset", 2000.0, 100.0, 200000.0);
     m_shallowMaxDepth = o.value_get_double_clamped("le_shallow_max_depth", 200.0, 10.0, 10000.0);
@@ -125,23 +90,13 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
 
     m_outsidePolygon = o.value_get_bool("rad_outside_polygon", false);
     m_insidePolygon = o.value_get_bool("rad_inside_polygon", false);
-    const bool polygonValid = merge->polygon_valid();
+    const bool polygonValid = m_merge->polygon_valid();
     m_outsidePolygon = m_outsidePolygon && polygonValid;
     m_insidePolygon = m_insidePolygon && polygonValid;
     if (m_outsidePolygon) tomo.history_add("Extrapolate outside polygon", false, false, false);
     if (m_insidePolygon) tomo.history_add("Interpolate inside polygon", false, false, false);
 
-    m_smoothH = o.value_get_bool("chkSmooth", true);
-    m_smoothRadTop = o.value_get_int_clamped("leSmoothRadTop", 1, 0, 20);
-    m_smoothRadBottom = o.value_get_int_clamped("leSmoothRadBottom", 1, 0, 20);
-    if (m_smoothH) {
-        tomo.history_add(format_c("Horizontal smoothing turned on, top radius %d", m_smoothRadTop), false, false,
-                         false);
-        tomo.history_add(format_c("Horizontal smoothing turned on, bottom radius %d", m_smoothRadBottom), false, false,
-                         false);
-    } else {
-        tomo.history_add("Horizontal smoothing NOT turned on!", false, false, false);
-    }
+    prep_smoothH(o, tomo);
 
     m_blending = false;
     m_blendSlowness.reset();
@@ -153,51 +108,12 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
         if (!m_justComputeError) tomo.history_add("Blending turned on", false, false, false);
     }
 
-    m_minVel = o.value_get_double_clamped("leMinVel", 2000.0, 100.0, 10000.0);
-    m_maxVel = o.value_get_double_clamped("leMaxVel", 20000.0, 100.0, 25000.0) * 0.97;
-    if (!m_justComputeError)
-        tomo.history_add(format_c("Velocity range: %d to %d", static_cast<int32_t>(m_minVel),
-                                  static_cast<int32_t>(m_maxVel)),
-                         false, false, false);
-
-    m_forceIncrease = o.value_get_bool("ForceIncrease", true);
-    m_increaseFactor = static_cast<float>(o.value_get_double_clamped("leIncreaseFactor", 1.0, 0.95, 1.5));
-    m_increaseLayer = o.value_get_int_clamped("comboIncreaseLayer", 1, 1, 100);
-    if (!m_forceIncrease || m_justComputeError) {
-        tomo.history_add("Velocity inversions allowed", false, false, false);
-    } else {
-        tomo.history_add(format_c("Forcing velocity increase with depth: %f", m_increaseFactor), false, false, false);
-        tomo.history_add(format_c("   First layer to force increase: %d", m_increaseLayer), false, false, false);
-    }
-
-    m_interpCriteria.clear();
-    for (auto& [c, line] : gridInterp_fromOptions(o)) {
-        m_interpCriteria.push_back(c);
-        if (!m_justComputeError) tomo.history_add(line, false, false, false);
-    }
-    m_interpolate = tomo.grid_CreateFromPolygons(Hdr::InterpolationLevel, m_interpCriteria);
-
-    std::cout << "AANS_Job_Base::prep output files" << std::endl;
-
-    if (m_justComputeError) {
-        m_newName = tomo.modelName();
-        m_newPath = tomo.folder();
-    } else {
-        m_newName = newName;
-        m_newPath = merge->path("AANS") + "/" + m_newName;
-        std::cout << "AANS_Job_Base::prep m_newPath = " << m_newPath << std::endl;
-        tomo.dataStore()->value_set("Name", m_newName);
-        if (!VelmoraFileSystem::instance().dir_create(m_newPath)) {
-            m_prepSaveFailure = m_newPath;
-            return prep_fail("AANS_Job_Base::prep cannot create \"" + m_newPath + "\"");
-        }
-        if (!tomo.residual_tables(m_newPath, true, false)) {
-            m_prepSaveFailure = tomo.saveFailure();
-            return prep_fail("AANS_Job_Base::prep cannot save the model into \"" + m_newPath + "\"");
-        }
-    }
-    std::cout << "AANS_Job_Base::prep finished " << std::endl;
-    return true;
+    prep_velocities(o, tomo);
+    prep_increase(o, tomo);
+    prep_interpolation(o, tomo);
+    const bool ready = prep_output(tomo, newName, newName,
+                                   [this, &tomo] { return tomo.residual_tables(m_newPath, true, false); });
+    return ready || prep_drop();
 }
 
 // ============================================================================
@@ -216,12 +132,7 @@ void AANS_Job_CPU::threads_size(unsigned hardwareThreads, int64_t systemMemoryMb
                                 int32_t& threads, int32_t& modelCount, int32_t& threadsPerModel)
 {
     threads = static_cast<int32_t>(std::clamp<unsigned>(hardwareThreads, 2, 256));
-    const int64_t room = (std::max<int64_t>(0, systemMemoryMb) / 3) / std::max<int64_t>(1, modelSizeMb);
-    modelCount = static_cast<int32_t>(std::clamp<int64_t>(room, 1, threads));
-    if (modelCount >= threads)
-        threadsPerModel = 1;
-    else
-        threadsPerModel = std::clamp((threads + modelCount - 1) / modelCount, 1, 2);
+    copies_size(threads, systemMemoryMb, modelSizeMb, 2, modelCount, threadsPerModel);
 }
 
 bool AANS_Job_CPU::prepModels()
@@ -230,9 +141,7 @@ bool AANS_Job_CPU::prepModels()
     AANS_Model& tomo = *m_tomo;
     tomo.sums_reset(false, false);
 
-    m_tables = TomoInversion_Tables::create(tomo.table_shot(), tomo.table_station());
-    m_shotStats = TomoInversion_Table::create(tomo.table_shot(), true);
-    m_stationStats = TomoInversion_Table::create(tomo.table_station(), true);
+    stats_create(tomo, true);
 
     const int64_t modelSizeMb = tomo.memory_total() / kBytesPerMiB + 1;
     const int64_t systemMemory = m_physicalMemoryMb ? m_physicalMemoryMb() : physical_memory_mb();
@@ -250,12 +159,7 @@ bool AANS_Job_CPU::prepModels()
               << m_threadsPerModel << " totalThreads " << totalThreads << " shots " << tomo.table_shot()->row_count()
               << " stations " << tomo.table_station()->row_count() << std::endl;
 
-    const double minOff = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 20000.0);
-    const double maxOff = o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0);
-    const int32_t decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
-    const double excludeMin = o.value_get_double_clamped("leExcludeMinOff", 0.0, 0.0, 200000.0);
-    const double excludeMax = o.value_get_double_clamped("leExcludeMaxOff", 20000.0, 0.0, 200000.0);
-    const bool exclude = o.value_get_bool("chkExcludeOffset", false);
+    const TomoInversion_Offsets offsets = TomoInversion_Offsets::read(o);
     const bool tune = o.value_get_bool("chk_inner_offset_tune", false);
     const double tuneMultiplier = o.value_get_double_clamped("le_inner_offset_tune_multiplier", 300.0, 20.0, 10000.0);
     const double tuneOffset = o.value_get_double_clamped("le_inner_offset_tune_offset", 300.0, 20.0, 10000.0);
@@ -267,46 +171,30 @@ bool AANS_Job_CPU::prepModels()
     const bool innerZoom = o.value_get_bool("chkInnerZoom", false);
     if (innerZoom) tomo.history_add("Inner offset enhancement", false, false, false);
     tomo.history_add("Fast propagation NOT used", false, false, false);
-    tomo.history_add(format_c("Offset range: %d to %d", nearest(minOff), nearest(maxOff)), false, false, false);
-    tomo.history_add(format_c("Pick decimation: %d", decimation), false, false, false);
-    if (exclude)
-        tomo.history_add(format_c("Exclude picks in range range: %d to %d", static_cast<int32_t>(excludeMin),
-                                  static_cast<int32_t>(excludeMax)),
-                         false, false, false);
+    offsets.history(tomo);
 
     m_models.clear();
     for (int32_t m = 0; m < modelCount; ++m) m_models.push_back(tomo.clone(true, false));
 
     if (o.value_get_bool("chk_save_pick_tomovns", false)) m_merge->trace_column_add(Hdr::Pick_TomoAANS);
 
-    const std::string pickName = o.value_get("Pick_Name", Hdr::Pick_User);
-    tomo.history_add("Pick version = " + pickName, false, false, false);
-    const double shift = o.value_get_double_clamped("lePickShift", 0.0, -200.0, 200.0);
-    tomo.history_add(format_c("Pick shift = %f", shift), false, false, false);
-    tomo.dataStore()->value_set_double("AnalysisPickShift", shift);
+    const std::string pickName = picks_history(o, tomo, false);
 
     m_jobModels.clear();
     for (int32_t j = 0; j < totalThreads; ++j) {
         auto w = std::make_shared<AANS_Job_Model>();
-        w->ModelID = j;
-        w->m_merge = m_merge;
+        worker_setup(*w, j);
         w->m_innerZoom = innerZoom;
         w->m_innerTune = tune;
         w->m_innerTuneMultiplier = tuneMultiplier;
         w->m_innerTuneOffset = tuneOffset;
-        w->m_excludeOffset = exclude;
-        w->m_excludeMinOff = excludeMin;
-        w->m_excludeMaxOff = excludeMax;
+        w->m_excludeOffset = offsets.exclude;
+        w->m_excludeMinOff = offsets.excludeMin;
+        w->m_excludeMaxOff = offsets.excludeMax;
         w->m_shallowMaxOffset = m_shallowMaxOffset;
         w->m_use_gradient_code = m_use_gradient_code;
-        w->m_tables = m_tables;
-        w->m_shotStats = m_shotStats;
-        w->m_stationStats = m_stationStats;
-        const int32_t modelIndex = j / m_threadsPerModel;
-        if (modelIndex < 0 || modelIndex >= static_cast<int32_t>(m_models.size())) {
-            VELMORA_REPORT("modelIndex " + std::to_string(modelIndex));
-            continue;
-        }
+        const int32_t modelIndex = copy_of(j, m_models.size());
+        if (modelIndex < 0) continue;
         w->m_model = m_models[static_cast<size_t>(modelIndex)];
         std::cout << "AANS_Job_CPU::prepModels()  " << " m->ModelID " << j << " modelIndex " << modelIndex
                   << std::endl;
@@ -350,12 +238,8 @@ void AANS_Job_Model::run_AANS()
     const auto limit = static_cast<float>(2000.0 / (m_iteration + 1));
     auto picks = StreamBatchPickData::create(Hdr::Pick_TomoAANS);
     Residual_Batch shotBatch, stationBatch, shotVelocities, stationVelocities;
-    TomoInversion_Tables& g = *m_tables;
     const auto shotTerms = m_shotStats->m_sumRow;
     const auto stationTerms = m_stationStats->m_sumRow;
-    const auto term = [](const std::shared_ptr<Array_Double_1D>& terms, int32_t row) {
-        return terms && row >= 0 && static_cast<uint64_t>(row) < terms->length ? terms->get(row) : 0.0;
-    };
 
     int64_t total = 0, counter = 0, updates = 0, gradientUpdate = 0;
     while (rows.next()) {
@@ -366,40 +250,26 @@ void AANS_Job_Model::run_AANS()
             std::cout << "AANS_Job_Model::run_AANS() " << " total " << total << " of " << rows.TraceRowCount
                       << " GradientUpdate " << gradientUpdate << " updates " << updates << " counter " << counter
                       << " BadTimeCount " << BadTimeCount << " BadPathCount " << BadPathCount << std::endl;
-        if (shot < 0 || shot >= g.m_shotCount || station < 0 || station >= g.m_stationCount) continue;
+        TomoInversion_Ends at;
+        if (!ends(shot, station, at)) continue;
         if (m_excludeOffset && colOffset >= 0) {
             const double offset = m_traces->getFloat(rows.TraceRow, colOffset);
             if (offset >= m_excludeMinOff && offset <= m_excludeMaxOff) continue;
         }
-        double se, sn, sz, sd, re, rn, rz, rd;
-        {
-            std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
-            re = g.m_stationEasting[station];
-            rn = g.m_stationNorthing[station];
-            rz = g.m_stationElevation[station];
-            rd = g.m_stationDepth[station];
-        }
-        {
-            std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
-            se = g.m_shotEasting[shot];
-            sn = g.m_shotNorthing[shot];
-            sz = g.m_shotElevation[shot];
-            sd = g.m_shotDepth[shot];
-        }
-        const double distance = std::hypot(rn - sn, re - se);
+        const double distance = std::hypot(at.rn - at.sn, at.re - at.se);
         std::shared_ptr<AANS_Profile> profile = mainProfile;
         if (m_innerZoom && distance < 100.0 * spacing) {
             const int32_t k = std::clamp(static_cast<int32_t>(distance / (100.0 * spacing / 3.0)), 0, 2);
             profile = zoomProfiles[static_cast<size_t>(k)];
         }
-        model.profile_build(profile, se, sn, re, rn, false);
+        model.profile_build(profile, at.se, at.sn, at.re, at.rn, false);
         if (!profile->m_valid || profile->NumColumnsUsed <= 2) continue;
         ++counter;
         if (model.m_vti)
-            profile->setShot_VTI(sz - sd);
+            profile->setShot_VTI(at.sz - at.sd);
         else
-            profile->setShot(sz - sd);
-        const bool traced = profile->setReceiver(rz - rd);
+            profile->setShot(at.sz - at.sd);
+        const bool traced = profile->setReceiver(at.rz - at.rd);
         const double predicted = profile->ReceiverTime;
         if (rows.DatasetTraceRow >= 0 && rows.ConnectionID != 0 && m_merge) {
             picks->add(rows.ConnectionID, rows.DatasetTraceRow, static_cast<float>(predicted));
@@ -452,57 +322,30 @@ void AANS_Job_CPU::finish_averages(const std::shared_ptr<Table>& table)
 {
     if (!table) return;
     Table& t = *table;
-    const auto column = [&t](const char* name) {
-        int32_t c = t.column_index(name, -1);
-        if (c < 0) c = t.column_add(name, ColumnType::Double);
-        return c;
-    };
-    const int32_t cCount = column(Hdr::AANS_Count);
-    const int32_t cError = column(Hdr::AANS_Error);
-    const int32_t cResidual = column(Hdr::AANS_Residual);
-    column(Hdr::AANS_Weight);
-    const int32_t cVelocity = column(Hdr::AANS_DirectVelocity);
-    const int32_t cVelocitySum = column(Hdr::AANS_DirectVelocity_Sum);
-    const int32_t cVelocityCount = column(Hdr::AANS_DirectVelocity_Count);
+    const int32_t cCount = column_of(t, Hdr::AANS_Count);
+    const int32_t cError = column_of(t, Hdr::AANS_Error);
+    const int32_t cResidual = column_of(t, Hdr::AANS_Residual);
+    column_of(t, Hdr::AANS_Weight);
+    const int32_t cVelocity = column_of(t, Hdr::AANS_DirectVelocity);
+    const int32_t cVelocitySum = column_of(t, Hdr::AANS_DirectVelocity_Sum);
+    const int32_t cVelocityCount = column_of(t, Hdr::AANS_DirectVelocity_Count);
     for (int64_t r = 0; r < t.row_count(); ++r) {
         const auto u = static_cast<uint64_t>(r);
         const double vCount = t.getDouble(u, cVelocityCount);
         if (vCount > 0.5) t.putDouble(u, cVelocity, t.getDouble(u, cVelocitySum) / vCount);
-        const double count = t.getDouble(u, cCount);
-        double residual = count > 0.5 ? t.getDouble(u, cResidual) / count : 0.0;
-        double error = count > 1.0 ? t.getDouble(u, cError) / count : 0.0;
-        if (!(residual >= -999.0 && residual <= 999.0)) residual = 0.0;
-        if (!(error >= -999.0 && error <= 999.0)) error = 0.0;
-        t.putDouble(u, cError, error);
-        t.putDouble(u, cResidual, residual);
+        means_set(t, u, cCount, cError, cResidual);
     }
 }
 
 bool AANS_Job_CPU::workers_run(int32_t iteration)
 {
-    std::vector<std::thread> threads;
-    std::vector<AANS_Job_Model*> leftOver;
     for (auto& w : m_jobModels) {
-        if (m_staggerMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_staggerMs));
         w->m_iteration = iteration;
         // Cleared here too: a thread that never ran its body must not pass
         // for done with the previous pass's flag.
         w->m_done = false;
-        AANS_Job_Model* worker = w.get();
-        try {
-            threads.push_back(m_threadStarter([worker] { worker->run_AANS(); }));
-        } catch (const std::system_error&) {
-            if (!m_threadReported)
-                VELMORA_REPORT("AANS_Job_CPU: a worker thread cannot start; its traces run on the job thread");
-            m_threadReported = true;
-            leftOver.push_back(worker);
-        }
     }
-    for (auto& t : threads)
-        if (t.joinable()) t.join();
-    // Workers sharing a copy must not trace at once: the left-over shares run
-    // here, one after the other, once the threads are done.
-    for (auto* w : leftOver) w->run_AANS();
+    workers_pass(m_jobModels.size(), m_threadStarter, [this](size_t k) { m_jobModels[k]->run_AANS(); }, true);
     for (auto& w : m_jobModels)
         if (!w->m_done) return false;
     return true;
@@ -513,8 +356,7 @@ void AANS_Job_CPU::run()
     if (!m_options) m_options = std::make_shared<DataStore>();
     DataStore& o = *m_options;
     if (!prep(m_options)) {
-        if (m_prepSaveFailure.empty()) result_failed(m_prepFailure);
-        else save_failed(m_prepSaveFailure);
+        prep_failed(*this);
         return;
     }
     info_set(JobInfo::JobName, "AANS tomography");
@@ -616,13 +458,7 @@ void AANS_Job_CPU::run()
         tomo.checkAllData();
 
         const double err = tomo.m_sumAbsResidual / tomo.m_sumCount;
-        const double resid = tomo.m_sumWeightedResidual / tomo.m_sumWeight;
-        if (!m_justComputeError)
-            tomo.history_add(format_c("Iter %d, Err = %0.3f, Resid = %0.3f, %s", N + 1, err, resid,
-                                      clock.elapsed_text().c_str()),
-                             false, false, false);
-        tomo.dataStore()->value_set("UpdateError", format_c("%f", err));
-        tomo.dataStore()->value_set("UpdateTime", date_time_now_text());
+        pass_record(tomo, N, err, tomo.m_sumWeightedResidual / tomo.m_sumWeight, clock);
 
         std::cout << "AANS_CPU::run() StationStatistics " << " NumAdded " << m_stationStats->m_numAdded
                   << " SumAdded " << m_stationStats->m_sumAdded << " error "
@@ -712,10 +548,7 @@ void AANS_Job_CPU::run()
             clipSlowness();
         }
 
-        const double damping = std::min(1.0, 0.3 + 0.07 * N);
-        for (int64_t r = 0; r < m_shotStats->m_rowCount; ++r) m_shotStats->update_terms(static_cast<int32_t>(r), damping);
-        for (int64_t r = 0; r < m_stationStats->m_rowCount; ++r)
-            m_stationStats->update_terms(static_cast<int32_t>(r), damping);
+        terms_update(std::min(1.0, 0.3 + 0.07 * N));
 
         // A save that fails (here or in the update tools) ends the passes:
         // the later ones would fail alike.

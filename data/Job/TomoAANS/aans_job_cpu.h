@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Job/tomoinversion_job.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,20 +14,15 @@ namespace Tarnwick {
 
 class AANS_Model;
 class DataStore;
-class DiskTable;
-class DiskTable_Base;
-class Partial3D_Float;
-class Program_Merge;
 class Table;
-class TomoInversion_Table;
-class TomoInversion_Tables;
-struct Model_Base_GridInterp;
 
 // What both AANS tomography jobs take from their options before the passes:
 // the merge, the source model, the update settings and the output model.
 // Every setting is also written as a line of the model's history.
-class AANS_Job_Base {
+class AANS_Job_Base : public TomoInversion_Job {
 public:
+    AANS_Job_Base();
+
     // Opens the merge and the model, reads the options and takes the picks
     // (m_pickTables); false, after one printed line, when the job cannot run
     // (names refused, a data root that is not known, no merge, no model, a
@@ -34,66 +30,35 @@ public:
     // pick in the offset window): nothing is written then. The clamped
     // "leIterations" is written back.
     bool prep(const std::shared_ptr<DataStore>& options);
-    // Why prep returned false; the output file or folder it could not write
-    // when that was why.
-    std::string m_prepFailure;
-    std::string m_prepSaveFailure;
-    // The merge's analysis tables of the picks ("Pick_Name", "leMinOff",
-    // "leMaxOff", "leDecimation", "lePickShift").
-    std::vector<std::shared_ptr<DiskTable_Base>> m_pickTables;
 
-    std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<AANS_Model> m_tomo;
-    std::string m_newName;
-    std::string m_newPath;
     bool m_use_gradient_code = true;
     bool m_insidePolygon = false;
     bool m_outsidePolygon = false;
-    bool m_smoothH = true;
-    int32_t m_smoothRadTop = 1;
-    int32_t m_smoothRadBottom = 1;
-    bool m_smoothV = true;
-    int32_t m_smoothVRad = 1;
-    float m_smoothVStrength = 1.0f;
-    bool m_justComputeError = false;
-    int32_t m_iterations = 12;
-    std::shared_ptr<Partial3D_Float> m_blendSlowness;
     std::shared_ptr<Partial3D_Float> m_blendFunction;
-    bool m_blending = false;
-    double m_minVel = 2000.0;
-    double m_maxVel = 20000.0 * 0.97;
-    bool m_forceIncrease = true;
-    float m_increaseFactor = 1.0f;
-    int32_t m_increaseLayer = 1;
     bool m_shallowConstrain = false;
     double m_shallowMaxOffset = 2000.0;
     double m_shallowMaxDepth = 200.0;
-    std::vector<std::shared_ptr<Model_Base_GridInterp>> m_interpCriteria;
-    bool m_interpolate = false;
 
 private:
     bool prep_fail(const std::string& line);
+    // After a failed step of TomoInversion_Job: the model is let go too.
+    bool prep_drop();
 };
 
 // One worker of a pass: traces its staged picks through its model copy and
 // adds the misfits into the copy's node sums and the shared statistics.
-class AANS_Job_Model {
+class AANS_Job_Model : public TomoInversion_Worker {
 public:
     // One pass over the worker's trace table; sets m_done at the end.
     void run_AANS();
 
-    std::shared_ptr<Program_Merge> m_merge;
-    int32_t ModelID = 0;
     int32_t m_iteration = 0;
     bool m_innerZoom = false;
     std::shared_ptr<AANS_Model> m_model;
-    std::string m_pickName = "Pick_User";
     double m_residualScale = 1000.0;
     double m_shallowMaxOffset = 2000.0;
     bool m_use_gradient_code = true;
-    bool m_done = false;
-    bool m_weightDepth = false;
-    bool m_weightDepthSq = true;
     bool m_weightVelSq = false;
     int64_t BadTimeCount = 0;
     int64_t BadPathCount = 0;
@@ -105,16 +70,6 @@ public:
     bool m_excludeOffset = false;
     double m_excludeMinOff = 0.0;
     double m_excludeMaxOff = 20000.0;
-    std::shared_ptr<TomoInversion_Tables> m_tables;
-    std::shared_ptr<TomoInversion_Table> m_shotStats;
-    std::shared_ptr<TomoInversion_Table> m_stationStats;
-    std::string m_traceFolder;
-    std::shared_ptr<DiskTable> m_traces;
-
-    // Batch sizes beyond which the statistics and the predicted picks are
-    // handed on during the pass.
-    static constexpr size_t kStatsBatch = 10000;
-    static constexpr size_t kPickBatch = 100000;
 };
 
 // The AANS tomography job ("AANS_Job_CPU"): inverts an AANS model of a merge
@@ -155,21 +110,13 @@ public:
     std::function<int64_t()> m_physicalMemoryMb;
     // Starts a worker's thread; throws std::system_error when it cannot.
     std::function<std::thread(std::function<void()>)> m_threadStarter;
-    int32_t m_staggerMs = 200;
 
-    std::shared_ptr<TomoInversion_Tables> m_tables;
-    std::shared_ptr<TomoInversion_Table> m_shotStats;
-    std::shared_ptr<TomoInversion_Table> m_stationStats;
     std::vector<std::shared_ptr<AANS_Model>> m_models;
     std::vector<std::shared_ptr<AANS_Job_Model>> m_jobModels;
-    int32_t m_threadsPerModel = 1;
-    // Passes that ran to the end (for callers and tests).
-    int32_t m_passesDone = 0;
 
 private:
     // One pass of every worker; false when one did not finish.
     bool workers_run(int32_t iteration);
-    bool m_threadReported = false;
 };
 
 }  // namespace Tarnwick

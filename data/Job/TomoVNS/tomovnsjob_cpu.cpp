@@ -47,8 +47,6 @@ const char* kResidualBlend = "ResidualBlend";
 const char* kResidualScalar = "ResidualScalar";
 const char* kVelInit = "VelInit";
 
-int32_t nearest(double v) { return static_cast<int32_t>(std::lround(v)); }
-
 void history(TomoVNS& model, const std::string& line) { model.history_add(line, false, false, false); }
 
 std::thread startThread(const TomoVNSJob_Machine& machine, std::function<void()> body)
@@ -86,6 +84,7 @@ void printRange(const char* label, const std::shared_ptr<Array_Double_1D>& a)
 // ============================================================================
 
 TomoJob_Base::TomoJob_Base()
+    : TomoInversion_Job({kSource, "TomoJob_Base::prep", "TomoVNSJob_CPU", "VNS", true, 1000.0, 100})
 {
     m_machine.hardwareThreads = hardware_thread_count;
     m_machine.physicalMemoryMb = physical_memory_mb;
@@ -93,10 +92,13 @@ TomoJob_Base::TomoJob_Base()
 
 bool TomoJob_Base::prep_fail(const std::string& line)
 {
-    std::cout << line << std::endl;
-    m_prepFailure = line;
     m_tomo.reset();
-    m_merge.reset();
+    return TomoInversion_Job::prep_fail(line);
+}
+
+bool TomoJob_Base::prep_drop()
+{
+    m_tomo.reset();
     return false;
 }
 
@@ -160,51 +162,19 @@ double TomoJob_Base::residual_scale(const float* slowness, const float* nodeZ, i
 bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
 {
     DataStore& o = *options;
-    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
-    std::string root = o.value_get(Hdr::VelmoraPath, "");
     const std::string modelName = o.value_get(Hdr::ModelName_VNS, "");
     m_computeAnis = o.value_get_bool("chkComputeAnis", false);
     m_maxAnis = o.value_get_double_clamped("leMaxAnis", 4.0, 0.01, 10.0);
     m_anisSmoothH = o.value_get_int_clamped("leAnisSmoothH", 4, 1, 20);
     m_anisSmoothV = o.value_get_int_clamped("leAnisSmoothV", 1, 0, 5);
-    m_justComputeError = o.value_get_bool("JustComputeError", false);
-    const std::string newName = o.value_get("leName", "new_name");
-
-    // Every name below becomes a path component; the data root must be one
-    // the program knows. Nothing is opened or written before these hold.
-    if (!path_name_valid(mergeName)) return prep_fail("TomoJob_Base::prep refused merge name \"" + mergeName + "\"");
-    if (!path_name_valid(modelName)) return prep_fail("TomoJob_Base::prep refused model name \"" + modelName + "\"");
-    if (!m_justComputeError && !path_name_valid(newName))
-        return prep_fail("TomoJob_Base::prep refused output name \"" + newName + "\"");
-    if (root.empty()) root = VelmoraAppData::instance().velmoraPath();
-    if (!VelmoraAppData::instance().pathList_contains(root))
-        return prep_fail("TomoJob_Base::prep unknown data root \"" + root + "\"");
-    if (VelmoraAppData::merge_path_existing(root, mergeName).empty())
-        return prep_fail("TomoJob_Base::prep cannot open merge \"" + mergeName + "\"");
-
-    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
-    if (!merge->valid()) return prep_fail("TomoJob_Base::prep cannot open merge \"" + mergeName + "\"");
-    m_merge = merge;
-    m_tomo = merge->vns_get(modelName, false);
+    std::string newName;
+    if (!prep_merge(o, modelName, newName)) return prep_drop();
+    m_tomo = m_merge->vns_get(modelName, false);
     if (!m_tomo) return prep_fail("TomoJob_Base::prep no VNS model \"" + modelName + "\"");
     TomoVNS& tomo = *m_tomo;
-    if (!tomo.table_shot() || tomo.table_shot()->row_count() == 0) return prep_fail("TomoJob_Base::prep No shots ");
-    if (!tomo.table_station() || tomo.table_station()->row_count() == 0)
-        return prep_fail("TomoJob_Base::prep No stations ");
+    if (!prep_geometry(tomo) || !prep_picks(o)) return prep_drop();
 
-    // The picks before anything else: a job without them writes nothing.
-    const std::string cause = DelayTimeJob_BigData::tomoPicks_extract(
-        *merge, o.value_get("Pick_Name", Hdr::Pick_User), o.value_get_int_clamped("leDecimation", 1, 1, 100),
-        o.value_get_double_clamped("leMinOff", 0.0, 0.0, 20000.0),
-        o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0),
-        static_cast<float>(o.value_get_double_clamped("lePickShift", 0.0, -1000.0, 1000.0)), m_pickTables);
-    if (!cause.empty()) {
-        VELMORA_REPORT("TomoVNSJob_CPU: " + cause + "; nothing is saved");
-        return prep_fail("TomoJob_Base::prep " + cause);
-    }
-
-    m_iterations = o.value_get_int_clamped("leIterations", 12, 6, 240);
-    o.value_set_int("leIterations", m_iterations);
+    prep_iterations(o);
     m_gaussSeidel = o.value_get_bool("GaussSeidel", false);
     m_loopEnds.clear();
     m_loopNumber = 1;
@@ -213,15 +183,8 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
         m_loopIterations = o.value_get_int_clamped("le_gauss_num_iterations", 4, 2, 10);
         m_iterations = gauss_seidel_schedule(m_outerLoops, m_loopIterations, m_loopEnds);
     }
-    if (m_justComputeError) {
-        m_iterations = 1;
-        tomo.history_add("Compute residual error terms", true, true, false);
-    } else {
-        tomo.history_add("Begin tomo update", true, true, false);
-        history(tomo, "Source model: " + tomo.modelName());
-        history(tomo, format_c("Number of iterations: %d", m_iterations));
-        if (m_gaussSeidel) history(tomo, "Gauss-Seidel velocity-residual update");
-    }
+    prep_begin(tomo);
+    if (!m_justComputeError && m_gaussSeidel) history(tomo, "Gauss-Seidel velocity-residual update");
 
     history(tomo, o.value_get_bool("chk_new_update", false) ? "New weight update scheme ON"
                                                             : "New weight update scheme OFF");
@@ -251,21 +214,8 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
     m_useExperiment = o.value_get_bool("chkExperiment", false);
     if (m_useExperiment) history(tomo, "Experimental slope code turned on!");
 
-    m_smoothV = o.value_get_bool("chkSmoothV", true);
-    m_smoothVRad = o.value_get_int_clamped("leSmoothVRad", 1, 0, 20);
-    m_smoothVStrength = static_cast<float>(o.value_get_double_clamped("leSmoothVStrength", 1.0, 0.05, 10.0));
-    history(tomo, m_smoothV ? format_c("Vertical smoothing turned on, radius %d", m_smoothVRad)
-                            : std::string("Verical smoothing NOT turned on!"));
-
-    m_smoothH = o.value_get_bool("chkSmooth", true);
-    m_smoothRadTop = o.value_get_int_clamped("leSmoothRadTop", 1, 0, 20);
-    m_smoothRadBottom = o.value_get_int_clamped("leSmoothRadBottom", 1, 0, 20);
-    if (m_smoothH) {
-        history(tomo, format_c("Horizontal smoothing turned on, top radius %d", m_smoothRadTop));
-        history(tomo, format_c("Horizontal smoothing turned on, bottom radius %d", m_smoothRadBottom));
-    } else {
-        history(tomo, "Horizontal smoothing NOT turned on!");
-    }
+    prep_smoothV(o, tomo);
+    prep_smoothH(o, tomo);
 
     m_blendSlowness.reset();
     m_blendWeights.reset();
@@ -279,56 +229,18 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
         if (!m_justComputeError) history(tomo, "Blending turned on");
     }
 
-    m_minVel = o.value_get_double_clamped("leMinVel", 2000.0, 100.0, 10000.0);
-    m_maxVel = o.value_get_double_clamped("leMaxVel", 20000.0, 100.0, 25000.0) * 0.97;
-    if (!m_justComputeError)
-        history(tomo, format_c("Velocity range: %d to %d", static_cast<int32_t>(m_minVel),
-                               static_cast<int32_t>(m_maxVel)));
+    prep_velocities(o, tomo);
 
     o.value_get_bool("chkHiFreq", false);
     const int32_t hiFreqPlane = o.value_get_int_clamped("leHiFreqPlane", 5, 1, 400);
     (void)std::min(hiFreqPlane, tomo.m_nodeCountZ - 1);
 
-    m_forceIncrease = o.value_get_bool("ForceIncrease", true);
-    m_increaseFactor = static_cast<float>(o.value_get_double_clamped("leIncreaseFactor", 1.0, 0.95, 1.5));
-    m_increaseLayer = o.value_get_int_clamped("comboIncreaseLayer", 1, 1, 100);
-    if (!m_forceIncrease || m_justComputeError) {
-        history(tomo, "Velocity inversions allowed");
-    } else {
-        history(tomo, format_c("Forcing velocity increase with depth: %f", m_increaseFactor));
-        history(tomo, format_c("   First layer to force increase: %d", m_increaseLayer));
-    }
-
-    m_interpCriteria.clear();
-    for (auto& [c, line] : gridInterp_fromOptions(o)) {
-        m_interpCriteria.push_back(c);
-        if (!m_justComputeError) history(tomo, line);
-    }
-    m_interpolate = tomo.grid_CreateFromPolygons(Hdr::InterpolationLevel, m_interpCriteria);
-
-    std::cout << "TomoJob_Base::prep output files" << std::endl;
-
-    if (m_justComputeError) {
-        m_newName = tomo.modelName();
-        m_newPath = tomo.folder();
-    } else {
-        m_newName = newName;
-        const std::string folderName =
-            m_gaussSeidel ? m_newName + "_LOOP_" + std::to_string(m_loopNumber) : m_newName;
-        m_newPath = merge->path("VNS") + "/" + folderName;
-        std::cout << "TomoJob_Base::prep m_newPath = " << m_newPath << std::endl;
-        tomo.dataStore()->value_set("Name", folderName);
-        if (!VelmoraFileSystem::instance().dir_create(m_newPath)) {
-            m_prepSaveFailure = m_newPath;
-            return prep_fail("TomoJob_Base::prep cannot create \"" + m_newPath + "\"");
-        }
-        if (!tomo.save_as(m_newPath, true, false)) {
-            m_prepSaveFailure = tomo.saveFailure();
-            return prep_fail("TomoJob_Base::prep cannot save the model into \"" + m_newPath + "\"");
-        }
-    }
-    std::cout << "TomoJob_Base::prep finished " << std::endl;
-    return true;
+    prep_increase(o, tomo);
+    prep_interpolation(o, tomo);
+    const std::string folderName = m_gaussSeidel ? newName + "_LOOP_" + std::to_string(m_loopNumber) : newName;
+    const bool ready =
+        prep_output(tomo, newName, folderName, [this, &tomo] { return tomo.save_as(m_newPath, true, false); });
+    return ready || prep_drop();
 }
 
 void TomoJob_Base::prep_residual(const std::shared_ptr<DataStore>& options)
@@ -562,12 +474,7 @@ void TomoVNSJob_CPU::threads_size(unsigned hardwareThreads, int32_t maxThreads, 
 {
     const int64_t wanted = std::min<int64_t>(maxThreads, hardwareThreads);
     threads = static_cast<int32_t>(std::clamp<int64_t>(wanted, 2, 256));
-    const int64_t room = (std::max<int64_t>(0, systemMemoryMb) / 3) / std::max<int64_t>(1, modelSizeMb);
-    modelCount = static_cast<int32_t>(std::clamp<int64_t>(room, 1, threads));
-    if (modelCount >= threads)
-        threadsPerModel = 1;
-    else
-        threadsPerModel = std::clamp((threads + modelCount - 1) / modelCount, 1, 10);
+    copies_size(threads, systemMemoryMb, modelSizeMb, 10, modelCount, threadsPerModel);
 }
 
 bool TomoVNSJob_CPU::prepModels()
@@ -576,9 +483,7 @@ bool TomoVNSJob_CPU::prepModels()
     TomoVNS& tomo = *m_tomo;
     for (const char* name : {Hdr::Count, Hdr::Weight, Hdr::Change, Hdr::Error}) tomo.threeD_Get(name);
 
-    m_tables = TomoInversion_Tables::create(tomo.table_shot(), tomo.table_station());
-    m_shotStats = TomoInversion_Table::create(tomo.table_shot(), false);
-    m_stationStats = TomoInversion_Table::create(tomo.table_station(), false);
+    stats_create(tomo, false);
 
     const int64_t modelSizeMb = tomo.memory_total() / kBytesPerMiB + 1;
     const int64_t systemMemory = m_machine.physicalMemoryMb ? m_machine.physicalMemoryMb() : physical_memory_mb();
@@ -595,20 +500,11 @@ bool TomoVNSJob_CPU::prepModels()
     std::cout << "  m_tomo->shotTable()->row_count() " << tomo.table_shot()->row_count() << std::endl;
     std::cout << "  m_tomo->stationTable()->row_count() " << tomo.table_station()->row_count() << std::endl;
 
-    const double minOff = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 20000.0);
-    const double maxOff = o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0);
-    const int32_t decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
+    const TomoInversion_Offsets offsets = TomoInversion_Offsets::read(o);
+    const double maxOff = offsets.maxOff;
     const double binWidth = m_merge->dataStore() && m_merge->dataStore()->value_get("Units", "Feet") == "Feet" ? 100.0 : 25.0;
     tomo.errorOffset_setup(maxOff + 1.0, binWidth);
-
-    const double excludeMin = o.value_get_double_clamped("leExcludeMinOff", 0.0, 0.0, 200000.0);
-    const double excludeMax = o.value_get_double_clamped("leExcludeMaxOff", 20000.0, 0.0, 200000.0);
-    const bool exclude = o.value_get_bool("chkExcludeOffset", false);
-    history(tomo, format_c("Offset range: %d to %d", nearest(minOff), nearest(maxOff)));
-    history(tomo, format_c("Pick decimation: %d", decimation));
-    if (exclude)
-        history(tomo, format_c("Exclude picks in range range: %d to %d", static_cast<int32_t>(excludeMin),
-                               static_cast<int32_t>(excludeMax)));
+    offsets.history(tomo);
 
     m_models.clear();
     for (int32_t m = 0; m < modelCount; ++m) {
@@ -622,34 +518,22 @@ bool TomoVNSJob_CPU::prepModels()
     m_jobModels.clear();
     for (int32_t j = 0; j < totalThreads; ++j) {
         auto w = std::make_shared<TomoVNSJob_CPU_Model>();
-        w->ModelID = j;
-        w->m_merge = m_merge;
+        worker_setup(*w, j);
         w->m_gaussSeidel = m_gaussSeidel;
         w->m_useExperiment = m_useExperiment;
-        w->m_excludeOffset = exclude;
-        w->m_excludeMinOffset = excludeMin;
-        w->m_excludeMaxOffset = excludeMax;
-        w->m_minOffset = minOff;
+        w->m_excludeOffset = offsets.exclude;
+        w->m_excludeMinOffset = offsets.excludeMin;
+        w->m_excludeMaxOffset = offsets.excludeMax;
+        w->m_minOffset = offsets.minOff;
         w->m_maxOffset = maxOff;
-        w->m_tables = m_tables;
-        w->m_shotStats = m_shotStats;
-        w->m_stationStats = m_stationStats;
-        const int32_t modelIndex = j / m_threadsPerModel;
-        if (modelIndex < 0 || modelIndex >= static_cast<int32_t>(m_models.size())) {
-            VELMORA_REPORT("modelIndex " + std::to_string(modelIndex));
-            continue;
-        }
+        const int32_t modelIndex = copy_of(j, m_models.size());
+        if (modelIndex < 0) continue;
         w->m_model = m_models[static_cast<size_t>(modelIndex)];
         w->m_print = m_jobModels.empty();
         m_jobModels.push_back(w);
     }
 
-    m_pickName = o.value_get("Pick_Name", Hdr::Pick_User);
-    std::cout << "Pick version = " << m_pickName << std::endl;
-    history(tomo, "Pick version = " + m_pickName);
-    const auto shift = static_cast<float>(o.value_get_double_clamped("lePickShift", 0.0, -1000.0, 1000.0));
-    history(tomo, format_c("Pick shift = %f", shift));
-    tomo.dataStore()->value_set_double("AnalysisPickShift", shift);
+    m_pickName = picks_history(o, tomo, true);
 
     const std::vector<std::shared_ptr<DiskTable_Base>>& tables = m_pickTables;
 
@@ -868,32 +752,18 @@ bool pick_trace(const TomoVNSJob_CPU_Model& owner, TomoVNS& model, const std::sh
                 const StagedPick& p, double& offset)
 {
     VNS_Profile_Base& profile = *held;
-    TomoInversion_Tables& g = *owner.m_tables;
-    const int32_t shot = p.shot;
-    const int32_t station = p.station;
-    if (shot < 0 || shot >= g.m_shotCount || station < 0 || station >= g.m_stationCount) return false;
-    double se, sn, sz, sd, re, rn, rz, rd;
-    {
-        std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
-        re = g.m_stationEasting[station];
-        rn = g.m_stationNorthing[station];
-        rz = g.m_stationElevation[station];
-        rd = g.m_stationDepth[station];
-        se = g.m_shotEasting[shot];
-        sn = g.m_shotNorthing[shot];
-        sz = g.m_shotElevation[shot];
-        sd = g.m_shotDepth[shot];
-    }
-    offset = std::hypot(re - se, rn - sn);
+    TomoInversion_Ends at;
+    if (!owner.ends(p.shot, p.station, at)) return false;
+    offset = std::hypot(at.re - at.se, at.rn - at.sn);
     const double dMin = 1.5 * (model.grid() ? model.grid()->nodeSpacingH() : 1.0);
     if (offset < dMin) return false;
     if (owner.m_excludeOffset && offset >= owner.m_excludeMinOffset && offset <= owner.m_excludeMaxOffset)
         return false;
-    if (!model.profile_build(held, se, sn, re, rn, false, owner.m_hti, false, false) || !profile.Valid) return false;
+    if (!model.profile_build(held, at.se, at.sn, at.re, at.rn, false, owner.m_hti, false, false) || !profile.Valid) return false;
     if (owner.m_hti) profile.apply_HTI();
-    profile.fireShot(static_cast<float>(sz - sd));
+    profile.fireShot(static_cast<float>(at.sz - at.sd));
     if (profile.FireState == 3) return false;
-    profile.setReceiver(static_cast<float>(rz - rd));
+    profile.setReceiver(static_cast<float>(at.rz - at.rd));
     return true;
 }
 
@@ -911,9 +781,6 @@ void pick_add(TomoVNSJob_Block& b, int64_t i, TomoVNSJob_Block::Slot& s)
     const auto& profile = s.profile;
     const int32_t shot = row.shot;
     const int32_t station = row.station;
-    const auto term = [](const std::shared_ptr<Array_Double_1D>& terms, int32_t r) {
-        return terms && r >= 0 && static_cast<uint64_t>(r) < terms->length ? terms->get(r) : 0.0;
-    };
     const auto total = [](const std::shared_ptr<Array_Float_1D>& a, int32_t r) {
         return a && r >= 0 && static_cast<uint64_t>(r) < a->length ? static_cast<double>(a->get(r)) : 0.0;
     };
@@ -941,8 +808,8 @@ void pick_add(TomoVNSJob_Block& b, int64_t i, TomoVNSJob_Block::Slot& s)
     }
     if (w.m_useExperiment && !w.m_nearUpdate) model.profile_VNS_AddSlope(profile, pick);
     model.residual_add(r, weight);
-    b.shotBatch.add(shot, weight, r, term(w.m_stationStats->m_sumRow, station));
-    b.stationBatch.add(station, weight, r, term(w.m_shotStats->m_sumRow, shot));
+    b.shotBatch.add(shot, weight, r, TomoInversion_Worker::term(w.m_stationStats->m_sumRow, station));
+    b.stationBatch.add(station, weight, r, TomoInversion_Worker::term(w.m_shotStats->m_sumRow, shot));
     if (b.shotBatch.size() > TomoVNSJob_CPU_Model::kStatsBatch) {
         b.shotBatches.push_back(std::move(b.shotBatch));
         b.shotBatch = Residual_Batch();
@@ -1185,23 +1052,13 @@ void TomoVNSJob_CPU::finish_averages(const std::shared_ptr<Table>& table, bool g
 {
     if (!table) return;
     Table& t = *table;
-    const auto column = [&t](const char* name) {
-        const int32_t c = t.column_index(name, -1);
-        return c >= 0 ? c : t.column_add(name, ColumnType::Double);
-    };
-    const int32_t cCount = column(Hdr::VNS_Count);
-    const int32_t cError = column(Hdr::VNS_Error);
-    const int32_t cResidual = column(Hdr::VNS_Residual);
-    const int32_t cTotal = gaussSeidel ? column(Hdr::VNS_TotalResidual) : -1;
+    const int32_t cCount = column_of(t, Hdr::VNS_Count);
+    const int32_t cError = column_of(t, Hdr::VNS_Error);
+    const int32_t cResidual = column_of(t, Hdr::VNS_Residual);
+    const int32_t cTotal = gaussSeidel ? column_of(t, Hdr::VNS_TotalResidual) : -1;
     for (int64_t r = 0; r < t.row_count(); ++r) {
         const auto u = static_cast<uint64_t>(r);
-        const double count = t.getDouble(u, cCount);
-        double residual = count > 0.5 ? t.getDouble(u, cResidual) / count : 0.0;
-        double error = count > 1.0 ? t.getDouble(u, cError) / count : 0.0;
-        if (!(residual >= -999.0 && residual <= 999.0)) residual = 0.0;
-        if (!(error >= -999.0 && error <= 999.0)) error = 0.0;
-        t.putDouble(u, cError, error);
-        t.putDouble(u, cResidual, residual);
+        const double residual = means_set(t, u, cCount, cError, cResidual);
         if (cTotal >= 0) t.putDouble(u, cTotal, t.getDouble(u, cTotal) - residual);
     }
 }
@@ -1241,8 +1098,6 @@ TomoVNSJob_Plan TomoVNSJob_CPU::plan(int32_t i, bool nearApply, bool joint) cons
 
 bool TomoVNSJob_CPU::workers_run()
 {
-    std::vector<std::thread> threads;
-    std::vector<TomoVNSJob_CPU_Model*> leftOver;
     TomoVNSJob_Pass pass;
     pass.slowness = m_tomo->threeD_Get(Hdr::Slowness);
     pass.slopeSums = m_useExperiment;
@@ -1262,24 +1117,9 @@ bool TomoVNSJob_CPU::workers_run()
             for (auto& w : workers) w->stats_add();
         }
     } leave{m_jobModels};
-    for (size_t k = 0; k < m_jobModels.size(); ++k) {
-        TomoVNSJob_CPU_Model* worker = m_jobModels[k].get();
-        try {
-            threads.push_back(startThread(m_machine, [worker] { worker->run_VNS(); }));
-        } catch (const std::system_error&) {
-            if (!m_threadReported)
-                VELMORA_REPORT("TomoVNSJob_CPU: a worker thread cannot start; its traces run on the job thread");
-            m_threadReported = true;
-            leftOver.push_back(worker);
-        }
-        if (m_staggerMs > 0 && k + 1 < m_jobModels.size())
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_staggerMs));
-    }
-    for (auto& t : threads)
-        if (t.joinable()) t.join();
-    // Workers sharing a copy must not trace at once: the left-over shares run
-    // here, one after the other, once the threads are done.
-    for (auto* w : leftOver) w->run_VNS();
+    workers_pass(
+        m_jobModels.size(), [this](std::function<void()> body) { return startThread(m_machine, std::move(body)); },
+        [this](size_t k) { m_jobModels[k]->run_VNS(); }, false);
     for (auto& w : m_jobModels)
         if (!w->m_done) return false;
     // A copy no worker opened still adds cleared sums.
@@ -1318,8 +1158,7 @@ void TomoVNSJob_CPU::run()
     info_set(JobInfo::JobName, "VNS tomography");
     setCurrent("Prep picks");
     if (!prep(m_options)) {
-        if (m_prepSaveFailure.empty()) result_failed(m_prepFailure);
-        else save_failed(m_prepSaveFailure);
+        prep_failed(*this);
         return;
     }
     TomoVNS& tomo = *m_tomo;
@@ -1437,13 +1276,8 @@ void TomoVNSJob_CPU::run()
         tomo.decimated_array(tomo.m_slopeDecimation, "VNS_SlopeFold");
 
         const double err = tomo.m_sumAbsResidual / tomo.m_residualCount;
-        const double resid = tomo.m_sumWeightedResidual / tomo.m_sumWeight;
-        if (!m_justComputeError)
-            history(tomo, format_c("Iter %d, Err = %0.3f, Resid = %0.3f, %s", i + 1, err, resid,
-                                   clock.elapsed_text().c_str()));
+        pass_record(tomo, i, err, tomo.m_sumWeightedResidual / tomo.m_sumWeight, clock);
         elapsed_print_sec(clock, "TomoVNSJob_CPU::run() workers");
-        tomo.dataStore()->value_set("UpdateError", format_c("%f", err));
-        tomo.dataStore()->value_set("UpdateTime", date_time_now_text());
 
         const bool gs = m_gaussSeidel && m_loopEnds.count(i) > 0;
         finish_averages(tomo.table_shot(), gs);
@@ -1522,9 +1356,7 @@ void TomoVNSJob_CPU::run()
             if (!near) Tools_VNS::update_clampBottom(tomoPtr);
         }
 
-        for (int64_t r = 0; r < m_shotStats->m_rowCount; ++r) m_shotStats->update_terms(static_cast<int32_t>(r), p.damping);
-        for (int64_t r = 0; r < m_stationStats->m_rowCount; ++r)
-            m_stationStats->update_terms(static_cast<int32_t>(r), p.damping);
+        terms_update(p.damping);
 
         tomo.water_set();
         tomo.threeD_difference(Hdr::Velocity, kVelInit, Hdr::Change);

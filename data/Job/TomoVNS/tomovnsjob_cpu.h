@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Job/tomoinversion_job.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,16 +14,12 @@
 namespace Tarnwick {
 
 class DataStore;
-class DiskTable;
 class DiskTable_Base;
 class Partial3D_Float;
 class Program_Merge;
 class ResidualStatics_Segy;
 class Table;
-class TomoInversion_Table;
-class TomoInversion_Tables;
 class TomoVNS;
-struct Model_Base_GridInterp;
 struct TomoVNSJob_Block;
 struct TomoVNSJob_Pass;
 
@@ -38,7 +35,7 @@ struct TomoVNSJob_Machine {
 // merge, the source model, the update settings, the output model and the
 // residual-statics constraint. Every choice is also a line of the model's
 // history.
-class TomoJob_Base {
+class TomoJob_Base : public TomoInversion_Job {
 public:
     TomoJob_Base();
 
@@ -62,27 +59,11 @@ public:
     // The vertical time of the nodes 0 .. n.
     static double vertical_time(const float* slowness, const float* nodeZ, int32_t n);
 
-    std::string m_prepFailure;
-    std::string m_prepSaveFailure;
-    // The merge's analysis tables of the picks ("Pick_Name", "leMinOff",
-    // "leMaxOff", "leDecimation", "lePickShift"); TomoVNSJob_CPU::prepModels
-    // hands them on to its workers.
-    std::vector<std::shared_ptr<DiskTable_Base>> m_pickTables;
-    std::shared_ptr<Program_Merge> m_merge;
+    // TomoVNSJob_CPU::prepModels hands m_pickTables on to its workers.
     std::shared_ptr<TomoVNS> m_tomo;
-    std::string m_newName;
-    std::string m_newPath;
     bool m_useExperiment = false;
     bool m_savePicks = false;
     bool m_linearSpacing = true;
-    bool m_smoothH = true;
-    int32_t m_smoothRadTop = 1;
-    int32_t m_smoothRadBottom = 1;
-    bool m_smoothV = true;
-    int32_t m_smoothVRad = 1;
-    float m_smoothVStrength = 1.0f;
-    bool m_justComputeError = false;
-    int32_t m_iterations = 12;
     int32_t m_iteration = 0;
     bool m_gaussSeidel = false;
     int32_t m_outerLoops = 1;
@@ -91,20 +72,11 @@ public:
     int32_t m_loopNumber = 1;
     bool m_applyResidual = false;
     std::string m_residualColumn;
-    std::shared_ptr<Partial3D_Float> m_blendSlowness;
     std::shared_ptr<Partial3D_Float> m_blendWeights;
-    bool m_blending = false;
-    double m_minVel = 2000.0;
-    double m_maxVel = 20000.0 * 0.97;
-    bool m_forceIncrease = true;
-    float m_increaseFactor = 1.0f;
-    int32_t m_increaseLayer = 1;
     bool m_computeAnis = false;
     double m_maxAnis = 4.0;
     int32_t m_anisSmoothH = 4;
     int32_t m_anisSmoothV = 1;
-    std::vector<std::shared_ptr<Model_Base_GridInterp>> m_interpCriteria;
-    bool m_interpolate = false;
     // The deepest level the residual constraint reached.
     int32_t m_residualDeepest = 0;
 
@@ -112,6 +84,8 @@ public:
 
 private:
     bool prep_fail(const std::string& line);
+    // After a failed step of TomoInversion_Job: the model is let go too.
+    bool prep_drop();
 };
 
 // The sibling-product write-back: after every iteration the model goes into
@@ -146,7 +120,7 @@ public:
 // traced picks are added into its owner's copy strictly in the block's order,
 // whichever thread traced them, so every sum is the same as when the owner
 // traces alone.
-class TomoVNSJob_CPU_Model {
+class TomoVNSJob_CPU_Model : public TomoInversion_Worker {
 public:
     // One pass over the worker's trace table; sets m_done at the end. Alone
     // (no pass_join since the last stats_add) the worker clears its copy's
@@ -160,15 +134,12 @@ public:
     // calls it worker after worker, so the shared sums add in one fixed order.
     void stats_add();
 
-    std::shared_ptr<Program_Merge> m_merge;
     bool m_print = false;
     bool m_savePicks = false;
-    int32_t ModelID = 0;
     bool m_nearUpdate = false;
     int32_t m_nearSpray = 3;
     double m_nearOffset = 1000.0;
     double m_nearScalar = 0.25;
-    std::string m_pickName = "Pick_User";
     std::shared_ptr<TomoVNS> m_model;
     double m_residualClip = 50.0;
     double m_weightOffset = 2000.0;
@@ -179,8 +150,6 @@ public:
     bool m_excludeOffset = false;
     bool m_gaussSeidel = false;
     bool m_useExperiment = false;
-    std::string m_traceFolder;
-    std::shared_ptr<DiskTable> m_traces;
     // Pick tables whose rows m_traces is still to take: share ModelID of
     // m_tracesShares of every table (DelayTimeJob_BigData::diskBlock).
     std::vector<std::shared_ptr<DiskTable_Base>> m_tracesSource;
@@ -189,18 +158,9 @@ public:
     // at a time: all workers fill at once, each holding one block.
     void traces_fill();
     static constexpr int64_t kFillBlockRows = 50000;
-    std::shared_ptr<TomoInversion_Tables> m_tables;
-    std::shared_ptr<TomoInversion_Table> m_shotStats;
-    std::shared_ptr<TomoInversion_Table> m_stationStats;
-    bool m_done = false;
-    bool m_weightDepth = false;
-    bool m_weightDepthSq = true;
     bool m_hti = false;
     // Traces of the last pass that were traced and added (for tests).
     int64_t m_traced = 0;
-
-    static constexpr size_t kStatsBatch = 10000;
-    static constexpr size_t kPickBatch = 100000;
 
 private:
     TomoVNSJob_Pass* m_pass = nullptr;
@@ -268,29 +228,19 @@ public:
 
     static constexpr const char* kClassName = "TomoVNSJob_CPU";
 
-    std::shared_ptr<TomoInversion_Tables> m_tables;
-    std::shared_ptr<TomoInversion_Table> m_shotStats;
-    std::shared_ptr<TomoInversion_Table> m_stationStats;
     std::vector<std::shared_ptr<TomoVNSJob_CPU_Model>> m_jobModels;
     std::vector<std::shared_ptr<TomoVNS>> m_models;
     std::shared_ptr<ResidualStatics_Segy> m_residual;
     std::string m_pickName;
-    int32_t m_threadsPerModel = 1;
-    int32_t m_staggerMs = 100;
-    // For callers and tests: passes that ran to the end, joint-inversion
-    // cycles, HTI computations.
-    int32_t m_passesDone = 0;
+    // For callers and tests: joint-inversion cycles, HTI computations.
     int32_t m_jointCycles = 0;
     int32_t m_anisCount = 0;
 
 private:
     // One pass of every worker; false when one did not finish.
     bool workers_run();
-    // Runs body on a new thread, or (reported once) on this one.
-    std::thread start_or_run(const std::function<void()>& body, bool& inline_run);
     // False when a save failed (the job then records it).
     bool save_iteration(int32_t i);
-    bool m_threadReported = false;
 };
 
 }  // namespace Tarnwick

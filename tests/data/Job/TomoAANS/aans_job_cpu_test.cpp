@@ -11,6 +11,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/Job/TomoAANS/aans_survey.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/data/Job/tomojob_testsupport.h"
 #include "tests/tools/testsupport.h"
 
 #include <QTemporaryDir>
@@ -32,54 +33,15 @@ namespace {
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
-// A data root the program knows, holding a survey.
-class SurveyHome {
-public:
-    explicit SurveyHome(const AansSurvey& survey) : m_survey(survey)
-    {
-        auto list = VelmoraAppData::instance().pathList_get();
-        list.push_back(root());
-        VelmoraAppData::instance().pathList_set(list);
-        m_survey.build(root());
-    }
-    std::string root() const { return m_dir.path().toStdString(); }
-    const AansSurvey& survey() const { return m_survey; }
-    std::shared_ptr<DataStore> options(const std::map<std::string, std::string>& extra = {}) const
-    {
-        return m_survey.options(root(), extra);
-    }
-    std::shared_ptr<DataStore> description(const std::string& model) const
-    {
-        return fs().dataStore_read(m_survey.modelFolder(root(), model) + "/Description.file");
-    }
-    std::vector<std::string> history(const std::string& model) const
-    {
-        std::vector<std::string> lines;
-        fs().text_read(m_survey.modelFolder(root(), model) + "/History.txt", lines, true);
-        return lines;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    AansSurvey m_survey;
-};
+using SurveyHome = TomoSurveyHome<AansSurvey>;
 
 std::unique_ptr<AANS_Job_CPU> jobFor(const std::shared_ptr<DataStore>& options, unsigned threads = 2,
                                      int64_t memoryMb = 64 * 1024)
 {
-    auto job = std::make_unique<AANS_Job_CPU>();
-    job->m_options = options;
+    auto job = tomoJob<AANS_Job_CPU>(options);
     job->m_hardwareThreads = [threads] { return threads; };
     job->m_physicalMemoryMb = [memoryMb] { return memoryMb; };
-    job->m_staggerMs = 0;
     return job;
-}
-
-std::string runQuietly(AANS_Job_CPU& job)
-{
-    testing::internal::CaptureStdout();
-    job.run();
-    return testing::internal::GetCapturedStdout();
 }
 
 size_t indexOf(const std::vector<std::string>& lines, const std::string& line)

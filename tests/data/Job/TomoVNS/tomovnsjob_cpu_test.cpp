@@ -13,6 +13,7 @@
 #include "data/VNS/tomovns.h"
 #include "tests/data/Job/TomoVNS/vns_survey.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/data/Job/tomojob_testsupport.h"
 #include "tests/tools/testsupport.h"
 
 #include <QDir>
@@ -41,63 +42,27 @@ namespace {
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
-// A data root the program knows, holding a survey.
-class SurveyHome {
+// The survey's data root; its models can be opened again.
+class SurveyHome : public TomoSurveyHome<VnsSurvey> {
 public:
-    explicit SurveyHome(const VnsSurvey& survey) : m_survey(survey)
-    {
-        auto list = VelmoraAppData::instance().pathList_get();
-        list.push_back(root());
-        VelmoraAppData::instance().pathList_set(list);
-        m_survey.build(root());
-    }
-    std::string root() const { return m_dir.path().toStdString(); }
-    const VnsSurvey& survey() const { return m_survey; }
-    std::shared_ptr<DataStore> options(const std::map<std::string, std::string>& extra = {}) const
-    {
-        return m_survey.options(root(), extra);
-    }
-    std::string folder(const std::string& model) const { return m_survey.modelFolder(root(), model); }
-    std::shared_ptr<DataStore> description(const std::string& model) const
-    {
-        return fs().dataStore_read(folder(model) + "/Description.file");
-    }
-    std::vector<std::string> history(const std::string& model) const
-    {
-        std::vector<std::string> lines;
-        fs().text_read(folder(model) + "/History.txt", lines, true);
-        return lines;
-    }
+    using TomoSurveyHome::TomoSurveyHome;
     std::shared_ptr<TomoVNS> open(const std::string& model) const
     {
         testing::internal::CaptureStdout();
-        auto merge = std::make_shared<Program_Merge>(m_survey.base.line.merge, root(), false, -9999);
+        auto merge = std::make_shared<Program_Merge>(survey().base.line.merge, root(), false, -9999);
         auto m = std::make_shared<TomoVNS>(folder(model), merge->shot_table(), merge->station_table());
         testing::internal::GetCapturedStdout();
         return m;
     }
-
-private:
-    QTemporaryDir m_dir;
-    VnsSurvey m_survey;
 };
 
 std::unique_ptr<TomoVNSJob_CPU> jobFor(const std::shared_ptr<DataStore>& options, unsigned threads = 2,
                                        int64_t memoryMb = 64 * 1024)
 {
-    auto job = std::make_unique<TomoVNSJob_CPU>();
-    job->m_options = options;
+    auto job = tomoJob<TomoVNSJob_CPU>(options);
     job->m_machine.hardwareThreads = [threads] { return threads; };
     job->m_machine.physicalMemoryMb = [memoryMb] { return memoryMb; };
-    job->m_staggerMs = 0;
     return job;
-}
-
-std::string runQuietly(TomoVNSJob_CPU& job)
-{
-    testing::internal::CaptureStdout();
-    job.run();
-    return testing::internal::GetCapturedStdout();
 }
 
 bool holds(const std::vector<std::string>& lines, const std::string& line)

@@ -1,0 +1,365 @@
+#include "data/Job/tomoinversion_job.h"
+
+#include "data/Job/Import/tomoinversion_tables.h"
+#include "data/Job/delaytimejob_bigdata.h"
+#include "data/Job/job_base.h"
+#include "data/Job/tomoinversion_table.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Refraction/model_base.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+#include <system_error>
+
+namespace Tarnwick {
+
+namespace {
+
+int32_t nearest(double v) { return static_cast<int32_t>(std::lround(v)); }
+
+void history_line(Model_Base& model, const std::string& line) { model.history_add(line, false, false, false); }
+
+}  // namespace
+
+// ============================================================================
+// The offset window and a worker's geometry
+// ============================================================================
+
+TomoInversion_Offsets TomoInversion_Offsets::read(DataStore& o)
+{
+    TomoInversion_Offsets w;
+    w.minOff = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 20000.0);
+    w.maxOff = o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0);
+    w.decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
+    w.excludeMin = o.value_get_double_clamped("leExcludeMinOff", 0.0, 0.0, 200000.0);
+    w.excludeMax = o.value_get_double_clamped("leExcludeMaxOff", 20000.0, 0.0, 200000.0);
+    w.exclude = o.value_get_bool("chkExcludeOffset", false);
+    return w;
+}
+
+void TomoInversion_Offsets::history(Model_Base& model) const
+{
+    history_line(model, format_c("Offset range: %d to %d", nearest(minOff), nearest(maxOff)));
+    history_line(model, format_c("Pick decimation: %d", decimation));
+    if (exclude)
+        history_line(model, format_c("Exclude picks in range range: %d to %d", static_cast<int32_t>(excludeMin),
+                                     static_cast<int32_t>(excludeMax)));
+}
+
+bool TomoInversion_Worker::ends(int32_t shot, int32_t station, TomoInversion_Ends& at) const
+{
+    TomoInversion_Tables& g = *m_tables;
+    if (shot < 0 || shot >= g.m_shotCount || station < 0 || station >= g.m_stationCount) return false;
+    std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
+    at.re = g.m_stationEasting[station];
+    at.rn = g.m_stationNorthing[station];
+    at.rz = g.m_stationElevation[station];
+    at.rd = g.m_stationDepth[station];
+    at.se = g.m_shotEasting[shot];
+    at.sn = g.m_shotNorthing[shot];
+    at.sz = g.m_shotElevation[shot];
+    at.sd = g.m_shotDepth[shot];
+    return true;
+}
+
+double TomoInversion_Worker::term(const std::shared_ptr<Array_Double_1D>& terms, int32_t row)
+{
+    return terms && row >= 0 && static_cast<uint64_t>(row) < terms->length ? terms->get(row) : 0.0;
+}
+
+// ============================================================================
+// Options, merge and model
+// ============================================================================
+
+TomoInversion_Job::TomoInversion_Job(const Words& words) : m_staggerMs(words.staggerMs), m_words(words) {}
+
+bool TomoInversion_Job::prep_fail(const std::string& line)
+{
+    if (m_words.printFailure) std::cout << line << std::endl;
+    m_prepFailure = line;
+    m_merge.reset();
+    return false;
+}
+
+bool TomoInversion_Job::prep_merge(DataStore& o, const std::string& modelName, std::string& newName)
+{
+    const std::string prep = m_words.prep;
+    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
+    std::string root = o.value_get(Hdr::VelmoraPath, "");
+    m_justComputeError = o.value_get_bool("JustComputeError", false);
+    newName = o.value_get("leName", "new_name");
+
+    // Every name below becomes a path component; the data root must be one
+    // the program knows. Nothing is opened or written before these hold.
+    if (!path_name_valid(mergeName)) return prep_fail(prep + " refused merge name \"" + mergeName + "\"");
+    if (!path_name_valid(modelName)) return prep_fail(prep + " refused model name \"" + modelName + "\"");
+    if (!m_justComputeError && !path_name_valid(newName))
+        return prep_fail(prep + " refused output name \"" + newName + "\"");
+    if (root.empty()) root = VelmoraAppData::instance().velmoraPath();
+    if (!VelmoraAppData::instance().pathList_contains(root))
+        return prep_fail(prep + " unknown data root \"" + root + "\"");
+    if (VelmoraAppData::merge_path_existing(root, mergeName).empty())
+        return prep_fail(prep + " cannot open merge \"" + mergeName + "\"");
+
+    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    if (!merge->valid()) return prep_fail(prep + " cannot open merge \"" + mergeName + "\"");
+    m_merge = merge;
+    return true;
+}
+
+bool TomoInversion_Job::prep_geometry(Model_Base& tomo)
+{
+    const std::string prep = m_words.prep;
+    if (!tomo.table_shot() || tomo.table_shot()->row_count() == 0) return prep_fail(prep + " No shots ");
+    if (!tomo.table_station() || tomo.table_station()->row_count() == 0) return prep_fail(prep + " No stations ");
+    return true;
+}
+
+bool TomoInversion_Job::prep_picks(DataStore& o)
+{
+    const char* kSource = m_words.source;
+    // The picks before anything else: a job without them writes nothing.
+    const double limit = m_words.pickShiftLimit;
+    const std::string cause = DelayTimeJob_BigData::tomoPicks_extract(
+        *m_merge, o.value_get("Pick_Name", Hdr::Pick_User), o.value_get_int_clamped("leDecimation", 1, 1, 100),
+        o.value_get_double_clamped("leMinOff", 0.0, 0.0, 20000.0),
+        o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0),
+        static_cast<float>(o.value_get_double_clamped("lePickShift", 0.0, -limit, limit)), m_pickTables);
+    if (cause.empty()) return true;
+    VELMORA_REPORT(std::string(m_words.job) + ": " + cause + "; nothing is saved");
+    return prep_fail(std::string(m_words.prep) + " " + cause);
+}
+
+void TomoInversion_Job::prep_iterations(DataStore& o)
+{
+    m_iterations = o.value_get_int_clamped("leIterations", 12, 6, 240);
+    o.value_set_int("leIterations", m_iterations);
+}
+
+void TomoInversion_Job::prep_begin(Model_Base& tomo)
+{
+    if (m_justComputeError) {
+        m_iterations = 1;
+        tomo.history_add("Compute residual error terms", true, true, false);
+    } else {
+        tomo.history_add("Begin tomo update", true, true, false);
+        history_line(tomo, "Source model: " + tomo.modelName());
+        history_line(tomo, format_c("Number of iterations: %d", m_iterations));
+    }
+}
+
+void TomoInversion_Job::prep_smoothV(DataStore& o, Model_Base& tomo)
+{
+    m_smoothV = o.value_get_bool("chkSmoothV", true);
+    m_smoothVRad = o.value_get_int_clamped("leSmoothVRad", 1, 0, 20);
+    m_smoothVStrength = static_cast<float>(o.value_get_double_clamped("leSmoothVStrength", 1.0, 0.05, 10.0));
+    history_line(tomo, m_smoothV ? format_c("Vertical smoothing turned on, radius %d", m_smoothVRad)
+                            : std::string("Verical smoothing NOT turned on!"));
+}
+
+void TomoInversion_Job::prep_smoothH(DataStore& o, Model_Base& tomo)
+{
+    m_smoothH = o.value_get_bool("chkSmooth", true);
+    m_smoothRadTop = o.value_get_int_clamped("leSmoothRadTop", 1, 0, 20);
+    m_smoothRadBottom = o.value_get_int_clamped("leSmoothRadBottom", 1, 0, 20);
+    if (m_smoothH) {
+        history_line(tomo, format_c("Horizontal smoothing turned on, top radius %d", m_smoothRadTop));
+        history_line(tomo, format_c("Horizontal smoothing turned on, bottom radius %d", m_smoothRadBottom));
+    } else {
+        history_line(tomo, "Horizontal smoothing NOT turned on!");
+    }
+}
+
+void TomoInversion_Job::prep_velocities(DataStore& o, Model_Base& tomo)
+{
+    m_minVel = o.value_get_double_clamped("leMinVel", 2000.0, 100.0, 10000.0);
+    m_maxVel = o.value_get_double_clamped("leMaxVel", 20000.0, 100.0, 25000.0) * 0.97;
+    if (!m_justComputeError)
+        history_line(tomo, format_c("Velocity range: %d to %d", static_cast<int32_t>(m_minVel),
+                               static_cast<int32_t>(m_maxVel)));
+}
+
+void TomoInversion_Job::prep_increase(DataStore& o, Model_Base& tomo)
+{
+    m_forceIncrease = o.value_get_bool("ForceIncrease", true);
+    m_increaseFactor = static_cast<float>(o.value_get_double_clamped("leIncreaseFactor", 1.0, 0.95, 1.5));
+    m_increaseLayer = o.value_get_int_clamped("comboIncreaseLayer", 1, 1, 100);
+    if (!m_forceIncrease || m_justComputeError) {
+        history_line(tomo, "Velocity inversions allowed");
+    } else {
+        history_line(tomo, format_c("Forcing velocity increase with depth: %f", m_increaseFactor));
+        history_line(tomo, format_c("   First layer to force increase: %d", m_increaseLayer));
+    }
+}
+
+void TomoInversion_Job::prep_interpolation(DataStore& o, Model_Base& tomo)
+{
+    m_interpCriteria.clear();
+    for (auto& [c, line] : gridInterp_fromOptions(o)) {
+        m_interpCriteria.push_back(c);
+        if (!m_justComputeError) history_line(tomo, line);
+    }
+    m_interpolate = tomo.grid_CreateFromPolygons(Hdr::InterpolationLevel, m_interpCriteria);
+}
+
+bool TomoInversion_Job::prep_output(Model_Base& tomo, const std::string& newName, const std::string& folderName,
+                                    const std::function<bool()>& save)
+{
+    const std::string prep = m_words.prep;
+    std::cout << prep << " output files" << std::endl;
+    if (m_justComputeError) {
+        m_newName = tomo.modelName();
+        m_newPath = tomo.folder();
+    } else {
+        m_newName = newName;
+        m_newPath = m_merge->path(m_words.kind) + "/" + folderName;
+        std::cout << prep << " m_newPath = " << m_newPath << std::endl;
+        tomo.dataStore()->value_set("Name", folderName);
+        if (!VelmoraFileSystem::instance().dir_create(m_newPath)) {
+            m_prepSaveFailure = m_newPath;
+            return prep_fail(prep + " cannot create \"" + m_newPath + "\"");
+        }
+        if (!save()) {
+            m_prepSaveFailure = tomo.saveFailure();
+            return prep_fail(prep + " cannot save the model into \"" + m_newPath + "\"");
+        }
+    }
+    std::cout << prep << " finished " << std::endl;
+    return true;
+}
+
+// ============================================================================
+// The job
+// ============================================================================
+
+void TomoInversion_Job::prep_failed(Job_Base& job) const
+{
+    if (m_prepSaveFailure.empty())
+        job.result_failed(m_prepFailure);
+    else
+        job.save_failed(m_prepSaveFailure);
+}
+
+void TomoInversion_Job::copies_size(int32_t threads, int64_t systemMemoryMb, int64_t modelSizeMb, int32_t perCopyCap,
+                                    int32_t& modelCount, int32_t& threadsPerModel)
+{
+    const int64_t room = (std::max<int64_t>(0, systemMemoryMb) / 3) / std::max<int64_t>(1, modelSizeMb);
+    modelCount = static_cast<int32_t>(std::clamp<int64_t>(room, 1, threads));
+    if (modelCount >= threads)
+        threadsPerModel = 1;
+    else
+        threadsPerModel = std::clamp((threads + modelCount - 1) / modelCount, 1, perCopyCap);
+}
+
+void TomoInversion_Job::stats_create(Model_Base& tomo, bool aans)
+{
+    m_tables = TomoInversion_Tables::create(tomo.table_shot(), tomo.table_station());
+    m_shotStats = TomoInversion_Table::create(tomo.table_shot(), aans);
+    m_stationStats = TomoInversion_Table::create(tomo.table_station(), aans);
+}
+
+std::string TomoInversion_Job::picks_history(DataStore& o, Model_Base& tomo, bool singleShift)
+{
+    const std::string pickName = o.value_get("Pick_Name", Hdr::Pick_User);
+    if (m_words.printFailure) std::cout << "Pick version = " << pickName << std::endl;
+    history_line(tomo, "Pick version = " + pickName);
+    const double limit = m_words.pickShiftLimit;
+    double shift = o.value_get_double_clamped("lePickShift", 0.0, -limit, limit);
+    if (singleShift) shift = static_cast<float>(shift);
+    history_line(tomo, format_c("Pick shift = %f", shift));
+    tomo.dataStore()->value_set_double("AnalysisPickShift", shift);
+    return pickName;
+}
+
+void TomoInversion_Job::worker_setup(TomoInversion_Worker& w, int32_t worker) const
+{
+    w.ModelID = worker;
+    w.m_merge = m_merge;
+    w.m_tables = m_tables;
+    w.m_shotStats = m_shotStats;
+    w.m_stationStats = m_stationStats;
+}
+
+int32_t TomoInversion_Job::copy_of(int32_t worker, size_t copies) const
+{
+    const char* kSource = m_words.source;
+    const int32_t modelIndex = worker / m_threadsPerModel;
+    if (modelIndex < 0 || modelIndex >= static_cast<int32_t>(copies)) {
+        VELMORA_REPORT("modelIndex " + std::to_string(modelIndex));
+        return -1;
+    }
+    return modelIndex;
+}
+
+void TomoInversion_Job::workers_pass(size_t workers, const std::function<std::thread(std::function<void()>)>& start,
+                                     const std::function<void(size_t)>& body, bool staggerFirst)
+{
+    const char* kSource = m_words.source;
+    std::vector<std::thread> threads;
+    std::vector<size_t> leftOver;
+    for (size_t k = 0; k < workers; ++k) {
+        if (m_staggerMs > 0 && (k > 0 || staggerFirst))
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_staggerMs));
+        try {
+            threads.push_back(start([&body, k] { body(k); }));
+        } catch (const std::system_error&) {
+            if (!m_threadReported)
+                VELMORA_REPORT(std::string(m_words.job) +
+                               ": a worker thread cannot start; its traces run on the job thread");
+            m_threadReported = true;
+            leftOver.push_back(k);
+        }
+    }
+    for (auto& t : threads)
+        if (t.joinable()) t.join();
+    // Workers sharing a copy must not trace at once: the left-over shares run
+    // here, one after the other, once the threads are done.
+    for (size_t k : leftOver) body(k);
+}
+
+void TomoInversion_Job::pass_record(Model_Base& tomo, int32_t pass, double err, double resid, Stopwatch& clock)
+{
+    if (!m_justComputeError)
+        history_line(tomo, format_c("Iter %d, Err = %0.3f, Resid = %0.3f, %s", pass + 1, err, resid,
+                               clock.elapsed_text().c_str()));
+    tomo.dataStore()->value_set("UpdateError", format_c("%f", err));
+    tomo.dataStore()->value_set("UpdateTime", date_time_now_text());
+}
+
+void TomoInversion_Job::terms_update(double damping)
+{
+    for (int64_t r = 0; r < m_shotStats->m_rowCount; ++r) m_shotStats->update_terms(static_cast<int32_t>(r), damping);
+    for (int64_t r = 0; r < m_stationStats->m_rowCount; ++r)
+        m_stationStats->update_terms(static_cast<int32_t>(r), damping);
+}
+
+int32_t TomoInversion_Job::column_of(Table& table, const char* name)
+{
+    const int32_t c = table.column_index(name, -1);
+    return c >= 0 ? c : table.column_add(name, ColumnType::Double);
+}
+
+double TomoInversion_Job::means_set(Table& t, uint64_t u, int32_t cCount, int32_t cError, int32_t cResidual)
+{
+    const double count = t.getDouble(u, cCount);
+    double residual = count > 0.5 ? t.getDouble(u, cResidual) / count : 0.0;
+    double error = count > 1.0 ? t.getDouble(u, cError) / count : 0.0;
+    if (!(residual >= -999.0 && residual <= 999.0)) residual = 0.0;
+    if (!(error >= -999.0 && error <= 999.0)) error = 0.0;
+    t.putDouble(u, cError, error);
+    t.putDouble(u, cResidual, residual);
+    return residual;
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,75 @@
+#pragma once
+
+// Fixtures of the tomography-job tests (AANS and VNS): a data root the
+// program knows holding one survey, a job over its options with its pause
+// between thread starts taken away, and a run with standard output kept.
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Test {
+
+// A data root the program knows, holding a survey. Survey: build(root),
+// options(root, extra) and modelFolder(root, name).
+template <class Survey>
+class TomoSurveyHome {
+public:
+    explicit TomoSurveyHome(const Survey& survey) : m_survey(survey)
+    {
+        auto list = VelmoraAppData::instance().pathList_get();
+        list.push_back(root());
+        VelmoraAppData::instance().pathList_set(list);
+        m_survey.build(root());
+    }
+    std::string root() const { return m_dir.path().toStdString(); }
+    const Survey& survey() const { return m_survey; }
+    std::shared_ptr<DataStore> options(const std::map<std::string, std::string>& extra = {}) const
+    {
+        return m_survey.options(root(), extra);
+    }
+    std::string folder(const std::string& model) const { return m_survey.modelFolder(root(), model); }
+    std::shared_ptr<DataStore> description(const std::string& model) const
+    {
+        return VelmoraFileSystem::instance().dataStore_read(folder(model) + "/Description.file");
+    }
+    std::vector<std::string> history(const std::string& model) const
+    {
+        std::vector<std::string> lines;
+        VelmoraFileSystem::instance().text_read(folder(model) + "/History.txt", lines, true);
+        return lines;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    Survey m_survey;
+};
+
+// A job of type Job over `options`, its threads started without a pause.
+template <class Job>
+std::unique_ptr<Job> tomoJob(const std::shared_ptr<DataStore>& options)
+{
+    auto job = std::make_unique<Job>();
+    job->m_options = options;
+    job->m_staggerMs = 0;
+    return job;
+}
+
+// Runs the job; what it printed.
+template <class Job>
+std::string runQuietly(Job& job)
+{
+    testing::internal::CaptureStdout();
+    job.run();
+    return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace Tarnwick::Test
