@@ -47,6 +47,8 @@ namespace Tarnwick {
 
 namespace {
 const char* kSource = "qt/Refraction/picktimevsoffsetwidget";
+// Shown over the velocity profiles while no shown cell has a binning.
+const char* kProfilesNote = "Choose a cell to see its velocity and depth";
 }  // namespace
 
 // ---- binning file ------------------------------------------------------------------------------
@@ -567,6 +569,12 @@ PickTimeVsOffsetWidget::PickTimeVsOffsetWidget(const std::shared_ptr<Program_Mer
     m_container = new PVO_CellWidgetContainer(m_merge, m_viewport, 3, 2);
     addWidget(m_container);
     m_profiles = pvo_profiles_plot(2);
+    label_setText_black(m_profiles->m_topLabel, QString::fromUtf8(kProfilesNote));
+    m_profiles->m_topLabel->setAlignment(Qt::AlignCenter);
+    m_profiles->m_showTopLabel = true;
+    // Wide enough for the note beside the depth axis, so that the strip is
+    // never squeezed past reading.
+    m_profiles->setMinimumWidth(m_profiles->m_topLabel->sizeHint().width() + 80);
     addWidget(m_profiles);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
@@ -665,9 +673,17 @@ void PickTimeVsOffsetWidget::reload_polygons()
 void PickTimeVsOffsetWidget::reload_profiles()
 {
     pvo_profiles_begin(m_profiles);
-    for (PVO_CellWidget* cell : shownCells())
-        if (cell->m_loaded) pvo_add_profile(m_profiles, cell->m_binning.velocity, cell->m_color);
+    bool chosen = false;
+    for (PVO_CellWidget* cell : shownCells()) {
+        if (!cell->m_loaded) continue;
+        chosen = true;
+        pvo_add_profile(m_profiles, cell->m_binning.velocity, cell->m_color);
+    }
     pvo_profiles_end(m_profiles);
+    if (chosen == m_profiles->m_showTopLabel) {
+        m_profiles->m_showTopLabel = !chosen;
+        m_profiles->placeWidgets();
+    }
 }
 
 void PickTimeVsOffsetWidget::newBinning()
