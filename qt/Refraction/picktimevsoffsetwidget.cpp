@@ -441,14 +441,27 @@ void PVO_WindowBase::makeHandlers()
     connect(m_uihPoly.get(), &UIH::userEvent, this, &PVO_WindowBase::handlePolyLine);
 }
 
-void PVO_WindowBase::finishBasemap(const QColor& color)
+void PVO_WindowBase::finishWindow(const QColor& color)
 {
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 10);
+    setStretchFactor(2, 2);
+    connect(m_spinRows, qOverload<int>(&QSpinBox::valueChanged), this, &PVO_WindowBase::handleSpin);
+    connect(m_spinColumns, qOverload<int>(&QSpinBox::valueChanged), this, &PVO_WindowBase::handleSpin);
+    m_loading = false;
+    reloadBinningCombo();
+    reload_uih();
+    reload_overlays();
+
     pvo_basemap_points(m_basemap, m_merge.get(), color);
     m_basemap->setScaleMethod_0();
     m_basemap->mooz();
     m_basemap->addUIH(m_uihPoly);
+    for (PVO_CellBase* cell : cellBases())
+        connect(cell, &PVO_CellBase::bin_changed, this, &PVO_WindowBase::reload_polygons);
     if (m_merge)
         connect(m_merge.get(), &Program_Merge::ipc_polygon_changed, this, &PVO_WindowBase::ipc_polygon_changed);
+    connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, this, &PVO_WindowBase::ipc_jobfinished);
 }
 
 void PVO_WindowBase::unzoom()
@@ -576,25 +589,10 @@ PickTimeVsOffsetWidget::PickTimeVsOffsetWidget(const std::shared_ptr<Program_Mer
     // never squeezed past reading.
     m_profiles->setMinimumWidth(m_profiles->m_topLabel->sizeHint().width() + 80);
     addWidget(m_profiles);
-    setStretchFactor(0, 0);
-    setStretchFactor(1, 10);
-    setStretchFactor(2, 2);
 
     makeHandlers();
-
-    connect(m_spinRows, qOverload<int>(&QSpinBox::valueChanged), this, &PickTimeVsOffsetWidget::handleSpin);
-    connect(m_spinColumns, qOverload<int>(&QSpinBox::valueChanged), this, &PickTimeVsOffsetWidget::handleSpin);
     m_container->placeCells();
-    m_loading = false;
-    reloadBinningCombo();
-    reload_uih();
-    reload_overlays();
-
-    finishBasemap(QColor(100, 100, 100));
-
-    for (PVO_CellWidget* cell : m_container->m_cells)
-        connect(cell, &PVO_CellWidget::bin_changed, this, &PickTimeVsOffsetWidget::reload_polygons);
-    connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, this, &PickTimeVsOffsetWidget::ipc_jobfinished);
+    finishWindow(QColor(100, 100, 100));
     reload_polygons();
 }
 

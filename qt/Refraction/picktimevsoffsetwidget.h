@@ -253,6 +253,11 @@ public:
 public Q_SLOTS:
     virtual void reload_overlays() = 0;
     virtual void reload_polygons() = 0;
+    // A binning job of this merge has finished: its binning is listed.
+    virtual void ipc_jobfinished(std::shared_ptr<DataStore> record) = 0;
+    virtual void reloadBinningCombo() = 0;
+    // Either spin box: the shown rows and columns.
+    virtual void handleSpin(int value) = 0;
     void unzoom();
     void reload_uih();
     void clear_linear_events();
@@ -273,10 +278,13 @@ protected:
     // The line drag (black, width 3), zoom, mouse-move and basemap polygon
     // handlers, each wired to its slot.
     void makeHandlers();
-    // The merge's shots and stations on the basemap in `color`, equal aspect,
-    // reset to their extent, with the polygon handler; the merge's polygon
-    // changes wired to `ipc_polygon_changed`.
-    void finishBasemap(const QColor& color);
+    // The end of the window's construction: the panes' stretch factors
+    // (0, 10, 2); the spin boxes wired; loading over, the binnings listed,
+    // the cells' handlers and overlays set; the merge's shots and stations on
+    // the basemap in `color`, equal aspect, reset to their extent, with the
+    // polygon handler; the cells' bin changes and the merge's polygon changes
+    // wired to the basemap's polygons, finished jobs to `ipc_jobfinished`.
+    void finishWindow(const QColor& color);
 };
 
 class PVO_CellWidget : public PVO_CellBase {
@@ -331,13 +339,12 @@ public:
 
 public Q_SLOTS:
     void newBinning();
-    void reloadBinningCombo();
-    void handleSpin(int value);
+    void reloadBinningCombo() override;
+    void handleSpin(int value) override;
     void reload_overlays() override;
     void reload_polygons() override;
     void reload_profiles();
-    // A binning job of this merge has finished: its file is listed.
-    void ipc_jobfinished(std::shared_ptr<DataStore> record);
+    void ipc_jobfinished(std::shared_ptr<DataStore> record) override;
 };
 
 }  // namespace Tarnwick

@@ -1,7 +1,6 @@
 #include "qt/Refraction/picktimevsoffsetwidget_gridded.h"
 
 #include "data/Job/Import/pvo_gridded_job.h"
-#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Refraction/pvo_gridded_collection.h"
@@ -258,27 +257,11 @@ PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared
     makeHandlers();
     m_uihKey = std::make_shared<KeyClickUIH>();
     connect(m_uihKey.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget_Gridded::handleKeyMapClick);
-    setStretchFactor(0, 0);
-    setStretchFactor(1, 10);
-    setStretchFactor(2, 2);
 
     m_container->m_visibleRows = 1;
     m_container->m_visibleColumns = 1;
     m_container->placeCells();
-    connect(m_spinRows, qOverload<int>(&QSpinBox::valueChanged), this, &PickTimeVsOffsetWidget_Gridded::handleSpin);
-    connect(m_spinColumns, qOverload<int>(&QSpinBox::valueChanged), this,
-            &PickTimeVsOffsetWidget_Gridded::handleSpin);
-    m_loading = false;
-    reloadBinningCombo();
-    reload_uih();
-    reload_overlays();
-
-    finishBasemap(QColor(190, 190, 190));
-
-    for (PVO__Gridded_CellWidget* w : m_container->m_widgets)
-        connect(w, &PVO__Gridded_CellWidget::bin_changed, this, &PickTimeVsOffsetWidget_Gridded::reload_polygons);
-    connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, this,
-            &PickTimeVsOffsetWidget_Gridded::ipc_jobfinished);
+    finishWindow(QColor(190, 190, 190));
     handleComboBinning();
 }
 

@@ -127,17 +127,15 @@ public Q_SLOTS:
     void reload_profiles();
     void pick_kill();
     void handle_halo();
-    void handleSpin(int value);
+    void handleSpin(int value) override;
     void handleKeyMapClick(UIH* handler);
     void handleKeyClick(UIH* handler);
     void handleWheel(UIH* handler);
     void create_trends();
     void handleComboBinning();
-    void reloadBinningCombo();
+    void reloadBinningCombo() override;
     void newBinning();
-    // A gridded binning job of this merge has finished: its binning is
-    // listed.
-    void ipc_jobfinished(std::shared_ptr<DataStore> record);
+    void ipc_jobfinished(std::shared_ptr<DataStore> record) override;
 };
 
 }  // namespace Tarnwick
