@@ -541,6 +541,29 @@ void PVO_WindowBase::clear_project_polygon()
     pvo_polygon_clear(m_merge.get());
 }
 
+void PVO_WindowBase::addMergePolygon()
+{
+    if (m_merge && m_merge->polygon_valid()) {
+        auto polygon = std::make_shared<PR_Polygon>(m_merge->polygon());
+        polygon->m_brush = QBrush(QColor(100, 100, 100, 100));
+        m_basemap->addOverlay(polygon, 1000);
+    }
+}
+
+bool PVO_WindowBase::binningNameRefused(const QLineEdit* name)
+{
+    if (path_name_valid(name->text().toStdString())) return false;
+    AskUser::instance().critical(this, QStringLiteral("Cannot create binning"),
+                                 QStringLiteral("Binning name not valid"));
+    return true;
+}
+
+void PVO_WindowBase::launchBinningJob(const std::shared_ptr<DataStore>& record)
+{
+    if (!Tools_Qt::launchSingleCPU(record, this)) return;
+    AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Process running in batch mode"));
+}
+
 // ---- window ------------------------------------------------------------------------------------
 
 PickTimeVsOffsetWidget::PickTimeVsOffsetWidget(const std::shared_ptr<Program_Merge>& merge)
@@ -657,11 +680,7 @@ void PickTimeVsOffsetWidget::reload_polygons()
         polygon->m_brush = QBrush(c);
         m_basemap->addOverlay(polygon, 1000);
     }
-    if (m_merge && m_merge->polygon_valid()) {
-        auto polygon = std::make_shared<PR_Polygon>(m_merge->polygon());
-        polygon->m_brush = QBrush(QColor(100, 100, 100, 100));
-        m_basemap->addOverlay(polygon, 1000);
-    }
+    addMergePolygon();
     if (m_basemap->m_plot->m_image) m_basemap->m_plot->m_image->m_needsRepaint = true;
     m_basemap->m_plot->update();
     m_basemap->addUIH(m_uihPoly);
@@ -714,11 +733,7 @@ void PickTimeVsOffsetWidget::newBinning()
     dialog.exec();
     if (!dialog.m_accepted) return;
     // The binning name becomes the file name.
-    if (!path_name_valid(name->text().toStdString())) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot create binning"),
-                                     QStringLiteral("Binning name not valid"));
-        return;
-    }
+    if (binningNameRefused(name)) return;
     if (limits) limits->save(record);
     record->value_set("Merge_Name", m_merge->mergeName());
     record->value_set("VelmoraPath", m_merge->projectPath());
@@ -729,8 +744,7 @@ void PickTimeVsOffsetWidget::newBinning()
     record->value_set("le_bin_time", binTime->text().toStdString());
     record->value_set("cmb", pick->currentText().toStdString());
     record->value_set("ClassName", PVO_Job::kClassName);
-    if (!Tools_Qt::launchSingleCPU(record, this)) return;
-    AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Process running in batch mode"));
+    launchBinningJob(record);
 }
 
 void PickTimeVsOffsetWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)

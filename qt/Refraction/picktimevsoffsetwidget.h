@@ -285,6 +285,14 @@ protected:
     // polygon handler; the cells' bin changes and the merge's polygon changes
     // wired to the basemap's polygons, finished jobs to `ipc_jobfinished`.
     void finishWindow(const QColor& color);
+    // The merge polygon, when it has three points or more, on the basemap in
+    // translucent grey.
+    void addMergePolygon();
+    // A binning name that cannot name a file or folder is refused, with a
+    // message; true when it is.
+    bool binningNameRefused(const QLineEdit* name);
+    // The binning job launched, and the user told it runs.
+    void launchBinningJob(const std::shared_ptr<DataStore>& record);
 };
 
 class PVO_CellWidget : public PVO_CellBase {

@@ -391,11 +391,7 @@ void PickTimeVsOffsetWidget_Gridded::reload_polygons()
             circles->m_colors.push_back(c);
         }
         if (!circles->m_x.empty()) m_basemap->addOverlay(circles, 1000);
-        if (m_merge && m_merge->polygon_valid()) {
-            auto polygon = std::make_shared<PR_Polygon>(m_merge->polygon());
-            polygon->m_brush = QBrush(QColor(100, 100, 100, 100));
-            m_basemap->addOverlay(polygon, 1000);
-        }
+        addMergePolygon();
         m_basemap->m_plot->update();
         m_basemap->addUIH(m_uihKey);
         m_basemap->addUIH(m_uihPoly);
@@ -595,11 +591,7 @@ void PickTimeVsOffsetWidget_Gridded::newBinning()
     dialog.exec();
     if (!dialog.m_accepted) return;
     // The binning name becomes a folder name.
-    if (!path_name_valid(name->text().toStdString())) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot create binning"),
-                                     QStringLiteral("Binning name not valid"));
-        return;
-    }
+    if (binningNameRefused(name)) return;
     auto record = std::make_shared<DataStore>();
     record->value_set("Merge_Name", m_merge->mergeName());
     record->value_set("VelmoraPath", m_merge->projectPath());
@@ -607,8 +599,7 @@ void PickTimeVsOffsetWidget_Gridded::newBinning()
     record->value_set("cmb", pick->currentText().toStdString());
     for (const auto& [key, edit] : edits) record->value_set(key, edit->text().toStdString());
     record->value_set("ClassName", "PVO_Gridded_Job");
-    if (!Tools_Qt::launchSingleCPU(record, this)) return;
-    AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Process running in batch mode"));
+    launchBinningJob(record);
 }
 
 }  // namespace Tarnwick

@@ -1,45 +1,16 @@
 #pragma once
 
-#include <QSplitter>
-#include <QStringList>
-#include <QWidget>
-
 #include "qt/Refraction/picktimevsoffsetwidget.h"
 
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
+#include <QStringList>
 
-class QCheckBox;
-class QLineEdit;
-class QSpinBox;
+#include <functional>
 
 namespace Tarnwick {
 
-class ColorLabel;
-class ComboStringList;
-class HorizontalAxisPHI;
 class KeyClickUIH;
-class LineDragUIH;
-class MouseMoveUIH;
-class PolyLineUIH;
-class PR_AxisLines;
-class PR_CursorTrack;
-class PR_LineSegment;
 class PVO_Gridded_Collection;
-class UIH;
-class VerticalAxisPVI;
-class ZoomRectUIH;
-class Painter_ColorArray;
-class Painter_ColorArray_Widget;
-class Painter_CompositeWidget;
-class Painter_HorizontalWidget;
-class Painter_VerticalWidget;
-class Painter_Widget;
-class Program_Merge;
 class PVO_Gridded_Data;
-class Viewport2D;
 
 // One cell of a gridded binning: its pick fold by offset and time with the
 // predicted pick-time curve, on the viewport shared by all cells. Its digit
