@@ -52,31 +52,13 @@ QString grouped(int64_t value) { return QString::fromStdString(int_to_text_group
 
 }  // namespace
 
-CardovaneDisplayWidget::CardovaneDisplayWidget() : QSplitter(Qt::Horizontal)
+CardovaneDisplayWidget::CardovaneDisplayWidget()
 {
-    m_loading = true;
     setObjectName("CardovaneDisplayWidget");
-    m_timer = new QTimer(this);
-    m_shotPoints = std::make_shared<PR_Table>();
-    m_stationPoints = std::make_shared<PR_Table>();
-    m_wiggles = std::make_shared<PR_Wiggles>();
-    m_mapClick = std::make_shared<MouseClickUIH>();
-    m_keyClick = std::make_shared<KeyClickUIH>();
-    for (UIH* h : std::initializer_list<UIH*>{m_mapClick.get(), m_keyClick.get()})
-        connect(h, &UIH::userEvent, this, &CardovaneDisplayWidget::handle_uih);
-    setStyleSheet("QSplitter::handle{background: teal;}");
-
     addWidget(buildLeftPane());
     addWidget(buildMiddlePane());
     addWidget(buildRightPane());
-    setStretchFactor(0, 0);
-    setStretchFactor(1, 10);
-    setStretchFactor(2, 0);
-
-    m_optionsPath = VelmoraAppData::instance().velmoraPath() + "/CardovaneGuiOptions.bin";
-    options_import_from_storage();
-    connect(m_timer, &QTimer::timeout, this, &CardovaneDisplayWidget::options_save_to_storage);
-    m_timer->start(5000);
+    finishConstruction("CardovaneGuiOptions.bin");
     m_loading = false;
 }
 
@@ -102,11 +84,8 @@ QWidget* CardovaneDisplayWidget::buildLeftPane()
 
     std::vector<std::string> picks;
     for (const char* name : kSiblingPicks) picks.push_back(Cardovane_ColumnMap::instance().translate(name));
-    m_pickDisplayWidget = new PickDisplayWidget(picks, false, true);
-    m_pickDisplayWidget->turnAllOff();
+    addPicksTab(picks, true);
     m_pickDisplayWidget->setPickVisible("Pick_User", true);
-    connect(m_pickDisplayWidget, &PickDisplayWidget::changed, this, &CardovaneDisplayWidget::loadPlot);
-    m_leftTabs->addTab(m_pickDisplayWidget, "Picks");
 
     auto* displayPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     m_displayWidget = new GatherDisplayWidget(false, "Shot", "Trace", "Offset", "Station", "LineNumber", "Station",
@@ -127,39 +106,15 @@ QWidget* CardovaneDisplayWidget::buildLeftPane()
     displayPage->addStretch(10);
     m_leftTabs->addTab(displayPage, "Display");
 
-    m_groupWidget = new GatherGroupingWidget();
-    connect(m_groupWidget, &GatherGroupingWidget::changed, this, &CardovaneDisplayWidget::grouping_handle);
-    connect(m_groupWidget, &GatherGroupingWidget::pleaseMoveToNextGather, this,
-            &CardovaneDisplayWidget::grouping_next_gather_request);
-    connect(m_groupWidget, &GatherGroupingWidget::pleaseMoveToPriorGather, this,
-            &CardovaneDisplayWidget::grouping_prior_gather_request);
-    m_leftTabs->addTab(m_groupWidget, "Grouping");
+    addGroupingTab();
     left->addWidget(m_leftTabs);
-
-    auto* mapBox = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    mapBox->setMinimumHeight(400);
-    BoxLayoutWidget* row = mapBox->addHBoxLayoutWidget(0, 3, 3);
-    row->addLabel("Color column", 0);
-    m_colorCombo = row->addComboStringList(10, this, SLOT(load_map()));
-    row->addLabel("Size", 0);
-    m_sizeEdit = row->addLineEdit("3", 0, this, SLOT(load_map()));
-    m_mapPlot = new Painter_CompositeWidget(nullptr, true, false, 1010, 4);
-    mapBox->addWidget(m_mapPlot, 10);
-    left->addWidget(mapBox);
+    left->addWidget(buildMapBox(0));
     return left;
 }
 
 QWidget* CardovaneDisplayWidget::buildMiddlePane()
 {
-    m_middleTabs = new QTabWidget;
-    auto* seismic = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    seismic->setMinimumWidth(300);
-    seismic->addLabel(" ", 0);
-    m_seismicPlot = new Painter_CompositeWidget(nullptr, false, true, 1010, 4);
-    addGatherHeaderStrips(m_seismicPlot, 2, 60, &m_headerPlots,
-                          {QColor(200, 255, 255), QColor(200, 255, 200), QColor(200, 255, 255)}, m_headerTexts);
-    seismic->addWidget(m_seismicPlot, 10);
-    m_middleTabs->addTab(seismic, "Seismic");
+    buildSeismicTab("Seismic");
     m_fft = new FFT_2D_Gather_Widget;
     m_middleTabs->addTab(m_fft, "2D FFT");
     connect(m_middleTabs, &QTabWidget::currentChanged, this, &CardovaneDisplayWidget::handle_tab);
@@ -177,13 +132,7 @@ QWidget* CardovaneDisplayWidget::buildRightPane()
     m_decimationEdit = grid->addLabeledLineEdit("Batch process gather decimation", "1", 0);
     m_threadsEdit = grid->addLabeledLineEdit("Batch process thread count", "1", 1);
     process->addSpacing(20);
-    ColorLabel* note = process->addColorLabel("", 0, Qt::AlignCenter);
-    label_setText_blue(note, "NOTE - use the \"A\" key to toggle unlocked processes");
-    m_streamEditor = new StreamEditorWidget;
-    m_streamPath = VelmoraAppData::instance().subdir_path_get("Streams") + "CardovanePicker.stream";
-    m_streamEditor->openPath(m_streamPath);
-    connect(m_streamEditor, &StreamEditorWidget::changed, this, &CardovaneDisplayWidget::handleStream);
-    process->addWidget(m_streamEditor, 10);
+    addStreamEditor(process, "CardovanePicker.stream");
     tabs->addTab(process, "Process");
     return tabs;
 }
@@ -204,30 +153,6 @@ void CardovaneDisplayWidget::handleExtraCombo(int)
     for (size_t i = 0; i < m_headerPlots.size(); ++i) m_headerPlots[i]->setVisible(static_cast<int>(i) < plots);
     for (size_t i = 0; i < m_headerTexts.size(); ++i) m_headerTexts[i]->setVisible(static_cast<int>(i) < texts);
     m_seismicPlot->placeWidgets();
-}
-
-void CardovaneDisplayWidget::options_import_from_storage()
-{
-    VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    std::shared_ptr<DataStore> record;
-    if (files.file_exists(m_optionsPath)) record = files.dataStore_read(m_optionsPath);
-    m_options = record ? record : std::make_shared<DataStore>();
-    m_pickDisplayWidget->loadOptions(m_options->tree_get("m_pickDisplayWidget"));
-    m_displayWidget->loadOptionsFromStore(m_options->tree_get("m_displayWidget"));
-    m_groupWidget->loadOptionsFromStore(m_options->tree_get("m_groupWidget"));
-    saveOptionRecord(m_optionSave, this, m_optionsPath, m_options);
-}
-
-void CardovaneDisplayWidget::options_save_to_storage()
-{
-    if (!m_options) {
-        options_import_from_storage();
-        return;
-    }
-    m_pickDisplayWidget->saveOptions(m_options->tree_get("m_pickDisplayWidget"));
-    m_displayWidget->saveOptionsToStore(m_options->tree_get("m_displayWidget"));
-    m_groupWidget->saveOptionsToStore(m_options->tree_get("m_groupWidget"));
-    saveOptionRecord(m_optionSave, this, m_optionsPath, m_options);
 }
 
 // ---- the project ------------------------------------------------------------------------------
@@ -317,36 +242,14 @@ void CardovaneDisplayWidget::load_map()
         m_mapPlot->mooz();
         return;
     }
-    const int size = Tools_Qt::readIntClamped(m_sizeEdit, 3, 3, 15);
-    const std::string column = m_colorCombo->currentText().toStdString();
-    const std::pair<std::shared_ptr<PR_Table>, std::shared_ptr<Table>> layers[2] = {
-        {m_stationPoints, m_project->m_stationTable}, {m_shotPoints, m_project->m_shotTable}};
-    for (const auto& [points, table] : layers) {
-        points->m_symbolSize = size;
-        points->m_colorByColumn = true;
-        points->m_color = QColor(200, 200, 200, 255);
-        points->setTable(table);
-        points->m_xColumn = "Easting";
-        points->m_yColumn = "Northing";
-        points->m_colorColumn = column;
-        m_mapPlot->addRenderable(points, 0);
-    }
-    m_mapPlot->setHorizontalAxisTitle("Easting");
-    m_mapPlot->setVerticalAxisTitle("Northing");
-    m_mapPlot->setColorBarTitle(QString::fromStdString(column));
-    m_mapPlot->setScaleMethod_0();
-    m_mapPlot->addUIH(m_mapClick);
-    m_mapPlot->mooz();
+    drawMapPoints(m_project->m_stationTable, m_project->m_shotTable);
 }
 
 void CardovaneDisplayWidget::handle_uih(UIH* handler)
 {
     if (m_loading || !handler || !m_project) return;
     if (handler == m_keyClick.get()) {
-        const int key = m_keyClick->Key;
-        if (key == Qt::Key_A) m_streamEditor->m_control->toggle_selected();
-        else if (key == Qt::Key_Left) m_groupWidget->handleKeyCommand("Move to prior group");
-        else if (key == Qt::Key_Right || key == Qt::Key_Space) m_groupWidget->handleKeyCommand("Move to next group");
+        seismicKey(m_keyClick->Key);
     } else if (handler == m_mapClick.get()) {
         if (!m_shotTable) return;
         m_clickX = m_mapClick->WorldX;
@@ -359,30 +262,10 @@ void CardovaneDisplayWidget::handle_uih(UIH* handler)
     }
 }
 
-void CardovaneDisplayWidget::grouping_handle()
-{
-    if (m_loading) return;
-    m_groupedGather = m_groupWidget->groupedGather();
-    m_newGather = true;
-    processGather();
-}
-
-void CardovaneDisplayWidget::handleStream()
-{
-    if (m_loading) return;
-    m_newGather = false;
-    processGather();
-}
-
 void CardovaneDisplayWidget::processGather()
 {
     if (m_loading) return;
-    m_processedGather.reset();
-    if (m_groupedGather) {
-        m_streamEditor->m_sharedData->m_writtenPickColumns.clear();
-        m_processedGather = m_streamEditor->m_sequence->processGather(m_groupedGather->copy());
-        m_streamEditor->showRunTime();
-    }
+    runStream();
     if (m_processedGather) {
         m_displayWidget->setTraceTable(m_processedGather);
         drawGather();
@@ -392,43 +275,11 @@ void CardovaneDisplayWidget::processGather()
     }
 }
 
-void CardovaneDisplayWidget::loadPlot()
+void CardovaneDisplayWidget::decorateWiggles()
 {
-    if (m_loading) return;
-    drawGather();
-}
-
-void CardovaneDisplayWidget::drawGather()
-{
-    m_seismicPlot->clearPlot();
-    m_mapPlot->clearRenderables();
-    if (!m_processedGather) {
-        m_seismicPlot->mooz();
-        return;
-    }
-    for (auto* s : m_headerPlots) s->m_gather = m_processedGather;
-    for (auto* s : m_headerTexts) s->m_gather = m_processedGather;
-    m_wiggles->setGather(m_processedGather);
-    m_displayWidget->applyToDisplay(m_wiggles);
     m_wiggles->m_attributeColor = false;
     m_wiggles->m_alternateBackground = false;
     m_wiggles->m_branchBackground = false;
-    m_pickDisplayWidget->applyToWiggles("Trace", m_wiggles, true, m_streamEditor->sharedPickNames());
-    m_seismicPlot->addRenderable(m_wiggles, 0);
-    m_seismicPlot->addOverlay(m_wiggles, 0);
-
-    auto spider = std::make_shared<PR_GatherSpider>();
-    spider->m_gather = m_processedGather;
-    m_mapPlot->addOverlay(spider, 1000);
-    m_mapPlot->repaintPlot();
-
-    if (m_newGather) {
-        m_seismicPlot->setScaleMethod_2();
-        m_seismicPlot->mooz();
-    } else {
-        m_seismicPlot->repaintPlot();
-    }
-    m_seismicPlot->addUIH(m_keyClick);
 }
 
 // ---- batch requests ---------------------------------------------------------------------------

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "qt/Shared/retriedsave.h"
+#include "qt/Shared/gatherpickingwindow.h"
 
-#include <QSplitter>
 #include <QString>
 
 #include <memory>
@@ -11,28 +10,14 @@
 
 class QComboBox;
 class QLineEdit;
-class QTabWidget;
-class QTimer;
 
 namespace Tarnwick {
 
 class Cardovane_Project;
 class ColorLabel;
-class ComboStringList;
 class DataStore;
 class FFT_2D_Gather_Widget;
 class Gather;
-class GatherDisplayWidget;
-class GatherGroupingWidget;
-class GatherPlot_HeaderWidget;
-class GatherText_HeaderWidget;
-class KeyClickUIH;
-class MouseClickUIH;
-class Painter_CompositeWidget;
-class PickDisplayWidget;
-class PR_Table;
-class PR_Wiggles;
-class StreamEditorWidget;
 class Table;
 class UIH;
 
@@ -47,7 +32,7 @@ class UIH;
 // panels, saved at construction and every 5 s) and the stream file, whose
 // name is the "Streams" folder's path with "CardovanePicker.stream"
 // appended (beside the folder, not inside it).
-class CardovaneDisplayWidget : public QSplitter {
+class CardovaneDisplayWidget : public GatherPickingWindow {
     Q_OBJECT
 public:
     CardovaneDisplayWidget();
@@ -62,75 +47,43 @@ public:
     // Opens this project as `open_project` does after its dialog and box.
     void project_set(const std::shared_ptr<Cardovane_Project>& project);
 
-    bool m_loading = true;
     std::shared_ptr<Cardovane_Project> m_project;
     std::shared_ptr<Table> m_shotTable;
     int64_t m_currentRow = 0;
     std::shared_ptr<Gather> m_shotGather;
-    std::shared_ptr<Gather> m_groupedGather;
-    std::shared_ptr<Gather> m_processedGather;
-    bool m_newGather = true;
-    std::shared_ptr<DataStore> m_options;
-    std::string m_optionsPath;
-    std::string m_streamPath;
-    double m_clickX = 0.0;
-    double m_clickY = 0.0;
     int64_t m_clickedShot = -9999;
 
-    std::shared_ptr<PR_Table> m_shotPoints;
-    std::shared_ptr<PR_Table> m_stationPoints;
-    std::shared_ptr<PR_Wiggles> m_wiggles;
-    std::shared_ptr<MouseClickUIH> m_mapClick;
-    std::shared_ptr<KeyClickUIH> m_keyClick;
-    std::vector<GatherPlot_HeaderWidget*> m_headerPlots;
-    std::vector<GatherText_HeaderWidget*> m_headerTexts;
     // BrellinHome, Project, Version, Has seismic?, Trace count, Shot count,
     // Station count, Sort plane.
     std::vector<ColorLabel*> m_facts;
 
-    QTabWidget* m_leftTabs = nullptr;
-    PickDisplayWidget* m_pickDisplayWidget = nullptr;
-    GatherDisplayWidget* m_displayWidget = nullptr;
-    GatherGroupingWidget* m_groupWidget = nullptr;
     QComboBox* m_headerPlotCount = nullptr;
     QComboBox* m_headerTextCount = nullptr;
-    ComboStringList* m_colorCombo = nullptr;
-    QLineEdit* m_sizeEdit = nullptr;
-    Painter_CompositeWidget* m_mapPlot = nullptr;
-    QTabWidget* m_middleTabs = nullptr;
-    Painter_CompositeWidget* m_seismicPlot = nullptr;
     FFT_2D_Gather_Widget* m_fft = nullptr;
     QLineEdit* m_decimationEdit = nullptr;
     QLineEdit* m_threadsEdit = nullptr;
-    StreamEditorWidget* m_streamEditor = nullptr;
-    QTimer* m_timer = nullptr;
-    // The option record's saves: a failure is told once, and the next
-    // saves try again quietly.
-    RetriedSave m_optionSave{QStringLiteral("window options")};
 
 public Q_SLOTS:
     void handle_tab(int index);
     void handleExtraCombo(int index);
-    void options_import_from_storage();
-    void options_save_to_storage();
-    void handle_uih(UIH* handler);
+    void handle_uih(UIH* handler) override;
     void batch_single_thread();
     void batch_mpi();
     void clear_all();
     void open_project();
-    void load_map();
-    void loadPlot();
-    void grouping_handle();
-    void grouping_next_gather_request();
-    void grouping_prior_gather_request();
-    void processGather();
-    void handleStream();
+    void load_map() override;
+    void grouping_next_gather_request() override;
+    void grouping_prior_gather_request() override;
+    void processGather() override;
+
+protected:
+    // The window's wiggles carry no attribute colours or banded backgrounds.
+    void decorateWiggles() override;
 
 private:
     QWidget* buildLeftPane();
     QWidget* buildMiddlePane();
     QWidget* buildRightPane();
-    void drawGather();
 };
 
 }  // namespace Tarnwick

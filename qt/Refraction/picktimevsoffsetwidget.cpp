@@ -47,6 +47,8 @@ namespace Tarnwick {
 
 namespace {
 const char* kSource = "qt/Refraction/picktimevsoffsetwidget";
+// Shown over the velocity profiles while no shown cell has a binning.
+const char* kProfilesNote = "Choose a cell to see its velocity and depth";
 }  // namespace
 
 // ---- binning file ------------------------------------------------------------------------------
@@ -367,7 +369,7 @@ void PVO_CellWidget::placeWidgets()
 
 PVO_CellWidgetContainer::PVO_CellWidgetContainer(const std::shared_ptr<Program_Merge>& merge,
                                                  const std::shared_ptr<Viewport2D>& viewport, int rows, int columns)
-    : QWidget(nullptr), m_maxRows(rows), m_maxColumns(columns), m_viewport(viewport)
+    : m_maxRows(rows), m_maxColumns(columns), m_viewport(viewport)
 {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) m_cells.push_back(new PVO_CellWidget(merge, viewport, this, r, c));
@@ -389,21 +391,183 @@ void PVO_CellWidgetContainer::placeCells()
     }
 }
 
-void PVO_CellWidgetContainer::paintEvent(QPaintEvent*)
+void PVO_CellContainerBase::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(64, 64, 64));
 }
 
-void PVO_CellWidgetContainer::resizeEvent(QResizeEvent*)
+void PVO_CellContainerBase::resizeEvent(QResizeEvent*)
 {
     placeCells();
+}
+
+// ---- what both windows share -------------------------------------------------------------------
+
+PVO_WindowBase::PVO_WindowBase(const std::shared_ptr<Program_Merge>& merge)
+    : QSplitter(Qt::Horizontal), m_merge(merge), m_viewport(std::make_shared<Viewport2D>())
+{
+}
+
+PVO_WindowBase::~PVO_WindowBase() = default;
+
+void PVO_WindowBase::addViewControls(GridLayoutHelpers* grid, int firstRow, int maxColumns, const QString& maxTime)
+{
+    m_spinRows = new QSpinBox;
+    m_spinRows->setRange(1, 3);
+    m_spinRows->setValue(1);
+    grid->addLabeledWidget(QStringLiteral("Number of rows"), m_spinRows, firstRow);
+    m_spinColumns = new QSpinBox;
+    m_spinColumns->setRange(1, maxColumns);
+    m_spinColumns->setValue(1);
+    grid->addLabeledWidget(QStringLiteral("Number of columns"), m_spinColumns, firstRow + 1);
+    m_leMaxTime = grid->addLabeledLineEdit(QStringLiteral("Maximum time (ms)"), maxTime, firstRow + 2, this,
+                                           SLOT(unzoom()));
+    m_leMaxOffset = grid->addLabeledLineEdit(QStringLiteral("Maximum offset (ft/m)"), QStringLiteral("10000"),
+                                             firstRow + 3, this, SLOT(unzoom()));
+}
+
+void PVO_WindowBase::makeHandlers()
+{
+    m_uihLine = std::make_shared<LineDragUIH>();
+    m_uihLine->m_linePen = solidPen(QColor(0, 0, 0), 3);
+    m_uihZoom = std::make_shared<ZoomRectUIH>();
+    m_uihMove = std::make_shared<MouseMoveUIH>();
+    m_uihPoly = std::make_shared<PolyLineUIH>();
+    m_uihPoly->Closed = true;
+    connect(m_uihLine.get(), &UIH::userEvent, this, &PVO_WindowBase::handleLineDrag);
+    connect(m_uihZoom.get(), &UIH::userEvent, this, &PVO_WindowBase::handleZoomer);
+    connect(m_uihMove.get(), &UIH::userEvent, this, &PVO_WindowBase::handleMouseMove);
+    connect(m_uihPoly.get(), &UIH::userEvent, this, &PVO_WindowBase::handlePolyLine);
+}
+
+void PVO_WindowBase::finishWindow(const QColor& color)
+{
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 10);
+    setStretchFactor(2, 2);
+    connect(m_spinRows, qOverload<int>(&QSpinBox::valueChanged), this, &PVO_WindowBase::handleSpin);
+    connect(m_spinColumns, qOverload<int>(&QSpinBox::valueChanged), this, &PVO_WindowBase::handleSpin);
+    m_loading = false;
+    reloadBinningCombo();
+    reload_uih();
+    reload_overlays();
+
+    pvo_basemap_points(m_basemap, m_merge.get(), color);
+    m_basemap->setScaleMethod_0();
+    m_basemap->mooz();
+    m_basemap->addUIH(m_uihPoly);
+    for (PVO_CellBase* cell : cellBases())
+        connect(cell, &PVO_CellBase::bin_changed, this, &PVO_WindowBase::reload_polygons);
+    if (m_merge)
+        connect(m_merge.get(), &Program_Merge::ipc_polygon_changed, this, &PVO_WindowBase::ipc_polygon_changed);
+    connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, this, &PVO_WindowBase::ipc_jobfinished);
+}
+
+void PVO_WindowBase::unzoom()
+{
+    if (m_loading) return;
+    const double maxOffset = Tools_Qt::readDoubleClamped(m_leMaxOffset, 10000.0, 10.0, 100000.0);
+    const double maxTime = Tools_Qt::readDoubleClamped(m_leMaxTime, 3000.0, 10.0, 100000.0);
+    m_viewport->unzoom();
+    pvo_set_window(*m_viewport, maxOffset, maxTime);
+    pvo_cells_reload(cellBases(), m_chkLog->isChecked());
+}
+
+void PVO_WindowBase::reload_uih()
+{
+    if (m_loading) return;
+    m_uihLine->reset();
+    pvo_cells_uih(cellBases(), m_uihZoom, m_uihMove, m_userControl->currentIndex() == 0 ? &m_uihLine : nullptr);
+}
+
+void PVO_WindowBase::clear_linear_events()
+{
+    m_events.clear();
+    reload_overlays();
+}
+
+std::string PVO_WindowBase::add_linear_event(double x1, double y1, double x2, double y2)
+{
+    std::string text = pvo_linear_event_text(x1, y1, x2, y2);
+    if (text.empty()) return text;
+    auto event = std::make_shared<PR_LineSegment>(x1, y1, x2, y2, QColor(255, 0, 255), 4.0f);
+    event->m_label = text;
+    m_events.push_back(event);
+    reload_overlays();
+    return text;
+}
+
+void PVO_WindowBase::handleLineDrag(UIH*)
+{
+    LineDragUIH& h = *m_uihLine;
+    h.Label.clear();
+    if (h.Dragging) {
+        h.Label = QString::fromStdString(
+            pvo_linear_event_text(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY));
+        return;
+    }
+    add_linear_event(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY);
+}
+
+void PVO_WindowBase::handleZoomer(UIH*)
+{
+    if (pvo_apply_zoom(*m_viewport, *m_uihZoom)) pvo_cells_zoomed(cellBases());
+}
+
+void PVO_WindowBase::handleMouseMove(UIH*)
+{
+    if (!m_viewport->transformValid()) return;
+    const double x = m_uihMove->WorldX;
+    const double y = m_uihMove->WorldY;
+    m_cursor->m_cursorX = x;
+    m_cursor->m_cursorY = y;
+    pvo_cells_cursor(cellBases(), x, y);
+    Q_EMIT Messenger::instance().ipc_mouseMove_XY(x, y);
+}
+
+void PVO_WindowBase::ipc_polygon_changed(const std::string&)
+{
+    reload_polygons();
+}
+
+void PVO_WindowBase::handlePolyLine(UIH*)
+{
+    pvo_polygon_picked(m_merge.get(), *m_uihPoly);
+}
+
+void PVO_WindowBase::clear_project_polygon()
+{
+    pvo_polygon_clear(m_merge.get());
+}
+
+void PVO_WindowBase::addMergePolygon()
+{
+    if (m_merge && m_merge->polygon_valid()) {
+        auto polygon = std::make_shared<PR_Polygon>(m_merge->polygon());
+        polygon->m_brush = QBrush(QColor(100, 100, 100, 100));
+        m_basemap->addOverlay(polygon, 1000);
+    }
+}
+
+bool PVO_WindowBase::binningNameRefused(const QLineEdit* name)
+{
+    if (path_name_valid(name->text().toStdString())) return false;
+    AskUser::instance().critical(this, QStringLiteral("Cannot create binning"),
+                                 QStringLiteral("Binning name not valid"));
+    return true;
+}
+
+void PVO_WindowBase::launchBinningJob(const std::shared_ptr<DataStore>& record)
+{
+    if (!Tools_Qt::launchSingleCPU(record, this)) return;
+    AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Process running in batch mode"));
 }
 
 // ---- window ------------------------------------------------------------------------------------
 
 PickTimeVsOffsetWidget::PickTimeVsOffsetWidget(const std::shared_ptr<Program_Merge>& merge)
-    : QSplitter(Qt::Horizontal), m_merge(merge), m_viewport(std::make_shared<Viewport2D>())
+    : PVO_WindowBase(merge)
 {
     setObjectName(QStringLiteral("PickTimeVsOffsetWidget"));
     m_viewport->setScaleMethod(2);
@@ -417,18 +581,7 @@ PickTimeVsOffsetWidget::PickTimeVsOffsetWidget(const std::shared_ptr<Program_Mer
     panel->addPushButton(QStringLiteral("Reload all binning combos"), 0, this, SLOT(reloadBinningCombo()));
     panel->addSpacing(20);
     auto* grid = new GridLayoutWidget(3, 3);
-    m_spinRows = new QSpinBox;
-    m_spinRows->setRange(1, 3);
-    m_spinRows->setValue(1);
-    grid->addLabeledWidget(QStringLiteral("Number of rows"), m_spinRows, 0);
-    m_spinColumns = new QSpinBox;
-    m_spinColumns->setRange(1, 2);
-    m_spinColumns->setValue(1);
-    grid->addLabeledWidget(QStringLiteral("Number of columns"), m_spinColumns, 1);
-    m_leMaxTime = grid->addLabeledLineEdit(QStringLiteral("Maximum time (ms)"), QStringLiteral("1800"), 2, this,
-                                           SLOT(unzoom()));
-    m_leMaxOffset = grid->addLabeledLineEdit(QStringLiteral("Maximum offset (ft/m)"), QStringLiteral("10000"), 3,
-                                             this, SLOT(unzoom()));
+    addViewControls(grid, 0, 2, QStringLiteral("1800"));
     m_chkLog = new QCheckBox(QStringLiteral("Logarithm color scale"));
     connect(m_chkLog, &QCheckBox::clicked, this, &PickTimeVsOffsetWidget::unzoom);
     grid->addWidget(m_chkLog, 4, 1);
@@ -452,41 +605,17 @@ PickTimeVsOffsetWidget::PickTimeVsOffsetWidget(const std::shared_ptr<Program_Mer
     m_container = new PVO_CellWidgetContainer(m_merge, m_viewport, 3, 2);
     addWidget(m_container);
     m_profiles = pvo_profiles_plot(2);
+    label_setText_black(m_profiles->m_topLabel, QString::fromUtf8(kProfilesNote));
+    m_profiles->m_topLabel->setAlignment(Qt::AlignCenter);
+    m_profiles->m_showTopLabel = true;
+    // Wide enough for the note beside the depth axis, so that the strip is
+    // never squeezed past reading.
+    m_profiles->setMinimumWidth(m_profiles->m_topLabel->sizeHint().width() + 80);
     addWidget(m_profiles);
-    setStretchFactor(0, 0);
-    setStretchFactor(1, 10);
-    setStretchFactor(2, 2);
 
-    m_uihLine = std::make_shared<LineDragUIH>();
-    m_uihLine->m_linePen = solidPen(QColor(0, 0, 0), 3);
-    m_uihZoom = std::make_shared<ZoomRectUIH>();
-    m_uihMove = std::make_shared<MouseMoveUIH>();
-    m_uihPoly = std::make_shared<PolyLineUIH>();
-    m_uihPoly->Closed = true;
-    connect(m_uihLine.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget::handleLineDrag);
-    connect(m_uihZoom.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget::handleZoomer);
-    connect(m_uihMove.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget::handleMouseMove);
-    connect(m_uihPoly.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget::handlePolyLine);
-
-    connect(m_spinRows, qOverload<int>(&QSpinBox::valueChanged), this, &PickTimeVsOffsetWidget::handleSpin);
-    connect(m_spinColumns, qOverload<int>(&QSpinBox::valueChanged), this, &PickTimeVsOffsetWidget::handleSpin);
+    makeHandlers();
     m_container->placeCells();
-    m_loading = false;
-    reloadBinningCombo();
-    reload_uih();
-    reload_overlays();
-
-    pvo_basemap_points(m_basemap, m_merge.get(), QColor(100, 100, 100));
-    m_basemap->setScaleMethod_0();
-    m_basemap->mooz();
-    m_basemap->addUIH(m_uihPoly);
-
-    for (PVO_CellWidget* cell : m_container->m_cells)
-        connect(cell, &PVO_CellWidget::bin_changed, this, &PickTimeVsOffsetWidget::reload_polygons);
-    if (m_merge)
-        connect(m_merge.get(), &Program_Merge::ipc_polygon_changed, this,
-                &PickTimeVsOffsetWidget::ipc_polygon_changed);
-    connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, this, &PickTimeVsOffsetWidget::ipc_jobfinished);
+    finishWindow(QColor(100, 100, 100));
     reload_polygons();
 }
 
@@ -498,6 +627,11 @@ std::vector<PVO_CellWidget*> PickTimeVsOffsetWidget::shownCells() const
     for (PVO_CellWidget* cell : m_container->m_cells)
         if (cell->m_row < m_container->m_rows && cell->m_column < m_container->m_columns) shown.push_back(cell);
     return shown;
+}
+
+std::vector<PVO_CellBase*> PickTimeVsOffsetWidget::cellBases() const
+{
+    return {m_container->m_cells.begin(), m_container->m_cells.end()};
 }
 
 void PickTimeVsOffsetWidget::handleSpin(int)
@@ -522,30 +656,6 @@ void PickTimeVsOffsetWidget::reloadBinningCombo()
     reload_polygons();
 }
 
-void PickTimeVsOffsetWidget::unzoom()
-{
-    if (m_loading) return;
-    const double maxOffset = Tools_Qt::readDoubleClamped(m_leMaxOffset, 10000.0, 10.0, 100000.0);
-    const double maxTime = Tools_Qt::readDoubleClamped(m_leMaxTime, 3000.0, 10.0, 100000.0);
-    m_viewport->unzoom();
-    pvo_set_window(*m_viewport, maxOffset, maxTime);
-    pvo_cells_reload(m_container->m_cells, m_chkLog->isChecked());
-}
-
-void PickTimeVsOffsetWidget::reload_uih()
-{
-    if (m_loading) return;
-    m_uihLine->reset();
-    pvo_cells_uih(m_container->m_cells, m_uihZoom, m_uihMove,
-                  m_userControl->currentIndex() == 0 ? &m_uihLine : nullptr);
-}
-
-void PickTimeVsOffsetWidget::clear_linear_events()
-{
-    m_events.clear();
-    reload_overlays();
-}
-
 void PickTimeVsOffsetWidget::reload_overlays()
 {
     std::cout << "PickTimeVsOffsetWidget::reload_overlays 1 " << std::endl;
@@ -554,50 +664,6 @@ void PickTimeVsOffsetWidget::reload_overlays()
         cell->m_plot->update();
     }
     std::cout << "PickTimeVsOffsetWidget::reload_overlays 2 " << std::endl;
-}
-
-std::string PickTimeVsOffsetWidget::add_linear_event(double x1, double y1, double x2, double y2)
-{
-    std::string text = pvo_linear_event_text(x1, y1, x2, y2);
-    if (text.empty()) return text;
-    auto event = std::make_shared<PR_LineSegment>(x1, y1, x2, y2, QColor(255, 0, 255), 4.0f);
-    event->m_label = text;
-    m_events.push_back(event);
-    reload_overlays();
-    return text;
-}
-
-void PickTimeVsOffsetWidget::handleLineDrag(UIH*)
-{
-    LineDragUIH& h = *m_uihLine;
-    h.Label.clear();
-    if (h.Dragging) {
-        h.Label = QString::fromStdString(
-            pvo_linear_event_text(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY));
-        return;
-    }
-    add_linear_event(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY);
-}
-
-void PickTimeVsOffsetWidget::handleZoomer(UIH*)
-{
-    if (pvo_apply_zoom(*m_viewport, *m_uihZoom)) pvo_cells_zoomed(m_container->m_cells);
-}
-
-void PickTimeVsOffsetWidget::handleMouseMove(UIH*)
-{
-    if (!m_viewport->transformValid()) return;
-    const double x = m_uihMove->WorldX;
-    const double y = m_uihMove->WorldY;
-    m_cursor->m_cursorX = x;
-    m_cursor->m_cursorY = y;
-    pvo_cells_cursor(m_container->m_cells, x, y);
-    Q_EMIT Messenger::instance().ipc_mouseMove_XY(x, y);
-}
-
-void PickTimeVsOffsetWidget::ipc_polygon_changed(const std::string&)
-{
-    reload_polygons();
 }
 
 void PickTimeVsOffsetWidget::reload_polygons()
@@ -614,11 +680,7 @@ void PickTimeVsOffsetWidget::reload_polygons()
         polygon->m_brush = QBrush(c);
         m_basemap->addOverlay(polygon, 1000);
     }
-    if (m_merge && m_merge->polygon_valid()) {
-        auto polygon = std::make_shared<PR_Polygon>(m_merge->polygon());
-        polygon->m_brush = QBrush(QColor(100, 100, 100, 100));
-        m_basemap->addOverlay(polygon, 1000);
-    }
+    addMergePolygon();
     if (m_basemap->m_plot->m_image) m_basemap->m_plot->m_image->m_needsRepaint = true;
     m_basemap->m_plot->update();
     m_basemap->addUIH(m_uihPoly);
@@ -628,19 +690,17 @@ void PickTimeVsOffsetWidget::reload_polygons()
 void PickTimeVsOffsetWidget::reload_profiles()
 {
     pvo_profiles_begin(m_profiles);
-    for (PVO_CellWidget* cell : shownCells())
-        if (cell->m_loaded) pvo_add_profile(m_profiles, cell->m_binning.velocity, cell->m_color);
+    bool chosen = false;
+    for (PVO_CellWidget* cell : shownCells()) {
+        if (!cell->m_loaded) continue;
+        chosen = true;
+        pvo_add_profile(m_profiles, cell->m_binning.velocity, cell->m_color);
+    }
     pvo_profiles_end(m_profiles);
-}
-
-void PickTimeVsOffsetWidget::handlePolyLine(UIH*)
-{
-    pvo_polygon_picked(m_merge.get(), *m_uihPoly);
-}
-
-void PickTimeVsOffsetWidget::clear_project_polygon()
-{
-    pvo_polygon_clear(m_merge.get());
+    if (chosen == m_profiles->m_showTopLabel) {
+        m_profiles->m_showTopLabel = !chosen;
+        m_profiles->placeWidgets();
+    }
 }
 
 void PickTimeVsOffsetWidget::newBinning()
@@ -673,11 +733,7 @@ void PickTimeVsOffsetWidget::newBinning()
     dialog.exec();
     if (!dialog.m_accepted) return;
     // The binning name becomes the file name.
-    if (!path_name_valid(name->text().toStdString())) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot create binning"),
-                                     QStringLiteral("Binning name not valid"));
-        return;
-    }
+    if (binningNameRefused(name)) return;
     if (limits) limits->save(record);
     record->value_set("Merge_Name", m_merge->mergeName());
     record->value_set("VelmoraPath", m_merge->projectPath());
@@ -688,8 +744,7 @@ void PickTimeVsOffsetWidget::newBinning()
     record->value_set("le_bin_time", binTime->text().toStdString());
     record->value_set("cmb", pick->currentText().toStdString());
     record->value_set("ClassName", PVO_Job::kClassName);
-    if (!Tools_Qt::launchSingleCPU(record, this)) return;
-    AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Process running in batch mode"));
+    launchBinningJob(record);
 }
 
 void PickTimeVsOffsetWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)

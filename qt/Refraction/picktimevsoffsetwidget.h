@@ -22,6 +22,7 @@ class Array_Double_2D;
 class ColorLabel;
 class ComboStringList;
 class DataStore;
+class GridLayoutHelpers;
 class HorizontalAxisPHI;
 class LineDragUIH;
 class ModelGrid;
@@ -204,6 +205,96 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
+// What the cell containers of both windows share: the dark grey ground and
+// the cells laid out anew on every resize.
+class PVO_CellContainerBase : public QWidget {
+    Q_OBJECT
+public:
+    PVO_CellContainerBase() : QWidget(nullptr) {}
+
+    virtual void placeCells() = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// What both pick-time windows share: the merge, the viewport of all cells,
+// the view controls, the basemap with the project polygon, the velocity
+// profiles, the linear moveout events and the handlers on the cells.
+class PVO_WindowBase : public QSplitter {
+    Q_OBJECT
+public:
+    explicit PVO_WindowBase(const std::shared_ptr<Program_Merge>& merge);
+    ~PVO_WindowBase() override;
+
+    // Every cell of the window, shown or not.
+    virtual std::vector<PVO_CellBase*> cellBases() const = 0;
+
+    std::shared_ptr<Program_Merge> m_merge;
+    bool m_loading = true;
+    std::shared_ptr<Viewport2D> m_viewport;
+    QSpinBox* m_spinRows = nullptr;
+    QSpinBox* m_spinColumns = nullptr;
+    QLineEdit* m_leMaxTime = nullptr;
+    QLineEdit* m_leMaxOffset = nullptr;
+    QCheckBox* m_chkLog = nullptr;
+    ComboStringList* m_userControl = nullptr;
+    Painter_CompositeWidget* m_basemap = nullptr;
+    Painter_CompositeWidget* m_profiles = nullptr;
+    std::shared_ptr<PR_CursorTrack> m_cursor;
+    std::shared_ptr<LineDragUIH> m_uihLine;
+    std::shared_ptr<ZoomRectUIH> m_uihZoom;
+    std::shared_ptr<MouseMoveUIH> m_uihMove;
+    std::shared_ptr<PolyLineUIH> m_uihPoly;
+    // The linear events, drawn on every cell.
+    std::vector<std::shared_ptr<PR_LineSegment>> m_events;
+
+public Q_SLOTS:
+    virtual void reload_overlays() = 0;
+    virtual void reload_polygons() = 0;
+    // A binning job of this merge has finished: its binning is listed.
+    virtual void ipc_jobfinished(std::shared_ptr<DataStore> record) = 0;
+    virtual void reloadBinningCombo() = 0;
+    // Either spin box: the shown rows and columns.
+    virtual void handleSpin(int value) = 0;
+    void unzoom();
+    void reload_uih();
+    void clear_linear_events();
+    void clear_project_polygon();
+    void ipc_polygon_changed(const std::string& merge);
+    void handleLineDrag(UIH* handler);
+    void handleZoomer(UIH* handler);
+    void handleMouseMove(UIH* handler);
+    void handlePolyLine(UIH* handler);
+    // A finished drag of a linear event; returns its text (empty: ignored).
+    std::string add_linear_event(double x1, double y1, double x2, double y2);
+
+protected:
+    // The rows and columns spin boxes (1 .. 3 rows, 1 .. maxColumns columns,
+    // both at 1) and the maximum time and offset edits, from grid row
+    // `firstRow` down.
+    void addViewControls(GridLayoutHelpers* grid, int firstRow, int maxColumns, const QString& maxTime);
+    // The line drag (black, width 3), zoom, mouse-move and basemap polygon
+    // handlers, each wired to its slot.
+    void makeHandlers();
+    // The end of the window's construction: the panes' stretch factors
+    // (0, 10, 2); the spin boxes wired; loading over, the binnings listed,
+    // the cells' handlers and overlays set; the merge's shots and stations on
+    // the basemap in `color`, equal aspect, reset to their extent, with the
+    // polygon handler; the cells' bin changes and the merge's polygon changes
+    // wired to the basemap's polygons, finished jobs to `ipc_jobfinished`.
+    void finishWindow(const QColor& color);
+    // The merge polygon, when it has three points or more, on the basemap in
+    // translucent grey.
+    void addMergePolygon();
+    // A binning name that cannot name a file or folder is refused, with a
+    // message; true when it is.
+    bool binningNameRefused(const QLineEdit* name);
+    // The binning job launched, and the user told it runs.
+    void launchBinningJob(const std::shared_ptr<DataStore>& record);
+};
+
 class PVO_CellWidget : public PVO_CellBase {
     Q_OBJECT
 public:
@@ -225,13 +316,13 @@ public Q_SLOTS:
     void placeWidgets() override;
 };
 
-class PVO_CellWidgetContainer : public QWidget {
+class PVO_CellWidgetContainer : public PVO_CellContainerBase {
     Q_OBJECT
 public:
     PVO_CellWidgetContainer(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<Viewport2D>& viewport,
                             int rows, int columns);
 
-    void placeCells();
+    void placeCells() override;
 
     int m_maxRows;
     int m_maxColumns;
@@ -240,13 +331,9 @@ public:
     std::shared_ptr<Viewport2D> m_viewport;
     // Row-major: index = row * m_maxColumns + column.
     std::vector<PVO_CellWidget*> m_cells;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 };
 
-class PickTimeVsOffsetWidget : public QSplitter {
+class PickTimeVsOffsetWidget : public PVO_WindowBase {
     Q_OBJECT
 public:
     explicit PickTimeVsOffsetWidget(const std::shared_ptr<Program_Merge>& merge);
@@ -254,47 +341,18 @@ public:
 
     // The cells shown (visible rows by visible columns, row-major).
     std::vector<PVO_CellWidget*> shownCells() const;
+    std::vector<PVO_CellBase*> cellBases() const override;
 
-    std::shared_ptr<Program_Merge> m_merge;
-    bool m_loading = true;
-    std::shared_ptr<Viewport2D> m_viewport;
-    QSpinBox* m_spinRows = nullptr;
-    QSpinBox* m_spinColumns = nullptr;
-    QLineEdit* m_leMaxTime = nullptr;
-    QLineEdit* m_leMaxOffset = nullptr;
-    QCheckBox* m_chkLog = nullptr;
-    ComboStringList* m_userControl = nullptr;
     PVO_CellWidgetContainer* m_container = nullptr;
-    Painter_CompositeWidget* m_basemap = nullptr;
-    Painter_CompositeWidget* m_profiles = nullptr;
-    std::shared_ptr<PR_CursorTrack> m_cursor;
-    std::shared_ptr<LineDragUIH> m_uihLine;
-    std::shared_ptr<ZoomRectUIH> m_uihZoom;
-    std::shared_ptr<MouseMoveUIH> m_uihMove;
-    std::shared_ptr<PolyLineUIH> m_uihPoly;
-    // The linear events, drawn on every cell.
-    std::vector<std::shared_ptr<PR_LineSegment>> m_events;
 
 public Q_SLOTS:
     void newBinning();
-    void reloadBinningCombo();
-    void handleSpin(int value);
-    void unzoom();
-    void reload_uih();
-    void clear_linear_events();
-    void reload_overlays();
-    void reload_polygons();
+    void reloadBinningCombo() override;
+    void handleSpin(int value) override;
+    void reload_overlays() override;
+    void reload_polygons() override;
     void reload_profiles();
-    void clear_project_polygon();
-    void ipc_polygon_changed(const std::string& merge);
-    // A binning job of this merge has finished: its file is listed.
-    void ipc_jobfinished(std::shared_ptr<DataStore> record);
-    void handleLineDrag(UIH* handler);
-    void handleZoomer(UIH* handler);
-    void handleMouseMove(UIH* handler);
-    void handlePolyLine(UIH* handler);
-    // A finished drag of a linear event; returns its text (empty: ignored).
-    std::string add_linear_event(double x1, double y1, double x2, double y2);
+    void ipc_jobfinished(std::shared_ptr<DataStore> record) override;
 };
 
 }  // namespace Tarnwick

@@ -1,7 +1,6 @@
 #include "qt/Refraction/picktimevsoffsetwidget_gridded.h"
 
 #include "data/Job/Import/pvo_gridded_job.h"
-#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Refraction/pvo_gridded_collection.h"
@@ -132,7 +131,7 @@ void PVO__Gridded_CellWidget::placeWidgets()
 PVO_Gridded_CellWidgetContainer::PVO_Gridded_CellWidgetContainer(const std::shared_ptr<Program_Merge>& merge,
                                                                  const std::shared_ptr<Viewport2D>& viewport,
                                                                  int rows, int columns)
-    : QWidget(nullptr), m_merge(merge), m_viewport(viewport), m_rows(std::max(1, rows)),
+    : m_merge(merge), m_viewport(viewport), m_rows(std::max(1, rows)),
       m_columns(std::max(1, columns))
 {
     for (int r = 0; r < m_rows; ++r)
@@ -157,17 +156,6 @@ void PVO_Gridded_CellWidgetContainer::placeCells()
     }
 }
 
-void PVO_Gridded_CellWidgetContainer::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(64, 64, 64));
-}
-
-void PVO_Gridded_CellWidgetContainer::resizeEvent(QResizeEvent*)
-{
-    placeCells();
-}
-
 // ---- window ------------------------------------------------------------------------------------
 
 namespace {
@@ -189,7 +177,7 @@ Painter_CompositeWidget* sidePlot(bool colourBar, int id)
 }  // namespace
 
 PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared_ptr<Program_Merge>& merge)
-    : QSplitter(Qt::Horizontal), m_merge(merge), m_viewport(std::make_shared<Viewport2D>())
+    : PVO_WindowBase(merge)
 {
     setObjectName(QStringLiteral("PickTimeVsOffsetWidget_Gridded"));
     m_clock = [] {
@@ -217,18 +205,7 @@ PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared
     panel->addSpacing(10);
     auto* grid = new GridLayoutWidget(3, 3);
     m_pickLabel = grid->addLabeledValue(QStringLiteral("Generated with pick version:"), QString(), 0);
-    m_spinRows = new QSpinBox;
-    m_spinRows->setRange(1, 3);
-    m_spinRows->setValue(1);
-    grid->addLabeledWidget(QStringLiteral("Number of rows"), m_spinRows, 1);
-    m_spinColumns = new QSpinBox;
-    m_spinColumns->setRange(1, 3);
-    m_spinColumns->setValue(1);
-    grid->addLabeledWidget(QStringLiteral("Number of columns"), m_spinColumns, 2);
-    m_leMaxTime = grid->addLabeledLineEdit(QStringLiteral("Maximum time (ms)"), QStringLiteral("1300"), 3, this,
-                                           SLOT(unzoom()));
-    m_leMaxOffset = grid->addLabeledLineEdit(QStringLiteral("Maximum offset (ft/m)"), QStringLiteral("10000"), 4,
-                                             this, SLOT(unzoom()));
+    addViewControls(grid, 1, 3, QStringLiteral("1300"));
     m_chkLog = grid->addCheckBox(QStringLiteral("Logarithm color scale"), 5, 1);
     connect(m_chkLog, &QCheckBox::clicked, this, &PickTimeVsOffsetWidget_Gridded::unzoom);
     grid->addLabel(QStringLiteral(" "), 6, 0);
@@ -277,45 +254,14 @@ PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared
     m_profiles = pvo_profiles_plot(3);
     addWidget(m_profiles);
 
-    m_uihLine = std::make_shared<LineDragUIH>();
-    m_uihLine->m_linePen = solidPen(QColor(0, 0, 0), 3);
+    makeHandlers();
     m_uihKey = std::make_shared<KeyClickUIH>();
-    m_uihMove = std::make_shared<MouseMoveUIH>();
-    m_uihZoom = std::make_shared<ZoomRectUIH>();
-    m_uihPoly = std::make_shared<PolyLineUIH>();
-    m_uihPoly->Closed = true;
-    connect(m_uihLine.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget_Gridded::handleLineDrag);
     connect(m_uihKey.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget_Gridded::handleKeyMapClick);
-    connect(m_uihMove.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget_Gridded::handleMouseMove);
-    connect(m_uihZoom.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget_Gridded::handleZoomer);
-    connect(m_uihPoly.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget_Gridded::handlePolyLine);
-    setStretchFactor(0, 0);
-    setStretchFactor(1, 10);
-    setStretchFactor(2, 2);
 
     m_container->m_visibleRows = 1;
     m_container->m_visibleColumns = 1;
     m_container->placeCells();
-    connect(m_spinRows, qOverload<int>(&QSpinBox::valueChanged), this, &PickTimeVsOffsetWidget_Gridded::handleSpin);
-    connect(m_spinColumns, qOverload<int>(&QSpinBox::valueChanged), this,
-            &PickTimeVsOffsetWidget_Gridded::handleSpin);
-    m_loading = false;
-    reloadBinningCombo();
-    reload_uih();
-    reload_overlays();
-
-    pvo_basemap_points(m_basemap, m_merge.get(), QColor(190, 190, 190));
-    m_basemap->setScaleMethod_0();
-    m_basemap->mooz();
-    m_basemap->addUIH(m_uihPoly);
-
-    for (PVO__Gridded_CellWidget* w : m_container->m_widgets)
-        connect(w, &PVO__Gridded_CellWidget::bin_changed, this, &PickTimeVsOffsetWidget_Gridded::reload_polygons);
-    if (m_merge)
-        connect(m_merge.get(), &Program_Merge::ipc_polygon_changed, this,
-                &PickTimeVsOffsetWidget_Gridded::ipc_polygon_changed);
-    connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, this,
-            &PickTimeVsOffsetWidget_Gridded::ipc_jobfinished);
+    finishWindow(QColor(190, 190, 190));
     handleComboBinning();
 }
 
@@ -327,6 +273,11 @@ std::vector<PVO__Gridded_CellWidget*> PickTimeVsOffsetWidget_Gridded::shownWidge
     for (PVO__Gridded_CellWidget* w : m_container->m_widgets)
         if (w->m_row < m_container->m_visibleRows && w->m_column < m_container->m_visibleColumns) shown.push_back(w);
     return shown;
+}
+
+std::vector<PVO_CellBase*> PickTimeVsOffsetWidget_Gridded::cellBases() const
+{
+    return {m_container->m_widgets.begin(), m_container->m_widgets.end()};
 }
 
 void PickTimeVsOffsetWidget_Gridded::reloadBinningCombo()
@@ -389,24 +340,6 @@ void PickTimeVsOffsetWidget_Gridded::handleSpin(int)
     reload_polygons();
 }
 
-void PickTimeVsOffsetWidget_Gridded::unzoom()
-{
-    if (m_loading) return;
-    const double maxOffset = Tools_Qt::readDoubleClamped(m_leMaxOffset, 10000.0, 10.0, 100000.0);
-    const double maxTime = Tools_Qt::readDoubleClamped(m_leMaxTime, 3000.0, 10.0, 100000.0);
-    m_viewport->unzoom();
-    pvo_set_window(*m_viewport, maxOffset, maxTime);
-    pvo_cells_reload(m_container->m_widgets, m_chkLog->isChecked());
-}
-
-void PickTimeVsOffsetWidget_Gridded::reload_uih()
-{
-    if (m_loading) return;
-    m_uihLine->reset();
-    pvo_cells_uih(m_container->m_widgets, m_uihZoom, m_uihMove,
-                  m_userControl->currentIndex() == 0 ? &m_uihLine : nullptr);
-}
-
 void PickTimeVsOffsetWidget_Gridded::reload_overlays()
 {
     const double r = Tools_Qt::readDoubleClamped(m_leHalo, 200.0, 5.0, 2000.0);
@@ -428,53 +361,9 @@ void PickTimeVsOffsetWidget_Gridded::reload_overlays()
     }
 }
 
-void PickTimeVsOffsetWidget_Gridded::clear_linear_events()
-{
-    m_events.clear();
-    reload_overlays();
-}
-
-void PickTimeVsOffsetWidget_Gridded::handleLineDrag(UIH*)
-{
-    LineDragUIH& h = *m_uihLine;
-    h.Label.clear();
-    const std::string text = pvo_linear_event_text(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY);
-    if (text.empty()) return;
-    if (h.Dragging) {
-        h.Label = QString::fromStdString(text);
-        return;
-    }
-    auto event = std::make_shared<PR_LineSegment>(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY,
-                                                  QColor(255, 0, 255), 4.0f);
-    event->m_label = text;
-    m_events.push_back(event);
-    reload_overlays();
-}
-
 void PickTimeVsOffsetWidget_Gridded::handleKeyClick(UIH*) {}
 
 void PickTimeVsOffsetWidget_Gridded::handleWheel(UIH*) {}
-
-void PickTimeVsOffsetWidget_Gridded::handleZoomer(UIH*)
-{
-    if (pvo_apply_zoom(*m_viewport, *m_uihZoom)) pvo_cells_zoomed(m_container->m_widgets);
-}
-
-void PickTimeVsOffsetWidget_Gridded::handleMouseMove(UIH*)
-{
-    if (!m_viewport->transformValid()) return;
-    const double x = m_uihMove->WorldX;
-    const double y = m_uihMove->WorldY;
-    m_cursor->m_cursorX = x;
-    m_cursor->m_cursorY = y;
-    pvo_cells_cursor(m_container->m_widgets, x, y);
-    Q_EMIT Messenger::instance().ipc_mouseMove_XY(x, y);
-}
-
-void PickTimeVsOffsetWidget_Gridded::ipc_polygon_changed(const std::string&)
-{
-    reload_polygons();
-}
 
 void PickTimeVsOffsetWidget_Gridded::reload_polygons()
 {
@@ -502,26 +391,12 @@ void PickTimeVsOffsetWidget_Gridded::reload_polygons()
             circles->m_colors.push_back(c);
         }
         if (!circles->m_x.empty()) m_basemap->addOverlay(circles, 1000);
-        if (m_merge && m_merge->polygon_valid()) {
-            auto polygon = std::make_shared<PR_Polygon>(m_merge->polygon());
-            polygon->m_brush = QBrush(QColor(100, 100, 100, 100));
-            m_basemap->addOverlay(polygon, 1000);
-        }
+        addMergePolygon();
         m_basemap->m_plot->update();
         m_basemap->addUIH(m_uihKey);
         m_basemap->addUIH(m_uihPoly);
     }
     reload_profiles();
-}
-
-void PickTimeVsOffsetWidget_Gridded::handlePolyLine(UIH*)
-{
-    pvo_polygon_picked(m_merge.get(), *m_uihPoly);
-}
-
-void PickTimeVsOffsetWidget_Gridded::clear_project_polygon()
-{
-    pvo_polygon_clear(m_merge.get());
 }
 
 void PickTimeVsOffsetWidget_Gridded::reload_profiles()
@@ -716,11 +591,7 @@ void PickTimeVsOffsetWidget_Gridded::newBinning()
     dialog.exec();
     if (!dialog.m_accepted) return;
     // The binning name becomes a folder name.
-    if (!path_name_valid(name->text().toStdString())) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot create binning"),
-                                     QStringLiteral("Binning name not valid"));
-        return;
-    }
+    if (binningNameRefused(name)) return;
     auto record = std::make_shared<DataStore>();
     record->value_set("Merge_Name", m_merge->mergeName());
     record->value_set("VelmoraPath", m_merge->projectPath());
@@ -728,8 +599,7 @@ void PickTimeVsOffsetWidget_Gridded::newBinning()
     record->value_set("cmb", pick->currentText().toStdString());
     for (const auto& [key, edit] : edits) record->value_set(key, edit->text().toStdString());
     record->value_set("ClassName", "PVO_Gridded_Job");
-    if (!Tools_Qt::launchSingleCPU(record, this)) return;
-    AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Process running in batch mode"));
+    launchBinningJob(record);
 }
 
 }  // namespace Tarnwick

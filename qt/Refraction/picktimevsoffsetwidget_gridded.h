@@ -1,45 +1,16 @@
 #pragma once
 
-#include <QSplitter>
-#include <QStringList>
-#include <QWidget>
-
 #include "qt/Refraction/picktimevsoffsetwidget.h"
 
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
+#include <QStringList>
 
-class QCheckBox;
-class QLineEdit;
-class QSpinBox;
+#include <functional>
 
 namespace Tarnwick {
 
-class ColorLabel;
-class ComboStringList;
-class HorizontalAxisPHI;
 class KeyClickUIH;
-class LineDragUIH;
-class MouseMoveUIH;
-class PolyLineUIH;
-class PR_AxisLines;
-class PR_CursorTrack;
-class PR_LineSegment;
 class PVO_Gridded_Collection;
-class UIH;
-class VerticalAxisPVI;
-class ZoomRectUIH;
-class Painter_ColorArray;
-class Painter_ColorArray_Widget;
-class Painter_CompositeWidget;
-class Painter_HorizontalWidget;
-class Painter_VerticalWidget;
-class Painter_Widget;
-class Program_Merge;
 class PVO_Gridded_Data;
-class Viewport2D;
 
 // One cell of a gridded binning: its pick fold by offset and time with the
 // predicted pick-time curve, on the viewport shared by all cells. Its digit
@@ -67,13 +38,13 @@ public Q_SLOTS:
 
 // Up to rows x columns cells, index r + rows * c, of which the visible rows
 // and columns are laid out.
-class PVO_Gridded_CellWidgetContainer : public QWidget {
+class PVO_Gridded_CellWidgetContainer : public PVO_CellContainerBase {
     Q_OBJECT
 public:
     PVO_Gridded_CellWidgetContainer(const std::shared_ptr<Program_Merge>& merge,
                                     const std::shared_ptr<Viewport2D>& viewport, int rows, int columns);
 
-    void placeCells();
+    void placeCells() override;
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Viewport2D> m_viewport;
@@ -82,17 +53,13 @@ public:
     int m_visibleRows = 2;
     int m_visibleColumns = 2;
     std::vector<PVO__Gridded_CellWidget*> m_widgets;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 };
 
 // Pick time against offset of gridded binnings (merge folder "PVO_Gridded"):
 // the pick fold of up to nine cells chosen on the basemap, the predicted
 // time at one offset as a map, the profiles of the shown cells, the trend
 // and halo actions on the accepted cells, and the job that makes a binning.
-class PickTimeVsOffsetWidget_Gridded : public QSplitter {
+class PickTimeVsOffsetWidget_Gridded : public PVO_WindowBase {
     Q_OBJECT
 public:
     explicit PickTimeVsOffsetWidget_Gridded(const std::shared_ptr<Program_Merge>& merge);
@@ -103,70 +70,43 @@ public:
     void keyMapClick(int key, double x, double y);
     // The widgets shown (visible rows by visible columns).
     std::vector<PVO__Gridded_CellWidget*> shownWidgets() const;
+    std::vector<PVO_CellBase*> cellBases() const override;
 
-    std::shared_ptr<Program_Merge> m_merge;
-    bool m_loading = true;
-    std::shared_ptr<Viewport2D> m_viewport;
     std::shared_ptr<PVO_Gridded_Collection> m_binning;
     QStringList m_names;
-    std::vector<std::shared_ptr<PR_LineSegment>> m_events;
     // The node step of the predicted-time map: doubled after a slow redraw,
     // at most 32.
     int m_t_at_x_gap = 4;
     // Milliseconds of a monotonic clock (tests replace it).
     std::function<double()> m_clock;
-    std::shared_ptr<PR_CursorTrack> m_cursor;
-    std::shared_ptr<LineDragUIH> m_uihLine;
     std::shared_ptr<KeyClickUIH> m_uihKey;
-    std::shared_ptr<MouseMoveUIH> m_uihMove;
-    std::shared_ptr<ZoomRectUIH> m_uihZoom;
-    std::shared_ptr<PolyLineUIH> m_uihPoly;
     ComboStringList* m_comboBinning = nullptr;
     ColorLabel* m_pickLabel = nullptr;
-    QSpinBox* m_spinRows = nullptr;
-    QSpinBox* m_spinColumns = nullptr;
-    QLineEdit* m_leMaxTime = nullptr;
-    QLineEdit* m_leMaxOffset = nullptr;
-    QCheckBox* m_chkLog = nullptr;
     QCheckBox* m_chkHalo = nullptr;
     QLineEdit* m_leHalo = nullptr;
     ColorLabel* m_haloLabel = nullptr;
-    ComboStringList* m_userControl = nullptr;
     QLineEdit* m_leOffset = nullptr;
     QCheckBox* m_chkShots = nullptr;
     QCheckBox* m_chkStations = nullptr;
     PVO_Gridded_CellWidgetContainer* m_container = nullptr;
-    Painter_CompositeWidget* m_basemap = nullptr;
     Painter_CompositeWidget* m_map = nullptr;
-    Painter_CompositeWidget* m_profiles = nullptr;
 
 public Q_SLOTS:
     void reload_t_vs_x();
-    void reload_overlays();
-    void reload_polygons();
+    void reload_overlays() override;
+    void reload_polygons() override;
     void reload_profiles();
-    void clear_project_polygon();
     void pick_kill();
     void handle_halo();
-    void reload_uih();
-    void clear_linear_events();
-    void ipc_polygon_changed(const std::string& merge);
-    void unzoom();
-    void handleSpin(int value);
+    void handleSpin(int value) override;
     void handleKeyMapClick(UIH* handler);
-    void handleLineDrag(UIH* handler);
     void handleKeyClick(UIH* handler);
-    void handleZoomer(UIH* handler);
-    void handleMouseMove(UIH* handler);
     void handleWheel(UIH* handler);
-    void handlePolyLine(UIH* handler);
     void create_trends();
     void handleComboBinning();
-    void reloadBinningCombo();
+    void reloadBinningCombo() override;
     void newBinning();
-    // A gridded binning job of this merge has finished: its binning is
-    // listed.
-    void ipc_jobfinished(std::shared_ptr<DataStore> record);
+    void ipc_jobfinished(std::shared_ptr<DataStore> record) override;
 };
 
 }  // namespace Tarnwick

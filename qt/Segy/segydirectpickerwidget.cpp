@@ -94,35 +94,18 @@ private:
 
 }  // namespace
 
-SegyDirectPickerWidget::SegyDirectPickerWidget()
-    : QSplitter(Qt::Horizontal), m_moveoutTrend(std::make_shared<MoveoutTrendData>())
+SegyDirectPickerWidget::SegyDirectPickerWidget() : m_moveoutTrend(std::make_shared<MoveoutTrendData>())
 {
     setObjectName("SegyDirectPickerWidget");
-    setStyleSheet("QSplitter::handle{background: teal;}");
-    m_optionsFile = VelmoraAppData::instance().velmoraPath() + "/SegyPickerGuiOptions.bin";
-
-    m_shotPoints = std::make_shared<PR_Table>();
-    m_stationPoints = std::make_shared<PR_Table>();
-    m_wiggles = std::make_shared<PR_Wiggles>();
-    m_mapClick = std::make_shared<MouseClickUIH>();
     m_trendClick = std::make_shared<MouseClickUIH>();
-    m_keyClick = std::make_shared<KeyClickUIH>();
-    for (UIH* h : std::initializer_list<UIH*>{m_mapClick.get(), m_trendClick.get(), m_keyClick.get()})
-        connect(h, &UIH::userEvent, this, &SegyDirectPickerWidget::handle_uih);
+    connect(m_trendClick.get(), &UIH::userEvent, this, &SegyDirectPickerWidget::handle_uih);
 
     addWidget(buildLeftPane());
     addWidget(buildMiddlePane());
     addWidget(buildRightPane());
-    setStretchFactor(0, 0);
-    setStretchFactor(1, 10);
-    setStretchFactor(2, 0);
-
-    options_import_from_storage();
-    m_timer = new QTimer(this);
-    connect(m_timer, &QTimer::timeout, this, &SegyDirectPickerWidget::options_save_to_storage);
-    m_timer->start(5000);
+    finishConstruction("SegyPickerGuiOptions.bin");
     std::cout << "SegyDirectPickerWidget::SegyDirectPickerWidget " << std::endl;
-    m_building = false;
+    m_loading = false;
 }
 
 SegyDirectPickerWidget::~SegyDirectPickerWidget() { m_halt = true; }
@@ -165,48 +148,21 @@ QWidget* SegyDirectPickerWidget::buildLeftPane()
     Tools_Qt::adjustFontSize(segyPage, -1, true);
     m_leftTabs->addTab(segyPage, "SEGY");
 
-    m_pickDisplayWidget = new PickDisplayWidget(kPickNames, false, false);
-    m_pickDisplayWidget->turnAllOff();
-    connect(m_pickDisplayWidget, &PickDisplayWidget::changed, this, &SegyDirectPickerWidget::loadPlot);
-    m_leftTabs->addTab(m_pickDisplayWidget, "Picks");
+    addPicksTab(kPickNames, false);
 
     m_displayWidget = new GatherDisplayWidget(false, "Shot", "Trace");
     connect(m_displayWidget, &GatherDisplayWidget::changed, this, &SegyDirectPickerWidget::loadPlot);
     m_leftTabs->addTab(m_displayWidget, "Display");
 
-    m_groupWidget = new GatherGroupingWidget();
-    connect(m_groupWidget, &GatherGroupingWidget::changed, this, &SegyDirectPickerWidget::grouping_handle);
-    connect(m_groupWidget, &GatherGroupingWidget::pleaseMoveToNextGather, this,
-            &SegyDirectPickerWidget::grouping_next_gather_request);
-    connect(m_groupWidget, &GatherGroupingWidget::pleaseMoveToPriorGather, this,
-            &SegyDirectPickerWidget::grouping_prior_gather_request);
-    m_leftTabs->addTab(m_groupWidget, "Grouping");
+    addGroupingTab();
     left->addWidget(upper);
-
-    auto* lower = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    lower->setMinimumHeight(400);
-    BoxLayoutWidget* row = lower->addHBoxLayoutWidget(0, 3, 3);
-    row->addLabel("Color column", 0);
-    m_colorCombo = row->addComboStringList(10, this, SLOT(load_map()));
-    row->addLabel("Size", 0);
-    m_sizeEdit = row->addLineEdit("3", 1, this, SLOT(load_map()));
-    m_mapPlot = new Painter_CompositeWidget(nullptr, true, false, 1010, 4);
-    lower->addWidget(m_mapPlot, 10);
-    left->addWidget(lower);
+    left->addWidget(buildMapBox(1));
     return left;
 }
 
 QWidget* SegyDirectPickerWidget::buildMiddlePane()
 {
-    m_middleTabs = new QTabWidget;
-    auto* seismic = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    seismic->setMinimumWidth(300);
-    seismic->addLabel(" ", 0);
-    m_seismicPlot = new Painter_CompositeWidget(nullptr, false, true, 1010, 4);
-    addGatherHeaderStrips(m_seismicPlot, 2, 60, &m_headerPlots,
-                          {QColor(200, 255, 255), QColor(200, 255, 200), QColor(200, 255, 255)}, m_headerTexts);
-    seismic->addWidget(m_seismicPlot, 10);
-    m_middleTabs->addTab(seismic, "Seismic display");
+    buildSeismicTab("Seismic display");
 
     auto* trend = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     BoxLayoutWidget* row = trend->addHBoxLayoutWidget(0, 3, 3);
@@ -234,14 +190,8 @@ QWidget* SegyDirectPickerWidget::buildRightPane()
     auto* process = new QSplitter(Qt::Vertical);
 
     auto* upper = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
-    ColorLabel* note = upper->addColorLabel("", 0, Qt::AlignCenter);
-    label_setText_blue(note, "NOTE - use the \"A\" key to toggle unlocked processes");
-    m_streamEditor = new StreamEditorWidget;
-    m_streamFile = VelmoraAppData::instance().subdir_path_get("Streams") + "SegyPicker.stream";
-    m_streamEditor->openPath(m_streamFile);
+    addStreamEditor(upper, "SegyPicker.stream");
     m_streamEditor->m_sharedData->m_moveoutTrend = m_moveoutTrend;
-    connect(m_streamEditor, &StreamEditorWidget::changed, this, &SegyDirectPickerWidget::handleStream);
-    upper->addWidget(m_streamEditor, 10);
     process->addWidget(upper);
 
     auto* lower = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
@@ -275,30 +225,11 @@ QWidget* SegyDirectPickerWidget::buildRightPane()
 
 // ---- options and launches --------------------------------------------------------------------
 
-void SegyDirectPickerWidget::options_import_from_storage()
-{
-    auto& files = VelmoraFileSystem::instance();
-    std::shared_ptr<DataStore> record;
-    if (files.file_exists(m_optionsFile)) record = files.dataStore_read(m_optionsFile);
-    m_options = record ? record : std::make_shared<DataStore>();
-    m_pickDisplayWidget->loadOptions(m_options->tree_get("m_pickDisplayWidget"));
-    m_displayWidget->loadOptionsFromStore(m_options->tree_get("m_displayWidget"));
-    m_groupWidget->loadOptionsFromStore(m_options->tree_get("m_groupWidget"));
-    saveOptionRecord(m_optionSave, this, m_optionsFile, m_options);
-}
-
 void SegyDirectPickerWidget::options_save_to_storage()
 {
     IPC_Sender::instance()->send_pingTest(m_pingCount);
     ++m_pingCount;
-    if (!m_options) {
-        options_import_from_storage();
-        return;
-    }
-    m_pickDisplayWidget->saveOptions(m_options->tree_get("m_pickDisplayWidget"));
-    m_displayWidget->saveOptionsToStore(m_options->tree_get("m_displayWidget"));
-    m_groupWidget->saveOptionsToStore(m_options->tree_get("m_groupWidget"));
-    saveOptionRecord(m_optionSave, this, m_optionsFile, m_options);
+    GatherPickingWindow::options_save_to_storage();
 }
 
 void SegyDirectPickerWidget::open_segy_picker() { Tools_Qt::launchTool("LCSegyPicker", std::make_shared<DataStore>()); }
@@ -357,7 +288,7 @@ bool SegyDirectPickerWidget::group(int64_t j, int64_t& first, int64_t& count) co
 
 void SegyDirectPickerWidget::clear_all()
 {
-    if (m_building) return;
+    if (m_loading) return;
     for (Painter_CompositeWidget* plot : {m_seismicPlot, m_mapPlot}) {
         plot->clearPlot();
         plot->mooz();
@@ -453,7 +384,7 @@ void SegyDirectPickerWidget::scan()
 
 void SegyDirectPickerWidget::load_map()
 {
-    if (m_building) return;
+    if (m_loading) return;
     m_mapPlot->clearPlot();
     if (!m_segy || m_colorCombo->count() == 0) {
         m_mapPlot->mooz();
@@ -461,31 +392,12 @@ void SegyDirectPickerWidget::load_map()
     }
     m_trendLocations = std::make_shared<PR_MoveoutTrendLocations>(m_moveoutTrend);
     m_mapPlot->addOverlay(m_trendLocations, 1000);
-    const int size = Tools_Qt::readIntClamped(m_sizeEdit, 3, 3, 15);
-    const std::string column = m_colorCombo->currentText().toStdString();
-    const std::pair<std::shared_ptr<PR_Table>, std::shared_ptr<Table>> layers[2] = {{m_stationPoints, stationTable()},
-                                                                                     {m_shotPoints, shotTable()}};
-    for (const auto& [points, table] : layers) {
-        points->setTable(table);
-        points->m_xColumn = "Easting";
-        points->m_yColumn = "Northing";
-        points->m_colorColumn = column;
-        points->m_colorByColumn = true;
-        points->m_color = QColor(200, 200, 200, 255);
-        points->m_symbolSize = size;
-        m_mapPlot->addRenderable(points, 0);
-    }
-    m_mapPlot->setHorizontalAxisTitle("Easting");
-    m_mapPlot->setVerticalAxisTitle("Northing");
-    m_mapPlot->setColorBarTitle(QString::fromStdString(column));
-    m_mapPlot->setScaleMethod_0();
-    m_mapPlot->addUIH(m_mapClick);
-    m_mapPlot->mooz();
+    drawMapPoints(stationTable(), shotTable());
 }
 
 void SegyDirectPickerWidget::handle_uih(UIH* handler)
 {
-    if (m_building || !handler) return;
+    if (m_loading || !handler) return;
     if (handler == m_mapClick.get()) {
         mapClick(m_mapClick->WorldX, m_mapClick->WorldY);
     } else if (handler == m_trendClick.get()) {
@@ -497,7 +409,7 @@ void SegyDirectPickerWidget::handle_uih(UIH* handler)
 
 void SegyDirectPickerWidget::mapClick(double x, double y)
 {
-    if (m_building || !m_segy) return;
+    if (m_loading || !m_segy) return;
     m_clickX = x;
     m_clickY = y;
     placeTrendLocation(x, y);
@@ -514,7 +426,7 @@ void SegyDirectPickerWidget::mapClick(double x, double y)
 
 void SegyDirectPickerWidget::loadLocationGather()
 {
-    if (m_building || !scanValid()) return;
+    if (m_loading || !scanValid()) return;
     m_locationGather = std::make_shared<Gather>();
     const bool shots = m_segy->shotOrdered();
     const int64_t rows = (shots ? shotTable() : stationTable())->m_rowCount;
@@ -588,7 +500,7 @@ void SegyDirectPickerWidget::placeTrendLocation(double x, double y)
 
 void SegyDirectPickerWidget::trendClick(double offset, double time)
 {
-    if (m_building || !m_segy || !m_moveoutTrend->m_selected) return;
+    if (m_loading || !m_segy || !m_moveoutTrend->m_selected) return;
     const double c = Tools_Qt::readDoubleClamped(m_pickSpacingEdit, 500, 10, 20000);
     m_moveoutTrend->m_selected->pick_remove_window(offset, c);
     m_moveoutTrend->m_selected->pick_add(offset, time, c);
@@ -605,41 +517,10 @@ void SegyDirectPickerWidget::deleteAll()
     m_mapPlot->repaintPlot();
 }
 
-void SegyDirectPickerWidget::seismicKey(int key)
-{
-    if (key == Qt::Key_A) m_streamEditor->m_control->toggle_selected();
-    else if (key == Qt::Key_Left) m_groupWidget->handleKeyCommand("Move to prior group");
-    else if (key == Qt::Key_Right || key == Qt::Key_Space) m_groupWidget->handleKeyCommand("Move to next group");
-}
-
-void SegyDirectPickerWidget::grouping_handle()
-{
-    if (m_building) return;
-    m_groupedGather = m_groupWidget->groupedGather();
-    m_resetZoom = true;
-    processGather();
-}
-
-void SegyDirectPickerWidget::grouping_next_gather_request() {}
-
-void SegyDirectPickerWidget::grouping_prior_gather_request() {}
-
-void SegyDirectPickerWidget::handleStream()
-{
-    if (m_building) return;
-    m_resetZoom = false;
-    processGather();
-}
-
 void SegyDirectPickerWidget::processGather()
 {
-    if (m_building) return;
-    m_processedGather.reset();
-    if (m_groupedGather) {
-        m_streamEditor->m_sharedData->m_writtenPickColumns.clear();
-        m_processedGather = m_streamEditor->m_sequence->processGather(m_groupedGather->copy());
-        m_streamEditor->showRunTime();
-    }
+    if (m_loading) return;
+    runStream();
     if (m_processedGather) {
         m_pickNames = m_streamEditor->m_sequence->pickColumnsWritten();
         for (int r = 0; r < kExportRows; ++r) {
@@ -655,36 +536,9 @@ void SegyDirectPickerWidget::processGather()
     loadPlot();
 }
 
-void SegyDirectPickerWidget::loadPlot()
+void SegyDirectPickerWidget::decorateMap()
 {
-    if (m_building) return;
-    m_seismicPlot->clearPlot();
-    m_mapPlot->clearRenderables();
-    if (!m_processedGather) {
-        m_seismicPlot->mooz();
-        return;
-    }
-    for (auto* s : m_headerPlots) s->m_gather = m_processedGather;
-    for (auto* s : m_headerTexts) s->m_gather = m_processedGather;
-    m_wiggles->setGather(m_processedGather);
-    m_displayWidget->applyToDisplay(m_wiggles);
-    m_pickDisplayWidget->applyToWiggles("Trace", m_wiggles, true, m_streamEditor->sharedPickNames());
-    m_seismicPlot->addRenderable(m_wiggles, 0);
-    m_seismicPlot->addOverlay(m_wiggles, 0);
-
-    auto spider = std::make_shared<PR_GatherSpider>();
-    spider->m_gather = m_processedGather;
-    m_mapPlot->addOverlay(spider, 1000);
     if (m_trendLocations) m_mapPlot->addOverlay(m_trendLocations, 1000);
-    m_mapPlot->repaintPlot();
-
-    if (m_resetZoom) {
-        m_seismicPlot->setScaleMethod_2();
-        m_seismicPlot->mooz();
-    } else {
-        m_seismicPlot->repaintPlot();
-    }
-    m_seismicPlot->addUIH(m_keyClick);
 }
 
 // ---- the batch run ----------------------------------------------------------------------------

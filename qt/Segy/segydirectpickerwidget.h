@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qt/Shared/retriedsave.h"
+#include "qt/Shared/gatherpickingwindow.h"
 
 // Direct picking of a SEG-Y file without a merge: the file is scanned into
 // shot and station geometry through a header map and drawn on a map; trend
@@ -15,7 +15,6 @@
 // saved at construction and every 5 s), "<data root>/StreamsSegyPicker.stream"
 // (the stream) and "<segy>_moveout_trend" (the trend, beside the file).
 
-#include <QSplitter>
 #include <QString>
 
 #include <array>
@@ -29,8 +28,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTabWidget;
-class QTimer;
 
 namespace Tarnwick {
 
@@ -39,26 +36,17 @@ class ComboStringList;
 class DataStore;
 class FileSelectorWidget_Grid;
 class Gather;
-class GatherDisplayWidget;
-class GatherGroupingWidget;
-class GatherPlot_HeaderWidget;
-class GatherText_HeaderWidget;
-class KeyClickUIH;
 class MouseClickUIH;
 class MoveoutTrendData;
 class Painter_CompositeWidget;
-class PickDisplayWidget;
 class PR_MoveoutTrendLocations;
-class PR_Table;
-class PR_Wiggles;
 class Segy;
 class SegyDictionary;
-class StreamEditorWidget;
 class Table;
 class UIH;
 
 // Object name "SegyDirectPickerWidget"; built without arguments.
-class SegyDirectPickerWidget : public QSplitter {
+class SegyDirectPickerWidget : public GatherPickingWindow {
     Q_OBJECT
 public:
     SegyDirectPickerWidget();
@@ -83,29 +71,18 @@ public:
     // The map click: trend location, then the nearest drawn shot (station)
     // and its gather.
     void mapClick(double x, double y);
-    // A key pressed on the seismic plot.
-    void seismicKey(int key);
     // The trend display copy of the location gather: the whole gather below
     // 2000 traces, else every (n / 1000)-th trace by offset; RMS-balanced.
     void makeTrendGather();
 
-    bool m_building = true;
     std::shared_ptr<Segy> m_segy;
     std::shared_ptr<MoveoutTrendData> m_moveoutTrend;
     std::string m_trendFile;
-    std::string m_optionsFile;
-    std::string m_streamFile;
-    std::shared_ptr<DataStore> m_options;
     std::shared_ptr<Gather> m_locationGather;
     std::shared_ptr<Gather> m_trendGather;
-    std::shared_ptr<Gather> m_groupedGather;
-    std::shared_ptr<Gather> m_processedGather;
     std::vector<std::string> m_pickNames;
     int64_t m_selectedID = -9999;
     int64_t m_selectedRow = 0;
-    double m_clickX = 0.0;
-    double m_clickY = 0.0;
-    bool m_resetZoom = true;
     bool m_halt = false;
     bool m_running = false;
     int32_t m_pingCount = 0;
@@ -120,23 +97,11 @@ public:
     ColorLabel* m_traceCountValue = nullptr;
     ColorLabel* m_shotCountValue = nullptr;
     ColorLabel* m_stationCountValue = nullptr;
-    QTabWidget* m_leftTabs = nullptr;
-    PickDisplayWidget* m_pickDisplayWidget = nullptr;
-    GatherDisplayWidget* m_displayWidget = nullptr;
-    GatherGroupingWidget* m_groupWidget = nullptr;
-    ComboStringList* m_colorCombo = nullptr;
-    QLineEdit* m_sizeEdit = nullptr;
-    Painter_CompositeWidget* m_mapPlot = nullptr;
     // Middle pane.
-    QTabWidget* m_middleTabs = nullptr;
-    Painter_CompositeWidget* m_seismicPlot = nullptr;
-    std::vector<GatherPlot_HeaderWidget*> m_headerPlots;
-    std::vector<GatherText_HeaderWidget*> m_headerTexts;
     QLineEdit* m_locationSpacingEdit = nullptr;
     QLineEdit* m_pickSpacingEdit = nullptr;
     Painter_CompositeWidget* m_trendPlot = nullptr;
     // Right pane.
-    StreamEditorWidget* m_streamEditor = nullptr;
     std::array<QCheckBox*, kExportRows> m_exportChecks{};
     std::array<QLabel*, kExportRows> m_exportNames{};
     std::array<ComboStringList*, kExportRows> m_exportTypes{};
@@ -146,44 +111,32 @@ public:
     QProgressBar* m_batchProgress = nullptr;
     QPushButton* m_stopButton = nullptr;
 
-    std::shared_ptr<PR_Table> m_shotPoints;
-    std::shared_ptr<PR_Table> m_stationPoints;
-    std::shared_ptr<PR_Wiggles> m_wiggles;
     std::shared_ptr<PR_MoveoutTrendLocations> m_trendLocations;
-    std::shared_ptr<MouseClickUIH> m_mapClick;
     std::shared_ptr<MouseClickUIH> m_trendClick;
-    std::shared_ptr<KeyClickUIH> m_keyClick;
-    QTimer* m_timer = nullptr;
-    // The option record's saves: a failure is told once, and the next
-    // saves try again quietly.
-    RetriedSave m_optionSave{QStringLiteral("window options")};
 
 public Q_SLOTS:
-    void options_import_from_storage();
-    void options_save_to_storage();
+    // Also pings the program's message service.
+    void options_save_to_storage() override;
     void handle_halt();
     void deleteAll();
     void reload_trend_seismic_plot();
     void handle_tab(int index);
     void open_segy_picker();
     void open_segy_dict();
-    void handle_uih(UIH* handler);
+    void handle_uih(UIH* handler) override;
     void batch_single_thread();
     void clear_all();
     void handle_fs();
     void scan();
-    void load_map();
-    void loadPlot();
-    void grouping_handle();
-    void grouping_next_gather_request();
-    void grouping_prior_gather_request();
-    void processGather();
-    void handleStream();
+    void load_map() override;
+    void processGather() override;
 
 protected:
     // While a batch runs, closing the window that holds this one asks the run
     // to stop after its current group.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The trend locations over the gather's spider.
+    void decorateMap() override;
 
 private:
     QWidget* buildLeftPane();

@@ -46,4 +46,8 @@ void StreamItem_UI::handleEditor()
 
 void StreamItem_UI::handleEditorWidget(QWidget*) { handleEditor(); }
 
+void StreamItem_UI::handleSlider(QWidget*) { Q_EMIT parametersModified(); }
+void StreamItem_UI::handleHeaders() { Q_EMIT parametersModified(); }
+void StreamItem_UI::handleChange() { Q_EMIT parametersModified(); }
+
 }  // namespace Tarnwick

@@ -67,6 +67,11 @@ public Q_SLOTS:
     void handleEditor();
     // The same; the argument is ignored.
     void handleEditorWidget(QWidget* sender);
+    // Only `parametersModified`: the stream editor then applies every
+    // editor. Editors whose sliders apply at once override `handleSlider`.
+    virtual void handleSlider(QWidget* sender);
+    void handleHeaders();
+    void handleChange();
 };
 
 // The declarations every editor class repeats: the constructor over the

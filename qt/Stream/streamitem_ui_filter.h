@@ -17,20 +17,11 @@ class SliderParameter_Double;
 // items apply their own defaults and limits), sliders with "%f", check boxes
 // as "1"/"0".
 
-#define VELMORA_FILTER_EDITOR_BODY(Class)                                                          \
-public:                                                                                           \
-    Class(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> options);      \
-    std::shared_ptr<StreamItem_UI> create(const std::shared_ptr<DataStore>& options) override;    \
-    void refreshFromGather() override;                                                            \
-    void applyToItem() override;                                                                  \
-    QWidget* editorWidget() override;                                                             \
-    std::string className() const override { return #Class; }
-
 // `Stream_Filter_BandpPass`: "Corner #1" .. "Corner #4" under "Corner1" ..
 // "Corner4" (shown 3, 6, 30, 40 when absent).
 class StreamItem_UI_Filter_BandPass : public StreamItem_UI {
     Q_OBJECT
-    VELMORA_FILTER_EDITOR_BODY(StreamItem_UI_Filter_BandPass)
+    VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_Filter_BandPass)
     QLineEdit* m_leCorner[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
@@ -38,7 +29,7 @@ class StreamItem_UI_Filter_BandPass : public StreamItem_UI {
 // "Maximum iterations" ("MaxIter").
 class StreamItem_UI_Filter_FrequencyDespike : public StreamItem_UI {
     Q_OBJECT
-    VELMORA_FILTER_EDITOR_BODY(StreamItem_UI_Filter_FrequencyDespike)
+    VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_Filter_FrequencyDespike)
     QLineEdit* m_leSpikeLevel = nullptr;
     QLineEdit* m_leMaxIter = nullptr;
 };
@@ -46,28 +37,28 @@ class StreamItem_UI_Filter_FrequencyDespike : public StreamItem_UI {
 // `Stream_Filter_RotatePhase`: the "Phase (degrees)" slider under "m_slider".
 class StreamItem_UI_Filter_RotatePhase : public StreamItem_UI {
     Q_OBJECT
-    VELMORA_FILTER_EDITOR_BODY(StreamItem_UI_Filter_RotatePhase)
+    VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_Filter_RotatePhase)
     SliderParameter_Double* m_slider = nullptr;
 public Q_SLOTS:
-    void handleSlider(QWidget* sender);
+    void handleSlider(QWidget* sender) override;
 };
 
 // `Stream_KillNoisyTraces`: window and ratio sliders and the kill box.
 class StreamItem_UI_KillNoisyTraces : public StreamItem_UI {
     Q_OBJECT
-    VELMORA_FILTER_EDITOR_BODY(StreamItem_UI_KillNoisyTraces)
+    VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_KillNoisyTraces)
     SliderParameter_Double* m_sliderWindow = nullptr;
     SliderParameter_Double* m_sliderRatio = nullptr;
     QCheckBox* m_chkKill = nullptr;
 public Q_SLOTS:
-    void handleSlider(QWidget* sender);
+    void handleSlider(QWidget* sender) override;
 };
 
 // `Stream_SimpleEnvelope`: the refine and Hilbert boxes (both off when
 // absent; the item itself refines by default).
 class StreamItem_UI_SimpleEnvelope : public StreamItem_UI {
     Q_OBJECT
-    VELMORA_FILTER_EDITOR_BODY(StreamItem_UI_SimpleEnvelope)
+    VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_SimpleEnvelope)
     QCheckBox* m_chkRefine = nullptr;
     QCheckBox* m_chkUseHilbert = nullptr;
 };
@@ -75,7 +66,7 @@ class StreamItem_UI_SimpleEnvelope : public StreamItem_UI {
 // `Stream_WhiteNoise`: random-noise level and the five sine-wave settings.
 class StreamItem_UI_WhiteNoise : public StreamItem_UI {
     Q_OBJECT
-    VELMORA_FILTER_EDITOR_BODY(StreamItem_UI_WhiteNoise)
+    VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_WhiteNoise)
     QLineEdit* m_leNoiseLevel = nullptr;
     QLineEdit* m_leSine_Percent = nullptr;
     QLineEdit* m_leSine_MinAmp = nullptr;
@@ -88,7 +79,7 @@ class StreamItem_UI_WhiteNoise : public StreamItem_UI {
 // tab, despiking and noisy-trace interpolation on the second.
 class StreamItem_UI_FFT_2D : public StreamItem_UI {
     Q_OBJECT
-    VELMORA_FILTER_EDITOR_BODY(StreamItem_UI_FFT_2D)
+    VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_FFT_2D)
     QLineEdit* m_leWindowStartTime = nullptr;
     QLineEdit* m_leWindowLength = nullptr;
     SliderParameter_Double* m_slider_1 = nullptr;
@@ -99,7 +90,7 @@ class StreamItem_UI_FFT_2D : public StreamItem_UI {
     SliderParameter_Double* m_slider_level = nullptr;
     SliderParameter_Double* m_slider_window = nullptr;
 public Q_SLOTS:
-    void handleSlider(QWidget* sender);
+    void handleSlider(QWidget* sender) override;
 };
 
 // `Stream_TraceMixer`: correlation window and shift, noise window, stack
@@ -107,7 +98,7 @@ public Q_SLOTS:
 // Nothing is stored until the first panel build has ended.
 class StreamItem_UI_TraceMixer : public StreamItem_UI {
     Q_OBJECT
-    VELMORA_FILTER_EDITOR_BODY(StreamItem_UI_TraceMixer)
+    VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_TraceMixer)
     bool m_building = true;
     QLineEdit* m_leCorrMinTime = nullptr;
     QLineEdit* m_leCorrMaxTime = nullptr;
@@ -126,7 +117,7 @@ public Q_SLOTS:
 // (stored as n), the time window and the noise weighting.
 class StreamItem_UI_BruteStack : public StreamItem_UI {
     Q_OBJECT
-    VELMORA_FILTER_EDITOR_BODY(StreamItem_UI_BruteStack)
+    VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_BruteStack)
     bool m_building = false;
     HeaderSelectorWidget_Grid* m_sort1HeaderWidget = nullptr;
     HeaderSelectorWidget_Grid* m_sort2HeaderWidget = nullptr;
@@ -138,7 +129,5 @@ class StreamItem_UI_BruteStack : public StreamItem_UI {
 public Q_SLOTS:
     void handleCombo(int index);
 };
-
-#undef VELMORA_FILTER_EDITOR_BODY
 
 }  // namespace Tarnwick

@@ -24,7 +24,7 @@ class StreamItem_UI_LMO : public StreamItem_UI {
     QCheckBox* m_chkZeroMean = nullptr;
     QCheckBox* m_chkUseDistance = nullptr;
 public Q_SLOTS:
-    void handleSlider(QWidget* sender);
+    void handleSlider(QWidget* sender) override;
 };
 
 // "MaxOffset" (text, "500"), "Pick" (the stream's pick names, "Pick_User")

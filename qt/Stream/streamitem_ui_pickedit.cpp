@@ -56,14 +56,7 @@ VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_PickerKillOutlier, Stream_KillOutlier)
 VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_V0_Plus_KZ, Stream_V0_Plus_KZ)
 VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_PickAverage, Stream_PickAverage)
 
-void StreamItem_UI_OutlierFix::handleSlider(QWidget*) { Q_EMIT parametersModified(); }
-void StreamItem_UI_OutlierFix::handleHeaders() { Q_EMIT parametersModified(); }
-void StreamItem_UI_PickerKillOutlier::handleSlider(QWidget*) { Q_EMIT parametersModified(); }
-void StreamItem_UI_PickerKillOutlier::handleHeaders() { Q_EMIT parametersModified(); }
 void StreamItem_UI_PickerQC::handleEdit() { Q_EMIT parametersModified(); }
-void StreamItem_UI_PickerQC::handleSlider(QWidget*) { Q_EMIT parametersModified(); }
-void StreamItem_UI_PickerSetValue::handleChange() { Q_EMIT parametersModified(); }
-void StreamItem_UI_V0_Plus_KZ::handleHeaders() { Q_EMIT parametersModified(); }
 
 // ---- outlier repair ------------------------------------------------------------------------
 

@@ -30,9 +30,6 @@ class StreamItem_UI_OutlierFix : public StreamItem_UI {
     QLineEdit* m_leOutlierLoops = nullptr;
     QCheckBox* m_chkKillOutliers = nullptr;
     QLineEdit* m_leOutlierKillDT = nullptr;
-public Q_SLOTS:
-    void handleSlider(QWidget* sender);
-    void handleHeaders();
 };
 
 class StreamItem_UI_PickerQC : public StreamItem_UI {
@@ -46,7 +43,6 @@ class StreamItem_UI_PickerQC : public StreamItem_UI {
     SliderParameter_Double* m_sliderCutoff = nullptr;
 public Q_SLOTS:
     void handleEdit();
-    void handleSlider(QWidget* sender);
 };
 
 // Shows the stored value, offset range and polygon actions, so that applying
@@ -57,8 +53,6 @@ class StreamItem_UI_PickerSetValue : public StreamItem_UI {
     QLineEdit* m_leValue = nullptr;
     OffsetRangeWidget_Grid* m_offsets = nullptr;
     PolygonActionWidget_Grid* m_polygons = nullptr;
-public Q_SLOTS:
-    void handleChange();
 };
 
 class StreamItem_UI_PickerKillOutlier : public StreamItem_UI {
@@ -67,9 +61,6 @@ class StreamItem_UI_PickerKillOutlier : public StreamItem_UI {
     ComboStringList* m_comboPick = nullptr;
     SliderParameter_Double* m_sliderShift = nullptr;
     SliderParameter_Double* m_sliderRadius = nullptr;
-public Q_SLOTS:
-    void handleSlider(QWidget* sender);
-    void handleHeaders();
 };
 
 // The pick-name list is filled once, when the panel is built.
@@ -80,8 +71,6 @@ class StreamItem_UI_V0_Plus_KZ : public StreamItem_UI {
     QLineEdit* m_le_ztop = nullptr;
     QLineEdit* m_le_v0 = nullptr;
     QLineEdit* m_le_k = nullptr;
-public Q_SLOTS:
-    void handleHeaders();
 };
 
 // Only "Apply options" applies. The input versions stored in "m_listWidget"

@@ -47,18 +47,6 @@ VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_EnergyOnset, Stream_EnergyOnset)
 VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_PickerTimeZero, Stream_PickerTimeZero)
 VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_SnapToEvent, Stream_SnapToEvent)
 
-#define VELMORA_PICKER_NOTICE_SLOTS(Class)                  \
-    void Class::handleSlider(QWidget*) { Q_EMIT parametersModified(); } \
-    void Class::handleHeaders() { Q_EMIT parametersModified(); }
-
-VELMORA_PICKER_NOTICE_SLOTS(StreamItem_UI_PickerTAP)
-VELMORA_PICKER_NOTICE_SLOTS(StreamItem_UI_AmpOnset)
-VELMORA_PICKER_NOTICE_SLOTS(StreamItem_UI_EnergyOnset)
-VELMORA_PICKER_NOTICE_SLOTS(StreamItem_UI_PickerTimeZero)
-VELMORA_PICKER_NOTICE_SLOTS(StreamItem_UI_SnapToEvent)
-
-#undef VELMORA_PICKER_NOTICE_SLOTS
-
 // ---- threshold auto picker -----------------------------------------------------------------
 
 QWidget* StreamItem_UI_PickerTAP::editorWidget()

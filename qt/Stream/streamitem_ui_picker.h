@@ -39,9 +39,6 @@ class StreamItem_UI_PickerTAP : public StreamItem_UI {
     QLineEdit* m_leOutlierLoops = nullptr;
     QCheckBox* m_chkKillOutliers = nullptr;
     QLineEdit* m_leOutlierKillDT = nullptr;
-public Q_SLOTS:
-    void handleSlider(QWidget* sender);
-    void handleHeaders();
 };
 
 class StreamItem_UI_AmpOnset : public StreamItem_UI {
@@ -52,9 +49,6 @@ class StreamItem_UI_AmpOnset : public StreamItem_UI {
     PolygonPickerLimitWidget* m_polygon = nullptr;
     QCheckBox* m_chkKillOutliers = nullptr;
     QLineEdit* m_leOutlierKillDT = nullptr;
-public Q_SLOTS:
-    void handleSlider(QWidget* sender);
-    void handleHeaders();
 };
 
 class StreamItem_UI_EnergyOnset : public StreamItem_UI {
@@ -67,9 +61,6 @@ class StreamItem_UI_EnergyOnset : public StreamItem_UI {
     QLineEdit* m_lePercent = nullptr;
     QCheckBox* m_chkUseHilbert = nullptr;
     PolygonPickerLimitWidget* m_polygon = nullptr;
-public Q_SLOTS:
-    void handleSlider(QWidget* sender);
-    void handleHeaders();
 };
 
 class StreamItem_UI_PickerTimeZero : public StreamItem_UI {
@@ -81,9 +72,6 @@ class StreamItem_UI_PickerTimeZero : public StreamItem_UI {
     QCheckBox* m_chkApplyLimit = nullptr;
     QLineEdit* m_leLimit = nullptr;
     PolygonPickerLimitWidget* m_polygon = nullptr;
-public Q_SLOTS:
-    void handleSlider(QWidget* sender);
-    void handleHeaders();
 };
 
 class StreamItem_UI_SnapToEvent : public StreamItem_UI {
@@ -94,9 +82,6 @@ class StreamItem_UI_SnapToEvent : public StreamItem_UI {
     ComboStringList* m_comboEvent = nullptr;
     SliderParameter_Double* m_sliderShift = nullptr;
     PolygonPickerLimitWidget* m_polygon = nullptr;
-public Q_SLOTS:
-    void handleSlider(QWidget* sender);
-    void handleHeaders();
 };
 
 }  // namespace Tarnwick

@@ -60,10 +60,6 @@ VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_TraceSelector_Header, Stream_TraceSelec
 VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_Sorter_SingleHeader, Stream_Sorter_SingleHeader)
 VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_Sorter_TwoHeader, Stream_Sorter_TwoHeader)
 
-void StreamItem_UI_TraceSelector_Header::handleHeaders() { Q_EMIT parametersModified(); }
-void StreamItem_UI_Sorter_SingleHeader::handleHeaders() { Q_EMIT parametersModified(); }
-void StreamItem_UI_Sorter_TwoHeader::handleHeaders() { Q_EMIT parametersModified(); }
-
 // ---- one header ------------------------------------------------------------------------
 
 QWidget* StreamItem_UI_Sorter_SingleHeader::editorWidget()

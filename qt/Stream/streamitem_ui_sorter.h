@@ -22,8 +22,6 @@ class StreamItem_UI_TraceSelector_Header : public StreamItem_UI {
     HeaderSelectorWidget_Grid* m_header = nullptr;
     QLineEdit* m_leMinimum = nullptr;
     QLineEdit* m_leMaximum = nullptr;
-public Q_SLOTS:
-    void handleHeaders();
 };
 
 // `Stream_Sorter_SingleHeader`: "Table" and "Column".
@@ -31,8 +29,6 @@ class StreamItem_UI_Sorter_SingleHeader : public StreamItem_UI {
     Q_OBJECT
     VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_Sorter_SingleHeader)
     HeaderSelectorWidget_Grid* m_header = nullptr;
-public Q_SLOTS:
-    void handleHeaders();
 };
 
 // `Stream_Sorter_TwoHeader`: "Table1"/"Column1" and "Table2"/"Column2".
@@ -41,8 +37,6 @@ class StreamItem_UI_Sorter_TwoHeader : public StreamItem_UI {
     VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_Sorter_TwoHeader)
     HeaderSelectorWidget_Grid* m_header1 = nullptr;
     HeaderSelectorWidget_Grid* m_header2 = nullptr;
-public Q_SLOTS:
-    void handleHeaders();
 };
 
 }  // namespace Tarnwick

@@ -34,8 +34,7 @@ QLineEdit* addRow(GridLayoutWidget* grid, QObject* editor, const QString& label,
 
 #define VELMORA_SYNTHETIC_EDITOR(Class, Item)                                                            \
     VELMORA_STREAM_EDITOR_MAKE(Class, Item)                                                              \
-    void Class::refreshFromGather() {}                                                                   \
-    void Class::handleChange() { Q_EMIT parametersModified(); }
+    void Class::refreshFromGather() {}
 
 VELMORA_SYNTHETIC_EDITOR(Stream_UI_Synthetic, Stream_Synthetic)
 VELMORA_SYNTHETIC_EDITOR(Stream_UI_Synthetic_NMO, Stream_Synthetic_NMO)
@@ -107,8 +106,6 @@ void Stream_UI_Synthetic::applyToItem()
 }
 
 // ---- NMO gather ------------------------------------------------------------------------
-
-void Stream_UI_Synthetic_NMO::handleHeaders() { Q_EMIT parametersModified(); }
 
 QWidget* Stream_UI_Synthetic_NMO::editorWidget()
 {
@@ -197,8 +194,6 @@ void Stream_UI_Synthetic_NMO::applyToItem()
 }
 
 // ---- training data ---------------------------------------------------------------------
-
-void Stream_UI_Synthetic_TrainingData::handleHeaders() { Q_EMIT parametersModified(); }
 
 QWidget* Stream_UI_Synthetic_TrainingData::editorWidget()
 {

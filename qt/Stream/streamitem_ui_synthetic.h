@@ -37,8 +37,6 @@ public:
     QLineEdit* m_leDigi = nullptr;
     QLineEdit* m_leFreq = nullptr;
 
-public Q_SLOTS:
-    void handleChange();
 };
 
 // Editor of `Stream_Synthetic_NMO`: stretch mute, noise, sampling, a fixed
@@ -64,9 +62,6 @@ public:
     std::vector<QLineEdit*> m_list_le_t;
     Database_ColumnWidget* m_columnSelector = nullptr;
 
-public Q_SLOTS:
-    void handleHeaders();
-    void handleChange();
 };
 
 // Editor of `Stream_SyntheticTrainingData`: no options.
@@ -81,9 +76,6 @@ public:
     QWidget* editorWidget() override;
     std::string className() const override { return "Stream_UI_Synthetic_TrainingData"; }
 
-public Q_SLOTS:
-    void handleHeaders();
-    void handleChange();
 };
 
 }  // namespace Tarnwick

@@ -95,11 +95,6 @@ VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_ApplyStatics, Stream_ApplyStatics)
 VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_PickShift, Stream_PickShift)
 VELMORA_STREAM_EDITOR_MAKE(StreamItem_UI_ElevationStatics, Stream_ElevationStatics)
 
-void StreamItem_UI_ApplyGeometry::handleHeaders() { Q_EMIT parametersModified(); }
-void StreamItem_UI_ApplyStatics::handleHeaders() { Q_EMIT parametersModified(); }
-void StreamItem_UI_PickShift::handleHeaders() { Q_EMIT parametersModified(); }
-void StreamItem_UI_ElevationStatics::handleHeaders() { Q_EMIT parametersModified(); }
-
 void StreamItem_UI_ApplyGeometry::refreshFromGather() {}
 void StreamItem_UI_ApplyStatics::refreshFromGather() {}
 void StreamItem_UI_ElevationStatics::refreshFromGather() {}

@@ -25,8 +25,6 @@ class StreamItem_UI_ApplyGeometry : public StreamItem_UI {
     QLineEdit* m_le_scalar_shot = nullptr;
     QLineEdit* m_le_scalar_station = nullptr;
     bool m_reportedNoMerge = false;
-public Q_SLOTS:
-    void handleHeaders();
 };
 
 // `Stream_ApplyStatics`: the same column choice, offering only the columns
@@ -36,8 +34,6 @@ class StreamItem_UI_ApplyStatics : public StreamItem_UI {
     VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_ApplyStatics)
     Database_ColumnWidget* m_columnSelector = nullptr;
     bool m_reportedNoMerge = false;
-public Q_SLOTS:
-    void handleHeaders();
 };
 
 // `Stream_PickShift`: the trace header holding the pick times ("Table",
@@ -46,8 +42,6 @@ class StreamItem_UI_PickShift : public StreamItem_UI {
     Q_OBJECT
     VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_PickShift)
     HeaderSelectorWidget_Grid* m_pickHeader = nullptr;
-public Q_SLOTS:
-    void handleHeaders();
 };
 
 // `Stream_ElevationStatics`: datum, replacement velocity and the zero-mean,
@@ -60,8 +54,6 @@ class StreamItem_UI_ElevationStatics : public StreamItem_UI {
     QCheckBox* m_chk_station = nullptr;
     QLineEdit* m_le_datum = nullptr;
     QLineEdit* m_le_velocity = nullptr;
-public Q_SLOTS:
-    void handleHeaders();
 };
 
 }  // namespace Tarnwick

@@ -361,10 +361,6 @@ void StreamItem_UI_TorchSegmentationPicker::refreshFromGather()
     m_sort2HeaderWidget->setHeaderMap(m_headerDictionary);
 }
 
-void StreamItem_UI_TorchSegmentationPicker::handleSlider(QWidget*) { Q_EMIT parametersModified(); }
-
-void StreamItem_UI_TorchSegmentationPicker::handleHeaders() { Q_EMIT parametersModified(); }
-
 void StreamItem_UI_TorchSegmentationPicker::handleModelType()
 {
     if (m_building) return;

@@ -63,8 +63,6 @@ class StreamItem_UI_TorchSegmentationPicker : public StreamItem_UI {
     SliderParameter_Double* m_lePercent = nullptr;
     PolygonPickerLimitWidget* m_polygon = nullptr;
 public Q_SLOTS:
-    void handleSlider(QWidget* sender);
-    void handleHeaders();
     void handleModelType();
     void reload_velmora_combo();
     void reload_model_combo();

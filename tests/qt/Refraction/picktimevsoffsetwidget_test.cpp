@@ -340,6 +340,43 @@ TEST(PickTimeVsOffsetWidget, DragsPolygonsAndProfilesOfTheShownCells)
 
 // A binning job's finished message lists the new binning in every cell, but
 // only for a binning job of this merge in this merge's data root.
+// At the size of a small laptop screen the velocity profile strip keeps room
+// for its note and axis; the note stands until a shown cell has a binning.
+TEST(PickTimeVsOffsetWidget, TheProfileStripIsReadableAndSaysWhatItWaitsFor)
+{
+    auto merge = squareMerge("PvoStrip");
+    auto w = window(merge);
+    testing::internal::CaptureStdout();
+    w->resize(1366, 768);
+    w->show();
+    QApplication::processEvents();
+    testing::internal::GetCapturedStdout();
+    Painter_CompositeWidget* strip = w->m_profiles;
+    ColorLabel* note = strip->m_topLabel;
+    EXPECT_GE(strip->width(), strip->minimumSizeHint().width());
+    EXPECT_GE(strip->width(), strip->minimumWidth());
+    EXPECT_TRUE(note->text().contains("Choose a cell to see its velocity and depth")) << note->text().toStdString();
+    ASSERT_TRUE(note->isVisibleTo(w.get()));
+    EXPECT_GE(note->width(), note->sizeHint().width()) << "the note is cut off";
+    EXPECT_GT(strip->m_plot->width(), 0);
+
+    // A binning listed into the cells: they load it, the profile is drawn and
+    // the note goes; with the only shown cell emptied it comes back.
+    writeBinning(merge->path("PVO") + "/a.pvo", "Pick_User");
+    testing::internal::CaptureStdout();
+    w->reloadBinningCombo();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(w->m_container->m_cells[0]->m_loaded);
+    EXPECT_EQ(basesOf<PR_Points>(strip->m_plot), 1);
+    EXPECT_FALSE(note->isVisibleTo(w.get()));
+    QFile::remove(QString::fromStdString(merge->path("PVO") + "/a.pvo"));
+    testing::internal::CaptureStdout();
+    w->reloadBinningCombo();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(w->m_container->m_cells[0]->m_loaded);
+    EXPECT_TRUE(note->isVisibleTo(w.get()));
+}
+
 TEST(PickTimeVsOffsetWidget, AFinishedBinningJobOfThisMergeIsListed)
 {
     auto merge = squareMerge("PvoJobs");
