@@ -20,6 +20,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
 
 #include <cmath>
 
@@ -43,7 +44,12 @@ SWI_MDI_Gather_FV_Widget::SWI_MDI_Gather_FV_Widget(const std::shared_ptr<Program
     options->addWidget(m_options, 0);
     options->addStretch(10);
     Tools_Qt::adjustFontSize(options, -1, true);
-    addTab(options, "Display options");
+    // The options scroll rather than make the tabs taller than the plot.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(options);
+    addTab(scroll, "Display options");
     if (m_model) connect(m_model.get(), &SWI_Model::message, this, &SWI_MDI_Gather_FV_Widget::handle_message);
     clear_plot();
 }
