@@ -48,7 +48,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -111,11 +110,7 @@ SWI_MainWIndow::SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget
     m_splitter_left = new QSplitter(Qt::Vertical);
     // The option tabs scroll on a small screen rather than push the window
     // past it.
-    auto* options = new QScrollArea;
-    options->setWidgetResizable(true);
-    options->setFrameShape(QFrame::NoFrame);
-    options->setWidget(create_option_tabs());
-    m_splitter_left->addWidget(options);
+    m_splitter_left->addWidget(Tools_Qt::scrollable(create_option_tabs()));
     m_splitter_left->addWidget(create_map_panel());
     m_splitter->addWidget(m_splitter_left);
 
@@ -130,11 +125,7 @@ SWI_MainWIndow::SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget
     m_layer_builder = new SWI_InversionTestWidget(m_merge, m_model, m_computer);
     Tools_Qt::adjustFontSize(m_layer_builder, -1, true);
     connect(m_layer_builder, &SWI_InversionTestWidget::modified, this, &SWI_MainWIndow::handleOptionDC);
-    auto* builder = new QScrollArea;
-    builder->setWidgetResizable(true);
-    builder->setFrameShape(QFrame::NoFrame);
-    builder->setWidget(m_layer_builder);
-    m_tabs_middle->addTab(builder, "Interactive layer builder");
+    m_tabs_middle->addTab(Tools_Qt::scrollable(m_layer_builder), "Interactive layer builder");
     BoxLayoutWidget* fvTab = vbox(3, 3);
     BoxLayoutWidget* caption = fvTab->addHBoxLayoutWidget(0, 3, 3);
     QLabel* captionLabel = caption->addLabel(QString(), 0, Qt::AlignLeft | Qt::AlignVCenter);

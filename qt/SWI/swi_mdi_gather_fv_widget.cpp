@@ -20,7 +20,6 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QScrollArea>
 
 #include <cmath>
 
@@ -45,11 +44,7 @@ SWI_MDI_Gather_FV_Widget::SWI_MDI_Gather_FV_Widget(const std::shared_ptr<Program
     options->addStretch(10);
     Tools_Qt::adjustFontSize(options, -1, true);
     // The options scroll rather than make the tabs taller than the plot.
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(options);
-    addTab(scroll, "Display options");
+    addTab(Tools_Qt::scrollable(options), "Display options");
     if (m_model) connect(m_model.get(), &SWI_Model::message, this, &SWI_MDI_Gather_FV_Widget::handle_message);
     clear_plot();
 }

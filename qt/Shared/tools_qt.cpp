@@ -24,6 +24,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
@@ -461,6 +463,18 @@ void Tools_Qt::showOver(QWidget* window, const QWidget* opener)
         window->move(place.topLeft());
     }
     window->show();
+}
+
+QWidget* Tools_Qt::scrollable(QWidget* panel)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // Only the height gives way: the panel keeps its width.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(panel->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+    scroll->setWidget(panel);
+    return scroll;
 }
 
 // ---- axes -------------------------------------------------------------------------

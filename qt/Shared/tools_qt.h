@@ -109,6 +109,10 @@ QStringList sizeReport(QWidget* widget);
 // on the opener (on the screen's centre without one), no larger than the
 // opener's screen and kept inside it.
 void showOver(QWidget* window, const QWidget* opener);
+// `panel` in a frameless scroll area that scrolls up and down and keeps the
+// panel's width: a tall option panel scrolls on a small screen instead of
+// making its window taller.
+QWidget* scrollable(QWidget* panel);
 
 // ---- strings ----------------------------------------------------------------------
 // The names as Qt strings, in order.

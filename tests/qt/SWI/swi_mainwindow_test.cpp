@@ -883,7 +883,7 @@ TEST(SwiMainWindow, PlotsReadableAndDisplaysOpenOverTheWindow)
     auto w = open_at("S1");
     for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
         SCOPED_TRACE(screen.width());
-        EXPECT_EQ(squeezedPlots(*w, screen), std::vector<std::string>());
+        EXPECT_EQ(unreadableParts(*w, screen), std::vector<std::string>());
     }
     w->move(60, 40);
     w->show();

@@ -1,11 +1,13 @@
 #pragma once
 
 // A window laid out on a screen of a given size, as a user with that screen
-// sees it: which of the plots shown are too small to read.
+// sees it: which of the plots shown are too small to read, which texts are
+// cut off.
 
 #include "qt/Graphics/widgets.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -23,11 +25,12 @@ inline const QSize kReadablePlot(160, 120);
 inline const QSize kLargeScreen(1920, 1080 - 60);
 inline const QSize kSmallScreen(1366, 768 - 60);
 
-// The plots shown in `window` at `screen` that are smaller than
-// `readable`, one line each ("<class> <object name> <w>x<h>"), and the window
-// itself where its minimum size is larger than the screen; plots on tabs or
-// in panels that are not shown do not count.
-inline std::vector<std::string> squeezedPlots(QWidget& window, QSize screen, QSize readable = kReadablePlot)
+// What is unreadable in `window` laid out at `screen`, one line each: the
+// window itself where its minimum size is larger than the screen, the plots
+// shown smaller than `readable` ("<class> <object name> <w>x<h>") and the
+// labels shown narrower than their text ("label <text> <w> of <needed>").
+// Plots and labels on tabs or in panels that are not shown do not count.
+inline std::vector<std::string> unreadableParts(QWidget& window, QSize screen, QSize readable = kReadablePlot)
 {
     window.resize(screen);
     window.show();
@@ -40,6 +43,13 @@ inline std::vector<std::string> squeezedPlots(QWidget& window, QSize screen, QSi
         if (plot->width() >= readable.width() && plot->height() >= readable.height()) continue;
         out.push_back(std::string(plot->metaObject()->className()) + " " + plot->objectName().toStdString() + " " +
                       std::to_string(plot->width()) + "x" + std::to_string(plot->height()));
+    }
+    for (auto* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || label->wordWrap() || label->text().isEmpty()) continue;
+        const int needed = label->minimumSizeHint().width();
+        if (label->width() >= needed) continue;
+        out.push_back("label " + label->text().toStdString() + " " + std::to_string(label->width()) + " of " +
+                      std::to_string(needed));
     }
     window.hide();
     return out;
