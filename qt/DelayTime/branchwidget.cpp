@@ -183,7 +183,7 @@ BranchWidget::BranchWidget(const std::shared_ptr<Program_Merge>& merge, const st
         connect(m_streamEditor, &StreamEditorWidget::changed, this, &BranchWidget::handleStream);
         m_tabs->addTab(m_streamEditor, QIcon(QStringLiteral(":Images/61.png")), QString());
     }
-    left->addWidget(m_tabs);
+    left->addWidget(Tools_Qt::scrollable(m_tabs));
     m_map = new RefractionMapWidget(m_merge, m_model, true, order.toStdString());
     m_map->m_dafWidget = m_daf;
     m_map->m_chkAxes->setChecked(false);

@@ -104,9 +104,11 @@ void Painter_ColorArray_Widget::paintHorizontal(QPainter& painter)
             }
             const int x = screenPixel(v * m_pixelScale + m_pixelOffset);
             painter.drawLine(x, m_barThickness, x, m_barThickness + 6);
+            if (x < 0 || x > width()) continue;
             const QString text = Tools_Qt::numberText(v, range);
             const int w = metrics.horizontalAdvance(text);
-            const int left = x - w / 2;
+            // The labels of ticks at the ends stay whole inside the bar.
+            const int left = std::clamp(x - w / 2, 0, std::max(0, width() - w));
             if (left < lastEnd + 10) continue;
             painter.drawText(left, m_barThickness + metrics.height() + 6, text);
             lastEnd = left + w;

@@ -27,6 +27,7 @@
 #include "qt/Stack/verticalprofilewidget_v2.h"
 #include "qt/VNS/vnsmapwidget.h"
 #include "qt/Velocity/velocitypickerwidget.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -145,7 +146,7 @@ void TabbedWindow::open_stand_alone(QWidget* display, const QString& windowTitle
     display->setMinimumWidth(600);
     top->setCentralWidget(display);
     top->setWindowTitle(full);
-    top->show();
+    Tools_Qt::showOver(top, this);
 }
 
 void TabbedWindow::remove_tabs_titled(const QString& title)

@@ -108,7 +108,9 @@ SWI_MainWIndow::SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget
 
     // Left column: the option tabs over the map.
     m_splitter_left = new QSplitter(Qt::Vertical);
-    m_splitter_left->addWidget(create_option_tabs());
+    // The option tabs scroll on a small screen rather than push the window
+    // past it.
+    m_splitter_left->addWidget(Tools_Qt::scrollable(create_option_tabs()));
     m_splitter_left->addWidget(create_map_panel());
     m_splitter->addWidget(m_splitter_left);
 
@@ -123,7 +125,7 @@ SWI_MainWIndow::SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget
     m_layer_builder = new SWI_InversionTestWidget(m_merge, m_model, m_computer);
     Tools_Qt::adjustFontSize(m_layer_builder, -1, true);
     connect(m_layer_builder, &SWI_InversionTestWidget::modified, this, &SWI_MainWIndow::handleOptionDC);
-    m_tabs_middle->addTab(m_layer_builder, "Interactive layer builder");
+    m_tabs_middle->addTab(Tools_Qt::scrollable(m_layer_builder), "Interactive layer builder");
     BoxLayoutWidget* fvTab = vbox(3, 3);
     BoxLayoutWidget* caption = fvTab->addHBoxLayoutWidget(0, 3, 3);
     QLabel* captionLabel = caption->addLabel(QString(), 0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -157,6 +159,11 @@ SWI_MainWIndow::SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 10);
     m_splitter->setStretchFactor(2, 10);
+    // The columns' shares, whatever their panels ask for: the option tabs
+    // over a map that stays usable, and each plane at half of its column.
+    m_splitter_left->setSizes({600, 400});
+    m_splitter_middle->setSizes({500, 500});
+    m_splitter_right->setSizes({500, 500});
 
     m_toolbar = addToolBar("Main");
     m_toolbar->setObjectName("Main");
@@ -959,7 +966,7 @@ QMainWindow* SWI_MainWIndow::show_display_window(QWidget* display)
     // when the application quits.
     connect(qApp, &QCoreApplication::aboutToQuit, host, &QObject::deleteLater);
     m_hosts.push_back(host);
-    host->show();
+    Tools_Qt::showOver(host, this);
     return host;
 }
 

@@ -43,7 +43,8 @@ SWI_MDI_Gather_FV_Widget::SWI_MDI_Gather_FV_Widget(const std::shared_ptr<Program
     options->addWidget(m_options, 0);
     options->addStretch(10);
     Tools_Qt::adjustFontSize(options, -1, true);
-    addTab(options, "Display options");
+    // The options scroll rather than make the tabs taller than the plot.
+    addTab(Tools_Qt::scrollable(options), "Display options");
     if (m_model) connect(m_model.get(), &SWI_Model::message, this, &SWI_MDI_Gather_FV_Widget::handle_message);
     clear_plot();
 }

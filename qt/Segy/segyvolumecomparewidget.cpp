@@ -504,7 +504,7 @@ void SegyVolumeCompareWidget::show_panel(QWidget* panel, const QString& title)
     panel->setMinimumSize(900, 700);
     window->setCentralWidget(panel);
     window->setWindowTitle(title);
-    window->show();
+    Tools_Qt::showOver(window, this);
 }
 
 void SegyVolumeCompareWidget::new_velpicker()

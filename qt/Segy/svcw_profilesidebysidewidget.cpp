@@ -68,7 +68,7 @@ void SVCW_ProfileSideBySideWidget::show_in_window(QWidget* panel, QWidget* sourc
     window->setWindowTitle(source && source->window() ? source->window()->windowTitle() : QString());
     panel->setMinimumSize(900, 700);
     window->setCentralWidget(panel);
-    window->show();
+    Tools_Qt::showOver(window, source);
 }
 
 // ---- column -------------------------------------------------------------------------

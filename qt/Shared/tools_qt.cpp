@@ -23,6 +23,9 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
@@ -435,6 +438,43 @@ QStringList Tools_Qt::sizeReport(QWidget* widget)
     raiseThreshold(widget, threshold);
     reportSizes(widget, 0, threshold, lines);
     return lines;
+}
+
+// ---- windows ----------------------------------------------------------------------
+
+void Tools_Qt::showOver(QWidget* window, const QWidget* opener)
+{
+    if (!window) return;
+    const QWidget* anchor = opener ? opener->window() : nullptr;
+    QScreen* screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        // The window manager's frame is not known before the first show: a
+        // margin keeps the title bar on the screen.
+        const QSize room = (area.size() - QSize(16, 40)).expandedTo(QSize(1, 1));
+        window->adjustSize();
+        window->resize(window->size().boundedTo(room));
+        QRect place(QPoint(0, 0), window->size());
+        place.moveCenter(anchor ? anchor->frameGeometry().center() : area.center());
+        place.moveRight(std::min(place.right(), area.right() - 8));
+        place.moveBottom(std::min(place.bottom(), area.bottom() - 8));
+        place.moveLeft(std::max(place.left(), area.left()));
+        place.moveTop(std::max(place.top(), area.top()));
+        window->move(place.topLeft());
+    }
+    window->show();
+}
+
+QWidget* Tools_Qt::scrollable(QWidget* panel)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // Only the height gives way: the panel keeps its width.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(panel->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+    scroll->setWidget(panel);
+    return scroll;
 }
 
 // ---- axes -------------------------------------------------------------------------

@@ -104,6 +104,16 @@ void dumpWidgetSizes(bool print, QWidget* widget, const std::string& prefix, int
 // MinSize(w,h) Hint(w,h) MinSizeHint(w,h)"), also sent to Qt's debug output.
 QStringList sizeReport(QWidget* widget);
 
+// ---- windows ----------------------------------------------------------------------
+// Shows a new top-level window over the window it was opened from: centred
+// on the opener (on the screen's centre without one), no larger than the
+// opener's screen and kept inside it.
+void showOver(QWidget* window, const QWidget* opener);
+// `panel` in a frameless scroll area that scrolls up and down and keeps the
+// panel's width: a tall option panel scrolls on a small screen instead of
+// making its window taller.
+QWidget* scrollable(QWidget* panel);
+
 // ---- strings ----------------------------------------------------------------------
 // The names as Qt strings, in order.
 QStringList toStringList(const std::vector<std::string>& names);

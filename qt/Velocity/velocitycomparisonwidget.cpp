@@ -315,7 +315,7 @@ void VelocityComparisonWidget::open_panel(bool sideBySide, const std::string& ki
     window->setStyleSheet(kSplitterStyle);
     window->setCentralWidget(panel);
     window->setWindowTitle(title);
-    window->show();
+    Tools_Qt::showOver(window, this);
 }
 
 // ---- help ---------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -167,4 +169,18 @@ TEST(BranchWidget, PicksWithoutGathersShowAsCrossPlot)
     EXPECT_EQ(crossplots, 1);
     EXPECT_EQ(w->m_plot->m_plot->m_uihs.back(), w->m_plotLine);
     grabWindow(*w, "branch_window");
+}
+
+// The time-offset plot, the maps and the labels over them are readable on a
+// large and on a small screen.
+TEST(BranchWidget, ReadableOnLargeAndSmallScreens)
+{
+    auto merge = squareMerge("DTBranchScreens");
+    auto model = squareModel(*merge, "M", 1);
+    auto w = branchWindow(merge, model);
+    for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+        SCOPED_TRACE(screen.width());
+        EXPECT_EQ(unreadableParts(*w, screen), std::vector<std::string>());
+    }
+    screenshot(*w, "branch_small_screen", kSmallScreen.width(), kSmallScreen.height());
 }

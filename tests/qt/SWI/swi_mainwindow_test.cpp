@@ -35,6 +35,7 @@
 #include "tests/qt/SWI/swi_fixture.h"
 #include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
@@ -48,6 +49,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -872,4 +874,23 @@ TEST(SwiMainWindow, StiffnessPlot)
     EXPECT_EQ(w->m_stiffness_plot->m_cursorTrack->m_cursorX, 8.0);
     EXPECT_EQ(w->m_stiffness_plot->m_cursorTrack->m_cursorY, 700.0);
     EXPECT_EQ(w->m_dc_fv->m_plot->m_cursorTrack->m_cursorY, 700.0);
+}
+
+// Every plane of the window is readable on a large and on a small screen,
+// and the display windows open over the main window, not in a corner.
+TEST(SwiMainWindow, PlotsReadableAndDisplaysOpenOverTheWindow)
+{
+    auto w = open_at("S1");
+    for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+        SCOPED_TRACE(screen.width());
+        EXPECT_EQ(unreadableParts(*w, screen), std::vector<std::string>());
+    }
+    w->move(60, 40);
+    w->show();
+    quietly([&] { w->open_picked_time_display(); });
+    const QRect host = w->m_hosts.back()->frameGeometry();
+    EXPECT_TRUE(host.intersects(w->frameGeometry()));
+    EXPECT_TRUE(w->m_hosts.back()->screen()->availableGeometry().contains(host.topLeft()));
+    EXPECT_NE(host.topLeft(), QPoint(0, 0));
+    for (QMainWindow* h : w->m_hosts) delete h;
 }

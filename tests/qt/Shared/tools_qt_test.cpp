@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -561,4 +562,36 @@ TEST(Tools_Qt, SizeReportListsTheWidgetsNearTheLargestSize)
     ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines[0].startsWith("  0                                QWidget   MinSize(400,300)")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith("  1                                 QLabel   MinSize(250,10)")) << lines[1].toStdString();
+}
+
+// A window opened from another is centred on it, or as near as the screen
+// allows; without an opener it is centred on the screen.
+TEST(Tools_Qt, ShowOverCentresOnTheOpenerInsideTheScreen)
+{
+    QWidget opener;
+    opener.resize(300, 200);
+    const QRect area = opener.screen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QPoint openerAt;
+        bool withOpener;
+        bool centred;
+    };
+    const Case cases[] = {{"middle", area.center() - QPoint(150, 100), true, true},
+                          {"bottom right corner", area.bottomRight() - QPoint(100, 60), true, false},
+                          {"no opener", QPoint(0, 0), false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opener.move(c.openerAt);
+        opener.show();
+        QWidget window;
+        window.setMinimumSize(200, 150);
+        Tools_Qt::showOver(&window, c.withOpener ? &opener : nullptr);
+        const QRect placed = window.frameGeometry();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y();
+        const QPoint centre = c.withOpener ? opener.frameGeometry().center() : area.center();
+        if (c.centred) EXPECT_LE((placed.center() - centre).manhattanLength(), 4);
+        else EXPECT_TRUE(placed.intersects(opener.frameGeometry()));
+    }
 }
