@@ -152,15 +152,17 @@ public:
     void add(int32_t i, int32_t j, const float* values, float weight);
     // compute(maxRadius, weighted) and then smooth(halfWidth) of every layer,
     // on up to `workers` threads (at least 1, at most one per block; the
-    // calling thread is one of them). A thread that cannot start is reported
-    // once and the others take its share. `progress`, when set, is called
-    // with the number of leading layers done each time that number grows,
-    // one call at a time, the last with `layers()`.
+    // calling thread is one of them). destination(i, j) is asked once for
+    // every cell, on the calling thread before the work starts: where the
+    // cell's `layers()` results go, or null for a cell nobody reads; the
+    // places must not overlap and must stay valid until the call returns. A
+    // thread that cannot start is reported once and the others take its
+    // share. `progress`, when set, is called with the number of leading
+    // layers done each time that number grows, one call at a time, the last
+    // with `layers()`.
     void compute_smoothed(int32_t maxRadius, bool weighted, int32_t halfWidth, int32_t workers,
+                          const std::function<float*(int32_t i, int32_t j)>& destination,
                           const std::function<void(int32_t)>& progress = {});
-    // The `layers()` smoothed values of cell (i, j) (zeros before
-    // compute_smoothed); null outside the grid.
-    const float* at(int32_t i, int32_t j) const;
 
     int32_t nx() const;
     int32_t ny() const;
@@ -174,7 +176,6 @@ private:
     int32_t m_layers = 1;
     std::unique_ptr<Level> m_fine;
     std::unique_ptr<Level> m_coarse;
-    std::vector<float> m_out;
 };
 
 // ============================================================================

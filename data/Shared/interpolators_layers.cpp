@@ -255,10 +255,10 @@ struct Interpolator_EmptyGrid_Layers::Level {
     }
 
     // Interpolator_EmptyGrid::smooth of a block's filled values into its
-    // layers of `out` (cells x layers). The sums along j are kept for the
+    // layers at every cell's destination. The sums along j are kept for the
     // 2 h + 1 rows that the sums along i need.
     void smooth(int32_t block, int32_t halfWidth, const std::vector<Lanes>& values, std::vector<LanesD>& rows,
-                float* out) const
+                const std::vector<float*>& destinations) const
     {
         const int32_t h = std::max(0, halfWidth);
         const int32_t span = 2 * h + 1;
@@ -286,6 +286,9 @@ struct Interpolator_EmptyGrid_Layers::Level {
             const int32_t u0 = std::max(0, i - h);
             const int32_t u1 = std::min(nx - 1, i + h);
             for (int32_t j = 0; j < ny; ++j) {
+                const size_t c = static_cast<size_t>(i) * ny + j;
+                float* to = destinations[c];
+                if (!to) continue;
                 HalfLanesD low{};
                 HalfLanesD high{};
                 for (int32_t u = u0; u <= u1; ++u) {
@@ -293,12 +296,10 @@ struct Interpolator_EmptyGrid_Layers::Level {
                     low += x.low;
                     high += x.high;
                 }
-                const size_t c = static_cast<size_t>(i) * ny + j;
                 const double d = smoothDenominator[c];
                 const HalfLanes a = __builtin_convertvector(low / d, HalfLanes);
                 const HalfLanes b = __builtin_convertvector(high / d, HalfLanes);
-                float* to = out + c * static_cast<size_t>(layers) + first;
-                for (int32_t l = 0; l < count; ++l) to[l] = l < kLanes / 2 ? a[l] : b[l - kLanes / 2];
+                for (int32_t l = 0; l < count; ++l) to[first + l] = l < kLanes / 2 ? a[l] : b[l - kLanes / 2];
             }
         }
     }
@@ -335,7 +336,6 @@ Interpolator_EmptyGrid_Layers::Interpolator_EmptyGrid_Layers(int32_t nx, int32_t
     m_fine = std::make_unique<Level>(nx, ny, m_layers);
     m_coarse = std::make_unique<Level>(m_fine->nx / Interpolator_EmptyGrid::kCoarseFactor + 2,
                                        m_fine->ny / Interpolator_EmptyGrid::kCoarseFactor + 2, m_layers);
-    m_out.assign(m_fine->cells() * static_cast<size_t>(m_layers), 0.0f);
 }
 
 Interpolator_EmptyGrid_Layers::~Interpolator_EmptyGrid_Layers() = default;
@@ -356,19 +356,21 @@ void Interpolator_EmptyGrid_Layers::add(int32_t i, int32_t j, const float* value
     }
 }
 
-const float* Interpolator_EmptyGrid_Layers::at(int32_t i, int32_t j) const
-{
-    if (i < 0 || i >= m_fine->nx || j < 0 || j >= m_fine->ny) return nullptr;
-    return m_out.data() + (static_cast<size_t>(i) * m_fine->ny + j) * static_cast<size_t>(m_layers);
-}
-
 void Interpolator_EmptyGrid_Layers::compute_smoothed(int32_t maxRadius, bool weighted, int32_t halfWidth,
-                                                     int32_t workers, const std::function<void(int32_t)>& progress)
+                                                     int32_t workers,
+                                                     const std::function<float*(int32_t, int32_t)>& destination,
+                                                     const std::function<void(int32_t)>& progress)
 {
+    std::vector<float*> destinations(m_fine->cells(), nullptr);
+    if (destination)
+        for (int32_t i = 0; i < m_fine->nx; ++i)
+            for (int32_t j = 0; j < m_fine->ny; ++j)
+                destinations[static_cast<size_t>(i) * m_fine->ny + j] = destination(i, j);
     // Nothing added: the single interpolator's result stays zero, and so
     // does its smoothing.
     if (m_fine->added < 1) {
-        std::fill(m_out.begin(), m_out.end(), 0.0f);
+        for (float* to : destinations)
+            if (to) std::fill(to, to + m_layers, 0.0f);
         if (progress) progress(m_layers);
         return;
     }
@@ -390,7 +392,7 @@ void Interpolator_EmptyGrid_Layers::compute_smoothed(int32_t maxRadius, bool wei
         for (int32_t b = next++; b < blocks; b = next++) {
             m_coarse->fill(b, nullptr, nullptr, coarse, sources, passValues, kernel);
             m_fine->fill(b, m_coarse.get(), &coarse, values, sources, passValues, kernel);
-            m_fine->smooth(b, halfWidth, values, rows, m_out.data());
+            m_fine->smooth(b, halfWidth, values, rows, destinations);
             std::lock_guard<std::mutex> lock(doneMutex);
             done[static_cast<size_t>(b)] = 1;
             const int32_t before = leading;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -60,24 +61,25 @@ std::shared_ptr<Partial3D_Float> VIC_PickCollection::interpolate_volume(const st
     C = std::max(C, 1);
     const int32_t chunks = count / C + 1;
     int32_t reported = 0;
-    samples.compute_smoothed(kFillRadius, true, kSmoothRadius, C, [&](int32_t done) {
+    // The samples go straight into the traces of the valid cells.
+    auto volume = Partial3D_Float::create(NI, NC, count);
+    int64_t stored = 0;
+    std::vector<char> rowHasTrace(static_cast<size_t>(NI), 0);
+    const auto traceOf = [&](int32_t i, int32_t j) -> float* {
+        if (i >= NI || j >= NC || !valid->get(i, j)) return nullptr;
+        ++stored;
+        rowHasTrace[static_cast<size_t>(i)] = 1;
+        return volume->trace_pointer(i, j);
+    };
+    samples.compute_smoothed(kFillRadius, true, kSmoothRadius, C, traceOf, [&](int32_t done) {
         for (; reported < chunks && std::min(C * reported + C, count) <= done; ++reported)
             std::cout << "interpolate_volume chunk " << (reported + 1) << " of " << chunks << std::endl;
     });
     std::cout << "interpolate_volume list_interp finish interp , millisec = " << elapsed() << std::endl;
 
-    auto volume = Partial3D_Float::create(NI, NC, count);
-    int64_t stored = 0;
-    for (int32_t i = 0; i < NI; ++i) {
-        bool any = false;
-        for (int32_t j = 0; j < NC; ++j) {
-            if (!valid->get(i, j)) continue;
-            volume->set_trace(i, j, samples.at(i, j));
-            ++stored;
-            any = true;
-        }
-        if (!any) std::cout << "interpolate_volume empty row " << i << " of NI = " << NI << std::endl;
-    }
+    for (int32_t i = 0; i < NI; ++i)
+        if (!rowHasTrace[static_cast<size_t>(i)])
+            std::cout << "interpolate_volume empty row " << i << " of NI = " << NI << std::endl;
     std::cout << "interpolate_volume traces = " << stored << std::endl;
     std::cout << "interpolate_volume list_interp populate , millisec = " << elapsed() << std::endl;
     return volume;

@@ -324,9 +324,18 @@ TEST(Interpolator_EmptyGrid_Layers, EveryLayerMatchesItsOwnInterpolatorBitForBit
             for (int32_t k = 0; k < tc.layers; ++k) values[size_t(k)] = layerValue(tc, k, a);
             layers.add(tc.seeds[a].i, tc.seeds[a].j, values.data(), tc.seeds[a].weight);
         }
+        // Every fifth cell has no destination and keeps what it held.
+        const float untouched = -12345.5f;
+        const auto skipped = [](int32_t i, int32_t j) { return (i + 2 * j) % 5 == 0; };
+        std::vector<float> out(size_t(layers.nx()) * size_t(layers.ny()) * size_t(tc.layers), untouched);
+        const auto resultOf = [&](int32_t i, int32_t j) {
+            return out.data() + (size_t(i) * size_t(layers.ny()) + size_t(j)) * size_t(tc.layers);
+        };
         std::vector<int32_t> progress;
-        layers.compute_smoothed(tc.maxRadius, tc.weighted, tc.halfWidth, tc.workers,
-                                [&](int32_t done) { progress.push_back(done); });
+        layers.compute_smoothed(
+            tc.maxRadius, tc.weighted, tc.halfWidth, tc.workers,
+            [&](int32_t i, int32_t j) { return skipped(i, j) ? nullptr : resultOf(i, j); },
+            [&](int32_t done) { progress.push_back(done); });
         ASSERT_FALSE(progress.empty());
         EXPECT_EQ(progress.back(), tc.layers);
         EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -342,8 +351,8 @@ TEST(Interpolator_EmptyGrid_Layers, EveryLayerMatchesItsOwnInterpolatorBitForBit
             ASSERT_EQ(layers.ny(), single.ny());
             for (int32_t i = 0; i < single.nx(); ++i)
                 for (int32_t j = 0; j < single.ny(); ++j) {
-                    const float got = layers.at(i, j)[k];
-                    if (bitsOf(got) == bitsOf(expected->m_data[i][j])) continue;
+                    const float got = resultOf(i, j)[k];
+                    if (bitsOf(got) == bitsOf(skipped(i, j) ? untouched : expected->m_data[i][j])) continue;
                     if (++mismatches <= 3)
                         ADD_FAILURE() << "layer " << k << " cell " << i << " " << j << ": " << got << " instead of "
                                       << expected->m_data[i][j];
@@ -351,9 +360,6 @@ TEST(Interpolator_EmptyGrid_Layers, EveryLayerMatchesItsOwnInterpolatorBitForBit
         }
         EXPECT_EQ(mismatches, 0);
     }
-    Interpolator_EmptyGrid_Layers small(3, 3, 2);
-    EXPECT_EQ(small.at(3, 0), nullptr);
-    EXPECT_EQ(small.at(0, -1), nullptr);
 }
 
 TEST(Interpolator_EmptyGrid_Double, FillsAndSmooths)
