@@ -49,6 +49,9 @@ inline LanesD widen(const Lanes& v)
 // One level (the grid or its coarse level): the values added, and the fill
 // worked out from where they lie.
 struct Interpolator_EmptyGrid_Layers::Level {
+    // A cell's index, i ny + j.
+    using Cell = int64_t;
+
     Level(int32_t nx_, int32_t ny_, int32_t layers_)
         : nx(std::max(2, nx_)), ny(std::max(2, ny_)), layers(layers_),
           seedOf(static_cast<size_t>(nx) * static_cast<size_t>(ny), -1)
@@ -64,7 +67,7 @@ struct Interpolator_EmptyGrid_Layers::Level {
         if (s < 0) {
             s = static_cast<int32_t>(seedCells.size());
             seedOf[c] = s;
-            seedCells.push_back(static_cast<int32_t>(c));
+            seedCells.push_back(static_cast<Cell>(c));
             seedWeight.push_back(0.0f);
             seedSum.resize(seedSum.size() + static_cast<size_t>(layers), 0.0f);
         }
@@ -98,14 +101,14 @@ struct Interpolator_EmptyGrid_Layers::Level {
 
         // 0 empty, 1 holding data, 2 on the ring being gathered.
         std::vector<uint8_t> state(cells(), 0);
-        for (const int32_t c : seedCells) state[static_cast<size_t>(c)] = 1;
+        for (const Cell c : seedCells) state[static_cast<size_t>(c)] = 1;
         size_t empty = cells() - seedCells.size();
-        std::vector<int32_t> front(seedCells);
+        std::vector<Cell> front(seedCells);
         const int32_t radiusLimit = std::max(1, maxRadius);
         const auto restToCoarse = [&]() {
             if (!withCoarse) return;
             for (size_t c = 0; c < cells(); ++c)
-                if (state[c] == 0) coarseCells.push_back(static_cast<int32_t>(c));
+                if (state[c] == 0) coarseCells.push_back(static_cast<Cell>(c));
         };
         int32_t n = 2;
         for (int32_t p = 1;; ++p) {
@@ -115,16 +118,16 @@ struct Interpolator_EmptyGrid_Layers::Level {
             }
             n = std::min(radiusLimit, n + 1);
             if (empty == 0) break;
-            std::vector<int32_t> ring;
-            for (const int32_t c : front) {
-                const int32_t i = c / ny;
-                const int32_t j = c % ny;
+            std::vector<Cell> ring;
+            for (const Cell c : front) {
+                const auto i = static_cast<int32_t>(c / ny);
+                const auto j = static_cast<int32_t>(c % ny);
                 for (int32_t u = std::max(0, i - 1); u <= std::min(nx - 1, i + 1); ++u)
                     for (int32_t v = std::max(0, j - 1); v <= std::min(ny - 1, j + 1); ++v) {
                         const size_t e = static_cast<size_t>(u) * ny + v;
                         if (state[e] != 0) continue;
                         state[e] = 2;
-                        ring.push_back(static_cast<int32_t>(e));
+                        ring.push_back(static_cast<Cell>(e));
                     }
             }
             if (ring.empty()) {
@@ -132,7 +135,7 @@ struct Interpolator_EmptyGrid_Layers::Level {
                 break;
             }
             std::sort(ring.begin(), ring.end());
-            for (const int32_t c : ring) {
+            for (const Cell c : ring) {
                 state[static_cast<size_t>(c)] = 1;
                 weight[static_cast<size_t>(c)] = fillWeight;
             }
@@ -197,9 +200,9 @@ struct Interpolator_EmptyGrid_Layers::Level {
             }
             passValues.resize(pass.cells.size());
             for (size_t q = 0; q < pass.cells.size(); ++q) {
-                const int32_t c = pass.cells[q];
-                const int32_t i = c / ny;
-                const int32_t j = c % ny;
+                const Cell c = pass.cells[q];
+                const auto i = static_cast<int32_t>(c / ny);
+                const auto j = static_cast<int32_t>(c % ny);
                 const int32_t u0 = std::max(0, i - n);
                 const int32_t u1 = std::min(nx - 1, i + n);
                 const int32_t v0 = std::max(0, j - n);
@@ -247,9 +250,9 @@ struct Interpolator_EmptyGrid_Layers::Level {
         const int32_t cx = coarseLevel->nx - 1;
         const int32_t cy = coarseLevel->ny - 1;
         const int32_t f = Interpolator_EmptyGrid::kCoarseFactor;
-        for (const int32_t c : coarseCells) {
-            const int32_t ci = std::min(cx, (c / ny) / f);
-            const int32_t cj = std::min(cy, (c % ny) / f);
+        for (const Cell c : coarseCells) {
+            const int32_t ci = std::min(cx, static_cast<int32_t>(c / ny) / f);
+            const int32_t cj = std::min(cy, static_cast<int32_t>(c % ny) / f);
             values[static_cast<size_t>(c)] = (*coarse)[static_cast<size_t>(ci) * coarseLevel->ny + cj];
         }
     }
@@ -306,7 +309,7 @@ struct Interpolator_EmptyGrid_Layers::Level {
 
     struct Pass {
         int32_t n = 0;
-        std::vector<int32_t> cells;
+        std::vector<Cell> cells;
     };
 
     int32_t nx = 2;
@@ -316,7 +319,7 @@ struct Interpolator_EmptyGrid_Layers::Level {
     // The seed index of every cell (-1 without values), and per seed its
     // cell, summed weight and summed weighted values (layers of them).
     std::vector<int32_t> seedOf;
-    std::vector<int32_t> seedCells;
+    std::vector<Cell> seedCells;
     std::vector<float> seedWeight;
     std::vector<float> seedSum;
     // The plan: the sources' factors before the first pass, the passes, the
@@ -324,7 +327,7 @@ struct Interpolator_EmptyGrid_Layers::Level {
     // weights after the fill and the smoothing's denominators.
     std::vector<float> factor;
     std::vector<Pass> passes;
-    std::vector<int32_t> coarseCells;
+    std::vector<Cell> coarseCells;
     float fillFactor = 1.0f;
     std::vector<float> weight;
     std::vector<double> smoothDenominator;
