@@ -5,6 +5,7 @@
 #include "data/Shared/interpolators.h"
 
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/interpolators_window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -186,58 +187,12 @@ struct Interpolator_EmptyGrid_Layers::Level {
         }
         for (const Pass& pass : passes) {
             const int32_t n = pass.n;
-            const int32_t side = 2 * n + 1;
-            // kernel[(du + n) side + dv + n] = (n / (|du| + 1))^2 (n / (|dv| + 1))^2,
-            // the product of the two axis weights of a window offset.
-            kernel.resize(static_cast<size_t>(side) * side);
-            for (int32_t du = -n; du <= n; ++du) {
-                const float ru = static_cast<float>(n) / static_cast<float>(std::abs(du) + 1);
-                const float wu = ru * ru;
-                for (int32_t dv = -n; dv <= n; ++dv) {
-                    const float rv = static_cast<float>(n) / static_cast<float>(std::abs(dv) + 1);
-                    kernel[static_cast<size_t>(du + n) * side + (dv + n)] = wu * (rv * rv);
-                }
-            }
+            EmptyGridWindow::weights(kernel, n, n);
             passValues.resize(pass.cells.size());
             for (size_t q = 0; q < pass.cells.size(); ++q) {
                 const Cell c = pass.cells[q];
-                const auto i = static_cast<int32_t>(c / ny);
-                const auto j = static_cast<int32_t>(c % ny);
-                const int32_t u0 = std::max(0, i - n);
-                const int32_t u1 = std::min(nx - 1, i + n);
-                const int32_t v0 = std::max(0, j - n);
-                const int32_t len = std::min(ny - 1, j + n) - v0 + 1;
-                // The sums of Interpolator_EmptyGrid::compute, lane for
-                // lane: four of them by column, the columns past the last
-                // group of four into the first.
-                Lanes s0{}, s1{}, s2{}, s3{};
-                float w0 = 0.0f, w1 = 0.0f, w2 = 0.0f, w3 = 0.0f;
-                for (int32_t u = u0; u <= u1; ++u) {
-                    const float* k = kernel.data() + static_cast<size_t>(u - i + n) * side + (v0 - j + n);
-                    const float* f = sources.data() + static_cast<size_t>(u) * ny + v0;
-                    const Lanes* r = values.data() + static_cast<size_t>(u) * ny + v0;
-                    int32_t t = 0;
-                    for (; t + 4 <= len; t += 4) {
-                        const float c0 = k[t] * f[t];
-                        const float c1 = k[t + 1] * f[t + 1];
-                        const float c2 = k[t + 2] * f[t + 2];
-                        const float c3 = k[t + 3] * f[t + 3];
-                        s0 += c0 * r[t];
-                        s1 += c1 * r[t + 1];
-                        s2 += c2 * r[t + 2];
-                        s3 += c3 * r[t + 3];
-                        w0 += c0;
-                        w1 += c1;
-                        w2 += c2;
-                        w3 += c3;
-                    }
-                    for (; t < len; ++t) {
-                        const float c0 = k[t] * f[t];
-                        s0 += c0 * r[t];
-                        w0 += c0;
-                    }
-                }
-                passValues[q] = ((s0 + s1) + (s2 + s3)) / ((w0 + w1) + (w2 + w3));
+                passValues[q] = EmptyGridWindow::mean(static_cast<int32_t>(c / ny), static_cast<int32_t>(c % ny), nx, ny,
+                                                      n, n, kernel.data(), sources.data(), values.data());
             }
             // Cells filled in this pass are sources from the next one on.
             for (size_t q = 0; q < pass.cells.size(); ++q) {
