@@ -3,6 +3,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/interpolators_window.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 
@@ -229,8 +230,7 @@ std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::compute(int32_t maxRadiu
                     result[i][j] = coarse->m_data[std::min(cx, i / kCoarseFactor)][std::min(cy, j / kCoarseFactor)];
     };
 
-    std::vector<float> weightU;
-    std::vector<float> weightV;
+    std::vector<float> kernel;
     std::vector<size_t> filled;
     int32_t n = 2;
     for (int32_t p = 1;; ++p) {
@@ -240,21 +240,10 @@ std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::compute(int32_t maxRadiu
         }
         n = std::min(radiusLimit, n + 1);
         const int32_t reachU = n * ratio;
-        // (n / (|d| + 1))^2 for every offset d of the window, stored from -reach.
-        const auto weightsOf = [n](std::vector<float>& table, int32_t reach) {
-            table.assign(static_cast<size_t>(2 * reach + 1), 0.0f);
-            for (int32_t d = -reach; d <= reach; ++d) {
-                const float r = static_cast<float>(n) / static_cast<float>(std::abs(d) + 1);
-                table[static_cast<size_t>(d + reach)] = r * r;
-            }
-        };
-        weightsOf(weightU, reachU);
-        weightsOf(weightV, n);
+        EmptyGridWindow::weights(kernel, n, reachU);
         m_pass->copy_from(m_data);
         bool* const* data = m_data->m_data;
         bool* const* pass = m_pass->m_data;
-        const float* factor = sourceFactor.data();
-        const float* value = sourceValue.data();
         bool changed = false;
         filled.clear();
         for (int32_t i = 0; i < nx; ++i) {
@@ -264,43 +253,9 @@ std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::compute(int32_t maxRadiu
                 if (!activeRow[j] || dataRow[j]) continue;
                 changed = true;
                 if (!neighbourHasData(data, active, i, j, nx, ny)) continue;
-                const int32_t u0 = std::max(0, i - reachU);
-                const int32_t u1 = std::min(nx - 1, i + reachU);
-                const int32_t v0 = std::max(0, j - n);
-                const int32_t v1 = std::min(ny - 1, j + n);
-                // wv[v] is the weight of column v for this cell.
-                const float* wv = weightV.data() + (n - j);
-                // Four lanes of sums keep the additions from waiting on
-                // each other; cells that are no source add zero.
-                float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
-                float w0 = 0.0f, w1 = 0.0f, w2 = 0.0f, w3 = 0.0f;
-                for (int32_t u = u0; u <= u1; ++u) {
-                    const float wu = weightU[static_cast<size_t>(u - i + reachU)];
-                    const float* f = factor + static_cast<size_t>(u) * ny;
-                    const float* r = value + static_cast<size_t>(u) * ny;
-                    int32_t v = v0;
-                    for (; v + 3 <= v1; v += 4) {
-                        const float c0 = wu * wv[v] * f[v];
-                        const float c1 = wu * wv[v + 1] * f[v + 1];
-                        const float c2 = wu * wv[v + 2] * f[v + 2];
-                        const float c3 = wu * wv[v + 3] * f[v + 3];
-                        s0 += c0 * r[v];
-                        s1 += c1 * r[v + 1];
-                        s2 += c2 * r[v + 2];
-                        s3 += c3 * r[v + 3];
-                        w0 += c0;
-                        w1 += c1;
-                        w2 += c2;
-                        w3 += c3;
-                    }
-                    for (; v <= v1; ++v) {
-                        const float c = wu * wv[v] * f[v];
-                        s0 += c * r[v];
-                        w0 += c;
-                    }
-                }
                 pass[i][j] = true;
-                result[i][j] = ((s0 + s1) + (s2 + s3)) / ((w0 + w1) + (w2 + w3));
+                result[i][j] = EmptyGridWindow::mean(i, j, nx, ny, reachU, n, kernel.data(), sourceFactor.data(),
+                                                     sourceValue.data());
                 weight[i][j] = fillWeight;
                 filled.push_back(static_cast<size_t>(i) * ny + j);
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -126,6 +127,55 @@ private:
     std::shared_ptr<Array_Float_2D> m_result;
     std::shared_ptr<Array_Bool_2D> m_active;
     std::shared_ptr<Interpolator_EmptyGrid> m_coarse;
+};
+
+// Many grids ("layers", such as the time samples of a volume) that receive
+// their values at the same cells with the same weights, filled and smoothed
+// as one Interpolator_EmptyGrid per layer would fill them with `compute` and
+// then `smooth` them (every cell active, RatioX 1, coarse level on). Which
+// cells fill in which pass, and the weights of the fill and of the
+// smoothing, depend only on where the values were added, so they are worked
+// out once for all layers; each layer's sums are then formed in the same
+// order as the single interpolator forms them, so every result is the same
+// float, bit for bit (interpolators_layers.cpp). Layers are worked on in
+// blocks of kBlock, one block per worker at a time. No lock.
+class Interpolator_EmptyGrid_Layers {
+public:
+    // nx and ny are raised to 2 when smaller (as Interpolator_EmptyGrid's),
+    // layers to 1.
+    Interpolator_EmptyGrid_Layers(int32_t nx, int32_t ny, int32_t layers);
+    ~Interpolator_EmptyGrid_Layers();
+
+    // values[k] (`layers` of them) into layer k at cell (i, j), with weight
+    // max(weight, 0.01) for every layer; as Interpolator_EmptyGrid::add, the
+    // coarse level receives them too and cells outside are dropped.
+    void add(int32_t i, int32_t j, const float* values, float weight);
+    // compute(maxRadius, weighted) and then smooth(halfWidth) of every layer,
+    // on up to `workers` threads (at least 1, at most one per block; the
+    // calling thread is one of them). destination(i, j) is asked once for
+    // every cell, on the calling thread before the work starts: where the
+    // cell's `layers()` results go, or null for a cell nobody reads; the
+    // places must not overlap and must stay valid until the call returns. A
+    // thread that cannot start is reported once and the others take its
+    // share. `progress`, when set, is called with the number of leading
+    // layers done each time that number grows, one call at a time, the last
+    // with `layers()`.
+    void compute_smoothed(int32_t maxRadius, bool weighted, int32_t halfWidth, int32_t workers,
+                          const std::function<float*(int32_t i, int32_t j)>& destination,
+                          const std::function<void(int32_t)>& progress = {});
+
+    int32_t nx() const;
+    int32_t ny() const;
+    int32_t layers() const { return m_layers; }
+    int64_t num_added() const;
+
+    static constexpr int32_t kBlock = 8;
+
+private:
+    struct Level;
+    int32_t m_layers = 1;
+    std::unique_ptr<Level> m_fine;
+    std::unique_ptr<Level> m_coarse;
 };
 
 // ============================================================================

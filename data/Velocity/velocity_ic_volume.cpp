@@ -3,14 +3,12 @@
 
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
-#include "data/Shared/errorreporter.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/interpolators.h"
 
 #include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -18,16 +16,8 @@ namespace Tarnwick {
 
 namespace {
 
-const char* kSource = "data/Velocity/velocity_ic_volume";
-
 constexpr int32_t kFillRadius = 8;
 constexpr int32_t kSmoothRadius = 6;
-
-void finishOne(Interpolator_EmptyGrid& interpolator, std::shared_ptr<Array_Float_2D>& out)
-{
-    interpolator.compute(kFillRadius, true);
-    out = interpolator.smooth(kSmoothRadius);
-}
 
 }  // namespace
 
@@ -53,61 +43,43 @@ std::shared_ptr<Partial3D_Float> VIC_PickCollection::interpolate_volume(const st
     };
     std::cout << "interpolate_volume pickType = " << pickType << " NI = " << NI << " NC = " << NC << std::endl;
 
-    std::vector<std::shared_ptr<Interpolator_EmptyGrid>> interpolators(static_cast<size_t>(count));
-    for (auto& interpolator : interpolators) {
-        interpolator = Interpolator_EmptyGrid::create(NI, NC, true);
-        interpolator->FillRadius = kFillRadius;
-        interpolator->FillWeighted = true;
-        interpolator->SmoothJobHalfWidth = kSmoothRadius;
-    }
+    // Every sample receives its values at the same cells with the same
+    // weights, so one fill of the grid serves all of them.
+    Interpolator_EmptyGrid_Layers samples(NI, NC, count);
     std::cout << "interpolate_volume list_interp prep, millisec = " << elapsed() << std::endl;
 
     for (const auto& location : m_locations) {
         if (location->pick_count(pickType) <= 0) continue;
         const auto f = location->m_lists[pickType]->sample(0.0f, time0, digi, count);
-        const int32_t i = location->m_inline - I0;
-        const int32_t j = location->m_crossline - C0;
-        for (int32_t k = 0; k < count; ++k) interpolators[static_cast<size_t>(k)]->add(i, j, f->m_data[k], 1.0f);
+        samples.add(location->m_inline - I0, location->m_crossline - C0, f->m_data, 1.0f);
     }
     std::cout << "interpolate_volume list_interp add points , millisec = " << elapsed() << std::endl;
 
-    std::vector<std::shared_ptr<Array_Float_2D>> results(static_cast<size_t>(count));
+    // The samples are worked on by at most C threads at a time; a chunk of C
+    // samples is reported once all of it is done.
     int32_t C = workers > 0 ? workers : static_cast<int32_t>(std::thread::hardware_concurrency());
     C = std::max(C, 1);
     const int32_t chunks = count / C + 1;
-    for (int32_t m = 0; m < chunks; ++m) {
-        std::vector<std::thread> threads;
-        std::vector<int32_t> leftOver;
-        for (int32_t k = C * m; k < std::min(C * m + C, count); ++k) {
-            try {
-                threads.emplace_back(finishOne, std::ref(*interpolators[static_cast<size_t>(k)]),
-                                     std::ref(results[static_cast<size_t>(k)]));
-            } catch (const std::system_error& e) {
-                if (leftOver.empty()) VELMORA_REPORT(std::string("interpolate_volume: thread not started: ") + e.what());
-                leftOver.push_back(k);
-            }
-        }
-        for (auto& t : threads) t.join();
-        for (const int32_t k : leftOver) finishOne(*interpolators[static_cast<size_t>(k)], results[static_cast<size_t>(k)]);
-        std::cout << "interpolate_volume chunk " << (m + 1) << " of " << chunks << std::endl;
-    }
-    std::cout << "interpolate_volume list_interp finish interp , millisec = " << elapsed() << std::endl;
-    interpolators.clear();
-
+    int32_t reported = 0;
+    // The samples go straight into the traces of the valid cells.
     auto volume = Partial3D_Float::create(NI, NC, count);
-    std::vector<float> trace(static_cast<size_t>(count));
     int64_t stored = 0;
-    for (int32_t i = 0; i < NI; ++i) {
-        bool any = false;
-        for (int32_t j = 0; j < NC; ++j) {
-            if (!valid->get(i, j)) continue;
-            for (int32_t k = 0; k < count; ++k) trace[static_cast<size_t>(k)] = results[static_cast<size_t>(k)]->get(i, j);
-            volume->set_trace(i, j, trace.data());
-            ++stored;
-            any = true;
-        }
-        if (!any) std::cout << "interpolate_volume empty row " << i << " of NI = " << NI << std::endl;
-    }
+    std::vector<char> rowHasTrace(static_cast<size_t>(NI), 0);
+    const auto traceOf = [&](int32_t i, int32_t j) -> float* {
+        if (i >= NI || j >= NC || !valid->get(i, j)) return nullptr;
+        ++stored;
+        rowHasTrace[static_cast<size_t>(i)] = 1;
+        return volume->trace_pointer(i, j);
+    };
+    samples.compute_smoothed(kFillRadius, true, kSmoothRadius, C, traceOf, [&](int32_t done) {
+        for (; reported < chunks && std::min(C * reported + C, count) <= done; ++reported)
+            std::cout << "interpolate_volume chunk " << (reported + 1) << " of " << chunks << std::endl;
+    });
+    std::cout << "interpolate_volume list_interp finish interp , millisec = " << elapsed() << std::endl;
+
+    for (int32_t i = 0; i < NI; ++i)
+        if (!rowHasTrace[static_cast<size_t>(i)])
+            std::cout << "interpolate_volume empty row " << i << " of NI = " << NI << std::endl;
     std::cout << "interpolate_volume traces = " << stored << std::endl;
     std::cout << "interpolate_volume list_interp populate , millisec = " << elapsed() << std::endl;
     return volume;

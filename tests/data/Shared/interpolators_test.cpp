@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,6 +246,120 @@ TEST(Interpolator_EmptyGrid, SmoothIsTheWeightedWindowMean)
                 }
             EXPECT_FLOAT_EQ(s->m_data[i][j], float(sp / (1e-20 + sw))) << i << " " << j;
         }
+}
+
+namespace {
+
+// A value added to every layer of a cell.
+struct LayerSeed {
+    int32_t i;
+    int32_t j;
+    float weight;
+};
+
+struct LayersCase {
+    const char* name;
+    int32_t nx;
+    int32_t ny;
+    int32_t layers;
+    std::vector<LayerSeed> seeds;
+    int32_t maxRadius;
+    bool weighted;
+    int32_t halfWidth;
+    int32_t workers;
+    // A layer whose first value is +infinity (none when negative): cells
+    // that take the coarse level's value weigh nothing in the smoothing, so
+    // only a value that is not finite shows whether they were filled.
+    int32_t infiniteLayer = -1;
+};
+
+// Layer k's value of seed a: signs, magnitudes and fractions that make the
+// order of every sum show in the last bits.
+float layerValue(const LayersCase& tc, int32_t k, size_t a)
+{
+    if (k == tc.infiniteLayer && a == 0) return std::numeric_limits<float>::infinity();
+    return static_cast<float>((static_cast<double>(a) + 1.3) * 977.0 * std::sin(0.37 * k + 1.1 * a) + 0.001 * k);
+}
+
+uint32_t bitsOf(float v)
+{
+    uint32_t b = 0;
+    std::memcpy(&b, &v, sizeof(b));
+    return b;
+}
+
+}  // namespace
+
+// Every layer comes out as the same float as the fill and smoothing of one
+// Interpolator_EmptyGrid holding that layer's values.
+TEST(Interpolator_EmptyGrid_Layers, EveryLayerMatchesItsOwnInterpolatorBitForBit)
+{
+    std::vector<LayerSeed> everyOther;
+    for (int32_t i = 0; i < 16; i += 2)
+        for (int32_t j = (i / 2) % 2; j < 16; j += 2)
+            if (i < 6 || i > 9 || j < 6 || j > 9) everyOther.push_back({i, j, 1.0f + 0.25f * float(i % 3)});
+    const std::vector<LayersCase> cases = {
+        // Corners, edges, a cell added to three times with different
+        // weights, and adds outside the grid (dropped); a part block.
+        {"edges and duplicates", 23, 17, 11,
+         {{0, 0, 1.0f}, {22, 16, 2.5f}, {0, 8, 1.0f}, {11, 0, 0.3f}, {7, 9, 1.0f}, {7, 9, 4.0f}, {7, 9, 0.001f},
+          {-1, 3, 1.0f}, {23, 0, 1.0f}, {5, 17, 1.0f}},
+         8, true, 6, 3},
+        // One value in a corner of a long grid: after 100 passes the far
+        // end takes the coarse level's values.
+        {"single seed, coarse fill", 130, 6, 9, {{0, 0, 1.0f}}, 8, true, 6, 2, 3},
+        {"single seed in the middle", 9, 9, 3, {{4, 4, 2.0f}}, 8, true, 6, 1},
+        // A grid one cell wide is widened to two.
+        {"one inline", 1, 40, 8, {{0, 5, 1.0f}, {0, 30, 1.0f}}, 2, false, 0, 8},
+        // Dense values around a square hole; unweighted, radius 1.
+        {"dense with a hole", 16, 16, 17, everyOther, 1, false, 3, 4},
+        {"no seeds", 10, 7, 5, {}, 8, true, 6, 2},
+        {"only seeds outside", 10, 7, 5, {{10, 0, 1.0f}, {0, -1, 1.0f}}, 8, true, 6, 2},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Interpolator_EmptyGrid_Layers layers(tc.nx, tc.ny, tc.layers);
+        std::vector<float> values(static_cast<size_t>(tc.layers));
+        for (size_t a = 0; a < tc.seeds.size(); ++a) {
+            for (int32_t k = 0; k < tc.layers; ++k) values[size_t(k)] = layerValue(tc, k, a);
+            layers.add(tc.seeds[a].i, tc.seeds[a].j, values.data(), tc.seeds[a].weight);
+        }
+        // Every fifth cell has no destination and keeps what it held.
+        const float untouched = -12345.5f;
+        const auto skipped = [](int32_t i, int32_t j) { return (i + 2 * j) % 5 == 0; };
+        std::vector<float> out(size_t(layers.nx()) * size_t(layers.ny()) * size_t(tc.layers), untouched);
+        const auto resultOf = [&](int32_t i, int32_t j) {
+            return out.data() + (size_t(i) * size_t(layers.ny()) + size_t(j)) * size_t(tc.layers);
+        };
+        std::vector<int32_t> progress;
+        layers.compute_smoothed(
+            tc.maxRadius, tc.weighted, tc.halfWidth, tc.workers,
+            [&](int32_t i, int32_t j) { return skipped(i, j) ? nullptr : resultOf(i, j); },
+            [&](int32_t done) { progress.push_back(done); });
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), tc.layers);
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+
+        int32_t mismatches = 0;
+        for (int32_t k = 0; k < tc.layers; ++k) {
+            Interpolator_EmptyGrid single(tc.nx, tc.ny, true);
+            for (size_t a = 0; a < tc.seeds.size(); ++a)
+                single.add(tc.seeds[a].i, tc.seeds[a].j, layerValue(tc, k, a), tc.seeds[a].weight);
+            single.compute(tc.maxRadius, tc.weighted);
+            const auto expected = single.smooth(tc.halfWidth);
+            ASSERT_EQ(layers.nx(), single.nx());
+            ASSERT_EQ(layers.ny(), single.ny());
+            for (int32_t i = 0; i < single.nx(); ++i)
+                for (int32_t j = 0; j < single.ny(); ++j) {
+                    const float got = resultOf(i, j)[k];
+                    if (bitsOf(got) == bitsOf(skipped(i, j) ? untouched : expected->m_data[i][j])) continue;
+                    if (++mismatches <= 3)
+                        ADD_FAILURE() << "layer " << k << " cell " << i << " " << j << ": " << got << " instead of "
+                                      << expected->m_data[i][j];
+                }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
 }
 
 TEST(Interpolator_EmptyGrid_Double, FillsAndSmooths)

@@ -4,12 +4,14 @@
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/interpolators.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -400,6 +402,64 @@ TEST(VicPickCollection, VolumesFollowTheLocationsAtValidCells)
         at = found;
     }
     EXPECT_NE(out.find("chunk 3 of 3"), std::string::npos) << "12 samples in chunks of 5";
+}
+
+// The volume's samples come out as the same floats as one empty-grid
+// interpolator per sample would give, however the locations lie.
+TEST(VicPickCollection, VolumeMatchesOneInterpolatorPerSample)
+{
+    struct Seed {
+        int32_t inl;
+        int32_t xl;
+        const char* list;
+    };
+    const std::vector<std::pair<const char*, std::vector<Seed>>> cases = {
+        {"corners, an edge, the invalid inline and two outside",
+         {{101, 201, "Velocity"}, {110, 208, "Velocity"}, {105, 201, "Velocity"}, {103, 205, "Velocity"},
+          {99, 203, "Velocity"}, {108, 230, "Velocity"}, {106, 206, "Eta"}}},
+        {"a single location", {{107, 204, "Velocity"}}},
+        {"no location with the list", {{106, 206, "Eta"}}},
+    };
+    const auto grid = gridFixture();
+    constexpr int32_t kCount = 13;
+    for (const auto& [name, seeds] : cases) {
+        SCOPED_TRACE(name);
+        VIC_PickCollection c;
+        for (size_t n = 0; n < seeds.size(); ++n) {
+            auto list = c.location_get(seeds[n].inl, seeds[n].xl, 1)->list_get(seeds[n].list);
+            list->pick_add(60, 1500 + 37.3 * n, 0);
+            list->pick_add(260 + 40 * n, 2100 - 11.7 * n, 0);
+            list->pick_add(590, 2950 + 3.1 * n, 0);
+        }
+        testing::internal::CaptureStdout();
+        const auto volume = c.interpolate_volume("Velocity", 10, 48, kCount, grid, 3);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(volume);
+
+        std::vector<std::shared_ptr<Array_Float_2D>> expected;
+        for (int32_t k = 0; k < kCount; ++k) {
+            Interpolator_EmptyGrid single(10, 8, true);
+            for (const auto& seed : seeds) {
+                const auto location = c.location_get(seed.inl, seed.xl, 1);
+                if (location->pick_count("Velocity") <= 0) continue;
+                const auto f = location->list_get("Velocity")->sample(0, 10, 48, kCount);
+                single.add(seed.inl - 101, seed.xl - 201, f->m_data[k], 1.0f);
+            }
+            single.compute(8, true);
+            expected.push_back(single.smooth(6));
+        }
+        std::vector<float> trace(kCount);
+        for (int32_t i = 0; i < 10; ++i)
+            for (int32_t j = 0; j < 8; ++j) {
+                ASSERT_EQ(volume->get_trace(i, j, trace.data()), i != 2) << i << " " << j;
+                if (i == 2) continue;
+                for (int32_t k = 0; k < kCount; ++k) {
+                    const float want = expected[size_t(k)]->m_data[i][j];
+                    EXPECT_EQ(std::memcmp(&trace[size_t(k)], &want, sizeof(float)), 0)
+                        << i << " " << j << " sample " << k << ": " << trace[size_t(k)] << " instead of " << want;
+                }
+            }
+    }
 }
 
 TEST(VicPickCollection, VolumeEdgeCases)
