@@ -1014,6 +1014,42 @@ std::shared_ptr<Trace> Gather::newBlankTrace(bool samplesOverwritten)
     return m_traceList[at];
 }
 
+namespace {
+
+void prefetchBytes(const void* p, size_t bytes)
+{
+    const char* c = static_cast<const char*>(p);
+    for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(c + k, 1);
+}
+
+// The array and the count of its owner (made together by make_shared).
+template <typename Array>
+void prefetchArray(const std::shared_ptr<Array>& a)
+{
+    if (!a) return;
+    prefetchBytes(reinterpret_cast<const char*>(a.get()) - 16, sizeof(Array) + 16);
+}
+
+}  // namespace
+
+void Gather::prefetchSpares()
+{
+    // The object of the spare four calls ahead; the arrays of the one two
+    // ahead, whose object the call before last fetched.
+    constexpr size_t kObject = 4;
+    constexpr size_t kArrays = 2;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto next = static_cast<size_t>(std::max(0, m_traceCount.load(std::memory_order_relaxed)));
+    if (next + kObject < m_traceList.size() && m_traceList[next + kObject])
+        prefetchBytes(m_traceList[next + kObject].get(), sizeof(Trace));
+    if (next + kArrays >= m_traceList.size() || !m_traceList[next + kArrays]) return;
+    const Trace& t = *m_traceList[next + kArrays];
+    prefetchArray(t.m_samples);
+    prefetchArray(t.m_workingSamples);
+    prefetchArray(t.m_headers);
+    if (t.m_headers && t.m_headers->m_data) prefetchBytes(t.m_headers->m_data, t.m_headers->length * sizeof(double));
+}
+
 void Gather::registerTraceKey(const std::shared_ptr<Trace>& trace, int64_t key1, int64_t key2)
 {
     if (!trace) return;

@@ -367,6 +367,11 @@ public:
     // prepares the working samples, so a kept sample array is not cleared
     // and a kept working array is handed on for that preparation.
     std::shared_ptr<Trace> newBlankTrace(bool samplesOverwritten);
+    // For a reader filling many traces through newBlankTrace: asks the
+    // processor to start fetching the spares it hands out a few calls later
+    // (their objects, arrays and header cells), so that a gather larger than
+    // the caches is not filled at the pace of their misses. Changes nothing.
+    void prefetchSpares();
     // Appends a shared trace; every entry of the list then counts as in use.
     void addTrace(const std::shared_ptr<Trace>& trace);
     // Copies the other gather's traces behind these, remapping headers by

@@ -13,6 +13,10 @@
 #include <QFile>
 #include <QString>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -84,32 +88,152 @@ inline uint32_t int16Bits(const uint8_t* p, bool bigEndian)
     return bits;
 }
 
-// Decodes n samples of `width` bytes into floats and returns the largest
-// magnitude as float bits (above 0x7F800000 when a sample is not a number).
-// Blocks of a fixed length let the compiler vectorise the loop body.
-template <int Width, typename Decode>
-uint32_t decodeBlock(const uint8_t* bytes, float* out, int64_t n, Decode decode)
+#if defined(__AVX2__)
+// The byte orders of eight 4-byte and of eight 2-byte words reversed.
+inline __m256i swapped32(__m256i v)
 {
+    const __m256i order = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6,
+                                           5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    return _mm256_shuffle_epi8(v, order);
+}
+
+inline __m128i swapped16(__m128i v)
+{
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+}
+
+// ibmWordBits of eight words, the same arithmetic lane by lane.
+inline __m256i ibmWordBits8(__m256i w)
+{
+    const __m256i fraction = _mm256_and_si256(w, _mm256_set1_epi32(0xFFFFFF));
+    const __m256i exponent = _mm256_add_epi32(
+        _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(w, 24), _mm256_set1_epi32(0x7F)), 2),
+        _mm256_set1_epi32(743));
+    const auto half = [](__m128i f, __m128i e) {
+        const __m256d scale = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepu32_epi64(e), 52));
+        return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(f), scale));
+    };
+    const __m256i magnitude = _mm256_castps_si256(
+        _mm256_set_m128(half(_mm256_extracti128_si256(fraction, 1), _mm256_extracti128_si256(exponent, 1)),
+                        half(_mm256_castsi256_si128(fraction), _mm256_castsi256_si128(exponent))));
+    const __m256i zero = _mm256_cmpeq_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x7FFFFFFF)),
+                                            _mm256_setzero_si256());
+    const __m256i sign = _mm256_andnot_si256(zero, _mm256_and_si256(w, _mm256_set1_epi32(INT32_MIN)));
+    return _mm256_or_si256(magnitude, sign);
+}
+#endif
+
+// The sample codings: one sample as float bits and, with AVX2, eight.
+struct IbmSamples {
+    static constexpr int kWidth = 4;
+    uint32_t operator()(const uint8_t* p) const { return ibmBits(p); }
+#if defined(__AVX2__)
+    __m256i eight(const uint8_t* p) const
+    {
+        return ibmWordBits8(swapped32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+    }
+#endif
+};
+
+struct IeeeSamples {
+    static constexpr int kWidth = 4;
+    bool big;
+    uint32_t operator()(const uint8_t* p) const { return ieeeBits(p, big); }
+#if defined(__AVX2__)
+    __m256i eight(const uint8_t* p) const
+    {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        return big ? swapped32(v) : v;
+    }
+#endif
+};
+
+struct Int16Samples {
+    static constexpr int kWidth = 2;
+    bool big;
+    uint32_t operator()(const uint8_t* p) const { return int16Bits(p, big); }
+#if defined(__AVX2__)
+    __m256i eight(const uint8_t* p) const
+    {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (big) v = swapped16(v);
+        return _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(v)));
+    }
+#endif
+};
+
+// Decodes n samples into floats, written to `out` and, when given, to `copy`
+// as well, and returns the largest magnitude as float bits (above 0x7F800000
+// when a sample is not a number). With `Stream` (both targets 16-byte
+// aligned) the stores go past the processor's caches, for gathers too large
+// for them to keep. Without AVX2, blocks of a fixed length let the compiler
+// vectorise the loop body.
+template <bool Stream, typename Decode>
+uint32_t decodeBlock(const uint8_t* bytes, float* out, float* copy, int64_t n, Decode decode)
+{
+    constexpr int W = Decode::kWidth;
+    int64_t i = 0;
+    uint32_t largest = 0;
+#if defined(__AVX2__)
+    const auto store = [](float* to, __m256i bits) {
+        if (Stream) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(bits));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to) + 1, _mm256_extracti128_si256(bits, 1));
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), bits);
+        }
+    };
+    __m256i lanes = _mm256_setzero_si256();
+    for (; i + 8 <= n; i += 8) {
+        const __m256i bits = decode.eight(bytes + W * i);
+        store(out + i, bits);
+        if (copy) store(copy + i, bits);
+        lanes = _mm256_max_epu32(lanes, _mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFFFF)));
+    }
+    uint32_t lane[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lane), lanes);
+    for (uint32_t a : lane) largest = std::max(largest, a);
+#else
     constexpr int kLanes = 16;
     uint32_t lanes[kLanes] = {};
-    int64_t i = 0;
     for (; i + kLanes <= n; i += kLanes) {
         uint32_t bits[kLanes];
-        for (int j = 0; j < kLanes; ++j) bits[j] = decode(bytes + Width * (i + j));
-        std::memcpy(out + i, bits, sizeof bits);
+        for (int j = 0; j < kLanes; ++j) bits[j] = decode(bytes + W * (i + j));
+#if defined(__SSE2__)
+        if (Stream) {
+            for (int q = 0; q < 4; ++q) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits) + q);
+                _mm_stream_si128(reinterpret_cast<__m128i*>(out + i) + q, v);
+                if (copy) _mm_stream_si128(reinterpret_cast<__m128i*>(copy + i) + q, v);
+            }
+        } else
+#endif
+        {
+            std::memcpy(out + i, bits, sizeof bits);
+            if (copy) std::memcpy(copy + i, bits, sizeof bits);
+        }
         for (int j = 0; j < kLanes; ++j) {
             const uint32_t a = bits[j] & 0x7FFFFFFFu;
             lanes[j] = lanes[j] > a ? lanes[j] : a;
         }
     }
-    uint32_t largest = 0;
+    for (uint32_t a : lanes) largest = std::max(largest, a);
+#endif
     for (; i < n; ++i) {
-        const uint32_t b = decode(bytes + Width * i);
+        const uint32_t b = decode(bytes + W * i);
         std::memcpy(out + i, &b, 4);
+        if (copy) std::memcpy(copy + i, &b, 4);
         largest = std::max(largest, b & 0x7FFFFFFFu);
     }
-    for (int j = 0; j < kLanes; ++j) largest = std::max(largest, lanes[j]);
     return largest;
+}
+
+template <typename Decode>
+uint32_t decodeBlock(const uint8_t* bytes, float* out, float* copy, int64_t n, bool stream, Decode decode)
+{
+    const auto misaligned = [](const float* p) { return p && reinterpret_cast<uintptr_t>(p) % 16 != 0; };
+    if (stream && !misaligned(out) && !misaligned(copy)) return decodeBlock<true>(bytes, out, copy, n, decode);
+    return decodeBlock<false>(bytes, out, copy, n, decode);
 }
 
 // A read fills the gather anew: its trace objects are handed out again where
@@ -473,6 +597,37 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     m_chunkLoaded = false;
     m_chunkShort = false;
 
+    const bool samples = readSamples && m_sampleBytes && m_samplesPerTrace > 0;
+    // The run's traces go into the gather behind those already there, as
+    // their bytes arrive; a read that fails takes them out again. The two
+    // trace slots join the dictionary with the first trace.
+    const int32_t before = gather->traceCount();
+    int64_t appended = 0;
+    int32_t traceNumber = -1;
+    int32_t indexInFile = -1;
+    int64_t n = count;
+    bool stream = false;
+    auto append = [&](const uint8_t* at, int64_t stride, int64_t k) {
+        stream = samples && (before + n) * int64_t{m_samplesPerTrace} * 2 * int64_t{sizeof(float)} > kCachedSampleBytes;
+        if (k > 0 && traceNumber < 0) {
+            traceNumber = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::TraceNumber, 1);
+            indexInFile = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::IndexInFile, 1);
+        }
+        for (int64_t j = 0; j < k; ++j, ++appended, at += stride) {
+            gather->prefetchSpares();
+            std::shared_ptr<Trace> trace = gather->newBlankTrace(samples);
+            std::memcpy(m_traceHeader->data(), at, kTraceHeaderBytes);
+            if (applyDictionary) dictionary->populateHeaderData(trace, m_traceHeader, false);
+            setHeaderValue(*trace, traceNumber, static_cast<double>(appended + 1));
+            setHeaderValue(*trace, indexInFile, static_cast<double>(first + appended));
+            if (samples) decodeSamples(at + kTraceHeaderBytes, trace, stream);
+        }
+    };
+    auto takeBack = [&]() {
+        gather->m_traceCount = before;
+        appended = 0;
+    };
+
     // Only the whole traces the file holds now are read: it may have been
     // shortened since it was opened. A read that comes short finds out; the
     // size is looked up then, not before every read.
@@ -480,14 +635,16 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         const int64_t size = fs.file_size(m_path);
         return size > offset ? std::min(count, (size - offset) / bpt) : 0;
     };
-    int64_t n = count;
     bool ok = false;
     Stopwatch clock;
     // A header scan keeps only the trace headers, taken from blocks of
     // whole traces of one read, rather than the traces in a chunk.
     std::vector<uint8_t> headers;
     for (int attempt = 0; attempt < 2 && n > 0 && !ok; ++attempt) {
-        if (attempt > 0) n = tracesPresent();
+        if (attempt > 0) {
+            takeBack();
+            n = tracesPresent();
+        }
         if (n <= 0) break;
         const auto length = static_cast<uint64_t>(n * bpt);
         if (m_headersOnly) {
@@ -510,8 +667,18 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         else if (m_chunk->length() < length) m_chunk = std::make_shared<Buffer>(length + length / 2);
         m_chunk->m_swap = m_swap;
         if (m_reader.path() != m_path) m_reader.set_path(m_path);
-        ok = (attempt == 0 && chunkFromWindow(offset, static_cast<int64_t>(length))) ||
-             fs.buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(offset), length, m_chunk);
+        if (attempt == 0 && chunkFromWindow(offset, static_cast<int64_t>(length))) {
+            ok = true;
+            break;
+        }
+        // The chunk is read in pieces of whole traces, each decoded while the
+        // processor's caches still hold its bytes, however large the chunk.
+        const int64_t perPiece = std::max<int64_t>(1, kReadPieceBytes / bpt);
+        ok = fs.buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(offset), length, m_chunk,
+                                        static_cast<uint64_t>(perPiece * bpt), [&](const uint8_t* p, uint64_t k) {
+                                            append(p, bpt, static_cast<int64_t>(k) / bpt);
+                                            return true;
+                                        });
     }
     m_lastReadMs = clock.elapsed_millisec();
     m_totalReadMs += m_lastReadMs;
@@ -520,27 +687,27 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         std::cout << "Segy::readGather file " << m_path << " first " << first << " count " << count << " read "
                   << (ok ? n : 0) << std::endl;
         m_chunkShort = true;
-        if (!ok) return 0;
+        if (!ok) {
+#if defined(__SSE2__)
+            if (stream) _mm_sfence();
+#endif
+            takeBack();
+            return 0;
+        }
     }
     if (!m_headersOnly) {
         m_chunkOffset = offset;
         m_chunkLength = n * bpt;
     }
 
-    const int32_t traceNumber = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::TraceNumber, 1);
-    const int32_t indexInFile = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::IndexInFile, 1);
-    const bool samples = readSamples && m_sampleBytes && m_samplesPerTrace > 0;
+    // What no piece handed over yet: a header scan's headers, a run taken
+    // from the read-ahead window.
     const uint8_t* chunk = m_headersOnly ? headers.data() : m_chunk->data();
     const int64_t stride = m_headersOnly ? kTraceHeaderBytes : bpt;
-    for (int64_t i = 0; i < n; ++i) {
-        const uint8_t* at = chunk + i * stride;
-        std::shared_ptr<Trace> trace = gather->newBlankTrace(samples);
-        std::memcpy(m_traceHeader->data(), at, kTraceHeaderBytes);
-        if (applyDictionary) dictionary->populateHeaderData(trace, m_traceHeader, false);
-        setHeaderValue(*trace, traceNumber, static_cast<double>(i + 1));
-        setHeaderValue(*trace, indexInFile, static_cast<double>(first + i));
-        if (samples) decodeSamples(at + kTraceHeaderBytes, trace);
-    }
+    append(chunk + appended * stride, stride, n - appended);
+#if defined(__SSE2__)
+    if (stream) _mm_sfence();
+#endif
     // The sample bytes of the last trace, as a single-trace decode leaves them.
     if (samples && n > 0)
         std::memcpy(m_sampleBytes->data(), chunk + (n - 1) * bpt + kTraceHeaderBytes,
@@ -618,13 +785,22 @@ void Segy::populateTraceData(const std::shared_ptr<Trace>& trace)
     decodeSamples(m_sampleBytes->data(), trace);
 }
 
-void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& trace)
+void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& trace, bool stream)
 {
     const int64_t n = m_samplesPerTrace;
-    // Straight into the trace's stored samples when they have the length.
+    // Straight into the trace's stored samples when they have the length,
+    // and in the same pass into the working samples that preparing them
+    // would copy (a trace of reversed polarity is prepared as usual).
     float* out = nullptr;
+    float* copy = nullptr;
     if (trace->m_samples && trace->m_samples->length == static_cast<uint64_t>(n)) {
         out = trace->m_samples->m_data;
+        if (trace->m_polarity != -1) {
+            std::shared_ptr<Array_Float_1D>& working = trace->m_workingSamples;
+            if (!working || working->length != static_cast<uint64_t>(n))
+                working = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n), Array_Float_1D::Unset{});
+            copy = working->m_data;
+        }
     } else {
         m_decodedSamples.resize(static_cast<size_t>(n));
         out = m_decodedSamples.data();
@@ -633,16 +809,17 @@ void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& tra
     uint32_t largest = 0;
     switch (m_formatCode) {
     case 1:
-        largest = decodeBlock<4>(bytes, out, n, [](const uint8_t* p) { return ibmBits(p); });
+        largest = decodeBlock(bytes, out, copy, n, stream, IbmSamples{});
         break;
     case 5:
-        largest = decodeBlock<4>(bytes, out, n, [big](const uint8_t* p) { return ieeeBits(p, big); });
+        largest = decodeBlock(bytes, out, copy, n, stream, IeeeSamples{big});
         break;
     case 3:
-        largest = decodeBlock<2>(bytes, out, n, [big](const uint8_t* p) { return int16Bits(p, big); });
+        largest = decodeBlock(bytes, out, copy, n, stream, Int16Samples{big});
         break;
     default:
         std::fill(out, out + n, 0.0f);
+        if (copy) std::fill(copy, copy + n, 0.0f);
         break;
     }
     // The extremes count 0 in: max = max(0, samples), min = min(0, samples).
@@ -658,6 +835,7 @@ void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& tra
         }
         m = maxValue == minValue ? 0.0f : std::max(maxValue, -minValue);
     }
+    bool scaled = false;
     if (m == 0.0f) {
         if (m_verbose)
             std::cout << " populateTraceData " << " dmin " << minValue << " dmax " << maxValue << std::endl;
@@ -665,12 +843,18 @@ void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& tra
         // Traces of tiny amplitudes are brought to a largest magnitude of 1.
         const float scale = 1.0f / m;
         for (int64_t i = 0; i < n; ++i) out[i] *= scale;
+        scaled = true;
     }
     if (out == m_decodedSamples.data()) {
         trace->setSamples(n, out, true);
     } else {
         trace->m_samples->minmax_stale = true;
-        trace->prepareSamples();
+        if (copy && !scaled) {
+            trace->m_polarity = 1;
+            trace->m_workingSamples->minmax_stale = true;
+        } else {
+            trace->prepareSamples();
+        }
     }
     trace->m_startTime = 0.0f;
     trace->m_sampleInterval = m_sampleInterval;

@@ -251,6 +251,13 @@ public:
     // about `kScanBlockBytes`.
     static constexpr int64_t kScanWholeTraceBytes = 4096;
     static constexpr int64_t kScanBlockBytes = 1 << 20;
+    // Trace reads take a chunk from the file in pieces of about this size,
+    // whole traces each, and decode each piece before reading the next.
+    static constexpr int64_t kReadPieceBytes = 256 << 10;
+    // A gather whose samples (stored and working) take more than this is
+    // filled past the processor's caches: its first traces would be gone
+    // from them before the last were written.
+    static constexpr int64_t kCachedSampleBytes = 16 << 20;
 
 private:
     bool parseBinaryHeader();
@@ -262,7 +269,10 @@ private:
     // gather, the dictionary bound already. The number appended.
     int32_t readRun(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& dictionary,
                     bool readSamples, bool applyDictionary, int64_t first, int64_t count);
-    void decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& trace);
+    // With `stream` the samples are stored past the processor's caches (a
+    // caller that fills more than they hold); a store fence must follow
+    // before another thread sees the trace.
+    void decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& trace, bool stream = false);
     void makeRangeTables();
     // The scans' common start: false (with the message) without a usable
     // sort dictionary.

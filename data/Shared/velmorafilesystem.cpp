@@ -401,7 +401,7 @@ VelmoraFileSystem& VelmoraFileSystem::instance()
 VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& path, uint64_t position,
                                                             uint64_t count, bool wholeFile,
                                                             std::shared_ptr<Buffer>& buffer, FileReader* reader,
-                                                            uint64_t blockBytes, const BlockTaker* take)
+                                                            uint64_t blockBytes, const BlockTaker* take, bool placed)
 {
     // The file is opened before its lock is taken, so that a missing file
     // gets no lock file. A whole-file save that replaces the file meanwhile
@@ -416,7 +416,8 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
         reader->m_verified = false;
         ReadStatus status = missing ? ReadStatus::Missing : ReadStatus::Failed;
         if (fd >= 0)
-            status = readOpened(fd, path, position, count, false, buffer, &reader->m_lockFd, blockBytes, take);
+            status = readOpened(fd, path, position, count, false, buffer, &reader->m_lockFd, blockBytes, take,
+                                placed);
         const int keptNow = m_keptDescriptors += reader->kept() - before;
         // Nothing is kept for a missing file, on a shared volume, nor beyond
         // the allowance.
@@ -433,7 +434,7 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
         if (wholeFile) buffer = std::make_shared<Buffer>(info.isFile() ? static_cast<uint64_t>(info.size()) : 0);
         return ReadStatus::Failed;
     }
-    return readOpened(file.fd, path, position, count, wholeFile, buffer, nullptr, blockBytes, take);
+    return readOpened(file.fd, path, position, count, wholeFile, buffer, nullptr, blockBytes, take, placed);
 }
 
 int VelmoraFileSystem::keptDescriptorsMax()
@@ -449,7 +450,7 @@ int VelmoraFileSystem::keptDescriptorsMax()
 VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::string& path, uint64_t position,
                                                             uint64_t count, bool wholeFile,
                                                             std::shared_ptr<Buffer>& buffer, int* keptLock,
-                                                            uint64_t blockBytes, const BlockTaker* take)
+                                                            uint64_t blockBytes, const BlockTaker* take, bool placed)
 {
     struct stat info {};
     if (wholeFile) {
@@ -491,8 +492,9 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::s
     if (take && !wholeFile) {
         for (uint64_t done = 0; done < count;) {
             const uint64_t k = std::min(blockBytes, count - done);
-            if (readAt(fd, buffer->data(), k, position + done) != static_cast<int64_t>(k)) return ReadStatus::Failed;
-            if (!(*take)(buffer->data(), k)) return ReadStatus::Failed;
+            uint8_t* at = buffer->data() + (placed ? done : 0);
+            if (readAt(fd, at, k, position + done) != static_cast<int64_t>(k)) return ReadStatus::Failed;
+            if (!(*take)(at, k)) return ReadStatus::Failed;
             done += k;
         }
         return ReadStatus::Done;
@@ -529,6 +531,19 @@ bool VelmoraFileSystem::buffer_read_fill_buffer(FileReader& reader, uint64_t pos
     std::shared_ptr<Buffer> target = buffer;
     return stat.succeeded(readLocked(reader.path(), position, count, false, target, &reader) == ReadStatus::Done,
                           count);
+}
+
+bool VelmoraFileSystem::buffer_read_fill_buffer(FileReader& reader, uint64_t position, uint64_t count,
+                                                const std::shared_ptr<Buffer>& buffer, uint64_t blockBytes,
+                                                const std::function<bool(const uint8_t*, uint64_t)>& take)
+{
+    StatScope stat(*this, "buffer_read_fill_buffer");
+    if (!buffer || buffer->length() < count || blockBytes == 0 || !take) return false;
+    std::shared_ptr<Buffer> target = buffer;
+    return stat.succeeded(
+        readLocked(reader.path(), position, count, false, target, &reader, blockBytes, &take, true) ==
+            ReadStatus::Done,
+        count);
 }
 
 // ---- kept readers -------------------------------------------------------------------

@@ -71,6 +71,14 @@ public:
     // between calls (see FileReader).
     bool buffer_read_fill_buffer(FileReader& reader, uint64_t position, uint64_t count,
                                  const std::shared_ptr<Buffer>& buffer);
+    // The same in blocks of `blockBytes` (the last one shorter), each read to
+    // its place in the buffer and handed to `take` (the block there, its
+    // number of bytes) before the next is read, all under one lock: for a
+    // caller that works on each part of a large range while the processor's
+    // caches still hold it. True when every block was read and taken.
+    bool buffer_read_fill_buffer(FileReader& reader, uint64_t position, uint64_t count,
+                                 const std::shared_ptr<Buffer>& buffer, uint64_t blockBytes,
+                                 const std::function<bool(const uint8_t*, uint64_t)>& take);
     std::shared_ptr<Buffer> buffer_read_range(const std::string& path, uint64_t position, uint64_t count,
                                               bool* ok = nullptr);
     // A new buffer holding the whole file; 4 zero bytes when the file is
@@ -288,14 +296,16 @@ private:
     // Reads `count` bytes at `position` under the lock file; with `wholeFile`
     // the count is the file's size as seen under the lock and the buffer is
     // made here. A reader, when given, lends its descriptors (ranged reads
-    // only). With `take`, in blocks of `blockBytes` handed to it in turn.
+    // only). With `take`, in blocks of `blockBytes` handed to it in turn,
+    // each read into the start of the buffer or, with `placed`, to its own
+    // place there.
     using BlockTaker = std::function<bool(const uint8_t*, uint64_t)>;
     ReadStatus readLocked(const std::string& path, uint64_t position, uint64_t count, bool wholeFile,
                           std::shared_ptr<Buffer>& buffer, FileReader* reader = nullptr, uint64_t blockBytes = 0,
-                          const BlockTaker* take = nullptr);
+                          const BlockTaker* take = nullptr, bool placed = false);
     ReadStatus readOpened(int fd, const std::string& path, uint64_t position, uint64_t count, bool wholeFile,
                           std::shared_ptr<Buffer>& buffer, int* keptLock, uint64_t blockBytes = 0,
-                          const BlockTaker* take = nullptr);
+                          const BlockTaker* take = nullptr, bool placed = false);
     // With `report` cleared a whole-file save (`SaveMode::Replace`) fails
     // without reports.
     bool save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, SaveMode mode,

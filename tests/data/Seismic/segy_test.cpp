@@ -495,6 +495,151 @@ TEST(Segy, ReadAheadRunsHoldTheFileBytes)
     ErrorReporter::instance().resetCount();
 }
 
+// A file of `traces` IBM traces of 1000 samples whose header and sample
+// bytes come from a fixed pseudo-random sequence (every exponent, sign and
+// scalar shows up); every 97th trace is all zeros and every 89th holds only
+// tiny values, which are scaled on reading.
+Image scrambledFile(int32_t traces)
+{
+    constexpr int32_t kSamples = 1000;
+    constexpr size_t bpt = 240 + 4 * kSamples;
+    Image img(3600 + size_t(traces) * bpt);
+    img.at(3216, "07 D0").at(3220, "03 E8").at(3224, "00 01");
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 32);
+    };
+    for (int32_t i = 0; i < traces; ++i) {
+        uint8_t* t = img.bytes.data() + 3600 + size_t(i) * bpt;
+        for (size_t k = 0; k < bpt; k += 4) {
+            uint32_t w = next();
+            if (k >= 240 && i % 97 == 0) w = 0;
+            if (k >= 240 && i % 89 == 0) w = (w & 0x80FFFFFFu) | 0x30000000u;
+            for (int b = 0; b < 4; ++b) t[k + b] = static_cast<uint8_t>(w >> (24 - 8 * b));
+        }
+    }
+    return img;
+}
+
+// The IBM single at `p` rounded once to single precision (+0 for a zero
+// fraction and exponent whatever the sign).
+float ibmRounded(const uint8_t* p)
+{
+    const uint32_t w = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    const int e = static_cast<int>((w >> 24) & 0x7F);
+    const float m = static_cast<float>(std::ldexp(static_cast<double>(w & 0xFFFFFF), 4 * (e - 64) - 24));
+    return (w & 0x80000000u) && (w & 0x7FFFFFFFu) ? -m : m;
+}
+
+uint32_t floatBits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+// Trace `ia` of `a` against trace `ib` of `b`: every header slot but the
+// number within the request, and the stored and working samples bit for bit.
+void expectSameTrace(const std::shared_ptr<Gather>& a, int32_t ia, const std::shared_ptr<Gather>& b, int32_t ib)
+{
+    SCOPED_TRACE("trace " + std::to_string(ia) + " against " + std::to_string(ib));
+    ASSERT_EQ(a->m_dictionary->size(), b->m_dictionary->size());
+    const int32_t number = a->headerIndex("Trace", "TraceNumber");
+    auto ta = a->getTrace(ia, false);
+    auto tb = b->getTrace(ib, false);
+    for (int32_t slot = 0; slot < a->m_dictionary->size(); ++slot)
+        if (slot != number) ASSERT_EQ(floatBits(float(ta->getHeader(slot))), floatBits(float(tb->getHeader(slot))))
+                                << "slot " << slot;
+    ASSERT_EQ(ta->m_samples->length, tb->m_samples->length);
+    ASSERT_TRUE(ta->m_workingSamples && tb->m_workingSamples);
+    for (uint64_t k = 0; k < ta->m_samples->length; ++k) {
+        ASSERT_EQ(floatBits(ta->m_samples->m_data[k]), floatBits(tb->m_samples->m_data[k])) << "sample " << k;
+        ASSERT_EQ(floatBits(ta->m_workingSamples->m_data[k]), floatBits(ta->m_samples->m_data[k])) << "sample " << k;
+        ASSERT_EQ(floatBits(tb->m_workingSamples->m_data[k]), floatBits(tb->m_samples->m_data[k])) << "sample " << k;
+    }
+}
+
+// A request far larger than the processor's caches is read piece by piece
+// and its gather filled past the caches; it must hand out what requests of
+// a few traces each give, and the IBM values rounded once, also where the
+// file was cut short after opening.
+TEST(Segy, OneLargeRequestReadsAsManySmallOnes)
+{
+    constexpr int32_t kTraces = 2200;
+    constexpr int64_t bpt = 4240;
+    static_assert(kTraces * 1000 * 2 * int64_t{sizeof(float)} > Segy::kCachedSampleBytes, "filled past the caches");
+    static_assert(kTraces * bpt > 20 * Segy::kReadPieceBytes, "read in many pieces");
+    QTemporaryDir dir;
+    const Image image = scrambledFile(kTraces);
+    const std::string path = image.save(dir, "large.sgy");
+    Segy segy;
+    segy.setFileName(path);
+    ASSERT_EQ(segy.traceCount(), kTraces);
+    auto d = std::make_shared<SegyDictionary>();
+    d->defaultPrestack();
+
+    auto whole = std::make_shared<Gather>();
+    ASSERT_EQ(segy.readGather(whole, d, true, true, 0, kTraces), kTraces);
+    // The chunk holds the file's bytes, piece after piece.
+    ASSERT_EQ(segy.chunkLength(), kTraces * bpt);
+    EXPECT_EQ(std::memcmp(segy.chunk()->data(), image.bytes.data() + 3600, size_t(kTraces * bpt)), 0);
+    EXPECT_EQ(headerColumn(whole, "Trace", "IndexInFile").back(), kTraces - 1);
+    for (int32_t i = 0; i < kTraces; ++i) {
+        if (i % 89 == 0) continue;  // scaled
+        const float* s = whole->getTrace(i, false)->m_samples->m_data;
+        const uint8_t* bytes = image.bytes.data() + 3600 + i * bpt + 240;
+        for (int32_t k = 0; k < 1000; ++k)
+            ASSERT_EQ(floatBits(s[k]), floatBits(ibmRounded(bytes + 4 * k))) << i << " " << k;
+    }
+    EXPECT_EQ(whole->getTrace(89, false)->m_samples->max(), 1.0f);
+
+    const auto small = std::make_shared<Gather>();
+    for (int64_t first = 0; first < kTraces; first += 7) {
+        const int32_t n = segy.readGather(small, d, true, true, first, 7);
+        ASSERT_EQ(n, std::min<int64_t>(7, kTraces - first));
+        for (int32_t j = 0; j < n; ++j) expectSameTrace(whole, int32_t(first) + j, small, j);
+    }
+    // Runs of a list fill one gather behind each other.
+    std::vector<int64_t> list;
+    for (int64_t i = 0; i < kTraces; ++i)
+        if (i % 3 != 1) list.push_back(i);
+    const auto listed = std::make_shared<Gather>();
+    ASSERT_EQ(segy.readTraces(listed, d, true, true, list), static_cast<int32_t>(list.size()));
+    for (size_t j = 0; j < list.size(); ++j) expectSameTrace(whole, int32_t(list[j]), listed, int32_t(j));
+    EXPECT_EQ(errors(), 0);
+
+    // Cut inside trace 2100 after opening: requests that cross the new end
+    // hand out the whole traces before it, the same in one request as in
+    // small ones, and are reported once each.
+    constexpr int32_t kLeft = 2100;
+    QFile::resize(QString::fromStdString(path), 3600 + kLeft * bpt + 1000);
+    struct Request {
+        const char* name;
+        int64_t first, count;
+    };
+    const Request requests[] = {{"crossing the end", 1700, 500}, {"up to the end", 0, kTraces}, {"one", 2099, 2}};
+    for (const Request& r : requests) {
+        SCOPED_TRACE(r.name);
+        ErrorReporter::instance().resetCount();
+        auto cut = std::make_shared<Gather>();
+        ASSERT_EQ(segy.readGather(cut, d, true, true, r.first, r.count), int32_t(kLeft - r.first));
+        EXPECT_EQ(errors(), 1);
+        EXPECT_TRUE(reported("Traces missing from file"));
+        for (int32_t j = 0; j < cut->traceCount(); ++j) expectSameTrace(whole, int32_t(r.first) + j, cut, j);
+    }
+    // In a list, the run that crosses the end keeps the runs before it.
+    ErrorReporter::instance().resetCount();
+    auto cutList = std::make_shared<Gather>();
+    std::vector<int64_t> tail = {3, 4, 5};
+    for (int64_t i = 1800; i < kTraces; ++i) tail.push_back(i);
+    ASSERT_EQ(segy.readTraces(cutList, d, true, true, tail), 3 + kLeft - 1800);
+    EXPECT_EQ(errors(), 1);
+    for (int32_t j = 0; j < cutList->traceCount(); ++j)
+        expectSameTrace(whole, int32_t(tail[size_t(j)]), cutList, j);
+    ErrorReporter::instance().resetCount();
+}
+
 // ---- header scans -------------------------------------------------------------------------
 
 TEST(Segy, RangeTablesListTheExtremesOfEveryWindow)

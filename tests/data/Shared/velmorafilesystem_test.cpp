@@ -405,6 +405,47 @@ TEST_F(VelmoraFileSystemTest, BlockReadHandsOnEachBlockInTurn)
     }
 }
 
+// Through a kept reader each block lands at its own place, so that the
+// buffer ends holding the whole range; the blocks are handed on in turn as
+// they arrive. A read past the end, a buffer shorter than the range or a
+// taker that stops fail.
+TEST_F(VelmoraFileSystemTest, ReaderBlockReadPlacesEachBlock)
+{
+    const std::string p = path("data");
+    writeBytes(p, "00 01 02 03 04 05 06 07 08 09");
+    struct Case {
+        const char* name;
+        uint64_t position, count, block, bufferBytes;
+        int stopAfter;  // blocks taken before the taker says no; -1 never
+        bool ok;
+        std::vector<std::string> blocks;  // "offset: bytes"
+        std::string buffer;
+    };
+    const std::vector<Case> cases = {
+        {"blocks of 3", 1, 8, 3, 8, -1, true, {"0: 01 02 03", "3: 04 05 06", "6: 07 08"}, "01 02 03 04 05 06 07 08"},
+        {"one block", 0, 4, 16, 6, -1, true, {"0: 00 01 02 03"}, "00 01 02 03 00 00"},
+        {"past the end", 5, 6, 4, 6, -1, false, {"0: 05 06 07 08"}, "05 06 07 08 09 00"},
+        {"buffer too short", 0, 8, 4, 6, -1, false, {}, "00 00 00 00 00 00"},
+        {"taker stops", 0, 6, 2, 6, 1, false, {"0: 00 01"}, "00 01 00 00 00 00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tarnwick::FileReader reader(p);
+        const auto buffer = std::make_shared<Buffer>(c.bufferBytes);
+        std::vector<std::string> blocks;
+        const bool ok = fs().buffer_read_fill_buffer(reader, c.position, c.count, buffer, c.block,
+                                                     [&](const uint8_t* bytes, uint64_t n) {
+                                                         blocks.push_back(std::to_string(bytes - buffer->data()) +
+                                                                          ": " + bytesToHex(bytes, n));
+                                                         return c.stopAfter < 0 ||
+                                                                static_cast<int>(blocks.size()) < c.stopAfter;
+                                                     });
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(blocks, c.blocks);
+        EXPECT_EQ(bytesToHex(buffer->data(), c.bufferBytes), c.buffer);
+    }
+}
+
 TEST_F(VelmoraFileSystemTest, TextAndPointFiles)
 {
     const std::string p = path("lines.txt");
