@@ -1,9 +1,12 @@
 #include "bench/ratioreporter.h"
 
+#include "data/Shared/array_velmora.h"
 #include "tests/tools/loopbackmessages.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -54,6 +57,11 @@ int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios, const
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // VELMORA_BENCH_KERNELS=256 runs the 256-bit forms of the kernels on a
+    // processor with AVX-512, as a processor without it runs them.
+    const char* kernels = std::getenv("VELMORA_BENCH_KERNELS");
+    if (kernels && std::strcmp(kernels, "256") == 0) set_wide_array_kernels(false);
+    std::printf("Kernels: %s forms\n", wide_array_kernels() ? "512-bit" : "256-bit");
     const bool checked = !steps.beforeRuns || steps.beforeRuns();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -530,6 +530,30 @@ void Moveout_Array::stack_rows(float* out) const
     }
 }
 
+void Moveout_Array::traces_stack(float* out)
+{
+    std::fill(out, out + m_count, 0.0f);
+    const float limit = 1.0f + 0.01f * m_mutePercent;
+    Moveout& m = *m_moveout;
+    m.m_first = 0;
+    m.m_last = m_count;
+    CubicArrayInterpolator1D& interp = *m_interp;
+    const float* times = m.m_times->m_data;
+    const float* stretch = m.m_stretch->m_data;
+    // The rows of one worker are the traces in order. A row of zeros (a
+    // trace under 4 samples) and a muted sample add +0, which leaves a sum
+    // as it is, so they are not added at all.
+    for (const int32_t trace : m_traceNumber) {
+        const auto k = static_cast<size_t>(trace);
+        times_compute(Body::VFunc, m, m_traceOffset[k]);
+        const auto& samples = m_traceSamples[k];
+        if (samples->length < 4) continue;
+        interp.set_array(samples, m_traceStart[k], m_traceInterval[k]);
+        for (int32_t s = 0; s < m_count; ++s)
+            if (stretch[s] < limit && std::isfinite(times[s])) out[s] += interp.value(times[s]);
+    }
+}
+
 std::shared_ptr<Array_Float_2D> Moveout_Array::stack_vfunc(const std::vector<std::shared_ptr<Gather>>& gathers,
                                                            const std::vector<std::shared_ptr<Array_Float_1D>>& velocities,
                                                            float mutePercent)
@@ -562,6 +586,10 @@ std::shared_ptr<Array_Float_2D> Moveout_Array::stack_vfunc(const std::vector<std
         static_cast<int64_t>(workers),
         [&](int64_t index) {
             Moveout_Array& a = *m_batch[static_cast<size_t>(index)];
+            // Each stack is summed here and copied out once: neighbouring
+            // rows of the result share cache lines, and their gathers run
+            // on other threads at the same time.
+            std::vector<float> sum(static_cast<size_t>(m_count));
             for (int32_t k = next.fetch_add(1, std::memory_order_relaxed); k < gatherCount;
                  k = next.fetch_add(1, std::memory_order_relaxed)) {
                 const auto g = static_cast<size_t>(k);
@@ -572,8 +600,8 @@ std::shared_ptr<Array_Float_2D> Moveout_Array::stack_vfunc(const std::vector<std
                 const int32_t shortCount = a.thread_PrepareThreadList(gathers[g], false);
                 if (shortCount > 0) shortTraces.fetch_add(shortCount, std::memory_order_relaxed);
                 a.parameters_set(mutePercent, velocities[oneFunction ? 0 : g].get(), nullptr, 0.0f, 0.0f, 0.0f, 0.0f);
-                a.run(Body::VFunc);
-                a.stack_rows(stacks->m_data[k]);
+                a.traces_stack(sum.data());
+                std::copy(sum.begin(), sum.end(), stacks->m_data[k]);
             }
             // The traces are not kept beyond the batch.
             a.m_gather.reset();

@@ -225,6 +225,10 @@ private:
     void parameters_set(float mutePercent, const Array_Float_1D* velocity, const Array_Float_1D* eta, float v,
                         float eta1, float windowStart, float windowEnd);
     void run(Body body);
+    // The stack (as stack_rows) of the traces of the last preparation on a
+    // one-worker array, each corrected with the velocity function as
+    // run(Body::VFunc) corrects it and added at once: no rows are stored.
+    void traces_stack(float* out);
     void correct(Body body, const std::shared_ptr<Gather>& gather, bool log, float mutePercent, const std::shared_ptr<Array_Float_1D>& velocity,
                  const std::shared_ptr<Array_Float_1D>& eta, float v, float eta1, float windowStart, float windowEnd);
 

@@ -385,11 +385,24 @@ TEST(MoveoutArray, BatchStacksEqualThoseOfOneGatherAtATime)
                 t->m_polarity = -1;
                 t->m_workingSamples.reset();
             }
+            // Shifted traces: some moveout times fall before or after them.
+            if (i % 5 == 2) t->addTimeShift(i == 2 ? 30.0f : -45.0f);
         }
         g->newTrace();  // a trace without samples gets no row
+        if (k % 4 == 1) {
+            // A trace under 4 samples among the others: a row of zeros.
+            auto t = g->newTrace();
+            t->setSamples(3, x.data(), true);
+            t->m_sampleInterval = 4.0f;
+            t->setHeader(slot, 90.0);
+        }
         gathers.push_back(k == 6 ? nullptr : g);
         auto v = std::make_shared<Array_Float_1D>(n);
         for (int32_t s = 0; s < n; ++s) v->m_data[s] = 1600.0f + (4.0f + k) * s;
+        // Below 1 the times are t0 itself; a velocity that is not a number
+        // gives times that are not finite, which correct to 0.
+        v->m_data[40 + k] = 0.5f;
+        v->m_data[200 + k] = std::nanf("");
         functions.push_back(v);
     }
     for (const bool perGather : {false, true}) {
@@ -410,7 +423,7 @@ TEST(MoveoutArray, BatchStacksEqualThoseOfOneGatherAtATime)
             for (int repeat = 0; repeat < 2; ++repeat) {
                 Reports reports;
                 const auto stacks = a.stack_vfunc(gathers, used, 30);
-                EXPECT_TRUE(reports.messages().empty());
+                EXPECT_EQ(reports.messages(), std::vector<std::string>{"len < 4"});
                 ASSERT_EQ(stacks->length1, 13);
                 ASSERT_EQ(stacks->length2, n);
                 for (size_t k = 0; k < gathers.size(); ++k)
