@@ -1,14 +1,16 @@
 // The merge manager's heavier windows, each opened on a binary dataset merge
 // of a 2-D line (21 shots x 101 stations, 2,121 traces) and of 10^5 traces
-// (100 shots x 1,000 stations), timed from construction until it is shown
+// (100 shots x 1,000 stations) in a new tab of the merge manager (the
+// placement the manager suggests), timed from construction until it is shown
 // and idle: no paint, layout request or update request for 100 ms (the quiet
 // wait is not counted). Each repetition opens a fresh merge manager first
 // (not timed), so the window meets a merge as cold as a user's. The
 // reference is the merge manager opened alone, timed the same way.
 //
-// Besides the times, every run counts the paints of the second after the
+// Besides the times, every run gives the part spent building and placing the
+// window ("built_ms") and counts the paints of the second after the
 // window went idle ("late paints"): a window that keeps painting shows there,
-// and its time is capped at 30 s.
+// and its time is capped at 10 s.
 //
 // Offscreen by default; VELMORA_BENCH_PLATFORM=xcb (under xvfb-run) shows
 // the windows on a virtual screen instead.
@@ -32,6 +34,7 @@
 #include "qt/DelayTime/delaytimewidget.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/MergeManager/tabbedwindow.h"
+#include "qt/Refraction/binpickerframe.h"
 #include "qt/Refraction/delatxdeltaypickerwidget.h"
 #include "qt/Refraction/offsetpickerwidget.h"
 #include "qt/VNS/newvnsmodelwidget.h"
@@ -43,7 +46,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QMainWindow>
+#include <QIcon>
 #include <QTimer>
 #include <QWindow>
 
@@ -55,6 +58,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace Tarnwick;
@@ -198,22 +202,24 @@ void spin(int ms)
 
 struct OpenResult {
     double seconds = 0.0;
+    double builtSeconds = 0.0;
     int latePaints = 0;
     int lateRequests = 0;
 };
 
 constexpr qint64 kQuietNs = 100'000'000;
-constexpr qint64 kCapNs = 30'000'000'000;
+constexpr qint64 kCapNs = 10'000'000'000;
 
-// Builds the window (already shown or not), shows it, and waits until it has
-// been exposed, painted and quiet for 100 ms; then counts the events of one
-// more second.
+// Builds the window (shown by `build`, or shown here at a user's size), and
+// waits until its top-level window has been exposed, painted and quiet for
+// 100 ms; then counts the events of one more second.
 OpenResult openUntilIdle(const std::function<QWidget*()>& build, std::unique_ptr<QWidget>& keep)
 {
     OpenResult r;
     PaintWatch watch;
     keep.reset(build());
     QWidget* w = keep.get();
+    r.builtSeconds = 1e-9 * double(watch.nowNs());
     if (!w->isVisible()) {
         w->resize(1500, 900);
         w->show();
@@ -221,7 +227,8 @@ OpenResult openUntilIdle(const std::function<QWidget*()>& build, std::unique_ptr
     const qint64 shownNs = watch.nowNs();
     for (;;) {
         spin(5);
-        const bool exposed = w->windowHandle() && w->windowHandle()->isExposed();
+        QWindow* handle = w->window()->windowHandle();
+        const bool exposed = handle && handle->isExposed();
         const qint64 now = watch.nowNs();
         if (now > kCapNs) break;
         if (exposed && watch.paints() > 0 && now - std::max(watch.lastNs(), shownNs) >= kQuietNs) break;
@@ -243,15 +250,17 @@ std::shared_ptr<DataStore> managerRecord(const char* merge)
     return r;
 }
 
-// The window the merge manager puts a display in when it stands alone.
-QWidget* standAlone(QWidget* display)
+// The display in a new tab of the manager, as the manager places it; a
+// picker's plot placed again afterwards, as the manager does.
+template <class W>
+QWidget* inTab(TabbedWindow& manager, W* display)
 {
-    auto* top = new QMainWindow();
-    top->setCentralWidget(display);
-    return top;
+    manager.add_display_tab(display, QIcon(), QStringLiteral("Display"));
+    if constexpr (std::is_base_of_v<BinPickerFrame, W>) display->m_plot->placeWidgets();
+    return display;
 }
 
-using Builder = std::function<QWidget*(const std::shared_ptr<Program_Merge>&)>;
+using Builder = std::function<QWidget*(TabbedWindow&)>;
 
 struct WindowKind {
     const char* name;
@@ -261,12 +270,13 @@ struct WindowKind {
 const std::vector<WindowKind>& windowKinds()
 {
     static const std::vector<WindowKind> kinds = {
-        {"DXDY", [](const auto& m) { return standAlone(new DelatXDeltaYPickerWidget(m, 1, 1)); }},
-        {"Offset", [](const auto& m) { return standAlone(new OffsetPickerWidget(m, 1, 1)); }},
-        {"DelayTime", [](const auto& m) { return standAlone(new DelayTimeWidget(m, "DT")); }},
-        {"VNS", [](const auto& m) { return standAlone(new VNSMapWidget(m, "VNS")); }},
-        {"AANS", [](const auto& m) { return standAlone(new AANS_ModelWidget(m, "M")); }},
-        {"NewVNS", [](const auto& m) { return new NewVNSModelWidget(m); }},
+        {"DXDY", [](TabbedWindow& w) { return inTab(w, new DelatXDeltaYPickerWidget(w.merge(), 1, 1)); }},
+        {"Offset", [](TabbedWindow& w) { return inTab(w, new OffsetPickerWidget(w.merge(), 1, 1)); }},
+        {"DelayTime", [](TabbedWindow& w) { return inTab(w, new DelayTimeWidget(w.merge(), "DT")); }},
+        {"VNS", [](TabbedWindow& w) { return inTab(w, new VNSMapWidget(w.merge(), "VNS")); }},
+        {"AANS", [](TabbedWindow& w) { return inTab(w, new AANS_ModelWidget(w.merge(), "M")); }},
+        // The panel of the manager's "Create new VNS tomography model" dialog.
+        {"NewVNS", [](TabbedWindow& w) { return new NewVNSModelWidget(w.merge()); }},
     };
     return kinds;
 }
@@ -280,6 +290,7 @@ std::map<std::string, int>& latePaints()
 void report(benchmark::State& state, const std::string& key, const OpenResult& r)
 {
     state.SetIterationTime(r.seconds);
+    state.counters["built_ms"] = 1e3 * r.builtSeconds;
     state.counters["late_paints"] = r.latePaints;
     state.counters["late_requests"] = r.lateRequests;
     latePaints()[key] = std::max(latePaints()[key], r.latePaints);
@@ -305,12 +316,11 @@ void BM_OpenWindow(benchmark::State& state, const LineSize* size, const WindowKi
     for (auto _ : state) {
         closeOpenMerges();
         auto manager = std::make_unique<TabbedWindow>(managerRecord(size->merge), false, nullptr);
-        manager->resize(1200, 800);
+        manager->resize(1500, 900);
         manager->show();
-        spin(50);
+        spin(200);
         std::unique_ptr<QWidget> window;
-        const std::shared_ptr<Program_Merge> merge = manager->merge();
-        const OpenResult r = openUntilIdle([&] { return kind->build(merge); }, window);
+        const OpenResult r = openUntilIdle([&] { return kind->build(*manager); }, window);
         report(state, std::string(kind->name) + " " + size->merge, r);
         window.reset();
         manager.reset();
