@@ -6,13 +6,12 @@
 // into CMP bins; the velocity set holds one function of 2000 m/s. Files live
 // in a scratch folder on /dev/shm where there is one.
 #include "bench/benchsupport.h"
+#include "bench/linemerge.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Job/Stack/cmpsort.h"
 #include "data/Job/exportcmptosegy.h"
-#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/ProgramLogic/program_merge.h"
-#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Seismic/cmpsortmanager.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/array_velmora.h"
@@ -74,18 +73,7 @@ bool build()
     line.shots = sizeFrom("BENCH_CMP_SHOTS", 100);
     line.shotStep = 2;
     line.samples = 1000;
-    const std::string dataset = root() + "/Datasets/Line";
-    {
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
-        builder.Digi = line.sampleInterval;
-        builder.MaxTime = line.samples * line.sampleInterval;
-        for (int32_t k = 0; k < line.shots; ++k) builder.add_gather(line.shotGather(k));
-        if (!builder.finish()) return false;
-    }
-    MergeBuilder_SeismicDataset merging;
-    merging.m_binaryDatasets = {dataset};
-    if (!merging.build("Line", root(), 25.0, "Meters")) return false;
-    merging.m_merge.reset();
+    if (!benchLineMerge(root(), "Line", line, 25.0, 25.0)) return false;
     CMPSort sort;
     sort.m_finishOnDestroy = false;
     auto o = std::make_shared<DataStore>();

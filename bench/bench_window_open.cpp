@@ -15,15 +15,14 @@
 // Offscreen by default; VELMORA_BENCH_PLATFORM=xcb (under xvfb-run) shows
 // the windows on a virtual screen instead.
 #include "bench/benchsupport.h"
+#include "bench/linemerge.h"
 #include "bench/mergefixture.h"
 #include "bench/openmerges.h"
 #include "bench/ratioreporter.h"
 #include "data/DelayTime/branch.h"
 #include "data/DelayTime/model_dt.h"
-#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
-#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
@@ -124,17 +123,7 @@ bool makeMerge(const LineSize& size)
     line.stations = size.stations;
     line.shotStep = size.stations / size.shots;
     line.samples = size.samples;
-    const std::string dataset = root() + "/Datasets/" + size.merge;
-    {
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 10.0);
-        builder.Digi = line.sampleInterval;
-        builder.MaxTime = line.samples * line.sampleInterval;
-        for (int32_t k = 0; k < line.shots; ++k) builder.add_gather(line.shotGather(k));
-        if (!builder.finish()) return false;
-    }
-    MergeBuilder_SeismicDataset merging;
-    merging.m_binaryDatasets = {dataset};
-    if (!merging.build(size.merge, root(), 100.0, "Meters")) return false;
+    if (!benchLineMerge(root(), size.merge, line, 10.0, 100.0)) return false;
     auto merge = std::make_shared<Program_Merge>(size.merge, root(), false, -9999);
     int64_t traces = 0;
     for (int i = 0; i < merge->connection_count(); ++i)
