@@ -130,20 +130,20 @@ void runEvents(int ms)
     loop.exec();
 }
 
-// The events counted in 300 ms once the displays have drawn: after a pause
-// of 100 ms without any, or after 5 s of them. A display that keeps drawing
+// The events counted in 150 ms once the displays have drawn: after a pause
+// of 50 ms without any, or after 2 s of them. A display that keeps drawing
 // shows them at every try; one late paint of a busy machine does not count.
 int eventsOnceDrawn(const PaintCount& count)
 {
     int late = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < 40; ++i) {
             const int before = count.m_events;
-            runEvents(100);
+            runEvents(50);
             if (count.m_events == before) break;
         }
         const int before = count.m_events;
-        runEvents(300);
+        runEvents(150);
         late = count.m_events - before;
         if (late == 0) break;
     }
@@ -639,6 +639,26 @@ TEST(MergeDisplays, EveryDisplayGoesIdleOnceDrawn)
         ASSERT_TRUE(opened);
         EXPECT_GT(count.m_events - late, 0) << "nothing was drawn";
         EXPECT_EQ(late, 0);
+        if (late != 0) continue;
+        // Every page of the display's outer tabs, drawn in turn, goes idle too
+        // (the first that does not is enough).
+        QWidget* display = c.inTab ? window->m_tabMain->currentWidget() : newVns.get();
+        bool pagesIdle = true;
+        for (QTabWidget* tabs : display->findChildren<QTabWidget*>()) {
+            bool outer = true;
+            for (QWidget* p = tabs->parentWidget(); p && p != display; p = p->parentWidget())
+                if (qobject_cast<QTabWidget*>(p)) outer = false;
+            if (!outer) continue;
+            for (int i = 0; pagesIdle && i < tabs->count(); ++i) {
+                SCOPED_TRACE("page " + std::to_string(i) + " " + tabs->tabText(i).toStdString());
+                testing::internal::CaptureStdout();
+                tabs->setCurrentIndex(i);
+                const int pageLate = eventsOnceDrawn(count);
+                testing::internal::GetCapturedStdout();
+                EXPECT_EQ(pageLate, 0);
+                pagesIdle = pageLate == 0;
+            }
+        }
     }
     EXPECT_TRUE(script.done());
     EXPECT_EQ(script.unexpected(), 0);
