@@ -6,6 +6,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include "tests/qt/Shared/paintcount_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QAction>
@@ -307,6 +308,33 @@ TEST(Painter_ColorHistogram_BoxWidget, LogLinearChoiceAndColourArray)
     auto colors = std::make_shared<Painter_ColorArray>(50);
     box.setColorArray(colors);
     EXPECT_EQ(box.m_histogramWidget->m_colorArray, colors);
+}
+
+// Drawing again leaves the layout alone: the statistics label changes only
+// when its text does (a change asks for a new layout, and so for another
+// paint of the plot and the histogram).
+TEST(Painter_ColorHistogram_BoxWidget, RepaintAsksForNoNewLayout)
+{
+    auto colors = std::make_shared<Painter_ColorArray>(20);
+    colors->m_min = 0;
+    colors->m_max = 20;
+    colors->computeScale();
+    colors->histogram_clear("", false);
+    colors->m_histogram->set(10, 1);
+    colors->m_histogram->set(19, 3);
+    Painter_ColorHistogram_BoxWidget box;
+    box.setColorArray(colors);
+    box.resize(300, 200);
+    box.show();
+    Tarnwick::Test::PaintCount count;
+    EXPECT_EQ(Tarnwick::Test::eventsOnceDrawn(count), 0);
+    ASSERT_EQ(box.m_label->text(), "16.75 +/- 3.89711");
+    const int layouts = count.m_layoutRequests;
+    for (int i = 0; i < 3; ++i) box.m_histogramWidget->repaint();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(count.m_layoutRequests, layouts);
+    EXPECT_EQ(Tarnwick::Test::eventsOnceDrawn(count), 0);
+    EXPECT_EQ(box.m_label->text(), "16.75 +/- 3.89711");
 }
 
 // The colour bar offers only scales it can load: a scale file that cannot

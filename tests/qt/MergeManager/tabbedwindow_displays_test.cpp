@@ -20,13 +20,12 @@
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/paintcount_testing.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QDeadlineTimer>
-#include <QEvent>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QThread>
 #include <QMenu>
@@ -106,48 +105,6 @@ void delayTimeModel(Program_Merge& merge, const std::string& name)
     testing::internal::CaptureStdout();
     Model_DT(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
     testing::internal::GetCapturedStdout();
-}
-
-// Counts, anywhere in the application, the paints and the requests that
-// lead to one (layout and update requests).
-class PaintCount : public QObject {
-public:
-    PaintCount() { QCoreApplication::instance()->installEventFilter(this); }
-    ~PaintCount() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type t = event->type();
-        if (t == QEvent::Paint || t == QEvent::LayoutRequest || t == QEvent::UpdateRequest) ++m_events;
-        return QObject::eventFilter(watched, event);
-    }
-    int m_events = 0;
-};
-
-void runEvents(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// The events counted in 150 ms once the displays have drawn: after a pause
-// of 50 ms without any, or after 2 s of them. A display that keeps drawing
-// shows them at every try; one late paint of a busy machine does not count.
-int eventsOnceDrawn(const PaintCount& count)
-{
-    int late = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        for (int i = 0; i < 40; ++i) {
-            const int before = count.m_events;
-            runEvents(50);
-            if (count.m_events == before) break;
-        }
-        const int before = count.m_events;
-        runEvents(150);
-        late = count.m_events - before;
-        if (late == 0) break;
-    }
-    return late;
 }
 
 }  // namespace
