@@ -68,6 +68,18 @@ QStringList actionTexts(QMenu& menu)
     return texts;
 }
 
+// A 20-entry array over 0..20 (entry i holds the value i) with an empty
+// histogram.
+std::shared_ptr<Painter_ColorArray> twentyEntryColours()
+{
+    auto colors = std::make_shared<Painter_ColorArray>(20);
+    colors->m_min = 0;
+    colors->m_max = 20;
+    colors->computeScale();
+    colors->histogram_clear("", false);
+    return colors;
+}
+
 }  // namespace
 
 TEST(Painter_ColorArray_Widget, LayoutFollowsTheShape)
@@ -250,12 +262,7 @@ TEST(Painter_ColorArray_Widget, RangeDialogLocksOnOkOnly)
 
 TEST(Painter_ColorHistogram_Widget, KnownAnswerStatisticsAndBars)
 {
-    // A 20-entry array over 0..20: entry i holds the value i.
-    auto colors = std::make_shared<Painter_ColorArray>(20);
-    colors->m_min = 0;
-    colors->m_max = 20;
-    colors->computeScale();
-    colors->histogram_clear("", false);
+    auto colors = twentyEntryColours();
     QLabel label;
     Painter_ColorHistogram_Widget histogram;
     histogram.m_colorArray = colors;
@@ -315,11 +322,7 @@ TEST(Painter_ColorHistogram_BoxWidget, LogLinearChoiceAndColourArray)
 // paint of the plot and the histogram).
 TEST(Painter_ColorHistogram_BoxWidget, RepaintAsksForNoNewLayout)
 {
-    auto colors = std::make_shared<Painter_ColorArray>(20);
-    colors->m_min = 0;
-    colors->m_max = 20;
-    colors->computeScale();
-    colors->histogram_clear("", false);
+    auto colors = twentyEntryColours();
     colors->m_histogram->set(10, 1);
     colors->m_histogram->set(19, 3);
     Painter_ColorHistogram_BoxWidget box;
