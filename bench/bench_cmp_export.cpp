@@ -6,7 +6,6 @@
 // into CMP bins; the velocity set holds one function of 2000 m/s. Files live
 // in a scratch folder on /dev/shm where there is one.
 #include "bench/benchsupport.h"
-#include "bench/linemerge.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Job/Stack/cmpsort.h"
@@ -22,6 +21,7 @@
 #include "data/Velocity/moveout.h"
 #include "data/Velocity/velocitymanager.h"
 #include "data/Velocity/velocitypicks.h"
+#include "tests/data/ProgramLogic/synthetic_line_merge_testing.h"
 #include "tests/data/ProgramLogic/synthetic_line_testing.h"
 
 #include <QCoreApplication>
@@ -73,7 +73,7 @@ bool build()
     line.shots = sizeFrom("BENCH_CMP_SHOTS", 100);
     line.shotStep = 2;
     line.samples = 1000;
-    if (!benchLineMerge(root(), "Line", line, 25.0, 25.0)) return false;
+    if (!Test::buildSyntheticLineMerge(root(), "Line", line, 25.0, 25.0)) return false;
     CMPSort sort;
     sort.m_finishOnDestroy = false;
     auto o = std::make_shared<DataStore>();

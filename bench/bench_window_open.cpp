@@ -15,7 +15,6 @@
 // Offscreen by default; VELMORA_BENCH_PLATFORM=xcb (under xvfb-run) shows
 // the windows on a virtual screen instead.
 #include "bench/benchsupport.h"
-#include "bench/linemerge.h"
 #include "bench/mergefixture.h"
 #include "bench/openmerges.h"
 #include "bench/ratioreporter.h"
@@ -38,6 +37,7 @@
 #include "qt/Refraction/offsetpickerwidget.h"
 #include "qt/VNS/newvnsmodelwidget.h"
 #include "qt/VNS/vnsmapwidget.h"
+#include "tests/data/ProgramLogic/synthetic_line_merge_testing.h"
 #include "tests/data/ProgramLogic/synthetic_line_testing.h"
 
 #include <QApplication>
@@ -123,7 +123,7 @@ bool makeMerge(const LineSize& size)
     line.stations = size.stations;
     line.shotStep = size.stations / size.shots;
     line.samples = size.samples;
-    if (!benchLineMerge(root(), size.merge, line, 10.0, 100.0)) return false;
+    if (!Test::buildSyntheticLineMerge(root(), size.merge, line, 10.0, 100.0)) return false;
     auto merge = std::make_shared<Program_Merge>(size.merge, root(), false, -9999);
     int64_t traces = 0;
     for (int i = 0; i < merge->connection_count(); ++i)

@@ -1,9 +1,10 @@
 #pragma once
 
-// A synthetic line (tests/data/ProgramLogic/synthetic_line_testing.h) as a
-// binary seismic dataset "<root>/Datasets/<name>" of bin size `binSize`, and
-// a merge of the same name over it with model grid nodes `gridSpacing`
-// apart. False when a builder failed; the merge is closed again.
+// The synthetic line (synthetic_line_testing.h) as a binary seismic dataset
+// "<root>/Datasets/<name>" of bin size `binSize`, and a merge of the same
+// name over it with model grid nodes `gridSpacing` apart, made by the real
+// dataset and merge builders. False when a builder failed; the merge is
+// closed again.
 
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
@@ -12,10 +13,10 @@
 
 #include <string>
 
-namespace Tarnwick {
+namespace Tarnwick::Test {
 
-inline bool benchLineMerge(const std::string& root, const std::string& name, const Test::SyntheticLine& line,
-                           double binSize, double gridSpacing)
+inline bool buildSyntheticLineMerge(const std::string& root, const std::string& name, const SyntheticLine& line,
+                                    double binSize, double gridSpacing)
 {
     const std::string dataset = root + "/Datasets/" + name;
     {
@@ -27,7 +28,7 @@ inline bool benchLineMerge(const std::string& root, const std::string& name, con
     }
     MergeBuilder_SeismicDataset merging;
     merging.m_binaryDatasets = {dataset};
-    return merging.build(name, root, gridSpacing, "Meters");
+    return merging.build(name, root, gridSpacing, "Meters") && merging.m_merge;
 }
 
-}  // namespace Tarnwick
+}  // namespace Tarnwick::Test
