@@ -10,9 +10,7 @@
 #include "data/Gather/gather.h"
 #include "data/Job/Stack/cmpsort.h"
 #include "data/Job/exportcmptosegy.h"
-#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/ProgramLogic/program_merge.h"
-#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Seismic/cmpsortmanager.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/array_velmora.h"
@@ -23,6 +21,7 @@
 #include "data/Velocity/moveout.h"
 #include "data/Velocity/velocitymanager.h"
 #include "data/Velocity/velocitypicks.h"
+#include "tests/data/ProgramLogic/synthetic_line_merge_testing.h"
 #include "tests/data/ProgramLogic/synthetic_line_testing.h"
 
 #include <QCoreApplication>
@@ -74,18 +73,7 @@ bool build()
     line.shots = sizeFrom("BENCH_CMP_SHOTS", 100);
     line.shotStep = 2;
     line.samples = 1000;
-    const std::string dataset = root() + "/Datasets/Line";
-    {
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
-        builder.Digi = line.sampleInterval;
-        builder.MaxTime = line.samples * line.sampleInterval;
-        for (int32_t k = 0; k < line.shots; ++k) builder.add_gather(line.shotGather(k));
-        if (!builder.finish()) return false;
-    }
-    MergeBuilder_SeismicDataset merging;
-    merging.m_binaryDatasets = {dataset};
-    if (!merging.build("Line", root(), 25.0, "Meters")) return false;
-    merging.m_merge.reset();
+    if (!Test::buildSyntheticLineMerge(root(), "Line", line, 25.0, 25.0)) return false;
     CMPSort sort;
     sort.m_finishOnDestroy = false;
     auto o = std::make_shared<DataStore>();

@@ -148,10 +148,19 @@ Histogram_Widget::Drawing Histogram_Widget::compose(const std::shared_ptr<Array_
     return d;
 }
 
+void Histogram_Widget::setSummary(const QString& text)
+{
+    // The label changes only when its text does: a change asks for a new
+    // layout, and with it another paint.
+    if (m_summaryLabel && m_summaryLabel->text() != text) m_summaryLabel->setText(text);
+}
+
 void Histogram_Widget::paintEvent(QPaintEvent*)
 {
-    if (m_summaryLabel) m_summaryLabel->setText(QString());
-    if (!m_counts) return;
+    if (!m_counts) {
+        setSummary(QString());
+        return;
+    }
     QPainter painter(this);
     painter.setPen(m_pen);
     painter.setFont(m_font);
@@ -160,7 +169,10 @@ void Histogram_Widget::paintEvent(QPaintEvent*)
     m_right = d.right;
     m_top = d.top;
     m_bottom = d.bottom;
-    if (!d.drawn) return;
+    if (!d.drawn) {
+        setSummary(QString());
+        return;
+    }
 
     const int B = d.errorWidth;
     const int W2 = d.countWidth;
@@ -185,7 +197,7 @@ void Histogram_Widget::paintEvent(QPaintEvent*)
     }
     painter.setPen(QPen(kRowLineColour, 1));
     for (int y : d.rowLines) painter.drawLine(0, y, d.right, y);
-    if (m_summaryLabel) m_summaryLabel->setText(d.summary);
+    setSummary(d.summary);
     Q_EMIT just_painted();
 }
 

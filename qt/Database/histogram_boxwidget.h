@@ -83,6 +83,10 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The summary label's text, set only when it differs.
+    void setSummary(const QString& text);
 };
 
 // The error-histogram panel of a model window: "Log" or "Linear" bars, and

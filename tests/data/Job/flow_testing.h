@@ -7,14 +7,13 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
-#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/ProgramLogic/program_merge.h"
-#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 
+#include "tests/data/ProgramLogic/synthetic_line_merge_testing.h"
 #include "tests/data/ProgramLogic/synthetic_line_testing.h"
 
 #include <gtest/gtest.h>
@@ -34,20 +33,10 @@ namespace Tarnwick::Test {
 // merge of the same name over it; false when a builder failed.
 inline bool buildLineMerge(const std::string& root, const std::string& name, const SyntheticLine& line)
 {
-    const std::string dataset = root + "/Datasets/" + name;
-    {
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
-        builder.Digi = line.sampleInterval;
-        builder.MaxTime = line.samples * line.sampleInterval;
-        for (int32_t k = 0; k < line.shots; ++k) builder.add_gather(line.shotGather(k));
-        if (!builder.finish()) return false;
-    }
-    MergeBuilder_SeismicDataset merging;
-    merging.m_binaryDatasets = {dataset};
     testing::internal::CaptureStdout();
-    const bool built = merging.build(name, root, 25.0, "Meters");
+    const bool built = buildSyntheticLineMerge(root, name, line, 25.0, 25.0);
     testing::internal::GetCapturedStdout();
-    return built && merging.m_merge;
+    return built;
 }
 
 // The merge IDs of a merge table, in row order.

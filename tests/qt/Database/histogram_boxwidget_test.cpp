@@ -1,6 +1,7 @@
 #include "qt/Database/histogram_boxwidget.h"
 
 #include "data/Shared/array_velmora.h"
+#include "tests/qt/Shared/paintcount_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
 #include <QFontMetrics>
@@ -231,6 +232,26 @@ TEST(Histogram_BoxWidget, LogAndLinearChoiceReachesThePlot)
     EXPECT_FALSE(box.m_plot->m_log);
     box.m_radioLog->click();
     EXPECT_TRUE(box.m_plot->m_log);
+}
+
+// Drawing again leaves the layout alone: the summary label changes only when
+// its text does (a change asks for a new layout, and so for another paint).
+TEST(Histogram_BoxWidget, RepaintAsksForNoNewLayout)
+{
+    Histogram_BoxWidget box(nullptr, false);
+    box.setHistogram(counts({30, 20, 10, 5}));
+    box.resize(700, 500);
+    box.show();
+    Tarnwick::Test::PaintCount count;
+    EXPECT_EQ(Tarnwick::Test::eventsOnceDrawn(count), 0);
+    const QString summary = box.m_label->text();
+    ASSERT_TRUE(summary.startsWith("Total picks = 65")) << summary.toStdString();
+    const int layouts = count.m_layoutRequests;
+    for (int i = 0; i < 3; ++i) box.m_plot->repaint();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(count.m_layoutRequests, layouts);
+    EXPECT_EQ(Tarnwick::Test::eventsOnceDrawn(count), 0);
+    EXPECT_EQ(box.m_label->text(), summary);
 }
 
 TEST(Histogram_BoxWidget, ButtonsAskTheWindow)

@@ -6,6 +6,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include "tests/qt/Shared/paintcount_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QAction>
@@ -65,6 +66,18 @@ QStringList actionTexts(QMenu& menu)
     QStringList texts;
     for (QAction* a : menu.actions()) texts << (a->isSeparator() ? QString("-") : a->text());
     return texts;
+}
+
+// A 20-entry array over 0..20 (entry i holds the value i) with an empty
+// histogram.
+std::shared_ptr<Painter_ColorArray> twentyEntryColours()
+{
+    auto colors = std::make_shared<Painter_ColorArray>(20);
+    colors->m_min = 0;
+    colors->m_max = 20;
+    colors->computeScale();
+    colors->histogram_clear("", false);
+    return colors;
 }
 
 }  // namespace
@@ -249,12 +262,7 @@ TEST(Painter_ColorArray_Widget, RangeDialogLocksOnOkOnly)
 
 TEST(Painter_ColorHistogram_Widget, KnownAnswerStatisticsAndBars)
 {
-    // A 20-entry array over 0..20: entry i holds the value i.
-    auto colors = std::make_shared<Painter_ColorArray>(20);
-    colors->m_min = 0;
-    colors->m_max = 20;
-    colors->computeScale();
-    colors->histogram_clear("", false);
+    auto colors = twentyEntryColours();
     QLabel label;
     Painter_ColorHistogram_Widget histogram;
     histogram.m_colorArray = colors;
@@ -307,6 +315,29 @@ TEST(Painter_ColorHistogram_BoxWidget, LogLinearChoiceAndColourArray)
     auto colors = std::make_shared<Painter_ColorArray>(50);
     box.setColorArray(colors);
     EXPECT_EQ(box.m_histogramWidget->m_colorArray, colors);
+}
+
+// Drawing again leaves the layout alone: the statistics label changes only
+// when its text does (a change asks for a new layout, and so for another
+// paint of the plot and the histogram).
+TEST(Painter_ColorHistogram_BoxWidget, RepaintAsksForNoNewLayout)
+{
+    auto colors = twentyEntryColours();
+    colors->m_histogram->set(10, 1);
+    colors->m_histogram->set(19, 3);
+    Painter_ColorHistogram_BoxWidget box;
+    box.setColorArray(colors);
+    box.resize(300, 200);
+    box.show();
+    Tarnwick::Test::PaintCount count;
+    EXPECT_EQ(Tarnwick::Test::eventsOnceDrawn(count), 0);
+    ASSERT_EQ(box.m_label->text(), "16.75 +/- 3.89711");
+    const int layouts = count.m_layoutRequests;
+    for (int i = 0; i < 3; ++i) box.m_histogramWidget->repaint();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(count.m_layoutRequests, layouts);
+    EXPECT_EQ(Tarnwick::Test::eventsOnceDrawn(count), 0);
+    EXPECT_EQ(box.m_label->text(), "16.75 +/- 3.89711");
 }
 
 // The colour bar offers only scales it can load: a scale file that cannot

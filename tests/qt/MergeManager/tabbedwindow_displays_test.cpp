@@ -7,16 +7,20 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocitymanager.h"
+#include "data/VNS/tomovns.h"
+#include "data/Shared/array_velmora.h"
 #include "qt/AANS/aans_modelwidget.h"
 #include "qt/DelayTime/delaytimewidget.h"
 #include "qt/Refraction/delatxdeltaypickerwidget.h"
 #include "qt/Refraction/offsetpickerwidget.h"
 #include "qt/Refraction/refractionseismicwidget.h"
 #include "qt/Shared/simpletable.h"
+#include "qt/VNS/newvnsmodelwidget.h"
 
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/paintcount_testing.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -528,4 +532,92 @@ TEST(MergeDisplays, SplitWindowAsksWhereANewTabGoes)
     window->remove_tabs_titled("Velocity - v");
     EXPECT_EQ(tabTexts(window->m_tabMain), (std::vector<std::string>{"Velocity - v", "Notes"}));
     EXPECT_EQ(tabTexts(window->m_tabRight), (std::vector<std::string>{"Stacks - p"}));
+}
+
+// A display that is drawn stays still: no paint may change what is laid out
+// or painted next (a label set from a paint asks for a new layout, and so for
+// another paint, without end).
+TEST(MergeDisplays, EveryDisplayGoesIdleOnceDrawn)
+{
+    auto window = windowOn("IdleDisplays", true);
+    const std::shared_ptr<Program_Merge> merge = window->m_merge;
+    TopWindowsGone gone;
+    DialogScript script;
+    // A focused line edit's blinking cursor is not what is looked for.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    delayTimeModel(*merge, "dt");
+    testing::internal::CaptureStdout();
+    AANS_Model(merge, "aans", merge->shot_table(), merge->station_table(), merge->model_grid(), 5, 100.0, 10.0, false,
+               "");
+    {
+        auto depths = std::make_shared<Array_Float_1D>(5);
+        for (int32_t k = 0; k < 5; ++k) depths->m_data[k] = 10.0f * k;
+        TomoVNS vns(false, merge->path_VNS() + "/vns", "vns", merge->shot_table(), merge->station_table(),
+                    merge->model_grid(), depths, Hdr::Elevation, false, "");
+        vns.threeD_saveAll();
+    }
+    testing::internal::GetCapturedStdout();
+    window->resize(1500, 900);
+    window->show();
+    const auto record = [](const char* key, const char* name) {
+        auto r = std::make_shared<DataStore>();
+        r->value_set(key, name);
+        return r;
+    };
+    std::unique_ptr<NewVNSModelWidget> newVns;
+    struct Case {
+        const char* display;
+        bool inTab;
+        std::function<bool()> open;
+    };
+    const Case cases[] = {
+        {"DX/DY picker", true, [&] { return window->tool_dxdy(); }},
+        {"offset picker", true, [&] { return window->tool_offset(); }},
+        {"delay-time model", true, [&] { return window->add_delaytime(record("ModelName_DelayTime", "dt")); }},
+        {"VNS model", true, [&] { return window->add_vns(record("ModelName_VNS", "vns")); }},
+        {"AANS model", true, [&] { return window->add_aans(record("ModelName_AANS", "aans")); }},
+        {"new VNS model panel", false,
+         [&] {
+             newVns = std::make_unique<NewVNSModelWidget>(merge);
+             newVns->resize(900, 700);
+             newVns->show();
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        if (c.inTab) script.then(place(1));
+        PaintCount count;
+        testing::internal::CaptureStdout();
+        const bool opened = c.open();
+        const int late = eventsOnceDrawn(count);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(opened);
+        EXPECT_GT(count.m_events - late, 0) << "nothing was drawn";
+        EXPECT_EQ(late, 0);
+        if (late != 0) continue;
+        // Every page of the display's outer tabs, drawn in turn, goes idle too
+        // (the first that does not is enough).
+        QWidget* display = c.inTab ? window->m_tabMain->currentWidget() : newVns.get();
+        bool pagesIdle = true;
+        for (QTabWidget* tabs : display->findChildren<QTabWidget*>()) {
+            bool outer = true;
+            for (QWidget* p = tabs->parentWidget(); p && p != display; p = p->parentWidget())
+                if (qobject_cast<QTabWidget*>(p)) outer = false;
+            if (!outer) continue;
+            for (int i = 0; pagesIdle && i < tabs->count(); ++i) {
+                SCOPED_TRACE("page " + std::to_string(i) + " " + tabs->tabText(i).toStdString());
+                testing::internal::CaptureStdout();
+                tabs->setCurrentIndex(i);
+                const int pageLate = eventsOnceDrawn(count);
+                testing::internal::GetCapturedStdout();
+                EXPECT_EQ(pageLate, 0);
+                pagesIdle = pageLate == 0;
+            }
+        }
+    }
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.unexpected(), 0);
+    QApplication::setCursorFlashTime(flash);
 }
