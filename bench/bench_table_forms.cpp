@@ -6,6 +6,9 @@
 // - CSV import and export of 10^6 rows x 6 columns against a strtod loop over
 //   the same lines and an snprintf loop over the same values (written to a
 //   file as well);
+// - a table folder of 2 x 10^5 rows with one text column saved and loaded
+//   (`table_save`, then `table_load`) against the same table with a double
+//   column;
 // - `Table::sort` of 10^6 rows x 8 columns against std::stable_sort of the
 //   (primary, secondary) pairs;
 // - `Polygon_Outline::compute` of 499,999 rows (five points each) against
@@ -87,6 +90,50 @@ void BM_TableLoad(benchmark::State& state)
         benchmark::DoNotOptimize(t.get());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+// ---- one text or double column through a table folder ----------------------------
+
+constexpr int64_t kColumnRows = 200000;  // 2 x 10^5
+
+std::shared_ptr<Table> oneColumnTable(int32_t type)
+{
+    auto t = std::make_shared<Table>(Hdr::Shot, kColumnRows);
+    const int32_t col = t->column_add("Value", type);
+    for (int64_t r = 0; r < kColumnRows; ++r) {
+        if (type == ColumnType::Text) t->putString(static_cast<uint64_t>(r), col, "Station_" + std::to_string(r));
+        else t->putDouble(static_cast<uint64_t>(r), col, static_cast<double>(r) + 0.25);
+    }
+    return t;
+}
+
+// The text comes back row for row.
+bool textColumnRoundTrips()
+{
+    const std::string path = folder() + "/TextTable";
+    TableFileManager(path, Hdr::Shot).table_save(oneColumnTable(ColumnType::Text), true);
+    const auto back = TableFileManager(path, Hdr::Shot).table_load();
+    const int32_t col = back ? back->column_index("Value", -1) : -1;
+    const bool ok = back && back->row_count() == kColumnRows && col >= 0 &&
+                    back->getString(0, col) == "Station_0" &&
+                    back->getString(kColumnRows - 1, col) == "Station_" + std::to_string(kColumnRows - 1);
+    std::printf("text column of %lld rows through a table folder: %s\n", static_cast<long long>(kColumnRows),
+                ok ? "the same" : "DIFFERENT");
+    return ok;
+}
+
+void BM_OneColumnSaveLoad(benchmark::State& state)
+{
+    const int32_t type = static_cast<int32_t>(state.range(0));
+    const auto table = oneColumnTable(type);
+    const std::string path = folder() + (type == ColumnType::Text ? "/TextRound" : "/DoubleRound");
+    for (auto _ : state) {
+        TableFileManager(path, Hdr::Shot).table_save(table, true);
+        const auto back = TableFileManager(path, Hdr::Shot).table_load();
+        if (!back || back->row_count() != kColumnRows) state.SkipWithError("rows missed");
+        benchmark::DoNotOptimize(back.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kColumnRows);
 }
 
 void BM_FullTableRecordRead(benchmark::State& state)
@@ -507,6 +554,8 @@ bool hullAgrees()
 BENCHMARK(BM_TableLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FullTableRecordRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ColumnFilesSequentialRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OneColumnSaveLoad)->Arg(ColumnType::Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneColumnSaveLoad)->Arg(ColumnType::Double)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvImportStrtod)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvImportNumpy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
@@ -532,7 +581,8 @@ int main(int argc, char** argv)
         if (!ok) std::fprintf(stderr, "the table folder was not written whole\n");
         std::printf("load threads: %u\n", worker_thread_count(16));
         const bool peers = numpyAgrees();
-        return hullAgrees() && peers && ok;
+        const bool text = textColumnRoundTrips();
+        return hullAgrees() && peers && ok && text;
     };
     return runWithRatios(
         argc, argv,
@@ -540,6 +590,9 @@ int main(int argc, char** argv)
           "BM_FullTableRecordRead/iterations:3"},
          {"table_load 10^6 x 60 vs sequential read of the column files", "BM_TableLoad/iterations:3",
           "BM_ColumnFilesSequentialRead/iterations:3"},
+         {"text column save and load vs a double column, 2 x 10^5 rows (aim <= 5)",
+          "BM_OneColumnSaveLoad/" + std::to_string(ColumnType::Text),
+          "BM_OneColumnSaveLoad/" + std::to_string(ColumnType::Double)},
          {"CSV import 10^6 x 6 vs strtod loop", "BM_CsvImport", "BM_CsvImportStrtod"},
          {"CSV export 10^6 x 6 vs snprintf loop", "BM_CsvExport", "BM_CsvExportSnprintf"},
          {"Table::sort 10^6 x 8 vs std::stable_sort of the key pairs", "BM_TableSort", "BM_StableSortPairs"},

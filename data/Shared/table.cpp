@@ -455,16 +455,23 @@ int64_t Column_Text::getInt64(uint64_t row)
     return parseInt64(*s);
 }
 
-void Column_Text::serialize(const std::shared_ptr<Buffer>& buffer) const
+void Column_Text::serialize(const std::shared_ptr<Buffer>& buffer) const { serialize_as(buffer, m_name); }
+
+void Column_Text::serialize_as(const std::shared_ptr<Buffer>& buffer, const std::string& name) const
 {
     if (!buffer) {
         VELMORA_REPORT("bad buffer");
         return;
     }
     Buffer& b = *buffer;
+    // The record's size is known: the buffer takes it at once, not string
+    // by string.
+    uint64_t bytes = 4 + 4 + 8 + name.size() + 8;
+    for (const auto& s : m_strings) bytes += 8 + s.size();
+    b.ensureSize(b.position() + bytes);
     b.putInt32(kMagic);
     b.putInt32(kVersion);
-    b.putStdString(m_name);
+    b.putStdString(name);
     b.putInt64(static_cast<int64_t>(m_strings.size()));
     for (const auto& s : m_strings) b.putStdString(s);
 }

@@ -257,6 +257,8 @@ public:
     void setInt64(uint64_t row, int64_t value) override;
     int64_t getInt64(uint64_t row) override;
     void serialize(const std::shared_ptr<Buffer>& buffer) const override;
+    // The same record under another column name.
+    void serialize_as(const std::shared_ptr<Buffer>& buffer, const std::string& name) const;
 
 private:
     // The access rule: append "0" rows up to the row. Null when the list

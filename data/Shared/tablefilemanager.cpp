@@ -91,6 +91,13 @@ void textRecord(Table& table, const std::string& name, const std::shared_ptr<Buf
 {
     std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
     const int32_t col = table.column_index(name, -1);
+    // A text column that holds every row is written as it is.
+    const auto* text = col >= 0 ? dynamic_cast<const Column_Text*>(table.m_columns[static_cast<size_t>(col)].get())
+                                : nullptr;
+    if (text && static_cast<int64_t>(text->row_count()) == table.row_count()) {
+        text->serialize_as(buffer, name);
+        return;
+    }
     Column_Text copy(name);
     for (int64_t r = 0; r < table.row_count(); ++r)
         copy.setString(static_cast<uint64_t>(r), table.getString(static_cast<uint64_t>(r), col));
