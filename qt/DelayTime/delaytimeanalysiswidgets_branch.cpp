@@ -119,7 +119,7 @@ void DelayTimeAnalysisWidgets::branch_importCardovane()
 {
     if (!m_model || !m_model->branch()) return;
     const QString name =
-        Tools_Path::getOpenFileName(this, QStringLiteral("Cardovane SegyDictXML file name"), QString());
+        Tools_Path::getOpenFileName(this, QStringLiteral("Import branch from Cardovane file"), QString());
     if (name.size() <= 2) return;
     branch_importFile(name, true, "Imported branch from Cardovane");
 }

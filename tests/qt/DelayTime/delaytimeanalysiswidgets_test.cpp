@@ -181,7 +181,7 @@ TEST(DelayTimeAnalysisWidgets, CardovaneFileGivesVelocityAndDelayTime)
     EXPECT_FLOAT_EQ(l.m_delayTime->m_data[1], 0.0f);
     EXPECT_TRUE(endsWith(lastHistory(*model), "Imported branch from Cardovane"));
     ASSERT_EQ(scope.ask->calls.size(), 1u);
-    EXPECT_EQ(scope.ask->calls[0].caption, "Cardovane SegyDictXML file name");
+    EXPECT_EQ(scope.ask->calls[0].caption, "Import branch from Cardovane file");
 
     // A file that cannot be opened changes nothing.
     scope.ask->answers = {{dir.filePath("none.xml")}};
