@@ -660,42 +660,42 @@ TEST(VelmoraFileSystemChild, SavesGenerations)
     EXPECT_EQ(saveGenerations(childPath()), 0) << "generation not saved";
 }
 
-TEST_F(VelmoraFileSystemTest, ReadersShareTheLockAndASaveWaitsForThem)
+namespace {
+
+// The file's 4 bytes read while another reader (another description) holds
+// the shared lock, then "AA BB" saved at 0 while that reader lets go 200 ms
+// later; with `onItself` the lock of a file outside the data roots. False
+// when the read waited or failed, or the save did not wait.
+bool readersShareAndASaveWaits(const std::string& p, bool onItself)
 {
-    const std::string p = path("shared.bin");
-    writeBytes(p, "01 02 03 04");
-    HeldLock reader(p, false);
-    ASSERT_TRUE(reader.held());
+    HeldLock reader(p, false, onItself);
+    EXPECT_TRUE(reader.held());
     testing::internal::CaptureStdout();
     bool ok = false;
     const auto read = fs().buffer_read_range(p, 0, 4, &ok);
     EXPECT_TRUE(ok) << "a read waited for another reader";
     EXPECT_EQ(bytesToHex(read->data(), 4), "01 02 03 04");
-
-    // A reader of another description (here another thread) lets the save go
-    // only when it is done.
     std::atomic<bool> released{false};
     std::thread done([&] {
         QThread::msleep(200);
         released = true;
         reader.release();
     });
-    EXPECT_TRUE(fs().buffer_save(p, 0, 2, bufferOf("AA BB"), false));
-    EXPECT_TRUE(released) << "the save did not wait for the reader";
+    const bool saved = fs().buffer_save(p, 0, 2, bufferOf("AA BB"), false);
     done.join();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(fileBytes(p), "AA BB 03 04");
+    EXPECT_TRUE(released) << "the save did not wait for the reader";
+    return ok && saved && released;
 }
 
-TEST_F(VelmoraFileSystemTest, AWriterOnAnotherThreadIsWaitedFor)
+// What a whole-file read gives while another thread of this process writes
+// "02 02 02 02" in place in two steps under the exclusive lock, as another
+// process would ("failed" when it failed).
+std::string readBesideATwoStepWriter(const std::string& p, bool onItself)
 {
-    const std::string p = path("threads.bin");
-    writeBytes(p, "01 01 01 01");
-    // Another thread of this process writes in place in two steps under the
-    // exclusive lock, as another process would.
     std::atomic<bool> locked{false};
     std::thread writer([&] {
-        HeldLock lock(p, true);
+        HeldLock lock(p, true, onItself);
         locked = true;
         const int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
         const uint8_t two[2] = {2, 2};
@@ -708,8 +708,26 @@ TEST_F(VelmoraFileSystemTest, AWriterOnAnotherThreadIsWaitedFor)
     bool ok = false;
     const auto read = fs().buffer_read_file(p, &ok);
     writer.join();
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(bytesToHex(read->data(), read->length()), "02 02 02 02");
+    return ok ? bytesToHex(read->data(), read->length()) : "failed";
+}
+
+}  // namespace
+
+TEST_F(VelmoraFileSystemTest, ReadersShareTheLockAndASaveWaitsForThem)
+{
+    const std::string p = path("shared.bin");
+    writeBytes(p, "01 02 03 04");
+    // A reader of another description (here another thread) lets the save go
+    // only when it is done.
+    EXPECT_TRUE(readersShareAndASaveWaits(p, false));
+    EXPECT_EQ(fileBytes(p), "AA BB 03 04");
+}
+
+TEST_F(VelmoraFileSystemTest, AWriterOnAnotherThreadIsWaitedFor)
+{
+    const std::string p = path("threads.bin");
+    writeBytes(p, "01 01 01 01");
+    EXPECT_EQ(readBesideATwoStepWriter(p, false), "02 02 02 02");
 }
 
 // A reader that keeps the file and its lock file open reads what a read by
@@ -885,45 +903,11 @@ TEST(VelmoraFileSystemRoots, OutsideTheDataRootsTheFileItselfIsLocked)
         SCOPED_TRACE(c.name);
         const std::string p = under(c.dir, "shared.bin");
         writeBytes(p, "01 02 03 04");
-        testing::internal::CaptureStdout();
-        {
-            HeldLock reader(p, false, c.onItself);
-            ASSERT_TRUE(reader.held());
-            bool ok = false;
-            const auto read = fs().buffer_read_range(p, 0, 4, &ok);
-            EXPECT_TRUE(ok) << "a read waited for another reader";
-            EXPECT_EQ(bytesToHex(read->data(), 4), "01 02 03 04");
-            std::atomic<bool> released{false};
-            std::thread done([&] {
-                QThread::msleep(200);
-                released = true;
-                reader.release();
-            });
-            EXPECT_TRUE(fs().buffer_save(p, 0, 2, bufferOf("AA BB"), false));
-            EXPECT_TRUE(released) << "the save did not wait for the reader";
-            done.join();
-        }
+        EXPECT_TRUE(readersShareAndASaveWaits(p, c.onItself));
         EXPECT_EQ(fileBytes(p), "AA BB 03 04");
-
-        // A writer in two steps under the exclusive lock.
-        std::atomic<bool> locked{false};
-        std::thread writer([&] {
-            HeldLock lock(p, true, c.onItself);
-            locked = true;
-            const int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
-            const uint8_t two[2] = {2, 2};
-            EXPECT_EQ(::pwrite(fd, two, 2, 0), 2);
-            QThread::msleep(200);
-            EXPECT_EQ(::pwrite(fd, two, 2, 2), 2);
-            ::close(fd);
-        });
-        while (!locked) QThread::msleep(1);
-        bool ok = false;
-        const auto read = fs().buffer_read_file(p, &ok);
-        writer.join();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(readBesideATwoStepWriter(p, c.onItself), "02 02 02 02");
         testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(ok);
-        EXPECT_EQ(bytesToHex(read->data(), read->length()), "02 02 02 02");
         EXPECT_EQ(QFileInfo::exists(QString::fromStdString(p + "_lock")), !c.onItself);
     }
 }
