@@ -315,6 +315,17 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
     }
     fs().dir_create(m_velmoraPath + "/" + kErrorFolder);
     ErrorReporter::instance().setErrorFilePath(m_velmoraPath + "/" + kErrorFile);
+    dataRootsShare();
+}
+
+void VelmoraAppData::dataRootsShare()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const QStringList stored = QSettings().value(kSettingPathList).toStringList();
+    std::vector<std::string> roots =
+        stored.isEmpty() ? defaults_get()->stringList_get(Hdr::VelmoraPathList) : toStd(stored);
+    roots.push_back(m_velmoraPath);
+    fs().data_roots_set(roots);
 }
 
 std::shared_ptr<DataStore> VelmoraAppData::defaults_get()
@@ -346,6 +357,7 @@ bool VelmoraAppData::path_set(const std::string& path)
     m_velmoraPath = path;
     defaults_get()->value_set(Hdr::Path, path);
     defaults_save();
+    dataRootsShare();
     return true;
 }
 
@@ -409,6 +421,7 @@ void VelmoraAppData::pathList_set(const std::vector<std::string>& list)
     QSettings settings;
     settings.setValue(kSettingPathList, toQt(list));
     settings.sync();
+    dataRootsShare();
 }
 
 std::shared_ptr<DataStore> VelmoraAppData::executionData_Load()

@@ -237,6 +237,10 @@ public:
 
 private:
     VelmoraAppData(const std::string& path, bool mpiFlag);
+    // Tells the file layer the data roots (the stored list and the current
+    // root), whose files it guards with lock files beside them; changes
+    // nothing stored.
+    void dataRootsShare();
     // "picker_controls.ds" as stored; empty after one report when damaged.
     std::shared_ptr<DataStore> pickerControls_read(const std::string& file);
     // The record of a launch's own file, once read (guarded by `m_mutex`).

@@ -184,6 +184,10 @@ QString resolvedPath(const QString& path)
 // A lock file may be removed (with its data file, under its exclusive lock):
 // whoever takes a lock checks that the file locked still has a name, and
 // otherwise takes the new one.
+//
+// A file outside the data roots gets no lock file: the same advisory lock is
+// taken on the data file's own descriptor, so that reading a user's file, or
+// exporting into a user's folder, leaves nothing beside it.
 class FileLock {
 public:
     enum class Mode { Shared, Exclusive };
@@ -200,6 +204,10 @@ public:
         : m_path(dataPath + kLockSuffix), m_mode(mode), m_kept(kept)
     {
     }
+    // The lock of the open data file itself, through its descriptor `own`
+    // (which stays the caller's): for files outside the data roots, which
+    // get nothing beside them.
+    FileLock(Mode mode, int own) : m_mode(mode), m_kept(nullptr), m_own(own) {}
     ~FileLock() { release(); }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -219,6 +227,7 @@ private:
     std::string m_path;
     Mode m_mode;
     int* m_kept;
+    int m_own = -1;
     int m_fd = -1;
 };
 
@@ -268,7 +277,8 @@ FileLock::State FileLock::acquire(int waitMs)
     std::chrono::microseconds pause(20);
     constexpr std::chrono::microseconds kLongestPause(2000);
     const int operation = (m_mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    int fd = m_kept ? *m_kept : -1;
+    const bool own = m_own >= 0;
+    int fd = own ? m_own : m_kept ? *m_kept : -1;
     for (;;) {
         if (fd < 0) {
             fd = openLockFile(m_path);
@@ -276,17 +286,19 @@ FileLock::State FileLock::acquire(int waitMs)
         }
         if (fd < 0) return State::NoLockFile;
         if (::flock(fd, operation) == 0) {
-            if (stillNamed(fd)) {
+            // A data file replaced meanwhile is still the one its holder
+            // opened; only lock files are taken anew.
+            if (own || stillNamed(fd)) {
                 m_fd = fd;
                 return State::Held;
             }
             closeDescriptor(fd);
         } else if (errno != EINTR && errno != EWOULDBLOCK) {
-            closeDescriptor(fd);
+            if (!own) closeDescriptor(fd);
             return State::Unguarded;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            if (fd >= 0 && !m_kept) ::close(fd);
+            if (fd >= 0 && !m_kept && !own) ::close(fd);
             return State::Busy;
         }
         if (fd >= 0) {
@@ -300,8 +312,8 @@ void FileLock::release()
 {
     if (m_fd < 0) return;
     // Closing the only description of the lock file ends the lock; a kept
-    // description is unlocked instead.
-    if (m_kept)
+    // description, or the data file's own, is unlocked instead.
+    if (m_kept || m_own >= 0)
         ::flock(m_fd, LOCK_UN);
     else
         ::close(m_fd);
@@ -315,6 +327,25 @@ bool lockFileHeld(const std::string& path)
     const Descriptor lock(openRetrying(path, O_RDONLY));
     if (lock.fd < 0) return errno != ENOENT;
     return ::flock(lock.fd, LOCK_EX | LOCK_NB) != 0 && errno != EINVAL && errno != ENOLCK;
+}
+
+// A descriptor of the existing file at `path` to lock it on itself: for
+// reading and writing where allowed (network volumes lock a file for writing
+// only through such a one), else for reading; -1 when nothing is there.
+int openForLock(const std::string& path)
+{
+    const int fd = openRetrying(path, O_RDWR);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) return openRetrying(path, O_RDONLY);
+    return fd;
+}
+
+// The path names the file open at `fd` (it was not replaced nor removed).
+bool namesDescriptor(const std::string& path, int fd)
+{
+    struct stat named {};
+    struct stat open {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
 }
 
 // Removes the lock file at `path` when nobody holds it.
@@ -396,6 +427,65 @@ VelmoraFileSystem& VelmoraFileSystem::instance()
     return *fileSystem;
 }
 
+// ---- data roots ---------------------------------------------------------------------
+
+namespace {
+
+// A folder as text ending with one "/", so that a prefix test matches whole
+// folder names only.
+std::string folderPrefix(const QString& folder)
+{
+    std::string prefix = folder.toStdString();
+    if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    return prefix;
+}
+
+constexpr size_t kRootFoldersKept = 4096;
+
+}  // namespace
+
+void VelmoraFileSystem::data_roots_set(const std::vector<std::string>& roots)
+{
+    std::vector<std::string> prefixes;
+    for (const auto& root : roots) {
+        if (root.empty()) continue;
+        const QString given = QDir::cleanPath(QFileInfo(qpath(root)).absoluteFilePath());
+        for (const QString& form : {given, resolvedPath(given)}) {
+            const std::string prefix = folderPrefix(form);
+            if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end()) prefixes.push_back(prefix);
+        }
+    }
+    std::lock_guard<std::mutex> guard(m_rootsMutex);
+    m_rootPrefixes = std::move(prefixes);
+    m_rootFolders.clear();
+    ++m_rootsGeneration;
+}
+
+bool VelmoraFileSystem::within_data_roots(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_rootsMutex);
+        if (m_rootPrefixes.empty()) return true;
+        generation = m_rootsGeneration;
+        const auto known = m_rootFolders.find(folder);
+        if (known != m_rootFolders.end()) return known->second;
+    }
+    // The folder as it is on disk: a path that reaches a root through a link
+    // is inside, one that leaves it through a link is not.
+    const std::string real = folderPrefix(resolvedPath(qpath(folder)));
+    std::lock_guard<std::mutex> guard(m_rootsMutex);
+    const bool inside = m_rootPrefixes.empty() ||
+                        std::any_of(m_rootPrefixes.begin(), m_rootPrefixes.end(),
+                                    [&](const std::string& prefix) { return string_starts_with(real, prefix); });
+    if (generation != m_rootsGeneration) return inside;  // the roots changed meanwhile: not kept
+    if (m_rootFolders.size() >= kRootFoldersKept) m_rootFolders.clear();
+    m_rootFolders.emplace(folder, inside);
+    return inside;
+}
+
 // ---- reads ------------------------------------------------------------------------
 
 VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& path, uint64_t position,
@@ -460,7 +550,10 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::s
     }
     if (isLockName(path)) return ReadStatus::Failed;  // lock files are never read as data
 
-    FileLock lock(path, FileLock::Mode::Shared, keptLock);
+    // Inside the data roots the lock file beside the file; a file from
+    // elsewhere (a user's SEG-Y file) is locked on itself.
+    const bool beside = within_data_roots(path);
+    FileLock lock = beside ? FileLock(path, FileLock::Mode::Shared, keptLock) : FileLock(FileLock::Mode::Shared, fd);
     // A folder where no lock file can be made is one no process of ours can
     // save into: its files are read without the lock.
     const FileLock::State state = obtainLock(lock, path, "buffer_read_fill_buffer");
@@ -717,11 +810,15 @@ bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t pos
         VELMORA_REPORT("Failed to open file " + path);
         return false;
     }
+    const bool beside = within_data_roots(path);
     FileLock lock(path, FileLock::Mode::Exclusive);
-    if (!lockForSave(lock, path)) return false;
+    if (beside && !lockForSave(lock, path)) return false;
     QFile file(qpath(path));
     bool ok = file.open(QIODevice::ReadWrite);
     if (!ok) VELMORA_REPORT("Failed to open file " + path);
+    // Outside the data roots the file is locked on itself once open.
+    FileLock own(FileLock::Mode::Exclusive, ok && !beside ? file.handle() : -1);
+    if (ok && !beside && !lockForSave(own, path)) return false;
     for (size_t i = 0; ok && i < ranges.size(); ++i) {
         const auto [offset, count] = ranges[i];
         const auto at = static_cast<qint64>(position + offset);
@@ -735,6 +832,7 @@ bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t pos
     }
     if (file.isOpen()) {
         ok = file.flush() && ok;
+        own.release();  // before the descriptor closes: its number may be reused at once
         file.close();
     }
     lock.release();
@@ -796,6 +894,7 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     count = std::min(count, buffer.length());
+    if (!within_data_roots(path)) return saveLockingItself(path, position, count, buffer, mode, report);
     struct stat info {};
     const bool exists = ::stat(path.c_str(), &info) == 0;
     FileLock lock(path, FileLock::Mode::Exclusive);
@@ -837,6 +936,36 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
     return writeAt(path, position, count, buffer, false, false);
 }
 
+bool VelmoraFileSystem::saveLockingItself(const std::string& path, uint64_t position, uint64_t count,
+                                          const Buffer& buffer, SaveMode mode, bool report)
+{
+    if (mode == SaveMode::Replace) {
+        // The file replaced stays locked until the new one is renamed over
+        // it; readers that opened it meanwhile read it whole.
+        const Descriptor old(openForLock(path));
+        FileLock lock(FileLock::Mode::Exclusive, old.fd);
+        if (old.fd >= 0 && !lockForSave(lock, path, report)) return false;
+        return replaceWhole(path, count, buffer, report);
+    }
+    struct stat info {};
+    const bool existed = ::stat(path.c_str(), &info) == 0;
+    if (mode == SaveMode::InPlace && !existed && position != 0) VELMORA_REPORT("Non-zero position on empty file");
+    // A file renamed over the path while the lock was awaited is opened and
+    // locked anew, so that the bytes go to the file the path names.
+    constexpr int kReplacedTries = 10;
+    for (int attempt = 0;; ++attempt) {
+        const Descriptor file(openRetrying(path, O_RDWR | O_CREAT, 0666));
+        if (file.fd < 0) {
+            VELMORA_REPORT("Failed to open file " + path);
+            return false;
+        }
+        FileLock lock(FileLock::Mode::Exclusive, file.fd);
+        if (!lockForSave(lock, path, report)) return false;
+        if (attempt < kReplacedTries && !namesDescriptor(path, file.fd)) continue;
+        return writeOpened(file.fd, path, position, count, buffer, mode == SaveMode::Append);
+    }
+}
+
 bool VelmoraFileSystem::writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
                                 bool append, bool created)
 {
@@ -846,8 +975,14 @@ bool VelmoraFileSystem::writeAt(const std::string& path, uint64_t position, uint
         if (created) QFile::remove(qpath(path));
         return false;
     }
+    return writeOpened(file.fd, path, position, count, buffer, append);
+}
+
+bool VelmoraFileSystem::writeOpened(int fd, const std::string& path, uint64_t position, uint64_t count,
+                                    const Buffer& buffer, bool append)
+{
     struct stat info {};
-    const auto size = [&] { return ::fstat(file.fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0; };
+    const auto size = [&] { return ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0; };
     if (append) position = static_cast<uint64_t>(size());  // the end as it is under the lock
     if (position > kLargestOffset || count > kLargestOffset - position) {
         std::cout << "VelmoraFileSystem::buffer_save " << " " << path << " len " << size() << " position" << position
@@ -855,7 +990,7 @@ bool VelmoraFileSystem::writeAt(const std::string& path, uint64_t position, uint
         VELMORA_REPORT("Failed to seek position");
         return false;
     }
-    if (writeBytesAt(file.fd, buffer.data(), count, position) != static_cast<int64_t>(count)) {
+    if (writeBytesAt(fd, buffer.data(), count, position) != static_cast<int64_t>(count)) {
         VELMORA_REPORT("num_written != (qint64)count");
         return false;
     }

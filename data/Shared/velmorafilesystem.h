@@ -33,7 +33,8 @@ struct FileStat {
 // recursive mutex; reads and saves of existing files are serialised between
 // processes, and between the threads of one, by an advisory
 // lock on a lock file beside the data file, named after it with "_lock"
-// appended: shared while reading, exclusive while saving (11 tries of up to
+// appended (inside the data roots; a file elsewhere is locked on itself, see
+// `data_roots_set`): shared while reading, exclusive while saving (11 tries of up to
 // 2000 ms). The lock file is made at first use and kept; the lock ends with
 // its holder, so one left by a process that ended blocks nobody. The ranged
 // and whole-file reads under that lock (`buffer_read_fill_buffer`,
@@ -263,6 +264,19 @@ public:
     void speed_test_sized(const std::string& folder, int64_t totalBytes, int64_t blockBytes, int64_t& creationMs,
                           int64_t& readUs, int64_t& writeUs);
 
+    // ---- data roots ------------------------------------------------------------------
+    // The folders whose files are guarded by lock files beside them (the
+    // application data gives its list of data roots). A file outside every
+    // one of them (a SEG-Y file the user reads, an export to a folder of
+    // the user's) is locked on itself instead: its reads take a shared
+    // advisory lock on the file, its saves an exclusive one, and nothing is
+    // made beside it. Until a list is given (or with an empty one) every
+    // file counts as inside.
+    void data_roots_set(const std::vector<std::string>& roots);
+    // True when the file's folder, links resolved, lies below one of the
+    // data roots, or when none are known.
+    bool within_data_roots(const std::string& path);
+
     // ---- input/output statistics ----------------------------------------------------
     // The reads and saves record themselves by operation name:
     // "buffer_read_fill_buffer" (ranged reads), "buffer_read_file" (whole-file
@@ -313,6 +327,11 @@ private:
     bool saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly, bool report);
     bool writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, bool append,
                  bool created);
+    bool writeOpened(int fd, const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
+                     bool append);
+    // `save` of a file outside the data roots, locked on itself.
+    bool saveLockingItself(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
+                           SaveMode mode, bool report);
     bool replaceWhole(const std::string& path, uint64_t count, const Buffer& buffer, bool report);
 
     bool removeTree(const std::string& path);
@@ -320,6 +339,12 @@ private:
 
     std::recursive_mutex m_mutex;
     mutable std::mutex m_statsMutex;
+    // The data roots as folder prefixes (given and resolved), and the answer
+    // of `within_data_roots` for each folder asked about since they were set.
+    std::mutex m_rootsMutex;
+    std::vector<std::string> m_rootPrefixes;
+    std::map<std::string, bool> m_rootFolders;
+    uint64_t m_rootsGeneration = 0;
     // Descriptors that readers keep open now, and the most they may keep.
     std::atomic<int> m_keptDescriptors{0};
     int keptDescriptorsMax();

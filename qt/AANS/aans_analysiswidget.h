@@ -219,6 +219,9 @@ struct ComputationRows {
     QRadioButton* radSlurm = nullptr;
 };
 ComputationRows addComputationPage(QWizard* wizard, bool slurm);
+// The thread count the page opens with for a machine of `hardwareThreads`
+// (as Qt reports them; 0 when unknown): that many, at least 1, at most 30.
+int defaultThreadCount(int hardwareThreads);
 
 // Writes the job for the MPI worker of the tomography `type` ("AANS",
 // "VNS"); false when the file could not be saved.

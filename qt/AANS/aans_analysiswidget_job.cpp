@@ -21,10 +21,12 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTextBrowser>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWizard>
 #include <QWizardPage>
 
+#include <algorithm>
 #include <utility>
 
 namespace Tarnwick {
@@ -302,12 +304,18 @@ void SmoothingRows::write(DataStore& job) const
     writeText(job, "leSmoothVStrength", leSmoothVStrength);
 }
 
+int defaultThreadCount(int hardwareThreads)
+{
+    constexpr int kMostThreads = 30;
+    return std::clamp(hardwareThreads, 1, kMostThreads);
+}
+
 ComputationRows addComputationPage(QWizard* wizard, bool slurm)
 {
     auto* grid = new GridLayoutWidget(3, 3);
     ComputationRows r;
-    r.leMaxThreads =
-        field(grid, "Maximum threads (if running on single machine)", "leMaxThreads", 0, QStringLiteral("30"));
+    r.leMaxThreads = field(grid, "Maximum threads (if running on single machine)", "leMaxThreads", 0,
+                           QString::number(defaultThreadCount(QThread::idealThreadCount())));
     emptyRow(grid, 1);
     r.radCPU = grid->addRadioButton(QStringLiteral("Run on single machine - CPU, max threads"), 2, 0);
     r.radCPU->setChecked(true);
@@ -338,6 +346,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
 {
     if (!m_merge || !m_model) return;
     QWizard wizard;
+    wizard.setWindowTitle(QStringLiteral("Batch job: Launch model update"));
     std::shared_ptr<DataStore> remembered = m_merge->dataStore()->tree_get("TOMO_JOB");
     auto bindings = std::make_shared<ParameterConnector_List>();
 

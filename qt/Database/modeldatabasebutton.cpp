@@ -86,8 +86,10 @@ ModelDatabaseButton::ModelDatabaseButton(const std::shared_ptr<Program_Merge>& m
     m_menu = new QMenu(QString(), this);
     setMenu(m_menu);
     const auto add = [this](const char* text, const char* slot) {
-        Tools_Qt::addAction(m_menu, QString::fromUtf8(text), this, slot);
+        return Tools_Qt::addAction(m_menu, QString::fromUtf8(text), this, slot);
     };
+    // Entries whose work this version does not do.
+    const auto unavailable = [&](const char* text, const char* slot) { Tools_Qt::markUnavailable(add(text, slot)); };
     add("Open SQLite editor (column math, etc)", SLOT(openSQLEditor()));
     add("Import ASCII file", SLOT(asciiImport()));
     m_menu->addSeparator();
@@ -97,8 +99,8 @@ ModelDatabaseButton::ModelDatabaseButton(const std::shared_ptr<Program_Merge>& m
         m_menu->addSeparator();
     }
     add("Import: Information from Cardovane CSV files", SLOT(importCardovaneCSV()));
-    add("Import: From a Merge database using coordinates", SLOT(importProjectCoords()));
-    add("Import: From a Model database using coordinates", SLOT(importModelCoords()));
+    unavailable("Import: From a Merge database using coordinates", SLOT(importProjectCoords()));
+    unavailable("Import: From a Model database using coordinates", SLOT(importModelCoords()));
     m_menu->addSeparator();
     add("Import 2D: Shot data from an ASCII file using PointNumber", SLOT(importShot2DPointNumberCSV()));
     add("Import 2D: Station data from an ASCII file using PointNumber", SLOT(importStation2DPointNumberCSV()));
@@ -108,7 +110,7 @@ ModelDatabaseButton::ModelDatabaseButton(const std::shared_ptr<Program_Merge>& m
     m_menu->addSeparator();
     add("Import: Residual statics from solution directory", SLOT(import_residual_statics()));
     m_menu->addSeparator();
-    add("Difference: From a Model database using coordinates", SLOT(diffModelCoords()));
+    unavailable("Difference: From a Model database using coordinates", SLOT(diffModelCoords()));
     m_menu->addSeparator();
     add("Modify: Add two columns using scalar", SLOT(columnAddition()));
     add("Modify: Interpolate bad values", SLOT(interpolateBad()));

@@ -10,6 +10,7 @@
 #include "data/DelayTime/model_dt.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/table.h"
 #include "qt/DelayTime/branchwidget.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/retriedsave.h"
@@ -49,21 +50,39 @@ void DelayTimeAnalysisWidgets::branch_openDialog()
 void DelayTimeAnalysisWidgets::branch_CopyShotStation()
 {
     if (!m_model || !m_model->branch()) return;
+    const QString title = QStringLiteral("Copy branch velocities and delay times to shot/stations");
     const int32_t n = m_model->branch()->refractor_count();
-    if (n < 1) return;
+    if (n < 1) {
+        AskUser::instance().message(this, title,
+                                    QStringLiteral("Nothing copied: the branch assigns no refractor"));
+        return;
+    }
     setCursor(Qt::WaitCursor);
+    const auto rows = [](const std::shared_ptr<Table>& table) -> qint64 {
+        return table ? static_cast<qint64>(table->row_count()) : 0;
+    };
+    const qint64 shots = rows(m_model->table_shot());
+    const qint64 stations = rows(m_model->table_station());
     m_model->branch()->copy_to_table(m_model->table_shot());
     m_model->branch()->copy_to_table(m_model->table_station());
     if (m_model->m_sparse) m_model->m_sparse->clear_sparse_interp();
     const DT_Strings& names = DT_Strings::instance();
+    bool saved = true;
     for (int32_t r = 1; r <= n; ++r) {
-        m_model->geom_saveColumn(names.name(DT_Strings::kDelayTime, r));
-        m_model->geom_saveColumn(names.name(DT_Strings::kVelocity, r));
+        saved = m_model->geom_saveColumn(names.name(DT_Strings::kDelayTime, r)) && saved;
+        saved = m_model->geom_saveColumn(names.name(DT_Strings::kVelocity, r)) && saved;
     }
     m_model->history_add("Copied branch delay times/velocities to shot/station", true, true, true);
     setCursor(Qt::ArrowCursor);
     m_model->geom_sparseUpdate();
     Q_EMIT reloadAll();
+    if (!branch_saved(saved)) return;
+    const auto counted = [](qint64 count, const char* one) {
+        return QString::number(count) + " " + one + (count == 1 ? "" : "s");
+    };
+    AskUser::instance().message(this, title,
+                                "Copied the delay times and velocities of " + counted(n, "refractor") + " to " +
+                                    counted(shots, "shot") + " and " + counted(stations, "station"));
 }
 
 void DelayTimeAnalysisWidgets::branch_exportCSV()
@@ -119,7 +138,7 @@ void DelayTimeAnalysisWidgets::branch_importCardovane()
 {
     if (!m_model || !m_model->branch()) return;
     const QString name =
-        Tools_Path::getOpenFileName(this, QStringLiteral("Cardovane SegyDictXML file name"), QString());
+        Tools_Path::getOpenFileName(this, QStringLiteral("Import branch from Cardovane file"), QString());
     if (name.size() <= 2) return;
     branch_importFile(name, true, "Imported branch from Cardovane");
 }

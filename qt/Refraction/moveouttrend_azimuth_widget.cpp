@@ -31,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -126,7 +127,8 @@ MoveoutTrend_Azimuth_Widget::MoveoutTrend_Azimuth_Widget(const std::shared_ptr<P
     GridLayoutGroupBox* killBox = kill->addGridLayoutGroupBox(QStringLiteral("Kill bad pick options"), 0);
     m_leValidRadius = killBox->addLabeledLineEdit(QStringLiteral("Valid pick radius, millisec"), QStringLiteral("100"),
                                                   0, this, SLOT(reloadPlot()));
-    killBox->addPushButton(QStringLiteral("Kill bad picks"), 1, 1, this, SLOT(killPicks()));
+    // Killing the picks against the azimuthal trend is not built yet.
+    Tools_Qt::markUnavailable(killBox->addPushButton(QStringLiteral("Kill bad picks"), 1, 1, this, SLOT(killPicks())));
     kill->addStretch(10);
     Tools_Qt::adjustFontSize(kill, -1, true);
     tabs->addTab(kill, QStringLiteral("Pick kill"));

@@ -1380,7 +1380,7 @@ void ShotReceiverStackWidget::generateNewStacks()
     if (editor->m_sequence->count() == 0) editor->addItemByClassName("StreamItem_UI_RMS", false);
     panel->addWidget(editor, 10);
 
-    WidgetDialog dialog(this, QStringLiteral("New shot/station statics"), panel, true);
+    WidgetDialog dialog(this, QStringLiteral("Create new stack"), panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
 

@@ -224,10 +224,12 @@ QWidget* SWI_MainWIndow::create_options_tab()
     const auto pick = [feet](const char* metre, const char* foot) { return QString(feet ? foot : metre); };
     BoxLayoutWidget* tab = vbox(3, 3);
     GridLayoutWidget* g = tab->addGridLayoutWidget(0, 0, 0);
-    m_le_max_min_offset = g->addLabeledLineEdit("Max allowed minimum offset (ft)", "300", 0, this,
-                                                SLOT(handle_offset_requirements()));
-    m_le_min_max_offset = g->addLabeledLineEdit("Min allowed maximum offset (ft)", "800", 1, this,
-                                                SLOT(handle_offset_requirements()));
+    m_le_max_min_offset = g->addLabeledLineEdit(
+        pick("Max allowed minimum offset (m)", "Max allowed minimum offset (ft)"), "300", 0, this,
+        SLOT(handle_offset_requirements()));
+    m_le_min_max_offset = g->addLabeledLineEdit(
+        pick("Min allowed maximum offset (m)", "Min allowed maximum offset (ft)"), "800", 1, this,
+        SLOT(handle_offset_requirements()));
     m_le_min_offset = g->addLabeledLineEdit(pick("Minimum offset (m)", "Minimum offset (ft)"), "0", 2, this,
                                             SLOT(process_active_gather()));
     m_le_max_offset = g->addLabeledLineEdit(pick("Maximum offset (m)", "Maximum offset (ft)"), pick("800", "1000"),

@@ -49,6 +49,16 @@ std::shared_ptr<Array_Float_2D> fitted(const std::shared_ptr<Array_Float_2D>& so
 }
 
 QString shortest(double v) { return QString::number(v, 'g', 6); }
+
+// The unit words of the labels: the model's units (feet without a model).
+QString lengthUnit(const std::shared_ptr<SWI_Model>& model)
+{
+    return !model || model->isFeet() ? "(ft)" : "(m)";
+}
+QString speedUnit(const std::shared_ptr<SWI_Model>& model)
+{
+    return !model || model->isFeet() ? "(ft/sec)" : "(m/sec)";
+}
 }  // namespace
 
 SWI_MDI_AnisotropyWidget::SWI_MDI_AnisotropyWidget(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<SWI_Model>& model, const std::shared_ptr<SWI_DispersionCurveComputer>& computer)
@@ -67,12 +77,14 @@ SWI_MDI_AnisotropyWidget::SWI_MDI_AnisotropyWidget(const std::shared_ptr<Program
     GridLayoutWidget* grid = left->addGridLayoutWidget(0, 3, 3);
     grid->addLabelLeft("Analysis options", 0, 1);
     m_frequency_list = grid->addLabeledComboStringList("Frequency", 1);
-    m_min_velocity = grid->addLabeledLineEdit("Minimum phase velocity (ft/sec)", "200", 2);
-    m_max_velocity = grid->addLabeledLineEdit("Maximum phase velocity (ft/sec)", "6000", 3);
-    m_min_wavelength = grid->addLabeledLineEdit("Minimum wavelength (ft)", "40", 4);
-    m_max_wavelength = grid->addLabeledLineEdit("Maximum wavelength (ft)", "2000", 5);
-    m_min_offset = grid->addLabeledLineEdit("Minimum offset (ft)", "0", 6);
-    m_max_offset = grid->addLabeledLineEdit("Maximum offset (ft)", "1000", 7);
+    const QString length = lengthUnit(m_model);
+    const QString speed = speedUnit(m_model);
+    m_min_velocity = grid->addLabeledLineEdit("Minimum phase velocity " + speed, "200", 2);
+    m_max_velocity = grid->addLabeledLineEdit("Maximum phase velocity " + speed, "6000", 3);
+    m_min_wavelength = grid->addLabeledLineEdit("Minimum wavelength " + length, "40", 4);
+    m_max_wavelength = grid->addLabeledLineEdit("Maximum wavelength " + length, "2000", 5);
+    m_min_offset = grid->addLabeledLineEdit("Minimum offset " + length, "0", 6);
+    m_max_offset = grid->addLabeledLineEdit("Maximum offset " + length, "1000", 7);
     grid->addPushButton("Compute anisotropy at selected frequency", 8, 1, this, SLOT(compute()));
     grid->addLabel(" ", 9, 1);
     grid->addLabelLeft("Display options", 10, 1);
@@ -470,9 +482,10 @@ void SWI_MDI_AnisotropyWidget::reload_plot()
     magnitude->m_angles = m_direction;
     magnitude->m_vectors = true;
     m_magnitude_plot->addRenderable(magnitude, 1000);
-    label_setText_blue(m_velocity_plot->m_topLabel, "Phase velocity (ft/sec) at frequency " + shortest(m_frequency));
+    const QString speed = speedUnit(m_model);
+    label_setText_blue(m_velocity_plot->m_topLabel, "Phase velocity " + speed + " at frequency " + shortest(m_frequency));
     label_setText_blue(m_magnitude_plot->m_topLabel,
-                       "Anisotropy magnitude (ft/sec) at frequency " + shortest(m_frequency));
+                       "Anisotropy magnitude " + speed + " at frequency " + shortest(m_frequency));
     if (m_show_picked->isChecked() && m_model) {
         auto picked = std::make_shared<SWI_ShotPickLocations_PR>();
         picked->m_model = m_model;

@@ -244,6 +244,22 @@ QMenu* Tools_Qt::subMenu(QMenu* menu, const QString& title)
     return menu->addMenu(title);
 }
 
+void Tools_Qt::markUnavailable(QAction* action)
+{
+    if (!action) return;
+    action->setEnabled(false);
+    action->setToolTip(QString::fromLatin1(kUnavailableTip));
+    for (QObject* holder : action->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(holder)) menu->setToolTipsVisible(true);
+}
+
+void Tools_Qt::markUnavailable(QWidget* control)
+{
+    if (!control) return;
+    control->setEnabled(false);
+    control->setToolTip(QString::fromLatin1(kUnavailableTip));
+}
+
 int Tools_Qt::addTab(QTabWidget* tabWidget, QWidget* page, const QIcon& icon, const QString& label,
                      const QString& toolTip)
 {

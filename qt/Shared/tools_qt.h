@@ -56,6 +56,12 @@ QAction* addIconAction(QWidget* target, const QIcon& icon, const QString& text, 
 // QMenu::addMenu. A null menu or an empty title reports "Incorrect
 // parameters" and gives null.
 QMenu* subMenu(QMenu* menu, const QString& title);
+// A menu entry or control whose work this version does not do: shown
+// disabled, with the tooltip "Not available in this version" (menus that
+// hold the entry show their tooltips). A null one is passed by.
+inline constexpr const char* kUnavailableTip = "Not available in this version";
+void markUnavailable(QAction* action);
+void markUnavailable(QWidget* control);
 int addTab(QTabWidget* tabWidget, QWidget* page, const QIcon& icon, const QString& label, const QString& toolTip);
 QToolButton* makeToolButton(const QIcon& icon, const QString& toolTip, QObject* receiver, const char* slot);
 QToolButton* makeIconToolButton(const QString& iconFile, QObject* receiver, const char* slot);

@@ -49,6 +49,7 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     s_lastSetupOutcome = SetupOutcome::Cancelled;
     if (!merge || !model) return false;
     QWizard wizard;
+    wizard.setWindowTitle(QStringLiteral("Model update"));
     std::shared_ptr<DataStore> remembered = merge->dataStore()->tree_get("TOMO_JOB");
     std::shared_ptr<DataStore> residual = remembered->tree_get("residual_options");
     const QStringList layers = Tools_Qt::toStringList(model->layer_names());
@@ -247,6 +248,7 @@ void VNSAnalysisWidget::menu_Analysis_ComputeError()
 {
     if (!m_merge || !m_model) return;
     QWizard wizard;
+    wizard.setWindowTitle(QStringLiteral("Batch job: Compute errors and residuals"));
     auto* options = new GridLayoutWidget(3, 3);
     QLineEdit* leMinOff = field(options, "Minimum offset", "leMinOff", 0, QStringLiteral("0"));
     QLineEdit* leMaxOff = field(options, "Maximum offset", "leMaxOff", 1, QStringLiteral("8000"));

@@ -423,12 +423,15 @@ void AANS_Job_CPU::run()
         tomo.slowness_above_surface(1.02f);
     };
 
+    // The passes as the loop runs them: the updates and a last one that
+    // only measures.
+    const int32_t passes = lastPass + 1;
     for (int32_t N = 0; N <= lastPass; ++N) {
         m_stationStats->reset();
         m_shotStats->reset();
-        const std::string status = format_c("Iteration %d of %d", N + 1, I);
+        const std::string status = format_c("Iteration %d of %d", N + 1, passes);
         setCurrent(status);
-        setPercent(static_cast<double>(N) * 100.0 / I);
+        setPercent(static_cast<double>(N) * 100.0 / passes);
         std::cout << status << std::endl;
 
         for (auto& w : m_jobModels) {

@@ -7,11 +7,13 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -265,6 +267,31 @@ TEST(Segy, ReadsRangesOfTracesWithHeadersAndSamples)
     EXPECT_EQ(segy.readGather(bare, nullptr, true, true, 0, 1), 1);
     EXPECT_EQ(bare->m_dictionary->size(), 2);
     EXPECT_EQ(segy.readGather(nullptr, d, true, true, 0, 1), 0);
+    EXPECT_EQ(errors(), 0);
+}
+
+// A user's SEG-Y file read from outside the data roots leaves its folder as
+// it was; inside a data root the lock file stays beside it.
+TEST(Segy, AFileOutsideTheDataRootsIsReadLeavingNothingBesideIt)
+{
+    QTemporaryDir root;
+    QTemporaryDir user;
+    VelmoraFileSystem::instance().data_roots_set({root.path().toStdString()});
+    for (const QTemporaryDir* dir : {&user, &root}) {
+        const bool inside = dir == &root;
+        SCOPED_TRACE(inside ? "inside" : "outside");
+        Segy segy;
+        segy.setFileName(ibmFile().save(*dir, "line.sgy"));
+        ASSERT_TRUE(segy.valid());
+        auto d = std::make_shared<SegyDictionary>();
+        d->defaultPrestack();
+        auto g = std::make_shared<Gather>();
+        EXPECT_EQ(segy.readGather(g, d, true, true, 0, 12), 12);
+        EXPECT_EQ(segy.readTraces(g, d, false, true, {7, 3}), 2);
+        const QStringList listing = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(listing, inside ? QStringList({"line.sgy", "line.sgy_lock"}) : QStringList{"line.sgy"});
+    }
+    VelmoraFileSystem::instance().data_roots_set({});
     EXPECT_EQ(errors(), 0);
 }
 

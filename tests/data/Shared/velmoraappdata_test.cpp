@@ -391,7 +391,13 @@ TEST(VelmoraAppData, PathsHeldByTheDataRoots)
         {"", false},
     };
     for (const auto& [path, held] : cases) EXPECT_EQ(app().pathList_holds(path), held) << path;
+    // The file layer keeps its lock files inside the roots of the list and
+    // the current one; a file elsewhere gets none.
+    EXPECT_TRUE(fs().within_data_roots(root + "/Datasets/Line1/shot.bin"));
+    EXPECT_TRUE(fs().within_data_roots(app().velmoraPath() + "/execution.data"));
+    EXPECT_FALSE(fs().within_data_roots(base + "/Outside/Line1/line.sgy"));
     app().pathList_set(saved);
+    EXPECT_FALSE(fs().within_data_roots(root + "/Datasets/Line1/shot.bin"));
     QDir(q(base)).removeRecursively();
 }
 

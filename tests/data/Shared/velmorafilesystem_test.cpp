@@ -22,7 +22,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -117,11 +119,13 @@ const char* kSampleRecordHex =
     "00 00 00 00";
 
 // A lock taken on a file's lock file as every process of the program takes
-// it: an advisory lock on an open description of its own.
+// it: an advisory lock on an open description of its own. With `onItself`
+// the lock of a file outside the data roots, taken on the file itself.
 class HeldLock {
 public:
-    HeldLock(const std::string& dataPath, bool exclusive)
-        : m_fd(::open((dataPath + "_lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    HeldLock(const std::string& dataPath, bool exclusive, bool onItself = false)
+        : m_fd(onItself ? ::open(dataPath.c_str(), O_RDWR | O_CLOEXEC)
+                        : ::open((dataPath + "_lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666))
     {
         m_held = m_fd >= 0 && ::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) == 0;
     }
@@ -697,42 +701,42 @@ TEST(VelmoraFileSystemChild, SavesGenerations)
     EXPECT_EQ(saveGenerations(childPath()), 0) << "generation not saved";
 }
 
-TEST_F(VelmoraFileSystemTest, ReadersShareTheLockAndASaveWaitsForThem)
+namespace {
+
+// The file's 4 bytes read while another reader (another description) holds
+// the shared lock, then "AA BB" saved at 0 while that reader lets go 200 ms
+// later; with `onItself` the lock of a file outside the data roots. False
+// when the read waited or failed, or the save did not wait.
+bool readersShareAndASaveWaits(const std::string& p, bool onItself)
 {
-    const std::string p = path("shared.bin");
-    writeBytes(p, "01 02 03 04");
-    HeldLock reader(p, false);
-    ASSERT_TRUE(reader.held());
+    HeldLock reader(p, false, onItself);
+    EXPECT_TRUE(reader.held());
     testing::internal::CaptureStdout();
     bool ok = false;
     const auto read = fs().buffer_read_range(p, 0, 4, &ok);
     EXPECT_TRUE(ok) << "a read waited for another reader";
     EXPECT_EQ(bytesToHex(read->data(), 4), "01 02 03 04");
-
-    // A reader of another description (here another thread) lets the save go
-    // only when it is done.
     std::atomic<bool> released{false};
     std::thread done([&] {
         QThread::msleep(200);
         released = true;
         reader.release();
     });
-    EXPECT_TRUE(fs().buffer_save(p, 0, 2, bufferOf("AA BB"), false));
-    EXPECT_TRUE(released) << "the save did not wait for the reader";
+    const bool saved = fs().buffer_save(p, 0, 2, bufferOf("AA BB"), false);
     done.join();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(fileBytes(p), "AA BB 03 04");
+    EXPECT_TRUE(released) << "the save did not wait for the reader";
+    return ok && saved && released;
 }
 
-TEST_F(VelmoraFileSystemTest, AWriterOnAnotherThreadIsWaitedFor)
+// What a whole-file read gives while another thread of this process writes
+// "02 02 02 02" in place in two steps under the exclusive lock, as another
+// process would ("failed" when it failed).
+std::string readBesideATwoStepWriter(const std::string& p, bool onItself)
 {
-    const std::string p = path("threads.bin");
-    writeBytes(p, "01 01 01 01");
-    // Another thread of this process writes in place in two steps under the
-    // exclusive lock, as another process would.
     std::atomic<bool> locked{false};
     std::thread writer([&] {
-        HeldLock lock(p, true);
+        HeldLock lock(p, true, onItself);
         locked = true;
         const int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
         const uint8_t two[2] = {2, 2};
@@ -745,8 +749,26 @@ TEST_F(VelmoraFileSystemTest, AWriterOnAnotherThreadIsWaitedFor)
     bool ok = false;
     const auto read = fs().buffer_read_file(p, &ok);
     writer.join();
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(bytesToHex(read->data(), read->length()), "02 02 02 02");
+    return ok ? bytesToHex(read->data(), read->length()) : "failed";
+}
+
+}  // namespace
+
+TEST_F(VelmoraFileSystemTest, ReadersShareTheLockAndASaveWaitsForThem)
+{
+    const std::string p = path("shared.bin");
+    writeBytes(p, "01 02 03 04");
+    // A reader of another description (here another thread) lets the save go
+    // only when it is done.
+    EXPECT_TRUE(readersShareAndASaveWaits(p, false));
+    EXPECT_EQ(fileBytes(p), "AA BB 03 04");
+}
+
+TEST_F(VelmoraFileSystemTest, AWriterOnAnotherThreadIsWaitedFor)
+{
+    const std::string p = path("threads.bin");
+    writeBytes(p, "01 01 01 01");
+    EXPECT_EQ(readBesideATwoStepWriter(p, false), "02 02 02 02");
 }
 
 // A reader that keeps the file and its lock file open reads what a read by
@@ -792,6 +814,143 @@ TEST_F(VelmoraFileSystemTest, AKeptReaderFollowsReplacementsRemovalsAndLockFiles
     EXPECT_EQ(read(4), "0D 0E 0F 10");
     EXPECT_TRUE(released) << "the read did not wait for the writer";
     writer.join();
+}
+
+// ---- files outside the data roots ----------------------------------------------------
+
+namespace {
+
+// The data roots for the scope; afterwards none are known, so that every
+// file is locked beside itself again.
+class DataRoots {
+public:
+    explicit DataRoots(const std::vector<std::string>& roots) { fs().data_roots_set(roots); }
+    ~DataRoots() { fs().data_roots_set({}); }
+    DataRoots(const DataRoots&) = delete;
+    DataRoots& operator=(const DataRoots&) = delete;
+};
+
+std::string under(const QTemporaryDir& dir, const std::string& name) { return dir.path().toStdString() + "/" + name; }
+
+}  // namespace
+
+TEST(VelmoraFileSystemRoots, AFileIsInsideWhenItsFolderOnDiskLiesBelowARoot)
+{
+    QTemporaryDir root;
+    QTemporaryDir user;
+    ASSERT_TRUE(QDir().mkpath(root.filePath("sub")));
+    ASSERT_TRUE(QFile::link(user.path(), root.filePath("toUser")));
+    ASSERT_TRUE(QFile::link(root.path(), user.filePath("toRoot")));
+    ASSERT_TRUE(QDir().mkpath(root.path() + "2"));  // a sibling whose name starts with the root's
+    const std::unique_ptr<void, std::function<void(void*)>> sibling(&root, [&](void*) { QDir(root.path() + "2").removeRecursively(); });
+    const std::string r = root.path().toStdString();
+
+    EXPECT_TRUE(fs().within_data_roots(under(user, "line.sgy"))) << "no roots known: everything is inside";
+    const DataRoots roots({r + "/", "", "/no/such/root"});
+    const struct {
+        std::string path;
+        bool inside;
+    } cases[] = {
+        {r + "/x.data", true},
+        {r + "/sub/x.data", true},
+        {r + "/missing/deeper/x.data", true},  // a folder still to be made
+        {r + "/sub/../x.data", true},
+        {under(user, "line.sgy"), false},
+        {r + "/../" + QFileInfo(user.path()).fileName().toStdString() + "/line.sgy", false},
+        {r + "/toUser/line.sgy", false},  // leaves the root through a link
+        {under(user, "toRoot/x.data"), true},
+        {r + "2/x.data", false},
+        {"/no/such/root/x", true},
+        {"relative.sgy", QDir::currentPath().startsWith(root.path())},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fs().within_data_roots(c.path), c.inside) << c.path;
+
+    // The answers follow a new list.
+    fs().data_roots_set({user.path().toStdString()});
+    EXPECT_TRUE(fs().within_data_roots(under(user, "line.sgy")));
+    EXPECT_FALSE(fs().within_data_roots(r + "/x.data"));
+}
+
+// Every guarded read and save of an existing file: outside the data roots it
+// leaves the folder as it was, inside one it makes the lock file as always.
+TEST(VelmoraFileSystemRoots, FilesOutsideTheDataRootsGetNothingBesideThem)
+{
+    QTemporaryDir root;
+    QTemporaryDir user;
+    const DataRoots roots({root.path().toStdString()});
+    const std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> operations = {
+        {"ranged read", [](const std::string& p) { return fs().buffer_read_fill_buffer(p, 1, 2, std::make_shared<Buffer>(2)); }},
+        {"whole-file read",
+         [](const std::string& p) {
+             bool ok = false;
+             return fs().buffer_read_file(p, &ok)->length() == 4 && ok;
+         }},
+        {"block read",
+         [](const std::string& p) {
+             return fs().buffer_read_blocks(p, 0, 4, 2, std::make_shared<Buffer>(2),
+                                            [](const uint8_t*, uint64_t) { return true; });
+         }},
+        {"kept reader",
+         [](const std::string& p) {
+             Tarnwick::FileReader reader(p);
+             auto b = std::make_shared<Buffer>(4);
+             return fs().buffer_read_fill_buffer(reader, 0, 4, b) && fs().buffer_read_fill_buffer(reader, 0, 2, b);
+         }},
+        {"save in place", [](const std::string& p) { return fs().buffer_save(p, 1, 1, bufferOf("AA"), false); }},
+        {"whole-file save", [](const std::string& p) { return fs().buffer_save_file(p, bufferOf("AA BB"), true); }},
+        {"append", [](const std::string& p) { return fs().buffer_append(p, bufferOf("AA"), 1); }},
+        {"ranges saved", [](const std::string& p) { return fs().buffer_save_ranges(p, 0, bufferOf("AA BB"), {{1, 1}}); }},
+        {"new file in place", [](const std::string& p) { return fs().buffer_save(p + "_new", 0, 1, bufferOf("AA"), false); }},
+    };
+    const std::map<std::string, std::string> expected = {
+        {"save in place", "01 AA 03 04"},    {"whole-file save", "AA BB"},   {"append", "01 02 03 04 AA"},
+        {"ranges saved", "01 BB 03 04"},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        for (const QTemporaryDir* dir : {&user, &root}) {
+            const bool inside = dir == &root;
+            QDir(dir->path()).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(dir->path()));
+            const std::string p = under(*dir, "line.sgy");
+            writeBytes(p, "01 02 03 04");
+            EXPECT_TRUE(operation(p)) << (inside ? "inside" : "outside");
+            const auto it = expected.find(name);
+            EXPECT_EQ(fileBytes(p), it == expected.end() ? "01 02 03 04" : it->second);
+            const bool made = std::string(name) == "new file in place";
+            std::vector<std::string> listing{"line.sgy"};
+            if (made) listing.push_back("line.sgy_new");
+            if (inside) listing.push_back(made ? "line.sgy_new_lock" : "line.sgy_lock");
+            std::sort(listing.begin(), listing.end());
+            EXPECT_EQ(entries(*dir), listing) << (inside ? "inside" : "outside");
+        }
+    }
+}
+
+// The lock on the file itself works as the lock file does: readers share it,
+// a save waits for them, a reader waits for a writer; inside a root a writer
+// holding the lock file still keeps readers out.
+TEST(VelmoraFileSystemRoots, OutsideTheDataRootsTheFileItselfIsLocked)
+{
+    QTemporaryDir root;
+    QTemporaryDir user;
+    const DataRoots roots({root.path().toStdString()});
+    const struct {
+        const char* name;
+        const QTemporaryDir& dir;
+        bool onItself;
+    } cases[] = {{"outside, on the file", user, true}, {"inside, the lock file", root, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = under(c.dir, "shared.bin");
+        writeBytes(p, "01 02 03 04");
+        EXPECT_TRUE(readersShareAndASaveWaits(p, c.onItself));
+        EXPECT_EQ(fileBytes(p), "AA BB 03 04");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(readBesideATwoStepWriter(p, c.onItself), "02 02 02 02");
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(p + "_lock")), !c.onItself);
+    }
 }
 
 TEST_F(VelmoraFileSystemTest, AFolderIsSettledUnlessOneOfItsLocksIsHeld)

@@ -25,11 +25,13 @@
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QWizard>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -184,6 +186,15 @@ TEST(AANSAnalysisWidget, WaterVelocityChangeSavesColumnsAndSaysSoOnce)
     EXPECT_EQ(modified.count(), 2);
 }
 
+// The update wizards open with the machine's threads, never fewer than one
+// nor more than 30.
+TEST(AANSUpdateWizard, ThreadCountFollowsTheMachine)
+{
+    const std::pair<int, int> cases[] = {{0, 1}, {-1, 1}, {1, 1}, {15, 15}, {30, 30}, {64, 30}};
+    for (const auto& [hardware, shown] : cases)
+        EXPECT_EQ(TomoWizard::defaultThreadCount(hardware), shown) << hardware << " hardware threads";
+}
+
 TEST(AANSUpdateWizard, DefaultsThenCpuLaunchWithTheWholeRecord)
 {
     Panel p;
@@ -191,6 +202,7 @@ TEST(AANSUpdateWizard, DefaultsThenCpuLaunchWithTheWholeRecord)
     VelmoraFileSystem::instance().file_remove(mpiFile());
     Keys opened;
     runWizard(*p.w, [&](QWizard* wizard) {
+        EXPECT_EQ(wizard->windowTitle(), "Batch job: Launch model update");
         EXPECT_EQ(wizard->pageIds().size(), 9);
         std::vector<std::string> titles;
         for (int id : wizard->pageIds()) titles.push_back(wizard->page(id)->title().toStdString());
@@ -220,7 +232,7 @@ TEST(AANSUpdateWizard, DefaultsThenCpuLaunchWithTheWholeRecord)
                            {"leSmoothVRad", "1"},         {"leSmoothVStrength", "0.1"}, {"UseBlendFunction", "0"},
                            {"chkInterpRayMin", "1"},      {"leInterpRayMin", "2000"},   {"chkInterpRayMax", "0"},
                            {"leInterpRayMax", "20000"},   {"chkInterpLowFold", "0"},    {"leInterpLowFold", "10"},
-                           {"leMaxThreads", "30"}};
+                           {"leMaxThreads", std::to_string(std::clamp(QThread::idealThreadCount(), 1, 30))}};
     EXPECT_EQ(opened, defaults);
 
     const std::vector<Launch> started = launches.take();

@@ -147,6 +147,7 @@ TEST(ModelExports, UpholesAndStatics)
     Panels p;
     ScriptedAskScope scope;
     const std::string out = runDialog([&] { p.v->menu_Analysis_SyntheticUpholes(); }, [&](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), "Generate synthetic uphole survey");
         setLabeledText(d, "Output file", QString::fromStdString(p.file("up.txt")));
     });
     EXPECT_NE(out.find("menu_Analysis_SyntheticUpholes  spacing 5000 xyzdt 0 minz 50 maxz 500"), std::string::npos)

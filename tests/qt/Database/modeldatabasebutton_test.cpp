@@ -32,6 +32,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,19 +130,27 @@ TEST(ModelDatabaseButton, MenuEntriesInOrder)
     EXPECT_EQ(expected.size(), 34u);
 }
 
-// The three coordinate entries are offered but do nothing.
-TEST(ModelDatabaseButton, CoordinateEntriesDoNothing)
+// The three coordinate entries, whose work is not built, are shown disabled
+// and say why; nothing else is; triggered anyway they change nothing.
+TEST(ModelDatabaseButton, CoordinateEntriesAreShownUnavailable)
 {
     TwoByTwo f;
     ModelDatabaseButton b(f.merge.m_merge, f.model, 1);
     QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
     QSignalSpy database(f.merge.m_merge.get(), &Program_Merge::signal_database_modified);
     const auto before = f.model->geometry_column_names();
+    const std::set<std::string> unavailable = {"Import: From a Merge database using coordinates",
+                                               "Import: From a Model database using coordinates",
+                                               "Difference: From a Model database using coordinates"};
+    EXPECT_TRUE(b.menu()->toolTipsVisible());
+    for (QAction* a : b.menu()->actions()) {
+        if (a->isSeparator()) continue;
+        const bool off = unavailable.count(a->text().toStdString()) > 0;
+        EXPECT_EQ(a->isEnabled(), !off) << a->text().toStdString();
+        EXPECT_EQ(a->toolTip() == "Not available in this version", off) << a->text().toStdString();
+    }
     ModalAnswers answers;
-    for (const char* text : {"Import: From a Merge database using coordinates",
-                             "Import: From a Model database using coordinates",
-                             "Difference: From a Model database using coordinates"})
-        menuEntry(b.menu(), text)->trigger();
+    for (const std::string& text : unavailable) menuEntry(b.menu(), text.c_str())->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(answers.m_seen.empty());
     EXPECT_EQ(modified.count() + database.count(), 0);

@@ -181,7 +181,7 @@ TEST(DelayTimeAnalysisWidgets, CardovaneFileGivesVelocityAndDelayTime)
     EXPECT_FLOAT_EQ(l.m_delayTime->m_data[1], 0.0f);
     EXPECT_TRUE(endsWith(lastHistory(*model), "Imported branch from Cardovane"));
     ASSERT_EQ(scope.ask->calls.size(), 1u);
-    EXPECT_EQ(scope.ask->calls[0].caption, "Cardovane SegyDictXML file name");
+    EXPECT_EQ(scope.ask->calls[0].caption, "Import branch from Cardovane file");
 
     // A file that cannot be opened changes nothing.
     scope.ask->answers = {{dir.filePath("none.xml")}};
@@ -240,6 +240,7 @@ TEST(DelayTimeAnalysisWidgets, CopyDropsTheColumnsOfUnusedRefractors)
         for (const char* c : {"DelayTime_3", "Velocity_3", "Error_3", "Elevation_3"}) t->column_add(c, ColumnType::Double);
     auto panel = panelOn(merge, model);
     QSignalSpy reloads(panel.get(), SIGNAL(reloadAll()));
+    ScriptedAskScope scope;
     testing::internal::CaptureStdout();
     panel->branch_CopyShotStation();
     const std::string out = testing::internal::GetCapturedStdout();
@@ -249,6 +250,23 @@ TEST(DelayTimeAnalysisWidgets, CopyDropsTheColumnsOfUnusedRefractors)
         EXPECT_TRUE(t->column_exists("Velocity_2"));
         for (const char* c : {"DelayTime_3", "Velocity_3", "Error_3", "Elevation_3"}) EXPECT_FALSE(t->column_exists(c)) << c;
     }
+    // The entry says what it changed: every shot and station row.
+    const std::string title = "Copy branch velocities and delay times to shot/stations";
+    EXPECT_EQ(scope.ask->boxes(),
+              std::vector<std::string>{title + " / Copied the delay times and velocities of 2 refractors to 4 shots "
+                                                "and 4 stations"});
+
+    // A branch that assigns no refractor copies nothing, and says so.
+    auto empty = squareModel(*merge, "E", 0);
+    auto emptyPanel = panelOn(merge, empty);
+    QSignalSpy emptyReloads(emptyPanel.get(), SIGNAL(reloadAll()));
+    scope.ask->said.clear();
+    testing::internal::CaptureStdout();
+    emptyPanel->branch_CopyShotStation();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(emptyReloads.count(), 0);
+    EXPECT_EQ(scope.ask->boxes(),
+              std::vector<std::string>{title + " / Nothing copied: the branch assigns no refractor"});
 }
 
 // A file that gives no branch location defining refractor 1 is refused with

@@ -93,6 +93,16 @@ TEST(MoveoutTrend_Azimuth_Widget, DefaultsFollowTheUnitsAndShowStoredOptions)
     bool clearEmpty = false;
     for (QPushButton* b : w->m_map->findChildren<QPushButton*>()) clearEmpty |= b->text() == "Clear empty";
     EXPECT_TRUE(clearEmpty);
+    // Killing picks against this trend is not built: the button says so
+    // instead of doing nothing.
+    int kills = 0;
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (b->text() != "Kill bad picks") continue;
+        ++kills;
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->toolTip(), "Not available in this version");
+    }
+    EXPECT_EQ(kills, 1);
 }
 
 TEST(MoveoutTrend_Azimuth_Widget, MapClicksMakeOrSelectLocations)

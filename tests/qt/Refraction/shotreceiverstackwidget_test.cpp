@@ -918,7 +918,7 @@ TEST(ShotReceiverStackWidget, NewStackDialogStoresAndLaunchesTheJob)
     w.generateNewStacks();
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(answers.m_seen.size(), 1u);
-    EXPECT_EQ(answers.m_seen[0].title, "New shot/station statics");
+    EXPECT_EQ(answers.m_seen[0].title, "Create new stack") << "titled as the button that opens it";
     const std::map<std::string, QString> expected = {
         {"Stack version name", ""}, {"Minimum time", "-300"},   {"Maximum time", "300"},  {"Sample interval", "4"},
         {"Thread count", "8"},      {"Trace decimation", "1"}, {"Minimum offset", "1000"}, {"Maximum offset", "6000"}};

@@ -122,12 +122,13 @@ TEST(SwiMainWindow, FrameColumnsTabsAndToolbar)
     screenshot(*w, "swi_mainwindow", QSize(1600, 1000));
 }
 
-// The metre and feet label sets of the options; rows 0 and 1 carry "(ft)"
-// in both.
+// The metre and feet label sets of the options, the required offsets of
+// rows 0 and 1 included.
 TEST(SwiMainWindow, OptionLabelsFollowTheUnits)
 {
     struct Case {
         const char* units;
+        const char* unit;  // of the required offsets
         const char* minOffset;
         const char* maxOffset;
         const char* maxOffsetText;
@@ -135,18 +136,18 @@ TEST(SwiMainWindow, OptionLabelsFollowTheUnits)
         const char* minWavelengthText;
     };
     const Case cases[] = {
-        {"Meters", "Minimum offset (m)", "Maximum offset (m)", "800", "Minimum wavelength (m)", "25"},
-        {"Feet", "Minimum offset (ft)", "Maximum offset (ft)", "1000", "Dispersion computation, minimum wavelength (ft)",
-         "40"},
-        {"feet", "Minimum offset (m)", "Maximum offset (m)", "800", "Minimum wavelength (m)", "25"},
-        {"", "Minimum offset (ft)", "Maximum offset (ft)", "1000", "Dispersion computation, minimum wavelength (ft)",
-         "40"},
+        {"Meters", "(m)", "Minimum offset (m)", "Maximum offset (m)", "800", "Minimum wavelength (m)", "25"},
+        {"Feet", "(ft)", "Minimum offset (ft)", "Maximum offset (ft)", "1000",
+         "Dispersion computation, minimum wavelength (ft)", "40"},
+        {"feet", "(m)", "Minimum offset (m)", "Maximum offset (m)", "800", "Minimum wavelength (m)", "25"},
+        {"", "(ft)", "Minimum offset (ft)", "Maximum offset (ft)", "1000",
+         "Dispersion computation, minimum wavelength (ft)", "40"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.units);
         auto w = open("S1", c.units);
-        EXPECT_EQ(labelOf(w->m_le_max_min_offset).toStdString(), "Max allowed minimum offset (ft)");
-        EXPECT_EQ(labelOf(w->m_le_min_max_offset).toStdString(), "Min allowed maximum offset (ft)");
+        EXPECT_EQ(labelOf(w->m_le_max_min_offset).toStdString(), std::string("Max allowed minimum offset ") + c.unit);
+        EXPECT_EQ(labelOf(w->m_le_min_max_offset).toStdString(), std::string("Min allowed maximum offset ") + c.unit);
         EXPECT_EQ(labelOf(w->m_le_min_offset).toStdString(), c.minOffset);
         EXPECT_EQ(w->m_le_min_offset->text().toStdString(), "0");
         EXPECT_EQ(labelOf(w->m_le_max_offset).toStdString(), c.maxOffset);

@@ -51,10 +51,10 @@ struct Study {
 };
 
 // Every location picked at the list's entry nearest 10 Hz.
-Study study(const char* name)
+Study study(const char* name, const std::string& units = "Meters")
 {
     Study s;
-    s.window = open(name);
+    s.window = open(name, units);
     s.display = std::make_unique<SWI_MDI_AnisotropyWidget>(s.window->m_merge, s.window->m_model, nullptr);
     ComboStringList* list = s.display->m_frequency_list;
     int best = 0;
@@ -89,13 +89,29 @@ QString grid_text(SWI_MDI_AnisotropyWidget& w, int row, int column)
 // least 10 above the minimum when the computation reads it.
 TEST(SwiAnisotropyWidget, OptionRows)
 {
+    // The unit words follow the merge's units.
+    const struct {
+        const char* units;
+        const char* speed;
+        const char* length;
+    } unitCases[] = {{"Meters", "(m/sec)", "(m)"}, {"Feet", "(ft/sec)", "(ft)"}};
+    for (const auto& u : unitCases) {
+        SCOPED_TRACE(u.units);
+        Study s = study("AN1", u.units);
+        const std::string speed = u.speed;
+        const std::string length = u.length;
+        const std::vector<std::tuple<int, std::string>> labels = {
+            {2, "Minimum phase velocity " + speed}, {3, "Maximum phase velocity " + speed},
+            {4, "Minimum wavelength " + length},    {5, "Maximum wavelength " + length},
+            {6, "Minimum offset " + length},        {7, "Maximum offset " + length}};
+        for (const auto& [row, text] : labels) EXPECT_EQ(grid_text(*s.display, row, 0).toStdString(), text) << row;
+    }
+
     Study s = study("AN1");
     SWI_MDI_AnisotropyWidget& w = *s.display;
     const std::vector<std::tuple<int, int, const char*>> rows = {
-        {0, 1, "Analysis options"}, {1, 0, "Frequency"},
-        {2, 0, "Minimum phase velocity (ft/sec)"}, {2, 1, "200"},
-        {3, 1, "6000"}, {4, 1, "40"}, {5, 1, "2000"}, {6, 1, "0"},
-        {7, 0, "Maximum offset (ft)"}, {7, 1, "1000"},
+        {0, 1, "Analysis options"}, {1, 0, "Frequency"}, {2, 1, "200"},
+        {3, 1, "6000"}, {4, 1, "40"}, {5, 1, "2000"}, {6, 1, "0"}, {7, 1, "1000"},
         {8, 1, "Compute anisotropy at selected frequency"}, {10, 1, "Display options"},
         {11, 1, "Show sources"}, {12, 1, "Show stations"}, {13, 1, "Show picked locations"}};
     for (const auto& [row, column, text] : rows)
@@ -156,9 +172,10 @@ TEST(SwiAnisotropyWidget, FitsRecoverTheStudiedCurve)
         }
     }
     const QString f = QString::number(s.frequency, 'g', 6);
-    EXPECT_TRUE(w.m_velocity_plot->m_topLabel->text().contains("Phase velocity (ft/sec) at frequency " + f));
+    // A metric merge: its speeds are metres per second.
+    EXPECT_TRUE(w.m_velocity_plot->m_topLabel->text().contains("Phase velocity (m/sec) at frequency " + f));
     EXPECT_TRUE(w.m_velocity_plot->m_topLabel->text().contains("blue"));
-    EXPECT_TRUE(w.m_magnitude_plot->m_topLabel->text().contains("Anisotropy magnitude (ft/sec) at frequency " + f));
+    EXPECT_TRUE(w.m_magnitude_plot->m_topLabel->text().contains("Anisotropy magnitude (m/sec) at frequency " + f));
     const auto strokes = bases<PR_Array2D>(w.m_magnitude_plot);
     ASSERT_EQ(strokes.size(), 1u);
     EXPECT_TRUE(strokes[0]->m_vectors);

@@ -18,11 +18,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
 #include <QWizard>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -128,7 +130,13 @@ TEST(VNSUpdateWizard, CpuRecordHoldsTheKeysOfTheSetUp)
     Panel p;
     LaunchRecorder launches;
     std::vector<std::string> pages;
-    onWizard([&](QWizard* w) { pages = titles(w); });
+    std::string windowTitle;
+    std::string threads;
+    onWizard([&](QWizard* w) {
+        pages = titles(w);
+        windowTitle = w->windowTitle().toStdString();
+        threads = w->findChild<QLineEdit*>("leMaxThreads")->text().toStdString();
+    });
     testing::internal::CaptureStdout();
     const bool started = VNSAnalysisWidget::menu_Analysis_Default(false, false, false, p.f.m_merge, p.model, nullptr, "");
     const std::string out = testing::internal::GetCapturedStdout();
@@ -140,6 +148,8 @@ TEST(VNSUpdateWizard, CpuRecordHoldsTheKeysOfTheSetUp)
                                                 "Inversion constraint", "Depth weighting scheme",
                                                 "Additional velocity constraints", "Velocity interpolation options",
                                                 "Computation method"}));
+    EXPECT_EQ(windowTitle, "Model update");
+    EXPECT_EQ(threads, std::to_string(std::clamp(QThread::idealThreadCount(), 1, 30))) << "the machine's threads";
     const std::vector<Launch> run = launches.take();
     ASSERT_EQ(run.size(), 1u);
     ASSERT_TRUE(run[0].record);
@@ -266,6 +276,7 @@ TEST(VNSJobs, ComputeErrorsAndHtiTestSendTheirKeys)
     Panel p;
     LaunchRecorder launches;
     onWizard([](QWizard* w) {
+        EXPECT_EQ(w->windowTitle(), "Batch job: Compute errors and residuals");
         EXPECT_FALSE(radio(w, "Run on single machine - GPU")->isEnabled());
         EXPECT_FALSE(radio(w, "Distributed via MPI - GPU")->isEnabled());
     });

@@ -157,7 +157,10 @@ TEST(AANS_Job_CPU, ATwoLayerSurveyLowersTheErrorAndSavesEveryPass)
     const std::string out = runQuietly(*job);
     ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
     EXPECT_EQ(job->m_passesDone, 13) << "I + 1 passes";
-    EXPECT_NE(out.find("Iteration 13 of 12"), std::string::npos);
+    // The log counts the passes the job runs, the last one included.
+    for (const char* counted : {"Iteration 1 of 13", "Iteration 13 of 13"})
+        EXPECT_NE(out.find(counted), std::string::npos) << counted;
+    EXPECT_EQ(out.find("Iteration 13 of 12"), std::string::npos) << "counted against the updates alone";
 
     const std::string folder = home.survey().modelFolder(home.root(), "result");
     const auto d = home.description("result");
