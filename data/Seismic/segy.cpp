@@ -620,7 +620,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
             if (applyDictionary) dictionary->populateHeaderData(trace, m_traceHeader, false);
             setHeaderValue(*trace, traceNumber, static_cast<double>(appended + 1));
             setHeaderValue(*trace, indexInFile, static_cast<double>(first + appended));
-            if (samples) decodeSamples(at + kTraceHeaderBytes, trace, stream);
+            if (samples) decodeSamples(at + kTraceHeaderBytes, trace, stream, gather.get());
         }
     };
     auto takeBack = [&]() {
@@ -785,7 +785,7 @@ void Segy::populateTraceData(const std::shared_ptr<Trace>& trace)
     decodeSamples(m_sampleBytes->data(), trace);
 }
 
-void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& trace, bool stream)
+void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& trace, bool stream, Gather* gather)
 {
     const int64_t n = m_samplesPerTrace;
     // Straight into the trace's stored samples when they have the length,
@@ -797,8 +797,11 @@ void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& tra
         out = trace->m_samples->m_data;
         if (trace->m_polarity != -1) {
             std::shared_ptr<Array_Float_1D>& working = trace->m_workingSamples;
-            if (!working || working->length != static_cast<uint64_t>(n))
-                working = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n), Array_Float_1D::Unset{});
+            if (!working || working->length != static_cast<uint64_t>(n)) {
+                working = gather && gather->m_samplesPerTrace == n
+                              ? gather->newSampleArray(false)
+                              : std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n), Array_Float_1D::Unset{});
+            }
             copy = working->m_data;
         }
     } else {
