@@ -1023,7 +1023,8 @@ std::shared_ptr<Array_Float_1D> Gather::newSampleArray(bool zeroed)
     const auto n = static_cast<uint64_t>(std::max(m_samplesPerTrace, 0));
     // A small gather holds no block.
     if (static_cast<uint64_t>(std::max(traceCount(), 0)) * n * sizeof(float) < LargeBlocks::kLargeBytes)
-        return zeroed ? std::make_shared<Array_Float_1D>(n) : std::make_shared<Array_Float_1D>(n, Array_Float_1D::Unset{});
+        return zeroed ? std::make_shared<Array_Float_1D>(n)
+                      : std::make_shared<Array_Float_1D>(n, Array_Float_1D::Unset{});
     return m_sampleCells.floats(n, zeroed);
 }
 

@@ -125,9 +125,9 @@ TEST(LargeBlocks, LargeBuffersHoldWhatWasWritten)
     ASSERT_GE(b.length(), 2 * large + 4);
     b.ensureSize(4 * large);
     const auto copy = b.clone(false);
-    for (const Buffer* x : {&b, copy.get()}) {
-        for (uint64_t at = 0; at < large; at += 4096) ASSERT_EQ(const_cast<Buffer*>(x)->getInt32At(at), int32_t(at / 4096 + 1));
-        EXPECT_EQ(const_cast<Buffer*>(x)->getInt32At(2 * large), 77);
+    for (Buffer* x : {&b, copy.get()}) {
+        for (uint64_t at = 0; at < large; at += 4096) ASSERT_EQ(x->getInt32At(at), int32_t(at / 4096 + 1));
+        EXPECT_EQ(x->getInt32At(2 * large), 77);
         EXPECT_TRUE(allZero(x->data() + large, large));
         EXPECT_TRUE(allZero(x->data() + 2 * large + 4, 2 * large - 4));
     }
