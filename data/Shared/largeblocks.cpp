@@ -27,7 +27,12 @@ std::size_t roundedBytes(std::size_t bytes)
 }
 
 // A fresh mapping of `bytes` (a multiple of kUnit) on a kUnit boundary, its
-// pages zero; null when the system has none to give.
+// pages zero; null when the system has none to give. The boundary lets a
+// system that gives huge pages to every mapping give them here; they are not
+// asked for otherwise (madvise): where the kernel compacts memory for them on
+// demand, the first use of a large block stalls for far longer, and less
+// predictably, than the faults the huge pages save (the blocks are kept and
+// reused, so those faults come once).
 void* mapBlock(std::size_t bytes)
 {
     const std::size_t span = bytes + kUnit;
@@ -38,11 +43,6 @@ void* mapBlock(std::size_t bytes)
     const std::size_t head = aligned - start;
     if (head) ::munmap(p, head);
     if (kUnit - head) ::munmap(reinterpret_cast<void*>(aligned + bytes), kUnit - head);
-#if defined(MADV_HUGEPAGE)
-    // Fewer faults and TLB misses over a large array; refused where the
-    // system has no transparent huge pages, which changes nothing else.
-    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-#endif
     return reinterpret_cast<void*>(aligned);
 }
 
