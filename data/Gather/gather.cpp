@@ -994,7 +994,7 @@ std::shared_ptr<Trace> Gather::newBlankTrace(bool samplesOverwritten)
             if (!samplesOverwritten) std::fill(samples->m_data, samples->m_data + samples->length, 0.0f);
             t->m_samples = std::move(samples);
         } else {
-            t->m_samples = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(std::max(m_samplesPerTrace, 0)));
+            t->m_samples = newSampleArray(true);
         }
         t->m_workingSamples = std::move(working);
         if (headers) {
@@ -1005,13 +1005,27 @@ std::shared_ptr<Trace> Gather::newBlankTrace(bool samplesOverwritten)
         }
         t->m_startTime = m_startTime;
         t->m_sampleInterval = m_sampleInterval;
-    } else if (at < m_traceList.size()) {
-        m_traceList[at] = std::make_shared<Trace>(m_samplesPerTrace, headerCount, m_startTime, m_sampleInterval);
     } else {
-        m_traceList.push_back(std::make_shared<Trace>(m_samplesPerTrace, headerCount, m_startTime, m_sampleInterval));
+        auto fresh = std::make_shared<Trace>(
+            newSampleArray(true),
+            std::make_shared<Array_Double_1D>(static_cast<uint64_t>(std::max(headerCount, Trace::kInitialHeaders))),
+            m_startTime, m_sampleInterval);
+        if (at < m_traceList.size()) m_traceList[at] = std::move(fresh);
+        else m_traceList.push_back(std::move(fresh));
     }
     m_traceCount.store(n + 1, std::memory_order_release);
     return m_traceList[at];
+}
+
+std::shared_ptr<Array_Float_1D> Gather::newSampleArray(bool zeroed)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto n = static_cast<uint64_t>(std::max(m_samplesPerTrace, 0));
+    // A small gather holds no block.
+    if (static_cast<uint64_t>(std::max(traceCount(), 0)) * n * sizeof(float) < LargeBlocks::kLargeBytes)
+        return zeroed ? std::make_shared<Array_Float_1D>(n)
+                      : std::make_shared<Array_Float_1D>(n, Array_Float_1D::Unset{});
+    return m_sampleCells.floats(n, zeroed);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/largeblocks.h"
+
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -372,6 +374,11 @@ public:
     // (their objects, arrays and header cells), so that a gather larger than
     // the caches is not filled at the pace of their misses. Changes nothing.
     void prefetchSpares();
+    // A sample array of the gather's trace length for a trace of this gather,
+    // zeroed or with cells the caller is about to write. Once the gather holds
+    // a block's worth of samples, the arrays of further traces share blocks
+    // (see CellBlocks).
+    std::shared_ptr<Array_Float_1D> newSampleArray(bool zeroed);
     // Appends a shared trace; every entry of the list then counts as in use.
     void addTrace(const std::shared_ptr<Trace>& trace);
     // Copies the other gather's traces behind these, remapping headers by
@@ -649,6 +656,8 @@ public:
     std::map<std::string, std::string> m_info;
     std::shared_ptr<DataStore> m_options;
     std::recursive_mutex m_mutex;
+    // Where newSampleArray takes the cells of a large gather's arrays.
+    CellBlocks m_sampleCells;
     // Traces by their key pair (`registerTraceKey`).
     std::map<std::pair<int64_t, int64_t>, std::shared_ptr<Trace>> m_traceKeys;
     bool m_singleSignSamples = false;

@@ -113,9 +113,23 @@ inline __m256i ibmWordBits8(__m256i w)
         const __m256d scale = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_cvtepu32_epi64(e), 52));
         return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(f), scale));
     };
-    const __m256i magnitude = _mm256_castps_si256(
-        _mm256_set_m128(half(_mm256_extracti128_si256(fraction, 1), _mm256_extracti128_si256(exponent, 1)),
-                        half(_mm256_castsi256_si128(fraction), _mm256_castsi256_si128(exponent))));
+    // The fraction (below 2^24) becomes a float exactly, and scaling it by
+    // 16^(e - 64) / 2^24 adds 4e - 280 to its exponent, exactly too while the
+    // result stays a normal number: eight words of that kind (the usual
+    // case) take the short way, any other word sends its eight the long way.
+    const __m256i asFloat = _mm256_castps_si256(_mm256_cvtepi32_ps(fraction));
+    const __m256i shift = _mm256_sub_epi32(exponent, _mm256_set1_epi32(743 + 280));
+    const __m256i biased = _mm256_add_epi32(_mm256_srli_epi32(asFloat, 23), shift);
+    const __m256i noFraction = _mm256_cmpeq_epi32(fraction, _mm256_setzero_si256());
+    const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(1), biased),
+                                            _mm256_cmpgt_epi32(biased, _mm256_set1_epi32(254)));
+    const __m256i longWay = _mm256_andnot_si256(noFraction, outside);
+    const __m256i magnitude =
+        _mm256_testz_si256(longWay, longWay)
+            ? _mm256_andnot_si256(noFraction, _mm256_add_epi32(asFloat, _mm256_slli_epi32(shift, 23)))
+            : _mm256_castps_si256(_mm256_set_m128(
+                  half(_mm256_extracti128_si256(fraction, 1), _mm256_extracti128_si256(exponent, 1)),
+                  half(_mm256_castsi256_si128(fraction), _mm256_castsi256_si128(exponent))));
     const __m256i zero = _mm256_cmpeq_epi32(_mm256_and_si256(w, _mm256_set1_epi32(0x7FFFFFFF)),
                                             _mm256_setzero_si256());
     const __m256i sign = _mm256_andnot_si256(zero, _mm256_and_si256(w, _mm256_set1_epi32(INT32_MIN)));
@@ -620,7 +634,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
             if (applyDictionary) dictionary->populateHeaderData(trace, m_traceHeader, false);
             setHeaderValue(*trace, traceNumber, static_cast<double>(appended + 1));
             setHeaderValue(*trace, indexInFile, static_cast<double>(first + appended));
-            if (samples) decodeSamples(at + kTraceHeaderBytes, trace, stream);
+            if (samples) decodeSamples(at + kTraceHeaderBytes, trace, stream, gather.get());
         }
     };
     auto takeBack = [&]() {
@@ -785,7 +799,7 @@ void Segy::populateTraceData(const std::shared_ptr<Trace>& trace)
     decodeSamples(m_sampleBytes->data(), trace);
 }
 
-void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& trace, bool stream)
+void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& trace, bool stream, Gather* gather)
 {
     const int64_t n = m_samplesPerTrace;
     // Straight into the trace's stored samples when they have the length,
@@ -797,8 +811,11 @@ void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& tra
         out = trace->m_samples->m_data;
         if (trace->m_polarity != -1) {
             std::shared_ptr<Array_Float_1D>& working = trace->m_workingSamples;
-            if (!working || working->length != static_cast<uint64_t>(n))
-                working = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n), Array_Float_1D::Unset{});
+            if (!working || working->length != static_cast<uint64_t>(n)) {
+                working = gather && gather->m_samplesPerTrace == n
+                              ? gather->newSampleArray(false)
+                              : std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n), Array_Float_1D::Unset{});
+            }
             copy = working->m_data;
         }
     } else {

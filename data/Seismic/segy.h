@@ -271,8 +271,10 @@ private:
                     bool readSamples, bool applyDictionary, int64_t first, int64_t count);
     // With `stream` the samples are stored past the processor's caches (a
     // caller that fills more than they hold); a store fence must follow
-    // before another thread sees the trace.
-    void decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& trace, bool stream = false);
+    // before another thread sees the trace. A missing working array comes
+    // from `gather` (the trace's) when given.
+    void decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& trace, bool stream = false,
+                       Gather* gather = nullptr);
     void makeRangeTables();
     // The scans' common start: false (with the message) without a usable
     // sort dictionary.

@@ -956,6 +956,23 @@ std::shared_ptr<Array_Float_1D> Array_Float_1D::withInlineCells(uint64_t n)
     return a;
 }
 
+std::shared_ptr<Array_Float_1D> Array_Float_1D::withCellsOf(std::shared_ptr<void> owner, float* cells, uint64_t n)
+{
+    // The owner goes after the array (members end in reverse order).
+    struct Held {
+        std::shared_ptr<void> owner;
+        Array_Float_1D array{InlineCells{}};
+    };
+    auto held = std::make_shared<Held>();
+    held->owner = std::move(owner);
+    Array_Float_1D& a = held->array;
+    a.m_data = cells;
+    a.length = std::max(n, kMinLength);
+    a.m_inlineCells = true;
+    std::fill(cells + n, cells + a.length, 0.0f);
+    return std::shared_ptr<Array_Float_1D>(std::move(held), &a);
+}
+
 Array_Float_1D::~Array_Float_1D()
 {
     releaseCells();

@@ -248,6 +248,10 @@ public:
     // allocation instead of two, for copies made in bulk). The array behaves as
     // any other; a resize moves its cells to storage of their own.
     static std::shared_ptr<Array_Float_1D> withInlineCells(uint64_t n);
+    // n unset cells (padded to the least length, the padding 0) at `cells`,
+    // storage that `owner` keeps alive for as long as the array lives. A
+    // resize moves the cells to storage of their own, as above.
+    static std::shared_ptr<Array_Float_1D> withCellsOf(std::shared_ptr<void> owner, float* cells, uint64_t n);
     explicit Array_Float_1D(InlineCells) {}
     explicit Array_Float_1D(const std::shared_ptr<Buffer>& buffer);
     virtual ~Array_Float_1D();

@@ -89,6 +89,12 @@ Buffer::Buffer(const uint8_t* bytes, uint64_t count)
     if (bytes) std::memcpy(m_array.get(), bytes, count);
 }
 
+std::unique_ptr<uint8_t[], LargeBlocks::Release> Buffer::allocate(uint64_t n, bool zeroed)
+{
+    const auto bytes = static_cast<std::size_t>(n);
+    return {static_cast<uint8_t*>(LargeBlocks::take(bytes, zeroed)), LargeBlocks::Release{bytes}};
+}
+
 void Buffer::resizeTo(uint64_t n)
 {
     if (m_array && n <= m_capacity) {
@@ -96,10 +102,12 @@ void Buffer::resizeTo(uint64_t n)
         m_arrayLength = n;
         return;
     }
-    std::unique_ptr<uint8_t[]> fresh(new uint8_t[n]);
     const uint64_t kept = m_array ? std::min(n, m_arrayLength) : 0;
-    if (kept) std::memcpy(fresh.get(), m_array.get(), kept);
-    std::memset(fresh.get() + kept, 0, n - kept);
+    std::unique_ptr<uint8_t[], LargeBlocks::Release> fresh = allocate(n, kept == 0);
+    if (kept) {
+        std::memcpy(fresh.get(), m_array.get(), kept);
+        std::memset(fresh.get() + kept, 0, n - kept);
+    }
     m_array = std::move(fresh);
     m_arrayLength = n;
     m_capacity = n;
@@ -131,7 +139,7 @@ void Buffer::ensureSize(uint64_t n)
     // quadratic.
     if (m_array && n > m_capacity) {
         const uint64_t capacity = std::max(n, m_capacity + m_capacity / 2);
-        std::unique_ptr<uint8_t[]> fresh(new uint8_t[capacity]);
+        std::unique_ptr<uint8_t[], LargeBlocks::Release> fresh = allocate(capacity, false);
         if (m_arrayLength) std::memcpy(fresh.get(), m_array.get(), m_arrayLength);
         m_array = std::move(fresh);
         m_capacity = capacity;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/largeblocks.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -240,6 +242,8 @@ private:
     }
     void growSlow(uint64_t n);
     void resizeTo(uint64_t n);
+    // n bytes of storage, zero when `zeroed`.
+    static std::unique_ptr<uint8_t[], LargeBlocks::Release> allocate(uint64_t n, bool zeroed);
 
     template <typename T>
     T getScalarAt(uint64_t offset)
@@ -271,7 +275,9 @@ private:
         }
     }
 
-    std::unique_ptr<uint8_t[]> m_array;
+    // From LargeBlocks: a large buffer dropped and made again (a chunk read
+    // after chunk) finds its pages still there.
+    std::unique_ptr<uint8_t[], LargeBlocks::Release> m_array;
     uint64_t m_arrayLength = 0;
     // Bytes allocated in m_array (at least m_arrayLength); those beyond the
     // length are zeroed when the length grows over them.

@@ -416,6 +416,39 @@ TEST(Gather, NewTraceHandsOutSparesFirst)
     EXPECT_EQ(g->traceCount(), 4);
 }
 
+// Past a block's worth of samples the new traces' arrays share blocks: each
+// must still start zeroed, hold its own values, and outlive the gather.
+TEST(Gather, NewTracesOfALargeGatherKeepTheirOwnSamples)
+{
+    constexpr int32_t kTraces = 1500;  // about 6 MB of samples
+    std::vector<std::shared_ptr<Trace>> kept;
+    {
+        auto g = std::make_shared<Gather>();
+        g->m_samplesPerTrace = 1000;
+        for (int round = 0; round < 2; ++round) {
+            g->recycleTraces();
+            for (int32_t i = 0; i < kTraces; ++i) {
+                auto t = g->newBlankTrace(false);
+                ASSERT_EQ(t->m_samples->length, 1000u);
+                ASSERT_EQ(t->m_samples->max(), 0.0f) << round << " " << i;
+                ASSERT_EQ(t->m_samples->min(), 0.0f) << round << " " << i;
+                std::fill(t->m_samples->m_data, t->m_samples->m_data + 1000, float(i + round));
+                t->m_workingSamples = g->newSampleArray(false);
+                ASSERT_EQ(t->m_workingSamples->length, 1000u);
+                std::fill(t->m_workingSamples->m_data, t->m_workingSamples->m_data + 1000, -float(i + round));
+            }
+        }
+        for (int32_t i = 0; i < kTraces; i += 50) kept.push_back(g->getTrace(i, false));
+    }
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const float v = float(50 * k + 1);
+        for (int32_t s = 0; s < 1000; s += 111) {
+            ASSERT_EQ(kept[k]->m_samples->m_data[s], v) << k;
+            ASSERT_EQ(kept[k]->m_workingSamples->m_data[s], -v) << k;
+        }
+    }
+}
+
 TEST(Gather, TraceCountIsRepaired)
 {
     auto g = std::make_shared<Gather>();
