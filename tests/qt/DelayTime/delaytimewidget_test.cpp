@@ -10,7 +10,9 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/simpletable.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -57,6 +59,37 @@ TEST(DelayTimeWidget, TabsPanelAndCaptureName)
     w->m_tabs->setCurrentIndex(6);
     EXPECT_EQ(w->m_capper->ImageName, "Errorhistogram");
     grabWindow(*w, "delaytime_window");
+}
+
+// Every tab of the window and every page of the tabs within it, with its
+// plots and labels, is readable on a large and on a small screen.
+TEST(DelayTimeWidget, TabsReadableOnLargeAndSmallScreens)
+{
+    auto merge = squareMerge("DTWindowScreens");
+    squareModel(*merge, "M1", 3);
+    auto w = windowOf(merge, "M1");
+    const auto check = [&] {
+        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+            SCOPED_TRACE(screen.width());
+            EXPECT_EQ(unreadableParts(*w, screen), std::vector<std::string>());
+        }
+    };
+    for (int tab = 0; tab < w->m_tabs->count(); ++tab) {
+        w->m_tabs->setCurrentIndex(tab);
+        SCOPED_TRACE(w->m_tabs->tabText(tab).toStdString());
+        check();
+        screenshot(*w, ("delaytime_window_" + std::to_string(tab)).c_str(), kSmallScreen.width(),
+                   kSmallScreen.height());
+        for (QTabWidget* inner : w->m_tabs->widget(tab)->findChildren<QTabWidget*>()) {
+            if (!inner->isVisibleTo(w.get())) continue;
+            for (int page = 1; page < inner->count(); ++page) {
+                inner->setCurrentIndex(page);
+                SCOPED_TRACE(inner->tabText(page).toStdString());
+                check();
+            }
+            inner->setCurrentIndex(0);
+        }
+    }
 }
 
 TEST(DelayTimeWidget, FinishedJobsAndMessagesReloadOnlyThisModel)
