@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -276,7 +277,14 @@ void newModel(TabbedWindow& window, Panel* panel, const char* title, int panelWi
                      });
     new DialogAcceptCheck(panel, nameCheck);
     WidgetDialog dialog(&window, QString::fromLatin1(title), panel);
-    if (large) dialog.setMinimumSize(1000, 800);
+    if (large) {
+        // Large, but no larger than the screen leaves room for with a title
+        // bar: the OK button stays on a small screen.
+        QSize size(1000, 800);
+        if (const QScreen* screen = window.screen())
+            size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+        dialog.setMinimumSize(size);
+    }
     if (!exec(dialog)) return;
     const std::string name = panel->modelName();
     // The name becomes the model's folder.
