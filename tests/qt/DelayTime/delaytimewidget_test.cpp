@@ -5,10 +5,13 @@
 #include "data/Shared/table.h"
 #include "qt/Database/histogram_boxwidget.h"
 #include "qt/DelayTime/delaytimeanalysiswidgets.h"
+#include "qt/DelayTime/delaytimeattmodwidget.h"
 #include "qt/DelayTime/delaytimemapwidget.h"
+#include "qt/DelayTime/newdtmodelwidget.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/simpletable.h"
+#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -88,6 +91,25 @@ TEST(DelayTimeWidget, TabsReadableOnLargeAndSmallScreens)
                 check();
             }
             inner->setCurrentIndex(0);
+        }
+    }
+}
+
+// The forms the window and the merge manager show in dialogs, a new model's
+// and an attribute change's, are readable on a large and on a small screen.
+TEST(DelayTimeWidget, DialogsReadableOnLargeAndSmallScreens)
+{
+    auto merge = squareMerge("DTDialogScreens");
+    auto model = squareModel(*merge, "M1", 3);
+    testing::internal::CaptureStdout();
+    WidgetDialog newModel(nullptr, "Create new delay time model", new NewDTModelWidget(merge));
+    WidgetDialog modify(nullptr, "Modify attribute", new DelayTimeAttModWidget(merge, model));
+    testing::internal::GetCapturedStdout();
+    for (WidgetDialog* dialog : {&newModel, &modify}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+            SCOPED_TRACE(screen.width());
+            EXPECT_EQ(unreadableParts(*dialog, screen), std::vector<std::string>());
         }
     }
 }
