@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -276,15 +275,8 @@ void newModel(TabbedWindow& window, Panel* panel, const char* title, int panelWi
                          return newModelRefusal(merge, *panel, minimumLength, exists);
                      });
     new DialogAcceptCheck(panel, nameCheck);
-    WidgetDialog dialog(&window, QString::fromLatin1(title), panel);
-    if (large) {
-        // Large, but no larger than the screen leaves room for with a title
-        // bar: the OK button stays on a small screen.
-        QSize size(1000, 800);
-        if (const QScreen* screen = window.screen())
-            size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
-        dialog.setMinimumSize(size);
-    }
+    // A large dialog is kept within the screen by its minimum size.
+    WidgetDialog dialog(&window, QString::fromLatin1(title), panel, large ? 1000 : 0, large ? 800 : 0);
     if (!exec(dialog)) return;
     const std::string name = panel->modelName();
     // The name becomes the model's folder.
