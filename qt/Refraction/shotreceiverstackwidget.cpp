@@ -1230,8 +1230,7 @@ void ShotReceiverStackWidget::handleKeyClick(UIH* /*handler*/)
             return;
         }
         auto* dragger = new DraggerWidget(m_merge, gather, shots ? Hdr::Shot : Hdr::Station);
-        dragger->setMinimumSize(1100, 800);
-        WidgetDialog dialog(this, QStringLiteral("Drag to new location"), dragger, true);
+        WidgetDialog dialog(this, QStringLiteral("Drag to new location"), dragger, 1100, 800);
         dialog.exec();
         if (dialog.m_accepted) dragger->applyMove();
         return;

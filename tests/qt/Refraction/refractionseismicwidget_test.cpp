@@ -1,6 +1,7 @@
 #include "qt/Refraction/refractionseismicwidget.h"
 
 #include "tests/qt/Refraction/refractionseismicwidget_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
@@ -34,6 +35,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -135,6 +137,20 @@ TEST(RefractionSeismicWidget, ReadableOnLargeAndSmallScreens)
             }
             tabs->setCurrentIndex(0);
         }
+        // The dragger dialog of the shot's gather (six traces) leaves room
+        // for its title bar on the screen (the test screen is 800 high).
+        if (std::string(kind) != "Shot") continue;
+        int needed = 0, room = 0;
+        ModalAnswers answers;
+        answers.then([&](QWidget* d) {
+            needed = d->minimumSizeHint().expandedTo(d->minimumSize()).height() + 40;
+            room = d->screen()->availableGeometry().height();
+            ModalAnswers::reject()(d);
+        });
+        picker->open_dragger_dialog();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Drag to new location");
+        EXPECT_LE(needed, room);
     }
 }
 
