@@ -60,6 +60,14 @@ TEST(TabbedWindowInformation, PagesReadableOnLargeAndSmallScreens)
     auto window = windowOn("Info_Screens");
     auto* info = qobject_cast<MergeInformationWidget*>(window->m_tabMain->widget(0));
     ASSERT_TRUE(info);
+    {
+        auto split = windowOn("Info_Screens_Split", false, Hdr::Shot, true);
+        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+            SCOPED_TRACE("split " + std::to_string(screen.width()));
+            EXPECT_EQ(unreadableParts(*split, screen), std::vector<std::string>());
+        }
+        screenshot(*split, "merge_manager_split", kSmallScreen.width(), kSmallScreen.height());
+    }
     for (int main = 0; main < window->m_tabMain->count(); ++main) {
         window->m_tabMain->setCurrentIndex(main);
         const int pages = main == 0 ? info->m_tabs->count() : 1;
