@@ -24,6 +24,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -151,7 +152,15 @@ void StaticsButton::statics_do_all()
         }
     }
     auto* panel = new StaticsComputationWidget(m_merge, m_modelDT, m_modelVNS, m_modelAANS);
-    WidgetDialog dialog(this, QStringLiteral("Compute statics"), panel);
+    // The form is taller than a small screen: it scrolls, and the dialog
+    // opens as tall as the whole form where the screen has room for it.
+    QWidget* scroll = Tools_Qt::scrollable(panel);
+    WidgetDialog dialog(this, QStringLiteral("Compute statics"), scroll);
+    if (const QScreen* s = screen()) {
+        const int around = dialog.sizeHint().height() - scroll->sizeHint().height();
+        const int room = s->availableGeometry().height() - 40;  // the title bar
+        dialog.resize(dialog.sizeHint().width(), std::min(around + panel->sizeHint().height(), room));
+    }
     dialog.exec();
     if (!dialog.m_accepted) return;
     panel->do_stuff();

@@ -66,7 +66,7 @@ DTPickQCWidget::DTPickQCWidget(const std::shared_ptr<Program_Merge>& merge, cons
     connect(m_map, &RefractionMapWidget::mapClicked, this, &DTPickQCWidget::handleMapClicked);
     right->addWidget(m_map, 10);
 
-    addWidget(controls);
+    addWidget(Tools_Qt::scrollable(controls));
     addWidget(plots);
     addWidget(right);
     setStretchFactor(0, 0);

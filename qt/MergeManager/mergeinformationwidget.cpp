@@ -185,7 +185,7 @@ QWidget* MergeInformationWidget::build_description()
     info->addTab(m_shotInfo, "Shot info");
     info->addTab(m_stationInfo, "Station info");
 
-    auto* split = splitter(left, m_map);
+    auto* split = splitter(Tools_Qt::scrollable(left), m_map);
     split->addWidget(info);
     return split;
 }

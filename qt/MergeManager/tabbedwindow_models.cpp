@@ -275,8 +275,8 @@ void newModel(TabbedWindow& window, Panel* panel, const char* title, int panelWi
                          return newModelRefusal(merge, *panel, minimumLength, exists);
                      });
     new DialogAcceptCheck(panel, nameCheck);
-    WidgetDialog dialog(&window, QString::fromLatin1(title), panel);
-    if (large) dialog.setMinimumSize(1000, 800);
+    // A large dialog is kept within the screen by its minimum size.
+    WidgetDialog dialog(&window, QString::fromLatin1(title), panel, large ? 1000 : 0, large ? 800 : 0);
     if (!exec(dialog)) return;
     const std::string name = panel->modelName();
     // The name becomes the model's folder.

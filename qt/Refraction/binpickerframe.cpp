@@ -266,7 +266,7 @@ void BinPickerFrame::buildRightColumn()
     // Hot keys.
     m_hotKeys = new PickerHotKeyWidget(m_merge);
     connect(m_hotKeys, &PickerHotKeyWidget::hotKeysChanged, this, &BinPickerFrame::prepareUIH);
-    tabs.hotKeys = m_hotKeys;
+    tabs.hotKeys = Tools_Qt::scrollable(m_hotKeys);
 
     arrangeRightTabs(tabs);
     addWidget(m_tabs);

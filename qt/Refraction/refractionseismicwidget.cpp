@@ -340,7 +340,7 @@ QWidget* RefractionSeismicWidget::buildRightPane()
     keys->addWidget(m_hotKeyWidget, 0);
     keys->addStretch(10);
     check(connect(m_hotKeyWidget, SIGNAL(hotKeysChanged()), this, SLOT(prepareUIH())));
-    m_rightTabs->addTab(keys, QIcon(":Images/Pointer.png"), QString());
+    m_rightTabs->addTab(Tools_Qt::scrollable(keys), QIcon(":Images/Pointer.png"), QString());
 
     m_frequencyWidget = new FrequencyWidget();
     m_rightTabs->addTab(m_frequencyWidget, QIcon(":Images/24x24_blkwht_attributes.png"), QString());
@@ -352,7 +352,7 @@ QWidget* RefractionSeismicWidget::buildRightPane()
     m_geometry_dt_widget = new DelayTimeGeometryWidget(m_merge);
     geometry->addWidget(m_geometry_dt_widget, 0);
     geometry->addStretch(10);
-    m_rightTabs->addTab(geometry, QIcon(":Images/Spider.png"), QString());
+    m_rightTabs->addTab(Tools_Qt::scrollable(geometry), QIcon(":Images/Spider.png"), QString());
     return m_rightTabs;
 }
 

@@ -332,8 +332,7 @@ void RefractionSeismicWidget::open_dragger_dialog()
 {
     if (!m_merge || !m_inputGather || m_inputGather->traceCount() <= 2) return;
     auto* dragger = new DraggerWidget(m_merge, m_inputGather, m_order);
-    dragger->setMinimumSize(1100, 800);
-    WidgetDialog dialog(this, QStringLiteral("Drag to new location"), dragger);
+    WidgetDialog dialog(this, QStringLiteral("Drag to new location"), dragger, 1100, 800);
     dialog.exec();
     if (dialog.m_accepted) dragger->applyMove();
 }

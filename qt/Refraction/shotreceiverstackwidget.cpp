@@ -57,6 +57,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -73,6 +74,22 @@ namespace Tarnwick {
 namespace {
 
 constexpr const char* kStreamName = "ShotStationStackPicker";
+
+// The row of option boxes over the stack plot, in a frameless area that
+// scrolls sideways when the plot's pane is narrower than the row (a small
+// screen): the plot keeps its share of the window's width. The area is as
+// tall as the row, and the scroll bar's height more while it is shown.
+QWidget* sideways(QWidget* row)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    scroll->setWidget(row);
+    return scroll;
+}
 constexpr const char* kTomographyRecord = "ShotRecStackUpdateVNS";
 // The new-stack dialog's values and job record, a child of the merge's
 // description, and the dialog's stream file.
@@ -356,7 +373,8 @@ QWidget* ShotReceiverStackWidget::buildLeftPane()
 
     m_hotKeys = new PickerHotKeyWidget(m_merge);
     connect(m_hotKeys, &PickerHotKeyWidget::hotKeysChanged, this, &ShotReceiverStackWidget::prepareUIH);
-    Tools_Qt::addTab(m_tabs, m_hotKeys, QIcon(QStringLiteral(":Images/Pointer.png")), QString(), QString());
+    Tools_Qt::addTab(m_tabs, Tools_Qt::scrollable(m_hotKeys), QIcon(QStringLiteral(":Images/Pointer.png")), QString(),
+                     QString());
 
     Tools_Qt::addTab(m_tabs, buildDisplayPanel(), QIcon(QStringLiteral(":Images/Wiggles.png")), QString(), QString());
 
@@ -567,7 +585,8 @@ QWidget* ShotReceiverStackWidget::buildDisplayPanel()
 QWidget* ShotReceiverStackWidget::buildMiddlePane()
 {
     auto* pane = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    BoxLayoutWidget* bar = pane->addHBoxLayoutWidget(0, 3, 3);
+    auto* bar = new BoxLayoutWidget(new QHBoxLayout, 3, 3);
+    pane->addWidget(sideways(bar), 0);
     const QStringList versions = qtNames(m_pickVersions);
     auto box = [bar](int stretch, const QString& title) {
         return bar->addGroupBoxLayoutWidget(stretch, title, new QHBoxLayout, 2, 2);
@@ -642,7 +661,8 @@ QWidget* ShotReceiverStackWidget::buildRightPane()
     auto* split = new QSplitter(Qt::Vertical);
     m_mapPlot = new Painter_CompositeWidget(nullptr, true, false, 1001, 4);
     m_histogram = new Painter_ColorHistogram_BoxWidget;
-    m_histogram->setMinimumHeight(400);
+    // Low enough to leave the map a readable height on a small screen.
+    m_histogram->setMinimumHeight(240);
     m_mapPlot->m_plot->m_histogramBox = m_histogram;
     m_histogram->setColorArray(m_mapPlot->m_colorArray);
     split->addWidget(m_mapPlot);
@@ -1210,8 +1230,7 @@ void ShotReceiverStackWidget::handleKeyClick(UIH* /*handler*/)
             return;
         }
         auto* dragger = new DraggerWidget(m_merge, gather, shots ? Hdr::Shot : Hdr::Station);
-        dragger->setMinimumSize(1100, 800);
-        WidgetDialog dialog(this, QStringLiteral("Drag to new location"), dragger, true);
+        WidgetDialog dialog(this, QStringLiteral("Drag to new location"), dragger, 1100, 800);
         dialog.exec();
         if (dialog.m_accepted) dragger->applyMove();
         return;

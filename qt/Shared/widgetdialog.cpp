@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QWizard>
 #include <QWizardPage>
 
@@ -29,8 +30,11 @@ WidgetDialog::WidgetDialog(QWidget* parent, const QString& title, QWidget* widge
     : QDialog(parent), m_withCancel(true)
 {
     build(title, widget);
-    setMinimumHeight(minimumHeight);
-    setMinimumWidth(minimumWidth);
+    // No larger than the screen leaves room for with a title bar: the OK
+    // button stays on a small screen.
+    QSize minimum(minimumWidth, minimumHeight);
+    if (const QScreen* s = screen()) minimum = minimum.boundedTo(s->availableGeometry().size() - QSize(16, 40));
+    setMinimumSize(minimum);
 }
 
 void WidgetDialog::build(const QString& title, QWidget* widget)

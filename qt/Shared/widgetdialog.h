@@ -26,6 +26,8 @@ class WidgetDialog : public QDialog {
     Q_OBJECT
 public:
     WidgetDialog(QWidget* parent, const QString& title, QWidget* widget, bool withCancel = true);
+    // With Cancel, and at least the given size where the screen leaves room
+    // for it with a title bar.
     WidgetDialog(QWidget* parent, const QString& title, QWidget* widget, int minimumWidth, int minimumHeight);
 
     QPushButton* m_button = nullptr;

@@ -77,7 +77,7 @@ HorizontalProfileWidget::HorizontalProfileWidget(const std::shared_ptr<Program_M
     m_lineUIH = std::make_shared<LineDragUIH>();
     connect(m_lineUIH.get(), &UIH::userEvent, this, &HorizontalProfileWidget::handleLineUIH);
 
-    addWidget(createPanel());
+    addWidget(Tools_Qt::scrollable(createPanel()));
 
     auto* plots = new QSplitter(Qt::Vertical);
     m_plotProfiles = new Painter_CompositeWidget(nullptr, false, false, 1001, 4);

@@ -84,7 +84,7 @@ ProfileComparisonWidget::ProfileComparisonWidget(const std::shared_ptr<Program_M
     m_lineUIH = std::make_shared<LineDragUIH>();
     connect(m_lineUIH.get(), &UIH::userEvent, this, &ProfileComparisonWidget::handleLineUIH);
 
-    addWidget(createPanel());
+    addWidget(Tools_Qt::scrollable(createPanel()));
 
     auto* right = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     m_plots = new Painter_HorizontalWidgets(nullptr, 4);

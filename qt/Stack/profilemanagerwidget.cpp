@@ -299,8 +299,8 @@ void ProfileManagerWidget::add_new_profiles()
     if (m_path.empty()) return;
     auto* panel = new AddProfilesWidget(m_merge, m_name, m_profiles);
     panel->setMinimumWidth(800);
-    panel->setMinimumHeight(800);
-    WidgetDialog dialog(this, QStringLiteral("Add new profiles"), panel, true);
+    // As tall as the screen leaves room for, 800 at the most.
+    WidgetDialog dialog(this, QStringLiteral("Add new profiles"), panel, 800, 800);
     dialog.exec();
     if (!dialog.m_accepted || panel->m_lines.empty()) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();

@@ -1,6 +1,9 @@
 #include "qt/Database/csv_import2d_pointnumber_widget.h"
 #include "qt/Database/csv_import_widget.h"
 
+#include "qt/Database/asciigridimportwidget.h"
+#include "qt/Database/asciiimportwidget.h"
+
 #include "data/DelayTime/model_dt.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
@@ -8,6 +11,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
@@ -65,6 +69,29 @@ struct ModelFixture {
 };
 
 }  // namespace
+
+// The import windows of the database tools are readable on a large and on a
+// small screen.
+TEST(ImportWindows, ReadableOnLargeAndSmallScreens)
+{
+    ModelFixture f;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    testing::internal::CaptureStdout();
+    windows.push_back(std::make_unique<CSV_Import_Widget>(f.merge.m_merge, f.model, "Station"));
+    windows.push_back(std::make_unique<CSV_Import2D_PointNumber_Widget>(f.merge.m_merge, f.model, "Station"));
+    windows.push_back(std::make_unique<ASCIIImportWidget>(f.merge.m_merge, f.model));
+    windows.push_back(std::make_unique<AsciiGridImportWidget>());
+    testing::internal::GetCapturedStdout();
+    for (auto& w : windows) {
+        SCOPED_TRACE(w->metaObject()->className());
+        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+            SCOPED_TRACE(screen.width());
+            EXPECT_EQ(unreadableParts(*w, screen), std::vector<std::string>());
+        }
+        std::string name = w->metaObject()->className();
+        screenshot(*w, name.substr(name.rfind(':') + 1).c_str(), kSmallScreen.width(), kSmallScreen.height());
+    }
+}
 
 TEST(CSV_Import2D_PointNumber_Widget, ResetsTheColumnThenFillsTheRowsOfEachPointNumber)
 {

@@ -7,6 +7,7 @@
 #include "data/Sqlite/sqlitewrapper.h"
 #include "qt/Shared/simpletable.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "qt/Shared/combostringlist.h"
@@ -70,6 +71,26 @@ TEST(SqliteWidget, ListsColumnsAndComposesQuotedQueries)
 
 // A typed statement runs when it is one statement that reaches no other
 // file; a second statement or an ATTACH changes nothing.
+// Every tab of the database window is readable on a large and on a small
+// screen.
+TEST(SqliteWidget, TabsReadableOnLargeAndSmallScreens)
+{
+    const std::string file = database();
+    testing::internal::CaptureStdout();
+    SqliteWidget w(file, "wells", true);
+    testing::internal::GetCapturedStdout();
+    for (int tab = 0; tab < w.m_tabs->count(); ++tab) {
+        w.m_tabs->setCurrentIndex(tab);
+        SCOPED_TRACE(w.m_tabs->tabText(tab).toStdString());
+        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+            SCOPED_TRACE(screen.width());
+            EXPECT_EQ(unreadableParts(w, screen), std::vector<std::string>());
+        }
+        screenshot(w, ("database_window_" + std::to_string(tab)).c_str(), kSmallScreen.width(),
+                   kSmallScreen.height());
+    }
+}
+
 TEST(SqliteWidget, TypedStatementsRunOneAtATimeAndReachNoOtherFile)
 {
     const std::string file = database();

@@ -3,6 +3,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/staticscomputationwidget.h"
 #include "qt/Database/staticsexportcolumnwidget.h"
+#include "qt/Shared/widgetdialog.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "tests/qt/Database/statics_export_testing.h"
@@ -16,6 +17,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QMenu>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -119,9 +122,18 @@ TEST(StaticsButton, ShortcutThenThreeFileExport)
     QSignalSpy modified(&b, &StaticsButton::modelModified);
     {
         ModalAnswers answers;
-        answers.ok([](QWidget* dialog) {
+        // The form's width, shown and needed, the room on the screen, the
+        // dialog's height and where its OK button ends.
+        int formWidth = 0, shownWidth = 0, screenHeight = 0, dialogHeight = 0, okBottom = 0;
+        answers.ok([&](QWidget* dialog) {
             auto* w = dialog->findChild<StaticsComputationWidget*>();
             ASSERT_NE(w, nullptr);
+            formWidth = w->minimumSizeHint().width();
+            shownWidth = w->width();
+            screenHeight = dialog->screen()->availableGeometry().height();
+            dialogHeight = dialog->height();
+            QPushButton* ok = qobject_cast<WidgetDialog*>(dialog)->m_button;
+            okBottom = ok->mapTo(dialog, QPoint(0, ok->height())).y();
             w->m_leName->setText("KA");
             w->m_cmbIntermediate->setCurrentIndex(w->m_cmbIntermediate->findText("Reset intermediate to constant"));
             w->m_leIntermediate->setText("50");
@@ -135,6 +147,12 @@ TEST(StaticsButton, ShortcutThenThreeFileExport)
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(answers.m_seen.size(), 1u);
         EXPECT_EQ(answers.m_seen[0].title, "Compute statics");
+        // The form and the dialog's buttons are taller than the test screen
+        // (800 high): the dialog fits the screen with its OK button, and the
+        // form keeps its width.
+        EXPECT_LE(dialogHeight, screenHeight);
+        EXPECT_LE(okBottom, dialogHeight);
+        EXPECT_GE(shownWidth, formWidth);
     }
     EXPECT_EQ(modified.count(), 1);
 

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -199,7 +200,12 @@ TEST(DelayTimeAnalysisWidgets, BranchDialogOkStoresTheSetAndCopiesOnYes)
     ScriptedAskScope scope;
     scope.ask->yesNo = {true};
     ModalAnswers answers;
-    answers.ok([](QWidget* dialog) {
+    // The large dialog leaves room for its title bar on the screen (the
+    // test screen is 800 high).
+    int needed = 0, room = 0;
+    answers.ok([&](QWidget* dialog) {
+        needed = dialog->minimumSizeHint().expandedTo(dialog->minimumSize()).height() + 40;
+        room = dialog->screen()->availableGeometry().height();
         BranchWidget* w = dialog->findChild<BranchWidget*>();
         ASSERT_TRUE(w);
         auto location = std::make_shared<BranchLocation>(300.0, 300.0);
@@ -213,6 +219,7 @@ TEST(DelayTimeAnalysisWidgets, BranchDialogOkStoresTheSetAndCopiesOnYes)
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(answers.m_seen.size(), 1u);
     EXPECT_EQ(answers.m_seen[0].title, "Branch Assignment");
+    EXPECT_LE(needed, room);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(reloads.count(), 1);
     EXPECT_EQ(model->branch()->refractor_count(), 1);

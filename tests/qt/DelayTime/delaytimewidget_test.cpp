@@ -5,12 +5,17 @@
 #include "data/Shared/table.h"
 #include "qt/Database/histogram_boxwidget.h"
 #include "qt/DelayTime/delaytimeanalysiswidgets.h"
+#include "qt/DelayTime/delaytimeattmodwidget.h"
 #include "qt/DelayTime/delaytimemapwidget.h"
+#include "qt/DelayTime/newdtmodelwidget.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/simpletable.h"
+#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -57,6 +62,56 @@ TEST(DelayTimeWidget, TabsPanelAndCaptureName)
     w->m_tabs->setCurrentIndex(6);
     EXPECT_EQ(w->m_capper->ImageName, "Errorhistogram");
     grabWindow(*w, "delaytime_window");
+}
+
+// Every tab of the window and every page of the tabs within it, with its
+// plots and labels, is readable on a large and on a small screen.
+TEST(DelayTimeWidget, TabsReadableOnLargeAndSmallScreens)
+{
+    auto merge = squareMerge("DTWindowScreens");
+    squareModel(*merge, "M1", 3);
+    auto w = windowOf(merge, "M1");
+    const auto check = [&] {
+        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+            SCOPED_TRACE(screen.width());
+            EXPECT_EQ(unreadableParts(*w, screen), std::vector<std::string>());
+        }
+    };
+    for (int tab = 0; tab < w->m_tabs->count(); ++tab) {
+        w->m_tabs->setCurrentIndex(tab);
+        SCOPED_TRACE(w->m_tabs->tabText(tab).toStdString());
+        check();
+        screenshot(*w, ("delaytime_window_" + std::to_string(tab)).c_str(), kSmallScreen.width(),
+                   kSmallScreen.height());
+        for (QTabWidget* inner : w->m_tabs->widget(tab)->findChildren<QTabWidget*>()) {
+            if (!inner->isVisibleTo(w.get())) continue;
+            for (int page = 1; page < inner->count(); ++page) {
+                inner->setCurrentIndex(page);
+                SCOPED_TRACE(inner->tabText(page).toStdString());
+                check();
+            }
+            inner->setCurrentIndex(0);
+        }
+    }
+}
+
+// The forms the window and the merge manager show in dialogs, a new model's
+// and an attribute change's, are readable on a large and on a small screen.
+TEST(DelayTimeWidget, DialogsReadableOnLargeAndSmallScreens)
+{
+    auto merge = squareMerge("DTDialogScreens");
+    auto model = squareModel(*merge, "M1", 3);
+    testing::internal::CaptureStdout();
+    WidgetDialog newModel(nullptr, "Create new delay time model", new NewDTModelWidget(merge));
+    WidgetDialog modify(nullptr, "Modify attribute", new DelayTimeAttModWidget(merge, model));
+    testing::internal::GetCapturedStdout();
+    for (WidgetDialog* dialog : {&newModel, &modify}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+            SCOPED_TRACE(screen.width());
+            EXPECT_EQ(unreadableParts(*dialog, screen), std::vector<std::string>());
+        }
+    }
 }
 
 TEST(DelayTimeWidget, FinishedJobsAndMessagesReloadOnlyThisModel)

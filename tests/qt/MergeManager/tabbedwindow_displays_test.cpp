@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -289,7 +290,12 @@ TEST(MergeModels, NewDelayTimeModelChecksItsNameThenOpens)
     DialogScript script;
     // A refused name is said on OK and the form stays open with what was
     // typed in it.
-    const auto named = [&ask](WidgetDialog* d) {
+    // The large dialog leaves room for its title bar on the screen (the
+    // test screen is 800 high).
+    int needed = 0, room = 0;
+    const auto named = [&](WidgetDialog* d) {
+        needed = d->minimumSizeHint().expandedTo(d->minimumSize()).height() + 40;
+        room = d->screen()->availableGeometry().height();
         auto edits = d->findChildren<QLineEdit*>();
         ASSERT_FALSE(edits.empty());
         QLineEdit* angle = labeledControl<QLineEdit>(d, "Angle (degrees CCW from east)");
@@ -314,6 +320,7 @@ TEST(MergeModels, NewDelayTimeModelChecksItsNameThenOpens)
                                                                  "Cannot create new model / Model name not valid",
                                                                  "Cannot create new model / Model already exists"}));
     EXPECT_EQ(script.titles()[0], "Create new delay time model");
+    EXPECT_LE(needed, room);
     EXPECT_TRUE(fs().file_exists(window->merge()->m_mergePath + "/DelayTime/dt1/Description.file"));
     EXPECT_EQ(entries(subMenuOf(window->m_menuDelayTime, "Open model")), (std::vector<std::string>{"dt1", "taken"}));
     EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "DelayTime - dt1");

@@ -12,6 +12,8 @@
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QAction>
 #include <QMenu>
@@ -50,6 +52,38 @@ std::vector<std::string> seenOf(const ModalAnswers& answers)
 }
 
 }  // namespace
+
+// Every page of the information tab and the notes tab, with its plots and
+// labels, is readable on a large and on a small screen.
+TEST(TabbedWindowInformation, PagesReadableOnLargeAndSmallScreens)
+{
+    auto window = windowOn("Info_Screens");
+    auto* info = qobject_cast<MergeInformationWidget*>(window->m_tabMain->widget(0));
+    ASSERT_TRUE(info);
+    {
+        auto split = windowOn("Info_Screens_Split", false, Hdr::Shot, true);
+        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+            SCOPED_TRACE("split " + std::to_string(screen.width()));
+            EXPECT_EQ(unreadableParts(*split, screen), std::vector<std::string>());
+        }
+        screenshot(*split, "merge_manager_split", kSmallScreen.width(), kSmallScreen.height());
+    }
+    for (int main = 0; main < window->m_tabMain->count(); ++main) {
+        window->m_tabMain->setCurrentIndex(main);
+        const int pages = main == 0 ? info->m_tabs->count() : 1;
+        for (int page = 0; page < pages; ++page) {
+            if (main == 0) info->m_tabs->setCurrentIndex(page);
+            SCOPED_TRACE(window->m_tabMain->tabText(main).toStdString() + " / " +
+                         (main == 0 ? info->m_tabs->tabText(page).toStdString() : std::string()));
+            for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+                SCOPED_TRACE(screen.width());
+                EXPECT_EQ(unreadableParts(*window, screen), std::vector<std::string>());
+            }
+            screenshot(*window, ("merge_manager_" + std::to_string(main) + "_" + std::to_string(page)).c_str(),
+                       kSmallScreen.width(), kSmallScreen.height());
+        }
+    }
+}
 
 TEST(TabbedWindowInformation, InformationAndNotesPagesOpenFirst)
 {

@@ -22,6 +22,8 @@
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -224,6 +226,23 @@ TEST(DelatXDeltaYPickerWidget, FrameFilesTimersAndStrips)
     testing::internal::CaptureStdout();
     w.show_suggestions();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "DelatXDeltaYPickerWidget::show_suggestions() \n");
+}
+
+// Every option tab of the window, with its plots and labels, is readable on
+// a large and on a small screen.
+TEST(DelatXDeltaYPickerWidget, ReadableOnLargeAndSmallScreens)
+{
+    BinMerge m("DxDyScreens");
+    DelatXDeltaYPickerWidget w(m.merge, 1, 1);
+    for (int tab = 0; tab < w.m_tabs->count(); ++tab) {
+        w.m_tabs->setCurrentIndex(tab);
+        SCOPED_TRACE(tab);
+        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+            SCOPED_TRACE(screen.width());
+            EXPECT_EQ(unreadableParts(w, screen), std::vector<std::string>());
+        }
+        screenshot(w, ("dxdy_picker_" + std::to_string(tab)).c_str(), kSmallScreen.width(), kSmallScreen.height());
+    }
 }
 
 TEST(DelatXDeltaYPickerWidget, DamagedOptionsAndEmptySurveyStartUsable)

@@ -12,6 +12,8 @@
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -144,6 +146,19 @@ TEST(ModelGridDisplay, OpensWithTwoByTwoLinkedCellsAndItsHelp)
         // The shared view is sized to the first cell's plot.
         EXPECT_EQ(d.m_viewport->m_width, d.m_container->cell(0, 0)->m_plot->width());
     }
+}
+
+// The display as it opens, two by two cells, is readable on a large and on a
+// small screen.
+TEST(ModelGridDisplay, ReadableOnLargeAndSmallScreens)
+{
+    auto merge = squareMerge("GridScreens");
+    ModelGridDisplay d(merge);
+    for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+        SCOPED_TRACE(screen.width());
+        EXPECT_EQ(unreadableParts(d, screen), std::vector<std::string>());
+    }
+    screenshot(d, "multimap", kSmallScreen.width(), kSmallScreen.height());
 }
 
 TEST(ModelGridDisplay, AxesAndDecimationSwitchesReachEveryCell)

@@ -15,12 +15,15 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Refraction/moveouttrend_azimuth_widget.h"
+#include "qt/Refraction/moveouttrendwidget_picks.h"
 #include "qt/Refraction/refractionmapwidget.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QApplication>
@@ -29,6 +32,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -161,6 +165,40 @@ TEST(MoveoutTrendWidget, TrendPlotsOfASegyMergeSpreadTheTracesAlongTheirOffsets)
 
 // Where a gather has distances (the positions known), they stay; only a
 // missing one, or one shorter than its offset, takes the offset.
+// The three moveout trend windows, with every page of their tabs, are
+// readable on a large and on a small screen.
+TEST(MoveoutTrendWidget, WindowsReadableOnLargeAndSmallScreens)
+{
+    auto merge = squareMerge("TrendScreens");
+    std::vector<std::unique_ptr<QWidget>> windows;
+    testing::internal::CaptureStdout();
+    windows.push_back(std::make_unique<MoveoutTrendWidget>(merge, nullptr));
+    windows.push_back(std::make_unique<MoveoutTrendWidget_Picks>(merge, nullptr));
+    windows.push_back(std::make_unique<MoveoutTrend_Azimuth_Widget>(merge));
+    testing::internal::GetCapturedStdout();
+    for (auto& w : windows) {
+        const std::string name = w->metaObject()->className();
+        SCOPED_TRACE(name);
+        const auto check = [&](const std::string& page) {
+            SCOPED_TRACE(page);
+            for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+                SCOPED_TRACE(screen.width());
+                EXPECT_EQ(unreadableParts(*w, screen), std::vector<std::string>());
+            }
+            screenshot(*w, (name.substr(name.rfind(':') + 1) + "_" + page).c_str(), kSmallScreen.width(),
+                       kSmallScreen.height());
+        };
+        check("start");
+        for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
+            for (int page = 1; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                if (tabs->isVisibleTo(w.get())) check(tabs->tabText(page).toStdString() + std::to_string(page));
+            }
+            tabs->setCurrentIndex(0);
+        }
+    }
+}
+
 TEST(MoveoutTrendWidget, OnlyMissingDistancesTakeTheOffset)
 {
     auto g = std::make_shared<Gather>();

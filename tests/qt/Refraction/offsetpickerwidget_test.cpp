@@ -25,6 +25,8 @@
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 #include "tests/tools/filesnapshot.h"
 #include "tests/tools/testsupport.h"
+#include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -195,7 +197,7 @@ TEST(OffsetPickerWidget, ControlsFilesAndHandlers)
     EXPECT_EQ(w->m_leftTabs->tabText(1), "Gather grouping");
     EXPECT_EQ(w->m_leftTabs->widget(1), w->m_groupWidget);
     ASSERT_EQ(w->m_tabs->count(), 6);
-    EXPECT_EQ(w->m_tabs->widget(4), w->m_hotKeys);
+    EXPECT_TRUE(w->m_tabs->widget(4)->isAncestorOf(w->m_hotKeys));
     for (int i = 0; i < 6; ++i) {
         EXPECT_TRUE(w->m_tabs->tabText(i).isEmpty());
         EXPECT_FALSE(w->m_tabs->tabIcon(i).isNull()) << i;
@@ -235,6 +237,27 @@ TEST(OffsetPickerWidget, ControlsFilesAndHandlers)
     quietly([&] { w->m_chkDefineTrend->click(); });
     EXPECT_EQ(w->m_trendLabel->text(), " ");
     EXPECT_EQ(handlerNames(*w).size(), 4u);
+}
+
+// Every tab of either side of the window, with its plots and labels, is
+// readable on a large and on a small screen.
+TEST(OffsetPickerWidget, ReadableOnLargeAndSmallScreens)
+{
+    SortedMerge m("OffsetScreens");
+    auto w = window(m.merge, 1);
+    for (QTabWidget* tabs : {w->m_leftTabs, w->m_tabs}) {
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            SCOPED_TRACE(tabs == w->m_tabs ? tab : -1 - tab);
+            for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+                SCOPED_TRACE(screen.width());
+                EXPECT_EQ(unreadableParts(*w, screen), std::vector<std::string>());
+            }
+            screenshot(*w, ("offset_picker_" + std::to_string(tabs == w->m_tabs) + "_" + std::to_string(tab)).c_str(),
+                       kSmallScreen.width(), kSmallScreen.height());
+        }
+        tabs->setCurrentIndex(0);
+    }
 }
 
 TEST(OffsetPickerWidget, BinClickLoadsTheBinAtItsCentre)

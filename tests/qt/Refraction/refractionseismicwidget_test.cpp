@@ -1,6 +1,9 @@
 #include "qt/Refraction/refractionseismicwidget.h"
 
 #include "tests/qt/Refraction/refractionseismicwidget_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include "data/DelayTime/model_dt.h"
 #include "data/Gather/gather.h"
@@ -32,6 +35,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -100,6 +104,54 @@ TEST(RefractionSeismicWidget, ConstructionLayoutAndStoredOptions)
     EXPECT_TRUE(QFile::exists(QString::fromStdString(m.folder + "/PickerGuiOptions/StationPicker1.store")));
     EXPECT_EQ(station->m_streamEditor->m_path, again->m_streamEditor->m_path);
     EXPECT_EQ(station->m_navWidget->gatherKind(), "Station");
+}
+
+// The shot and the station picker, a gather shown, with every tab of either
+// side, are readable on a large and on a small screen.
+TEST(RefractionSeismicWidget, ReadableOnLargeAndSmallScreens)
+{
+    SyntheticLine line;
+    line.stations = 6;
+    line.shots = 2;
+    line.samples = 50;
+    LineMerge m("PickerScreens", line);
+    ASSERT_TRUE(m.built);
+    for (const char* kind : {"Shot", "Station"}) {
+        SCOPED_TRACE(kind);
+        auto picker = makePicker(m.merge, kind);
+        show(*picker);
+        clickMap(*picker, line.easting(line.shotPoint(0)), 5000.0);
+        for (QTabWidget* tabs : {picker->m_leftTabs, picker->m_rightTabs}) {
+            for (int tab = 0; tab < tabs->count(); ++tab) {
+                tabs->setCurrentIndex(tab);
+                SCOPED_TRACE(tabs->tabToolTip(tab).toStdString() + " " + tabs->tabText(tab).toStdString());
+                for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+                    SCOPED_TRACE(screen.width());
+                    EXPECT_EQ(unreadableParts(*picker, screen), std::vector<std::string>());
+                }
+                screenshot(*picker,
+                           (std::string("picker_") + kind + (tabs == picker->m_leftTabs ? "_left_" : "_right_") +
+                            std::to_string(tab))
+                               .c_str(),
+                           kSmallScreen.width(), kSmallScreen.height());
+            }
+            tabs->setCurrentIndex(0);
+        }
+        // The dragger dialog of the shot's gather (six traces) leaves room
+        // for its title bar on the screen (the test screen is 800 high).
+        if (std::string(kind) != "Shot") continue;
+        int needed = 0, room = 0;
+        ModalAnswers answers;
+        answers.then([&](QWidget* d) {
+            needed = d->minimumSizeHint().expandedTo(d->minimumSize()).height() + 40;
+            room = d->screen()->availableGeometry().height();
+            ModalAnswers::reject()(d);
+        });
+        picker->open_dragger_dialog();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Drag to new location");
+        EXPECT_LE(needed, room);
+    }
 }
 
 TEST(RefractionSeismicWidget, WithoutAMergeReportsOnceAndStaysInert)

@@ -1,5 +1,7 @@
 #include "qt/Refraction/shotreceiverstackwidget.h"
 
+#include "qt/Refraction/geometrystackwidget.h"
+
 #include "data/AANS/aans_model.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/Gather/gather.h"
@@ -28,6 +30,8 @@
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QAction>
@@ -215,7 +219,7 @@ TEST(ShotReceiverStackWidget, ControlsStartAtTheirDefaults)
         EXPECT_EQ(w.m_tabs->tabToolTip(i).toStdString(), tips[size_t(i)]);
     }
     EXPECT_EQ(w.m_tabs->widget(3), w.m_streamEditor);
-    EXPECT_EQ(w.m_tabs->widget(4), w.m_hotKeys);
+    EXPECT_TRUE(w.m_tabs->widget(4)->isAncestorOf(w.m_hotKeys));
 
     // Selection panel.
     EXPECT_EQ(items(w.m_comboGroupMethod), (Names{"Group by column", "Group by count", "Use guide line"}));
@@ -477,6 +481,42 @@ void drawn(const std::shared_ptr<Gather>& g)
 
 // Only folders with a description are listed; an old store is refused; the
 // branches of a readable one fill the branch selector.
+// The shot/station and the geometry stack windows, with every page of their
+// option tabs and of the batch picking tabs, are readable on a large and on
+// a small screen.
+TEST(ShotReceiverStackWidget, ReadableOnLargeAndSmallScreens)
+{
+    StackWorld world("StackScreens", 6, 3);
+    world.store("A", 2);
+    std::vector<std::unique_ptr<ShotReceiverStackWidget>> windows;
+    windows.push_back(openWindow(world));
+    testing::internal::CaptureStdout();
+    windows.push_back(std::make_unique<GeometryStackWidget>(world.merge, world.dt, nullptr, nullptr));
+    testing::internal::GetCapturedStdout();
+    for (auto& w : windows) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        const auto check = [&](const std::string& page) {
+            SCOPED_TRACE(page);
+            for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+                SCOPED_TRACE(screen.width());
+                EXPECT_EQ(unreadableParts(*w, screen), std::vector<std::string>());
+            }
+            screenshot(*w, (w->objectName().toStdString() + "_" + page).c_str(), kSmallScreen.width(),
+                       kSmallScreen.height());
+        };
+        for (int tab = 0; tab < w->m_tabs->count(); ++tab) {
+            w->m_tabs->setCurrentIndex(tab);
+            check(std::to_string(tab));
+            if (!w->m_editTabs->isVisibleTo(w.get())) continue;
+            for (int edit = 1; edit < w->m_editTabs->count(); ++edit) {
+                w->m_editTabs->setCurrentIndex(edit);
+                check(std::to_string(tab) + "_" + std::to_string(edit));
+            }
+            w->m_editTabs->setCurrentIndex(0);
+        }
+    }
+}
+
 TEST(ShotReceiverStackWidget, ListsAndOpensStores)
 {
     StackWorld world("StackList", 6, 3);

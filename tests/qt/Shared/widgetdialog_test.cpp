@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -118,7 +119,13 @@ TEST(WidgetDialog, GridsKeepTheirHeightOtherWidgetsGrow)
     auto* grid = new GridLayoutGroupBox("Range");
     grid->addLabeledLineEdit("Minimum", "0", 0);
     WidgetDialog gridDialog(nullptr, "Grid", grid, 1000, 800);
-    EXPECT_EQ(gridDialog.minimumSize(), QSize(1000, 800));
+    // The test screen (800 x 800) has no room for 1000 x 800 and a title
+    // bar: the minimum size stays within it. A size that fits is kept.
+    const QSize room = gridDialog.screen()->availableGeometry().size();
+    EXPECT_LE(gridDialog.minimumWidth(), room.width());
+    EXPECT_LE(gridDialog.minimumHeight() + 40, room.height());
+    EXPECT_GE(gridDialog.minimumHeight(), room.height() - 60);
+    EXPECT_EQ(WidgetDialog(nullptr, "Small", new QWidget(), 300, 200).minimumSize(), QSize(300, 200));
     gridDialog.resize(1000, 800);
     gridDialog.show();
     QApplication::processEvents();

@@ -1,5 +1,6 @@
 #include "qt/Shell/basicvelmoraappwidget.h"
 
+#include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -107,6 +108,22 @@ TEST(BasicVelmoraAppWidget, ListsTheDescribedMergesOfEveryRoot)
     EXPECT_EQ(w.m_mergesTable->getString(2, 0), "c");
     EXPECT_EQ(w.m_mergesTable->getString(2, 2), "Cardovane");
     screenshot(&w, "mainwindow", QSize(1300, 900));
+}
+
+// Every tab of the main window is readable on a large and on a small screen.
+TEST(BasicVelmoraAppWidget, TabsReadableOnLargeAndSmallScreens)
+{
+    TwoRoots f;
+    auto w = window();
+    for (int tab = 0; tab < w->m_tabs->count(); ++tab) {
+        w->m_tabs->setCurrentIndex(tab);
+        SCOPED_TRACE(w->m_tabs->tabText(tab).toStdString());
+        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+            SCOPED_TRACE(screen.width());
+            EXPECT_EQ(unreadableParts(*w, screen), std::vector<std::string>());
+        }
+        screenshot(w.get(), ("main_window_" + std::to_string(tab)).c_str(), kSmallScreen);
+    }
 }
 
 TEST(BasicVelmoraAppWidget, DatasetMethodLabels)

@@ -1,5 +1,6 @@
 #include "qt/Shell/cardovaneppwidget.h"
 
+#include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
 
 #include "data/ProgramLogic/ipc_receiver.h"
@@ -124,6 +125,22 @@ TEST(CardovanePPWidget, ToolBoxPagesHoldTheirItemsInOrder)
     EXPECT_EQ(w.m_timer.interval(), 1000);
     EXPECT_TRUE(IPC_Receiver::instance()->fileSystemMonitor()->m_cleanup);
     screenshot(&w, "launcher", QSize(500, 750));
+}
+
+// Every page of the launcher's tool box is readable on a large and on a
+// small screen.
+TEST(CardovanePPWidget, PagesReadableOnLargeAndSmallScreens)
+{
+    CardovanePPWidget w;
+    for (int page = 0; page < w.m_toolBox->count(); ++page) {
+        w.m_toolBox->setCurrentIndex(page);
+        SCOPED_TRACE(w.m_toolBox->itemText(page).toStdString());
+        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+            SCOPED_TRACE(screen.width());
+            EXPECT_EQ(unreadableParts(w, screen), std::vector<std::string>());
+        }
+        screenshot(&w, ("launcher_" + std::to_string(page)).c_str(), kSmallScreen);
+    }
 }
 
 TEST(CardovanePPWidget, HoverDescribesTheItemAndClearsEverySelection)

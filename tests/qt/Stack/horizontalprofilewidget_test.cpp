@@ -10,12 +10,21 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Stack/locationprofilewidget.h"
 #include "qt/Stack/profilecomparisonwidget.h"
+#include "qt/Stack/profilemanagerwidget.h"
+#include "qt/Stack/stackmanagerwidget.h"
+#include "qt/Stack/stackvolumewidget.h"
+#include "qt/Stack/stackwidget.h"
+#include "qt/Stack/verticalprofilewidget.h"
+#include "qt/Stack/verticalprofilewidget_v2.h"
+#include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +191,47 @@ TEST(HorizontalProfile, ADraggedLineReachesEveryProfileWindowOfTheMerge)
     EXPECT_EQ(bases<PR_SimpleCurve>(f.w->m_plotProfiles).size(), 1u);
     // The comparison window has no open model to compare.
     EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{" / No models currently open"}));
+}
+
+// The profile and stack windows of a merge with a delay-time model, with
+// every page of their tabs, are readable on a large and on a small screen.
+TEST(ProfileWindows, ReadableOnLargeAndSmallScreens)
+{
+    Fixture f;
+    const auto& merge = f.m.m_merge;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    testing::internal::CaptureStdout();
+    windows.push_back(std::make_unique<LocationProfileWidget>(merge));
+    windows.push_back(std::make_unique<VerticalProfileWidget>(merge));
+    windows.push_back(std::make_unique<VerticalProfileWidget_V2>(merge));
+    windows.push_back(std::make_unique<ProfileComparisonWidget>(merge));
+    windows.push_back(std::make_unique<ProfileManagerWidget>(merge, "C"));
+    windows.push_back(std::make_unique<StackManagerWidget>(merge));
+    windows.push_back(std::make_unique<StackVolumeWidget>(merge));
+    windows.push_back(std::make_unique<StackWidget>());
+    testing::internal::GetCapturedStdout();
+    windows.push_back(std::move(f.w));
+    for (auto& w : windows) {
+        std::string name = w->metaObject()->className();
+        name = name.substr(name.rfind(':') + 1);
+        SCOPED_TRACE(name);
+        const auto check = [&](const std::string& page) {
+            SCOPED_TRACE(page);
+            for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+                SCOPED_TRACE(screen.width());
+                EXPECT_EQ(unreadableParts(*w, screen), std::vector<std::string>());
+            }
+            screenshot(*w, (name + "_" + page).c_str(), kSmallScreen.width(), kSmallScreen.height());
+        };
+        check("start");
+        for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
+            for (int page = 1; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                if (tabs->isVisibleTo(w.get())) check(tabs->tabText(page).toStdString() + std::to_string(page));
+            }
+            tabs->setCurrentIndex(0);
+        }
+    }
 }
 
 TEST(LocationProfile, RowsListTheModelsOfTheirKind)

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -114,8 +115,14 @@ TEST(ProfileManagerWidget, NewProfilesTakeTheFreeNumbers)
     testing::internal::GetCapturedStdout();
     ModalAnswers answers;
     std::vector<size_t> linesShown;
+    // The dialog leaves room for its title bar on the screen (the test
+    // screen is 800 high) and the panel keeps its width.
+    int needed = 0, room = 0, panelWidth = 0;
     answers
-        .then([](QWidget* d) {
+        .then([&](QWidget* d) {
+            needed = d->minimumSizeHint().expandedTo(d->minimumSize()).height() + 40;
+            room = d->screen()->availableGeometry().height();
+            panelWidth = d->findChild<AddProfilesWidget*>()->width();
             drag(*d->findChild<AddProfilesWidget*>(), 0, 0, 500, 0);
             ModalAnswers::reject()(d);
         })
@@ -138,6 +145,8 @@ TEST(ProfileManagerWidget, NewProfilesTakeTheFreeNumbers)
     w->add_new_profiles();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("AddProfilesWidget::handleLineUIH length 100\n"), std::string::npos);
+    EXPECT_LE(needed, room);
+    EXPECT_GE(panelWidth, 800);
     EXPECT_EQ(linesShown, (std::vector<size_t>{4u}));
     EXPECT_EQ(names(w->m_profiles),
               (std::vector<std::string>{"Profile_1", "Profile_3", "Profile_2", "Profile_4"}));
