@@ -10,6 +10,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Graphics/colorwidgets.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/ProgramLogic/launchcodetable.h"
@@ -36,6 +37,7 @@
 #include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
@@ -892,5 +894,43 @@ TEST(SwiMainWindow, PlotsReadableAndDisplaysOpenOverTheWindow)
     EXPECT_TRUE(host.intersects(w->frameGeometry()));
     EXPECT_TRUE(w->m_hosts.back()->screen()->availableGeometry().contains(host.topLeft()));
     EXPECT_NE(host.topLeft(), QPoint(0, 0));
+    for (QMainWindow* h : w->m_hosts) delete h;
+}
+
+// Each display window opened from the window, on each of its tabs, shows its
+// plots, colour histograms and labels readable on a large and on a small
+// screen.
+TEST(SwiMainWindow, DisplayWindowsReadableOnLargeAndSmallScreens)
+{
+    struct Display {
+        const char* name;
+        void (SWI_MainWIndow::*open)();
+    };
+    const Display displays[] = {{"pick_qc", &SWI_MainWIndow::open_picked_time_display},
+                                {"anisotropy", &SWI_MainWIndow::open_anisotropy_display},
+                                {"masw_results", &SWI_MainWIndow::open_inversion_solution_display},
+                                {"wave_equation", &SWI_MainWIndow::open_wave_equation_display}};
+    auto w = open_at("S1");
+    for (const Display& d : displays) {
+        SCOPED_TRACE(d.name);
+        quietly([&] { (w.get()->*d.open)(); });
+        QMainWindow* host = w->m_hosts.back();
+        const auto readable = [&](const std::string& tab) {
+            SCOPED_TRACE(tab);
+            for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+                SCOPED_TRACE(screen.width());
+                EXPECT_EQ(unreadableParts(*host, screen), std::vector<std::string>());
+                host->resize(screen);
+                host->show();
+                QApplication::processEvents();
+                for (auto* histogram : host->findChildren<Painter_ColorHistogram_Widget*>())
+                    if (histogram->isVisibleTo(host)) EXPECT_GE(histogram->height(), kReadablePlot.height());
+                host->hide();
+            }
+        };
+        readable("as opened");
+        forEachTabPage(*host, readable);
+        Tarnwick::Test::screenshot(*host, (std::string("swi_") + d.name + "_small").c_str(), kSmallScreen);
+    }
     for (QMainWindow* h : w->m_hosts) delete h;
 }
