@@ -10,7 +10,6 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
-#include "qt/Graphics/colorwidgets.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/ProgramLogic/launchcodetable.h"
@@ -915,21 +914,10 @@ TEST(SwiMainWindow, DisplayWindowsReadableOnLargeAndSmallScreens)
         SCOPED_TRACE(d.name);
         quietly([&] { (w.get()->*d.open)(); });
         QMainWindow* host = w->m_hosts.back();
-        const auto readable = [&](const std::string& tab) {
-            SCOPED_TRACE(tab);
-            for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
-                SCOPED_TRACE(screen.width());
-                EXPECT_EQ(unreadableParts(*host, screen), std::vector<std::string>());
-                host->resize(screen);
-                host->show();
-                QApplication::processEvents();
-                for (auto* histogram : host->findChildren<Painter_ColorHistogram_Widget*>())
-                    if (histogram->isVisibleTo(host)) EXPECT_GE(histogram->height(), kReadablePlot.height());
-                host->hide();
-            }
-        };
-        readable("as opened");
-        forEachTabPage(*host, readable);
+        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
+            SCOPED_TRACE(screen.width());
+            EXPECT_EQ(unreadableOnEveryTab(*host, screen), std::vector<std::string>());
+        }
         Tarnwick::Test::screenshot(*host, (std::string("swi_") + d.name + "_small").c_str(), kSmallScreen);
     }
     for (QMainWindow* h : w->m_hosts) delete h;

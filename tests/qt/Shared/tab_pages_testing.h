@@ -3,6 +3,9 @@
 // Every page of a window's tab widgets brought to the front in turn, with
 // the pages that hold it, to look at what a user sees on each.
 
+#include "qt/Graphics/colorwidgets.h"
+#include "tests/qt/Shared/plot_size_testing.h"
+
 #include <QList>
 #include <QStackedWidget>
 #include <QString>
@@ -10,6 +13,7 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 namespace Tarnwick::Test {
 
@@ -44,6 +48,34 @@ void forEachTabPage(QWidget& window, F&& f)
             f(path);
         }
     }
+}
+
+// What unreadableParts finds in `window` at `screen`, with the colour
+// histograms shown smaller than a readable plot either way round ("colour
+// histogram <w>x<h>"),
+// as the window opens and then with each tab page in front, each line after
+// the page's path ("Map: ..."); the window's own size is told once.
+inline std::vector<std::string> unreadableOnEveryTab(QWidget& window, QSize screen)
+{
+    const auto parts = [&](const std::string& prefix, bool withWindow) {
+        std::vector<std::string> out;
+        for (const std::string& part : unreadableParts(window, screen))
+            if (withWindow || part.rfind("the window itself", 0) != 0) out.push_back(prefix + part);
+        // The window keeps its layout when hidden.
+        for (auto* histogram : window.findChildren<Painter_ColorHistogram_Widget*>()) {
+            if (!histogram->isVisibleTo(&window)) continue;
+            const QSize size = histogram->size();
+            if (size.expandedTo(kReadablePlot) == size || size.expandedTo(kReadablePlot.transposed()) == size) continue;
+            out.push_back(prefix + "colour histogram " + std::to_string(histogram->width()) + "x" +
+                          std::to_string(histogram->height()));
+        }
+        return out;
+    };
+    std::vector<std::string> out = parts("", true);
+    forEachTabPage(window, [&](const std::string& path) {
+        for (std::string& part : parts(path + ": ", false)) out.push_back(std::move(part));
+    });
+    return out;
 }
 
 }  // namespace Tarnwick::Test
