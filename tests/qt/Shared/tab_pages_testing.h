@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,26 +55,26 @@ void forEachTabPage(QWidget& window, F&& f)
 // histograms shown smaller than a readable plot either way round ("colour
 // histogram <w>x<h>"),
 // as the window opens and then with each tab page in front, each line after
-// the page's path ("Map: ..."); the window's own size is told once.
+// the page's path ("Map: ..."); what is unreadable whatever the page is told
+// once.
 inline std::vector<std::string> unreadableOnEveryTab(QWidget& window, QSize screen)
 {
-    const auto parts = [&](const std::string& prefix, bool withWindow) {
-        std::vector<std::string> out;
-        for (const std::string& part : unreadableParts(window, screen))
-            if (withWindow || part.rfind("the window itself", 0) != 0) out.push_back(prefix + part);
+    const auto parts = [&] {
+        std::vector<std::string> out = unreadableParts(window, screen);
         // The window keeps its layout when hidden.
         for (auto* histogram : window.findChildren<Painter_ColorHistogram_Widget*>()) {
             if (!histogram->isVisibleTo(&window)) continue;
             const QSize size = histogram->size();
             if (size.expandedTo(kReadablePlot) == size || size.expandedTo(kReadablePlot.transposed()) == size) continue;
-            out.push_back(prefix + "colour histogram " + std::to_string(histogram->width()) + "x" +
-                          std::to_string(histogram->height()));
+            out.push_back("colour histogram " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
         }
         return out;
     };
-    std::vector<std::string> out = parts("", true);
+    std::vector<std::string> out = parts();
+    const std::vector<std::string> asOpened = out;
     forEachTabPage(window, [&](const std::string& path) {
-        for (std::string& part : parts(path + ": ", false)) out.push_back(std::move(part));
+        for (const std::string& part : parts())
+            if (std::find(asOpened.begin(), asOpened.end(), part) == asOpened.end()) out.push_back(path + ": " + part);
     });
     return out;
 }
