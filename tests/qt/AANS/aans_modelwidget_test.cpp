@@ -419,10 +419,7 @@ TEST(AANSModelWidget, EveryTabReadableOnLargeAndSmallScreens)
 {
     MergeFixture f;
     auto w = open(f, "M1");
-    for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
-        SCOPED_TRACE(screen.width());
-        EXPECT_EQ(unreadableOnEveryTab(*w, screen), std::vector<std::string>());
-    }
+    EXPECT_EQ(unreadableOnBothScreens(*w), std::vector<std::string>());
     w->m_tabs->setCurrentIndex(0);
     Tarnwick::Test::screenshot(*w, "aans_model_small", kSmallScreen.width(), kSmallScreen.height());
 }

@@ -418,12 +418,9 @@ TEST(CardovaneDisplayWidget, EveryTabReadableOnLargeAndSmallScreens)
 {
     PickerFixture f;
     f.open();
-    for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
-        SCOPED_TRACE(screen.width());
-        testing::internal::CaptureStdout();
-        const std::vector<std::string> unreadable = unreadableOnEveryTab(*f.w, screen);
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(unreadable, std::vector<std::string>());
-    }
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> unreadable = unreadableOnBothScreens(*f.w);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unreadable, std::vector<std::string>());
     screenshot(*f.w, "cardovane_picker_small", kSmallScreen.width(), kSmallScreen.height());
 }

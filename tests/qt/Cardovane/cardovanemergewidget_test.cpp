@@ -287,12 +287,9 @@ TEST(CardovaneMergeWidget, ReadableOnLargeAndSmallScreens)
     home.project("North.Survey");
     home.project("South.Survey");
     Window window(home.path());
-    for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
-        SCOPED_TRACE(screen.width());
-        testing::internal::CaptureStdout();
-        const std::vector<std::string> unreadable = unreadableOnEveryTab(*window.w, screen);
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(unreadable, std::vector<std::string>());
-    }
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> unreadable = unreadableOnBothScreens(*window.w);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unreadable, std::vector<std::string>());
     screenshot(*window.w, "cardovane_merge_small", kSmallScreen.width(), kSmallScreen.height());
 }

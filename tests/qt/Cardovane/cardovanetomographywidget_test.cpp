@@ -258,12 +258,9 @@ TEST(CardovaneTomographyWidget, TestMpiWritesTheRecordAndStartsNothing)
 TEST(CardovaneTomographyWidget, EveryTabReadableOnLargeAndSmallScreens)
 {
     TomoFixture f;
-    for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
-        SCOPED_TRACE(screen.width());
-        testing::internal::CaptureStdout();
-        const std::vector<std::string> unreadable = unreadableOnEveryTab(*f.w, screen);
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(unreadable, std::vector<std::string>());
-    }
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> unreadable = unreadableOnBothScreens(*f.w);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unreadable, std::vector<std::string>());
     screenshot(*f.w, "cardovane_tomography_small", kSmallScreen.width(), kSmallScreen.height());
 }

@@ -211,12 +211,9 @@ TEST(GravityProjectWidget, WindowsReadableOnLargeAndSmallScreens)
     w->hide();
     for (QWidget* window : {static_cast<QWidget*>(w.get()), model}) {
         SCOPED_TRACE(window->metaObject()->className());
-        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
-            SCOPED_TRACE(screen.width());
-            std::vector<std::string> unreadable;
-            silent([&] { unreadable = unreadableOnEveryTab(*window, screen); });
-            EXPECT_EQ(unreadable, std::vector<std::string>());
-        }
+        std::vector<std::string> unreadable;
+        silent([&] { unreadable = unreadableOnBothScreens(*window); });
+        EXPECT_EQ(unreadable, std::vector<std::string>());
     }
     model->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

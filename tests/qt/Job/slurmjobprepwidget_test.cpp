@@ -122,10 +122,9 @@ TEST_F(SlurmWindow, JobWindowsReadableOnLargeAndSmallScreens)
         SCOPED_TRACE(window.name);
         testing::internal::CaptureStdout();
         std::unique_ptr<QWidget> w(window.make());
-        std::vector<std::vector<std::string>> unreadable;
-        for (const QSize& screen : {kLargeScreen, kSmallScreen}) unreadable.push_back(unreadableOnEveryTab(*w, screen));
+        const std::vector<std::string> unreadable = unreadableOnBothScreens(*w);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(unreadable, std::vector<std::vector<std::string>>(2)) << "large screen, then small";
+        EXPECT_EQ(unreadable, std::vector<std::string>());
         screenshot(*w, window.name, kSmallScreen.width(), kSmallScreen.height());
     }
 }

@@ -226,10 +226,7 @@ TEST(ResidualStaticsSolutionWidget, EveryTabReadableOnLargeAndSmallScreens)
 {
     ScriptedDialogsScope scope;
     ResidualStaticsSolutionWidget w;
-    for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
-        SCOPED_TRACE(screen.width());
-        EXPECT_EQ(unreadableOnEveryTab(w, screen), std::vector<std::string>());
-    }
+    EXPECT_EQ(unreadableOnBothScreens(w), std::vector<std::string>());
     w.m_tabs->setCurrentIndex(0);
     screenshot(w, "residual_statics_small", kSmallScreen.width(), kSmallScreen.height());
 }

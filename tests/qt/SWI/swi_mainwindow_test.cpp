@@ -914,10 +914,7 @@ TEST(SwiMainWindow, DisplayWindowsReadableOnLargeAndSmallScreens)
         SCOPED_TRACE(d.name);
         quietly([&] { (w.get()->*d.open)(); });
         QMainWindow* host = w->m_hosts.back();
-        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
-            SCOPED_TRACE(screen.width());
-            EXPECT_EQ(unreadableOnEveryTab(*host, screen), std::vector<std::string>());
-        }
+        EXPECT_EQ(unreadableOnBothScreens(*host), std::vector<std::string>());
         Tarnwick::Test::screenshot(*host, (std::string("swi_") + d.name + "_small").c_str(), kSmallScreen);
     }
     for (QMainWindow* h : w->m_hosts) delete h;

@@ -153,10 +153,7 @@ TEST(SegyDirectPickerWidget, EveryTabReadableOnLargeAndSmallScreens)
 {
     Tarnwick::Test::ScriptedAskScope scope;
     SegyDirectPickerWidget w;
-    for (const QSize& screen : {Tarnwick::Test::kLargeScreen, Tarnwick::Test::kSmallScreen}) {
-        SCOPED_TRACE(screen.width());
-        EXPECT_EQ(Tarnwick::Test::unreadableOnEveryTab(w, screen), std::vector<std::string>());
-    }
+    EXPECT_EQ(Tarnwick::Test::unreadableOnBothScreens(w), std::vector<std::string>());
     Tarnwick::Test::screenshot(w, "segy_direct_picker_small", Tarnwick::Test::kSmallScreen.width(),
                                Tarnwick::Test::kSmallScreen.height());
 }

@@ -125,13 +125,10 @@ TEST_F(StackCompareWindow, FirstStartShowsAnEmptyProject)
 TEST_F(StackCompareWindow, EveryTabReadableOnLargeAndSmallScreens)
 {
     auto w = open("R", m_root);
-    for (const QSize& screen : {Tarnwick::Test::kLargeScreen, Tarnwick::Test::kSmallScreen}) {
-        SCOPED_TRACE(screen.width());
-        testing::internal::CaptureStdout();
-        const std::vector<std::string> unreadable = Tarnwick::Test::unreadableOnEveryTab(*w, screen);
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(unreadable, std::vector<std::string>());
-    }
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> unreadable = Tarnwick::Test::unreadableOnBothScreens(*w);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unreadable, std::vector<std::string>());
     w->m_centerTabs->setCurrentIndex(0);
     Tarnwick::Test::screenshot(*w, "stack_compare_small", Tarnwick::Test::kSmallScreen.width(),
                                Tarnwick::Test::kSmallScreen.height());

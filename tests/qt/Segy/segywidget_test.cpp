@@ -200,10 +200,7 @@ TEST(SegyWidget, EveryTabReadableOnLargeAndSmallScreens)
     for (bool parser : {false, true}) {
         SCOPED_TRACE(parser ? "parser" : "map editor");
         SegyWidget w(parser, nullptr);
-        for (const QSize& screen : {Tarnwick::Test::kLargeScreen, Tarnwick::Test::kSmallScreen}) {
-            SCOPED_TRACE(screen.width());
-            EXPECT_EQ(Tarnwick::Test::unreadableOnEveryTab(w, screen), std::vector<std::string>());
-        }
+        EXPECT_EQ(Tarnwick::Test::unreadableOnBothScreens(w), std::vector<std::string>());
         for (int i = 0; i < w.count(); ++i) {
             w.setCurrentIndex(i);
             const std::string shot = std::string("segy_") + (parser ? "parser_" : "") + std::to_string(i);

@@ -79,4 +79,15 @@ inline std::vector<std::string> unreadableOnEveryTab(QWidget& window, QSize scre
     return out;
 }
 
+// unreadableOnEveryTab at the large and at the small screen, each line after
+// the screen's width ("1366: ...").
+inline std::vector<std::string> unreadableOnBothScreens(QWidget& window)
+{
+    std::vector<std::string> out;
+    for (const QSize& screen : {kLargeScreen, kSmallScreen})
+        for (const std::string& part : unreadableOnEveryTab(window, screen))
+            out.push_back(std::to_string(screen.width()) + ": " + part);
+    return out;
+}
+
 }  // namespace Tarnwick::Test

@@ -249,11 +249,9 @@ TEST(UpholeWindows, ReadableOnLargeAndSmallScreens)
         SCOPED_TRACE(window.name);
         testing::internal::CaptureStdout();
         std::unique_ptr<QWidget> w(window.make());
-        std::vector<std::vector<std::string>> unreadable;
-        for (const QSize& screen : {Tarnwick::Test::kLargeScreen, Tarnwick::Test::kSmallScreen})
-            unreadable.push_back(Tarnwick::Test::unreadableOnEveryTab(*w, screen));
+        const std::vector<std::string> unreadable = Tarnwick::Test::unreadableOnBothScreens(*w);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(unreadable, std::vector<std::vector<std::string>>(2)) << "large screen, then small";
+        EXPECT_EQ(unreadable, std::vector<std::string>());
         Tarnwick::Test::screenshot(*w, window.name, Tarnwick::Test::kSmallScreen.width(),
                                    Tarnwick::Test::kSmallScreen.height());
     }

@@ -261,10 +261,7 @@ TEST(VNSMapWidget, EveryTabReadableOnLargeAndSmallScreens)
 {
     MergeFixture f;
     auto w = open(f, "V1");
-    for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
-        SCOPED_TRACE(screen.width());
-        EXPECT_EQ(unreadableOnEveryTab(*w, screen), std::vector<std::string>());
-    }
+    EXPECT_EQ(unreadableOnBothScreens(*w), std::vector<std::string>());
     w->m_tabs->setCurrentIndex(0);
     Tarnwick::Test::screenshot(*w, "vns_model_small", kSmallScreen.width(), kSmallScreen.height());
 }

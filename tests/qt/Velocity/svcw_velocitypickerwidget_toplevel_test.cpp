@@ -156,10 +156,7 @@ TEST_F(VelocityAnalysisWindow, EveryTabReadableOnLargeAndSmallScreens)
 {
     record("R", m_root, true);
     auto w = open();
-    for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
-        SCOPED_TRACE(screen.width());
-        EXPECT_EQ(unreadableOnEveryTab(*w, screen), std::vector<std::string>());
-    }
+    EXPECT_EQ(unreadableOnBothScreens(*w), std::vector<std::string>());
     screenshot(*w, "velocity_analysis_small", kSmallScreen.width(), kSmallScreen.height());
 }
 

@@ -504,10 +504,7 @@ TEST(VelocityComparisonWidget, EveryTabReadableOnLargeAndSmallScreens)
         w.open_map_tab_v();
         w.open_profile_tab_h();
         w.open_vertical_tab();
-        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
-            SCOPED_TRACE(screen.width());
-            EXPECT_EQ(unreadableOnEveryTab(w, screen), std::vector<std::string>());
-        }
+        EXPECT_EQ(unreadableOnBothScreens(w), std::vector<std::string>());
         for (int t = 0; t < w.m_tabs->count(); ++t) {
             w.m_tabs->setCurrentIndex(t);
             screenshot(w, (std::string("vcw_") + source + std::to_string(t)).c_str(), kSmallScreen.width(),

@@ -358,13 +358,10 @@ TEST_F(MergeVelocityPicker, ReadableOnLargeAndSmallScreens)
     for (int panels : {1, 3}) {
         SCOPED_TRACE(panels);
         auto w = makeWindow(panels);
-        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
-            SCOPED_TRACE(screen.width());
-            testing::internal::CaptureStdout();
-            const std::vector<std::string> unreadable = unreadableOnEveryTab(*w, screen);
-            testing::internal::GetCapturedStdout();
-            EXPECT_EQ(unreadable, std::vector<std::string>());
-        }
+        testing::internal::CaptureStdout();
+        const std::vector<std::string> unreadable = unreadableOnBothScreens(*w);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(unreadable, std::vector<std::string>());
         screenshot(*w, ("merge_velocity_picker_" + std::to_string(panels)).c_str(), kSmallScreen.width(),
                    kSmallScreen.height());
     }

@@ -193,10 +193,7 @@ TEST_F(VolumeEditor, ReadableOnLargeAndSmallScreensAndMapWindowOpensOverIt)
     w.hide();
     for (QWidget* window : {static_cast<QWidget*>(&w), alone}) {
         SCOPED_TRACE(window->windowTitle().toStdString());
-        for (const QSize& screen : {kLargeScreen, kSmallScreen}) {
-            SCOPED_TRACE(screen.width());
-            EXPECT_EQ(unreadableOnEveryTab(*window, screen), std::vector<std::string>());
-        }
+        EXPECT_EQ(unreadableOnBothScreens(*window), std::vector<std::string>());
     }
     screenshot(w, "volume_editor_small", kSmallScreen.width(), kSmallScreen.height());
     alone->close();
