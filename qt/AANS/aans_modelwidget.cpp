@@ -143,6 +143,8 @@ QWidget* AANS_ModelWidget::buildMapTab()
     right->addWidget(rightTabs);
     m_colorHistogram = new Painter_ColorHistogram_BoxWidget();
     right->addWidget(m_colorHistogram);
+    // The histogram keeps a readable share under the side tabs.
+    right->setSizes({500, 200});
     splitter->addWidget(right);
 
     modelMap_finishMapTab(splitter);

@@ -121,7 +121,7 @@ QSplitter* modelMap_startMapTab(W& w, QWidget* display, QWidget* history)
 {
     auto* splitter = new QSplitter(Qt::Horizontal);
     auto* sideTabs = new QTabWidget;
-    sideTabs->addTab(display, QStringLiteral("Display"));
+    sideTabs->addTab(Tools_Qt::scrollable(display), QStringLiteral("Display"));
     sideTabs->addTab(history, QStringLiteral("History"));
     splitter->addWidget(sideTabs);
     modelMap_buildPlot(w);

@@ -83,7 +83,7 @@ void TomoPickQCWidget::build()
     m_map->setLoadGatherOnClick(true, false);
 
     auto* left = new QSplitter(Qt::Vertical);
-    left->addWidget(controls);
+    left->addWidget(Tools_Qt::scrollable(controls));
     left->addWidget(m_map);
     left->setStretchFactor(0, 0);
     left->setStretchFactor(1, 10);

@@ -107,7 +107,8 @@ QWidget* CardovaneDisplayWidget::buildLeftPane()
     m_leftTabs->addTab(displayPage, "Display");
 
     addGroupingTab();
-    left->addWidget(m_leftTabs);
+    // The options scroll on a small screen; the map keeps its height.
+    left->addWidget(Tools_Qt::scrollable(m_leftTabs));
     left->addWidget(buildMapBox(0));
     return left;
 }

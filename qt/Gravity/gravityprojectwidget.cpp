@@ -202,7 +202,7 @@ void GravityProjectWidget::model_open()
     window->setStyleSheet("QSplitter::handle{background: teal;}");
     window->setCentralWidget(view);
     window->setWindowTitle(QString::fromStdString(m_project->m_name) + " - " + name);
-    window->show();
+    Tools_Qt::showOver(window, this);
 }
 
 // ---- imported tables -------------------------------------------------------------------

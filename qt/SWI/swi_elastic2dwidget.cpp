@@ -329,6 +329,8 @@ QWidget* SWI_Elastic2DWidget::build_centre()
 
     centre->addWidget(upper);
     centre->addWidget(lower);
+    // The lower plots keep a readable height on a small screen.
+    centre->setSizes({600, 400});
     return centre;
 }
 

@@ -137,6 +137,8 @@ SWI_MDI_InversionSolutionWidget::SWI_MDI_InversionSolutionWidget(const std::shar
     m_histogram = new Painter_ColorHistogram_BoxWidget();
     options->addWidget(box);
     options->addWidget(m_histogram);
+    // The histogram keeps a readable share under the options.
+    options->setSizes({400, 300});
 
     // The map over the section.
     auto* plots = new QSplitter(Qt::Vertical);

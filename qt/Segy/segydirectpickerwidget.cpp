@@ -155,7 +155,8 @@ QWidget* SegyDirectPickerWidget::buildLeftPane()
     m_leftTabs->addTab(m_displayWidget, "Display");
 
     addGroupingTab();
-    left->addWidget(upper);
+    // The options scroll on a small screen; the map keeps its height.
+    left->addWidget(Tools_Qt::scrollable(upper));
     left->addWidget(buildMapBox(1));
     return left;
 }
@@ -166,11 +167,12 @@ QWidget* SegyDirectPickerWidget::buildMiddlePane()
 
     auto* trend = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     BoxLayoutWidget* row = trend->addHBoxLayoutWidget(0, 3, 3);
-    row->addLabel("Minimum location spacing on map (ft/m)", 0);
+    // The labels wrap rather than widen the window past a small screen.
+    row->addLabel("Minimum location spacing on map (ft/m)", 0)->setWordWrap(true);
     m_locationSpacingEdit = row->addLineEdit("5000", 0);
     m_locationSpacingEdit->setMinimumWidth(80);
     row->addSpacing(30);
-    row->addLabel("Minimum pick offset spacing (ft/m)", 0);
+    row->addLabel("Minimum pick offset spacing (ft/m)", 0)->setWordWrap(true);
     m_pickSpacingEdit = row->addLineEdit("300", 0);
     m_pickSpacingEdit->setMinimumWidth(80);
     row->addSpacing(30);

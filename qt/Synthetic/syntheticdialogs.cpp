@@ -12,9 +12,13 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSplitter>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -106,6 +110,18 @@ private:
     std::vector<std::pair<std::string, RadioBox*>> m_radios;
 };
 
+// A dialog over a tall form that scrolls (`scroll`, the form's scroll area)
+// opens showing the whole form where the screen has room for it, and no
+// taller than the screen elsewhere, so that its buttons stay on the screen.
+void fitToScreen(QDialog& dialog, QWidget* scroll, QWidget* form)
+{
+    const int wanted = dialog.sizeHint().height() - scroll->sizeHint().height() + form->sizeHint().height();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    // Room for the title bar.
+    const int room = screen ? screen->availableGeometry().height() - 40 : wanted;
+    dialog.resize(dialog.sizeHint().width(), std::max(dialog.minimumSizeHint().height(), std::min(wanted, room)));
+}
+
 void launch(const std::shared_ptr<DataStore>& record, const char* className)
 {
     record->value_set(Hdr::ClassName, className);
@@ -149,7 +165,9 @@ void Tools_Qt::create_synthetic_2D()
     form.edit(28, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("-2000"), "leZ3");
     form.edit(29, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2600"), "leV3");
 
-    WidgetDialog dialog(nullptr, QStringLiteral("Generate synthetic picks"), grid);
+    QWidget* scroll = Tools_Qt::scrollable(grid);
+    WidgetDialog dialog(nullptr, QStringLiteral("Generate synthetic picks"), scroll);
+    fitToScreen(dialog, scroll, grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
     form.rememberFolder();

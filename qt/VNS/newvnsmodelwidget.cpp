@@ -143,7 +143,8 @@ NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge
     }
     panel->addStretch(10);
     Tools_Qt::adjustFontSize(panel, -1, true);
-    addWidget(panel);
+    // The options scroll on a small screen.
+    addWidget(Tools_Qt::scrollable(panel));
 
     newModel_addPlot(*this);
     m_nodeTable = new SimpleTableWidget;

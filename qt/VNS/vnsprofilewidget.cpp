@@ -98,7 +98,7 @@ VNSProfileWidget::VNSProfileWidget(const std::shared_ptr<Program_Merge>& merge, 
     sections->setStretchFactor(1, 6);
     sections->setStretchFactor(2, 6);
 
-    addWidget(left);
+    addWidget(Tools_Qt::scrollable(left));
     addWidget(sections);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);

@@ -102,7 +102,8 @@ SVCW_VelocityPickerWidget::SVCW_VelocityPickerWidget(std::shared_ptr<SVCW_Shared
     m_optionTabs->addTab(build_export_tab(), "Export");
     m_optionTabs->addTab(build_horizon_tab(), "Horizon");
     Tools_Qt::adjustFontSize(options, -1, true);
-    left->addWidget(options);
+    // The options scroll on a small screen; the map keeps its share.
+    left->addWidget(Tools_Qt::scrollable(options));
 
     m_mapTabs = new QTabWidget;
     m_mapTabs->addTab(build_map_tab(), "Basemap");

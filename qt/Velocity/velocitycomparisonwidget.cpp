@@ -200,7 +200,8 @@ QWidget* VelocityComparisonWidget::build_left_panel()
         m_labelStations = positions->addLabeledValue(QStringLiteral("Model #1 station count"), QString(), 1);
     }
     options->addStretch(10);
-    tabs->addTab(options, QStringLiteral("Options"));
+    // The options scroll on a small screen; the map keeps its height.
+    tabs->addTab(Tools_Qt::scrollable(options), QStringLiteral("Options"));
 
     if (m_segy_mode) {
         for (int file = 0; file < 2; ++file) {

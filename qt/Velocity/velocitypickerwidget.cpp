@@ -103,26 +103,27 @@ VelocityPickerWidget::VelocityPickerWidget(const std::shared_ptr<Program_Merge>&
     auto* splitter = new QSplitter(Qt::Horizontal);
     layout->addWidget(splitter, 10);
 
-    // Left: the option tabs over the map.
+    // Left: the option tabs over the map; the options scroll on a small
+    // screen.
     auto* left = new QSplitter(Qt::Vertical);
     auto* tabs = new QTabWidget;
-    Tools_Qt::addTab(tabs, build_analysis_tab(), QIcon(":Images/77.png"), QString(), QString());
-    Tools_Qt::addTab(tabs, build_offset_tab(), QIcon(":Images/71.png"), QString(), QString());
+    Tools_Qt::addTab(tabs, Tools_Qt::scrollable(build_analysis_tab()), QIcon(":Images/77.png"), QString(), QString());
+    Tools_Qt::addTab(tabs, Tools_Qt::scrollable(build_offset_tab()), QIcon(":Images/71.png"), QString(), QString());
     m_streamEditor = new StreamEditorWidget;
     m_streamEditor->m_sharedData->setMerge(m_merge);
     m_streamEditor->openPath(m_velocity->m_streamPath);
     connect(m_streamEditor, SIGNAL(changed()), this, SLOT(handleStreamChanged()));
-    Tools_Qt::addTab(tabs, m_streamEditor, QIcon(":Images/61.png"), QString(), QString());
+    Tools_Qt::addTab(tabs, Tools_Qt::scrollable(m_streamEditor), QIcon(":Images/61.png"), QString(), QString());
     m_hotKeys = new SemblanceHotKeyWidget;
-    Tools_Qt::addTab(tabs, m_hotKeys, QIcon(":Images/Pointer.png"), QString(), QString());
+    Tools_Qt::addTab(tabs, Tools_Qt::scrollable(m_hotKeys), QIcon(":Images/Pointer.png"), QString(), QString());
     m_gatherDisplay = new GatherDisplayWidget(true, QStringLiteral("Shot"));
     m_gatherDisplay->m_wiggleMinSpacing->setText("4");
     m_gatherDisplay->m_wiggleOverlap->setText("2.5");
     m_gatherDisplay->m_chkIndividualScaling->setChecked(true);
     m_gatherDisplay->m_colorPos->m_color = QColor(0, 0, 0);
     connect(m_gatherDisplay, SIGNAL(changed()), this, SLOT(handleWiggleDisplay()));
-    Tools_Qt::addTab(tabs, m_gatherDisplay, QIcon(":Images/Wiggles.png"), QString(), QString());
-    Tools_Qt::addTab(tabs, build_tomo_tab(), QIcon(":Images/24x24_blkwht_volume.png"), "Tomo", QString());
+    Tools_Qt::addTab(tabs, Tools_Qt::scrollable(m_gatherDisplay), QIcon(":Images/Wiggles.png"), QString(), QString());
+    Tools_Qt::addTab(tabs, Tools_Qt::scrollable(build_tomo_tab()), QIcon(":Images/24x24_blkwht_volume.png"), "Tomo", QString());
     left->addWidget(tabs);
 
     m_map = new RefractionMapWidget(m_merge, nullptr, true, "Shot");

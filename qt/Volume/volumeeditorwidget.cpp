@@ -103,7 +103,7 @@ void VolumeEditorWidget::add_map()
         map->setMinimumSize(600, 600);
         window->setCentralWidget(map);
         window->setWindowTitle(title);
-        window->show();
+        Tools_Qt::showOver(window, this);
     }
 }
 

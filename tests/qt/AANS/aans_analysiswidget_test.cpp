@@ -11,6 +11,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/AANS/merge_fixture.h"
+#include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -256,6 +257,32 @@ TEST(AANSUpdateWizard, DefaultsThenCpuLaunchWithTheWholeRecord)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->tree_get("TOMO_JOB")->value_get("leMinOff", ""), "200");
     EXPECT_EQ(saved->tree_get("TOMO_JOB")->value_get("PickVersion", "<none>"), "");
+}
+
+// Every page of the update wizard fits a large and a small screen with its
+// labels whole.
+TEST(AANSUpdateWizard, EveryPageReadableOnLargeAndSmallScreens)
+{
+    Panel p;
+    LaunchRecorder launches;
+    std::vector<std::string> unreadable;
+    int pages = 0;
+    runWizard(
+        *p.w,
+        [&](QWizard* wizard) {
+            for (int id = -1; id != wizard->currentId(); wizard->next()) {
+                id = wizard->currentId();
+                ++pages;
+                for (const QSize& screen : {kLargeScreen, kSmallScreen})
+                    for (const std::string& part : unreadableParts(*wizard, screen))
+                        unreadable.push_back(wizard->currentPage()->title().toStdString() + " " +
+                                             std::to_string(screen.width()) + ": " + part);
+            }
+        },
+        false);
+    EXPECT_EQ(pages, 9);
+    EXPECT_EQ(unreadable, std::vector<std::string>());
+    EXPECT_TRUE(launches.take().empty());
 }
 
 TEST(AANSUpdateWizard, MpiChoicesWriteOnlyTheWorkerFile)

@@ -19,6 +19,8 @@
 #include "qt/Shared/simpletable.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -409,4 +411,15 @@ TEST(AANSModelWidget, LeftButtonModeChoosesTheDrawingHandler)
         EXPECT_EQ(has(w->m_uihPolygon), c.polygon);
         EXPECT_TRUE(has(w->m_uihClick) && has(w->m_uihKey) && has(w->m_uihMove));
     }
+}
+
+// Every tab of the window shows its plots and labels readable on a large and
+// on a small screen.
+TEST(AANSModelWidget, EveryTabReadableOnLargeAndSmallScreens)
+{
+    MergeFixture f;
+    auto w = open(f, "M1");
+    EXPECT_EQ(unreadableOnBothScreens(*w), std::vector<std::string>());
+    w->m_tabs->setCurrentIndex(0);
+    Tarnwick::Test::screenshot(*w, "aans_model_small", kSmallScreen.width(), kSmallScreen.height());
 }

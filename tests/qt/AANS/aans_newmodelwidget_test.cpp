@@ -11,6 +11,7 @@
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -219,4 +220,16 @@ TEST(AANSNewModel, RefusalsSayWhyAndMakeNoFolder)
         // Shown in a dialog, the form refuses on OK already and stays as typed.
         expectNewModelFormRefusedOnOk(std::move(w), *scope.ask, "Cannot create new model / " + c.said);
     }
+}
+
+// The form shows its plots and labels readable on every tab on a large and on
+// a small screen.
+TEST(AANSNewModel, ReadableOnLargeAndSmallScreens)
+{
+    MergeFixture f;
+    auto w = form(f);
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> unreadable = unreadableOnBothScreens(*w);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unreadable, std::vector<std::string>());
 }

@@ -24,6 +24,7 @@
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
@@ -409,4 +410,17 @@ TEST(CardovaneDisplayWidget, TheLocalRequestRunByTheProgramPicksTheSpikesIntoThe
         if (entry->column == "Pick_Threshhold") drawn = entry->alwaysShow;
     EXPECT_TRUE(drawn);
     screenshot(*f.w, "cardovane_picker_spikes", 1500, 900);
+}
+
+// The picker with a project open shows its plots and labels readable on every
+// tab on a large and on a small screen.
+TEST(CardovaneDisplayWidget, EveryTabReadableOnLargeAndSmallScreens)
+{
+    PickerFixture f;
+    f.open();
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> unreadable = unreadableOnBothScreens(*f.w);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unreadable, std::vector<std::string>());
+    screenshot(*f.w, "cardovane_picker_small", kSmallScreen.width(), kSmallScreen.height());
 }

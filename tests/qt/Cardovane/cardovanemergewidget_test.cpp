@@ -12,6 +12,7 @@
 #include "qt/Shared/combostringlist.h"
 
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/siblingproject.h"
@@ -276,4 +277,19 @@ TEST(CardovaneMergeWidget, CreatesTheMergeOfTheShiftedProjectsAndAnnouncesIt)
         EXPECT_EQ(counter, 8 + i);
         EXPECT_EQ(g->getHeader(i, "Trace", "Pick_User"), SiblingProject::pickUser(counter));
     }
+}
+
+// The merge window over two projects shows its labels whole on a large and on
+// a small screen.
+TEST(CardovaneMergeWidget, ReadableOnLargeAndSmallScreens)
+{
+    MergeHome home;
+    home.project("North.Survey");
+    home.project("South.Survey");
+    Window window(home.path());
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> unreadable = unreadableOnBothScreens(*window.w);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unreadable, std::vector<std::string>());
+    screenshot(*window.w, "cardovane_merge_small", kSmallScreen.width(), kSmallScreen.height());
 }

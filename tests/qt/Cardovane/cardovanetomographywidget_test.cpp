@@ -13,6 +13,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/siblingvnsmodel.h"
@@ -250,4 +251,16 @@ TEST(CardovaneTomographyWidget, TestMpiWritesTheRecordAndStartsNothing)
     EXPECT_EQ(record->value_get("ProcessMPI", ""), "ProcessMPI_Test");
     EXPECT_FALSE(record->value_get("JobCreationDate", "").empty());
     EXPECT_TRUE(f.scope.ask->boxes().empty());
+}
+
+// The tomography window shows its plots and labels readable on every tab on a
+// large and on a small screen.
+TEST(CardovaneTomographyWidget, EveryTabReadableOnLargeAndSmallScreens)
+{
+    TomoFixture f;
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> unreadable = unreadableOnBothScreens(*f.w);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unreadable, std::vector<std::string>());
+    screenshot(*f.w, "cardovane_tomography_small", kSmallScreen.width(), kSmallScreen.height());
 }

@@ -11,6 +11,7 @@
 #include "qt/Gravity/gravitybingridwidget.h"
 #include "qt/Gravity/gravityimportwidget.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -185,6 +186,36 @@ TEST(GravityProjectWidget, OpeningAModelTwiceGivesTwoWindows)
         EXPECT_EQ(window->windowTitle().toStdString(), project->m_name + " - h100");
         window->close();
     }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The project window and a model window opened from it show their plots and
+// labels readable on every tab on a large and on a small screen; the model
+// window opens over the project window, not in a corner.
+TEST(GravityProjectWidget, WindowsReadableOnLargeAndSmallScreens)
+{
+    const auto project = newGravityProject();
+    newGravityModel(project, "h100");
+    std::unique_ptr<GravityProjectWidget> w;
+    silent([&] { w = std::make_unique<GravityProjectWidget>(project); });
+    w->move(60, 40);
+    w->show();
+    w->m_modelsList->setCurrentRow(0);
+    silent([&] { w->model_open(); });
+    QWidget* model = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (dynamic_cast<GravityProjectWidget::TopWindow*>(top) && top->isVisible()) model = top;
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->frameGeometry().intersects(w->frameGeometry()));
+    EXPECT_NE(model->frameGeometry().topLeft(), QPoint(0, 0));
+    w->hide();
+    for (QWidget* window : {static_cast<QWidget*>(w.get()), model}) {
+        SCOPED_TRACE(window->metaObject()->className());
+        std::vector<std::string> unreadable;
+        silent([&] { unreadable = unreadableOnBothScreens(*window); });
+        EXPECT_EQ(unreadable, std::vector<std::string>());
+    }
+    model->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -8,6 +8,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Gravity/gravity_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
 
 #include <QDir>
 #include <QLabel>
@@ -210,4 +211,17 @@ TEST(NewGravityModelWidget, WithAMergeTheHaloReplacesTheBoundaryRows)
         EXPECT_FALSE(labels.contains(absent)) << absent;
     EXPECT_EQ(w.m_comboBoundary, nullptr);
     EXPECT_EQ(w.m_lblEasting, nullptr);
+}
+
+// The form over a project with its tables shows its labels whole on a large
+// and on a small screen.
+TEST(NewGravityModelWidget, ReadableOnLargeAndSmallScreens)
+{
+    const auto project = newGravityProject();
+    importTables(*project, {{"3depterrain", 100}, {"txx", 10}, {"tzz", 60}});
+    testing::internal::CaptureStdout();
+    NewGravityModelWidget w(project, true);
+    const std::vector<std::string> unreadable = unreadableOnBothScreens(w);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unreadable, std::vector<std::string>());
 }

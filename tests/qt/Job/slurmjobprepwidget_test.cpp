@@ -4,10 +4,16 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Job/intelmpiwidget.h"
+#include "qt/Job/jobmonitorwidget.h"
+#include "qt/Job/mpiwidget.h"
+#include "qt/Job/openmpiwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "tests/qt/Job/job_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QCheckBox>
@@ -33,6 +39,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +104,31 @@ protected:
 
 // The parameter file is the caller's job, byte for byte, named after the
 // construction time; a second window in the same millisecond gets the next
+// The job windows (Slurm preparation, the MPI job list and MPI set-up panels,
+// the job monitor) show their labels whole on a large and on a small screen.
+TEST_F(SlurmWindow, JobWindowsReadableOnLargeAndSmallScreens)
+{
+    struct Window {
+        const char* name;
+        std::function<QWidget*()> make;
+    };
+    const Window windows[] = {
+        {"slurm", [] { return new SlurmJobPrepWidget("Velmora_Slurm_Test"); }},
+        {"mpi_jobs", [] { return new MPIWidget; }},
+        {"open_mpi", [] { return new OpenMPIWidget(root(), root() + "/MPI_JobFiles", "T"); }},
+        {"intel_mpi", [] { return new IntelMPIWidget(root(), root() + "/MPI_JobFiles", "T", false, false); }},
+        {"job_monitor", [] { return new JobMonitorWidget; }}};
+    for (const Window& window : windows) {
+        SCOPED_TRACE(window.name);
+        testing::internal::CaptureStdout();
+        std::unique_ptr<QWidget> w(window.make());
+        const std::vector<std::string> unreadable = unreadableOnBothScreens(*w);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(unreadable, std::vector<std::string>());
+        screenshot(*w, window.name, kSmallScreen.width(), kSmallScreen.height());
+    }
+}
+
 // one. Fresh defaults fill the controls; the window is looked at.
 TEST_F(SlurmWindow, CopiesTheJobUnderItsCreationTimeAndShowsTheDefaults)
 {

@@ -11,6 +11,8 @@
 #include "qt/Shared/simpletable.h"
 #include "tests/qt/Segy/stack_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
 
@@ -216,4 +218,15 @@ TEST(ResidualStaticsSolutionWidget, PartialAndMalformedSolutionFolders)
         EXPECT_EQ(cell(w.m_shotTable, 0, "Statics_NCOR"), -9999);
         EXPECT_EQ(cell(w.m_shotTable, 1, "Statics_DIFF"), 2 - -9999.0);
     }
+}
+
+// Every tab of the viewer shows its plots and labels readable on a large and
+// on a small screen.
+TEST(ResidualStaticsSolutionWidget, EveryTabReadableOnLargeAndSmallScreens)
+{
+    ScriptedDialogsScope scope;
+    ResidualStaticsSolutionWidget w;
+    EXPECT_EQ(unreadableOnBothScreens(w), std::vector<std::string>());
+    w.m_tabs->setCurrentIndex(0);
+    screenshot(w, "residual_statics_small", kSmallScreen.width(), kSmallScreen.height());
 }

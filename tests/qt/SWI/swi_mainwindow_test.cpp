@@ -36,6 +36,7 @@
 #include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
@@ -893,5 +894,29 @@ TEST(SwiMainWindow, PlotsReadableAndDisplaysOpenOverTheWindow)
     EXPECT_TRUE(host.intersects(w->frameGeometry()));
     EXPECT_TRUE(w->m_hosts.back()->screen()->availableGeometry().contains(host.topLeft()));
     EXPECT_NE(host.topLeft(), QPoint(0, 0));
+    for (QMainWindow* h : w->m_hosts) delete h;
+}
+
+// Each display window opened from the window, on each of its tabs, shows its
+// plots, colour histograms and labels readable on a large and on a small
+// screen.
+TEST(SwiMainWindow, DisplayWindowsReadableOnLargeAndSmallScreens)
+{
+    struct Display {
+        const char* name;
+        void (SWI_MainWIndow::*open)();
+    };
+    const Display displays[] = {{"pick_qc", &SWI_MainWIndow::open_picked_time_display},
+                                {"anisotropy", &SWI_MainWIndow::open_anisotropy_display},
+                                {"masw_results", &SWI_MainWIndow::open_inversion_solution_display},
+                                {"wave_equation", &SWI_MainWIndow::open_wave_equation_display}};
+    auto w = open_at("S1");
+    for (const Display& d : displays) {
+        SCOPED_TRACE(d.name);
+        quietly([&] { (w.get()->*d.open)(); });
+        QMainWindow* host = w->m_hosts.back();
+        EXPECT_EQ(unreadableOnBothScreens(*host), std::vector<std::string>());
+        Tarnwick::Test::screenshot(*host, (std::string("swi_") + d.name + "_small").c_str(), kSmallScreen);
+    }
     for (QMainWindow* h : w->m_hosts) delete h;
 }

@@ -15,6 +15,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/qt/Graphics/plot_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -283,4 +284,15 @@ TEST(SwiTestWidget, StepsAndNavigation)
     w.handleNavChanged(b.ids[0]);
     EXPECT_EQ(w.m_map->ClickSelectedID, b.ids[2]);
     w.m_busy = false;
+}
+
+// The window shows its plots and labels readable on every tab on a large and
+// on a small screen.
+TEST(SwiTestWidget, ReadableOnLargeAndSmallScreens)
+{
+    Bench b;
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> unreadable = unreadableOnBothScreens(*b.w);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unreadable, std::vector<std::string>());
 }

@@ -23,6 +23,8 @@
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QCheckBox>
@@ -144,6 +146,17 @@ struct PickerWindow {
 };
 
 }  // namespace
+
+// The picker shows its plots and labels readable on every tab on a large and
+// on a small screen.
+TEST(SegyDirectPickerWidget, EveryTabReadableOnLargeAndSmallScreens)
+{
+    Tarnwick::Test::ScriptedAskScope scope;
+    SegyDirectPickerWidget w;
+    EXPECT_EQ(Tarnwick::Test::unreadableOnBothScreens(w), std::vector<std::string>());
+    Tarnwick::Test::screenshot(w, "segy_direct_picker_small", Tarnwick::Test::kSmallScreen.width(),
+                               Tarnwick::Test::kSmallScreen.height());
+}
 
 // The window's frame, its options file and its stream file.
 TEST(SegyDirectPickerWidget, FrameOptionsAndStream)

@@ -3,17 +3,22 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "qt/Segy/segyimportdatasetwidget.h"
+#include "qt/Segy/segyimportoptionswidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/filelists.h"
 #include "qt/Shared/fileselectorwidget.h"
 
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QWizard>
 
 #include <gtest/gtest.h>
 
@@ -79,4 +84,29 @@ TEST(SegyImportFileWidget, RefusesFilesTheScanMarksNotValid)
     page.m_files->m_files = {QString::fromStdString(good)};
     page.handle_dictionary();
     EXPECT_TRUE(validated(page).first);
+}
+
+// Each page of the import wizard, in the wizard, shows its labels whole on a
+// large and on a small screen.
+TEST(SegyImportWizard, PagesReadableOnLargeAndSmallScreens)
+{
+    struct Page {
+        const char* name;
+        QWizardPage* (*make)(std::shared_ptr<DataStore>);
+    };
+    const Page pages[] = {
+        {"files", [](std::shared_ptr<DataStore> r) -> QWizardPage* { return new SegyImportFileWidget(r); }},
+        {"options", [](std::shared_ptr<DataStore> r) -> QWizardPage* { return new SegyImportOptionsWidget(r); }},
+        {"dataset", [](std::shared_ptr<DataStore> r) -> QWizardPage* { return new SegyImportDatasetWidget(r); }}};
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        QWizard wizard;
+        wizard.addPage(page.make(std::make_shared<DataStore>()));
+        for (const QSize& screen : {Tarnwick::Test::kLargeScreen, Tarnwick::Test::kSmallScreen}) {
+            SCOPED_TRACE(screen.width());
+            EXPECT_EQ(Tarnwick::Test::unreadableParts(wizard, screen), std::vector<std::string>());
+        }
+        Tarnwick::Test::screenshot(wizard, (std::string("segy_import_") + page.name).c_str(),
+                                   Tarnwick::Test::kSmallScreen.width(), Tarnwick::Test::kSmallScreen.height());
+    }
 }

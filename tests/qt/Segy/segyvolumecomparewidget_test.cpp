@@ -19,6 +19,8 @@
 #include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/Segy/stack_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
 
 #include <QFile>
@@ -116,6 +118,20 @@ TEST_F(StackCompareWindow, FirstStartShowsAnEmptyProject)
     EXPECT_EQ(w->m_lblArea->text(), "<font color=blue>0.000000 square miles</font>");
     EXPECT_EQ(w->m_centerTabs->count(), 6);
     EXPECT_TRUE(m_ask->said.empty());
+}
+
+// An empty project's window shows its plots and labels readable on every tab
+// on a large and on a small screen.
+TEST_F(StackCompareWindow, EveryTabReadableOnLargeAndSmallScreens)
+{
+    auto w = open("R", m_root);
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> unreadable = Tarnwick::Test::unreadableOnBothScreens(*w);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unreadable, std::vector<std::string>());
+    w->m_centerTabs->setCurrentIndex(0);
+    Tarnwick::Test::screenshot(*w, "stack_compare_small", Tarnwick::Test::kSmallScreen.width(),
+                               Tarnwick::Test::kSmallScreen.height());
 }
 
 // A refused name or data root shows "Cannot start app", reports once and

@@ -10,7 +10,10 @@
 
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/menu_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QComboBox>
@@ -185,4 +188,24 @@ TEST(SegyWidget, PingTestEveryFiveSeconds)
     while (counts().size() < 3 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(counts(), (std::set<std::string>{"0", "1", "2"}));
     EXPECT_EQ(w.m_pingCount, 3);
+}
+
+// Every tab of the map editor and of the parser's window shows its plots and
+// labels readable on a large and on a small screen.
+TEST(SegyWidget, EveryTabReadableOnLargeAndSmallScreens)
+{
+    // The parser asks for its files when it has none: that question is
+    // cancelled.
+    Tarnwick::Test::ModalAnswers answers;
+    for (bool parser : {false, true}) {
+        SCOPED_TRACE(parser ? "parser" : "map editor");
+        SegyWidget w(parser, nullptr);
+        EXPECT_EQ(Tarnwick::Test::unreadableOnBothScreens(w), std::vector<std::string>());
+        for (int i = 0; i < w.count(); ++i) {
+            w.setCurrentIndex(i);
+            const std::string shot = std::string("segy_") + (parser ? "parser_" : "") + std::to_string(i);
+            Tarnwick::Test::screenshot(w, shot.c_str(), Tarnwick::Test::kSmallScreen.width(),
+                                       Tarnwick::Test::kSmallScreen.height());
+        }
+    }
 }

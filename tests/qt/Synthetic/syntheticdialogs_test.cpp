@@ -9,6 +9,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
 #include <QLineEdit>
@@ -231,4 +232,30 @@ TEST(SyntheticReflection, RemembersEveryValueAndCancelKeepsThem)
     EXPECT_EQ(savedDefaults()->tree_get("Reflection3D")->value_get("leTraceCount", ""), "60");
     EXPECT_EQ(VelmoraAppData::instance().defaults_get()->tree_get("Reflection3D")->value_get("leTraceCount", ""),
               "60");
+}
+
+// Each dialog fits a large and a small screen with its labels whole; the
+// check closes it, so that nothing starts.
+TEST(SyntheticDialogs, ReadableOnLargeAndSmallScreens)
+{
+    struct Dialog {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Dialog dialogs[] = {{"2D", Tools_Qt::create_synthetic_2D},
+                              {"3D layers", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); }},
+                              {"3D V0 + kZ", [] { Tools_Qt::create_synthetic_3D(nullptr, 1); }},
+                              {"reflection", Tools_Qt::create_synthetic_reflection_3D}};
+    for (const Dialog& dialog : dialogs) {
+        SCOPED_TRACE(dialog.name);
+        std::vector<std::vector<std::string>> unreadable;
+        const auto started = runGenerator(
+            dialog.open,
+            [&](QWidget* d) {
+                for (const QSize& screen : {kLargeScreen, kSmallScreen}) unreadable.push_back(unreadableParts(*d, screen));
+            },
+            false);
+        EXPECT_TRUE(started.empty());
+        EXPECT_EQ(unreadable, std::vector<std::vector<std::string>>(2)) << "large screen, then small";
+    }
 }

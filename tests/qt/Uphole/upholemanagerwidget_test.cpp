@@ -11,8 +11,11 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
+#include "qt/Uphole/depthbuilderwidget.h"
 #include "qt/Uphole/pr_uphole.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -229,4 +232,27 @@ TEST(UpholeManagerWidget, SurveyMapsAndTheirTitles)
             EXPECT_DOUBLE_EQ(grid->m_x0, 700.0);
             EXPECT_FLOAT_EQ(grid->m_values->m_data[3][3], 10.0f);
         }
+}
+
+// The uphole survey manager and the depth model builder show their plots and
+// labels readable on every tab on a large and on a small screen.
+TEST(UpholeWindows, ReadableOnLargeAndSmallScreens)
+{
+    struct Window {
+        const char* name;
+        std::function<QWidget*()> make;
+    };
+    const Window windows[] = {{"uphole_manager", [] { return new UpholeManagerWidget; }},
+                              {"depth_builder", [] { return new DepthBuilderWidget; }}};
+    ScriptedAskScope scope;
+    for (const Window& window : windows) {
+        SCOPED_TRACE(window.name);
+        testing::internal::CaptureStdout();
+        std::unique_ptr<QWidget> w(window.make());
+        const std::vector<std::string> unreadable = Tarnwick::Test::unreadableOnBothScreens(*w);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(unreadable, std::vector<std::string>());
+        Tarnwick::Test::screenshot(*w, window.name, Tarnwick::Test::kSmallScreen.width(),
+                                   Tarnwick::Test::kSmallScreen.height());
+    }
 }

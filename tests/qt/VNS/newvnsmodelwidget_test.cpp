@@ -10,6 +10,7 @@
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -170,4 +171,16 @@ TEST(NewVNSModel, RefusalsSayWhyAndMakeNoFolder)
         // Shown in a dialog, the form refuses on OK already and stays as typed.
         expectNewModelFormRefusedOnOk(std::move(w), *scope.ask, "Cannot create new model / " + c.said);
     }
+}
+
+// The form shows its plots and labels readable on every tab on a large and on
+// a small screen.
+TEST(NewVNSModel, ReadableOnLargeAndSmallScreens)
+{
+    MergeFixture f;
+    auto w = form(f);
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> unreadable = unreadableOnBothScreens(*w);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unreadable, std::vector<std::string>());
 }

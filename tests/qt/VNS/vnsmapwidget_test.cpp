@@ -21,6 +21,8 @@
 #include "qt/VNS/vnsanalysiswidget.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -251,4 +253,15 @@ TEST(TomoVNSLayout, SameLayoutAllowsTheStatedDifferences)
         TomoVNS other(grid, std::make_shared<Array_Float_1D>(6), std::make_shared<Array_Float_2D>(10, 8));
         EXPECT_EQ(a->sameLayout(other), c.same) << c.x0 << " " << c.spacing << " " << c.angle;
     }
+}
+
+// Every tab of the window shows its plots and labels readable on a large and
+// on a small screen.
+TEST(VNSMapWidget, EveryTabReadableOnLargeAndSmallScreens)
+{
+    MergeFixture f;
+    auto w = open(f, "V1");
+    EXPECT_EQ(unreadableOnBothScreens(*w), std::vector<std::string>());
+    w->m_tabs->setCurrentIndex(0);
+    Tarnwick::Test::screenshot(*w, "vns_model_small", kSmallScreen.width(), kSmallScreen.height());
 }

@@ -9,6 +9,8 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Segy/svcw_shareddata.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -146,6 +148,16 @@ TEST_F(VelocityAnalysisWindow, RefusedNameOrRootMakesNoFolder)
         EXPECT_FALSE(w->m_project->m_cmpGathers->isValid());
         EXPECT_TRUE(w->m_project->m_folder.empty());
     }
+}
+
+// A project's window shows its plots and labels readable on every tab on a
+// large and on a small screen.
+TEST_F(VelocityAnalysisWindow, EveryTabReadableOnLargeAndSmallScreens)
+{
+    record("R", m_root, true);
+    auto w = open();
+    EXPECT_EQ(unreadableOnBothScreens(*w), std::vector<std::string>());
+    screenshot(*w, "velocity_analysis_small", kSmallScreen.width(), kSmallScreen.height());
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "tests/data/Seismic/volume_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -492,6 +494,25 @@ TEST(VelocityComparisonWidget, ModelSelectionEndsCleanlyWithoutModelOrElevation)
 
 // Pictures of the window and its panels for a look by eye; written only when
 // VELMORA_SHOT_DIR names a folder.
+// The window in both modes, with a panel of each kind open, shows its plots
+// and labels readable on every tab on a large and on a small screen.
+TEST(VelocityComparisonWidget, EveryTabReadableOnLargeAndSmallScreens)
+{
+    for (const char* source : {"SEGY", "Models"}) {
+        SCOPED_TRACE(source);
+        VelocityComparisonWidget w(source);
+        w.open_map_tab_v();
+        w.open_profile_tab_h();
+        w.open_vertical_tab();
+        EXPECT_EQ(unreadableOnBothScreens(w), std::vector<std::string>());
+        for (int t = 0; t < w.m_tabs->count(); ++t) {
+            w.m_tabs->setCurrentIndex(t);
+            screenshot(w, (std::string("vcw_") + source + std::to_string(t)).c_str(), kSmallScreen.width(),
+                       kSmallScreen.height());
+        }
+    }
+}
+
 TEST(VelocityComparisonWidget, Pictures)
 {
     const QString out = qEnvironmentVariable("VELMORA_SHOT_DIR");

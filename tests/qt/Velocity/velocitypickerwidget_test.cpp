@@ -18,6 +18,8 @@
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -347,6 +349,22 @@ TEST_F(MergeVelocityPicker, LooksLikeAPickerWhenGrabbed)
     const QString out = qEnvironmentVariable("VELMORA_GRAB_DIR");
     if (!out.isEmpty()) image.save(out + "/mergevelocitypicker.png");
     EXPECT_EQ(image.width(), 1400);
+}
+
+// The merge's picking window, with one and with three panels, shows its
+// plots and labels readable on every tab on a large and on a small screen.
+TEST_F(MergeVelocityPicker, ReadableOnLargeAndSmallScreens)
+{
+    for (int panels : {1, 3}) {
+        SCOPED_TRACE(panels);
+        auto w = makeWindow(panels);
+        testing::internal::CaptureStdout();
+        const std::vector<std::string> unreadable = unreadableOnBothScreens(*w);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(unreadable, std::vector<std::string>());
+        screenshot(*w, ("merge_velocity_picker_" + std::to_string(panels)).c_str(), kSmallScreen.width(),
+                   kSmallScreen.height());
+    }
 }
 
 TEST_F(MergeVelocityPicker, ClosingSavesTheSetAndTheStream)

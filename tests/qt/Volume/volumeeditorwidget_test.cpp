@@ -13,6 +13,8 @@
 #include "tests/qt/Graphics/map_testing.h"
 #include "tests/qt/Segy/stack_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -163,6 +165,38 @@ TEST_F(VolumeEditor, MapsOpenInThePlaceChosen)
     ASSERT_EQ(w.m_rightTabs->count(), 1);
     EXPECT_EQ(w.m_rightTabs->tabText(0), "Map #2");
     EXPECT_EQ(w.m_mapNumber, 3);
+}
+
+// The editor, with a map in each tab and one in a window of its own, shows
+// its plots and labels readable on a large and on a small screen; the map's
+// window opens over the editor, not in a corner.
+TEST_F(VolumeEditor, ReadableOnLargeAndSmallScreensAndMapWindowOpensOverIt)
+{
+    VolumeEditorWidget w;
+    w.move(60, 40);
+    w.show();
+    const auto place = [](const char* text) {
+        return [text](QWidget* d) {
+            for (QRadioButton* b : d->findChildren<QRadioButton*>())
+                if (b->text() == text) b->setChecked(true);
+        };
+    };
+    ModalAnswers answers;
+    answers.ok().ok(place("Open display in right tab")).ok(place("Open display in stand alone window"));
+    for (int i = 0; i < 3; ++i) w.add_map();
+    QWidget* alone = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != &w && top->isVisible() && top->windowTitle() == "Map #3") alone = top;
+    ASSERT_TRUE(alone);
+    EXPECT_TRUE(alone->frameGeometry().intersects(w.frameGeometry()));
+    EXPECT_NE(alone->frameGeometry().topLeft(), QPoint(0, 0));
+    w.hide();
+    for (QWidget* window : {static_cast<QWidget*>(&w), alone}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        EXPECT_EQ(unreadableOnBothScreens(*window), std::vector<std::string>());
+    }
+    screenshot(w, "volume_editor_small", kSmallScreen.width(), kSmallScreen.height());
+    alone->close();
 }
 
 }  // namespace
