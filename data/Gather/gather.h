@@ -301,6 +301,12 @@ private:
     static int64_t roundedInt64(double x);
     static int32_t roundedInt32(double x);
     Trace() = default;
+    // What copy() makes, in `t` (a trace in its initial state but for the
+    // nodes its flag map may hold, which the copy's flags take over); the
+    // given arrays, of the lengths of this trace's and in the state of new
+    // ones, take the copied cells instead of new arrays.
+    void copyInto(Trace& t, std::shared_ptr<Array_Float_1D> samples, std::shared_ptr<Array_Float_1D> working,
+                  std::shared_ptr<Array_Double_1D> headers, bool workingSamples);
     bool read(GatherRecordReader& reader);
     void makeEmpty();
     bool m_recordOk = true;
@@ -367,6 +373,12 @@ public:
     // prepares the working samples, so a kept sample array is not cleared
     // and a kept working array is handed on for that preparation.
     std::shared_ptr<Trace> newBlankTrace(bool samplesOverwritten);
+    // The next trace slot holding what `source.copy()` makes: a spare that
+    // nothing outside the gather holds is made that copy in place, keeping
+    // its sample and header arrays where they have the source's lengths (so
+    // that a gather copied again and again allocates once); otherwise the
+    // slot takes a new copy.
+    std::shared_ptr<Trace> newTraceCopy(Trace& source);
     // Appends a shared trace; every entry of the list then counts as in use.
     void addTrace(const std::shared_ptr<Trace>& trace);
     // Copies the other gather's traces behind these, remapping headers by
@@ -520,8 +532,12 @@ public:
     std::shared_ptr<Gather> subset(const std::string& table, const std::string& column, double minimum,
                                    double maximum, bool deep);
     // As subset, on the header's nearest int32.
+    // With `deep` and `spares` (a gather whose traces nothing else holds,
+    // such as the previous result), the copies are made in its trace
+    // objects, as newTraceCopy makes them, and `spares` is left without
+    // traces.
     std::shared_ptr<Gather> subset_Int(const std::string& table, const std::string& column, int32_t minimum,
-                                       int32_t maximum, bool deep);
+                                       int32_t maximum, bool deep, Gather* spares = nullptr);
     // As subset, on the header's nearest int64. Without `deep` the chosen
     // traces are moved out of this gather into the result, which holds them
     // in reverse order; the spares stay spares. Changes the trace list: no
@@ -587,8 +603,9 @@ public:
     // A deep copy with the content of the gather record plus the sample-sign
     // flags: own dictionary, options and traces; no spares, no info names.
     // Without `workingSamples` the traces' working samples are left unset
-    // (see Trace::copy).
-    std::shared_ptr<Gather> copy(bool workingSamples = true);
+    // (see Trace::copy). With `spares` the copies are made in its trace
+    // objects, as in subset_Int.
+    std::shared_ptr<Gather> copy(bool workingSamples = true, Gather* spares = nullptr);
     // Appends the gather record (magic 5436099) at the cursor.
     void toBuffer(const std::shared_ptr<Buffer>& buffer);
     bool record_ok() const { return m_recordOk; }
@@ -689,7 +706,7 @@ private:
     // subset, subset_Int and subset_Int64 on a double, int32 or int64 value.
     template <typename Value>
     std::shared_ptr<Gather> subsetByHeader(const std::string& table, const std::string& column, Value minimum,
-                                           Value maximum, bool deep, bool moveOut);
+                                           Value maximum, bool deep, bool moveOut, Gather* spares = nullptr);
     void flipPolarity(const std::string& table, int64_t id);
     bool m_recordOk = true;
 };
