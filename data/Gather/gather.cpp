@@ -1056,8 +1056,8 @@ std::shared_ptr<Trace> Gather::newTraceCopy(Trace& source)
         if (arrayReusable(t->m_workingSamples, source.m_workingSamples->length))
             working = std::move(t->m_workingSamples);
         if (source.m_headers && arrayReusable(t->m_headers, source.m_headers->length)) headers = std::move(t->m_headers);
-        // The flag map's nodes are taken over by the copy's assignment.
-        std::map<std::string, bool> flags = std::move(t->m_flags);
+        // The flags' storage is taken over by the copy's assignment.
+        TraceFlags flags = std::move(t->m_flags);
         // Every other field back to its initial value.
         t->~Trace();
         ::new (static_cast<void*>(t)) Trace();

@@ -117,6 +117,51 @@ private:
 // Trace
 // ============================================================================
 
+// The named flags of a trace: what a std::map<std::string, bool> holds, in
+// the same order (by name), kept in one array. A trace carries a handful of
+// flags, and copying or searching so few entries in one block costs far less
+// than in a tree of separately allocated nodes. Unlike the map's, references
+// to a value do not survive the insertion of another name.
+class TraceFlags {
+public:
+    using value_type = std::pair<std::string, bool>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    bool& operator[](const std::string& name) { return emplace(name, false).first->second; }
+    // The entry of the name, made with the value when absent (then true).
+    std::pair<iterator, bool> emplace(const std::string& name, bool value)
+    {
+        const iterator at = lowerBound(name);
+        if (at != m_entries.end() && at->first == name) return {at, false};
+        return {m_entries.emplace(at, name, value), true};
+    }
+    size_t count(const std::string& name) const
+    {
+        for (const value_type& e : m_entries)
+            if (e.first == name) return 1;
+        return 0;
+    }
+    bool empty() const { return m_entries.empty(); }
+    size_t size() const { return m_entries.size(); }
+    void clear() { m_entries.clear(); }
+    iterator begin() { return m_entries.begin(); }
+    iterator end() { return m_entries.end(); }
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+    bool operator==(const TraceFlags& other) const { return m_entries == other.m_entries; }
+    bool operator!=(const TraceFlags& other) const { return m_entries != other.m_entries; }
+
+private:
+    iterator lowerBound(const std::string& name)
+    {
+        iterator it = m_entries.begin();
+        while (it != m_entries.end() && it->first < name) ++it;
+        return it;
+    }
+    std::vector<value_type> m_entries;
+};
+
 // One trace: stored samples, the working samples (stored samples times the
 // polarity, which stream items and displays read and change), a row of header
 // values named by the gather's dictionary, named flags and named arrays.
@@ -246,7 +291,7 @@ public:
     float m_sampleInterval = 4.0f;
     int32_t m_polarity = 1;
     std::map<std::string, std::shared_ptr<Array_Float_1D>> m_arrays;
-    std::map<std::string, bool> m_flags;
+    TraceFlags m_flags;
     // Made on demand over the working samples.
     std::shared_ptr<ArrayInterpolator1D> m_interpolator;
 
@@ -302,7 +347,7 @@ private:
     static int32_t roundedInt32(double x);
     Trace() = default;
     // What copy() makes, in `t` (a trace in its initial state but for the
-    // nodes its flag map may hold, which the copy's flags take over); the
+    // storage its flags may hold, which the copy's flags take over); the
     // given arrays, of the lengths of this trace's and in the state of new
     // ones, take the copied cells instead of new arrays.
     void copyInto(Trace& t, std::shared_ptr<Array_Float_1D> samples, std::shared_ptr<Array_Float_1D> working,
