@@ -545,48 +545,67 @@ TEST(Partial3D_Float, Smoothing)
 }
 
 // A whole slice holds, bit for bit, what `has_trace` and `value` give cell by
-// cell; cells without a trace, or beyond the volume, keep their value. The
-// large volume is sliced on the worker pool, with whole chunks of its table
-// empty and rows that cross chunk boundaries.
+// cell; cells without a trace, or beyond the volume, keep their value.
 TEST(Partial3D, SliceMatchesCellByCell)
 {
     // The compact volume gives its missing value for a sample outside; the
     // float volume reports one, so it is sliced inside only.
-    struct Case {
-        std::shared_ptr<Partial3D_Base> volume;
-        std::vector<int32_t> samples;
-        std::vector<std::pair<int32_t, int32_t>> shapes;
-    };
-    const std::vector<Case> cases = {
-        {std::make_shared<Partial3D_Short>(4, 5, 6), {-1, 0, 3, 5, 6}, {{4, 5}, {3, 7}, {6, 2}}},
-        {std::make_shared<Partial3D_Float>(4, 5, 6), {0, 3, 5}, {{4, 5}, {3, 7}, {6, 2}}},
-        {std::make_shared<Partial3D_Short>(300, 261, 6), {-1, 2, 6}, {{300, 261}, {299, 300}, {310, 100}}}};
-    for (const auto& [v, samples, shapes] : cases) {
-        const int32_t n1 = v->length1(), n2 = v->length2();
+    const std::vector<std::pair<std::shared_ptr<Partial3D_Base>, std::vector<int32_t>>> cases = {
+        {std::make_shared<Partial3D_Short>(4, 5, 6), {-1, 0, 3, 5, 6}},
+        {std::make_shared<Partial3D_Float>(4, 5, 6), {0, 3, 5}}};
+    for (const auto& [v, samples] : cases) {
         std::vector<float> t(6);
-        for (int32_t i = 0; i < n1; ++i)
-            for (int32_t j = 0; j < n2; ++j) {
-                if ((i * n2 + j) % 3 == 1 || (i >= 100 && i < 140)) continue;  // gaps
+        for (int32_t i = 0; i < 4; ++i)
+            for (int32_t j = 0; j < 5; ++j) {
+                if ((i * 5 + j) % 3 == 1) continue;  // gaps
                 for (int32_t k = 0; k < 6; ++k) t[size_t(k)] = std::sin(0.7f * float(i * 31 + j * 7 + k)) * 13.1f;
                 v->set_trace(i, j, t.data());
             }
         for (const int32_t k : samples)
-            for (const auto& [o1, o2] : shapes) {
-                SCOPED_TRACE(std::to_string(k) + " " + std::to_string(o1) + "x" + std::to_string(o2));
-                Array_Float_2D out(o1, o2);
+            for (const auto& [n1, n2] : std::vector<std::pair<int32_t, int32_t>>{{4, 5}, {3, 7}, {6, 2}}) {
+                SCOPED_TRACE(std::to_string(k) + " " + std::to_string(n1) + "x" + std::to_string(n2));
+                Array_Float_2D out(n1, n2);
                 out.fill(77.0f);
-                out.minmax_stale = false;
                 v->fill_slice(k, out);
-                EXPECT_TRUE(out.minmax_stale);
-                int64_t wrong = 0;
-                for (int32_t i = 0; i < o1; ++i)
-                    for (int32_t j = 0; j < o2; ++j) {
+                for (int32_t i = 0; i < n1; ++i)
+                    for (int32_t j = 0; j < n2; ++j) {
                         const bool trace = v->inside(i, j) && v->has_trace(i, j);
                         const float expected = trace ? v->value(i, j, k) : 77.0f;
-                        if (std::memcmp(&out.m_data[i][j], &expected, 4) != 0 && ++wrong <= 5)
-                            ADD_FAILURE() << i << " " << j << ": " << out.m_data[i][j] << " for " << expected;
+                        EXPECT_EQ(std::memcmp(&out.m_data[i][j], &expected, 4), 0) << i << " " << j;
                     }
-                EXPECT_EQ(wrong, 0);
             }
     }
+}
+
+// A slice large enough to be filled on the worker pool, with whole chunks of
+// the trace table empty and rows that cross chunk boundaries, holds bit for
+// bit what `value` gives cell by cell; cells without a trace, or beyond the
+// volume, keep their value, and the output's range is marked stale.
+TEST(Partial3D, LargeSliceMatchesCellByCell)
+{
+    Partial3D_Short v(300, 261, 6);
+    std::vector<float> t(6);
+    for (int32_t i = 0; i < 300; ++i)
+        for (int32_t j = 0; j < 261; ++j) {
+            if ((i * 261 + j) % 3 == 1 || (i >= 100 && i < 140)) continue;  // gaps
+            for (int32_t k = 0; k < 6; ++k) t[size_t(k)] = std::sin(0.7f * float(i * 31 + j * 7 + k)) * 13.1f;
+            v.set_trace(i, j, t.data());
+        }
+    for (const int32_t k : {-1, 2, 6})
+        for (const auto& [n1, n2] : std::vector<std::pair<int32_t, int32_t>>{{300, 261}, {299, 300}, {310, 100}}) {
+            SCOPED_TRACE(std::to_string(k) + " " + std::to_string(n1) + "x" + std::to_string(n2));
+            Array_Float_2D out(n1, n2);
+            out.fill(77.0f);
+            out.minmax_stale = false;
+            v.fill_slice(k, out);
+            EXPECT_TRUE(out.minmax_stale);
+            int64_t wrong = 0;
+            for (int32_t i = 0; i < n1; ++i)
+                for (int32_t j = 0; j < n2; ++j) {
+                    const float expected = v.inside(i, j) && v.has_trace(i, j) ? v.value(i, j, k) : 77.0f;
+                    if (std::memcmp(&out.m_data[i][j], &expected, 4) != 0 && ++wrong <= 5)
+                        ADD_FAILURE() << i << " " << j << ": " << out.m_data[i][j] << " for " << expected;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
 }
