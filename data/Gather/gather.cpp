@@ -8,6 +8,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/workerpool.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
@@ -1040,6 +1041,30 @@ std::shared_ptr<Trace> Gather::newBlankTrace(bool samplesOverwritten)
     }
     m_traceCount.store(n + 1, std::memory_order_release);
     return m_traceList[at];
+}
+
+void Gather::eachTraceInParallel(const std::function<void(Trace&)>& fn)
+{
+    std::vector<Trace*> traces;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const int32_t n = countLocked();
+        traces.reserve(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) traces.push_back(m_traceList[static_cast<size_t>(i)].get());
+    }
+    constexpr size_t kBlock = 256;
+    const auto run = [&](int64_t block) {
+        const size_t first = static_cast<size_t>(block) * kBlock;
+        const size_t last = std::min(traces.size(), first + kBlock);
+        for (size_t i = first; i < last; ++i)
+            if (traces[i]) fn(*traces[i]);
+    };
+    const auto blocks = static_cast<int64_t>((traces.size() + kBlock - 1) / kBlock);
+    if (blocks <= 1) {
+        if (blocks == 1) run(0);
+        return;
+    }
+    WorkerPool::instance().parallel_for(blocks, run);
 }
 
 std::shared_ptr<Trace> Gather::newTraceCopy(Trace& source)

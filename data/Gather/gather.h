@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -418,6 +419,10 @@ public:
     // prepares the working samples, so a kept sample array is not cleared
     // and a kept working array is handed on for that preparation.
     std::shared_ptr<Trace> newBlankTrace(bool samplesOverwritten);
+    // Calls fn on every trace in use. Many traces are shared out over the
+    // worker pool in blocks, each trace to one thread: fn may change its
+    // trace and nothing else (headers of slots the dictionary already has).
+    void eachTraceInParallel(const std::function<void(Trace&)>& fn);
     // The next trace slot holding what `source.copy()` makes: a spare that
     // nothing outside the gather holds is made that copy in place, keeping
     // its sample and header arrays where they have the source's lengths (so
