@@ -25,6 +25,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_grids.h"
 #include "qt/Segy/svcw_pickwidget.h"
 #include "qt/Segy/svcw_profiletogglewidget.h"
 #include "qt/Segy/svcw_shareddata.h"
@@ -141,6 +142,57 @@ void BM_MemcpyTwoSlices(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(n) * 8);
 }
 BENCHMARK(BM_MemcpyTwoSlices)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+// The redraw's maps against the plain forms: each slice cell by cell
+// through `value`, the difference map with its sums in one pass per slice;
+// equal to the bit.
+bool redrawAgrees()
+{
+    SlicePanel& s = slicePanel();
+    {
+        QuietStdout quiet;
+        s.panel->load_plots();
+    }
+    const int32_t k = 3;  // 12 ms at 4 ms from 0
+    std::vector<std::vector<float>> slices(2, std::vector<float>(size_t(kSliceN) * kSliceN));
+    bool same = true;
+    for (size_t v = 0; v < 2; ++v) {
+        const auto& volume = s.project->m_volumes[v];
+        const auto shown = volume->m_grid->array_float(s.panel->m_entries[v]->m_name, 0.0f);
+        for (int32_t i = 0; i < kSliceN; ++i)
+            for (int32_t j = 0; j < kSliceN; ++j) {
+                const float x = volume->m_currentVolume->value(i, j, k);
+                slices[v][size_t(i) * kSliceN + size_t(j)] = x;
+                same = same && std::memcmp(&x, &shown->m_data[i][j], 4) == 0;
+            }
+    }
+    double k1 = 0.00001, k2 = 0.00001, sum1 = 0.0, sum2 = 0.0;
+    for (size_t c = 0; c < slices[0].size(); ++c) {
+        k1 += 1.0;
+        sum1 += slices[0][c];
+        k2 += 1.0;
+        sum2 += slices[1][c];
+    }
+    const double avg1 = sum1 / k1, avg2 = sum2 / k2;
+    double d1 = 0.0, d2 = 0.0;
+    for (size_t c = 0; c < slices[0].size(); ++c) {
+        d1 += std::fabs(slices[0][c] - avg1);
+        d2 += std::fabs(slices[1][c] - avg2);
+    }
+    const float scalar = static_cast<float>(d2 > 0.0 ? (d1 / k1) / (d2 / k2) : 1.0);
+    const auto grid = s.panel->m_entries[2]->m_renderable->m_grid;
+    const auto analysis = grid->array_float("analysis", 0.0f);
+    const auto valid = grid->array_bool(Hdr::Valid, false);
+    for (int32_t i = 0; i < kSliceN; ++i)
+        for (int32_t j = 0; j < kSliceN; ++j) {
+            const size_t c = size_t(i) * kSliceN + size_t(j);
+            const float x = static_cast<float>(slices[0][c] - avg1) - static_cast<float>(slices[1][c] - avg2) * scalar;
+            same = same && valid->m_data[i][j] && std::memcmp(&x, &analysis->m_data[i][j], 4) == 0;
+        }
+    std::printf("time-slice redraw: slices and difference map %s\n",
+                same ? "equal to the plain forms, bit for bit" : "DIFFER from the plain forms");
+    return same;
+}
 
 // ---- windowed correlation ------------------------------------------------------------
 
@@ -388,5 +440,5 @@ int main(int argc, char** argv)
           "BM_SfagcFigure/iterations:1/manual_time"},
          {"horizon pick load vs a plain difference loop", "BM_HorizonDifference" + rep,
           "BM_PlainDifferenceLoop" + rep}},
-        xcAgree, [] {}, figures);
+        [] { return redrawAgrees() && xcAgree(); }, [] {}, figures);
 }

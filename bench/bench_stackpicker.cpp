@@ -10,6 +10,7 @@
 #include "data/DelayTime/model_dt.h"
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/indexsorter_double_double.h"
 #include "data/Shared/table.h"
@@ -23,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -79,6 +81,15 @@ std::shared_ptr<Program_Merge> makeMerge(const std::string& name, int32_t shots,
     return std::make_shared<Program_Merge>(name, setup().root, false, -9999);
 }
 
+// The gather's record (traces, headers, flags, samples) as bytes.
+std::string recordOf(const std::shared_ptr<Gather>& g)
+{
+    if (!g) return std::string();
+    auto b = std::make_shared<Buffer>(1024);
+    g->toBuffer(b);
+    return std::string(reinterpret_cast<const char*>(b->data()), size_t(b->position()));
+}
+
 bool setUp()
 {
     QuietStdout quiet;
@@ -115,6 +126,13 @@ bool setUp()
     w.m_listWidget->addItem("1");
     w.m_listWidget->setCurrentRow(0);
     w.loadGather();
+    // A reload takes the traces of the previous gathers: it must give what
+    // the first load gave, byte for byte.
+    const std::string first = recordOf(w.m_stackGather) + recordOf(w.m_processedGather);
+    w.loadGather();
+    const bool same = !first.empty() && first == recordOf(w.m_stackGather) + recordOf(w.m_processedGather);
+    std::printf("group load: a reload gives %s\n",
+                same ? "the same traces, headers and flags, byte for byte" : "OTHER traces than the first load");
     s.group = w.m_stackGather ? w.m_stackGather->copy() : nullptr;
     s.scratch.resize(size_t(kGroup) * kSamples);
 
@@ -135,7 +153,7 @@ bool setUp()
     for (int64_t k = 0; k < kListRows; k += 10)
         s.listTexts << QString::number(k + 1) + QStringLiteral(" - ") + QString::number(k + 10);
 
-    return s.group && s.group->traceCount() == kGroup && w.m_processedGather &&
+    return same && s.group && s.group->traceCount() == kGroup && w.m_processedGather &&
            w.m_processedGather->traceCount() == kGroup &&
            s.wideStore->shot_table_merged(1)->column_count() == kColumns &&
            s.listWindow->m_listWidget->count() == 0;

@@ -8,6 +8,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/workerpool.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
@@ -660,21 +661,42 @@ void Trace::setArray(const std::string& name, const std::shared_ptr<Array_Float_
 
 std::shared_ptr<Trace> Trace::copy(bool workingSamples)
 {
+    auto t = std::make_shared<Trace>(Blank{});
+    copyInto(*t, nullptr, nullptr, nullptr, workingSamples);
+    return t;
+}
+
+namespace {
+
+// `kept` (an array of the source's length, in the state of a new one) made
+// what inlineCopy makes of the source, or that copy itself without one.
+template <typename A>
+std::shared_ptr<A> copyOver(std::shared_ptr<A> kept, const std::shared_ptr<A>& source)
+{
+    if (!kept) return inlineCopy(source);
+    copy_bytes(kept->m_data, source->m_data, source->length * sizeof(*source->m_data));
+    return withFieldsOf(std::move(kept), *source);
+}
+
+}  // namespace
+
+void Trace::copyInto(Trace& t, std::shared_ptr<Array_Float_1D> samples, std::shared_ptr<Array_Float_1D> working,
+                     std::shared_ptr<Array_Double_1D> headers, bool workingSamples)
+{
     // The same content as a record round trip, made without one.
     if (!m_samples || !m_workingSamples) prepareSamples();
-    auto t = std::make_shared<Trace>(Blank{});
-    t->m_samples = inlineCopy(m_samples);
-    t->m_workingSamples = workingSamples ? inlineCopy(m_workingSamples) : unsetCopy(m_workingSamples);
-    t->m_headers = m_headers ? inlineCopy(m_headers)
-                             : std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders));
-    t->m_startTime = m_startTime;
-    t->m_timeShift = m_timeShift;
-    t->m_sampleInterval = m_sampleInterval;
-    if (!m_flags.empty()) t->m_flags = m_flags;
+    t.m_samples = copyOver(std::move(samples), m_samples);
+    if (!workingSamples) t.m_workingSamples = unsetCopy(m_workingSamples);
+    else t.m_workingSamples = copyOver(std::move(working), m_workingSamples);
+    t.m_headers = m_headers ? copyOver(std::move(headers), m_headers)
+                            : std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders));
+    t.m_startTime = m_startTime;
+    t.m_timeShift = m_timeShift;
+    t.m_sampleInterval = m_sampleInterval;
+    t.m_flags = m_flags;
     for (const auto& [name, values] : m_arrays)
-        if (values) t->m_arrays[name] = copyArray(values);
-    t->m_polarity = m_polarity;
-    return t;
+        if (values) t.m_arrays[name] = copyArray(values);
+    t.m_polarity = m_polarity;
 }
 
 uint64_t Trace::recordBytes()
@@ -853,7 +875,7 @@ void Gather::toBuffer(const std::shared_ptr<Buffer>& buffer)
     for (const auto& mark : m_moveoutMarks) b.putInt32(mark.first);
 }
 
-std::shared_ptr<Gather> Gather::copy(bool workingSamples)
+std::shared_ptr<Gather> Gather::copy(bool workingSamples, Gather* spares)
 {
     // The content of a record round trip, made without one.
     auto g = std::make_shared<Gather>(m_options->clone(), m_dictionary->copy(), m_startTime, m_sampleInterval,
@@ -861,9 +883,16 @@ std::shared_ptr<Gather> Gather::copy(bool workingSamples)
     // The list is read under the lock once, as getTrace would read it.
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const int32_t n = countLocked();
-    g->m_traceList.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) g->m_traceList.push_back(m_traceList[static_cast<size_t>(i)]->copy(workingSamples));
-    g->m_traceCount = n;
+    if (spares && workingSamples && spares != this) {
+        g->adoptSpares(*spares);
+        for (int32_t i = 0; i < n; ++i) g->newTraceCopy(*m_traceList[static_cast<size_t>(i)]);
+        g->dropSpares();
+    } else {
+        g->m_traceList.reserve(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+            g->m_traceList.push_back(m_traceList[static_cast<size_t>(i)]->copy(workingSamples));
+        g->m_traceCount = n;
+    }
     for (const auto& mark : m_moveoutMarks) g->m_moveoutMarks[mark.first] = true;
     g->m_singleSignSamples = m_singleSignSamples;
     g->m_signedSamples = m_signedSamples;
@@ -1062,6 +1091,60 @@ void Gather::prefetchSpares()
     prefetchArray(t.m_workingSamples);
     prefetchArray(t.m_headers);
     if (t.m_headers && t.m_headers->m_data) prefetchBytes(t.m_headers->m_data, t.m_headers->length * sizeof(double));
+}
+
+void Gather::eachTraceInParallel(const std::function<void(Trace&)>& fn)
+{
+    std::vector<Trace*> traces;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const int32_t n = countLocked();
+        traces.reserve(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) traces.push_back(m_traceList[static_cast<size_t>(i)].get());
+    }
+    constexpr size_t kBlock = 256;
+    const auto run = [&](int64_t block) {
+        const size_t first = static_cast<size_t>(block) * kBlock;
+        const size_t last = std::min(traces.size(), first + kBlock);
+        for (size_t i = first; i < last; ++i)
+            if (traces[i]) fn(*traces[i]);
+    };
+    const auto blocks = static_cast<int64_t>((traces.size() + kBlock - 1) / kBlock);
+    if (blocks <= 1) {
+        if (blocks == 1) run(0);
+        return;
+    }
+    WorkerPool::instance().parallel_for(blocks, run);
+}
+
+std::shared_ptr<Trace> Gather::newTraceCopy(Trace& source)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n = traceCount();
+    const auto at = static_cast<size_t>(n);
+    if (at < m_traceList.size() && m_traceList[at] && m_traceList[at].use_count() == 1) {
+        if (!source.m_samples || !source.m_workingSamples) source.prepareSamples();
+        Trace* t = m_traceList[at].get();
+        std::shared_ptr<Array_Float_1D> samples, working;
+        std::shared_ptr<Array_Double_1D> headers;
+        if (arrayReusable(t->m_samples, source.m_samples->length)) samples = std::move(t->m_samples);
+        if (arrayReusable(t->m_workingSamples, source.m_workingSamples->length))
+            working = std::move(t->m_workingSamples);
+        if (source.m_headers && arrayReusable(t->m_headers, source.m_headers->length)) headers = std::move(t->m_headers);
+        // The flags' storage is taken over by the copy's assignment.
+        TraceFlags flags = std::move(t->m_flags);
+        // Every other field back to its initial value.
+        t->~Trace();
+        ::new (static_cast<void*>(t)) Trace();
+        t->m_flags = std::move(flags);
+        source.copyInto(*t, std::move(samples), std::move(working), std::move(headers), true);
+    } else if (at < m_traceList.size()) {
+        m_traceList[at] = source.copy();
+    } else {
+        m_traceList.push_back(source.copy());
+    }
+    m_traceCount.store(n + 1, std::memory_order_release);
+    return m_traceList[at];
 }
 
 void Gather::registerTraceKey(const std::shared_ptr<Trace>& trace, int64_t key1, int64_t key2)

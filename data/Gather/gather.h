@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,51 @@ private:
 // ============================================================================
 // Trace
 // ============================================================================
+
+// The named flags of a trace: what a std::map<std::string, bool> holds, in
+// the same order (by name), kept in one array. A trace carries a handful of
+// flags, and copying or searching so few entries in one block costs far less
+// than in a tree of separately allocated nodes. Unlike the map's, references
+// to a value do not survive the insertion of another name.
+class TraceFlags {
+public:
+    using value_type = std::pair<std::string, bool>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    bool& operator[](const std::string& name) { return emplace(name, false).first->second; }
+    // The entry of the name, made with the value when absent (then true).
+    std::pair<iterator, bool> emplace(const std::string& name, bool value)
+    {
+        const iterator at = lowerBound(name);
+        if (at != m_entries.end() && at->first == name) return {at, false};
+        return {m_entries.emplace(at, name, value), true};
+    }
+    size_t count(const std::string& name) const
+    {
+        for (const value_type& e : m_entries)
+            if (e.first == name) return 1;
+        return 0;
+    }
+    bool empty() const { return m_entries.empty(); }
+    size_t size() const { return m_entries.size(); }
+    void clear() { m_entries.clear(); }
+    iterator begin() { return m_entries.begin(); }
+    iterator end() { return m_entries.end(); }
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+    bool operator==(const TraceFlags& other) const { return m_entries == other.m_entries; }
+    bool operator!=(const TraceFlags& other) const { return m_entries != other.m_entries; }
+
+private:
+    iterator lowerBound(const std::string& name)
+    {
+        iterator it = m_entries.begin();
+        while (it != m_entries.end() && it->first < name) ++it;
+        return it;
+    }
+    std::vector<value_type> m_entries;
+};
 
 // One trace: stored samples, the working samples (stored samples times the
 // polarity, which stream items and displays read and change), a row of header
@@ -248,7 +294,7 @@ public:
     float m_sampleInterval = 4.0f;
     int32_t m_polarity = 1;
     std::map<std::string, std::shared_ptr<Array_Float_1D>> m_arrays;
-    std::map<std::string, bool> m_flags;
+    TraceFlags m_flags;
     // Made on demand over the working samples.
     std::shared_ptr<ArrayInterpolator1D> m_interpolator;
 
@@ -303,6 +349,12 @@ private:
     static int64_t roundedInt64(double x);
     static int32_t roundedInt32(double x);
     Trace() = default;
+    // What copy() makes, in `t` (a trace in its initial state but for the
+    // storage its flags may hold, which the copy's flags take over); the
+    // given arrays, of the lengths of this trace's and in the state of new
+    // ones, take the copied cells instead of new arrays.
+    void copyInto(Trace& t, std::shared_ptr<Array_Float_1D> samples, std::shared_ptr<Array_Float_1D> working,
+                  std::shared_ptr<Array_Double_1D> headers, bool workingSamples);
     bool read(GatherRecordReader& reader);
     void makeEmpty();
     bool m_recordOk = true;
@@ -379,6 +431,16 @@ public:
     // a block's worth of samples, the arrays of further traces share blocks
     // (see CellBlocks).
     std::shared_ptr<Array_Float_1D> newSampleArray(bool zeroed);
+    // Calls fn on every trace in use. Many traces are shared out over the
+    // worker pool in blocks, each trace to one thread: fn may change its
+    // trace and nothing else (headers of slots the dictionary already has).
+    void eachTraceInParallel(const std::function<void(Trace&)>& fn);
+    // The next trace slot holding what `source.copy()` makes: a spare that
+    // nothing outside the gather holds is made that copy in place, keeping
+    // its sample and header arrays where they have the source's lengths (so
+    // that a gather copied again and again allocates once); otherwise the
+    // slot takes a new copy.
+    std::shared_ptr<Trace> newTraceCopy(Trace& source);
     // Appends a shared trace; every entry of the list then counts as in use.
     void addTrace(const std::shared_ptr<Trace>& trace);
     // Copies the other gather's traces behind these, remapping headers by
@@ -532,8 +594,12 @@ public:
     std::shared_ptr<Gather> subset(const std::string& table, const std::string& column, double minimum,
                                    double maximum, bool deep);
     // As subset, on the header's nearest int32.
+    // With `deep` and `spares` (a gather whose traces nothing else holds,
+    // such as the previous result), the copies are made in its trace
+    // objects, as newTraceCopy makes them, and `spares` is left without
+    // traces.
     std::shared_ptr<Gather> subset_Int(const std::string& table, const std::string& column, int32_t minimum,
-                                       int32_t maximum, bool deep);
+                                       int32_t maximum, bool deep, Gather* spares = nullptr);
     // As subset, on the header's nearest int64. Without `deep` the chosen
     // traces are moved out of this gather into the result, which holds them
     // in reverse order; the spares stay spares. Changes the trace list: no
@@ -599,8 +665,9 @@ public:
     // A deep copy with the content of the gather record plus the sample-sign
     // flags: own dictionary, options and traces; no spares, no info names.
     // Without `workingSamples` the traces' working samples are left unset
-    // (see Trace::copy).
-    std::shared_ptr<Gather> copy(bool workingSamples = true);
+    // (see Trace::copy). With `spares` the copies are made in its trace
+    // objects, as in subset_Int.
+    std::shared_ptr<Gather> copy(bool workingSamples = true, Gather* spares = nullptr);
     // Appends the gather record (magic 5436099) at the cursor.
     void toBuffer(const std::shared_ptr<Buffer>& buffer);
     bool record_ok() const { return m_recordOk; }
@@ -703,7 +770,7 @@ private:
     // subset, subset_Int and subset_Int64 on a double, int32 or int64 value.
     template <typename Value>
     std::shared_ptr<Gather> subsetByHeader(const std::string& table, const std::string& column, Value minimum,
-                                           Value maximum, bool deep, bool moveOut);
+                                           Value maximum, bool deep, bool moveOut, Gather* spares = nullptr);
     void flipPolarity(const std::string& table, int64_t id);
     bool m_recordOk = true;
 };

@@ -61,9 +61,11 @@ std::shared_ptr<Gather> Gather::subset_Every(int32_t step)
 
 template <typename Value>
 std::shared_ptr<Gather> Gather::subsetByHeader(const std::string& table, const std::string& column, Value minimum,
-                                               Value maximum, bool deep, bool moveOut)
+                                               Value maximum, bool deep, bool moveOut, Gather* spares)
 {
     auto result = emptySubset(*this);
+    const bool recycled = deep && spares && spares != this;
+    if (recycled) result->adoptSpares(*spares);
     if (headerExists(table, column)) {
         const bool integer = std::is_integral<Value>::value;
         const int32_t slot = headerIndexAdd(table, column, integer ? 3 : 6);
@@ -100,10 +102,13 @@ std::shared_ptr<Gather> Gather::subsetByHeader(const std::string& table, const s
             const int32_t n = traceCount();
             for (int32_t i = 0; i < n; ++i) {
                 const std::shared_ptr<Trace>& trace = m_traceList[static_cast<size_t>(i)];
-                if (trace && chosen(*trace)) result->addTrace(deep ? trace->copy() : trace);
+                if (!trace || !chosen(*trace)) continue;
+                if (recycled) result->newTraceCopy(*trace);
+                else result->addTrace(deep ? trace->copy() : trace);
             }
         }
     }
+    if (recycled) result->dropSpares();
     copyMoveoutMarks(result);
     copySignFlags(*this, *result);
     return result;
@@ -116,9 +121,9 @@ std::shared_ptr<Gather> Gather::subset(const std::string& table, const std::stri
 }
 
 std::shared_ptr<Gather> Gather::subset_Int(const std::string& table, const std::string& column, int32_t minimum,
-                                           int32_t maximum, bool deep)
+                                           int32_t maximum, bool deep, Gather* spares)
 {
-    return subsetByHeader<int32_t>(table, column, minimum, maximum, deep, false);
+    return subsetByHeader<int32_t>(table, column, minimum, maximum, deep, false, spares);
 }
 
 std::shared_ptr<Gather> Gather::subset_Int64(const std::string& table, const std::string& column, int64_t minimum,
@@ -225,21 +230,20 @@ void Gather::applyPolarity()
     const int32_t slots[] = {headerIndex(Hdr::Shot, Hdr::Polarity), headerIndex(Hdr::Shot, Hdr::Polarity_Stack),
                              headerIndex(Hdr::Station, Hdr::Polarity),
                              headerIndex(Hdr::Station, Hdr::Polarity_Stack)};
-    const int32_t n = traceCount();
-    for (int32_t i = 0; i < n; ++i) {
-        std::shared_ptr<Trace> trace = getTrace(i, false);
+    // Each trace by itself, on the worker pool.
+    eachTraceInParallel([&slots](Trace& trace) {
         // The product is -1 only when all four are +1 or -1 and an odd number
         // of them is -1; any other value (0, -9999) makes it something else.
         bool unit = true;
         int32_t negatives = 0;
         for (int32_t slot : slots) {
-            const int32_t v = slot >= 0 ? trace->getHeaderInt(slot) : 1;
+            const int32_t v = slot >= 0 ? trace.getHeaderInt(slot) : 1;
             if (v == -1) ++negatives;
             else if (v != 1) unit = false;
         }
-        trace->m_polarity = unit && negatives % 2 == 1 ? -1 : 1;
-        trace->prepareSamples();
-    }
+        trace.m_polarity = unit && negatives % 2 == 1 ? -1 : 1;
+        trace.prepareSamples();
+    });
 }
 
 }  // namespace Tarnwick

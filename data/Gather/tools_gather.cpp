@@ -233,7 +233,8 @@ void compute_data_stats(std::shared_ptr<Gather> gather, bool flagDead)
     const int32_t hRms = gather->headerIndexAdd(Hdr::Trace, Hdr::Data_RMS, kDouble);
     const int32_t hMin = gather->headerIndexAdd(Hdr::Trace, Hdr::Data_Min, kDouble);
     const int32_t hMax = gather->headerIndexAdd(Hdr::Trace, Hdr::Data_Max, kDouble);
-    eachTrace(*gather, [&](int32_t, Trace& t) {
+    // Each trace by itself, on the worker pool.
+    gather->eachTraceInParallel([&](Trace& t) {
         const auto x = samplesOf(t);
         const uint64_t n = x ? x->length : 0;
         double sum = 1e-40;

@@ -68,6 +68,25 @@ public:
         if (!t) ++m_changes;
         return t;
     }
+    // Calls f(index2, trace) for every trace among the first `count` cells of
+    // row index1 (inside the grid), in increasing index2.
+    template <typename F>
+    void for_row(int32_t index1, int32_t count, F&& f) const
+    {
+        uint64_t c = cell(index1, 0);
+        const uint64_t end = c + static_cast<uint64_t>(std::max(0, count));
+        int32_t j = 0;
+        while (c < end) {
+            T* const* chunk = m_chunks[static_cast<size_t>(c >> kChunkShift)];
+            const uint64_t q0 = c & (kChunkCells - 1);
+            const uint64_t n = std::min(kChunkCells - q0, end - c);
+            if (chunk)
+                for (uint64_t q = 0; q < n; ++q)
+                    if (T* t = chunk[q0 + q]) f(j + static_cast<int32_t>(q), t);
+            c += n;
+            j += static_cast<int32_t>(n);
+        }
+    }
     // How many times a trace was made or the traces were freed; never goes
     // back.
     uint64_t changes() const { return m_changes; }

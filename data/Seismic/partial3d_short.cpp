@@ -3,8 +3,10 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/workerpool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -339,17 +341,35 @@ void Partial3D_Short::fill_slice(int32_t index3, Array_Float_2D& out)
     Lock lock(m_mutex);
     const int32_t n1 = std::min(out.length1, m_length1);
     const int32_t n2 = std::min(out.length2, m_length2);
+    if (n1 <= 0 || n2 <= 0) return;
     const bool sampled = index3 >= 0 && index3 < m_length3;
-    bool written = false;
-    for (int32_t i = 0; i < n1; ++i) {
-        float* row = out.m_data[i];
-        for (int32_t j = 0; j < n2; ++j) {
-            if (!trace(i, j)) continue;
-            row[j] = sampled ? decode(i, j, index3) : kMissing;
-            written = true;
+    // Rows are filled in blocks on the worker pool; the volume's lock, held
+    // here, keeps the table still for all of them.
+    constexpr int32_t kBlockRows = 16;
+    const int64_t blocks = (int64_t(n1) + kBlockRows - 1) / kBlockRows;
+    std::atomic<bool> written{false};
+    const auto fill = [&](int64_t block) {
+        const int32_t first = static_cast<int32_t>(block * kBlockRows);
+        const int32_t last = std::min(n1, first + kBlockRows);
+        bool any = false;
+        for (int32_t i = first; i < last; ++i) {
+            float* row = out.m_data[i];
+            const float* scales = m_scaleRows[i];
+            const float* offsets = m_offsetRows[i];
+            m_traces.for_row(i, n2, [&](int32_t j, const int16_t* t) {
+                row[j] = sampled ? static_cast<float>(t[index3]) * scales[j] + offsets[j] : kMissing;
+                any = true;
+            });
         }
+        if (any) written.store(true, std::memory_order_relaxed);
+    };
+    // A small slice is not worth handing out.
+    if (int64_t(n1) * n2 < (int64_t(1) << 16)) {
+        for (int64_t b = 0; b < blocks; ++b) fill(b);
+    } else {
+        WorkerPool::instance().parallel_for(blocks, fill);
     }
-    if (written) out.minmax_stale = true;
+    if (written.load(std::memory_order_relaxed)) out.minmax_stale = true;
 }
 
 void Partial3D_Short::extractPlane1(int32_t index1, const std::shared_ptr<Array_Float_2D>& plane,

@@ -85,12 +85,18 @@ public:
 
     // ---- stack gathers: one trace per row, with (T, "<T>ID") and (T, "<T>Row")
     // and every column of the geometry and the branch table as headers ----
+    // With `spares` (a gather of an earlier call that nothing else holds),
+    // the traces are made in its trace objects, as newBlankTrace makes them,
+    // and `spares` is left without traces.
+    //
     // Rows whose group column (int64) equals the value, sorted by the sort
     // column (shots: no more rows past 200,000 traces).
     std::shared_ptr<Gather> gather_shot_group(int32_t branch, const std::string& groupColumn,
-                                              const std::string& sortColumn, int64_t value);
+                                              const std::string& sortColumn, int64_t value,
+                                              Gather* spares = nullptr);
     std::shared_ptr<Gather> gather_station_group(int32_t branch, const std::string& groupColumn,
-                                                 const std::string& sortColumn, int64_t value);
+                                                 const std::string& sortColumn, int64_t value,
+                                                 Gather* spares = nullptr);
     // Rows closer than maxDistance to the straight line through the
     // segment, with (T, "Position") = 1000 x the projection parameter,
     // sorted by it; no more rows past 5,000 traces.
@@ -179,7 +185,7 @@ private:
         return it == m.end() ? nullptr : it->second;
     }
     std::shared_ptr<Gather> gather_rows(bool station, int32_t branch, const std::vector<int64_t>& rows,
-                                        size_t limit, const std::vector<double>* positions);
+                                        size_t limit, const std::vector<double>* positions, Gather* spares);
     void picks_to_table(bool station, int32_t branch, const std::shared_ptr<Gather>& gather,
                         const std::string& column);
     std::shared_ptr<TableFileManager> manager(int32_t branch, bool shots);

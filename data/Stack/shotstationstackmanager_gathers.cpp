@@ -27,11 +27,21 @@ constexpr size_t kNoLimit = static_cast<size_t>(-1);
 
 std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int32_t branch,
                                                                const std::vector<int64_t>& rows, size_t limit,
-                                                               const std::vector<double>* positions)
+                                                               const std::vector<double>* positions,
+                                                               Gather* spares)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::string tableName = station ? "Station" : "Shot";
     auto g = Gather::create(nullptr, nullptr, m_minTime, m_sampleInterval, std::max(1, m_sampleCount));
+    if (spares) g->adoptSpares(*spares);
+    // Spares the rows do not use go, whatever path the return takes.
+    struct DropSpares {
+        Gather& gather;
+        ~DropSpares() { gather.dropSpares(); }
+    } dropSpares{*g};
+    // Every stored sample is written below and the working samples then
+    // prepared, so a kept sample array need not be cleared first.
+    const bool overwritten = static_cast<uint64_t>(std::max(1, m_sampleCount)) >= Array_Float_1D::kMinLength;
     const int32_t hID = g->headerIndexAdd(tableName, tableName + "ID", ColumnType::Int64);
     const int32_t hRow = g->headerIndexAdd(tableName, tableName + "Row", ColumnType::Int64);
     const int32_t hPos = positions ? g->headerIndexAdd(tableName, "Position", ColumnType::Double) : -1;
@@ -63,7 +73,8 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int
                     samples[static_cast<size_t>(j)] = stacks->get(static_cast<int32_t>(row), j);
             }
         }
-        auto t = g->getTrace(n++, true);
+        auto t = g->newBlankTrace(overwritten);
+        ++n;
         t->setSamples(static_cast<int64_t>(samples.size()), from, true);
         t->setHeaderInt64(hID, id);
         t->setHeaderInt64(hRow, row);
@@ -81,7 +92,8 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int
 }
 
 std::shared_ptr<Gather> ShotStationStackManagerV2::gather_shot_group(int32_t branch, const std::string& groupColumn,
-                                                                     const std::string& sortColumn, int64_t value)
+                                                                     const std::string& sortColumn, int64_t value,
+                                                                     Gather* spares)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<int64_t> rows;
@@ -90,14 +102,15 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_shot_group(int32_t bra
         for (int64_t r = 0; r < m_geomShots->row_count(); ++r)
             if (m_geomShots->column_at(c)->getInt64(static_cast<uint64_t>(r)) == value) rows.push_back(r);
     }
-    auto g = gather_rows(false, branch, rows, kShotGroupLimit, nullptr);
+    auto g = gather_rows(false, branch, rows, kShotGroupLimit, nullptr, spares);
     if (g->traceCount() > 0 && g->headerIndex("Shot", sortColumn) >= 0) g->sortHeader("Shot", sortColumn, true);
     return g;
 }
 
 std::shared_ptr<Gather> ShotStationStackManagerV2::gather_station_group(int32_t branch,
                                                                         const std::string& groupColumn,
-                                                                        const std::string& sortColumn, int64_t value)
+                                                                        const std::string& sortColumn, int64_t value,
+                                                                        Gather* spares)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<int64_t> rows;
@@ -106,7 +119,7 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_station_group(int32_t 
         for (int64_t r = 0; r < m_geomStations->row_count(); ++r)
             if (m_geomStations->column_at(c)->getInt64(static_cast<uint64_t>(r)) == value) rows.push_back(r);
     }
-    auto g = gather_rows(true, branch, rows, kNoLimit, nullptr);
+    auto g = gather_rows(true, branch, rows, kNoLimit, nullptr, spares);
     if (g->traceCount() > 0 && g->headerIndex("Station", sortColumn) >= 0)
         g->sortHeader("Station", sortColumn, true);
     return g;
@@ -138,7 +151,7 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_shot_line(int32_t bran
     std::vector<int64_t> rows;
     std::vector<double> positions;
     if (line) line_rows(m_geomShots, *line, maxDistance, rows, positions);
-    auto g = gather_rows(false, branch, rows, kLineLimit, &positions);
+    auto g = gather_rows(false, branch, rows, kLineLimit, &positions, nullptr);
     if (g->traceCount() > 0) g->sortHeader("Shot", "Position", true);
     return g;
 }
@@ -151,7 +164,7 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_station_line(int32_t b
     std::vector<int64_t> rows;
     std::vector<double> positions;
     if (line) line_rows(m_geomStations, *line, maxDistance, rows, positions);
-    auto g = gather_rows(true, branch, rows, kLineLimit, &positions);
+    auto g = gather_rows(true, branch, rows, kLineLimit, &positions, nullptr);
     if (g->traceCount() > 0) g->sortHeader("Station", "Position", true);
     return g;
 }
@@ -176,14 +189,15 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_shot_sort(
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!order) std::cout << "ShotStationStackManagerV2::gather_shot_sort nullptr" << std::endl;
-    return gather_rows(false, branch, sort_rows(m_geomShots, order, start, count), kShotSortLimit, nullptr);
+    return gather_rows(false, branch, sort_rows(m_geomShots, order, start, count), kShotSortLimit, nullptr, nullptr);
 }
 
 std::shared_ptr<Gather> ShotStationStackManagerV2::gather_station_sort(
     int32_t branch, const std::shared_ptr<IndexSorter_Double_Double>& order, int64_t start, int64_t count)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return gather_rows(true, branch, sort_rows(m_geomStations, order, start, count), kStationSortLimit, nullptr);
+    return gather_rows(true, branch, sort_rows(m_geomStations, order, start, count), kStationSortLimit, nullptr,
+                       nullptr);
 }
 
 namespace {

@@ -517,8 +517,9 @@ bool PickerHotKeyWidget::pick_poly(const std::shared_ptr<Gather>& gather, const 
         const auto& trace = traces[i];
         if (!trace) continue;
         Trace& t = *trace;
-        bool& modified = t.m_flags[modifiedKey];
-        modified = false;
+        // Written through the key each time: the picker may add flags of
+        // its own meanwhile.
+        t.m_flags[modifiedKey] = false;
         if (static_cast<int32_t>(i) >= n || !(clear || add)) continue;  // spares are only cleared
         bool inside = false;
         const double time = line->valueAt(t.m_displayPosition, inside);
@@ -528,7 +529,7 @@ bool PickerHotKeyWidget::pick_poly(const std::shared_ptr<Gather>& gather, const 
             m_picker->snapPick(trace, mode, time, slot);
         else if (add)
             t.setHeader(slot, time - t.m_timeShift);
-        modified = true;
+        t.m_flags[modifiedKey] = true;
         ++changed;
     }
     return changed > 0;

@@ -174,9 +174,12 @@ std::shared_ptr<Gather> ShotStationStackStore::gatherColumn(bool station, int32_
                                                             const std::string& groupColumn,
                                                             const std::string& sortColumn, int64_t key)
 {
+    // The kept gather's traces are taken over only when nothing else holds it.
+    const std::shared_ptr<Gather> kept = std::move(m_spares);
+    Gather* spares = kept && kept.use_count() == 1 ? kept.get() : nullptr;
     if (!valid()) return nullptr;
-    return station ? m_manager->gather_station_group(branch, groupColumn, sortColumn, key)
-                   : m_manager->gather_shot_group(branch, groupColumn, sortColumn, key);
+    return station ? m_manager->gather_station_group(branch, groupColumn, sortColumn, key, spares)
+                   : m_manager->gather_shot_group(branch, groupColumn, sortColumn, key, spares);
 }
 
 std::shared_ptr<Gather> ShotStationStackStore::gatherGuideLine(bool station, int32_t branch,
@@ -946,6 +949,7 @@ void ShotReceiverStackWidget::handleComboStack()
 void ShotReceiverStackWidget::loadGather()
 {
     if (m_busy || !m_stackStore || m_listWidget->count() == 0) return;
+    m_stackStore->recycleGather(std::move(m_stackGather));
     m_stackGather.reset();
     const int32_t branch = branchNumber();
     const bool station = !shotPlane();
@@ -1005,12 +1009,17 @@ void ShotReceiverStackWidget::loadGather()
 
 void ShotReceiverStackWidget::processGather()
 {
-    m_processedGather.reset();
+    // The traces of the previous working gather take the new copies, so that
+    // loading group after group does not allocate and free thousands of
+    // traces each time; the displays let go of it below.
+    const std::shared_ptr<Gather> previous = std::move(m_processedGather);
+    Gather* spares = previous && previous != m_stackGather ? previous.get() : nullptr;
     const int minimumFold = Tools_Qt::readIntClamped(m_leMinStackFold, 1, 0, 10000000);
     if (m_stackGather) {
         std::shared_ptr<Gather> working =
-            minimumFold >= 1 ? m_stackGather->subset_Int(planeTable(), "StackFold", minimumFold, 1000000000, true)
-                             : m_stackGather->copy();
+            minimumFold >= 1
+                ? m_stackGather->subset_Int(planeTable(), "StackFold", minimumFold, 1000000000, true, spares)
+                : m_stackGather->copy(true, spares);
         if (working) {
             if (m_merge) {
                 m_merge->gather_killed_update(working);

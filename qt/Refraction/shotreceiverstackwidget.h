@@ -76,6 +76,10 @@ public:
                                                                  const std::string& second) = 0;
     virtual std::shared_ptr<Gather> gatherColumn(bool station, int32_t branch, const std::string& groupColumn,
                                                  const std::string& sortColumn, int64_t key) = 0;
+    // The window lets go of its previous stack gather: a store may make the
+    // traces of the next gather it returns in that gather's trace objects
+    // (when nothing else holds them). By default the gather is let go.
+    virtual void recycleGather(std::shared_ptr<Gather> gather) { gather.reset(); }
     virtual std::shared_ptr<Gather> gatherGuideLine(bool station, int32_t branch, const std::shared_ptr<Line>& line,
                                                     double radius) = 0;
     virtual std::shared_ptr<Gather> gatherSort(bool station, int32_t branch,
@@ -141,6 +145,8 @@ public:
                                                          const std::string& second) override;
     std::shared_ptr<Gather> gatherColumn(bool station, int32_t branch, const std::string& groupColumn,
                                          const std::string& sortColumn, int64_t key) override;
+    // Kept for the next group gather.
+    void recycleGather(std::shared_ptr<Gather> gather) override { m_spares = std::move(gather); }
     std::shared_ptr<Gather> gatherGuideLine(bool station, int32_t branch, const std::shared_ptr<Line>& line,
                                             double radius) override;
     std::shared_ptr<Gather> gatherSort(bool station, int32_t branch,
@@ -176,6 +182,8 @@ public:
                                const std::string& column, int32_t minimumFold) override;
 
     std::shared_ptr<ShotStationStackManagerV2> m_manager;
+    // The window's previous gather, for the traces of the next.
+    std::shared_ptr<Gather> m_spares;
 };
 
 // Which stores a stack picking window lists and opens, and the class name its

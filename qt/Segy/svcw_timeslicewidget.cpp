@@ -3,8 +3,10 @@
 #include "data/Seismic/segy.h"
 #include "data/Seismic/simplevolume.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/workerpool.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_grids.h"
@@ -285,7 +287,7 @@ void SVCW_TimeSliceWidget::load_plots()
     e.m_plot->unzoom(false);
 }
 
-std::shared_ptr<Grid3D> SVCW_TimeSliceWidget::comparison_grid()
+std::shared_ptr<Grid3D> SVCW_TimeSliceWidget::comparison_grid(bool cleared)
 {
     const int ia = m_entries[0]->m_combo->currentIndex();
     const int ib = m_entries[1]->m_combo->currentIndex();
@@ -294,60 +296,200 @@ std::shared_ptr<Grid3D> SVCW_TimeSliceWidget::comparison_grid()
     const auto& a = m_shared->m_volumes[static_cast<size_t>(ia)];
     const auto& b = m_shared->m_volumes[static_cast<size_t>(ib)];
     if (!a || !b || !a->m_grid || !b->m_grid) return nullptr;
-    auto grid = Grid3D::clone(a->m_grid);
+    // The map needs A's geometry only: the grid of the last comparison is
+    // drawn into again while A's header record is the same.
+    auto header = std::make_shared<Buffer>(256);
+    a->m_grid->save_header(header);
+    std::string bytes(reinterpret_cast<const char*>(header->data()), size_t(header->position()));
+    std::shared_ptr<Grid3D> grid = m_entries[2]->m_renderable->m_grid;
+    if (!grid || grid == a->m_grid || grid == b->m_grid || bytes != m_comparisonHeader) {
+        grid = std::make_shared<Grid3D>();
+        header->m_position = 0;
+        grid->load(header);
+        m_comparisonHeader = std::move(bytes);
+    }
     m_entries[2]->m_renderable->m_grid = grid;
     m_entries[2]->m_renderable->m_symmetric = true;
-    grid->array_float("analysis", 0.0f)->fill(0.0f);
-    grid->array_bool(Hdr::Valid, false)->fill(false);
+    const auto analysis = grid->array_float("analysis", 0.0f);
+    const auto valid = grid->array_bool(Hdr::Valid, false);
+    if (cleared) {
+        analysis->fill(0.0f);
+        valid->fill(false);
+    }
     return grid;
 }
 
+namespace {
+
+// The paired cells of two slices, one row of A at a time, read through row
+// pointers: for arrays that cover the pairing (the usual case, every array
+// having its grid's lengths).
+struct PairedRows {
+    float** a;
+    bool** va;
+    float** b;
+    bool** vb;
+    int32_t dr, dc;
+    struct Row {
+        const float* a;
+        const bool* va;
+        const float* b;
+        const bool* vb;
+        bool validA(int32_t c) const { return va[c]; }
+        bool validB(int32_t c) const { return vb[c]; }
+        float valueA(int32_t c) const { return a[c]; }
+        float valueB(int32_t c) const { return b[c]; }
+    };
+    Row row(int32_t r) const { return Row{a[r], va[r], b[r + dr] + dc, vb[r + dr] + dc}; }
+};
+
+// The same through the arrays' checked reads, for any lengths.
+struct PairedCells {
+    Array_Float_2D& a;
+    const Array_Bool_2D& va;
+    Array_Float_2D& b;
+    const Array_Bool_2D& vb;
+    int32_t dr, dc;
+    struct Row {
+        const PairedCells& p;
+        int32_t r;
+        bool validA(int32_t c) const { return p.va.get(r, c); }
+        bool validB(int32_t c) const { return p.vb.get(r + p.dr, c + p.dc); }
+        float valueA(int32_t c) const { return p.a.get(r, c); }
+        float valueB(int32_t c) const { return p.b.get(r + p.dr, c + p.dc); }
+    };
+    Row row(int32_t r) const { return Row{*this, r}; }
+};
+
+bool covers(const Array_Float_2D& a, const Array_Bool_2D& v, int32_t r1, int32_t c1)
+{
+    return a.length1 >= r1 && a.length2 >= c1 && v.length1 >= r1 && v.length2 >= c1;
+}
+
+struct Spread {
+    double avg1 = 0.0, avg2 = 0.0, d1 = 0.0, d2 = 0.0, scalar = 1.0;
+};
+
+// The mean and mean absolute deviation of one slice (B when `kSecond`) over
+// the paired cells it holds. The sums run in row-major order, one cell after
+// the other, so the figures do not depend on how the work is shared out; an
+// invalid cell adds +0, which leaves a sum that never is -0 unchanged.
+template <bool kSecond, typename Cells>
+void sliceSpread(const Cells& cells, const SVCW_SlicePairing& p, double& mean, double& deviation, double& count)
+{
+    const auto valid = [](const auto& row, int32_t c) { return kSecond ? row.validB(c) : row.validA(c); };
+    const auto value = [](const auto& row, int32_t c) { return kSecond ? row.valueB(c) : row.valueA(c); };
+    double k = 0.00001, sum = 0.0;
+    for (int32_t r = p.r0; r < p.r1; ++r) {
+        const auto row = cells.row(r);
+        for (int32_t c = p.c0; c < p.c1; ++c) {
+            const bool in = valid(row, c);
+            k += in ? 1.0 : 0.0;
+            sum += in ? static_cast<double>(value(row, c)) : 0.0;
+        }
+    }
+    const double avg = sum / k;
+    double d = 0.0;
+    for (int32_t r = p.r0; r < p.r1; ++r) {
+        const auto row = cells.row(r);
+        for (int32_t c = p.c0; c < p.c1; ++c) d += valid(row, c) ? std::fabs(value(row, c) - avg) : 0.0;
+    }
+    mean = avg;
+    deviation = d / k;
+    count = k;
+}
+
+// Both slices' spread, each on its own thread when the slices are large:
+// every sum is one chain of additions, so the two chains are the most that
+// can run at once.
+template <typename Cells>
+Spread spreadOf(const Cells& cells, const SVCW_SlicePairing& p)
+{
+    Spread s;
+    double k1 = 0.0, k2 = 0.0;
+    const auto side = [&](int64_t second) {
+        if (second) sliceSpread<true>(cells, p, s.avg2, s.d2, k2);
+        else sliceSpread<false>(cells, p, s.avg1, s.d1, k1);
+    };
+    if (int64_t(p.rows()) * p.columns() < (int64_t(1) << 16)) {
+        side(0);
+        side(1);
+    } else {
+        WorkerPool::instance().parallel_for(2, side);
+    }
+    // Slice B without spread: the map is A's deviation alone.
+    s.scalar = s.d2 > 0.0 ? s.d1 / s.d2 : 1.0;
+    return s;
+}
+
+// Every cell of the map: the normalised difference where both slices hold
+// the paired cell, 0 and not valid elsewhere. Rows are independent and go to
+// the worker pool in blocks.
+template <typename Cells>
+void differenceMap(const Cells& cells, const SVCW_SlicePairing& p, const Spread& s, Array_Float_2D& analysis,
+                   Array_Bool_2D& valid)
+{
+    const int32_t rows = std::min(analysis.length1, valid.length1);
+    const int32_t columns = std::min(analysis.length2, valid.length2);
+    const double avg1 = s.avg1, avg2 = s.avg2;
+    const float scalar = static_cast<float>(s.scalar);
+    constexpr int32_t kBlockRows = 16;
+    const auto fill = [&](int64_t block) {
+        const int32_t first = static_cast<int32_t>(block * kBlockRows);
+        const int32_t last = std::min(rows, first + kBlockRows);
+        for (int32_t r = first; r < last; ++r) {
+            float* out = analysis.m_data[r];
+            bool* ok = valid.m_data[r];
+            std::fill(out, out + columns, 0.0f);
+            std::fill(ok, ok + columns, false);
+            if (r < p.r0 || r >= p.r1) continue;
+            const auto row = cells.row(r);
+            for (int32_t c = std::max(0, p.c0); c < std::min(columns, p.c1); ++c) {
+                if (!row.validA(c) || !row.validB(c)) continue;
+                const float value = static_cast<float>(row.valueA(c) - avg1) -
+                                    static_cast<float>(row.valueB(c) - avg2) * scalar;
+                out[c] = value;
+                ok[c] = true;
+            }
+        }
+    };
+    const int64_t blocks = (int64_t(rows) + kBlockRows - 1) / kBlockRows;
+    if (int64_t(rows) * columns < (int64_t(1) << 16)) {
+        for (int64_t b = 0; b < blocks; ++b) fill(b);
+    } else {
+        WorkerPool::instance().parallel_for(blocks, fill);
+    }
+    analysis.minmax_stale = true;
+}
+
+}  // namespace
+
 void SVCW_TimeSliceWidget::compare_diff()
 {
-    const auto grid = comparison_grid();
+    const auto grid = comparison_grid(false);
     if (!grid) return;
-    const Grid3D& ga = *m_shared->m_volumes[static_cast<size_t>(m_entries[0]->m_combo->currentIndex())]->m_grid;
-    const Grid3D& gb = *m_shared->m_volumes[static_cast<size_t>(m_entries[1]->m_combo->currentIndex())]->m_grid;
-    const auto a = const_cast<Grid3D&>(ga).array_float(m_entries[0]->m_name, 0.0f);
-    const auto b = const_cast<Grid3D&>(gb).array_float(m_entries[1]->m_name, 0.0f);
-    const auto va = const_cast<Grid3D&>(ga).array_bool(Hdr::Valid, false);
-    const auto vb = const_cast<Grid3D&>(gb).array_bool(Hdr::Valid, false);
+    Grid3D& ga = *m_shared->m_volumes[static_cast<size_t>(m_entries[0]->m_combo->currentIndex())]->m_grid;
+    Grid3D& gb = *m_shared->m_volumes[static_cast<size_t>(m_entries[1]->m_combo->currentIndex())]->m_grid;
+    const auto a = ga.array_float(m_entries[0]->m_name, 0.0f);
+    const auto b = gb.array_float(m_entries[1]->m_name, 0.0f);
+    const auto va = ga.array_bool(Hdr::Valid, false);
+    const auto vb = gb.array_bool(Hdr::Valid, false);
     const SVCW_SlicePairing p = pairing(ga, gb);
-    double k1 = 0.00001, k2 = 0.00001, sum1 = 0.0, sum2 = 0.0;
-    for (int32_t r = p.r0; r < p.r1; ++r)
-        for (int32_t c = p.c0; c < p.c1; ++c) {
-            if (va->get(r, c)) {
-                k1 += 1.0;
-                sum1 += a->get(r, c);
-            }
-            if (vb->get(r + p.dr, c + p.dc)) {
-                k2 += 1.0;
-                sum2 += b->get(r + p.dr, c + p.dc);
-            }
-        }
-    const double avg1 = sum1 / k1, avg2 = sum2 / k2;
-    double d1 = 0.0, d2 = 0.0;
-    for (int32_t r = p.r0; r < p.r1; ++r)
-        for (int32_t c = p.c0; c < p.c1; ++c) {
-            if (va->get(r, c)) d1 += std::fabs(a->get(r, c) - avg1);
-            if (vb->get(r + p.dr, c + p.dc)) d2 += std::fabs(b->get(r + p.dr, c + p.dc) - avg2);
-        }
-    d1 /= k1;
-    d2 /= k2;
-    // Slice B without spread: the map is A's deviation alone.
-    const double scalar = d2 > 0.0 ? d1 / d2 : 1.0;
-    std::cout << "SVCW_TimeSliceWidget::compare_diff()  avg1 " << avg1 << " avg2 " << avg2 << " diffavg1 " << d1
-              << " diffavg2 " << d2 << " scalar " << scalar << std::endl;
     const auto analysis = grid->array_float("analysis", 0.0f);
     const auto valid = grid->array_bool(Hdr::Valid, false);
-    for (int32_t r = p.r0; r < p.r1; ++r)
-        for (int32_t c = p.c0; c < p.c1; ++c) {
-            if (!va->get(r, c) || !vb->get(r + p.dr, c + p.dc)) continue;
-            const float value = static_cast<float>(a->get(r, c) - avg1) -
-                                static_cast<float>(b->get(r + p.dr, c + p.dc) - avg2) * static_cast<float>(scalar);
-            analysis->set(r, c, value);
-            valid->set(r, c, true);
-        }
+    Spread s;
+    if (p.rows() > 0 && p.columns() > 0 && covers(*a, *va, p.r1, p.c1) &&
+        covers(*b, *vb, p.r1 + p.dr, p.c1 + p.dc)) {
+        const PairedRows rows{a->m_data, va->m_data, b->m_data, vb->m_data, p.dr, p.dc};
+        s = spreadOf(rows, p);
+        differenceMap(rows, p, s, *analysis, *valid);
+    } else {
+        const PairedCells cells{*a, *va, *b, *vb, p.dr, p.dc};
+        s = spreadOf(cells, p);
+        differenceMap(cells, p, s, *analysis, *valid);
+    }
+    std::cout << "SVCW_TimeSliceWidget::compare_diff()  avg1 " << s.avg1 << " avg2 " << s.avg2 << " diffavg1 "
+              << s.d1 << " diffavg2 " << s.d2 << " scalar " << s.scalar << std::endl;
 }
 
 void SVCW_TimeSliceWidget::compare_xc()

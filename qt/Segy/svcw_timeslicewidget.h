@@ -115,10 +115,14 @@ private:
     void build_entry(int index);
     void reset_plot(Painter_CompositeWidget* plot);
     void attach_handlers(Painter_CompositeWidget* plot);
-    // The comparison grid (a fresh copy of slice A's volume grid) with
-    // "analysis" at 0 and "Valid" false; null without two slices.
-    std::shared_ptr<Grid3D> comparison_grid();
+    // The comparison grid: slice A's geometry with "analysis" and "Valid"
+    // (0 and false when `cleared`); null without two slices. The grid of the
+    // previous comparison is kept while A's geometry is the same.
+    std::shared_ptr<Grid3D> comparison_grid(bool cleared = true);
     void reload_volumes();
+
+    // Slice A's header record when the comparison grid was made.
+    std::string m_comparisonHeader;
 };
 
 }  // namespace Tarnwick

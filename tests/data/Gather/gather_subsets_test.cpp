@@ -1,12 +1,14 @@
 #include "data/Gather/gather.h"
 
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
 
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace Tarnwick;
 
@@ -370,4 +372,85 @@ TEST(GatherSubsets, MarineOffsetsFromPositionsAndPositionsFromMarineOffsets)
     g->applyMarineOffsets();
     EXPECT_EQ(valuesOf(*g, "Station", "Easting"), (std::vector<double>{110, 7, 110}));
     EXPECT_EQ(valuesOf(*g, "Trace", "MarineDX"), (std::vector<double>{10, -93, 10}));
+}
+
+namespace {
+
+// The trace's record and the working fields a copy starts with.
+std::string traceState(Trace& t)
+{
+    auto b = std::make_shared<Buffer>(64);
+    t.toBuffer(b);
+    std::string s(reinterpret_cast<const char*>(b->data()), size_t(b->position()));
+    s += std::to_string(t.m_displayed) + std::to_string(t.m_sortInt64[0]) + std::to_string(t.m_tempTableRow) +
+         std::to_string(t.m_pickAllowed) + std::to_string(t.m_screenColumn) + std::to_string(t.m_keyPair[0]);
+    return s;
+}
+
+}  // namespace
+
+// Copies made in the trace objects of an earlier result equal fresh copies:
+// record, flags (more, fewer or none than the spare held), named arrays,
+// grown header rows and working fields alike. A spare held elsewhere, or of
+// other lengths, is not written; unused spares go.
+TEST(GatherSubsets, CopiesIntoSparesEqualFreshCopies)
+{
+    auto source = keyed({1, 5, 2, 7});
+    const float s0[] = {1.5f, -2.0f}, s2[] = {0.25f, 4.0f};
+    auto t0 = source->getTrace(0, false), t1 = source->getTrace(1, false), t2 = source->getTrace(2, false);
+    t0->setSamples(2, s0, true);
+    t0->m_polarity = -1;
+    t0->prepareSamples();
+    t0->setFlag("Killed", true);
+    t0->setFlag("DeadTrace", false);
+    t0->setArray("TraceStretch", std::make_shared<Array_Float_1D>(2));
+    t0->m_timeShift = 3.5f;
+    t1->setHeader(200, 42.0);  // grows the row
+    t2->setSamples(2, s2, true);
+    t2->setFlag("Killed", false);
+
+    struct Case {
+        const char* what;
+        std::shared_ptr<Gather> (*make)(Gather& source, Gather* spares);
+    };
+    const Case cases[] = {
+        {"copy", [](Gather& g, Gather* spares) { return g.copy(true, spares); }},
+        {"subset_Int", [](Gather& g, Gather* spares) { return g.subset_Int("Trace", "Key", 1, 5, true, spares); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fresh = c.make(*source, nullptr);
+        // Five spares: flags and arrays of their own, working fields set, one
+        // held elsewhere, one of other sample and header lengths.
+        auto spares = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 2);
+        for (int i = 0; i < 5; ++i) {
+            auto t = spares->newTrace();
+            t->setFlag("A", true);
+            t->setFlag("Killed", true);
+            t->setFlag("Z", false);
+            t->setArray("Other", std::make_shared<Array_Float_1D>(2));
+            t->m_displayed = true;
+            t->m_sortInt64[0] = 9;
+            t->m_tempTableRow = 77;
+            t->m_pickAllowed = false;
+            t->m_keyPair[0] = 5;
+        }
+        const float longer[] = {1, 2, 3, 4, 5, 6, 7};
+        spares->getTrace(2, false)->setSamples(7, longer, true);
+        spares->getTrace(2, false)->setHeader(400, 1.0);
+        const auto held = spares->getTrace(1, false);
+        const std::string heldBefore = traceState(*held);
+
+        const auto recycled = c.make(*source, spares.get());
+        ASSERT_EQ(recycled->traceCount(), fresh->traceCount());
+        EXPECT_EQ(recycled->m_traceList.size(), size_t(recycled->traceCount()));
+        EXPECT_EQ(spares->traceCount(), 0);
+        for (int32_t i = 0; i < fresh->traceCount(); ++i)
+            EXPECT_EQ(traceState(*recycled->getTrace(i, false)), traceState(*fresh->getTrace(i, false))) << i;
+        EXPECT_EQ(traceState(*held), heldBefore);
+        for (int32_t i = 0; i < recycled->traceCount(); ++i) EXPECT_NE(recycled->getTrace(i, false), held);
+        // The copies are the copies' own.
+        recycled->getTrace(0, false)->getSamples()->m_data[0] = 99.0f;
+        EXPECT_EQ(source->getTrace(0, false)->getSamples()->m_data[0], -1.5f);
+    }
 }

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -401,6 +402,40 @@ TEST(Trace, FlagsAndArrays)
     EXPECT_FALSE(t.hasArray("Null"));
     EXPECT_EQ(t.array("TraceStretch")->length, 1000u);
     EXPECT_EQ(t.array("New")->length, 1000u);
+}
+
+// A trace's flags hold what a map of names holds, in its order (the order
+// of the trace record's flags), whatever order the names come in: set,
+// set again, looked up with a default, and read back from a record.
+TEST(Trace, FlagsKeepTheNamesInMapOrder)
+{
+    const std::vector<std::vector<std::pair<std::string, int>>> cases = {
+        // value 0 / 1: set; 2: getFlag with default false; 3: getFlag with default true
+        {{"Killed", 1}, {"DeadTrace", 0}, {"ShotKilled", 1}, {"Killed", 0}, {"Show_KilledFlags", 2}},
+        {{"b", 1}, {"B", 1}, {"", 0}, {"bb", 3}, {"a", 2}, {"b", 0}, {"Ab", 1}, {"A", 1}},
+        {{"TraceKilled", 3}, {"StationKilled", 3}, {"TraceKilled", 1}, {"PickModified", 1}},
+    };
+    for (const auto& steps : cases) {
+        Trace t(4, 0, 0.0f, 4.0f);
+        std::map<std::string, bool> expected;
+        for (const auto& [name, what] : steps) {
+            if (what < 2) {
+                t.setFlag(name, what == 1);
+                expected[name] = what == 1;
+            } else {
+                EXPECT_EQ(t.getFlag(name, what == 3), expected.emplace(name, what == 3).first->second) << name;
+            }
+        }
+        const std::vector<std::pair<std::string, bool>> held(t.m_flags.begin(), t.m_flags.end());
+        EXPECT_EQ(held, (std::vector<std::pair<std::string, bool>>(expected.begin(), expected.end())));
+        EXPECT_EQ(t.m_flags.size(), expected.size());
+        auto b = std::make_shared<Buffer>(64);
+        t.toBuffer(b);
+        b->m_position = 0;
+        Trace back(b);
+        const std::vector<std::pair<std::string, bool>> read(back.m_flags.begin(), back.m_flags.end());
+        EXPECT_EQ(read, held);
+    }
 }
 
 TEST(Gather, NewTraceHandsOutSparesFirst)

@@ -589,6 +589,41 @@ TEST(Tools_Gather, DataStatsFlagDeadAsTheirOwnPass)
     }
 }
 
+// A gather of many traces (shared out over the worker pool) gets, trace by
+// trace, the statistics, flags and polarity the single-trace gather of the
+// same samples gets; traces of the same position in a block and across
+// blocks do not mix.
+TEST(Tools_Gather, ManyTracesGetTheirOwnStatisticsAndPolarity)
+{
+    const int32_t n = 1100;
+    std::vector<std::vector<float>> samples;
+    for (int32_t i = 0; i < n; ++i) {
+        std::vector<float> s(37);
+        for (size_t k = 0; k < s.size(); ++k) s[k] = i % 7 == 3 ? 0.0f : std::sin(0.3f * float(k) + float(i)) * float(i);
+        samples.push_back(s);
+    }
+    auto many = gatherOfSamples(samples);
+    std::vector<double> polarity(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) polarity[size_t(i)] = i % 3 == 0 ? -1.0 : (i % 5 == 0 ? 0.0 : 1.0);
+    setHeaderValues(*many, "Shot", "Polarity", polarity, 1);
+    Tools_Gather::compute_data_stats(many, true);
+    many->applyPolarity();
+    const char* headers[] = {"Data_RMS", "Data_Min", "Data_Max"};
+    for (int32_t i = 0; i < n; i += 13) {
+        SCOPED_TRACE(i);
+        auto one = gatherOfSamples({samples[size_t(i)]});
+        setHeaderValues(*one, "Shot", "Polarity", {polarity[size_t(i)]}, 1);
+        Tools_Gather::compute_data_stats(one, true);
+        one->applyPolarity();
+        auto a = many->getTrace(i, false), b = one->getTrace(0, false);
+        for (const char* h : headers)
+            EXPECT_EQ(a->getHeader(many->headerIndex("Trace", h)), b->getHeader(one->headerIndex("Trace", h))) << h;
+        EXPECT_EQ(a->getFlag("DeadTrace", true), b->getFlag("DeadTrace", true));
+        EXPECT_EQ(a->m_polarity, b->m_polarity);
+        EXPECT_EQ(std::memcmp(a->getSamples()->m_data, b->getSamples()->m_data, 37 * sizeof(float)), 0);
+    }
+}
+
 TEST(Tools_Gather, KillsByShotStationAndTrace)
 {
     auto g = gatherOfSamples({{0}, {0}, {0}, {0}, {0}});

@@ -576,3 +576,36 @@ TEST(Partial3D, SliceMatchesCellByCell)
             }
     }
 }
+
+// A slice large enough to be filled on the worker pool, with whole chunks of
+// the trace table empty and rows that cross chunk boundaries, holds bit for
+// bit what `value` gives cell by cell; cells without a trace, or beyond the
+// volume, keep their value, and the output's range is marked stale.
+TEST(Partial3D, LargeSliceMatchesCellByCell)
+{
+    Partial3D_Short v(300, 261, 6);
+    std::vector<float> t(6);
+    for (int32_t i = 0; i < 300; ++i)
+        for (int32_t j = 0; j < 261; ++j) {
+            if ((i * 261 + j) % 3 == 1 || (i >= 100 && i < 140)) continue;  // gaps
+            for (int32_t k = 0; k < 6; ++k) t[size_t(k)] = std::sin(0.7f * float(i * 31 + j * 7 + k)) * 13.1f;
+            v.set_trace(i, j, t.data());
+        }
+    for (const int32_t k : {-1, 2, 6})
+        for (const auto& [n1, n2] : std::vector<std::pair<int32_t, int32_t>>{{300, 261}, {299, 300}, {310, 100}}) {
+            SCOPED_TRACE(std::to_string(k) + " " + std::to_string(n1) + "x" + std::to_string(n2));
+            Array_Float_2D out(n1, n2);
+            out.fill(77.0f);
+            out.minmax_stale = false;
+            v.fill_slice(k, out);
+            EXPECT_TRUE(out.minmax_stale);
+            int64_t wrong = 0;
+            for (int32_t i = 0; i < n1; ++i)
+                for (int32_t j = 0; j < n2; ++j) {
+                    const float expected = v.inside(i, j) && v.has_trace(i, j) ? v.value(i, j, k) : 77.0f;
+                    if (std::memcmp(&out.m_data[i][j], &expected, 4) != 0 && ++wrong <= 5)
+                        ADD_FAILURE() << i << " " << j << ": " << out.m_data[i][j] << " for " << expected;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+}

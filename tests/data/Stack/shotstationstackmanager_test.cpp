@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/line.h"
 #include "data/Shared/hdr.h"
@@ -434,6 +435,33 @@ TEST_F(ShotStationGathers, GroupLineAndSortForms)
     auto order = m_store->shot_order("Northing", "Easting");
     EXPECT_EQ(ids(m_store->gather_shot_sort(1, order, -5, 7)), (std::vector<int64_t>{100, 102}));
     EXPECT_EQ(ids(m_store->gather_shot_sort(1, order, 3, 10)), (std::vector<int64_t>{101, 103}));
+}
+
+// A group gather made in the traces of an earlier one (of more or fewer
+// traces, with picks, flags and grown header rows of its own) is the gather
+// made afresh, byte for byte; the earlier gather is left without traces.
+TEST_F(ShotStationGathers, GroupGatherInEarlierTracesEqualsAFreshOne)
+{
+    const auto record = [](const std::shared_ptr<Gather>& g) {
+        auto b = std::make_shared<Buffer>(64);
+        g->toBuffer(b);
+        return std::string(reinterpret_cast<const char*>(b->data()), size_t(b->position()));
+    };
+    for (const auto& [earlier, group] : std::vector<std::pair<int64_t, int64_t>>{{1, 2}, {2, 1}, {2, 2}}) {
+        SCOPED_TRACE(std::to_string(earlier) + " then " + std::to_string(group));
+        auto spares = m_store->gather_shot_group(1, "LineNumber", "Easting", earlier);
+        for (int32_t i = 0; i < spares->traceCount(); ++i) {
+            auto t = spares->getTrace(i, false);
+            t->setFlag("Killed", true);
+            t->setHeader(300, 1.0);
+            t->getSamples()->m_data[0] = 55.0f;
+            t->m_polarity = -1;
+        }
+        const std::string fresh = record(m_store->gather_shot_group(1, "LineNumber", "Easting", group));
+        EXPECT_EQ(record(m_store->gather_shot_group(1, "LineNumber", "Easting", group, spares.get())), fresh);
+        EXPECT_EQ(spares->traceCount(), 0);
+        EXPECT_TRUE(spares->m_traceList.empty());
+    }
 }
 
 // A branch row whose ID differs from its geometry row still gives its trace,

@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +234,102 @@ TEST_F(TimeSlicePanel, FlatSliceGivesTheDeviationOfTheOther)
     const double mean = sum / (12 + 0.00001);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(analysis->get(i, j), float(i * 4 + j - mean), 1e-4);
+}
+
+// The difference map against the plain sums, bit for bit, over every cell of
+// the comparison grid: slices of a few bins and of many (shared out over the
+// worker pool), B starting at other lines, invalid bins in both. Redrawing
+// clears the bins no longer valid, and a slice A of other lines gets a map
+// of its own lengths.
+TEST_F(TimeSlicePanel, DifferenceMapMatchesPlainSums)
+{
+    struct Case {
+        int32_t inlines, crosslines, laterInlines, laterCrosslines;
+    };
+    for (const Case c : {Case{3, 4, 1, 0}, Case{320, 240, 2, 3}}) {
+        SCOPED_TRACE(c.inlines);
+        auto project = std::make_shared<SVCW_SharedData>();
+        // A, B (later lines) and C (A's first line, more inlines).
+        const std::vector<std::array<int32_t, 3>> shapes = {
+            {1, 1, c.inlines}, {1 + c.laterInlines, 1 + c.laterCrosslines, c.inlines}, {1, 1, c.inlines + 5}};
+        for (const auto& [il, xl, n] : shapes) {
+            auto grid = std::make_shared<Grid3D>();
+            testing::internal::CaptureStdout();
+            grid->importCSV(3, {il, il + n - 1, il}, {xl, xl, xl + c.crosslines - 1},
+                            {0, 25.0 * (n - 1), 0}, {0, 0, 25.0 * (c.crosslines - 1)});
+            testing::internal::GetCapturedStdout();
+            project->m_volumeEnabled.push_back(true);
+            project->m_segyFiles.push_back(std::make_shared<Segy>());
+            project->m_dictionaries.push_back(stackDictionary());
+            project->m_volumes.push_back(std::make_shared<SimpleVolume>(grid, 0.0, 10, 4.0));
+        }
+        project->m_grid = project->m_volumes[0]->m_grid;
+        SVCW_TimeSliceWidget panel(project);
+        const auto slice = [&](int entry, int volume, int32_t seed) {
+            Grid3D& g = *project->m_volumes[size_t(volume)]->m_grid;
+            auto values = g.array_float(panel.m_entries[size_t(entry)]->m_name, 0.0f);
+            auto valid = g.array_bool(Hdr::Valid, false);
+            for (int32_t i = 0; i < g.inlineCount(); ++i)
+                for (int32_t j = 0; j < g.crosslineCount(); ++j) {
+                    values->set(i, j, std::sin(0.37f * float(i * 13 + j * 7 + seed)) * 50.0f + float(seed));
+                    valid->set(i, j, (i * 7 + j * 5 + seed) % 11 != 0);
+                }
+        };
+        const auto expectPlainDifference = [&](int va, int vb) {
+            panel.m_entries[0]->m_combo->setCurrentIndex(va);
+            panel.m_entries[1]->m_combo->setCurrentIndex(vb);
+            testing::internal::CaptureStdout();
+            panel.compare_diff();
+            testing::internal::GetCapturedStdout();
+            Grid3D& ga = *project->m_volumes[size_t(va)]->m_grid;
+            Grid3D& gb = *project->m_volumes[size_t(vb)]->m_grid;
+            const auto a = ga.array_float(panel.m_entries[0]->m_name, 0.0f);
+            const auto b = gb.array_float(panel.m_entries[1]->m_name, 0.0f);
+            const auto ma = ga.array_bool(Hdr::Valid, false), mb = gb.array_bool(Hdr::Valid, false);
+            const SVCW_SlicePairing p = SVCW_TimeSliceWidget::pairing(ga, gb);
+            double k1 = 0.00001, k2 = 0.00001, sum1 = 0.0, sum2 = 0.0, d1 = 0.0, d2 = 0.0;
+            for (int32_t r = p.r0; r < p.r1; ++r)
+                for (int32_t q = p.c0; q < p.c1; ++q) {
+                    if (ma->get(r, q)) k1 += 1.0, sum1 += a->get(r, q);
+                    if (mb->get(r + p.dr, q + p.dc)) k2 += 1.0, sum2 += b->get(r + p.dr, q + p.dc);
+                }
+            const double avg1 = sum1 / k1, avg2 = sum2 / k2;
+            for (int32_t r = p.r0; r < p.r1; ++r)
+                for (int32_t q = p.c0; q < p.c1; ++q) {
+                    if (ma->get(r, q)) d1 += std::fabs(a->get(r, q) - avg1);
+                    if (mb->get(r + p.dr, q + p.dc)) d2 += std::fabs(b->get(r + p.dr, q + p.dc) - avg2);
+                }
+            const float scalar = static_cast<float>(d2 > 0.0 ? (d1 / k1) / (d2 / k2) : 1.0);
+            const auto grid = comparison(panel);
+            ASSERT_TRUE(grid);
+            ASSERT_EQ(grid->inlineCount(), ga.inlineCount());
+            ASSERT_EQ(grid->crosslineCount(), ga.crosslineCount());
+            const auto analysis = grid->m_mapArrayFloat2D.at("analysis");
+            const auto valid = grid->m_mapArrayBool2D.at(Hdr::Valid);
+            int64_t wrong = 0, shown = 0;
+            for (int32_t r = 0; r < ga.inlineCount(); ++r)
+                for (int32_t q = 0; q < ga.crosslineCount(); ++q) {
+                    const bool both = r >= p.r0 && r < p.r1 && q >= p.c0 && q < p.c1 && ma->get(r, q) &&
+                                      mb->get(r + p.dr, q + p.dc);
+                    const float expected = both ? static_cast<float>(a->get(r, q) - avg1) -
+                                                      static_cast<float>(b->get(r + p.dr, q + p.dc) - avg2) * scalar
+                                                : 0.0f;
+                    shown += both;
+                    if ((valid->get(r, q) != both || std::memcmp(&analysis->m_data[r][q], &expected, 4) != 0) &&
+                        ++wrong <= 5)
+                        ADD_FAILURE() << r << " " << q << ": " << analysis->m_data[r][q] << " for " << expected;
+                }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GT(shown, 0);
+        };
+        slice(0, 0, 1);
+        slice(1, 1, 2);
+        expectPlainDifference(0, 1);
+        slice(0, 0, 3);  // other bins invalid
+        expectPlainDifference(0, 1);
+        slice(0, 2, 4);
+        expectPlainDifference(2, 1);
+    }
 }
 
 // Cursor moves from other panels carry their time into the field with
