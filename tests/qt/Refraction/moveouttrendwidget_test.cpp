@@ -21,7 +21,7 @@
 #include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
-#include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
@@ -36,6 +36,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -189,13 +191,10 @@ TEST(MoveoutTrendWidget, WindowsReadableOnLargeAndSmallScreens)
                        kSmallScreen.height());
         };
         check("start");
-        for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
-            for (int page = 1; page < tabs->count(); ++page) {
-                tabs->setCurrentIndex(page);
-                if (tabs->isVisibleTo(w.get())) check(tabs->tabText(page).toStdString() + std::to_string(page));
-            }
-            tabs->setCurrentIndex(0);
-        }
+        forEachTabPage(*w, [&](std::string path) {
+            std::replace(path.begin(), path.end(), '/', '_');
+            check(path);
+        });
     }
 }
 

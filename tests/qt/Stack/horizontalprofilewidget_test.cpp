@@ -16,7 +16,7 @@
 #include "qt/Stack/stackwidget.h"
 #include "qt/Stack/verticalprofilewidget.h"
 #include "qt/Stack/verticalprofilewidget_v2.h"
-#include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
 #include "tests/tools/screenshot_testing.h"
@@ -27,6 +27,8 @@
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -224,13 +226,10 @@ TEST(ProfileWindows, ReadableOnLargeAndSmallScreens)
             screenshot(*w, (name + "_" + page).c_str(), kSmallScreen.width(), kSmallScreen.height());
         };
         check("start");
-        for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
-            for (int page = 1; page < tabs->count(); ++page) {
-                tabs->setCurrentIndex(page);
-                if (tabs->isVisibleTo(w.get())) check(tabs->tabText(page).toStdString() + std::to_string(page));
-            }
-            tabs->setCurrentIndex(0);
-        }
+        forEachTabPage(*w, [&](std::string path) {
+            std::replace(path.begin(), path.end(), '/', '_');
+            check(path);
+        });
     }
 }
 
