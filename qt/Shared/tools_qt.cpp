@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -458,6 +459,12 @@ QStringList Tools_Qt::sizeReport(QWidget* widget)
 
 // ---- windows ----------------------------------------------------------------------
 
+QSize Tools_Qt::screenRoom(const QScreen* screen)
+{
+    if (!screen) return QSize();
+    return (screen->availableGeometry().size() - QSize(16, 40)).expandedTo(QSize(1, 1));
+}
+
 void Tools_Qt::showOver(QWidget* window, const QWidget* opener)
 {
     if (!window) return;
@@ -465,11 +472,8 @@ void Tools_Qt::showOver(QWidget* window, const QWidget* opener)
     QScreen* screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const QRect area = screen->availableGeometry();
-        // The window manager's frame is not known before the first show: a
-        // margin keeps the title bar on the screen.
-        const QSize room = (area.size() - QSize(16, 40)).expandedTo(QSize(1, 1));
         window->adjustSize();
-        window->resize(window->size().boundedTo(room));
+        window->resize(window->size().boundedTo(screenRoom(screen)));
         QRect place(QPoint(0, 0), window->size());
         place.moveCenter(anchor ? anchor->frameGeometry().center() : area.center());
         place.moveRight(std::min(place.right(), area.right() - 8));
@@ -481,17 +485,40 @@ void Tools_Qt::showOver(QWidget* window, const QWidget* opener)
     window->show();
 }
 
-QWidget* Tools_Qt::scrollable(QWidget* panel)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // Only the height gives way: the panel keeps its width.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(panel->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
-    scroll->setWidget(panel);
-    return scroll;
-}
+namespace {
+
+// A scroll area whose height gives way while its width follows the panel's
+// minimum, also when the panel's content changes after it was wrapped.
+class VerticalScrollArea final : public QScrollArea {
+public:
+    explicit VerticalScrollArea(QWidget* panel)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidget(panel);
+        panel->installEventFilter(this);
+    }
+    QSize minimumSizeHint() const override
+    {
+        QSize hint = QScrollArea::minimumSizeHint();
+        if (const QWidget* panel = widget())
+            hint.setWidth(panel->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width());
+        return hint;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The panel laid out anew: its minimum width may have changed.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+QWidget* Tools_Qt::scrollable(QWidget* panel) { return new VerticalScrollArea(panel); }
 
 // ---- axes -------------------------------------------------------------------------
 

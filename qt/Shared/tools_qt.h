@@ -14,6 +14,8 @@ class QIcon;
 class QLineEdit;
 class QMenu;
 class QObject;
+class QScreen;
+class QSize;
 class QTabWidget;
 class QToolButton;
 class QWidget;
@@ -115,6 +117,10 @@ QStringList sizeReport(QWidget* widget);
 // on the opener (on the screen's centre without one), no larger than the
 // opener's screen and kept inside it.
 void showOver(QWidget* window, const QWidget* opener);
+// The largest window the screen holds with the window manager's frame
+// around it (not known before the first show): its free area less a margin
+// for the title bar and the edges.
+QSize screenRoom(const QScreen* screen);
 // `panel` in a frameless scroll area that scrolls up and down and keeps the
 // panel's width: a tall option panel scrolls on a small screen instead of
 // making its window taller.

@@ -33,7 +33,7 @@ WidgetDialog::WidgetDialog(QWidget* parent, const QString& title, QWidget* widge
     // No larger than the screen leaves room for with a title bar: the OK
     // button stays on a small screen.
     QSize minimum(minimumWidth, minimumHeight);
-    if (const QScreen* s = screen()) minimum = minimum.boundedTo(s->availableGeometry().size() - QSize(16, 40));
+    if (const QScreen* s = screen()) minimum = minimum.boundedTo(Tools_Qt::screenRoom(s));
     setMinimumSize(minimum);
 }
 

@@ -14,6 +14,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -594,4 +597,21 @@ TEST(Tools_Qt, ShowOverCentresOnTheOpenerInsideTheScreen)
         if (c.centred) EXPECT_LE((placed.center() - centre).manhattanLength(), 4);
         else EXPECT_TRUE(placed.intersects(opener.frameGeometry()));
     }
+}
+
+// A scrolled panel keeps its width, also when it grows wider after it was
+// wrapped; only its height gives way.
+TEST(Tools_Qt, ScrollablePanelKeepsItsWidthAsItChanges)
+{
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    auto* label = new QLabel(QStringLiteral("short"));
+    layout->addWidget(label);
+    for (int i = 0; i < 40; ++i) layout->addWidget(new QLineEdit);
+    std::unique_ptr<QWidget> scroll(Tools_Qt::scrollable(panel));
+    EXPECT_GE(scroll->minimumSizeHint().width(), panel->minimumSizeHint().width());
+    EXPECT_LT(scroll->minimumSizeHint().height(), panel->minimumSizeHint().height());
+    label->setText(QString(200, QLatin1Char('w')));
+    QApplication::processEvents();
+    EXPECT_GE(scroll->minimumSizeHint().width(), panel->minimumSizeHint().width());
 }
