@@ -306,8 +306,8 @@ void SmoothingRows::write(DataStore& job) const
 
 int defaultThreadCount(int hardwareThreads)
 {
-    constexpr int kMostThreads = 30;
-    return std::clamp(hardwareThreads, 1, kMostThreads);
+    constexpr unsigned kMostThreads = 30;
+    return static_cast<int>(worker_thread_count(kMostThreads, static_cast<unsigned>(std::max(hardwareThreads, 0))));
 }
 
 ComputationRows addComputationPage(QWizard* wizard, bool slurm)
