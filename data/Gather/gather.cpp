@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -885,7 +886,10 @@ std::shared_ptr<Gather> Gather::copy(bool workingSamples, Gather* spares)
     const int32_t n = countLocked();
     if (spares && workingSamples && spares != this) {
         g->adoptSpares(*spares);
-        for (int32_t i = 0; i < n; ++i) g->newTraceCopy(*m_traceList[static_cast<size_t>(i)]);
+        std::vector<Trace*> sources;
+        sources.reserve(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) sources.push_back(m_traceList[static_cast<size_t>(i)].get());
+        g->newTraceCopies(sources);
         g->dropSpares();
     } else {
         g->m_traceList.reserve(static_cast<size_t>(n));
@@ -997,17 +1001,25 @@ bool arrayReusable(const std::shared_ptr<Array>& a, uint64_t length)
 
 }  // namespace
 
-std::shared_ptr<Trace> Gather::newBlankTrace(bool samplesOverwritten)
+bool Gather::blankSlotReusable(size_t at) const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const int32_t n = traceCount();
-    const auto at = static_cast<size_t>(n);
-    const int32_t headerCount = 50;
+    if (at >= m_traceList.size() || !m_traceList[at] || m_traceList[at].use_count() != 1) return false;
+    const Trace& t = *m_traceList[at];
+    return t.m_samples && t.m_samples.use_count() == 1 && t.m_samples->length == blankSampleLength();
+}
+
+uint64_t Gather::blankSampleLength() const
+{
+    // The length Trace(m_samplesPerTrace, ...) gives.
+    return std::max<uint64_t>(static_cast<uint64_t>(std::max(m_samplesPerTrace, 0)), Array_Float_1D::kMinLength);
+}
+
+void Gather::makeBlankAt(size_t at, bool samplesOverwritten)
+{
+    constexpr int32_t headerCount = 50;
     if (at < m_traceList.size() && m_traceList[at] && m_traceList[at].use_count() == 1) {
         Trace* t = m_traceList[at].get();
-        // The lengths Trace(m_samplesPerTrace, headerCount, ...) gives.
-        const uint64_t sampleLength = std::max<uint64_t>(static_cast<uint64_t>(std::max(m_samplesPerTrace, 0)),
-                                                         Array_Float_1D::kMinLength);
+        const uint64_t sampleLength = blankSampleLength();
         const uint64_t headerLength = std::max<uint64_t>(
             static_cast<uint64_t>(std::max(headerCount, Trace::kInitialHeaders)), Array_Double_1D::kMinLength);
         std::shared_ptr<Array_Float_1D> samples, working;
@@ -1042,8 +1054,45 @@ std::shared_ptr<Trace> Gather::newBlankTrace(bool samplesOverwritten)
         if (at < m_traceList.size()) m_traceList[at] = std::move(fresh);
         else m_traceList.push_back(std::move(fresh));
     }
+}
+
+std::shared_ptr<Trace> Gather::newBlankTrace(bool samplesOverwritten)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n = traceCount();
+    const auto at = static_cast<size_t>(n);
+    makeBlankAt(at, samplesOverwritten);
     m_traceCount.store(n + 1, std::memory_order_release);
     return m_traceList[at];
+}
+
+void Gather::newBlankTraces(int32_t count, bool samplesOverwritten, const std::function<void(int32_t, Trace&)>& fill)
+{
+    if (count <= 0) return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n = traceCount();
+    const auto first = static_cast<size_t>(n);
+    if (m_traceList.size() < first + static_cast<size_t>(count)) m_traceList.resize(first + static_cast<size_t>(count));
+    // A slot that needs new sample cells takes them here, in order, from the
+    // gather's blocks; a spare with its own cells is made blank by a worker.
+    std::vector<char> onWorker(static_cast<size_t>(count), 0);
+    for (int32_t k = 0; k < count; ++k) {
+        const size_t at = first + static_cast<size_t>(k);
+        if (blankSlotReusable(at)) onWorker[static_cast<size_t>(k)] = 1;
+        else makeBlankAt(at, samplesOverwritten);
+    }
+    const auto run = [&](int64_t k) {
+        const size_t at = first + static_cast<size_t>(k);
+        if (onWorker[static_cast<size_t>(k)]) makeBlankAt(at, samplesOverwritten);
+        fill(static_cast<int32_t>(k), *m_traceList[at]);
+    };
+    forBlocks(count, run);
+    m_traceCount.store(n + count, std::memory_order_release);
+}
+
+void Gather::forBlocks(int64_t count, const std::function<void(int64_t)>& fn)
+{
+    WorkerPool::in_blocks(count, 64, fn);
 }
 
 std::shared_ptr<Array_Float_1D> Gather::newSampleArray(bool zeroed)
@@ -1095,34 +1144,49 @@ void Gather::prefetchSpares()
 
 void Gather::eachTraceInParallel(const std::function<void(Trace&)>& fn)
 {
-    std::vector<Trace*> traces;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        const int32_t n = countLocked();
-        traces.reserve(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) traces.push_back(m_traceList[static_cast<size_t>(i)].get());
-    }
-    constexpr size_t kBlock = 256;
-    const auto run = [&](int64_t block) {
-        const size_t first = static_cast<size_t>(block) * kBlock;
-        const size_t last = std::min(traces.size(), first + kBlock);
-        for (size_t i = first; i < last; ++i)
-            if (traces[i]) fn(*traces[i]);
-    };
-    const auto blocks = static_cast<int64_t>((traces.size() + kBlock - 1) / kBlock);
-    if (blocks <= 1) {
-        if (blocks == 1) run(0);
-        return;
-    }
-    WorkerPool::instance().parallel_for(blocks, run);
+    eachTraceInParallel([&fn](int32_t, Trace& t) { fn(t); });
 }
 
-std::shared_ptr<Trace> Gather::newTraceCopy(Trace& source)
+namespace {
+
+// The trace lists of the calls of one thread, outer calls first: a call made
+// from inside fn on the calling thread takes the next one. Kept, so that a
+// pass over a gather allocates nothing; a deque, so that adding a list moves
+// none of those in use.
+thread_local std::deque<std::vector<Trace*>> t_traceLists;
+thread_local size_t t_traceListDepth = 0;
+
+}  // namespace
+
+Gather::TraceList::TraceList(Gather& gather)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const int32_t n = traceCount();
-    const auto at = static_cast<size_t>(n);
-    if (at < m_traceList.size() && m_traceList[at] && m_traceList[at].use_count() == 1) {
+    if (t_traceLists.size() <= t_traceListDepth) t_traceLists.resize(t_traceListDepth + 1);
+    m_traces = &t_traceLists[t_traceListDepth++];
+    m_traces->clear();
+    std::lock_guard<std::recursive_mutex> lock(gather.m_mutex);
+    const int32_t n = gather.countLocked();
+    m_traces->reserve(static_cast<size_t>(std::max(n, 0)));
+    for (int32_t i = 0; i < n; ++i) m_traces->push_back(gather.m_traceList[static_cast<size_t>(i)].get());
+}
+
+Gather::TraceList::~TraceList()
+{
+    m_traces->clear();
+    --t_traceListDepth;
+}
+
+void Gather::eachTraceInParallel(const std::function<void(int32_t, Trace&)>& fn)
+{
+    const TraceList list(*this);
+    const std::vector<Trace*>& traces = list.traces();
+    forBlocks(static_cast<int64_t>(traces.size()), [&](int64_t i) {
+        if (Trace* t = traces[static_cast<size_t>(i)]) fn(static_cast<int32_t>(i), *t);
+    });
+}
+
+void Gather::copyIntoSlot(size_t at, Trace& source)
+{
+    if (m_traceList[at] && m_traceList[at].use_count() == 1) {
         if (!source.m_samples || !source.m_workingSamples) source.prepareSamples();
         Trace* t = m_traceList[at].get();
         std::shared_ptr<Array_Float_1D> samples, working;
@@ -1138,13 +1202,32 @@ std::shared_ptr<Trace> Gather::newTraceCopy(Trace& source)
         ::new (static_cast<void*>(t)) Trace();
         t->m_flags = std::move(flags);
         source.copyInto(*t, std::move(samples), std::move(working), std::move(headers), true);
-    } else if (at < m_traceList.size()) {
-        m_traceList[at] = source.copy();
     } else {
-        m_traceList.push_back(source.copy());
+        m_traceList[at] = source.copy();
     }
+}
+
+std::shared_ptr<Trace> Gather::newTraceCopy(Trace& source)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n = traceCount();
+    const auto at = static_cast<size_t>(n);
+    if (at >= m_traceList.size()) m_traceList.emplace_back();
+    copyIntoSlot(at, source);
     m_traceCount.store(n + 1, std::memory_order_release);
     return m_traceList[at];
+}
+
+void Gather::newTraceCopies(const std::vector<Trace*>& sources)
+{
+    if (sources.empty()) return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n = traceCount();
+    const auto first = static_cast<size_t>(n);
+    if (m_traceList.size() < first + sources.size()) m_traceList.resize(first + sources.size());
+    forBlocks(static_cast<int64_t>(sources.size()),
+              [&](int64_t k) { copyIntoSlot(first + static_cast<size_t>(k), *sources[static_cast<size_t>(k)]); });
+    m_traceCount.store(n + static_cast<int32_t>(sources.size()), std::memory_order_release);
 }
 
 void Gather::registerTraceKey(const std::shared_ptr<Trace>& trace, int64_t key1, int64_t key2)
@@ -1226,8 +1309,7 @@ int64_t Gather::getHeaderInt64(int32_t i, const std::string& table, const std::s
 
 void Gather::setFlag(const std::string& name, bool value)
 {
-    for (const auto& t : m_traceList)
-        if (t) t->setFlag(name, value);
+    eachTraceInParallel([&](Trace& t) { t.setFlag(name, value); });
 }
 
 void Gather::clearKilledFlags()
@@ -1255,16 +1337,15 @@ void Gather::computeKilledFlags()
     int32_t slots[3];
     for (int k = 0; k < 3; ++k)
         slots[k] = headerExists(tables[k], Hdr::Killed) ? headerIndexAdd(tables[k], Hdr::Killed, 1) : -1;
-    for (const auto& t : m_traceList) {
-        if (!t) continue;
+    eachTraceInParallel([&](Trace& t) {
         bool any = false;
         for (int k = 0; k < 3; ++k) {
-            const bool killed = slots[k] >= 0 && t->getHeaderInt(slots[k]) != 0;
-            t->setFlag(keys[k], killed);
+            const bool killed = slots[k] >= 0 && t.getHeaderInt(slots[k]) != 0;
+            t.setFlag(keys[k], killed);
             any = any || killed;
         }
-        t->setFlag(killedKey, any);
-    }
+        t.setFlag(killedKey, any);
+    });
 }
 
 void Gather::updateKilledFlags(bool showShot, bool showStation, bool showTrace)
@@ -1274,12 +1355,11 @@ void Gather::updateKilledFlags(bool showShot, bool showStation, bool showTrace)
     if (showShot && showStation && showTrace) return;
     const std::string shotKey = Hdr::ShotKilled, stationKey = Hdr::StationKilled, traceKey = Hdr::TraceKilled;
     const std::string showKey = Hdr::Show_KilledFlags;
-    for (const auto& t : m_traceList) {
-        if (!t) continue;
-        if ((!showShot && t->getFlag(shotKey, false)) || (!showStation && t->getFlag(stationKey, false)) ||
-            (!showTrace && t->getFlag(traceKey, false)))
-            t->setFlag(showKey, false);
-    }
+    eachTraceInParallel([&](Trace& t) {
+        if ((!showShot && t.getFlag(shotKey, false)) || (!showStation && t.getFlag(stationKey, false)) ||
+            (!showTrace && t.getFlag(traceKey, false)))
+            t.setFlag(showKey, false);
+    });
 }
 
 int32_t Gather::negativePolarityCount()
@@ -1502,20 +1582,19 @@ bool Gather::header_clip(const std::string& table, const std::string& column, do
     const int32_t n = traceCount();
     if (n == 0 || !headerExists(table, column)) return false;
     const int32_t h = headerIndexAdd(table, column, 6);
-    int64_t replaced = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const auto trace = getTrace(i, false);
-        const double v = trace->getHeader(h);
+    std::atomic<int64_t> replaced{0};
+    eachTraceInParallel([&](Trace& trace) {
+        const double v = trace.getHeader(h);
         if (min > v || max < v) {
-            trace->setHeader(h, replacement);
-            ++replaced;
+            trace.setHeader(h, replacement);
+            replaced.fetch_add(1, std::memory_order_relaxed);
         }
-    }
+    });
     if (verbose)
         std::cout << "Gather::header_clip "
                   << " table " << table << " column " << column << " traceCount() " << n << " min " << min
-                  << " max " << max << " num " << replaced << std::endl;
-    return replaced > 0;
+                  << " max " << max << " num " << replaced.load() << std::endl;
+    return replaced.load() > 0;
 }
 
 void Gather::headerSet(const std::string& table, const std::string& column, double value)

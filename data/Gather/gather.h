@@ -2,6 +2,7 @@
 
 #include "data/Shared/largeblocks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -131,38 +132,79 @@ public:
     using iterator = std::vector<value_type>::iterator;
     using const_iterator = std::vector<value_type>::const_iterator;
 
+    TraceFlags() = default;
+    TraceFlags(const TraceFlags& other) : m_entries(other.begin(), other.end()), m_size(other.m_size) {}
+    TraceFlags(TraceFlags&& other) noexcept : m_entries(std::move(other.m_entries)), m_size(other.m_size)
+    {
+        other.m_entries.clear();
+        other.m_size = 0;
+    }
+    // Entries past the size are kept, with their names' storage, for the
+    // names added later: a trace copied again and again from traces that
+    // lack one of its flags does not allocate for it every time.
+    TraceFlags& operator=(const TraceFlags& other)
+    {
+        if (this == &other) return *this;
+        if (m_entries.size() < other.m_size) m_entries.resize(other.m_size);
+        for (size_t i = 0; i < other.m_size; ++i) m_entries[i] = other.m_entries[i];
+        m_size = other.m_size;
+        return *this;
+    }
+    TraceFlags& operator=(TraceFlags&& other) noexcept
+    {
+        if (this == &other) return *this;
+        m_entries = std::move(other.m_entries);
+        m_size = other.m_size;
+        other.m_entries.clear();
+        other.m_size = 0;
+        return *this;
+    }
+
     bool& operator[](const std::string& name) { return emplace(name, false).first->second; }
     // The entry of the name, made with the value when absent (then true).
     std::pair<iterator, bool> emplace(const std::string& name, bool value)
     {
         const iterator at = lowerBound(name);
-        if (at != m_entries.end() && at->first == name) return {at, false};
-        return {m_entries.emplace(at, name, value), true};
+        if (at != end() && at->first == name) return {at, false};
+        const auto k = at - m_entries.begin();
+        if (m_size < m_entries.size()) {
+            // The first kept entry moves into place, its storage with it.
+            std::rotate(at, m_entries.begin() + static_cast<std::ptrdiff_t>(m_size),
+                        m_entries.begin() + static_cast<std::ptrdiff_t>(m_size) + 1);
+            m_entries[static_cast<size_t>(k)].first = name;
+            m_entries[static_cast<size_t>(k)].second = value;
+        } else {
+            m_entries.emplace(at, name, value);
+        }
+        ++m_size;
+        return {m_entries.begin() + k, true};
     }
     size_t count(const std::string& name) const
     {
-        for (const value_type& e : m_entries)
+        for (const value_type& e : *this)
             if (e.first == name) return 1;
         return 0;
     }
-    bool empty() const { return m_entries.empty(); }
-    size_t size() const { return m_entries.size(); }
-    void clear() { m_entries.clear(); }
+    bool empty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    void clear() { m_size = 0; }
     iterator begin() { return m_entries.begin(); }
-    iterator end() { return m_entries.end(); }
+    iterator end() { return m_entries.begin() + static_cast<std::ptrdiff_t>(m_size); }
     const_iterator begin() const { return m_entries.begin(); }
-    const_iterator end() const { return m_entries.end(); }
-    bool operator==(const TraceFlags& other) const { return m_entries == other.m_entries; }
-    bool operator!=(const TraceFlags& other) const { return m_entries != other.m_entries; }
+    const_iterator end() const { return m_entries.begin() + static_cast<std::ptrdiff_t>(m_size); }
+    bool operator==(const TraceFlags& other) const { return std::equal(begin(), end(), other.begin(), other.end()); }
+    bool operator!=(const TraceFlags& other) const { return !(*this == other); }
 
 private:
     iterator lowerBound(const std::string& name)
     {
-        iterator it = m_entries.begin();
-        while (it != m_entries.end() && it->first < name) ++it;
+        iterator it = begin();
+        const iterator last = end();
+        while (it != last && it->first < name) ++it;
         return it;
     }
     std::vector<value_type> m_entries;
+    size_t m_size = 0;
 };
 
 // One trace: stored samples, the working samples (stored samples times the
@@ -421,6 +463,11 @@ public:
     // prepares the working samples, so a kept sample array is not cleared
     // and a kept working array is handed on for that preparation.
     std::shared_ptr<Trace> newBlankTrace(bool samplesOverwritten);
+    // `count` traces made as newBlankTrace makes them, each then handed to
+    // fill(k, trace) for k = 0 .. count - 1. Many traces are made and filled
+    // on the worker pool: fill may change its trace and nothing else, and
+    // must not call into this gather (its mutex is held meanwhile).
+    void newBlankTraces(int32_t count, bool samplesOverwritten, const std::function<void(int32_t, Trace&)>& fill);
     // For a reader filling many traces through newBlankTrace: asks the
     // processor to start fetching the spares it hands out a few calls later
     // (their objects, arrays and header cells), so that a gather larger than
@@ -435,12 +482,17 @@ public:
     // worker pool in blocks, each trace to one thread: fn may change its
     // trace and nothing else (headers of slots the dictionary already has).
     void eachTraceInParallel(const std::function<void(Trace&)>& fn);
+    // The same with each trace's index.
+    void eachTraceInParallel(const std::function<void(int32_t, Trace&)>& fn);
     // The next trace slot holding what `source.copy()` makes: a spare that
     // nothing outside the gather holds is made that copy in place, keeping
     // its sample and header arrays where they have the source's lengths (so
     // that a gather copied again and again allocates once); otherwise the
     // slot takes a new copy.
     std::shared_ptr<Trace> newTraceCopy(Trace& source);
+    // newTraceCopy of each source in turn, the copies made on the worker
+    // pool. The sources are distinct traces that nothing changes meanwhile.
+    void newTraceCopies(const std::vector<Trace*>& sources);
     // Appends a shared trace; every entry of the list then counts as in use.
     void addTrace(const std::shared_ptr<Trace>& trace);
     // Copies the other gather's traces behind these, remapping headers by
@@ -765,6 +817,34 @@ private:
     // traceCount with the mutex already held.
     int32_t countLocked();
     int32_t nearestDisplayed(double x);
+    // The slot work of newBlankTrace and newTraceCopy, with the mutex held;
+    // the slot exists for copyIntoSlot. blankSlotReusable: makeBlankAt at
+    // the slot changes only that slot's trace (it needs no new cells).
+    void makeBlankAt(size_t at, bool samplesOverwritten);
+    bool blankSlotReusable(size_t at) const;
+    uint64_t blankSampleLength() const;
+    void copyIntoSlot(size_t at, Trace& source);
+    // fn(0) .. fn(count - 1), in blocks on the worker pool when there are
+    // more than one block's worth.
+    static void forBlocks(int64_t count, const std::function<void(int64_t)>& fn);
+
+public:
+    // The traces in use, read under the mutex once, in a list of the calling
+    // thread kept from call to call (no allocation once it has grown). Lists
+    // may nest on one thread; each lasts as long as its object.
+    class TraceList {
+    public:
+        explicit TraceList(Gather& gather);
+        ~TraceList();
+        TraceList(const TraceList&) = delete;
+        TraceList& operator=(const TraceList&) = delete;
+        const std::vector<Trace*>& traces() const { return *m_traces; }
+
+    private:
+        std::vector<Trace*>* m_traces;
+    };
+
+private:
     template <typename Key>
     void sortByKeys(int32_t h1, int32_t h2, bool twoKeys, bool ascending);
     // subset, subset_Int and subset_Int64 on a double, int32 or int64 value.

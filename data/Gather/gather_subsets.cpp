@@ -100,12 +100,15 @@ std::shared_ptr<Gather> Gather::subsetByHeader(const std::string& table, const s
             // for the traces passed over.
             std::lock_guard<std::recursive_mutex> lock(m_mutex);
             const int32_t n = traceCount();
+            std::vector<Trace*> copies;
+            if (recycled) copies.reserve(static_cast<size_t>(std::max(n, 0)));
             for (int32_t i = 0; i < n; ++i) {
                 const std::shared_ptr<Trace>& trace = m_traceList[static_cast<size_t>(i)];
                 if (!trace || !chosen(*trace)) continue;
-                if (recycled) result->newTraceCopy(*trace);
+                if (recycled) copies.push_back(trace.get());
                 else result->addTrace(deep ? trace->copy() : trace);
             }
+            result->newTraceCopies(copies);
         }
     }
     if (recycled) result->dropSpares();

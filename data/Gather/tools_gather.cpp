@@ -880,9 +880,9 @@ void flag_killed_shot_traces(std::shared_ptr<Gather> gather)
 {
     if (!gather || gather->traceCount() == 0 || !gather->headerExists(Hdr::Shot, Hdr::Killed)) return;
     const int32_t killed = gather->headerIndexAdd(Hdr::Shot, Hdr::Killed, kInt32);
-    eachTrace(*gather, [&](int32_t, Trace& t) {
-        t.setFlag(Hdr::DeadTrace, t.getFlag(Hdr::DeadTrace, false) || t.getHeaderInt(killed) != 0);
-    });
+    const std::string dead = Hdr::DeadTrace;
+    gather->eachTraceInParallel(
+        [&](Trace& t) { t.setFlag(dead, t.getFlag(dead, false) || t.getHeaderInt(killed) != 0); });
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -22,17 +23,39 @@ const char* kSource = "data/Shared/workerpool";
 thread_local bool t_onWorker = false;
 
 // One call of parallel_for, on its caller's stack. `next` is the next index
-// to hand out; the other members are guarded by the pool's mutex.
+// to hand out. A job in the pool's list is joined under the pool's mutex;
+// the one in the pool's `current` slot is joined without it.
 struct Job {
     const std::function<void(int64_t)>* fn = nullptr;
     int64_t count = 0;
     std::atomic<int64_t> next{0};
     unsigned helpersWanted = 0;
-    unsigned helpersJoined = 0;
-    unsigned active = 0;
-    std::exception_ptr error;
+    std::atomic<unsigned> helpersJoined{0};
+    std::atomic<unsigned> active{0};
+    std::exception_ptr error;  // under the pool's mutex
     std::condition_variable done;
 };
+
+// How long a thread keeps checking before it sleeps: a helper after its
+// job, for the next one; a caller, for its helpers to finish. A loop that
+// calls parallel_for again and again then finds its helpers awake, instead
+// of waking each of them through the kernel every time (tens of
+// microseconds a thread on a virtual machine).
+constexpr auto kSpin = std::chrono::microseconds(1000);
+
+// Keeps calling `ready` for about kSpin; true as soon as it answers true.
+// Plain reads between the checks, no pause instruction: on a virtual
+// machine a loop of pauses can hand the processor back to the host.
+template <typename Ready>
+bool spinUntil(Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int k = 0; k < 64; ++k)
+            if (ready()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
 
 }  // namespace
 
@@ -41,12 +64,25 @@ struct WorkerPool::State {
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::vector<Job*> jobs;
-    bool stopping = false;
+    std::atomic<bool> stopping{false};
     // Guards `threads` and `failureReported`; never taken under `mutex`.
     std::mutex growMutex;
     std::vector<std::thread> threads;
     bool failureReported = false;
     std::atomic<unsigned> started{0};
+
+    // The one job helpers join without the mutex; `users` counts helpers
+    // between reading the slot and having joined (or not), so that its
+    // caller knows when no one can still reach the job.
+    std::atomic<Job*> current{nullptr};
+    std::atomic<unsigned> users{0};
+    // Jobs posted so far; helpers asleep on `wake` (their count, so that a
+    // caller wakes no one when all are awake); callers asleep on `finished`.
+    std::atomic<uint64_t> posted{0};
+    std::atomic<unsigned> sleepers{0};
+    std::mutex finishedMutex;
+    std::condition_variable finished;
+    std::atomic<unsigned> sleepingCallers{0};
 
     Job* joinable() const
     {
@@ -72,21 +108,75 @@ struct WorkerPool::State {
         }
     }
 
+    // Wakes one sleeping helper, if any; each helper that joins a job
+    // wanting more wakes the next, so a caller pays for one wake at most.
+    void wakeOne()
+    {
+        if (sleepers.load() == 0) return;
+        { std::lock_guard<std::mutex> lock(mutex); }
+        wake.notify_one();
+    }
+
+    // Joins and runs the job in the `current` slot; false when there is
+    // none to join.
+    bool runCurrent()
+    {
+        users.fetch_add(1);
+        Job* job = current.load();
+        bool joined = false;
+        if (job && job->next.load(std::memory_order_relaxed) < job->count) {
+            unsigned h = job->helpersJoined.load();
+            while (h < job->helpersWanted && !job->helpersJoined.compare_exchange_weak(h, h + 1)) {
+            }
+            if (h < job->helpersWanted) {
+                job->active.fetch_add(1);
+                joined = true;
+            }
+        }
+        users.fetch_sub(1);
+        if (!joined) return false;
+        if (job->helpersJoined.load() < job->helpersWanted) wakeOne();
+        work(*job);
+        // The last touch of the job: its caller may leave once it sees 0.
+        if (job->active.fetch_sub(1) == 1 && sleepingCallers.load() > 0) {
+            std::lock_guard<std::mutex> lock(finishedMutex);
+            finished.notify_all();
+        }
+        return true;
+    }
+
+    // Joins and runs a job of the list, as a caller that found the slot
+    // taken posts it; false when there is none.
+    bool runListed()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        Job* job = joinable();
+        if (!job) return false;
+        ++job->helpersJoined;
+        ++job->active;
+        const bool more = joinable() != nullptr;
+        lock.unlock();
+        if (more) wakeOne();
+        work(*job);
+        lock.lock();
+        // The caller cannot leave before it holds the mutex again.
+        if (--job->active == 0) job->done.notify_all();
+        return true;
+    }
+
     void run()
     {
         t_onWorker = true;
-        std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            Job* job = nullptr;
-            wake.wait(lock, [&] { return stopping || (job = joinable()) != nullptr; });
-            if (stopping) return;
-            ++job->helpersJoined;
-            ++job->active;
-            lock.unlock();
-            work(*job);
-            lock.lock();
-            // The caller cannot leave before it holds the mutex again.
-            if (--job->active == 0) job->done.notify_all();
+            if (stopping.load()) return;
+            const uint64_t seen = posted.load();
+            if (runCurrent() || runListed()) continue;
+            if (spinUntil([&] { return posted.load(std::memory_order_relaxed) != seen || stopping.load(); }))
+                continue;
+            std::unique_lock<std::mutex> lock(mutex);
+            sleepers.fetch_add(1);
+            wake.wait(lock, [&] { return stopping.load() || posted.load() != seen; });
+            sleepers.fetch_sub(1);
         }
     }
 
@@ -135,7 +225,7 @@ WorkerPool::~WorkerPool()
 {
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->stopping = true;
+        m_state->stopping.store(true);
     }
     m_state->wake.notify_all();
     std::lock_guard<std::mutex> lock(m_state->growMutex);
@@ -158,6 +248,19 @@ bool WorkerPool::onWorkerThread()
     return t_onWorker;
 }
 
+void WorkerPool::in_blocks(int64_t count, int64_t block, const std::function<void(int64_t)>& fn)
+{
+    if (count <= 0) return;
+    block = std::max<int64_t>(block, 1);
+    const int64_t blocks = (count - 1) / block + 1;
+    const auto run = [&](int64_t b) {
+        const int64_t last = std::min(count, (b + 1) * block);
+        for (int64_t i = b * block; i < last; ++i) fn(i);
+    };
+    if (blocks == 1) run(0);
+    else instance().parallel_for(blocks, run);
+}
+
 void WorkerPool::parallel_for(int64_t count, const std::function<void(int64_t)>& fn, unsigned workers)
 {
     if (count <= 0) return;
@@ -173,20 +276,39 @@ void WorkerPool::parallel_for(int64_t count, const std::function<void(int64_t)>&
     job.fn = &fn;
     job.count = count;
     job.helpersWanted = wanted - 1;
+    Job* none = nullptr;
+    if (s.current.compare_exchange_strong(none, &job)) {
+        s.posted.fetch_add(1);
+        s.wakeOne();
+        s.work(job);
+        s.current.store(nullptr);
+        // No helper can reach the job once none is between reading the
+        // slot and joining; then the ones that joined finish.
+        while (s.users.load() != 0) std::this_thread::yield();
+        if (job.active.load() != 0 && !spinUntil([&] { return job.active.load() == 0; })) {
+            std::unique_lock<std::mutex> lock(s.finishedMutex);
+            s.sleepingCallers.fetch_add(1);
+            s.finished.wait(lock, [&] { return job.active.load() == 0; });
+            s.sleepingCallers.fetch_sub(1);
+        }
+    } else {
+        // Another call holds the slot: this one goes on the list.
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.jobs.push_back(&job);
+            s.posted.fetch_add(1);
+        }
+        s.wakeOne();
+        s.work(job);
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.jobs.erase(std::find(s.jobs.begin(), s.jobs.end(), &job));
+        job.done.wait(lock, [&] { return job.active == 0; });
+    }
+    std::exception_ptr error;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        s.jobs.push_back(&job);
+        error = job.error;
     }
-    if (job.helpersWanted == 1)
-        s.wake.notify_one();
-    else
-        s.wake.notify_all();
-    s.work(job);
-    std::unique_lock<std::mutex> lock(s.mutex);
-    s.jobs.erase(std::find(s.jobs.begin(), s.jobs.end(), &job));
-    job.done.wait(lock, [&] { return job.active == 0; });
-    const std::exception_ptr error = job.error;
-    lock.unlock();
     if (error) std::rethrow_exception(error);
 }
 

@@ -52,35 +52,54 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int
     const int32_t cOwn = own->column_index(own->id_column_name(), -1);
     const int32_t cGeom = geometry->column_index(geometry->id_column_name(), -1);
     int64_t badIDs = 0;
-    std::vector<float> samples(static_cast<size_t>(std::max(1, m_sampleCount)), 0.0f);
-    int32_t n = 0;
+    // The rows taken, in order, each with its ID and its samples: a row
+    // inside the stacks is taken whole; the cells past a short stack array
+    // read as its nearest edge, as single reads do (read here, in order).
+    struct Taken {
+        int64_t row;
+        int64_t id;
+        const float* from;
+    };
+    std::vector<Taken> taken;
+    std::vector<double> positionOf;
+    std::vector<std::vector<float>> partRows;
+    const std::vector<float> zeros(static_cast<size_t>(std::max(1, m_sampleCount)), 0.0f);
+    taken.reserve(std::min(rows.size(), limit == kNoLimit ? rows.size() : limit + 1));
+    const int32_t sampleCount = std::max(1, m_sampleCount);
     for (size_t k = 0; k < rows.size(); ++k) {
         const int64_t row = rows[k];
         if (row < 0 || row >= own->row_count()) continue;
         const auto u = static_cast<uint64_t>(row);
         const int64_t id = cOwn >= 0 ? own->column_at(cOwn)->getInt64(u) : -9999;
         if (cGeom < 0 || row >= geometry->row_count() || geometry->column_at(cGeom)->getInt64(u) != id) ++badIDs;
-        // A row inside the stacks is taken whole; the cells past a short
-        // stack array read as its nearest edge, as single reads do.
-        const float* from = samples.data();
+        const float* from = zeros.data();
         if (stacks && m_sampleCount > 0) {
             if (row < stacks->length1 && m_sampleCount <= stacks->length2) {
                 from = stacks->m_data[row];
                 if (stacks->last_read_clamped.load(std::memory_order_relaxed))
                     stacks->last_read_clamped.store(false, std::memory_order_relaxed);
             } else {
+                std::vector<float> part(zeros.size());
                 for (int32_t j = 0; j < m_sampleCount; ++j)
-                    samples[static_cast<size_t>(j)] = stacks->get(static_cast<int32_t>(row), j);
+                    part[static_cast<size_t>(j)] = stacks->get(static_cast<int32_t>(row), j);
+                partRows.push_back(std::move(part));
+                from = nullptr;
             }
         }
-        auto t = g->newBlankTrace(overwritten);
-        ++n;
-        t->setSamples(static_cast<int64_t>(samples.size()), from, true);
-        t->setHeaderInt64(hID, id);
-        t->setHeaderInt64(hRow, row);
-        if (hPos >= 0) t->setHeader(hPos, (*positions)[k]);
-        if (static_cast<size_t>(n) > limit) break;
+        taken.push_back({row, id, from});
+        if (positions) positionOf.push_back((*positions)[k]);
+        if (taken.size() > limit) break;
     }
+    for (size_t k = 0, part = 0; k < taken.size(); ++k)
+        if (!taken[k].from) taken[k].from = partRows[part++].data();
+    g->newBlankTraces(static_cast<int32_t>(taken.size()), overwritten, [&](int32_t k, Trace& t) {
+        const Taken& r = taken[static_cast<size_t>(k)];
+        t.setSamples(sampleCount, r.from, true);
+        t.setHeaderInt64(hID, r.id);
+        t.setHeaderInt64(hRow, r.row);
+        if (hPos >= 0) t.setHeader(hPos, positionOf[static_cast<size_t>(k)]);
+    });
+    const auto n = static_cast<int32_t>(taken.size());
     if (badIDs > 0)
         VELMORA_REPORT("bad id: " + std::to_string(badIDs) + " " + tableName +
                        " rows whose branch ID differs from the geometry ID");

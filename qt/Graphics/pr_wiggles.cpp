@@ -12,7 +12,9 @@
 #include <QRect>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 
 namespace Tarnwick {
@@ -89,14 +91,12 @@ void PR_Wiggles::setGather(std::shared_ptr<Gather> gather)
 void PR_Wiggles::resetDisplayState()
 {
     if (!m_gather) return;
-    const int32_t n = m_gather->traceCount();
-    for (int32_t i = 0; i < n; ++i) {
-        Trace& t = *m_gather->getTrace(i, false);
+    m_gather->eachTraceInParallel([](Trace& t) {
         t.m_screenColumn = kNotPlacedColumn;
         t.m_displayPosition = kNotPlaced;
         t.m_displayed = false;
         t.m_visible = 0;
-    }
+    });
 }
 
 void PR_Wiggles::setPickEntry(const std::string& table, const std::string& column, const QColor& colour,
@@ -135,13 +135,22 @@ void PR_Wiggles::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Boun
         if (!m_gather->m_dictionary->exists(m_axisTable, m_axisColumn)) return;
         slot = m_gather->m_dictionary->index(m_axisTable, m_axisColumn);
     }
-    const int32_t n = m_gather->traceCount();
-    for (int32_t i = 0; i < n; ++i) {
-        Trace& t = *m_gather->getTrace(i, false);
-        if (!t.m_displayable || !t.getFlag(Hdr::Show_KilledFlags, true)) continue;
-        x->update(slot >= 0 ? t.getHeader(slot) : static_cast<double>(i));
-        y->update(t.m_startTime + t.m_timeShift);
-        y->update(t.endTime());
+    // Each shown trace's place and time span on the worker pool, then the
+    // bounds over them in trace order.
+    constexpr double kNotShown = std::numeric_limits<double>::quiet_NaN();
+    const std::string showKey = Hdr::Show_KilledFlags;
+    std::vector<std::array<double, 3>> spans(static_cast<size_t>(std::max(0, m_gather->traceCount())),
+                                             {kNotShown, kNotShown, kNotShown});
+    m_gather->eachTraceInParallel([&](int32_t i, Trace& t) {
+        if (static_cast<size_t>(i) >= spans.size() || !t.m_displayable || !t.getFlag(showKey, true)) return;
+        spans[static_cast<size_t>(i)] = {slot >= 0 ? t.getHeader(slot) : static_cast<double>(i),
+                                         static_cast<double>(t.m_startTime + t.m_timeShift),
+                                         static_cast<double>(t.endTime())};
+    });
+    for (const auto& s : spans) {
+        x->update(s[0]);
+        y->update(s[1]);
+        y->update(s[2]);
     }
 }
 

@@ -1021,12 +1021,13 @@ void ShotReceiverStackWidget::processGather()
                 ? m_stackGather->subset_Int(planeTable(), "StackFold", minimumFold, 1000000000, true, spares)
                 : m_stackGather->copy(true, spares);
         if (working) {
+            // The merge's polarity update applies the polarity itself.
             if (m_merge) {
                 m_merge->gather_killed_update(working);
                 m_merge->gather_polarity_update(working);
             }
             Tools_Gather::flag_killed_shot_traces(working);
-            working->applyPolarity();
+            if (!m_merge) working->applyPolarity();
             m_processedGather = m_streamEditor->m_sequence->processGather(working);
             m_streamEditor->showRunTime();
         }

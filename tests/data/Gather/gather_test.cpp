@@ -435,6 +435,20 @@ TEST(Trace, FlagsKeepTheNamesInMapOrder)
         Trace back(b);
         const std::vector<std::pair<std::string, bool>> read(back.m_flags.begin(), back.m_flags.end());
         EXPECT_EQ(read, held);
+        // Taking the flags of a trace with fewer keeps the names it drops
+        // for later additions, unseen: the flags then read as a new map's.
+        Trace fewer(4, 0, 0.0f, 4.0f);
+        fewer.setFlag("M", true);
+        t.m_flags = fewer.m_flags;
+        EXPECT_TRUE(t.m_flags == fewer.m_flags);
+        std::map<std::string, bool> again{{"M", true}};
+        for (const auto& [name, what] : steps) {
+            t.setFlag(name, what % 2 == 0);
+            again[name] = what % 2 == 0;
+        }
+        const std::vector<std::pair<std::string, bool>> now(t.m_flags.begin(), t.m_flags.end());
+        EXPECT_EQ(now, (std::vector<std::pair<std::string, bool>>(again.begin(), again.end())));
+        EXPECT_EQ(t.m_flags.count("M"), 1u);
     }
 }
 

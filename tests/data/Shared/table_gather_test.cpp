@@ -135,6 +135,59 @@ TEST(TableGather, KillsAndPolaritiesSkipUnknownIDs)
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(g->getTrace(i, false)->m_tempTableRow, -9999);
 }
 
+// A gather of thousands of traces is shared out over the worker pool: each
+// trace ends with what the same updates give it in a gather of its own,
+// taken one after another, also when the ID map is stale and the first
+// unknown ID rebuilds it part way through the gather.
+TEST(TableGather, LargeGathersTakeWhatSingleTracesTake)
+{
+    const auto makeTable = [] {
+        auto t = std::make_shared<Table>("Shot", 0);
+        const int32_t id = t->column_add("ShotID", 1);
+        const int32_t value = t->column_add("Static", 6);
+        const int32_t killed = t->column_add("Killed", 1);
+        const int32_t polarity = t->column_add("Polarity", 1);
+        for (int32_t r = 0; r < 3000; ++r) {
+            t->addRow();
+            t->putInt32(static_cast<uint64_t>(r), id, 10 + 2 * r);
+            t->putDouble(static_cast<uint64_t>(r), value, r * 0.25);
+            t->putInt32(static_cast<uint64_t>(r), killed, r % 7 == 0 ? 3 : 0);
+            t->putInt32(static_cast<uint64_t>(r), polarity, r % 5 == 0 ? -1 : 1);
+        }
+        t->prepMapIDForLookup();
+        // The map now misses the IDs of the first rows, then gains them back
+        // when the first of them is looked up.
+        for (int32_t r = 0; r < 100; ++r) t->putInt32(static_cast<uint64_t>(r), id, 100000 + r);
+        return t;
+    };
+    // The first 1500 IDs are all in the stale map (some only there); then
+    // come IDs only the rebuilt map holds, and IDs of no row.
+    std::vector<int32_t> ids;
+    for (int32_t k = 0; k < 5000; ++k)
+        ids.push_back(k < 1500 ? 10 + 2 * ((k * 7919) % 3000) : k % 11 == 0 ? 100000 + k % 100 : 10 + 2 * ((k * 7919) % 3100));
+    const auto update = [](Table& t, const std::vector<std::shared_ptr<Gather>>& gathers) {
+        testing::internal::CaptureStdout();
+        // The kills first: the table update writes the table's IDs over the
+        // gather's.
+        for (const auto& g : gathers) t.gather_update_killed(g);
+        for (const auto& g : gathers) t.gather_update_polarity(g);
+        for (const auto& g : gathers) t.updateGather(g, false, false, false);
+        testing::internal::GetCapturedStdout();
+    };
+    auto whole = gatherOfShots(ids);
+    update(*makeTable(), {whole});
+    std::vector<std::shared_ptr<Gather>> singles;
+    for (const int32_t id : ids) singles.push_back(gatherOfShots({id}));
+    update(*makeTable(), singles);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        for (const char* column : {"Static", "Killed", "Polarity"})
+            ASSERT_EQ(header(whole, static_cast<int32_t>(k), column), header(singles[k], 0, column)) << k << " " << column;
+        ASSERT_EQ(whole->getTrace(static_cast<int32_t>(k), false)->m_tempTableRow,
+                  singles[k]->getTrace(0, false)->m_tempTableRow)
+            << k;
+    }
+}
+
 TEST(TableGather, ShotTableOfAGatherComesBack)
 {
     auto g = gatherOfShots({5, 7, 5});
