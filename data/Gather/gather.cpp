@@ -968,8 +968,12 @@ void Gather::adoptSpares(Gather& other)
     std::scoped_lock lock(m_mutex, other.m_mutex);
     other.m_traceCount = 0;
     other.m_traceKeys.clear();
-    m_traceList.reserve(m_traceList.size() + other.m_traceList.size());
-    for (auto& t : other.m_traceList) m_traceList.push_back(std::move(t));
+    if (m_traceList.empty()) {
+        m_traceList.swap(other.m_traceList);
+    } else {
+        m_traceList.reserve(m_traceList.size() + other.m_traceList.size());
+        for (auto& t : other.m_traceList) m_traceList.push_back(std::move(t));
+    }
     other.m_traceList.clear();
 }
 
@@ -1073,20 +1077,28 @@ void Gather::newBlankTraces(int32_t count, bool samplesOverwritten, const std::f
     const int32_t n = traceCount();
     const auto first = static_cast<size_t>(n);
     if (m_traceList.size() < first + static_cast<size_t>(count)) m_traceList.resize(first + static_cast<size_t>(count));
-    // A slot that needs new sample cells takes them here, in order, from the
-    // gather's blocks; a spare with its own cells is made blank by a worker.
-    std::vector<char> onWorker(static_cast<size_t>(count), 0);
-    for (int32_t k = 0; k < count; ++k) {
+    // A spare with its own cells is made blank and filled by a worker; a
+    // slot that needs new sample cells takes them afterwards, in order, from
+    // the gather's blocks.
+    std::vector<char> later(static_cast<size_t>(count), 0);
+    std::atomic<bool> anyLater{false};
+    forBlocks(count, [&](int64_t k) {
         const size_t at = first + static_cast<size_t>(k);
-        if (blankSlotReusable(at)) onWorker[static_cast<size_t>(k)] = 1;
-        else makeBlankAt(at, samplesOverwritten);
-    }
-    const auto run = [&](int64_t k) {
-        const size_t at = first + static_cast<size_t>(k);
-        if (onWorker[static_cast<size_t>(k)]) makeBlankAt(at, samplesOverwritten);
+        if (!blankSlotReusable(at)) {
+            later[static_cast<size_t>(k)] = 1;
+            anyLater.store(true, std::memory_order_relaxed);
+            return;
+        }
+        makeBlankAt(at, samplesOverwritten);
         fill(static_cast<int32_t>(k), *m_traceList[at]);
-    };
-    forBlocks(count, run);
+    });
+    if (anyLater.load())
+        for (int32_t k = 0; k < count; ++k) {
+            if (!later[static_cast<size_t>(k)]) continue;
+            const size_t at = first + static_cast<size_t>(k);
+            makeBlankAt(at, samplesOverwritten);
+            fill(k, *m_traceList[at]);
+        }
     m_traceCount.store(n + count, std::memory_order_release);
 }
 

@@ -51,6 +51,8 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int
     if (!geometry || !own) return g;
     const int32_t cOwn = own->column_index(own->id_column_name(), -1);
     const int32_t cGeom = geometry->column_index(geometry->id_column_name(), -1);
+    const std::shared_ptr<IColumn> ownIDs = cOwn >= 0 ? own->column_at(cOwn) : nullptr;
+    const std::shared_ptr<IColumn> geometryIDs = cGeom >= 0 ? geometry->column_at(cGeom) : nullptr;
     int64_t badIDs = 0;
     // The rows taken, in order, each with its ID and its samples: a row
     // inside the stacks is taken whole; the cells past a short stack array
@@ -70,8 +72,8 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int
         const int64_t row = rows[k];
         if (row < 0 || row >= own->row_count()) continue;
         const auto u = static_cast<uint64_t>(row);
-        const int64_t id = cOwn >= 0 ? own->column_at(cOwn)->getInt64(u) : -9999;
-        if (cGeom < 0 || row >= geometry->row_count() || geometry->column_at(cGeom)->getInt64(u) != id) ++badIDs;
+        const int64_t id = ownIDs ? ownIDs->getInt64(u) : -9999;
+        if (!geometryIDs || row >= geometry->row_count() || geometryIDs->getInt64(u) != id) ++badIDs;
         const float* from = zeros.data();
         if (stacks && m_sampleCount > 0) {
             if (row < stacks->length1 && m_sampleCount <= stacks->length2) {
