@@ -432,6 +432,59 @@ std::shared_ptr<Table> ShotStationStackManagerV2::merged(int32_t branch, bool sh
     return view;
 }
 
+bool ShotStationStackManagerV2::keptViewHolds(const KeptView& kept, const std::shared_ptr<Table>& geometry,
+                                              const std::shared_ptr<Table>& own) const
+{
+    if (!kept.view || kept.geometry != geometry || kept.own != own) return false;
+    const auto sameColumns = [](const Table& t, const std::vector<std::shared_ptr<IColumn>>& columns) {
+        if (static_cast<size_t>(t.column_count()) != columns.size()) return false;
+        for (int32_t c = 0; c < t.column_count(); ++c)
+            if (t.column_at(c) != columns[static_cast<size_t>(c)]) return false;
+        return true;
+    };
+    if (geometry->row_count() != kept.geometryRows || !sameColumns(*geometry, kept.geometryColumns)) return false;
+    if (own && (own->row_count() != kept.ownRows || !sameColumns(*own, kept.ownColumns))) return false;
+    // The view's IDs are a copy of the geometry's, made with the view.
+    Table& view = *kept.view;
+    const int32_t ids = geometry->column_index(geometry->id_column_name(), -1);
+    const int32_t copied = view.column_index(view.id_column_name(), -1);
+    if (ids < 0 || copied < 0 || view.row_count() != geometry->row_count()) return false;
+    const std::shared_ptr<IColumn> from = geometry->column_at(ids);
+    const std::shared_ptr<IColumn> to = view.column_at(copied);
+    for (uint64_t r = 0; r < static_cast<uint64_t>(geometry->row_count()); ++r)
+        if (from->getInt32(r) != to->getInt32(r)) return false;
+    return true;
+}
+
+void ShotStationStackManagerV2::update_gather_merged(const std::shared_ptr<Gather>& gather, int32_t branch, bool shots)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto geometry = shots ? m_geomShots : m_geomStations;
+    const auto own = at(shots ? m_shotTables : m_stationTables, branch);
+    if (!geometry) return;
+    KeptView& kept = m_keptViews[{branch, shots}];
+    if (!keptViewHolds(kept, geometry, own)) {
+        kept = KeptView{};
+        kept.view = merged(branch, shots);
+        if (!kept.view) return;
+        // A view whose IDs are refused reports so on every build, as a new
+        // view would: it is not kept.
+        if (kept.view->m_mapID.size() == static_cast<uint64_t>(kept.view->row_count())) {
+            kept.geometry = geometry;
+            kept.own = own;
+            kept.geometryRows = geometry->row_count();
+            for (int32_t c = 0; c < geometry->column_count(); ++c) kept.geometryColumns.push_back(geometry->column_at(c));
+            if (own) {
+                kept.ownRows = own->row_count();
+                for (int32_t c = 0; c < own->column_count(); ++c) kept.ownColumns.push_back(own->column_at(c));
+            }
+        }
+    }
+    const std::shared_ptr<Table> view = kept.view;
+    if (!kept.geometry) kept = KeptView{};
+    view->updateGather(gather, false, false, false);
+}
+
 std::shared_ptr<Table> ShotStationStackManagerV2::shot_table_merged(int32_t branch) { return merged(branch, true); }
 std::shared_ptr<Table> ShotStationStackManagerV2::station_table_merged(int32_t branch)
 {

@@ -13,6 +13,7 @@ class Array_Float_1D;
 class Array_Float_2D;
 class DataStore;
 class Gather;
+class IColumn;
 class IndexSorter_Double_Double;
 class Line;
 struct StackPickSource;
@@ -70,6 +71,11 @@ public:
     // branch columns win over geometry columns of the same name).
     std::shared_ptr<Table> shot_table_merged(int32_t branch);
     std::shared_ptr<Table> station_table_merged(int32_t branch);
+    // What updateGather(gather, false, ...) of that view does. The view is
+    // kept for the next call while the two tables keep their columns, rows
+    // and the geometry's IDs, so that loading group after group does not
+    // copy the IDs and rebuild their map each time.
+    void update_gather_merged(const std::shared_ptr<Gather>& gather, int32_t branch, bool shots);
 
     // For every shot and station stack of the branch, the shift (ms, whole
     // samples) that best aligns it with the sum of all stacks of its kind,
@@ -193,6 +199,15 @@ private:
     // Both views of a branch that has both tables.
     bool repair_views(int32_t branch, std::shared_ptr<Table>& s, std::shared_ptr<Table>& t);
     std::shared_ptr<Table> merged(int32_t branch, bool shots);
+    // A merged view with what it was made of.
+    struct KeptView {
+        std::shared_ptr<Table> geometry, own, view;
+        std::vector<std::shared_ptr<IColumn>> geometryColumns, ownColumns;
+        int64_t geometryRows = 0, ownRows = 0;
+    };
+    bool keptViewHolds(const KeptView& kept, const std::shared_ptr<Table>& geometry,
+                       const std::shared_ptr<Table>& own) const;
+    std::map<std::pair<int32_t, bool>, KeptView> m_keptViews;
 
     bool m_valid = false;
     std::recursive_mutex m_mutex;

@@ -128,6 +128,11 @@ QLineEdit* savedLine(GridLayoutGroupBox* grid, const QString& label, int row, co
 
 StackPickingStore::~StackPickingStore() = default;
 
+void StackPickingStore::updateFromBranch(const std::shared_ptr<Gather>& gather, bool station, int32_t branch)
+{
+    if (const std::shared_ptr<Table> t = branchTable(station, branch)) t->updateGather(gather, false, false, false);
+}
+
 ShotStationStackStore::ShotStationStackStore(std::shared_ptr<ShotStationStackManagerV2> manager)
     : m_manager(std::move(manager))
 {
@@ -155,6 +160,11 @@ std::shared_ptr<Table> ShotStationStackStore::branchTable(bool station, int32_t 
 {
     if (!valid()) return nullptr;
     return station ? m_manager->station_table_merged(branch) : m_manager->shot_table_merged(branch);
+}
+
+void ShotStationStackStore::updateFromBranch(const std::shared_ptr<Gather>& gather, bool station, int32_t branch)
+{
+    if (valid()) m_manager->update_gather_merged(gather, branch, !station);
 }
 
 std::shared_ptr<Table> ShotStationStackStore::storedTable(bool station, int32_t branch)
@@ -998,10 +1008,8 @@ void ShotReceiverStackWidget::loadGather()
             t->updateGather(gather, false, false, false);
     }
     if (m_dtModel) {
-        if (const std::shared_ptr<Table> t = m_stackStore->branchTable(false, branch))
-            t->updateGather(gather, false, false, false);
-        if (const std::shared_ptr<Table> t = m_stackStore->branchTable(true, branch))
-            t->updateGather(gather, false, false, false);
+        m_stackStore->updateFromBranch(gather, false, branch);
+        m_stackStore->updateFromBranch(gather, true, branch);
     }
     clipStackPickHeaders(gather);
     processGather();

@@ -464,6 +464,40 @@ TEST_F(ShotStationGathers, GroupGatherInEarlierTracesEqualsAFreshOne)
     }
 }
 
+// The update through the kept merged view gives what a view made afresh
+// gives, also after a branch column is added, a geometry ID changes and a
+// geometry column is written.
+TEST_F(ShotStationGathers, KeptViewUpdatesAsAFreshView)
+{
+    const auto record = [](const std::shared_ptr<Gather>& g) {
+        auto b = std::make_shared<Buffer>(64);
+        g->toBuffer(b);
+        return std::string(reinterpret_cast<const char*>(b->data()), size_t(b->position()));
+    };
+    const auto compare = [&](const char* step) {
+        SCOPED_TRACE(step);
+        auto kept = m_store->gather_shot_group(1, "LineNumber", "Easting", 2);
+        auto fresh = m_store->gather_shot_group(1, "LineNumber", "Easting", 2);
+        testing::internal::CaptureStdout();
+        m_store->update_gather_merged(kept, 1, true);
+        m_store->shot_table_merged(1)->updateGather(fresh, false, false, false);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(record(kept), record(fresh));
+        return kept;
+    };
+    compare("first");
+    compare("again");
+    const int32_t added = m_store->shot_table(1)->column_add("Extra", ColumnType::Double);
+    for (uint64_t r = 0; r < 5; ++r) m_store->shot_table(1)->column_at(added)->setDouble(r, 7.5 + r);
+    EXPECT_DOUBLE_EQ(compare("branch column added")->getTrace(0, false)->getHeader(
+                         m_store->gather_shot_group(1, "LineNumber", "Easting", 2)->headerIndexAdd("Shot", "Extra", 6)),
+                     9.5);
+    m_shots->column_at(m_shots->column_index("ShotID", -1))->setInt32(3, 900);
+    compare("geometry ID changed");
+    m_shots->column_at(m_shots->column_index("Easting", -1))->setDouble(4, -1.0);
+    compare("geometry column written");
+}
+
 // A branch row whose ID differs from its geometry row still gives its trace,
 // with the branch's ID; one report per gather.
 TEST_F(ShotStationGathers, BadIdsAreReportedOncePerGather)
