@@ -1070,7 +1070,8 @@ std::shared_ptr<Trace> Gather::newBlankTrace(bool samplesOverwritten)
     return m_traceList[at];
 }
 
-void Gather::newBlankTraces(int32_t count, bool samplesOverwritten, const std::function<void(int32_t, Trace&)>& fill)
+void Gather::newBlankTraces(int32_t count, bool samplesOverwritten,
+                            const std::function<void(int32_t, const std::shared_ptr<Trace>&)>& fill)
 {
     if (count <= 0) return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -1090,15 +1091,23 @@ void Gather::newBlankTraces(int32_t count, bool samplesOverwritten, const std::f
             return;
         }
         makeBlankAt(at, samplesOverwritten);
-        fill(static_cast<int32_t>(k), *m_traceList[at]);
+        fill(static_cast<int32_t>(k), m_traceList[at]);
     });
-    if (anyLater.load())
+    if (anyLater.load()) {
+        // Here, in order, the new cells (working ones too, which the caller
+        // is about to write); then the fills on the pool again.
         for (int32_t k = 0; k < count; ++k) {
             if (!later[static_cast<size_t>(k)]) continue;
             const size_t at = first + static_cast<size_t>(k);
             makeBlankAt(at, samplesOverwritten);
-            fill(k, *m_traceList[at]);
+            Trace& t = *m_traceList[at];
+            if (samplesOverwritten && !t.m_workingSamples && t.m_samples && t.m_samples->length == blankSampleLength())
+                t.m_workingSamples = newSampleArray(false);
         }
+        forBlocks(count, [&](int64_t k) {
+            if (later[static_cast<size_t>(k)]) fill(static_cast<int32_t>(k), m_traceList[first + static_cast<size_t>(k)]);
+        });
+    }
     m_traceCount.store(n + count, std::memory_order_release);
 }
 

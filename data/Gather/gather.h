@@ -467,7 +467,8 @@ public:
     // fill(k, trace) for k = 0 .. count - 1. Many traces are made and filled
     // on the worker pool: fill may change its trace and nothing else, and
     // must not call into this gather (its mutex is held meanwhile).
-    void newBlankTraces(int32_t count, bool samplesOverwritten, const std::function<void(int32_t, Trace&)>& fill);
+    void newBlankTraces(int32_t count, bool samplesOverwritten,
+                        const std::function<void(int32_t, const std::shared_ptr<Trace>&)>& fill);
     // For a reader filling many traces through newBlankTrace: asks the
     // processor to start fetching the spares it hands out a few calls later
     // (their objects, arrays and header cells), so that a gather larger than

@@ -9,6 +9,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/workerpool.h"
 
 #include <QFile>
 #include <QString>
@@ -621,13 +622,20 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     int32_t indexInFile = -1;
     int64_t n = count;
     bool stream = false;
+    // Traces are shared out when each decodes straight into its own sample
+    // arrays (the gather's trace length is the file's).
+    const bool parallel = !samples || (gather->m_samplesPerTrace == m_samplesPerTrace &&
+                                       static_cast<uint64_t>(m_samplesPerTrace) >= Array_Float_1D::kMinLength);
     auto append = [&](const uint8_t* at, int64_t stride, int64_t k) {
         stream = samples && (before + n) * int64_t{m_samplesPerTrace} * 2 * int64_t{sizeof(float)} > kCachedSampleBytes;
         if (k > 0 && traceNumber < 0) {
             traceNumber = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::TraceNumber, 1);
             indexInFile = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::IndexInFile, 1);
         }
-        for (int64_t j = 0; j < k; ++j, ++appended, at += stride) {
+        // The first trace of a piece on this thread: it settles what the
+        // dictionary's entries hold before any other thread reads them.
+        int64_t j = 0;
+        for (; j < k && (j == 0 || !parallel); ++j, ++appended, at += stride) {
             gather->prefetchSpares();
             std::shared_ptr<Trace> trace = gather->newBlankTrace(samples);
             std::memcpy(m_traceHeader->data(), at, kTraceHeaderBytes);
@@ -636,6 +644,29 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
             setHeaderValue(*trace, indexInFile, static_cast<double>(first + appended));
             if (samples) decodeSamples(at + kTraceHeaderBytes, trace, stream, gather.get());
         }
+        if (j >= k) return;
+        // The rest on the worker pool, each trace from its own bytes.
+        const int64_t base = appended;
+        const uint8_t* from = at;
+        const bool swap = m_traceHeader->m_swap;
+        gather->newBlankTraces(static_cast<int32_t>(k - j), samples, [&](int32_t i, const std::shared_ptr<Trace>& trace) {
+            const uint8_t* bytes = from + i * stride;
+            thread_local std::shared_ptr<Buffer> header;
+            if (!header) header = std::make_shared<Buffer>(static_cast<uint64_t>(kTraceHeaderBytes));
+            header->m_swap = swap;
+            std::memcpy(header->data(), bytes, kTraceHeaderBytes);
+            if (applyDictionary) dictionary->populateHeaderData(trace, header, false);
+            setHeaderValue(*trace, traceNumber, static_cast<double>(base + i + 1));
+            setHeaderValue(*trace, indexInFile, static_cast<double>(first + base + i));
+            if (!samples) return;
+            // New cells from the gather's blocks only on the calling thread.
+            decodeSamples(bytes + kTraceHeaderBytes, trace, stream,
+                          WorkerPool::onWorkerThread() ? nullptr : gather.get());
+#if defined(__SSE2__)
+            if (stream) _mm_sfence();
+#endif
+        });
+        appended += k - j;
     };
     auto takeBack = [&]() {
         gather->m_traceCount = before;
@@ -687,7 +718,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         }
         // The chunk is read in pieces of whole traces, each decoded while the
         // processor's caches still hold its bytes, however large the chunk.
-        const int64_t perPiece = std::max<int64_t>(1, kReadPieceBytes / bpt);
+        const int64_t perPiece = std::max<int64_t>(1, (parallel ? kSharedPieceBytes : kReadPieceBytes) / bpt);
         ok = fs.buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(offset), length, m_chunk,
                                         static_cast<uint64_t>(perPiece * bpt), [&](const uint8_t* p, uint64_t k) {
                                             append(p, bpt, static_cast<int64_t>(k) / bpt);

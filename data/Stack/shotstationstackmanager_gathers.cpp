@@ -94,12 +94,12 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int
     }
     for (size_t k = 0, part = 0; k < taken.size(); ++k)
         if (!taken[k].from) taken[k].from = partRows[part++].data();
-    g->newBlankTraces(static_cast<int32_t>(taken.size()), overwritten, [&](int32_t k, Trace& t) {
+    g->newBlankTraces(static_cast<int32_t>(taken.size()), overwritten, [&](int32_t k, const std::shared_ptr<Trace>& t) {
         const Taken& r = taken[static_cast<size_t>(k)];
-        t.setSamples(sampleCount, r.from, true);
-        t.setHeaderInt64(hID, r.id);
-        t.setHeaderInt64(hRow, r.row);
-        if (hPos >= 0) t.setHeader(hPos, positionOf[static_cast<size_t>(k)]);
+        t->setSamples(sampleCount, r.from, true);
+        t->setHeaderInt64(hID, r.id);
+        t->setHeaderInt64(hRow, r.row);
+        if (hPos >= 0) t->setHeader(hPos, positionOf[static_cast<size_t>(k)]);
     });
     const auto n = static_cast<int32_t>(taken.size());
     if (badIDs > 0)

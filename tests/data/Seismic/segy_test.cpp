@@ -620,6 +620,13 @@ TEST(Segy, OneLargeRequestReadsAsManySmallOnes)
             ASSERT_EQ(floatBits(s[k]), floatBits(ibmRounded(bytes + 4 * k))) << i << " " << k;
     }
     EXPECT_EQ(whole->getTrace(89, false)->m_samples->max(), 1.0f);
+    // Read again into the traces of the first read (as a reader going from
+    // chunk to chunk does), the traces are those of the first read.
+    auto again = std::make_shared<Gather>();
+    ASSERT_EQ(segy.readGather(again, d, true, true, 0, kTraces), kTraces);
+    again->recycleTraces();
+    ASSERT_EQ(segy.readGather(again, d, true, true, 0, kTraces), kTraces);
+    for (int32_t i = 0; i < kTraces; i += 13) expectSameTrace(whole, i, again, i);
 
     const auto small = std::make_shared<Gather>();
     for (int64_t first = 0; first < kTraces; first += 7) {
