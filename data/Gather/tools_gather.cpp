@@ -10,6 +10,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/workerpool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,37 +234,79 @@ void compute_data_stats(std::shared_ptr<Gather> gather, bool flagDead)
     const int32_t hRms = gather->headerIndexAdd(Hdr::Trace, Hdr::Data_RMS, kDouble);
     const int32_t hMin = gather->headerIndexAdd(Hdr::Trace, Hdr::Data_Min, kDouble);
     const int32_t hMax = gather->headerIndexAdd(Hdr::Trace, Hdr::Data_Max, kDouble);
-    // Each trace by itself, on the worker pool.
-    gather->eachTraceInParallel([&](Trace& t) {
-        const auto x = samplesOf(t);
-        const uint64_t n = x ? x->length : 0;
+    // The sums and extremes of each trace, each in its own order of samples.
+    // Four traces of one length are summed side by side, their chains of
+    // dependent additions interleaved.
+    struct Stats {
         double sum = 1e-40;
         float lo = std::numeric_limits<float>::infinity();
         float hi = -std::numeric_limits<float>::infinity();
         // The array's own extremes run from the first cell, as
         // Array_Float_1D::update_min_max finds them.
-        float first = n ? x->m_data[0] : 0.0f;
-        float last = first;
-        for (uint64_t i = 0; i < n; ++i) {
-            const float v = x->m_data[i];
-            sum += static_cast<double>(v * v);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            if (first > v) first = v;
-            if (v > last) last = v;
-        }
-        t.setHeader(hRms, n ? std::sqrt(sum / static_cast<double>(n)) : 0.0);
-        t.setHeader(hMin, lo);
-        t.setHeader(hMax, hi);
+        float first = 0.0f;
+        float last = 0.0f;
+    };
+    const auto step = [](Stats& a, float v) {
+        a.sum += static_cast<double>(v * v);
+        a.lo = std::min(a.lo, v);
+        a.hi = std::max(a.hi, v);
+        if (a.first > v) a.first = v;
+        if (v > a.last) a.last = v;
+    };
+    const auto finish = [&](Trace& t, const std::shared_ptr<Array_Float_1D>& x, Stats& a) {
+        const uint64_t n = x ? x->length : 0;
+        t.setHeader(hRms, n ? std::sqrt(a.sum / static_cast<double>(n)) : 0.0);
+        t.setHeader(hMin, a.lo);
+        t.setHeader(hMax, a.hi);
         if (!flagDead || !x) return;
         if (n) {
-            x->min_value = first;
-            x->max_value = last;
+            x->min_value = a.first;
+            x->max_value = a.last;
             x->minmax_stale = false;
         } else {
             x->update_min_max();
         }
         flagDeadFromExtremes(t, *x);
+    };
+    const auto start = [](const std::shared_ptr<Array_Float_1D>& x) {
+        Stats a;
+        if (x && x->length) a.first = a.last = x->m_data[0];
+        return a;
+    };
+    constexpr int64_t kSide = 4;
+    const Gather::TraceList list(*gather);
+    const std::vector<Trace*>& traces = list.traces();
+    const auto groups = static_cast<int64_t>((traces.size() + kSide - 1) / kSide);
+    WorkerPool::in_blocks(groups, 16, [&](int64_t g) {
+        Trace* t[kSide] = {};
+        std::shared_ptr<Array_Float_1D> x[kSide];
+        Stats a[kSide];
+        int m = 0;
+        for (size_t i = static_cast<size_t>(g * kSide); i < traces.size() && m < kSide; ++i, ++m) {
+            t[m] = traces[i];
+            if (t[m]) x[m] = samplesOf(*t[m]);
+            a[m] = start(x[m]);
+        }
+        bool side = m == kSide;
+        for (int k = 0; k < m && side; ++k) side = t[k] && x[k] && x[k]->length == x[0]->length;
+        if (side) {
+            const float* p0 = x[0]->m_data;
+            const float* p1 = x[1]->m_data;
+            const float* p2 = x[2]->m_data;
+            const float* p3 = x[3]->m_data;
+            for (uint64_t i = 0, n = x[0]->length; i < n; ++i) {
+                step(a[0], p0[i]);
+                step(a[1], p1[i]);
+                step(a[2], p2[i]);
+                step(a[3], p3[i]);
+            }
+        } else {
+            for (int k = 0; k < m; ++k)
+                if (x[k])
+                    for (uint64_t i = 0; i < x[k]->length; ++i) step(a[k], x[k]->m_data[i]);
+        }
+        for (int k = 0; k < m; ++k)
+            if (t[k]) finish(*t[k], x[k], a[k]);
     });
 }
 

@@ -598,7 +598,9 @@ TEST(Tools_Gather, ManyTracesGetTheirOwnStatisticsAndPolarity)
     const int32_t n = 1100;
     std::vector<std::vector<float>> samples;
     for (int32_t i = 0; i < n; ++i) {
-        std::vector<float> s(37);
+        // Four traces of one length go side by side; a group with a longer one
+        // goes trace by trace.
+        std::vector<float> s(i % 10 == 9 ? 41 : 37);
         for (size_t k = 0; k < s.size(); ++k) s[k] = i % 7 == 3 ? 0.0f : std::sin(0.3f * float(k) + float(i)) * float(i);
         samples.push_back(s);
     }
@@ -609,7 +611,7 @@ TEST(Tools_Gather, ManyTracesGetTheirOwnStatisticsAndPolarity)
     Tools_Gather::compute_data_stats(many, true);
     many->applyPolarity();
     const char* headers[] = {"Data_RMS", "Data_Min", "Data_Max"};
-    for (int32_t i = 0; i < n; i += 13) {
+    for (int32_t i = 0; i < n; i += 3) {
         SCOPED_TRACE(i);
         auto one = gatherOfSamples({samples[size_t(i)]});
         setHeaderValues(*one, "Shot", "Polarity", {polarity[size_t(i)]}, 1);
@@ -620,7 +622,8 @@ TEST(Tools_Gather, ManyTracesGetTheirOwnStatisticsAndPolarity)
             EXPECT_EQ(a->getHeader(many->headerIndex("Trace", h)), b->getHeader(one->headerIndex("Trace", h))) << h;
         EXPECT_EQ(a->getFlag("DeadTrace", true), b->getFlag("DeadTrace", true));
         EXPECT_EQ(a->m_polarity, b->m_polarity);
-        EXPECT_EQ(std::memcmp(a->getSamples()->m_data, b->getSamples()->m_data, 37 * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(a->getSamples()->m_data, b->getSamples()->m_data, samples[size_t(i)].size() * sizeof(float)),
+                  0);
     }
 }
 
