@@ -885,12 +885,11 @@ std::shared_ptr<Gather> Gather::copy(bool workingSamples, Gather* spares)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const int32_t n = countLocked();
     if (spares && workingSamples && spares != this) {
-        g->adoptSpares(*spares);
+        const SparesScope sparesScope(*g, spares);
         std::vector<Trace*> sources;
         sources.reserve(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) sources.push_back(m_traceList[static_cast<size_t>(i)].get());
         g->newTraceCopies(sources);
-        g->dropSpares();
     } else {
         g->m_traceList.reserve(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i)
@@ -1018,7 +1017,7 @@ uint64_t Gather::blankSampleLength() const
     return std::max<uint64_t>(static_cast<uint64_t>(std::max(m_samplesPerTrace, 0)), Array_Float_1D::kMinLength);
 }
 
-void Gather::makeBlankAt(size_t at, bool samplesOverwritten)
+void Gather::makeBlankAt(size_t at, bool samplesOverwritten, int64_t tracesBefore)
 {
     constexpr int32_t headerCount = 50;
     if (at < m_traceList.size() && m_traceList[at] && m_traceList[at].use_count() == 1) {
@@ -1039,7 +1038,7 @@ void Gather::makeBlankAt(size_t at, bool samplesOverwritten)
             if (!samplesOverwritten) std::fill(samples->m_data, samples->m_data + samples->length, 0.0f);
             t->m_samples = std::move(samples);
         } else {
-            t->m_samples = newSampleArray(true);
+            t->m_samples = newSampleArray(!samplesOverwritten, tracesBefore);
         }
         t->m_workingSamples = std::move(working);
         if (headers) {
@@ -1052,7 +1051,7 @@ void Gather::makeBlankAt(size_t at, bool samplesOverwritten)
         t->m_sampleInterval = m_sampleInterval;
     } else {
         auto fresh = std::make_shared<Trace>(
-            newSampleArray(true),
+            newSampleArray(!samplesOverwritten, tracesBefore),
             std::make_shared<Array_Double_1D>(static_cast<uint64_t>(std::max(headerCount, Trace::kInitialHeaders))),
             m_startTime, m_sampleInterval);
         if (at < m_traceList.size()) m_traceList[at] = std::move(fresh);
@@ -1099,10 +1098,11 @@ void Gather::newBlankTraces(int32_t count, bool samplesOverwritten,
         for (int32_t k = 0; k < count; ++k) {
             if (!later[static_cast<size_t>(k)]) continue;
             const size_t at = first + static_cast<size_t>(k);
-            makeBlankAt(at, samplesOverwritten);
+            const int64_t before = int64_t{n} + k;
+            makeBlankAt(at, samplesOverwritten, before);
             Trace& t = *m_traceList[at];
             if (samplesOverwritten && !t.m_workingSamples && t.m_samples && t.m_samples->length == blankSampleLength())
-                t.m_workingSamples = newSampleArray(false);
+                t.m_workingSamples = newSampleArray(false, before);
         }
         forBlocks(count, [&](int64_t k) {
             if (later[static_cast<size_t>(k)]) fill(static_cast<int32_t>(k), m_traceList[first + static_cast<size_t>(k)]);
@@ -1116,12 +1116,13 @@ void Gather::forBlocks(int64_t count, const std::function<void(int64_t)>& fn)
     WorkerPool::in_blocks(count, 64, fn);
 }
 
-std::shared_ptr<Array_Float_1D> Gather::newSampleArray(bool zeroed)
+std::shared_ptr<Array_Float_1D> Gather::newSampleArray(bool zeroed, int64_t tracesBefore)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const auto n = static_cast<uint64_t>(std::max(m_samplesPerTrace, 0));
+    const int64_t before = tracesBefore >= 0 ? tracesBefore : int64_t{traceCount()};
     // A small gather holds no block.
-    if (static_cast<uint64_t>(std::max(traceCount(), 0)) * n * sizeof(float) < LargeBlocks::kLargeBytes)
+    if (static_cast<uint64_t>(std::max<int64_t>(before, 0)) * n * sizeof(float) < LargeBlocks::kLargeBytes)
         return zeroed ? std::make_shared<Array_Float_1D>(n)
                       : std::make_shared<Array_Float_1D>(n, Array_Float_1D::Unset{});
     return m_sampleCells.floats(n, zeroed);
@@ -1226,17 +1227,6 @@ void Gather::copyIntoSlot(size_t at, Trace& source)
     } else {
         m_traceList[at] = source.copy();
     }
-}
-
-std::shared_ptr<Trace> Gather::newTraceCopy(Trace& source)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const int32_t n = traceCount();
-    const auto at = static_cast<size_t>(n);
-    if (at >= m_traceList.size()) m_traceList.emplace_back();
-    copyIntoSlot(at, source);
-    m_traceCount.store(n + 1, std::memory_order_release);
-    return m_traceList[at];
 }
 
 void Gather::newTraceCopies(const std::vector<Trace*>& sources)

@@ -455,6 +455,22 @@ public:
     // behind this one's as spares for newBlankTrace; the other gather is
     // left without traces. For a reader that fills a new gather each time.
     void adoptSpares(Gather& other);
+    // adoptSpares of `spares` (where one is given) for the traces the gather
+    // makes next; the spares left unused go with the scope, whatever path
+    // leaves it.
+    class SparesScope {
+    public:
+        SparesScope(Gather& gather, Gather* spares) : m_gather(gather)
+        {
+            if (spares) gather.adoptSpares(*spares);
+        }
+        ~SparesScope() { m_gather.dropSpares(); }
+        SparesScope(const SparesScope&) = delete;
+        SparesScope& operator=(const SparesScope&) = delete;
+
+    private:
+        Gather& m_gather;
+    };
     // The next trace slot in the state of a trace newTrace would make: a
     // spare that nothing outside the gather holds is brought back to that
     // state in place (its sample and header arrays kept where they have the
@@ -477,22 +493,22 @@ public:
     // A sample array of the gather's trace length for a trace of this gather,
     // zeroed or with cells the caller is about to write. Once the gather holds
     // a block's worth of samples, the arrays of further traces share blocks
-    // (see CellBlocks).
-    std::shared_ptr<Array_Float_1D> newSampleArray(bool zeroed);
+    // (see CellBlocks). `tracesBefore` is the count of traces the new one
+    // follows where the count is not up to date yet (a batch being made).
+    std::shared_ptr<Array_Float_1D> newSampleArray(bool zeroed, int64_t tracesBefore = -1);
     // Calls fn on every trace in use. Many traces are shared out over the
     // worker pool in blocks, each trace to one thread: fn may change its
     // trace and nothing else (headers of slots the dictionary already has).
     void eachTraceInParallel(const std::function<void(Trace&)>& fn);
     // The same with each trace's index.
     void eachTraceInParallel(const std::function<void(int32_t, Trace&)>& fn);
-    // The next trace slot holding what `source.copy()` makes: a spare that
-    // nothing outside the gather holds is made that copy in place, keeping
-    // its sample and header arrays where they have the source's lengths (so
-    // that a gather copied again and again allocates once); otherwise the
-    // slot takes a new copy.
-    std::shared_ptr<Trace> newTraceCopy(Trace& source);
-    // newTraceCopy of each source in turn, the copies made on the worker
-    // pool. The sources are distinct traces that nothing changes meanwhile.
+    // The next trace slots, each holding what `source.copy()` makes of its
+    // source, the copies made on the worker pool: a spare that nothing
+    // outside the gather holds is made that copy in place, keeping its
+    // sample and header arrays where they have the source's lengths (so that
+    // a gather copied again and again allocates once); otherwise the slot
+    // takes a new copy. The sources are distinct traces that nothing changes
+    // meanwhile.
     void newTraceCopies(const std::vector<Trace*>& sources);
     // Appends a shared trace; every entry of the list then counts as in use.
     void addTrace(const std::shared_ptr<Trace>& trace);
@@ -649,7 +665,7 @@ public:
     // As subset, on the header's nearest int32.
     // With `deep` and `spares` (a gather whose traces nothing else holds,
     // such as the previous result), the copies are made in its trace
-    // objects, as newTraceCopy makes them, and `spares` is left without
+    // objects, as newTraceCopies makes them, and `spares` is left without
     // traces.
     std::shared_ptr<Gather> subset_Int(const std::string& table, const std::string& column, int32_t minimum,
                                        int32_t maximum, bool deep, Gather* spares = nullptr);
@@ -818,10 +834,11 @@ private:
     // traceCount with the mutex already held.
     int32_t countLocked();
     int32_t nearestDisplayed(double x);
-    // The slot work of newBlankTrace and newTraceCopy, with the mutex held;
-    // the slot exists for copyIntoSlot. blankSlotReusable: makeBlankAt at
-    // the slot changes only that slot's trace (it needs no new cells).
-    void makeBlankAt(size_t at, bool samplesOverwritten);
+    // The slot work of newBlankTrace(s) and newTraceCopies, with the mutex
+    // held; the slot exists for copyIntoSlot. blankSlotReusable: makeBlankAt
+    // at the slot changes only that slot's trace (it needs no new cells).
+    // New sample cells follow `tracesBefore` traces (see newSampleArray).
+    void makeBlankAt(size_t at, bool samplesOverwritten, int64_t tracesBefore = -1);
     bool blankSlotReusable(size_t at) const;
     uint64_t blankSampleLength() const;
     void copyIntoSlot(size_t at, Trace& source);

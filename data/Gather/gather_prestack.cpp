@@ -183,12 +183,8 @@ int64_t Gather::prestack_gather_write(const std::shared_ptr<Gather>& gather, con
 std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Buffer>& buffer, Gather* spares)
 {
     auto g = std::make_shared<Gather>();
-    if (spares) g->adoptSpares(*spares);
     // Spares that the blob does not use go, whatever it holds.
-    struct DropSpares {
-        Gather& gather;
-        ~DropSpares() { gather.dropSpares(); }
-    } dropSpares{*g};
+    const SparesScope sparesScope(*g, spares);
     if (!buffer) return g;
     const uint64_t start = buffer->position();
     const int32_t magic = buffer->getInt32();

@@ -65,7 +65,7 @@ std::shared_ptr<Gather> Gather::subsetByHeader(const std::string& table, const s
 {
     auto result = emptySubset(*this);
     const bool recycled = deep && spares && spares != this;
-    if (recycled) result->adoptSpares(*spares);
+    const SparesScope sparesScope(*result, recycled ? spares : nullptr);
     if (headerExists(table, column)) {
         const bool integer = std::is_integral<Value>::value;
         const int32_t slot = headerIndexAdd(table, column, integer ? 3 : 6);
@@ -111,7 +111,6 @@ std::shared_ptr<Gather> Gather::subsetByHeader(const std::string& table, const s
             result->newTraceCopies(copies);
         }
     }
-    if (recycled) result->dropSpares();
     copyMoveoutMarks(result);
     copySignFlags(*this, *result);
     return result;

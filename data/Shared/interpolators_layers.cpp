@@ -4,22 +4,17 @@
 // block and the cells of a pass are found without a sweep over the grid.
 #include "data/Shared/interpolators.h"
 
-#include "data/Shared/errorreporter.h"
 #include "data/Shared/interpolators_window.h"
+#include "data/Shared/workerpool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace Tarnwick {
 
 namespace {
-
-const char* kSource = "data/Shared/interpolators";
 
 constexpr int32_t kLanes = Interpolator_EmptyGrid_Layers::kBlock;
 static_assert(kLanes == 8, "the lane types below hold eight layers");
@@ -336,40 +331,27 @@ void Interpolator_EmptyGrid_Layers::compute_smoothed(int32_t maxRadius, bool wei
     m_fine->plan(maxRadius, weighted, true, std::max(0, halfWidth));
 
     const int32_t blocks = (m_layers + kLanes - 1) / kLanes;
-    std::atomic<int32_t> next{0};
     std::mutex doneMutex;
     std::vector<char> done(static_cast<size_t>(blocks), 0);
     int32_t leading = 0;
-    const auto work = [&]() {
+    const auto work = [&](int64_t block) {
+        const auto b = static_cast<int32_t>(block);
         std::vector<Lanes> coarse;
         std::vector<Lanes> values;
         std::vector<float> sources;
         std::vector<Lanes> passValues;
         std::vector<float> kernel;
         std::vector<LanesD> rows;
-        for (int32_t b = next++; b < blocks; b = next++) {
-            m_coarse->fill(b, nullptr, nullptr, coarse, sources, passValues, kernel);
-            m_fine->fill(b, m_coarse.get(), &coarse, values, sources, passValues, kernel);
-            m_fine->smooth(b, halfWidth, values, rows, destinations);
-            std::lock_guard<std::mutex> lock(doneMutex);
-            done[static_cast<size_t>(b)] = 1;
-            const int32_t before = leading;
-            while (leading < blocks && done[static_cast<size_t>(leading)]) ++leading;
-            if (progress && leading > before) progress(std::min(m_layers, leading * kLanes));
-        }
+        m_coarse->fill(b, nullptr, nullptr, coarse, sources, passValues, kernel);
+        m_fine->fill(b, m_coarse.get(), &coarse, values, sources, passValues, kernel);
+        m_fine->smooth(b, halfWidth, values, rows, destinations);
+        std::lock_guard<std::mutex> lock(doneMutex);
+        done[static_cast<size_t>(b)] = 1;
+        const int32_t before = leading;
+        while (leading < blocks && done[static_cast<size_t>(leading)]) ++leading;
+        if (progress && leading > before) progress(std::min(m_layers, leading * kLanes));
     };
-    const int32_t count = std::clamp(workers, 1, blocks);
-    std::vector<std::thread> threads;
-    for (int32_t t = 1; t < count; ++t) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error& e) {
-            VELMORA_REPORT(std::string("Interpolator_EmptyGrid_Layers: thread not started: ") + e.what());
-            break;
-        }
-    }
-    work();
-    for (auto& t : threads) t.join();
+    WorkerPool::instance().parallel_for(blocks, work, static_cast<unsigned>(std::max(1, std::min(workers, blocks))));
 }
 
 }  // namespace Tarnwick

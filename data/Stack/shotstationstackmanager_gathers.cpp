@@ -33,12 +33,8 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::string tableName = station ? "Station" : "Shot";
     auto g = Gather::create(nullptr, nullptr, m_minTime, m_sampleInterval, std::max(1, m_sampleCount));
-    if (spares) g->adoptSpares(*spares);
     // Spares the rows do not use go, whatever path the return takes.
-    struct DropSpares {
-        Gather& gather;
-        ~DropSpares() { gather.dropSpares(); }
-    } dropSpares{*g};
+    const Gather::SparesScope sparesScope(*g, spares);
     // Every stored sample is written below and the working samples then
     // prepared, so a kept sample array need not be cleared first.
     const bool overwritten = static_cast<uint64_t>(std::max(1, m_sampleCount)) >= Array_Float_1D::kMinLength;
@@ -84,16 +80,15 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int
                 std::vector<float> part(zeros.size());
                 for (int32_t j = 0; j < m_sampleCount; ++j)
                     part[static_cast<size_t>(j)] = stacks->get(static_cast<int32_t>(row), j);
+                // The moved row keeps its cells where they are.
                 partRows.push_back(std::move(part));
-                from = nullptr;
+                from = partRows.back().data();
             }
         }
         taken.push_back({row, id, from});
         if (positions) positionOf.push_back((*positions)[k]);
         if (taken.size() > limit) break;
     }
-    for (size_t k = 0, part = 0; k < taken.size(); ++k)
-        if (!taken[k].from) taken[k].from = partRows[part++].data();
     g->newBlankTraces(static_cast<int32_t>(taken.size()), overwritten, [&](int32_t k, const std::shared_ptr<Trace>& t) {
         const Taken& r = taken[static_cast<size_t>(k)];
         t->setSamples(sampleCount, r.from, true);

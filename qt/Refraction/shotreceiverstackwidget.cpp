@@ -959,8 +959,8 @@ void ShotReceiverStackWidget::handleComboStack()
 void ShotReceiverStackWidget::loadGather()
 {
     if (m_busy || !m_stackStore || m_listWidget->count() == 0) return;
-    m_stackStore->recycleGather(std::move(m_stackGather));
-    m_stackGather.reset();
+    // Only a load by column takes the previous group's traces over.
+    std::shared_ptr<Gather> previous = std::move(m_stackGather);
     const int32_t branch = branchNumber();
     const bool station = !shotPlane();
     std::shared_ptr<Gather> gather;
@@ -990,6 +990,7 @@ void ShotReceiverStackWidget::loadGather()
             report("Bad row", __LINE__);
             return;
         }
+        m_stackStore->recycleGather(std::move(previous));
         gather = m_stackStore->gatherColumn(station, branch, m_comboGroupColumn->currentText().toStdString(),
                                             m_comboGroupSort->currentText().toStdString(),
                                             m_groupKeys[static_cast<size_t>(row)]);

@@ -43,8 +43,6 @@ namespace Tarnwick {
 
 namespace {
 
-const char* kSource = "qt/Velocity/velocitypickerwidget";
-
 const QStringList kAnalysisKinds = {"Gather", "Velocity semblance", "Eta semblance", "Variable velocity scans"};
 
 QString shortest(double value) { return QString::number(value, 'g', 6); }

@@ -29,8 +29,12 @@ public:
         : m_path(QString::fromStdString(path)), m_aside(m_path + ".aside")
     {
         m_moved = QFileInfo::exists(m_path);
-        if (m_moved) EXPECT_TRUE(QDir().rename(m_path, m_aside)) << path;
-        if (folder) EXPECT_TRUE(QDir().mkpath(m_path));
+        if (m_moved) {
+            EXPECT_TRUE(QDir().rename(m_path, m_aside)) << path;
+        }
+        if (folder) {
+            EXPECT_TRUE(QDir().mkpath(m_path));
+        }
         QFile file(folder ? m_path + "/inside" : m_path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path;
     }
@@ -39,9 +43,14 @@ public:
     {
         if (m_restored) return;
         m_restored = true;
-        if (QFileInfo(m_path).isDir()) EXPECT_TRUE(QDir(m_path).removeRecursively());
-        else EXPECT_TRUE(QFile::remove(m_path));
-        if (m_moved) EXPECT_TRUE(QDir().rename(m_aside, m_path));
+        if (QFileInfo(m_path).isDir()) {
+            EXPECT_TRUE(QDir(m_path).removeRecursively());
+        } else {
+            EXPECT_TRUE(QFile::remove(m_path));
+        }
+        if (m_moved) {
+            EXPECT_TRUE(QDir().rename(m_aside, m_path));
+        }
     }
 
 private:

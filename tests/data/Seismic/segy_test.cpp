@@ -576,8 +576,9 @@ void expectSameTrace(const std::shared_ptr<Gather>& a, int32_t ia, const std::sh
     auto ta = a->getTrace(ia, false);
     auto tb = b->getTrace(ib, false);
     for (int32_t slot = 0; slot < a->m_dictionary->size(); ++slot)
-        if (slot != number) ASSERT_EQ(floatBits(float(ta->getHeader(slot))), floatBits(float(tb->getHeader(slot))))
-                                << "slot " << slot;
+        if (slot != number) {
+            ASSERT_EQ(floatBits(float(ta->getHeader(slot))), floatBits(float(tb->getHeader(slot)))) << "slot " << slot;
+        }
     ASSERT_EQ(ta->m_samples->length, tb->m_samples->length);
     ASSERT_TRUE(ta->m_workingSamples && tb->m_workingSamples);
     for (uint64_t k = 0; k < ta->m_samples->length; ++k) {

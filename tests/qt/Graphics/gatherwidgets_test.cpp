@@ -638,7 +638,9 @@ TEST(GatherHeaderStrips, LabelLengthAgreesWithTheLabelText)
         const double value = (next() - 0.5) * std::pow(10.0, std::floor(next() * 14) - 4);
         const double range = std::pow(10.0, next() * 7 - 2);
         const int length = GatherText_HeaderWidget::labelLength(value, range);
-        if (length >= 0) ASSERT_EQ(length, Tools_Qt::numberText(value, range).size()) << value << " " << range;
+        if (length >= 0) {
+            ASSERT_EQ(length, Tools_Qt::numberText(value, range).size()) << value << " " << range;
+        }
     }
 }
 
@@ -712,8 +714,12 @@ TEST(GatherGroupingWidget, TraceCountGroupsListReadAndSortTheGather)
         EXPECT_TRUE(w.m_countEdit->isEnabled());
         w.setTraceTable(g);
         EXPECT_EQ(w.m_countEdit->text(), c.used) << c.count.toStdString();
-        if (!c.items.isEmpty()) EXPECT_EQ(listItems(w), c.items) << c.count.toStdString();
-        if (c.count == "5") EXPECT_EQ(w.m_list->count(), 45);
+        if (!c.items.isEmpty()) {
+            EXPECT_EQ(listItems(w), c.items) << c.count.toStdString();
+        }
+        if (c.count == "5") {
+            EXPECT_EQ(w.m_list->count(), 45);
+        }
         // The shared gather itself is now in line order.
         EXPECT_EQ(g->getHeader(0, "Station", "LineNumber"), 1);
         EXPECT_EQ(g->getHeader(449, "Station", "LineNumber"), 450);

@@ -159,7 +159,9 @@ TEST(RefractionSeismicWidgetPicking, HotKeysActOnTheOtherSideOfTheTraceOnlyInThe
             // gather, being received here too).
             EXPECT_EQ(p.m_selectedShotID, shot);
             EXPECT_EQ(p.m_selectedStationID, station);
-            if (c.mode == 2) EXPECT_EQ(p.m_gather->m_currentTrace, c.trace);
+            if (c.mode == 2) {
+                EXPECT_EQ(p.m_gather->m_currentTrace, c.trace);
+            }
         }
         setMapMode(p, 0);
     }

@@ -37,7 +37,7 @@ struct SwiFixture {
     // Location of an id.
     static double x_of(int id) { return ((id - 1) % 3) * kSpacing; }
     static double y_of(int id) { return ((id - 1) / 3) * kSpacing; }
-    static int trace_count(int id) { return kTraces; }
+    static int trace_count(int) { return kTraces; }
     static double max_offset(int id) { return id >= 8 ? 700.0 : 815.0; }
     // The execution record of a window on the model.
     static std::shared_ptr<DataStore> record(const std::string& model);

@@ -294,7 +294,7 @@ TEST(SwiMainWindow, ClickPreparesAndComputesTheLocation)
     for (int t = 0; t < 23; ++t) {
         const auto samples = w->m_gather->getTrace(t, false)->m_samples;
         double sum = 0.0;
-        for (int64_t k = 0; k < samples->length; ++k) sum += double(samples->m_data[k]) * samples->m_data[k];
+        for (uint64_t k = 0; k < samples->length; ++k) sum += double(samples->m_data[k]) * samples->m_data[k];
         EXPECT_NEAR(std::sqrt(sum / samples->length), 100.0, 0.01) << t;
     }
     EXPECT_EQ(w->m_raw_gather->m_gather, w->m_gather);
@@ -457,7 +457,9 @@ TEST(SwiMainWindow, UnreadableFilesAndFailingSavesAreToldOnce)
         for (const std::string& path : taken) QFile::remove(QString::fromStdString(path));
         w->handle_timer();
         EXPECT_GT(fileBytes(picks).size(), empty.size());
-        if (c.kind == NotSetAside) EXPECT_EQ(fileBytes(picks + ".unread"), junk);
+        if (c.kind == NotSetAside) {
+            EXPECT_EQ(fileBytes(picks + ".unread"), junk);
+        }
         EXPECT_TRUE(closeWithUnsavedEdits(w.get()));
         EXPECT_EQ(ask.ask->of("question").size(), 1u);
     }

@@ -88,7 +88,9 @@ TEST(ExtrapolationTestWidget, LocalRadonFillsThePaddedTracesWithinTheirScannedRa
         double energy = 0.0;
         double sum = 0.0;
         for (uint64_t s = 0; s < samples.length; ++s) {
-            if (s < 14 || s > 234) EXPECT_NEAR(samples.m_data[s], samples.m_data[0], 1e-4) << t << " " << s;
+            if (s < 14 || s > 234) {
+                EXPECT_NEAR(samples.m_data[s], samples.m_data[0], 1e-4) << t << " " << s;
+            }
             energy += samples.m_data[s] * samples.m_data[s];
             sum += samples.m_data[s];
         }
