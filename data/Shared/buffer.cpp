@@ -234,6 +234,33 @@ void Buffer::putStdString(const std::string& text)
     m_position += text.size() + 8;
 }
 
+void Buffer::putStdStrings(const std::vector<std::string>& texts)
+{
+    if (!m_array || m_arrayLength == 0) return;
+    uint64_t bytes = 0;
+    for (const std::string& text : texts) bytes += 8 + text.size();
+    ensureSize(m_position + bytes);
+    // The heads in the buffer's byte order, as putInt32At writes them.
+    const auto head = [this](uint8_t* at, int32_t value) {
+        if (m_swap) {
+            const auto u = static_cast<uint32_t>(value);
+            const uint8_t b[4] = {uint8_t(u >> 24), uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u)};
+            std::memcpy(at, b, 4);
+        } else {
+            std::memcpy(at, &value, 4);
+        }
+    };
+    uint8_t* p = m_array.get() + m_position;
+    for (const std::string& text : texts) {
+        const uint64_t n = text.size();
+        head(p, kStringMagic);
+        head(p + 4, static_cast<int32_t>(static_cast<uint32_t>(n)));
+        if (n) std::memcpy(p + 8, text.data(), n);
+        p += 8 + n;
+    }
+    m_position += bytes;
+}
+
 namespace {
 
 struct StringRead {
@@ -281,6 +308,28 @@ static StringRead readStringRecord(Buffer& b, uint64_t offset)
     const void* zero = take ? std::memchr(p, 0, take) : nullptr;
     r.text.assign(p, zero ? static_cast<const char*>(zero) - p : take);
     return r;
+}
+
+bool Buffer::getStdStrings(uint64_t count, std::vector<std::string>& texts)
+{
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t at = m_position;
+        if (at >= m_arrayLength || m_arrayLength - at < 8) return false;
+        const int32_t magic = getInt32At(at);
+        const int32_t n = getInt32At(at + 4);
+        if (magic != kStringMagic || n < 0 || static_cast<uint64_t>(n) > m_arrayLength - at - 8) return false;
+        if (m_debug) {
+            texts.push_back(getStdString());
+            continue;
+        }
+        // As readStringRecord reads a record that lies whole in the buffer.
+        const char* p = reinterpret_cast<const char*>(m_array.get() + at + 8);
+        const auto take = static_cast<size_t>(n);
+        const void* zero = take ? std::memchr(p, 0, take) : nullptr;
+        texts.emplace_back(p, zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : take);
+        m_position = at + 8 + take;
+    }
+    return true;
 }
 
 std::string Buffer::getStdStringAt(uint64_t offset)

@@ -147,6 +147,12 @@ public:
 
     // ---- records -----------------------------------------------------------
     void putStdString(const std::string& text);
+    // putStdString of each text in turn, the room for all made at once.
+    void putStdStrings(const std::vector<std::string>& texts);
+    // getStdString of `count` records in turn onto `texts`, each of which
+    // must lie whole within the bytes left: false, with the cursor at the
+    // first record that does not, when one does not.
+    bool getStdStrings(uint64_t count, std::vector<std::string>& texts);
     void putStdStringAt(uint64_t offset, const std::string& text);
     std::string getStdString();
     // The string record at the cursor lies whole within the bytes left (the

@@ -371,12 +371,9 @@ Column_Text::Column_Text(const std::shared_ptr<Buffer>& buffer) : IColumn("Error
     }
     std::vector<std::string> strings;
     strings.reserve(static_cast<size_t>(n));
-    for (int64_t i = 0; i < n; ++i) {
-        if (!stringRecordFits(b)) {
-            VELMORA_REPORT("bad record");
-            return;
-        }
-        strings.push_back(b.getStdString());
+    if (!b.getStdStrings(static_cast<uint64_t>(n), strings)) {
+        VELMORA_REPORT("bad record");
+        return;
     }
     m_name = std::move(name);
     m_strings = std::move(strings);
@@ -478,7 +475,7 @@ void Column_Text::serialize_as(const std::shared_ptr<Buffer>& buffer, const std:
     b.putInt32(kVersion);
     b.putStdString(name);
     b.putInt64(static_cast<int64_t>(m_strings.size()));
-    for (const auto& s : m_strings) b.putStdString(s);
+    b.putStdStrings(m_strings);
 }
 
 // ============================================================================

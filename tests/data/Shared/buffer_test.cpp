@@ -175,6 +175,38 @@ TEST(Buffer, StringRecords)
     EXPECT_EQ(z->getStdStringAt(11), "x");
 }
 
+TEST(Buffer, ManyStringRecordsAtOnceAreTheRecordsOneByOne)
+{
+    const std::vector<std::string> texts = {"abc", "", std::string("a\0c", 3), std::string(300, 'x'), "z"};
+    for (const bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapped" : "native");
+        Buffer one(4);
+        Buffer all(4);
+        one.m_swap = all.m_swap = swap;
+        one.putInt32(7);
+        all.putInt32(7);
+        for (const std::string& t : texts) one.putStdString(t);
+        all.putStdStrings(texts);
+        EXPECT_EQ(all.position(), one.position());
+        EXPECT_EQ(hexOf(all), hexOf(one));
+
+        // Read back as getStdString reads each; a record that runs past the
+        // end stops the reading there, unreported.
+        all.m_position = 4;
+        std::vector<std::string> back;
+        EXPECT_EQ(reportsDuring([&] { EXPECT_TRUE(all.getStdStrings(texts.size(), back)); }), 0);
+        ASSERT_EQ(back.size(), texts.size());
+        one.m_position = 4;
+        for (size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(back[k], one.getStdString()) << k;
+        EXPECT_EQ(all.position(), one.position());
+        all.m_position = 4;
+        back.clear();
+        EXPECT_EQ(reportsDuring([&] { EXPECT_FALSE(all.getStdStrings(texts.size() + 1, back)); }), 0);
+        EXPECT_EQ(back.size(), texts.size());
+        EXPECT_EQ(all.position(), all.length());
+    }
+}
+
 TEST(Buffer, BadStringRecords)
 {
     // Wrong magic: "bad magic", cursor moves by 17.
