@@ -53,16 +53,6 @@ bool keyColumns(Table& t, KeyColumns& k)
     return false;
 }
 
-// A string record that lies within the bytes left.
-bool stringRecordFits(Buffer& b)
-{
-    if (b.remaining() < 8) return false;
-    const uint64_t at = b.position();
-    const int32_t length = b.getInt32At(at + 4);
-    return b.getInt32At(at) == Buffer::kStringMagic && length >= 0 &&
-           static_cast<uint64_t>(length) <= b.remaining() - 8;
-}
-
 // An int-map record of the right magic and version whose pairs lie within
 // the bytes left. Checked here because a wrong magic there ends the process.
 bool intMapFits(Buffer& b)
@@ -449,7 +439,7 @@ bool Program_Connection_Table::deserialize(const std::shared_ptr<Buffer>& buffer
         VELMORA_REPORT("bad version");
         return false;
     }
-    if (!stringRecordFits(b)) {
+    if (!b.stringFits()) {
         VELMORA_REPORT("bad record");
         return false;
     }

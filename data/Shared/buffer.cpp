@@ -240,25 +240,13 @@ void Buffer::putStdStrings(const std::vector<std::string>& texts)
     uint64_t bytes = 0;
     for (const std::string& text : texts) bytes += 8 + text.size();
     ensureSize(m_position + bytes);
-    // The heads in the buffer's byte order, as putInt32At writes them.
-    const auto head = [this](uint8_t* at, int32_t value) {
-        if (m_swap) {
-            const auto u = static_cast<uint32_t>(value);
-            const uint8_t b[4] = {uint8_t(u >> 24), uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u)};
-            std::memcpy(at, b, 4);
-        } else {
-            std::memcpy(at, &value, 4);
-        }
-    };
-    uint8_t* p = m_array.get() + m_position;
     for (const std::string& text : texts) {
         const uint64_t n = text.size();
-        head(p, kStringMagic);
-        head(p + 4, static_cast<int32_t>(static_cast<uint32_t>(n)));
-        if (n) std::memcpy(p + 8, text.data(), n);
-        p += 8 + n;
+        putInt32At(m_position, kStringMagic);
+        putInt32At(m_position + 4, static_cast<int32_t>(static_cast<uint32_t>(n)));
+        if (n) std::memcpy(m_array.get() + m_position + 8, text.data(), n);
+        m_position += 8 + n;
     }
-    m_position += bytes;
 }
 
 namespace {
@@ -269,6 +257,13 @@ struct StringRead {
 };
 
 }  // namespace
+
+// The length of a record's text: its bytes up to the first zero byte.
+static size_t textLength(const char* p, uint64_t bytes)
+{
+    const void* zero = bytes ? std::memchr(p, 0, bytes) : nullptr;
+    return zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : static_cast<size_t>(bytes);
+}
 
 static StringRead readStringRecord(Buffer& b, uint64_t offset)
 {
@@ -305,29 +300,23 @@ static StringRead readStringRecord(Buffer& b, uint64_t offset)
         r.consumed = b.length() - offset;
     }
     const char* p = reinterpret_cast<const char*>(b.data() + start);
-    const void* zero = take ? std::memchr(p, 0, take) : nullptr;
-    r.text.assign(p, zero ? static_cast<const char*>(zero) - p : take);
+    r.text.assign(p, textLength(p, take));
     return r;
 }
 
 bool Buffer::getStdStrings(uint64_t count, std::vector<std::string>& texts)
 {
     for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t at = m_position;
-        if (at >= m_arrayLength || m_arrayLength - at < 8) return false;
-        const int32_t magic = getInt32At(at);
-        const int32_t n = getInt32At(at + 4);
-        if (magic != kStringMagic || n < 0 || static_cast<uint64_t>(n) > m_arrayLength - at - 8) return false;
+        if (!stringFits()) return false;
         if (m_debug) {
             texts.push_back(getStdString());
             continue;
         }
-        // As readStringRecord reads a record that lies whole in the buffer.
-        const char* p = reinterpret_cast<const char*>(m_array.get() + at + 8);
-        const auto take = static_cast<size_t>(n);
-        const void* zero = take ? std::memchr(p, 0, take) : nullptr;
-        texts.emplace_back(p, zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : take);
-        m_position = at + 8 + take;
+        // A record that lies whole in the buffer, read as getStdString reads it.
+        const auto n = static_cast<uint64_t>(getInt32At(m_position + 4));
+        const char* p = reinterpret_cast<const char*>(m_array.get() + m_position + 8);
+        texts.emplace_back(p, textLength(p, n));
+        m_position += 8 + n;
     }
     return true;
 }

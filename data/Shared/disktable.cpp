@@ -172,14 +172,6 @@ void storeReal(uint8_t* p, int32_t type, double v)
     }
 }
 
-bool stringRecordFits(Buffer& b)
-{
-    if (b.remaining() < 8) return false;
-    if (b.getInt32At(b.m_position) != Buffer::kStringMagic) return false;
-    const int32_t n = b.getInt32At(b.m_position + 4);
-    return n >= 0 && static_cast<uint64_t>(n) <= b.remaining() - 8;
-}
-
 QString qpath(const std::string& path)
 {
     return QString::fromStdString(path);
@@ -288,7 +280,7 @@ bool DiskTable::header_read()
             VELMORA_REPORT("version");
             return false;
         }
-        if (!stringRecordFits(*b)) {
+        if (!b->stringFits()) {
             VELMORA_REPORT("bad column name record");
             return false;
         }

@@ -36,15 +36,6 @@ constexpr int64_t kTraceBlock = 64;
 // type code in front of it.
 constexpr uint64_t kMinColumnBytes = 4 + 4 + 4 + 8 + 8;
 
-// A string record whose declared length lies within the bytes that remain.
-bool stringRecordFits(Buffer& b)
-{
-    if (b.remaining() < 8) return false;
-    if (b.getInt32At(b.m_position) != Buffer::kStringMagic) return false;
-    const int32_t n = b.getInt32At(b.m_position + 4);
-    return n >= 0 && static_cast<uint64_t>(n) <= b.remaining() - 8;
-}
-
 // Round half away from zero, in the precision of the argument. Values beyond
 // the target's range saturate; a NaN gives 0.
 template <typename I, typename F>
@@ -143,7 +134,7 @@ Column_Numeric<T>::Column_Numeric(const std::shared_ptr<Buffer>& buffer, int32_t
     }
     // Every count is checked against the bytes that remain before anything is
     // allocated; a record that cannot be whole is refused with one report.
-    if (!stringRecordFits(b)) {
+    if (!b.stringFits()) {
         VELMORA_REPORT("bad record");
         return;
     }
@@ -354,7 +345,7 @@ Column_Text::Column_Text(const std::shared_ptr<Buffer>& buffer) : IColumn("Error
         VELMORA_REPORT("bad version");
         return;
     }
-    if (!stringRecordFits(b)) {
+    if (!b.stringFits()) {
         VELMORA_REPORT("bad record");
         return;
     }
@@ -516,7 +507,7 @@ void Table::read(const std::shared_ptr<Buffer>& buffer)
         VELMORA_REPORT("bad version");
         return;
     }
-    if (!stringRecordFits(b)) {
+    if (!b.stringFits()) {
         VELMORA_REPORT("bad record");
         return;
     }
