@@ -679,6 +679,15 @@ std::shared_ptr<A> copyOver(std::shared_ptr<A> kept, const std::shared_ptr<A>& s
     return withFieldsOf(std::move(kept), *source);
 }
 
+// The same with the cells left as they are: those of unsetCopy, for a
+// caller that writes them.
+std::shared_ptr<Array_Float_1D> unsetOver(std::shared_ptr<Array_Float_1D> kept,
+                                          const std::shared_ptr<Array_Float_1D>& source)
+{
+    if (!kept) return unsetCopy(source);
+    return withFieldsOf(std::move(kept), *source);
+}
+
 }  // namespace
 
 void Trace::copyInto(Trace& t, std::shared_ptr<Array_Float_1D> samples, std::shared_ptr<Array_Float_1D> working,
@@ -687,7 +696,7 @@ void Trace::copyInto(Trace& t, std::shared_ptr<Array_Float_1D> samples, std::sha
     // The same content as a record round trip, made without one.
     if (!m_samples || !m_workingSamples) prepareSamples();
     t.m_samples = copyOver(std::move(samples), m_samples);
-    if (!workingSamples) t.m_workingSamples = unsetCopy(m_workingSamples);
+    if (!workingSamples) t.m_workingSamples = unsetOver(std::move(working), m_workingSamples);
     else t.m_workingSamples = copyOver(std::move(working), m_workingSamples);
     t.m_headers = m_headers ? copyOver(std::move(headers), m_headers)
                             : std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders));
@@ -884,12 +893,12 @@ std::shared_ptr<Gather> Gather::copy(bool workingSamples, Gather* spares)
     // The list is read under the lock once, as getTrace would read it.
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const int32_t n = countLocked();
-    if (spares && workingSamples && spares != this) {
+    if (spares && spares != this) {
         const SparesScope sparesScope(*g, spares);
         std::vector<Trace*> sources;
         sources.reserve(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) sources.push_back(m_traceList[static_cast<size_t>(i)].get());
-        g->newTraceCopies(sources);
+        g->newTraceCopies(sources, workingSamples);
     } else {
         g->m_traceList.reserve(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i)
@@ -1206,7 +1215,7 @@ void Gather::eachTraceInParallel(const std::function<void(int32_t, Trace&)>& fn)
     });
 }
 
-void Gather::copyIntoSlot(size_t at, Trace& source)
+void Gather::copyIntoSlot(size_t at, Trace& source, bool workingSamples)
 {
     if (m_traceList[at] && m_traceList[at].use_count() == 1) {
         if (!source.m_samples || !source.m_workingSamples) source.prepareSamples();
@@ -1223,21 +1232,35 @@ void Gather::copyIntoSlot(size_t at, Trace& source)
         t->~Trace();
         ::new (static_cast<void*>(t)) Trace();
         t->m_flags = std::move(flags);
-        source.copyInto(*t, std::move(samples), std::move(working), std::move(headers), true);
+        source.copyInto(*t, std::move(samples), std::move(working), std::move(headers), workingSamples);
     } else {
-        m_traceList[at] = source.copy();
+        m_traceList[at] = source.copy(workingSamples);
     }
 }
 
-void Gather::newTraceCopies(const std::vector<Trace*>& sources)
+namespace {
+
+// The samples a worker of newTraceCopies copies at least.
+constexpr uint64_t kCopyBlockBytes = uint64_t(2) << 20;
+
+}  // namespace
+
+void Gather::newTraceCopies(const std::vector<Trace*>& sources, bool workingSamples)
 {
     if (sources.empty()) return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const int32_t n = traceCount();
     const auto first = static_cast<size_t>(n);
     if (m_traceList.size() < first + sources.size()) m_traceList.resize(first + sources.size());
-    forBlocks(static_cast<int64_t>(sources.size()),
-              [&](int64_t k) { copyIntoSlot(first + static_cast<size_t>(k), *sources[static_cast<size_t>(k)]); });
+    // Blocks of a few megabytes of samples: a copy that fits the caches is
+    // made faster on this thread than shared out to others.
+    const Trace& model = *sources.front();
+    const uint64_t traceBytes =
+        ((model.m_samples ? model.m_samples->length : 0) * (workingSamples ? 2 : 1) + 64) * sizeof(float);
+    const auto block = static_cast<int64_t>(std::max<uint64_t>(64, kCopyBlockBytes / traceBytes));
+    WorkerPool::in_blocks(static_cast<int64_t>(sources.size()), block, [&](int64_t k) {
+        copyIntoSlot(first + static_cast<size_t>(k), *sources[static_cast<size_t>(k)], workingSamples);
+    });
     m_traceCount.store(n + static_cast<int32_t>(sources.size()), std::memory_order_release);
 }
 

@@ -502,14 +502,14 @@ public:
     void eachTraceInParallel(const std::function<void(Trace&)>& fn);
     // The same with each trace's index.
     void eachTraceInParallel(const std::function<void(int32_t, Trace&)>& fn);
-    // The next trace slots, each holding what `source.copy()` makes of its
-    // source, the copies made on the worker pool: a spare that nothing
-    // outside the gather holds is made that copy in place, keeping its
-    // sample and header arrays where they have the source's lengths (so that
-    // a gather copied again and again allocates once); otherwise the slot
-    // takes a new copy. The sources are distinct traces that nothing changes
-    // meanwhile.
-    void newTraceCopies(const std::vector<Trace*>& sources);
+    // The next trace slots, each holding what `source.copy(workingSamples)`
+    // makes of its source, copies of more than a few megabytes made on the
+    // worker pool: a spare that nothing outside the gather holds is made
+    // that copy in place, keeping its sample and header arrays where they
+    // have the source's lengths (so that a gather copied again and again
+    // allocates once); otherwise the slot takes a new copy. The sources are
+    // distinct traces that nothing changes meanwhile.
+    void newTraceCopies(const std::vector<Trace*>& sources, bool workingSamples = true);
     // Appends a shared trace; every entry of the list then counts as in use.
     void addTrace(const std::shared_ptr<Trace>& trace);
     // Copies the other gather's traces behind these, remapping headers by
@@ -841,7 +841,7 @@ private:
     void makeBlankAt(size_t at, bool samplesOverwritten, int64_t tracesBefore = -1);
     bool blankSlotReusable(size_t at) const;
     uint64_t blankSampleLength() const;
-    void copyIntoSlot(size_t at, Trace& source);
+    void copyIntoSlot(size_t at, Trace& source, bool workingSamples);
     // fn(0) .. fn(count - 1), in blocks on the worker pool when there are
     // more than one block's worth.
     static void forBlocks(int64_t count, const std::function<void(int64_t)>& fn);

@@ -154,6 +154,9 @@ private:
     std::shared_ptr<Array_Float_1D> m_window;
     std::shared_ptr<Array_Float_2D> m_grid;
     std::shared_ptr<FFT_2D> m_fft;
+    // The gather the last call returned: once nothing else holds it, the
+    // next call's copy is made in its traces and arrays.
+    std::shared_ptr<Gather> m_lastOutput;
     // Line groups that miss traces are reported once per item.
     bool m_badCountReported = false;
 };

@@ -214,13 +214,6 @@ std::shared_ptr<Buffer> blobOf(int32_t traces, int32_t samples, float scale)
     return bytesOf(v);
 }
 
-std::vector<uint8_t> recordOf(Gather& g)
-{
-    auto b = std::make_shared<Buffer>(16);
-    g.toBuffer(b);
-    return std::vector<uint8_t>(b->data(), b->data() + b->position());
-}
-
 }  // namespace
 
 // Spare traces of an earlier gather, however it was changed since, give the

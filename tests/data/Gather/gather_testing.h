@@ -2,7 +2,9 @@
 
 #include "data/Gather/gather.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,14 @@ inline std::vector<float> samplesOf(Gather& g, int32_t i)
 {
     const auto x = g.getTrace(i, false)->getSamples();
     return std::vector<float>(x->m_data, x->m_data + x->length);
+}
+
+// The bytes of the gather's record: every sample, header, flag and field.
+inline std::vector<uint8_t> recordOf(Gather& g)
+{
+    auto b = std::make_shared<Buffer>(16);
+    g.toBuffer(b);
+    return std::vector<uint8_t>(b->data(), b->data() + b->position());
 }
 
 }  // namespace Tarnwick::Test

@@ -25,6 +25,7 @@
 using namespace Tarnwick;
 using Tarnwick::Test::gatherOfSamples;
 using Tarnwick::Test::headerValues;
+using Tarnwick::Test::recordOf;
 using Tarnwick::Test::Reports;
 using Tarnwick::Test::samplesOf;
 using Tarnwick::Test::setHeaderValues;
@@ -341,6 +342,60 @@ TEST(StreamFilter, FFT2DFiltersEachLineAsIfAloneWhateverCameBefore)
             EXPECT_NE(x, traces[static_cast<size_t>(i)]) << offset + i;
         }
     }
+}
+
+TEST(StreamFilter, FFT2DCopiesIntoItsLastOutputOnlyOnceNothingElseHoldsIt)
+{
+    // Two shot gathers, of 9 traces of 300 samples and of 6 of 250, through
+    // one item in turns. Each output is, byte for byte, what a new item makes
+    // of its input: while the item's last output is still held, it stays as
+    // it was; once it is let go, the next copy is made in its traces.
+    auto shot = [](int count, int samples, double dip) {
+        std::vector<std::vector<float>> traces;
+        std::vector<std::pair<int, int>> receivers;
+        for (int i = 0; i < count; ++i) {
+            traces.push_back(pulses({{150.0 + dip * i, 1.0}, {300.0, i % 2 ? 0.5 : -0.5}}, samples, 2.0));
+            receivers.push_back({10, count - i});
+        }
+        auto g = gatherOfSamples(traces, 2.0f);
+        shotGeometry(*g, receivers);
+        // A reversed trace, a flag and a named array, which a copy carries.
+        g->getTrace(1, false)->m_polarity = -1;
+        g->getTrace(1, false)->prepareSamples();
+        g->getTrace(2, false)->setFlag("Killed", true);
+        g->getTrace(3, false)->array("Envelope")->m_data[4] = 2.5f;
+        return g;
+    };
+    const auto a = shot(9, 300, 6.0);
+    const auto b = shot(6, 250, -9.0);
+    const auto inputA = recordOf(*a);
+    const auto inputB = recordOf(*b);
+    const auto wantA = recordOf(*item("Stream_Filter_FFT_2D", options({}))->process(a));
+    const auto wantB = recordOf(*item("Stream_Filter_FFT_2D", options({}))->process(b));
+    ASSERT_NE(wantA, inputA);
+
+    auto fft = item("Stream_Filter_FFT_2D", options({}));
+    const auto heldA = fft->process(a);
+    auto outB = fft->process(b);
+    EXPECT_EQ(recordOf(*heldA), wantA);
+    EXPECT_EQ(recordOf(*outB), wantB);
+    std::vector<const Trace*> letGo;
+    for (int32_t i = 0; i < outB->traceCount(); ++i) letGo.push_back(outB->getTrace(i, false).get());
+    outB.reset();
+    // More traces than the last output's, of another length; then the same
+    // gather again, and fewer traces.
+    auto outA = fft->process(a);
+    EXPECT_EQ(recordOf(*outA), wantA);
+    int32_t reused = 0;
+    for (int32_t i = 0; i < outA->traceCount(); ++i)
+        reused += std::count(letGo.begin(), letGo.end(), outA->getTrace(i, false).get()) ? 1 : 0;
+    EXPECT_EQ(reused, 6);
+    outA.reset();
+    EXPECT_EQ(recordOf(*fft->process(a)), wantA);
+    EXPECT_EQ(recordOf(*fft->process(b)), wantB);
+    EXPECT_EQ(recordOf(*heldA), wantA);
+    EXPECT_EQ(recordOf(*a), inputA);
+    EXPECT_EQ(recordOf(*b), inputB);
 }
 
 TEST(StreamFilter, FFT2DLeavesUngroupableTracesAndReportsMissingLinesOnce)

@@ -445,13 +445,6 @@ TEST_F(BinarySeismic, DxdySortNamesBecomePathsOnlyAsSortFolders)
 
 namespace {
 
-std::vector<uint8_t> recordOf(Gather& g)
-{
-    auto b = std::make_shared<Buffer>(16);
-    g.toBuffer(b);
-    return std::vector<uint8_t>(b->data(), b->data() + b->position());
-}
-
 // What a caller may do to a gather it was served.
 void scribble(Gather& g)
 {
