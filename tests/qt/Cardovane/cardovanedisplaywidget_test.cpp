@@ -352,7 +352,9 @@ TEST(CardovaneDisplayWidget, TheLocalRequestRunByTheProgramPicksTheSpikesIntoThe
         auto before = projectPicks();
         ASSERT_EQ(before.size(), size_t(3 * kStations));
         for (int64_t row = 0; row < 3 * kStations; ++row)
-            if (row != kDeadRow) EXPECT_FALSE(onSpike(row, before[{1000 + row / kStations, 5000 + row % kStations}]));
+            if (row != kDeadRow) {
+                EXPECT_FALSE(onSpike(row, before[{1000 + row / kStations, 5000 + row % kStations}]));
+            }
     }
 
     std::string result;

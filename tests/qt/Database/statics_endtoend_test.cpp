@@ -71,7 +71,7 @@ TEST(StaticsEndToEnd, SolvedLineShortcutAndThreeFileExport)
     // highest surface.
     double lowest = 1e30, highest = -1e30;
     for (const auto& t : {model->table_shot(), model->table_station()})
-        for (uint64_t r = 0; r < t->row_count(); ++r) {
+        for (uint64_t r = 0; r < static_cast<uint64_t>(t->row_count()); ++r) {
             lowest = std::min(lowest, column(*t, r, "Elevation_1"));
             highest = std::max(highest, column(*t, r, "Elevation"));
         }
@@ -120,7 +120,7 @@ TEST(StaticsEndToEnd, SolvedLineShortcutAndThreeFileExport)
     ASSERT_GE(cID, 0);
     std::map<int64_t, uint64_t> rowOf;
     const int32_t idColumn = stations->column_index("StationID", -1);
-    for (uint64_t r = 0; r < stations->row_count(); ++r) rowOf[stations->getInt64(r, idColumn)] = r;
+    for (uint64_t r = 0; r < static_cast<uint64_t>(stations->row_count()); ++r) rowOf[stations->getInt64(r, idColumn)] = r;
     int checked = 0;
     for (size_t line = 1; line < csv.size(); ++line) {
         const QStringList cells = QString::fromStdString(csv[line]).split(',');

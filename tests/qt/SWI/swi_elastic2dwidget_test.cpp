@@ -255,7 +255,9 @@ TEST(SwiElastic2DWidget, TaperLineDrag)
     move.WorldY = 300.0;
     quietly([&] { w.handleSeismicMove(nullptr); });
     EXPECT_NEAR(w.m_taper->velocity1, 1666.67, 0.01);
-    if (modelZone) EXPECT_EQ(modelZone->velocity1, modelV1);
+    if (modelZone) {
+        EXPECT_EQ(modelZone->velocity1, modelV1);
+    }
     move.LeftDown = false;
     move.WorldY = 100.0;
     quietly([&] { w.handleSeismicMove(nullptr); });

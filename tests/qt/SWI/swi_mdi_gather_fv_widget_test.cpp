@@ -63,7 +63,7 @@ TEST(SwiGatherFvWidget, SingleFrequencyGather)
         const auto& x = *trace->m_workingSamples;
         const double w = 2.0 * M_PI * 20.0 / 1024.0;
         double cc = 0, ss = 0, cs = 0, xc = 0, xs = 0, xx = 0;
-        for (int64_t k = 0; k < x.length; ++k) {
+        for (int64_t k = 0; k < static_cast<int64_t>(x.length); ++k) {
             const double c = std::cos(w * k), sn = std::sin(w * k), v = x.m_data[k];
             cc += c * c, ss += sn * sn, cs += c * sn, xc += v * c, xs += v * sn, xx += v * v;
         }
