@@ -1240,8 +1240,9 @@ void Gather::copyIntoSlot(size_t at, Trace& source, bool workingSamples)
 
 namespace {
 
-// The samples a worker of newTraceCopies copies at least.
-constexpr uint64_t kCopyBlockBytes = uint64_t(2) << 20;
+// Copies of fewer bytes of samples than this are made on the calling
+// thread.
+constexpr uint64_t kCopyOnThreadBytes = uint64_t(2) << 20;
 
 }  // namespace
 
@@ -1252,15 +1253,20 @@ void Gather::newTraceCopies(const std::vector<Trace*>& sources, bool workingSamp
     const int32_t n = traceCount();
     const auto first = static_cast<size_t>(n);
     if (m_traceList.size() < first + sources.size()) m_traceList.resize(first + sources.size());
-    // Blocks of a few megabytes of samples: a copy that fits the caches is
-    // made faster on this thread than shared out to others.
+    // A copy that fits the caches is made faster on this thread than shared
+    // out to others.
     const Trace& model = *sources.front();
     const uint64_t traceBytes =
-        ((model.m_samples ? model.m_samples->length : 0) * (workingSamples ? 2 : 1) + 64) * sizeof(float);
-    const auto block = static_cast<int64_t>(std::max<uint64_t>(64, kCopyBlockBytes / traceBytes));
-    WorkerPool::in_blocks(static_cast<int64_t>(sources.size()), block, [&](int64_t k) {
+        (model.m_samples ? model.m_samples->length : 0) * (workingSamples ? 2 : 1) * sizeof(float);
+    const auto count = static_cast<int64_t>(sources.size());
+    const auto copy = [&](int64_t k) {
         copyIntoSlot(first + static_cast<size_t>(k), *sources[static_cast<size_t>(k)], workingSamples);
-    });
+    };
+    if (traceBytes * sources.size() < kCopyOnThreadBytes) {
+        for (int64_t k = 0; k < count; ++k) copy(k);
+    } else {
+        forBlocks(count, copy);
+    }
     m_traceCount.store(n + static_cast<int32_t>(sources.size()), std::memory_order_release);
 }
 
