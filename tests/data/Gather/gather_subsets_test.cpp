@@ -454,3 +454,35 @@ TEST(GatherSubsets, CopiesIntoSparesEqualFreshCopies)
         EXPECT_EQ(source->getTrace(0, false)->getSamples()->m_data[0], -1.5f);
     }
 }
+
+// A copy of several megabytes, shared out over the worker pool, made in the
+// traces of an earlier copy of other samples equals a fresh copy.
+TEST(GatherSubsets, LargeCopiesIntoSparesEqualFreshCopies)
+{
+    constexpr int32_t kTraces = 300;
+    constexpr int32_t kSamples = 2048;
+    auto lineOf = [&](float shift) {
+        auto g = Gather::create(nullptr, nullptr, 0.0f, 2.0f, kSamples);
+        const int32_t slot = g->headerIndexAdd("Trace", "Key", 6);
+        std::vector<float> x(kSamples);
+        for (int32_t i = 0; i < kTraces; ++i) {
+            auto t = g->newTrace();
+            for (int32_t k = 0; k < kSamples; ++k) x[size_t(k)] = std::sin(0.01f * float(k * (i + 1)) + shift);
+            t->setSamples(kSamples, x.data(), true);
+            t->setHeader(slot, i);
+            if (i % 7 == 0) {
+                t->m_polarity = -1;
+                t->prepareSamples();
+            }
+        }
+        return g;
+    };
+    auto source = lineOf(0.0f);
+    const auto fresh = source->copy(true);
+    auto spares = lineOf(1.0f)->copy(true);
+    const auto recycled = source->copy(true, spares.get());
+    ASSERT_EQ(recycled->traceCount(), kTraces);
+    EXPECT_EQ(spares->traceCount(), 0);
+    for (int32_t i = 0; i < kTraces; ++i)
+        ASSERT_EQ(traceState(*recycled->getTrace(i, false)), traceState(*fresh->getTrace(i, false))) << i;
+}
