@@ -462,8 +462,7 @@ void Stream_Filter_FFT_2D::filterTraces(const std::shared_ptr<Gather>& gather, c
     }
     m_grid->minmax_stale = true;
 
-    m_fft->compute_low_pass_ellipse(m_grid, 1, m_axisTraces, m_axisTime);
-    m_fft->inverse(m_grid);
+    m_fft->low_pass_ellipse_filter(m_grid, 1, m_axisTraces, m_axisTime);
 
     for (int32_t i = 0; i < n; ++i) {
         Source& source = *m_line[static_cast<size_t>(i)];

@@ -243,13 +243,15 @@ void mirrorColumns(float* const* re, float* const* im, int32_t pr, int32_t pc, c
 // Columns 1 ... pc/2 - 1 of row i of the conjugate-symmetric part (X[i][j] +
 // conj X[-i][-j]) / 2 of the spectrum, whose inverse is the real part of the
 // spectrum's inverse; (sr, si) is row -i, of which only the columns right of
-// pc/2 are read. Columns 0 and pc/2 pair their own rows (symmetricColumns,
+// pc/2 are read. Columns from `limit` on, with their mirror images in row
+// -i, hold +0 and are left as they are. Columns 0 and pc/2 pair their own rows (symmetricColumns,
 // run on row i in the same pass while its cache lines are loaded).
 // Returns the last of those columns whose result is not 0 (a not-a-number
 // counts) in either part, 0 where there is none. Eight columns whose four
 // operands are all +0 give +0, the value they hold: they are not written.
-int32_t symmetricRow(float* tr, float* ti, const float* sr, const float* si, int32_t pc)
+int32_t symmetricRow(float* tr, float* ti, const float* sr, const float* si, int32_t pc, int32_t limit)
 {
+    const int32_t end = std::min(limit, pc / 2);
     const auto bits = [](V8 v) {
         U8 u;
         std::memcpy(&u, &v, sizeof u);
@@ -257,7 +259,7 @@ int32_t symmetricRow(float* tr, float* ti, const float* sr, const float* si, int
     };
     int32_t lastVector = 0;
     int32_t j = 1;
-    for (; j + 8 <= pc / 2; j += 8) {
+    for (; j + 8 <= pc / 2 && j < end; j += 8) {
         const V8 a = load8(tr + j), b = load8(ti + j), c = load8(sr + pc - j - 7), d = load8(si + pc - j - 7);
         if (!anyBits(bits(a) | bits(b) | bits(c) | bits(d))) continue;
         const V8 r = 0.5f * (a + reversed(c)), q = 0.5f * (b - reversed(d));
@@ -266,7 +268,7 @@ int32_t symmetricRow(float* tr, float* ti, const float* sr, const float* si, int
         if (anyBits(bits(r) | bits(q), 0x7fffffffu)) lastVector = j;
     }
     int32_t last = 0;
-    for (; j < pc / 2; ++j) {
+    for (; j < end; ++j) {
         tr[j] = 0.5f * (tr[j] + sr[pc - j]);
         ti[j] = 0.5f * (ti[j] - si[pc - j]);
         if (tr[j] != 0.0f || ti[j] != 0.0f) last = j;
@@ -473,7 +475,22 @@ void FFT_2D::transform(int direction)
     imag->minmax_stale = true;
 }
 
+void FFT_2D::low_pass_ellipse_filter(const std::shared_ptr<Array_Float_2D>& grid, int direction,
+                                     double rowFraction, double columnFraction)
+{
+    compute_low_pass_ellipse(grid, direction, rowFraction, columnFraction);
+    if (!m_valid) return;
+    // compute_low_pass_ellipse cleared the band of every row that has one
+    // (mirrorColumns).
+    inverseWithin(grid, ellipseCuts(rowFraction, columnFraction).data());
+}
+
 void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
+{
+    inverseWithin(grid, nullptr);
+}
+
+void FFT_2D::inverseWithin(const std::shared_ptr<Array_Float_2D>& grid, const int32_t* band)
 {
     if (!m_valid || !grid) {
         VELMORA_REPORT("Bad inpuits");
@@ -503,7 +520,9 @@ void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
     bool middle = false;  // column pc/2 not 0 below row 0
     for (int32_t i = 0; i < pr; ++i) {
         const int32_t ii = (pr - i) & (pr - 1);
-        const int32_t rowLast = symmetricRow(re[i], im[i], re[ii], im[ii], pc);
+        // Row -i has the same band as row i.
+        const int32_t limit = band && band[i] <= pc / 2 ? band[i] : pc / 2;
+        const int32_t rowLast = symmetricRow(re[i], im[i], re[ii], im[ii], pc, limit);
         if (i > 0) last = std::max(last, rowLast);
         if (i > pr / 2) continue;
         symmetricColumns(re, im, pr, pc, i);

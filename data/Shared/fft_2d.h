@@ -36,6 +36,11 @@ public:
     // for that row only.
     void compute_low_pass_ellipse(const std::shared_ptr<Array_Float_2D>& grid, int direction, double rowFraction,
                                   double columnFraction);
+    // compute_low_pass_ellipse and then inverse into the same grid, with the
+    // same cells; the inverse takes the band the ellipse cleared as the
+    // zeros it holds instead of reading it again.
+    void low_pass_ellipse_filter(const std::shared_ptr<Array_Float_2D>& grid, int direction, double rowFraction,
+                                 double columnFraction);
     // Zeroes the spectrum outside the ellipse of the given fractions of the
     // Nyquist wavenumbers along rows and columns (row 0 and column 0 stay).
     void low_pass_ellipse(double rowFraction, double columnFraction);
@@ -65,6 +70,10 @@ private:
     // j0 ... paddedCols - j0; paddedCols/2 + 1 where nothing is cleared.
     // Kept until the next call.
     const std::vector<int32_t>& ellipseCuts(double rowFraction, double columnFraction);
+    // inverse; with `band` (cuts as ellipseCuts gives them) the columns
+    // band[i] ... paddedCols - band[i] of row i, where band[i] is at most
+    // paddedCols/2, hold +0 and are not read.
+    void inverseWithin(const std::shared_ptr<Array_Float_2D>& grid, const int32_t* band);
     void clearOutside(const std::vector<int32_t>& cuts);
     bool m_valid = false;
     std::map<std::string, std::shared_ptr<Array_Float_2D>> m_arrays;

@@ -265,6 +265,16 @@ TEST(FFT2D, LowPassInOneCallGivesTheSpectrumAndInverseOfTwoCalls)
                         << name << " row " << i;
             auto back = std::make_shared<Array_Float_2D>(c.rows, c.cols);
             one.inverse(back);
+            // Both in one call, into the grid: the same cells.
+            auto filtered = std::make_shared<Array_Float_2D>(c.rows, c.cols);
+            for (int i = 0; i < c.rows; ++i)
+                std::memcpy(filtered->m_data[i], grid->m_data[i], sizeof(float) * static_cast<size_t>(c.cols));
+            FFT_2D inOne;
+            inOne.low_pass_ellipse_filter(filtered, direction, c.rowFraction, c.columnFraction);
+            for (int i = 0; i < c.rows; ++i)
+                ASSERT_EQ(std::memcmp(filtered->m_data[i], back->m_data[i], sizeof(float) * static_cast<size_t>(c.cols)),
+                          0)
+                    << "row " << i;
             // The inverse against the real part of a direct inverse transform
             // of the cleared spectrum (columns that are 0 below row 0 are
             // filled rather than transformed).
