@@ -327,9 +327,8 @@ std::shared_ptr<Gather> Stream_Filter_FFT_2D::process(std::shared_ptr<Gather> ga
     // The copy's working samples are read from the input's (the same
     // values) and written by the filter; those of traces the filter leaves
     // are copied at the end.
-    std::shared_ptr<Gather> spares;
-    if (m_lastOutput.use_count() == 1) spares = std::move(m_lastOutput);
-    m_lastOutput.reset();
+    std::shared_ptr<Gather> spares = std::move(m_lastOutput);
+    if (spares.use_count() != 1) spares.reset();
     std::shared_ptr<Gather> work = gather->copy(false, spares.get());
     spares.reset();
     m_lastOutput = work;

@@ -244,8 +244,9 @@ void mirrorColumns(float* const* re, float* const* im, int32_t pr, int32_t pc, c
 // conj X[-i][-j]) / 2 of the spectrum, whose inverse is the real part of the
 // spectrum's inverse; (sr, si) is row -i, of which only the columns right of
 // pc/2 are read. Columns from `limit` on, with their mirror images in row
-// -i, hold +0 and are left as they are. Columns 0 and pc/2 pair their own rows (symmetricColumns,
-// run on row i in the same pass while its cache lines are loaded).
+// -i, hold +0 and are left as they are. Columns 0 and pc/2 pair their own
+// rows (symmetricColumns, run on row i in the same pass while its cache
+// lines are loaded).
 // Returns the last of those columns whose result is not 0 (a not-a-number
 // counts) in either part, 0 where there is none. Eight columns whose four
 // operands are all +0 give +0, the value they hold: they are not written.
@@ -480,9 +481,9 @@ void FFT_2D::low_pass_ellipse_filter(const std::shared_ptr<Array_Float_2D>& grid
 {
     compute_low_pass_ellipse(grid, direction, rowFraction, columnFraction);
     if (!m_valid) return;
-    // compute_low_pass_ellipse cleared the band of every row that has one
-    // (mirrorColumns).
-    inverseWithin(grid, ellipseCuts(rowFraction, columnFraction).data());
+    // The cuts compute_low_pass_ellipse took, whose band mirrorColumns
+    // cleared in every row that has one.
+    inverseWithin(grid, m_cuts.data());
 }
 
 void FFT_2D::inverse(const std::shared_ptr<Array_Float_2D>& grid)
