@@ -121,7 +121,7 @@ public:
     // Rewrites "threed.data" from the arrays in memory (nothing for a model
     // without folder); a failed write is reported, false then (saveFailure
     // names the file).
-    bool threeD_save();
+    [[nodiscard]] bool threeD_save();
     // Fills m_arrays from "threed.data"; a missing file changes nothing. A
     // record that cannot be read (a count or a name beyond the bytes left, an
     // array the Partial3D_Float reader refuses) is reported once and ends the

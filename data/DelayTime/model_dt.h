@@ -68,7 +68,7 @@ public:
     bool branch_set(const std::shared_ptr<Branch>& branch);
     // "Branch.csv", the "Branch" record and the description file; true when
     // both files were written (or the model is memory-only).
-    bool branch_save();
+    [[nodiscard]] bool branch_save();
     // The description with the branch set, the model base, "Branch.csv";
     // true when every file was written (saveFailure names the one that was
     // not; the save stops there).

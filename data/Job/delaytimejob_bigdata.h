@@ -153,7 +153,7 @@ public:
     // solution columns, then the description marked solved. The first save
     // that fails (or one before it) ends them, named through the job's
     // save_failed; true when all were written.
-    static bool results_save(Job_Base& job, Model_DT& model, bool useGrid, bool anisotropy,
+    [[nodiscard]] static bool results_save(Job_Base& job, Model_DT& model, bool useGrid, bool anisotropy,
                              const std::vector<std::string>& columns);
     // The iteration stamp of the description (data_store_update_finished),
     // saved unless a save of the job already failed.

@@ -74,7 +74,7 @@ private:
     std::shared_ptr<Flow_QC_Entry>& entry(std::map<int32_t, std::shared_ptr<Flow_QC_Entry>>& entries, int32_t id);
     // Writes the four columns of one table from its entries and saves them;
     // false when a save failed.
-    bool columns_save(bool shots);
+    [[nodiscard]] bool columns_save(bool shots);
 };
 
 }  // namespace Tarnwick

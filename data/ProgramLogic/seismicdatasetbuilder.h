@@ -171,9 +171,9 @@ public:
 
     // ---- the binary dataset folder --------------------------------------------
     // The lookup record of one gathers file, replacing the file.
-    static bool lookup_save(const std::string& path, const std::map<int64_t, int64_t>& lookup);
+    [[nodiscard]] static bool lookup_save(const std::string& path, const std::map<int64_t, int64_t>& lookup);
     // The information record of a binary dataset folder.
-    static bool information_save(const std::string& folder, const std::shared_ptr<DataStore>& record);
+    [[nodiscard]] static bool information_save(const std::string& folder, const std::shared_ptr<DataStore>& record);
     // "Shot" gives "<folder>/ShotGathers.data" and so on.
     static std::string gathers_data_path(const std::string& folder, const std::string& order);
     static std::string gathers_offset_path(const std::string& folder, const std::string& order);
@@ -187,7 +187,7 @@ public:
     static std::shared_ptr<DiskTable_Base> trace_table_create(const std::string& folder, bool marine, bool seismic);
     // "shot.csv", "station.csv", "shot.bin" and "station.bin"; on failure
     // false with the file that failed.
-    static bool geometry_save(const std::string& folder, const std::shared_ptr<Table>& shots,
+    [[nodiscard]] static bool geometry_save(const std::string& folder, const std::shared_ptr<Table>& shots,
                               const std::shared_ptr<Table>& stations, std::string& failed);
 
     static constexpr const char* kInformation = "information";

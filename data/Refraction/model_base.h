@@ -106,7 +106,7 @@ public:
     // The description, history, grids, model grid, histogram and error
     // offsets; a model kind adds what its own save needs.
     virtual bool save();
-    bool description_save();
+    [[nodiscard]] bool description_save();
     bool data_store_update_finished(const std::string& information, const std::string& pick, double error);
     // The path of the latest save of this model that failed; empty when none did.
     const std::string& saveFailure() const { return m_saveFailure; }
@@ -149,14 +149,14 @@ public:
     std::vector<std::string> history_load();
     // Replaces the history lines; `save` writes them with the rest.
     void history_set(const std::vector<std::string>& lines) { m_history = lines; }
-    bool history_save();
+    [[nodiscard]] bool history_save();
     const std::vector<std::string>& history() const { return m_history; }
 
     void histogram_add(double error);
     void histogram_append(const std::shared_ptr<Array_I64_1D>& other);
     int64_t histogram_total(bool print, const std::string& prefix);
     void histogram_load();
-    bool histogram_save();
+    [[nodiscard]] bool histogram_save();
     std::shared_ptr<Array_I64_1D> histogram() const { return m_histogram; }
 
     // A width not above 0 (or not a number) is refused with a report and
@@ -170,7 +170,7 @@ public:
     // reported once and leaves the bins as they were; false then.
     bool errorOffset_unserialize(const std::shared_ptr<Buffer>& buffer);
     void errorOffset_load();
-    bool errorOffset_save();
+    [[nodiscard]] bool errorOffset_save();
 
     // ---- geometry tables and row selection -----------------------------------
     void geom_reload();
@@ -225,7 +225,7 @@ public:
     void grid_remove(const std::string& name);
     std::vector<std::string> grid_names();
     void grids_load();
-    bool grids_save();
+    [[nodiscard]] bool grids_save();
     // The whole "grids.data" content; the reader stops at the first record
     // that the bytes cannot hold (one report) keeping the grids before it.
     void grids_serialize(const std::shared_ptr<Buffer>& buffer) const;

@@ -202,7 +202,7 @@ public:
     // The locations that hold picks as the CSV above, every value rounded to
     // a whole number (v + 0.5 cut toward zero). False when the file could
     // not be written.
-    bool write_csv(const std::string& path) const;
+    [[nodiscard]] bool write_csv(const std::string& path) const;
 
     // ---- inversion into velocity-depth profiles ----------------------------------------
     // Inverts every location (node count limited to 10 .. 200, depth to

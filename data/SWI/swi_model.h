@@ -96,7 +96,7 @@ public:
 
     void taper_ensure(int64_t id);
     void taper_default(double x, double y);
-    bool taper_save();
+    [[nodiscard]] bool taper_save();
     void nuke_all_taper();
 
     void picklist_ensure(int64_t id);
@@ -110,7 +110,7 @@ public:
     // latter dropping the lists); its readable lists are kept when it breaks
     // off. Any other file changes nothing unless it is read whole.
     bool picks_load(const std::string& fileName);
-    bool picks_save(const std::string& fileName);
+    [[nodiscard]] bool picks_save(const std::string& fileName);
 
     std::shared_ptr<SWI_Inversion_Results_Collection> inversion_collection(const std::string& name);
 

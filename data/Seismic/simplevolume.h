@@ -71,7 +71,7 @@ public:
     // float (16-bit volumes are then written decoded, as float records).
     bool save(const std::string& path);
     // The grid file only (the path followed by "_grid_data").
-    bool grid_save(const std::string& path);
+    [[nodiscard]] bool grid_save(const std::string& path);
 
     // The named trace volume, made (16-bit, a zero trace at every "Valid"
     // cell) when missing.

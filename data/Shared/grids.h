@@ -219,7 +219,7 @@ public:
     // A missing file leaves the geometry as it was.
     void load_file(const std::string& path);
     // Four lines "inline,crossline,X,Y" for the corner nodes.
-    bool save_csv(const std::string& path) const;
+    [[nodiscard]] bool save_csv(const std::string& path) const;
     // Sets the geometry from the first three lines "inline,crossline,X,Y" of
     // a file: the origin node, the last node along the inline axis (same
     // crossline, larger inline) and the last along the crossline axis (same

@@ -38,7 +38,7 @@ public:
     static void locations_read(const std::string& path, std::vector<std::shared_ptr<Location>>& list);
     // Null entries are reported ("nullptr") and left out of the count and the
     // records. True when the file was written.
-    static bool locations_save(const std::string& path, const std::vector<std::shared_ptr<Location>>& list);
+    [[nodiscard]] static bool locations_save(const std::string& path, const std::vector<std::shared_ptr<Location>>& list);
 
     static constexpr int32_t kMagic = 8191999;
     static constexpr int32_t kVersion = 1000;

@@ -116,7 +116,7 @@ public:
     // and per trace magic 937476, version 1000, scale (float), shot and
     // station ID, the 16-bit sample array record.
     bool save() const;
-    bool options_save() const;
+    [[nodiscard]] bool options_save() const;
     void print_datarange() const;
 
     static constexpr int32_t kMagic = 5098249;

@@ -58,7 +58,7 @@ public:
     std::shared_ptr<Array_Float_2D> array_get(const std::string& name);
     // options.store, header.table, then data.bin; false when one failed.
     bool save();
-    bool data_save();
+    [[nodiscard]] bool data_save();
 
     // A new gather of the bins' traces from "Stack" (smoothed over +-mix bins
     // when mix >= 1) with one double header ("Trace", column) per column of

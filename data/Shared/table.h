@@ -694,7 +694,7 @@ public:
     // Comma-separated text: the column names, then one line per row of the
     // cells' texts; with a column "InsideGrid" only rows above 0.5 there.
     // False when the file cannot be written.
-    static bool exportCSV(const std::shared_ptr<Table>& table, const std::string& path);
+    [[nodiscard]] static bool exportCSV(const std::shared_ptr<Table>& table, const std::string& path);
 
     // ---- text forms (table_text.cpp) -------------------------------------------
     // The text exports write a new file (an existing one is replaced), one
@@ -706,11 +706,11 @@ public:
     //
     // As exportCSV, the rows of the list in list order (the same InsideGrid
     // rule); indices outside the table are skipped with one report.
-    static bool exportCSV_rows(const std::shared_ptr<Table>& table, const std::string& path,
+    [[nodiscard]] static bool exportCSV_rows(const std::shared_ptr<Table>& table, const std::string& path,
                                const std::vector<int64_t>& rows);
     // Names and cells each right-aligned in 20 characters ("%20s"), no
     // separator (a longer text is written whole); every row.
-    static bool exportText(const std::shared_ptr<Table>& table, const std::string& path);
+    [[nodiscard]] static bool exportText(const std::shared_ptr<Table>& table, const std::string& path);
     // Names joined by five spaces, cells by four; every row.
     static bool exportSpace(const std::shared_ptr<Table>& table, const std::string& path);
     // One 72-byte binary shot or receiver record per row, in the buffer's

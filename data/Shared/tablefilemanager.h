@@ -82,7 +82,7 @@ public:
     // for a null table, a column the table lacks, an excluded geometry
     // column, a refused name or a type without a file form ("Bad type??"),
     // reported before anything is written.
-    bool column_save(const std::shared_ptr<Table>& table, const std::string& name, bool writeLists);
+    [[nodiscard]] bool column_save(const std::shared_ptr<Table>& table, const std::string& name, bool writeLists);
     // Adds one stored column to the table.
     void column_load(const std::shared_ptr<Table>& table, const std::string& name);
     // A new table (named after the manager's table) of the listed stored
@@ -99,7 +99,7 @@ public:
     // that replaces the folder whole (see above). True when the table was
     // stored; false (after a report) with the old table left as it was and
     // the list in memory unchanged. A null table stores nothing (false).
-    bool table_save(const std::shared_ptr<Table>& table, bool keepStatics);
+    [[nodiscard]] bool table_save(const std::shared_ptr<Table>& table, bool keepStatics);
     // Adds the column as int32 filled with the value when the table lacks
     // it, and saves it when it has no file yet.
     void column_ensure(const std::shared_ptr<Table>& table, const std::string& name, int32_t value);
@@ -131,7 +131,7 @@ public:
 
 private:
     void list_reload();
-    bool list_save(bool writeCsv);
+    [[nodiscard]] bool list_save(bool writeCsv);
     // Steps 1 to 3 of a whole-table save; false leaves the folder as it was.
     bool set_write(const std::string& set, const std::shared_ptr<Table>& table, bool keepStatics);
     std::shared_ptr<Table> load_all();

@@ -99,7 +99,7 @@ public:
     // ---- defaults record and data root --------------------------------------
     // The shared defaults record (made empty when there is none).
     std::shared_ptr<DataStore> defaults_get();
-    bool defaults_save();
+    [[nodiscard]] bool defaults_save();
     std::string defaults_file_path();
     // Makes an existing folder the data root and stores it as "Path"; false
     // (and nothing changed) when the folder does not exist.
@@ -156,7 +156,7 @@ public:
     // a root are skipped.
     static std::vector<std::pair<std::string, std::string>> merge_datasets_read(const std::string& root,
                                                                               const std::string& merge);
-    static bool merge_datasets_save(const std::string& root, const std::string& merge,
+    [[nodiscard]] static bool merge_datasets_save(const std::string& root, const std::string& merge,
                                     const std::vector<std::pair<std::string, std::string>>& datasets);
     // <merge>/AANS/<model>, /DelayTime/<model>, /VNS/<model>; only the merge
     // folder is created.

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -58,12 +59,23 @@ constexpr const char* kLockSuffix = "_lock";
 
 bool isLockName(const std::string& name) { return string_ends_with(name, kLockSuffix); }
 
+// The error of this thread's last failed write, open, sync or rename, for
+// `failure_reason`; 0 until one failed.
+thread_local int t_lastWriteError = 0;
+
+// Keeps errno of a failed step (when it holds one) and answers false.
+bool noteFailure(int error = errno)
+{
+    if (error != 0) t_lastWriteError = error;
+    return false;
+}
+
 bool syncToDisk(QFile& file)
 {
 #ifdef _WIN32
-    return _commit(file.handle()) == 0;
+    return _commit(file.handle()) == 0 || noteFailure();
 #else
-    return ::fsync(file.handle()) == 0;
+    return ::fsync(file.handle()) == 0 || noteFailure();
 #endif
 }
 
@@ -72,8 +84,9 @@ bool syncToDisk(QFile& file)
 bool writeAll(QFile& file, const uint8_t* data, uint64_t count)
 {
     if (count == 0) return true;
+    errno = 0;
     const qint64 written = file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(count));
-    return written == static_cast<qint64>(count);
+    return written == static_cast<qint64>(count) || noteFailure();
 }
 
 bool writeLines(QFile& file, const std::vector<std::string>& lines)
@@ -84,7 +97,8 @@ bool writeLines(QFile& file, const std::vector<std::string>& lines)
         text += '\n';
         ok = writeAll(file, reinterpret_cast<const uint8_t*>(text.data()), text.size()) && ok;
     }
-    return file.flush() && ok;
+    errno = 0;
+    return (file.flush() || noteFailure()) && ok;
 }
 
 std::vector<std::string> pointLines(const std::vector<std::pair<double, double>>& points)
@@ -384,7 +398,10 @@ int64_t writeBytesAt(int fd, const uint8_t* data, uint64_t count, uint64_t posit
         const ssize_t put = ::pwrite(fd, data + done, std::min(count - done, kLargestTransfer),
                                      static_cast<off_t>(position + done));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return put < 0 ? -1 : static_cast<int64_t>(done);
+        if (put <= 0) {
+            noteFailure(put < 0 ? errno : ENOSPC);
+            return put < 0 ? -1 : static_cast<int64_t>(done);
+        }
         done += static_cast<uint64_t>(put);
     }
     return static_cast<int64_t>(done);
@@ -1007,12 +1024,15 @@ bool VelmoraFileSystem::replaceWhole(const std::string& path, uint64_t count, co
                               QString::number(QCoreApplication::applicationPid());
 
     QFile file(temporary);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        noteFailure();
         if (report) VELMORA_REPORT("Failed to open file " + path);
         return false;
     }
     const bool written = writeAll(file, buffer.data(), count);
-    const bool flushed = file.flush() && syncToDisk(file);
+    errno = 0;
+    const bool flushed = (file.flush() || noteFailure()) && syncToDisk(file);
     file.close();
     if (!written || !flushed) {
         if (report) VELMORA_REPORT("num_written != (qint64)count");
@@ -1024,6 +1044,7 @@ bool VelmoraFileSystem::replaceWhole(const std::string& path, uint64_t count, co
     std::filesystem::rename(std::filesystem::u8path(temporary.toStdString()),
                             std::filesystem::u8path(target.absoluteFilePath().toStdString()), error);
     if (error) {
+        noteFailure(error.value());
         if (report) VELMORA_REPORT("Failed to replace file " + path + ": " + error.message());
         QFile::remove(temporary);
         return false;
@@ -1129,7 +1150,8 @@ bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std
     const QString temporary = target.absolutePath() + "/." + target.fileName() + ".tmp" +
                               QString::number(QCoreApplication::applicationPid());
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return noteFailure();
     bool ok = writeLines(file, lines);
     const uint64_t size = static_cast<uint64_t>(file.size());
     file.close();
@@ -1138,7 +1160,7 @@ bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std
         std::error_code error;
         std::filesystem::rename(std::filesystem::u8path(temporary.toStdString()),
                                 std::filesystem::u8path(target.absoluteFilePath().toStdString()), error);
-        ok = !error;
+        ok = !error || noteFailure(error.value());
     }
     if (!ok) QFile::remove(temporary);
     return stat.succeeded(ok, size);
@@ -1286,7 +1308,9 @@ bool VelmoraFileSystem::dir_create(const std::string& path)
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (dir_exists(path)) return true;
     if (path.size() < 2) return false;
-    QDir().mkpath(qpath(path));
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::u8path(path), error);
+    if (error) noteFailure(error.value());
     return dir_exists(path);
 }
 
@@ -1571,6 +1595,39 @@ void VelmoraFileSystem::dead_delete_recursive(const std::string& folder)
 }
 
 // ---- volumes and permissions --------------------------------------------------------
+
+std::string VelmoraFileSystem::failure_reason(const std::string& path)
+{
+    // The nearest part of the path that exists: the folder the save wrote
+    // into, or the first ancestor of folders that could not be made.
+    const QFileInfo given(qpath(path));
+    QString folder = given.isDir() ? given.absoluteFilePath() : given.absolutePath();
+    QFileInfo existing(folder);
+    while (!existing.exists() && !existing.isSymLink()) {
+        const QString up = QFileInfo(existing.absolutePath()).absoluteFilePath();
+        if (up == existing.absoluteFilePath()) break;
+        existing = QFileInfo(up);
+    }
+    const std::string where = existing.absoluteFilePath().toStdString();
+    if (existing.exists() && !existing.isDir()) return where + " is not a folder";
+    const int error = t_lastWriteError;
+    int64_t total = 0;
+    int64_t available = 0;
+    const bool measured = disk_space(where, total, available);
+    // A few kilobytes free is a full disk whatever the last error said.
+    constexpr int64_t kNearlyFull = 64 * 1024;
+    if (error == ENOSPC || (measured && total > 0 && available < kNearlyFull))
+        return "disk full: " + std::to_string(available) + " bytes free on " + where;
+#ifdef EDQUOT
+    if (error == EDQUOT) return "disk quota exceeded on " + where;
+#endif
+    if (error == EROFS) return "read-only volume: " + where;
+    if (existing.exists() && ::access(where.c_str(), W_OK | X_OK) != 0) return "no permission to write in " + where;
+    if (error == EACCES || error == EPERM) return "no permission to write in " + where;
+    if (error == ENOTDIR) return "a part of " + path + " is not a folder";
+    if (error != 0) return std::string(std::strerror(error)) + " (" + path + ")";
+    return "cannot write " + path;
+}
 
 bool VelmoraFileSystem::disk_space(const std::string& path, int64_t& totalBytes, int64_t& availableBytes)
 {

@@ -97,7 +97,7 @@ public:
     // Writes `count` bytes from the start of the buffer at `position`. With the
     // truncate flag at position 0 the file is replaced whole; otherwise the
     // bytes before and after the written range stay.
-    bool buffer_save(const std::string& path, uint64_t position, uint64_t count,
+    [[nodiscard]] bool buffer_save(const std::string& path, uint64_t position, uint64_t count,
                      const std::shared_ptr<Buffer>& buffer, bool truncate);
     // Writes ranges of the buffer into an existing file, in place, in one open
     // under the file's lock: the `count` bytes at buffer offset `offset` go to
@@ -105,19 +105,19 @@ public:
     // the bytes between the ranges stay as they are in the file. False (after
     // a report) when the file is missing, a range lies outside the buffer, or
     // a write fails.
-    bool buffer_save_ranges(const std::string& path, uint64_t position, const std::shared_ptr<Buffer>& buffer,
+    [[nodiscard]] bool buffer_save_ranges(const std::string& path, uint64_t position, const std::shared_ptr<Buffer>& buffer,
                             const std::vector<std::pair<uint64_t, uint64_t>>& ranges);
     // Replaces the file by the buffer's bytes: up to its cursor when `usedOnly`
     // is set, else its whole array.
-    bool buffer_save_file(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly);
+    [[nodiscard]] bool buffer_save_file(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly);
     // The same save without reports, for a caller that has reported a failing
     // file once already and tries again later: false when it failed.
-    bool buffer_save_file_quiet(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly);
+    [[nodiscard]] bool buffer_save_file_quiet(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly);
     // Appends `count` bytes from the start of the buffer at the end of the file
     // as it is when the lock is held.
-    bool buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
+    [[nodiscard]] bool buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
     // Appends the used bytes (up to each cursor) of every buffer, in order.
-    bool buffers_append(const std::string& path, const std::vector<std::shared_ptr<Buffer>>& buffers);
+    [[nodiscard]] bool buffers_append(const std::string& path, const std::vector<std::shared_ptr<Buffer>>& buffers);
 
     // ---- records -------------------------------------------------------------------
     // Never absent; empty when the file is missing. `ok` (optional) is false
@@ -125,22 +125,22 @@ public:
     std::shared_ptr<DataStore> dataStore_read(const std::string& path, bool* ok = nullptr);
     // The record's serialised bytes followed by zeros up to the length of the
     // buffer it was written into (at least 1000 bytes).
-    bool dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store);
+    [[nodiscard]] bool dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store);
     // The same save without reports (see `buffer_save_file_quiet`).
-    bool dataStore_save_quiet(const std::string& path, const std::shared_ptr<DataStore>& store);
+    [[nodiscard]] bool dataStore_save_quiet(const std::string& path, const std::shared_ptr<DataStore>& store);
     // Record files of a table and of a line segment, written and read as the
     // keyed records above. A missing file gives what the readers make of 4
     // zero bytes (a table whose reader printed its bad magic, the zero line).
     // A null table writes nothing; a null line writes the segment from
     // (0, 0) to (1, 1).
     std::shared_ptr<Table> table_read(const std::string& path);
-    bool table_save(const std::string& path, const std::shared_ptr<Table>& table);
+    [[nodiscard]] bool table_save(const std::string& path, const std::shared_ptr<Table>& table);
     std::shared_ptr<Line> line_read(const std::string& path);
-    bool line_save(const std::string& path, const std::shared_ptr<Line>& line);
+    [[nodiscard]] bool line_save(const std::string& path, const std::shared_ptr<Line>& line);
 
     // ---- text and point files (UTF-8, one line feed after each line) -------------
     bool text_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty);
-    bool text_save(const std::string& path, const std::vector<std::string>& lines);
+    [[nodiscard]] bool text_save(const std::string& path, const std::vector<std::string>& lines);
     // Creates the text file only when nothing exists at the path yet; the
     // test and the creation are one step of the operating system, so of two
     // processes only one creates it. 1 when created and written, 0 when the
@@ -148,7 +148,7 @@ public:
     // left behind then).
     int text_save_new(const std::string& path, const std::vector<std::string>& lines);
     // "x,y" per line, each with "%f".
-    bool points_save(const std::string& path, const std::vector<std::pair<double, double>>& points);
+    [[nodiscard]] bool points_save(const std::string& path, const std::vector<std::pair<double, double>>& points);
     void points_write(const std::string& path, const std::vector<std::pair<double, double>>& points);
 
     // ---- files and folders ------------------------------------------------------
@@ -173,11 +173,11 @@ public:
     bool dir_exists(const std::string& path);
     // Creates the folder with all missing parents; true when it exists
     // afterwards.
-    bool dir_create(const std::string& path);
+    [[nodiscard]] bool dir_create(const std::string& path);
     // Creates one folder in an existing parent; false when anything exists at
     // the path already. The test and the creation are one step of the
     // operating system, so two processes never both get true for one path.
-    bool dir_create_new(const std::string& path);
+    [[nodiscard]] bool dir_create_new(const std::string& path);
     // Names of the not hidden subfolders, sorted by bytes; cleared first.
     void dir_list(const std::string& folder, std::vector<std::string>& names);
     // Removes the folder and everything in it; true when all of it went.
@@ -199,10 +199,10 @@ public:
     // operating system, so that each path names a whole folder at every
     // moment; false, and nothing changed, where the file system offers no
     // such exchange.
-    bool dir_exchange(const std::string& a, const std::string& b);
+    [[nodiscard]] bool dir_exchange(const std::string& a, const std::string& b);
     // Renames a folder (not a link) to a path where nothing exists; false
     // when anything is in the way or the rename fails.
-    bool dir_rename(const std::string& from, const std::string& to);
+    [[nodiscard]] bool dir_rename(const std::string& from, const std::string& to);
     // Gives every entry of `source` that `target` lacks a name in `target`
     // as well, without copying data where the file system allows it: plain
     // files and symbolic links get a hard link (files a copy where links
@@ -212,7 +212,7 @@ public:
     // meanwhile is passed by. `target`, its new folders and its plain files
     // that `source` has too take the permissions of their `source`
     // counterparts. True when every other entry arrived.
-    bool entries_link(const std::string& source, const std::string& target);
+    [[nodiscard]] bool entries_link(const std::string& source, const std::string& target);
     // True when the folder exists, no file or folder inside it (itself
     // included, links not followed) was modified in the last `seconds`, and
     // no lock file in it (a name ending with "_lock") is held: nobody is
@@ -232,7 +232,7 @@ public:
     // Writes "dead_path_flags.txt" with the single line "Dead path" into an
     // existing folder (not through a symbolic link), so that a later
     // dead_delete_recursive removes it; false when it cannot.
-    bool dead_path_flag_write(const std::string& folder);
+    [[nodiscard]] bool dead_path_flag_write(const std::string& folder);
 
     // ---- volumes and permissions ---------------------------------------------------
     // True when the file or folder lies on a volume of this machine alone, not
@@ -242,6 +242,13 @@ public:
     // Total and available bytes of the volume holding the folder; false (and
     // zeros) when the folder is missing.
     bool disk_space(const std::string& path, int64_t& totalBytes, int64_t& availableBytes);
+    // Why a save, a folder creation or a rename at `path` failed, in words
+    // for a user: "disk full: N bytes free on <folder>", "no permission to
+    // write in <folder>", "<path> is not a folder", "read-only volume: <folder>"
+    // or the system's own words for this thread's last failed write. Looks at
+    // the folder as it is now and at the error of the last failed write of
+    // the calling thread; never empty.
+    std::string failure_reason(const std::string& path);
     // "rwx r-x r-- ": owner, group and others, each group followed by a blank;
     // "error" when nothing exists at the path.
     std::string permissions_text(const std::string& path);

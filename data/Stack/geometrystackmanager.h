@@ -114,7 +114,7 @@ public:
     void column_save(int32_t branch, const std::string& name);
     // Every branch's whole shot and station tables; false when one could not
     // be stored (reported).
-    bool tables_save();
+    [[nodiscard]] bool tables_save();
     // Null for a branch outside 1 .. BranchCount.
     std::shared_ptr<TableFileManager> shot_table_manager(int32_t branch);
     std::shared_ptr<TableFileManager> station_table_manager(int32_t branch);

@@ -63,7 +63,7 @@ public:
     void merge_childStack(int32_t branch, const std::shared_ptr<ShotStationStackManagerV2>& child);
     // False when a table or a stack file could not be stored (reported).
     bool save();
-    bool tables_save();
+    [[nodiscard]] bool tables_save();
     void column_save(int32_t branch, const std::string& name);
     void print_avg_abs();
 

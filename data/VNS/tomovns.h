@@ -133,7 +133,7 @@ public:
     // larger than the model grid are left out (one report).
     void threeD_read();
     // False when a file could not be written (saveFailure names it).
-    bool threeD_save(const std::string& name);
+    [[nodiscard]] bool threeD_save(const std::string& name);
     // Writes the held arrays of the twelve names of kSavedArrays; false when
     // one could not be written.
     bool threeD_saveAll();
