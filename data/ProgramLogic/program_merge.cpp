@@ -376,13 +376,13 @@ std::shared_ptr<Table> Program_Merge::order_table()
     return m_order == Hdr::Station ? station_table() : shot_table();
 }
 
-void Program_Merge::geometry_save(const std::string& column)
+bool Program_Merge::geometry_save(const std::string& column)
 {
-    if (!valid()) return;
+    if (!valid()) return false;
     const auto shots = shot_table();
     const auto stations = station_table();
-    m_shotTableFiles->column_save(shots, column, true);
-    m_stationTableFiles->column_save(stations, column, true);
+    const bool shotsSaved = m_shotTableFiles->column_save(shots, column, true);
+    return m_stationTableFiles->column_save(stations, column, true) && shotsSaved;
 }
 
 void Program_Merge::upgrade_on_open()

@@ -136,8 +136,8 @@ public:
     void station_table_load();
     // The station table when the order is "Station", else the shot table.
     std::shared_ptr<Table> order_table();
-    // Saves the column of both tables.
-    void geometry_save(const std::string& column);
+    // Saves the column of both tables; true when both were written.
+    [[nodiscard]] bool geometry_save(const std::string& column);
 
     // ---- datasets ------------------------------------------------------------------------
     int connection_count();
@@ -256,8 +256,10 @@ public:
     // reloads the tables; `signal_database_modified` when one went.
     void residual_statics_delete();
     // "GeometryModifications/<time stamp>" with the polarity, move and kill
-    // files of both tables; the folder.
-    std::string geometry_modifications_export();
+    // files of both tables; the folder. Empty when a file could not be
+    // written: then no part of the export is left, and `failure` (when
+    // given) says why.
+    std::string geometry_modifications_export(std::string* failure = nullptr);
     // Turns the initial positions by the angle (degrees, counter-clockwise
     // from east) about the coordinate origin, raises the initial elevations
     // and moves the smallest live initial easting and northing onto the
@@ -451,8 +453,11 @@ public:
     // Collects every model's statics, then writes
     // "StaticsExport/<stamp>/<stamp>_legend.txt", "<stamp>_shot.csv" and
     // "<stamp>_station.csv" (the merge's columns and one "V_<n>" column per
-    // model statics column, unquoted); the folder.
-    std::string statics_export();
+    // model statics column, unquoted); the folder. The folder is new ("_2",
+    // "_3", ... added to a stamp taken within the same second). Empty when
+    // anything could not be written: then no part of the export is left, and
+    // `failure` (when given) says what failed and why.
+    std::string statics_export(std::string* failure = nullptr);
     // Rebuilds the legend, the two statics tables (copies of the merge's
     // tables with the export columns), the export names and the next
     // number (from 100). Locked.
@@ -465,20 +470,18 @@ public:
     // ".txt", and the station pair) for every statics column of every model,
     // with the listed columns ("STATIC_FIELD" for the statics column itself);
     // the folder. A suffix that cannot be part of a file name is reported and
-    // that column skipped.
+    // that column skipped. A failed write ends it as `statics_export` does.
     std::string statics_export_models(const std::vector<std::string>& shotColumns,
-                                      const std::vector<std::string>& stationColumns);
-    void statics_export_model(const std::string& name, const std::string& modelPath, const std::string& kindFolder,
-                              const std::vector<std::string>& shotColumns,
-                              const std::vector<std::string>& stationColumns);
+                                      const std::vector<std::string>& stationColumns,
+                                      std::string* failure = nullptr);
     // "<kind folder>,<model>,<column>" for the statics columns stored by every
     // model folder, read from the stored column lists.
     std::vector<std::string> statics_column_list();
     // The record "StaticsOptions" of the merge folder; an empty one when
     // there is none.
     std::shared_ptr<DataStore> staticsOptions_load();
-    // Nothing for a null record.
-    void staticsOptions_save(const std::shared_ptr<DataStore>& options);
+    // Nothing for a null record (true); false when it could not be written.
+    [[nodiscard]] bool staticsOptions_save(const std::shared_ptr<DataStore>& options);
 
     std::vector<std::string> m_staticsLegend;
     std::shared_ptr<Table> m_tempShotTable;

@@ -8,6 +8,7 @@
 #include "data/Shared/bounds.h"
 #include "data/Shared/coordinate_disguise.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/exportfolder.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
@@ -431,12 +432,15 @@ void Program_Merge::residual_statics_delete()
 // The record of the modifications
 // ============================================================================
 
-std::string Program_Merge::geometry_modifications_export()
+std::string Program_Merge::geometry_modifications_export(std::string* failure)
 {
     const std::string base = path("GeometryModifications");
-    if (base.empty()) return std::string();
-    const std::string folder = base + "/" + timestamp_string();
-    VelmoraFileSystem::instance().dir_create(folder);
+    if (base.empty()) {
+        if (failure) *failure = "no merge is open";
+        return std::string();
+    }
+    ExportFolder out(base);
+    const std::string folder = out.path();
     const std::pair<std::shared_ptr<Table>, const char*> tables[] = {{shot_table(), "/shot_"},
                                                                      {station_table(), "/station_"}};
     for (const auto& [table, prefix] : tables) {
@@ -450,11 +454,12 @@ std::string Program_Merge::geometry_modifications_export()
             if (view.killed(r)) killed.push_back(r);
         }
         const std::string stem = folder + prefix;
-        if (!reversed.empty()) Table::exportCSV_rows(table, stem + "polarity.csv", reversed);
-        if (!moved.empty()) Table::exportCSV_rows(table, stem + "moves.csv", moved);
-        if (!killed.empty()) Table::exportCSV_rows(table, stem + "kill.csv", killed);
+        const std::pair<const std::vector<int64_t>*, const char*> files[] = {
+            {&reversed, "polarity.csv"}, {&moved, "moves.csv"}, {&killed, "kill.csv"}};
+        for (const auto& [rows, name] : files)
+            if (!rows->empty() && out.ok()) out.saved(Table::exportCSV_rows(table, stem + name, *rows), stem + name);
     }
-    return folder;
+    return out.finish(failure);
 }
 
 // ============================================================================

@@ -9,6 +9,7 @@
 #include "data/Shared/bounds.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/exportfolder.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
@@ -115,6 +116,37 @@ bool suffixUsable(const std::string& column)
     return false;
 }
 
+// The statics files of one model into `kindFolder/<model>`; false once the
+// export failed.
+bool exportModel(Program_Merge& merge, const std::string& name, const std::string& modelPath,
+                 const std::string& kindFolder, const std::vector<std::string>& shotColumns,
+                 const std::vector<std::string>& stationColumns, ExportFolder& out)
+{
+    if (modelPath.empty() || !path_name_valid(name)) return true;
+    const ModelTables model = readModelTables(modelPath);
+    model.shots->replace_model_columns("statics_export_model", merge.shot_table());
+    model.stations->replace_model_columns("statics_export_model", merge.station_table());
+    const std::string output = kindFolder + "/" + name;
+
+    const auto pass = [&output, &out](const std::shared_ptr<Table>& table, const std::vector<std::string>& wanted,
+                                      const char* side) {
+        for (int32_t c = 0; c < table->column_count() && out.ok(); ++c) {
+            const std::string column = table->column_name(c);
+            if (!staticsColumn(column) || !suffixUsable(column)) continue;
+            std::vector<std::string> names;
+            for (const std::string& w : wanted) names.push_back(w == kStaticField ? column : w);
+            const auto subset = table->subset(names);
+            if (!out.create(output)) return;
+            const std::string stem = output + "/" + suffixOf(column) + "___" + side;
+            if (!out.saved(Table::exportCSV(subset, stem + ".csv"), stem + ".csv")) return;
+            out.saved(Table::exportText(subset, stem + ".txt"), stem + ".txt");
+        }
+    };
+    pass(model.shots, shotColumns, "shot");
+    pass(model.stations, stationColumns, "station");
+    return out.ok();
+}
+
 }  // namespace
 
 // ============================================================================
@@ -175,17 +207,19 @@ void Program_Merge::statics_collect()
     for (const std::string& name : vns_list()) statics_collect_model("VNS", name, path_vns(name));
 }
 
-std::string Program_Merge::statics_export()
+std::string Program_Merge::statics_export(std::string* failure)
 {
-    if (!valid()) return std::string();
+    if (!valid()) {
+        if (failure) *failure = "no merge is open";
+        return std::string();
+    }
     statics_collect();
-    const std::string stamp = timestamp_string();
-    const std::string folder = path_StaticsExport() + "/" + stamp;
-    fs().dir_create(folder);
-    fs().text_save(folder + "/" + stamp + "_legend.txt", m_staticsLegend);
-    Table::exportCSV(m_tempShotTable, folder + "/" + stamp + "_shot.csv");
-    Table::exportCSV(m_tempStationTable, folder + "/" + stamp + "_station.csv");
-    return folder;
+    ExportFolder out(path_StaticsExport());
+    const std::string stem = out.path() + "/" + out.stamp();
+    if (out.ok()) out.saved(fs().text_save(stem + "_legend.txt", m_staticsLegend), stem + "_legend.txt");
+    if (out.ok()) out.saved(Table::exportCSV(m_tempShotTable, stem + "_shot.csv"), stem + "_shot.csv");
+    if (out.ok()) out.saved(Table::exportCSV(m_tempStationTable, stem + "_station.csv"), stem + "_station.csv");
+    return out.finish(failure);
 }
 
 // ============================================================================
@@ -233,52 +267,28 @@ void Program_Merge::statics_entries_build()
 // The per-model export
 // ============================================================================
 
-void Program_Merge::statics_export_model(const std::string& name, const std::string& modelPath,
-                                         const std::string& kindFolder, const std::vector<std::string>& shotColumns,
-                                         const std::vector<std::string>& stationColumns)
-{
-    if (modelPath.empty() || !path_name_valid(name)) return;
-    const ModelTables model = readModelTables(modelPath);
-    model.shots->replace_model_columns("statics_export_model", shot_table());
-    model.stations->replace_model_columns("statics_export_model", station_table());
-    const std::string output = kindFolder + "/" + name;
-
-    const auto pass = [&output](const std::shared_ptr<Table>& table, const std::vector<std::string>& wanted,
-                                const char* side) {
-        for (int32_t c = 0; c < table->column_count(); ++c) {
-            const std::string column = table->column_name(c);
-            if (!staticsColumn(column) || !suffixUsable(column)) continue;
-            std::vector<std::string> names;
-            for (const std::string& w : wanted) names.push_back(w == kStaticField ? column : w);
-            const auto subset = table->subset(names);
-            fs().dir_create(output);
-            const std::string stem = output + "/" + suffixOf(column) + "___" + side;
-            Table::exportCSV(subset, stem + ".csv");
-            Table::exportText(subset, stem + ".txt");
-        }
-    };
-    pass(model.shots, shotColumns, "shot");
-    pass(model.stations, stationColumns, "station");
-}
-
 std::string Program_Merge::statics_export_models(const std::vector<std::string>& shotColumns,
-                                                 const std::vector<std::string>& stationColumns)
+                                                 const std::vector<std::string>& stationColumns,
+                                                 std::string* failure)
 {
-    if (!valid()) return std::string();
-    const std::string folder = path_StaticsExport() + "/" + timestamp_string();
-    fs().dir_create(folder);
+    if (!valid()) {
+        if (failure) *failure = "no merge is open";
+        return std::string();
+    }
+    ExportFolder out(path_StaticsExport());
     const auto kind = [&](const char* kindFolder, const std::vector<std::string>& names,
                           std::string (Program_Merge::*modelPath)(const std::string&)) {
-        if (names.empty()) return;
-        const std::string out = folder + "/" + kindFolder;
-        fs().dir_create(out);
+        if (names.empty() || !out.ok()) return;
+        const std::string folder = out.path() + "/" + kindFolder;
+        if (!out.create(folder)) return;
         for (const std::string& name : names)
-            statics_export_model(name, (this->*modelPath)(name), out, shotColumns, stationColumns);
+            if (!exportModel(*this, name, (this->*modelPath)(name), folder, shotColumns, stationColumns, out))
+                return;
     };
     kind("DelayTime", delayTime_list(), &Program_Merge::path_delayTime);
     kind("AANS", aans_list(), &Program_Merge::path_aans);
     kind("VNS", vns_list(), &Program_Merge::path_vns);
-    return folder;
+    return out.finish(failure);
 }
 
 // ============================================================================
@@ -309,11 +319,11 @@ std::shared_ptr<DataStore> Program_Merge::staticsOptions_load()
     return fs().dataStore_read(path);
 }
 
-void Program_Merge::staticsOptions_save(const std::shared_ptr<DataStore>& options)
+bool Program_Merge::staticsOptions_save(const std::shared_ptr<DataStore>& options)
 {
     const std::string path = file("StaticsOptions");
-    if (!options || path.empty()) return;
-    fs().dataStore_save(path, options);
+    if (!options) return true;
+    return !path.empty() && fs().dataStore_save(path, options);
 }
 
 }  // namespace Tarnwick

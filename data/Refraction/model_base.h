@@ -180,7 +180,7 @@ public:
     std::vector<std::string> geom_columnNames() const;
     std::vector<std::string> geometry_column_names() const;
     // Both tables' column files; true when both were written.
-    bool geom_saveColumn(const std::string& name);
+    [[nodiscard]] bool geom_saveColumn(const std::string& name);
     void geom_addColumn(const std::string& name);
     void geom_copyColumn(const std::string& source, const std::string& target);
     void geom_setColumn(const std::string& name, double value);

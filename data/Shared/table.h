@@ -712,7 +712,7 @@ public:
     // separator (a longer text is written whole); every row.
     [[nodiscard]] static bool exportText(const std::shared_ptr<Table>& table, const std::string& path);
     // Names joined by five spaces, cells by four; every row.
-    static bool exportSpace(const std::shared_ptr<Table>& table, const std::string& path);
+    [[nodiscard]] static bool exportSpace(const std::shared_ptr<Table>& table, const std::string& path);
     // One 72-byte binary shot or receiver record per row, in the buffer's
     // byte order: int32 90909, the ID (`m_name` + "ID"), LineNumber,
     // PointNumber, PointIndex, Killed, then doubles Easting, Northing,

@@ -161,9 +161,15 @@ void StaticsButton::statics_do_all()
         const int room = s->availableGeometry().height() - 40;  // the title bar
         dialog.resize(dialog.sizeHint().width(), std::min(around + panel->sizeHint().height(), room));
     }
+    // The computation runs on OK: a refused name or a failed save keeps the
+    // dialog open with what was typed.
+    bool tried = false;
+    new DialogAcceptCheck(panel, [panel, &tried](QWidget*) {
+        tried = true;
+        return panel->do_stuff();
+    });
     dialog.exec();
-    if (!dialog.m_accepted) return;
-    panel->do_stuff();
+    if (!tried) return;
     refreshTables();
     Q_EMIT modelModified();
 }

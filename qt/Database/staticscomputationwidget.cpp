@@ -12,6 +12,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 #include "data/VNS/tools_vns.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
@@ -227,8 +228,8 @@ std::string StaticsComputationWidget::settleDatum(QComboBox* choice, const QStri
         const double value = Tools_Qt::readDoubleClamped(constant, 1000.0, -10000.0, 100000.0);
         for (const auto& t : {m_shotTable, m_stationTable, mergeShots, mergeStations})
             if (t) t->column_set_double(defaultName, value);
-        m_model->geom_saveColumn(defaultName);
-        m_merge->geometry_save(defaultName);
+        if (!m_model->geom_saveColumn(defaultName)) noteFailure(m_model->saveFailure());
+        else if (!m_merge->geometry_save(defaultName)) noteFailure(m_merge->m_mergePath + "/ShotTable/" + defaultName);
         m_model->history_add(format_c(historyFormat, value), false, false, false);
     }
     if (choice->currentText() == columnText && !column->currentText().isEmpty())
@@ -236,10 +237,16 @@ std::string StaticsComputationWidget::settleDatum(QComboBox* choice, const QStri
     return name;
 }
 
-void StaticsComputationWidget::do_stuff()
+void StaticsComputationWidget::noteFailure(const std::string& path)
 {
-    if (!m_merge || !m_model || !m_shotTable || !m_stationTable) return;
+    if (m_failedPath.empty()) m_failedPath = path.empty() ? std::string("the model's files") : path;
+}
+
+bool StaticsComputationWidget::do_stuff()
+{
+    if (!m_merge || !m_model || !m_shotTable || !m_stationTable) return false;
     AskUser& ask = AskUser::instance();
+    m_failedPath.clear();
     // 1, 2: the options as the panel shows them.
     m_options = m_merge->staticsOptions_load();
     Tools_Qt::readDoubleClamped(m_leRepVel, 10000.0, 100.0, 1000000.0);
@@ -261,10 +268,22 @@ void StaticsComputationWidget::do_stuff()
     const QString name = m_leName->text().trimmed();
     if (name.isEmpty()) {
         ask.critical(this, QStringLiteral("Cannot compute statics"), QStringLiteral("Please enter a name"));
-        return;
+        return false;
     }
     const std::string column = "Statics_" + name.toStdString();
-    if (!Tools_Qt::pathNameAccepted(this, QStringLiteral("Name"), fromStd(column))) return;
+    if (!Tools_Qt::pathNameAccepted(this, QStringLiteral("Name"), fromStd(column))) return false;
+
+    // A failed save ends the computation with one message; the history
+    // stays as it was stored.
+    const std::vector<std::string> history = m_model->history();
+    const auto refuse = [&]() {
+        m_model->history_set(history);
+        ask.critical(this, QStringLiteral("Statics not saved"),
+                     QStringLiteral("The statics \"%1\" could not be saved: cannot write %2: %3")
+                         .arg(fromStd(column), fromStd(m_failedPath),
+                              fromStd(VelmoraFileSystem::instance().failure_reason(m_failedPath))));
+        return false;
+    };
 
     // 4 - 6.
     m_model->history_add("Begin statics computation: " + column, true, true, false);
@@ -276,18 +295,23 @@ void StaticsComputationWidget::do_stuff()
             m_model->history_add("Apply residual term, scalar = " + m_leResidualScalar->text().toStdString(), false,
                                  false, false);
     }
-    m_merge->staticsOptions_save(m_options);
+    if (!m_merge->staticsOptions_save(m_options)) {
+        noteFailure(m_merge->m_mergePath + "/StaticsOptions");
+        return refuse();
+    }
 
     // 7, 8: the datums.
     m_intermediateColumn = settleDatum(m_cmbIntermediate, m_resetIntermediate, m_columnIntermediate, m_leIntermediate,
                                        m_listIntermediateColumn, kIntermediate, "Set intermediate datum = %f");
     m_finalColumn = settleDatum(m_cmbFinal, m_resetFinal, m_columnFinal, m_leFinal, m_listFinalColumn, kFinal,
                                 "Set final datum = %f");
+    if (!m_failedPath.empty()) return refuse();
 
     // 9.
     const int tieOption = m_cmbTie->currentIndex();
     if (!bothHave(m_shotTable, m_stationTable, kElevationStatics) || m_chkCompElev->isChecked() || tieOption == 1)
         computeElevationStatics();
+    if (!m_failedPath.empty()) return refuse();
 
     // 10, 11: the tie target.
     const int mode = m_radioVelocity->currentIndex();
@@ -370,14 +394,18 @@ void StaticsComputationWidget::do_stuff()
     }
 
     // 14 - 16.
+    // The statics first: the history tells of them only once they landed.
     m_model->geom_effectiveReplacementVelocity(column);
     m_model->history_add(format_c("Replacement velocity = %f", velocity), false, false, false);
-    m_model->history_save();
-    m_model->geom_saveColumn(column);
-    m_model->geom_saveColumn(kTimeIntermediate);
+    if (!m_model->geom_saveColumn(column) || !m_model->geom_saveColumn(kTimeIntermediate) ||
+        !m_model->history_save()) {
+        noteFailure(m_model->saveFailure());
+        return refuse();
+    }
     if (mode == 1 && computed)
         ask.message(this, QStringLiteral("Replacement velocity"),
                     QStringLiteral("Computed replacement velocity = ") + QString::number(velocity, 'g', 6));
+    return true;
 }
 
 void StaticsComputationWidget::writeElevationStatics(const std::shared_ptr<Table>& stations,
@@ -404,7 +432,7 @@ void StaticsComputationWidget::computeElevationStatics()
     const double velocity = Tools_Qt::readDoubleClamped(m_leRepVel, 10000.0, 100.0, 1000000.0);
     m_model->history_add(format_c("Elevation statics, replacement velocity = %f", velocity), false, false, false);
     writeElevationStatics(m_stationTable, m_shotTable, m_finalColumn, velocity);
-    m_model->geom_saveColumn(kElevationStatics);
+    if (!m_model->geom_saveColumn(kElevationStatics)) noteFailure(m_model->saveFailure());
 }
 
 }  // namespace Tarnwick

@@ -41,10 +41,13 @@ public:
     // The computation, once the dialog was accepted: options stored, datums
     // set, elevation statics when needed, "Statics_<name>" and
     // "Time_Intermediate" of the model in use computed and saved. An empty
-    // name, or one that cannot name a column file, is refused with a box.
-    void do_stuff();
+    // name, or one that cannot name a column file, is refused with a box, and
+    // so is a save that fails (a full disk): the stored statics and the
+    // history stay as they were. True when the statics were computed and
+    // saved.
+    bool do_stuff();
     // "Statics_Elevation" of both tables from the final datum at the fixed
-    // replacement velocity; saved.
+    // replacement velocity; saved (a failed save is kept for `do_stuff`).
     void computeElevationStatics();
     // "Statics_Elevation" of each table given (null ones are skipped): the
     // time in ms from the surface (Elevation less a positive Depth) to
@@ -107,6 +110,9 @@ public Q_SLOTS:
 
 private:
     void applyVisibility();
+    // Keeps the first file that could not be written.
+    void noteFailure(const std::string& path);
+    std::string m_failedPath;
     // The column of the datum choice: `defaultName`, or the merge column
     // chosen; with a reset (asked, or the merge lacking the column) the
     // constant is written into both tables of the model and of the merge.

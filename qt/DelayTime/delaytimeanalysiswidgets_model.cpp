@@ -17,6 +17,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "qt/DelayTime/delaytimevtiwidget.h"
+#include "qt/MergeManager/databaseactions.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
@@ -450,8 +451,7 @@ void DelayTimeAnalysisWidgets::menu_Model_ComputeVerticalProfiles()
 
 void DelayTimeAnalysisWidgets::menu_Statics_ExportAll()
 {
-    if (!m_merge) return;
-    m_merge->statics_export();
+    if (!m_merge || !DatabaseActions::export_all_statics(m_merge, this)) return;
     if (m_model) m_model->history_add("Exported ALL project statics", true, true, true);
 }
 

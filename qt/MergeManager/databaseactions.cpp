@@ -85,11 +85,19 @@ std::shared_ptr<DataStore> jobRecord(const DatabaseActions::Merge& merge, const 
 // The ending shared by the in-window exports: the message, then the folder
 // opened by the desktop. The path is turned into a file URL as it stands, so
 // that "#" or "?" in a folder name stay part of the path.
-void showExport(QWidget* parent, const QString& title, const QString& prefix, const std::string& folder)
+// An export that failed (an empty folder) says so with `failure`, under
+// `failedTitle`, and opens nothing.
+void showExport(QWidget* parent, const QString& title, const QString& prefix, const std::string& folder,
+                const QString& failedTitle, const std::string& failure)
 {
+    if (folder.empty()) {
+        critical(parent, failedTitle, "The export failed: " + text(failure) + "\nNothing was written.");
+        return;
+    }
     information(parent, title, prefix + text(folder));
     QDesktopServices::openUrl(QUrl::fromLocalFile(text(folder)));
 }
+
 
 QStringList pickVersions(const DatabaseActions::Merge& merge, int& userIndex)
 {
@@ -302,13 +310,15 @@ void DatabaseActions::obfuscate(const Merge& merge, QWidget* parent)
 // Exports
 // ============================================================================
 
-void DatabaseActions::export_all_statics(const Merge& merge, QWidget* parent)
+bool DatabaseActions::export_all_statics(const Merge& merge, QWidget* parent)
 {
-    if (!merge) return;
+    if (!merge) return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string folder = merge->statics_export();
+    std::string failure;
+    const std::string folder = merge->statics_export(&failure);
     QApplication::restoreOverrideCursor();
-    showExport(parent, "Statics exported", "Statics stored in path ", folder);
+    showExport(parent, "Statics exported", "Statics stored in path ", folder, "Statics not exported", failure);
+    return !folder.empty();
 }
 
 void DatabaseActions::export_statics_one_file(const Merge& merge, QWidget* parent, bool defaults)
@@ -331,18 +341,21 @@ void DatabaseActions::export_statics_one_file(const Merge& merge, QWidget* paren
         stationColumns = stations->m_selection;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string folder = merge->statics_export_models(shotColumns, stationColumns);
+    std::string failure;
+    const std::string folder = merge->statics_export_models(shotColumns, stationColumns, &failure);
     QApplication::restoreOverrideCursor();
-    showExport(parent, "Statics exported", "Statics stored in path ", folder);
+    showExport(parent, "Statics exported", "Statics stored in path ", folder, "Statics not exported", failure);
 }
 
 void DatabaseActions::export_geometry_modifications(const Merge& merge, QWidget* parent)
 {
     if (!merge) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string folder = merge->geometry_modifications_export();
-    showExport(parent, "Geometry updates exported", "Geometry updates stored in path ", folder);
+    std::string failure;
+    const std::string folder = merge->geometry_modifications_export(&failure);
     QApplication::restoreOverrideCursor();
+    showExport(parent, "Geometry updates exported", "Geometry updates stored in path ", folder,
+               "Geometry updates not exported", failure);
 }
 
 void DatabaseActions::export_binary_subset(const Merge& merge, QWidget* parent)

@@ -56,7 +56,9 @@ public:
     static QStringList repair_columns(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
 
     // ---- exports ------------------------------------------------------------------------
-    static void export_all_statics(const Merge& merge, QWidget* parent);
+    // All statics fields in three files; the folder shown and opened, or the
+    // reason nothing was exported. True when exported.
+    static bool export_all_statics(const Merge& merge, QWidget* parent);
     // One statics field per file, with the columns chosen in a dialog or, with
     // `defaults`, the default columns.
     static void export_statics_one_file(const Merge& merge, QWidget* parent, bool defaults);

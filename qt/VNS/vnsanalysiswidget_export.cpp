@@ -13,6 +13,7 @@
 #include "data/VNS/tomovns.h"
 #include "data/VNS/tools_vns.h"
 #include "qt/AANS/aans_analysiswidget.h"
+#include "qt/MergeManager/databaseactions.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
@@ -263,7 +264,7 @@ void VNSAnalysisWidget::menu_Analysis_SyntheticUpholes()
 
 void VNSAnalysisWidget::menu_Statics_ExportAll()
 {
-    if (m_merge) m_merge->statics_export();
+    if (m_merge) DatabaseActions::export_all_statics(m_merge, this);
 }
 
 }  // namespace Tarnwick
