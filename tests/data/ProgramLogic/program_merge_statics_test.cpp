@@ -8,10 +8,14 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -214,8 +218,84 @@ TEST(MergeStatics, OptionsRoundTrip)
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->value_keys().empty());
     options->value_set("Datum_Final", "2500");
-    m->staticsOptions_save(options);
-    m->staticsOptions_save(nullptr);
+    EXPECT_TRUE(m->staticsOptions_save(options));
+    EXPECT_TRUE(m->staticsOptions_save(nullptr));
     EXPECT_EQ(m.reopen()->staticsOptions_load()->value_get("Datum_Final", ""), "2500");
     EXPECT_TRUE(fs().file_exists(m.m_folder + "/StaticsOptions"));
+}
+
+// An export the disk refuses answers no folder, says what failed and why, and
+// leaves nothing of itself: no stamped folder, no file of it.
+TEST_F(StaticsMerge, ExportsRefusedByTheDiskLeaveNothing)
+{
+    // A killed shot gives the geometry export a file to write.
+    m->geometry_kill_shot(1001, true);
+    using Export = std::function<std::string(Program_Merge&, std::string*)>;
+    const Export all = [](Program_Merge& merge, std::string* failure) { return merge.statics_export(failure); };
+    const Export perModel = [](Program_Merge& merge, std::string* failure) {
+        return merge.statics_export_models({"STATIC_FIELD", "ShotID"}, {"StationID", "STATIC_FIELD"}, failure);
+    };
+    const Export geometry = [](Program_Merge& merge, std::string* failure) {
+        return merge.geometry_modifications_export(failure);
+    };
+    struct Case {
+        const char* name;
+        Export run;
+        const char* folder;
+        bool fileInTheWay;  // else a full disk
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"all statics, plain file for the folder", all, "StaticsExport", true, "is not a folder"},
+        {"all statics, full disk", all, "StaticsExport", false, "_legend.txt"},
+        {"per model, plain file for the folder", perModel, "StaticsExport", true, "is not a folder"},
+        {"per model, full disk", perModel, "StaticsExport", false, "___shot.csv"},
+        {"geometry updates, plain file for the folder", geometry, "GeometryModifications", true, "is not a folder"},
+        {"geometry updates, full disk", geometry, "GeometryModifications", false, "kill.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string parent = m.m_folder + "/" + c.folder;
+        if (!c.fileInTheWay) ASSERT_TRUE(fs().dir_create(parent));
+        std::string failure;
+        std::string folder = "unchanged";
+        {
+            Reports reports;
+            std::unique_ptr<Tarnwick::Test::FileInTheWay> file;
+            std::unique_ptr<Tarnwick::Test::FullDisk> full;
+            if (c.fileInTheWay) file = std::make_unique<Tarnwick::Test::FileInTheWay>(parent);
+            else full = std::make_unique<Tarnwick::Test::FullDisk>();
+            testing::internal::CaptureStdout();
+            folder = c.run(*m, &failure);
+            testing::internal::GetCapturedStdout();
+            if (!c.fileInTheWay) {
+                full->restore();
+                EXPECT_EQ(entries(parent, QDir::AllEntries | QDir::Hidden), Lines{});
+            }
+        }
+        EXPECT_EQ(folder, "");
+        EXPECT_EQ(failure.rfind("cannot write " + parent, 0), 0u) << failure;
+        EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
+        // The next export, on a sound disk, writes a whole one.
+        const std::string whole = c.run(*m, nullptr);
+        EXPECT_EQ(whole.rfind(parent + "/", 0), 0u) << whole;
+        EXPECT_FALSE(entries(whole, QDir::AllEntries).empty());
+        ASSERT_TRUE(fs().dir_remove(parent));
+    }
+}
+
+// Two exports within one second get folders of their own.
+TEST_F(StaticsMerge, ExportsOfOneSecondKeepTheirOwnFolders)
+{
+    testing::internal::CaptureStdout();
+    const std::string first = m->statics_export();
+    const std::string second = m->statics_export();
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    const std::string stamp = QDir(QString::fromStdString(second)).dirName().toStdString();
+    EXPECT_TRUE(fs().file_exists(second + "/" + stamp + "_legend.txt"));
+    EXPECT_TRUE(fs().file_exists(first + "/" + QDir(QString::fromStdString(first)).dirName().toStdString() +
+                                 "_shot.csv"));
 }

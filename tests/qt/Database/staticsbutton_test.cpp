@@ -12,6 +12,7 @@
 #include "tests/qt/Database/statics_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/save_failure_testing.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -234,4 +235,83 @@ TEST(StaticsButton, OneFieldPerFileExport)
     const auto station = lines(model + "KA___station.csv");
     ASSERT_EQ(station.size(), 2u);
     EXPECT_EQ(station[0], "PointNumber,Statics_KA");
+}
+
+// "Shortcut" whose computation is refused keeps its dialog open with what was
+// typed, tells why once and leaves the stored statics and history as they
+// were: an empty name, and a disk that takes no more bytes.
+TEST(StaticsButton, RefusedComputationKeepsTheDialog)
+{
+    struct Case {
+        const char* name;
+        bool fullDisk;
+        const char* box;
+    };
+    for (const Case& c : {Case{"", false, "Cannot compute statics / Please enter a name"},
+                          Case{"KA", true, "Statics not saved / The statics \"Statics_KA\" could not be saved: "}}) {
+        SCOPED_TRACE(c.box);
+        StaticsMerge f;
+        std::vector<std::string> history;
+        VelmoraFileSystem::instance().text_read(f.folder + "/History.txt", history, true);
+        StaticsButton b(f.merge.m_merge);
+        b.setModelDT(f.model);
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        bool stayedOpen = false;
+        QString typed;
+        answers.then([&](QWidget* dialog) {
+            auto* d = qobject_cast<WidgetDialog*>(dialog);
+            auto* w = dialog->findChild<StaticsComputationWidget*>();
+            ASSERT_NE(w, nullptr);
+            w->m_leName->setText(c.name);
+            w->m_leRepVel->setText("2345");
+            w->m_cmbTie->setCurrentIndex(3);
+            {
+                FullDisk full;
+                if (!c.fullDisk) full.restore();
+                testing::internal::CaptureStdout();
+                d->handleAccept();
+                testing::internal::GetCapturedStdout();
+            }
+            stayedOpen = !d->m_accepted && d->isVisible();
+            typed = w->m_leRepVel->text();
+            d->handleCancel();
+        });
+        menuEntry(b.menu(), "Shortcut")->trigger();
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(typed, "2345");
+        const auto boxes = scope.ask->boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind(c.box, 0), 0u) << boxes[0];
+        std::vector<std::string> after;
+        VelmoraFileSystem::instance().text_read(f.folder + "/History.txt", after, true);
+        EXPECT_EQ(after, history);
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.folder + "/ShotTable/Statics_KA"));
+        EXPECT_EQ(f.model->history(), history);
+    }
+}
+
+// An export that cannot be written says so and why, and opens no folder.
+TEST(StaticsButton, RefusedExportsOpenNothing)
+{
+    StaticsMerge f;
+    StaticsButton b(f.merge.m_merge);
+    b.setModelDT(f.model);
+    for (const char* entry :
+         {"Export statics - all statics fields saved in three files", "Export statics - one statics field per file"}) {
+        SCOPED_TRACE(entry);
+        FileInTheWay file(f.merge.m_folder + "/StaticsExport");
+        OpenedFolders opened;
+        ModalAnswers answers;
+        answers.ok();
+        testing::internal::CaptureStdout();
+        menuEntry(b.menu(), entry)->trigger();
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(answers.m_seen.empty());
+        EXPECT_EQ(answers.m_seen.back().title, "Statics not exported");
+        EXPECT_TRUE(answers.m_seen.back().text.startsWith("The export failed: cannot write "))
+            << answers.m_seen.back().text.toStdString();
+        EXPECT_TRUE(answers.m_seen.back().text.contains("is not a folder"));
+        EXPECT_TRUE(opened.m_urls.empty());
+    }
 }
