@@ -20,6 +20,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -203,7 +204,7 @@ struct Model {
                     ++n;
                 }
         sampleBytes = uint64_t(n) * kDepth * sizeof(float);
-        model->threeD_save();
+        VELMORA_SETUP(model->threeD_save());
         std::ifstream in(model->m_folder + "/threed.data", std::ios::binary | std::ios::ate);
         bytes = static_cast<uint64_t>(in.tellg());
     }
@@ -219,7 +220,7 @@ void BM_ThreedSaveRead(benchmark::State& state)
 {
     auto& m = model();
     for (auto _ : state) {
-        m.model->threeD_save();
+        VELMORA_SETUP(m.model->threeD_save());
         m.model->threeD_read();
         benchmark::DoNotOptimize(m.model->m_arrays.size());
     }

@@ -26,6 +26,7 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/VNS/vnsanalysiswidget.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,7 +78,7 @@ struct Setup {
         }
         auto buffer = std::make_shared<Buffer>(1000000);
         trend.serialize(buffer);
-        VelmoraFileSystem::instance().buffer_save_file(g_root + "/Merges/Deep/MoveoutTrend", buffer, true);
+        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(g_root + "/Merges/Deep/MoveoutTrend", buffer, true));
         auto polygon = std::make_shared<Polygon>();
         polygon->addPoint(10000.0, 10000.0);
         polygon->addPoint(30000.0, 10000.0);

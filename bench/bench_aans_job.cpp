@@ -15,6 +15,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,7 +54,7 @@ void lineBuild()
                       AANS_Model m(merge, "start", merge->shot_table(), merge->station_table(), grid, 41, 110.0, 5.0,
                                    false, "");
                       m.threeD_Get(Hdr::Slowness)->fill(0.5f);
-                      m.threeD_save();
+                      VELMORA_SETUP(m.threeD_save());
                       m.save();
                   });
 }

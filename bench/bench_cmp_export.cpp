@@ -23,6 +23,7 @@
 #include "data/Velocity/velocitypicks.h"
 #include "tests/data/ProgramLogic/synthetic_line_merge_testing.h"
 #include "tests/data/ProgramLogic/synthetic_line_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -173,7 +174,7 @@ int main(int argc, char** argv)
     setenv("HOME", scratch().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch() + "/.config").c_str(), 1);
     QCoreApplication app(argc, argv);
-    VelmoraFileSystem::instance().dir_create(root());
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root()));
     VelmoraAppData::instance().pathList_set({root()});
     interleaveRepetitions(argc, argv);
     const std::string once = "/iterations:1/repeats:3/real_time";

@@ -18,6 +18,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -63,7 +64,7 @@ std::map<int64_t, std::pair<int64_t, int64_t>> g_blobs;
 void writeDataset(const std::string& path)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(path);
+    VELMORA_SETUP(fs.dir_create(path));
     const int64_t rows = int64_t(kShots) * kStations;
     {
         DiskArray_Table t(path + "/DiskTable");
@@ -83,12 +84,12 @@ void writeDataset(const std::string& path)
         t.header_save();
         t.lookup_generate();
     }
-    fs.table_save(path + "/shot.bin", Test::pointTable("Shot", 10, kShots));
-    fs.table_save(path + "/station.bin", Test::pointTable("Station", 20, kStations));
+    VELMORA_SETUP(fs.table_save(path + "/shot.bin", Test::pointTable("Shot", 10, kShots)));
+    VELMORA_SETUP(fs.table_save(path + "/station.bin", Test::pointTable("Station", 20, kStations)));
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
     info->value_set("HasSeismic", "1");
-    fs.dataStore_save(path + "/information", info);
+    VELMORA_SETUP(fs.dataStore_save(path + "/information", info));
 
     std::map<int64_t, int64_t> offsets, counts;
     int64_t at = 0;
@@ -113,7 +114,7 @@ void writeDataset(const std::string& path)
         }
         auto b = std::make_shared<Buffer>(1 << 20);
         Gather::prestack_gather_write(g, b, "Shot");
-        fs.buffer_append(path + "/ShotGathers.data", b, b->position());
+        VELMORA_SETUP(fs.buffer_append(path + "/ShotGathers.data", b, b->position()));
         offsets[10 + shot] = at;
         counts[10 + shot] = int64_t(b->position());
         g_blobs[10 + shot] = {at, int64_t(b->position())};
@@ -138,8 +139,8 @@ void buildMerge()
     c->value_set("Order", "Shot");
     c->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
     const std::string connections = root + "/Merges/Line1/DatasetConnections";
-    VelmoraFileSystem::instance().dir_create(connections);
-    VelmoraFileSystem::instance().dataStore_save(connections + "/id_7.connection", c);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(connections));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(connections + "/id_7.connection", c));
     g_merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
 }
 

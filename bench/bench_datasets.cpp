@@ -21,6 +21,7 @@
 #include "data/Shared/diskarray.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -137,7 +138,7 @@ std::shared_ptr<Table> geometry(const char* name, int32_t count) { return benchP
 void buildFolder(const std::string& f)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(f);
+    VELMORA_SETUP(fs.dir_create(f));
     DiskArray_Table t(f + "/DiskTable");
     t.column_add("ShotID", DiskType::Int32);
     t.column_add("StationID", DiskType::Int32);
@@ -159,11 +160,11 @@ void buildFolder(const std::string& f)
         g_offsets[1000 + shot] = int64_t(at);
         g_counts[1000 + shot] = int64_t(all->position() - at);
     }
-    fs.buffer_save_file(f + "/ShotGathers.data", all, true);
-    SeismicDatasetBuilder::lookup_save(f + "/ShotGathers.lookup_offset", g_offsets);
-    SeismicDatasetBuilder::lookup_save(f + "/ShotGathers.lookup_count", g_counts);
-    fs.table_save(f + "/shot.bin", geometry("Shot", kShots));
-    fs.table_save(f + "/station.bin", geometry("Station", kTraces));
+    VELMORA_SETUP(fs.buffer_save_file(f + "/ShotGathers.data", all, true));
+    VELMORA_SETUP(SeismicDatasetBuilder::lookup_save(f + "/ShotGathers.lookup_offset", g_offsets));
+    VELMORA_SETUP(SeismicDatasetBuilder::lookup_save(f + "/ShotGathers.lookup_count", g_counts));
+    VELMORA_SETUP(fs.table_save(f + "/shot.bin", geometry("Shot", kShots)));
+    VELMORA_SETUP(fs.table_save(f + "/station.bin", geometry("Station", kTraces)));
 }
 
 // Released in main while its folder still exists, as the flush dataset.
@@ -218,7 +219,7 @@ std::shared_ptr<Dataset_Binary_Seismic> flushDataset()
     std::shared_ptr<Dataset_Binary_Seismic>& d = g_flushDataset;
     if (d) return d;
     const std::string f = folder() + "/Flush";
-    VelmoraFileSystem::instance().dir_create(f);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(f));
     {
         DiskArray_Table t(f + "/DiskTable");
         t.column_add("ShotID", DiskType::Int32);
@@ -237,8 +238,8 @@ std::shared_ptr<Dataset_Binary_Seismic> flushDataset()
         }
         t.header_save();
     }
-    VelmoraFileSystem::instance().table_save(f + "/shot.bin", geometry("Shot", 10));
-    VelmoraFileSystem::instance().table_save(f + "/station.bin", geometry("Station", 10));
+    VELMORA_SETUP(VelmoraFileSystem::instance().table_save(f + "/shot.bin", geometry("Shot", 10)));
+    VELMORA_SETUP(VelmoraFileSystem::instance().table_save(f + "/station.bin", geometry("Station", 10)));
     auto c = std::make_shared<DataStore>();
     c->value_set("Path", f);
     d = std::make_shared<Dataset_Binary_Seismic>(geometry("Shot", 10), geometry("Station", 10), c);

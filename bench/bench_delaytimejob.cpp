@@ -19,6 +19,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/Job/delaytime_survey.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,7 +75,7 @@ public:
         m_survey.shotEvery = size.shotEvery;
         m_survey.spacing = 10.0;
         const std::string root = m_dir.path().toStdString() + "/VelmoraData";
-        VelmoraFileSystem::instance().dir_create(root);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root));
         m_survey.build(root);
         m_picks = m_survey.refractedPickCount();
         auto record = std::make_shared<DataStore>();
@@ -83,7 +84,7 @@ public:
         record->value_set(Hdr::VelmoraPath, root);
         record->value_set(Hdr::ModelName_DelayTime, m_survey.model);
         record->value_set(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
-        VelmoraFileSystem::instance().dataStore_save(root + "/execution.data", record);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(root + "/execution.data", record));
     }
     std::string home() const { return m_dir.path().toStdString(); }
     int64_t picks() const { return m_picks; }

@@ -20,6 +20,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Segy/segywidgetgeometryparser.h"
+#include "tests/tools/setup_saves.h"
 
 #include <benchmark/benchmark.h>
 
@@ -313,7 +314,7 @@ int main(int argc, char** argv)
             auto store = std::make_shared<DataStore>();
             store->value_set("SegyFileName", segyPath());
             store->value_set("DictFileName", dictionaryPath());
-            VelmoraFileSystem::instance().dataStore_save(info, store);
+            VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(info, store));
             QSettings().setValue("FileName", QString::fromStdString(info));
             auto segy = std::make_shared<Segy>();
             auto map = std::make_shared<SegyDictionary>();

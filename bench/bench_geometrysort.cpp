@@ -23,6 +23,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,7 +74,7 @@ void buildDataset()
 {
     const auto start = std::chrono::steady_clock::now();
     const int64_t rows = int64_t(g_gathers) * g_traces;
-    fs().dir_create(datasetPath());
+    VELMORA_SETUP(fs().dir_create(datasetPath()));
     {
         auto t = std::make_shared<Table>("Trace", rows);
         const int32_t s = t->column_add("ShotID", ColumnType::Int32);
@@ -89,12 +90,12 @@ void buildDataset()
         disk.header_save();
         disk.lookup_generate();
     }
-    fs().table_save(datasetPath() + "/shot.bin", geometry("Shot", g_gathers));
-    fs().table_save(datasetPath() + "/station.bin", geometry("Station", g_traces));
+    VELMORA_SETUP(fs().table_save(datasetPath() + "/shot.bin", geometry("Shot", g_gathers)));
+    VELMORA_SETUP(fs().table_save(datasetPath() + "/station.bin", geometry("Station", g_traces)));
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
     info->value_set("HasSeismic", "1");
-    fs().dataStore_save(datasetPath() + "/information", info);
+    VELMORA_SETUP(fs().dataStore_save(datasetPath() + "/information", info));
 
     auto g = std::make_shared<Gather>();
     const int32_t shot = g->headerIndexAdd("Trace", "ShotID", 3);
@@ -120,7 +121,7 @@ void buildDataset()
         }
         blob->m_position = 0;
         SqliteShared::instance().gather_table_append(g, blob, "Shot");
-        fs().buffer_append(data, blob, blob->position());
+        VELMORA_SETUP(fs().buffer_append(data, blob, blob->position()));
         offsets[kFirstID + s] = at;
         counts[kFirstID + s] = int64_t(blob->position());
         at += int64_t(blob->position());
@@ -128,7 +129,7 @@ void buildDataset()
     for (const auto& [suffix, map] : {std::pair{"lookup_offset", &offsets}, std::pair{"lookup_count", &counts}}) {
         auto lookup = std::make_shared<Buffer>(16);
         Buffer::putInt64Map(*map, lookup);
-        fs().buffer_save_file(datasetPath() + "/ShotGathers." + suffix, lookup, true);
+        VELMORA_SETUP(fs().buffer_save_file(datasetPath() + "/ShotGathers." + suffix, lookup, true));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("dataset of %d gathers x %d traces x %d samples (%.0f MB of gathers) written in %.1f s to %s\n",

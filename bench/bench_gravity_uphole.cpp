@@ -19,6 +19,7 @@
 #include "data/Shared/interpolators.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Uphole/upholesurvey.h"
+#include "tests/tools/setup_saves.h"
 
 #include <benchmark/benchmark.h>
 
@@ -343,7 +344,7 @@ struct FarApart {
     std::shared_ptr<UpholeSurvey> read(const std::string& name, const std::vector<std::string>& lines, bool isZang)
     {
         const std::string path = root + "/" + name;
-        VelmoraFileSystem::instance().text_save(path, lines);
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, lines));
         auto survey = std::make_shared<UpholeSurvey>(root, name + "-survey");
         if (isZang)
             survey->ascii_read_zang(path, false);

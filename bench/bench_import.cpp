@@ -24,6 +24,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -430,7 +431,7 @@ int main(int argc, char** argv)
     setenv("HOME", scratch().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch() + "/.config").c_str(), 1);
     QCoreApplication app(argc, argv);
-    fs().dir_create(root());
+    VELMORA_SETUP(fs().dir_create(root()));
     VelmoraAppData::instance().pathList_set({root()});
     interleaveRepetitions(argc, argv);
     const std::string once = "/iterations:1/repeats:3/real_time";

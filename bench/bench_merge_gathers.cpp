@@ -25,6 +25,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/Shared/columnfile_dataset_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -69,7 +70,7 @@ std::string datasetFolder(int connections, int c)
 void writeGatherDataset(const std::string& folder, int32_t first, int32_t traces)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(folder);
+    VELMORA_SETUP(fs.dir_create(folder));
     {
         DiskArray_Table t(folder + "/DiskTable");
         t.column_add("ShotID", DiskType::Int32);
@@ -88,12 +89,12 @@ void writeGatherDataset(const std::string& folder, int32_t first, int32_t traces
         t.header_save();
         t.lookup_generate();
     }
-    fs.table_save(folder + "/shot.bin", Tarnwick::Test::pointTable("Shot", 10, 1));
-    fs.table_save(folder + "/station.bin", Tarnwick::Test::pointTable("Station", 20, kGatherTraces));
+    VELMORA_SETUP(fs.table_save(folder + "/shot.bin", Tarnwick::Test::pointTable("Shot", 10, 1)));
+    VELMORA_SETUP(fs.table_save(folder + "/station.bin", Tarnwick::Test::pointTable("Station", 20, kGatherTraces)));
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
     info->value_set("HasSeismic", "1");
-    fs.dataStore_save(folder + "/information", info);
+    VELMORA_SETUP(fs.dataStore_save(folder + "/information", info));
 
     auto g = std::make_shared<Gather>();
     const int32_t sh = g->headerIndexAdd("Trace", "ShotID", 3);
@@ -111,7 +112,7 @@ void writeGatherDataset(const std::string& folder, int32_t first, int32_t traces
     }
     auto b = std::make_shared<Buffer>(1 << 20);
     Gather::prestack_gather_write(g, b, "Shot");
-    fs.buffer_save_file(folder + "/ShotGathers.data", b, true);
+    VELMORA_SETUP(fs.buffer_save_file(folder + "/ShotGathers.data", b, true));
     Tarnwick::Test::writeLookup(folder + "/ShotGathers.lookup_offset", {{10, 0}});
     Tarnwick::Test::writeLookup(folder + "/ShotGathers.lookup_count", {{10, int64_t(b->position())}});
 }
@@ -141,7 +142,7 @@ std::shared_ptr<Program_Merge> gatherMerge(int connections)
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string records = root() + "/Merges/" + name + "/DatasetConnections";
-    fs.dir_create(records);
+    VELMORA_SETUP(fs.dir_create(records));
     const int32_t n = kGatherTraces / connections;
     for (int c = 0; c < connections; ++c) {
         writeGatherDataset(datasetFolder(connections, c), c * n, n);
@@ -150,7 +151,7 @@ std::shared_ptr<Program_Merge> gatherMerge(int connections)
         r->value_set("ConnectionID", std::to_string(1000 + c));
         r->value_set("Order", "Shot");
         r->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
-        fs.dataStore_save(records + "/id_" + std::to_string(1000 + c) + ".connection", r);
+        VELMORA_SETUP(fs.dataStore_save(records + "/id_" + std::to_string(1000 + c) + ".connection", r));
     }
     merge = std::make_shared<Program_Merge>(name, root(), false, -9999);
     return merge;

@@ -21,6 +21,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -224,10 +225,10 @@ void buildStaticsMerge()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (int32_t k = 0; k < kModels; ++k) {
         const std::string model = staticsFolder() + "/DelayTime/M" + std::to_string(k);
-        fs.dir_create(model);
-        fs.dataStore_save(model + "/Description.file", std::make_shared<DataStore>());
-        TableFileManager(model + "/ShotTable", "Shot").table_save(idTable("Shot", kShots, 2, k), true);
-        TableFileManager(model + "/StationTable", "Station").table_save(idTable("Station", kStations, 2, k), true);
+        VELMORA_SETUP(fs.dir_create(model));
+        VELMORA_SETUP(fs.dataStore_save(model + "/Description.file", std::make_shared<DataStore>()));
+        VELMORA_SETUP(TableFileManager(model + "/ShotTable", "Shot").table_save(idTable("Shot", kShots, 2, k), true));
+        VELMORA_SETUP(TableFileManager(model + "/StationTable", "Station").table_save(idTable("Station", kStations, 2, k), true));
     }
     staticsMerge() = std::make_shared<Program_Merge>("Statics", root(), false, -9999);
 }

@@ -10,6 +10,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/grids.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -192,7 +193,7 @@ void BM_GridsSaveLoad(benchmark::State& state)
 {
     auto& f = gridsFolder();
     for (auto _ : state) {
-        f.model.grids_save();
+        VELMORA_SETUP(f.model.grids_save());
         f.model.grids_load();
         benchmark::DoNotOptimize(f.model.m_grids.size());
     }

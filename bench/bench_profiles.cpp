@@ -12,6 +12,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/profile.h"
 #include "data/Shared/profile_new.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -238,7 +239,7 @@ BENCHMARK(BM_StackDataSave)->Unit(benchmark::kMillisecond);
 void BM_StackDataPlainWrite(benchmark::State& state)
 {
     auto& s = dataStack();
-    s->data_save();
+    VELMORA_SETUP(s->data_save());
     sequentialWrite(state, fileBytes(s->m_dataPath));
 }
 BENCHMARK(BM_StackDataPlainWrite)->Unit(benchmark::kMillisecond);

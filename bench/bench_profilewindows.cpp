@@ -25,6 +25,7 @@
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Stack/verticalprofilewidget_v2.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -224,7 +225,7 @@ struct V2Fixture {
         merge = std::make_shared<Program_Merge>("B", root, false, -9999);
         const std::string folder = root + "/Merges/B";
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        fs.dir_create(folder + "/DelayTime/dt");
+        VELMORA_SETUP(fs.dir_create(folder + "/DelayTime/dt"));
         {
             // One refractor at 20 under the surface of 100: 1500 above, 3000 below.
             Model_DT dt(folder + "/DelayTime/dt", "dt", merge->shot_table(), merge->station_table(),
@@ -234,7 +235,7 @@ struct V2Fixture {
                 t->column_set_double("Velocity_1", 3000);
                 t->column_set_double("Elevation_1", 20);
             }
-            for (const char* c : {"Velocity_0", "Velocity_1", "Elevation_1"}) dt.geom_saveColumn(c);
+            for (const char* c : {"Velocity_0", "Velocity_1", "Elevation_1"}) VELMORA_SETUP(dt.geom_saveColumn(c));
             auto branch = std::make_shared<Branch>();
             auto at = std::make_shared<BranchLocation>(500, 500);
             at->m_flags->set(1, true);
@@ -245,7 +246,7 @@ struct V2Fixture {
             dt.branch_set(branch);
             dt.verticalProfiles_compute();
         }
-        fs.dir_create(folder + "/VNS/vns");
+        VELMORA_SETUP(fs.dir_create(folder + "/VNS/vns"));
         auto depths = std::make_shared<Array_Float_1D>(20);
         for (int i = 0; i < 20; ++i) depths->set(i, 10.0f * float(i));
         { TomoVNS(false, folder + "/VNS/vns", "vns", merge->shot_table(), merge->station_table(), merge->model_grid(),

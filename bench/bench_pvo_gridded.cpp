@@ -18,6 +18,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -54,7 +55,7 @@ const std::string& binningFolder()
     if (!folder.empty()) return folder;
     folder = dir.path().toStdString() + "/B";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(folder);
+    VELMORA_SETUP(fs.dir_create(folder));
     std::vector<std::pair<int32_t, int32_t>> keys;
     for (int c = 0; c < kCells; ++c) keys.push_back({c % 50, c / 50});
     auto d = std::make_shared<Buffer>(1 << 16);
@@ -68,7 +69,7 @@ const std::string& binningFolder()
     record.value_set("Pick", "Pick_User");
     record.serialize(d);
     d->putIntPairVector(keys);
-    fs.buffer_save_file(folder + "/Description.file", d, true);
+    VELMORA_SETUP(fs.buffer_save_file(folder + "/Description.file", d, true));
     Array_Double_2D counts(kOffsetBins, kTimeBins);
     counts.fill(0.0);
     for (int32_t i = 0; i < kOffsetBins; ++i) counts.set(i, (i * 5) % kTimeBins, 3.0 + i % 7);
@@ -83,7 +84,7 @@ const std::string& binningFolder()
         counts.serialize(b);
         b->putPointVector({{0, 1500}, {100, 2000}, {200, 2500}});
         b->putPointVector(curve());
-        fs.buffer_save_file(folder + "/" + PVO_Gridded_Collection::cell_name(key), b, true);
+        VELMORA_SETUP(fs.buffer_save_file(folder + "/" + PVO_Gridded_Collection::cell_name(key), b, true));
     }
     return folder;
 }

@@ -22,6 +22,7 @@
 #include "qt/Segy/segywidget_gridanalysis.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "tests/tools/setup_saves.h"
 
 #include <benchmark/benchmark.h>
 
@@ -279,7 +280,7 @@ int main(int argc, char** argv)
             grid.fold_from_segy();
             auto buffer = std::make_shared<Buffer>(uint64_t(1000));
             grid.save(buffer);
-            VelmoraFileSystem::instance().buffer_save_file(at("grid.bin"), buffer, true);
+            VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(at("grid.bin"), buffer, true));
             positionsMap()->writeFile(at("copy.segy_csv"));
             gridTool() = std::make_unique<SegyWidget_GridAnalysis>(std::make_shared<Segy>(),
                                                                   std::make_shared<SegyDictionary>());

@@ -17,6 +17,7 @@
 #include "qt/Graphics/stackedarraywidget.h"
 #include "qt/Shared/simpledisktablewidget.h"
 #include "qt/Shared/simpletable.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QImage>
@@ -61,7 +62,7 @@ void BM_FileLayer_SaveRead(benchmark::State& state)
     const std::string path = scratchFile("layer.data");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (auto _ : state) {
-        fs.buffer_save_file(path, buffer, false);
+        VELMORA_SETUP(fs.buffer_save_file(path, buffer, false));
         auto back = fs.buffer_read_file(path);
         benchmark::DoNotOptimize(back->data());
     }

@@ -11,6 +11,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 #include "qt/Shell/shelltools.h"
+#include "tests/tools/setup_saves.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,8 +63,8 @@ Run& run()
         }
         out.volumeBytes.assign(model->data() + volumeAt, model->data() + volumeAt + 4 * kValues);
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        fs.buffer_save_file(out.folder + "/Model.surface", surface, true);
-        fs.buffer_save_file(out.folder + "/Model.slowness", model, true);
+        VELMORA_SETUP(fs.buffer_save_file(out.folder + "/Model.surface", surface, true));
+        VELMORA_SETUP(fs.buffer_save_file(out.folder + "/Model.slowness", model, true));
         return out;
     }();
     return r;

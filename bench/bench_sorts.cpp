@@ -15,6 +15,7 @@
 #include "data/Seismic/dxdy_sort.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -133,7 +134,7 @@ int64_t fileWrites()
 bool buildCmp(int32_t threshold)
 {
     QDir(QString::fromStdString(cmpFolder())).removeRecursively();
-    VelmoraFileSystem::instance().dir_create(cmpFolder());
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(cmpFolder()));
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(0.0, 0.0, kSpacing, 0.0, kColumns, kRows);
     std::streambuf* out = std::cout.rdbuf(nullptr);  // the progress lines
@@ -292,7 +293,7 @@ std::vector<Range>& dxdyRanges()
         std::vector<Range> out;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string scratch = root() + "/dxdy_scratch";
-        fs.dir_create(scratch);
+        VELMORA_SETUP(fs.dir_create(scratch));
         std::cout.setstate(std::ios::failbit);
         auto builder = std::make_shared<DeltaX_DeltaY_Sort_Manager>("bench", scratch, 25, 3000, true);
         const auto& gathers = templates();

@@ -24,6 +24,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -130,7 +131,7 @@ void buildDatasets()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
 
     // The binary folder: disk trace table with its lookups, geometry.
-    fs.dir_create(binaryPath());
+    VELMORA_SETUP(fs.dir_create(binaryPath()));
     {
         DiskArray_Table t(binaryPath() + "/DiskTable");
         t.column_add("Counter", DiskType::Int64);
@@ -141,8 +142,8 @@ void buildDatasets()
         t.header_save();
         t.lookup_generate();
     }
-    fs.table_save(binaryPath() + "/shot.bin", shots());
-    fs.table_save(binaryPath() + "/station.bin", stations());
+    VELMORA_SETUP(fs.table_save(binaryPath() + "/shot.bin", shots()));
+    VELMORA_SETUP(fs.table_save(binaryPath() + "/station.bin", stations()));
 
     // The database: trace table with an index on ShotID, geometry, information.
     SqliteShared& sql = SqliteShared::instance();

@@ -28,6 +28,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/bigstack.h"
 #include "data/Stack/stack_old.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -269,8 +270,8 @@ void buildLegacy()
 {
     QuietStdout quiet;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(legacyFolder());
-    fs.dataStore_save(legacyFolder() + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>());
+    VELMORA_SETUP(fs.dir_create(legacyFolder()));
+    VELMORA_SETUP(fs.dataStore_save(legacyFolder() + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
     auto b = std::make_shared<Buffer>(1 << 20);
     b->putInt32(4);
     std::vector<float> s(500);
@@ -284,7 +285,7 @@ void buildLegacy()
             }
         volume.serialize(b);
     }
-    fs.buffer_save_file(legacyFolder() + "/threed.data", b, true);
+    VELMORA_SETUP(fs.buffer_save_file(legacyFolder() + "/threed.data", b, true));
     legacyBytes() = fs.file_size(legacyFolder() + "/threed.data");
 }
 

@@ -34,6 +34,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/geometrystackmanager.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -218,8 +219,8 @@ bool buildStore()
     for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
              {"Version", "2000"}, {"SampleCount", std::to_string(kStoreSamples)}, {"Digi", "2"}, {"BranchCount", "1"}})
         d->value_set(k, v);
-    fs().dir_create(storeFolder() + "/Branch_1");
-    fs().dataStore_save(storeFolder() + "/description", d);
+    VELMORA_SETUP(fs().dir_create(storeFolder() + "/Branch_1"));
+    VELMORA_SETUP(fs().dataStore_save(storeFolder() + "/description", d));
     for (const auto& t : {shots, stations}) {
         const bool isShot = t == shots;
         auto branch = std::make_shared<Table>(t->m_name, t->row_count());
@@ -242,7 +243,7 @@ bool buildStore()
             }
         }
         const std::string folder = storeFolder() + "/Branch_1/" + t->m_name + "Table";
-        TableFileManager(folder, t->m_name).table_save(branch, true);
+        VELMORA_SETUP(TableFileManager(folder, t->m_name).table_save(branch, true));
         std::FILE* f = std::fopen((storeFolder() + "/Branch_1/" + (isShot ? "shot" : "station") + ".stacks").c_str(), "wb");
         if (!f) return false;
         std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -22,6 +22,7 @@
 #include "qt/Refraction/shotreceiverstackwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Stack/profilemanagerwidget.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QImage>
@@ -180,7 +181,7 @@ bool setUp()
     const std::string folder = s.root + "/Profiles";
     for (int32_t p = 0; p < kProfiles; ++p) {
         const std::string name = "Profile_" + std::to_string(p + 1);
-        VelmoraFileSystem::instance().dir_create(folder + "/" + name);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder + "/" + name));
         const double y = 10.0 * p;
         s.profiles.push_back(std::make_shared<Profile_New>(name, folder + "/" + name, 0.0, y, 1000.0 + p, y + 5.0));
         s.segments.insert(s.segments.end(), {0.0, y, 1000.0 + p, y + 5.0});

@@ -30,6 +30,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -76,7 +77,7 @@ bool saveFolderTable()
         const int32_t col = t->column_add("C" + std::to_string(c), kinds[c % 4]);
         for (int64_t r = 0; r < kRows; ++r) t->putDouble(static_cast<uint64_t>(r), col, static_cast<double>(r + c));
     }
-    TableFileManager(tableFolder(), Hdr::Shot).table_save(t, true);
+    VELMORA_SETUP(TableFileManager(tableFolder(), Hdr::Shot).table_save(t, true));
     const auto back = TableFileManager(tableFolder(), Hdr::Shot).table_load();
     return back->row_count() == kRows && back->column_count() == kFolderColumns;
 }
@@ -111,7 +112,7 @@ std::shared_ptr<Table> oneColumnTable(int32_t type)
 bool textColumnRoundTrips()
 {
     const std::string path = folder() + "/TextTable";
-    TableFileManager(path, Hdr::Shot).table_save(oneColumnTable(ColumnType::Text), true);
+    VELMORA_SETUP(TableFileManager(path, Hdr::Shot).table_save(oneColumnTable(ColumnType::Text), true));
     const auto back = TableFileManager(path, Hdr::Shot).table_load();
     const int32_t col = back ? back->column_index("Value", -1) : -1;
     const bool ok = back && back->row_count() == kColumnRows && col >= 0 &&
@@ -128,7 +129,7 @@ void BM_OneColumnSaveLoad(benchmark::State& state)
     const auto table = oneColumnTable(type);
     const std::string path = folder() + (type == ColumnType::Text ? "/TextRound" : "/DoubleRound");
     for (auto _ : state) {
-        TableFileManager(path, Hdr::Shot).table_save(table, true);
+        VELMORA_SETUP(TableFileManager(path, Hdr::Shot).table_save(table, true));
         const auto back = TableFileManager(path, Hdr::Shot).table_load();
         if (!back || back->row_count() != kColumnRows) state.SkipWithError("rows missed");
         benchmark::DoNotOptimize(back.get());

@@ -18,6 +18,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/DelayTime/delaytimeanalysiswidgets.h"
 #include "qt/Refraction/velmoraoxlarkmergeselectionwidget.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -203,7 +204,7 @@ bool makeMerges()
         auto d = std::make_shared<DataStore>();
         d->value_set("TraceCount", std::to_string(1000000 + m));
         d->value_set("ShotCount", std::to_string(1000 + m));
-        fs.dataStore_save(folder + "/Description.file", d);
+        VELMORA_SETUP(fs.dataStore_save(folder + "/Description.file", d));
         MoveoutTrendData t;
         for (int k = 0; k < 10; ++k) {
             auto l = t.add(1000.0 * k, 0.0, 1.0, false);

@@ -27,6 +27,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,7 +85,7 @@ void lineBuild()
                       TomoVNS m(false, merge->path("VNS") + "/start", "start", merge->shot_table(),
                                 merge->station_table(), grid, depths, "", false, "");
                       m.threeD_Get(Hdr::Slowness)->fill(0.5f);
-                      m.threeD_save(Hdr::Slowness);
+                      VELMORA_SETUP(m.threeD_save(Hdr::Slowness));
                       m.save();
                   });
 }
@@ -258,7 +259,7 @@ FileCase& fileCase()
     for (const char* name : {Hdr::Slowness, Hdr::Weight, Hdr::Error, Hdr::Count})
         c.model->threeD_Get(name)->fill(0.5f);
     c.home = root() + "/Brellin";
-    VelmoraFileSystem::instance().dir_create(c.home + "/RefractionProjects/P/TomoVNS/In");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(c.home + "/RefractionProjects/P/TomoVNS/In"));
     c.bytes = 110 + 12 + 4 * kFileDepth + 5 * (20 + 4 * int64_t(kGrid) * kGrid * kFileDepth);
     return c;
 }

@@ -14,6 +14,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -117,11 +118,11 @@ bool makeMerge()
     { Program_Merge("M", root(), points("Shot", 3), points("Station", 3)); }
     const std::string model = root() + "/Merges/M/DelayTime/D";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(model);
-    fs.dir_create(root() + "/out");
-    fs.dataStore_save(model + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>());
-    TableFileManager(model + "/ShotTable", "Shot").table_save(points("Shot", kBins + 4), true);
-    TableFileManager(model + "/StationTable", "Station").table_save(points("Station", kBins + 4), true);
+    VELMORA_SETUP(fs.dir_create(model));
+    VELMORA_SETUP(fs.dir_create(root() + "/out"));
+    VELMORA_SETUP(fs.dataStore_save(model + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
+    VELMORA_SETUP(TableFileManager(model + "/ShotTable", "Shot").table_save(points("Shot", kBins + 4), true));
+    VELMORA_SETUP(TableFileManager(model + "/StationTable", "Station").table_save(points("Station", kBins + 4), true));
     return true;
 }
 

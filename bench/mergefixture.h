@@ -14,6 +14,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "tests/tools/setup_saves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,7 @@ inline void benchAddAansModel(const std::shared_ptr<Program_Merge>& merge, const
     AANS_Model model(merge, "M", merge->shot_table(), merge->station_table(), grid, nodesZ, 200.0, spacingZ, false,
                      "");
     model.threeD_Get(Hdr::Slowness)->fill_linear(slowness0, slownessStep);
-    model.threeD_save();
+    VELMORA_SETUP(model.threeD_save());
 }
 
 // The new-model form's preview of its live rows (reloadPlot), once an

@@ -13,6 +13,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "tests/data/Job/delaytime_survey.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +50,7 @@ inline void benchTomoLine(
     line.build(root);
     auto merge = std::make_shared<Program_Merge>(line.merge, root, false, -9999);
     for (const auto& t : {merge->shot_table(), merge->station_table()}) t->column_set_double(Hdr::Depth, 0.0);
-    merge->geometry_save(Hdr::Depth);
+    VELMORA_SETUP(merge->geometry_save(Hdr::Depth));
     auto grid = merge->model_grid();
     grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
     addModel(merge, grid);

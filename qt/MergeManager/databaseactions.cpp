@@ -9,6 +9,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/staticsexportcolumnwidget.h"
 #include "qt/Refraction/polygonpickerlimitwidget.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
@@ -37,14 +38,12 @@ namespace {
 
 void critical(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
-    box.exec();
+    AskUser::instance().critical(parent, title, text);
 }
 
 void information(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
-    box.exec();
+    AskUser::instance().message(parent, title, text);
 }
 
 // The checks of an output column name, made on its cleaned form; false after

@@ -11,6 +11,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,7 +258,7 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
         if (c.freshModel) {
             Program_Merge opened(c.survey.merge, home.root(), false, -9999);
             const std::string fresh = c.survey.mergeFolder(home.root()) + "/DelayTime/fresh";
-            VelmoraFileSystem::instance().dir_create(fresh);
+            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(fresh));
             Model_DT created(fresh, "fresh", opened.shot_table(), opened.station_table(), opened.model_grid());
         }
         // error_offset.csv is written, never read: a folder takes its place.

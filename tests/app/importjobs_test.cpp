@@ -7,6 +7,7 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QProcess>
 
@@ -23,7 +24,7 @@ TEST(ImportJobsProgram, ThreeSegyFilesBecomeOneDatasetAndOneAnnouncedMerge)
     ProgramHome home;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string input = home.root() + "/../input";
-    fs.dir_create(input);
+    VELMORA_SETUP(fs.dir_create(input));
     std::vector<std::string> files;
     for (int i = 0; i < 3; ++i) files.push_back(writeSurvey(input + "/f" + std::to_string(i) + ".sgy", 10 + 2 * i, 2, 6));
     home.record_save(importRecord(home.root(), files, writeDictionary(input + "/survey.dict")));
@@ -65,7 +66,7 @@ TEST(ImportJobsProgram, TheReasonsOfAnImportReachItsLastStatusAndItsFinishedMess
         SCOPED_TRACE(c.name);
         ProgramHome home;
         const std::string input = home.root() + "/../input";
-        VelmoraFileSystem::instance().dir_create(input);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(input));
         const std::string missing = input + "/missing.sgy";
         std::vector<std::string> files{missing};
         if (c.withGoodFile) files.push_back(writeSurvey(input + "/good.sgy", 10, 2, 6));

@@ -5,6 +5,7 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -23,7 +24,7 @@ class ProgramHome {
 public:
     ProgramHome() : m_root(m_home.path().toStdString() + "/VelmoraData")
     {
-        VelmoraFileSystem::instance().dir_create(m_root);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m_root));
     }
     const std::string& root() const { return m_root; }
 
@@ -35,7 +36,7 @@ public:
     }
     void record_save(const std::shared_ptr<DataStore>& record)
     {
-        VelmoraFileSystem::instance().dataStore_save(m_root + "/execution.data", record);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(m_root + "/execution.data", record));
     }
     // Starts `program` (the velmora executable unless another is named, such
     // as the README's run command) on the offscreen platform, or with no

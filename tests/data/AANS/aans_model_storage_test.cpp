@@ -94,7 +94,7 @@ TEST(AansStorage, ThreedDataHoldsTheModelArraysInNameOrder)
         auto model = f.open();
         model->m_arrays.clear();
         for (const auto& name : c.held) model->threeD_Get(name)->set_trace(1, 0, std::vector<float>{0.5f, 1.0f}.data());
-        model->threeD_save();
+        EXPECT_TRUE(model->threeD_save());
         EXPECT_EQ(fileHex(f.file("threed.data")), bytesToHex(hexToBytes(c.file).data(), hexToBytes(c.file).size()))
             << c.what;
         EXPECT_TRUE(model->m_saveList.empty()) << c.what;
@@ -115,7 +115,7 @@ TEST(AansStorage, ReopenedArraysAndCleanedSlowness)
         model->threeD_Get(Hdr::Slowness)->set_trace(2, 3, s.data());
         model->threeD_Get("Weight")->set_trace(1, 1, std::vector<float>(11, 7.0f).data());
         model->threeD_Get("SmoothRadius");
-        model->threeD_save();
+        EXPECT_TRUE(model->threeD_save());
     }
     auto again = f.open();
     const auto s = Tarnwick::Test::traceOf(*again, Hdr::Slowness, 2, 3);
@@ -170,7 +170,7 @@ TEST(AansStorage, AFailedWriteIsReported)
     ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(f.file("threed.data") + "/blocked"));
     Reports reports;
     quietly([&] {
-        model->threeD_save();
+        EXPECT_FALSE(model->threeD_save());
         return 0;
     });
     // The file layer says what failed; the model says which save it was.

@@ -12,6 +12,7 @@
 
 #include "tests/data/AANS/aans_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -244,7 +245,7 @@ TEST(AansModelChild, LayerNamesUnderAGermanLocale)
 TEST(AansModel, ArraysOfTheThreeDFolder)
 {
     AansFolder f;
-    fs().dir_create(f.file("3D"));
+    VELMORA_SETUP(fs().dir_create(f.file("3D")));
     {
         auto old = Partial3D_Float::create(6, 5, 11);
         old->set_trace(3, 3, std::vector<float>(11, 4.0f).data());
@@ -271,7 +272,7 @@ TEST(AansModel, ArraysOfTheThreeDFolder)
 TEST(AansModel, ArrayNamesThatAreNoFileNamesAreMadeInMemory)
 {
     AansFolder f;
-    fs().dir_create(f.file("3D"));
+    VELMORA_SETUP(fs().dir_create(f.file("3D")));
     auto b = std::make_shared<Buffer>(100);
     auto stored = Partial3D_Float::create(6, 5, 11);
     stored->set_trace(5, 0, std::vector<float>(11, 9.0f).data());

@@ -2,6 +2,7 @@
 
 #include "data/Shared/datastore.h"
 #include "tests/data/DelayTime/dt_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -31,10 +32,10 @@ std::shared_ptr<Model_DT> solved(DtMerge& merge, const std::vector<Window>& wind
     setColumn(*m, "Velocity_1", 2000);
     setColumn(*m, "DelayTime_1", 10);
     setColumn(*m, "Elevation_1", 100 - thickness(1000, 2000, 10));
-    m->geom_saveColumn("Velocity_0");
-    m->geom_saveColumn("Velocity_1");
-    m->geom_saveColumn("DelayTime_1");
-    m->geom_saveColumn("Elevation_1");
+    VELMORA_SETUP(m->geom_saveColumn("Velocity_0"));
+    VELMORA_SETUP(m->geom_saveColumn("Velocity_1"));
+    VELMORA_SETUP(m->geom_saveColumn("DelayTime_1"));
+    VELMORA_SETUP(m->geom_saveColumn("Elevation_1"));
     m->save();
     return m;
 }

@@ -10,6 +10,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/table.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -121,8 +122,8 @@ inline void saveOneRefractorModel(const std::string& folder, Program_Merge& merg
         t->column_set_double("DelayTime_1", 10.0);
         t->column_set_double("Velocity_1", 2000.0);
     }
-    model.geom_saveColumn("DelayTime_1");
-    model.geom_saveColumn("Velocity_1");
+    VELMORA_SETUP(model.geom_saveColumn("DelayTime_1"));
+    VELMORA_SETUP(model.geom_saveColumn("Velocity_1"));
     model.save();
 }
 

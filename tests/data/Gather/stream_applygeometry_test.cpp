@@ -7,6 +7,7 @@
 
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -61,7 +62,7 @@ void saveTable(const std::string& folder, const std::string& name, const std::ve
         t->putInt64(r, id, ids[r]);
         t->putDouble(r, c, values[r]);
     }
-    TableFileManager(folder + "/" + name + "Table", name).table_save(t, true);
+    VELMORA_SETUP(TableFileManager(folder + "/" + name + "Table", name).table_save(t, true));
 }
 
 class GeometryItems : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,7 +231,7 @@ TEST(GravityProject, RefusesABinningTooLargeForItsGrids)
     auto stored = VelmoraFileSystem::instance().dataStore_read(kept->m_descriptionPath);
     stored->value_set_int("m_binCountX", 40001);
     stored->value_set_int("m_binCountY", 40001);
-    VelmoraFileSystem::instance().dataStore_save(kept->m_descriptionPath, stored);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(kept->m_descriptionPath, stored));
     GravityProject_BinnedData reopened(kept->m_path);
     Reports gridReports;
     auto points = p.imported_get("two");

@@ -8,6 +8,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -195,7 +196,7 @@ TEST(GravityModel, ClampsTheBufferWhenCreatingAndKeepsTheStoredOne)
     auto options = fs().dataStore_read(folder + "/options.data");
     options->value_set_int("m_numBuffer", 7);
     options->value_set("Units", "Feet");
-    fs().dataStore_save(folder + "/options.data", options);
+    VELMORA_SETUP(fs().dataStore_save(folder + "/options.data", options));
     auto m = openModel(folder);
     EXPECT_EQ(m->m_numBuffer, 7);
     EXPECT_FALSE(m->is_metric());
@@ -232,7 +233,7 @@ TEST(GravityModel, MovesAnOlderVolumesFileIntoTheVolumesFolder)
     b->putBytes(head.data(), head.size());
     b->putBytes("Density", 7);
     density->serialize(b);
-    fs().buffer_save_file(folder + "/volumes.data", b, true);
+    VELMORA_SETUP(fs().buffer_save_file(folder + "/volumes.data", b, true));
     EXPECT_FLOAT_EQ(openModel(folder)->volume_get("Density")->get(3, 3, 2), 1.9f);
 }
 
@@ -271,7 +272,7 @@ TEST(GravityModel, DamagedFilesGiveOneReportAndLoseNothing)
         SCOPED_TRACE(c.label);
         auto b = std::make_shared<Buffer>(whole->data(), c.keep);
         c.damage(*b);
-        fs().buffer_save_file(gridsFile, b, false);
+        VELMORA_SETUP(fs().buffer_save_file(gridsFile, b, false));
         Reports reports;
         auto m = openModel(folder);
         EXPECT_EQ(reports.messages().size(), 1u) << (reports.messages().empty() ? "" : reports.messages()[0]);
@@ -280,7 +281,7 @@ TEST(GravityModel, DamagedFilesGiveOneReportAndLoseNothing)
         EXPECT_EQ(m->grid_get("Txx")->nx(), 12);
     }
 
-    fs().buffer_save_file(gridsFile, whole, false);
+    VELMORA_SETUP(fs().buffer_save_file(gridsFile, whole, false));
     EXPECT_EQ(openModel(folder)->grid_list(), (Strings{"Surface", "Txx"}));
 
     // A volume file of other lengths: zeros in memory, the file untouched.
@@ -289,7 +290,7 @@ TEST(GravityModel, DamagedFilesGiveOneReportAndLoseNothing)
     other->fill(7.0f);
     auto vb = std::make_shared<Buffer>(1000);
     other->serialize(vb);
-    fs().buffer_save_file(densityFile, vb, true);
+    VELMORA_SETUP(fs().buffer_save_file(densityFile, vb, true));
     const int64_t size = fs().file_size(densityFile);
     Reports reports;
     auto m = openModel(folder);
@@ -349,7 +350,7 @@ TEST(GravityModel, DamagedOlderVolumesFileGivesOneReport)
         SCOPED_TRACE(c.label);
         QDir(QString::fromStdString(folder + "/Volumes")).removeRecursively();
         const uint64_t keep = c.message.empty() ? c.bytes->position() - 40 : c.bytes->position();
-        fs().buffer_save_file(folder + "/volumes.data", std::make_shared<Buffer>(c.bytes->data(), keep), false);
+        VELMORA_SETUP(fs().buffer_save_file(folder + "/volumes.data", std::make_shared<Buffer>(c.bytes->data(), keep), false));
         Reports reports;
         auto m = openModel(folder);
         EXPECT_EQ(reports.messages().size(), 1u);
@@ -421,7 +422,7 @@ TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
         options->value_set_int("m_numX", numX);
         options->value_set_int("m_numY", numY);
         options->value_set_int("m_numZ", 1);
-        fs().dataStore_save(root + "/Empty/options.data", options);
+        VELMORA_SETUP(fs().dataStore_save(root + "/Empty/options.data", options));
         Reports reports;
         auto m = openModel(root + "/Empty");
         EXPECT_FALSE(m->valid());

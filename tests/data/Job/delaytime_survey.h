@@ -33,6 +33,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -252,7 +253,7 @@ struct DelayTimeSurvey {
         merging.m_binaryDatasets = {data};
         if (!merging.build(merge, root, spacing, "Meters")) throw std::runtime_error("the survey's merge was not built");
         Program_Merge& merged = *merging.m_merge;
-        VelmoraFileSystem::instance().dir_create(modelFolder(root));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(modelFolder(root)));
         Model_DT created(modelFolder(root), model, merged.shot_table(), merged.station_table(), merged.model_grid());
         created.branch_set(branch());
         created.save();

@@ -16,6 +16,7 @@
 #include "tests/data/Job/delaytime_survey.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -278,7 +279,7 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
             if (c.freshModel) {
                 testing::internal::CaptureStdout();
                 Program_Merge opened(c.survey.merge, root.root(), false, -9999);
-                fs().dir_create(merge + "/DelayTime/fresh");
+                VELMORA_SETUP(fs().dir_create(merge + "/DelayTime/fresh"));
                 Model_DT fresh(merge + "/DelayTime/fresh", "fresh", opened.shot_table(), opened.station_table(),
                                opened.model_grid());
                 testing::internal::GetCapturedStdout();
@@ -369,7 +370,7 @@ TEST(DelayTimeJob_BigData, WorkersRemoveOnlyTheScratchFoldersTheyMade)
     // A folder named to a worker that did not make it stays.
     QTemporaryDir other;
     const std::string kept = other.path().toStdString() + "/picks";
-    fs().dir_create(kept);
+    VELMORA_SETUP(fs().dir_create(kept));
     {
         DelayTimeJob_BigData_Thread worker;
         worker.m_scratchFolder = kept;

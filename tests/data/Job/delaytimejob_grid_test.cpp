@@ -19,6 +19,7 @@
 #include "tests/data/Job/delaytime_survey.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -367,7 +368,7 @@ TEST(DelayTimeJob_Grid, WorkersRemoveOnlyTheScratchFoldersTheyMade)
     EXPECT_FALSE(fs().dir_exists(made));
     QTemporaryDir other;
     const std::string kept = other.path().toStdString() + "/picks";
-    fs().dir_create(kept);
+    VELMORA_SETUP(fs().dir_create(kept));
     {
         DelayTimeJob_Grid_Thread worker;
         worker.m_scratchFolder = kept;

@@ -13,6 +13,7 @@
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -197,7 +198,7 @@ protected:
     {
         Program_Merge merge("Line1", root(), false, -9999);
         const std::string folder = merge.path_OffsetSorts() + "/near";
-        VelmoraFileSystem::instance().dir_create(folder);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
         Offset_Sort sort("near", folder, 20.0, 480.0);
         for (const int64_t id : tableIDs(*merge.shot_table())) {
             auto g = std::make_shared<Gather>();

@@ -9,6 +9,7 @@
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -36,8 +37,8 @@ protected:
     {
         s_dir = new QTemporaryDir;
         s_root = s_dir->path().toStdString() + "/Root";
-        fs().dir_create(s_root);
-        fs().dir_create(input());
+        VELMORA_SETUP(fs().dir_create(s_root));
+        VELMORA_SETUP(fs().dir_create(input()));
         registerRoot(s_root);
         s_dictionary = writeDictionary(input() + "/survey.dict");
         std::vector<std::string> files;
@@ -155,7 +156,7 @@ TEST_F(ExportSegyTest, ASurveyImportedAndExportedIsTheSurvey)
 // both named as parts of three. The root keeps the point of the folder name.
 TEST_F(ExportSegyTest, TheSplitGivesUpToOneMoreThanAThirdOfTheGathersPerFile)
 {
-    fs().dir_create(output("v1.2"));
+    VELMORA_SETUP(fs().dir_create(output("v1.2")));
     ExportSegy job;
     run(job, record("Ten", output("v1.2/out.sgy"), {{"leFileCount", "3"}}));
     EXPECT_EQ(job.m_written, (std::vector<std::string>{output("v1.2/out_1_of_3.sgy"), output("v1.2/out_2_of_3.sgy")}));

@@ -8,6 +8,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/flow_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -62,9 +63,9 @@ protected:
         ASSERT_TRUE(buildLineMerge(root(), "Line", s_line));
         Program_Merge merge("Line", root(), false, -9999);
         merge.shot_table()->column_set_double(Hdr::Elevation, -12.7);
-        merge.geometry_save(Hdr::Elevation);
+        VELMORA_SETUP(merge.geometry_save(Hdr::Elevation));
         merge.station_table()->column_set_double(Hdr::Depth, 3.0e9);
-        merge.geometry_save(Hdr::Depth);
+        VELMORA_SETUP(merge.geometry_save(Hdr::Depth));
     }
     static void TearDownTestSuite()
     {

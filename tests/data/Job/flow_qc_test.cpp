@@ -11,6 +11,7 @@
 
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/data/ProgramLogic/synthetic_line_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -86,7 +87,7 @@ protected:
         const int32_t killed = shots->column_add(Hdr::Killed, ColumnType::Int32);
         for (int64_t r = 0; r < shots->row_count(); ++r)
             if (shots->getInt32(uint64_t(r), point) == m_line.shotPoint(s)) shots->putInt32(uint64_t(r), killed, 1);
-        merge.geometry_save(Hdr::Killed);
+        VELMORA_SETUP(merge.geometry_save(Hdr::Killed));
     }
 
     // The QC columns of a reopened merge table by PointNumber.

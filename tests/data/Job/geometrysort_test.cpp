@@ -13,6 +13,7 @@
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/Sqlite/sqlite_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -46,14 +47,14 @@ protected:
         c->value_set("Order", "Shot");
         c->value_set("DatasetMethod", method);
         const std::string folder = root() + "/Merges/Line1/DatasetConnections";
-        fs().dir_create(folder);
-        fs().dataStore_save(folder + "/id_" + std::to_string(id) + ".connection", c);
+        VELMORA_SETUP(fs().dir_create(folder));
+        VELMORA_SETUP(fs().dataStore_save(folder + "/id_" + std::to_string(id) + ".connection", c));
     }
     // The six traces in a database with shot gathers only.
     std::string writeDatabase()
     {
         const std::string file = root() + "/Sqlite/Survey.db";
-        fs().dir_create(root() + "/Sqlite");
+        VELMORA_SETUP(fs().dir_create(root() + "/Sqlite"));
         SqliteShared& sql = SqliteShared::instance();
         auto trace = std::make_shared<Table>("Trace", 6);
         const int32_t c = trace->column_add("Counter", ColumnType::Int64);

@@ -9,6 +9,7 @@
 #include "tests/data/Seismic/dxdy_testing.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -40,7 +41,7 @@ protected:
 
 TEST_F(BinarySeismic, ServesShotGathersThroughTheMerge)
 {
-    VelmoraFileSystem::instance().dir_create(root() + "/Datasets");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root() + "/Datasets"));
     writeDatasetFolder(folder());
     auto d = open(folder());
     ASSERT_TRUE(d->m_loaded);
@@ -85,7 +86,7 @@ TEST_F(BinarySeismic, MovedDatasetIsFoundAgain)
     QTemporaryDir a, b;
     const std::string ra = a.path().toStdString(), rb = b.path().toStdString();
     for (const auto& r : {ra, rb}) {
-        fs.dir_create(r + "/Datasets");
+        VELMORA_SETUP(fs.dir_create(r + "/Datasets"));
         writeDatasetFolder(r + "/Datasets/Line7", false);
     }
     const auto saveList = VelmoraAppData::instance().pathList_get();
@@ -137,10 +138,10 @@ TEST_F(BinarySeismic, FolderOutsideTheDataRootsIsRefusedAndLeftAlone)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     ASSERT_TRUE(VelmoraAppData::instance().pathList_holds(root()));
     const std::string outside = testHome() + "/Outside";
-    fs.dir_create(outside);
-    fs.dir_create(outside + "/Datasets");
+    VELMORA_SETUP(fs.dir_create(outside));
+    VELMORA_SETUP(fs.dir_create(outside + "/Datasets"));
     writeDatasetFolder(outside + "/Datasets/Line7");
-    fs.dir_create(root() + "/Datasets");
+    VELMORA_SETUP(fs.dir_create(root() + "/Datasets"));
     ASSERT_TRUE(QFile::link(QString::fromStdString(outside + "/Datasets/Line7"), QString::fromStdString(folder())));
     const auto before = filesBelow(outside);
     struct Case {
@@ -204,7 +205,7 @@ TEST_F(BinarySeismic, BadLookupRecordLeavesOnlyThatPlaneUnavailable)
     bad->putInt32(12345);
     bad->putInt32(1000);
     bad->putInt64(0);
-    VelmoraFileSystem::instance().buffer_save_file(folder() + "/ShotGathers.lookup_count", bad, true);
+    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(folder() + "/ShotGathers.lookup_count", bad, true));
     Reports reports;
     auto d = open(folder());
     EXPECT_TRUE(d->m_loaded);
@@ -370,7 +371,7 @@ std::vector<float> sortSamples(float first)
 TEST_F(BinarySeismic, DxdySortIsStoredAndServedAsMergeGathers)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(root() + "/Datasets");
+    VELMORA_SETUP(fs.dir_create(root() + "/Datasets"));
     writeDatasetFolder(folder());
     auto d = open(folder());
     ASSERT_TRUE(d->m_loaded);
@@ -419,13 +420,13 @@ TEST_F(BinarySeismic, DxdySortIsStoredAndServedAsMergeGathers)
 TEST_F(BinarySeismic, DxdySortNamesBecomePathsOnlyAsSortFolders)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(root() + "/Datasets");
+    VELMORA_SETUP(fs.dir_create(root() + "/Datasets"));
     writeDatasetFolder(folder());
     auto d = open(folder());
     d->dxdy_create(sortOf(root() + "/scratch", 25, 3000, {sortGather({{1, 10, 21, 0.0, 0.0, sortSamples(2)}})}),
                    "");
     // A sort folder outside the dataset that a crafted name would reach.
-    fs.dir_create(root() + "/Datasets/Outside");
+    VELMORA_SETUP(fs.dir_create(root() + "/Datasets/Outside"));
     fs.copy_recursive(folder() + "/DX_DY_Sorts/binsize_25____offset_3000", root() + "/Datasets/Outside/s", false);
     // A finished folder of another name is served because it is listed.
     fs.copy_recursive(folder() + "/DX_DY_Sorts/binsize_25____offset_3000", folder() + "/DX_DY_Sorts/renamed", false);
@@ -465,7 +466,7 @@ void scribble(Gather& g)
 // and a gather still held is not touched.
 TEST_F(BinarySeismic, GathersServedOneAfterAnotherAreThoseOfAFreshDataset)
 {
-    VelmoraFileSystem::instance().dir_create(root() + "/Datasets");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root() + "/Datasets"));
     writeDatasetFolder(folder());
     open(folder());  // the first load adds a column
     std::map<int64_t, std::vector<uint8_t>> want;

@@ -16,6 +16,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <map>
 #include <memory>
@@ -75,7 +76,7 @@ inline std::shared_ptr<Buffer> blobOf(const std::vector<int32_t>& rows, const ch
 
 inline void writeLookup(const std::string& path, const std::map<int64_t, int64_t>& m)
 {
-    SeismicDatasetBuilder::lookup_save(path, m);
+    VELMORA_SETUP(SeismicDatasetBuilder::lookup_save(path, m));
 }
 
 // The folder with the trace table, geometry and, when `shotGathers`, the
@@ -84,7 +85,7 @@ inline void writeDatasetFolder(const std::string& folder, bool shotGathers = tru
 {
     const int32_t traces = 3 * shots;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(folder);
+    VELMORA_SETUP(fs.dir_create(folder));
     {
         DiskArray_Table t(folder + "/DiskTable");
         t.column_add("ShotID", DiskType::Int32);
@@ -103,18 +104,18 @@ inline void writeDatasetFolder(const std::string& folder, bool shotGathers = tru
         t.header_save();
         t.lookup_generate();
     }
-    fs.table_save(folder + "/shot.bin", pointTable("Shot", 10, shots));
-    fs.table_save(folder + "/station.bin", pointTable("Station", 20, 3));
+    VELMORA_SETUP(fs.table_save(folder + "/shot.bin", pointTable("Shot", 10, shots)));
+    VELMORA_SETUP(fs.table_save(folder + "/station.bin", pointTable("Station", 20, 3)));
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
     info->value_set("HasSeismic", "1");
-    SeismicDatasetBuilder::information_save(folder, info);
+    VELMORA_SETUP(SeismicDatasetBuilder::information_save(folder, info));
     if (!shotGathers) return;
     std::map<int64_t, int64_t> offsets, counts;
     int64_t at = 0;
     for (int32_t shot = 0; shot < shots; ++shot) {
         auto b = blobOf({3 * shot, 3 * shot + 1, 3 * shot + 2}, "Shot");
-        fs.buffer_append(folder + "/ShotGathers.data", b, b->position());
+        VELMORA_SETUP(fs.buffer_append(folder + "/ShotGathers.data", b, b->position()));
         offsets[10 + shot] = at;
         counts[10 + shot] = static_cast<int64_t>(b->position());
         at += static_cast<int64_t>(b->position());

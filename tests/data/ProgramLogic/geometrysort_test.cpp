@@ -16,6 +16,7 @@
 
 #include "tests/data/Sqlite/sqlite_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -165,7 +166,7 @@ protected:
         }
         if (kind == Kind::Sqlite) {
             const std::string file = path("Survey/Data.db");
-            fs().dir_create(path("Survey"));
+            VELMORA_SETUP(fs().dir_create(path("Survey")));
             SqliteShared& sql = SqliteShared::instance();
             EXPECT_TRUE(sql.createTable(file, traceRows(traces, true), true));
             sql.createIndex(file, "Trace", "ShotID");
@@ -179,7 +180,7 @@ protected:
             return file;
         }
         const std::string folder = path("Binary");
-        fs().dir_create(folder);
+        VELMORA_SETUP(fs().dir_create(folder));
         {
             DiskArray_Table t(folder + "/DiskTable");
             t.column_add("ShotID", DiskType::Int32);
@@ -189,16 +190,16 @@ protected:
             t.header_save();
             t.lookup_generate();
         }
-        fs().table_save(folder + "/shot.bin", points("Shot", kShots));
-        fs().table_save(folder + "/station.bin", points("Station", kStations));
+        VELMORA_SETUP(fs().table_save(folder + "/shot.bin", points("Shot", kShots)));
+        VELMORA_SETUP(fs().table_save(folder + "/station.bin", points("Station", kStations)));
         auto info = std::make_shared<DataStore>();
         info->value_set("Order", plane);
-        fs().dataStore_save(folder + "/information", info);
+        VELMORA_SETUP(fs().dataStore_save(folder + "/information", info));
         if (gathers) {
             std::map<int64_t, int64_t> offsets, counts;
             int64_t at = 0;
             for (const auto& [id, b] : blobs) {
-                fs().buffer_append(folder + "/" + plane + "Gathers.data", b, b->position());
+                VELMORA_SETUP(fs().buffer_append(folder + "/" + plane + "Gathers.data", b, b->position()));
                 offsets[id] = at;
                 counts[id] = static_cast<int64_t>(b->position());
                 at += static_cast<int64_t>(b->position());
@@ -206,7 +207,7 @@ protected:
             for (const auto& [suffix, map] : {std::pair{"lookup_offset", &offsets}, std::pair{"lookup_count", &counts}}) {
                 auto lookup = std::make_shared<Buffer>(16);
                 Buffer::putInt64Map(*map, lookup);
-                fs().buffer_save_file(folder + "/" + plane + "Gathers." + suffix, lookup, true);
+                VELMORA_SETUP(fs().buffer_save_file(folder + "/" + plane + "Gathers." + suffix, lookup, true));
             }
         }
         return folder;
@@ -304,7 +305,7 @@ TEST_F(GeometrySortTest, ResortsEveryTraceIntoTheMissingGatherKind)
         SCOPED_TRACE(std::string(c.kind == Kind::Sqlite ? "SQLite " : "binary ") + c.from + " to " + c.to +
                      " budget " + std::to_string(c.maxMeg));
         m_case = "case" + std::to_string(number++);
-        fs().dir_create(path(""));
+        VELMORA_SETUP(fs().dir_create(path("")));
         const auto scratch = scratchFolders();
         auto d = open(c.kind, writeSurvey(c.kind, c.from), c.from);
         ASSERT_TRUE(d->m_loaded);
@@ -364,7 +365,7 @@ TEST_F(GeometrySortTest, ADatasetThatCannotBeSortedIsReportedAndLeftAsItWas)
         SCOPED_TRACE(c.name);
         const std::string name = c.name;
         m_case = "case" + std::to_string(number++);
-        fs().dir_create(path(""));
+        VELMORA_SETUP(fs().dir_create(path("")));
         const auto scratch = scratchFolders();
         std::string file = path("Missing/Data.db");
         if (name == "empty gather table" || name == "unreadable gathers") {
@@ -461,7 +462,7 @@ TEST(GeometrySortChunk, SortsCutsAndWritesGathersOfRawRecords)
 
     // A file that is not whole records: reported, the whole records kept.
     auto tail = std::make_shared<Buffer>(5);
-    fs().buffer_append(file, tail, 5);
+    VELMORA_SETUP(fs().buffer_append(file, tail, 5));
     const size_t before = reports.messages().size();
     EXPECT_FALSE(c.load());
     EXPECT_EQ(c.m_records.size(), 3u);

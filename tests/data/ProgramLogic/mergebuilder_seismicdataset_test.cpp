@@ -13,6 +13,7 @@
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -47,14 +48,14 @@ protected:
         if (edit) {
             auto shots = pointTable("Shot", 10, 2);
             edit(*shots);
-            fs().table_save(folder + "/shot.bin", shots);
+            VELMORA_SETUP(fs().table_save(folder + "/shot.bin", shots));
         }
         auto info = std::make_shared<DataStore>();
         info->value_set("Order", "Shot");
         info->value_set("HasSeismic", "1");
         info->value_set("DatasetMethod", method);
         info->value_set("TraceCount", "6");
-        fs().dataStore_save(folder + "/information", info);
+        VELMORA_SETUP(fs().dataStore_save(folder + "/information", info));
         return folder;
     }
 

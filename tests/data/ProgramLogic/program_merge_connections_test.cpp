@@ -18,6 +18,7 @@
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -56,9 +57,9 @@ protected:
         c->value_set("Order", "Shot");
         if (!method.empty()) c->value_set("DatasetMethod", method);
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        fs.dir_create(mergeFolder() + "/" + folder);
+        VELMORA_SETUP(fs.dir_create(mergeFolder() + "/" + folder));
         const std::string file = mergeFolder() + "/" + folder + "/id_" + std::to_string(id) + ".connection";
-        fs.dataStore_save(file, c);
+        VELMORA_SETUP(fs.dataStore_save(file, c));
         return file;
     }
     std::shared_ptr<Program_Merge> open() { return std::make_shared<Program_Merge>("Line1", root(), false, -9999); }

@@ -10,6 +10,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -65,8 +66,8 @@ protected:
         c->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string folder = root() + "/Merges/Line1/DatasetConnections";
-        fs.dir_create(folder);
-        fs.dataStore_save(folder + "/id_7.connection", c);
+        VELMORA_SETUP(fs.dir_create(folder));
+        VELMORA_SETUP(fs.dataStore_save(folder + "/id_7.connection", c));
         m_merge = std::make_shared<Program_Merge>("Line1", root(), false, -9999);
         ASSERT_EQ(m_merge->connection_count(), 1);
         m_dataset = std::dynamic_pointer_cast<Dataset_Binary_Seismic>(m_merge->connection(0));

@@ -15,6 +15,7 @@
 #include "tests/data/Refraction/testmodel.h"
 #include "tests/data/Seismic/offset_sort_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -52,8 +53,8 @@ protected:
         c->value_set("Order", "Shot");
         c->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        fs.dir_create(mergeFolder() + "/DatasetConnections");
-        fs.dataStore_save(mergeFolder() + "/DatasetConnections/id_1000.connection", c);
+        VELMORA_SETUP(fs.dir_create(mergeFolder() + "/DatasetConnections"));
+        VELMORA_SETUP(fs.dataStore_save(mergeFolder() + "/DatasetConnections/id_1000.connection", c));
     }
     std::shared_ptr<Program_Merge> open() { return std::make_shared<Program_Merge>("Line1", root(), false, -9999); }
     static std::vector<int64_t> headers(Gather& g, const char* table, const char* column)
@@ -82,7 +83,7 @@ TEST_F(MergeGathersTest, OffsetSortsOpenOnceFinishedAndGatherWithTheMergeGeometr
     // kept, so every call looks again.
     const std::string folder = mergeFolder() + "/OffsetSorts/near";
     for (bool folderMade : {false, true}) {
-        if (folderMade) VelmoraFileSystem::instance().dir_create(folder);
+        if (folderMade) VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
         testing::internal::CaptureStdout();
         auto table = merge->offsetSort_get("near");
         testing::internal::GetCapturedStdout();
@@ -374,7 +375,7 @@ TEST_F(MergeGathersTest, ModelsTakeCopiesOfTheLocationsAndCachedDelayTimeModelsR
     // A delay-time model in the cache re-reads its folder; other names do nothing.
     const std::string folder = root() + "/dt";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(folder);
+    VELMORA_SETUP(fs.dir_create(folder));
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(900.0, 4900.0, 50.0, 0.0, 10, 10);
     testing::internal::CaptureStdout();
@@ -383,7 +384,7 @@ TEST_F(MergeGathersTest, ModelsTakeCopiesOfTheLocationsAndCachedDelayTimeModelsR
     merge->m_modelsDelayTime["dt"] = dt;
     auto description = fs.dataStore_read(dt->path_description());
     description->value_set("Name", "dt renamed");
-    fs.dataStore_save(dt->path_description(), description);
+    VELMORA_SETUP(fs.dataStore_save(dt->path_description(), description));
     merge->delayTime_reload("other");
     EXPECT_EQ(dt->modelName(), "dt");
     testing::internal::CaptureStdout();

@@ -8,6 +8,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,7 +248,7 @@ TEST(MergeGeometry, ResidualStaticsColumnsGo)
     auto files = std::make_shared<TableFileManager>(m.m_folder + "/ShotTable", "Shot");
     for (const auto& [name, removed] : columns) {
         shots->column_set_double(name, 1.0);
-        files->column_save(shots, name, true);
+        VELMORA_SETUP(files->column_save(shots, name, true));
     }
     m.reopen();
     SignalLog log(*m);

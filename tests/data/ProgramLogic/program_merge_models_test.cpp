@@ -16,6 +16,7 @@
 #include "data/Velocity/velocitymanager.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -51,15 +52,15 @@ void writeFile(const std::string& path, const std::string& text)
 // two table folders. The shot table has "Easting" and "Statics_A".
 void makeModel(const std::string& folder, const std::string& name)
 {
-    fs().dir_create(folder);
+    VELMORA_SETUP(fs().dir_create(folder));
     auto d = std::make_shared<DataStore>();
     d->value_set("Name", name);
-    fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, d);
+    VELMORA_SETUP(fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, d));
     auto shots = Tarnwick::Test::pointTable("Shot", 1000, 3);
     shots->column_set_double("Statics_A", 5.0);
-    TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true);
-    TableFileManager(folder + "/StationTable", "Station").table_save(Tarnwick::Test::pointTable("Station", 2000, 3),
-                                                                      true);
+    VELMORA_SETUP(TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true));
+    VELMORA_SETUP(TableFileManager(folder + "/StationTable", "Station").table_save(Tarnwick::Test::pointTable("Station", 2000, 3),
+                                                                      true));
 }
 
 // Every file and folder of the tree two days old, so that nothing in it
@@ -89,7 +90,7 @@ TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
     }
     auto merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
     const std::string kind = root + "/Merges/Line1/DelayTime";
-    fs().dir_create(kind + "/dt");
+    VELMORA_SETUP(fs().dir_create(kind + "/dt"));
     {
         Model_DT made(kind + "/dt", "dt", merge->shot_table(), merge->station_table(), merge->model_grid());
     }
@@ -111,7 +112,7 @@ TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
 
     // No model: nothing, and nothing made. A folder without its description
     // is no model either.
-    fs().dir_create(kind + "/empty");
+    VELMORA_SETUP(fs().dir_create(kind + "/empty"));
     for (const char* name : {"missing", "empty", "..", "a/b", ""}) {
         EXPECT_EQ(merge->delayTime_get(name, false), nullptr) << name;
         EXPECT_EQ(merge->m_modelsDelayTime.count(name), 0u) << name;
@@ -138,7 +139,7 @@ TEST(MergeModels, OpenModelsAreThoseSomeoneStillHolds)
     auto merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
     const std::string kind = root + "/Merges/Line1/DelayTime";
     for (const char* name : {"b", "a"}) {
-        fs().dir_create(kind + "/" + name);
+        VELMORA_SETUP(fs().dir_create(kind + "/" + name));
         Model_DT made(kind + "/" + name, name, merge->shot_table(), merge->station_table(), merge->model_grid());
     }
     auto a = merge->delayTime_get("a", false);
@@ -160,27 +161,27 @@ TEST(MergeModels, ListingCleansUpOnlySettledFolders)
     QTemporaryDir outside;
     const std::string kind = m.m_folder + "/DelayTime";
     makeModel(kind + "/A", "A");
-    fs().dir_create(kind + "/B");
+    VELMORA_SETUP(fs().dir_create(kind + "/B"));
     writeFile(kind + "/B/leftover", "x");
     makeModel(kind + "/C_ShotTable", "C_ShotTable");
     // A model still being written by another process: the lock of its
     // description is held.
-    fs().dir_create(kind + "/E");
+    VELMORA_SETUP(fs().dir_create(kind + "/E"));
     writeFile(kind + "/E/Description.file_lock", "");
     const int writer = ::open((kind + "/E/Description.file_lock").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
     // One whose writer ended: its lock file is left, held by nobody.
-    fs().dir_create(kind + "/F");
+    VELMORA_SETUP(fs().dir_create(kind + "/F"));
     writeFile(kind + "/F/Description.file_lock", "");
     // A link to a folder elsewhere.
     const std::string target = outside.path().toStdString() + "/elsewhere";
-    fs().dir_create(target);
+    VELMORA_SETUP(fs().dir_create(target));
     writeFile(target + "/keep", "x");
     std::filesystem::create_directory_symlink(target, kind + "/L");
     age(kind);
     age(target);
     // A folder made just now, its description not yet written.
-    fs().dir_create(kind + "/D");
+    VELMORA_SETUP(fs().dir_create(kind + "/D"));
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(m->delayTime_list(), (Names{"A"}));
@@ -200,14 +201,14 @@ TEST(MergeModels, ListingCleansUpOnlySettledFolders)
     // deleted.
     const std::string swi = m.m_folder + "/SWI";
     makeModel(swi + "/A", "A");
-    fs().dir_create(swi + "/B");
+    VELMORA_SETUP(fs().dir_create(swi + "/B"));
     makeModel(swi + "/C_ShotTable", "C");
     age(swi);
     EXPECT_EQ(m->swi_list(), (Names{"A", "C_ShotTable"}));
     EXPECT_TRUE(fs().dir_exists(swi + "/B"));
 
     // Sorted by bytes.
-    for (const char* name : {"b", "A", "a"}) fs().dir_create(m.m_folder + "/Stacks/" + name);
+    for (const char* name : {"b", "A", "a"}) VELMORA_SETUP(fs().dir_create(m.m_folder + "/Stacks/" + name));
     EXPECT_EQ(m->stacks_list(), (Names{"A", "a", "b"}));
 }
 
@@ -278,7 +279,7 @@ TEST(MergeModels, RefusedNamesReachNoFolder)
     QTemporaryDir outside;
     const std::string target = outside.path().toStdString() + "/model";
     makeModel(target, "model");
-    fs().dir_create(m.m_folder + "/DelayTime");
+    VELMORA_SETUP(fs().dir_create(m.m_folder + "/DelayTime"));
     std::filesystem::create_directory_symlink(target, m.m_folder + "/DelayTime/linked");
     Reports reports;
     for (const std::string name : {"..", "a/b", "", ".", "a\\b", "x:y"}) {
@@ -336,7 +337,7 @@ TEST(MergeModels, VelocitySetsStacksAndSorts)
     b->putInt32(288651);
     b->putInt32(999);  // no version of the volume record
     for (int i = 0; i < 5; ++i) b->putInt32(0);
-    fs().buffer_save_file(stack + "/threed.data", b, true);
+    VELMORA_SETUP(fs().buffer_save_file(stack + "/threed.data", b, true));
     {
         Reports reports;
         auto opened = m->stack_open("s");
@@ -349,7 +350,7 @@ TEST(MergeModels, VelocitySetsStacksAndSorts)
     EXPECT_TRUE(m->stack_open("new"));
     EXPECT_TRUE(fs().dir_exists(m.m_folder + "/Stacks/new"));
 
-    fs().dir_create(m.m_folder + "/SortCMP/cmp");
+    VELMORA_SETUP(fs().dir_create(m.m_folder + "/SortCMP/cmp"));
     EXPECT_EQ(m->cmpSort_list(), (Names{"cmp"}));
     EXPECT_TRUE(m->cmpSort_get("cmp"));
 }

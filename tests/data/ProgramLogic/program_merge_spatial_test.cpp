@@ -16,6 +16,7 @@
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -440,7 +441,7 @@ TEST_F(PolygonMerge, ProjectGridFitsTheLivePointsAndRefusalsKeepTheSavedGrid)
 
     // A rejected file changes neither the grid nor what was saved.
     const std::string bad = root() + "/bad.csv";
-    VelmoraFileSystem::instance().text_save(bad, {"1,2,3", "1,2,3,4", "5,6,7,8"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(bad, {"1,2,3", "1,2,3,4", "5,6,7,8"}));
     auto notice = std::make_shared<ProgressNotice_Log>();
     EXPECT_FALSE(m_merge->grid_import_csv(bad, notice));
     ASSERT_EQ(notice->calls("notice").size(), 1u);

@@ -10,6 +10,7 @@
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,10 +72,10 @@ std::shared_ptr<Table> modelTable(const char* name, const std::vector<int64_t>& 
 
 void makeModel(const std::string& folder, const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
 {
-    fs().dir_create(folder);
-    fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>());
-    TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true);
-    TableFileManager(folder + "/StationTable", "Station").table_save(stations, true);
+    VELMORA_SETUP(fs().dir_create(folder));
+    VELMORA_SETUP(fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
+    VELMORA_SETUP(TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true));
+    VELMORA_SETUP(TableFileManager(folder + "/StationTable", "Station").table_save(stations, true));
 }
 
 const std::string kDtTitle = "----------------BEGIN DELAY TIME MODELS-------------------------";

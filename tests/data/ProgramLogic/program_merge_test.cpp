@@ -13,6 +13,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,7 +178,7 @@ TEST_F(MergeTest, ReopeningGivesTheUpgradedTablesAndWritesTheHistory)
 
     // A later opening keeps the datums.
     s->putDouble(0, s->column_index(Hdr::Elevation, -1), 0.0);
-    merge->geometry_save(Hdr::Elevation);
+    VELMORA_SETUP(merge->geometry_save(Hdr::Elevation));
     merge.reset();
     EXPECT_EQ(column(*open()->shot_table(), Hdr::Datum_Intermediate), (std::vector<double>{-400, -400, -400}));
 }
@@ -293,7 +294,7 @@ TEST_F(MergeTest, MovesAreRecomputedAndMissingMoveColumnsComeBack)
     EXPECT_NEAR(column(*s, Hdr::DistanceMoved)[1], 5, 1e-6) << "a move back within 1 keeps its distance";
     EXPECT_NEAR(column(*s, Hdr::DirectionMoved)[2], M_PI / 2, 1e-6);
 
-    merge->geometry_save(Hdr::Northing);
+    VELMORA_SETUP(merge->geometry_save(Hdr::Northing));
     TableFileManager(folder() + "/StationTable", "Station").column_remove(Hdr::DirectionMoved, true);
     merge.reset();
     auto reopened = open();

@@ -12,6 +12,7 @@
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -449,8 +450,8 @@ TEST_F(SeismicDatasetBuilderTest, OnlyUnfinishedBuildsAreTakenOver)
 TEST_F(SeismicDatasetBuilderTest, BadSettingsAndGathersAreReported)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(root() + "/Used");
-    fs.text_save(root() + "/Used/notes.txt", {"kept"});
+    VELMORA_SETUP(fs.dir_create(root() + "/Used"));
+    VELMORA_SETUP(fs.text_save(root() + "/Used/notes.txt", {"kept"}));
     SqliteShared::instance().runStatement(root() + "/old.db", "create table T (a integer)");
     struct Case {
         const char* method;

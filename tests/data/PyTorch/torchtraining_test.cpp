@@ -14,6 +14,7 @@
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/PyTorch/training_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -267,7 +268,7 @@ TEST(TorchTrainingJob, TrainsSavesReportsAndTheNetworkPicks)
     QTemporaryDir out;
     const std::string root = out.path().toStdString();
     // A stop file left from before is removed and stops nothing.
-    fs().text_save(stop_file_path(), {"stop"});
+    VELMORA_SETUP(fs().text_save(stop_file_path(), {"stop"}));
     auto job = JobClassTable::instance().create("TorchTraining");
     ASSERT_TRUE(dynamic_cast<TorchTraining*>(job.get()));
     EXPECT_EQ(job->title(), "Deep learning");
@@ -315,7 +316,7 @@ TEST(TorchTrainingJob, AStopFileEndsTheJobWithTheNetworkSaved)
     std::thread halt([&] {
         while (!done) {
             if (countContaining(textLines(options), "Run time ") > 0) {
-                fs().text_save(stop_file_path(), {"stop"});
+                VELMORA_SETUP(fs().text_save(stop_file_path(), {"stop"}));
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -338,9 +339,9 @@ TEST(TorchTrainingJob, RunsThatCannotTrainFailAndSayWhy)
     QTemporaryDir out;
     const std::string root = out.path().toStdString();
     const std::string folder = root + "/Torch/Unet_Segmentation_3x3";
-    fs().dir_create(root + "/Torch");
-    fs().dir_create(folder);
-    fs().text_save(folder + "/junk.pt", {"not a network"});
+    VELMORA_SETUP(fs().dir_create(root + "/Torch"));
+    VELMORA_SETUP(fs().dir_create(folder));
+    VELMORA_SETUP(fs().text_save(folder + "/junk.pt", {"not a network"}));
     const struct {
         const char* what;
         std::function<void(DataStore&)> change;

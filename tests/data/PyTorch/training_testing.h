@@ -10,6 +10,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -43,8 +44,8 @@ public:
         c->value_set("Order", "Shot");
         c->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
         const std::string connections = root() + "/Merges/Synth/DatasetConnections";
-        VelmoraFileSystem::instance().dir_create(connections);
-        VelmoraFileSystem::instance().dataStore_save(connections + "/id_1.connection", c);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(connections));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(connections + "/id_1.connection", c));
     }
     const std::string& root() const { return m_root; }
     // The "Merges" entry: root, merge, pick column, offsets 0 .. 5000.
@@ -56,7 +57,7 @@ private:
     void writeDataset(const std::string& folder, int shots, int traces,
                       const std::function<float(int, int, float)>& pick)
     {
-        VelmoraFileSystem::instance().dir_create(folder);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
         SyntheticTrainingGenerator generator(100, 4.0f);
         DiskArray_Table t(folder + "/DiskTable");
         t.column_add("ShotID", DiskType::Int32);
@@ -94,7 +95,7 @@ private:
             m_gathers.push_back(g);
             auto b = std::make_shared<Buffer>(64);
             Gather::prestack_gather_write(g, b, "Shot");
-            VelmoraFileSystem::instance().buffer_append(folder + "/ShotGathers.data", b, b->position());
+            VELMORA_SETUP(VelmoraFileSystem::instance().buffer_append(folder + "/ShotGathers.data", b, b->position()));
             offsets[10 + s] = at;
             counts[10 + s] = static_cast<int64_t>(b->position());
             at += static_cast<int64_t>(b->position());
@@ -102,12 +103,12 @@ private:
         t.table_append(rows);
         t.header_save();
         t.lookup_generate();
-        VelmoraFileSystem::instance().table_save(folder + "/shot.bin", pointTable("Shot", 10, shots));
-        VelmoraFileSystem::instance().table_save(folder + "/station.bin", pointTable("Station", 20, traces));
+        VELMORA_SETUP(VelmoraFileSystem::instance().table_save(folder + "/shot.bin", pointTable("Shot", 10, shots)));
+        VELMORA_SETUP(VelmoraFileSystem::instance().table_save(folder + "/station.bin", pointTable("Station", 20, traces)));
         auto info = std::make_shared<DataStore>();
         info->value_set("Order", "Shot");
         info->value_set("HasSeismic", "1");
-        SeismicDatasetBuilder::information_save(folder, info);
+        VELMORA_SETUP(SeismicDatasetBuilder::information_save(folder, info));
         writeLookup(folder + "/ShotGathers.lookup_offset", offsets);
         writeLookup(folder + "/ShotGathers.lookup_count", counts);
     }

@@ -14,6 +14,7 @@
 #include "tests/data/Refraction/testmodel.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -197,7 +198,7 @@ TEST(ModelBase, DescriptionValuesAndMissingName)
     const std::string folder = dir.path().toStdString();
     auto d = std::make_shared<DataStore>();
     d->value_set("Other", "1");
-    VelmoraFileSystem::instance().dataStore_save(folder + "/Description.file", d);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(folder + "/Description.file", d));
     testing::internal::CaptureStdout();
     TestModel m(folder, nullptr, nullptr);
     testing::internal::GetCapturedStdout();
@@ -258,8 +259,8 @@ TEST(ModelBaseErrors, HistogramBinsAndFileLines)
     QTemporaryDir dir;
     m.m_folder = dir.path().toStdString();
     m.m_folderExists = true;
-    VelmoraFileSystem::instance().text_save(m.m_folder + "/error_histogram.csv",
-                                            {"7,15,3", "60,4", "7,-2", "x,4", "7,15", "2,9"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(m.m_folder + "/error_histogram.csv",
+                                            {"7,15,3", "60,4", "7,-2", "x,4", "7,15", "2,9"}));
     m.histogram_load();
     EXPECT_EQ(m.histogram()->get(7), 15);
     EXPECT_EQ(m.histogram()->get(2), 9);
@@ -291,7 +292,7 @@ TEST(ModelBaseErrors, OffsetBinsSetupAddAndCsv)
     QTemporaryDir dir;
     m.m_folder = dir.path().toStdString();
     m.m_folderExists = true;
-    m.errorOffset_save();
+    VELMORA_SETUP(m.errorOffset_save());
     const auto csv = lines(m.m_folder + "/error_offset.csv");
     ASSERT_EQ(csv.size(), 52u);
     EXPECT_EQ(csv[0], "51,5000.000000,100.000000");
@@ -593,7 +594,7 @@ TEST(ModelBaseGrids, GridsFileBytesOrderAndDamage)
     const auto head = hexToBytes("86 58 0A 00 02 00 00 00 49 C7 0C 00 01 00 00 00 41");
     ASSERT_GE(bytes.size(), head.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + head.size()), head);
-    m.grids_save();
+    VELMORA_SETUP(m.grids_save());
     m.m_grids.clear();
     EXPECT_EQ(m.grid_names(), (std::vector<std::string>{"A", "B"}));
 
@@ -658,12 +659,12 @@ TEST(ModelBaseGrids, BuildersFromTablesPolygonsAndFiles)
 
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/e.csv";
-    VelmoraFileSystem::instance().text_save(path, {"X,Y,Z"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, {"X,Y,Z"}));
     m->grid_CreateFromFile(path, "FromFile");
     EXPECT_FALSE(m->grid_exists("FromFile"));
-    VelmoraFileSystem::instance().text_save(
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
         path, {"X,Y,Z", std::to_string(merge.grid->nodeX(3, 3)) + "," + std::to_string(merge.grid->nodeY(3, 3)) + ",25",
-               "1,2", "a,b,c"});
+               "1,2", "a,b,c"}));
     m->grid_CreateFromFile(path, "FromFile");
     EXPECT_EQ(m->m_fileGridMaximum, 25.0);
     EXPECT_EQ(m->m_fileGridMinimum, 25.0);

@@ -8,6 +8,7 @@
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/Seismic/offset_sort_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -136,7 +137,7 @@ protected:
     // between them.
     bool build(std::vector<CmpTrace> traces = fiveTraces())
     {
-        VelmoraFileSystem::instance().dir_create(folder());
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder()));
         testing::internal::CaptureStdout();
         CmpSortManager sort(folder(), grid(), 6, 2.0f, 0.0f);
         const std::vector<CmpTrace> head(traces.begin(), traces.begin() + 2);
@@ -244,7 +245,7 @@ TEST_F(CmpSort, RebuildingInTheSameFolderStartsFromNone)
 
 TEST_F(CmpSort, SortWithoutTracesHasNoColumns)
 {
-    VelmoraFileSystem::instance().dir_create(folder());
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder()));
     testing::internal::CaptureStdout();
     {
         CmpSortManager sort(folder(), grid(), 6, 2.0f, 0.0f);
@@ -269,7 +270,7 @@ TEST_F(CmpSort, GathersOfOtherSamplingAreResampledWhole)
     for (size_t j = 0; j < shortRamp.size(); ++j) shortRamp[j] = static_cast<float>(j);
     auto g = cmpGather({{1, 1, 1, 1, 0, 0, ramp}, {2, 1, 1, 2, 0, 0, shortRamp}});
     g->getTrace(0, false)->m_timeShift = 2.0f;
-    VelmoraFileSystem::instance().dir_create(folder());
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder()));
     testing::internal::CaptureStdout();
     {
         CmpSortManager sort(folder(), grid(), 20, 4.0f, 0.0f);

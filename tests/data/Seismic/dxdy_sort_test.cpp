@@ -10,6 +10,7 @@
 
 #include "tests/data/Seismic/dxdy_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -31,7 +32,7 @@ std::vector<uint8_t> fileBytes(const std::string& path)
 void writeBytesTo(const std::string& path)
 {
     const uint8_t byte = 1;
-    VelmoraFileSystem::instance().buffer_save_file(path, std::make_shared<Buffer>(&byte, 1), false);
+    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(path, std::make_shared<Buffer>(&byte, 1), false));
 }
 
 std::vector<float> tenSamples(std::initializer_list<float> head)
@@ -171,14 +172,14 @@ TEST_F(DxdySort, DamagedLookupsGiveNoCells)
     count[8] = 0xff;    // 255 cells in the space of 4
     for (const Case& c : {Case{"other version", version}, Case{"count beyond the file", count},
                           Case{"cut short", cut}}) {
-        fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(c.bytes.data(), c.bytes.size()), false);
+        VELMORA_SETUP(fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(c.bytes.data(), c.bytes.size()), false));
         DXDY_Sort sort(folder, false);
         EXPECT_EQ(sort.gather(-37.5, 12.4)->traceCount(), 0) << c.name;
     }
     // A lookup pointing past its data file gives an empty gather, not garbage.
     auto far = good;
     far[28] = 0xff;  // offset of cell (-2, 0) becomes 255
-    fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(far.data(), far.size()), false);
+    VELMORA_SETUP(fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(far.data(), far.size()), false));
     DXDY_Sort sort(folder, false);
     Reports reports;
     EXPECT_EQ(sort.gather(-37.5, 12.4)->traceCount(), 0);
@@ -196,7 +197,7 @@ TEST_F(DxdySort, MisplacedTracesAreReportedOncePerCell)
 {
     // Three traces filed under column 0 that claim column 5.
     const std::string scratch = dir() + "/scratch";
-    VelmoraFileSystem::instance().dir_create(scratch);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(scratch));
     auto m = std::make_shared<DeltaX_DeltaY_Sort_Manager>("test", scratch, 25, 3000, true);
     m->MinIndexX = m->MaxIndexX = 0;
     m->MinIndexY = m->MaxIndexY = 0;
@@ -297,7 +298,7 @@ TEST_F(DxdySort, CreatingRemovesOnlyASortFolderInsideTheSortsFolder)
                                      {dir() + "/DX_DY_Sorts/", false},
                                      {dir() + "/DX_DY_Sorts/a:b", false}};
     for (const Case& c : cases) {
-        fs.dir_create(c.folder);
+        VELMORA_SETUP(fs.dir_create(c.folder));
         const std::string keep = c.folder + "/keep";
         writeBytesTo(keep);
         Reports reports;
@@ -314,12 +315,12 @@ TEST_F(DxdySort, CellSamplesAreCodesOverScale)
     // -4000 holds the samples 0.5 and -2 (the coding of the sort traces).
     const std::string folder = dir() + "/DX_DY_Sorts/hand";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(folder);
+    VELMORA_SETUP(fs.dir_create(folder));
     auto d = std::make_shared<DataStore>();
     d->value_set("BinSize", "25");
     d->value_set("SamplesPerTrace", "2");
     d->value_set("SampleInterval", "4.000000");
-    fs.dataStore_save(folder + "/description", d);
+    VELMORA_SETUP(fs.dataStore_save(folder + "/description", d));
     const std::vector<uint8_t> cell = {
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // (0, 0), 1 trace
         9, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0,
@@ -327,8 +328,8 @@ TEST_F(DxdySort, CellSamplesAreCodesOverScale)
         0xe8, 0x03, 0x60, 0xf0};          // 1000, -4000
     const std::vector<uint8_t> lookup = {0x8e, 0xf7, 0x6e, 0x00, 0xe8, 0x03, 0, 0, 1, 0, 0, 0,
                                          0, 0, 0, 0, 0, 0, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    fs.buffer_save_file(folder + "/data_zero", std::make_shared<Buffer>(cell.data(), cell.size()), false);
-    fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(lookup.data(), lookup.size()), false);
+    VELMORA_SETUP(fs.buffer_save_file(folder + "/data_zero", std::make_shared<Buffer>(cell.data(), cell.size()), false));
+    VELMORA_SETUP(fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(lookup.data(), lookup.size()), false));
     Reports reports;  // no fold map: "null"
     auto g = DXDY_Sort(folder, false).gather(3, -3);
     ASSERT_EQ(g->traceCount(), 1);
@@ -337,7 +338,7 @@ TEST_F(DxdySort, CellSamplesAreCodesOverScale)
 
     // A bin size below 1 makes every request empty.
     d->value_set("BinSize", "0");
-    fs.dataStore_save(folder + "/description", d);
+    VELMORA_SETUP(fs.dataStore_save(folder + "/description", d));
     EXPECT_EQ(DXDY_Sort(folder, false).gather(0, 0)->traceCount(), 0);
     EXPECT_TRUE(reports.any("bad description"));
 }
@@ -393,7 +394,7 @@ TEST_F(DxdySort, UnusableSortReportedOncePerStateInWindows)
 {
     const std::string folder = dir() + "/DX_DY_Sorts/unusable";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(folder);
+    VELMORA_SETUP(fs.dir_create(folder));
     auto count = [&](int opens) {
         Reports reports;
         for (int i = 0; i < opens; ++i) EXPECT_FALSE(DXDY_Sort(folder, false).m_ok);
@@ -404,8 +405,8 @@ TEST_F(DxdySort, UnusableSortReportedOncePerStateInWindows)
     EXPECT_EQ(count(150), 1u) << "no lookup";
     auto d = std::make_shared<DataStore>();
     d->value_set("BinSize", "0");
-    fs.dataStore_save(folder + "/description", d);
-    fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(12), false);
+    VELMORA_SETUP(fs.dataStore_save(folder + "/description", d));
+    VELMORA_SETUP(fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(12), false));
     EXPECT_EQ(count(150), 1u) << "bin size 0";
     DamagedFiles::instance().setRemembering(false);
 }

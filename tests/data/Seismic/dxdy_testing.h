@@ -8,6 +8,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Gather/gather_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <memory>
 #include <vector>
@@ -52,7 +53,7 @@ inline std::shared_ptr<DeltaX_DeltaY_Sort_Manager> sortOf(const std::string& fol
                                                           int32_t maxOffset,
                                                           const std::vector<std::shared_ptr<Gather>>& gathers)
 {
-    VelmoraFileSystem::instance().dir_create(folder);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
     auto m = std::make_shared<DeltaX_DeltaY_Sort_Manager>("test", folder, binSize, maxOffset, true);
     for (const auto& g : gathers) m->addGather(g);
     for (auto& [x, column] : m->m_columns) column->flush(0);

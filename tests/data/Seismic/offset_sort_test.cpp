@@ -6,6 +6,7 @@
 #include "tests/data/Seismic/dxdy_testing.h"
 #include "tests/data/Seismic/offset_sort_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -198,7 +199,7 @@ std::vector<std::shared_ptr<Gather>> fourSampleGathers(float secondInterval = 2.
 
 bool buildSort(const std::string& folder, const std::vector<std::shared_ptr<Gather>>& gathers, double binSize = 20.0)
 {
-    VelmoraFileSystem::instance().dir_create(folder);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
     Offset_Sort sort("near", folder, binSize, 100.0);
     for (const auto& g : gathers) sort.addGather(g);
     return sort.finish();

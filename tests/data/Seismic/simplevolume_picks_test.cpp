@@ -9,6 +9,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Seismic/simplevolume_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -240,7 +241,7 @@ TEST(SimpleVolumePicks, ExportWritesTheValidPicks)
     v->pick_export(path, 6);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
     v->pick_erase_polygon(1, nullptr);
-    VelmoraFileSystem::instance().text_save(path, {"old"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, {"old"}));
     v->pick_export(path, 1);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
 }

@@ -14,6 +14,7 @@
 #include "tests/data/Seismic/simplevolume_testing.h"
 #include "tests/data/Seismic/volume_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -306,7 +307,7 @@ TEST(SimpleVolume, UnreadableFilesLoadNoVolumes)
     grid->save(empty);
     empty->putInt32(0);
     const std::string bare = dir.filePath("bare.vol").toStdString();
-    VelmoraFileSystem::instance().buffer_save_file(bare, empty, true);
+    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(bare, empty, true));
     Tarnwick::Test::Reports reports;
     for (const std::string& p : {bare, dir.filePath("missing.vol").toStdString()}) {
         const auto back = loaded(p);

@@ -7,6 +7,7 @@
 
 #include "tests/data/Shared/disktable_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -250,7 +251,7 @@ TEST(DiskArray, HeadersSavedByOthersAreNotRolledBackAndBadCountsAreBounded)
     // A count beyond what the column files hold.
     auto store = std::make_shared<DataStore>();
     store->value_set_int64("m_totalRows", 1000000000000LL);
-    fs().dataStore_save(path + "/store", store);
+    VELMORA_SETUP(fs().dataStore_save(path + "/store", store));
     Reports reports;
     DiskArray_Table t(path);
     EXPECT_EQ(t.m_totalRows, 10000);

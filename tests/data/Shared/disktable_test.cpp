@@ -9,6 +9,7 @@
 
 #include "tests/data/Shared/disktable_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -251,7 +252,7 @@ void writeInfo(const std::string& path, int64_t bytesPerRow, int64_t rows, const
     auto dtc = std::make_shared<Buffer>(bytes.data(), bytes.size());
     dtc->m_position = bytes.size();
     info->buffer_set("DTC", dtc);
-    fs().dataStore_save(path + "/info", info);
+    VELMORA_SETUP(fs().dataStore_save(path + "/info", info));
 }
 
 TEST(DiskTable, HeaderThatCannotBeRightLeavesTheTableClosedAndItsFilesAlone)

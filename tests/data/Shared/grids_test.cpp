@@ -9,6 +9,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -601,7 +602,7 @@ TEST(ModelGridThreeCorners, SetsTheGridOrTellsWhyNot)
 {
     const std::string root = Tarnwick::Test::testHome() + "/three_corners";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(root);
+    VELMORA_SETUP(fs.dir_create(root));
     struct Case {
         const char* name;
         std::vector<std::string> lines;

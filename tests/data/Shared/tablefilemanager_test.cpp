@@ -5,6 +5,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -103,7 +104,7 @@ TEST_F(Folder, WholeTableRoundTripKeepsRowsTypesAndValues)
     EXPECT_EQ(manager.table_load()->row_count(), 0) << "a new folder holds an empty table";
 
     Reports reports;
-    manager.table_save(shots(), true);
+    VELMORA_SETUP(manager.table_save(shots(), true));
     EXPECT_TRUE(reports.messages().empty());
     EXPECT_EQ(files(folder), (std::set<std::string>{"fulltable.bin", "columns.bin", "columns.csv", "ShotID_column.bin",
                                                       "Counter_column.bin", "Elevation_column.bin",
@@ -182,7 +183,7 @@ TEST_F(Folder, ExcludingManagerLeavesGeometryOutAndStaticsFollowTheFlag)
     TableFileManager manager(folder, "Shot", true);
     auto t = shots();
     for (const char* name : {"Statics_Elevation", "STATICS_Other", Hdr::Killed}) t->column_set_double(name, 1.0);
-    manager.table_save(t, false);
+    VELMORA_SETUP(manager.table_save(t, false));
     const std::set<std::string> stored = files(folder);
     EXPECT_EQ(stored.count("Easting_column.bin"), 0u);
     EXPECT_EQ(stored.count("Killed_column.bin"), 0u);
@@ -219,7 +220,7 @@ TEST_F(Folder, ShortTablesKeepTheirRowCount)
         auto t = std::make_shared<Table>("Shot", c.rows);
         const int32_t id = t->column_add(Hdr::ShotID, c.type);
         for (int64_t r = 0; r < c.rows; ++r) t->putInt64(static_cast<uint64_t>(r), id, 101 + r);
-        TableFileManager(folder, "Shot").table_save(t, true);
+        VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(t, true));
         const auto loaded = TableFileManager(folder, "Shot").table_load();
         EXPECT_EQ(loaded->row_count(), c.rows) << c.rows;
         EXPECT_TRUE(loaded->prepMapIDForLookup()) << c.rows;
@@ -236,7 +237,7 @@ TEST_F(Folder, ShortTablesKeepTheirRowCount)
 TEST_F(Folder, EarlierListsAndFoldersWithoutTheWholeTable)
 {
     const std::string folder = path("ShotTable");
-    TableFileManager(folder, "Shot").table_save(shots(), true);
+    VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(shots(), true));
     auto list = std::make_shared<Table>("Columns", 2);
     const int32_t name = list->column_add("Name", ColumnType::Text);
     const int32_t type = list->column_add("Type", ColumnType::Int32);
@@ -269,7 +270,7 @@ TEST_F(Folder, ColumnSavedAloneFromALongerTableKeepsItsRows)
     const std::string folder = path("ShotTable");
     TableFileManager manager(folder, "Shot");
     auto t = shots();
-    manager.table_save(t, true);
+    VELMORA_SETUP(manager.table_save(t, true));
     t->set_row_count(40);
     t->putDouble(39, t->column_index(Hdr::Easting, -1), 7.5);
     ASSERT_TRUE(manager.column_save(t, Hdr::Easting, true));
@@ -283,7 +284,7 @@ TEST_F(Folder, ColumnSavedAloneFromALongerTableKeepsItsRows)
 TEST_F(Folder, DamagedAndMissingColumnFilesAreSkipped)
 {
     const std::string folder = path("ShotTable");
-    TableFileManager(folder, "Shot").table_save(shots(), true);
+    VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(shots(), true));
     const std::string easting = read(folder + "/Easting_column.bin");
     const std::string label = read(folder + "/Label_column.bin");
     struct Case {
@@ -302,7 +303,7 @@ TEST_F(Folder, DamagedAndMissingColumnFilesAreSkipped)
         {"array record for a text column", "Label", easting, 1},
     };
     for (const Case& c : cases) {
-        TableFileManager(folder, "Shot").table_save(shots(), true);
+        VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(shots(), true));
         const std::string file = folder + "/" + c.file + "_column.bin";
         if (c.bytes.empty()) QFile::remove(QString::fromStdString(file));
         else write(file, c.bytes);
@@ -357,7 +358,7 @@ TEST(TableFileManagerChild, LoadsTheWideTable)
 TEST_F(Folder, AnotherProcessLoadsWhatThisOneSaved)
 {
     const std::string folder = path("Merge/StationTable");
-    TableFileManager(folder, "Station").table_save(wideTable(), true);
+    VELMORA_SETUP(TableFileManager(folder, "Station").table_save(wideTable(), true));
     const auto child = Tarnwick::Test::runSelf("TableFileManagerChild.LoadsTheWideTable", {"TFM_FOLDER=" + folder});
     EXPECT_EQ(child.exitCode, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
@@ -372,7 +373,7 @@ TEST(TableFileManagerChild, SavesAColumnUntilKilled)
     TableFileManager files(folder, "Station");
     const auto table = wideTable();
     std::cout << "saving" << std::endl;
-    for (;;) files.column_save(table, "C7", false);
+    for (;;) VELMORA_SETUP(files.column_save(table, "C7", false));
 }
 
 // A column save killed while it held its column's lock, and the empty lock
@@ -380,7 +381,7 @@ TEST(TableFileManagerChild, SavesAColumnUntilKilled)
 TEST_F(Folder, LocksOfKilledSavesHideNoColumn)
 {
     const std::string folder = path("Merge/StationTable");
-    TableFileManager(folder, "Station").table_save(wideTable(), true);
+    VELMORA_SETUP(TableFileManager(folder, "Station").table_save(wideTable(), true));
     write(folder + "/C3_column.bin_lock", "");
     const auto child =
         Tarnwick::Test::runSelf("TableFileManagerChild.SavesAColumnUntilKilled", {"TFM_FOLDER=" + folder}, 700);
@@ -421,8 +422,8 @@ TEST_F(Folder, GeometryColumnListIsTheSortedUnion)
     auto b = std::make_shared<Table>("Station", 1);
     b->column_set_double("C", 1);
     b->column_set_double("A", 1);
-    TableFileManager(merge + "/ShotTable", "Shot").table_save(a, true);
-    TableFileManager(merge + "/StationTable", "Station").table_save(b, true);
+    VELMORA_SETUP(TableFileManager(merge + "/ShotTable", "Shot").table_save(a, true));
+    VELMORA_SETUP(TableFileManager(merge + "/StationTable", "Station").table_save(b, true));
     EXPECT_EQ(TableFileManager::geometry_column_list(merge, true, true), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(TableFileManager::geometry_column_list(merge, false, false), (std::vector<std::string>{"C", "A"}));
     EXPECT_EQ(TableFileManager::geometry_column_list(merge, true, false), (std::vector<std::string>{"B", "A"}));
@@ -666,7 +667,7 @@ TEST_F(Folder, LoadsDuringSavesSeeOneVersion)
             } else {
                 TableFileManager files(folder, "Shot");
                 for (int i = 0; i < 12; ++i) {
-                    files.table_save(version(1 + i % 2), true);
+                    VELMORA_SETUP(files.table_save(version(1 + i % 2), true));
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
             }
@@ -763,7 +764,7 @@ TEST_F(Folder, ReadTableReturnsTheStoredTableAndAnEmptyOneForAMissingFolder)
     const std::string folder = path("ShotTable");
     {
         Reports reports;
-        TableFileManager(folder, "Shot").table_save(shots(), true);
+        VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(shots(), true));
     }
     const auto loaded = TableFileManager::read_table(folder, "Shot");
     ASSERT_TRUE(loaded);

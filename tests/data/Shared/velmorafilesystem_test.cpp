@@ -7,6 +7,7 @@
 #include "data/Shared/table.h"
 
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
@@ -586,7 +587,7 @@ TEST(VelmoraFileSystemChild, SavesUntilKilled)
     auto record = sampleRecord();
     record->value_set("filler", std::string(4 << 20, 'x'));
     std::cout << "saving" << std::endl;
-    for (;;) fs().dataStore_save(childPath(), record);
+    for (;;) VELMORA_SETUP(fs().dataStore_save(childPath(), record));
 }
 
 namespace {
@@ -988,9 +989,9 @@ void appendTagged(const std::string& p, int32_t tag)
         record->putInt32(i);
         record->putInt32(~i);
         if (i % 2) {
-            fs().buffers_append(p, {record});
+            VELMORA_SETUP(fs().buffers_append(p, {record}));
         } else {
-            fs().buffer_append(p, record, 16);
+            VELMORA_SETUP(fs().buffer_append(p, record, 16));
         }
     }
 }
@@ -1377,7 +1378,7 @@ TEST_F(VelmoraFileSystemTest, StatisticsSurviveWorkersWhileCleared)
         workers.emplace_back([this, t] {
             const std::string p = path("w" + std::to_string(t));
             for (int i = 0; i < 200; ++i) {
-                fs().buffer_save(p, 0, 2, bufferOf("01 02"), true);
+                VELMORA_SETUP(fs().buffer_save(p, 0, 2, bufferOf("01 02"), true));
                 fs().stats_add("op" + std::to_string(i % 7), 1, 1);
             }
         });

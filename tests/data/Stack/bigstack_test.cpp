@@ -9,6 +9,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -69,16 +70,16 @@ protected:
 
 TEST_F(BigStackTest, ListsVolumesAndCutsSectionsWithGridPositions)
 {
-    fs().dir_create(folder() + "/Volumes");
+    VELMORA_SETUP(fs().dir_create(folder() + "/Volumes"));
     writeVolume(folder() + "/Volumes/stack.db", 2.0);
     writeVolume(folder() + "/Volumes/extra.db", -1.0);
-    fs().text_save(folder() + "/stack_grid.csv", corners(0.0, 25.0));
+    VELMORA_SETUP(fs().text_save(folder() + "/stack_grid.csv", corners(0.0, 25.0)));
     auto d = std::make_shared<DataStore>();
     d->value_set_int("m_min1", 1);
     d->value_set_int("m_max1", 4);
     d->value_set_int("m_min2", 1);
     d->value_set_int("m_max2", 3);
-    fs().dataStore_save(folder() + "/description", d);
+    VELMORA_SETUP(fs().dataStore_save(folder() + "/description", d));
 
     auto store = open();
     EXPECT_TRUE(fs().dir_exists(folder() + "/Horizons"));
@@ -119,15 +120,15 @@ TEST_F(BigStackTest, SerialisedGridWinsOverTheTextFormAndMissingFilesGiveDefault
         EXPECT_EQ(store->max1(), 10);
         EXPECT_EQ(store->max2(), 10);
     }
-    fs().text_save(folder() + "/stack_grid.csv", corners(0.0, 25.0));
+    VELMORA_SETUP(fs().text_save(folder() + "/stack_grid.csv", corners(0.0, 25.0)));
     EXPECT_NEAR(open()->m_grid->cdpX(2, 1), 50.0, 1e-6);
 
     const std::string other = m_dir.path().toStdString() + "/other.csv";
-    fs().text_save(other, corners(1000.0, 30.0));
+    VELMORA_SETUP(fs().text_save(other, corners(1000.0, 30.0)));
     Grid3D g;
     ASSERT_TRUE(g.import_ascii(other, true));
     auto b = std::make_shared<Buffer>(1024);
     g.save(b);
-    fs().buffer_save_file(folder() + "/stack_grid.binary", b, true);
+    VELMORA_SETUP(fs().buffer_save_file(folder() + "/stack_grid.binary", b, true));
     EXPECT_NEAR(open()->m_grid->cdpX(2, 1), 1060.0, 1e-6);
 }

@@ -9,6 +9,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -56,7 +57,7 @@ inline std::string recordBytes(const std::vector<StackRecord>& records)
 
 inline void writeBytes(const std::string& path, const std::string& bytes)
 {
-    VelmoraFileSystem::instance().dir_create(path.substr(0, path.find_last_of('/')));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(path.substr(0, path.find_last_of('/'))));
     QFile f(QString::fromStdString(path));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path;
     ASSERT_EQ(f.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
@@ -64,7 +65,7 @@ inline void writeBytes(const std::string& path, const std::string& bytes)
 
 inline void writeDescription(const std::string& folder, const std::map<std::string, std::string>& values)
 {
-    VelmoraFileSystem::instance().dir_create(folder);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
     auto d = std::make_shared<DataStore>();
     for (const auto& [k, v] : values) d->value_set(k, v);
     ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(folder + "/description", d));
@@ -129,7 +130,7 @@ protected:
             t->putInt32(uint64_t(r), id, source->getInt32(uint64_t(r), src));
             t->putInt32(uint64_t(r), f, fold(int32_t(r)));
         }
-        TableFileManager(branchFolder(b) + "/" + name + "Table", name).table_save(t, true);
+        VELMORA_SETUP(TableFileManager(branchFolder(b) + "/" + name + "Table", name).table_save(t, true));
     }
 
     // A whole store of `branches` branches over the merge's tables: every

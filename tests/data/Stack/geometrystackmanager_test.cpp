@@ -9,6 +9,7 @@
 
 #include "tests/data/Stack/geometrystack_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -216,7 +217,7 @@ TEST_F(GeometryStackManagerTest, PicksWrittenBackAreLimitedAndSavedOnABranchChan
         TableFileManager files(branchFolder(1) + "/ShotTable", "Shot");
         auto stored = files.table_load();
         stored->column_set_double("Easting", 7.0);
-        files.table_save(stored, true);
+        VELMORA_SETUP(files.table_save(stored, true));
     }
     auto s = open();
     testing::internal::CaptureStdout();
@@ -244,7 +245,7 @@ TEST_F(GeometryStackManagerTest, PicksWrittenBackAreLimitedAndSavedOnABranchChan
     EXPECT_DOUBLE_EQ(other->getDouble(1, other->column_index("Pick_NearestTime", -1)), 0.0);
 
     // Saving the whole tables puts the merge's columns beside the branch's.
-    s->tables_save();
+    VELMORA_SETUP(s->tables_save());
     for (int32_t b : {1, 2}) {
         const auto whole = TableFileManager(branchFolder(b) + "/StationTable", "Station").table_load();
         ASSERT_TRUE(whole->column_exists("Easting")) << b;

@@ -12,6 +12,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -177,7 +178,7 @@ TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
     // Another sample count than the arrays hold: no stacks, one report.
     auto d = fs.dataStore_read(folder + "/description");
     d->value_set("SampleCount", "21");
-    fs.dataStore_save(folder + "/description", d);
+    VELMORA_SETUP(fs.dataStore_save(folder + "/description", d));
     {
         Reports reports;
         ShotStationStackManagerV2 opened(folder, merge);
@@ -189,7 +190,7 @@ TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
     // More branches than a model has: not opened.
     d->value_set("SampleCount", "20");
     d->value_set("BranchCount", "8");
-    fs.dataStore_save(folder + "/description", d);
+    VELMORA_SETUP(fs.dataStore_save(folder + "/description", d));
     {
         Reports reports;
         ShotStationStackManagerV2 opened(folder, merge);
@@ -198,7 +199,7 @@ TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
     }
     d->value_set("BranchCount", "2");
     d->value_set("Version", "999");
-    fs.dataStore_save(folder + "/description", d);
+    VELMORA_SETUP(fs.dataStore_save(folder + "/description", d));
     ShotStationStackManagerV2 old(folder, merge);
     EXPECT_FALSE(old.valid());
     EXPECT_EQ(old.branch_count(), 0);

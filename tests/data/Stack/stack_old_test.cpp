@@ -10,6 +10,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -35,12 +36,12 @@ protected:
     void SetUp() override
     {
         m_folder = m_dir.path().toStdString() + "/Stacks/s";
-        fs().dir_create(m_folder);
+        VELMORA_SETUP(fs().dir_create(m_folder));
         auto d = std::make_shared<DataStore>();
         d->value_set_int("m_sampleCount", 3);
         d->value_set_double("m_digi", 2.0);
         d->value_set_double("m_time0", 0.0);
-        fs().dataStore_save(m_folder + "/" + Hdr::DescriptionFile, d);
+        VELMORA_SETUP(fs().dataStore_save(m_folder + "/" + Hdr::DescriptionFile, d));
         {
             auto s = open();
             auto fold = s->grid_get("Fold");
@@ -48,7 +49,7 @@ protected:
             fold->set(1, 0, 0.51f);
             fold->set(0, 1, 2.0f);
             fold->set(1, 1, 2.0f);
-            s->grids_save();
+            VELMORA_SETUP(s->grids_save());
         }
         Partial3D_Float stack(2, 2, 3);
         for (int ix = 0; ix < 2; ++ix)
@@ -68,7 +69,7 @@ protected:
             b->putStdString(name);
             v->serialize(b);
         }
-        fs().buffer_save_file(m_folder + "/threed.data", b, true);
+        VELMORA_SETUP(fs().buffer_save_file(m_folder + "/threed.data", b, true));
     }
     std::unique_ptr<Stack_Old> open()
     {
@@ -135,7 +136,7 @@ TEST_F(StackOldTest, AnotherVolumeNameLeavesEveryNodeInvalidAndDefaultsFillTheAx
     const float v[3] = {5, 6, 7};
     amp.set_trace(0, 1, v);
     volumes({{"Amp", &amp}});
-    fs().dataStore_save(m_folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>());
+    VELMORA_SETUP(fs().dataStore_save(m_folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
     auto s = open();
     EXPECT_EQ(s->volume_names(), (std::vector<std::string>{"Amp", "Stack"}));
     EXPECT_EQ(s->m_sampleCount, 200);
@@ -158,7 +159,7 @@ TEST_F(StackOldTest, HorizonsKeepTheirRecordsAndABadOneIsListedEmpty)
     b->putInt32(2);
     b->putInt32(12345);  // a record with a wrong magic: nothing more of it is read
     putHorizon(*b, 3, "Top");
-    fs().buffer_save_file(m_folder + "/horizons.data", b, true);
+    VELMORA_SETUP(fs().buffer_save_file(m_folder + "/horizons.data", b, true));
     {
         Reports reports;
         auto s = open();
@@ -178,7 +179,7 @@ TEST_F(StackOldTest, HorizonsKeepTheirRecordsAndABadOneIsListedEmpty)
     b->putInt32(2000000000);
     putHorizon(*b, 1, "A");
     putHorizon(*b, 2, "B");
-    fs().buffer_save_file(m_folder + "/horizons.data", b, true);
+    VELMORA_SETUP(fs().buffer_save_file(m_folder + "/horizons.data", b, true));
     {
         Reports reports;
         auto s = open();
@@ -194,7 +195,7 @@ TEST_F(StackOldTest, HorizonsKeepTheirRecordsAndABadOneIsListedEmpty)
     bad->putInt32(300);
     for (int i = 0; i < 299; ++i) bad->putInt32(12345);
     putHorizon(*bad, 4, "Last");
-    fs().buffer_save_file(m_folder + "/horizons.data", bad, true);
+    VELMORA_SETUP(fs().buffer_save_file(m_folder + "/horizons.data", bad, true));
     {
         Reports reports;
         auto s = open();
@@ -205,7 +206,7 @@ TEST_F(StackOldTest, HorizonsKeepTheirRecordsAndABadOneIsListedEmpty)
     }
     // A wrong file version: no horizons.
     b->putInt32At(4, 999);
-    fs().buffer_save_file(m_folder + "/horizons.data", b, true);
+    VELMORA_SETUP(fs().buffer_save_file(m_folder + "/horizons.data", b, true));
     Reports reports;
     EXPECT_TRUE(open()->m_horizons.empty());
     EXPECT_NE(reports.messages().at(0).find("Bad version"), std::string::npos);
@@ -218,7 +219,7 @@ TEST_F(StackOldTest, AVolumeFileCutShortKeepsTheVolumesBeforeTheCut)
     b->putInt32(1000);  // far more volumes than the file holds
     b->putStdString("Amp");
     amp.serialize(b);
-    fs().buffer_save_file(m_folder + "/threed.data", b, true);
+    VELMORA_SETUP(fs().buffer_save_file(m_folder + "/threed.data", b, true));
     Reports reports;
     auto s = open();
     EXPECT_EQ(s->volume_names(), (std::vector<std::string>{"Amp", "Stack"}));

@@ -9,6 +9,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -508,7 +509,7 @@ struct ReaderFixture {
     std::string write(const std::string& name, const Strings& lines)
     {
         const std::string path = root + "/" + name;
-        VelmoraFileSystem::instance().text_save(path, lines);
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, lines));
         return path;
     }
     std::shared_ptr<UpholeSurvey> reopen()

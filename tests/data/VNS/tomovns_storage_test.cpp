@@ -10,6 +10,7 @@
 
 #include "tests/data/VNS/vns_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST(TomoVnsStorage, OpeningReadsArraysOnlyWhenAsked)
     auto again = f.open();
     EXPECT_EQ(vnsQuietly([&] { return columnOf(*again, "Density", 1, 1); }), std::vector<float>(5, 0.0f));
     EXPECT_EQ(vnsQuietly([&] { return columnOf(*again, Hdr::Weight, 1, 1); }), std::vector<float>(5, 2.0f));
-    model->threeD_save("Density");
+    VELMORA_SETUP(model->threeD_save("Density"));
     EXPECT_EQ(fs().file_size(sparse + "/Density"), before);
     auto third = f.open();
     EXPECT_EQ(vnsQuietly([&] { return columnOf(*third, "Density", 1, 1); }), std::vector<float>(5, 3.0f));
@@ -156,7 +157,7 @@ TEST(TomoVnsStorage, NewModelKeepsArraysMadeBeforeItsFirstSaveInMemory)
     EXPECT_EQ(filesIn(folder + "/Sparse"), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
     // With "Sparse" gone, saving one name writes the listed arrays again.
     QDir(QString::fromStdString(folder + "/Sparse")).removeRecursively();
-    model->threeD_save("Density");
+    VELMORA_SETUP(model->threeD_save("Density"));
     EXPECT_EQ(filesIn(folder + "/Sparse"), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
 }
 
@@ -180,7 +181,7 @@ TEST(TomoVnsStorage, AnOlderThreedFileIsConvertedOnOpening)
     EXPECT_FLOAT_EQ(model->threeD_Get(Hdr::Slowness)->value(0, 0, 1), 0.25f);
     // "Sparse" now exists: "threed.data" is ignored from then on.
     section->putInt32At(0, 7);
-    fs().buffer_save_file(folder + "/threed.data", section, false);
+    VELMORA_SETUP(fs().buffer_save_file(folder + "/threed.data", section, false));
     Reports reports;
     auto reopened = f.open();
     EXPECT_TRUE(reports.lines().empty());
@@ -258,7 +259,7 @@ TEST(TomoVnsStorage, ANameThatIsNoFileNameStaysInMemory)
     for (const char* name : {"../escape", "a/b", ".."}) {
         auto a = model->threeD_Get(name);
         EXPECT_EQ(a->trace_count(), 24) << name;
-        model->threeD_save(name);
+        VELMORA_SETUP(model->threeD_save(name));
     }
     EXPECT_EQ(reports.lines().size(), 1u);
     EXPECT_EQ(filesIn(f.folder() + "/Sparse"), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
@@ -484,7 +485,7 @@ TEST(TomoVnsSaveAs, CopiesArraysTablesAndResidualColumns)
     existing->column_add(Hdr::VNS_Residual, ColumnType::Double);
     for (uint64_t r = 0; r < 3; ++r) existing->putDouble(r, e, 5.0);
     Tarnwick::Test::vnsQuietly([&] {
-        TableFileManager(used + "/ShotTable", "Shot").table_save(existing, false);
+        VELMORA_SETUP(TableFileManager(used + "/ShotTable", "Shot").table_save(existing, false));
         model->save_as(used, true, false);
         return 0;
     });

@@ -13,6 +13,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/VNS/tomovns.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ struct VnsFixture {
                 if (float* column = s->trace_if_present(i, j))
                     for (int32_t k = 0; k < nz; ++k) column[k] = slowness(k);
         if (withFolder) vnsQuietly([&] {
-                model->threeD_save(Hdr::Slowness);
+                VELMORA_SETUP(model->threeD_save(Hdr::Slowness));
                 return 0;
             });
         return model;

@@ -5,6 +5,7 @@
 #include "data/Velocity/velocitypicks.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ namespace {
 std::string freshFolder(const std::string& name)
 {
     const std::string folder = Tarnwick::Test::testHome() + "/" + name;
-    VelmoraFileSystem::instance().dir_create(folder);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
     return folder;
 }
 

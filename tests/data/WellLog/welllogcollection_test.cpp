@@ -4,6 +4,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/WellLog/welllogparser.h"
 #include "tests/data/Sqlite/sqlite_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -44,10 +45,10 @@ TEST(WellLogCollection, StoresWellsAndCatalogueWithQuotedNames)
     const std::string db = folder + "/marlowind_sqlite.db";
 
     const std::string csv = dir.path().toStdString() + "/wells.csv";
-    fs.text_save(csv, {"API,Easting,Northing,Well Name,x\"); DROP TABLE LasFiles; --", "42-001,1000.5,2000,North 1,a",
-                       "42-002,3000,4000,South,b", "42-001,1,2,Again,c"});
+    VELMORA_SETUP(fs.text_save(csv, {"API,Easting,Northing,Well Name,x\"); DROP TABLE LasFiles; --", "42-001,1000.5,2000,North 1,a",
+                       "42-002,3000,4000,South,b", "42-001,1,2,Again,c"}));
     const std::string lasPath = dir.path().toStdString() + "/a.las";
-    fs.text_save(lasPath, las("42-001", "DT.US/M  : sonic", {"100 100"}));
+    VELMORA_SETUP(fs.text_save(lasPath, las("42-001", "DT.US/M  : sonic", {"100 100"})));
 
     quietly([&] {
         auto p = std::make_shared<WellLogParser>();
@@ -71,7 +72,7 @@ TEST(WellLogCollection, StoresWellsAndCatalogueWithQuotedNames)
     EXPECT_EQ(c.LasFiles->row_count(), 1);
 
     // A list without "API" changes neither the database nor Wells.
-    fs.text_save(csv, {"Id,Easting,Northing", "7,1,2"});
+    VELMORA_SETUP(fs.text_save(csv, {"Id,Easting,Northing", "7,1,2"}));
     quietly([&] { c.wells_load_csv(csv); });
     EXPECT_EQ(c.WellsCsv->row_count(), 1);
     EXPECT_EQ(c.Wells->row_count(), 3);
@@ -83,15 +84,15 @@ TEST(WellLogCollection, DtCurvesBecomeVelocityProfiles)
     QTemporaryDir dir;
     auto& fs = VelmoraFileSystem::instance();
     const std::string root = dir.path().toStdString();
-    fs.dir_create(root + "/las/sub");
-    fs.text_save(root + "/wells.csv", {"API,Easting,Northing", "42-001,1000.7,2000.2", "42-009,5,5"});
+    VELMORA_SETUP(fs.dir_create(root + "/las/sub"));
+    VELMORA_SETUP(fs.text_save(root + "/wells.csv", {"API,Easting,Northing", "42-001,1000.7,2000.2", "42-009,5,5"}));
     // Values at or below 40, absent and null cells make no sample.
-    fs.text_save(root + "/las/a.las", las("42-001", "DT.US/M  : sonic",
-                                          {"100 100", "100.5 50", "101 200", "101.5 30", "102 -999.25", "102.5 40"}));
-    fs.text_save(root + "/las/b.txt", las("42-001", "DT.US/M  : sonic", {"1 100", "2 100"}));  // two samples only
-    fs.text_save(root + "/las/c.las", las("42-001", "DTCO.US/M  : sonic", {"1 100", "2 100", "3 100"}));
-    fs.text_save(root + "/las/d.las", las("42-777", "DT.US/M  : sonic", {"1 100", "2 100", "3 100"}));
-    fs.text_save(root + "/las/sub/e.las", las("42-001", "DT.US/M  : sonic", {"1 100", "2 100", "3 100"}));
+    VELMORA_SETUP(fs.text_save(root + "/las/a.las", las("42-001", "DT.US/M  : sonic",
+                                          {"100 100", "100.5 50", "101 200", "101.5 30", "102 -999.25", "102.5 40"})));
+    VELMORA_SETUP(fs.text_save(root + "/las/b.txt", las("42-001", "DT.US/M  : sonic", {"1 100", "2 100"})));  // two samples only
+    VELMORA_SETUP(fs.text_save(root + "/las/c.las", las("42-001", "DTCO.US/M  : sonic", {"1 100", "2 100", "3 100"})));
+    VELMORA_SETUP(fs.text_save(root + "/las/d.las", las("42-777", "DT.US/M  : sonic", {"1 100", "2 100", "3 100"})));
+    VELMORA_SETUP(fs.text_save(root + "/las/sub/e.las", las("42-001", "DT.US/M  : sonic", {"1 100", "2 100", "3 100"})));
     const std::string out = root + "/out.txt";
     quietly([&] { WellLogCollection::import_test(root + "/las", root + "/wells.csv", out); });
     Strings lines;
@@ -99,7 +100,7 @@ TEST(WellLogCollection, DtCurvesBecomeVelocityProfiles)
     EXPECT_EQ(lines, (Strings{"42-001,1000,2000,35", "100.00,10000.00", "100.50,20000.00", "101.00,5000.00"}));
 
     // Without an API column: one line, an empty output.
-    fs.text_save(root + "/wells.csv", {"Easting,Northing", "1,2"});
+    VELMORA_SETUP(fs.text_save(root + "/wells.csv", {"Easting,Northing", "1,2"}));
     testing::internal::CaptureStdout();
     WellLogCollection::import_test(root + "/las", root + "/wells.csv", out);
     const std::string said = testing::internal::GetCapturedStdout();

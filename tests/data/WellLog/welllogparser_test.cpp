@@ -4,6 +4,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -17,7 +18,7 @@ namespace {
 std::string writeLines(const QTemporaryDir& dir, const std::string& name, const Strings& lines)
 {
     const std::string path = dir.path().toStdString() + "/" + name;
-    VelmoraFileSystem::instance().text_save(path, lines);
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, lines));
     return path;
 }
 

@@ -9,6 +9,7 @@
 #include "tests/qt/AANS/import_testing.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,7 +36,7 @@ struct Panel {
             testing::internal::CaptureStdout();
             AANS_Model m(f.m_merge, name, f.m_merge->shot_table(), f.m_merge->station_table(), fixtureGrid(), 3,
                          320.0, 20.0, false, "");
-            m.threeD_save();
+            VELMORA_SETUP(m.threeD_save());
             f.reopen();
             testing::internal::GetCapturedStdout();
         }

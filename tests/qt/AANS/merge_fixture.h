@@ -18,6 +18,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ public:
             AANS_Model model(m_merge, "M1", m_merge->shot_table(), m_merge->station_table(), fixtureGrid(), 20,
                              320.0, 20.0, false, "");
             model.threeD_Get(Hdr::Slowness)->fill_linear(1000.0f / 2000.0f, 1000.0f / 2001.0f);
-            model.threeD_save();
+            VELMORA_SETUP(model.threeD_save());
         }
         {
             TomoVNS vns(false, m_merge->path_VNS() + "/V1", "V1", m_merge->shot_table(), m_merge->station_table(),

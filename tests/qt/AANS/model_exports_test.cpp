@@ -11,6 +11,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
 #include "data/VNS/tomovns.h"
+#include "tests/qt/Database/statics_export_testing.h"
 #include "tests/data/VNS/vns_segyio.h"
 #include "tests/qt/AANS/import_testing.h"
 #include "tests/qt/AANS/merge_fixture.h"
@@ -152,11 +153,15 @@ TEST(ModelExports, UpholesAndStatics)
     });
     EXPECT_NE(out.find("menu_Analysis_SyntheticUpholes  spacing 5000 xyzdt 0 minz 50 maxz 500"), std::string::npos)
         << out;
+    Tarnwick::Test::OpenedFolders opened;
     testing::internal::CaptureStdout();
     p.v->menu_Statics_ExportAll();
     testing::internal::GetCapturedStdout();
     const QDir folder(QString::fromStdString(p.f.folder() + "/StaticsExport"));
     EXPECT_EQ(folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    ASSERT_FALSE(scope.ask->boxes().empty());
+    EXPECT_EQ(scope.ask->boxes().back().rfind("Statics exported / Statics stored in path ", 0), 0u);
+    EXPECT_EQ(opened.m_urls.size(), 1u);
 }
 
 // Uniform 2000 m/s models exported on the model grid and read back by

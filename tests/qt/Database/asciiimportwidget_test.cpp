@@ -11,6 +11,7 @@
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -46,8 +47,8 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
     ask->yesNo = {true, true};  // both imports below are confirmed
     const std::string dir = merge->m_mergePath;
     auto& fs = VelmoraFileSystem::instance();
-    fs.text_save(dir + "/points.csv", {"X,Y,Depth", "100,100,5", "1000,1000,9"});
-    fs.text_save(dir + "/header.csv", {"X,Y,Depth"});
+    VELMORA_SETUP(fs.text_save(dir + "/points.csv", {"X,Y,Depth", "100,100,5", "1000,1000,9"}));
+    VELMORA_SETUP(fs.text_save(dir + "/header.csv", {"X,Y,Depth"}));
 
     ASCIIImportWidget widget(merge, nullptr);
     {
@@ -119,7 +120,7 @@ TEST(ASCIIImportWidget, ColumnListsFollowTheTablesAndKeepTheChoices)
     EXPECT_TRUE(listed().isEmpty());
 
     const std::string file = merge->m_mergePath + "/points.csv";
-    VelmoraFileSystem::instance().text_save(file, {"X,Y,Depth,Other", "100,100,5,6"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(file, {"X,Y,Depth,Other", "100,100,5,6"}));
     widget.m_file->m_lePath->setText(QString::fromStdString(file));
     widget.load_file();
     widget.m_comboEasting->selectText("Y");

@@ -14,6 +14,7 @@
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ struct ModelFixture {
     std::string file(const std::string& name, const std::vector<std::string>& lines)
     {
         const std::string path = merge.m_root + "/" + name;
-        VelmoraFileSystem::instance().text_save(path, lines);
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, lines));
         return path;
     }
     // The stations' column as stored in the model folder, in row order.
@@ -252,7 +253,7 @@ TEST(CSV_Import, AnImportOfAColumnOfTheMergeSurvivesReopeningBoth)
         SmallMerge merge(4, 4);
         merge->station_table()->column_set_double(Hdr::Elevation, 100.0);
         merge->shot_table()->column_set_double(Hdr::Elevation, 100.0);
-        merge->geometry_save(Hdr::Elevation);
+        VELMORA_SETUP(merge->geometry_save(Hdr::Elevation));
         const std::string folder = merge->path_delayTime("DT");
         QDir().mkpath(QString::fromStdString(folder));
         auto model = std::make_shared<Model_DT>(folder, "DT", merge->shot_table(), merge->station_table(),
@@ -261,13 +262,13 @@ TEST(CSV_Import, AnImportOfAColumnOfTheMergeSurvivesReopeningBoth)
         ScriptedAskScope scope;
         bool imported = false;
         if (byPointNumber) {
-            VelmoraFileSystem::instance().text_save(file, {"101,120", "103,130"});
+            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(file, {"101,120", "103,130"}));
             CSV_Import2D_PointNumber_Widget w(merge.m_merge, model, "Station");
             w.m_file->m_lePath->setText(QString::fromStdString(file));
             w.m_leColumn->setText("Elevation");
             imported = w.import();
         } else {
-            VelmoraFileSystem::instance().text_save(file, {"Easting,Northing,Z", "1000,5000,120", "1030,5000,130"});
+            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(file, {"Easting,Northing,Z", "1000,5000,120", "1030,5000,130"}));
             CSV_Import_Widget w(merge.m_merge, model, "Station");
             w.m_file->m_lePath->setText(QString::fromStdString(file));
             w.handle_combo();

@@ -5,6 +5,7 @@
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/combo_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QComboBox>
 #include <QSignalSpy>
@@ -19,7 +20,7 @@ namespace {
 void addMergeColumn(Program_Merge& merge, const std::string& name)
 {
     for (const auto& t : {merge.shot_table(), merge.station_table()}) t->column_add(name, ColumnType::Double);
-    merge.geometry_save(name);
+    VELMORA_SETUP(merge.geometry_save(name));
 }
 
 }  // namespace

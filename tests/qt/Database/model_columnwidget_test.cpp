@@ -5,6 +5,7 @@
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/combo_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -96,7 +97,7 @@ TEST(Model_ColumnWidget, TableChoiceSetsTheTablesAndTheirColumns)
     {
         Model_DT model(merge->path_delayTime("DT1"), merge->shot_table(), merge->station_table());
         model.table_station()->column_set_double("StationOnly", 4.0);
-        model.geom_saveColumn("StationOnly");
+        VELMORA_SETUP(model.geom_saveColumn("StationOnly"));
     }
     struct Case {
         int choice;

@@ -8,6 +8,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QString>
@@ -67,7 +68,7 @@ inline void writeDelayTimeModel(Program_Merge& merge, const std::string& name, c
         for (int64_t r = 0; r < t->row_count(); ++r)
             t->putDouble(static_cast<uint64_t>(r), c, value(t->getInt64(static_cast<uint64_t>(r), id)));
     }
-    model.geom_saveColumn(column);
+    VELMORA_SETUP(model.geom_saveColumn(column));
 }
 
 }  // namespace Tarnwick::Test

@@ -16,6 +16,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -73,8 +74,8 @@ struct TwoByTwo : StaticsMerge {
         setValues(model->table_shot(), "B", {10, 20});
         setValues(model->table_station(), "A", {3, 4});
         setValues(model->table_station(), "B", {30, 40});
-        model->geom_saveColumn("A");
-        model->geom_saveColumn("B");
+        VELMORA_SETUP(model->geom_saveColumn("A"));
+        VELMORA_SETUP(model->geom_saveColumn("B"));
     }
 };
 
@@ -353,7 +354,7 @@ TEST(ModelDatabaseButton, PointNumberImportOfStations)
 {
     StaticsMerge f(false, 1, 4);  // PointNumbers 100..103
     const std::string file = f.merge.m_folder + "/points.csv";
-    VelmoraFileSystem::instance().text_save(file, {"101,5.5", "102,7"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(file, {"101,5.5", "102,7"}));
     ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
     QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
     QString offered;
@@ -384,7 +385,7 @@ TEST(ModelDatabaseButton, ExportedStationStaticsImportBack)
 {
     StaticsMerge f(true, 2, 6);
     setValues(f.model->table_station(), "Elevation_1", {80, 83.5, 77, 91.25, 85, 79.125});
-    f.model->geom_saveColumn("Elevation_1");
+    VELMORA_SETUP(f.model->geom_saveColumn("Elevation_1"));
     {
         ScriptedAskScope scope;
         StaticsComputationWidget w(f.merge.m_merge, f.model, nullptr, nullptr);
@@ -504,10 +505,10 @@ TEST(ModelDatabaseButton, EditorChangesAreCountedOnceAndOnlyWhenTheyMove)
         for (const auto& [name, v] : std::vector<std::pair<std::string, std::vector<double>>>{{"Va", {3, 4}}, {"Vb", {30, 40}}}) {
             setValues(f.merge->station_table(), name, v);
             setValues(f.merge->shot_table(), name, {0, 0});
-            f.merge->geometry_save(name);
+            VELMORA_SETUP(f.merge->geometry_save(name));
             setValues(f.model->table_station(), name, v);
             setValues(f.model->table_shot(), name, {0, 0});
-            f.model->geom_saveColumn(name);
+            VELMORA_SETUP(f.model->geom_saveColumn(name));
         }
         ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
         QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);

@@ -8,6 +8,7 @@
 
 #include "data/Shared/velmora.h"
 #include "qt/Shared/combostringlist.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -127,9 +128,9 @@ void writeTables(const QString& modelFolder)
     };
     auto shots = table("Shot", {1, 2, 3}, {0, 0, 1});
     shots->column_add("statics_x", ColumnType::Double);
-    TableFileManager(modelFolder.toStdString() + "/ShotTable", "Shot").table_save(shots, true);
-    TableFileManager(modelFolder.toStdString() + "/StationTable", "Station")
-        .table_save(table("Station", {10, 20}, {0, 0}), true);
+    VELMORA_SETUP(TableFileManager(modelFolder.toStdString() + "/ShotTable", "Shot").table_save(shots, true));
+    VELMORA_SETUP(TableFileManager(modelFolder.toStdString() + "/StationTable", "Station")
+                      .table_save(table("Station", {10, 20}, {0, 0}), true));
 }
 
 }  // namespace

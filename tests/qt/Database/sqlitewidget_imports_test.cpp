@@ -18,6 +18,7 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -300,8 +301,8 @@ TEST_F(CoordinateImports, ModelColumnFillsTheActiveAndCheckedTables)
         }
         return t;
     };
-    TableFileManager(model + "/ShotTable", "Shot").table_save(points("Shot", 1), true);
-    TableFileManager(model + "/StationTable", "Station").table_save(points("Station", 5), true);
+    VELMORA_SETUP(TableFileManager(model + "/ShotTable", "Shot").table_save(points("Shot", 1), true));
+    VELMORA_SETUP(TableFileManager(model + "/StationTable", "Station").table_save(points("Station", 5), true));
 
     ModalAnswers answers;
     answers.ok([](QWidget* d) {

@@ -19,6 +19,7 @@
 #include "data/VNS/tomovns.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/Database/statics_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 
@@ -62,7 +63,7 @@ struct ModelKindsMerge {
             t->column_set_double(Hdr::Datum_Final, 1200.0);
         }
         for (const char* c : {Hdr::Elevation, Hdr::Depth, Hdr::Datum_Intermediate, Hdr::Datum_Final})
-            merge->geometry_save(c);
+            VELMORA_SETUP(merge->geometry_save(c));
         auto shots = merge->shot_table();
         auto stations = merge->station_table();
         quiet([&] {
@@ -72,13 +73,13 @@ struct ModelKindsMerge {
             dt->branch_set(oneRefractorBranch());
             for (const char* c : {"DelayTime_1", "Elevation_1"}) {
                 for (const auto& t : {dt->table_shot(), dt->table_station()}) t->column_set_double(c, 1050.0);
-                dt->geom_saveColumn(c);
+                VELMORA_SETUP(dt->geom_saveColumn(c));
             }
 
             aans = std::make_shared<AANS_Model>(merge.m_merge, "aans", shots, stations, grid, 41, 1200.0, 10.0, false,
                                                 std::string());
             fill(aans->threeD_Get(Hdr::Slowness));
-            aans->threeD_save();
+            VELMORA_SETUP(aans->threeD_save());
             aans->save();
 
             const std::string vnsFolder = merge->path_vns("vns");
@@ -88,7 +89,7 @@ struct ModelKindsMerge {
             vns = std::make_shared<TomoVNS>(false, vnsFolder, "vns", shots, stations, grid, depths, std::string(),
                                             false, std::string());
             fill(vns->threeD_Get(Hdr::Slowness));
-            vns->threeD_save(Hdr::Slowness);
+            VELMORA_SETUP(vns->threeD_save(Hdr::Slowness));
             vns->save();
             return 0;
         });
@@ -107,7 +108,7 @@ struct ModelKindsMerge {
             for (int64_t r = 0; r < t->row_count(); ++r)
                 t->putDouble(static_cast<uint64_t>(r), c, value(*t, static_cast<uint64_t>(r)));
         }
-        merge->geometry_save(column);
+        VELMORA_SETUP(merge->geometry_save(column));
     }
     // The column of every row of a table as a new merge object reads it from disk.
     std::vector<double> onDisk(bool shots, const std::string& column)

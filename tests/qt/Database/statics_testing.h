@@ -12,6 +12,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/table.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 
@@ -48,8 +49,8 @@ struct StaticsMerge {
             t->column_set_double("Elevation", 100.0);
             t->column_set_double("Depth", 0.0);
         }
-        merge->geometry_save("Elevation");
-        merge->geometry_save("Depth");
+        VELMORA_SETUP(merge->geometry_save("Elevation"));
+        VELMORA_SETUP(merge->geometry_save("Depth"));
         folder = merge->path_delayTime("dt");
         QDir().mkpath(QString::fromStdString(folder));
         grid->setup(900, 4900, 100, 0, 5, 5);
@@ -61,12 +62,12 @@ struct StaticsMerge {
             setColumn(name, value);
         model->table_shot()->column_set_double("Elevation_1", 90);
         model->table_station()->column_set_double("Elevation_1", 80);
-        model->geom_saveColumn("Elevation_1");
+        VELMORA_SETUP(model->geom_saveColumn("Elevation_1"));
     }
     void setColumn(const std::string& name, double value)
     {
         for (const auto& t : {model->table_shot(), model->table_station()}) t->column_set_double(name, value);
-        model->geom_saveColumn(name);
+        VELMORA_SETUP(model->geom_saveColumn(name));
     }
     static double cell(const std::shared_ptr<Table>& t, const std::string& name)
     {

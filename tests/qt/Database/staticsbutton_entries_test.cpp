@@ -15,6 +15,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -386,7 +387,7 @@ TEST(StaticsButtonEntries, ImportedDatum)
         QDir().mkpath(QString::fromStdString(f.merge->path_delayTime("one")));
         Model_DT one(f.merge->path_delayTime("one"), "one", shots, f.merge->station_table(), f.grid);
         for (const auto& t : {one.table_shot(), one.table_station()}) t->column_set_double("Z", 5.0);
-        one.geom_saveColumn("Z");
+        VELMORA_SETUP(one.geom_saveColumn("Z"));
     }
     StaticsButton b(f.merge.m_merge);
     b.setModelAANS(f.aans);

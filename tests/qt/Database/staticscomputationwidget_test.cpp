@@ -10,6 +10,7 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -179,7 +180,7 @@ TEST(StaticsComputationWidget, PanelRowsOptionsAndVisibility)
         auto options = std::make_shared<DataStore>();
         if (!c.stored.empty()) options->value_set("tie_options", c.stored);
         if (!c.modelType.empty()) options->value_set("ModelType", c.modelType);
-        f.merge->staticsOptions_save(options);
+        VELMORA_SETUP(f.merge->staticsOptions_save(options));
         StaticsComputationWidget w(f.merge.m_merge, f.model, nullptr, nullptr);
         EXPECT_EQ(w.m_cmbTie->currentIndex(), c.tieIndex) << c.stored;
         EXPECT_EQ(w.m_cw->m_cmbModelType->currentIndex(), c.typeIndex) << c.modelType;
@@ -251,7 +252,7 @@ TEST(StaticsComputationWidget, TomographyModelRows)
     auto options = std::make_shared<DataStore>();
     options->value_set("TieResid", "1");
     options->value_set("ResidScalar", "0.5");
-    f.merge->staticsOptions_save(options);
+    VELMORA_SETUP(f.merge->staticsOptions_save(options));
     StaticsComputationWidget w(f.merge.m_merge, nullptr, model, nullptr);
     ASSERT_NE(w.m_chkResidual, nullptr);
     EXPECT_TRUE(w.m_chkResidual->isChecked());

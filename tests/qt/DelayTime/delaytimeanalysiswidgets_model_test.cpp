@@ -2,8 +2,11 @@
 
 #include "data/Shared/table.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "tests/qt/Database/statics_export_testing.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/save_failure_testing.h"
 
 #include <QDir>
 #include <QInputDialog>
@@ -232,9 +235,30 @@ TEST(DelayTimeModelMenu, VerticalProfilesAndStaticsExport)
 
     const QDir exports(QString::fromStdString(s.merge->path_StaticsExport()));
     const int before = exports.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    {
+        Tarnwick::Test::OpenedFolders opened;
+        ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        s.panel->menu_Statics_ExportAll();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(exports.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), before + 1);
+        EXPECT_EQ(s.model->history().back(), "Exported ALL project statics");
+        ASSERT_EQ(scope.ask->boxes().size(), 1u);
+        EXPECT_EQ(scope.ask->boxes()[0].rfind("Statics exported / Statics stored in path ", 0), 0u);
+        EXPECT_EQ(opened.m_urls.size(), 1u);
+    }
+
+    // An export the disk refuses says why and leaves the history as it was.
+    const size_t history = s.model->history().size();
+    Tarnwick::Test::FileInTheWay file(s.merge->m_mergePath + "/StaticsExport");
+    Tarnwick::Test::OpenedFolders opened;
+    ScriptedAskScope scope;
     testing::internal::CaptureStdout();
     s.panel->menu_Statics_ExportAll();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(exports.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), before + 1);
-    EXPECT_EQ(s.model->history().back(), "Exported ALL project statics");
+    ASSERT_EQ(scope.ask->boxes().size(), 1u);
+    EXPECT_EQ(scope.ask->boxes()[0].rfind("Statics not exported / The export failed: cannot write ", 0), 0u)
+        << scope.ask->boxes()[0];
+    EXPECT_EQ(s.model->history().size(), history);
+    EXPECT_TRUE(opened.m_urls.empty());
 }

@@ -7,6 +7,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ TEST(ColorScaleManager, DefaultScalesWriteTheBuiltInFiles)
 {
     ColorScaleManager& manager = ColorScaleManager::instance();
     const std::string dir = ColorScaleManager::folder();
-    VelmoraFileSystem::instance().text_save(dir + "/Default_Grey.csv", {"stale"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir + "/Default_Grey.csv", {"stale"}));
     manager.defaultScales();
 
     std::vector<std::string> names;
@@ -83,8 +84,8 @@ TEST(ColorScaleManager, DefaultScalesWriteTheBuiltInFiles)
 TEST(ColorScaleManager, ScaleFilesAreReadWithLimits)
 {
     const std::string dir = ColorScaleManager::folder();
-    VelmoraFileSystem::instance().text_save(dir + "/Odd.csv",
-                                            {"Odd", "1,2,3", "x,300,-5,abc", "2000,1,2,3", "", "5,6,7,8,9"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir + "/Odd.csv",
+                                            {"Odd", "1,2,3", "x,300,-5,abc", "2000,1,2,3", "", "5,6,7,8,9"}));
     const auto scale = ColorScaleManager_Scale::read(dir + "/Odd.csv");
     EXPECT_TRUE(scale.valid);
     EXPECT_EQ(scale.name.toStdString(), "Odd");
@@ -93,8 +94,8 @@ TEST(ColorScaleManager, ScaleFilesAreReadWithLimits)
     EXPECT_EQ((std::vector<int>{a.index, a.red, a.green, a.blue}), (std::vector<int>{1, 255, 0, 1}));
     EXPECT_EQ(scale.entries[1]->index, 1000);
 
-    VelmoraFileSystem::instance().text_save(dir + "/One.csv", {"One", "1,2,3,4"});
-    VelmoraFileSystem::instance().text_save(dir + "/Nameless.csv", {"", "1,2,3,4", "2,2,3,4"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir + "/One.csv", {"One", "1,2,3,4"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir + "/Nameless.csv", {"", "1,2,3,4", "2,2,3,4"}));
     EXPECT_FALSE(ColorScaleManager_Scale::read(dir + "/One.csv").valid);
     EXPECT_FALSE(ColorScaleManager_Scale::read(dir + "/Nameless.csv").valid);
     EXPECT_FALSE(ColorScaleManager_Scale::read(dir + "/Missing.csv").valid);
@@ -110,7 +111,7 @@ TEST(ColorScaleManager, ColorArraysFollowTheirScaleFiles)
     ColorScaleManager& manager = ColorScaleManager::instance();
     // Ten control entries: the table keeps its 20-entry minimum, and entries
     // past the scale keep the default colours.
-    VelmoraFileSystem::instance().text_save(dir + "/Ramp.csv", {"Ramp", "1,0,0,0", "10,255,255,255"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir + "/Ramp.csv", {"Ramp", "1,0,0,0", "10,255,255,255"}));
     manager.defaultScales();
     manager.reload();
 
@@ -146,7 +147,7 @@ TEST(ColorScaleManager, ColorArraysFollowTheirScaleFiles)
 
     // A scale whose largest index is 1 cannot make a table: it is not kept,
     // and asked for by name it is a name no scale has.
-    VelmoraFileSystem::instance().text_save(dir + "/Flat.csv", {"Flat", "1,1,2,3", "1,4,5,6"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir + "/Flat.csv", {"Flat", "1,1,2,3", "1,4,5,6"}));
     manager.reload();
     const auto names = manager.scaleNames();
     EXPECT_EQ(std::find(names.begin(), names.end(), QString("Flat")), names.end());

@@ -13,6 +13,7 @@
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -617,7 +618,7 @@ void resetRecords()
 {
     auto defaults = VelmoraAppData::instance().defaults_get();
     for (const char* key : kRecordKeys) defaults->tree_set(key, std::make_shared<DataStore>());
-    VelmoraAppData::instance().defaults_save();
+    VELMORA_SETUP(VelmoraAppData::instance().defaults_save());
 }
 
 // The debug-log lines written while it lives.
@@ -666,7 +667,7 @@ TEST_F(KeyPanels, FreshRecordsGetTheDefaultsInMemoryOnly)
     for (size_t i = 0; i < mouse.size(); ++i)
         EXPECT_EQ(semblance.m_mouseCombos[i]->currentText().toStdString(), mouse[i]) << i;
     // The record on disk follows the next save of the defaults.
-    VelmoraAppData::instance().defaults_save();
+    VELMORA_SETUP(VelmoraAppData::instance().defaults_save());
     EXPECT_EQ(onDisk("SemblanceMouseAction"), kSemblanceMouse);
 }
 
@@ -727,7 +728,7 @@ TEST_F(KeyPanels, AKeyChangeIsAnnouncedAndSavedWhereThePanelSaves)
         const Values disk = onDisk(kind.record);
         EXPECT_EQ(disk.count("K") ? disk.at("K") : "", kind.savesAtOnce ? text.toStdString() : "");
         // The basemap and painter bindings reach the file with the next save.
-        VelmoraAppData::instance().defaults_save();
+        VELMORA_SETUP(VelmoraAppData::instance().defaults_save());
         EXPECT_EQ(onDisk(kind.record)["K"], text.toStdString());
     }
 }

@@ -122,7 +122,7 @@ TEST(DatabaseActions, EchosKillListKillsByPointNumberOrIndex)
     shots->column_set_int32(Hdr::Killed, 0);
     shots->putInt32(3, shots->column_index(Hdr::PointIndex, -1), 5);
     const std::string list = merge.m_root + "/kills.txt";
-    VelmoraFileSystem::instance().text_save(list, {"101, 102", "x12", "-5"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(list, {"101, 102", "x12", "-5"}));
 
     Tarnwick::Test::ScriptedDialogsScope dialogs;
     dialogs.dialogs->answers = {{QString::fromStdString(list)}, {}};
@@ -314,3 +314,4 @@ TEST(DatabaseActions, JobStartsCarryTheDialogValues)
 }
 
 #include "databaseactions_test.moc"
+#include "tests/tools/setup_saves.h"

@@ -1,6 +1,7 @@
 #include "qt/MergeManager/easyrunguard.h"
 
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
 #include <QHostInfo>
@@ -107,7 +108,7 @@ TEST(EasyRunGuard, AStaleLockIsRemovedAndALiveOneKept)
         QTemporaryDir dir;
         const std::string root = dir.path().toStdString();
         const std::string lock = root + "/AppLockFiles/North.txt";
-        fs().dir_create(root + "/AppLockFiles");
+        VELMORA_SETUP(fs().dir_create(root + "/AppLockFiles"));
         ASSERT_TRUE(fs().text_save(lock, c.lines));
         testing::internal::CaptureStdout();
         {

@@ -7,6 +7,7 @@
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QSignalSpy>
 #include <QWidget>
@@ -91,7 +92,7 @@ TEST(MergeForms, GridFormsClampTheBinAndKeepTheGridOnRefusal)
 
     // A rejected corner file and a survey without live points keep the grid.
     const std::string bad = VelmoraAppData::instance().velmoraPath() + "/bad_grid.csv";
-    VelmoraFileSystem::instance().text_save(bad, {"1,2,3", "4,5,6", "7,8,9"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(bad, {"1,2,3", "4,5,6", "7,8,9"}));
     for (auto t : {merge->shot_table(), merge->station_table()})
         for (int64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, t->column_index(Hdr::Killed, -1), 1);
     ModalAnswers answers;

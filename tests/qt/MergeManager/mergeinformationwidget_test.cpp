@@ -14,6 +14,7 @@
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -160,10 +161,10 @@ TEST(MergeInformationWidget, FlowsAndPickHistoryReadOnlyFilesOfTheFlowsFolder)
     auto merge = squareMerge("Flows");
     const std::string flows = merge->path("Flows");
     auto& fs = VelmoraFileSystem::instance();
-    fs.text_save(flows + "/b.txt", {"second"});
-    fs.text_save(flows + "/a.txt", {"line 1", "line 2"});
-    fs.text_save(flows + "/skip.csv", {"x"});
-    fs.text_save(merge->projectPath() + "/Merges/secret.txt", {"secret"});
+    VELMORA_SETUP(fs.text_save(flows + "/b.txt", {"second"}));
+    VELMORA_SETUP(fs.text_save(flows + "/a.txt", {"line 1", "line 2"}));
+    VELMORA_SETUP(fs.text_save(flows + "/skip.csv", {"x"}));
+    VELMORA_SETUP(fs.text_save(merge->projectPath() + "/Merges/secret.txt", {"secret"}));
     merge->pickModHistory_load();
     merge->pickModHistory_append("Pick_User", "Copy", "a.txt");
     merge->pickModHistory_append("Pick_User", "Copy", "../secret.txt");
@@ -215,7 +216,7 @@ TEST(ConnectionInformationWidget, StoresClampedCorrectionsAndTestsOneGatherPerCo
 {
     auto merge = squareMerge("Connections");
     const std::string file = merge->projectPath() + "/Merges/Connections/one.connection";
-    VelmoraFileSystem::instance().dataStore_save(file, std::make_shared<DataStore>());
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(file, std::make_shared<DataStore>()));
     auto ok = std::make_shared<GatherDataset>("Shot", 3, file);
     auto empty = std::make_shared<GatherDataset>("Station", 0, "");
     auto none = std::make_shared<GatherDataset>("CMP", 3, "");

@@ -4,6 +4,7 @@
 
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QListWidget>
 
@@ -39,8 +40,8 @@ TEST(ModelHistoryWidget, ListsTheHistoryOfTheChosenModel)
     const std::string m = f.merge_add("North", {});
     f.text_save(m + "/DelayTime/m1/History.txt", {"created", "", "solved"});
     f.text_save(m + "/DelayTime/m2/History.txt", {"other"});
-    VelmoraFileSystem::instance().dir_create(m + "/VNS/zeta");
-    VelmoraFileSystem::instance().dir_create(m + "/VNS/alpha");  // no description: still offered
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m + "/VNS/zeta"));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m + "/VNS/alpha"));  // no description: still offered
 
     ModelHistoryWidget w;
     EXPECT_EQ(itemsOf(w.m_kindCombo), (QStringList{"Delay time models", "VNS tomography models", "AANS tomography models"}));

@@ -13,6 +13,7 @@
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -120,8 +121,8 @@ public:
         c->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string folder = root + "/Merges/" + name + "/DatasetConnections";
-        fs.dir_create(folder);
-        fs.dataStore_save(folder + "/id_1.connection", c);
+        VELMORA_SETUP(fs.dir_create(folder));
+        VELMORA_SETUP(fs.dataStore_save(folder + "/id_1.connection", c));
         m_merge = std::make_shared<Program_Merge>(name, root, false, -9999);
     }
     std::string folder() const { return VelmoraAppData::instance().velmoraPath() + "/Merges/" + m_name; }

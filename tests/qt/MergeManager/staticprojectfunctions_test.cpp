@@ -7,6 +7,7 @@
 #include "qt/Shared/offsetpolygonrows.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -224,7 +225,7 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
     StaticProjectFunctions::picks_shift(m.m_merge, nullptr);
     // Kill by delay-time error.
     const std::string dtFolder = m.m_merge->path_delayTime("dtm");
-    VelmoraFileSystem::instance().dir_create(dtFolder);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(dtFolder));
     auto dt = std::make_shared<Model_DT>(dtFolder, "dtm", m.m_merge->shot_table(), m.m_merge->station_table(),
                                          m.m_merge->model_grid());
     whenDialog([](WidgetDialog* d) { child<QLineEdit>(d, "leError")->setText("abc"); });

@@ -21,6 +21,7 @@
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/paintcount_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -102,7 +103,7 @@ QAction* entry(QMenu* menu, const std::string& text)
 void delayTimeModel(Program_Merge& merge, const std::string& name)
 {
     const std::string folder = merge.path_delayTime(name);
-    fs().dir_create(folder);
+    VELMORA_SETUP(fs().dir_create(folder));
     testing::internal::CaptureStdout();
     Model_DT(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
     testing::internal::GetCapturedStdout();
@@ -242,7 +243,7 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
 {
     const std::shared_ptr<Program_Merge> merge = geometryMerge("Menus");
     for (const char* name : {"b", "a", "C"}) delayTimeModel(*merge, name);
-    fs().dir_create(merge->m_mergePath + "/DelayTime/unfinished");
+    VELMORA_SETUP(fs().dir_create(merge->m_mergePath + "/DelayTime/unfinished"));
     auto window = windowOn("Menus");
     ScriptedAskScope ask;
     DialogScript script;
@@ -337,8 +338,8 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
     last->value_set("Pick", "Pick_User");
     last->value_set("Error", "4.5");
     description->tree_set("LastExecution", last);
-    fs().dataStore_save(merge->m_mergePath + "/DelayTime/second/Description.file", description);
-    fs().dir_create(merge->m_mergePath + "/DelayTime/empty");
+    VELMORA_SETUP(fs().dataStore_save(merge->m_mergePath + "/DelayTime/second/Description.file", description));
+    VELMORA_SETUP(fs().dir_create(merge->m_mergePath + "/DelayTime/empty"));
     auto window = windowOn("Existing");
     DialogScript script;
 
@@ -409,8 +410,8 @@ TEST(MergeModels, VelocityVersionsAreClampedAndOpened)
 TEST(MergeModels, SurfaceWaveModelsStartTheirOwnProcess)
 {
     const std::shared_ptr<Program_Merge> merge = geometryMerge("Surface");
-    fs().dir_create(merge->m_mergePath + "/SWI/waves");
-    fs().dataStore_save(merge->m_mergePath + "/SWI/waves/Description.file", std::make_shared<DataStore>());
+    VELMORA_SETUP(fs().dir_create(merge->m_mergePath + "/SWI/waves"));
+    VELMORA_SETUP(fs().dataStore_save(merge->m_mergePath + "/SWI/waves/Description.file", std::make_shared<DataStore>()));
     auto window = windowOn("Surface", true);
     LaunchRecorder launches;
     testing::internal::CaptureStdout();
@@ -437,7 +438,7 @@ TEST(MergePicks, BatchCopyInsideAnOffsetRangeRunsTheRealJob)
         stations.putDouble(1, e, 16000.0);
         stations.putDouble(2, e, 31000.0);
         testing::internal::CaptureStdout();
-        made.m_merge->geometry_save("Easting");
+        VELMORA_SETUP(made.m_merge->geometry_save("Easting"));
         made.m_merge->trace_column_add("Pick_Back1");
         testing::internal::GetCapturedStdout();
     }
@@ -480,7 +481,7 @@ TEST(MergePicks, BatchCopyInsideAnOffsetRangeRunsTheRealJob)
 TEST(MergeModels, CardovaneImportRefusesBadAndTakenNames)
 {
     const std::shared_ptr<Program_Merge> merge = geometryMerge("Import");
-    fs().dir_create(merge->m_mergePath + "/VNS/taken");
+    VELMORA_SETUP(fs().dir_create(merge->m_mergePath + "/VNS/taken"));
     auto window = windowOn("Import");
     ScriptedAskScope ask;
     DialogScript script;

@@ -11,6 +11,7 @@
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDeadlineTimer>
 #include <QMenu>
@@ -42,8 +43,8 @@ void writeShotOrderedMerge(const std::string& name)
     c->value_set("ConnectionID", "1001");
     c->value_set("DatasetMethod", Hdr::DatasetMethod_Seismic);
     const std::string folder = root + "/Merges/" + name + "/DatasetConnections";
-    fs().dir_create(folder);
-    fs().dataStore_save(folder + "/id_1001.connection", c);
+    VELMORA_SETUP(fs().dir_create(folder));
+    VELMORA_SETUP(fs().dataStore_save(folder + "/id_1001.connection", c));
 }
 
 // The trace counters of the gathers of the IDs, in the plane.

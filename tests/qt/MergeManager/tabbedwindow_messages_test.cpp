@@ -7,6 +7,7 @@
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QHostInfo>
 #include <QSignalSpy>
@@ -110,7 +111,7 @@ TEST(TabbedWindowJobs, QcReloadReachesTheSharedTablesOfThisMergeAndHostOnly)
     // Another merge, another host, the same merge name in another data root
     // or in none: nothing changes, nothing is shown.
     QTemporaryDir otherRoot;
-    VelmoraFileSystem::instance().dir_create(otherRoot.path().toStdString() + "/Merges/Jobs_QC");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(otherRoot.path().toStdString() + "/Merges/Jobs_QC"));
     for (const auto& record :
          {finished("Jobs_Other", "Flow_QC"),
           finished("Jobs_QC", "Flow_QC", [](DataStore& r) { r.value_set(Hdr::HostName, "elsewhere"); }),

@@ -86,7 +86,7 @@ TEST(TabbedWindowResidual, RemovalAsksFirst)
     // A stored column of an earlier run.
     auto shots = merge->shot_table();
     shots->column_set_double("ActualStatic", 1.0);
-    merge->m_shotTableFiles->column_save(shots, "ActualStatic", true);
+    VELMORA_SETUP(merge->m_shotTableFiles->column_save(shots, "ActualStatic", true));
     scope.answers->yes = {false, true};
     window->residual_statics_delete();
     ASSERT_EQ(scope.answers->questions.size(), 1u);
@@ -100,6 +100,7 @@ TEST(TabbedWindowResidual, RemovalAsksFirst)
 }
 
 #include "qt/Stream/streameditorwidget.h"
+#include "tests/tools/setup_saves.h"
 
 TEST(TabbedWindowResidual, GenerationNeedsAVelocityAndHandsTheStreamToTheJob)
 {

@@ -13,6 +13,7 @@
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -164,8 +165,8 @@ TEST(TabbedWindowSorts, CmpExportNeedsASortAndHandsOverTheStream)
     EXPECT_FALSE(nextRecord(standIn, args, 300));
 
     const std::string merge = dataRoot() + "/Merges/Sorts_Cmp";
-    fs().dir_create(merge + "/SortCMP/Cmp_1");
-    fs().dir_create(merge + "/Velocity/Vel_1");
+    VELMORA_SETUP(fs().dir_create(merge + "/SortCMP/Cmp_1"));
+    VELMORA_SETUP(fs().dir_create(merge + "/Velocity/Vel_1"));
     struct Case {
         int velocityIndex;  // -1: left as it opens
         const char* velocity;

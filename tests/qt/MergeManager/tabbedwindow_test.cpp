@@ -7,6 +7,7 @@
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -399,7 +400,7 @@ TEST(TabbedWindow, StartsOnMissingMergesLocksAndCloseEndTheProcess)
         const std::string root = home.path().toStdString() + "/VelmoraData";
         const std::string lock = root + "/AppLockFiles/" + std::string(c.merge) + ".txt";
         if (c.lockBefore) {
-            fs().dir_create(root + "/AppLockFiles");
+            VELMORA_SETUP(fs().dir_create(root + "/AppLockFiles"));
             std::vector<std::string> left{"left", "behind"};
             if (std::string(c.mode) == "stale") {
                 QProcess ended;

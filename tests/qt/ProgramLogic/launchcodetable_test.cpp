@@ -15,6 +15,7 @@
 
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -80,7 +81,7 @@ void executionRecord_save(const std::map<std::string, std::string>& values)
 {
     auto record = std::make_shared<DataStore>();
     for (const auto& [k, v] : values) record->value_set(k, v);
-    VelmoraFileSystem::instance().dataStore_save(root() + "/execution.data", record);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(root() + "/execution.data", record));
 }
 
 // Answers the next modal box, noting what it showed.

@@ -17,6 +17,7 @@
 #include "tests/qt/Shared/wizard_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/siblingproject.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,12 +49,12 @@ struct MergeRoot {
         QDir().mkpath(QString::fromStdString(folder));
         auto d = std::make_shared<DataStore>();
         d->value_set("TraceCount", "100");
-        VelmoraFileSystem::instance().dataStore_save(folder + "/Description.file", d);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(folder + "/Description.file", d));
         MoveoutTrendData trend;
         trend.add(100, 100, 1.0, false)->pick_add(1000.0, 300.0, 1.0);
         auto buffer = std::make_shared<Buffer>(100);
         trend.serialize(buffer);
-        VelmoraFileSystem::instance().buffer_save_file(folder + "/MoveoutTrend", buffer, true);
+        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(folder + "/MoveoutTrend", buffer, true));
         saved = VelmoraAppData::instance().pathList_get();
         VelmoraAppData::instance().pathList_set({root, VelmoraAppData::instance().velmoraPath()});
     }
@@ -235,7 +236,7 @@ TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
         location->pick_add(1000.0, 500.0, 1.0);
         auto buffer = std::make_shared<Buffer>(100);
         trend.serialize(buffer);
-        VelmoraFileSystem::instance().buffer_save_file(home.root() + "/Merges/Synth/MoveoutTrend", buffer, true);
+        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(home.root() + "/Merges/Synth/MoveoutTrend", buffer, true));
     }
     VelmoraAppData& app = VelmoraAppData::instance();
     const std::vector<std::string> saved = app.pathList_get();

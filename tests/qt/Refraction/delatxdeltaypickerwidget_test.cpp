@@ -24,6 +24,7 @@
 #include "tests/tools/testsupport.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/screenshot_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -254,7 +255,7 @@ TEST(DelatXDeltaYPickerWidget, DamagedOptionsAndEmptySurveyStartUsable)
     auto empty = std::make_shared<Program_Merge>("DxDyEmpty", VelmoraAppData::instance().velmoraPath(), false, -9999);
 
     const std::string store = m.folder + "/PickerGuiOptions/DXDY1.store";
-    VelmoraFileSystem::instance().dir_create(m.folder + "/PickerGuiOptions");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m.folder + "/PickerGuiOptions"));
     {
         QFile f(QString::fromStdString(store));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

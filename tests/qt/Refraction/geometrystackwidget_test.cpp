@@ -15,6 +15,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "qt/Shared/askuser.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QDir>
@@ -118,7 +119,7 @@ protected:
                                 [](int32_t) { return 10.0; }));
         writeStore(2, 4, 2.0, [](const std::string&, int32_t r) { return stackOf(r, {1, 2, 3, 4}, 30); });
         const std::string folder = root() + "/D";
-        VelmoraFileSystem::instance().dir_create(folder);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
         testing::internal::CaptureStdout();
         m_dt = std::make_shared<Model_DT>(folder, "D", m_merge->shot_table(), m_merge->station_table(),
                                           m_merge->model_grid());

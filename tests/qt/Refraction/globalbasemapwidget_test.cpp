@@ -20,6 +20,7 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -81,13 +82,13 @@ std::string writeMerge(const std::string& dataRoot, const std::string& name, con
                        const std::shared_ptr<Table>& stations, int64_t shotCount = -1, int64_t stationCount = -1)
 {
     const std::string folder = dataRoot + "/Merges/" + name;
-    files().dir_create(folder);
+    VELMORA_SETUP(files().dir_create(folder));
     auto d = std::make_shared<DataStore>();
     if (shotCount >= 0) d->value_set_int64(Hdr::ShotCount, shotCount);
     if (stationCount >= 0) d->value_set_int64(Hdr::StationCount, stationCount);
-    files().dataStore_save(folder + "/" + Hdr::DescriptionFile, d);
-    if (shots) TableFileManager(folder + "/ShotTable", Hdr::Shot).table_save(shots, true);
-    if (stations) TableFileManager(folder + "/StationTable", Hdr::Station).table_save(stations, true);
+    VELMORA_SETUP(files().dataStore_save(folder + "/" + Hdr::DescriptionFile, d));
+    if (shots) VELMORA_SETUP(TableFileManager(folder + "/ShotTable", Hdr::Shot).table_save(shots, true));
+    if (stations) VELMORA_SETUP(TableFileManager(folder + "/StationTable", Hdr::Station).table_save(stations, true));
     return folder;
 }
 
@@ -132,7 +133,7 @@ void setBrellinHomes(const std::vector<std::string>& homes)
 {
     VelmoraAppData& app = VelmoraAppData::instance();
     app.defaults_get()->stringList_set("BrellinHomeList", homes);
-    app.defaults_save();
+    VELMORA_SETUP(app.defaults_save());
 }
 
 void showPlot(GlobalBasemapWidget& w)
@@ -157,7 +158,7 @@ TEST(GlobalBasemapWidget, ListsTheMergesOfEveryDataRootAndCreatesNothing)
                2);
     writeMerge(root(), "Alpha", pointTable("Shot", 1, {{0, 0}}, 1), pointTable("Station", 1, {{0, 0}}, 1));
     writeMerge(other, "Zulu", nullptr, nullptr, 1234567, 0);
-    files().dir_create(other + "/Merges/NotAMerge");
+    VELMORA_SETUP(files().dir_create(other + "/Merges/NotAMerge"));
     QTemporaryDir empty;
     const std::string bare = empty.path().toStdString() + "/NoRoot";
     VelmoraAppData::instance().pathList_set({root(), other, bare});
@@ -219,15 +220,15 @@ TEST(GlobalBasemapWidget, MergeRowsLoadTheirTablesOrAModelsAndListTheirColumns)
     {
         auto shots = pointTable("Shot", 1, {{0, 0}, {10, 0}}, 5);
         shots->column_add("ShotOnly", ColumnType::Double);
-        TableFileManager(folder + "/ShotTable", Hdr::Shot).table_save(shots, true);
+        VELMORA_SETUP(TableFileManager(folder + "/ShotTable", Hdr::Shot).table_save(shots, true));
         const std::string model = folder + "/VNS/Model1";
-        files().dir_create(model);
-        files().dataStore_save(model + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>());
-        TableFileManager(model + "/ShotTable", Hdr::Shot).table_save(pointTable("Shot", 1, {{0, 0}}, 9), true);
-        TableFileManager(model + "/StationTable", Hdr::Station)
-            .table_save(pointTable("Station", 1, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, 9), true);
-        files().dir_create(folder + "/VNS/NoDescription");
-        files().dir_create(folder + "/AANS/Empty");
+        VELMORA_SETUP(files().dir_create(model));
+        VELMORA_SETUP(files().dataStore_save(model + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
+        VELMORA_SETUP(TableFileManager(model + "/ShotTable", Hdr::Shot).table_save(pointTable("Shot", 1, {{0, 0}}, 9), true));
+        VELMORA_SETUP(TableFileManager(model + "/StationTable", Hdr::Station)
+                          .table_save(pointTable("Station", 1, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, 9), true));
+        VELMORA_SETUP(files().dir_create(folder + "/VNS/NoDescription"));
+        VELMORA_SETUP(files().dir_create(folder + "/AANS/Empty"));
     }
     Window w;
     const int row = rowOf(*w.w, "Rows");
@@ -295,7 +296,7 @@ TEST(GlobalBasemapWidget, BrellinHomesFindProjectsWithOneInnerDotAndAreStoredAtO
     QTemporaryDir dir;
     const std::string home = dir.path().toStdString();
     for (const char* name : {"Alpha.v1", "beta.v2", "NoDot", "Two.dots.x", ".v1", "Alpha.", "Alpha..v1"})
-        files().dir_create(home + "/RefractionProjects/" + name);
+        VELMORA_SETUP(files().dir_create(home + "/RefractionProjects/" + name));
     setBrellinHomes({});
     ScriptedDialogsScope scope;
     Window w;
@@ -351,7 +352,7 @@ TEST(GlobalBasemapWidget, SiblingVersionsLoadTheirCsvTablesOrShowInvalid)
     SiblingProject blank(home, "Blank.p", "V1");
     blank.writeGeometry();
     writeLines(blank.versionFolder() + "/CSV/SHOT.csv", {"", "  "});
-    files().dir_create(home + "/RefractionProjects/Bare.p");
+    VELMORA_SETUP(files().dir_create(home + "/RefractionProjects/Bare.p"));
     setBrellinHomes({home});
     Window w;
     setBrellinHomes({});

@@ -27,6 +27,7 @@
 #include "tests/tools/testsupport.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/screenshot_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -555,9 +556,9 @@ TEST(OffsetPickerWidget, UnusableSortsAreReportedOnceHoweverOftenReloaded)
     SortedMerge m("OffsetUnusable");
     const std::string sorts = m.merge->path_OffsetSorts();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(sorts + "/Broken");
-    fs.text_save(sorts + "/Broken/description", {"not a record"});
-    fs.dir_create(sorts + "/Unfinished");
+    VELMORA_SETUP(fs.dir_create(sorts + "/Broken"));
+    VELMORA_SETUP(fs.text_save(sorts + "/Broken/description", {"not a record"}));
+    VELMORA_SETUP(fs.dir_create(sorts + "/Unfinished"));
     Reports reports;
     auto w = window(m.merge, 1);  // opens the first sort, "Broken"
     QAbstractButton* reload = buttonNamed(w.get(), "Reload", true);

@@ -22,6 +22,7 @@
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -77,7 +78,7 @@ TEST(ShotReceiverStackWidgetEndToEnd, NewStackIsMadeByTheJobListedAndOpened)
 
     auto merge = std::make_shared<Program_Merge>("E2EStack", root, false, -9999);
     const std::string folder = merge->path_delayTime("dt");
-    VelmoraFileSystem::instance().dir_create(folder);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
     testing::internal::CaptureStdout();
     Tarnwick::Test::saveOneRefractorModel(folder, *merge, line.easting(106), 5000.0);
     auto dt = std::make_shared<Model_DT>(folder, merge->shot_table(), merge->station_table());

@@ -33,6 +33,7 @@
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QAction>
 #include <QApplication>
@@ -523,10 +524,10 @@ TEST(ShotReceiverStackWidget, ListsAndOpensStores)
     world.store("A", 2);
     world.store("b", 1);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(world.folder("C"));
+    VELMORA_SETUP(fs.dir_create(world.folder("C")));
     auto d = fs.dataStore_read(world.folder("b") + "/description");
     d->value_set("Version", "999");
-    fs.dataStore_save(world.folder("b") + "/description", d);
+    VELMORA_SETUP(fs.dataStore_save(world.folder("b") + "/description", d));
 
     ModalAnswers answers;
     auto w = openWindow(world);
@@ -902,7 +903,7 @@ namespace {
 std::shared_ptr<TomoVNS> vnsModelIn(const StackWorld& world)
 {
     const std::string folder = world.merge->path_delayTime("V_vns");
-    VelmoraFileSystem::instance().dir_create(folder);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
     testing::internal::CaptureStdout();
     auto m = std::make_shared<TomoVNS>(folder, world.merge->shot_table(), world.merge->station_table());
     testing::internal::GetCapturedStdout();
@@ -1037,7 +1038,7 @@ TEST(ShotReceiverStackWidget, NewStackRefusals)
         testing::internal::GetCapturedStdout();
         return w;
     };
-    VelmoraFileSystem::instance().dir_create(vnsModelIn(world)->path_ShotStationStacks() + "/Taken");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(vnsModelIn(world)->path_ShotStationStacks() + "/Taken"));
     const std::vector<Case> cases = {
         {"no refractor", [&] { return dtWindow(false, false); }, nullptr, "Cannot stack", "Branch not valid"},
         {"no delay times", [&] { return dtWindow(true, false); }, nullptr, "Cannot stack",

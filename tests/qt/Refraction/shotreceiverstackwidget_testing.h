@@ -15,6 +15,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/shotstationstackmanager.h"
 #include "tests/data/Stack/geometrystack_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ struct StackWorld {
         }
         merge = std::make_shared<Program_Merge>(name, root, false, -9999);
         const std::string folder = merge->path_delayTime("D");
-        VelmoraFileSystem::instance().dir_create(folder);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
         dt = std::make_shared<Model_DT>(folder, "D", merge->shot_table(), merge->station_table(),
                                         merge->model_grid());
         testing::internal::GetCapturedStdout();

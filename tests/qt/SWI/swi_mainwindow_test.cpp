@@ -40,6 +40,7 @@
 #include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -473,7 +474,7 @@ TEST(SwiMainWindow, LaunchRowRefusesBadNames)
     const auto build = [](const std::string& merge, const std::string& model) {
         auto r = SwiFixture::record(model);
         r->value_set("Merge_Name", merge);
-        VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::instance().velmoraPath() + "/execution.data", r);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::instance().velmoraPath() + "/execution.data", r));
         testing::internal::CaptureStdout();
         ToolWindow t = LaunchCodeTable::instance().find("LCSWIMainWindow")(nullptr);
         testing::internal::GetCapturedStdout();
@@ -591,7 +592,7 @@ TEST(SwiMainWindow, DisplayOptionsReachThePlanes)
     EXPECT_FALSE(w->m_dc_fv->m_overlay_masw_solution);
 
     // A stored inversion appears after "Reload" and its name reaches the planes.
-    VelmoraFileSystem::instance().text_save(w->m_model->path_inversions() + "/first", {"x"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(w->m_model->path_inversions() + "/first", {"x"}));
     w->reload_solutions();
     ASSERT_EQ(w->m_solutions->count(), 1);
     w->handleOptionDC();
@@ -606,7 +607,7 @@ TEST(SwiMainWindow, ProgramStartsTheWindow)
     SwiFixture::write_model("S1");
     const auto run = [](const std::string& model, bool check, std::string& out) {
         auto r = SwiFixture::record(model);
-        VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::instance().velmoraPath() + "/execution.data", r);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::instance().velmoraPath() + "/execution.data", r));
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -733,7 +734,7 @@ TEST(SwiMainWindow, PickManagement)
     EXPECT_EQ(pickCounts(m), (std::map<int64_t, int>{{1, 2}, {2, 3}})) << "no batch file yet";
     m.MapShotPicks.clear();
     pickAt(m, 4, 6);
-    m.picks_save("pick_shot_batch");
+    VELMORA_SETUP(m.picks_save("pick_shot_batch"));
     m.MapShotPicks.clear();
     pickAt(m, 1, 2);
     quietly([&] { w->load_batch_picks(); });

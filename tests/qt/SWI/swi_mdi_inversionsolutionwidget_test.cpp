@@ -21,6 +21,7 @@
 #include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 
@@ -76,7 +77,7 @@ void writeCollection(const std::string& folder, const std::string& name, double 
         }
         c.add_shot(solution(id, SwiFixture::x_of(id), SwiFixture::y_of(id), 3.0, l));
     }
-    VelmoraFileSystem::instance().dir_create(folder + "/inversions");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder + "/inversions"));
     ASSERT_TRUE(c.save(folder + "/inversions/" + name));
 }
 
@@ -239,7 +240,7 @@ TEST(SwiInversionSolutionWidget, CsvExport)
     SWI_Inversion_Results_Collection known(2);
     known.settings->value_set_int("N", 2);
     known.add_shot(solution(7, 1000, 2000, 12.5, kKnown));
-    VelmoraFileSystem::instance().dir_create(d.folder + "/inversions");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(d.folder + "/inversions"));
     ASSERT_TRUE(known.save(d.folder + "/inversions/k1"));
     quietly([&] { w.reload_solutions(); });
     scope.ask->said.clear();

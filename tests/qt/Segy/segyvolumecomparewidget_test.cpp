@@ -22,6 +22,7 @@
 #include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 #include <QApplication>
@@ -139,7 +140,7 @@ TEST_F(StackCompareWindow, EveryTabReadableOnLargeAndSmallScreens)
 TEST_F(StackCompareWindow, RefusedProjectCannotStart)
 {
     const std::string outside = file("Other");
-    VelmoraFileSystem::instance().dir_create(outside);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(outside));
     for (const auto& [name, root] : {std::pair<std::string, std::string>{"a/b", m_root}, {"N", outside}}) {
         SCOPED_TRACE(name + " " + root);
         ErrorReporter::instance().resetCount();

@@ -8,6 +8,7 @@
 #include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/Segy/segywidget_tabs_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 #include <QLabel>
@@ -39,7 +40,7 @@ std::string savedGrid(const std::string& path)
     grid.fold_from_segy();
     auto buffer = std::make_shared<Buffer>(uint64_t(1000));
     grid.save(buffer);
-    VelmoraFileSystem::instance().buffer_save_file(path, buffer, true);
+    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(path, buffer, true));
     return path;
 }
 

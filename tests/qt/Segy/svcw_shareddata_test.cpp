@@ -16,6 +16,7 @@
 #include "tests/qt/Segy/stack_testing.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,7 +107,7 @@ protected:
 TEST_F(SharedDataProject, OneVolumeProjectSavesAndLoadsBackInAnyNumericLocale)
 {
     // An older horizon file of a horizon without picks goes away.
-    VelmoraFileSystem::instance().text_save(file("/volume_0_horizon_2.csv"), {"old"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(file("/volume_0_horizon_2.csv"), {"old"}));
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string kept = previous ? previous : "C";
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
@@ -167,7 +168,7 @@ TEST_F(SharedDataProject, LoadKeepsWhatTheFolderHolds)
     for (const Case& c : cases) {
         auto record = std::make_shared<DataStore>();
         for (const auto& k : c.keys) record->value_set(k.first, k.second);
-        fs.dataStore_save(file("/description"), record);
+        VELMORA_SETUP(fs.dataStore_save(file("/description"), record));
         Reports during;
         SVCW_SharedData back;
         ASSERT_TRUE(back.load(m_folder)) << c.name;
@@ -208,7 +209,7 @@ TEST_F(SharedDataProject, PickVersionsLoadOrStartEmpty)
         << "a one-letter version becomes Default";
     EXPECT_EQ(m_project.m_pickVersion, "Default");
 
-    VelmoraFileSystem::instance().dir_create(m_project.m_pickVersionFolder);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m_project.m_pickVersionFolder));
     VIC_PickCollection saved;
     saved.location_get(5, 6, 1)->list_get("Velocity")->pick_add(100.0, 1500.0, 1.0);
     ASSERT_TRUE(saved.save(m_project.m_pickVersionFolder + "/Stored"));

@@ -11,6 +11,7 @@
 #include "qt/MergeManager/modelhistorywidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/simpletable.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -147,8 +148,8 @@ TEST(BasicVelmoraAppWidget, ARowClickShowsTheMergesDatasetsAndHistory)
     auto connection = [&](const std::string& path, const std::map<std::string, std::string>& values) {
         auto record = std::make_shared<DataStore>();
         for (const auto& [k, v] : values) record->value_set(k, v);
-        fs.dir_create(QFileInfo(QString::fromStdString(path)).path().toStdString());
-        fs.dataStore_save(path, record);
+        VELMORA_SETUP(fs.dir_create(QFileInfo(QString::fromStdString(path)).path().toStdString()));
+        VELMORA_SETUP(fs.dataStore_save(path, record));
     };
     // "b": only seismic records, one Cardovane record without its keys.
     connection(b + "/Seismic_DatasetConnections/x.connection", {{"DatasetMethod", "DatasetMethod_Cardovane"}});
@@ -316,7 +317,7 @@ namespace {
 
 void bytes_save(const std::string& path, const std::shared_ptr<Buffer>& buffer)
 {
-    VelmoraFileSystem::instance().buffer_save_file(path, buffer, true);
+    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(path, buffer, true));
 }
 
 // A trend record with one location at (100, 200) holding the given picks.
@@ -386,14 +387,14 @@ TEST(BasicVelmoraAppWidget, DamagedDescriptionsAreListedEmptyWithoutReports)
     // reporter's limit.
     for (int i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i);
-        fs.dir_create(f.merge("magic" + n));
-        fs.text_save(f.merge("magic" + n) + "/Description.file", {"not a record"});
+        VELMORA_SETUP(fs.dir_create(f.merge("magic" + n)));
+        VELMORA_SETUP(fs.text_save(f.merge("magic" + n) + "/Description.file", {"not a record"}));
         // The record's magic and version, then a value count beyond the bytes.
         auto cut = std::make_shared<Buffer>(16);
         cut->putInt32(30922109);
         cut->putInt32(1000);
         cut->putInt32(1000000);
-        fs.dir_create(f.merge("count" + n));
+        VELMORA_SETUP(fs.dir_create(f.merge("count" + n)));
         bytes_save(f.merge("count" + n) + "/Description.file", cut);
     }
     Reports reports;

@@ -13,6 +13,7 @@
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -104,7 +105,7 @@ TEST(DataImportFunctions, GeometryOnlyMergeRefusals)
     QTemporaryDir dir;
     const std::string r = dir.path().toStdString();
     auto file = [&](const std::string& name, const std::vector<std::string>& lines) {
-        VelmoraFileSystem::instance().text_save(r + "/" + name, lines);
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(r + "/" + name, lines));
         return r + "/" + name;
     };
     const std::string shots = file("s.csv", {"ShotID,LineNumber,PointNumber,Easting,Northing", "1,10,100,0,0"});
@@ -112,7 +113,7 @@ TEST(DataImportFunctions, GeometryOnlyMergeRefusals)
     const std::string headerOnly = file("h.csv", {"ShotID,Easting,Northing"});
     const std::string noId = file("n.csv", {"Easting,Northing", "1,1"});
     VelmoraAppData::merge_path_get(r, "Taken");
-    VelmoraFileSystem::instance().text_save(r + "/Merges/Taken/keep.txt", {"x"});
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(r + "/Merges/Taken/keep.txt", {"x"}));
 
     struct Case {
         std::string shot, station, name, text;
@@ -148,10 +149,10 @@ TEST(DataImportFunctions, GeometryOnlyMergeAddsKilledAndPolarityWhereMissing)
     QTemporaryDir dir;
     const std::string r = dir.path().toStdString();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.text_save(r + "/s.csv", {"shotid,LineNumber,PointNumber,PointIndex,Easting,Northing,Elevation,Killed,Polarity",
-                                "1,10,100,1,0,0,5,1,-1", "", "2,10,101,1,20,0,5,0,1"});
-    fs.text_save(r + "/r.csv", {"StationID,LineNumber,PointNumber,PointIndex,Easting,Northing,Elevation",
-                                "7,20,200,1,0,10,4", "8,20,201,1,20,10,4"});
+    VELMORA_SETUP(fs.text_save(r + "/s.csv", {"shotid,LineNumber,PointNumber,PointIndex,Easting,Northing,Elevation,Killed,Polarity",
+                                "1,10,100,1,0,0,5,1,-1", "", "2,10,101,1,20,0,5,0,1"}));
+    VELMORA_SETUP(fs.text_save(r + "/r.csv", {"StationID,LineNumber,PointNumber,PointIndex,Easting,Northing,Elevation",
+                                "7,20,200,1,0,10,4", "8,20,201,1,20,10,4"}));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(DataImportFunctions::create_geometry_merge(r, "Geo", r + "/s.csv", r + "/r.csv"));
     const std::string out = testing::internal::GetCapturedStdout();
@@ -298,8 +299,8 @@ TEST(DataImportFunctions, MergeEntriesWithACommaAreRefused)
     const std::string other = dir.path().toStdString() + "/a,b";
     QDir().mkpath(QString::fromStdString(other));
     Tarnwick::Test::RootsScope roots({other});
-    VelmoraFileSystem::instance().dir_create(other + "/Merges/M");
-    VelmoraFileSystem::instance().dataStore_save(other + "/Merges/M/Description.file", std::make_shared<DataStore>());
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(other + "/Merges/M"));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(other + "/Merges/M/Description.file", std::make_shared<DataStore>()));
     QWidget window;
     LaunchRecorder launches;
     ModalAnswers answers;

@@ -10,6 +10,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -137,19 +138,19 @@ public:
     {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string folder = merge(name);
-        fs.dir_create(folder);
+        VELMORA_SETUP(fs.dir_create(folder));
         if (described) {
             auto record = std::make_shared<DataStore>();
             for (const auto& [k, v] : values) record->value_set(k, v);
-            fs.dataStore_save(folder + "/Description.file", record);
+            VELMORA_SETUP(fs.dataStore_save(folder + "/Description.file", record));
         }
         return folder;
     }
     void text_save(const std::string& path, const std::vector<std::string>& lines) const
     {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        fs.dir_create(QFileInfo(QString::fromStdString(path)).path().toStdString());
-        fs.text_save(path, lines);
+        VELMORA_SETUP(fs.dir_create(QFileInfo(QString::fromStdString(path)).path().toStdString()));
+        VELMORA_SETUP(fs.text_save(path, lines));
     }
 
 private:

@@ -17,6 +17,7 @@
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/widgets.h"
 #include "tests/qt/Graphics/plot_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +77,7 @@ public:
                    const std::map<std::string, std::vector<double>>& stationColumns)
     {
         const std::string folder = m_folder + "/DelayTime/" + name;
-        VelmoraFileSystem::instance().dir_create(folder);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
         testing::internal::CaptureStdout();
         Model_DT model(folder, name, m_merge->shot_table(), m_merge->station_table(), m_merge->model_grid());
         const auto put = [](const std::shared_ptr<Table>& t, const std::string& column,
@@ -88,7 +89,7 @@ public:
         };
         for (const auto& entry : shotColumns) put(model.table_shot(), entry.first, entry.second);
         for (const auto& entry : stationColumns) put(model.table_station(), entry.first, entry.second);
-        for (const auto& entry : shotColumns) model.geom_saveColumn(entry.first);
+        for (const auto& entry : shotColumns) VELMORA_SETUP(model.geom_saveColumn(entry.first));
         model.save();
         testing::internal::GetCapturedStdout();
     }
@@ -115,7 +116,7 @@ public:
         TomoVNS model(marine, m_merge->path_vns(name), name, m_merge->shot_table(), m_merge->station_table(), grid,
                       list, "", false, "");
         fillColumns(*model.threeD_Get(Hdr::Slowness), grid, slowness);
-        model.threeD_save(Hdr::Slowness);
+        VELMORA_SETUP(model.threeD_save(Hdr::Slowness));
         testing::internal::GetCapturedStdout();
     }
 
@@ -128,7 +129,7 @@ public:
         AANS_Model model(m_merge, name, m_merge->shot_table(), m_merge->station_table(), grid, nodeCountZ, maximumZ,
                          spacingZ, false, "");
         fillColumns(*model.threeD_Get(Hdr::Slowness), grid, slowness);
-        model.threeD_save();
+        VELMORA_SETUP(model.threeD_save());
         testing::internal::GetCapturedStdout();
     }
 

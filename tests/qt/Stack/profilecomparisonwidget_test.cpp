@@ -10,6 +10,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -92,7 +93,7 @@ TEST(ProfileComparison, ListsTheOpenModelsByKind)
     Comparison c;
     c.m.delayTime("C", {{"Velocity_0", {2000}}}, {{"Velocity_0", {2000}}});
     const std::string vnsFolder = c.m.m_folder + "/VNS/A";
-    VelmoraFileSystem::instance().dir_create(vnsFolder);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(vnsFolder));
     testing::internal::CaptureStdout();
     auto depths = std::make_shared<Array_Float_1D>(4);
     for (int i = 0; i < 4; ++i) depths->set(i, 10.0f * static_cast<float>(i));

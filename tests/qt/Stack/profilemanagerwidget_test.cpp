@@ -16,6 +16,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -62,7 +63,7 @@ std::string collections(const ProfileMerge& m)
 // A profile folder written by its owner.
 void writeProfile(const std::string& folder, const std::string& name, double x1, double y1, double x2, double y2)
 {
-    VelmoraFileSystem::instance().dir_create(folder + "/" + name);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder + "/" + name));
     testing::internal::CaptureStdout();
     Profile_New(name, folder + "/" + name, x1, y1, x2, y2);
     testing::internal::GetCapturedStdout();
@@ -193,7 +194,7 @@ TEST(ProfileManagerWidget, StackListsKeysAndPower)
     const std::string stacks = folder + "/Profile_1/Stacks";
     testing::internal::CaptureStdout();
     for (const char* n : {"s2", "S1", "x"}) {
-        VelmoraFileSystem::instance().dir_create(stacks + "/" + n);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(stacks + "/" + n));
         Profile_Stack_New s(n, stacks + "/" + n, std::make_shared<Line>(0, 0, 1000, 0), 100.0, 100.0, 20, 4.0f);
         s.array_get("Stack")->fill(1.5f);
         const int32_t distance = s.m_headers->column_add("Distance", ColumnType::Double);
@@ -327,7 +328,7 @@ TEST(ProfileManagerWidget, FinishedJobOfTheCollectionReloads)
     w->handleMapClick(0, 0);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(rows(w->m_listAvailable).empty());
-    VelmoraFileSystem::instance().dir_create(folder + "/Profile_1/Stacks/New");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder + "/Profile_1/Stacks/New"));
     w->ipc_jobupdate(nullptr);
     QTemporaryDir otherRoot;
     struct Case {

@@ -18,6 +18,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -42,11 +43,11 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 void writeStack(const ProfileMerge& m, const std::string& name)
 {
     const std::string folder = m.m_folder + "/Stacks/" + name;
-    fs().dir_create(folder);
+    VELMORA_SETUP(fs().dir_create(folder));
     auto d = std::make_shared<DataStore>();
     d->value_set_int("m_sampleCount", 3);
     d->value_set_double("m_digi", 2.0);
-    fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, d);
+    VELMORA_SETUP(fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, d));
     Partial3D_Float amp(2, 2, 3);
     for (int ix = 0; ix < 2; ++ix)
         for (int iy = 0; iy < 2; ++iy) {
@@ -57,7 +58,7 @@ void writeStack(const ProfileMerge& m, const std::string& name)
     b->putInt32(1);
     b->putStdString("Amp");
     amp.serialize(b);
-    fs().buffer_save_file(folder + "/threed.data", b, true);
+    VELMORA_SETUP(fs().buffer_save_file(folder + "/threed.data", b, true));
 }
 
 struct ManagerFixture : ::testing::Test {

@@ -20,6 +20,7 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/data/DelayTime/dt_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -50,7 +51,7 @@ struct V2 {
     std::string file(const std::string& name, const Strings& lines)
     {
         const std::string path = m.m_root + "/" + name;
-        VelmoraFileSystem::instance().text_save(path, lines);
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, lines));
         return path;
     }
     ProfileMerge m;

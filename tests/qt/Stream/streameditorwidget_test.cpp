@@ -15,6 +15,7 @@
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QAction>
 #include <QIcon>
@@ -44,7 +45,7 @@ struct Editor {
     StreamEditorWidget w;
     Editor()
     {
-        VelmoraFileSystem::instance().dir_create(dir.filePath("Streams").toStdString());
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(dir.filePath("Streams").toStdString()));
         w.resize(300, 600);
         w.openPath(path);  // no file yet: nothing read
         auto& s = *w.m_sequence;

@@ -6,6 +6,7 @@
 #include "qt/Shared/modelselectors.h"
 
 #include "tests/qt/AANS/merge_fixture.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>
@@ -61,7 +62,7 @@ struct ModelsMerge : Tarnwick::Test::MergeFixture {
         testing::internal::CaptureStdout();
         for (const char* name : {"DT1", "DT2"}) {
             const std::string folder = m_merge->path_DelayTime() + "/" + name;
-            VelmoraFileSystem::instance().dir_create(folder);
+            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
             Model_DT(folder, name, m_merge->shot_table(), m_merge->station_table(), Tarnwick::Test::fixtureGrid())
                 .save();
         }

@@ -13,6 +13,7 @@
 #include "qt/Database/staticscomputationwidget.h"
 #include "tests/qt/Database/statics_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -34,7 +35,7 @@ struct TimeShiftMerge {
         Program_Merge& m = *statics.merge;
         for (const char* name : {"Statics_Shot", "StaticsTotal", "statics_x"}) {
             for (const auto& t : {m.shot_table(), m.station_table()}) t->column_set_double(name, 1.0);
-            m.geometry_save(name);
+            VELMORA_SETUP(m.geometry_save(name));
         }
         computeKnownAnswer();
         const std::string vns = m.path_VNS() + "/VNS_A";
@@ -51,7 +52,7 @@ struct TimeShiftMerge {
                 copy->putInt64(uint64_t(r), id, t->getInt64(uint64_t(r), from));
                 copy->putDouble(uint64_t(r), value, 7.0);
             }
-            TableFileManager(vns + "/" + t->m_name + "Table", t->m_name).table_save(copy, true);
+            VELMORA_SETUP(TableFileManager(vns + "/" + t->m_name + "Table", t->m_name).table_save(copy, true));
         }
         shotID = m.shot_table()->getInt64(0, m.shot_table()->column_index(m.shot_table()->id_column_name(), -1));
         stationID =

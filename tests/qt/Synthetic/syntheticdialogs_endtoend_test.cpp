@@ -30,6 +30,7 @@
 #include "qt/Shared/tools_qt.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDateTime>
 #include <QAction>
@@ -188,7 +189,7 @@ TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
 
         // A delay-time model whose refractor 1 takes the offsets 500 to 2000.
         const std::string modelFolder = merge.path_delayTime("dt");
-        fs().dir_create(modelFolder);
+        VELMORA_SETUP(fs().dir_create(modelFolder));
         Model_DT created(modelFolder, "dt", merge.shot_table(), merge.station_table(), merge.model_grid());
         double x = 0.0, y = 0.0;
         for (const auto& [id, xy] : shots) {

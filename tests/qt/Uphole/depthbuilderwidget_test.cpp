@@ -14,6 +14,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/simpletable.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,7 +42,7 @@ protected:
         VelmoraAppData::instance().pathList_set({m_merge.m_root});
         testing::internal::CaptureStdout();
         const std::string folder = m_merge.m_folder + "/DelayTime/dt";
-        VelmoraFileSystem::instance().dir_create(folder);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
         Model_DT(folder, "dt", m_merge->shot_table(), m_merge->station_table(), m_merge->model_grid());
         m_widget = std::make_unique<DepthBuilderWidget>();
         testing::internal::GetCapturedStdout();
@@ -151,10 +152,10 @@ TEST_F(DepthBuilder, WellScan)
     QTemporaryDir dir;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string top = dir.path().toStdString();
-    fs.dir_create(top + "/deep/er");
+    VELMORA_SETUP(fs.dir_create(top + "/deep/er"));
     for (const char* name : {"/a.las", "/deep/b.las", "/deep/er/c.las"})
-        fs.text_save(top + name, {"~V", "VERS.  2.0 : version", "~W", "UWI.  U1 : id", "~C", "DEPT.M  : depth",
-                                  "~A", "100"});
+        VELMORA_SETUP(fs.text_save(top + name, {"~V", "VERS.  2.0 : version", "~W", "UWI.  U1 : id", "~C", "DEPT.M  : depth",
+                                  "~A", "100"}));
     DepthBuilderWidget& w = *m_widget;
     const struct {
         std::string folder;

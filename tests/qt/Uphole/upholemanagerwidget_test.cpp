@@ -16,6 +16,7 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/screenshot_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,7 +58,7 @@ void createSurvey(UpholeManagerWidget& w, const QString& name)
 std::string writeFile(const std::string& name, const std::vector<std::string>& lines)
 {
     const std::string path = root() + "/" + name;
-    VelmoraFileSystem::instance().text_save(path, lines);
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, lines));
     return path;
 }
 

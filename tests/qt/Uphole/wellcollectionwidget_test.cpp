@@ -8,6 +8,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/simpletable.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,8 +62,8 @@ TEST(WellCollectionWidget, ShowsTheCurvesAndEverySectionOfTheFile)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string full = dir.path().toStdString() + "/full.las";
     const std::string plain = dir.path().toStdString() + "/plain.las";
-    fs.text_save(full, las("A1", true));
-    fs.text_save(plain, las("A2", false));
+    VELMORA_SETUP(fs.text_save(full, las("A1", true)));
+    VELMORA_SETUP(fs.text_save(plain, las("A2", false)));
     testing::internal::CaptureStdout();
     WellCollectionWidget w;
     testing::internal::GetCapturedStdout();
@@ -99,10 +100,10 @@ TEST(WellCollectionWidget, ScanCataloguesLasFilesAtEveryDepth)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const QString top = dir.path() + "/wells";
     QDir().mkpath(top + "/sub/deeper");
-    fs.text_save((top + "/a.las").toStdString(), las("A", false));
-    fs.text_save((top + "/sub/deeper/b.LAS").toStdString(), las("B", true));
-    fs.text_save((top + "/sub/c.dat").toStdString(), las("C", false));
-    fs.text_save((top + "/sub/notes.txt").toStdString(), {"not a log"});
+    VELMORA_SETUP(fs.text_save((top + "/a.las").toStdString(), las("A", false)));
+    VELMORA_SETUP(fs.text_save((top + "/sub/deeper/b.LAS").toStdString(), las("B", true)));
+    VELMORA_SETUP(fs.text_save((top + "/sub/c.dat").toStdString(), las("C", false)));
+    VELMORA_SETUP(fs.text_save((top + "/sub/notes.txt").toStdString(), {"not a log"}));
     ASSERT_TRUE(QFile::link(top, top + "/sub/loop"));
 
     testing::internal::CaptureStdout();

@@ -11,6 +11,7 @@
 #include "tests/qt/AANS/import_testing.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -176,10 +177,10 @@ TEST(VNSImports, SwiSaysSoAroundTheWork)
     ScriptedAskScope scope;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = p.f.m_merge->path_swi("S1");
-    fs.dir_create(folder);
+    VELMORA_SETUP(fs.dir_create(folder));
     auto d = std::make_shared<DataStore>();
     d->value_set("Name", "S1");
-    fs.dataStore_save(folder + "/Description.file", d);
+    VELMORA_SETUP(fs.dataStore_save(folder + "/Description.file", d));
     QSignalSpy list(p.w.get(), &VNSAnalysisWidget::reloadModelList);
     runDialog([&] { p.w->menu_Import_SWI(); }, inPlace);
     EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{"Import SWI / This may be slow...",

@@ -13,6 +13,7 @@
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
 #include "tests/qt/Velocity/velocity_picker_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QLineEdit>
 
@@ -116,7 +117,7 @@ TEST_F(PickerExchange, StackWithThePickedVelocityPeaksAtTheEvent)
                                                              "Cannot stack / Pick velocities first"}));
     AskUser::install(nullptr);
 
-    VelmoraFileSystem::instance().dir_create(m_project->m_pickVersionFolder);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m_project->m_pickVersionFolder));
     for (const auto& [name, v] : {std::pair<std::string, double>{"V2000", 2000}, {"V2500", 2500}}) {
         VIC_PickCollection c;
         pickEverywhere(c, v);

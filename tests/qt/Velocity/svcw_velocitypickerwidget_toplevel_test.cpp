@@ -11,6 +11,7 @@
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/screenshot_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -127,7 +128,7 @@ TEST_F(VelocityAnalysisWindow, UnknownProjectOpensEmptyWithItsFolders)
 TEST_F(VelocityAnalysisWindow, RefusedNameOrRootMakesNoFolder)
 {
     const std::string outside = m_dir.path().toStdString() + "/Other";
-    VelmoraFileSystem::instance().dir_create(outside);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(outside));
     const struct {
         std::string name;
         std::string root;

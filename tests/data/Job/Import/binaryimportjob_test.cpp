@@ -11,6 +11,7 @@
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -37,10 +38,10 @@ protected:
     void SetUp() override
     {
         m_root = m_dir.path().toStdString() + "/Root";
-        fs().dir_create(m_root);
+        VELMORA_SETUP(fs().dir_create(m_root));
         registerRoot(m_root);
         m_input = m_dir.path().toStdString() + "/exchange";
-        fs().dir_create(m_input);
+        VELMORA_SETUP(fs().dir_create(m_input));
         // Shots 1 and 2 at (1000, 2000) and (1100, 2000); stations 10 .. 12
         // 100 m apart from (1000, 2300).
         writeGeometry("shot.dat", "Shot", {{1, 1000.0, 2000.0}, {2, 1100.0, 2000.0}});
@@ -61,7 +62,7 @@ protected:
             t.putDouble(row, tc.m_colNorthing, n);
             t.putInt32(row, tc.m_colKilled, 0);
         }
-        fs().buffer_save_file(m_input + "/" + file, tc.toBuffer(), true);
+        VELMORA_SETUP(fs().buffer_save_file(m_input + "/" + file, tc.toBuffer(), true));
     }
     void writePicks(const std::vector<Pick>& picks)
     {
@@ -71,7 +72,7 @@ protected:
             b->putInt32(station);
             b->putFloat(pick);
         }
-        fs().buffer_save_file(m_input + "/pick.dat", b, true);
+        VELMORA_SETUP(fs().buffer_save_file(m_input + "/pick.dat", b, true));
     }
     std::shared_ptr<DataStore> record(const std::map<std::string, std::string>& values = {})
     {
@@ -207,7 +208,7 @@ TEST_F(BinaryImportTest, RefusedRecordsCreateNothingAndFail)
 {
     writePicks({{1, 10, 5.0f}});
     const std::string outside = m_dir.path().toStdString() + "/Unknown";
-    fs().dir_create(outside);
+    VELMORA_SETUP(fs().dir_create(outside));
     const std::vector<std::map<std::string, std::string>> cases = {
         {{"leMergeName", ""}},
         {{"leMergeName", "../Line"}},

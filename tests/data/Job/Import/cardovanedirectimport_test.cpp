@@ -11,6 +11,7 @@
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         m_root = m_dir.path().toStdString() + "/Root";
-        fs().dir_create(m_root);
+        VELMORA_SETUP(fs().dir_create(m_root));
         registerRoot(m_root);
         m_home = m_dir.path().toStdString() + "/Home";
     }

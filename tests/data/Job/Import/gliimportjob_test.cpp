@@ -10,6 +10,7 @@
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -173,7 +174,7 @@ protected:
     void SetUp() override
     {
         m_root = m_dir.path().toStdString() + "/Root";
-        fs().dir_create(m_root);
+        VELMORA_SETUP(fs().dir_create(m_root));
         registerRoot(m_root);
     }
     // Shot `shot` with stations 10 .. 13 along a line.

@@ -14,6 +14,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/segy_import_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -61,7 +62,7 @@ public:
     PickMergeRoot()
     {
         m_root = m_dir.path().toStdString() + "/Root";
-        VelmoraFileSystem::instance().dir_create(m_root);
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m_root));
         registerRoot(m_root);
     }
     ~PickMergeRoot() { unregisterRoot(m_root); }
@@ -73,16 +74,16 @@ public:
     {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string input = m_dir.path().toStdString() + "/exchange_" + merge;
-        fs.dir_create(input);
-        fs.buffer_save_file(input + "/shot.dat", geometryBuffer("Shot", shots), true);
-        fs.buffer_save_file(input + "/rec.dat", geometryBuffer("Station", stations), true);
+        VELMORA_SETUP(fs.dir_create(input));
+        VELMORA_SETUP(fs.buffer_save_file(input + "/shot.dat", geometryBuffer("Shot", shots), true));
+        VELMORA_SETUP(fs.buffer_save_file(input + "/rec.dat", geometryBuffer("Station", stations), true));
         auto b = std::make_shared<Buffer>(12 * picks.size() + 4);
         for (const auto& [shot, station, pick] : picks) {
             b->putInt32(shot);
             b->putInt32(station);
             b->putFloat(pick);
         }
-        fs.buffer_save_file(input + "/pick.dat", b, true);
+        VELMORA_SETUP(fs.buffer_save_file(input + "/pick.dat", b, true));
         auto r = std::make_shared<DataStore>();
         r->value_set("fsbin", input);
         r->value_set("leSize", "50");
@@ -109,8 +110,8 @@ public:
         };
         mark(*m.shot_table(), shots);
         mark(*m.station_table(), stations);
-        m.geometry_save("Killed");
-        m.geometry_save("Uphole");
+        VELMORA_SETUP(m.geometry_save("Killed"));
+        VELMORA_SETUP(m.geometry_save("Uphole"));
         return true;
     }
     std::shared_ptr<DataStore> options(const std::string& merge, const std::map<std::string, std::string>& values)

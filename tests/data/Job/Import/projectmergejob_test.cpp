@@ -10,6 +10,7 @@
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,7 @@ protected:
     {
         for (const char* name : {"A", "B", "C"}) {
             m_roots.push_back(m_dir.path().toStdString() + "/" + name);
-            fs().dir_create(m_roots.back());
+            VELMORA_SETUP(fs().dir_create(m_roots.back()));
             registerRoot(m_roots.back());
         }
     }
@@ -101,12 +102,12 @@ TEST_F(ProjectMergeTest, CombinesTheDatasetsAndEditedGeometryOfMergesInSeveralRo
         auto stations = files.table_load();
         stations->prepMapID();
         stations->putDouble(static_cast<uint64_t>(stations->getRow(11)), stations->column_index("Elevation", -1), 77.0);
-        files.table_save(stations, true);
+        VELMORA_SETUP(files.table_save(stations, true));
     }
     auto cardovane = std::make_shared<DataStore>();
     cardovane->value_set("Path", m_dir.path().toStdString() + "/Home/RefractionProjects/Survey");
     cardovane->value_set("DatasetMethod", "DatasetMethod_Cardovane");
-    fs().dataStore_save(north + "/DatasetConnections/id_5000.connection", cardovane);
+    VELMORA_SETUP(fs().dataStore_save(north + "/DatasetConnections/id_5000.connection", cardovane));
 
     MessageLog log;
     ProjectMergeJob_Merges job;
@@ -132,10 +133,10 @@ TEST_F(ProjectMergeTest, CombinesTheDatasetsAndEditedGeometryOfMergesInSeveralRo
 TEST_F(ProjectMergeTest, RecordedPathsAreFoundAgainInTheKnownRoots)
 {
     const std::string moved = "/old/root/Datasets/Velmora_Picks/gli3d_import_X";
-    fs().dir_create(m_roots[1] + "/Velmora_Picks/gli3d_import_X");
-    fs().dir_create(m_roots[0] + "/Datasets/gli3d_import_Y");
-    fs().dir_create(m_roots[2] + "/Datasets/gli3d_import_Y");
-    fs().dir_create(m_roots[2] + "/Sqlite");
+    VELMORA_SETUP(fs().dir_create(m_roots[1] + "/Velmora_Picks/gli3d_import_X"));
+    VELMORA_SETUP(fs().dir_create(m_roots[0] + "/Datasets/gli3d_import_Y"));
+    VELMORA_SETUP(fs().dir_create(m_roots[2] + "/Datasets/gli3d_import_Y"));
+    VELMORA_SETUP(fs().dir_create(m_roots[2] + "/Sqlite"));
     {
         QFile f(QString::fromStdString(m_roots[2] + "/Sqlite/d.db"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -168,7 +169,7 @@ TEST_F(ProjectMergeTest, AMovedDatasetIsUsedAndAMissingOneFailsWithoutAnnounceme
     // The dataset moves to root C.
     const std::string from = m_roots[1] + "/Datasets/Velmora_Picks/gli3d_import_East";
     const std::string to = m_roots[2] + "/Velmora_Picks/gli3d_import_East";
-    fs().dir_create(m_roots[2] + "/Velmora_Picks");
+    VELMORA_SETUP(fs().dir_create(m_roots[2] + "/Velmora_Picks"));
     ASSERT_TRUE(QDir().rename(QString::fromStdString(from), QString::fromStdString(to)));
     ProjectMergeJob_Merges job;
     run(job, record("Moved", {"East," + m_roots[1]}));

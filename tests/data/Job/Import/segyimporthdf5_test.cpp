@@ -8,6 +8,7 @@
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -35,8 +36,8 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_root = m_dir.path().toStdString() + "/Root";
-        fs().dir_create(m_root);
-        fs().dir_create(input());
+        VELMORA_SETUP(fs().dir_create(m_root));
+        VELMORA_SETUP(fs().dir_create(input()));
         registerRoot(m_root);
         m_dictionary = writeDictionary(input() + "/survey.dict");
     }
@@ -87,11 +88,11 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sqlite ? "sqlite" : "binary");
         m_root = m_dir.path().toStdString() + (c.sqlite ? "/RootS" : "/RootB");
-        fs().dir_create(m_root);
+        VELMORA_SETUP(fs().dir_create(m_root));
         registerRoot(m_root);
         std::vector<std::string> names = files(2);
         const std::string junk = input() + "/notes.sgy";
-        fs().text_save(junk, {"not a SEG-Y file"});
+        VELMORA_SETUP(fs().text_save(junk, {"not a SEG-Y file"}));
         names.insert(names.begin() + 1, junk);
         auto record = importRecord(m_root, names, m_dictionary);
         if (c.sqlite) record->value_set("radMethodSqlite", "1");
@@ -161,7 +162,7 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
     const auto dictionaryWith = [&](const std::string& name, const std::string& line) {
         std::vector<std::string> lines = linesOf(m_dictionary);
         lines.push_back(line);
-        fs().text_save(input() + "/" + name, lines);
+        VELMORA_SETUP(fs().text_save(input() + "/" + name, lines));
         return input() + "/" + name;
     };
     const auto dictionaryWithout = [&](const std::string& name, const char* table, const char* column) {
@@ -214,7 +215,7 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         m_root = m_dir.path().toStdString() + "/Case" + std::to_string(++n);
-        fs().dir_create(m_root);
+        VELMORA_SETUP(fs().dir_create(m_root));
         registerRoot(m_root);
         std::vector<std::string> connections;
         if (c.existingMerge) {
@@ -334,7 +335,7 @@ TEST_F(SegyImportTest, RefusedRecordsCreateNothingAndFail)
 {
     const std::vector<std::string> names = files(1);
     const std::string outside = m_dir.path().toStdString() + "/Unknown";
-    fs().dir_create(outside);
+    VELMORA_SETUP(fs().dir_create(outside));
     struct Case {
         const char* label;
         std::map<std::string, std::string> values;

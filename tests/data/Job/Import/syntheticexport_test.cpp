@@ -12,6 +12,7 @@
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -122,7 +123,7 @@ TEST_F(SyntheticExportTest, ChunksAndSeismicOutputs)
 
 TEST_F(SyntheticExportTest, RefusedRunsWriteNothingAndFail)
 {
-    fs().dir_create(m_fs + "/syn_1.gli");  // the GLI file cannot be opened
+    VELMORA_SETUP(fs().dir_create(m_fs + "/syn_1.gli"));  // the GLI file cannot be opened
     const std::vector<std::map<std::string, std::string>> cases = {
         {{"fs", m_fs + "/missing"}},
         {{"leName", "s"}},

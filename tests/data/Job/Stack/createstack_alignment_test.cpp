@@ -18,6 +18,7 @@
 
 #include "tests/data/DelayTime/dt_testing.h"
 #include "tests/data/Job/Stack/sortjob_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -63,7 +64,7 @@ protected:
         const bool built = merging.build("Aligned", root(), m_line.spacing, "Meters");
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(built && merging.m_merge);
-        VelmoraFileSystem::instance().dir_create(modelFolder());
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(modelFolder()));
         Tarnwick::Test::saveOneRefractorModel(modelFolder(), *merging.m_merge, m_line.easting(106), 5000.0);
     }
 

@@ -9,6 +9,7 @@
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -69,7 +70,7 @@ TEST_F(ProfilesTest, GridFileGivesInlineThenCrosslineProfilesOnTheGapNumbers)
     // Inlines 1001..1100 one metre apart along the line's easting (inline n
     // at easting n), crosslines 1..40 across it.
     const std::string grid = root() + "/grid.csv";
-    fs().text_save(grid, {"1001,1,1001,4980", "1001,40,1001,5019", "1100,1,1100,4980", "1100,40,1100,5019"});
+    VELMORA_SETUP(fs().text_save(grid, {"1001,1,1001,4980", "1001,40,1001,5019", "1100,1,1100,4980", "1100,40,1100,5019"}));
     GenerateProfileUsingGrid job;
     EXPECT_EQ(run(job, {{"GridFileName", grid}, {"leInlineGap", "20"}, {"leCrosslineGap", "20"}}), "Success");
     EXPECT_EQ(job.title(), "Generate profiles");
@@ -92,7 +93,7 @@ TEST_F(ProfilesTest, GridFileGivesInlineThenCrosslineProfilesOnTheGapNumbers)
 TEST_F(ProfilesTest, AnInvalidGridFileFailsWithoutProfiles)
 {
     const std::string grid = root() + "/grid.csv";
-    fs().text_save(grid, {"not a grid"});
+    VELMORA_SETUP(fs().text_save(grid, {"not a grid"}));
     GenerateProfileUsingGrid job;
     EXPECT_EQ(run(job, {{"GridFileName", grid}}), "Failed");
     EXPECT_TRUE(profiles().empty());
@@ -100,7 +101,7 @@ TEST_F(ProfilesTest, AnInvalidGridFileFailsWithoutProfiles)
 
 TEST_F(ProfilesTest, NodeSpacingProfilesTakeNumbersAfterTheExistingOnes)
 {
-    for (const char* p : {"Profile_1001", "Profile_1002", "Profile_1004"}) fs().dir_create(collection() + "/" + p);
+    for (const char* p : {"Profile_1001", "Profile_1002", "Profile_1004"}) VELMORA_SETUP(fs().dir_create(collection() + "/" + p));
     GenerateProfileUsingGrid job;
     EXPECT_EQ(run(job, {{"leSpacingX", "200"}, {"leSpacingY", "200"}}), "Success");
     // The merge's small grid gives one column and one row profile.

@@ -12,6 +12,7 @@
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -51,14 +52,14 @@ protected:
             testing::internal::CaptureStdout();
             Program_Merge merge("L", root(), false, -9999);
             const std::string model = root() + "/Merges/L/DelayTime/M";
-            fs().dir_create(model);
-            fs().dataStore_save(model + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>());
+            VELMORA_SETUP(fs().dir_create(model));
+            VELMORA_SETUP(fs().dataStore_save(model + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
             auto shots = merge.shot_table();
             shots->column_set_double("Statics_A", kShotStatic);
             auto stations = merge.station_table();
             stations->column_set_double("Statics_A", kStationStatic);
-            TableFileManager(model + "/ShotTable", "Shot").table_save(shots, true);
-            TableFileManager(model + "/StationTable", "Station").table_save(stations, true);
+            VELMORA_SETUP(TableFileManager(model + "/ShotTable", "Shot").table_save(shots, true));
+            VELMORA_SETUP(TableFileManager(model + "/StationTable", "Station").table_save(stations, true));
             testing::internal::GetCapturedStdout();
         }
         profile("P1", 1000.0, 5000.0, 1200.0, 5000.0);
@@ -67,7 +68,7 @@ protected:
     std::string collection() const { return root() + "/Merges/L/ProfileCollections/C"; }
     void profile(const std::string& name, double x1, double y1, double x2, double y2)
     {
-        fs().dir_create(collection() + "/" + name);
+        VELMORA_SETUP(fs().dir_create(collection() + "/" + name));
         Profile_New(name, collection() + "/" + name, x1, y1, x2, y2);
     }
     std::string run(const std::map<std::string, std::string>& extra = {})

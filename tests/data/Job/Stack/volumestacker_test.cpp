@@ -15,6 +15,7 @@
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 #include <QProcess>
@@ -139,16 +140,16 @@ void writeInput(const std::string& segy, const std::string& dictionaryPath,
 // from 100, with "Statics_Zero" 0 and "Statics_Four" 4 ms on the shots.
 void writeModel(const std::string& folder, int32_t shots, int32_t stations)
 {
-    fs().dir_create(folder);
-    fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>());
+    VELMORA_SETUP(fs().dir_create(folder));
+    VELMORA_SETUP(fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
     auto s = pointTable("Shot", 1000, shots);
     s->column_set_double("Statics_Zero", 0.0);
     s->column_set_double("Statics_Four", 4.0);
     auto r = pointTable("Station", 2000, stations);
     r->column_set_double("Statics_Zero", 0.0);
     r->column_set_double("Statics_Four", 0.0);
-    TableFileManager(folder + "/ShotTable", "Shot").table_save(s, true);
-    TableFileManager(folder + "/StationTable", "Station").table_save(r, true);
+    VELMORA_SETUP(TableFileManager(folder + "/ShotTable", "Shot").table_save(s, true));
+    VELMORA_SETUP(TableFileManager(folder + "/StationTable", "Station").table_save(r, true));
 }
 
 class VolumeStackerTest : public ::testing::Test {
@@ -158,7 +159,7 @@ protected:
         writeModel(m.m_folder + "/DelayTime/Full", 3, 3);
         writeModel(m.m_folder + "/DelayTime/Short", 2, 3);
         m_out = m.m_root + "/out";
-        fs().dir_create(m_out);
+        VELMORA_SETUP(fs().dir_create(m_out));
         writeInput(m.m_root + "/in.sgy", m.m_root + "/in.segy_csv");
     }
     std::string run(const std::vector<std::string>& statics, const std::string& outpath, Reports* reports = nullptr)
@@ -302,7 +303,7 @@ TEST_F(VolumeStackerTest, BinsOfLaterBatchesKeepTheirOrderAndTheirLines)
     // A set alone stacks the bins' own gathers, whose trace objects go back
     // to the reads: the same volume as from its copies beside another set.
     const std::string alone = m.m_root + "/alone";
-    fs().dir_create(alone);
+    VELMORA_SETUP(fs().dir_create(alone));
     ASSERT_EQ(run({"DelayTime,Narrow,Statics_Zero"}, alone), "Success");
     QFile a(QString::fromStdString(m_out + "/DelayTime___Narrow___Statics_Zero.sgy"));
     QFile b(QString::fromStdString(alone + "/DelayTime___Narrow___Statics_Zero.sgy"));
@@ -324,8 +325,8 @@ TEST_F(VolumeStackerTest, SetsStackedFromTheBinsHeadersMatchTheGathersStack)
         for (int32_t k = 0; k < 2; ++k) input.push_back({1 + b / 100, 1 + b % 100, 100 + b, 100 + b});
     writeInput(m.m_root + "/in.sgy", m.m_root + "/in.segy_csv", input);
     const std::string folder = m.m_folder + "/DelayTime/Frac";
-    fs().dir_create(folder);
-    fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>());
+    VELMORA_SETUP(fs().dir_create(folder));
+    VELMORA_SETUP(fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>()));
     for (const auto& [name, firstID, offset] : {std::tuple<const char*, int32_t, double>{"Shot", 1000, 0.0},
                                                 {"Station", 2000, 0.11}}) {
         auto t = pointTable(name, firstID, kBins);
@@ -333,7 +334,7 @@ TEST_F(VolumeStackerTest, SetsStackedFromTheBinsHeadersMatchTheGathersStack)
             const int32_t c = t->column_add(column, ColumnType::Double);
             for (int32_t r = 0; r < kBins; ++r) t->putDouble(uint64_t(r), c, 1.5 + 0.37 * (r % 11) + offset);
         }
-        TableFileManager(folder + "/" + name + "Table", name).table_save(t, true);
+        VELMORA_SETUP(TableFileManager(folder + "/" + name + "Table", name).table_save(t, true));
     }
     // The traces of a volume: what follows its text header, which names
     // the column.
@@ -348,7 +349,7 @@ TEST_F(VolumeStackerTest, SetsStackedFromTheBinsHeadersMatchTheGathersStack)
     EXPECT_TRUE(fromHeaders == traces(m_out + "/DelayTime___Frac___Polarity.sgy"));
     for (const std::string& entry : {frac, polarity}) {
         const std::string alone = m.m_root + "/alone_" + entry.substr(entry.rfind(',') + 1);
-        fs().dir_create(alone);
+        VELMORA_SETUP(fs().dir_create(alone));
         ASSERT_EQ(run({entry}, alone), "Success") << entry;
         EXPECT_TRUE(fromHeaders == traces(alone + "/DelayTime___Frac___" + entry.substr(entry.rfind(',') + 1) + ".sgy"))
             << entry;

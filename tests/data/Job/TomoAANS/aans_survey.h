@@ -20,6 +20,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "tests/data/Job/delaytime_survey.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ struct AansSurvey {
         buildWith(root, [this](const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<ModelGrid>& grid) {
             AANS_Model m(merge, model, merge->shot_table(), merge->station_table(), grid, 41, 110.0, 5.0, false, "");
             m.threeD_Get(Hdr::Slowness)->fill(static_cast<float>(1000.0 / startVelocity));
-            m.threeD_save();
+            VELMORA_SETUP(m.threeD_save());
             m.save();
         });
     }
@@ -85,7 +86,7 @@ struct AansSurvey {
         {
             const std::string binary = root + "/Datasets/" + line.dataset;
             const std::string sqlite = root + "/Datasets/" + line.dataset + ".db";
-            VelmoraFileSystem::instance().dir_create(root + "/Datasets");
+            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root + "/Datasets"));
             SeismicDatasetBuilder first(Hdr::DatasetMethod_KRV, binary, Hdr::Shot, "Meters", false, 25.0);
             SeismicDatasetBuilder second("DatasetMethod_SQLite", sqlite, Hdr::Shot, "Meters", false, 25.0);
             for (int32_t s = 0; s < line.shotCount(); ++s) (s % 2 == 0 ? first : second).add_gather(line.shotGather(s));
@@ -100,7 +101,7 @@ struct AansSurvey {
             auto merge = std::make_shared<Program_Merge>(line.merge, root, false, -9999);
             // The gathers carry no point depth: shots and receivers at the surface.
             for (const auto& t : {merge->shot_table(), merge->station_table()}) t->column_set_double(Hdr::Depth, 0.0);
-            merge->geometry_save(Hdr::Depth);
+            VELMORA_SETUP(merge->geometry_save(Hdr::Depth));
             auto grid = merge->model_grid();
             grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
             makeModel(merge, grid);

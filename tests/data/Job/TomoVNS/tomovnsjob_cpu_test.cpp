@@ -15,6 +15,7 @@
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/data/Job/tomojob_testsupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -252,7 +253,7 @@ struct CardovaneHome {
     QByteArray header;
     CardovaneHome()
     {
-        fs().dir_create(model("In"));
+        VELMORA_SETUP(fs().dir_create(model("In")));
         for (int b = 0; b < 110; ++b) header.append(static_cast<char>(b * 7 + 3));
         write(model("In") + "/Model.slowness", header + QByteArray(40, '\x11'));
         write(model("In") + "/spare.txt", "spare");
@@ -289,7 +290,7 @@ TEST(TomoVNSJob_CPU, ATwoLayerSurveyLowersTheErrorWithAnisotropyJointInversionAn
     SurveyHome home(VnsSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0));
     CardovaneHome cardovane;
     // Present in the output already: never overwritten by the input's copy.
-    fs().dir_create(cardovane.model("Out"));
+    VELMORA_SETUP(fs().dir_create(cardovane.model("Out")));
     CardovaneHome::write(cardovane.model("Out") + "/spare.txt", "kept");
     auto o = home.options({{"leMinVel", "500"},
                            {"leIterations", "6"},
@@ -415,8 +416,8 @@ TEST(TomoVNSJob_CPU, TheResidualStaticsConstraintPullsTheShallowSlownessUnderEve
                 t->putDouble(uint64_t(r), cr, 40.0);
             }
         }
-        start->geom_saveColumn(Hdr::Datum_Intermediate);
-        start->geom_saveColumn("Res");
+        VELMORA_SETUP(start->geom_saveColumn(Hdr::Datum_Intermediate));
+        VELMORA_SETUP(start->geom_saveColumn("Res"));
     }
     auto o = home.options({{"chk_apply_residual", "1"}, {"residualCombo", "Res"}});
     auto job = jobFor(o, 3);
