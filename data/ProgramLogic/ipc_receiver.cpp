@@ -232,7 +232,7 @@ void IPC_Receiver::build(uint16_t port, const std::vector<std::string>* dataRoot
             std::cout << "IPC_Receiver::IPC_Receiver() SOCKET BIND ERROR " << " m_pid " << m_pid << " isValid "
                       << socket->isValid() << " error " << static_cast<int>(socket->error()) << std::endl;
         }
-        connect(socket, &QUdpSocket::readyRead, this, &IPC_Receiver::processPendingDatagrams);
+        connect(socket, &QUdpSocket::readyRead, this, [this, socket] { handleReadyRead(socket); });
         (i == 0 ? m_socket : m_broadcastSocket) = socket;
     }
     connect(&m_timer, &QTimer::timeout, this, &IPC_Receiver::handleTimer);
@@ -294,21 +294,44 @@ void IPC_Receiver::setDatagramsPerCall(int count)
     m_datagramsPerCall = std::max(1, count);
 }
 
+int64_t IPC_Receiver::droppedRecordCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_droppedRecords;
+}
+
+size_t IPC_Receiver::pendingRecordCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_pending.size();
+}
+
+void IPC_Receiver::handleReadyRead(QUdpSocket* socket)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // The socket says "pending" until one of its datagrams is read: a
+    // notification whose datagrams were read already (by a caller of
+    // processPendingDatagrams) would otherwise leave it saying so, and the
+    // next one would turn its notifications off for good. The empty read
+    // clears that.
+    if (!socket->hasPendingDatagrams()) {
+        socket->readDatagram(nullptr, 0);
+        return;
+    }
+    int budget = m_datagramsPerCall;
+    // Datagrams left over make the socket notify again once the event loop
+    // runs.
+    drain(socket, budget);
+    queueDispatch();
+}
+
 void IPC_Receiver::processPendingDatagrams()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_drainQueued = false;
     int budget = m_datagramsPerCall;
-    for (QUdpSocket* socket : {m_socket, m_broadcastSocket}) {
-        if (!socket || drain(socket, budget)) continue;
-        // Come back once the event loop has run, whether or not more traffic
-        // arrives to raise readyRead.
-        if (!m_drainQueued) {
-            m_drainQueued = true;
-            QMetaObject::invokeMethod(this, &IPC_Receiver::processPendingDatagrams, Qt::QueuedConnection);
-        }
-        return;
-    }
+    for (QUdpSocket* socket : {m_socket, m_broadcastSocket})
+        if (socket && !drain(socket, budget)) break;
+    while (!m_pending.empty()) dispatchPending();
 }
 
 bool IPC_Receiver::drain(QUdpSocket* socket, int& budget)
@@ -332,19 +355,40 @@ bool IPC_Receiver::drain(QUdpSocket* socket, int& budget)
         }
         // The record is read from the datagram's own bytes, never from what an
         // earlier, longer datagram left in the receive buffer.
-        if (!dispatch(std::make_shared<Buffer>(m_receiveBuffer->data(), static_cast<uint64_t>(size))))
+        if (!take(std::make_shared<Buffer>(m_receiveBuffer->data(), static_cast<uint64_t>(size))))
             ++m_badDatagrams;
     }
     return true;
 }
 
+void IPC_Receiver::queueDispatch()
+{
+    if (m_dispatchQueued || m_pending.empty()) return;
+    m_dispatchQueued = true;
+    QMetaObject::invokeMethod(this, &IPC_Receiver::dispatchPending, Qt::QueuedConnection);
+}
+
+void IPC_Receiver::dispatchPending()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_dispatchQueued = false;
+    for (int i = 0; i < kRecordsPerCall && !m_pending.empty(); ++i) {
+        const std::shared_ptr<DataStore> record = m_pending.front();
+        m_pending.pop_front();
+        // A listener may open a modal box here; the queue goes on meanwhile.
+        handleDataStore(record);
+    }
+    queueDispatch();
+}
+
 void IPC_Receiver::handleFileMonitor(std::shared_ptr<Buffer> buffer)
 {
     if (!buffer || buffer->length() <= 11 || buffer->length() > IPC::kMaxMessageFile) return;
-    dispatch(buffer);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (take(buffer)) queueDispatch();
 }
 
-bool IPC_Receiver::dispatch(const std::shared_ptr<Buffer>& bytes)
+bool IPC_Receiver::take(const std::shared_ptr<Buffer>& bytes)
 {
     if (bytes->length() < 8 || bytes->getInt32At(0) != DataStore::kMagic ||
         bytes->getInt32At(4) != DataStore::kVersion)
@@ -353,7 +397,11 @@ bool IPC_Receiver::dispatch(const std::shared_ptr<Buffer>& bytes)
     bool ok = false;
     auto ds = DataStore::read_untrusted(bytes, ok);
     if (!ok) return false;
-    handleDataStore(ds);
+    if (m_pending.size() >= kMaxPendingRecords) {
+        m_pending.pop_front();
+        ++m_droppedRecords;
+    }
+    m_pending.push_back(std::move(ds));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,6 +80,15 @@ private:
 //
 // Datagrams and message files come from outside: they are read with bounds
 // and a bad one is counted and dropped without a report.
+//
+// Each socket is read only when it says it has datagrams (its own readyRead),
+// at most `kDatagramsPerCall` at a time; what is left makes it say so again.
+// The records read wait in a queue and are handed to the listeners from the
+// event loop, `kRecordsPerCall` at a time, never from inside a socket's
+// notification: a listener that opens a modal box then cannot stop a socket's
+// notifications. The queue holds at most `kMaxPendingRecords`; in a flood the
+// oldest are dropped (`droppedRecordCount`), so that the newest message is
+// always heard and a flood costs the window bounded work.
 class IPC_Receiver : public QObject {
     Q_OBJECT
 public:
@@ -105,6 +115,9 @@ public:
     int64_t lastReceiveTime();
     int32_t shortDatagramCount();
     int32_t badDatagramCount();
+    int64_t droppedRecordCount();
+    // Records read and not yet handed on.
+    size_t pendingRecordCount();
     uint64_t receiveBufferLength();
     IPC_FileSystemMonitor* fileSystemMonitor() { return m_monitor.get(); }
 
@@ -120,6 +133,8 @@ public:
     // flood of messages never starves the event loop (timers, painting).
     static constexpr int kDatagramsPerCall = 256;
     void setDatagramsPerCall(int count);
+    static constexpr int kRecordsPerCall = 256;
+    static constexpr size_t kMaxPendingRecords = 4096;
     static constexpr int64_t kSilenceMs = 5000;
 
 Q_SIGNALS:
@@ -139,24 +154,35 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void handleTimer();
+    // Reads what both sockets hold (up to the budget per call) and hands on
+    // every record waiting, at once; for callers that want the datagrams
+    // taken now.
     void processPendingDatagrams();
     void handleFileMonitor(std::shared_ptr<Buffer> buffer);
+    // Hands on up to `kRecordsPerCall` waiting records; queues itself again
+    // while records wait.
+    void dispatchPending();
 
 private:
     void build(uint16_t port, const std::vector<std::string>* dataRoots);
-    // Checks and reads one message; false (nothing dispatched) when it is not
-    // a whole, sound record.
-    bool dispatch(const std::shared_ptr<Buffer>& bytes);
+    // Checks and reads one message into the queue; false when it is not a
+    // whole, sound record.
+    bool take(const std::shared_ptr<Buffer>& bytes);
+    // The readyRead of one socket.
+    void handleReadyRead(QUdpSocket* socket);
     // Reads up to `budget` datagrams of one socket; false when it stopped at
     // the budget with datagrams left.
     bool drain(QUdpSocket* socket, int& budget);
+    void queueDispatch();
     int64_t now() const;
 
     int64_t m_lastReceiveTime = 0;
     int32_t m_shortDatagrams = 0;
     int32_t m_badDatagrams = 0;
+    int64_t m_droppedRecords = 0;
     int m_datagramsPerCall = kDatagramsPerCall;
-    bool m_drainQueued = false;
+    bool m_dispatchQueued = false;
+    std::deque<std::shared_ptr<DataStore>> m_pending;
     std::recursive_mutex m_mutex;
     QUdpSocket* m_socket = nullptr;
     // Loopback only: the socket of the loopback broadcast address, on the

@@ -16,6 +16,8 @@
 #include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -124,7 +126,9 @@ protected:
     {
         const int64_t before = receiver->lastReceiveTime();
         Support::sendDatagram(bytes, receiver->boundPort());
-        ASSERT_TRUE(waitUntil([&] { return receiver->lastReceiveTime() != before; })) << "datagram not received";
+        ASSERT_TRUE(waitUntil(
+            [&] { return receiver->lastReceiveTime() != before && receiver->pendingRecordCount() == 0; }))
+            << "datagram not received";
     }
 
     SilentSender sender;
@@ -547,4 +551,72 @@ TEST(IPC_Receiver, MessageFilesReachTheSignals)
     EXPECT_FALSE(dxdy.wait(500) && dxdy.count() > 1);
     EXPECT_EQ(any.count(), 0);
     EXPECT_EQ(ErrorReporter::instance().errorCount(), reportsBefore);
+}
+
+// After any burst, on either socket or both, and with listeners that open a
+// nested event loop (a modal box) while records are handed on, the next
+// message is heard.
+TEST_F(ReceiverTest, TheMessageAfterABurstIsHeard)
+{
+    const QByteArray ping = message([](DataStore& d) {
+        d.value_set("Event_Type", "Event_Ping");
+        d.value_set_int64("PingCount", 7);
+    });
+    const QByteArray finished = message([](DataStore& d) {
+        d.value_set("Event_Type", "Event_JobFinished");
+        d.tree_set("JobData", std::make_shared<DataStore>());
+    });
+    const QByteArray last = message([](DataStore& d) {
+        d.value_set("Event_Type", "Event_Ping");
+        d.value_set_int64("PingCount", 99);
+    });
+    enum class To { Unicast, Broadcast, Both };
+    struct Case {
+        const char* name;
+        int count;
+        To to;
+        bool nestedLoop;
+        To lastTo;
+    };
+    const Case cases[] = {
+        {"one datagram to each socket", 1, To::Both, false, To::Broadcast},
+        {"300 to each socket", 300, To::Both, false, To::Broadcast},
+        {"300 to 127.0.0.1, then one to each", 300, To::Unicast, false, To::Both},
+        {"300 to the loopback broadcast", 300, To::Broadcast, false, To::Broadcast},
+        {"20000 to the loopback broadcast", 20000, To::Broadcast, false, To::Broadcast},
+        {"300 to each socket, a modal box per finished job", 300, To::Both, true, To::Broadcast},
+    };
+    const QHostAddress unicast("127.0.0.1");
+    const QHostAddress broadcast("127.255.255.255");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        int heardLast = 0;
+        QObject context;
+        QObject::connect(receiver.get(), &IPC_Receiver::ipc_ping, &context,
+                         [&](int64_t count) { heardLast += count == 99 ? 1 : 0; });
+        int nested = 0;
+        if (c.nestedLoop)
+            QObject::connect(receiver.get(), &IPC_Receiver::ipc_jobfinished, &context, [&] {
+                if (nested > 2) return;
+                ++nested;
+                QEventLoop loop;
+                QTimer::singleShot(20, &loop, &QEventLoop::quit);
+                loop.exec();
+                --nested;
+            });
+        QUdpSocket out;
+        // Everything is queued by the kernel before the event loop runs.
+        for (int i = 0; i < c.count; ++i) {
+            const QByteArray& bytes = i % 2 ? finished : ping;
+            if (c.to != To::Broadcast) out.writeDatagram(bytes, unicast, receiver->boundPort());
+            if (c.to != To::Unicast) out.writeDatagram(bytes, broadcast, receiver->boundPort());
+        }
+        waitUntil([&] { return false; }, 300);
+        if (c.lastTo != To::Unicast) out.writeDatagram(last, broadcast, receiver->boundPort());
+        if (c.lastTo != To::Broadcast) out.writeDatagram(last, unicast, receiver->boundPort());
+        const int sent = c.lastTo == To::Both ? 2 : 1;
+        EXPECT_TRUE(waitUntil([&] { return heardLast == sent; }, 3000)) << heardLast;
+        EXPECT_EQ(receiver->badDatagramCount() + receiver->shortDatagramCount(), 0);
+    }
 }
