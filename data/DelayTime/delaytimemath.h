@@ -57,7 +57,12 @@ public:
 
     // ---- Model-menu edits (delaytimemath_edits.cpp) ------------------------------
     // Each begins with model_prep and stops, leaving the model alone, when it
-    // fails.
+    // fails. Those that recompute the weathering velocity from the layers
+    // (all but setZ1_Constant and setZ1, which take their own fractions)
+    // hold it between these fractions of the refractor velocity, row by row:
+    // a weathering velocity asked above the upper one is stored at it.
+    static constexpr double kEditLowerFraction = 0.1;
+    static constexpr double kEditUpperFraction = 0.9;
     static void setV0_Shortcut(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Model_DT>& model,
                                double v0, double radius);
     static void setV1_Percent(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Model_DT>& model,

@@ -48,7 +48,7 @@ void DelayTimeMath::setV0_Shortcut(const std::shared_ptr<DelayTimeMath>& math, c
     model->geom_assignColumn(name(DT_Strings::kVelocity, 0), v0);
     model->computeElevations();
     model->grid_smooth(name(DT_Strings::kElevation, 1), radius);
-    settle(*model, 0.1, 0.9);
+    settle(*model, kEditLowerFraction, kEditUpperFraction);
     markClean(*model);
 }
 
@@ -66,7 +66,7 @@ void DelayTimeMath::setV1_Percent(const std::shared_ptr<DelayTimeMath>& math, co
     }
     model->computeElevations();
     model->grid_smooth(name(DT_Strings::kElevation, 1), radius);
-    settle(*model, 0.1, 0.9);
+    settle(*model, kEditLowerFraction, kEditUpperFraction);
     markClean(*model);
 }
 
@@ -77,7 +77,7 @@ void DelayTimeMath::compressZ1(const std::shared_ptr<DelayTimeMath>& math, const
     const std::string e1 = name(DT_Strings::kElevation, 1);
     if (!model->geom_hasColumn(e1)) return;
     if (!model->geom_compressLinear(e1, factor)) return;
-    settle(*model, 0.1, 0.9);
+    settle(*model, kEditLowerFraction, kEditUpperFraction);
 }
 
 void DelayTimeMath::setZ1_Constant(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Model_DT>& model,
@@ -119,7 +119,7 @@ void DelayTimeMath::model_hybrid(const std::shared_ptr<DelayTimeMath>& math, con
             blended->set(i, j, w * blended->get(i, j) + (1.0f - w) * parallel->get(i, j));
     model->grid_CopyToTable(e1, -9999.0f, model->table_shot(), true);
     model->grid_CopyToTable(e1, -9999.0f, model->table_station(), true);
-    settle(*model, 0.1, 0.9);
+    settle(*model, kEditLowerFraction, kEditUpperFraction);
 }
 
 void DelayTimeMath::shiftZ1(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Model_DT>& model,
@@ -129,7 +129,7 @@ void DelayTimeMath::shiftZ1(const std::shared_ptr<DelayTimeMath>& math, const st
     const std::string e1 = name(DT_Strings::kElevation, 1);
     if (!model->geom_hasColumn(e1)) return;
     model->geom_setColumn(e1, shift);
-    settle(*model, 0.1, 0.9);
+    settle(*model, kEditLowerFraction, kEditUpperFraction);
 }
 
 void DelayTimeMath::setZ1(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Model_DT>& model,

@@ -73,7 +73,25 @@ bool recordAccepted(DataStore& record)
     return true;
 }
 
+constexpr const char* kResultLine = "Result = ";
+constexpr const char* kCommentLine = "Comment - ";
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
 }  // namespace
+
+bool job_summary_outcome(const std::vector<std::string>& lines, std::string& result,
+                         std::vector<std::string>& comments)
+{
+    size_t at = lines.size();
+    while (at > 0 && startsWith(lines[at - 1], kCommentLine)) --at;
+    if (at == 0 || !startsWith(lines[at - 1], kResultLine)) return false;
+    result = lines[at - 1].substr(std::char_traits<char>::length(kResultLine));
+    comments.clear();
+    for (size_t i = at; i < lines.size(); ++i)
+        comments.push_back(lines[i].substr(std::char_traits<char>::length(kCommentLine)));
+    return true;
+}
 
 Job_Launch::Job_Launch()
 {
@@ -155,8 +173,8 @@ Job_Launch::Job_Launch()
     const std::string result = job->info_get(JobInfo::Result);
     const std::vector<std::string> comments = job->comments();
     if (!result.empty() || !comments.empty()) summary.emplace_back(" ");
-    if (!result.empty()) summary.push_back("Result = " + result);
-    for (const std::string& comment : comments) summary.push_back("Comment - " + comment);
+    if (!result.empty()) summary.push_back(kResultLine + result);
+    for (const std::string& comment : comments) summary.push_back(kCommentLine + comment);
     fs.text_save(jobFiles + "/" + name + ".txt", summary);
 
     if (!job->m_logLines.empty()) fs.text_save(job->m_logPath, job->m_logLines);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace Tarnwick {
 
 // The whole life of a batch-job process (started with "SingleCPU") is this
@@ -34,5 +37,12 @@ public:
 private:
     int m_exitCode = 0;
 };
+
+// The outcome that closes a job's summary file: the line "Result = <result>"
+// and after it one "Comment - <comment>" line per comment. False (nothing
+// set) when the lines do not end so: a summary not written yet, one of a job
+// that recorded no result, or one cut short.
+bool job_summary_outcome(const std::vector<std::string>& lines, std::string& result,
+                         std::vector<std::string>& comments);
 
 }  // namespace Tarnwick

@@ -55,6 +55,45 @@ void historyGroup(Model_DT& model, const std::vector<std::string>& lines)
 
 int32_t refractorCount(const Model_DT& model) { return model.branch() ? model.branch()->refractor_count() : 0; }
 
+// "a", or "a to b" for a range; six significant digits.
+QString rangeText(const Bounds& range)
+{
+    const QString low = QString::number(range.min, 'g', 6), high = QString::number(range.max, 'g', 6);
+    return low == high ? low : low + QStringLiteral(" to ") + high;
+}
+
+// After the weathering-velocity shortcut: where `asked` lies outside the
+// fractions of the refractor velocity that the recomputation keeps, the
+// stored weathering velocity is the limit, not what was asked. The text
+// that says so (what was stored, and why), empty when every shot and
+// station holds what was asked.
+QString heldV0Text(Model_DT& model, double asked)
+{
+    const double lower = DelayTimeMath::kEditLowerFraction, upper = DelayTimeMath::kEditUpperFraction;
+    int64_t rows = 0, held = 0;
+    Bounds stored, refractor;
+    for (const auto& table : {model.table_shot(), model.table_station()}) {
+        if (!table) continue;
+        const int32_t v0 = table->column_index(kV0, -1), v1 = table->column_index(kV1, -1);
+        if (v0 < 0 || v1 < 0) continue;
+        for (int64_t r = 0; r < table->row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            const double velocity = table->getDouble(row, v1);
+            ++rows;
+            if (!(asked > upper * velocity) && !(asked < lower * velocity)) continue;
+            ++held;
+            stored.update(table->getDouble(row, v0));
+            refractor.update(velocity);
+        }
+    }
+    if (held == 0 || !stored.valid) return QString();
+    return QStringLiteral("Weathering velocity stored: %1 (asked: %2).\nThe weathering velocity is kept between %3% "
+                          "and %4% of the refractor velocity (here %5): at %6 of %7 shots and stations the value "
+                          "asked lies outside that band, and the nearer limit was stored.")
+        .arg(rangeText(stored), QString::number(asked, 'g', 6), QString::number(lower * 100.0),
+             QString::number(upper * 100.0), rangeText(refractor), QString::number(held), QString::number(rows));
+}
+
 // Both rows of the minimum and maximum of the refractor velocity range.
 void addVelocityPairs(GridLayoutWidget* grid, const Bounds& range, int& row)
 {
@@ -208,6 +247,8 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
     setCursor(Qt::ArrowCursor);
     historyGroup(*m_model, {"Model generation:", format_c(" - V0 =  %f", v0), format_c(" - Smooth radius =  %f", r)});
     Q_EMIT reloadAll();
+    const QString held = heldV0Text(*m_model, v0);
+    if (!held.isEmpty()) AskUser::instance().message(this, QStringLiteral("Set weathering velocity"), held);
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()

@@ -262,9 +262,12 @@ void GravityProjectWidget::bin_add()
     auto* panel = new GridLayoutWidget(3, 3);
     QLineEdit* name = panel->addLabeledLineEdit("New binning name", "", 0);
     QLineEdit* size = panel->addLabeledLineEdit("Bin size", "100", 1);
+    // A refused name is said on OK, and the dialog stays open with it.
+    const auto longEnough = [](const QString& text) { return text.toUtf8().size() >= 2; };
+    checkNewNameOnAccept(name, "New binning name", longEnough);
     WidgetDialog dialog(this, "Create new binning", panel, true);
     dialog.exec();
-    if (!dialog.m_accepted || name->text().toUtf8().size() < 2) return;
+    if (!dialog.m_accepted || !longEnough(name->text())) return;
     if (!Tools_Qt::pathNameAccepted(this, "New binning name", name->text())) return;
     const double binSize = Tools_Qt::readDoubleClamped(size, 42.6, 1, 10000);
     m_project->binnedData_Add(name->text().toStdString(), binSize);

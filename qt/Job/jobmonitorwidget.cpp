@@ -8,6 +8,7 @@
 #include "data/Shared/processcheck.h"
 #include "data/Shared/table.h"
 #include "qt/Shared/askuser.h"
+#include "qt/Shared/finishedjobs.h"
 #include "qt/Shared/mergejobs.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
@@ -15,9 +16,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHostInfo>
 #include <QLabel>
@@ -77,28 +75,13 @@ std::string jobFileText(const std::string& path, const char* folder, bool localJ
 {
     if (path.empty()) return "(the job names no such file)";
     if (!localJob) return "(on the job's host; only files of this host are shown)";
-    const QString given = QString::fromStdString(path);
-    const QString clean = QDir::cleanPath(given);
-    const QFileInfo file(clean);
-    const QDir month = file.dir();
-    const QFileInfo top(month.absolutePath());
-    const QString root = QFileInfo(top.absolutePath()).absolutePath();
-    const QString folderPath = top.absolutePath();
-    const bool placed = QDir::isAbsolutePath(given) && !given.split('/').contains(QStringLiteral("..")) &&
-                        clean.endsWith(QStringLiteral(".txt")) && QFileInfo(folderPath).fileName() == folder &&
-                        IPC::isKnownDataRoot(root.toStdString());
-    if (!placed) return "(not shown: not a job file of this user's data roots)";
-    if (!file.exists()) return "(no such file)";
-    const QString within = QFileInfo(folderPath).canonicalFilePath() + '/';
-    if (file.isSymLink() || !file.isFile() || !file.canonicalFilePath().startsWith(within))
-        return "(not shown: not a plain file inside " + std::string(folder) + ")";
-    QFile in(clean);
-    if (!in.open(QIODevice::ReadOnly)) return "(cannot be read)";
-    const QByteArray bytes = in.read(kMaxFileShown);
-    if (bytes.isEmpty()) return whenEmpty;
-    std::string text = QString::fromUtf8(bytes).toStdString();
-    if (file.size() > kMaxFileShown)
-        text += "\n(the first " + std::to_string(kMaxFileShown) + " of " + std::to_string(file.size()) + " bytes)";
+    std::string text;
+    int64_t size = 0;
+    const std::string refused = FinishedJobs::file_read(path, folder, kMaxFileShown, text, size);
+    if (!refused.empty()) return refused;
+    if (text.empty()) return whenEmpty;
+    if (size > kMaxFileShown)
+        text += "\n(the first " + std::to_string(kMaxFileShown) + " of " + std::to_string(size) + " bytes)";
     return text;
 }
 

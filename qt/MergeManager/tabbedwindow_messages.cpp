@@ -8,10 +8,10 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/finishedjobs.h"
 #include "qt/Shared/mergejobs.h"
 
 #include <QCheckBox>
-#include <QMessageBox>
 
 #include <iostream>
 
@@ -29,27 +29,6 @@ bool record_empty(const std::shared_ptr<DataStore>& record)
                        record->tree_keys().empty() && record->buffer_keys().empty());
 }
 
-// The most comment lines a job box lists; the job monitor's summary of the
-// job shows them all.
-constexpr size_t kMaxBoxComments = 12;
-constexpr size_t kMaxBoxCommentLength = 400;
-
-// The job's comments as lines of a box, after a blank line; empty when none.
-QString comments_text(const std::vector<std::string>& comments)
-{
-    if (comments.empty()) return QString();
-    QString text = QStringLiteral("\n");
-    for (size_t i = 0; i < comments.size() && i < kMaxBoxComments; ++i) {
-        QString line = QString::fromStdString(comments[i]);
-        if (line.size() > static_cast<qsizetype>(kMaxBoxCommentLength))
-            line = line.left(static_cast<qsizetype>(kMaxBoxCommentLength)) + QStringLiteral("...");
-        text += QStringLiteral("\n") + line;
-    }
-    if (comments.size() > kMaxBoxComments)
-        text += QStringLiteral("\n(%1 more; the job monitor's job summary lists them all)")
-                    .arg(comments.size() - kMaxBoxComments);
-    return text;
-}
 }  // namespace
 
 void TabbedWindow::geometry_columns_reload(const std::vector<std::string>& names, bool whole)
@@ -108,22 +87,9 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     // One box at a time: the box's own event loop delivers the next messages.
     const auto inform = [&](const char* title, const char* text) {
         informed = true;
-        QString shown = QString::fromUtf8(text);
-        if (failed) {
-            shown = QStringLiteral("Failed: ") + QString::fromStdString(jobName) +
-                    (comments.empty()
-                         ? QStringLiteral("\n\nThe job gave no reason; the job monitor shows its summary.")
-                         : comments_text(comments));
-        } else {
-            shown += comments_text(comments);
-        }
-        m_jobBox.show([&] {
-            QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information,
-                            failed ? QStringLiteral("Job failed") : QString::fromUtf8(title), shown, QMessageBox::Ok,
-                            this);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
-        });
+        const QString shown = failed ? FinishedJobs::failedText(className, comments)
+                                     : QString::fromUtf8(text) + FinishedJobs::commentsText(comments);
+        FinishedJobs::show(m_jobBox, this, failed, QString::fromUtf8(title), shown);
     };
 
     if (className == "Flow_QC") {

@@ -112,6 +112,14 @@ bool show_joint_dialog(const std::shared_ptr<DataStore>& options, bool joint)
     panel->addWidget(new PushButtonSegyDictionary, 0);
     auto* files = new MultiSegyFileSelectionWidget(QStringLiteral("Select SEG-Y files"));
     files->m_filter = QStringLiteral("SEGY files (*.sgy *.segy);; All files (*.*)");
+    // The stand-alone run has nothing to work on without a SEG-Y file.
+    if (!joint)
+        new DialogAcceptCheck(files, [files](QWidget* parent) {
+            return !files->selectedFiles().empty() ||
+                   refuseField(parent, QStringLiteral("Select SEG-Y files"),
+                               QStringLiteral("No SEG-Y file is selected: add at least one under \"Select SEG-Y "
+                                              "files\"."));
+        });
     panel->addWidget(files, 50);
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     panel->addSpacing(30);

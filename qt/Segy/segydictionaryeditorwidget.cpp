@@ -103,14 +103,16 @@ void SegyMapWidgets::ensureRows(int rows)
         m_statusIsAdd.append(true);
         m_tableCombos.append(addCombo(kTables, false));
         m_columnCombos.append(addCombo(kColumns, true));
+        // A typed value is taken when its edit is finished: Return, or the
+        // focus leaving it (Tab, a click elsewhere).
         auto* byteEdit = new QLineEdit("255", this);
-        connect(byteEdit, &QLineEdit::returnPressed, this, &SegyMapWidgets::handleEdits);
+        connect(byteEdit, &QLineEdit::editingFinished, this, &SegyMapWidgets::handleEdits);
         m_byteEdits.append(byteEdit);
         m_diskTypeCombos.append(addCombo(kDiskTypeNames, false));
         m_databaseCombos.append(addCombo(kDatabaseTypeNames, false));
         m_operationCombos.append(addCombo(kOperations, false));
         auto* scalarEdit = new QLineEdit("10000", this);
-        connect(scalarEdit, &QLineEdit::returnPressed, this, &SegyMapWidgets::handleEdits);
+        connect(scalarEdit, &QLineEdit::editingFinished, this, &SegyMapWidgets::handleEdits);
         m_scalarEdits.append(scalarEdit);
         for (auto& column : m_valueLabels) {
             auto* label = new QLabel(" ", this);
@@ -283,6 +285,7 @@ void SegyMapWidgets::getInfoFromWidgets(bool emitModified)
     std::cout << "SegyMapWidgets::getInfoFromWidgets() numEntries " << n << std::endl;
     // Only the rows the last refill filled stand for entries.
     const int rows = std::min({n, m_filledEntries, m_rowCount, static_cast<int>(m_shown.size())});
+    bool changed = false;
     for (int i = 0; i < rows; ++i) {
         const RowShown now = shownIn(i);
         const RowShown& was = m_shown[i];
@@ -299,6 +302,7 @@ void SegyMapWidgets::getInfoFromWidgets(bool emitModified)
             e->m_column = now.column.toStdString();
         }
         e->m_changed = true;
+        changed = true;
         if (now.table != was.table) e->m_table = now.table.toStdString();
         if (now.byte != was.byte) e->m_byteOffset = Tools_Qt::readIntClamped(m_byteEdits[i], 1, 1, 255) - 1;
         if (now.operation != was.operation) e->m_conversionMethod = std::max(0, now.operation);
@@ -311,7 +315,9 @@ void SegyMapWidgets::getInfoFromWidgets(bool emitModified)
         if (now.scalar != was.scalar || now.operation != was.operation || !scaled)
             e->m_conversionScalar = Tools_Qt::readIntClamped(m_scalarEdits[i], 1, 1, 10000000);
     }
-    if (emitModified) {
+    // An edit finished without a change (the focus passing through) writes
+    // nothing.
+    if (emitModified && changed) {
         Q_EMIT modified();
         updateWidgets();
     }
@@ -383,7 +389,17 @@ void SegyDictionaryEditorWidget::save()
 {
     // Without a file the map stays in memory only.
     if (m_fileName.empty()) return;
-    m_dictionary->writeFile(m_fileName);
+    const std::string path = m_fileName;
+    m_save.run(this, path, [this, &path] { return m_dictionary->writeFile(path); });
+}
+
+QString SegyDictionaryEditorWidget::saveUnsavedEdits()
+{
+    // A value still being typed when the window closes is taken (and saved)
+    // as if its edit had been finished.
+    m_mapWidgets->getInfoFromWidgets(true);
+    if (m_save.failing()) save();
+    return m_save.failing() ? m_save.failureText() : QString();
 }
 
 void SegyDictionaryEditorWidget::saveAs()

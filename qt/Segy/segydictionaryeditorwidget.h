@@ -4,9 +4,11 @@
 // map editor window. It edits the window's shared header dictionary in place,
 // writes it to its ".segy_csv" file after every change, and shows next to
 // each entry the decoded values of five consecutive traces of the window's
-// shared SEG-Y file.
+// shared SEG-Y file. A typed byte position or scalar is a change once its
+// edit is finished (Return, Tab, a click elsewhere) or the window closes.
 
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/retriedsave.h"
 
 #include <QIcon>
 #include <QList>
@@ -55,7 +57,8 @@ public:
     ~SegyMapWidgets() override;
 
     // The controls into the dictionary (nothing while refilling); with
-    // `emitModified` then `modified()` and a refill.
+    // `emitModified`, and when a control changed an entry, then `modified()`
+    // and a refill.
     void getInfoFromWidgets(bool emitModified);
     void placeWidgets();
     int rowCount() const { return m_rowCount; }
@@ -125,11 +128,15 @@ private:
 };
 
 // The tool row, the dictionary's file name and the scrolled grid.
-class SegyDictionaryEditorWidget : public BoxLayoutWidget {
+class SegyDictionaryEditorWidget : public BoxLayoutWidget, public UnsavedEdits {
     Q_OBJECT
 public:
     SegyDictionaryEditorWidget(std::shared_ptr<Segy> segy, std::shared_ptr<SegyDictionary> dictionary);
     ~SegyDictionaryEditorWidget() override;
+
+    // Before the window closes: the value being typed is taken and saved,
+    // and a failed save is tried again; what is still unsaved, or empty.
+    QString saveUnsavedEdits() override;
 
     std::string m_fileName;
     std::shared_ptr<Segy> m_segy;
@@ -139,7 +146,9 @@ public:
 
 public Q_SLOTS:
     void open();
-    // Writes the dictionary to its file: no dialog, no message.
+    // Writes the dictionary to its file, without a dialog; the first of a
+    // run of failed saves is told (RetriedSave), and the next change or the
+    // window's closing tries again.
     void save();
     void saveAs();
     void newMap_Prestack();
@@ -151,6 +160,8 @@ private:
     // The new-map dialog; empty when cancelled.
     QString askNewMapName();
     void newMap(bool prestack);
+
+    RetriedSave m_save{QStringLiteral("header map")};
 };
 
 }  // namespace Tarnwick

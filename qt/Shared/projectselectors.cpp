@@ -221,6 +221,9 @@ void UpholeSelectionWidget::newUpholeSurvey()
     auto* panel = new GridLayoutWidget(3, 3);
     ComboStringList* roots = panel->addLabeledComboStringListFrom(QStringLiteral("VelmoraData path"), 0, dataRoots());
     QLineEdit* name = panel->addLabeledLineEdit(QStringLiteral("New uphole survey name"), QString(), 1);
+    // The names `createUpholeSurvey` ignores are refused on OK, and the
+    // dialog stays open with what was typed.
+    checkNewNameOnAccept(name, QStringLiteral("New uphole survey name"), [](const QString& n) { return n.size() > 1; });
     WidgetDialog dialog(this, QStringLiteral("Create new uphole survey"), panel);
     dialog.exec();
     if (dialog.m_accepted) createUpholeSurvey(textOf(roots), name->text());

@@ -41,6 +41,8 @@
 #include <iostream>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -78,11 +80,24 @@ std::atomic<Tools_Qt::JobClassCheck>& jobClassCheck()
     return check;
 }
 
+// The batch jobs this process started, the latest first out when full; under
+// the launch mutex.
+struct StartedJob {
+    int64_t pid;
+    std::string className;
+};
+constexpr size_t kStartedJobsHeld = 256;
+std::vector<StartedJob>& startedJobs()
+{
+    static std::vector<StartedJob> jobs;
+    return jobs;
+}
+
 // Starts the program with one argument and no shell. A child given a record
 // file of its own is told its name through the environment; otherwise the
 // name this process may have inherited is not passed on. Empty when the
 // child started, else why not.
-QString startDetached(const QString& argument, const std::string& recordFile)
+QString startDetached(const QString& argument, const std::string& recordFile, qint64* pid = nullptr)
 {
     QProcess process;
     const QString program =
@@ -95,7 +110,7 @@ QString startDetached(const QString& argument, const std::string& recordFile)
     if (!recordFile.empty())
         env.insert(QString::fromLatin1(VelmoraAppData::kExecutionFileVariable), QString::fromStdString(recordFile));
     process.setProcessEnvironment(env);
-    if (process.startDetached()) return QString();
+    if (process.startDetached(pid)) return QString();
     // Nobody will read it.
     if (!recordFile.empty())
         VelmoraFileSystem::instance().file_remove(VelmoraAppData::instance().velmoraPath() + "/" + recordFile);
@@ -627,12 +642,34 @@ bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget
         record->value_set(kUser, user ? user : "");
         // A child started after a failed save would run an earlier job again.
         const std::string recordFile = VelmoraAppData::instance().executionData_SaveForLaunch(record);
-        why = recordFile.empty() ? unsavedRecord() : startDetached(QString::fromLatin1(kSingleCPU), recordFile);
+        qint64 pid = 0;
+        why = recordFile.empty() ? unsavedRecord() : startDetached(QString::fromLatin1(kSingleCPU), recordFile, &pid);
+        if (why.isEmpty() && pid > 0) {
+            std::vector<StartedJob>& jobs = startedJobs();
+            if (jobs.size() >= kStartedJobsHeld) jobs.erase(jobs.begin());
+            jobs.push_back({pid, className.toStdString()});
+        }
     }
     if (why.isEmpty()) return true;
     tellNotStarted(parent, QStringLiteral("Job not started"),
                    QStringLiteral("The job \"%1\" was not started: %2.").arg(className, why));
     return false;
+}
+
+bool Tools_Qt::startedJob_held(int64_t pid, const std::string& className)
+{
+    std::lock_guard<std::mutex> lock(launchMutex());
+    for (const StartedJob& job : startedJobs())
+        if (job.pid == pid && job.className == className) return true;
+    return false;
+}
+
+void Tools_Qt::startedJob_forget(int64_t pid)
+{
+    std::lock_guard<std::mutex> lock(launchMutex());
+    std::vector<StartedJob>& jobs = startedJobs();
+    jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [pid](const StartedJob& job) { return job.pid == pid; }),
+               jobs.end());
 }
 
 void Tools_Qt::jobClassCheck_set(JobClassCheck check)

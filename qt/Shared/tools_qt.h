@@ -158,6 +158,13 @@ bool launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>&
 // record whose "ClassName" the job class check refuses is neither saved nor
 // started: the user is told that this run is not available.
 bool launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget* parent = nullptr);
+// The batch jobs that `launchSingleCPU` started in this process (the latest
+// 256), by the started process's id and the job's class name: a window that
+// tells the outcome of the jobs it started matches a job message against
+// them, since a message may come from any process. A job is held until
+// forgotten.
+bool startedJob_held(int64_t pid, const std::string& className);
+void startedJob_forget(int64_t pid);
 
 // The program that launches start; empty (the default) means the running
 // executable. Tests start a stand-in.

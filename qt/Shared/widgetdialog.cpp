@@ -1,12 +1,15 @@
 #include "qt/Shared/widgetdialog.h"
 
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/tools_qt.h"
 
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,6 +82,49 @@ void checkPathNameOnAccept(QLineEdit* edit, const QString& field)
 {
     new DialogAcceptCheck(edit, [edit, field](QWidget* parent) {
         return Tools_Qt::pathNameAccepted(parent, field, edit->text());
+    });
+}
+
+bool refuseField(QWidget* parent, const QString& field, const QString& why)
+{
+    std::cout << "Refused " << field.toStdString() << ": " << why.toStdString() << std::endl;
+    AskUser::instance().message(parent, field, why);
+    return false;
+}
+
+void checkNewNameOnAccept(QLineEdit* edit, const QString& field, std::function<bool(const QString&)> longEnough)
+{
+    new DialogAcceptCheck(edit, [edit, field, longEnough = std::move(longEnough)](QWidget* parent) {
+        if (longEnough && !longEnough(edit->text()))
+            return refuseField(parent, field, QStringLiteral("\"%1\" needs at least two characters.").arg(field));
+        return Tools_Qt::pathNameAccepted(parent, field, edit->text());
+    });
+}
+
+void checkFolderOnAccept(QLineEdit* edit, const QString& field)
+{
+    new DialogAcceptCheck(edit, [edit, field](QWidget* parent) {
+        const QString folder = edit->text();
+        if (folder.isEmpty())
+            return refuseField(parent, field, QStringLiteral("\"%1\" is empty: choose an existing folder.").arg(field));
+        if (!VelmoraFileSystem::instance().dir_exists(folder.toStdString()))
+            return refuseField(parent, field,
+                               QStringLiteral("\"%1\": the folder \"%2\" does not exist.").arg(field, folder));
+        return true;
+    });
+}
+
+void checkOutputFileOnAccept(QLineEdit* edit, const QString& field)
+{
+    new DialogAcceptCheck(edit, [edit, field](QWidget* parent) {
+        const QString file = edit->text();
+        if (file.isEmpty())
+            return refuseField(parent, field, QStringLiteral("\"%1\" is empty: choose the file to write.").arg(field));
+        const QString folder = QFileInfo(file).absolutePath();
+        if (!QFileInfo(folder).isDir())
+            return refuseField(parent, field,
+                               QStringLiteral("\"%1\": the folder \"%2\" does not exist.").arg(field, folder));
+        return true;
     });
 }
 

@@ -57,9 +57,24 @@ private:
     Check m_check;
 };
 
+// Why OK refuses a field: a message titled with the field's label (and the
+// same line on standard output). False, for a DialogAcceptCheck to answer.
+bool refuseField(QWidget* parent, const QString& field, const QString& why);
 // A DialogAcceptCheck on `edit`: OK accepts its text only as one path
 // component (Tools_Qt::pathNameAccepted, said under `field`).
 void checkPathNameOnAccept(QLineEdit* edit, const QString& field);
+// The name of something new (a survey, a binning): OK accepts it only when
+// `longEnough` finds the text the two characters long that a name needs
+// (counted as the caller counts them), and then only as one path component;
+// a refusal is said under `field`.
+void checkNewNameOnAccept(QLineEdit* edit, const QString& field, std::function<bool(const QString&)> longEnough);
+// The folder a job writes into: OK accepts only the path of an existing
+// folder, as typed; an empty text or a folder that is not there is said
+// under `field`.
+void checkFolderOnAccept(QLineEdit* edit, const QString& field);
+// A file a job writes: OK accepts a text that is not empty and whose folder
+// exists, said under `field`.
+void checkOutputFileOnAccept(QLineEdit* edit, const QString& field);
 
 // A wizard page that lets its wizard go on (Next, or Finish on the last
 // page) only when `check` passes; the check says why not.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/oneboxatatime.h"
+
 #include <QMap>
 #include <QString>
 #include <QTimer>
@@ -27,7 +29,10 @@ class DataStore;
 // as a process of its own given the tool's launch code, and resting the
 // mouse on an item describes it. A status row tells whether UDP messaging
 // works, and a red line under it whether the data root cannot be written;
-// a second tab shows the change log.
+// a second tab shows the change log. A batch job that this process started
+// (its dialogs run here) and that ends "Failed" is told in the box "Job
+// failed" with its reasons, read from the job's summary file in the data
+// root when it holds them.
 class CardovanePPWidget : public QTabWidget {
     Q_OBJECT
 public:
@@ -50,6 +55,8 @@ public:
     QTextBrowser* m_ipcDescription = nullptr;
     bool m_portWarningShown = false;
     QTimer m_timer;
+    // The failed-job boxes, one at a time.
+    OneBoxAtATime m_jobBox;
 
 public Q_SLOTS:
     void cardovane_tomo_export();
@@ -94,6 +101,9 @@ public Q_SLOTS:
     void handleTimer();
     void ipc_ping(int64_t pingCount);
     void ipc_mpi_test_ok();
+    // The last status of a job this process started on this host (matched on
+    // its process id and class name) tells its failure; any other message
+    // is ignored.
     void ipc_jobupdate(std::shared_ptr<DataStore> ds);
     void ipc_jobfinished(std::shared_ptr<DataStore> ds);
 

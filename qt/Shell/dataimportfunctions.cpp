@@ -101,6 +101,8 @@ void DataImportFunctions::new_import_binary_picks()
     auto* grid = new GridLayoutWidget(3, 3);
     const NewProjectRows project = newProjectRows(grid);
     FileSelectorWidget_Grid* folder = fileRow(grid, 3, "Binary data path", false);
+    // The job reads its picks from there.
+    checkFolderOnAccept(folder->m_lePath, "Binary data path");
     QLineEdit* size = grid->addLabeledLineEdit("Bin size", "200", 4);
     QLineEdit* decimation = grid->addLabeledLineEdit("Pick Decimation", "1", 5);
     WidgetDialog dialog(nullptr, "New project using binary picks", grid);

@@ -22,7 +22,8 @@ class Table;
 class DataImportFunctions {
 public:
     // ---- jobs --------------------------------------------------------------------
-    // "BinaryImportJob" from "New project using binary picks".
+    // "BinaryImportJob" from "New project using binary picks"; OK takes only
+    // an existing "Binary data path".
     static void new_import_binary_picks();
     // "GliImportJob" for one file, and for a list of files.
     static void new_import_gli3d();

@@ -68,13 +68,15 @@ public:
         box->setObjectName(QString::fromStdString(key));
         m_radios.emplace_back(key, box);
     }
-    // The remembered output folder in a folder row.
+    // The remembered output folder in a folder row. The job writes into
+    // it: OK takes only an existing folder.
     void folder(int row, const QString& label, const std::string& key)
     {
         m_folder = new FileSelectorWidget_Grid(m_grid, row, label, false);
         m_folder->setParent(m_grid);
         m_folder->m_lePath->setText(
             QString::fromStdString(VelmoraAppData::instance().defaults_get()->value_get(kSyntheticsDir, "")));
+        checkFolderOnAccept(m_folder->m_lePath, label);
         m_folderKey = key;
     }
 
@@ -284,6 +286,7 @@ void Tools_Qt::create_synthetic_reflection_3D()
     file->setParent(grid);
     file->m_openFile = false;
     file->m_lePath->setText(text("fs", QString()));
+    checkOutputFileOnAccept(file->m_lePath, QStringLiteral("File name"));
     form.note(1, QStringLiteral("NOTE - bin size is 25m"));
     form.heading(2, QStringLiteral("Sample interval (for SEGY)"));
     const auto edit = [&](int row, const QString& label, const char* initial, const std::string& key) {

@@ -7,9 +7,11 @@ namespace Tarnwick {
 namespace Tools_Qt {
 
 // The synthetic-data dialogs: each is modal, has no parent window, collects
-// its options as typed (nothing is checked: the jobs parse and limit them)
-// and, on OK, starts its own batch job with every key of the form; none
-// waits for the job. Cancel stores nothing and starts nothing.
+// its options as typed (the jobs parse and limit the numbers) and, on OK,
+// starts its own batch job with every key of the form; none waits for the
+// job. OK refuses, saying why and keeping the dialog open, an output folder
+// that is empty or not there, and an empty output file or one whose folder
+// is not there. Cancel stores nothing and starts nothing.
 //
 // Random 2-D lines in GLI3D form ("SyntheticExport_2D"); OK remembers the
 // output folder as "synthetics_dir" of the defaults record.

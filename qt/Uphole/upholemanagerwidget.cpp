@@ -196,11 +196,14 @@ void UpholeManagerWidget::newUpholeSurvey()
     roots->setStrings(Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()));
     roots->selectText(m_comboVelmoraPath->currentText());
     QLineEdit* edit = panel->addLabeledLineEdit("New uphole survey name", "", 1);
+    // A refused name is said on OK, and the dialog stays open with it.
+    const auto longEnough = [](const QString& name) { return name.size() > 1; };
+    checkNewNameOnAccept(edit, "New uphole survey name", longEnough);
     WidgetDialog dialog(this, "Create new uphole survey", panel, true);
     dialog.exec();
     const QString name = edit->text();
     const std::string root = roots->currentText().toStdString();
-    if (!dialog.m_accepted || name.size() <= 1) return;
+    if (!dialog.m_accepted || !longEnough(name)) return;
     if (!Tools_Qt::pathNameAccepted(this, "New uphole survey name", name)) return;
     if (!VelmoraAppData::instance().pathList_contains(root)) return;
     UpholeSurvey(root, name.toStdString());

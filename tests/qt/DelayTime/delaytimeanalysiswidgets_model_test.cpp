@@ -41,14 +41,14 @@ struct Solved {
     std::shared_ptr<Model_DT> model;
     std::unique_ptr<DelayTimeAnalysisWidgets> panel;
 
-    Solved(const std::string& name, const std::vector<double>& depths)
+    Solved(const std::string& name, const std::vector<double>& depths, double v1 = 2000.0)
     {
         merge = squareMerge(name);
         model = squareModel(*merge, "dt", 1);
         size_t k = 0;
         for (const auto& t : {model->table_shot(), model->table_station()}) {
             t->column_set_double("Elevation", 1000.0);
-            t->column_set_double("Velocity_1", 2000.0);
+            t->column_set_double("Velocity_1", v1);
             t->column_set_double("DelayTime_1", 400.0);
             t->column_set_double("Velocity_0", 1000.0);
             const int32_t z = t->column_add("Elevation_1", ColumnType::Double);
@@ -106,6 +106,40 @@ TEST(DelayTimeModelMenu, AssignV0OffersUnitDefaultsAndRecordsHistory)
                   (std::vector<std::string>{"Model generation:", " - V0 =  3000.000000", " - Smooth radius =  1000.000000"}));
         EXPECT_EQ(reloads.count(), 1);
         EXPECT_TRUE(QFile::exists(QString::fromStdString(s.model->folder())));
+    }
+}
+
+// The shortcut keeps the weathering velocity between 10% and 90% of the
+// refractor velocity: asked beyond, it is stored at the limit as it was,
+// and the user is told what was stored and why.
+TEST(DelayTimeModelMenu, AssignV0SaysWhatTheRefractorVelocityLetItStore)
+{
+    struct Case {
+        const char* asked;
+        double stored;  // at every shot and station
+        std::string said;
+    };
+    const std::string why = "\nThe weathering velocity is kept between 10% and 90% of the refractor velocity (here "
+                            "1800): at 8 of 8 shots and stations the value asked lies outside that band, and the "
+                            "nearer limit was stored.";
+    const Case cases[] = {
+        {"5000", 1620.0, "Weathering velocity stored: 1620 (asked: 5000)." + why},
+        {"100", 180.0, "Weathering velocity stored: 180 (asked: 100)." + why},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        Solved s(std::string("DTModelHeld") + c.asked, kDepths, 1800.0);
+        ModalAnswers answers;
+        answers.ok([&](QWidget* d) { setLabeledText(d, "Weathering velocity", c.asked); });
+        testing::internal::CaptureStdout();
+        s.panel->menu_Model_AssignV0();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(answers.m_seen.size(), 2u);
+        EXPECT_EQ(answers.m_seen[1].title, "Set weathering velocity");
+        EXPECT_EQ(answers.m_seen[1].text.toStdString(), c.said);
+        for (const auto& t : {s.model->table_shot(), s.model->table_station()})
+            for (int64_t r = 0; r < t->row_count(); ++r)
+                EXPECT_NEAR(t->getDouble(r, t->column_index("Velocity_0", -1)), c.stored, 1e-6);
     }
 }
 

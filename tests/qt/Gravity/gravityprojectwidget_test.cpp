@@ -98,20 +98,38 @@ TEST(GravityProjectWidget, ImportGenerateAndBinnings)
     silent([&] { w->raw_import(); });
     EXPECT_EQ(items(w->m_importedList), (QStringList{"txx", "tzz"}));
 
+    // A refused name is said on OK, and the dialog stays open with it.
+    const std::string tooShort = "New binning name / \"New binning name\" needs at least two characters.";
+    const std::string badName = "New binning name / Names may not contain / \\ : or control characters";
     const struct {
         const char* name;
         const char* size;
-        double binSize;  // 0: nothing made
-    } cases[] = {{"a", "100", 0.0}, {"ab", "abc", 42.6}, {"lo", "0", 1.0}, {"hi", "20000", 10000.0},
-                 {"b/c", "100", 0.0}};
+        double binSize;          // 0: nothing made
+        const std::string* said;  // the refusal, null when accepted
+    } cases[] = {{"a", "100", 0.0, &tooShort}, {"ab", "abc", 42.6, nullptr}, {"lo", "0", 1.0, nullptr},
+                 {"hi", "20000", 10000.0, nullptr}, {"b/c", "100", 0.0, &badName}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        answerDialog("Create new binning", [&c](WidgetDialog* d) {
-            const auto edits = d->findChildren<QLineEdit*>();
-            edits[0]->setText(c.name);
-            edits[1]->setText(c.size);
-        });
+        const size_t boxes = scope.ask->boxes().size();
+        bool open = false;
+        QString kept;
+        answerDialog(
+            "Create new binning",
+            [&](WidgetDialog* d) {
+                const auto edits = d->findChildren<QLineEdit*>();
+                edits[0]->setText(c.name);
+                edits[1]->setText(c.size);
+                d->handleAccept();
+                open = !d->m_accepted && d->isVisible();
+                kept = edits[0]->text();
+            },
+            false);
         silent([&] { w->bin_add(); });
+        EXPECT_EQ(open, c.said != nullptr);
+        EXPECT_EQ(kept, c.name);
+        const std::vector<std::string> all = scope.ask->boxes();
+        const std::vector<std::string> said(all.begin() + static_cast<std::ptrdiff_t>(boxes), all.end());
+        EXPECT_EQ(said, c.said ? std::vector<std::string>{*c.said} : std::vector<std::string>{});
         const auto names = project->binnedData_names();
         const bool made = std::find(names.begin(), names.end(), c.name) != names.end();
         EXPECT_EQ(made, c.binSize > 0.0);
@@ -120,8 +138,6 @@ TEST(GravityProjectWidget, ImportGenerateAndBinnings)
         }
     }
     EXPECT_EQ(items(w->m_binningsList), (QStringList{"ab", "lo", "hi"}));
-    ASSERT_FALSE(scope.ask->boxes().empty());
-    EXPECT_EQ(scope.ask->boxes().back(), "New binning name / Names may not contain / \\ : or control characters");
 }
 
 // Five import views and five binned views; an import shows in the list at

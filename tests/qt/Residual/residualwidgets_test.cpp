@@ -57,6 +57,7 @@ TEST(ResidualJointDialog, StandAloneOpensWithTheDefaultsAndWritesEveryValue)
         labeledControl<QLineEdit>(d, "NCOR: Bin search radius")->setText("abc");
         labeledControl<QLineEdit>(d, "Statics name")->setText("run1");
         d->findChild<QCheckBox*>("chk_offset")->setChecked(true);
+        d->findChild<MultiSegyFileSelectionWidget*>()->m_files = {"/data/cmp.sgy"};
     }), &printed);
     ASSERT_TRUE(accepted);
     EXPECT_NE(printed.find("ResidualWidgets::show_joint_dialog( ) done"), std::string::npos);
@@ -77,7 +78,7 @@ TEST(ResidualJointDialog, StandAloneOpensWithTheDefaultsAndWritesEveryValue)
     EXPECT_EQ(values["chk_compute_cmp"], "1");
     EXPECT_EQ(values["leiter"], "8");
     EXPECT_EQ(values["outpath"], "");
-    EXPECT_TRUE(record->stringList_get("fileWidget").empty());
+    EXPECT_EQ(record->stringList_get("fileWidget"), std::vector<std::string>{"/data/cmp.sgy"});
 }
 
 TEST(ResidualJointDialog, JointModeHidesTheRunNameAndOpensWithoutTheCmpTerm)

@@ -3,6 +3,7 @@
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/hdr.h"
+#include "qt/ProgramLogic/mainwindow.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 
@@ -14,8 +15,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -244,7 +247,7 @@ TEST(SegyDictionaryEditor, TypedValuesAreCheckedOnReturn)
         SCOPED_TRACE(c.byte.toStdString());
         g.m_byteEdits[0]->setText(c.byte);
         g.m_scalarEdits[0]->setText(c.scalar);
-        Q_EMIT g.m_byteEdits[0]->returnPressed();
+        QTest::keyClick(g.m_byteEdits[0], Qt::Key_Return);
         const auto& entry = *e.dictionary->entries()[0];
         EXPECT_EQ(entry.m_byteOffset, c.offset);
         EXPECT_EQ(entry.m_conversionScalar, c.conversion);
@@ -463,7 +466,7 @@ TEST(SegyDictionaryEditor, EditingOneRowKeepsTheOtherLines)
         EXPECT_EQ(fileBytes(path), c.bytes);
 
         g.m_byteEdits[c.row]->setText(c.byte);
-        Q_EMIT g.m_byteEdits[c.row]->returnPressed();
+        QTest::keyClick(g.m_byteEdits[c.row], Qt::Key_Return);
         std::string expected = c.bytes;
         const size_t at = expected.find(c.readLine + "\n");
         ASSERT_NE(at, std::string::npos);
@@ -504,4 +507,61 @@ TEST(SegyDictionaryEditor, AddedAndRemovedRowsOfAReadMap)
     const std::string removed = "Shot, PointIndex, 9, Int32, Int32, None, 0, yes, 0.000000, cwdeg\n";
     expected.erase(expected.find(removed), removed.size());
     EXPECT_EQ(fileBytes(path), expected);
+}
+
+// A typed byte position is a change once its edit ends, however it ends: by
+// Tab, by a click elsewhere, or by the window closing with the value still
+// being typed. The map file holds it at once and the value columns show the
+// new byte's values; until then nothing is taken.
+TEST(SegyDictionaryEditor, ATypedByteIsSavedHoweverItsEditEnds)
+{
+    enum class End { Tab, Click, Close };
+    const std::pair<const char*, End> cases[] = {
+        {"Tab", End::Tab}, {"a click elsewhere", End::Click}, {"closing the window", End::Close}};
+    for (const auto& [name, end] : cases) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        std::vector<Tarnwick::Test::SegyWords> traces;
+        for (int i = 0; i < 6; ++i) traces.push_back({{180, 7000 + i}, {72, 100 * i}});
+        auto segy = std::make_shared<Segy>();
+        segy->setFileName(Tarnwick::Test::savedAt(dir.filePath("line.sgy").toStdString(),
+                                                  Tarnwick::Test::segyBytes(traces, 4)));
+        ASSERT_TRUE(segy->valid());
+        auto dictionary = std::make_shared<SegyDictionary>();
+        dictionary->addEntry("Shot", "Easting", 72, SegyType::Int32, SegyType::Float64, 0, SegyConversion::None);
+        dictionary->addEntry("Shot", "Northing", 72, SegyType::Int32, SegyType::Float64, 0, SegyConversion::None);
+        const std::string map = dir.filePath("map.segy_csv").toStdString();
+        ASSERT_TRUE(dictionary->writeFile(map));
+
+        testing::internal::CaptureStdout();
+        MainWindow frame;
+        auto* editor = new SegyDictionaryEditorWidget(segy, dictionary);
+        editor->m_fileName = map;
+        frame.setCentralWidget(editor);
+        SegyMapWidgets& g = *editor->m_mapWidgets;
+        ASSERT_EQ(g.m_valueLabels[1][0]->text(), "100");
+        QLineEdit* byte = g.m_byteEdits[0];
+        if (end != End::Close) {
+            frame.show();
+            QApplication::setActiveWindow(&frame);
+            byte->setFocus(Qt::OtherFocusReason);
+        }
+        byte->selectAll();
+        QTest::keyClicks(byte, "181");
+        const int32_t whileTyping = dictionary->entries()[0]->m_byteOffset;
+        switch (end) {
+        case End::Tab: QTest::keyClick(byte, Qt::Key_Tab); break;
+        case End::Click: QTest::mouseClick(g.m_byteEdits[1], Qt::LeftButton); break;
+        case End::Close: EXPECT_TRUE(frame.close()); break;
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(whileTyping, 72);
+        EXPECT_FALSE(byte->hasFocus());
+        EXPECT_EQ(dictionary->entries()[0]->m_byteOffset, 180);
+        SegyDictionary onDisk;
+        ASSERT_TRUE(onDisk.readFile(map));
+        EXPECT_EQ(entries(onDisk), (std::vector<std::string>{"Shot/Easting@181", "Shot/Northing@73"}));
+        EXPECT_EQ(g.m_valueLabels[1][0]->text(), "7001");
+        EXPECT_EQ(g.m_valueLabels[1][1]->text(), "100");
+    }
 }

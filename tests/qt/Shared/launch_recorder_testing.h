@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct Launch {
     std::string folder;      // the working folder it ran in
     std::string recordName;  // the launch's record file, relative to the data root; empty when none
     std::shared_ptr<DataStore> record;  // null when none was given or it cannot be read
+    int64_t pid = 0;  // the started process's id
 
     // The first argument (the launch code), empty when there is none.
     std::string argument() const { return arguments.empty() ? std::string() : arguments.front(); }
@@ -78,6 +80,8 @@ public:
             fs.text_read(path, lines, false);
             QFile::remove(QString::fromStdString(path));
             Launch launch;
+            // "start_<pid>.done"
+            launch.pid = QString::fromStdString(names[m_taken]).section('_', 1).section('.', 0, 0).toLongLong();
             for (const std::string& line : lines) {
                 if (line.rfind("arg ", 0) == 0 || line == "arg")
                     launch.arguments.push_back(line.substr(std::min<size_t>(4, line.size())));

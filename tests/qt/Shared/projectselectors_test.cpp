@@ -4,10 +4,14 @@
 #include "data/Shared/velmora.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/widgetdialog.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -126,4 +130,29 @@ TEST_F(ProjectSelectors, NewUpholeSurveys)
     EXPECT_EQ(messages->titles.front(), "Cannot create uphole survey");
     EXPECT_TRUE(reports.messages().empty()) << "typed names are told, not reported";
     EXPECT_EQ(QDir(m_a.path() + "/UpholeSurveys").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+    // The dialog refuses a name that would be ignored, saying why, and stays
+    // open with it.
+    auto said = std::make_shared<Tarnwick::Test::ScriptedAsk>();
+    AskUser::install(said);
+    bool closed = true;
+    QString kept;
+    {
+        Tarnwick::Test::ModalAnswers answers;
+        answers.then([&](QWidget* window) {
+            auto* d = qobject_cast<WidgetDialog*>(window);
+            ASSERT_NE(d, nullptr);
+            auto* name = Tarnwick::Test::labeledControl<QLineEdit>(d, "New uphole survey name");
+            name->setText("Q");
+            d->handleAccept();
+            closed = d->m_accepted || !d->isVisible();
+            kept = name->text();
+            d->handleCancel();
+        });
+        w.newUpholeSurvey();
+    }
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(kept, "Q");
+    EXPECT_EQ(said->of("message"), std::vector<std::string>{"New uphole survey name / \"New uphole survey name\" "
+                                                            "needs at least two characters."});
 }

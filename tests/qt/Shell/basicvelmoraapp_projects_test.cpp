@@ -50,7 +50,10 @@ TEST(BasicVelmoraAppProjects, ProjectCreationEntriesStartTheirJobs)
 
     LaunchRecorder launches;
     ModalAnswers answers;
-    answers.then(ModalAnswers::accept());  // binary picks
+    answers.then(ModalAnswers::accept([&fixture](WidgetDialog* d) {  // binary picks
+        Tarnwick::Test::labeledControl<QLineEdit>(d, "Binary data path")
+            ->setText(QString::fromStdString(fixture.root()));
+    }));
     answers.then(ModalAnswers::accept());  // one GLI3D file
     answers.then(ModalAnswers::accept([](WidgetDialog* d) {
         Tarnwick::Test::labeledControl<QLineEdit>(d, "Name")->setText("Joined");

@@ -9,6 +9,8 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/filelists.h"
 #include "qt/Shared/simpletable.h"
+#include "qt/Shared/widgetdialog.h"
+#include "qt/Shell/cardovaneppwidget.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
@@ -22,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Tarnwick;
@@ -49,12 +53,71 @@ QLineEdit* edit(QWidget* dialog, const char* label) { return Tarnwick::Test::lab
 
 }  // namespace
 
+// OK refuses what the job could not start from: a picks folder that is
+// empty or not there, a launcher's residual statics run without a SEG-Y
+// file. The dialog says why under the field's label and stays open with
+// what was typed; nothing starts.
+TEST(DataImportFunctions, DialogsRefuseAnInputTheJobCannotRead)
+{
+    QTemporaryDir gone;
+    const QString missing = gone.path() + "/not/there";
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        const char* field;  // the line edit filled (by its label)
+        QString typed;
+        std::pair<QString, QString> said;
+    };
+    const std::vector<Case> cases = {
+        {"binary picks, no folder", DataImportFunctions::new_import_binary_picks, "Binary data path", "",
+         {"Binary data path", "\"Binary data path\" is empty: choose an existing folder."}},
+        {"binary picks, a folder that is not there", DataImportFunctions::new_import_binary_picks,
+         "Binary data path", missing,
+         {"Binary data path", "\"Binary data path\": the folder \"" + missing + "\" does not exist."}},
+        {"the launcher's residual statics, no SEG-Y file",
+         [] {
+             CardovanePPWidget launcher;
+             launcher.residual_using_segy();
+         },
+         "Results output path", gone.path(),
+         {"Select SEG-Y files", "No SEG-Y file is selected: add at least one under \"Select SEG-Y files\"."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tarnwick::Test::ShellAnswersScope scope;
+        LaunchRecorder launches;
+        bool closed = true;
+        QString kept;
+        {
+            ModalAnswers answers;
+            answers.then([&](QWidget* w) {
+                auto* d = qobject_cast<WidgetDialog*>(w);
+                ASSERT_NE(d, nullptr);
+                edit(d, c.field)->setText(c.typed);
+                d->handleAccept();
+                closed = d->m_accepted || !d->isVisible();
+                kept = edit(d, c.field)->text();
+                d->handleCancel();
+            });
+            testing::internal::CaptureStdout();
+            c.open();
+            testing::internal::GetCapturedStdout();
+        }
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(kept, c.typed);
+        EXPECT_EQ(scope.answers->messages, (std::vector<std::pair<QString, QString>>{c.said}));
+        EXPECT_TRUE(launches.none());
+    }
+}
+
 TEST(DataImportFunctions, BinaryAndGliDialogsStartTheirJobsWithTheFieldsAsTyped)
 {
+    QTemporaryDir picks;
     LaunchRecorder launches;
     ModalAnswers answers;
     answers.then(ModalAnswers::reject());  // binary: cancelled
-    answers.then(ModalAnswers::accept());  // binary: untouched
+    // binary: untouched but for its folder
+    answers.then(ModalAnswers::accept([&](WidgetDialog* d) { edit(d, "Binary data path")->setText(picks.path()); }));
     answers.then(ModalAnswers::accept());  // one GLI3D file: untouched
     answers.then(ModalAnswers::accept());  // several GLI3D files: none listed
     DataImportFunctions::new_import_binary_picks();
@@ -73,7 +136,7 @@ TEST(DataImportFunctions, BinaryAndGliDialogsStartTheirJobsWithTheFieldsAsTyped)
     expectKeys(*records[0].record, {{"ClassName", "BinaryImportJob"},
                              {"leSize", "200"},
                              {"leDec", "1"},
-                             {"fsbin", ""},
+                             {"fsbin", picks.path().toStdString()},
                              {"leMergeName", ""},
                              {"cmbVelmoraData", root()}});
     expectKeys(*records[1].record,

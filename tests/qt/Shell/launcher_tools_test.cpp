@@ -1,20 +1,29 @@
 #include "qt/Shell/cardovaneppwidget.h"
 
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
 
+#include "data/Job/job_base.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/PyTorch/torchclasses.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/tools_qt.h"
 
+#include <QHostInfo>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -45,7 +54,121 @@ void click(CardovanePPWidget& w, const char* text)
     testing::internal::GetCapturedStdout();
 }
 
+// A batch job of class "SyntheticExport" started through the stand-in, as
+// the launcher's dialogs start theirs; its process id.
+int64_t startedJob(LaunchRecorder& launches)
+{
+    auto record = std::make_shared<DataStore>();
+    record->value_set(Hdr::ClassName, "SyntheticExport");
+    EXPECT_TRUE(Tools_Qt::launchSingleCPU(record));
+    const std::vector<Launch> started = launches.take(1);
+    return started.empty() ? 0 : started[0].pid;
+}
+
+// The summary file the job launcher writes for a job: named at the start
+// (empty until the end), its outcome last. No result: still empty.
+std::string summaryOf(const std::string& name, const std::string& result, const std::vector<std::string>& comments)
+{
+    const std::string path = VelmoraAppData::instance().jobFiles_path_get() + "/SyntheticExport_" + name + ".txt";
+    std::vector<std::string> lines;
+    if (!result.empty()) {
+        lines = {"SyntheticExport", "Single CPU (not MPI)", "0.1 s", " ", "fs = ", " ", "Result = " + result};
+        for (const std::string& c : comments) lines.push_back("Comment - " + c);
+    }
+    EXPECT_TRUE(VelmoraFileSystem::instance().text_save(path, lines));
+    return path;
+}
+
 }  // namespace
+
+// A job that this process started and that ends "Failed" is told once, in
+// the box "Job failed", with the reasons of the summary file the job wrote
+// in the data root. A message only points at a job: one of another process
+// id, host or class is not the launcher's, a summary outweighs what a
+// message says, and a message's reasons are told only for a job that wrote
+// no summary.
+TEST(LauncherTools, FailedJobsItStartedAreToldWithTheirSummarysReasons)
+{
+    const std::string reason = "SyntheticExport: no folder \"\"";
+    const std::string host = QHostInfo::localHostName().toStdString();
+    struct Summary {
+        std::string result;  // empty: not written
+        std::vector<std::string> comments;
+    };
+    // One last status of job `job` (0 or 1); a host, class or process id
+    // given replaces the job's own.
+    struct Message {
+        int job;
+        std::string result;
+        std::vector<std::string> comments;
+        std::string host, className;
+        int64_t pid = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Summary> summaries;  // one per job started
+        std::vector<Message> messages;
+        std::vector<std::string> boxes;  // the texts of the boxes "Job failed"
+    };
+    const std::string told = "Failed: SyntheticExport\n\n" + reason;
+    const std::vector<Case> cases = {
+        {"the reasons are the summary's", {{"Failed", {reason}}}, {{0, "Failed", {"what a message says"}}}, {told}},
+        {"a job without a summary is told its message's reasons",
+         {{}},
+         {{0, "Failed", {"Too many serious errors, exiting program"}}},
+         {"Failed: SyntheticExport\n\nToo many serious errors, exiting program"}},
+        {"other hosts, classes and processes are not the launcher's",
+         {{"Failed", {reason}}},
+         {{0, "Failed", {}, "another-host"}, {0, "Failed", {}, "", "SyntheticExport_2D"}, {0, "Failed", {}, "", "", 1},
+          {0, "Failed", {}}},
+         {told}},
+        {"told once, at the job's end",
+         {{}},
+         {{0, "", {}}, {0, "Failed", {"no bin"}}, {0, "Failed", {"no bin"}}},
+         {"Failed: SyntheticExport\n\nno bin"}},
+        {"a summary of success outweighs a message of failure",
+         {{"Success", {}}, {"Failed", {reason}}},
+         {{0, "Failed", {"forged"}}, {1, "Failed", {}}},
+         {told}},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        auto w = launcher();
+        std::vector<int64_t> pids;
+        std::vector<std::string> summaries;
+        {
+            LaunchRecorder launches;
+            for (size_t j = 0; j < c.summaries.size(); ++j) {
+                pids.push_back(startedJob(launches));
+                summaries.push_back(summaryOf(std::to_string(k) + "_" + std::to_string(j), c.summaries[j].result,
+                                              c.summaries[j].comments));
+            }
+        }
+        ASSERT_EQ(std::count(pids.begin(), pids.end(), 0), 0);
+        ModalAnswers answers;
+        testing::internal::CaptureStdout();
+        for (const Message& m : c.messages) {
+            auto record = std::make_shared<DataStore>();
+            record->value_set(JobInfo::Status, JobInfo::Finished);
+            record->value_set(JobInfo::HostName, m.host.empty() ? host : m.host);
+            record->value_set(JobInfo::PID, std::to_string(m.pid ? m.pid : pids[static_cast<size_t>(m.job)]));
+            record->value_set(JobInfo::ClassName, m.className.empty() ? "SyntheticExport" : m.className);
+            record->value_set(JobInfo::SummaryFile, summaries[static_cast<size_t>(m.job)]);
+            if (!m.result.empty()) record->value_set(JobInfo::Result, m.result);
+            record->stringList_set(JobInfo::Comments, m.comments);
+            w->ipc_jobupdate(record);
+        }
+        testing::internal::GetCapturedStdout();
+        std::vector<std::string> boxes;
+        for (const SeenModal& seen : answers.m_seen) {
+            EXPECT_EQ(seen.title, "Job failed");
+            boxes.push_back(seen.text.toStdString());
+        }
+        EXPECT_EQ(boxes, c.boxes);
+        for (const int64_t pid : pids) Tools_Qt::startedJob_forget(pid);
+    }
+}
 
 TEST(LauncherTools, ItemsRunTheTestsAndHaltTraining)
 {

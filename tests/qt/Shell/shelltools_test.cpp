@@ -13,6 +13,7 @@
 #include "qt/Job/slurmjobprepwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/filelists.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/widgetdialog.h"
@@ -174,7 +175,10 @@ TEST(ShellProjects, ResidualStaticsOptionsAreRememberedAfterTheStart)
     LaunchLog launches;
     rejectNext();
     ShellTools::residual_using_segy(nullptr);
-    acceptNext([](QWidget* w) { w->findChild<QLineEdit*>("outpath")->setText("/results"); });
+    acceptNext([](QWidget* w) {
+        w->findChild<QLineEdit*>("outpath")->setText("/results");
+        w->findChild<MultiSegyFileSelectionWidget*>()->m_files = {"/data/cmp.sgy"};
+    });
     testing::internal::CaptureStdout();
     ShellTools::residual_using_segy(nullptr);
     testing::internal::GetCapturedStdout();
@@ -184,7 +188,10 @@ TEST(ShellProjects, ResidualStaticsOptionsAreRememberedAfterTheStart)
     auto saved = fs().dataStore_read(VelmoraAppData::instance().defaults_file_path());
     EXPECT_EQ(saved->tree_get("residstatics")->value_get(Hdr::ClassName, ""), "ResidualStatics_Segy");
     // The next dialog opens with the options of that start.
-    acceptNext([](QWidget* w) { EXPECT_EQ(w->findChild<QLineEdit*>("outpath")->text(), "/results"); });
+    acceptNext([](QWidget* w) {
+        EXPECT_EQ(w->findChild<QLineEdit*>("outpath")->text(), "/results");
+        w->findChild<MultiSegyFileSelectionWidget*>()->m_files = {"/data/cmp.sgy"};
+    });
     testing::internal::CaptureStdout();
     ShellTools::residual_using_segy(nullptr);
     testing::internal::GetCapturedStdout();

@@ -5,8 +5,8 @@
 // V1 1800) arrives at d / 1.8 + 166.296 ms. The real binary import makes a
 // merge of them, the real delay-time job solves a model of refractor 1 over
 // those offsets, the weathering velocity places the refractor, and the
-// statics "Shortcut" gives every station the static of the layers. The 2-D dialog with no folder
-// starts a job that ends with its bad-path line and writes nothing.
+// statics "Shortcut" gives every station the static of the layers. The 2-D job given no folder
+// ends with its bad-path line and writes nothing.
 #include "qt/Synthetic/syntheticdialogs.h"
 
 #include "data/DelayTime/branch.h"
@@ -277,15 +277,19 @@ TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
         EXPECT_NEAR(stationTable->getDouble(static_cast<uint64_t>(r), c), -44.44, 1.0) << "station row " << r;
 }
 
-TEST(SyntheticEndToEnd, The2DDialogWithoutAFolderStartsAJobThatWritesNothing)
+TEST(SyntheticEndToEnd, The2DJobWithoutAFolderWritesNothing)
 {
-    ModalAnswers answers;
-    answers.ok([](QWidget* d) { setLabeledText(d, "Parent output path", ""); });
+    // The dialog refuses an empty folder; a record that names none all the
+    // same (written by hand, say) starts a job that ends at once.
+    auto record = std::make_shared<DataStore>();
+    record->value_set(Hdr::ClassName, "SyntheticExport_2D");
+    record->value_set("fs", "");
+    record->value_set("leName", "GLI3D_Synthetic");
     std::string out;
-    const auto ended = runUntilEnded(Tools_Qt::create_synthetic_2D, "SyntheticExport_2D", out);
+    const auto ended = runUntilEnded([&record] { Tools_Qt::launchSingleCPU(record); }, "SyntheticExport_2D", out);
     ASSERT_FALSE(ended.empty()) << out.substr(0, 2000);
     // The job's output reaches the standard output it inherited.
     EXPECT_NE(out.find("SyntheticExport_2D::run() bad path \n"), std::string::npos) << out.substr(0, 3000);
+    EXPECT_NE(joined(ended).find("Comment - SyntheticExport_2D: no folder \"\""), std::string::npos) << joined(ended);
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::instance().velmoraPath() + "/GLI3D_Synthetic"));
-    EXPECT_EQ(VelmoraAppData::instance().defaults_get()->value_get("synthetics_dir", "<absent>"), "");
 }

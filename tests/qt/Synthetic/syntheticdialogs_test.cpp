@@ -9,6 +9,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
@@ -127,6 +128,7 @@ TEST(Synthetic3D, KindChoosesTheNearSurfaceKeys)
 {
     const std::vector<std::string> layers = {"leV0_Min", "leV0_Max", "leZ1", "leV1", "leZ2", "leV2", "leZ3", "leV3"};
     const std::vector<std::string> v0kz = {"leV0", "leK"};
+    QTemporaryDir folder;
     for (int kind : {0, 1}) {
         SCOPED_TRACE(kind);
         std::string out;
@@ -134,6 +136,7 @@ TEST(Synthetic3D, KindChoosesTheNearSurfaceKeys)
         const auto started = runGenerator(
             [kind] { Tools_Qt::create_synthetic_3D(nullptr, kind); },
             [&](QWidget* d) {
+                setLabeledText(d, "Parent output path", folder.path());
                 if (kind == 1) {
                     chooseRadio(d, "Generate SEGY files?", 2);
                     chooseRadio(d, "Surface type", 2);
@@ -232,6 +235,65 @@ TEST(SyntheticReflection, RemembersEveryValueAndCancelKeepsThem)
     EXPECT_EQ(savedDefaults()->tree_get("Reflection3D")->value_get("leTraceCount", ""), "60");
     EXPECT_EQ(VelmoraAppData::instance().defaults_get()->tree_get("Reflection3D")->value_get("leTraceCount", ""),
               "60");
+}
+
+// OK refuses an output the job could not write: the dialog says why under
+// the field's label and stays open with what was typed; nothing starts and
+// nothing is remembered.
+TEST(SyntheticDialogs, OkRefusesAnOutputThatCannotBeWritten)
+{
+    QTemporaryDir gone;
+    const QString missing = gone.path() + "/not/there";
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QString field, typed, said;
+    };
+    const std::vector<Case> cases = {
+        {"3D layers, no folder", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); }, "Parent output path", "",
+         "\"Parent output path\" is empty: choose an existing folder."},
+        {"3D layers, a folder that is not there", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); },
+         "Parent output path", missing, "\"Parent output path\": the folder \"" + missing + "\" does not exist."},
+        {"2D lines, no folder", Tools_Qt::create_synthetic_2D, "Parent output path", "",
+         "\"Parent output path\" is empty: choose an existing folder."},
+        {"reflectors, no file", Tools_Qt::create_synthetic_reflection_3D, "File name", "",
+         "\"File name\" is empty: choose the file to write."},
+        {"reflectors, a file in a folder that is not there", Tools_Qt::create_synthetic_reflection_3D, "File name",
+         missing + "/r.sgy", "\"File name\": the folder \"" + missing + "\" does not exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto remembered = savedDefaults();
+        ScriptedAskScope scope;
+        LaunchRecorder launches;
+        bool closed = true;
+        QString kept, keptWidth;
+        {
+            ModalAnswers answers;
+            answers.then([&](QWidget* w) {
+                auto* d = qobject_cast<WidgetDialog*>(w);
+                ASSERT_NE(d, nullptr);
+                setLabeledText(d, c.field, c.typed);
+                setLabeledText(d, "Approximate survey width (km)", "7");
+                d->handleAccept();
+                closed = d->m_accepted || !d->isVisible();
+                kept = labeledControl<QLineEdit>(d, c.field)->text();
+                keptWidth = labeledControl<QLineEdit>(d, "Approximate survey width (km)")->text();
+                d->handleCancel();
+            });
+            testing::internal::CaptureStdout();
+            c.open();
+            testing::internal::GetCapturedStdout();
+        }
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(kept, c.typed);
+        EXPECT_EQ(keptWidth, "7");
+        EXPECT_EQ(scope.ask->of("message"),
+                  std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
+        EXPECT_TRUE(launches.none());
+        EXPECT_EQ(savedDefaults()->value_get("synthetics_dir", "<absent>"),
+                  remembered->value_get("synthetics_dir", "<absent>"));
+    }
 }
 
 // Each dialog fits a large and a small screen with its labels whole; the

@@ -37,22 +37,34 @@ namespace {
 
 std::string root() { return VelmoraAppData::instance().velmoraPath(); }
 
-// Runs `fill` on the next modal option dialog, then presses OK.
-void answerDialog(const QString& title, std::function<void(WidgetDialog*)> fill)
+// Runs `fill` on the next modal option dialog, then presses OK; a dialog
+// that refuses (it stays open) is cancelled, after `refused` has been told
+// what it kept.
+void answerDialog(const QString& title, std::function<void(WidgetDialog*)> fill,
+                  std::function<void(WidgetDialog*)> refused = nullptr)
 {
-    QTimer::singleShot(0, [title, fill] {
+    QTimer::singleShot(0, [title, fill, refused] {
         auto* d = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), title);
         fill(d);
         d->handleAccept();
+        if (d->m_accepted) return;
+        if (refused) refused(d);
+        d->handleCancel();
     });
 }
 
-void createSurvey(UpholeManagerWidget& w, const QString& name)
+// The name the dialog kept open with after refusing it; empty when it
+// closed.
+QString createSurvey(UpholeManagerWidget& w, const QString& name)
 {
-    answerDialog("Create new uphole survey", [name](WidgetDialog* d) { d->findChild<QLineEdit*>()->setText(name); });
+    QString kept;
+    answerDialog(
+        "Create new uphole survey", [name](WidgetDialog* d) { d->findChild<QLineEdit*>()->setText(name); },
+        [&kept](WidgetDialog* d) { kept = d->isVisible() ? d->findChild<QLineEdit*>()->text() : QString(); });
     w.newUpholeSurvey();
+    return kept;
 }
 
 std::string writeFile(const std::string& name, const std::vector<std::string>& lines)
@@ -91,8 +103,9 @@ int countOf(const std::vector<std::shared_ptr<PRWrapper>>& list)
 }  // namespace
 
 // An empty data root: no survey, editing disabled. Names of one character
-// and names that cannot be folders create nothing; a good one is created,
-// opened and enables the editing controls.
+// and names that cannot be folders are refused on OK, saying why, with the
+// dialog kept open, and create nothing; a good one is created, opened and
+// enables the editing controls.
 TEST(UpholeManagerWidget, SurveysAreCreatedOnlyUnderAcceptedNames)
 {
     ScriptedAskScope scope;
@@ -105,12 +118,14 @@ TEST(UpholeManagerWidget, SurveysAreCreatedOnlyUnderAcceptedNames)
     EXPECT_EQ(w.m_basemap->m_plot->m_image->m_baseList.size(), 0u);
 
     testing::internal::CaptureStdout();
-    for (const char* refused : {"a", "up/../hole", "C:drive"}) createSurvey(w, refused);
+    for (const char* refused : {"a", "up/../hole", "C:drive"}) EXPECT_EQ(createSurvey(w, refused), refused);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(VelmoraAppData::uphole_list(root()).empty());
-    const auto messages = scope.ask->of("message");
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], "New uphole survey name / Names may not contain / \\ : or control characters");
+    const std::string badName = "New uphole survey name / Names may not contain / \\ : or control characters";
+    EXPECT_EQ(scope.ask->of("message"),
+              (std::vector<std::string>{"New uphole survey name / \"New uphole survey name\" needs at least two "
+                                        "characters.",
+                                        badName, badName}));
     EXPECT_FALSE(w.m_upholeSurvey);
 
     testing::internal::CaptureStdout();
