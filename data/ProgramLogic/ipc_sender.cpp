@@ -270,9 +270,10 @@ QtUDP_Sender::QtUDP_Sender(uint16_t bindPort, QObject* parent)
       m_timer(new QTimer(this)),
       m_address(defaultDestination())
 {
-    // Bound like the receiver, though the sender only writes; a failure is
-    // ignored (the socket then binds a free port on its first write).
-    m_socket->bind(QHostAddress::AnyIPv4, bindPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    // A failure is ignored (the socket then binds a free port on its first
+    // write).
+    m_socket->bind(IPC::listenAddresses().front(), bindPort,
+                   QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
     connect(m_timer, &QTimer::timeout, this, &QtUDP_Sender::handleTimer);
     m_timer->start(1000);
 }

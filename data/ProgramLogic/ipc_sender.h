@@ -184,10 +184,13 @@ private:
 class QtUDP_Sender : public IPC_Sender {
     Q_OBJECT
 public:
-    // Binds to `bindPort` (45454; 0 for a free port) in shared mode; a bind
-    // failure is ignored. The destination is the broadcast address
-    // 255.255.255.255, or VELMORA_IPC_ADDRESS when that names an address.
-    explicit QtUDP_Sender(uint16_t bindPort = IPC::kPort, QObject* parent = nullptr);
+    // Binds to `bindPort` (0, a free port, unless given) in shared mode, on
+    // the receiver's first address (127.0.0.1 when the destination is on
+    // loopback): the socket only writes, so it holds no port that others'
+    // datagrams would fill. A bind failure is ignored. The destination is the
+    // broadcast address 255.255.255.255, or VELMORA_IPC_ADDRESS when that
+    // names an address.
+    explicit QtUDP_Sender(uint16_t bindPort = 0, QObject* parent = nullptr);
     ~QtUDP_Sender() override;
 
     // Tests point the sender at loopback.

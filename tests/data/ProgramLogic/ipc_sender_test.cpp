@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,13 @@ TEST(IPC_Sender, TheProcessWideSenderAndReceiverMeetOnPort45454)
     ASSERT_TRUE(waitUntil(ours)) << "the process did not hear its own broadcast";
     receiver->handleTimer();
     EXPECT_TRUE(sender->m_udpOk);
+
+    // The sender's socket only writes: it holds neither the port nor any
+    // address but loopback, where no one else's datagrams would pile up.
+    const auto* socket = udp->findChild<QUdpSocket*>();
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(socket->localAddress(), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_NE(socket->localPort(), IPC::kPort);
 }
 
 TEST(QtFSM_Sender, AMessageFileOfAnotherProcessIsNeverReplaced)
