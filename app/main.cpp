@@ -103,8 +103,10 @@ int main(int argc, char* argv[])
     Tools_Qt::jobClassCheck_set(&jobClassKnown);
     QIcon icon(kMakerLogo);
     ColorScaleManager::instance().defaultScales();
-    // A window's reloads report a damaged file once, not at every reload.
+    // A window's reloads report a damaged file once, not at every reload,
+    // and no number of reports ends a window's process.
     DamagedFiles::instance().setRemembering(true);
+    ErrorReporter::instance().setEndsAtLimit(false);
     const QString suffix = ProgramEntry::titleSuffix();
     IPC_Receiver::instance();
     IPC_Sender* sender = IPC_Sender::instance();

@@ -38,7 +38,9 @@ void ErrorReporter::report(const std::string& message, uint32_t line, const std:
         std::cout << "\n\n"
                   << "ERROR FILE: " << sourceFile << " LINE: " << line << " MESSAGE: " << message << std::endl;
         ++m_count;
-        if (m_count > kMaxErrors) {
+        if (!m_endsAtLimit) {
+            if (m_lines.size() > kMaxKeptLines) m_lines.erase(m_lines.begin(), m_lines.begin() + 2);
+        } else if (m_count > kMaxErrors) {
             limitReached = true;
             if (m_count == kMaxErrors + 1) std::cout << "Too many serious errors, exiting program" << std::endl;
         }
@@ -113,6 +115,12 @@ void ErrorReporter::forgetLines()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_lines.clear();
+}
+
+void ErrorReporter::setEndsAtLimit(bool ends)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_endsAtLimit = ends;
 }
 
 void ErrorReporter::setErrorFilePath(const std::string& path)

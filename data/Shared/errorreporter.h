@@ -12,6 +12,9 @@ namespace Tarnwick {
 // failed file operation) is handed here with the source file and line where it
 // was found. It prints the error, keeps a formatted copy in memory and ends the
 // process (exit code 1) when the count passes 100, so a loop of errors stops.
+// A window process (`setEndsAtLimit(false)`) is never ended by its reports:
+// the user's work there outweighs a runaway loop, which the user can stop; it
+// keeps only the latest `kMaxKeptLines` lines.
 // Thread-safe: reports from worker threads are serialised whole.
 class ErrorReporter {
 public:
@@ -32,6 +35,9 @@ public:
     int64_t errorCount() const;
     std::vector<std::string> recordedLines() const;
     void setErrorFilePath(const std::string& path);
+    // Whether passing the limit ends the process (true, the default, for batch
+    // jobs and tools; false for window processes).
+    void setEndsAtLimit(bool ends);
     std::string errorFilePath() const;
     // Starts the count again; test programs call it before each test so that
     // one program can run many tests that report on purpose.
@@ -64,6 +70,7 @@ public:
     };
 
     static constexpr int64_t kMaxErrors = 100;
+    static constexpr size_t kMaxKeptLines = 2000;
     static constexpr int kExitCode = 1;
     static constexpr int kExitHookTimeoutMs = 5000;
 
@@ -78,6 +85,7 @@ private:
     // Changed under m_mutex; read without it, as record readers ask for it
     // around every array they read.
     std::atomic<int64_t> m_count{0};
+    bool m_endsAtLimit = true;
     ExitHook m_beforeExit = nullptr;
     void* m_beforeExitContext = nullptr;
 };

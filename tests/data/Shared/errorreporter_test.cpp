@@ -133,6 +133,24 @@ TEST(ErrorReporterDeathTest, HundredFirstReportEndsTheProcessWithFailure)
         testing::ExitedWithCode(ErrorReporter::kExitCode), "");
 }
 
+// A window process outlives any number of reports and keeps only the latest
+// lines; a batch process still ends at the limit (the tests above).
+TEST(ErrorReporter, AWindowProcessIsNeverEndedByItsReports)
+{
+    auto& r = ErrorReporter::instance();
+    r.setEndsAtLimit(false);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3000; ++i) r.report("report " + std::to_string(i), 5, kSource);
+    testing::internal::GetCapturedStdout();
+    r.setEndsAtLimit(true);
+    EXPECT_GE(r.errorCount(), 3000);
+    const auto lines = r.recordedLines();
+    EXPECT_LE(lines.size(), ErrorReporter::kMaxKeptLines);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("MESSAGE report 2999"), std::string::npos) << lines.back();
+    r.resetCount();
+}
+
 TEST(ErrorReporter, HundredFirstReportOutputInChild)
 {
     // The death test above checks the exit code; this one reads the whole
