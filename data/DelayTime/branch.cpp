@@ -363,8 +363,25 @@ bool Branch::csv_write(const std::string& path) const
     return VelmoraFileSystem::instance().text_save(path, lines);
 }
 
+namespace {
+
+// What a reading skipped, in words; empty when it skipped nothing.
+std::string skippedText(int64_t badRefractor, int64_t notNumeric, const char* one, const char* many)
+{
+    std::string text;
+    const auto lines = [&](int64_t n) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+    if (badRefractor > 0)
+        text = lines(badRefractor) + " with a refractor outside 0 to " +
+               std::to_string(BranchLocation::kEntries - 1);
+    if (notNumeric > 0) text += (text.empty() ? "" : " and ") + lines(notNumeric) + " with a field that is not a number";
+    return text.empty() ? text : text + " skipped";
+}
+
+}  // namespace
+
 bool Branch::csv_read(const std::string& path)
 {
+    m_readSkipped.clear();
     std::vector<std::string> lines;
     VelmoraFileSystem::instance().text_read(path, lines, false);
     if (lines.empty()) return false;
@@ -416,10 +433,8 @@ bool Branch::csv_read(const std::string& path)
         current->m_velocity->m_data[u] = clampFloat(values[6]);
         current->m_delayTime->m_data[u] = clampFloat(values[7]);
     }
-    if (badIndex > 0) VELMORA_REPORT("Bad index");
-    if (notNumeric > 0)
-        std::cout << "Branch::csv_read skipped " << notNumeric << " data lines that are not numbers in " << path
-                  << std::endl;
+    m_readSkipped = skippedText(badIndex, notNumeric, "line", "lines");
+    if (!m_readSkipped.empty()) std::cout << "Branch::csv_read " << path << ": " << m_readSkipped << std::endl;
     return true;
 }
 
@@ -465,6 +480,7 @@ void xmlNumbers(const QXmlStreamReader& xml, const QStringView (&names)[N], doub
 
 bool Branch::cardovane_read(const std::string& path)
 {
+    m_readSkipped.clear();
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         std::cout << "Failed to open file!" << std::endl;
@@ -506,7 +522,8 @@ bool Branch::cardovane_read(const std::string& path)
             current->m_delayTime->m_data[u] = clampFloat((t2 - o2 / slope) / 2.0);
         }
     }
-    if (badIndex > 0) VELMORA_REPORT("Bad index");
+    m_readSkipped = skippedText(badIndex, 0, "entry", "entries");
+    if (!m_readSkipped.empty()) std::cout << "Branch::cardovane_read " << path << ": " << m_readSkipped << std::endl;
     return true;
 }
 

@@ -108,8 +108,8 @@ public:
     // A missing file, or one without a non-empty line, leaves the set as it
     // was (false); otherwise the locations are replaced by those of the file
     // (true). Data lines with a field that is not a number are skipped and
-    // counted in one printed line; refractors outside 0 .. 7 are skipped
-    // with one "Bad index" report per file.
+    // counted, and so are refractors outside 0 .. 7: `m_readSkipped` says
+    // what was skipped.
     bool csv_read(const std::string& path);
     // The sibling product's SegyDictXML branch file: the locations are
     // replaced by its "Location" elements (X, Y; those closer than 25 to
@@ -118,8 +118,8 @@ public:
     // TimeAtMinimumOffset, TimeAtMaximumOffset: velocity 1000 s and delay
     // time (t2 - o2 / s) / 2 with the slope s in offset units per ms).
     // Entries ahead of any location, with a refractor below 1 or ends that
-    // do not increase are skipped; refractors above 7 with one "Bad index"
-    // report. What was read before an XML error stays. False, printing
+    // do not increase are skipped; refractors above 7 too, counted in
+    // `m_readSkipped`. What was read before an XML error stays. False, printing
     // "Failed to open file!" and changing nothing, when the file cannot be
     // opened.
     bool cardovane_read(const std::string& path);
@@ -171,6 +171,9 @@ public:
     // Distance scale of the weights, 100 .. 100000.
     double m_scalar = 1000.0;
     std::vector<std::shared_ptr<BranchLocation>> m_list;
+    // What the last file reading skipped, in words for the user ("3 lines
+    // with a refractor outside 0 to 7 skipped"); empty when nothing was.
+    std::string m_readSkipped;
 
     // A new, independent set through the record form, used flags copied.
     std::shared_ptr<Branch> clone() const;

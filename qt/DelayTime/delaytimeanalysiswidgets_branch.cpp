@@ -118,6 +118,10 @@ bool DelayTimeAnalysisWidgets::branch_importFile(const QString& name, bool cardo
     const bool saved = m_model->branch_set(read);
     m_model->refractors_trim();
     setCursor(Qt::ArrowCursor);
+    if (!read->m_readSkipped.empty())
+        AskUser::instance().message(this, QStringLiteral("Branch file partly read"),
+                                    QStringLiteral("Imported the branch of ") + name + QStringLiteral(": ") +
+                                        QString::fromStdString(read->m_readSkipped) + QStringLiteral("."));
     branch_saved(saved);
     branch_updateStatus();
     Q_EMIT branchChanged();

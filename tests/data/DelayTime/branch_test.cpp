@@ -222,11 +222,15 @@ TEST(BranchCsv, ReaderClampsAndSkipsWhatItCannotHold)
         Reports reports;
         Branch b;
         b.m_list.push_back(location(1, 1, {{1, 0, 1}}));
+        testing::internal::CaptureStdout();
         b.csv_read(path);
+        testing::internal::GetCapturedStdout();
         EXPECT_EQ(b.m_weighting, c.weighting) << c.text;
         EXPECT_EQ(b.m_scalar, c.scalar) << c.text;
         EXPECT_EQ(b.m_list.size(), c.locations) << c.text;
-        EXPECT_EQ(reports.any("Bad index"), c.badIndex) << c.text;
+        // A skipped line is told to the reader's caller, not reported.
+        EXPECT_EQ(b.m_readSkipped, c.badIndex ? "1 line with a refractor outside 0 to 7 skipped" : "") << c.text;
+        EXPECT_TRUE(reports.messages().empty()) << c.text;
     }
     // A missing or blank file leaves the set as it was.
     for (const char* text : {"", "\n\n"}) {
@@ -404,8 +408,10 @@ TEST(BranchCsv, BadLinesAreSkippedWithOneReportPerFile)
     testing::internal::CaptureStdout();
     EXPECT_TRUE(b.csv_read(path));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"Bad index"}));
-    EXPECT_NE(out.find("skipped 150 data lines"), std::string::npos) << out;
+    EXPECT_TRUE(reports.messages().empty());
+    EXPECT_EQ(b.m_readSkipped,
+              "151 lines with a refractor outside 0 to 7 and 150 lines with a field that is not a number skipped");
+    EXPECT_NE(out.find(b.m_readSkipped), std::string::npos) << out;
     ASSERT_EQ(b.m_list.size(), 1u);
     EXPECT_TRUE(b.m_list[0]->m_flags->m_data[1]);
     EXPECT_FALSE(b.m_list[0]->m_flags->m_data[2]) << "a line that is not numbers defines nothing";
@@ -430,8 +436,11 @@ TEST(BranchCardovane, EntriesOfLocationsBecomeRefractorWindows)
     Reports reports;
     Branch b;
     b.m_list.push_back(location(1, 1, {{1, 0, 1}}));
+    testing::internal::CaptureStdout();
     EXPECT_TRUE(b.cardovane_read(path));
-    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"Bad index"}));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(reports.messages().empty());
+    EXPECT_EQ(b.m_readSkipped, "2 entries with a refractor outside 0 to 7 skipped");
     ASSERT_EQ(b.m_list.size(), 3u) << "the old locations are gone, the entry ahead of them skipped";
     EXPECT_FALSE(b.m_list[0]->m_flags->m_data[1]);
     const BranchLocation& l = *b.m_list[1];

@@ -134,9 +134,14 @@ TEST(DelayTimeAnalysisWidgets, ExportAndImportTheBranchCsv)
     QSignalSpy changed(panel.get(), SIGNAL(branchChanged()));
     scope.ask->answers = {{path}};
     testing::internal::CaptureStdout();
+    const size_t boxes = scope.ask->boxes().size();
     panel->branch_importCSV();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("skipped 1 data lines"), std::string::npos) << out;
+    testing::internal::GetCapturedStdout();
+    // What was skipped is told once, on the import itself.
+    ASSERT_EQ(scope.ask->boxes().size(), boxes + 1);
+    EXPECT_EQ(scope.ask->boxes().back(), "Branch file partly read / Imported the branch of " + path.toStdString() +
+                                             ": 1 line with a refractor outside 0 to 7 and 1 line with a field "
+                                             "that is not a number skipped.");
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(model->branch()->m_list.size(), 1u);
     EXPECT_EQ(model->branch()->m_weighting, 0);
@@ -183,6 +188,10 @@ TEST(DelayTimeAnalysisWidgets, CardovaneFileGivesVelocityAndDelayTime)
     EXPECT_TRUE(endsWith(lastHistory(*model), "Imported branch from Cardovane"));
     ASSERT_EQ(scope.ask->calls.size(), 1u);
     EXPECT_EQ(scope.ask->calls[0].caption, "Import branch from Cardovane file");
+    // The entry of refractor 9 was skipped, and the user is told so once.
+    EXPECT_EQ(scope.ask->boxes(),
+              std::vector<std::string>{"Branch file partly read / Imported the branch of " + path.toStdString() +
+                                       ": 1 entry with a refractor outside 0 to 7 skipped."});
 
     // A file that cannot be opened changes nothing.
     scope.ask->answers = {{dir.filePath("none.xml")}};
