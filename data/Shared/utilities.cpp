@@ -281,6 +281,36 @@ std::string shell_word(const std::string& text)
     return plain ? text : shell_quote(text);
 }
 
+bool utf8_valid(const std::string& text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the least code point it may hold,
+        // so that overlong forms are refused.
+        size_t length = 0;
+        uint32_t code = 0;
+        uint32_t least = 0;
+        if ((c & 0xE0) == 0xC0) length = 2, code = c & 0x1F, least = 0x80;
+        else if ((c & 0xF0) == 0xE0) length = 3, code = c & 0x0F, least = 0x800;
+        else if ((c & 0xF8) == 0xF0) length = 4, code = c & 0x07, least = 0x10000;
+        else return false;
+        if (n - i < length) return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
 bool path_name_valid(const std::string& name)
 {
     if (name.empty() || name == "." || name == "..") return false;
@@ -288,15 +318,18 @@ bool path_name_valid(const std::string& name)
         const unsigned char u = static_cast<unsigned char>(c);
         if (u < 32 || u == 127 || c == '/' || c == '\\' || c == ':') return false;
     }
-    return true;
+    // Qt would turn other bytes into U+FFFD in some of the paths made from
+    // the name and not in others.
+    return utf8_valid(name);
 }
 
 std::string name_printable(const std::string& name)
 {
+    const bool utf8 = utf8_valid(name);
     std::string out;
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) out += format_c("\\x%02X", static_cast<unsigned>(u));
+        if (u < 32 || u == 127 || (!utf8 && u >= 0x80)) out += format_c("\\x%02X", static_cast<unsigned>(u));
         else out += c;
     }
     return out;

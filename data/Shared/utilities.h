@@ -81,11 +81,15 @@ std::string path_last_component(const std::string& path);
 // Whether a name may become one component of a path (a merge, dataset,
 // survey, project, model, stream or folder name): not empty, not "." or "..",
 // and holding no "/", "\", ":", NUL or control character (codes below 32 and
-// 127). Every folder operation that joins a name into a path refuses the
-// others; other names, non-ASCII letters included, pass unchanged.
+// 127), and well-formed UTF-8. Every folder operation that joins a name into a
+// path refuses the others; other names, non-ASCII letters included, pass
+// unchanged.
 bool path_name_valid(const std::string& name);
-// The name with its control characters written as \xNN, for messages that
-// name a refused name.
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF).
+bool utf8_valid(const std::string& text);
+// The name with its control characters (and, when it is not UTF-8, every
+// byte from 0x80) written as \xNN, for messages that name a refused name.
 std::string name_printable(const std::string& name);
 // The text as one word of a POSIX shell script: in single quotes, each
 // embedded single quote written as '\''. Blanks, ";", "$" and quotes in a

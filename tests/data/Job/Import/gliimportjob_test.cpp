@@ -306,6 +306,8 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
          "bad number in line 6", true},
         {"merge name", record({file("ok.gli", 1)}, {{"leMergeName", "../M3"}}), "refused merge name", false},
         {"empty merge name", record({file("ok.gli", 1)}, {{"leMergeName", ""}}), "refused merge name", false},
+        {"merge name not UTF-8", record({file("ok.gli", 1)}, {{"leMergeName", "bad\xff\xfename"}}),
+         "refused merge name", false},
         {"data root", record({file("ok.gli", 1)}, {{"leMergeName", "M4"}, {"cmbVelmoraData", "/tmp"}}),
          "refused data root", false},
         {"one file of three", record({file("1.gli", 1), file("2.gli", 2, {"shot 3 a b c d e"}), file("3.gli", 3)},
