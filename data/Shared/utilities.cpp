@@ -313,7 +313,7 @@ bool utf8_valid(const std::string& text)
 
 bool path_name_valid(const std::string& name)
 {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty() || name == "." || name == ".." || name.size() > kMaxNameBytes) return false;
     for (const char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (u < 32 || u == 127 || c == '/' || c == '\\' || c == ':') return false;

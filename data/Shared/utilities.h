@@ -81,9 +81,11 @@ std::string path_last_component(const std::string& path);
 // Whether a name may become one component of a path (a merge, dataset,
 // survey, project, model, stream or folder name): not empty, not "." or "..",
 // and holding no "/", "\", ":", NUL or control character (codes below 32 and
-// 127), and well-formed UTF-8. Every folder operation that joins a name into a
-// path refuses the others; other names, non-ASCII letters included, pass
-// unchanged.
+// 127), well-formed UTF-8 and at most `kMaxNameBytes` bytes long (a file
+// system takes 255 bytes in one component, and names get prefixes and
+// suffixes). Every folder operation that joins a name into a path refuses the
+// others; other names, non-ASCII letters included, pass unchanged.
+inline constexpr size_t kMaxNameBytes = 200;
 bool path_name_valid(const std::string& name);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // code points above U+10FFFF).

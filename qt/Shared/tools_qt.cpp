@@ -758,8 +758,14 @@ bool Tools_Qt::pathNameAccepted(QWidget* parent, const QString& field, const QSt
     const std::string text = name.toStdString();
     if (path_name_valid(text)) return true;
     std::cout << "Refused name for " << field.toStdString() << ": \"" << name_printable(text) << "\"" << std::endl;
-    AskUser::instance().message(parent, field,
-                                QStringLiteral("Names may not contain / \\ : or control characters"));
+    if (text.size() > kMaxNameBytes)
+        AskUser::instance().message(parent, field,
+                                    QStringLiteral("Names may be at most %1 bytes long (this one has %2)")
+                                        .arg(kMaxNameBytes)
+                                        .arg(text.size()));
+    else
+        AskUser::instance().message(parent, field,
+                                    QStringLiteral("Names may not contain / \\ : or control characters"));
     return false;
 }
 

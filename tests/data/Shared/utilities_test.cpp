@@ -160,10 +160,14 @@ TEST(Utilities, PathNameValidRefusesSeparatorsDotsAndControls)
     const std::string refused[] = {"",       ".",     "..",  "a/b",  "/",      "a\\b", "C:",  "a:b",
                                    std::string("a\0b", 3), "a\nb", "\t", "x\x1f", "del\x7f",
                                    // Bytes that are not UTF-8: stray, cut, overlong, surrogate, too high.
-                                   "bad\xff\xfename", "cut\xc3", "\xc0\xafx", "\xed\xa0\x80", "\xf4\x90\x80\x80"};
+                                   "bad\xff\xfename", "cut\xc3", "\xc0\xafx", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                                   // Longer than one path component may be, with its prefixes.
+                                   std::string(kMaxNameBytes + 1, 'm'), std::string(300, 'm')};
     for (const auto& name : refused) EXPECT_FALSE(path_name_valid(name)) << name_printable(name);
-    for (const char* name : {"Line 12", "merge-1.v2", "...", ".hidden", "a..b", "\xc3\x9c" "bung", " x ",
-                             "\xe6\xb8\xac\xe7\xb7\x9a", "\xf0\x9f\x8c\x8d"})
+    for (const std::string& name : {std::string("Line 12"), std::string("merge-1.v2"), std::string("..."),
+                                    std::string(".hidden"), std::string("a..b"), std::string("\xc3\x9c" "bung"),
+                                    std::string(" x "), std::string("\xe6\xb8\xac\xe7\xb7\x9a"),
+                                    std::string("\xf0\x9f\x8c\x8d"), std::string(kMaxNameBytes, 'm')})
         EXPECT_TRUE(path_name_valid(name)) << name;
     EXPECT_EQ(name_printable("bad\xff\xfename"), "bad\\xFF\\xFEname");
     EXPECT_EQ(name_printable("\xc3\x9c" "bung\n"), "\xc3\x9c" "bung\\x0A");

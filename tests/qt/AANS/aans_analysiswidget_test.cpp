@@ -408,9 +408,12 @@ TEST(AANSUpdateWizard, RefusedNameKeepsEverythingTyped)
 {
     const std::string refusal = "New model name / Names may not contain / \\ : or control characters";
     const Keys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
+    const std::string tooLong = "New model name / Names may be at most 200 bytes long (this one has 300)";
+    const std::string longName(300, 'm');
     for (const RefusedModelName& c : {RefusedModelName{"", false, refusal}, RefusedModelName{".", false, refusal},
                                       RefusedModelName{"..", false, refusal}, RefusedModelName{"a/b", false, refusal},
-                                      RefusedModelName{"a/b", true, refusal}}) {
+                                      RefusedModelName{"a/b", true, refusal},
+                                      RefusedModelName{longName.c_str(), false, tooLong}}) {
         Panel p;
         const Keys job = runWithRefusedModelName([&] { p.w->menu_Analysis_Default(); }, c, "M1_fixed", typed);
         EXPECT_EQ(job.count("leName") ? job.at("leName") : "<none>", "M1_fixed") << c.name;
