@@ -9,6 +9,7 @@
 #include "qt/Database/modeldatabasebutton.h"
 #include "qt/Database/staticsbutton.h"
 #include "qt/Shared/askuser.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -71,7 +72,7 @@ Model_Base* AANS_AnalysisWidget::panelModel() const { return m_model.get(); }
 void AANS_AnalysisWidget::waterColumnSave()
 {
     m_model->water_set();
-    m_model->threeD_save();
+    modelSaveLanded(this, *m_model, m_model->threeD_save());
 }
 
 std::shared_ptr<AANS_Model> AANS_AnalysisWidget::modelForUpdate()
@@ -79,7 +80,7 @@ std::shared_ptr<AANS_Model> AANS_AnalysisWidget::modelForUpdate()
     const std::string oldName = m_model ? m_model->modelName() : std::string();
     bool own = false;
     const std::string folder =
-        copyForUpdate([this](const std::string& to) { m_model->residual_tables(to, false, false); }, own);
+        copyForUpdate([this](const std::string& to) { return m_model->residual_tables(to, false, false); }, own);
     if (own) return m_model;
     if (folder.empty()) return nullptr;
     if (std::shared_ptr<AANS_Model> cached = m_merge->aans_get(oldName, false)) m_model = cached;

@@ -84,7 +84,7 @@ bool exportSucceeded(QWidget* parent, const ExportOutputCheck& check);
 // defaults' "TomoExportOptions" ("leMaxZ", "leMinZ", "leSpacing"; 5800, 3000
 // and 10 when absent), shared by every merge and both model kinds.
 void exportOptions_load(QLineEdit* maxZ, QLineEdit* minZ, QLineEdit* spacing);
-void exportOptions_save(double maxZ, double minZ, double spacing);
+void exportOptions_save(QWidget* window, double maxZ, double minZ, double spacing);
 
 // The busy cursor on a panel while it computes.
 struct PanelWaitCursor {

@@ -18,6 +18,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/projectselectors.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -146,7 +147,7 @@ void AANS_AnalysisWidget::menu_Blend_ImportSegy() { importSegy3D(QString::fromLa
 
 void AANS_AnalysisWidget::menu_Blend_Constant()
 {
-    panelEdit_blendConstant(*this, [](AANS_Model& model) { model.threeD_save(); });
+    panelEdit_blendConstant(*this, [](AANS_Model& model) { return model.threeD_save(); });
 }
 
 void AANS_AnalysisWidget::menu_Blend_Simple()
@@ -201,8 +202,7 @@ void AANS_AnalysisWidget::menu_Blend_Simple()
     } else {
         Tools_AANS::blend_simple(m_model, ds, fs, es, dd, fd, ed);
     }
-    m_model->threeD_save();
-    m_model->save();
+    modelSaveLanded(this, *m_model, m_model->threeD_save() && m_model->save());
     Q_EMIT dataModified();
 }
 
@@ -224,7 +224,7 @@ void AANS_AnalysisWidget::menu_Blend_DelayTime()
 
 void AANS_AnalysisWidget::menu_Modify_SetWaterColumn()
 {
-    panelEdit_setWaterColumn(*this, [](AANS_Model& model) { model.threeD_save(); });
+    panelEdit_setWaterColumn(*this, [](AANS_Model& model) { return model.threeD_save(); });
 }
 
 void AANS_AnalysisWidget::menu_Modify_SetLayerVelocity()

@@ -10,6 +10,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -65,7 +66,7 @@ void exportOptions_load(QLineEdit* maxZ, QLineEdit* minZ, QLineEdit* spacing)
     spacing->setText(QString::fromStdString(options->value_get("leSpacing", "10")));
 }
 
-void exportOptions_save(double maxZ, double minZ, double spacing)
+void exportOptions_save(QWidget* window, double maxZ, double minZ, double spacing)
 {
     VelmoraAppData& app = VelmoraAppData::instance();
     std::lock_guard<std::recursive_mutex> lock(app.mutex());
@@ -76,7 +77,7 @@ void exportOptions_save(double maxZ, double minZ, double spacing)
     options->value_set_double("leMaxZ", maxZ);
     options->value_set_double("leMinZ", minZ);
     options->value_set_double("leSpacing", spacing);
-    app.defaults_save();
+    saveDefaults(window);
 }
 
 namespace {
@@ -145,7 +146,7 @@ void AANS_AnalysisWidget::exportSegy(bool csvGrid)
     const std::string name = attribute->currentText().toStdString();
     const std::string path = file.text().toStdString();
     const Window w = readWindow(leMax, leMin, leSpacing);
-    exportOptions_save(w.maxZ, w.minZ, w.spacing);
+    exportOptions_save(this, w.maxZ, w.minZ, w.spacing);
     if (!exportPathGiven(this, path)) return;
     std::shared_ptr<Grid3D> cells;
     if (csvGrid) {

@@ -24,6 +24,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/projectselectors.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -298,7 +299,7 @@ void AANS_AnalysisWidget::menu_Import_Vel_Moveout()
         PanelWaitCursor wait(this);
         moveoutTrend_write(*target, *trend);
     }
-    target->threeD_save();
+    modelSaveLanded(this, *target, target->threeD_save());
     Q_EMIT reloadModelList();
 }
 
@@ -366,7 +367,7 @@ void AANS_AnalysisWidget::menu_Import_Vel_Uphole()
         PanelWaitCursor wait(this);
         Tools_AANS::blend_UpholeSurvey(target, upholeSurvey, ps / 100.0, depthMax, pd / 100.0);
     }
-    target->threeD_save();
+    modelSaveLanded(this, *target, target->threeD_save());
 }
 
 }  // namespace Tarnwick

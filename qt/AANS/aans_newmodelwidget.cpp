@@ -20,6 +20,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QLineEdit>
@@ -153,8 +154,7 @@ bool AANS_NewModelWidget::createNewModel()
         slowness->fill_linear(static_cast<float>(1000.0 / vs), static_cast<float>(1000.0 / vd));
     const double w = Tools_Qt::readDoubleClamped(m_leWaterVelocity, 5000.0, 1000.0, 8000.0);
     model->dataStore()->value_set_double("WaterVelocity", w);
-    model->threeD_save();
-    model->save();
+    if (!modelSaveLanded(this, *model, model->threeD_save() && model->save())) return false;
     return model->folderExists() && VelmoraFileSystem::instance().file_exists(model->path_description());
 }
 

@@ -23,6 +23,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -357,7 +358,7 @@ void modelMap_reloadHistory(W& w)
 }
 
 // The shots and stations column as a 2-D array (`fillRadius` nodes of
-// filling), saved and shown.
+// filling), saved (a failure told) and shown.
 template <class W>
 void modelMap_convertToGrid(W& w, int fillRadius)
 {
@@ -365,7 +366,7 @@ void modelMap_convertToGrid(W& w, int fillRadius)
     const std::string column = w.m_comboColumn->currentText().toStdString();
     std::cout << "DelayTimeMapWidget::convertToGrid " << column << std::endl;
     w.m_model->grid_CreateFromTables(column, -1e15f, 1e15f, fillRadius);
-    w.m_model->grids_save();
+    modelSaveLanded(&w, *w.m_model, w.m_model->grids_save());
     w.reloadCombos();
     w.m_combo2D->selectText(QString::fromStdString(column));
     w.m_rad2D->setChecked(true);

@@ -2,8 +2,9 @@
 
 // The edit dialogs the AANS and VNS analysis panels share. Included only by
 // their two edit sources; W is either panel. Each body ends in the call its
-// caller gives (the model kind's tool or array save); the panel's signals
-// that differ between the two kinds are the caller's.
+// caller gives (the model kind's tool or array save, true when written); the
+// panel's signals that differ between the two kinds are the caller's. A save
+// that fails is told under "Model not saved".
 
 #include "qt/AANS/aans_analysiswidget.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -11,6 +12,7 @@
 #include "data/Shared/hdr.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QLineEdit>
@@ -32,8 +34,7 @@ void panelEdit_blendConstant(W& w, Save save)
     if (!d.run(QStringLiteral("Set blending function to a constant"))) return;
     const float fraction = static_cast<float>(Tools_Qt::readDoubleClamped(lePercent, 0, 0, 100)) * 0.01f;
     w.m_model->threeD_Get(Hdr::BlendFunction)->fill(fraction);
-    save(*w.m_model);
-    w.m_model->save();
+    modelSaveLanded(&w, *w.m_model, save(*w.m_model) && w.m_model->save());
     Q_EMIT w.dataModified();
 }
 
@@ -52,9 +53,9 @@ void panelEdit_setWaterColumn(W& w, Save save)
     const double v = Tools_Qt::readDoubleClamped(leVelocity, 3000, 100, 100000);
     if (const std::shared_ptr<DataStore> description = target->dataStore())
         description->value_set_double(Hdr::WaterVelocity, v);
-    target->description_save();
+    const bool described = target->description_save();
     target->water_set();
-    save(*target);
+    modelSaveLanded(&w, *target, described && save(*target));
     Q_EMIT w.reloadModelList();
 }
 

@@ -8,6 +8,7 @@
 #include "qt/Database/modeldatabasebutton.h"
 #include "qt/Database/staticsbutton.h"
 #include "qt/Shared/askuser.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -107,7 +108,7 @@ GridLayoutGroupBox* TomoAnalysisPanel::newModelOptionsBox(const QString& label)
     return makeNewModelOptionsBox(name, m_chkCreateNewModel, m_leNewModelName, m_merge, m_vns);
 }
 
-std::string TomoAnalysisPanel::copyForUpdate(const std::function<void(const std::string&)>& save, bool& own)
+std::string TomoAnalysisPanel::copyForUpdate(const std::function<bool(const std::string&)>& save, bool& own)
 {
     Model_Base* model = panelModel();
     own = !m_chkCreateNewModel || !m_chkCreateNewModel->isChecked() || !model;
@@ -116,13 +117,15 @@ std::string TomoAnalysisPanel::copyForUpdate(const std::function<void(const std:
     const std::string newName = m_leNewModelName ? m_leNewModelName->text().toStdString() : std::string();
     if (!newModelNameAccepted(this, m_merge, m_vns, newName)) return std::string();
     const std::string folder = m_merge->path(m_vns ? "VNS" : "AANS") + "/" + newName;
-    VelmoraFileSystem::instance().dir_create(folder);
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), folder,
+                    VelmoraFileSystem::instance().dir_create(folder)))
+        return std::string();
     // The copy's description carries its own name; this model keeps its own.
     std::shared_ptr<DataStore> description = model->dataStore();
     if (description) description->value_set("Name", newName);
-    save(folder);
+    const bool saved = save(folder);
     if (description) description->value_set("Name", oldName);
-    return folder;
+    return modelSaveLanded(this, *model, saved) ? folder : std::string();
 }
 
 }  // namespace Tarnwick

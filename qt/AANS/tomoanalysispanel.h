@@ -97,8 +97,9 @@ protected:
     // ticked: made in the merge's folder of such models and filled by `save`
     // while the model's description carries the new name. `own` when there is
     // no copy to make (the panel's own model is written); empty when the name
-    // is refused (said under "Cannot create new model").
-    std::string copyForUpdate(const std::function<void(const std::string&)>& save, bool& own);
+    // is refused (said under "Cannot create new model") or the copy could not
+    // be written (`save` false; said under "Model not saved").
+    std::string copyForUpdate(const std::function<bool(const std::string&)>& save, bool& own);
 
 private:
     bool m_vns;

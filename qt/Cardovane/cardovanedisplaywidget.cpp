@@ -22,6 +22,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorcontrolwidget.h"
@@ -317,8 +318,9 @@ void CardovaneDisplayWidget::batch_single_thread()
 void CardovaneDisplayWidget::batch_mpi()
 {
     if (!m_project) return;
-    VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data",
-                                                 batch_record(true));
+    const std::string path = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
+    saveLanded(this, "Cluster job not written", "cluster job record", path,
+               VelmoraFileSystem::instance().dataStore_save(path, batch_record(true)));
 }
 
 }  // namespace Tarnwick

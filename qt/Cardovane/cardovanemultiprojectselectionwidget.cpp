@@ -7,6 +7,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 
 #include <QCheckBox>
@@ -162,7 +163,7 @@ void CardovaneMultiProjectSelectionWidget::reload()
     VelmoraAppData& appData = VelmoraAppData::instance();
     if (auto defaults = appData.defaults_get()) {
         defaults->value_set("BrellinHome", m_home);
-        appData.defaults_save();
+        saveDefaults(this);
     }
 
     m_projectsFolder = m_home + "/RefractionProjects";

@@ -14,6 +14,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -103,7 +104,7 @@ void CardovaneProjectSelectWidget::handle_brellinhome()
     const auto defaults = app.defaults_get();
     if (defaults) {
         defaults->tree_get("Cardovane")->value_set("BrellinHome", m_homePath);
-        app.defaults_save();
+        saveDefaults(this);
     }
 
     m_cmbProject->setStrings(subFolders(m_projectsPath));
@@ -217,7 +218,8 @@ std::shared_ptr<TomoVNS> CardovaneProjectSelectWidget::import_tomo(const std::sh
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(parsed.originX, parsed.originY, std::max(0.5, parsed.spacing), parsed.angle, parsed.nx, parsed.ny);
     const std::string target = merge->path_VNS() + "/" + name;
-    fs.dir_create(target);
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), target, fs.dir_create(target)))
+        return nullptr;
     auto model = std::make_shared<TomoVNS>(false, target, name, merge->shot_table(), merge->station_table(), grid,
                                            parsed.depths, Hdr::Elevation, false, std::string());
     model->cardovane_store(file, parsed);
@@ -226,8 +228,7 @@ std::shared_ptr<TomoVNS> CardovaneProjectSelectWidget::import_tomo(const std::sh
     history.push_back(" ");
     history.push_back("Begin analysis using Velmora algorithm");
     model->history_set(history);
-    model->save();
-    model->threeD_saveAll();
+    if (!modelSaveLanded(this, *model, model->save() && model->threeD_saveAll())) return nullptr;
     return model;
 }
 

@@ -53,7 +53,8 @@ public:
     // followed by a marker. Null after a "Cannot start VNS import" message
     // (selection not valid, a model name that is not a single folder name,
     // the model folder missing, or the file refused); nothing is created in
-    // the merge then.
+    // the merge then. Null too after a "Model not saved" message, when the
+    // model could not be written.
     std::shared_ptr<TomoVNS> import_tomo(const std::shared_ptr<Program_Merge>& merge, const std::string& name);
 
     GridLayoutWidget* m_grid = nullptr;

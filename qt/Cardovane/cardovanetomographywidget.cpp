@@ -159,7 +159,8 @@ void CardovaneTomographyWidget::handle_timer()
     const std::string root = temporary_root();
     if (root.empty() || !fs.dir_exists(root)) return;
     for (const std::string& folder : {datasets_root(), merges_root()}) {
-        fs.dir_create(folder);
+        // The sweep only: a folder that cannot be made holds no dead paths.
+        static_cast<void>(fs.dir_create(folder));
         fs.dead_delete_recursive(folder);
     }
 }
@@ -283,8 +284,8 @@ void CardovaneTomographyWidget::prep_merge()
     if (root.empty() || !fs.dir_create(root)) return;
     label_setText_black(m_lblRun, "Generating internal project data...");
     m_lblRun->repaint();
-    fs.dir_create(datasets_root());
-    fs.dir_create(merges_root());
+    // No merge: the caller shows that the conversion failed.
+    if (!fs.dir_create(datasets_root()) || !fs.dir_create(merges_root())) return;
 
     const std::string stem = short_name();
     if (!path_name_valid(stem)) return;

@@ -16,6 +16,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QApplication>
@@ -167,22 +168,29 @@ void ASCIIImportWidget::import()
     else if (m_radNearest->isChecked()) import_nearest();
     else if (m_radInverse->isChecked()) import_isq();
     std::cout << "ASCIIImportWidget::import() save... " << std::endl;
+    // The first column that cannot be written ends the saves and is told.
+    std::string failed;
     for (const auto& [table, name] : m_modifiedColumns) {
         const bool shot = table == "Shot";
+        std::shared_ptr<TableFileManager> store;
         if (m_model) {
             std::cout << "ASCIIImportWidget::import() " << (shot ? "m_model Shot " : "m_model Station ") << name
                       << std::endl;
-            const auto& store = shot ? m_model->m_shotStore : m_model->m_stationStore;
-            if (store) store->column_save(shot ? m_shotTable : m_stationTable, name, true);
+            store = shot ? m_model->m_shotStore : m_model->m_stationStore;
         } else {
             std::cout << "ASCIIImportWidget::import() " << " " << table << " " << name << std::endl;
             std::cout << "ASCIIImportWidget::import() " << (shot ? "project Shot " : "project Station ") << name
                       << std::endl;
-            const auto& store = shot ? m_merge->m_shotTableFiles : m_merge->m_stationTableFiles;
-            if (store) store->column_save(shot ? m_shotTable : m_stationTable, name, true);
+            store = shot ? m_merge->m_shotTableFiles : m_merge->m_stationTableFiles;
+        }
+        if (store && !store->column_save(shot ? m_shotTable : m_stationTable, name, true)) {
+            failed = store->m_folder + "/" + name;
+            break;
         }
     }
     QApplication::restoreOverrideCursor();
+    if (!failed.empty())
+        saveLanded(this, QStringLiteral("Import not saved"), QStringLiteral("imported column"), failed, false);
 }
 
 template <typename ValueAt>

@@ -179,7 +179,7 @@ bool CSV_Import2D_PointNumber_Widget::import()
                                      QStringLiteral("No line of the file holds a PointNumber and a value"));
         return false;
     }
-    return modelMergeColumnSave(*m_model, m_merge, name);
+    return modelMergeColumnSaveTold(this, *m_model, m_merge, name);
 }
 
 }  // namespace Tarnwick

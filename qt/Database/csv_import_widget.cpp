@@ -92,7 +92,7 @@ bool CSV_Import_Widget::import()
         return false;
     }
     interpolator.interpolate_table(m_table, name);
-    return modelMergeColumnSave(*m_model, m_merge, name);
+    return modelMergeColumnSaveTold(this, *m_model, m_merge, name);
 }
 
 }  // namespace Tarnwick

@@ -14,6 +14,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -156,10 +157,16 @@ bool ModelDatabaseButton::mergeEditedColumns(const std::vector<std::pair<std::st
         const bool station = table == "Station";
         if (!station && table != "Shot") continue;
         // A column the model took from the merge is the merge's very column:
-        // the edit is in the merge's table already, and its file is saved.
-        if (mergeSharedColumnSave(*m_model, m_merge, column, station ? SharedTables::Station : SharedTables::Shot)) {
+        // the edit is in the merge's table already, and its file is saved
+        // (the first that cannot be is told and ends the passing on).
+        std::string failure;
+        if (mergeSharedColumnSave(*m_model, m_merge, column, station ? SharedTables::Station : SharedTables::Shot,
+                                  &failure)) {
             changed = true;
-            continue;
+            if (failure.empty()) continue;
+            saveLanded(this, QStringLiteral("Column not saved"),
+                       QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), failure, false);
+            break;
         }
         const auto modelTable = station ? m_model->table_station() : m_model->table_shot();
         if (station) changed = m_merge->station_table_column_merge(modelTable, column, false) || changed;
@@ -240,7 +247,7 @@ void ModelDatabaseButton::columnAddition()
     const auto stations = m_model->table_station();
     for (const auto& table : {shots, stations})
         if (table) table->column_combine(c1, c2, scalar, out);
-    modelMergeColumnSave(*m_model, m_merge, out);
+    modelMergeColumnSaveTold(this, *m_model, m_merge, out);
     Q_EMIT modelModified();
 }
 
@@ -263,7 +270,7 @@ void ModelDatabaseButton::computeOutlier()
     setCursor(Qt::WaitCursor);
     m_model->grid_outlier(in, out, radius);
     setCursor(Qt::ArrowCursor);
-    modelMergeColumnSave(*m_model, m_merge, out);
+    modelMergeColumnSaveTold(this, *m_model, m_merge, out);
     std::cout << "ModelDatabaseButton::computeOutlier() " << out << std::endl;
     Q_EMIT modelModified();
 }
@@ -300,9 +307,13 @@ void ModelDatabaseButton::computeSmoothAndHighFrequency()
         const auto mergeStations = m_merge->station_table();
         if (mergeShots) mergeShots->column_copy_by_id(smoothed, m_model->table_shot());
         if (mergeStations) mergeStations->column_copy_by_id(smoothed, m_model->table_station());
-        if (m_merge->m_shotTableFiles && mergeShots) m_merge->m_shotTableFiles->column_save(mergeShots, smoothed, true);
-        if (m_merge->m_stationTableFiles && mergeStations)
-            m_merge->m_stationTableFiles->column_save(mergeStations, smoothed, true);
+        const std::pair<std::shared_ptr<TableFileManager>, std::shared_ptr<Table>> stores[] = {
+            {m_merge->m_shotTableFiles, mergeShots}, {m_merge->m_stationTableFiles, mergeStations}};
+        for (const auto& [files, table] : stores)
+            if (files && table &&
+                !saveLanded(this, QStringLiteral("Datum not saved"), QStringLiteral("project datum"),
+                            files->m_folder + "/" + smoothed, files->column_save(table, smoothed, true)))
+                break;
     }
     Q_EMIT modelModified();
 }

@@ -9,6 +9,7 @@
 #include "qt/MergeManager/databaseactions.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -80,10 +81,13 @@ void ModelDatabaseButton::geom_move_predicted()
         }
     }
     m_merge->geometry_compute_moves();
-    m_merge->geometry_save("Easting");
-    m_merge->geometry_save("Northing");
+    bool saved = true;
+    for (const char* column : {"Easting", "Northing"})
+        if (saved)
+            saved = saveLanded(this, QStringLiteral("Geometry not saved"), QStringLiteral("moved geometry"),
+                               m_merge->m_mergePath + "/ShotTable/" + column, m_merge->geometry_save(column));
     Q_EMIT m_merge->signal_database_modified();
-    showRecompute(this);
+    if (saved) showRecompute(this);
 }
 
 void ModelDatabaseButton::geom_move_original()
@@ -116,8 +120,11 @@ void ModelDatabaseButton::project_importGeomFromProject()
             model->column_copy_by_id(column, merge);
         }
     }
-    for (const char* column : {"Easting", "Northing", "Elevation", "Polarity"}) m_model->geom_saveColumn(column);
-    m_model->history_add("===== Geometry modified - imported from project =====", true, true, true);
+    // The history tells of the import once its columns landed.
+    bool saved = true;
+    for (const char* column : {"Easting", "Northing", "Elevation", "Polarity"})
+        if (saved) saved = modelSaveLanded(this, *m_model, m_model->geom_saveColumn(column));
+    if (saved) m_model->history_add("===== Geometry modified - imported from project =====", true, true, true);
     Q_EMIT modelModified();
 }
 
@@ -136,7 +143,10 @@ void ModelDatabaseButton::setWaterVelocity()
     if (!dialog.m_accepted) return;
     const double velocity = Tools_Qt::readDoubleClamped(edit, 5000.0, 600.0, 9000.0);
     description->value_set_double("WaterVelocity", velocity);
-    VelmoraFileSystem::instance().dataStore_save(m_model->path_description(), description);
+    // Not stored: the water column is left as it was.
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), m_model->path_description(),
+                    VelmoraFileSystem::instance().dataStore_save(m_model->path_description(), description)))
+        return;
     Q_EMIT waterVelModified();
 }
 

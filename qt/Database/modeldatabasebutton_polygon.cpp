@@ -96,9 +96,11 @@ void ModelDatabaseButton::importCardovaneCSV()
     // The imported names become column file names.
     std::vector<std::string> refused;
     int written = 0;
+    // The first column that cannot be saved ends the import (told).
+    bool failed = false;
     const auto importColumns = [&](const std::shared_ptr<Table>& file, const std::shared_ptr<Table>& target,
                                    const char* tag) {
-        if (!target) return;
+        if (!target || failed) return;
         for (int32_t c = 0; c < file->column_count(); ++c) {
             const std::string name = file->column_name(c);
             const std::string lower = string_to_lower(name);
@@ -117,7 +119,10 @@ void ModelDatabaseButton::importCardovaneCSV()
             // no-value: an earlier import of it stays instead.
             if (interpolator.count() == 0) continue;
             interpolator.interpolate_table(target, imported);
-            modelMergeColumnSave(*m_model, m_merge, imported);
+            if (!modelMergeColumnSaveTold(this, *m_model, m_merge, imported)) {
+                failed = true;
+                return;
+            }
             ++written;
         }
     };
@@ -128,7 +133,7 @@ void ModelDatabaseButton::importCardovaneCSV()
         for (const auto& n : refused) names += (names.empty() ? "" : ", ") + n;
         VELMORA_REPORT("ModelDatabaseButton::importCardovaneCSV columns skipped, not valid as file names: " + names);
     }
-    if (written == 0) {
+    if (written == 0 && !failed) {
         AskUser::instance().critical(this, QStringLiteral("Cannot import"),
                                      QStringLiteral("No DTA_Velocity, DTA_Delay, TomoVNS_ or Statics_ column with "
                                                     "positions was read from ") +
@@ -156,7 +161,7 @@ void ModelDatabaseButton::interpolateBad()
     // No table holds the filter column: every row passes it.
     Interpolator_Geometry interpolator(kBadValueSpacing, m_model->table_shot(), m_model->table_station());
     interpolator.interpolate(name, minimum, maximum, "Unused", -1e20, 1e20);
-    modelMergeColumnSave(*m_model, m_merge, name);
+    modelMergeColumnSaveTold(this, *m_model, m_merge, name);
     Q_EMIT modelModified();
 }
 
@@ -186,7 +191,7 @@ void ModelDatabaseButton::polygonSetConstant(int outside, const QString& title)
             if (inside == (outside == 0)) table->putDouble(row, c, value);
         }
     }
-    modelMergeColumnSave(*m_model, m_merge, name);
+    modelMergeColumnSaveTold(this, *m_model, m_merge, name);
     Q_EMIT modelModified();
 }
 
@@ -207,7 +212,7 @@ void ModelDatabaseButton::polygonInterpolate(int inside, const QString& title)
                               : m_model->grid_CreateFromPoints(name, polygon);
     if (!built) return;
     m_model->grid_CreateFromPointsInPolygon(name, 0.0f, false, polygon, inside ? 1 : 2, std::string(), 0, 0.0, 0.0);
-    modelMergeColumnSave(*m_model, m_merge, name);
+    modelMergeColumnSaveTold(this, *m_model, m_merge, name);
     Q_EMIT modelModified();
 }
 
@@ -247,7 +252,7 @@ void ModelDatabaseButton::polygonSmooth(int inside, const QString& title)
               << smoothed->max_value << std::endl;
     restore();
     m_model->grid_CopyToSelected(name, smoothed, false, polygon, inside ? 1 : 2, std::string(), 0, 0.0, 0.0);
-    modelMergeColumnSave(*m_model, m_merge, name);
+    modelMergeColumnSaveTold(this, *m_model, m_merge, name);
     Q_EMIT modelModified();
 }
 

@@ -10,6 +10,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -128,7 +129,7 @@ void ModelDatabaseButton::import_residual_statics()
     import_table(shotStatics, m_model->table_shot(), suffix);
     import_table(stationStatics, m_model->table_station(), suffix);
     for (const char* column : {"NCOR_Error_", "Statics_NCOR_", "Statics_Pilot_"})
-        m_model->geom_saveColumn(column + suffix);
+        if (!modelSaveLanded(this, *m_model, m_model->geom_saveColumn(column + suffix))) break;
     Q_EMIT modelModified();
 }
 

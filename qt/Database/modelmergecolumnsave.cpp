@@ -4,6 +4,7 @@
 #include "data/Refraction/model_base.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "qt/Shared/retriedsave.h"
 
 namespace Tarnwick {
 
@@ -19,17 +20,20 @@ bool tablesShareColumn(const std::shared_ptr<Table>& model, const std::shared_pt
 }
 
 bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
-                           SharedTables which)
+                           SharedTables which, std::string* failure)
 {
     if (!merge || !merge->valid()) return false;
     bool shared = false;
+    bool failed = false;
     const auto saveIfShared = [&](SharedTables kind, const std::shared_ptr<Table>& mine,
                                   const std::shared_ptr<Table>& theirs,
                                   const std::shared_ptr<TableFileManager>& files) {
-        if ((static_cast<int>(which) & static_cast<int>(kind)) == 0) return;
+        if (failed || (static_cast<int>(which) & static_cast<int>(kind)) == 0) return;
         if (!tablesShareColumn(mine, theirs, column)) return;
         shared = true;
-        if (files) files->column_save(theirs, column, true);
+        if (!files || files->column_save(theirs, column, true)) return;
+        failed = true;
+        if (failure) *failure = files->m_folder + "/" + column;
     };
     saveIfShared(SharedTables::Shot, model.table_shot(), merge->shot_table(), merge->m_shotTableFiles);
     saveIfShared(SharedTables::Station, model.table_station(), merge->station_table(), merge->m_stationTableFiles);
@@ -37,12 +41,28 @@ bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merg
 }
 
 bool modelMergeColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
-                          bool* mergeSaved)
+                          bool* mergeSaved, std::string* failure)
 {
-    const bool saved = model.geom_saveColumn(column);
-    const bool shared = mergeSharedColumnSave(model, merge, column);
-    if (mergeSaved) *mergeSaved = shared;
-    return saved;
+    if (mergeSaved) *mergeSaved = false;
+    if (!model.geom_saveColumn(column)) {
+        if (failure) *failure = model.saveFailure().empty() ? model.folder() : model.saveFailure();
+        return false;
+    }
+    std::string failed;
+    const bool shared = mergeSharedColumnSave(model, merge, column, SharedTables::Both, &failed);
+    if (mergeSaved) *mergeSaved = shared && failed.empty();
+    if (failed.empty()) return true;
+    if (failure) *failure = failed;
+    return false;
+}
+
+bool modelMergeColumnSaveTold(QWidget* window, Model_Base& model, const std::shared_ptr<Program_Merge>& merge,
+                              const std::string& column)
+{
+    std::string failure;
+    const bool saved = modelMergeColumnSave(model, merge, column, nullptr, &failure);
+    return saveLanded(window, QStringLiteral("Column not saved"),
+                      QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), failure, saved);
 }
 
 }  // namespace Tarnwick

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+class QWidget;
+
 namespace Tarnwick {
 
 class Model_Base;
@@ -23,17 +25,25 @@ enum class SharedTables { Shot = 1, Station = 2, Both = 3 };
 // comparison of the two finds nothing to carry, and saved only in the model
 // the edit would be lost at the next opening, which links the merge's
 // unchanged column again. True when one of the tables shares it (the edit
-// counts as a change of the merge).
+// counts as a change of the merge). A save that fails ends the saves; its
+// column file is then named in `failure` (when given; left as it was when
+// every save landed).
 bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
-                           SharedTables which = SharedTables::Both);
+                           SharedTables which = SharedTables::Both, std::string* failure = nullptr);
 
 // Saves a column of the model's shot and station tables after an edit, then
 // `mergeSharedColumnSave` of it ("Elevation" and the other columns linked
 // into the model when it opened). A column of the same name that the model
 // holds as a copy of its own leaves the merge's files alone. True when the
-// model's save succeeded; `mergeSaved` (when given) says whether the merge's
-// column was saved as well.
+// model's save and the merge's saves it made succeeded (a failed model save
+// leaves the merge's files alone); `mergeSaved` (when given) says whether the
+// merge's column was saved as well, `failure` (when given) names the file
+// that could not be written.
 bool modelMergeColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
-                          bool* mergeSaved = nullptr);
+                          bool* mergeSaved = nullptr, std::string* failure = nullptr);
+// `modelMergeColumnSave` for a window's edit of a column: a failure is told
+// under "Column not saved" (`saveLanded`). True when saved.
+bool modelMergeColumnSaveTold(QWidget* window, Model_Base& model, const std::shared_ptr<Program_Merge>& merge,
+                              const std::string& column);
 
 }  // namespace Tarnwick

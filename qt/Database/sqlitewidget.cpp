@@ -13,6 +13,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
@@ -503,10 +504,9 @@ void SqliteWidget::save(bool csv)
     if (!m_result) return;
     const QString path = Tools_Path::getSaveFileName(this, csv ? "CSV file" : "Text file", csv ? "csv" : "txt");
     if (path.size() <= 3) return;
-    if (csv)
-        Table::exportCSV(m_result, path.toStdString());
-    else
-        Table::exportSpace(m_result, path.toStdString());
+    const std::string file = path.toStdString();
+    saveLanded(this, QStringLiteral("Query result not saved"), QStringLiteral("query result"), file,
+               csv ? Table::exportCSV(m_result, file) : Table::exportSpace(m_result, file));
 }
 
 // ---- cross-plot -----------------------------------------------------------------------------

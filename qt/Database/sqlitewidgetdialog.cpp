@@ -8,6 +8,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqlitewrapper.h"
 #include "qt/Database/sqlitewidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/widgetdialog.h"
 
 #include <iostream>
@@ -65,7 +66,12 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
         const bool shot = label == "Shot";
         const std::shared_ptr<Table>& given = shot ? shots : stations;
         given->column_copy_by_id(column, shot ? shotsBack : stationsBack);
-        (shot ? shotFiles : stationFiles).column_save(given, column, true);
+        // The first column that cannot be saved is told and ends the saves.
+        TableFileManager& files = shot ? shotFiles : stationFiles;
+        if (!saveLanded(parent, QStringLiteral("Column not saved"),
+                        QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)),
+                        files.m_folder + "/" + column, files.column_save(given, column, true)))
+            break;
         recorded.push_back(pair);
     }
     if (!refused.empty()) VELMORA_REPORT("Column names not valid, not saved: " + refused);

@@ -24,7 +24,9 @@ public:
     // there; a missing column is added as double) and saved into
     // `folder`/ShotTable or `folder`/StationTable; `recorded` then holds the
     // (table, column) pairs written, in the order recorded. A recorded name
-    // that cannot be a column file is left out with one report. True when
+    // that cannot be a column file is left out with one report; a column
+    // that cannot be saved is told under "Column not saved" and ends the
+    // saves (`recorded` holds those written before it). True when
     // at least one column was written; false after Cancel, with nothing
     // recorded, or at once (nothing shown) when `folder` lacks
     // "/StationTable" or "/ShotTable" — nothing is changed then.

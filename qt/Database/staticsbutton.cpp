@@ -19,6 +19,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -223,7 +224,14 @@ void StaticsButton::storeDatumInMerge(const std::string& column)
             merge->putDouble(row, target, model->getDouble(static_cast<uint64_t>(found->second), source));
         }
     }
-    m_merge->geometry_save(column);
+    saveLanded(this, QStringLiteral("Datum not saved"), QStringLiteral("datum"),
+               m_merge->m_mergePath + "/ShotTable/" + column, m_merge->geometry_save(column));
+}
+
+bool StaticsButton::saveOptions(const std::shared_ptr<DataStore>& options)
+{
+    return saveLanded(this, QStringLiteral("Statics options not saved"), QStringLiteral("statics options"),
+                      m_merge->m_mergePath + "/StaticsOptions", m_merge->staticsOptions_save(options));
 }
 
 void StaticsButton::statics_elev()
@@ -246,8 +254,8 @@ void StaticsButton::statics_elev()
     StaticsComputationWidget::writeElevationStatics(m_stationTable, m_shotTable, kFinal, velocity);
     m_model->history_add(format_c("Elevation statics, rep vel =  %f", velocity), true, true, true);
     options->value_set_double("Statics_RepVel", velocity);
-    m_merge->staticsOptions_save(options);
-    m_model->geom_saveColumn("Statics_Elevation");
+    // The statics first; the first save that fails is told and ends the saves.
+    if (modelSaveLanded(this, *m_model, m_model->geom_saveColumn("Statics_Elevation"))) saveOptions(options);
     emitDatumsModified();
 }
 
@@ -308,8 +316,7 @@ void StaticsButton::statics_v0_plus_kz()
         }
     }
     m_model->geom_tieColumns(0.0, column, -999.0, 1999.0);
-    m_model->geom_saveColumn(column);
-    m_merge->staticsOptions_save(options);
+    if (modelSaveLanded(this, *m_model, m_model->geom_saveColumn(column))) saveOptions(options);
     emitDatumsModified();
 }
 
@@ -378,7 +385,7 @@ void StaticsButton::statics_difference()
             mine->putDouble(row, o, mine->getDouble(row, i) - theirs->getDouble(row, e));
         }
     }
-    m_model->geom_saveColumn(out);
+    modelSaveLanded(this, *m_model, m_model->geom_saveColumn(out));
     emitDatumsModified();
 }
 
@@ -401,7 +408,8 @@ void StaticsButton::datumSetConstant(bool final)
         format_c(final ? "Final datum modification: %f" : "Intermediate datum modification: %f", value), true, true,
         true);
     options->value_set_double(column, value);
-    m_merge->staticsOptions_save(options);
+    // Options that cannot be saved leave the datum as it was.
+    if (!saveOptions(options)) return;
     m_shotTable->column_set_double(column, value);
     m_stationTable->column_set_double(column, value);
     storeDatumInMerge(column);
@@ -515,7 +523,8 @@ void StaticsButton::int_velocity()
     if (!dialog.m_accepted) return;
     const double velocity = Tools_Qt::readDoubleClamped(edit, 1000.0, 11.0, 100000.0);
     options->value_set_double("DatumVelocity", velocity);
-    m_merge->staticsOptions_save(options);
+    // Options that cannot be saved leave the datum as it was.
+    if (!saveOptions(options)) return;
 
     const auto shots = m_merge->shot_table();
     const auto stations = m_merge->station_table();

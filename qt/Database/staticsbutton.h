@@ -3,12 +3,14 @@
 #include <QPushButton>
 
 #include <memory>
+#include <string>
 
 class QMenu;
 
 namespace Tarnwick {
 
 class AANS_Model;
+class DataStore;
 class Model_Base;
 class Model_DT;
 class Program_Merge;
@@ -72,8 +74,12 @@ private:
     void datumCompute(bool final);
     void datumImport(bool final);
     // The datum column of the merge as the current model's tables hold it
-    // (copied by ID where the merge's column is not the model's own), saved.
+    // (copied by ID where the merge's column is not the model's own), saved;
+    // a failed save is told under "Datum not saved".
     void storeDatumInMerge(const std::string& column);
+    // The merge's statics options saved; a failure is told under "Statics
+    // options not saved" (false).
+    bool saveOptions(const std::shared_ptr<DataStore>& options);
     // `modelModified` and the merge's `signal_datums_modified`.
     void emitDatumsModified();
 };

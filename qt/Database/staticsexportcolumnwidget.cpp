@@ -5,6 +5,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/retriedsave.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -95,7 +96,7 @@ void StaticsExportColumnWidget::save()
     VelmoraAppData& app = VelmoraAppData::instance();
     std::lock_guard<std::recursive_mutex> lock(app.mutex());
     app.defaults_get()->stringList_set(m_key, m_selection);
-    app.defaults_save();
+    saveDefaults(this);
 }
 
 }  // namespace Tarnwick

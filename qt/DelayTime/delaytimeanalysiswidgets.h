@@ -131,7 +131,9 @@ private:
     bool model_checkSolution(bool cursor);
     bool model_hasRefractorElevation();
     void model_resetInterpolator();
-    void model_saveLayerColumns();
+    // "V0" and the refractor elevations saved; the first that cannot be is
+    // told ("Model not saved") and ends the saves (false).
+    bool model_saveLayerColumns();
     void model_finish();
 };
 

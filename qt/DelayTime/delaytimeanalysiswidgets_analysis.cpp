@@ -20,6 +20,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -246,21 +247,22 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
         limits->serialize(written);
         o.buffer_set("DTVL", std::make_shared<Buffer>(written->data(), written->position()));
     };
+    // False, told, when the model's description could not be saved.
     const auto storeWater = [&] {
         const double v = Tools_Qt::readDoubleClamped(waterVelocity, 1500.0, 800.0, 6900.0);
         m_model->dataStore()->value_set_double("WaterVelocity", v);
-        m_model->description_save();
+        if (!modelSaveLanded(this, *m_model, m_model->description_save())) return false;
         m_merge->dataStore()->value_set_double("WaterVelocity", v);
         m_merge->modelGrid_save();
+        return true;
     };
-    // A job must not run on an older branch set than the window shows.
+    // A job must not run on an older branch set, nor water velocity, than
+    // the window shows.
     if (gridded) {
         storeLimits();
-        if (!branch_saved(m_model->branch_save())) return;
-        storeWater();
+        if (!branch_saved(m_model->branch_save()) || !storeWater()) return;
     } else {
-        if (!branch_saved(m_model->branch_save())) return;
-        storeWater();
+        if (!branch_saved(m_model->branch_save()) || !storeWater()) return;
         storeLimits();
     }
     o.value_set("leDecimation", text(decimation).toStdString());
@@ -293,7 +295,8 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
     o.value_set("DTA_Analysis", "DTA_Analysis_Sequence");
     o.value_set("ClassName", gridded ? "DelayTimeJob_Grid" : "DelayTimeJob_BigData");
     Tools_Qt::launchSingleCPU(options);
-    m_model->description_save();
+    // The options as launched stay in the description for the next dialog.
+    modelSaveLanded(this, *m_model, m_model->description_save());
 }
 
 void DelayTimeAnalysisWidgets::analysisUpdate(bool velocity)

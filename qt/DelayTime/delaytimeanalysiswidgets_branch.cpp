@@ -33,13 +33,15 @@ void DelayTimeAnalysisWidgets::branch_openDialog()
     WidgetDialog dialog(this, QStringLiteral("Branch Assignment"), window, 1000, 800);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    branch_saved(m_model->branch_set(window->m_branch));
+    const bool branchSaved = branch_saved(m_model->branch_set(window->m_branch));
     m_model->refractors_trim();
     m_model->branch_toGrids();
-    m_model->history_save();
+    // Every file is tried; a failure is told once (the branch's above).
+    const bool historySaved = m_model->history_save();
     branch_updateStatus();
     m_model->dataStore()->value_set_bool("SolutionDirty", true);
-    m_model->description_save();
+    const bool described = m_model->description_save();
+    if (branchSaved) modelSaveLanded(this, *m_model, historySaved && described);
     if (AskUser::instance().question(this, QStringLiteral("Interpolate branch data"),
                                      QStringLiteral("Interpolate delay times/velocities to shots/stations?")))
         branch_CopyShotStation();

@@ -21,6 +21,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -158,12 +159,14 @@ void DelayTimeAnalysisWidgets::model_resetInterpolator()
     if (m_model->m_sparse) m_model->m_sparse->clear_sparse_interp();
 }
 
-void DelayTimeAnalysisWidgets::model_saveLayerColumns()
+bool DelayTimeAnalysisWidgets::model_saveLayerColumns()
 {
     const DT_Strings& names = DT_Strings::instance();
-    m_model->geom_saveColumn(kV0);
+    if (!modelSaveLanded(this, *m_model, m_model->geom_saveColumn(kV0))) return false;
     for (int32_t k = 1; k <= refractorCount(*m_model); ++k)
-        m_model->geom_saveColumn(names.name(DT_Strings::kElevation, k));
+        if (!modelSaveLanded(this, *m_model, m_model->geom_saveColumn(names.name(DT_Strings::kElevation, k))))
+            return false;
+    return true;
 }
 
 void DelayTimeAnalysisWidgets::model_finish()
@@ -193,7 +196,7 @@ void DelayTimeAnalysisWidgets::menu_Model_SetVTI()
         setCursor(Qt::ArrowCursor);
         return;
     }
-    vti.applyToModel();
+    modelSaveLanded(this, *m_model, vti.applyToModel());
     m_model->vti_load();
     if (!m_model->vtiInUse()) {
         m_model->history_add("VTI not used", true, true, false);

@@ -10,6 +10,7 @@
 #include "data/Shared/utilities.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QLineEdit>
@@ -165,11 +166,11 @@ void DelayTimeAttModWidget::performOperation()
         note(format_c("Clip values outside range %f to %f", lo, hi));
         model.geom_clipSelected(column, m_polygon, polygonMode, constraint, constraintMode, low, high, lo, hi);
     }
-    model.geom_saveColumn(column);
-    model.history_save();
+    // The first save that fails is told and ends the saves and the advice.
+    bool saved = modelSaveLanded(this, model, model.geom_saveColumn(column) && model.history_save());
 
     const int32_t attribute = m_comboAttribute->currentIndex();
-    if (attribute == 2) {
+    if (saved && attribute == 2) {
         // Every refractor at least 10 below the one above it, the surface
         // being layer 0, in both tables.
         const int32_t count = model.branch() ? model.branch()->refractor_count() : 0;
@@ -177,9 +178,12 @@ void DelayTimeAttModWidget::performOperation()
         math.m_refractorCount = count;
         for (const auto& table : {model.table_shot(), model.table_station()})
             if (math.table_bind(table, "Datum_Final", "Datum_Intermediate")) math.elevations_separate(10.0f);
-        for (int32_t r = 1; r <= count; ++r) model.geom_saveColumn(DT_Strings::instance().name(DT_Strings::kElevation, r));
+        for (int32_t r = 1; r <= count && saved; ++r)
+            saved = modelSaveLanded(this, model,
+                                    model.geom_saveColumn(DT_Strings::instance().name(DT_Strings::kElevation, r)));
     }
     setCursor(Qt::ArrowCursor);
+    if (!saved) return;
     if (attribute == 0) {
         AskUser::instance().message(this, QStringLiteral("Analysis recomendation"),
                                     QStringLiteral("Suggestion - run delay time analysis"));

@@ -21,6 +21,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -214,7 +215,7 @@ void DelayTimeMapWidget::convertToGrid()
     std::cout << "DelayTimeMapWidget::convertToGrid " << name << std::endl;
     if (!m_model || name.empty()) return;
     m_model->grid_CreateFromTables(name, -1e15f, 1e15f, 0);
-    m_model->grids_save();
+    modelSaveLanded(this, *m_model, m_model->grids_save());
     reloadGrids();
     m_comboGrid->selectText(QString::fromStdString(name));
     m_displayTabs->setCurrentIndex(1);
@@ -230,7 +231,7 @@ void DelayTimeMapWidget::createModelGrids()
         m_model->grid_CreateFromTables(names.name(DT_Strings::kElevation, r), -1e15f, 1e15f, 0);
     for (int32_t r = 0; r <= n; ++r)
         m_model->grid_CreateFromTables(names.name(DT_Strings::kVelocity, r), -1e15f, 1e15f, 0);
-    m_model->grids_save();
+    modelSaveLanded(this, *m_model, m_model->grids_save());
     reloadGrids();
 }
 

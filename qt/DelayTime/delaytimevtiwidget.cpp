@@ -60,7 +60,7 @@ void DelayTimeVTIWidget::updateWidgets()
     for (QLineEdit* e : m_delta) e->setEnabled(on);
 }
 
-void DelayTimeVTIWidget::applyToModel()
+bool DelayTimeVTIWidget::applyToModel()
 {
     const DT_Strings& names = DT_Strings::instance();
     m_vti->value_set_bool("VTI_In_Use", m_useVTI->isChecked());
@@ -71,7 +71,7 @@ void DelayTimeVTIWidget::applyToModel()
         m_vti->value_set_double(names.name(DT_Strings::kDelta, layer),
                                 Tools_Qt::readDoubleClamped(m_delta[k], 0.0, 0.0, kMaxParameter));
     }
-    if (m_model) m_model->description_save();
+    return !m_model || m_model->description_save();
 }
 
 }  // namespace Tarnwick

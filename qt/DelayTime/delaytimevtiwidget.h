@@ -26,8 +26,9 @@ public:
     ~DelayTimeVTIWidget() override;
 
     // The controls into the "VTI" record (values clamped to 0 .. 0.5 and
-    // written back into the fields), then the description saved.
-    void applyToModel();
+    // written back into the fields), then the description saved: false when
+    // it could not be (`Model_Base::saveFailure` names the file).
+    [[nodiscard]] bool applyToModel();
 
     std::shared_ptr<Model_DT> m_model;
     std::shared_ptr<DataStore> m_vti;

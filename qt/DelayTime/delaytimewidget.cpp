@@ -22,6 +22,7 @@
 #include "qt/Refraction/shotreceiverstackwidget.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/mergejobs.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QIcon>
@@ -154,7 +155,10 @@ void DelayTimeWidget::clone()
         m_model->dataStore() ? m_model->dataStore()->clone() : std::make_shared<DataStore>();
     description->value_set("Name", name);
     description->value_set("ModelName_DelayTime", name);
-    fs.dataStore_save(folder + "/Description.file", description);
+    const std::string path = folder + "/Description.file";
+    if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("clone's description"), path,
+                    fs.dataStore_save(path, description)))
+        return;
     Q_EMIT cloned();
     Q_EMIT new_model_created(name);
 }

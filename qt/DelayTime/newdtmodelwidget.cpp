@@ -13,6 +13,7 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QLineEdit>
@@ -146,15 +147,17 @@ bool NewDTModelWidget::createNewModel()
     if (m_extents->countI() < 1 || m_extents->countC() < 1 || !m_extents->valid()) return false;
     const std::string folder = m_merge->path_delayTime(name);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (folder.empty() || fs.dir_exists(folder) || !fs.dir_create(folder)) return false;
+    if (folder.empty() || fs.dir_exists(folder)) return false;
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), folder, fs.dir_create(folder)))
+        return false;
     m_merge->rayPath_Prep(m_extents, true);
     auto model = std::make_shared<Model_DT>(folder, name, m_merge->shot_table(), m_merge->station_table(),
                                             m_merge->m_rayPathGrid);
     const double water = Tools_Qt::readDoubleClamped(m_leWaterVelocity, 1500.0, 800.0, 6900.0);
     model->dataStore()->value_set_double("WaterVelocity", water);
-    model->description_save();
+    const bool saved = model->description_save();
     m_merge->rayPath_reset();
-    return true;
+    return modelSaveLanded(this, *model, saved);
 }
 
 }  // namespace Tarnwick

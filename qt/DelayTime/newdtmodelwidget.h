@@ -36,7 +36,8 @@ public:
     // making nothing, for a name shorter than 2 characters or one that
     // cannot be a folder name (said once), for a model that exists already
     // (said so), and for a merge without live shots and stations, which give
-    // no node grid.
+    // no node grid. False too when the model could not be written (said
+    // under "Model not saved").
     bool createNewModel();
 
     std::shared_ptr<Program_Merge> m_merge;

@@ -645,9 +645,13 @@ void ColorScaleManager::defaultScales()
     const std::string dir = folder();
     if (dir.empty()) return;
     // Other window processes read these files while this one starts: each is
-    // written beside its target and renamed over it.
+    // written beside its target and renamed over it. They are written again
+    // at every start: one that cannot be written (reported by the file layer)
+    // keeps its older file, and the rest would fail alike.
     for (const auto& lines : builtInScales())
-        VelmoraFileSystem::instance().buffer_save_file(dir + "/" + lines[0] + kExtension, linesBuffer(lines), true);
+        if (!VelmoraFileSystem::instance().buffer_save_file(dir + "/" + lines[0] + kExtension, linesBuffer(lines),
+                                                            true))
+            return;
 }
 
 std::shared_ptr<Painter_ColorArray> ColorScaleManager::colorArray(const QString& name)

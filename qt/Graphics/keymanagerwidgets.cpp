@@ -11,6 +11,7 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
@@ -50,8 +51,6 @@ QStringList withEmptyEntry(std::initializer_list<const char*> actions)
     for (const char* action : actions) list << QString::fromLatin1(action);
     return list;
 }
-
-void saveDefaults() { VelmoraAppData::instance().defaults_save(); }
 
 // The stored text, empty when absent; unlike `value_get` it adds no key.
 QString storedText(DataStore& record, const std::string& key)
@@ -633,7 +632,7 @@ void SemblanceHotKeyWidget::handleComboChanged(int)
     if (!combo) return;
     const int i = LetterKeys::indexOf(m_keyCombos, combo);
     if (i >= 0) LetterKeys::store(*m_tree, LetterKeys::name(i), combo->currentText());
-    saveDefaults();
+    saveDefaults(this);
     Q_EMIT hotKeysChanged();
 }
 
@@ -644,7 +643,7 @@ void SemblanceHotKeyWidget::handleComboMouseChanged(int)
     const int i = LetterKeys::indexOf(m_mouseCombos, combo);
     if (i < 0) return;
     LetterKeys::store(*m_treeMouse, mouseButtons()[i].toStdString(), combo->currentText());
-    saveDefaults();
+    saveDefaults(this);
 }
 
 // ---- group-box panels ---------------------------------------------------------------------------------
@@ -685,7 +684,7 @@ void HotKeyGroupBox::handleComboChanged(int)
     const int i = LetterKeys::indexOf(m_keyCombos, combo);
     if (i >= 0) LetterKeys::store(*m_tree, LetterKeys::name(i), combo->currentText());
     Q_EMIT hotKeysChanged();
-    if (m_saveOnChange) saveDefaults();
+    if (m_saveOnChange) saveDefaults(this);
 }
 
 QStringList BasemapHotKeyWidget::keyActions()

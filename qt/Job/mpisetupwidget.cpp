@@ -7,6 +7,7 @@
 #include "qt/Job/slurmjobprepwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
@@ -608,7 +609,7 @@ void MPISetupWidget::prep_mpi()
     trace(" " + name + "::prep_mpi() 2");
     trace(" " + name + "::prep_mpi() 3");
     if (m_batch || !m_edited) check_status();
-    VelmoraAppData::instance().defaults_save();
+    saveDefaults(this);
     std::vector<std::string> lines = m_script;
     if (m_edited && !m_batch) {
         lines.clear();

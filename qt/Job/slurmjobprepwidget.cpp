@@ -9,6 +9,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
@@ -146,7 +147,9 @@ SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName) : QSplitter(Q
         }
     }
     m_parameterFolder = m_root + "/MPI_JobFiles";
-    fs().dir_create(m_parameterFolder);
+    // A folder that cannot be made fails the copy below, which the status
+    // list shows.
+    static_cast<void>(fs().dir_create(m_parameterFolder));
     m_creationTime = creationTimeText();
     m_parameterFile = m_parameterFolder + "/" + m_creationTime;
     // The caller saved the job in the process's own root; an existing target
@@ -455,7 +458,7 @@ void SlurmJobPrepWidget::prep_slurm()
     Tools_Qt::saveCheckBox(m_chk_sbatch, m_options, "m_chk_sbatch");
     Tools_Qt::saveCheckBox(m_chk_include_np, m_options, "m_chk_include_np");
     for (const auto& extra : m_extraRows) extra->save(m_options);
-    VelmoraAppData::instance().defaults_save();
+    saveDefaults(this);
     build_script();
     const QString path = QString::fromStdString(script);
     if (!fs().text_save(script, m_script)) {

@@ -14,6 +14,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/offsetpolygonrows.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
@@ -274,7 +275,17 @@ void DatabaseActions::update_geometry_corrections(const Merge& merge)
     Q_EMIT merge->signal_geometry_corrections_updated();
 }
 
-void DatabaseActions::generate_fake(const Merge& merge)
+namespace {
+
+bool columnSaved(QWidget* parent, TableFileManager& files, const std::shared_ptr<Table>& table, const char* column)
+{
+    return saveLanded(parent, QStringLiteral("Column not saved"), QStringLiteral("column \"%1\"").arg(column),
+                      files.m_folder + "/" + column, files.column_save(table, column, true));
+}
+
+}  // namespace
+
+void DatabaseActions::generate_fake(const Merge& merge, QWidget* parent)
 {
     if (!merge) return;
     for (const bool shots : {true, false}) {
@@ -282,16 +293,16 @@ void DatabaseActions::generate_fake(const Merge& merge)
         const auto& files = shots ? merge->m_shotTableFiles : merge->m_stationTableFiles;
         table->generate_fake();
         for (const char* column : {"Easting_Fake", "Northing_Fake"})
-            if (table->column_exists(column)) files->column_save(table, column, true);
+            if (table->column_exists(column) && !columnSaved(parent, *files, table, column)) return;
     }
 }
 
-void DatabaseActions::generate_line_numbers(const Merge& merge, bool shots)
+void DatabaseActions::generate_line_numbers(const Merge& merge, bool shots, QWidget* parent)
 {
     if (!merge) return;
     const auto table = shots ? merge->shot_table() : merge->station_table();
     const auto& files = shots ? merge->m_shotTableFiles : merge->m_stationTableFiles;
-    if (GeometryTable::create_line_numbers(table)) files->column_save(table, "LineNumber", true);
+    if (GeometryTable::create_line_numbers(table)) columnSaved(parent, *files, table, "LineNumber");
 }
 
 void DatabaseActions::obfuscate(const Merge& merge, QWidget* parent)

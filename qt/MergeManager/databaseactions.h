@@ -41,9 +41,13 @@ public:
     static bool move_to_original(const Merge& merge, QWidget* parent);
     static void reload_geometry(const Merge& merge);
     static void update_geometry_corrections(const Merge& merge);
-    static void generate_fake(const Merge& merge);
-    // The LineNumber column of the shot (station) table, saved with that table.
-    static void generate_line_numbers(const Merge& merge, bool shots);
+    // "Easting_Fake" and "Northing_Fake" of both tables, saved; the first
+    // column that cannot be saved is told under "Column not saved" and ends
+    // the saves.
+    static void generate_fake(const Merge& merge, QWidget* parent);
+    // The LineNumber column of the shot (station) table, saved with that
+    // table (a failure told as above).
+    static void generate_line_numbers(const Merge& merge, bool shots, QWidget* parent);
     static void obfuscate(const Merge& merge, QWidget* parent);
 
     // Output column names keep letters, digits and '_' only.

@@ -32,7 +32,9 @@ EasyRunGuard::EasyRunGuard(const std::string& dataRoot, const std::string& merge
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = m_dataRoot + "/AppLockFiles";
-    fs.dir_create(folder);
+    // A lock file only: a folder that cannot be made fails the lock file
+    // below, which leaves the window unguarded as any unwritable lock does.
+    static_cast<void>(fs.dir_create(folder));
     m_fileName = folder + "/" + m_mergeName + ".txt";
     // The two lines, then who holds the lock, so that a later window can
     // tell a lock whose window has gone.

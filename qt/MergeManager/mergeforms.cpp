@@ -12,6 +12,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/processinggridimportwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -57,6 +58,15 @@ bool collectionNameOk(QWidget* parent, const std::string& name)
     if (path_name_valid(name)) return true;
     critical(parent, "Cannot generate profiles", "Collection name not valid: " + QString::fromStdString(name));
     return false;
+}
+
+// The collection's folder, which the job fills; one that cannot be made is
+// told and starts no job.
+bool collectionFolderMade(QWidget* parent, Program_Merge& merge, const std::string& name)
+{
+    const std::string folder = merge.path_ProfileCollections() + "/" + name;
+    return saveLanded(parent, "Profile collection not saved", "profile collection", folder,
+                      VelmoraFileSystem::instance().dir_create(folder));
 }
 
 std::shared_ptr<DataStore> mergeRecord(const std::shared_ptr<Program_Merge>& merge, const char* className)
@@ -257,8 +267,7 @@ void profiles_new(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
     dialog.exec();
     if (!dialog.m_accepted) return;
     const std::string collection = name->text().toStdString();
-    if (!collectionNameOk(parent, collection)) return;
-    VelmoraFileSystem::instance().dir_create(merge->path_ProfileCollections() + "/" + collection);
+    if (!collectionNameOk(parent, collection) || !collectionFolderMade(parent, *merge, collection)) return;
     auto record = mergeRecord(merge, "GenerateProfileUsingGrid");
     record->value_set("GridFileName", "");
     setText(*record, "leSpacingX", spacingX);
@@ -294,8 +303,7 @@ void profiles_new_import_grid(QWidget* parent, const std::shared_ptr<Program_Mer
         return;
     }
     const std::string collection = name->text().toStdString();
-    if (!collectionNameOk(parent, collection)) return;
-    VelmoraFileSystem::instance().dir_create(merge->path_ProfileCollections() + "/" + collection);
+    if (!collectionNameOk(parent, collection) || !collectionFolderMade(parent, *merge, collection)) return;
     auto record = mergeRecord(merge, "GenerateProfileUsingGrid");
     record->value_set("GridFileName", import->m_leFile->text().toStdString());
     setText(*record, "leInlineGap", inlineGap);

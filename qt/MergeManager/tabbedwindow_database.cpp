@@ -17,9 +17,12 @@ void TabbedWindow::database_ComputeSmoothAndHighFrequency() { DatabaseActions::s
 void TabbedWindow::database_UpdateGeomError() { DatabaseActions::update_geometry_corrections(m_merge); }
 void TabbedWindow::database_interpolate_bad() { DatabaseActions::interpolate_bad(m_merge, this); }
 void TabbedWindow::database_obfuscate() { DatabaseActions::obfuscate(m_merge, this); }
-void TabbedWindow::database_GenerateFake() { DatabaseActions::generate_fake(m_merge); }
-void TabbedWindow::database_GenerateShotLineNumbers() { DatabaseActions::generate_line_numbers(m_merge, true); }
-void TabbedWindow::database_GenerateStationLineNumbers() { DatabaseActions::generate_line_numbers(m_merge, false); }
+void TabbedWindow::database_GenerateFake() { DatabaseActions::generate_fake(m_merge, this); }
+void TabbedWindow::database_GenerateShotLineNumbers() { DatabaseActions::generate_line_numbers(m_merge, true, this); }
+void TabbedWindow::database_GenerateStationLineNumbers()
+{
+    DatabaseActions::generate_line_numbers(m_merge, false, this);
+}
 void TabbedWindow::database_unkill_shots() { if (m_merge) m_merge->geometry_unkill_shots(); }
 void TabbedWindow::database_unkill_stations() { if (m_merge) m_merge->geometry_unkill_stations(); }
 void TabbedWindow::database_kill_shots_inside_polygon() { DatabaseActions::kill_inside_polygon(m_merge, this, true); }

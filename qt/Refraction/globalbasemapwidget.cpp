@@ -24,6 +24,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -410,7 +411,7 @@ void GlobalBasemapWidget::brellinhome_store()
     VelmoraAppData& app = VelmoraAppData::instance();
     std::lock_guard<std::recursive_mutex> lock(app.mutex());
     app.defaults_get()->stringList_set(kBrellinHomeList, m_brellinHomes);
-    app.defaults_save();
+    saveDefaults(this);
 }
 
 void GlobalBasemapWidget::select_brellinhome()

@@ -28,6 +28,7 @@
 #include "qt/Shared/helpbutton.h"
 #include "qt/Shared/offsetpolygonrows.h"
 #include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
@@ -421,8 +422,10 @@ void MoveoutTrendWidget::handleLeftClick(UIH* sender)
     double t = h->WorldY;
     if (!location->m_picks.empty() && m_radioTrend->isChecked()) t += location->trend_time(x);
     if (m_radioLinear->isChecked()) t += x * 1000.0 / std::max(m_slider->value(), 0.5);
-    VelmoraFileSystem::instance().points_save(VelmoraAppData::instance().velmoraPath() + "/moveout.csv",
-                                              location->m_picks);
+    // A scratch copy of the pairs before the click for other tools; the trend
+    // itself is saved by `addPair` and tells its own failure.
+    static_cast<void>(VelmoraFileSystem::instance().points_save(
+        VelmoraAppData::instance().velmoraPath() + "/moveout.csv", location->m_picks));
     addPair(x, t);
 }
 
@@ -768,7 +771,8 @@ void MoveoutTrendWidget::csv_export(QWidget* parent, const std::shared_ptr<Moveo
     if (!trend || trend->m_list.empty()) return;
     const QString name = Tools_Path::getSaveFileName(parent, QStringLiteral("CSV file name"), QStringLiteral("csv"));
     if (name.size() <= 2) return;
-    trend->write_csv(name.toStdString());
+    saveLanded(parent, QStringLiteral("Trend not exported"), QStringLiteral("trend"), name.toStdString(),
+               trend->write_csv(name.toStdString()));
 }
 
 std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendWidget::csv_import(QWidget* parent,
@@ -779,15 +783,20 @@ std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendWidget::csv_import(QWidge
     if (name.size() <= 2) return nullptr;
     // A file refused leaves the merge's trend as it was, so that no later
     // save of the trend can store a part of the file over it.
-    std::string failure;
-    if (!trend->read_csv(name.toStdString(), &failure)) {
-        AskUser::instance().critical(parent, QStringLiteral("Cannot import trend"),
-                                     (failure.empty() ? QStringLiteral("No trend location was read from ") + name
-                                                      : QStringLiteral("Cannot read ") + QString::fromStdString(failure)) +
-                                         QStringLiteral(";\nthe trend is unchanged."));
-        return nullptr;
-    }
+    if (!csv_read(parent, trend, name, QStringLiteral("the trend is unchanged."))) return nullptr;
     return trend->m_list.front();
+}
+
+bool MoveoutTrendWidget::csv_read(QWidget* parent, const std::shared_ptr<MoveoutTrendData>& trend, const QString& path,
+                                  const QString& consequence)
+{
+    std::string failure;
+    if (trend->read_csv(path.toStdString(), &failure)) return true;
+    AskUser::instance().critical(parent, QStringLiteral("Cannot import trend"),
+                                 (failure.empty() ? QStringLiteral("No trend location was read from ") + path
+                                                  : QStringLiteral("Cannot read ") + QString::fromStdString(failure)) +
+                                     QStringLiteral(";\n") + consequence);
+    return false;
 }
 
 void MoveoutTrendWidget::kill_picks(QWidget* parent, const std::shared_ptr<Program_Merge>& merge, double halo)

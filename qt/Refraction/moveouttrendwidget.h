@@ -69,6 +69,13 @@ public:
     static void csv_export(QWidget* parent, const std::shared_ptr<MoveoutTrendData>& trend);
     static std::shared_ptr<MoveoutTrendData_Location> csv_import(QWidget* parent,
                                                                  const std::shared_ptr<MoveoutTrendData>& trend);
+    // The trend file at `path` read into `trend` (`MoveoutTrendData::read_csv`):
+    // a file refused (a field that is not a number, no location line) leaves
+    // the trend as it was and is told once under "Cannot import trend",
+    // naming the line and field or saying that no location was read,
+    // followed by `consequence`. True when read.
+    static bool csv_read(QWidget* parent, const std::shared_ptr<MoveoutTrendData>& trend, const QString& path,
+                         const QString& consequence);
     static void kill_picks(QWidget* parent, const std::shared_ptr<Program_Merge>& merge, double halo);
 
     // Pieces the trend windows share.

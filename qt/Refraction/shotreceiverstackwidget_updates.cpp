@@ -22,6 +22,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
@@ -54,8 +55,10 @@ void ShotReceiverStackWidget::updateModelDelayTimes()
     updateModelDelayTimes_Shot();
     updateModelDelayTimes_Station();
     const int32_t branch = branchNumber();
-    m_dtModel->geom_saveColumn(DT_Strings::instance().name(DT_Strings::kDelayTime, branch));
+    const std::string column = DT_Strings::instance().name(DT_Strings::kDelayTime, branch);
+    const bool saved = modelSaveLanded(this, *m_dtModel, m_dtModel->geom_saveColumn(column));
     Q_EMIT modelUpdated();
+    if (!saved) return;
     AskUser::instance().message(this, QStringLiteral("Model updated"),
                                 QStringLiteral("Model delay times updated for branch %1").arg(branch));
 }

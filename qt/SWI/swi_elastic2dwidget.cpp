@@ -33,6 +33,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
@@ -900,7 +901,11 @@ void SWI_Elastic2DWidget::create_model_picks()
         saved = m_model->m_description->tree_get("model_create");
         for (const auto& [key, edit] : stored) saved->value_set(key, edit->text().toStdString());
         saved->value_set_bool("weq_model_create", true);
-        VelmoraFileSystem::instance().dataStore_save(m_model->m_path_description, m_model->m_description);
+        // The model is made all the same: only the dialog's values for next
+        // time are lost.
+        const std::string& path = m_model->m_path_description;
+        saveLanded(this, "Elastic model options not saved", "elastic model options", path,
+                   VelmoraFileSystem::instance().dataStore_save(path, m_model->m_description));
     }
     const auto picks = m_model->m_active_picklist;
     if (!picks || picks->picks.empty() || !picks->picks.front() || !picks->picks.back()) {

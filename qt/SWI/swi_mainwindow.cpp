@@ -973,19 +973,26 @@ QMainWindow* SWI_MainWIndow::show_display_window(QWidget* display)
 }
 
 template <class Display>
-void SWI_MainWIndow::open_display()
+Display* SWI_MainWIndow::open_display()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* frame = qobject_cast<QMainWindow*>(widget);
         if (!frame || frame == this || !qobject_cast<Display*>(frame->centralWidget())) continue;
         frame->show();
         frame->activateWindow();
-        return;
+        return nullptr;
     }
-    show_display_window(new Display(m_merge, m_model, m_computer));
+    auto* display = new Display(m_merge, m_model, m_computer);
+    show_display_window(display);
+    return display;
 }
 
-void SWI_MainWIndow::open_picked_time_display() { open_display<SWI_MDI_PickedTimeWidget>(); }
+void SWI_MainWIndow::open_picked_time_display()
+{
+    // The picks the display edits are saved here on message 3, with this
+    // window's other pick saves, so that a failure is told once.
+    if (auto* display = open_display<SWI_MDI_PickedTimeWidget>()) display->m_picksSaver = this;
+}
 void SWI_MainWIndow::open_anisotropy_display() { open_display<SWI_MDI_AnisotropyWidget>(); }
 void SWI_MainWIndow::open_inversion_solution_display() { open_display<SWI_MDI_InversionSolutionWidget>(); }
 void SWI_MainWIndow::open_wave_equation_display() { open_display<SWI_Elastic2DWidget>(); }

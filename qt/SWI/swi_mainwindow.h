@@ -215,8 +215,10 @@ private:
     QWidget* create_hot_keys_tab();
     QWidget* create_map_panel();
     QWidget* create_stiffness_tab();
+    // The display of that kind shown: the open one raised, else a new one
+    // (answered; null when one was open).
     template <class Display>
-    void open_display();
+    Display* open_display();
 
     bool m_building = true;
 };

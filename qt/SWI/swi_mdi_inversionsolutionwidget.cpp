@@ -23,6 +23,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -510,12 +511,13 @@ void SWI_MDI_InversionSolutionWidget::clone_solution()
     if (!copy->settings) copy->settings = std::make_shared<DataStore>();
     copy->settings->value_set("analysis_name", name);
     const std::string folder = m_model->m_path + "/inversions";
-    VelmoraFileSystem::instance().dir_create(folder);
     copy->path = folder + "/" + name;
     *copy->x_range = *m_collection->x_range;
     *copy->y_range = *m_collection->y_range;
     rebuild_grids(*copy, kEditCell);
-    copy->save(copy->path);
+    if (!saveLanded(this, "Solution not saved", "cloned solution", copy->path,
+                    VelmoraFileSystem::instance().dir_create(folder) && copy->save(copy->path)))
+        return;
     // A stored collection of that name is replaced: the model reads it again.
     m_model->m_inversions.erase(name);
     reload_solutions();

@@ -466,7 +466,8 @@ void SWI_MDI_PickedTimeWidget::pick_smooth_one_freq()
     }
 
     // A picks file that could not be read at opening is not replaced.
-    if (!model.m_picks_unread) model.picks_save("pick_shot");
+    if (!m_picksSaver && !model.m_picks_unread)
+        m_pickSave.run(this, model.m_path + "/pick_shot", [&model] { return model.picks_save("pick_shot"); });
     model.notify(3);
     reload_plot();
 }

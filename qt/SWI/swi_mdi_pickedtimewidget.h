@@ -1,5 +1,8 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
+
+#include <QPointer>
 #include <QSplitter>
 
 #include <memory>
@@ -27,7 +30,8 @@ class UIH;
 // the mode's curves along a line dragged on the map. Clicks on either plot
 // make a location active (message 2); a drag sets the model's line
 // (message 0); "Edit the selected frequency" smooths the picks of the mode
-// at the frequency over the map and saves them (message 3). Reacts to
+// at the frequency over the map and saves them (message 3); a save that
+// fails is told once (`RetriedSave`) until one lands. Reacts to
 // messages 0 (line), 9 (redraw) and, with the auto-reload box, 3. GUI thread
 // only. Object name "SWI_MDI_PickedTimeWidget".
 class SWI_MDI_PickedTimeWidget : public QSplitter {
@@ -63,6 +67,10 @@ public:
     std::shared_ptr<MouseMoveUIH> m_map_move;
     std::shared_ptr<MouseClickUIH> m_profile_click;
     std::shared_ptr<MouseMoveUIH> m_profile_move;
+    // The window that saves the model's picks on message 3 (and tells a
+    // failure itself); while it lives the display leaves the save to it.
+    QPointer<QObject> m_picksSaver;
+    RetriedSave m_pickSave{QStringLiteral("surface-wave picks"), QStringLiteral("Picks not saved")};
 
 public Q_SLOTS:
     void reload_plot();
@@ -81,7 +89,7 @@ public Q_SLOTS:
     void handleProfileMove(UIH* sender);
     // Smooths the phase velocity of every pick of the mode within 0.55 df of
     // the frequency over the map, in two weighted passes, saves "pick_shot"
-    // and sends message 3.
+    // (unless `m_picksSaver` does) and sends message 3.
     void pick_smooth_one_freq();
 
 private:

@@ -23,6 +23,7 @@
 #include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/pr_wiggles.h"
 #include "qt/Graphics/widgets.h"
+#include "qt/Refraction/moveouttrendwidget.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
@@ -332,7 +333,7 @@ void SegyDirectPickerWidget::handle_fs()
     // The status line names an unreadable file.
     m_segy->setFileName(path, false);
     m_segy->loadSortInformation();
-    if (VelmoraFileSystem::instance().file_exists(m_trendFile)) m_moveoutTrend->read_csv(m_trendFile);
+    readTrend();
 
     if (scanValid()) {
         showScanCounts(false);
@@ -485,9 +486,22 @@ void SegyDirectPickerWidget::reload_trend_seismic_plot()
     m_trendPlot->mooz();
 }
 
+void SegyDirectPickerWidget::readTrend()
+{
+    m_trendRefused = false;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    // No file, or the empty one a trend without picks writes: no trend yet.
+    if (!fs.file_exists(m_trendFile) || fs.file_size(m_trendFile) == 0) return;
+    m_trendRefused = !MoveoutTrendWidget::csv_read(
+        this, m_moveoutTrend, QString::fromStdString(m_trendFile),
+        QStringLiteral("the file is left as it is, and the trend picked in this window is not saved to it."));
+}
+
 void SegyDirectPickerWidget::writeTrend()
 {
-    if (!m_trendFile.empty()) m_moveoutTrend->write_csv(m_trendFile);
+    // A file refused at opening is never written over.
+    if (m_trendFile.empty() || m_trendRefused) return;
+    m_trendSave.run(this, m_trendFile, [this] { return m_moveoutTrend->write_csv(m_trendFile); });
 }
 
 void SegyDirectPickerWidget::placeTrendLocation(double x, double y)

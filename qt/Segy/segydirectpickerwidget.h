@@ -13,7 +13,10 @@
 //
 // Files: "<data root>/SegyPickerGuiOptions.bin" (the three option panels,
 // saved at construction and every 5 s), "<data root>/StreamsSegyPicker.stream"
-// (the stream) and "<segy>_moveout_trend" (the trend, beside the file).
+// (the stream) and "<segy>_moveout_trend" (the trend, beside the file,
+// written after every change of it; a failure is told once). A trend file
+// that cannot be read whole is refused with one message at opening and never
+// written over.
 
 #include <QString>
 
@@ -78,6 +81,8 @@ public:
     std::shared_ptr<Segy> m_segy;
     std::shared_ptr<MoveoutTrendData> m_moveoutTrend;
     std::string m_trendFile;
+    // The trend file was refused at opening: it is not written.
+    bool m_trendRefused = false;
     std::shared_ptr<Gather> m_locationGather;
     std::shared_ptr<Gather> m_trendGather;
     std::vector<std::string> m_pickNames;
@@ -145,7 +150,12 @@ private:
     void showScanCounts(bool stationColumnsFirst);
     void showRecommendation();
     void loadLocationGather();
+    // The trend file of the SEG-Y file into the (emptied) trend; a file that
+    // cannot be read whole is refused (`MoveoutTrendWidget::csv_read`).
+    void readTrend();
     void writeTrend();
+
+    RetriedSave m_trendSave{QStringLiteral("moveout trend"), QStringLiteral("Trend not saved")};
     void setBatchControls(bool running);
 };
 

@@ -30,6 +30,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/filelists.h"
 #include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Velocity/svcw_velocitypickerwidget.h"
@@ -84,9 +85,9 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     const std::string folder = volumes + "/" + name;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const bool allowed = path_name_valid(name) && IPC::isKnownDataRoot(root);
+    // A folder that cannot be made is refused below.
     if (allowed) {
-        fs.dir_create(volumes);
-        fs.dir_create(folder);
+        static_cast<void>(fs.dir_create(volumes) && fs.dir_create(folder));
     } else {
         VELMORA_REPORT("comparison project \"" + name_printable(name) + "\" of the data root \"" +
                        name_printable(root) + "\" refused");
@@ -104,7 +105,8 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     m_project->m_folder = folder;
     m_project->m_name = name;
     m_project->m_pickVersionFolder = folder + "/VelocityPickVersions";
-    fs.dir_create(m_project->m_pickVersionFolder);
+    // Made again by each save of the picks, which reports its failure.
+    static_cast<void>(fs.dir_create(m_project->m_pickVersionFolder));
 
     auto* left = new QSplitter(Qt::Vertical);
     left->addWidget(build_controls());
@@ -260,13 +262,13 @@ QWidget* SegyVolumeCompareWidget::build_controls()
     return panel;
 }
 
-void SegyVolumeCompareWidget::save() { m_project->save(m_project->m_folder); }
+void SegyVolumeCompareWidget::save() { m_project->saveLandedIn(this, m_project->save(m_project->m_folder)); }
 
 void SegyVolumeCompareWidget::save_horizons()
 {
     QElapsedTimer timer;
     timer.start();
-    m_project->saveHorizons(m_project->m_folder);
+    m_project->saveLandedIn(this, m_project->saveHorizons(m_project->m_folder));
     std::cout << "SegyVolumeCompareWidget::save_horizons()" << ", microsec = " << timer.nsecsElapsed() / 1000
               << std::endl;
 }
@@ -362,7 +364,7 @@ void SegyVolumeCompareWidget::imported()
         volume->m_currentVolume = volume->volume("Data");
     }
     m_project->m_overlay->m_grid = m_project->m_grid;
-    m_project->save(m_project->m_folder);
+    m_project->saveLandedIn(this, m_project->save(m_project->m_folder));
     update_gui();
     Q_EMIT m_project->message(4);
 }
@@ -480,7 +482,7 @@ void SegyVolumeCompareWidget::import_cdp(const std::string& segyFile, const std:
         cmps = std::make_shared<SegyCmpManager_NoGeometry>();
     }
     m_project->m_overlay->m_grid = m_project->m_grid;
-    m_project->save(m_project->m_folder);
+    m_project->saveLandedIn(this, m_project->save(m_project->m_folder));
     update_gui();
     m_basemap->reload_combo_volume();
 }

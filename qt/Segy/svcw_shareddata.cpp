@@ -14,6 +14,7 @@
 #include "qt/Graphics/pr_grids.h"
 #include "qt/Graphics/pr_wiggles.h"
 #include "qt/Shared/colorpicker.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
@@ -161,23 +162,36 @@ bool SVCW_SharedData::load(const std::string& folder)
     return true;
 }
 
+bool SVCW_SharedData::written(bool saved, const std::string& path)
+{
+    if (!saved) m_saveFailure = path;
+    return saved;
+}
+
 bool SVCW_SharedData::save(const std::string& folder)
 {
+    m_saveFailure.clear();
     if (!isConsistent()) return false;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    m_cmpGathers->save(folder + "/cmpgatherdata");
+    // The first file that cannot be written ends the save: the rest would
+    // fail alike.
+    if (!written(m_cmpGathers->save(folder + "/cmpgatherdata"), folder + "/cmpgatherdata")) return false;
 
     const auto picks = currentPickCollection();
     if (picks && !m_pickVersionFolder.empty()) {
-        fs.dir_create(m_pickVersionFolder);
-        picks->save(m_pickVersionFolder + "/" + m_pickVersion);
+        // A folder that cannot be made fails the picks saved into it.
+        const std::string path = m_pickVersionFolder + "/" + m_pickVersion;
+        if (!written(fs.dir_create(m_pickVersionFolder) && picks->save(path), path)) return false;
     }
 
     m_grid->save_csv(folder + "/grid.csv");
     auto buffer = std::make_shared<Buffer>(10000);
     buffer->m_swap = false;
     m_grid->save(buffer);
-    if (!fs.buffer_save_file(folder + "/grid", buffer, true)) VELMORA_REPORT("cannot save " + folder + "/grid");
+    if (!written(fs.buffer_save_file(folder + "/grid", buffer, true), folder + "/grid")) {
+        VELMORA_REPORT("cannot save " + folder + "/grid");
+        return false;
+    }
 
     auto description = std::make_shared<DataStore>();
     description->value_set_int("Count", volumeCount());
@@ -186,11 +200,12 @@ bool SVCW_SharedData::save(const std::string& folder)
         const std::string n = std::to_string(i + 1);
         description->value_set("Stack" + n, m_segyFiles[i]->path());
         description->value_set("Map" + n, m_dictionaries[i]->fileName());
-        m_volumes[i]->save(volumePath(folder, i));
+        if (!written(m_volumes[i]->save(volumePath(folder, i)), volumePath(folder, i))) return false;
         files.push_back(m_segyFiles[i]->path());
     }
-    fs.text_save(folder + "/file_list", files);
-    fs.dataStore_save(folder + "/description", description);
+    if (!written(fs.text_save(folder + "/file_list", files), folder + "/file_list") ||
+        !written(fs.dataStore_save(folder + "/description", description), folder + "/description"))
+        return false;
 
     for (size_t i = 0; i < m_volumes.size(); ++i)
         for (int32_t n = 1; n <= kHorizonCount; ++n) m_volumes[i]->pick_export(horizonPath(folder, i, n), n);
@@ -199,10 +214,17 @@ bool SVCW_SharedData::save(const std::string& folder)
 
 bool SVCW_SharedData::saveHorizons(const std::string& folder)
 {
+    m_saveFailure.clear();
     if (!isConsistent()) return false;
-    bool saved = true;
-    for (size_t i = 0; i < m_volumes.size(); ++i) saved = m_volumes[i]->grid_save(volumePath(folder, i)) && saved;
-    return saved;
+    for (size_t i = 0; i < m_volumes.size(); ++i)
+        if (!written(m_volumes[i]->grid_save(volumePath(folder, i)), volumePath(folder, i))) return false;
+    return true;
+}
+
+bool SVCW_SharedData::saveLandedIn(QWidget* window, bool saved) const
+{
+    if (saved || m_saveFailure.empty()) return saved;
+    return saveLanded(window, QStringLiteral("Project not saved"), QStringLiteral("project"), m_saveFailure, false);
 }
 
 void SVCW_SharedData::updateCursor()

@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QWidget;
 
 namespace Tarnwick {
 
@@ -91,10 +92,15 @@ public:
     // Volumes are read while their files exist; a count beyond them is
     // reported once and the volumes read stay.
     bool load(const std::string& folder);
-    // False (nothing written) when not consistent.
+    // False (nothing written) when not consistent. The first file that
+    // cannot be written ends the save (false; `m_saveFailure` names it).
     bool save(const std::string& folder);
-    // The volumes' grid files only (they hold the horizon picks).
+    // The volumes' grid files only (they hold the horizon picks); a failure
+    // as for `save`.
     bool saveHorizons(const std::string& folder);
+    // After `save` or `saveHorizons`: `saved`, a file that could not be
+    // written told in `window` under "Project not saved" (`saveLanded`).
+    bool saveLandedIn(QWidget* window, bool saved) const;
     // The cursor's map position from its lines, copied into the overlay.
     void updateCursor();
 
@@ -128,6 +134,9 @@ public:
     std::map<std::string, std::shared_ptr<VIC_PickCollection>> m_pickVersions;
     std::string m_pickVersion;
     int64_t m_panelCounter = 100000;
+    // The file the last `save` or `saveHorizons` could not write; empty after
+    // one that landed or wrote nothing.
+    std::string m_saveFailure;
 
     QPointer<QLineEdit> m_leWiggleOverlap;
     QPointer<QLineEdit> m_leWiggleClip;
@@ -164,6 +173,10 @@ public:
 
 Q_SIGNALS:
     void message(int code);
+
+private:
+    // `saved`; a failure keeps the path for m_saveFailure.
+    bool written(bool saved, const std::string& path);
 };
 
 }  // namespace Tarnwick

@@ -5,6 +5,7 @@
 #include "data/Shared/velmora.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_path.h"
 
@@ -93,10 +94,13 @@ void DatasetWidget::selectPaths()
         if (row < 0 || row >= static_cast<int>(m_datasets.size())) continue;
         m_datasets[static_cast<size_t>(row)].second = folder.toStdString();
     }
-    VelmoraAppData::merge_datasets_save(m_root, m_merge, m_datasets);
+    const bool saved = saveLanded(this, QStringLiteral("Dataset paths not saved"), QStringLiteral("dataset paths"),
+                                  VelmoraAppData::merge_datasets_path_get(m_root, m_merge),
+                                  VelmoraAppData::merge_datasets_save(m_root, m_merge, m_datasets));
     std::cout << " DatasetWidget::selectPaths() save " << m_root << std::endl;
+    // The table shows what is stored: the paths as they were after a failure.
     reload();
-    Q_EMIT pathsModified();
+    if (saved) Q_EMIT pathsModified();
 }
 
 }  // namespace Tarnwick

@@ -1,6 +1,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 
 #include "qt/Shared/resources.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -60,7 +61,7 @@ void FileSelectorWidget::handleClicked()
         const std::shared_ptr<DataStore> defaults = app.defaults_get();
         if (defaults) {
             defaults->value_set("BrellinHome", chosen.toStdString());
-            app.defaults_save();
+            saveDefaults(this);
         }
     }
     Q_EMIT valueChanged(this);

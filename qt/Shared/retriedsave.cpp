@@ -1,7 +1,9 @@
 #include "qt/Shared/retriedsave.h"
 
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Refraction/model_base.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 
@@ -14,7 +16,28 @@
 
 namespace Tarnwick {
 
-RetriedSave::RetriedSave(QString what) : m_what(std::move(what)) {}
+QString saveFailureText(const QString& what, const std::string& path)
+{
+    return QStringLiteral("The %1 could not be saved: cannot write %2: %3.")
+        .arg(what, QString::fromStdString(path),
+             QString::fromStdString(VelmoraFileSystem::instance().failure_reason(path)));
+}
+
+bool saveLanded(QWidget* window, const QString& title, const QString& what, const std::string& path, bool saved)
+{
+    if (!saved) AskUser::instance().critical(window, title, saveFailureText(what, path));
+    return saved;
+}
+
+bool modelSaveLanded(QWidget* window, const Model_Base& model, bool saved)
+{
+    if (saved) return true;
+    const std::string& failed = model.saveFailure();
+    return saveLanded(window, QStringLiteral("Model not saved"), QStringLiteral("model"),
+                      failed.empty() ? model.folder() : failed, false);
+}
+
+RetriedSave::RetriedSave(QString what, QString title) : m_what(std::move(what)), m_title(std::move(title)) {}
 
 bool RetriedSave::attempt(const std::function<bool()>& save) const
 {
@@ -39,16 +62,25 @@ bool RetriedSave::landed(QWidget* window, const std::string& path, bool saved)
     // quietly.
     m_failing = true;
     m_path = path;
-    if (!told && window)
-        AskUser::instance().critical(
-            window, QStringLiteral("Cannot save"),
-            failureText() + QStringLiteral("\nThe window keeps what it could not save and tries again."));
+    if (told || !window) return false;
+    const QString again = QStringLiteral("\nThe window keeps what it could not save and tries again.");
+    if (m_title.isEmpty())
+        AskUser::instance().critical(window, QStringLiteral("Cannot save"), failureText() + again);
+    else
+        AskUser::instance().critical(window, m_title, saveFailureText(m_what, path) + again);
     return false;
 }
 
 QString RetriedSave::failureText() const
 {
     return QStringLiteral("The %1 could not be saved to %2.").arg(m_what, QString::fromStdString(m_path));
+}
+
+bool saveDefaults(QWidget* window)
+{
+    static RetriedSave defaults(QStringLiteral("program defaults"), QStringLiteral("Defaults not saved"));
+    VelmoraAppData& app = VelmoraAppData::instance();
+    return defaults.run(window, app.defaults_file_path(), [&app] { return app.defaults_save(); });
 }
 
 bool saveOptionRecord(RetriedSave& save, QWidget* window, const std::string& path,

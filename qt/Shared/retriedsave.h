@@ -13,7 +13,24 @@ namespace Tarnwick {
 
 class DataStore;
 class Gather;
+class Model_Base;
 class Program_Merge;
+
+// The words of a failed save for a message: "The <what> could not be saved:
+// cannot write <path>: <reason>." with the reason of
+// `VelmoraFileSystem::failure_reason`, so asked right after the failure, on
+// its thread.
+QString saveFailureText(const QString& what, const std::string& path);
+
+// The outcome of a save a window makes once (an edit applied, a record
+// written on OK): when it failed, one critical message under `title`, which
+// names what was not saved ("Model not saved"), in the words of
+// `saveFailureText`. Answers `saved`.
+bool saveLanded(QWidget* window, const QString& title, const QString& what, const std::string& path, bool saved);
+// The same for a model's savers (`Model_Base`), under "Model not saved",
+// naming the file the model could not write (`Model_Base::saveFailure`, its
+// folder when none is named).
+bool modelSaveLanded(QWidget* window, const Model_Base& model, bool saved);
 
 // A save that a window makes again and again: on its timer, or after each
 // edit. The first failure of a run of failures is reported (by the file layer
@@ -24,8 +41,10 @@ class Program_Merge;
 // again.
 class RetriedSave {
 public:
-    // `what` names the saved things in the message ("The picks ...").
-    explicit RetriedSave(QString what);
+    // `what` names the saved things in the message ("The picks ..."). With
+    // a `title`, which names what was not saved ("Trend not saved"), the
+    // message is put under it and says why (`saveFailureText`).
+    explicit RetriedSave(QString what, QString title = QString());
 
     // Runs `save` (under `ErrorReporter::Quiet` while a run of failures
     // lasts) and answers whether it landed; `path` is the file it writes,
@@ -43,9 +62,16 @@ public:
 
 private:
     QString m_what;
+    QString m_title;
     bool m_failing = false;
     std::string m_path;
 };
+
+// The program defaults (`VelmoraAppData::defaults_save`) saved after a
+// window changed them: one `RetriedSave` for the process, so that a failure
+// is told once under "Defaults not saved", whichever windows save them, until
+// a save lands. True when saved.
+bool saveDefaults(QWidget* window);
 
 // A window's option record saved through `save` (`RetriedSave::run`).
 bool saveOptionRecord(RetriedSave& save, QWidget* window, const std::string& path,

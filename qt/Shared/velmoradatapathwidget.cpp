@@ -112,11 +112,18 @@ void VelmoraDataPathWidget::check_speed()
         if (file.empty()) continue;
         int64_t writeMs = 0, readMs = 0;
         auto start = Clock::now();
-        for (int pass = 0; pass < kSpeedPasses; ++pass) {
-            files().buffer_save(file, 0, buffer->length(), buffer, false);
+        bool written = true;
+        for (int pass = 0; pass < kSpeedPasses && written; ++pass) {
+            written = files().buffer_save(file, 0, buffer->length(), buffer, false);
             writeMs += elapsedMs(start);
             files().buffer_read_file(file);
             readMs += elapsedMs(start);
+        }
+        // A root that cannot take the test's writes has no row, as one that
+        // takes no file.
+        if (!written) {
+            files().file_remove(file);
+            continue;
         }
         const auto row = static_cast<uint64_t>(m_speedTable->addRow());
         m_speedTable->putString(row, colPath, root);

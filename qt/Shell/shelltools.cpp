@@ -18,6 +18,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
@@ -108,7 +109,8 @@ std::shared_ptr<Table> projects_table(const std::string& folder, const std::stri
         if (!fs().dir_exists(root)) continue;
         const std::string projects = root + "/" + folder;
         std::cout << trace << " volume_path " << projects << std::endl;
-        fs().dir_create(projects);
+        // For the listing only: a folder that cannot be made lists nothing.
+        static_cast<void>(fs().dir_create(projects));
         std::vector<std::string> names;
         fs().dir_list(projects, names);
         for (const std::string& s : names) {
@@ -442,7 +444,7 @@ void window_layout_set(QWidget* parent, const std::string& layout)
 {
     VelmoraAppData& appData = VelmoraAppData::instance();
     appData.defaults_get()->value_set("WindowLayout", layout);
-    appData.defaults_save();
+    if (!saveDefaults(parent)) return;
     AskUser::instance().message(parent, QStringLiteral("Window layout changed"),
                                 QStringLiteral("Change will take effect next time Velmora started"));
 }

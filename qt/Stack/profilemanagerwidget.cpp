@@ -26,6 +26,7 @@
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/mergejobs.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -88,7 +89,9 @@ ProfileManagerWidget::ProfileManagerWidget(const std::shared_ptr<Program_Merge>&
         const std::string collections = m_merge->path_ProfileCollections();
         if (!collections.empty()) {
             m_path = collections + "/" + m_name;
-            VelmoraFileSystem::instance().dir_create(m_path);
+            // A folder that cannot be made holds no profiles, and the saves
+            // of new profiles into it tell their failure.
+            static_cast<void>(VelmoraFileSystem::instance().dir_create(m_path));
             for (const std::string& name : folderNames(m_path))
                 m_profiles.push_back(std::make_shared<Profile_New>(name, m_path + "/" + name));
         }
@@ -309,8 +312,17 @@ void ProfileManagerWidget::add_new_profiles()
         std::string name = "Profile_" + std::to_string(n);
         while (fs.dir_exists(m_path + "/" + name)) name = "Profile_" + std::to_string(++n);
         const std::string folder = m_path + "/" + name;
-        fs.dir_create(folder);
-        m_profiles.push_back(std::make_shared<Profile_New>(name, folder, line->x1, line->y1, line->x2, line->y2));
+        if (!saveLanded(this, QStringLiteral("Profiles not saved"), QStringLiteral("profile"), folder,
+                        fs.dir_create(folder)))
+            break;
+        auto profile = std::make_shared<Profile_New>(name, folder, line->x1, line->y1, line->x2, line->y2);
+        m_profiles.push_back(profile);
+        // The profile's line lives in its options file, which the profile
+        // writes when made; written again here for the answer. The first
+        // profile that cannot be stored ends the additions.
+        if (!saveLanded(this, QStringLiteral("Profiles not saved"), QStringLiteral("profile"), profile->m_optionsPath,
+                        fs.dataStore_save(profile->m_optionsPath, profile->m_options)))
+            break;
     }
     reload_map();
 }
@@ -455,7 +467,7 @@ void ProfileManagerWidget::stack()
     dialog.exec();
     if (!dialog.m_accepted) return;
 
-    editor->save();
+    const bool streamSaved = editor->save();
     for (const auto& item : editor->m_sequence->m_items) item->applyToItem();
     auto stream = std::make_shared<Buffer>(100);
     editor->m_sequence->serialize_STL(stream);
@@ -467,7 +479,13 @@ void ProfileManagerWidget::stack()
     options->value_set(Hdr::VelmoraPath, m_merge->projectPath());
     options->value_set(Hdr::ClassName, "GenerateProfileStacks");
     options->value_set("ProfileCollectionName", m_name);
-    fs.dataStore_save(optionsPath, options);
+    // The job takes the options given: only the dialog's values for next
+    // time are lost. After a stream that could not be saved (told) the
+    // failure is not told twice.
+    const bool saved = fs.dataStore_save(optionsPath, options);
+    if (streamSaved)
+        saveLanded(this, QStringLiteral("Stack options not saved"), QStringLiteral("stack options"), optionsPath,
+                   saved);
     if (!Tools_Qt::launchSingleCPU(options, this)) return;
     AskUser::instance().message(this, QStringLiteral("Stack creation started"),
                                 QStringLiteral("The basemap will automatically reload when job done"));

@@ -19,6 +19,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/mergejobs.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -449,8 +450,14 @@ void StackManagerWidget::handleNewStack()
 
     for (int i = 0; i < 4; ++i) options->value_set(fields[i].key, edits[i]->text().toStdString());
     options->value_set("Velocity", velocity->currentText().toStdString());
-    editor->save();
-    fs.dataStore_save(optionsPath, options);
+    const bool streamSaved = editor->save();
+    // The job takes the options given: only the dialog's values for next
+    // time are lost. After a stream that could not be saved (told) the
+    // failure is not told twice.
+    const bool saved = fs.dataStore_save(optionsPath, options);
+    if (streamSaved)
+        saveLanded(this, QStringLiteral("Stack options not saved"), QStringLiteral("stack options"), optionsPath,
+                   saved);
     editor->applyEdits();
     auto stream = std::make_shared<Buffer>(100);
     editor->m_sequence->serialize_STL(stream);

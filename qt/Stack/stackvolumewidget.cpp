@@ -9,6 +9,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/helpbutton.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -134,7 +135,7 @@ void StackVolumeWidget::execDialog(const std::shared_ptr<Program_Merge>& merge)
     dialog.exec();
     if (!dialog.m_accepted) return;
     panel->start_job();
-    VelmoraAppData::instance().defaults_save();
+    saveDefaults(panel);
 }
 
 void StackVolumeWidget::start_job()

@@ -3,6 +3,7 @@
 #include "data/Gather/stream.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/retriedsave.h"
@@ -88,6 +89,14 @@ void StreamEditorWidget::open()
     const QString path =
         Tools_Path::getOpenFileName(this, "Select stream file", "Stream files (*.stream)");
     if (path.size() <= 1) return;
+    // A file that is not a stream (a header map, say) would empty the list,
+    // and the next save would write the empty stream over it.
+    const std::string refused = StreamItemSequence_UI::refusal(path.toStdString());
+    if (!refused.empty()) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot open stream"),
+                                     QString::fromStdString(refused) + QStringLiteral(";\nthe stream is unchanged."));
+        return;
+    }
     openPath(path.toStdString());
     handleChanged();
 }

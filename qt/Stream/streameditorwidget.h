@@ -83,7 +83,9 @@ public Q_SLOTS:
     // the end of the stream, selected, announced and saved.
     void handleAdd();
     // "Select stream file": the chosen file becomes the stream's file and is
-    // opened; row 0 is selected and shown. A cancelled dialog changes nothing.
+    // opened; row 0 is selected and shown. A cancelled dialog changes nothing,
+    // and so does a file that is not a stream file, refused under "Cannot
+    // open stream" (`StreamItemSequence_UI::refusal`).
     void open();
     // Does nothing.
     void newStream();

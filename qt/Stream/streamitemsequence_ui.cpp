@@ -208,6 +208,19 @@ void StreamItemSequence_UI::readItemList(const std::shared_ptr<Buffer>& buffer,
     if (!countFits) VELMORA_REPORT("bad count");
 }
 
+std::string StreamItemSequence_UI::refusal(const std::string& path)
+{
+    auto& files = VelmoraFileSystem::instance();
+    if (!files.file_exists(path) || files.file_size(path) <= 10) return path + " is not a stream file";
+    bool ok = false;
+    const auto buffer = files.buffer_read_file(path, &ok);
+    if (!ok || !buffer) return path + " could not be read";
+    Buffer& b = *buffer;
+    if (b.length() < 12 || b.getInt32At(0) != kListMagic) return path + " is not a stream file";
+    if (b.getInt32At(4) != kListVersion) return path + " is a stream file of another version";
+    return std::string();
+}
+
 bool StreamItemSequence_UI::openFile(const std::string& path, const std::shared_ptr<StreamItem_UI_List>& registry)
 {
     auto& files = VelmoraFileSystem::instance();

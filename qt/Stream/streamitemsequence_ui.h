@@ -91,6 +91,11 @@ public:
     // Reads the file as above when it exists and is longer than 10 bytes;
     // otherwise the list stays as it was. True when the file was read.
     bool openFile(const std::string& path, const std::shared_ptr<StreamItem_UI_List>& registry);
+    // Why the file cannot be opened as a stream file, for a user: "<path>
+    // could not be read", "<path> is not a stream file" (missing, too short
+    // or of another kind), "<path> is a stream file of another version";
+    // empty when its list starts as `readItemList` reads it.
+    static std::string refusal(const std::string& path);
 
     static constexpr int32_t kListMagic = 7888809;
     static constexpr int32_t kListVersion = 1000;

@@ -8,6 +8,7 @@
 #include "qt/Database/modeldatabasebutton.h"
 #include "qt/Database/staticsbutton.h"
 #include "qt/Residual/residualwidgets.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
@@ -93,7 +94,7 @@ Model_Base* VNSAnalysisWidget::panelModel() const { return m_model.get(); }
 void VNSAnalysisWidget::waterColumnSave()
 {
     m_model->water_set();
-    m_model->threeD_save("Slowness");
+    modelSaveLanded(this, *m_model, m_model->threeD_save("Slowness"));
 }
 
 std::shared_ptr<TomoVNS> VNSAnalysisWidget::modelForUpdate()
@@ -101,7 +102,7 @@ std::shared_ptr<TomoVNS> VNSAnalysisWidget::modelForUpdate()
     const std::string oldName = m_model ? m_model->modelName() : std::string();
     bool own = false;
     const std::string folder =
-        copyForUpdate([this](const std::string& to) { m_model->save_as(to, false, false); }, own);
+        copyForUpdate([this](const std::string& to) { return m_model->save_as(to, false, false); }, own);
     if (own) return m_model;
     if (folder.empty()) return nullptr;
     if (std::shared_ptr<TomoVNS> cached = m_merge->vns_get(oldName, false)) m_model = cached;

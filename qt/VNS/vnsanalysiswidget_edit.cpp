@@ -20,6 +20,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -48,17 +49,19 @@ struct EditDialog : PanelEditDialog {
     }
 };
 
-void saveArrays(TomoVNS& model, std::initializer_list<std::string> names)
+// The arrays of `names` the model holds, saved; the first that cannot be
+// written ends the saves and is told.
+void saveArrays(QWidget* window, TomoVNS& model, std::initializer_list<std::string> names)
 {
     for (const std::string& n : names)
-        if (model.threeD_exists(n)) model.threeD_save(n);
+        if (model.threeD_exists(n) && !modelSaveLanded(window, model, model.threeD_save(n))) return;
 }
 
 }  // namespace
 
 void VNSAnalysisWidget::menu_Blend_Constant()
 {
-    panelEdit_blendConstant(*this, [](TomoVNS& model) { model.threeD_save(Hdr::BlendFunction); });
+    panelEdit_blendConstant(*this, [](TomoVNS& model) { return model.threeD_save(Hdr::BlendFunction); });
 }
 
 void VNSAnalysisWidget::menu_Blend_Simple()
@@ -97,8 +100,7 @@ void VNSAnalysisWidget::menu_Blend_Simple()
         std::cout << "VNSAnalysisWidget::menu_Blend_Simple()  " << k << "   " << v << std::endl;
     }
     m_model->threeD_Get(Hdr::BlendFunction)->set_profile(values, mask);
-    m_model->threeD_save(Hdr::BlendFunction);
-    m_model->save();
+    modelSaveLanded(this, *m_model, m_model->threeD_save(Hdr::BlendFunction) && m_model->save());
     Q_EMIT dataModified();
 }
 
@@ -163,7 +165,7 @@ void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
         return;
     }
     Tools_VNS::importDelayTimeAnisotropy(m_model, dt, n);
-    saveArrays(*m_model, {"Anisotropy_Percent", "Anisotropy_Azimuth"});
+    saveArrays(this, *m_model, {"Anisotropy_Percent", "Anisotropy_Azimuth"});
     Q_EMIT dataModified();
 }
 
@@ -185,7 +187,7 @@ void VNSAnalysisWidget::menu_Modify_ResidualStatics()
     const int radius = Tools_Qt::readIntClamped(leRadius, 0, 0, 30);
     Tools_VNS::update_UsingStatics(target, 1.0, column->currentText().toStdString(), target->table_shot(),
                                    target->table_station(), depth, percent, radius, false, 400.0, 21000.0);
-    target->threeD_save(Hdr::Slowness);
+    modelSaveLanded(this, *target, target->threeD_save(Hdr::Slowness));
     Q_EMIT reloadModelList();
 }
 
@@ -210,7 +212,7 @@ void VNSAnalysisWidget::menu_Modify_ResidualError()
 
 void VNSAnalysisWidget::menu_Modify_SetWaterColumn()
 {
-    panelEdit_setWaterColumn(*this, [](TomoVNS& model) { model.threeD_save(Hdr::Slowness); });
+    panelEdit_setWaterColumn(*this, [](TomoVNS& model) { return model.threeD_save(Hdr::Slowness); });
 }
 
 void VNSAnalysisWidget::menu_Modify_SetLayerVelocity()
@@ -307,7 +309,7 @@ void VNSAnalysisWidget::menu_Gravity_ComputeDensity()
     const double beta = Tools_Qt::readDoubleClamped(leBeta, 0.25, 0.15, 1);
     std::cout << "VNSAnalysisWidget::menu_Gravity_ComputeDensity" << std::endl;
     Tools_VNS::computeDensityUsingGardner(m_model, alpha, beta);
-    saveArrays(*m_model, {"Density"});
+    saveArrays(this, *m_model, {"Density"});
     Q_EMIT dataModified();
 }
 
@@ -341,7 +343,7 @@ void VNSAnalysisWidget::menu_Gravity_ComputeAB()
         return;
     }
     Tools_VNS::computeGardnerAlphaBeta(m_model, init, minA, maxA, minB, maxB, suffix);
-    saveArrays(*m_model, {"Gardner_Alpha" + suffix, "Gardner_Beta" + suffix});
+    saveArrays(this, *m_model, {"Gardner_Alpha" + suffix, "Gardner_Beta" + suffix});
     Q_EMIT dataModified();
 }
 
@@ -382,8 +384,8 @@ void VNSAnalysisWidget::menu_Shear_ComputeAlphaBeta()
 {
     if (!m_model) return;
     Tools_VNS::shear_ab(m_model, Hdr::Velocity, "Shear_Velocity", "Shear_Alpha", "Shear_Beta");
-    m_model->threeD_saveAll();
-    saveArrays(*m_model, {"Shear_Alpha", "Shear_Beta", "Shear_Error"});
+    if (modelSaveLanded(this, *m_model, m_model->threeD_saveAll()))
+        saveArrays(this, *m_model, {"Shear_Alpha", "Shear_Beta", "Shear_Error"});
     Q_EMIT dataModified();
 }
 
@@ -392,7 +394,7 @@ void VNSAnalysisWidget::menu_Shear_ComputeRatio()
     if (!m_model) return;
     Tools_VNS::shearRatio(m_model, Hdr::Velocity, "Shear_Velocity", "Shear_Ratio");
     m_model->threeD_saveAll();
-    saveArrays(*m_model, {"Shear_Ratio"});
+    saveArrays(this, *m_model, {"Shear_Ratio"});
     Q_EMIT dataModified();
 }
 
@@ -401,7 +403,7 @@ void VNSAnalysisWidget::menu_Shear_Poisson()
     if (!m_model) return;
     Tools_VNS::poissonsRatio(m_model, Hdr::Velocity, "Shear_Velocity", 0.1f, 0.4f);
     m_model->threeD_saveAll();
-    saveArrays(*m_model, {"Poissons_Ratio"});
+    saveArrays(this, *m_model, {"Poissons_Ratio"});
     Q_EMIT dataModified();
 }
 

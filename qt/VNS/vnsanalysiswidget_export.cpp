@@ -17,6 +17,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -65,7 +66,7 @@ bool polygonOption(bool fallback)
     return defaults->tree_get("TomoExportOptions")->value_get("chkPolygon", fallback ? "1" : "0") == "1";
 }
 
-void polygonOption_save(bool on)
+void polygonOption_save(QWidget* window, bool on)
 {
     VelmoraAppData& app = VelmoraAppData::instance();
     std::lock_guard<std::recursive_mutex> lock(app.mutex());
@@ -73,7 +74,7 @@ void polygonOption_save(bool on)
     if (!defaults) return;
     if (!defaults->tree_exists("TomoExportOptions")) defaults->tree_set("TomoExportOptions", std::make_shared<DataStore>());
     defaults->tree_get("TomoExportOptions")->value_set_bool("chkPolygon", on);
-    app.defaults_save();
+    saveDefaults(window);
 }
 
 }  // namespace
@@ -134,10 +135,10 @@ void VNSAnalysisWidget::exportSegy(bool csvGrid)
     const double maxZ = Tools_Qt::readDoubleClamped(leMax, 0, -200000, 200000);
     const double minZ = Tools_Qt::readDoubleClamped(leMin, 0, -200000, 200000);
     const double spacing = Tools_Qt::readDoubleClamped(leSpacing, 10, 0.5, 2000);
-    exportOptions_save(maxZ, minZ, spacing);
+    exportOptions_save(this, maxZ, minZ, spacing);
     std::shared_ptr<Polygon> polygon;
     if (polygonValid) {
-        polygonOption_save(limit->isChecked());
+        polygonOption_save(this, limit->isChecked());
         if (limit->isChecked()) polygon = m_merge->polygon();
     }
     if (!exportPathGiven(this, path)) return;

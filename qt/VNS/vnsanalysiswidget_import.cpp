@@ -29,6 +29,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/projectselectors.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -239,7 +240,7 @@ void VNSAnalysisWidget::menu_Import_SEGY()
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     elapsed_print_millisec(watch, "getUpdateModel", true);
     if (!target) return;
-    target->threeD_save(Hdr::Slowness);
+    if (!modelSaveLanded(this, *target, target->threeD_save(Hdr::Slowness))) return;
     target->history_add("Importing information from SEGY file", true, true, false);
     const std::vector<std::string> details = {
         format_c("SEGY file name: %s", segyPath.c_str()),
@@ -312,7 +313,7 @@ void VNSAnalysisWidget::menu_Import_Vel_Moveout()
         PanelWaitCursor wait(this);
         moveoutTrend_write(*target, *trend);
     }
-    target->threeD_save(Hdr::Slowness);
+    modelSaveLanded(this, *target, target->threeD_save(Hdr::Slowness));
     Q_EMIT reloadModelList();
 }
 
@@ -365,7 +366,7 @@ void VNSAnalysisWidget::menu_Import_Uphole()
     if (!target) return;
     // A survey without locations changes nothing; the array is saved as it is.
     Tools_VNS::blend_UpholeSurvey(target, survey, n, radius);
-    target->threeD_save(Hdr::Slowness);
+    modelSaveLanded(this, *target, target->threeD_save(Hdr::Slowness));
 }
 
 void VNSAnalysisWidget::menu_Import_T_VS_X()
@@ -437,7 +438,7 @@ void VNSAnalysisWidget::menu_Import_T_VS_X()
                 if (column && v > 0.0f && std::isfinite(v)) column[k] = 1000.0f / v;
             }
     }
-    target->threeD_save(Hdr::Slowness);
+    modelSaveLanded(this, *target, target->threeD_save(Hdr::Slowness));
     Q_EMIT reloadModelList();
 }
 
@@ -489,8 +490,7 @@ void VNSAnalysisWidget::menu_Import_VNS()
             if (!interpolator) continue;
             Tools_VNS::interpolate3D(target, name, interpolator, z1, z2);
         }
-        target->threeD_saveAll();
-        target->threeD_save(name);
+        if (!modelSaveLanded(this, *target, target->threeD_saveAll() && target->threeD_save(name))) return;
     }
     AskUser::instance().message(this, QStringLiteral("VNS import finished"),
                                 QStringLiteral("Be sure to reload the list of VNS models"));

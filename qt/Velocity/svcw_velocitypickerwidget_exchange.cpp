@@ -15,6 +15,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
@@ -86,8 +87,10 @@ void SVCW_VelocityPickerWidget::batch_picker()
     std::cout << "SVCW_VelocityPickerWidget::batch_picker() batch->m_positive_eta " << (batch.m_positive_eta ? 1 : 0)
               << std::endl;
     batch.run();
-    VelmoraFileSystem::instance().dir_create(m_project->m_pickVersionFolder);
-    batch.m_output->save(output);
+    if (!saveLanded(this, "Picks not saved", "batch picks", output,
+                    VelmoraFileSystem::instance().dir_create(m_project->m_pickVersionFolder) &&
+                        batch.m_output->save(output)))
+        return;
 
     AskUser::instance().message(this, "Batch picker finished", "Batch picker finished");
 

@@ -44,14 +44,16 @@ SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string projects = root + "/VelocityProjects";
         const std::string folder = projects + "/" + name;
-        fs.dir_create(projects);
-        fs.dir_create(folder);
+        // A folder that cannot be made fails the project's saves into it,
+        // which are told.
+        static_cast<void>(fs.dir_create(projects) && fs.dir_create(folder));
         std::cout << "SVCW_VelocityPickerWidget_TopLevel project " << name << std::endl;
 
         m_project->m_folder = folder;
         m_project->m_name = name;
         m_project->m_pickVersionFolder = folder + "/VelocityPickVersions";
-        fs.dir_create(m_project->m_pickVersionFolder);
+        // Made again by each save of the picks, which reports its failure.
+        static_cast<void>(fs.dir_create(m_project->m_pickVersionFolder));
         m_project->load(folder);
 
         if (record->value_get_bool("new", false)) {
@@ -70,7 +72,7 @@ SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
             }
             m_project->m_grid = grid;
             m_project->m_overlay->m_grid = grid;
-            m_project->save(folder);
+            m_project->saveLandedIn(this, m_project->save(folder));
         }
     }
 

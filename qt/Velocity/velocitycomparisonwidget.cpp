@@ -26,6 +26,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/helpbutton.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
@@ -271,7 +272,7 @@ void VelocityComparisonWidget::save_defaults()
     r->value_set("m_temp_segy_file2", m_temp_segy_file2);
     r->value_set("m_temp_maxz2", format_c("%f", m_temp_maxz2));
     r->value_set("m_temp_dz2", format_c("%f", m_temp_dz2));
-    app.defaults_save();
+    saveDefaults(this);
 }
 
 // ---- panels -------------------------------------------------------------------------

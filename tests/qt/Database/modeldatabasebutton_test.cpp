@@ -2,6 +2,7 @@
 
 #include "data/DelayTime/model_dt.h"
 #include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/asciiimportwidget.h"
 #include "qt/Database/csv_import2d_pointnumber_widget.h"
@@ -15,6 +16,7 @@
 #include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/setup_saves.h"
 
@@ -22,6 +24,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QUrl>
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -214,6 +218,72 @@ TEST(ModelDatabaseButton, ColumnAdditionWritesBothTablesAndSavesThem)
         Model_DT reread(f.folder, f.merge->shot_table(), f.merge->station_table());
         EXPECT_EQ(values(reread.table_shot(), c.output), c.shots);
         EXPECT_EQ(values(reread.table_station(), c.output), c.stations);
+    }
+}
+
+// An edit whose save fails says so once, naming the file and why: a column
+// of the model, the model's water velocity, the datum passed on to the
+// merge. A water velocity that was not stored recomputes no water column.
+TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
+{
+    struct Case {
+        const char* name;
+        const char* entry;
+        std::function<void(QWidget*)> fill;
+        std::function<std::string(StaticsMerge&)> inTheWay;  // a plain file there (a folder for a file)
+        std::function<std::string(StaticsMerge&)> told;     // the message's start
+    };
+    const std::vector<Case> cases = {
+        {"a column of the model", "Modify: Add two columns using scalar",
+         [](QWidget* dialog) {
+             chooseLabeled(dialog, "Column 1", "A");
+             chooseLabeled(dialog, "Column 2", "B");
+             setLabeledText(dialog, "Output columns", "Diff");
+         },
+         [](StaticsMerge& f) { return f.folder + "/ShotTable"; },
+         [](StaticsMerge& f) {
+             return "Column not saved / The column \"Diff\" could not be saved: cannot write " + f.folder +
+                    "/ShotTable/Diff: ";
+         }},
+        {"the water velocity", "Set water velocity",
+         [](QWidget* dialog) { setLabeledText(dialog, "Water velocity", "1600"); },
+         [](StaticsMerge& f) { return f.model->path_description(); },
+         [](StaticsMerge& f) {
+             return "Model not saved / The model could not be saved: cannot write " + f.model->path_description() +
+                    ": ";
+         }},
+        {"the datum of the merge", "Smooth and compute short wavelength residual",
+         [](QWidget* dialog) {
+             chooseLabeled(dialog, "Input column", "A");
+             setLabeledText(dialog, "Output column, smoothed", "Datum_Final");
+             setLabeledText(dialog, "Output column, short wavelength", "Short");
+         },
+         [](StaticsMerge& f) { return f.merge->m_shotTableFiles->m_folder; },
+         [](StaticsMerge& f) {
+             return "Datum not saved / The project datum could not be saved: cannot write " +
+                    f.merge->m_shotTableFiles->m_folder + "/Datum_Final: ";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoByTwo f;
+        ScriptedAskScope scope;
+        ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
+        QSignalSpy water(&b, &ModelDatabaseButton::waterVelModified);
+        ModalAnswers answers;
+        answers.ok(c.fill);
+        {
+            const std::string path = c.inTheWay(f);
+            FileInTheWay way(path, QFileInfo(QString::fromStdString(path)).isFile());
+            testing::internal::CaptureStdout();
+            menuEntry(b.menu(), c.entry)->trigger();
+            testing::internal::GetCapturedStdout();
+        }
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        const std::vector<std::string> told = scope.ask->boxes();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind(c.told(f), 0), 0u) << told[0];
+        EXPECT_EQ(water.count(), 0);
     }
 }
 

@@ -76,7 +76,7 @@ TEST(DelayTimeVTIWidget, RowsFieldsAndClampedStore)
         vti.m_epsilon[k]->setText(eps[k]);
         vti.m_delta[k]->setText(del[k]);
     }
-    vti.applyToModel();
+    EXPECT_TRUE(vti.applyToModel());
     EXPECT_EQ(vti.m_epsilon[1]->text(), "0.5");
     auto stored = storedVTI(*model);
     EXPECT_EQ(stored->value_get("VTI_In_Use", ""), "1");

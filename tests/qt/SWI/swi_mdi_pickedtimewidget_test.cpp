@@ -19,6 +19,7 @@
 #include "tests/qt/SWI/swi_fixture.h"
 #include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QCheckBox>
@@ -259,6 +260,58 @@ TEST(SwiPickedTimeWidget, SmoothingAtOneFrequency)
     EXPECT_EQ(ask.ask->of("critical"),
               std::vector<std::string>(150, "Cannot smooth picks / Pick edit radius too small for the survey: grid not made"));
     EXPECT_NEAR(list.picks.front()->velocity, 410.0, 0.01);
+}
+
+// A smoothing whose save of "pick_shot" keeps failing is reported and told
+// once, however often it is repeated, and the first that can write saves the
+// picks; under
+// the window that saves the picks on message 3 the display leaves the save,
+// and its failure, to it.
+TEST(SwiPickedTimeWidget, AFailingPickSaveIsToldOnce)
+{
+    const struct {
+        const char* name;
+        bool fullDisk;  // else a folder stands where "pick_shot" was
+        bool hosted;
+    } cases[] = {{"a folder in the way", false, false}, {"a full disk", true, false}, {"hosted", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickQc d(std::string("QF") + std::to_string(&c - cases));
+        SWI_MDI_PickedTimeWidget& w = *d.widget;
+        const double df = SWI_Settings::instance().frequency_step;
+        const double f = gridFrequency(10.0);
+        d.model->picklist_ensure(5);
+        d.model->MapShotPicks[5]->add_pick(0, f, 400.0);
+        d.frequency(SWI_MDI_PickedTimeWidget::frequency_text(static_cast<int>(std::round(f / df)), df));
+        QObject saver;
+        if (c.hosted) w.m_picksSaver = &saver;
+        const std::string picks = d.folder + "/pick_shot";
+        ScriptedAskScope ask;
+        Reports reports;
+        {
+            std::unique_ptr<FileInTheWay> way;
+            std::unique_ptr<FullDisk> full;
+            if (c.fullDisk) full = std::make_unique<FullDisk>();
+            else way = std::make_unique<FileInTheWay>(picks, true);
+            for (int i = 0; i < 4; ++i) quietly([&] { w.pick_smooth_one_freq(); });
+        }
+        EXPECT_LE(reports.messages().size(), 1u);
+        const std::vector<std::string> told = ask.ask->of("critical");
+        if (c.hosted) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind("Picks not saved / The surface-wave picks could not be saved: cannot write " + picks +
+                                    ": ",
+                                0),
+                  0u)
+            << told[0];
+        VelmoraFileSystem::instance().file_remove(picks);
+        quietly([&] { w.pick_smooth_one_freq(); });
+        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(picks));
+        EXPECT_EQ(ask.ask->of("critical").size(), 1u);
+    }
 }
 
 // With every location picked at 400 m/s (mode 0, 5 to 15 Hz) the velocity

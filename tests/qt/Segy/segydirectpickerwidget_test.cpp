@@ -400,6 +400,92 @@ TEST(SegyDirectPickerWidget, TrendLocationsAndDisplayCopy)
     }
 }
 
+// A trend file beside the SEG-Y file that cannot be read whole (a field
+// that is not a number after good lines, a header map) is refused with one
+// message at opening, leaves the trend empty, and is never written over by
+// the locations and picks that follow.
+TEST(SegyDirectPickerWidget, ARefusedTrendFileIsToldOnceAndNeverWrittenOver)
+{
+    const struct {
+        const char* name;
+        bool headerMap;  // else `text`
+        std::string text;
+        std::string told;  // after the trend file's path
+    } cases[] = {
+        {"a bad time after good lines", false, "Location,10000,5000,2\n300,80\n400,x\n",
+         "Cannot read %1 line 3: invalid stod argument"},
+        {"a header map", true, "", "Cannot read %1 line 2: invalid stod argument"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string file = shotFile(dir, "line.sgy", 20, 24, SegyLayout{});
+        const std::string trend = file + "_moveout_trend";
+        if (c.headerMap) Tarnwick::Test::prestackDictionary()->writeFile(trend);
+        else Tarnwick::Test::savedAt(trend, std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        const std::vector<uint8_t> before = bytesOf(trend);
+        testing::internal::CaptureStdout();
+        PickerWindow p(file);
+        p.w.placeTrendLocation(12400, 3700);
+        p.w.trendClick(1200, 300);
+        p.w.placeTrendLocation(-12400, 0);
+        p.w.deleteAll();
+        testing::internal::GetCapturedStdout();
+        const std::string why = QString::fromStdString(c.told).arg(QString::fromStdString(trend)).toStdString();
+        EXPECT_EQ(p.scope.ask->of("critical"),
+                  std::vector<std::string>{"Cannot import trend / " + why +
+                                           ";\nthe file is left as it is, and the trend picked in this window is not "
+                                           "saved to it."});
+        EXPECT_TRUE(bytesOf(trend) == before);
+    }
+}
+
+// A trend save that keeps failing is told once, however many clicks follow;
+// the first click that can write saves the trend.
+TEST(SegyDirectPickerWidget, AFailingTrendSaveIsToldOnce)
+{
+    const struct {
+        const char* name;
+        bool fullDisk;  // else a folder stands where the trend file goes
+    } cases[] = {{"a folder in the way", false}, {"a full disk", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string file = shotFile(dir, "line.sgy", 20, 24, SegyLayout{});
+        const std::string trend = file + "_moveout_trend";
+        PickerWindow p(file);
+        testing::internal::CaptureStdout();
+        p.w.placeTrendLocation(12400, 3700);
+        p.w.trendClick(1200, 300);
+        testing::internal::GetCapturedStdout();
+        Tarnwick::Test::Reports reports;
+        {
+            std::unique_ptr<Tarnwick::Test::FileInTheWay> way;
+            std::unique_ptr<Tarnwick::Test::FullDisk> full;
+            if (c.fullDisk) full = std::make_unique<Tarnwick::Test::FullDisk>();
+            else way = std::make_unique<Tarnwick::Test::FileInTheWay>(trend, true);
+            testing::internal::CaptureStdout();
+            for (int i = 0; i < 150; ++i) p.w.placeTrendLocation(12400 + 3000 * (i % 2), 3700);
+            testing::internal::GetCapturedStdout();
+            EXPECT_LE(reports.messages().size(), 1u);
+            const std::vector<std::string> told = p.scope.ask->of("critical");
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].rfind("Trend not saved / The moveout trend could not be saved: cannot write " + trend +
+                                        ": ",
+                                    0),
+                      0u)
+                << told[0];
+        }
+        testing::internal::CaptureStdout();
+        p.w.trendClick(1200, 300);
+        testing::internal::GetCapturedStdout();
+        MoveoutTrendData reread;
+        ASSERT_TRUE(reread.read_csv(trend));
+        EXPECT_EQ(reread.location_count(), 2);
+        EXPECT_EQ(p.scope.ask->of("critical").size(), 1u);
+    }
+}
+
 namespace {
 
 // segyio reads the file after the run: the trace count and every sample

@@ -14,13 +14,16 @@
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/pr_grids.h"
 #include "tests/qt/Segy/stack_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +188,51 @@ TEST_F(SharedDataProject, LoadKeepsWhatTheFolderHolds)
         EXPECT_EQ(counted, c.reports) << c.name;
     }
     testing::internal::GetCapturedStdout();
+}
+
+// A file of the project that cannot be written ends the save: it is named,
+// nothing after it is written, and the window is told once.
+TEST_F(SharedDataProject, AFileThatCannotBeWrittenEndsTheSaveAndIsTold)
+{
+    const struct {
+        const char* name;
+        const char* inTheWay;  // a folder stands there
+        const char* failed;
+        bool horizons;
+    } cases[] = {
+        {"the grid", "/grid", "/grid", false},
+        {"the description", "/description", "/description", false},
+        {"a volume's horizon grid", "/volume0_grid_data", "/volume0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedAskScope ask;
+        QWidget window;
+        bool saved = true;
+        {
+            FileInTheWay way(file(c.inTheWay), true);
+            testing::internal::CaptureStdout();
+            saved = c.horizons ? m_project.saveHorizons(m_folder) : m_project.save(m_folder);
+            testing::internal::GetCapturedStdout();
+            EXPECT_FALSE(m_project.saveLandedIn(&window, saved));
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(m_project.m_saveFailure, file(c.failed));
+        if (std::string(c.name) == "the grid") {
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(file("/description"))));
+        }
+        const std::vector<std::string> told = ask.ask->boxes();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind("Project not saved / The project could not be saved: cannot write " + file(c.failed) +
+                                    ": ",
+                                0),
+                  0u)
+            << told[0];
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(m_project.save(m_folder));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(m_project.m_saveFailure.empty());
 }
 
 TEST_F(SharedDataProject, InconsistentProjectWritesNothing)

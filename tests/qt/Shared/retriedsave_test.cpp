@@ -1,6 +1,7 @@
 #include "qt/Shared/retriedsave.h"
 
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 #include "tests/tools/save_failure_testing.h"
@@ -102,6 +103,34 @@ TEST(RetriedSave, AFailingPeriodicSaveIsToldOnceAndLandsWhenItCan)
         EXPECT_EQ(reports.messages().size(), 2u);
         EXPECT_EQ(ask.ask->boxes().size(), 2u);
     }
+}
+
+// Program defaults that cannot be saved are told once for the process,
+// whichever windows save them, naming the file and why; a save that lands
+// ends the run.
+TEST(RetriedSave, DefaultsThatCannotBeSavedAreToldOncePerProcess)
+{
+    const std::string path = VelmoraAppData::instance().defaults_file_path();
+    ScriptedAskScope ask;
+    QWidget first;
+    QWidget second;
+    {
+        FileInTheWay way(path, true);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(saveDefaults(&first));
+            EXPECT_FALSE(saveDefaults(&second));
+        }
+    }
+    const std::vector<std::string> told = ask.ask->boxes();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Defaults not saved / The program defaults could not be saved: cannot write " + path + ": ",
+                            0),
+              0u)
+        << told[0];
+    const std::string again = "\nThe window keeps what it could not save and tries again.";
+    EXPECT_EQ(told[0].substr(told[0].size() - again.size()), again);
+    EXPECT_TRUE(saveDefaults(&second));
+    EXPECT_EQ(ask.ask->boxes().size(), 1u);
 }
 
 // A save the user asked for tells each failure, naming the file.

@@ -16,6 +16,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -314,6 +315,37 @@ TEST(ProfileManagerWidget, StackCreationDialogAndJob)
     launches.take(1);
     EXPECT_EQ(shown["Stack prefix"], "First");
     EXPECT_EQ(shown["Velocity"], "VelB");
+}
+
+// Options that cannot be stored are told once; the job starts with them all
+// the same.
+TEST(ProfileManagerWidget, StackOptionsThatCannotBeSavedAreTold)
+{
+    ProfileMerge m = surveyMerge();
+    auto w = openManager(m, "C");
+    const std::string options = collections(m) + "/StackCreation.options";
+    testing::internal::CaptureStdout();
+    m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10);
+    testing::internal::GetCapturedStdout();
+    AskScope ask;
+    LaunchRecorder launches;
+    ModalAnswers answers;
+    answers.ok([](QWidget* d) { setLabeledText(d, "Stack prefix", "First"); });
+    {
+        FileInTheWay way(options, true);
+        testing::internal::CaptureStdout();
+        w->stack();
+        testing::internal::GetCapturedStdout();
+    }
+    const std::vector<std::string> told = ask.ask->boxes();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].rfind("Stack options not saved / The stack options could not be saved: cannot write " + options +
+                                ": ",
+                            0),
+              0u)
+        << told[0];
+    EXPECT_EQ(told[1], "Stack creation started / The basemap will automatically reload when job done");
+    EXPECT_EQ(launches.take(1).size(), 1u);
 }
 
 // Only the finished job of this merge in its data root and of this

@@ -18,6 +18,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QComboBox>
@@ -192,6 +193,30 @@ TEST_F(ManagerFixture, StackGenerationRemembersItsValuesAndLaunchesTheJob)
     quietly([&] { w->handleNewStack(); });
     launches.take(1);
     EXPECT_EQ(shown, (std::vector<std::string>{"Brute", "0", "4", "500"}));
+}
+
+// Options that cannot be stored are told once; the job starts with them all
+// the same.
+TEST_F(ManagerFixture, StackOptionsThatCannotBeSavedAreTold)
+{
+    const std::string options = m.m_folder + "/Stacks/StackCreation.options";
+    quietly([&] { m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10); });
+    ScriptedAskScope ask;
+    LaunchRecorder launches;
+    ModalAnswers answers;
+    answers.ok([](QWidget* d) { setLabeledText(d, "Stack name", "Brute"); });
+    {
+        FileInTheWay way(options, true);
+        quietly([&] { w->handleNewStack(); });
+    }
+    const std::vector<std::string> told = ask.ask->boxes();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Stack options not saved / The stack options could not be saved: cannot write " + options +
+                                ": ",
+                            0),
+              0u)
+        << told[0];
+    EXPECT_EQ(launches.take(1).size(), 1u);
 }
 
 // A finished job of this merge (a stack generation) lists the new stack in

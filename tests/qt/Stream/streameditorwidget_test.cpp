@@ -10,6 +10,7 @@
 #include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 
+#include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/save_failure_testing.h"
@@ -18,6 +19,7 @@
 #include "tests/tools/setup_saves.h"
 
 #include <QAction>
+#include <QFile>
 #include <QIcon>
 #include <QMenu>
 #include <QImage>
@@ -31,6 +33,12 @@
 using namespace Tarnwick;
 
 namespace {
+
+QByteArray fileBytes(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 bool showsIcon(QToolButton* button, const QString& path)
 {
@@ -326,6 +334,49 @@ TEST(StreamEditorWidget, OpenAndSaveAsDialogs)
     EXPECT_EQ(other.m_sequence->count(), 3);
     EXPECT_EQ(other.m_current, other.m_sequence->m_items[0]);
     EXPECT_EQ(changed.count(), 1);
+}
+
+// "Open" given a file that is not a stream file of this version keeps the
+// stream, its file and the file chosen as they were and says why.
+TEST(StreamEditorWidget, OpenRefusesFilesThatAreNoStreamFiles)
+{
+    Editor e;
+    ASSERT_TRUE(e.w.save());
+    const struct {
+        const char* name;
+        QByteArray bytes;  // empty: a header map
+        const char* why;
+    } cases[] = {
+        {"a header map", QByteArray(), "is not a stream file"},
+        {"a processing-stream record", QByteArray::fromHex("06043300e80300000000000000000000"),
+         "is not a stream file"},
+        {"another version", QByteArray::fromHex("a95f7800e90300000000000000000000"),
+         "is a stream file of another version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = e.dir.filePath(QString("%1.stream").arg(&c - cases)).toStdString();
+        if (c.bytes.isEmpty()) {
+            ASSERT_TRUE(Tarnwick::Test::prestackDictionary()->writeFile(path));
+        } else {
+            QFile file(QString::fromStdString(path));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        const QByteArray chosen = fileBytes(path);
+        const QByteArray stream = fileBytes(e.path);
+        Tarnwick::Test::ScriptedAskScope scope;
+        scope.ask->answers = {{QString::fromStdString(path)}};
+        QSignalSpy changed(&e.w, &StreamEditorWidget::changed);
+        e.w.open();
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot open stream / " + path + " " + c.why +
+                                                               ";\nthe stream is unchanged."});
+        EXPECT_EQ(e.w.m_path, e.path);
+        EXPECT_EQ(e.w.m_sequence->count(), 3);
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(fileBytes(path), chosen);
+        EXPECT_EQ(fileBytes(e.path), stream);
+    }
 }
 
 // The Add menu holds the twelve groups with every editor of the registry;
