@@ -244,10 +244,15 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
     const double v0 = Tools_Qt::readDoubleClamped(velocity, 3000.0, 100.0, 20000.0);
     const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 20000.0);
     DelayTimeMath::setV0_Shortcut(m_math, m_model, v0, r);
-    m_model->geom_saveColumn(kV0);
+    if (!modelSaveLanded(this, *m_model, m_model->geom_saveColumn(kV0))) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
     m_model->geom_sparseUpdate();
-    model_saveLayerColumns();
+    // The layer columns tell their own failure.
+    const bool layersSaved = model_saveLayerColumns();
     setCursor(Qt::ArrowCursor);
+    if (!layersSaved) return;
     historyGroup(*m_model, {"Model generation:", format_c(" - V0 =  %f", v0), format_c(" - Smooth radius =  %f", r)});
     Q_EMIT reloadAll();
     const QString held = heldV0Text(*m_model, v0);

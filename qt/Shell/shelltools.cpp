@@ -207,7 +207,8 @@ void residual_using_segy(QWidget* parent)
     if (!ResidualWidgets::show_joint_dialog(options, false)) return;
     options->value_set(Hdr::ClassName, "ResidualStatics_Segy");
     Tools_Qt::launchSingleCPU(options, parent);
-    appData.defaults_save();
+    // The job carries the options; a failed save of them is told once.
+    saveDefaults(parent);
 }
 
 void residual_newViewer() { tool_start("LCResidualSolutionWidget"); }

@@ -7,6 +7,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -86,7 +87,8 @@ public:
         if (!m_folder) return;
         VelmoraAppData& app = VelmoraAppData::instance();
         app.defaults_get()->value_set(kSyntheticsDir, m_folder->text().toStdString());
-        app.defaults_save();
+        // Only the folder offered next time is lost; a failure is told once.
+        saveDefaults(nullptr);
     }
     // Every key of the form into the record, the folder's first.
     void fill(DataStore& record) const
@@ -338,7 +340,8 @@ void Tools_Qt::create_synthetic_reflection_3D()
     for (const auto& [key, e] : reflectorEdits) remembered->value_set(key, e->text().toStdString());
     remembered->value_set(Hdr::ClassName, "SyntheticReflectors");
     defaults->tree_set("Reflection3D", remembered);
-    VelmoraAppData::instance().defaults_save();
+    // The job carries the options; a failed save of them is told once.
+    saveDefaults(nullptr);
     Tools_Qt::launchSingleCPU(remembered);
 }
 
