@@ -449,7 +449,26 @@ bool SqliteShared::runStatement(const std::string& fileName, const std::string& 
     return runUpdates(fileName, {statement});
 }
 
-bool SqliteShared::runUserStatement(const std::string& fileName, const std::string& sql, std::string& message)
+SqliteShared::ProgressWatch::ProgressWatch(sqlite3* db, const std::function<bool()>& keepGoing)
+    : m_db(db), m_keepGoing(keepGoing)
+{
+    if (m_db && m_keepGoing) sqlite3_progress_handler(m_db, kProgressSteps, &ProgressWatch::ask, this);
+}
+
+SqliteShared::ProgressWatch::~ProgressWatch()
+{
+    if (m_db && m_keepGoing) sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+}
+
+int SqliteShared::ProgressWatch::ask(void* watch)
+{
+    auto* self = static_cast<ProgressWatch*>(watch);
+    if (!self->m_cancelled && !self->m_keepGoing()) self->m_cancelled = true;
+    return self->m_cancelled ? 1 : 0;
+}
+
+bool SqliteShared::runUserStatement(const std::string& fileName, const std::string& sql, std::string& message,
+                                    const std::function<bool()>& keepGoing)
 {
     Guard guard(m_mutex);
     message.clear();
@@ -467,9 +486,10 @@ bool SqliteShared::runUserStatement(const std::string& fileName, const std::stri
     sqlite3_stmt* statement = nullptr;
     int rc = prepare_one(db, sql, statement, message, 100, 5);
     if (rc == SQLITE_OK && statement) {
+        const ProgressWatch watch(db, keepGoing);
         while ((rc = stepRetried(statement, 100)) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE) message = errorText(db);
+        if (rc != SQLITE_DONE) message = watch.cancelled() ? std::string("cancelled") : errorText(db);
         sqlite3_finalize(statement);
     } else if (rc == SQLITE_OK) {
         message = "no statement";

@@ -67,7 +67,10 @@ public:
     // with kOneStatement), prepared and stepped to its end in one deferred
     // transaction under the authorizer of every connection. False, with
     // SQLite's message, when it was refused or failed; nothing stays then.
-    bool runUserStatement(const std::string& fileName, const std::string& statement, std::string& message);
+    // `keepGoing`, when given, is asked while the statement runs (see
+    // `ProgressWatch`); its false cancels it, with "cancelled" in `message`.
+    bool runUserStatement(const std::string& fileName, const std::string& statement, std::string& message,
+                          const std::function<bool()>& keepGoing = {});
 
     // ---- reads (a missing file gives the empty result and is not created) -----------
     // The rows of the query in a new table of that name. The first row decides
@@ -254,6 +257,26 @@ public:
     static std::string like_escaped(const std::string& text);
 
     // ---- shared by every connection of the system (`SqliteWrapper` too) ------------------
+    // While it lives, `keepGoing` (when set) is asked every `kProgressSteps`
+    // steps of SQLite's machine while statements of `db` run; a false answer
+    // interrupts the running statement (it ends with SQLITE_INTERRUPT), and
+    // the caller rolls its transaction back. `cancelled` says whether it did.
+    class ProgressWatch {
+    public:
+        ProgressWatch(sqlite3* db, const std::function<bool()>& keepGoing);
+        ~ProgressWatch();
+        ProgressWatch(const ProgressWatch&) = delete;
+        ProgressWatch& operator=(const ProgressWatch&) = delete;
+        bool cancelled() const { return m_cancelled; }
+
+    private:
+        static int ask(void* watch);
+        sqlite3* m_db;
+        const std::function<bool()>& m_keepGoing;
+        bool m_cancelled = false;
+    };
+    static constexpr int kProgressSteps = 20000;
+
     // The settings of every connection: a double-quoted text is always a name,
     // never a string literal in disguise; the defensive mode keeps the schema
     // and the database pages from being written directly; `authorizer` judges

@@ -210,12 +210,17 @@ void SqliteWrapper::rollback()
 // Statements and reads
 // ============================================================================
 
-bool SqliteWrapper::runUpdate(const std::string& statement) { return runUpdates({statement}); }
+bool SqliteWrapper::runUpdate(const std::string& statement, const std::function<bool()>& keepGoing)
+{
+    return runUpdates({statement}, keepGoing);
+}
 
-bool SqliteWrapper::runUpdates(const std::vector<std::string>& statements)
+bool SqliteWrapper::runUpdates(const std::vector<std::string>& statements, const std::function<bool()>& keepGoing)
 {
     Guard guard(m_mutex);
+    m_cancelled = false;
     if (!usable()) return false;
+    const SqliteShared::ProgressWatch watch(m_db, keepGoing);
     std::string message;
     if (!exec("BEGIN IMMEDIATE TRANSACTION", message)) {
         const std::string first = statements.empty() ? std::string() : statements.front();
@@ -225,7 +230,8 @@ bool SqliteWrapper::runUpdates(const std::vector<std::string>& statements)
     }
     for (const std::string& statement : statements) {
         const auto fail = [&](const std::string& why) {
-            VELMORA_REPORT("Failed to execute query " + statement + " error = " + why);
+            m_cancelled = watch.cancelled();
+            if (!m_cancelled) VELMORA_REPORT("Failed to execute query " + statement + " error = " + why);
             rollback();
             return false;
         };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,10 +51,13 @@ public:
 
     // One statement in an immediate transaction. True when it ran and was
     // committed; otherwise nothing of it stays.
-    bool runUpdate(const std::string& statement);
+    bool runUpdate(const std::string& statement, const std::function<bool()>& keepGoing = {});
     // Each text as one statement, in list order, all in one immediate
-    // transaction: all of them stay, or (after one report) none.
-    bool runUpdates(const std::vector<std::string>& statements);
+    // transaction: all of them stay, or (after one report) none. `keepGoing`,
+    // when given, is asked while they run (`SqliteShared::ProgressWatch`);
+    // its false cancels them, without a report, and `cancelled` says so.
+    bool runUpdates(const std::vector<std::string>& statements, const std::function<bool()>& keepGoing = {});
+    bool cancelled() const { return m_cancelled; }
 
     // The tables a statement typed by a user may reach (names compared
     // without regard to letter case).
@@ -145,6 +149,7 @@ private:
     std::recursive_mutex m_mutex;
     std::string m_fileName;
     sqlite3* m_db = nullptr;
+    bool m_cancelled = false;
 };
 
 }  // namespace Tarnwick

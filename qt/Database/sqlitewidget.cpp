@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -35,7 +37,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
+#include <memory>
 
 namespace Tarnwick {
 
@@ -319,29 +323,85 @@ void SqliteWidget::loadSQL()
 
 // ---- statements -------------------------------------------------------------------------
 
+namespace {
+
+// Asked while a statement runs: from a second on, a progress box with Cancel
+// shows and the window's events are served (at most every 50 ms); false once
+// Cancel was pressed.
+class StatementProgress {
+public:
+    explicit StatementProgress(QWidget* parent) : m_parent(parent) { m_clock.start(); }
+    bool operator()()
+    {
+        constexpr qint64 kShowAfterMs = 1000;
+        constexpr qint64 kEventsEveryMs = 50;
+        if (m_clock.elapsed() < kShowAfterMs) return true;
+        if (!m_dialog) {
+            QApplication::restoreOverrideCursor();
+            m_dialog = std::make_unique<QProgressDialog>(QStringLiteral("Running the statement..."),
+                                                         QStringLiteral("Cancel"), 0, 0, m_parent);
+            m_dialog->setWindowTitle(QStringLiteral("SQL statement"));
+            m_dialog->setWindowModality(Qt::WindowModal);
+            m_dialog->setMinimumDuration(0);
+            // Closing the box (Escape, its close button) cancels too.
+            QObject::connect(m_dialog.get(), &QDialog::rejected, m_dialog.get(), &QProgressDialog::cancel);
+            m_dialog->show();
+        }
+        if (!m_events.isValid() || m_events.elapsed() >= kEventsEveryMs) {
+            QCoreApplication::processEvents();
+            m_events.restart();
+        }
+        return !m_dialog->wasCanceled();
+    }
+    // Whether the box was shown (the wait cursor is gone then).
+    bool shown() const { return m_dialog != nullptr; }
+
+private:
+    QWidget* m_parent;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_events;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+}  // namespace
+
 void SqliteWidget::execute()
 {
     const std::string statement = m_leExecute->text().toStdString();
     if (statement.size() < 3) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    StatementProgress progress(this);
+    const std::function<bool()> keepGoing = [&progress] { return progress(); };
     bool ok = false;
+    bool cancelled = false;
     if (m_database) {
-        ok = m_database->runUpdate(statement);
+        ok = m_database->runUpdate(statement, keepGoing);
+        cancelled = m_database->cancelled();
         m_lastMessage = ok ? std::string() : std::string("the statement failed or was refused");
     } else {
-        ok = SqliteShared::instance().runUserStatement(m_fileNameGeomDB, statement, m_lastMessage);
+        ok = SqliteShared::instance().runUserStatement(m_fileNameGeomDB, statement, m_lastMessage, keepGoing);
+        cancelled = !ok && m_lastMessage == "cancelled";
     }
-    QApplication::restoreOverrideCursor();
-    if (!ok) std::cout << "SqliteWidget::execute refused or failed: " << m_lastMessage << std::endl;
-    Q_EMIT databaseModified();
-
-    // Only "UPDATE <table> SET <column> ..." with the column standing apart
-    // from its equals sign records the column.
-    const QStringList words = fromStd(upper(statement)).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-    if (words.size() >= 4 && words[0] == "UPDATE" && words[2] == "SET") {
-        if (words[1] == "SHOT") recordModifiedColumn("Shot", words[3].toStdString());
-        if (words[1] == "STATION") recordModifiedColumn("Station", words[3].toStdString());
+    if (!progress.shown()) QApplication::restoreOverrideCursor();
+    if (!ok) {
+        std::cout << "SqliteWidget::execute refused or failed: " << m_lastMessage << std::endl;
+        if (cancelled)
+            AskUser::instance().message(this, QStringLiteral("Statement cancelled"),
+                                        QStringLiteral("The statement was cancelled; nothing of it was kept."));
+        else
+            AskUser::instance().critical(this, QStringLiteral("Statement not run"),
+                                         fromStd(m_lastMessage) + QStringLiteral("; nothing of it was kept."));
+    } else {
+        Q_EMIT databaseModified();
+        // Only "UPDATE <table> SET <column> ..." with the column standing
+        // apart from its equals sign records the column.
+        const QStringList words = fromStd(upper(statement)).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+        if (words.size() >= 4 && words[0] == "UPDATE" && words[2] == "SET") {
+            if (words[1] == "SHOT") recordModifiedColumn("Shot", words[3].toStdString());
+            if (words[1] == "STATION") recordModifiedColumn("Station", words[3].toStdString());
+        }
     }
+    // A refused statement stays in the history too, to be mended and run.
     if (m_chkSaveAll->isChecked()) {
         VelmoraAppData::instance().sqlCommand_add(statement);
         reloadCommands();

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -111,13 +113,18 @@ TEST(SqliteWidget, TypedStatementsRunOneAtATimeAndReachNoOtherFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
+        ScriptedAskScope scope;
         w.m_leExecute->setText(QString::fromStdString(c.statement));
         testing::internal::CaptureStdout();
         w.execute();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(w.m_lastMessage.empty(), c.runs) << w.m_lastMessage;
+        // A statement refused or failed says so; nothing of it was kept.
+        const auto boxes = scope.ask->boxes();
+        EXPECT_EQ(boxes.size(), c.runs ? 0u : 1u);
+        if (!c.runs && !boxes.empty()) EXPECT_EQ(boxes[0].rfind("Statement not run / ", 0), 0u) << boxes[0];
     }
-    EXPECT_EQ(modified.count(), 5);
+    EXPECT_EQ(modified.count(), 1);
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(other));
     const auto depths = SqliteShared::instance().extractData(file, "Wells", "SELECT Depth FROM Wells ORDER BY Name");
     ASSERT_EQ(depths->row_count(), 2u);
@@ -129,6 +136,46 @@ namespace {
 
 // An in-memory database with a "Shot" and a "Station" table, as the model
 // table editor makes it.
+std::shared_ptr<SqliteWrapper> geometryDatabase();
+
+}  // namespace
+
+// A statement that runs on shows a progress box after a second whose Cancel
+// stops it; nothing of it stays, and the user is told so. In both modes: the
+// data manager's file and the geometry editor's database.
+TEST(SqliteWidget, ARunawayStatementIsCancelledAndRolledBack)
+{
+    const std::string runaway = "(WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c) SELECT max(n) FROM c)";
+    for (const bool geometry : {false, true}) {
+        SCOPED_TRACE(geometry ? "geometry editor" : "data manager");
+        const std::string file = database();
+        auto db = geometry ? geometryDatabase() : nullptr;
+        testing::internal::CaptureStdout();
+        auto w = geometry ? std::make_unique<SqliteWidget>(db, "", "Shot")
+                          : std::make_unique<SqliteWidget>(file, "Wells", false);
+        testing::internal::GetCapturedStdout();
+        const std::string table = geometry ? "Shot" : "Wells";
+        w->m_leExecute->setText(QString::fromStdString("UPDATE " + table + " SET Depth = " + runaway));
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        answers.then(ModalAnswers::reject());
+        testing::internal::CaptureStdout();
+        w->execute();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "SQL statement");
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Statement cancelled / The statement was cancelled; "
+                                                               "nothing of it was kept."});
+        const auto depths = geometry ? db->extractData("Shot", "SELECT Depth FROM Shot ORDER BY ShotID")
+                                     : SqliteShared::instance().extractData(file, "Wells",
+                                                                            "SELECT Depth FROM Wells ORDER BY Name");
+        ASSERT_EQ(depths->row_count(), 2u);
+        EXPECT_EQ(depths->getDouble(0, 0), geometry ? 1.0 : 10.0);
+    }
+}
+
+namespace {
+
 std::shared_ptr<SqliteWrapper> geometryDatabase()
 {
     auto db = std::make_shared<SqliteWrapper>(":memory:");
@@ -191,7 +238,11 @@ TEST(SqliteWidget, GeometryModeRecordsTheChangedColumns)
     testing::internal::CaptureStdout();
     w.edit_addColumn();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Column name / Names may not contain / \\ : or control characters"});
+    // The two statements that name no column fail and say so.
+    const std::string failed = "Statement not run / the statement failed or was refused; nothing of it was kept.";
+    EXPECT_EQ(scope.ask->boxes(),
+              (std::vector<std::string>{failed, failed,
+                                        "Column name / Names may not contain / \\ : or control characters"}));
     EXPECT_EQ(w.m_modifiedColumns, (std::vector<std::pair<std::string, std::string>>{
                                        {"Shot", "Elevation"}, {"Station", "Elevation"}, {"Shot", "Added"}}));
     EXPECT_EQ(listed(w.m_modifiedList), QStringList({"Shot - Elevation", "Station - Elevation", "Shot - Added"}));
