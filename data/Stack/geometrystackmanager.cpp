@@ -143,7 +143,8 @@ bool GeometryStackManager::setCurrentBranch(int32_t branch)
             // The views of the branch left are dropped: an edit that cannot
             // be stored keeps its branch current, and the edit with it.
             for (const std::string& name : *s.modified)
-                if (manager && *s.current && !manager->column_save(*s.current, name, true)) {
+                if (manager && *s.current && (*s.current)->column_exists(name) &&
+                    !manager->column_save(*s.current, name, true)) {
                     std::cout << kWho << "setCurrentBranch " << " column " << name << " of branch "
                               << m_currentBranch << " not stored: branch " << branch << " not made current"
                               << std::endl;
@@ -431,10 +432,12 @@ bool GeometryStackManager::column_save(int32_t branch, const std::string& name)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     // A branch outside the stack stores nothing (one line).
     if (!setCurrentBranch(branch)) return !branch_inside(branch);
-    if (const auto m = station_table_manager(branch))
-        if (!m->column_save(m_currentStationTable, name, true)) return false;
-    if (const auto m = shot_table_manager(branch)) return m->column_save(m_currentShotTable, name, true);
-    return true;
+    // A table without the column has nothing to store: not a failed save.
+    const auto stored = [&name](const std::shared_ptr<TableFileManager>& m, const std::shared_ptr<Table>& t) {
+        return !m || !t || !t->column_exists(name) || m->column_save(t, name, true);
+    };
+    return stored(station_table_manager(branch), m_currentStationTable) &&
+           stored(shot_table_manager(branch), m_currentShotTable);
 }
 
 bool GeometryStackManager::tables_save()

@@ -402,10 +402,13 @@ bool ShotStationStackManagerV2::save()
 bool ShotStationStackManagerV2::column_save(int32_t branch, const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // A table without the column has nothing to store: not a failed save.
     if (auto m = at(m_stationManagers, branch))
-        if (auto t = at(m_stationTables, branch); t && !m->column_save(t, name, true)) return false;
+        if (auto t = at(m_stationTables, branch); t && t->column_exists(name) && !m->column_save(t, name, true))
+            return false;
     if (auto m = at(m_shotManagers, branch))
-        if (auto t = at(m_shotTables, branch); t && !m->column_save(t, name, true)) return false;
+        if (auto t = at(m_shotTables, branch); t && t->column_exists(name) && !m->column_save(t, name, true))
+            return false;
     return true;
 }
 
