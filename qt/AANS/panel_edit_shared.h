@@ -3,7 +3,8 @@
 // The edit dialogs the AANS and VNS analysis panels share. Included only by
 // their two edit sources; W is either panel. Each body ends in the call its
 // caller gives (the model kind's tool or array save); the panel's signals
-// that differ between the two kinds are the caller's.
+// that differ between the two kinds are the caller's. A tool answers whether
+// its arrays were stored: a failure is told once, naming the model's file.
 
 #include "qt/AANS/aans_analysiswidget.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -11,6 +12,7 @@
 #include "data/Shared/hdr.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QLineEdit>
@@ -73,7 +75,8 @@ bool panelEdit_setLayerVelocity(W& w, Update update)
     if (!target) return false;
     const double vt = Tools_Qt::readDoubleClamped(lr.valueTop, 3000, 100, 100000);
     const double vb = Tools_Qt::readDoubleClamped(lr.valueBottom, 3000, 100, 100000);
-    update(target, lr.top->currentIndex(), vt, lr.bottom->currentIndex(), vb);
+    const bool saved = update(target, lr.top->currentIndex(), vt, lr.bottom->currentIndex(), vb);
+    userSaveLanded(&w, target->saveFailure(), saved);
     Q_EMIT w.reloadModelList();
     return true;
 }
@@ -94,8 +97,9 @@ bool panelEdit_setLayers(W& w, Update update)
     if (!target) return false;
     const double vt = rows.topValue(0, -10000000, 1000000);
     const double vb = rows.bottomValue(0, -10000000, 1000000);
-    update(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(), rows.layers.top->currentIndex(),
-           vt, rows.layers.bottom->currentIndex(), vb);
+    const bool saved = update(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
+                              rows.layers.top->currentIndex(), vt, rows.layers.bottom->currentIndex(), vb);
+    userSaveLanded(&w, target->saveFailure(), saved);
     Q_EMIT w.reloadModelList();
     return true;
 }
@@ -116,8 +120,9 @@ bool panelEdit_smoothH(W& w, Update update)
     if (!target) return false;
     const int rt = Tools_Qt::readIntClamped(rows.layers.valueTop, 5, 0, 100);
     const int rb = static_cast<int>(rows.bottomValue(5, 0, 100));
-    update(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(), rows.layers.top->currentIndex(),
-           rt, rows.layers.bottom->currentIndex(), rb);
+    const bool saved = update(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
+                              rows.layers.top->currentIndex(), rt, rows.layers.bottom->currentIndex(), rb);
+    userSaveLanded(&w, target->saveFailure(), saved);
     Q_EMIT w.reloadModelList();
     return true;
 }
@@ -142,8 +147,9 @@ bool panelEdit_smoothV(W& w, Update update)
     const auto target = w.modelForUpdate();
     if (!target) return false;
     const int radius = Tools_Qt::readIntClamped(leRadius, 2, 1, 100);
-    update(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
-           top->currentIndex(), bottom->currentIndex(), radius);
+    const bool saved = update(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
+                              top->currentIndex(), bottom->currentIndex(), radius);
+    userSaveLanded(&w, target->saveFailure(), saved);
     Q_EMIT w.reloadModelList();
     return true;
 }
@@ -180,9 +186,10 @@ void panelEdit_polygonEdit(W& w, bool layerRows, Update update)
         return;
     const auto target = w.modelForUpdate();
     if (!target) return;
-    update(target, inside->isChecked(), outside->isChecked(), w.m_merge->polygon(),
-           attribute->currentText().toStdString(), top ? top->currentIndex() : -1,
-           bottom ? bottom->currentIndex() : -1);
+    const bool saved = update(target, inside->isChecked(), outside->isChecked(), w.m_merge->polygon(),
+                              attribute->currentText().toStdString(), top ? top->currentIndex() : -1,
+                              bottom ? bottom->currentIndex() : -1);
+    userSaveLanded(&w, target->saveFailure(), saved);
     Q_EMIT w.reloadModelList();
 }
 

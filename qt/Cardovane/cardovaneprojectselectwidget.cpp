@@ -14,6 +14,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -226,8 +227,12 @@ std::shared_ptr<TomoVNS> CardovaneProjectSelectWidget::import_tomo(const std::sh
     history.push_back(" ");
     history.push_back("Begin analysis using Velmora algorithm");
     model->history_set(history);
-    model->save();
-    model->threeD_saveAll();
+    // A model whose files could not all be written is not handed on (the
+    // failure told once).
+    if (!model->saveFailure().empty() || !model->save() || !model->threeD_saveAll()) {
+        userSaveLanded(this, model->saveFailure(), false);
+        return nullptr;
+    }
     return model;
 }
 

@@ -9,6 +9,7 @@
 #include "qt/MergeManager/databaseactions.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -116,8 +117,13 @@ void ModelDatabaseButton::project_importGeomFromProject()
             model->column_copy_by_id(column, merge);
         }
     }
-    for (const char* column : {"Easting", "Northing", "Elevation", "Polarity"}) m_model->geom_saveColumn(column);
-    m_model->history_add("===== Geometry modified - imported from project =====", true, true, true);
+    // The first column that cannot be stored ends the saves; the history
+    // tells of the change only once the columns landed.
+    bool saved = true;
+    for (const char* column : {"Easting", "Northing", "Elevation", "Polarity"})
+        if (saved) saved = m_model->geom_saveColumn(column);
+    if (saved) saved = m_model->history_add("===== Geometry modified - imported from project =====", true, true, true);
+    userSaveLanded(this, m_model->saveFailure(), saved);
     Q_EMIT modelModified();
 }
 

@@ -26,6 +26,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/helpbutton.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
@@ -742,7 +743,10 @@ void VelocityComparisonWidget::test_welllog_import()
         if (!QFileInfo(QString::fromStdString(folder)).isDir() ||
             !QFileInfo::exists(QString::fromStdString(positions)))
             continue;
-        WellLogCollection::import_test(folder, positions, folder + "/locations.csv");
+        // The first output that cannot be written ends the test, told once.
+        if (!userSaveLanded(this, folder + "/locations.csv",
+                            WellLogCollection::import_test(folder, positions, folder + "/locations.csv")))
+            return;
     }
 }
 
