@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <vector>
 #include <string>
@@ -209,7 +210,7 @@ struct TrendSetup {
         {
             TomoVNS m(false, merge->path_VNS() + "/V", "V", merge->shot_table(), merge->station_table(), grid, depths,
                       Hdr::Elevation, false, "");
-            m.threeD_saveAll();
+            if (!m.threeD_saveAll()) std::cerr << "TrendSetup: the VNS model could not be stored" << std::endl;
         }
         const std::string folder = g_root + "/Merges/Trend/PVO_Gridded/B";
         QDir().mkpath(QString::fromStdString(folder));

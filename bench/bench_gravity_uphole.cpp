@@ -100,7 +100,7 @@ void BM_GridsSaveLoad(benchmark::State& state)
     model.grids.erase("Surface");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (auto _ : state) {
-        model.grids_save();
+        if (!model.grids_save()) state.SkipWithError("grids.data could not be written");
         auto b = fs.buffer_read_file(folder + "/grids.data");
         model.grids_load(b);
         benchmark::DoNotOptimize(model.grids.size());

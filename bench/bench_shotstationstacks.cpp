@@ -112,7 +112,7 @@ void BM_CrossCorrelationPicks(benchmark::State& state)
     ShotStationStackManagerV2 store(1, ids("Shot", kRows), ids("Station", 1), "", "S", 0.0f, 1000.0f, 4.0f);
     fillRows(store.shot_stacks(1)->m_data);
     std::cout.setstate(std::ios::failbit);
-    for (auto _ : state) store.computeCrossCorrelationPicks(1, 100.0, nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(store.computeCrossCorrelationPicks(1, 100.0, nullptr));
     std::cout.clear();
     state.counters["madd/s"] = benchmark::Counter(static_cast<double>(multiplyAddsPerRow() * kRows),
                                                   benchmark::Counter::kIsIterationInvariantRate);

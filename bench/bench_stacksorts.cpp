@@ -320,7 +320,7 @@ void BM_ModPicksOutlier(benchmark::State& state)
 {
     for (auto _ : state) {
         QuietStdout quiet;
-        g_store->modPicks_OutlierAndSmooth(1, 2000.0, 2000.0, 50.0, "Pick_Stack", 1);
+        benchmark::DoNotOptimize(g_store->modPicks_OutlierAndSmooth(1, 2000.0, 2000.0, 50.0, "Pick_Stack", 1));
     }
     state.SetItemsProcessed(state.iterations() * (kStoreRows + 1000));
 }

@@ -70,7 +70,7 @@ public:
         return nullptr;
     }
     void storePicks(bool, int32_t, const std::shared_ptr<Gather>&, const std::string&) override {}
-    void columnSave(int32_t, const std::string&) override {}
+    bool columnSave(int32_t, const std::string&) override { return true; }
     bool tablesSave() override { return true; }
     void thresholdPicksByColumn(int32_t, double, int32_t, const std::string&, const std::string&,
                                 const std::shared_ptr<StreamItemSequence>&) override
@@ -96,10 +96,16 @@ public:
                            const std::shared_ptr<StreamItemSequence>&) override
     {
     }
-    void crossCorrelationPicks(int32_t, double, const std::shared_ptr<StreamItemSequence>&) override {}
-    void clipPicks(int32_t, double, bool, bool, const std::string&, double, double) override {}
-    void interpolatePicks(int32_t, double, bool, bool, const std::string&, int32_t) override {}
-    void outlierAndSmoothPicks(int32_t, double, double, double, const std::string&, int32_t) override {}
+    bool crossCorrelationPicks(int32_t, double, const std::shared_ptr<StreamItemSequence>&) override
+    {
+        return true;
+    }
+    bool clipPicks(int32_t, double, bool, bool, const std::string&, double, double) override { return true; }
+    bool interpolatePicks(int32_t, double, bool, bool, const std::string&, int32_t) override { return true; }
+    bool outlierAndSmoothPicks(int32_t, double, double, double, const std::string&, int32_t) override
+    {
+        return true;
+    }
 
     std::shared_ptr<Table> shots, stations;
 };

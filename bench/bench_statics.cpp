@@ -197,7 +197,7 @@ void prepareSmoothing()
 void BM_ModelBase_GridSmooth(benchmark::State& state)
 {
     QuietStdout quiet;
-    for (auto _ : state) smoothing().model->grid_smooth(Hdr::Elevation, kRadius);
+    for (auto _ : state) benchmark::DoNotOptimize(smoothing().model->grid_smooth(Hdr::Elevation, kRadius));
 }
 
 void BM_Array_Smooth(benchmark::State& state)

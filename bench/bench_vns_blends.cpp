@@ -98,7 +98,7 @@ void blendSWI(benchmark::State& state, int32_t threads)
     d.hardware = threads;
     for (auto _ : state) {
         Quiet quiet;
-        Tools_VNS::blend_SWI(model, swi, inversion, 60.0, d);
+        benchmark::DoNotOptimize(Tools_VNS::blend_SWI(model, swi, inversion, 60.0, d));
     }
 }
 

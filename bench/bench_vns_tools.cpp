@@ -180,7 +180,7 @@ void BM_VNSSmoothV(benchmark::State& state)
 {
     auto model = makeModel(kSmoothVSide, kSmoothVSide, kSmoothPlanes);
     Quiet quiet;
-    for (auto _ : state) Tools_VNS::update_SmoothV(model, Hdr::Slowness, 1, 1, 1.0f);
+    for (auto _ : state) benchmark::DoNotOptimize(Tools_VNS::update_SmoothV(model, Hdr::Slowness, 1, 1, 1.0f));
 }
 BENCHMARK(BM_VNSSmoothV)->Unit(benchmark::kMillisecond)->UseRealTime();
 

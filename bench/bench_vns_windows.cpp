@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ void addModel(const std::shared_ptr<Program_Merge>& merge, const std::string& na
     TomoVNS model(false, merge->path_VNS() + "/" + name, name, merge->shot_table(), merge->station_table(), grid,
                   depths, Hdr::Elevation, false, "");
     model.threeD_Get(Hdr::Slowness)->fill_linear(0.5f / factor, 0.25f / factor);
-    model.threeD_saveAll();
+    if (!model.threeD_saveAll()) std::cerr << "addModel: " << name << " could not be stored" << std::endl;
 }
 
 std::shared_ptr<Program_Merge> merge(const char* name, int64_t shots, int64_t stations, double extent)

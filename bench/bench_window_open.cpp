@@ -54,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -111,7 +112,7 @@ void addVnsModel(Program_Merge& merge)
     TomoVNS model(false, merge.path_VNS() + "/VNS", "VNS", merge.shot_table(), merge.station_table(),
                   merge.model_grid(), depths, Hdr::Elevation, false, "");
     model.threeD_Get(Hdr::Slowness)->fill_linear(0.5f, 0.25f);
-    model.threeD_saveAll();
+    if (!model.threeD_saveAll()) std::cerr << "addVnsModel: the VNS model could not be stored" << std::endl;
 }
 
 // The line as a binary dataset, its merge (grid nodes 100 m apart) and the

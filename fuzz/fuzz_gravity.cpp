@@ -56,7 +56,7 @@ void xyzFile(const uint8_t* data, size_t size)
     require(project->valid(), "the gravity project opens");
     const std::string path = scratchFolder() + "/points.xyz";
     writeFile(path, data, size);
-    project->loadSingleXYZ(path, "", 1.0);
+    require(project->loadSingleXYZ(path, "", 1.0), "the points are stored in the scratch project");
     if (project->m_rangeX->valid && project->m_rangeY->valid) reached();
 
     // Binnings up to 30,000 nodes are made and drawn; larger ones within

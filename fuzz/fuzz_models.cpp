@@ -89,7 +89,7 @@ void vnsModel(const std::string& file, const uint8_t* data, size_t size)
     model->clone(true, false);
     beginOperation();
     model->save();
-    model->threeD_saveAll();
+    require(model->threeD_saveAll(), "the arrays are stored in the scratch folder");
     beginOperation();
     TomoVNS again(folder, modelShots(), modelStations());
     again.threeD_Get(Hdr::Slowness);

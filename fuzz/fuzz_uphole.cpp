@@ -114,7 +114,7 @@ void readSurvey(int kind, const uint8_t* data, size_t size)
 
     // Saved, the survey opens again with its locations.
     beginOperation();
-    survey.save();
+    require(survey.save(), "the survey is stored in the scratch folder");
     beginOperation();
     UpholeSurvey again(root(), "Fuzz");
     require(again.count() == survey.count(), "a saved survey opens with its locations");

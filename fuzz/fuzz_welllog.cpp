@@ -81,7 +81,8 @@ void lasFile(const uint8_t* data, size_t size)
     manager.setPath(f.las);
 
     beginOperation();
-    WellLogCollection::import_test(f.las, f.wellList, scratchFolder() + "/well_velocities.txt");
+    require(WellLogCollection::import_test(f.las, f.wellList, scratchFolder() + "/well_velocities.txt"),
+            "the velocities are written to the scratch folder");
 
 }
 

@@ -93,8 +93,8 @@ void makeDelayTimeModel(const std::string& folder)
         model.branch_set(branch);
         for (int32_t n = 1; n <= 2; ++n)
             for (const char* base : {"DelayTime_", "Velocity_", "Elevation_"})
-                model.geom_addColumn(base + std::to_string(n));
-        model.geom_addColumn("Velocity_0");
+                require(model.geom_addColumn(base + std::to_string(n)), "the model's columns are stored");
+        require(model.geom_addColumn("Velocity_0"), "the model's columns are stored");
         for (const auto& t : {model.table_shot(), model.table_station()}) {
             t->column_set_double("Velocity_0", 800.0);
             t->column_set_double("DelayTime_1", 10.0);
@@ -102,9 +102,9 @@ void makeDelayTimeModel(const std::string& folder)
             t->column_set_double("DelayTime_2", 25.0);
             t->column_set_double("Velocity_2", 3000.0);
         }
-        model.branch_toGrids();
-        model.computeElevations();
-        model.history_add("made for fuzzing", false, false, true);
+        require(model.branch_toGrids() && model.computeElevations() &&
+                    model.history_add("made for fuzzing", false, false, true),
+                "the delay-time model is stored");
         model.save();
     });
 }
@@ -120,8 +120,8 @@ void makeVnsModel(const std::string& folder)
             for (int32_t j = 0; j < 5; ++j)
                 if (float* column = slowness->trace_if_present(i, j))
                     for (int32_t k = 0; k < 5; ++k) column[k] = k < 2 ? 1.0f : 0.5f;
-        model.threeD_saveAll();
-        model.history_add("made for fuzzing", false, false, true);
+        require(model.threeD_saveAll() && model.history_add("made for fuzzing", false, false, true),
+                "the VNS model is stored");
         model.save();
     });
 }

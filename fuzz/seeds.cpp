@@ -804,7 +804,7 @@ void gravity()
     GravityProject project(root, "SeedGravity");
     const std::string path = scratchFolder() + "/seed.xyz";
     writeFile(path, reinterpret_cast<const uint8_t*>(xyz.data()), xyz.size());
-    project.loadSingleXYZ(path, "", 1.0);
+    require(project.loadSingleXYZ(path, "", 1.0), "the seed points are stored");
     auto binning = project.binnedData_Add("b", 25);
     std::cout.rdbuf(saved);
     if (binning) putFile("gravity", "grid", 1, binning->m_path + "/Grids/seed");

@@ -59,7 +59,8 @@ AANS_Model::AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::s
         // The largest elevation of the file counts only when the file gave
         // points.
         m_fileGridMaximum = -1e60;
-        grid_CreateFromFile(elevationFile, Hdr::Elevation);
+        // The grids are stored with the model below, whose save reports.
+        static_cast<void>(grid_CreateFromFile(elevationFile, Hdr::Elevation));
         if (m_fileGridMaximum > -1e59) maximumZ = std::max(maximumZ, m_fileGridMaximum + 1.0);
     }
     m_kind = "ANS";
@@ -73,9 +74,11 @@ AANS_Model::AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::s
     water_set();
     slowness_above_surface(1.02f);
     std::cout << "AANS_Model::AANS_Model() AANS_Model 2" << std::endl;
-    Model_Base::save();
+    // A file that cannot be written leaves saveFailure naming it for the
+    // creator; nothing is written after it.
+    if (!m_saveFailure.empty() || !Model_Base::save()) return;
     std::cout << "AANS_Model::AANS_Model() AANS_Model 3" << std::endl;
-    threeD_save();
+    if (!threeD_save()) return;
     std::cout << "AANS_Model::AANS_Model() AANS_Model 4" << std::endl;
 }
 

@@ -95,7 +95,8 @@ public:
     // constraint, and "threed.data". With the elevation-file switch the
     // "Elevation" grid is made from the file's points and the maximum
     // elevation raised to the file's largest elevation + 1. A refused model
-    // name makes a model in memory only.
+    // name makes a model in memory only. A file that could not be written
+    // leaves `saveFailure` naming it, and nothing is written after it.
     AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::string& name,
                const std::shared_ptr<Table>& mergeShots, const std::shared_ptr<Table>& mergeStations,
                const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double maximumZ, double nodeSpacingZ,

@@ -505,7 +505,9 @@ bool AANS_Model::residual_tables(const std::string& folder, bool adopt, bool fla
     const std::vector<std::pair<std::shared_ptr<TableFileManager>, std::shared_ptr<Table>>> stores = {
         {shots, m_shotTable}, {stations, m_stationTable}};
     for (const auto& [store, table] : stores)
-        if (ok && table && store->row_count() < 2) store->table_save(table, flag);
+        if (ok && table && store->row_count() < 2)
+            ok = saved(store->table_save(table, flag),
+                       folder + (table == m_shotTable ? "/ShotTable" : "/StationTable"));
     for (const char* column : {Hdr::AANS_Residual, Hdr::AANS_Error, Hdr::AANS_Error_SC, Hdr::AANS_DirectVelocity,
                                Hdr::AANS_DirectVelocity_Count})
         for (const auto& [store, table] : stores)

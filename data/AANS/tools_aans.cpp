@@ -186,13 +186,13 @@ void AANS_PolygonEdit_Thread::run()
         }
 }
 
-void Tools_AANS::update_PolygonEdit(const std::shared_ptr<AANS_Model>& model, bool editInside, bool editOutside,
+bool Tools_AANS::update_PolygonEdit(const std::shared_ptr<AANS_Model>& model, bool editInside, bool editOutside,
                                     const std::shared_ptr<Polygon>& polygon, const std::string& name)
 {
-    if (!model) return;
+    if (!model) return true;
     const std::string target = target_name(name);
     std::cout << "Tools_AANS::update_PolygonEdit " << " name " << name << std::endl;
-    if (!polygon) return;
+    if (!polygon) return true;
     std::vector<AANS_PolygonEdit_Thread> records(static_cast<size_t>(std::max(0, model->m_nodeCountZ)));
     for (size_t k = 0; k < records.size(); ++k) {
         auto& r = records[k];
@@ -206,20 +206,20 @@ void Tools_AANS::update_PolygonEdit(const std::shared_ptr<AANS_Model>& model, bo
     model->threeD_Get(target);  // made before the threads, under the model's lock
     run_levels("Tools_AANS::update_PolygonEdit", model->m_nodeCountZ, model->m_nodeCountZ, 20,
                [&records](int32_t k) { records[static_cast<size_t>(k)].run(); });
-    model->threeD_save();
+    return model->threeD_save();
 }
 
-void Tools_AANS::update_SetLayers(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
+bool Tools_AANS::update_SetLayers(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
                                   const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t top,
                                   double valueTop, int32_t bottom, double valueBottom)
 {
-    if (!model) return;
+    if (!model) return true;
     std::string target = name;
     if (name == Hdr::Velocity) {
         if (!(valueTop > 0.0) || !(valueBottom > 0.0)) {
             VELMORA_REPORT("Tools_AANS::update_SetLayers velocities " + std::to_string(valueTop) + " and " +
                            std::to_string(valueBottom) + " refused: nothing written");
-            return;
+            return true;
         }
         target = Hdr::Slowness;
         valueTop = 1000.0 / valueTop;
@@ -247,17 +247,17 @@ void Tools_AANS::update_SetLayers(const std::shared_ptr<AANS_Model>& model, bool
                 for (int32_t k = a; k <= b; ++k) t[k] = values[static_cast<size_t>(k - a)];
             }
     }
-    model->threeD_save();
+    return model->threeD_save();
 }
 
-void Tools_AANS::update_SetLayerVelocity(const std::shared_ptr<AANS_Model>& model, int32_t top, double velocityTop,
+bool Tools_AANS::update_SetLayerVelocity(const std::shared_ptr<AANS_Model>& model, int32_t top, double velocityTop,
                                          int32_t bottom, double velocityBottom)
 {
-    if (!model) return;
+    if (!model) return true;
     if (!(velocityTop > 0.0) || !(velocityBottom > 0.0)) {
         VELMORA_REPORT("Tools_AANS::update_SetLayerVelocity velocities " + std::to_string(velocityTop) + " and " +
                        std::to_string(velocityBottom) + " refused: nothing written");
-        return;
+        return true;
     }
     const int32_t a = std::max(top, 0);
     const int32_t b = std::min(model->m_nodeCountZ - 1, bottom);
@@ -273,14 +273,14 @@ void Tools_AANS::update_SetLayerVelocity(const std::shared_ptr<AANS_Model>& mode
                     t[k] = a == b ? sa : sa + static_cast<float>(k - a) * (sb - sa) / static_cast<float>(b - a);
             }
     }
-    model->threeD_save();
+    return model->threeD_save();
 }
 
-void Tools_AANS::update_SmoothH(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
+bool Tools_AANS::update_SmoothH(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
                                 const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t top,
                                 int32_t radiusTop, int32_t bottom, int32_t radiusBottom)
 {
-    if (!model) return;
+    if (!model) return true;
     checkCoverageArrayConsistency(model);
     const auto array = model->threeD_Get(target_name(name));
     const auto cover = coverage_of(*model);
@@ -326,14 +326,14 @@ void Tools_AANS::update_SmoothH(const std::shared_ptr<AANS_Model>& model, bool i
                 array->trace_data(i, j)[k] = static_cast<float>(sum / (0.000000000001 + weights));
             }
     }
-    model->threeD_save();
+    return model->threeD_save();
 }
 
-void Tools_AANS::update_SmoothV(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
+bool Tools_AANS::update_SmoothV(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
                                 const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t top,
                                 int32_t bottom, int32_t radius, float strength)
 {
-    if (!model) return;
+    if (!model) return true;
     checkCoverageArrayConsistency(model);
     std::cout << "Tools_AANS::update_SmoothV 1" << std::endl;
     const auto cover = coverage_of(*model);
@@ -362,8 +362,9 @@ void Tools_AANS::update_SmoothV(const std::shared_ptr<AANS_Model>& model, bool i
             }
         }
     std::cout << "Tools_AANS::update_SmoothV end 1" << std::endl;
-    model->threeD_save();
+    const bool saved = model->threeD_save();
     std::cout << "Tools_AANS::update_SmoothV end 2" << std::endl;
+    return saved;
 }
 
 void AANS_Smooth3D_Thread::run()
@@ -528,11 +529,11 @@ void Tools_AANS::checkCoverageArrayConsistency(const std::shared_ptr<AANS_Model>
 // Interpolation updates
 // ============================================================================
 
-void Tools_AANS::interpSegy3D(const std::shared_ptr<AANS_Model>& model, const std::string& name,
+bool Tools_AANS::interpSegy3D(const std::shared_ptr<AANS_Model>& model, const std::string& name,
                               const std::shared_ptr<InterpSegy3D>& interpolator, bool modifyAbove, bool modifyBelow,
                               double modificationDepth)
 {
-    if (!model || !interpolator) return;
+    if (!model || !interpolator) return true;
     const auto cover = coverage_of(*model);
     const auto fold = model->grid_get(kInterpFold);
     const auto weight = model->grid_get(kInterpWeight);
@@ -563,15 +564,14 @@ void Tools_AANS::interpSegy3D(const std::shared_ptr<AANS_Model>& model, const st
             }
         }
     }
-    model->save();
-    model->threeD_save();
+    return model->save() && model->threeD_save();
 }
 
-void Tools_AANS::interpolate3D(const std::shared_ptr<AANS_Model>& model, const std::string& name,
+bool Tools_AANS::interpolate3D(const std::shared_ptr<AANS_Model>& model, const std::string& name,
                                const std::shared_ptr<Interpolator3D>& interpolator, bool modifyAbove,
                                bool modifyBelow, double modificationDepth)
 {
-    if (!model || !interpolator) return;
+    if (!model || !interpolator) return true;
     const auto cover = coverage_of(*model);
     const bool velocity = name == Hdr::Velocity;
     const auto array = model->threeD_Get(target_name(name));
@@ -597,16 +597,16 @@ void Tools_AANS::interpolate3D(const std::shared_ptr<AANS_Model>& model, const s
             }
         }
     }
-    model->threeD_save();
+    return model->threeD_save();
 }
 
-void Tools_AANS::import_DelayTimeVelocity(const std::shared_ptr<AANS_Model>& model,
+bool Tools_AANS::import_DelayTimeVelocity(const std::shared_ptr<AANS_Model>& model,
                                           const std::shared_ptr<Model_DT>& dt, int32_t horizontalSmoothing,
                                           int32_t verticalSmoothing)
 {
-    if (!model || !dt) return;
+    if (!model || !dt) return true;
     const int32_t n = dt->refractor_count();
-    if (n < 1) return;
+    if (n < 1) return true;
     const auto grid = model->grid();
     const int32_t nx = grid->nodeCountX();
     const int32_t ny = grid->nodeCountY();
@@ -653,7 +653,7 @@ void Tools_AANS::import_DelayTimeVelocity(const std::shared_ptr<AANS_Model>& mod
     if (bad > 0)
         std::cout << "Tools_AANS::import_DelayTimeVelocity nodes without a velocity kept " << bad << std::endl;
     smooth3D(model, Hdr::Slowness, verticalSmoothing, horizontalSmoothing, 1.0f);
-    model->threeD_save();
+    return model->threeD_save();
 }
 
 void AANS_BlendSWI_Thread::run()
@@ -855,10 +855,11 @@ bool Tools_AANS::datum_atVelocity(const std::shared_ptr<AANS_Model>& model, doub
     const auto datum = interp.compute(10, false);
     datum->smooth(3);
     model->grid_set(Hdr::Datum_Intermediate, datum);
-    model->grids_save();
-    model->grid_CopyToTable(Hdr::Datum_Intermediate, 0.0f, model->table_shot(), true);
-    model->grid_CopyToTable(Hdr::Datum_Intermediate, 0.0f, model->table_station(), true);
-    return true;
+    if (!model->grids_save()) return false;
+    // A table the grid cannot fill (reported) keeps its column as it was.
+    model->grid_CopyToTable(Hdr::Datum_Intermediate, 0.0f, model->table_shot(), false);
+    model->grid_CopyToTable(Hdr::Datum_Intermediate, 0.0f, model->table_station(), false);
+    return model->geom_saveColumn(Hdr::Datum_Intermediate);
 }
 
 // ============================================================================
@@ -1279,16 +1280,16 @@ inline double node_depth(const AANS_Model& model, double surface, int32_t k)
 
 }  // namespace
 
-void Tools_AANS::blend_DT(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<Model_DT>& dt,
+bool Tools_AANS::blend_DT(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<Model_DT>& dt,
                           const std::vector<double>& blendList)
 {
-    if (!model || !dt) return;
+    if (!model || !dt) return true;
     const int32_t count = dt->refractor_count();
-    if (count < 1) return;
+    if (count < 1) return true;
     if (blendList.size() < static_cast<size_t>(count) + 1) {
         std::cout << "Tools_AANS::blend_DT " << " blendList " << blendList.size() << " values for " << count
                   << " refractors, nothing changed" << std::endl;
-        return;
+        return true;
     }
     const auto blend = model->threeD_Get(Hdr::BlendFunction);
     const auto grid = model->grid();
@@ -1322,14 +1323,14 @@ void Tools_AANS::blend_DT(const std::shared_ptr<AANS_Model>& model, const std::s
             }
         }
     smooth3D(model, Hdr::BlendFunction, 1, 1, 1.0f);
-    model->threeD_save();
+    return model->threeD_save();
 }
 
-void Tools_AANS::blend_SWI(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<SWI_Model>& swi,
+bool Tools_AANS::blend_SWI(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<SWI_Model>& swi,
                            const std::shared_ptr<SWI_Inversion_Results_Collection>& inversion, double maximumDepth,
                            unsigned hardwareThreads)
 {
-    if (!model || !swi || !inversion || inversion->profile_count() < 1) return;
+    if (!model || !swi || !inversion || inversion->profile_count() < 1) return true;
     const unsigned hardware = hardwareThreads > 0 ? hardwareThreads : std::thread::hardware_concurrency();
     const int32_t n = static_cast<int32_t>(std::min<unsigned>(std::max(1u, hardware), 1024u));
     const auto start = std::chrono::steady_clock::now();
@@ -1375,7 +1376,7 @@ void Tools_AANS::blend_SWI(const std::shared_ptr<AANS_Model>& model, const std::
     for (auto& t : threads)
         if (t.joinable()) t.join();
     records.clear();
-    model->threeD_save();
+    return model->threeD_save();
 }
 
 void Tools_AANS::blend_UpholeSurvey(const std::shared_ptr<AANS_Model>& model,
@@ -1521,7 +1522,7 @@ bool Tools_AANS::computeStatics(const std::shared_ptr<AANS_Model>& model, const 
                                         applyResidual, residualScalar, replacementVelocity, timeOnly);
     Interpolator_Geometry interp(300.0, model->table_shot(), model->table_station());
     interp.interpolate(statics, -2000.0, 3000.0, "Unused", -1e20, 1e20);
-    if (tie) model->geom_tieColumns(tieValue, statics, -999.0, 1999.0);
+    if (tie && !model->geom_tieColumns(tieValue, statics, -999.0, 1999.0)) return false;
     return a && b;
 }
 

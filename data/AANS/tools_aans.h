@@ -108,30 +108,35 @@ struct AANS_BlendSWI_Thread {
 // operation asked to write "Velocity" writes "Slowness".
 class Tools_AANS {
 public:
+    // The operations that save the arrays answer false when a file could not
+    // be written (saveFailure of the model names it); an edit refused or
+    // with nothing to change writes nothing and answers true.
+
     // ---- polygon edits and smoothing ----------------------------------------------
     // Replaces, in every level, the covered nodes inside (and / or outside) the
     // polygon by the distance-weighted 7 x 7 mean of the grid interpolated from
     // the nodes on the other side; saves the 3-D arrays. A null polygon changes
     // nothing.
-    static void update_PolygonEdit(const std::shared_ptr<AANS_Model>& model, bool editInside, bool editOutside,
-                                   const std::shared_ptr<Polygon>& polygon, const std::string& name);
+    [[nodiscard]] static bool update_PolygonEdit(const std::shared_ptr<AANS_Model>& model, bool editInside,
+                                                 bool editOutside, const std::shared_ptr<Polygon>& polygon,
+                                                 const std::string& name);
     // Layers top .. bottom (clamped) of every node with a column (inside the
     // polygon when asked and given) set to a ramp from the top value to the
     // bottom value; for "Velocity" the ramp is in slowness. Saves the arrays.
     // A velocity that is not a positive number is refused with a report.
-    static void update_SetLayers(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
-                                 const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t top,
-                                 double valueTop, int32_t bottom, double valueBottom);
+    [[nodiscard]] static bool update_SetLayers(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
+                                               const std::shared_ptr<Polygon>& polygon, const std::string& name,
+                                               int32_t top, double valueTop, int32_t bottom, double valueBottom);
     // The same on "Slowness" from two velocities, without polygon; a single
     // layer takes the top value. Velocities not above 0 are refused.
-    static void update_SetLayerVelocity(const std::shared_ptr<AANS_Model>& model, int32_t top, double velocityTop,
-                                        int32_t bottom, double velocityBottom);
-    static void update_SmoothH(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
-                               const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t top,
-                               int32_t radiusTop, int32_t bottom, int32_t radiusBottom);
-    static void update_SmoothV(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
-                               const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t top,
-                               int32_t bottom, int32_t radius, float strength);
+    [[nodiscard]] static bool update_SetLayerVelocity(const std::shared_ptr<AANS_Model>& model, int32_t top,
+                                                      double velocityTop, int32_t bottom, double velocityBottom);
+    [[nodiscard]] static bool update_SmoothH(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
+                                             const std::shared_ptr<Polygon>& polygon, const std::string& name,
+                                             int32_t top, int32_t radiusTop, int32_t bottom, int32_t radiusBottom);
+    [[nodiscard]] static bool update_SmoothV(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
+                                             const std::shared_ptr<Polygon>& polygon, const std::string& name,
+                                             int32_t top, int32_t bottom, int32_t radius, float strength);
     // Every level from a snapshot of the array, the levels shared out over
     // the threads of the process-wide worker pool (at most `maxThreads` of
     // them, the caller's included, when it is above 0); saves nothing. A
@@ -148,23 +153,27 @@ public:
     static void checkCoverageArrayConsistency(const std::shared_ptr<AANS_Model>& model);
 
     // ---- interpolation updates ------------------------------------------------------
-    static void interpSegy3D(const std::shared_ptr<AANS_Model>& model, const std::string& name,
-                             const std::shared_ptr<InterpSegy3D>& interpolator, bool modifyAbove, bool modifyBelow,
-                             double modificationDepth);
-    static void interpolate3D(const std::shared_ptr<AANS_Model>& model, const std::string& name,
-                              const std::shared_ptr<Interpolator3D>& interpolator, bool modifyAbove, bool modifyBelow,
-                              double modificationDepth);
+    [[nodiscard]] static bool interpSegy3D(const std::shared_ptr<AANS_Model>& model, const std::string& name,
+                                           const std::shared_ptr<InterpSegy3D>& interpolator, bool modifyAbove,
+                                           bool modifyBelow, double modificationDepth);
+    [[nodiscard]] static bool interpolate3D(const std::shared_ptr<AANS_Model>& model, const std::string& name,
+                                            const std::shared_ptr<Interpolator3D>& interpolator, bool modifyAbove,
+                                            bool modifyBelow, double modificationDepth);
     // "Slowness" from the layered velocities of a delay-time model; nothing
     // for a null model or one without refractor. Nodes whose layer velocity
     // is not a positive number keep their slowness (counted in one line).
-    static void import_DelayTimeVelocity(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<Model_DT>& dt,
-                                         int32_t horizontalSmoothing, int32_t verticalSmoothing);
+    [[nodiscard]] static bool import_DelayTimeVelocity(const std::shared_ptr<AANS_Model>& model,
+                                                       const std::shared_ptr<Model_DT>& dt, int32_t horizontalSmoothing,
+                                                       int32_t verticalSmoothing);
     static void update_InterpolateUsingGrid(const std::shared_ptr<AANS_Model>& model, const std::string& name,
                                             const std::string& gridName, int32_t unused, bool edgeStabilisation,
                                             unsigned hardwareThreads = 0);
     // The total "Count" per level (at least 10 entries).
     static std::shared_ptr<Array_I64_1D> planar_hit_count(const std::shared_ptr<AANS_Model>& model);
-    static bool datum_atVelocity(const std::shared_ptr<AANS_Model>& model, double velocity);
+    // "Datum_Intermediate" where the velocity is first reached going down,
+    // as a grid and in both tables, all stored; false for a null model or
+    // when a file could not be written.
+    [[nodiscard]] static bool datum_atVelocity(const std::shared_ptr<AANS_Model>& model, double velocity);
 
     // ---- statics, increase and slope updates ----------------------------------------
     static void update_FromSums(const std::shared_ptr<AANS_Model>& model, double limit, bool apply);
@@ -191,15 +200,15 @@ public:
     // refractors n and n + 1, blendList[count] below the deepest; smoothed and
     // saved. No model, no refractor or fewer than count + 1 entries change
     // nothing and save nothing (the short list is printed as one line).
-    static void blend_DT(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<Model_DT>& dt,
-                         const std::vector<double>& blendList);
+    [[nodiscard]] static bool blend_DT(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<Model_DT>& dt,
+                                       const std::vector<double>& blendList);
     // "Slowness" above the depth limit from the surface-wave velocities, the
     // covered nodes shared over max(1, hardware) threads ((i + j) mod n);
     // `hardwareThreads` above 0 replaces the machine's count. A thread that
     // cannot start has its share run on the caller. Saves the arrays.
-    static void blend_SWI(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<SWI_Model>& swi,
-                          const std::shared_ptr<SWI_Inversion_Results_Collection>& inversion, double maximumDepth,
-                          unsigned hardwareThreads = 0);
+    [[nodiscard]] static bool blend_SWI(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<SWI_Model>& swi,
+                                        const std::shared_ptr<SWI_Inversion_Results_Collection>& inversion,
+                                        double maximumDepth, unsigned hardwareThreads = 0);
     // Mixes the uphole velocities into "Slowness" above the maximum depth,
     // the fraction running from the surface fraction to the depth fraction.
     // Does not save.
@@ -219,7 +228,8 @@ public:
     // Shot and station statics from the vertical slowness: time to the
     // intermediate datum ("Time_Intermediate"), replaced down to the final
     // datum at the replacement velocity, optional residual; gaps filled from
-    // both tables, optionally tied to a mean.
+    // both tables, optionally tied to a mean (the tied column stored: false
+    // when it could not be written).
     static bool computeStatics(const std::shared_ptr<AANS_Model>& model, const std::string& finalDatum,
                                const std::string& intermediateDatum, const std::string& statics, bool tie,
                                double tieValue, bool applyResidual, double residualScalar,

@@ -186,8 +186,9 @@ void DelayTimeMath::vti_read(Model_DT& model)
     }
 }
 
-bool DelayTimeMath::model_prep(const std::shared_ptr<Model_DT>& model)
+bool DelayTimeMath::model_prep(const std::shared_ptr<Model_DT>& model, bool* stored)
 {
+    if (stored) *stored = true;
     if (!model) return false;
     m_refractorCount = model->branch() ? model->branch()->refractor_count() : 0;
     if (m_refractorCount < 1) {
@@ -197,8 +198,8 @@ bool DelayTimeMath::model_prep(const std::shared_ptr<Model_DT>& model)
     arrays_fit();
     vti_read(*model);
     for (int32_t i = 1; i <= m_refractorCount; ++i) {
-        if (!model->grid_fillOutsideRange(columnName(DT_Strings::kVelocity, i), 100.0f, 25000.0f) ||
-            !model->grid_fillOutsideRange(columnName(DT_Strings::kDelayTime, i), 1.0f, 2000.0f)) {
+        if (!model->grid_fillOutsideRange(columnName(DT_Strings::kVelocity, i), 100.0f, 25000.0f, stored) ||
+            !model->grid_fillOutsideRange(columnName(DT_Strings::kDelayTime, i), 1.0f, 2000.0f, stored)) {
             std::cout << "DelayTimeMath::model_prep error interp " << i << std::endl;
             return false;
         }

@@ -43,9 +43,11 @@ public:
     // Every refractor at least x below the one above it, in every row.
     bool elevations_separate(float x);
     // The refractor count from the branch set, the VTI values, and the
-    // velocity and delay-time columns repaired by gridding. False (said on
-    // standard output) leaves the model to the caller untouched.
-    bool model_prep(const std::shared_ptr<Model_DT>& model);
+    // velocity and delay-time columns repaired by gridding (and stored).
+    // False (said on standard output) leaves the model to the caller
+    // untouched, except when a repaired column could not be stored: `stored`
+    // (when given) is false only then (saveFailure names the file).
+    bool model_prep(const std::shared_ptr<Model_DT>& model, bool* stored = nullptr);
     // Datum statics into `staticsColumn` and "Time_Intermediate" of both
     // tables (not saved), through the refractors of the model's branch set. A
     // replacement velocity not above 0, or a model without refractors, is
@@ -63,20 +65,26 @@ public:
     // a weathering velocity asked above the upper one is stored at it.
     static constexpr double kEditLowerFraction = 0.1;
     static constexpr double kEditUpperFraction = 0.9;
-    static void setV0_Shortcut(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Model_DT>& model,
-                               double v0, double radius);
-    static void setV1_Percent(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Model_DT>& model,
-                              double percent, double radius);
-    static void compressZ1(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Model_DT>& model,
-                           double factor);
-    static void setZ1_Constant(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Model_DT>& model,
-                               double elevation, double minFraction, double maxFraction);
-    static void model_hybrid(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Model_DT>& model,
-                             double v0, double depth, double percent, double radius);
-    static void shiftZ1(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Model_DT>& model,
-                        double shift);
-    static void setZ1(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Model_DT>& model,
-                      double depth, double radius, double minFraction, double maxFraction);
+    // An edit stops also at the first column, grid or description
+    // file that cannot be written (model_prep's included): false then
+    // (saveFailure of the model names the file); true otherwise, also when
+    // it stopped before any change.
+    [[nodiscard]] static bool setV0_Shortcut(const std::shared_ptr<DelayTimeMath>& math,
+                                             const std::shared_ptr<Model_DT>& model, double v0, double radius);
+    [[nodiscard]] static bool setV1_Percent(const std::shared_ptr<DelayTimeMath>& math,
+                                            const std::shared_ptr<Model_DT>& model, double percent, double radius);
+    [[nodiscard]] static bool compressZ1(const std::shared_ptr<DelayTimeMath>& math,
+                                         const std::shared_ptr<Model_DT>& model, double factor);
+    [[nodiscard]] static bool setZ1_Constant(const std::shared_ptr<DelayTimeMath>& math,
+                                             const std::shared_ptr<Model_DT>& model, double elevation,
+                                             double minFraction, double maxFraction);
+    [[nodiscard]] static bool model_hybrid(const std::shared_ptr<DelayTimeMath>& math,
+                                           const std::shared_ptr<Model_DT>& model, double v0, double depth,
+                                           double percent, double radius);
+    [[nodiscard]] static bool shiftZ1(const std::shared_ptr<DelayTimeMath>& math,
+                                      const std::shared_ptr<Model_DT>& model, double shift);
+    [[nodiscard]] static bool setZ1(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Model_DT>& model,
+                                    double depth, double radius, double minFraction, double maxFraction);
 
     static constexpr int32_t kArrayLength = 30;
     static constexpr int32_t kNoColumn = -9999;

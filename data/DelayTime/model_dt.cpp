@@ -48,7 +48,9 @@ Model_DT::Model_DT(const std::string& folder, const std::string& name, const std
     initialMembers();
     m_branch = std::make_shared<Branch>();
     m_description->branch_set("Branch", m_branch);
-    Model_Base::save();
+    // A file that could not be written is named by saveFailure for the
+    // creator; nothing is written after it.
+    if (m_saveFailure.empty()) static_cast<void>(Model_Base::save());
 }
 
 Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
@@ -59,7 +61,9 @@ Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<Table>& merg
     m_branch = std::make_shared<Branch>();
     if (!m_folderExists) return;
     m_branch->csv_read(path_branchCsv());
-    if (!m_branch->m_list.empty()) refractors_trim();
+    // Refractors beyond the branch set are trimmed again at every opening,
+    // so a grid file that cannot be rewritten now loses nothing.
+    if (!m_branch->m_list.empty()) static_cast<void>(refractors_trim());
 }
 
 Model_DT::Model_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
@@ -155,17 +159,17 @@ bool Model_DT::refractor_remove(int32_t n)
     return dropped;
 }
 
-void Model_DT::refractors_trim()
+bool Model_DT::refractors_trim()
 {
     const size_t gridsBefore = m_grids.size();
     for (int32_t n = m_branch->refractor_count() + 1; n <= kMaxRefractors; ++n) refractor_remove(n);
-    if (m_grids.size() != gridsBefore) grids_save();
+    return m_grids.size() == gridsBefore || grids_save();
 }
 
-void Model_DT::branch_toGrids()
+bool Model_DT::branch_toGrids()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    refractors_trim();
+    if (!refractors_trim()) return false;
     const DT_Strings& names = DT_Strings::instance();
     const int32_t count = m_branch->refractor_count();
     for (int32_t n = 1; n <= count; ++n) {
@@ -184,7 +188,7 @@ void Model_DT::branch_toGrids()
                 maxOffset->set(i, j, static_cast<float>(mx));
             }
     }
-    grids_save();
+    return grids_save();
 }
 
 // ============================================================================

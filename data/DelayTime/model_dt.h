@@ -84,12 +84,14 @@ public:
     // when a column was dropped.
     bool refractor_remove(int32_t n);
     // refractor_remove of every refractor above the branch set's count; the
-    // grid file is rewritten when grids went, so that they stay gone.
-    void refractors_trim();
+    // grid file is rewritten when grids went, so that they stay gone: false
+    // when it could not be (saveFailure names it).
+    [[nodiscard]] bool refractors_trim();
     // The branch set's windows and start values of each refractor on every
     // model-grid node into the grids DelayTime_n, Velocity_n, MinOffset_n and
-    // MaxOffset_n, saved.
-    void branch_toGrids();
+    // MaxOffset_n, saved (after refractors_trim): false when a grid file
+    // could not be written.
+    [[nodiscard]] bool branch_toGrids();
 
     // ---- analysis switches --------------------------------------------------------
     bool useGrid();
@@ -123,13 +125,14 @@ public:
     // ---- layer thickness and weathering velocity (model_dt_layers.cpp) --------
     // Elevation_n of refractors 1 .. N in both tables from the delay times,
     // velocities, surface elevation and water depth of each row, isotropic
-    // or VTI; the columns are saved. Nothing when N is 0 or a table lacks
-    // DelayTime_1. Under the mutex.
-    void computeElevations();
+    // or VTI; the columns are saved, the first that cannot be ending the
+    // saves with false (saveFailure names it). Nothing when N is 0 or a
+    // table lacks DelayTime_1 (true). Under the mutex.
+    [[nodiscard]] bool computeElevations();
     // Velocity_0 of both tables from Elevation_1 and DelayTime_1, held
-    // within lower .. upper times Velocity_1, saved. Nothing when a table
-    // lacks Elevation_1. Under the mutex.
-    void model_computeWeatheringVelocity(double lower = 0.1, double upper = 0.9);
+    // within lower .. upper times Velocity_1, saved: false when it could not
+    // be. Nothing when a table lacks Elevation_1 (true). Under the mutex.
+    [[nodiscard]] bool model_computeWeatheringVelocity(double lower = 0.1, double upper = 0.9);
     // Thicknesses of layers 0 .. n-1 of the row in hand into m_tempThickness.
     void computeThickness(int32_t n);
     double computeThickness_VTI(int32_t k);

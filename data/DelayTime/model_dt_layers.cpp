@@ -106,7 +106,7 @@ void Model_DT::computeThickness(int32_t n)
     }
 }
 
-void Model_DT::computeElevations()
+bool Model_DT::computeElevations()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const DT_Strings& names = DT_Strings::instance();
@@ -114,7 +114,7 @@ void Model_DT::computeElevations()
     const std::string delay1 = names.name(DT_Strings::kDelayTime, 1);
     if (count < 1 || !m_shotTable || !m_stationTable || !m_shotTable->column_exists(delay1) ||
         !m_stationTable->column_exists(delay1))
-        return;
+        return true;
     vti_load();
     auto& layers = m_vtiLayers->m_layers;
     for (const auto& table : {m_shotTable, m_stationTable}) {
@@ -156,10 +156,12 @@ void Model_DT::computeElevations()
         }
     }
     m_thicknessTrace = false;
-    for (int32_t n = 1; n <= count; ++n) geom_saveColumn(names.name(DT_Strings::kElevation, n));
+    for (int32_t n = 1; n <= count; ++n)
+        if (!geom_saveColumn(names.name(DT_Strings::kElevation, n))) return false;
+    return true;
 }
 
-void Model_DT::model_computeWeatheringVelocity(double lower, double upper)
+bool Model_DT::model_computeWeatheringVelocity(double lower, double upper)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const DT_Strings& names = DT_Strings::instance();
@@ -167,7 +169,7 @@ void Model_DT::model_computeWeatheringVelocity(double lower, double upper)
     const std::string v1Name = names.name(DT_Strings::kVelocity, 1);
     const std::string t1Name = names.name(DT_Strings::kDelayTime, 1);
     const std::string e1Name = names.name(DT_Strings::kElevation, 1);
-    if (!geom_hasColumn(e1Name) || !geom_hasColumn(t1Name) || !geom_hasColumn(v1Name)) return;
+    if (!geom_hasColumn(e1Name) || !geom_hasColumn(t1Name) || !geom_hasColumn(v1Name)) return true;
     vti_load();
     std::cout << "enter model_computeWeatheringVelocity" << std::endl;
     geom_columnRange_print(v0Name);
@@ -212,7 +214,7 @@ void Model_DT::model_computeWeatheringVelocity(double lower, double upper)
     std::cout << "save model_computeWeatheringVelocity" << std::endl;
     geom_columnRange_print(v0Name);
     geom_clearCaches();
-    geom_saveColumn(v0Name);
+    return geom_saveColumn(v0Name);
 }
 
 }  // namespace Tarnwick

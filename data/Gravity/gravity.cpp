@@ -92,7 +92,6 @@ GravityGrid::GravityGrid(double originX, double originY, double binSize, int32_t
     }
     m_values = interpolator.compute_smoothed(4, 12, false);
     m_valid->fill(true);
-    save();
 }
 
 GravityGrid::GravityGrid(const std::string& path) : m_path(path)
@@ -110,7 +109,7 @@ void GravityGrid::load()
     m_valid = m_description->arrayBool2D_get("Valid");
 }
 
-void GravityGrid::save()
+bool GravityGrid::save()
 {
     m_description->value_set(kName, m_name);
     m_description->value_set_double("OriginX", m_originX);
@@ -118,7 +117,7 @@ void GravityGrid::save()
     m_description->value_set_double("BinSize", m_binSize);
     m_description->arrayDouble2D_set("Array", m_values);
     m_description->arrayBool2D_set("Valid", m_valid);
-    fs().dataStore_save(m_path, m_description);
+    return fs().dataStore_save(m_path, m_description);
 }
 
 double GravityGrid::node_x(int i) const
@@ -179,7 +178,8 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path, co
     m_description->value_set_double("m_binSize", binSize);
     m_description->value_set_int("m_binCountX", binCountX);
     m_description->value_set_int("m_binCountY", binCountY);
-    fs().dataStore_save(m_descriptionPath, m_description);
+    // A binning without its description is no binning.
+    m_valid = fs().dataStore_save(m_descriptionPath, m_description);
 }
 
 GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path)
@@ -200,7 +200,9 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path)
 std::string GravityProject_BinnedData::subfolder_path(const std::string& name)
 {
     const std::string folder = m_path + "/" + name;
-    fs().dir_create(folder);
+    // A folder that cannot be made shows as the failure of the first save
+    // into it, which reports on its own.
+    static_cast<void>(fs().dir_create(folder));
     return folder;
 }
 
@@ -222,20 +224,20 @@ std::shared_ptr<GravityGrid> GravityProject_BinnedData::grid_open(const std::str
     return std::make_shared<GravityGrid>(file);
 }
 
-void GravityProject_BinnedData::grid_add(const std::string& importedName, const std::shared_ptr<Table>& points)
+bool GravityProject_BinnedData::grid_add(const std::string& importedName, const std::shared_ptr<Table>& points)
 {
-    if (!m_valid) return;
+    if (!m_valid) return true;
     if (!path_name_valid(importedName)) {
         VELMORA_REPORT("Refused grid name \"" + name_printable(importedName) + "\"");
-        return;
+        return true;
     }
     if (!counts_ok(m_binCountX, m_binCountY) || !(m_binSize > 0.0) || !std::isfinite(m_binSize)) {
         VELMORA_REPORT("Cannot grid on binning \"" + name_printable(m_name) + "\": " + std::to_string(m_binCountX) +
                        " by " + std::to_string(m_binCountY) + " nodes of " + std::to_string(m_binSize));
-        return;
+        return true;
     }
     const std::string file = subfolder_path(kGrids) + "/" + importedName;
-    GravityGrid(m_originX, m_originY, m_binSize, m_binCountX, m_binCountY, points, file, importedName);
+    return GravityGrid(m_originX, m_originY, m_binSize, m_binCountX, m_binCountY, points, file, importedName).save();
 }
 
 // ==== GravityProject =================================================================
@@ -259,7 +261,11 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
     }
     const std::string path = VelmoraAppData::gravityProject_path_get(root, name);
     if (path.empty()) return;
-    fs().dir_create(path);
+    // A project whose folder cannot be made stays not valid.
+    if (!fs().dir_create(path)) {
+        VELMORA_REPORT("Cannot create gravity project folder " + path + ": " + fs().failure_reason(path));
+        return;
+    }
     m_path = path;
     m_descriptionPath = m_path + "/" + kDescription;
     if (fs().file_exists(m_descriptionPath)) {
@@ -285,7 +291,9 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
         m_merge = merge_open(mergeRoot, mergeName);
     }
     std::cout << "GravityProject::GravityProject units " << units() << std::endl;
-    description_save();
+    // Rewritten at every opening from what it holds: a failure (reported by
+    // the file layer) loses nothing the next opening does not make again.
+    static_cast<void>(description_save());
 }
 
 GravityProject::~GravityProject() = default;
@@ -308,12 +316,12 @@ std::shared_ptr<Program_Merge> GravityProject::merge_open(const std::string& roo
     return std::make_shared<Program_Merge>(mergeName, root, false, -9999);
 }
 
-void GravityProject::description_save()
+bool GravityProject::description_save()
 {
-    if (!valid()) return;
+    if (!valid()) return true;
     m_description->bounds_set(kRangeX, m_rangeX);
     m_description->bounds_set(kRangeY, m_rangeY);
-    fs().dataStore_save(m_descriptionPath, m_description);
+    return fs().dataStore_save(m_descriptionPath, m_description);
 }
 
 std::string GravityProject::units()
@@ -325,20 +333,23 @@ std::string GravityProject::subfolder_path(const std::string& name)
 {
     if (!valid() || !nameAccepted("folder", name)) return std::string();
     const std::string folder = m_path + "/" + name;
-    fs().dir_create(folder);
+    // A folder that cannot be made shows as the failure of the first save
+    // into it, which reports on its own.
+    static_cast<void>(fs().dir_create(folder));
     return folder;
 }
 
-void GravityProject::merge_select(const std::string& root, const std::string& mergeName)
+bool GravityProject::merge_select(const std::string& root, const std::string& mergeName)
 {
-    if (!valid()) return;
+    if (!valid()) return true;
     auto merge = merge_open(root, mergeName);
-    if (!merge) return;
+    if (!merge) return true;
     m_merge = merge;
     m_description->value_set(kMergeName, mergeName);
     m_description->value_set(kMergeRoot, root);
-    description_save();
+    const bool saved = description_save();
     Q_EMIT merge_changed();
+    return saved;
 }
 
 std::vector<std::string> GravityProject::imported_list()
@@ -395,9 +406,16 @@ std::shared_ptr<GravityProject_BinnedData> GravityProject::binnedData_Add(const 
     m_binnedData.push_back(binning);
     std::cout << "GravityProject::binnedData_Add m_rangeX " << (m_rangeX->valid ? 1 : 0) << std::endl;
     std::cout << "GravityProject::binnedData_Add m_rangeY " << (m_rangeY->valid ? 1 : 0) << std::endl;
-    for (const std::string& imported : imported_list()) binning->grid_add(imported, imported_get(imported));
+    // The first grid that cannot be written ends the gridding: the others
+    // would fail alike.
+    bool gridded = true;
+    for (const std::string& imported : imported_list())
+        if (!binning->grid_add(imported, imported_get(imported))) {
+            gridded = false;
+            break;
+        }
     Q_EMIT bin_changed();
-    return binning;
+    return gridded ? binning : nullptr;
 }
 
 std::vector<std::string> GravityProject::binnedData_names() const
@@ -426,7 +444,9 @@ std::string GravityProject::model_path(const std::string& modelName)
 {
     if (!valid() || !nameAccepted("model", modelName)) return std::string();
     const std::string folder = subfolder_path(kModels) + "/" + modelName;
-    fs().dir_create(folder);
+    // A folder that cannot be made leaves a model that is not valid: it has
+    // no option record.
+    static_cast<void>(fs().dir_create(folder));
     return folder;
 }
 
@@ -456,10 +476,10 @@ void GravityProject::polygon_set(const std::shared_ptr<Polygon>& polygon)
 
 // ---- imports ---------------------------------------------------------------------------
 
-void GravityProject::scanXYZ(const std::string& folder, const std::string& ending, const std::string& prefix)
+bool GravityProject::scanXYZ(const std::string& folder, const std::string& ending, const std::string& prefix)
 {
     std::cout << "GravityProject::scanXYZ  " << folder << std::endl;
-    if (folder.size() >= 4 && folder.find("ZMAP") != std::string::npos) return;
+    if (folder.size() >= 4 && folder.find("ZMAP") != std::string::npos) return true;
     std::vector<std::string> subfolders;
     fs().dir_list(folder, subfolders);
     for (const std::string& sub : subfolders) {
@@ -467,25 +487,28 @@ void GravityProject::scanXYZ(const std::string& folder, const std::string& endin
         // Linked folders are not followed: a link back up the tree would
         // never end.
         if (QFileInfo(QString::fromStdString(path)).isSymLink()) continue;
-        scanXYZ(path, ending, prefix);
+        if (!scanXYZ(path, ending, prefix)) return false;
     }
     std::vector<std::string> files;
     fs().file_list(folder, ending, files);
-    for (const std::string& file : files) loadSingleXYZ(folder + "/" + file, prefix, 1.0);
+    // The first import that cannot be stored ends the scan.
+    for (const std::string& file : files)
+        if (!loadSingleXYZ(folder + "/" + file, prefix, 1.0)) return false;
+    return true;
 }
 
-void GravityProject::loadSingleXYZ(const std::string& path, const std::string& prefix, double scale)
+bool GravityProject::loadSingleXYZ(const std::string& path, const std::string& prefix, double scale)
 {
-    if (!valid()) return;
+    if (!valid()) return true;
     const size_t slash = path.rfind('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = base.rfind('.');
     if (dot != std::string::npos) base = base.substr(0, dot);
     std::vector<std::string> lines;
     fs().text_read(path, lines, false);
-    if (lines.empty()) return;
+    if (lines.empty()) return true;
     const std::string tableName = string_to_lower(prefix + base);
-    if (!nameAccepted("imported table", tableName)) return;
+    if (!nameAccepted("imported table", tableName)) return true;
 
     auto table = std::make_shared<Table>(tableName, 0);
     const int32_t id = table->column_add(tableName + "ID", ColumnType::Int64);
@@ -519,26 +542,32 @@ void GravityProject::loadSingleXYZ(const std::string& path, const std::string& p
         m_rangeY->update(x[1]);
     }
     if (skipped > 0) std::cout << "GravityProject::loadSingleXYZ skipped lines " << skipped << " " << path << std::endl;
-    if (table->row_count() < 1) return;
+    if (table->row_count() < 1) return true;
     std::cout << "GravityProject::loadSingleXYZ m_rangeX " << (m_rangeX->valid ? 1 : 0) << std::endl;
     std::cout << "GravityProject::loadSingleXYZ m_rangeY " << (m_rangeY->valid ? 1 : 0) << std::endl;
-    fs().table_save(subfolder_path(kImported) + "/" + tableName, table);
-    description_save();
-    for (const auto& binning : m_binnedData) binning->grid_add(tableName, table);
+    return imported_store(tableName, table);
 }
 
-void GravityProject::generate(const std::string& column, const std::string& newName, const std::string& templateName)
+bool GravityProject::imported_store(const std::string& tableName, const std::shared_ptr<Table>& table)
 {
-    if (!valid() || !m_merge) return;
+    if (!fs().table_save(subfolder_path(kImported) + "/" + tableName, table) || !description_save()) return false;
+    for (const auto& binning : m_binnedData)
+        if (!binning->grid_add(tableName, table)) return false;
+    return true;
+}
+
+bool GravityProject::generate(const std::string& column, const std::string& newName, const std::string& templateName)
+{
+    if (!valid() || !m_merge) return true;
     const std::string tableName = string_to_lower(newName);
-    if (!nameAccepted("generated table", tableName) || !nameAccepted("imported table", templateName)) return;
+    if (!nameAccepted("generated table", tableName) || !nameAccepted("imported table", templateName)) return true;
     auto copy = imported_get(templateName)->buffer();
     auto bx = std::make_shared<Bounds>();
     auto by = std::make_shared<Bounds>();
     if (copy && copy->row_count() > 0) Table::geometry_bounds(copy, bx, by);
     if (!copy || copy->row_count() < 1 || !bx->valid || !by->valid) {
         std::cout << "GravityProject::generate template without rows " << templateName << std::endl;
-        return;
+        return true;
     }
     const double xr = bx->max - bx->min;
     const double yr = by->max - by->min;
@@ -553,7 +582,7 @@ void GravityProject::generate(const std::string& column, const std::string& newN
               << oy << " nx " << nx << " ny " << ny << std::endl;
     if (!GravityProject_BinnedData::counts_ok(nx, ny)) {
         VELMORA_REPORT("Cannot generate \"" + tableName + "\": too many nodes");
-        return;
+        return true;
     }
     Interpolator_EmptyGrid_Double interpolator(static_cast<int32_t>(nx), static_cast<int32_t>(ny));
     for (const auto& source : {m_merge->shot_table(), m_merge->station_table()}) {
@@ -590,11 +619,10 @@ void GravityProject::generate(const std::string& column, const std::string& newN
         }
     }
     if (bad > 0) VELMORA_REPORT("Bad index: " + std::to_string(bad) + " template points outside the merge grid");
-    fs().table_save(subfolder_path(kImported) + "/" + tableName, copy);
-    description_save();
-    for (const auto& binning : m_binnedData) binning->grid_add(tableName, copy);
+    const bool stored = imported_store(tableName, copy);
     Q_EMIT ascii_changed();
     Q_EMIT bin_changed();
+    return stored;
 }
 
 }  // namespace Tarnwick

@@ -25,14 +25,15 @@ class Table;
 class GravityGrid {
 public:
     // Grids the "Easting", "Northing", "Value" rows (each at the node west and
-    // south of it) and saves the file.
+    // south of it); `save` writes the file.
     GravityGrid(double originX, double originY, double binSize, int32_t countX, int32_t countY,
                 const std::shared_ptr<Table>& points, const std::string& path, const std::string& name);
     // Reads the file; a missing one gives origin 0, 0, bin size 10.
     explicit GravityGrid(const std::string& path);
 
     void load();
-    void save();
+    // False when the file could not be written.
+    [[nodiscard]] bool save();
     double node_x(int i) const;
     double node_y(int j) const;
     // Widens the bounds by the nodes set in the mask; false when none is (or
@@ -55,7 +56,8 @@ class GravityProject_BinnedData {
 public:
     // Creates the folder and writes Description.file. Counts below 1 or of
     // more than Interpolator_Geometry::kMaxCells nodes are refused with a
-    // report: nothing is written and the binning is not valid.
+    // report: nothing is written and the binning is not valid. A folder or
+    // description that cannot be written leaves it not valid as well.
     GravityProject_BinnedData(const std::string& path, const std::string& name, double originX, double originY,
                               double binSize, int32_t binCountX, int32_t binCountY);
     // Opens an existing binning (missing values take their defaults).
@@ -66,8 +68,9 @@ public:
     std::shared_ptr<GravityGrid> grid_open(const std::string& gridName);
     // Grids the table on this binning and writes it under that name. A name
     // that cannot be a file name, or counts the binning cannot hold, are
-    // refused with a report.
-    void grid_add(const std::string& importedName, const std::shared_ptr<Table>& points);
+    // refused with a report (true, nothing written). False when the grid
+    // file could not be written.
+    [[nodiscard]] bool grid_add(const std::string& importedName, const std::shared_ptr<Table>& points);
 
     // Counts of at least 1 each and at most Interpolator_Geometry::kMaxCells
     // (25 M) nodes together.
@@ -92,8 +95,10 @@ public:
 // and Models/. Opening creates what is missing and rewrites Description.file.
 //
 // The name must be a single path component and the data root an existing,
-// known data root; otherwise the project is refused with a report, creates
-// nothing and stays not `valid()`. Every name that becomes a path component
+// known data root, and its folder must be made when missing; otherwise the
+// project is refused with a report, creates nothing and stays not `valid()`.
+// The saves below answer false when a file could not be written (reported
+// by the file layer); the first such file ends the operation. Every name that becomes a path component
 // (binning, model, imported or generated table, merge) is checked the same
 // way: a refused one gives one report and makes nothing.
 class GravityProject : public QObject {
@@ -104,11 +109,12 @@ public:
 
     bool valid() const { return !m_path.empty(); }
 
-    void description_save();
+    [[nodiscard]] bool description_save();
     std::string units();
     // Empty (after a report) for a refused name.
     std::string subfolder_path(const std::string& name);
-    void merge_select(const std::string& root, const std::string& mergeName);
+    // A merge that cannot be opened changes nothing (true).
+    [[nodiscard]] bool merge_select(const std::string& root, const std::string& mergeName);
 
     std::vector<std::string> imported_list();
     // The stored table, or an empty table "Error" when there is none.
@@ -117,7 +123,8 @@ public:
     // A binning over the imported ranges with one grid per imported table.
     // Null without imported data, for a refused name or counts beyond
     // Interpolator_Geometry::kMaxCells nodes (one report naming the counts;
-    // nothing created, nothing emitted, the other binnings kept).
+    // nothing created, nothing emitted, the other binnings kept). Null also
+    // when a file could not be written: the binning made so far is kept.
     std::shared_ptr<GravityProject_BinnedData> binnedData_Add(const std::string& binName, double binSize);
     std::vector<std::string> binnedData_names() const;
     // Null, with "Name not found", when no binning has that name.
@@ -133,15 +140,17 @@ public:
     // ---- imports -------------------------------------------------------------------
     // Every file of the tree whose name ends with `ending` (case-sensitive),
     // subfolders first; folders whose path holds "ZMAP" are skipped.
-    void scanXYZ(const std::string& folder, const std::string& ending, const std::string& prefix);
+    [[nodiscard]] bool scanXYZ(const std::string& folder, const std::string& ending, const std::string& prefix);
     // One file of blank-separated easting, northing, value lines into
     // Imported/<prefix + base name, lower case>. Lines with fewer than three
     // pieces or pieces that are not numbers (or overflow) are skipped, with
-    // one console line per file counting the latter.
-    void loadSingleXYZ(const std::string& path, const std::string& prefix, double scale);
+    // one console line per file counting the latter. The table, the
+    // description and a grid per binning are stored.
+    [[nodiscard]] bool loadSingleXYZ(const std::string& path, const std::string& prefix, double scale);
     // A copy of the template table with "Value" sampled from the linked
-    // merge's column, saved under the new name (lower case).
-    void generate(const std::string& column, const std::string& newName, const std::string& templateName);
+    // merge's column, saved under the new name (lower case) as an import.
+    [[nodiscard]] bool generate(const std::string& column, const std::string& newName,
+                                const std::string& templateName);
 
     std::string m_path;
     std::string m_name;
@@ -162,6 +171,9 @@ Q_SIGNALS:
 
 private:
     bool nameAccepted(const std::string& what, const std::string& name);
+    // The imported table's file, the description and the table's grid on
+    // every binning; false at the first that could not be written.
+    [[nodiscard]] bool imported_store(const std::string& tableName, const std::shared_ptr<Table>& table);
     std::shared_ptr<Program_Merge> merge_open(const std::string& root, const std::string& mergeName);
 };
 

@@ -457,7 +457,9 @@ GravityModel::GravityModel(const std::string& name, const std::string& path)
     }
     volumes_load();
     layer_summaries_update();
-    options_save();
+    // Rewritten at every opening from the record just read: a failure
+    // (reported by the file layer) loses nothing.
+    static_cast<void>(options_save());
     std::cout << "GravityModel::GravityModel units " << options->value_get(Hdr::Units, Hdr::Meters) << std::endl;
 }
 
@@ -478,7 +480,12 @@ GravityModel::GravityModel(const std::string& name, const std::string& path, dou
         m_valid = false;
         return;
     }
-    VelmoraFileSystem::instance().dir_create(path);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.dir_create(path)) {
+        VELMORA_REPORT("Cannot create gravity model folder " + path + ": " + fs.failure_reason(path));
+        m_valid = false;
+        return;
+    }
     m_originX = originX;
     m_originY = originY;
     m_size = size;
@@ -523,20 +530,22 @@ GravityModel::GravityModel(const std::string& name, const std::string& path, dou
     center->minmax_stale = true;
     height->minmax_stale = true;
 
-    grids_save();
-    volume_save(Hdr::Density);
-    volume_save(Hdr::PrismCenterZ);
-    volume_save(Hdr::PrismHeight);
-    options_save();
+    // The first file that cannot be written ends the creation: the model
+    // is then not valid and writes nothing more.
+    if (!grids_save() || !volume_save(Hdr::Density) || !volume_save(Hdr::PrismCenterZ) ||
+        !volume_save(Hdr::PrismHeight) || !options_save()) {
+        m_valid = false;
+        return;
+    }
     layer_summaries_update();
     history_add("GravityModel created " + name, true, false);
-    history_save();
+    if (!history_save()) m_valid = false;
 }
 
-void GravityModel::options_save()
+bool GravityModel::options_save()
 {
-    if (!m_valid) return;
-    VelmoraFileSystem::instance().dataStore_save(path + "/" + kOptionsFile, options);
+    if (!m_valid) return true;
+    return VelmoraFileSystem::instance().dataStore_save(path + "/" + kOptionsFile, options);
 }
 
 bool GravityModel::is_metric() const
@@ -572,9 +581,9 @@ std::shared_ptr<GravityModel_Grid> GravityModel::grid_from_table(const std::stri
     return g;
 }
 
-void GravityModel::grids_save()
+bool GravityModel::grids_save()
 {
-    if (!m_valid) return;
+    if (!m_valid) return true;
     // Room for every grid at once, so the buffer does not grow by copies.
     uint64_t bytes = 100000;
     for (const auto& entry : grids)
@@ -589,7 +598,7 @@ void GravityModel::grids_save()
         b->putStdString(entry.first);
         entry.second->serialize(b);
     }
-    VelmoraFileSystem::instance().buffer_save_file(path + "/" + kGridsFile, b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(path + "/" + kGridsFile, b, true);
 }
 
 void GravityModel::grids_load(const std::shared_ptr<Buffer>& buffer)
@@ -624,7 +633,7 @@ void GravityModel::grids_load(const std::shared_ptr<Buffer>& buffer)
     }
 }
 
-void GravityModel::grid_delete_all_suffix()
+bool GravityModel::grid_delete_all_suffix()
 {
     std::vector<std::string> tokens;
     for (const std::string& gridName : grid_list()) {
@@ -637,7 +646,7 @@ void GravityModel::grid_delete_all_suffix()
         std::cout << "GravityModel::grid_delete_all_suffix() " << gridName << std::endl;
         grids.erase(gridName);
     }
-    grids_save();
+    return grids_save();
 }
 
 // ---- volumes ---------------------------------------------------------------------------
@@ -697,34 +706,36 @@ std::shared_ptr<Array_Float_3D> GravityModel::volume_get(const std::string& volu
     }
     auto v = zeroVolume();
     volumes[volumeName] = v;
-    volume_save(volumeName);
+    // A new zero volume: one that cannot be stored (reported by the file
+    // layer) is made alike at the next request.
+    static_cast<void>(volume_save(volumeName));
     return v;
 }
 
-void GravityModel::volume_set(const std::string& volumeName, const std::shared_ptr<Array_Float_3D>& volume)
+bool GravityModel::volume_set(const std::string& volumeName, const std::shared_ptr<Array_Float_3D>& volume)
 {
-    if (!nameAccepted(volumeName) || !volume) return;
+    if (!nameAccepted(volumeName) || !volume) return true;
     if (!lengthsMatch(volume)) {
         VELMORA_REPORT("bad lengths");
-        return;
+        return true;
     }
     volumes[volumeName] = volume;
     m_unreadable.erase(volumeName);
-    volume_save(volumeName);
+    return volume_save(volumeName);
 }
 
-void GravityModel::volume_save(const std::string& volumeName)
+bool GravityModel::volume_save(const std::string& volumeName)
 {
-    if (!nameAccepted(volumeName) || !m_valid) return;
+    if (!nameAccepted(volumeName) || !m_valid) return true;
     const auto v = volume_get(volumeName);
     if (m_unreadable.count(volumeName)) {
         std::cout << "GravityModel::volume_save " << volumeName << " not saved: its file could not be read"
                   << std::endl;
-        return;
+        return false;
     }
     auto b = std::make_shared<Buffer>(100000);
     v->serialize(b);
-    VelmoraFileSystem::instance().buffer_save_file(volume_path(volumeName), b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(volume_path(volumeName), b, true);
 }
 
 void GravityModel::volumes_load()
@@ -783,8 +794,14 @@ void GravityModel::volumes_load()
         VELMORA_REPORT("bad lengths in " + file + ":" + names);
     }
     volumes_folder();
+    // The older file is read again at the next opening as long as no
+    // "Volumes" folder exists: a volume that cannot be stored takes the new
+    // folder away again, so that nothing of the older file is lost.
     for (const auto& entry : volumes)
-        if (!m_unreadable.count(entry.first)) volume_save(entry.first);
+        if (!m_unreadable.count(entry.first) && !volume_save(entry.first)) {
+            fs.dir_remove_within(path, path + "/" + kVolumesFolder);
+            return;
+        }
 }
 
 bool GravityModel::volume_exists(const std::string& volumeName)
@@ -804,7 +821,9 @@ std::vector<std::string> GravityModel::volume_list()
 std::string GravityModel::volumes_folder()
 {
     const std::string folder = path + "/" + kVolumesFolder;
-    if (m_valid) VelmoraFileSystem::instance().dir_create(folder);
+    // A folder that cannot be made shows as the failure of the first save
+    // into it, which reports on its own.
+    if (m_valid) static_cast<void>(VelmoraFileSystem::instance().dir_create(folder));
     return folder;
 }
 
@@ -830,10 +849,10 @@ std::vector<std::string> GravityModel::history_read()
     return history;
 }
 
-void GravityModel::history_save()
+bool GravityModel::history_save()
 {
-    if (!m_valid) return;
-    VelmoraFileSystem::instance().text_save(path + "/" + kHistoryFile, history);
+    if (!m_valid) return true;
+    return VelmoraFileSystem::instance().text_save(path + "/" + kHistoryFile, history);
 }
 
 void GravityModel::layer_summaries_update()
@@ -991,9 +1010,10 @@ void GravityComputation::run()
     }
 }
 
-bool GravityModel::computeForward(const std::string& suffix, double distance, const std::string& densityName)
+bool GravityModel::computeForward(const std::string& suffix, double distance, const std::string& densityName,
+                                  bool* stored)
 {
-    return computeForward_Integration(suffix, distance, densityName, true);
+    return computeForward_Integration(suffix, distance, densityName, true, 0, stored);
 }
 
 int32_t GravityModel::forward_radius(double distance) const
@@ -1042,8 +1062,10 @@ bool GravityModel::forward_inputs_match(const std::string& densityName)
 }
 
 bool GravityModel::computeForward_Integration(const std::string& suffix, double distance,
-                                              const std::string& densityName, bool record, unsigned workers)
+                                              const std::string& densityName, bool record, unsigned workers,
+                                              bool* stored)
 {
+    if (stored) *stored = true;
     const auto start = std::chrono::steady_clock::now();
     if (!forward_inputs_match(densityName)) return false;
     const int32_t R = forward_radius(distance);
@@ -1104,8 +1126,10 @@ bool GravityModel::computeForward_Integration(const std::string& suffix, double 
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         history_add("Forward computation time (millisec): " + std::to_string(ms), false, false);
-        grids_save();
-        history_save();
+        if (!grids_save() || !history_save()) {
+            if (stored) *stored = false;
+            return false;
+        }
     }
     return true;
 }

@@ -144,16 +144,20 @@ public:
     GravityModel(const std::string& name, const std::string& path);
     // Creates the model: the option record, "Surface" from the table (scaled),
     // "Density" 2.3 and the prism layering, all saved; "Units" is "Meters"
-    // until the caller sets it.
+    // until the caller sets it. A folder or file that cannot be written ends
+    // the creation with a model that is not valid().
     GravityModel(const std::string& name, const std::string& path, double originX, double originY, double size,
                  int32_t numX, int32_t numY, int32_t numBuffer, double modelBottomZ, double bottomTopRatio,
                  int32_t numZ, const std::shared_ptr<Table>& surface, double surfaceScale);
 
-    // False for a refused name or a folder without its option record.
+    // False for a refused name, a folder without its option record or a
+    // creation that could not store the model.
     bool valid() const { return m_valid; }
 
     std::shared_ptr<DataStore> options_get() const { return options; }
-    void options_save();
+    // The saves answer false when the file could not be written (reported by
+    // the file layer); a model that is not valid writes nothing (true).
+    [[nodiscard]] bool options_save();
     bool is_metric() const;
 
     // ---- grids (in memory; only grids_save writes them) ------------------------
@@ -162,14 +166,14 @@ public:
     std::vector<std::string> grid_list() const;
     std::shared_ptr<GravityModel_Grid> grid_from_table(const std::string& name, const std::shared_ptr<Table>& table,
                                                        double scale);
-    void grids_save();
+    [[nodiscard]] bool grids_save();
     // Replaces the map by the grids of a grids.data image. Counts are checked
     // against the bytes left; at the first grid that cannot be read there is
     // one report and the grids read so far are kept.
     void grids_load(const std::shared_ptr<Buffer>& buffer);
     // Removes every grid whose name holds two or more "_"-separated words
     // (forward results, runs), then saves.
-    void grid_delete_all_suffix();
+    [[nodiscard]] bool grid_delete_all_suffix();
 
     // ---- volumes ----------------------------------------------------------------
     // From memory, else from its file, else a new zero volume kept and saved.
@@ -178,8 +182,12 @@ public:
     // it. A name that cannot be a file name is refused with a report: the
     // zero volume returned is neither kept nor saved.
     std::shared_ptr<Array_Float_3D> volume_get(const std::string& name);
-    void volume_set(const std::string& name, const std::shared_ptr<Array_Float_3D>& volume);
-    void volume_save(const std::string& name);
+    // Keeps and saves the volume; one of other lengths is refused ("bad
+    // lengths", true: nothing written).
+    [[nodiscard]] bool volume_set(const std::string& name, const std::shared_ptr<Array_Float_3D>& volume);
+    // False also for a volume whose file could not be read: it is not
+    // written over.
+    [[nodiscard]] bool volume_save(const std::string& name);
     void volumes_load();
     bool volume_exists(const std::string& name);
     std::vector<std::string> volume_list();
@@ -210,7 +218,7 @@ public:
     // ---- history, layers, profile ---------------------------------------------
     void history_add(const std::string& line, bool stamp, bool blank);
     std::vector<std::string> history_read();
-    void history_save();
+    [[nodiscard]] bool history_save();
     void layer_summaries_update();
     // count points evenly from (x0, y0) to (x1, y1); one point sits at the
     // start, none for a count below 1.
@@ -218,7 +226,8 @@ public:
 
     // ---- forward computation ----------------------------------------------------
     // The window's entry: computeForward_Integration with the record flag set.
-    bool computeForward(const std::string& suffix, double distance, const std::string& densityName);
+    bool computeForward(const std::string& suffix, double distance, const std::string& densityName,
+                        bool* stored = nullptr);
     // Point-mass sums of every prism within the integration radius into Tx,
     // Ty, Tz (mGal) and the six tensor components (Eotvos) at the nodes where
     // "Txx" is valid, on worker threads; stores the nine grids "<T>_<suffix>"
@@ -227,9 +236,10 @@ public:
     // The density, "PrismCenterZ" and "PrismHeight" volumes must be
     // m_numX x m_numY x m_numZ and "AcquisitionElevation" m_numX x m_numY:
     // otherwise one report, nothing stored, false. `workers` 0 takes the
-    // machine's thread count.
+    // machine's thread count. False also when grids.data or History.txt
+    // could not be written: `stored` (when given) is false only then.
     bool computeForward_Integration(const std::string& suffix, double distance, const std::string& densityName,
-                                    bool record, unsigned workers = 0);
+                                    bool record, unsigned workers = 0, bool* stored = nullptr);
     void finishForward(const std::string& component, const std::string& suffix,
                        const std::shared_ptr<Interpolator_EmptyGrid_Double>& interpolator,
                        const std::shared_ptr<Array_Bool_2D>& mask);

@@ -268,7 +268,7 @@ void GravityInversion_GaussSeidel::run()
             distanceGrid->values->m_data[i][j] = distance->get(i, j);
         }
     distanceGrid->values->minmax_stale = true;
-    model->grids_save();
+    if (!save_check(model->grids_save(), model->path + "/grids.data")) return;
 
     workers_create();
     double delta = 0.02;
@@ -325,8 +325,10 @@ void GravityInversion_GaussSeidel::run()
             derivative->minmax_stale = true;
             out->decay_max(1.001f);
         }
-        model->volume_set(densityOut, out);
-        model->volume_set(kDerivative, derivative);
+        // The first volume that cannot be stored ends the iterations.
+        if (!save_check(model->volume_set(densityOut, out), model->volume_path(densityOut)) ||
+            !save_check(model->volume_set(kDerivative, derivative), model->volume_path(kDerivative)))
+            return;
     }
     result_success();
 }

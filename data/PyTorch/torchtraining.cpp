@@ -237,7 +237,12 @@ void TorchTraining::run()
     prep_shot_lookup(m_options);
     prep_learning_rate(o);
     m_kernelSize = kernel_size(o.value_get_int("cmb_patch", 0));
-    if (!prep_file()) return result_failed("TorchTraining::run() bad network or model type name or no data root; nothing trained");
+    if (!prep_file()) {
+        // A folder that could not be made has failed the job already.
+        if (saveFailure().empty())
+            result_failed("TorchTraining::run() bad network or model type name or no data root; nothing trained");
+        return;
+    }
     if (m_modelType != "Unet")
         return result_failed("TorchTraining::run() model type \"" + m_modelType + "\" is not trained; nothing done");
     bool trained = false;

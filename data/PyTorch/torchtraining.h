@@ -124,7 +124,8 @@ public:
 
     // Reads the name options, makes the folders and file names, writes the
     // options file and removes a stop file left from before. False (the job
-    // to fail) for a name that is not one path component.
+    // to fail) for a name that is not one path component, or after a folder
+    // that could not be made (save_failed has failed the job then).
     bool prep_file();
     // The data options of the record into the fields.
     void read_data_options();

@@ -266,7 +266,11 @@ void TorchTraining::read_data_options()
 
 void TorchTraining::options_file_save()
 {
-    if (!m_optionsFile.empty()) VelmoraFileSystem::instance().text_save(m_optionsFile, m_optionLines);
+    // The options and progress log beside the network, which no program
+    // reads: a write that fails (reported by the file layer) costs the log
+    // alone, and the next progress line writes it whole again.
+    if (!m_optionsFile.empty())
+        static_cast<void>(VelmoraFileSystem::instance().text_save(m_optionsFile, m_optionLines));
 }
 
 bool TorchTraining::prep_file()
@@ -289,8 +293,11 @@ bool TorchTraining::prep_file()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string torchFolder = m_dataRoot + "/Torch";
     const std::string folder = torchFolder + "/" + m_modelFolderName;
-    fs.dir_create(torchFolder);
-    fs.dir_create(folder);
+    // The network could not be written into a folder that cannot be made.
+    if (!fs.dir_create(torchFolder) || !fs.dir_create(folder)) {
+        save_failed(folder);
+        return false;
+    }
     m_modelFile = folder + "/" + m_modelName + ".pt";
     m_priorModelFile = m_priorModelName.empty() ? std::string() : folder + "/" + m_priorModelName + ".pt";
     m_optionsFile = folder + "/" + m_modelName + "_options.txt";

@@ -128,9 +128,13 @@ Model_Base::Model_Base(const std::string& folder, const std::string& name, const
     }
 
     for (const auto& t : tables()) t->column_drop_prefix("Statics");
+    // A table that cannot be stored leaves saveFailure naming its folder for
+    // the creator, who must not take the model for made; the station table
+    // is not tried after a failed shot table.
     if (m_folderExists) {
-        if (m_shotTable) m_shotStore->table_save(m_shotTable, false);
-        if (m_stationTable) m_stationStore->table_save(m_stationTable, false);
+        if (m_shotTable) saved(m_shotStore->table_save(m_shotTable, false), m_folder + "/ShotTable");
+        if (m_stationTable && m_saveFailure.empty())
+            saved(m_stationStore->table_save(m_stationTable, false), m_folder + "/StationTable");
     }
     if (m_shotTable) m_shotTable->replace_model_columns("Model_Base::Model_Base C", mergeShots);
     if (m_stationTable) m_stationTable->replace_model_columns("Model_Base::Model_Base C", mergeStations);
@@ -251,7 +255,9 @@ std::string Model_Base::path_sub(const std::string& name)
     }
     const std::string path = m_folder + "/" + name;
     auto& fs = VelmoraFileSystem::instance();
-    if (m_folderExists && !fs.dir_exists(path)) fs.dir_create(path);
+    // A folder that cannot be made shows as the failure of the first save
+    // into it, which reports on its own.
+    if (m_folderExists && !fs.dir_exists(path)) static_cast<void>(fs.dir_create(path));
     return path;
 }
 
@@ -315,12 +321,12 @@ double Model_Base::coverage_count()
 // History
 // ============================================================================
 
-void Model_Base::history_add(const std::string& line, bool dated, bool blankFirst, bool save)
+bool Model_Base::history_add(const std::string& line, bool dated, bool blankFirst, bool save)
 {
     if (blankFirst) m_history.push_back(" ");
     if (dated) m_history.push_back(time_now_string());
     m_history.push_back(line);
-    if (save) history_save();
+    return !save || history_save();
 }
 
 std::vector<std::string> Model_Base::history_load()

@@ -72,6 +72,9 @@ public:
     // it exists, receives the two tables without their "Statics" columns).
     Model_Base(const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
                const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid);
+    // A shot or station table that could not be stored in the folder leaves
+    // `saveFailure` naming it: the creator checks it before it takes the
+    // model for made.
     // Opening: reads an existing model folder; a path that is not a folder
     // leaves the model without tables, model grid or description.
     Model_Base(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
@@ -145,7 +148,9 @@ public:
     double coverage_count();
 
     // ---- history and error statistics -----------------------------------------
-    void history_add(const std::string& line, bool dated, bool blankFirst, bool save);
+    // With `save` the history is written too: false when that failed
+    // (saveFailure names the file); true otherwise.
+    bool history_add(const std::string& line, bool dated, bool blankFirst, bool save);
     std::vector<std::string> history_load();
     // Replaces the history lines; `save` writes them with the rest.
     void history_set(const std::vector<std::string>& lines) { m_history = lines; }
@@ -181,39 +186,49 @@ public:
     std::vector<std::string> geometry_column_names() const;
     // Both tables' column files; true when both were written.
     [[nodiscard]] bool geom_saveColumn(const std::string& name);
-    void geom_addColumn(const std::string& name);
-    void geom_copyColumn(const std::string& source, const std::string& target);
-    void geom_setColumn(const std::string& name, double value);
-    void geom_assignColumn(const std::string& name, double value);
+    // The column edits below store the column they change: false when a
+    // column file could not be written (saveFailure names it).
+    [[nodiscard]] bool geom_addColumn(const std::string& name);
+    [[nodiscard]] bool geom_copyColumn(const std::string& source, const std::string& target);
+    [[nodiscard]] bool geom_setColumn(const std::string& name, double value);
+    [[nodiscard]] bool geom_assignColumn(const std::string& name, double value);
     void geom_clearCaches();
-    void geom_setValueByID(int64_t id, const std::string& tableName, const std::string& column, double value);
+    // A table or row the model lacks changes nothing (true).
+    [[nodiscard]] bool geom_setValueByID(int64_t id, const std::string& tableName, const std::string& column,
+                                         double value);
     void gather_update(const std::shared_ptr<Gather>& gather, int32_t flag);
     std::shared_ptr<Interpolator2D> geom_interpolator(const std::string& column);
 
     std::shared_ptr<Bounds> geom_columnRange(const std::string& name);
     void geom_columnRange_print(const std::string& name);
     double geom_columnAverage(const std::string& name, double low, double high);
-    void geom_tieColumns(double targetMean, const std::string& name, double low, double high);
+    // Stores the column: false when it could not be written.
+    [[nodiscard]] bool geom_tieColumns(double targetMean, const std::string& name, double low, double high);
     // A factor not above 0 is refused with a report; nothing changes.
     bool geom_compressLinear(const std::string& name, double factor);
     // A column whose mean absolute deviation is below 1e-12 is left as it is.
     void geom_compressNonlinear(const std::string& name, double factor);
     // Rows whose denominator is 0 are skipped; -9999 when no row qualifies.
     double geom_replacementVelocity(double timeShift);
+    // Adds the velocity's line to the history, which the caller's history
+    // save writes.
     double geom_effectiveReplacementVelocity(const std::string& staticsColumn);
 
     void select_polygon(const std::shared_ptr<Polygon>& polygon, int32_t polygonType);
     void select_range(const std::string& column, int32_t rangeType, double low, double high);
     void select_combine();
-    void geom_setSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon, int32_t polygonType,
-                          const std::string& rangeColumn, int32_t rangeType, double low, double high, double value);
-    void geom_clipSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon, int32_t polygonType,
-                           const std::string& rangeColumn, int32_t rangeType, double low, double high,
-                           double minimum, double maximum);
-    void geom_clipPercentSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon,
-                                  int32_t polygonType, const std::string& rangeColumn, int32_t rangeType, double low,
-                                  double high, double percent);
-    void geom_resetColumn(const std::string& column, double value);
+    // The edits of the selected rows store the column: false when it could
+    // not be written (saveFailure names the file).
+    [[nodiscard]] bool geom_setSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+                                        int32_t polygonType, const std::string& rangeColumn, int32_t rangeType,
+                                        double low, double high, double value);
+    [[nodiscard]] bool geom_clipSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+                                         int32_t polygonType, const std::string& rangeColumn, int32_t rangeType,
+                                         double low, double high, double minimum, double maximum);
+    [[nodiscard]] bool geom_clipPercentSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+                                                int32_t polygonType, const std::string& rangeColumn,
+                                                int32_t rangeType, double low, double high, double percent);
+    [[nodiscard]] bool geom_resetColumn(const std::string& column, double value);
 
     double profile_setLine(double x1, double y1, double x2, double y2, int32_t count);
     std::shared_ptr<Array_Double_1D> profile_column(const std::string& name, bool recompute);
@@ -242,30 +257,42 @@ public:
     // On the Grid3D's inline x crossline nodes; not stored.
     std::shared_ptr<Array_Float_2D> grid_CreateOnGrid3D(const std::shared_ptr<Grid3D>& grid3d,
                                                         const std::string& column, float minimum, float maximum);
-    void grid_CreateFromFile(const std::string& path, const std::string& name);
+    // Stores the grids: false when "grids.data" could not be written; a file
+    // of fewer than two lines changes nothing (true).
+    [[nodiscard]] bool grid_CreateFromFile(const std::string& path, const std::string& name);
     bool grid_CreateFromPolygons(const std::string& name,
                                  const std::vector<std::shared_ptr<Model_Base_GridInterp>>& limits);
 
     // Checks every row's grid value first: one below -999 writes nothing,
-    // saves nothing and is reported once; false then.
+    // saves nothing and is reported once; false then. With `save` the column
+    // is stored as well: false also when that failed (saveFailure names the
+    // file).
     bool grid_CopyToTable(const std::string& name, float defaultValue, const std::shared_ptr<Table>& table,
                           bool save);
-    void grid_CopyToTableOutsideRange(const std::string& name, float defaultValue, float minimum, float maximum,
-                                      const std::shared_ptr<Table>& table, bool save);
-    void grid_CopyToSelected(const std::string& name, const std::shared_ptr<Array_Float_2D>& grid, bool save,
+    // With `save` these store the column: false when that failed; true
+    // otherwise.
+    [[nodiscard]] bool grid_CopyToTableOutsideRange(const std::string& name, float defaultValue, float minimum,
+                                                    float maximum, const std::shared_ptr<Table>& table, bool save);
+    bool grid_CopyToSelected(const std::string& name, const std::shared_ptr<Array_Float_2D>& grid, bool save,
                              const std::shared_ptr<Polygon>& polygon, int32_t polygonType,
                              const std::string& rangeColumn, int32_t rangeType, double low, double high);
-    void grid_CreateFromPointsInPolygon(const std::string& name, float defaultValue, bool save,
+    bool grid_CreateFromPointsInPolygon(const std::string& name, float defaultValue, bool save,
                                         const std::shared_ptr<Polygon>& polygon, int32_t polygonType,
                                         const std::string& rangeColumn, int32_t rangeType, double low, double high);
-    bool grid_fillOutsideRange(const std::string& column, float minimum, float maximum);
+    // False when no grid could be built from the tables (nothing changed),
+    // or when a column could not be stored; `stored` (when given) tells the
+    // second apart: false only then (saveFailure names the file).
+    bool grid_fillOutsideRange(const std::string& column, float minimum, float maximum, bool* stored = nullptr);
 
-    void grid_smooth(const std::string& column, double radius);
-    void grid_smoothApply(const std::string& column, const std::shared_ptr<Polygon>& polygon, int32_t type,
-                          double radius);
-    void grid_outlier(const std::string& input, const std::string& output, double radius);
-    void grid_smoothAndShortWavelength(const std::string& input, const std::string& smoothed,
-                                       const std::string& shortWavelength, double radius, double shift);
+    // The smoothings store what they change: false only when a grid or
+    // column file could not be written (saveFailure names it), after which
+    // nothing more is written.
+    [[nodiscard]] bool grid_smooth(const std::string& column, double radius);
+    [[nodiscard]] bool grid_smoothApply(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+                                        int32_t type, double radius);
+    [[nodiscard]] bool grid_outlier(const std::string& input, const std::string& output, double radius);
+    [[nodiscard]] bool grid_smoothAndShortWavelength(const std::string& input, const std::string& smoothed,
+                                                     const std::string& shortWavelength, double radius, double shift);
 
     // Node (i, j) of a map position: the half added to the rotated,
     // spacing-scaled coordinates, then truncated (not limited to the grid).
@@ -353,7 +380,7 @@ private:
     std::vector<std::shared_ptr<Table>> tables() const;
     // An interpolator of the model grid's node counts.
     std::shared_ptr<Interpolator_EmptyGrid> newInterpolator(bool coverage);
-    bool storeColumn(const std::shared_ptr<Table>& table, const std::string& name);
+    [[nodiscard]] bool storeColumn(const std::shared_ptr<Table>& table, const std::string& name);
 
 protected:
     // Answers `saved`; a failure keeps the path for saveFailure.

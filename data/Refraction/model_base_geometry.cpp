@@ -93,37 +93,37 @@ bool Model_Base::geom_saveColumn(const std::string& name)
     return shots && stations;
 }
 
-void Model_Base::geom_addColumn(const std::string& name)
+bool Model_Base::geom_addColumn(const std::string& name)
 {
-    if (geom_hasColumn(name)) return;
+    if (geom_hasColumn(name)) return true;
     for (const auto& t : tables())
         if (!t->column_exists(name)) t->column_add(name, ColumnType::Double);
-    geom_saveColumn(name);
+    return geom_saveColumn(name);
 }
 
-void Model_Base::geom_copyColumn(const std::string& source, const std::string& target)
+bool Model_Base::geom_copyColumn(const std::string& source, const std::string& target)
 {
     for (const auto& t : tables()) {
         t->column_add(source, ColumnType::Double);
         t->column_add(target, ColumnType::Double);
         t->column_copy(source, target);
     }
-    geom_saveColumn(target);
+    return geom_saveColumn(target);
 }
 
-void Model_Base::geom_setColumn(const std::string& name, double value)
+bool Model_Base::geom_setColumn(const std::string& name, double value)
 {
     for (const auto& t : tables()) {
         t->column_add(name, ColumnType::Double);
         t->column_shift(name, value);
     }
-    geom_saveColumn(name);
+    return geom_saveColumn(name);
 }
 
-void Model_Base::geom_assignColumn(const std::string& name, double value)
+bool Model_Base::geom_assignColumn(const std::string& name, double value)
 {
     for (const auto& t : tables()) t->column_set_double(name, value);
-    geom_saveColumn(name);
+    return geom_saveColumn(name);
 }
 
 void Model_Base::geom_clearCaches()
@@ -131,17 +131,17 @@ void Model_Base::geom_clearCaches()
     for (const auto& t : tables()) t->caches_clear();
 }
 
-void Model_Base::geom_setValueByID(int64_t id, const std::string& tableName, const std::string& column,
+bool Model_Base::geom_setValueByID(int64_t id, const std::string& tableName, const std::string& column,
                                    double value)
 {
     std::shared_ptr<Table> table;
     if (tableName == "Shot") table = m_shotTable;
     if (tableName == "Station") table = m_stationTable;
-    if (!table || !table->column_exists(column)) return;
+    if (!table || !table->column_exists(column)) return true;
     if (static_cast<int64_t>(table->m_mapID.size()) != table->row_count()) table->prepMapIDForLookup();
-    if (table->m_mapID.find(id) == table->m_mapID.end()) return;
+    if (table->m_mapID.find(id) == table->m_mapID.end()) return true;
     table->putDoubleByID(id, column, value);
-    storeColumn(table, column);
+    return storeColumn(table, column);
 }
 
 void Model_Base::gather_update(const std::shared_ptr<Gather>& gather, int32_t flag)
@@ -200,15 +200,16 @@ double Model_Base::geom_columnAverage(const std::string& name, double low, doubl
     return n > 0 ? sum / static_cast<double>(n) : low;
 }
 
-void Model_Base::geom_tieColumns(double targetMean, const std::string& name, double low, double high)
+bool Model_Base::geom_tieColumns(double targetMean, const std::string& name, double low, double high)
 {
     const double a = geom_columnAverage(name, low, high);
     std::cout << "Model_Base::geom_tieColumns " << " avg1 " << targetMean << " avg2 " << a << " shift "
               << a - targetMean << std::endl;
     if (m_stationTable) m_stationTable->column_shift(name, -(a - targetMean));
     if (m_shotTable) m_shotTable->column_shift(name, -(a - targetMean));
-    geom_saveColumn(name);
+    const bool stored = geom_saveColumn(name);
     std::cout << "Model_Base::geom_tieColumns " << " after avg2 " << geom_columnAverage(name, low, high) << std::endl;
+    return stored;
 }
 
 bool Model_Base::geom_compressLinear(const std::string& name, double factor)
@@ -311,7 +312,7 @@ double Model_Base::geom_effectiveReplacementVelocity(const std::string& staticsC
         }
     }
     const double v = n > 0 ? sum / (0.001 + static_cast<double>(n)) : -9999.0;
-    history_add("Effective replacement velocity = " + format_c("%f", v), false, false, true);
+    history_add("Effective replacement velocity = " + format_c("%f", v), false, false, false);
     return v;
 }
 
@@ -392,7 +393,7 @@ void forSelected(const std::shared_ptr<Table>& t, const std::vector<int32_t>& ro
 }
 }  // namespace
 
-void Model_Base::geom_setSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+bool Model_Base::geom_setSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon,
                                   int32_t polygonType, const std::string& rangeColumn, int32_t rangeType, double low,
                                   double high, double value)
 {
@@ -402,10 +403,10 @@ void Model_Base::geom_setSelected(const std::string& column, const std::shared_p
     auto f = [value](double) { return value; };
     forSelected(m_shotTable, m_selectedShots, column, f);
     forSelected(m_stationTable, m_selectedStations, column, f);
-    geom_saveColumn(column);
+    return geom_saveColumn(column);
 }
 
-void Model_Base::geom_clipSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+bool Model_Base::geom_clipSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon,
                                    int32_t polygonType, const std::string& rangeColumn, int32_t rangeType,
                                    double low, double high, double minimum, double maximum)
 {
@@ -419,21 +420,22 @@ void Model_Base::geom_clipSelected(const std::string& column, const std::shared_
     };
     forSelected(m_shotTable, m_selectedShots, column, f);
     forSelected(m_stationTable, m_selectedStations, column, f);
-    geom_saveColumn(column);
+    return geom_saveColumn(column);
 }
 
-void Model_Base::geom_clipPercentSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+bool Model_Base::geom_clipPercentSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon,
                                           int32_t polygonType, const std::string& rangeColumn, int32_t rangeType,
                                           double low, double high, double percent)
 {
     const double m = geom_columnAverage(column, -999999, 999999);
     const double g = percent / 100.0;
-    geom_clipSelected(column, polygon, polygonType, rangeColumn, rangeType, low, high, (1 - g) * m, (1 + g) * m);
+    return geom_clipSelected(column, polygon, polygonType, rangeColumn, rangeType, low, high, (1 - g) * m,
+                             (1 + g) * m);
 }
 
-void Model_Base::geom_resetColumn(const std::string& column, double value)
+bool Model_Base::geom_resetColumn(const std::string& column, double value)
 {
-    geom_setSelected(column, nullptr, 0, column, 0, -1e30, 1e30, value);
+    return geom_setSelected(column, nullptr, 0, column, 0, -1e30, 1e30, value);
 }
 
 // ============================================================================

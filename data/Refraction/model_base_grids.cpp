@@ -337,11 +337,11 @@ std::shared_ptr<Array_Float_2D> Model_Base::grid_CreateOnGrid3D(const std::share
     return interp->compute(5, true);
 }
 
-void Model_Base::grid_CreateFromFile(const std::string& path, const std::string& name)
+bool Model_Base::grid_CreateFromFile(const std::string& path, const std::string& name)
 {
     std::vector<std::string> lines;
     VelmoraFileSystem::instance().text_read(path, lines, false);
-    if (lines.size() < 2) return;
+    if (lines.size() < 2) return true;
     m_fileGridMaximum = -1e60;
     m_fileGridMinimum = 1e60;
     auto interp = newInterpolator(true);
@@ -366,7 +366,7 @@ void Model_Base::grid_CreateFromFile(const std::string& path, const std::string&
         m_fileGridMinimum = std::min(m_fileGridMinimum, v[2]);
     }
     grid_set(name, interp->compute(5, true));
-    grids_save();
+    return grids_save();
 }
 
 bool Model_Base::grid_CreateFromPolygons(const std::string& name,
@@ -426,19 +426,19 @@ bool Model_Base::grid_CopyToTable(const std::string& name, float defaultValue, c
     const int32_t c = table->column_add(name, ColumnType::Double);
     for (const auto& rv : values) table->putDouble(rv.first, c, rv.second);
     if (save) {
-        if (table->m_name == "Shot") storeColumn(m_shotTable, name);
-        if (table->m_name == "Station") storeColumn(m_stationTable, name);
+        if (table->m_name == "Shot") return storeColumn(m_shotTable, name);
+        if (table->m_name == "Station") return storeColumn(m_stationTable, name);
     }
     return true;
 }
 
-void Model_Base::grid_CopyToTableOutsideRange(const std::string& name, float defaultValue, float minimum,
+bool Model_Base::grid_CopyToTableOutsideRange(const std::string& name, float defaultValue, float minimum,
                                               float maximum, const std::shared_ptr<Table>& table, bool save)
 {
-    if (!table) return;
+    if (!table) return true;
     const int32_t ce = table->column_index("Easting", -1);
     const int32_t cn = table->column_index("Northing", -1);
-    if (ce < 0 || cn < 0) return;
+    if (ce < 0 || cn < 0) return true;
     if (!grid_exists(name)) grid_get(name)->fill(defaultValue);
     auto grid = grid_get(name);
     const int32_t k = table->column_index("Killed", -1);
@@ -455,16 +455,17 @@ void Model_Base::grid_CopyToTableOutsideRange(const std::string& name, float def
         ++written;
     }
     if (save && written > 0) {
-        if (table->m_name == "Shot") storeColumn(m_shotTable, name);
-        if (table->m_name == "Station") storeColumn(m_stationTable, name);
+        if (table->m_name == "Shot") return storeColumn(m_shotTable, name);
+        if (table->m_name == "Station") return storeColumn(m_stationTable, name);
     }
+    return true;
 }
 
-void Model_Base::grid_CopyToSelected(const std::string& name, const std::shared_ptr<Array_Float_2D>& grid, bool save,
+bool Model_Base::grid_CopyToSelected(const std::string& name, const std::shared_ptr<Array_Float_2D>& grid, bool save,
                                      const std::shared_ptr<Polygon>& polygon, int32_t polygonType,
                                      const std::string& rangeColumn, int32_t rangeType, double low, double high)
 {
-    if (!grid) return;
+    if (!grid) return true;
     select_polygon(polygon, polygonType);
     select_range(rangeColumn, rangeType, low, high);
     select_combine();
@@ -484,33 +485,38 @@ void Model_Base::grid_CopyToSelected(const std::string& name, const std::shared_
     };
     one(m_shotTable, m_selectedShots);
     one(m_stationTable, m_selectedStations);
-    if (save) geom_saveColumn(name);
+    return !save || geom_saveColumn(name);
 }
 
-void Model_Base::grid_CreateFromPointsInPolygon(const std::string& name, float defaultValue, bool save,
+bool Model_Base::grid_CreateFromPointsInPolygon(const std::string& name, float defaultValue, bool save,
                                                 const std::shared_ptr<Polygon>& polygon, int32_t polygonType,
                                                 const std::string& rangeColumn, int32_t rangeType, double low,
                                                 double high)
 {
     if (!grid_exists(name)) grid_get(name)->fill(defaultValue);
-    grid_CopyToSelected(name, grid_get(name), save, polygon, polygonType, rangeColumn, rangeType, low, high);
+    return grid_CopyToSelected(name, grid_get(name), save, polygon, polygonType, rangeColumn, rangeType, low, high);
 }
 
-bool Model_Base::grid_fillOutsideRange(const std::string& column, float minimum, float maximum)
+bool Model_Base::grid_fillOutsideRange(const std::string& column, float minimum, float maximum, bool* stored)
 {
+    if (stored) *stored = true;
     if (!grid_CreateFromTables(column, minimum, maximum, 0)) return false;
-    grid_CopyToTableOutsideRange(column, 0.0f, minimum, maximum, m_shotTable, true);
-    grid_CopyToTableOutsideRange(column, 0.0f, minimum, maximum, m_stationTable, true);
-    return true;
+    const bool ok = grid_CopyToTableOutsideRange(column, 0.0f, minimum, maximum, m_shotTable, true) &&
+                    grid_CopyToTableOutsideRange(column, 0.0f, minimum, maximum, m_stationTable, true);
+    if (stored) *stored = ok;
+    return ok;
 }
 
 // ============================================================================
 // Column smoothing through a grid
 // ============================================================================
 
-void Model_Base::grid_smooth(const std::string& column, double radius) { grid_smoothApply(column, nullptr, 0, radius); }
+bool Model_Base::grid_smooth(const std::string& column, double radius)
+{
+    return grid_smoothApply(column, nullptr, 0, radius);
+}
 
-void Model_Base::grid_smoothApply(const std::string& column, const std::shared_ptr<Polygon>& polygon, int32_t type,
+bool Model_Base::grid_smoothApply(const std::string& column, const std::shared_ptr<Polygon>& polygon, int32_t type,
                                   double radius)
 {
     bool built = false;
@@ -522,32 +528,34 @@ void Model_Base::grid_smoothApply(const std::string& column, const std::shared_p
         built = grid_CreateFromTables(column, -1e20f, 1e20f, 0);
     // Without a rebuilt grid there is nothing to smooth: an old or empty grid
     // of that name must not be written over the column.
-    if (!built) return;
+    if (!built) return true;
     grid_get(column)->smooth(static_cast<int>(radius / m_grid->nodeSpacingH() + 2));
-    grids_save();
+    // The column is not written from a grid that could not be stored.
+    if (!grids_save()) return false;
     grid_CopyToTable(column, -9999.0f, m_shotTable, false);
     grid_CopyToTable(column, -9999.0f, m_stationTable, false);
-    geom_saveColumn(column);
+    return geom_saveColumn(column);
 }
 
-void Model_Base::grid_outlier(const std::string& input, const std::string& output, double radius)
+bool Model_Base::grid_outlier(const std::string& input, const std::string& output, double radius)
 {
-    geom_copyColumn(input, output);
-    if (!grid_CreateFromTables(output, -9999.0f, 500000.0f, 0)) return;
+    if (!geom_copyColumn(input, output)) return false;
+    if (!grid_CreateFromTables(output, -9999.0f, 500000.0f, 0)) return true;
     auto g = grid_get(output);
     g->smooth_masked(static_cast<int>(radius / m_grid->nodeSpacingH()) + 2,
                      m_grid->array_bool("RayPath_Coverage", false));
     grid_set(output, g);
-    grid_CopyToTable(output, 3000.0f, m_shotTable, true);
-    grid_CopyToTable(output, 3000.0f, m_stationTable, true);
+    // The column is stored once, whole, after the combination below.
+    grid_CopyToTable(output, 3000.0f, m_shotTable, false);
+    grid_CopyToTable(output, 3000.0f, m_stationTable, false);
     for (const auto& t : tables()) t->column_combine(input, output, -1.0, output);
-    geom_saveColumn(output);
+    return geom_saveColumn(output);
 }
 
-void Model_Base::grid_smoothAndShortWavelength(const std::string& input, const std::string& smoothed,
+bool Model_Base::grid_smoothAndShortWavelength(const std::string& input, const std::string& smoothed,
                                                const std::string& shortWavelength, double radius, double shift)
 {
-    geom_copyColumn(input, "Temp");
+    if (!geom_copyColumn(input, "Temp")) return false;
     grid_CreateFromTables_array("Temp", -9999.0f, 500000.0f);
     auto g = grid_get("Temp");
     g->smooth_masked(static_cast<int>(radius / m_grid->nodeSpacingH()) + 2,
@@ -556,14 +564,14 @@ void Model_Base::grid_smoothAndShortWavelength(const std::string& input, const s
         for (int32_t j = 0; j < g->length2; ++j) g->m_data[i][j] += static_cast<float>(shift);
     g->minmax_stale = true;
     grid_set(smoothed, g);
-    grid_CopyToTable(smoothed, 3000.0f, m_shotTable, true);
-    grid_CopyToTable(smoothed, 3000.0f, m_stationTable, true);
+    // Both columns are stored below, once each.
+    grid_CopyToTable(smoothed, 3000.0f, m_shotTable, false);
+    grid_CopyToTable(smoothed, 3000.0f, m_stationTable, false);
     for (const auto& t : tables()) {
         t->column_combine("Temp", smoothed, -1.0, shortWavelength);
         t->column_shift(shortWavelength, shift);
     }
-    geom_saveColumn(smoothed);
-    geom_saveColumn(shortWavelength);
+    return geom_saveColumn(smoothed) && geom_saveColumn(shortWavelength);
 }
 
 }  // namespace Tarnwick

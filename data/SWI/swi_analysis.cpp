@@ -508,7 +508,9 @@ std::string SWI_Shot_Gather::gather_path(const std::string& folder, int64_t a, i
     if (fs.file_exists(older)) return older;
     const std::string bucket =
         folder + "/b_" + std::to_string(a / 100 + 1000) + "_" + std::to_string(b / 100 + 1000);
-    if (!fs.dir_exists(bucket)) fs.dir_create(bucket);
+    // A folder that cannot be made shows as the failure of the save into it,
+    // which reports on its own.
+    if (!fs.dir_exists(bucket)) static_cast<void>(fs.dir_create(bucket));
     return bucket + "/g_" + std::to_string(a) + "_" + std::to_string(b);
 }
 

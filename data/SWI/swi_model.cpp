@@ -71,7 +71,9 @@ SWI_Model::SWI_Model(const std::string& name, const std::string& path)
         m_description = std::make_shared<DataStore>();
         m_description->value_set("Name", m_name);
         m_description->value_set("DateCreated", local_time_text("%m/%d/%y %H:%M", std::time(nullptr)));
-        fs.dataStore_save(m_path_description, m_description);
+        // A default record: one that cannot be written (reported by the
+        // file layer) is made alike at the next opening.
+        static_cast<void>(fs.dataStore_save(m_path_description, m_description));
     }
     m_description->printContents("SWI_Model::SWI_Model", true);
 
@@ -88,7 +90,9 @@ SWI_Model::SWI_Model(const std::string& name, const std::string& path)
 
     const double a = m_description->value_get_double_clamped("LargestAllowedMinimumOffset", 300.0, 1.0, 100000.0);
     const double b = m_description->value_get_double_clamped("SmallestAllowedMaximumOffset", 800.0, 1.0, 100000.0);
-    prep_offset_requirements(a, b);
+    // The values just read, written back clamped: a failure (reported by the
+    // file layer) loses nothing.
+    static_cast<void>(prep_offset_requirements(a, b));
 
     set_frequency_grid(probe);
     read_tapers();
@@ -228,11 +232,13 @@ std::string SWI_Model::path_inversions()
 {
     const std::string p = m_path + "/inversions";
     auto& fs = VelmoraFileSystem::instance();
-    if (!fs.dir_exists(p)) fs.dir_create(p);
+    // A folder that cannot be made shows as the failure of the first save
+    // into it, which reports on its own.
+    if (!fs.dir_exists(p)) static_cast<void>(fs.dir_create(p));
     return p;
 }
 
-void SWI_Model::prep_offset_requirements(double a, double b)
+bool SWI_Model::prep_offset_requirements(double a, double b)
 {
     MapOffsetOK.clear();
     m_largest_allowed_minimum_offset = a;
@@ -248,7 +254,7 @@ void SWI_Model::prep_offset_requirements(double a, double b)
     std::cout << "prep_offset_requirements " << " numok " << numok << " " << MapShotGatherInfo.size() << std::endl;
     m_description->value_set_double("LargestAllowedMinimumOffset", a);
     m_description->value_set_double("SmallestAllowedMaximumOffset", b);
-    if (m_description_writable) VelmoraFileSystem::instance().dataStore_save(m_path_description, m_description);
+    return !m_description_writable || VelmoraFileSystem::instance().dataStore_save(m_path_description, m_description);
 }
 
 std::shared_ptr<SWI_Shot_Gather> SWI_Model::supergather(int64_t id)
@@ -659,15 +665,16 @@ bool SWI_Model::taper_save()
     return VelmoraFileSystem::instance().buffer_save_file(m_path + "/taper_zone", b, true);
 }
 
-void SWI_Model::nuke_all_taper()
+bool SWI_Model::nuke_all_taper()
 {
     m_tapers.clear();
     m_active_taper.reset();
-    taper_save();
-    if (!MapShotGatherInfo.count(m_active_id)) return;
+    const bool saved = taper_save();
+    if (!MapShotGatherInfo.count(m_active_id)) return saved;
     taper_ensure(m_active_id);
     // The fresh zone is the one the displays edit.
     m_active_taper = m_tapers[m_active_id];
+    return saved;
 }
 
 // ============================================================================
@@ -688,7 +695,7 @@ int SWI_Model::pick_count(int64_t id)
     return it == MapShotPicks.end() || !it->second ? 0 : it->second->pick_count();
 }
 
-void SWI_Model::delete_picks_bad_off()
+bool SWI_Model::delete_picks_bad_off()
 {
     std::vector<std::pair<int64_t, std::shared_ptr<SWI_PickList>>> kept;
     for (const auto& [id, list] : MapShotPicks) {
@@ -709,7 +716,7 @@ void SWI_Model::delete_picks_bad_off()
     }
     counts();
     // A picks file that could not be read at opening is left alone.
-    if (!m_picks_unread) picks_save("pick_shot");
+    return m_picks_unread || picks_save("pick_shot");
 }
 
 bool SWI_Model::picks_load(const std::string& fileName)

@@ -76,7 +76,9 @@ public:
     bool isFeet() const { return m_units == "Feet"; }
     std::string path_inversions();
 
-    void prep_offset_requirements(double largestMinimumOffset, double smallestMaximumOffset);
+    // Stores the two offsets in the description (unless it could not be
+    // read): false when it could not be written.
+    [[nodiscard]] bool prep_offset_requirements(double largestMinimumOffset, double smallestMaximumOffset);
     // The traces of one supergather, read from its file at every call.
     std::shared_ptr<SWI_Shot_Gather> supergather(int64_t id);
 
@@ -97,12 +99,16 @@ public:
     void taper_ensure(int64_t id);
     void taper_default(double x, double y);
     [[nodiscard]] bool taper_save();
-    void nuke_all_taper();
+    // Drops every taper zone and saves: false when "taper_zone" could not be
+    // written.
+    [[nodiscard]] bool nuke_all_taper();
 
     void picklist_ensure(int64_t id);
     // Keeps only the pick lists of offset-valid locations (in location
-    // order), with a counts line before and after, and saves "pick_shot".
-    void delete_picks_bad_off();
+    // order), with a counts line before and after, and saves "pick_shot"
+    // (not over a picks file that could not be read): false when it could
+    // not be written.
+    [[nodiscard]] bool delete_picks_bad_off();
     int pick_count(int64_t id);
     // Replaces the pick lists by those of the model folder's file; true when
     // it was read whole. A missing file changes nothing. "pick_shot" that

@@ -186,18 +186,18 @@ bool SegyExporter::fits(int64_t samples, float sampleInterval) const
     return samples == m_samplesPerTrace && intervalMicro(sampleInterval) == intervalMicro(m_sampleInterval);
 }
 
-void SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& source, bool verbose)
+bool SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& source, bool verbose)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Stopwatch total;
-    if (!m_open || !source || source->traceCount() == 0) return;
+    if (!m_open || !source || source->traceCount() == 0) return m_open;
 
     // Killed stations and shots are left out; the traces stay shared.
     std::shared_ptr<Gather> g = source;
     if (g->headerExists(Hdr::Station, Hdr::Killed)) g = g->subset_Int(Hdr::Station, Hdr::Killed, 0, 0, false);
     if (g->headerExists(Hdr::Shot, Hdr::Killed)) g = g->subset_Int(Hdr::Shot, Hdr::Killed, 0, 0, false);
     const int32_t n = g->traceCount();
-    if (n == 0) return;
+    if (n == 0) return true;
     g->applyPolarity();
 
     if (m_convert) {
@@ -261,9 +261,12 @@ void SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& source, bool ve
     }
 
     Stopwatch write;
-    VelmoraFileSystem::instance().buffer_append(m_path, m_block, blockBytes);
+    // A failed write (reported by the file layer) closes the exporter: the
+    // gathers after it would fail alike, and isOpen tells the caller.
+    if (!VelmoraFileSystem::instance().buffer_append(m_path, m_block, blockBytes)) m_open = false;
     m_writeMs += write.elapsed_millisec();
     m_appendMs += total.elapsed_millisec();
+    return m_open;
 }
 
 void SegyExporter::encodeTrace(uint8_t* base, const Placement* placed, const double* values, size_t placedCount,

@@ -39,8 +39,10 @@ public:
                                                 float sampleInterval, const std::vector<std::string>& extraLines);
 
     // Appends the live traces of one gather (killed shots and stations left
-    // out) with their current polarity, under the exporter's lock.
-    void appendEnsemble(const std::shared_ptr<Gather>& gather, bool verbose);
+    // out) with their current polarity, under the exporter's lock. A write
+    // that fails closes the exporter (nothing more is written); false then,
+    // and for a closed exporter.
+    bool appendEnsemble(const std::shared_ptr<Gather>& gather, bool verbose);
 
     // Where a header value goes in a trace header: its byte and SEG-Y type.
     struct Placement {

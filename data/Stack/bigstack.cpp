@@ -23,9 +23,9 @@ BigStack::BigStack(const std::string& folder)
       m_description(std::make_shared<DataStore>())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(folder);
-    fs.dir_create(m_volumesPath);
-    fs.dir_create(m_horizonsPath);
+    // Folders that cannot be made show as the failures of the first saves
+    // into them, which report on their own.
+    for (const std::string& f : {folder, m_volumesPath, m_horizonsPath}) static_cast<void>(fs.dir_create(f));
     if (fs.file_exists(m_gridCsvPath)) m_grid->import_ascii(m_gridCsvPath, true);
     if (fs.file_exists(m_gridBinaryPath)) {
         if (auto buffer = fs.buffer_read_file(m_gridBinaryPath)) {

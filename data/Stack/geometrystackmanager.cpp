@@ -140,8 +140,16 @@ bool GeometryStackManager::setCurrentBranch(int32_t branch)
         for (bool station : {false, true}) {
             Side s = side(station);
             const auto manager = (*s.managers)[m_currentBranch];
+            // The views of the branch left are dropped: an edit that cannot
+            // be stored keeps its branch current, and the edit with it.
             for (const std::string& name : *s.modified)
-                if (manager && *s.current) manager->column_save(*s.current, name, true);
+                if (manager && *s.current && (*s.current)->column_exists(name) &&
+                    !manager->column_save(*s.current, name, true)) {
+                    std::cout << kWho << "setCurrentBranch " << " column " << name << " of branch "
+                              << m_currentBranch << " not stored: branch " << branch << " not made current"
+                              << std::endl;
+                    return false;
+                }
             s.modified->clear();
         }
     }
@@ -419,25 +427,30 @@ void GeometryStackManager::picks_to_station_table(int32_t branch, const std::sha
     picks_to_table(true, branch, gather, column);
 }
 
-void GeometryStackManager::column_save(int32_t branch, const std::string& name)
+bool GeometryStackManager::column_save(int32_t branch, const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!setCurrentBranch(branch)) return;
-    if (const auto m = station_table_manager(branch)) m->column_save(m_currentStationTable, name, true);
-    if (const auto m = shot_table_manager(branch)) m->column_save(m_currentShotTable, name, true);
+    // A branch outside the stack stores nothing (one line).
+    if (!setCurrentBranch(branch)) return !branch_inside(branch);
+    // A table without the column has nothing to store: not a failed save.
+    const auto stored = [&name](const std::shared_ptr<TableFileManager>& m, const std::shared_ptr<Table>& t) {
+        return !m || !t || !t->column_exists(name) || m->column_save(t, name, true);
+    };
+    return stored(station_table_manager(branch), m_currentStationTable) &&
+           stored(shot_table_manager(branch), m_currentShotTable);
 }
 
 bool GeometryStackManager::tables_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_valid || !VelmoraFileSystem::instance().dir_exists(m_folder)) return true;
-    bool ok = true;
-    for (int32_t b = 1; b <= m_branchCount; ++b) {
-        if (!setCurrentBranch(b)) continue;
-        ok = shot_table_manager(b)->table_save(m_currentShotTable, true) && ok;
-        ok = station_table_manager(b)->table_save(m_currentStationTable, true) && ok;
-    }
-    return ok;
+    // Every branch lies inside the stack: a branch that cannot be made
+    // current could not store its edits. The first failure ends the saves.
+    for (int32_t b = 1; b <= m_branchCount; ++b)
+        if (!setCurrentBranch(b) || !shot_table_manager(b)->table_save(m_currentShotTable, true) ||
+            !station_table_manager(b)->table_save(m_currentStationTable, true))
+            return false;
+    return true;
 }
 
 }  // namespace Tarnwick

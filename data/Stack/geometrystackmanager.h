@@ -68,7 +68,9 @@ public:
 
     // Makes branch b current: the modified columns of the previous branch are
     // saved into its folder, then the views of b are built. False (one line,
-    // nothing changed) for a branch outside 1 .. BranchCount.
+    // nothing changed) for a branch outside 1 .. BranchCount, and when a
+    // modified column could not be stored: the previous branch stays
+    // current then, with its edits.
     bool setCurrentBranch(int32_t branch);
     std::shared_ptr<Table> current_shot_table();
     std::shared_ptr<Table> current_station_table();
@@ -110,10 +112,12 @@ public:
     // the trace's ID; values outside -800 .. 800 become 0 (header too).
     void picks_to_shot_table(int32_t branch, const std::shared_ptr<Gather>& gather, const std::string& column);
     void picks_to_station_table(int32_t branch, const std::shared_ptr<Gather>& gather, const std::string& column);
-    // One column of the branch's station table, then of its shot table.
-    void column_save(int32_t branch, const std::string& name);
+    // One column of the branch's station table, then of its shot table;
+    // false when one could not be stored (reported). A branch outside the
+    // stack stores nothing (true).
+    [[nodiscard]] bool column_save(int32_t branch, const std::string& name);
     // Every branch's whole shot and station tables; false when one could not
-    // be stored (reported).
+    // be stored (reported), which ends the saves.
     [[nodiscard]] bool tables_save();
     // Null for a branch outside 1 .. BranchCount.
     std::shared_ptr<TableFileManager> shot_table_manager(int32_t branch);
@@ -150,22 +154,23 @@ public:
     // The shot and station rows of the branch on one grid of square bins
     // (Easting, Northing); the working column "Use" stays in both tables.
     // A bin, radius or maximum difference that is not positive, or a grid
-    // without live rows, changes nothing (one line).
+    // without live rows, changes nothing (one line). Each stores the column
+    // when it changed picks: false when it could not be stored.
     //
     // Picks outside (minimum, maximum) (both strict) are replaced by the grid
     // of the picks inside, when there is a bad row and two good ones.
-    void modPicks_Clip(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
-                       double minimum, double maximum);
+    [[nodiscard]] bool modPicks_Clip(int32_t branch, double binSize, bool shots, bool stations,
+                                     const std::string& column, double minimum, double maximum);
     // Rows of "StackFold" not above the minimum fold, or without a pick,
     // get the grid of the others (weighted by fold), when two rows count.
-    void modPicks_Interpolate(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
-                              int32_t minimumFold);
+    [[nodiscard]] bool modPicks_Interpolate(int32_t branch, double binSize, bool shots, bool stations,
+                                            const std::string& column, int32_t minimumFold);
     // Up to four passes drop picks farther than the maximum difference from
     // the smoothed grid of the others, then every row gets the smoothed
     // surface of the rows kept. Weights: the branch's delay-time count column
     // ("Count_<b>") when both tables have it, else "StackFold".
-    void modPicks_OutlierAndSmooth(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
-                                   const std::string& column, int32_t minimumFold);
+    [[nodiscard]] bool modPicks_OutlierAndSmooth(int32_t branch, double outlierRadius, double smoothRadius,
+                                                 double maxDifference, const std::string& column, int32_t minimumFold);
 
     // The branch folder name, "Branch_" and the number.
     static std::string branch_folder_name(int32_t branch);
@@ -233,7 +238,10 @@ private:
     // The pickers' view of this store for one branch, and the end of a pick
     // repair that changed picks (geometrystackmanager_picks.cpp).
     StackPickSource pick_source(int32_t branch);
-    void picks_repaired(int32_t branch, const std::string& column);
+    [[nodiscard]] bool picks_repaired(int32_t branch, const std::string& column);
+    // The branch lies in 1 .. BranchCount of a valid stack: when it cannot
+    // be made current, edits could not be stored.
+    bool branch_inside(int32_t branch) const { return m_valid && branch >= 1 && branch <= m_branchCount; }
 };
 
 }  // namespace Tarnwick

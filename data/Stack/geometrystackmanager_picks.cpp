@@ -122,42 +122,45 @@ void GeometryStackManager::computeThresholdPicks_group_by_count(int32_t branch, 
 
 // ---- pick repairs --------------------------------------------------------------------
 
-void GeometryStackManager::picks_repaired(int32_t branch, const std::string& column)
+bool GeometryStackManager::picks_repaired(int32_t branch, const std::string& column)
 {
     m_modifiedShotColumns.insert(column);
     m_modifiedStationColumns.insert(column);
-    column_save(branch, column);
+    return column_save(branch, column);
 }
 
-void GeometryStackManager::modPicks_Clip(int32_t branch, double binSize, bool shots, bool stations,
+bool GeometryStackManager::modPicks_Clip(int32_t branch, double binSize, bool shots, bool stations,
                                          const std::string& column, double minimum, double maximum)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!setCurrentBranch(branch)) return;
+    if (!setCurrentBranch(branch)) return !branch_inside(branch);
     if (StackPickRepair::clip(kWho, *m_currentShotTable, *m_currentStationTable, binSize, shots, stations, column,
                               minimum, maximum))
-        picks_repaired(branch, column);
+        return picks_repaired(branch, column);
+    return true;
 }
 
-void GeometryStackManager::modPicks_Interpolate(int32_t branch, double binSize, bool shots, bool stations,
+bool GeometryStackManager::modPicks_Interpolate(int32_t branch, double binSize, bool shots, bool stations,
                                                 const std::string& column, int32_t minimumFold)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!setCurrentBranch(branch)) return;
+    if (!setCurrentBranch(branch)) return !branch_inside(branch);
     if (StackPickRepair::interpolate(kWho, *m_currentShotTable, *m_currentStationTable, binSize, shots, stations,
                                      column, minimumFold))
-        picks_repaired(branch, column);
+        return picks_repaired(branch, column);
+    return true;
 }
 
-void GeometryStackManager::modPicks_OutlierAndSmooth(int32_t branch, double outlierRadius, double smoothRadius,
+bool GeometryStackManager::modPicks_OutlierAndSmooth(int32_t branch, double outlierRadius, double smoothRadius,
                                                      double maxDifference, const std::string& column,
                                                      int32_t minimumFold)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!setCurrentBranch(branch)) return;
+    if (!setCurrentBranch(branch)) return !branch_inside(branch);
     if (StackPickRepair::outlier_and_smooth(kWho, *m_currentShotTable, *m_currentStationTable, branch,
                                             outlierRadius, smoothRadius, maxDifference, column, minimumFold))
-        picks_repaired(branch, column);
+        return picks_repaired(branch, column);
+    return true;
 }
 
 }  // namespace Tarnwick

@@ -75,9 +75,11 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (m_geomShots) m_geomShots->prepMapIDForLookup();
     if (m_geomStations) m_geomStations->prepMapIDForLookup();
+    // Folders that cannot be made show as the failures of the saves into
+    // them, which report on their own.
     if (parent.size() > 2) {
         m_folder = parent + "/" + name;
-        fs.dir_create(m_folder);
+        static_cast<void>(fs.dir_create(m_folder));
     }
     m_description = std::make_shared<DataStore>();
     m_description->value_set("Name", name);
@@ -92,7 +94,7 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const 
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         m_branchNames[b] = branch_name(b);
         m_branchFolders[b] = m_folder + "/" + m_branchNames[b];
-        if (!m_folder.empty()) fs.dir_create(m_branchFolders[b]);
+        if (!m_folder.empty()) static_cast<void>(fs.dir_create(m_branchFolders[b]));
         m_shotTables[b] = side_table("Shot", m_geomShots);
         m_stationTables[b] = side_table("Station", m_geomStations);
         m_shotStacks[b] = std::make_shared<Array_Float_2D>(
@@ -130,6 +132,8 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
     m_sampleInterval = static_cast<float>(m_description->value_get_double("Digi", 4.0));
     m_sampleCount = m_description->value_get_int("SampleCount", 100);
     bool foldersMissing = false;
+    // The table folders this opening makes, each with its branch folder.
+    std::vector<std::pair<std::string, std::string>> made;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         m_branchNames[b] = branch_name(b);
         const std::string bf = m_folder + "/" + m_branchNames[b];
@@ -143,6 +147,7 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
                 return m->table_load();
             }
             foldersMissing = true;
+            made.emplace_back(bf, tableFolder);
             const std::string single = bf + (shots ? "/shot.table" : "/station.table");
             if (!fs.file_exists(single)) return nullptr;
             auto buffer = fs.buffer_read_file(single);
@@ -183,7 +188,11 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
             VELMORA_REPORT("the stacks of " + bf + " are missing or do not fit its tables and " +
                            std::to_string(m_sampleCount) + " samples: that side has no stacks");
     }
-    if (foldersMissing) tables_save();
+    // The older single-file tables go into table folders. A conversion that
+    // cannot be stored takes the folders it made away again, so that the
+    // next opening reads the files, which stay, and converts again.
+    if (foldersMissing && !tables_save())
+        for (const auto& [branchFolder, tableFolder] : made) fs.dir_remove_within(branchFolder, tableFolder);
 }
 
 std::shared_ptr<Table> ShotStationStackManagerV2::shot_table(int32_t b)
@@ -358,15 +367,16 @@ bool ShotStationStackManagerV2::tables_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_folder.size() <= 1 || !VelmoraFileSystem::instance().dir_exists(m_folder)) return true;
-    bool ok = true;
+    // The first table that cannot be stored ends the saves; a branch folder
+    // that cannot be made shows as the failure of its first table.
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        VelmoraFileSystem::instance().dir_create(m_branchFolders[b]);
+        static_cast<void>(VelmoraFileSystem::instance().dir_create(m_branchFolders[b]));
         if (auto t = at(m_shotTables, b))
-            if (auto m = manager(b, true)) ok = m->table_save(t, true) && ok;
+            if (auto m = manager(b, true); m && !m->table_save(t, true)) return false;
         if (auto t = at(m_stationTables, b))
-            if (auto m = manager(b, false)) ok = m->table_save(t, true) && ok;
+            if (auto m = manager(b, false); m && !m->table_save(t, true)) return false;
     }
-    return ok;
+    return true;
 }
 
 bool ShotStationStackManagerV2::save()
@@ -374,7 +384,8 @@ bool ShotStationStackManagerV2::save()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_folder.size() <= 1) return true;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    bool ok = tables_save();
+    // The first file that cannot be stored ends the save.
+    if (!tables_save()) return false;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         auto buffer = std::make_shared<Buffer>(1000000);
         auto shots = at(m_shotStacks, b);
@@ -382,20 +393,23 @@ bool ShotStationStackManagerV2::save()
         if (!shots || !stations) continue;
         shots->serialize(buffer);
         stations->serialize(buffer);
-        ok = fs.buffer_save_file(m_branchFolders[b] + "/stacks.data", buffer, true) && ok;
+        if (!fs.buffer_save_file(m_branchFolders[b] + "/stacks.data", buffer, true)) return false;
     }
     m_description->value_set("Version", std::to_string(kVersion));
-    ok = fs.dataStore_save(m_folder + "/description", m_description) && ok;
-    return ok;
+    return fs.dataStore_save(m_folder + "/description", m_description);
 }
 
-void ShotStationStackManagerV2::column_save(int32_t branch, const std::string& name)
+bool ShotStationStackManagerV2::column_save(int32_t branch, const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // A table without the column has nothing to store: not a failed save.
     if (auto m = at(m_stationManagers, branch))
-        if (auto t = at(m_stationTables, branch)) m->column_save(t, name, true);
+        if (auto t = at(m_stationTables, branch); t && t->column_exists(name) && !m->column_save(t, name, true))
+            return false;
     if (auto m = at(m_shotManagers, branch))
-        if (auto t = at(m_shotTables, branch)) m->column_save(t, name, true);
+        if (auto t = at(m_shotTables, branch); t && t->column_exists(name) && !m->column_save(t, name, true))
+            return false;
+    return true;
 }
 
 void ShotStationStackManagerV2::print_avg_abs()
@@ -712,7 +726,7 @@ int32_t ShotStationStackManagerV2::best_lag(const float* reference, const float*
     return lag;
 }
 
-void ShotStationStackManagerV2::computeCrossCorrelationPicks(int32_t branch, double weight,
+bool ShotStationStackManagerV2::computeCrossCorrelationPicks(int32_t branch, double weight,
                                                              const std::shared_ptr<StreamItemSequence>&)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -738,7 +752,7 @@ void ShotStationStackManagerV2::computeCrossCorrelationPicks(int32_t branch, dou
                                           static_cast<double>(static_cast<float>(lag) * m_sampleInterval));
         }
     }
-    column_save(branch, "Pick_CrossCorr");
+    return column_save(branch, "Pick_CrossCorr");
 }
 
 }  // namespace Tarnwick

@@ -63,8 +63,11 @@ public:
     void merge_childStack(int32_t branch, const std::shared_ptr<ShotStationStackManagerV2>& child);
     // False when a table or a stack file could not be stored (reported).
     bool save();
+    // Every branch's tables; false at the first that could not be stored.
     [[nodiscard]] bool tables_save();
-    void column_save(int32_t branch, const std::string& name);
+    // One column of the branch's station table, then of its shot table;
+    // false when one could not be stored.
+    [[nodiscard]] bool column_save(int32_t branch, const std::string& name);
     void print_avg_abs();
 
     // The geometry table with the branch table's columns (shared objects;
@@ -80,9 +83,10 @@ public:
     // For every shot and station stack of the branch, the shift (ms, whole
     // samples) that best aligns it with the sum of all stacks of its kind,
     // lags weighted by weight / (|lag| + weight), into "Pick_CrossCorr";
-    // then saved. The reference traces are made on the first call.
-    void computeCrossCorrelationPicks(int32_t branch, double weight,
-                                      const std::shared_ptr<StreamItemSequence>& stream);
+    // then saved (false when it could not be). The reference traces are
+    // made on the first call.
+    [[nodiscard]] bool computeCrossCorrelationPicks(int32_t branch, double weight,
+                                                    const std::shared_ptr<StreamItemSequence>& stream);
     // Element j: the sum over rows of cell (row, j), in double.
     static std::shared_ptr<Array_Float_1D> stack_sum(const std::shared_ptr<Array_Float_2D>& stacks);
     // The best lag (samples) of row `row` against the reference, and its
@@ -150,14 +154,15 @@ public:
                                               const std::shared_ptr<StreamItemSequence>& stream);
     // The map-view repairs on the branch's views (Easting and Northing of
     // the geometry, picks and weights of the branch tables); a call that
-    // changes picks saves the pick column. Name a pick column the branch
-    // tables have: one only the views get is lost with them.
-    void modPicks_Clip(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
-                       double minimum, double maximum);
-    void modPicks_Interpolate(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
-                              int32_t minimumFold);
-    void modPicks_OutlierAndSmooth(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
-                                   const std::string& column, int32_t minimumFold);
+    // changes picks saves the pick column (false when it could not be
+    // stored). Name a pick column the branch tables have: one only the views
+    // get is lost with them.
+    [[nodiscard]] bool modPicks_Clip(int32_t branch, double binSize, bool shots, bool stations,
+                                     const std::string& column, double minimum, double maximum);
+    [[nodiscard]] bool modPicks_Interpolate(int32_t branch, double binSize, bool shots, bool stations,
+                                            const std::string& column, int32_t minimumFold);
+    [[nodiscard]] bool modPicks_OutlierAndSmooth(int32_t branch, double outlierRadius, double smoothRadius,
+                                                 double maxDifference, const std::string& column, int32_t minimumFold);
 
     bool valid() const { return m_valid; }
     int32_t branch_count() const { return m_branchCount; }

@@ -122,36 +122,39 @@ bool ShotStationStackManagerV2::repair_views(int32_t branch, std::shared_ptr<Tab
     return s && t;
 }
 
-void ShotStationStackManagerV2::modPicks_Clip(int32_t branch, double binSize, bool shots, bool stations,
+bool ShotStationStackManagerV2::modPicks_Clip(int32_t branch, double binSize, bool shots, bool stations,
                                               const std::string& column, double minimum, double maximum)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::shared_ptr<Table> s, t;
-    if (!repair_views(branch, s, t)) return;
+    if (!repair_views(branch, s, t)) return true;
     if (StackPickRepair::clip(kWho, *s, *t, binSize, shots, stations, column, minimum, maximum))
-        column_save(branch, column);
+        return column_save(branch, column);
+    return true;
 }
 
-void ShotStationStackManagerV2::modPicks_Interpolate(int32_t branch, double binSize, bool shots, bool stations,
+bool ShotStationStackManagerV2::modPicks_Interpolate(int32_t branch, double binSize, bool shots, bool stations,
                                                      const std::string& column, int32_t minimumFold)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::shared_ptr<Table> s, t;
-    if (!repair_views(branch, s, t)) return;
+    if (!repair_views(branch, s, t)) return true;
     if (StackPickRepair::interpolate(kWho, *s, *t, binSize, shots, stations, column, minimumFold))
-        column_save(branch, column);
+        return column_save(branch, column);
+    return true;
 }
 
-void ShotStationStackManagerV2::modPicks_OutlierAndSmooth(int32_t branch, double outlierRadius,
+bool ShotStationStackManagerV2::modPicks_OutlierAndSmooth(int32_t branch, double outlierRadius,
                                                           double smoothRadius, double maxDifference,
                                                           const std::string& column, int32_t minimumFold)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::shared_ptr<Table> s, t;
-    if (!repair_views(branch, s, t)) return;
+    if (!repair_views(branch, s, t)) return true;
     if (StackPickRepair::outlier_and_smooth(kWho, *s, *t, branch, outlierRadius, smoothRadius, maxDifference,
                                             column, minimumFold))
-        column_save(branch, column);
+        return column_save(branch, column);
+    return true;
 }
 
 }  // namespace Tarnwick

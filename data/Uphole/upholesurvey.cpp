@@ -373,7 +373,9 @@ UpholeSurvey::UpholeSurvey(const std::string& rootPath, const std::string& name)
             auto description = std::make_shared<DataStore>();
             description->value_set("Time", time_now_string());
             description->value_set("Count", "0");
-            fs.dataStore_save(m_descriptionFile, description);
+            // An empty description: one that cannot be written (reported by
+            // the file layer) is made alike at the next opening.
+            static_cast<void>(fs.dataStore_save(m_descriptionFile, description));
         }
         if (fs.file_exists(m_dataFile)) {
             bool ok = false;
@@ -448,15 +450,15 @@ void UpholeSurvey::serialize(const std::shared_ptr<Buffer>& buffer)
     for (const auto& location : m_locations) location->serialize(buffer);
 }
 
-void UpholeSurvey::save()
+bool UpholeSurvey::save()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_path.empty() || !fs.dir_exists(m_path)) return;
+    if (m_path.empty() || !fs.dir_exists(m_path)) return true;
     auto buffer = std::make_shared<Buffer>(2000);
     serialize(buffer);
-    fs.buffer_save_file(m_dataFile, buffer, false);
+    if (!fs.buffer_save_file(m_dataFile, buffer, false)) return false;
     m_description->value_set_int("Count", count());
-    fs.dataStore_save(m_descriptionFile, m_description);
+    return fs.dataStore_save(m_descriptionFile, m_description);
 }
 
 std::shared_ptr<UpholeSurvey_Location> UpholeSurvey::location_get(int32_t index) const
@@ -515,7 +517,10 @@ std::shared_ptr<UpholeSurvey_Location> UpholeSurvey::location_add(double easting
     auto location = std::make_shared<UpholeSurvey_Location>(easting, northing, offset, name, typeText);
     m_locations.push_back(location);
     m_description->value_set_int("Count", count());
-    if (!m_descriptionFile.empty()) VelmoraFileSystem::instance().dataStore_save(m_descriptionFile, m_description);
+    // The count only: save writes the description again with the locations,
+    // and reports what it cannot write.
+    if (!m_descriptionFile.empty())
+        static_cast<void>(VelmoraFileSystem::instance().dataStore_save(m_descriptionFile, m_description));
     m_selected = location;
     return location;
 }
@@ -642,9 +647,11 @@ static bool readGuarded(UpholeSurvey& survey, const ReadState& before, const std
     survey.m_locations = before.locations;
     survey.m_selected = before.selected;
     // location_add wrote the new count into the description: write it back.
+    // The count only, as location_add writes it: the next save writes it
+    // again and reports.
     survey.m_description->value_set_int("Count", survey.count());
     if (!survey.m_descriptionFile.empty())
-        VelmoraFileSystem::instance().dataStore_save(survey.m_descriptionFile, survey.m_description);
+        static_cast<void>(VelmoraFileSystem::instance().dataStore_save(survey.m_descriptionFile, survey.m_description));
     return false;
 }
 
@@ -683,8 +690,7 @@ bool UpholeSurvey::ascii_read_fbr(const std::vector<std::string>& files, bool ap
         });
         if (!ok) return false;
     }
-    save();
-    return true;
+    return save();
 }
 
 // F1 and V1 share their block layout: a coordinate line, then sample lines,
@@ -729,8 +735,7 @@ static bool readBlocks(UpholeSurvey& survey, const std::string& file, bool appen
             }
         }
     });
-    if (ok) survey.save();
-    return ok;
+    return ok && survey.save();
 }
 
 bool UpholeSurvey::ascii_read_f1(const std::string& file, bool append)
@@ -792,8 +797,7 @@ bool UpholeSurvey::ascii_read_zang(const std::string& file, bool append)
             coordsExpected = false;
         }
     });
-    if (ok) save();
-    return ok;
+    return ok && save();
 }
 
 }  // namespace Tarnwick

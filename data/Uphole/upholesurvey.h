@@ -125,8 +125,9 @@ public:
     // for the survey, with the number of locations that hold them.
     void deserialize(const std::shared_ptr<Buffer>& buffer);
     void serialize(const std::shared_ptr<Buffer>& buffer);
-    // Writes "data" and "Description.file"; nothing without a folder.
-    void save();
+    // Writes "data" and "Description.file"; nothing without a folder (true).
+    // False when a file could not be written (reported by the file layer).
+    [[nodiscard]] bool save();
 
     int32_t count() const { return static_cast<int32_t>(m_locations.size()); }
     // "No loc" and null without locations; "Bad index" and the first or the
@@ -154,7 +155,8 @@ public:
     // call and nothing is saved. F1, V1 and ZANG report an unreadable file
     // ("bad file"); FBR skips it, and files of fewer than 13 lines, silently.
     // Numbers are read in the C locale. True when the survey was read and
-    // saved; false after a format error or an unreadable file.
+    // saved; false after a format error, an unreadable file or a save that
+    // failed.
     bool ascii_read_fbr(const std::vector<std::string>& files, bool append);
     bool ascii_read_f1(const std::string& file, bool append);
     bool ascii_read_v1_depth_vint(const std::string& file, bool append);

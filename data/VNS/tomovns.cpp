@@ -41,7 +41,9 @@ std::string newFolder(const std::string& folder, const std::string& name)
         VELMORA_REPORT("TomoVNS: refused model name \"" + name_printable(name) + "\"");
         return std::string();
     }
-    VelmoraFileSystem::instance().dir_create(folder);
+    // A folder that cannot be made leaves a model without folder, which
+    // newModel names in saveFailure for the creator.
+    static_cast<void>(VelmoraFileSystem::instance().dir_create(folder));
     return folder;
 }
 
@@ -197,13 +199,18 @@ void TomoVNS::surfaceFromColumn(const std::string& column, bool announce)
     m_grid->fill_from_geometry(surface, column, m_shotTable, m_stationTable);
     grid_set(Hdr::Elevation, surface);
     if (announce) std::cout << "TomoVNS::TomoVNS  use surface  " << " surface " << column << std::endl;
-    grids_save();
+    // newModel stores the grids with the rest of the model; a failure here
+    // is named by saveFailure, which stops those saves.
+    static_cast<void>(grids_save());
 }
 
 void TomoVNS::newModel(Layout layout, bool marine, int32_t nodeCountZ, double ratio, double bottomZ, double radius,
                        double pushDown, const std::shared_ptr<Array_Float_1D>& depths,
                        const std::string& surfaceColumn, bool importElevations, const std::string& elevationFile)
 {
+    // A folder that could not be made: nothing of the model can be stored,
+    // and the creator learns it from saveFailure.
+    if (!m_folderExists && !m_folder.empty()) saved(false, m_folder);
     m_marineNodeLayout = marine;
     m_nodeCountZ = countInRange(nodeCountZ);
     m_description->value_set_int("m_nodeCountZ", m_nodeCountZ);
@@ -217,7 +224,9 @@ void TomoVNS::newModel(Layout layout, bool marine, int32_t nodeCountZ, double ra
     // The top surface.
     const bool usable = layout != Layout::SmoothedSurface && surfaceColumnUsable(surfaceColumn);
     if (importElevations && !marine) {
-        grid_CreateFromFile(elevationFile, Hdr::Elevation);
+        // Stored with the model below; a failure is named by saveFailure,
+        // which stops those saves.
+        static_cast<void>(grid_CreateFromFile(elevationFile, Hdr::Elevation));
     } else if (importElevations) {
         if (layout == Layout::GivenDepths) surfaceFromColumn(Hdr::Elevation, false);
     } else if (usable) {
@@ -273,8 +282,9 @@ void TomoVNS::newModel(Layout layout, bool marine, int32_t nodeCountZ, double ra
     m_description->value_set_double("MinZ", lowestZ);
     m_description->value_set_double("MaxZ", highestZ);
     if (layout == Layout::GivenDepths) water_set();
-    Model_Base::save();
-    threeD_saveAll();
+    // A file that could not be written is named by saveFailure for the
+    // creator; nothing is written after it.
+    if (m_saveFailure.empty() && Model_Base::save()) static_cast<void>(threeD_saveAll());
     if (layout == Layout::BottomElevation) geom_replaceModelColumns("TomoVNS::TomoVNS C");
     if (layout == Layout::SmoothedSurface) geom_replaceModelColumns("TomoVNS::TomoVNS B");
 }

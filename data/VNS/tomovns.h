@@ -72,6 +72,9 @@ public:
     // at every grid node. No folder.
     TomoVNS(const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Array_Float_1D>& depths,
             const std::shared_ptr<Array_Float_2D>& elevation);
+    // The three new-model forms create the folder and store the model: a
+    // folder or file that could not be written leaves `saveFailure` naming
+    // it, and nothing is written after it.
     // New model, level bottom at `bottomZ` (at most 50 below the lowest
     // covered surface), intervals growing by `bottomTopRatio`.
     TomoVNS(bool marine, const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
@@ -135,8 +138,8 @@ public:
     // False when a file could not be written (saveFailure names it).
     [[nodiscard]] bool threeD_save(const std::string& name);
     // Writes the held arrays of the twelve names of kSavedArrays; false when
-    // one could not be written.
-    bool threeD_saveAll();
+    // one could not be written (saveFailure names it).
+    [[nodiscard]] bool threeD_saveAll();
     std::string path_Sparse();
     void threeD_copy(const std::string& source, const std::string& target);
     void threeD_difference(const std::string& a, const std::string& b, const std::string& c);

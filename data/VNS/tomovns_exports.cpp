@@ -669,7 +669,9 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
         return;
     }
     const std::string layers = folder + "/Layers";
-    if (!fs.dir_exists(layers)) fs.dir_create(layers);
+    // A folder that cannot be made shows as the report of each layer file
+    // that cannot be opened in it.
+    if (!fs.dir_exists(layers)) static_cast<void>(fs.dir_create(layers));
     int32_t ix0 = 0;
     int32_t iy0 = 0;
     nodeOf(lines.front(), ix0, iy0);

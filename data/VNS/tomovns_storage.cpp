@@ -456,8 +456,10 @@ bool TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTab
     auto shotStore = std::make_shared<TableFileManager>(newPath + "/ShotTable", "Shot");
     auto stationStore = std::make_shared<TableFileManager>(newPath + "/StationTable", "Station");
     // After a failed write the rest would fail alike: nothing more is tried.
-    if (ok && m_shotTable && shotStore->row_count() < 2) shotStore->table_save(m_shotTable, fullTables);
-    if (ok && m_stationTable && stationStore->row_count() < 2) stationStore->table_save(m_stationTable, fullTables);
+    if (ok && m_shotTable && shotStore->row_count() < 2)
+        ok = saved(shotStore->table_save(m_shotTable, fullTables), newPath + "/ShotTable");
+    if (ok && m_stationTable && stationStore->row_count() < 2)
+        ok = saved(stationStore->table_save(m_stationTable, fullTables), newPath + "/StationTable");
     for (const char* column : {Hdr::VNS_ResidualGS, Hdr::VNS_Residual, Hdr::VNS_Error, Hdr::VNS_Error_SC}) {
         // A column the table lacks is added empty, as a first request does.
         for (const auto& [table, store] : {std::pair{m_shotTable, shotStore}, std::pair{m_stationTable, stationStore}}) {

@@ -107,6 +107,9 @@ struct VNS_BlendSWI_Thread {
 
 // The VNS model tools: free operations on a model (or on its inputs). They
 // print progress on lines beginning "Tools_VNS::" and the operation's name.
+// Those that store arrays, grids or columns answer false when a file could
+// not be written (saveFailure of the model names it); one that has nothing
+// to change writes nothing and answers true.
 namespace Tools_VNS {
 
 // Node depths below the top of a column: with n entries (nothing for n < 3),
@@ -124,8 +127,9 @@ std::shared_ptr<Array_Float_1D> velocity_linear(double topVelocity, double botto
 
 // ---- intermediate datum and statics ---------------------------------------------------
 // The elevation where each column's velocity first reaches `velocity`, as the
-// grid "Datum_Intermediate" (saved) and the tables' column of that name.
-bool compute_intermediate_datum(const std::shared_ptr<TomoVNS>& model, double velocity);
+// grid "Datum_Intermediate" and the tables' column of that name, all saved;
+// false for a null model or when a file could not be written.
+[[nodiscard]] bool compute_intermediate_datum(const std::shared_ptr<TomoVNS>& model, double velocity);
 // One table: "Time_Intermediate" = vertical time from the top to the
 // intermediate datum; the output column the time (timeOnly) or the statics
 // to the final datum at the replacement velocity. Rows off the grid or
@@ -135,7 +139,8 @@ bool computeStatics_table(const std::shared_ptr<TomoVNS>& model, const std::stri
                           double residualScalar, double replacementVelocity, bool timeOnly,
                           const std::shared_ptr<Table>& table);
 // Shot table, then station table; with tie the output column is shifted to
-// the tie average (rows -999 .. 1999). Saves both columns.
+// the tie average (rows -999 .. 1999). Saves both columns: false also when
+// one could not be written.
 bool computeStatics(const std::shared_ptr<TomoVNS>& model, const std::string& finalDatum,
                     const std::string& intermediateDatum, const std::string& output, bool tie, double tieAverage,
                     bool applyResidual, double residualScalar, double replacementVelocity, bool timeOnly);
@@ -175,13 +180,14 @@ void update_InterpolateUsingGrid(const std::shared_ptr<TomoVNS>& model, const st
 void update_SmoothH_Weighted(const std::shared_ptr<TomoVNS>& model, int32_t radiusTop, int32_t radiusBottom,
                              const std::string& name, const std::string& weightName, bool useMask,
                              const VNS_Dispatch& dispatch = {});
-void update_SmoothRadius(const std::shared_ptr<TomoVNS>& model, int32_t radiusTop, int32_t radiusBottom,
-                         const std::string& name, const VNS_Dispatch& dispatch = {});
-void update_SmoothV(const std::shared_ptr<TomoVNS>& model, const std::string& name, int32_t verticalRadius,
-                    int32_t horizontalRadius, float strength, const VNS_Dispatch& dispatch = {});
-void update_PolygonEdit(const std::shared_ptr<TomoVNS>& model, bool modifyInside, bool modifyOutside,
-                        const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
-                        int32_t bottomLayer, const VNS_Dispatch& dispatch = {});
+[[nodiscard]] bool update_SmoothRadius(const std::shared_ptr<TomoVNS>& model, int32_t radiusTop, int32_t radiusBottom,
+                                       const std::string& name, const VNS_Dispatch& dispatch = {});
+[[nodiscard]] bool update_SmoothV(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+                                  int32_t verticalRadius, int32_t horizontalRadius, float strength,
+                                  const VNS_Dispatch& dispatch = {});
+[[nodiscard]] bool update_PolygonEdit(const std::shared_ptr<TomoVNS>& model, bool modifyInside, bool modifyOutside,
+                                      const std::shared_ptr<Polygon>& polygon, const std::string& name,
+                                      int32_t topLayer, int32_t bottomLayer, const VNS_Dispatch& dispatch = {});
 
 // ---- residual correction and layer edits ---------------------------------------------
 // "Velocity" names "Slowness" throughout; layers top .. bottom clipped to
@@ -190,20 +196,20 @@ void update_PolygonEdit(const std::shared_ptr<TomoVNS>& model, bool modifyInside
 // the vertical time follows the tables' "VNS_Residual" (clamped to +-25);
 // one grid thread per node, joined. Stores the grid "ResidChange".
 void residual_error(const std::shared_ptr<TomoVNS>& model, int32_t deepestLayer, const VNS_Dispatch& dispatch = {});
-void update_SetLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon, const std::shared_ptr<Polygon>& polygon,
-                      const std::string& name, int32_t topLayer, double valueTop, int32_t bottomLayer,
-                      double valueBottom);
-void update_SetLayerVelocity(const std::shared_ptr<TomoVNS>& model, int32_t topLayer, double velocityTop,
-                             int32_t bottomLayer, double velocityBottom);
+[[nodiscard]] bool update_SetLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
+                                    const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
+                                    double valueTop, int32_t bottomLayer, double valueBottom);
+[[nodiscard]] bool update_SetLayerVelocity(const std::shared_ptr<TomoVNS>& model, int32_t topLayer, double velocityTop,
+                                           int32_t bottomLayer, double velocityBottom);
 // Velocity as a function of node elevation; saves nothing.
 void update_SetVel_Elev(const std::shared_ptr<TomoVNS>& model, double topElevation, double topVelocity,
                         double bottomElevation, double bottomVelocity);
-void update_SmoothH(const std::shared_ptr<TomoVNS>& model, bool usePolygon, const std::shared_ptr<Polygon>& polygon,
-                    const std::string& name, int32_t topLayer, int32_t radiusTop, int32_t bottomLayer,
-                    int32_t radiusBottom, bool toDeepest);
-void update_SmoothVLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
-                          const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
-                          int32_t bottomLayer, int32_t radius, float strength);
+[[nodiscard]] bool update_SmoothH(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
+                                  const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
+                                  int32_t radiusTop, int32_t bottomLayer, int32_t radiusBottom, bool toDeepest);
+[[nodiscard]] bool update_SmoothVLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
+                                        const std::shared_ptr<Polygon>& polygon, const std::string& name,
+                                        int32_t topLayer, int32_t bottomLayer, int32_t radius, float strength);
 
 // ---- blends ---------------------------------------------------------------------------
 // Threads of blend_SWI: the hardware count limited to 1 .. 64.
@@ -211,37 +217,37 @@ int32_t blend_threads(const VNS_Dispatch& dispatch);
 // Nodes less than maxDepth below the surface take 1000 / (v u) from the
 // surface-wave velocity v at depth / u (u 3.2808 for a model in feet).
 // Saves "Slowness".
-void blend_SWI(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<SWI_Model>& swi,
-               const std::shared_ptr<SWI_Inversion_Results_Collection>& results, double maxDepth,
-               const VNS_Dispatch& dispatch = {});
+[[nodiscard]] bool blend_SWI(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<SWI_Model>& swi,
+                             const std::shared_ptr<SWI_Inversion_Results_Collection>& results, double maxDepth,
+                             const VNS_Dispatch& dispatch = {});
 // Nodes 0 .. max(1, lastNode) from the survey's blended velocities.
-void blend_UpholeSurvey(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<UpholeSurvey>& survey,
-                        int32_t lastNode, double radius);
+[[nodiscard]] bool blend_UpholeSurvey(const std::shared_ptr<TomoVNS>& model,
+                                      const std::shared_ptr<UpholeSurvey>& survey, int32_t lastNode, double radius);
 // "BlendFunction" = the weight of the delay-time layer holding each node
 // (weights: weathering first, one per refractor).
-void blend_UseDT(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
-                 const std::vector<double>& weights, bool inside, bool outside,
-                 const std::shared_ptr<Polygon>& polygon);
+[[nodiscard]] bool blend_UseDT(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
+                               const std::vector<double>& weights, bool inside, bool outside,
+                               const std::shared_ptr<Polygon>& polygon);
 // The refractor's anisotropy grids into "Anisotropy_Percent" and
 // "Anisotropy_Azimuth" (kept in memory only).
-void importDelayTimeAnisotropy(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
-                               int32_t refractor);
+[[nodiscard]] bool importDelayTimeAnisotropy(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
+                                             int32_t refractor);
 
 // ---- conversions -----------------------------------------------------------------------
 // "Density" = alpha V^beta (kept in memory; saves the listed arrays).
-void computeDensityUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta);
+[[nodiscard]] bool computeDensityUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta);
 // Blend fractions per node from four (node, percent) controls; the first
 // sits at node 0 and the last at node nz - 1.
 std::vector<float> gardner_fractions(int32_t nz, const int32_t nodes[4], const double percents[4]);
 // Slowness blended towards Gardner's from "Density" by the fractions.
-void computeSlownessUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta,
-                                 const int32_t nodes[4], const double percents[4]);
-void computeGardnerAlphaBeta(const std::shared_ptr<TomoVNS>& model, double initialBeta, double minAlpha,
-                             double maxAlpha, double minBeta, double maxBeta, const std::string& suffix);
+[[nodiscard]] bool computeSlownessUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta,
+                                               const int32_t nodes[4], const double percents[4]);
+[[nodiscard]] bool computeGardnerAlphaBeta(const std::shared_ptr<TomoVNS>& model, double initialBeta, double minAlpha,
+                                           double maxAlpha, double minBeta, double maxBeta, const std::string& suffix);
 // Mode 0 all nodes, 1 only above the first refractor, 2 only below it. A
 // delay-time model without refractors changes nothing.
-void computeSlownessUsingDT(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
-                            int32_t horizontal, int32_t vertical, int32_t mode);
+[[nodiscard]] bool computeSlownessUsingDT(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
+                                          int32_t horizontal, int32_t vertical, int32_t mode);
 // The next three save nothing (the caller saves the listed arrays).
 void shear_ab(const std::shared_ptr<TomoVNS>& model, const std::string& pName, const std::string& sName,
               const std::string& alphaName, const std::string& betaName);
@@ -281,20 +287,22 @@ bool export_profileCollection_Marine(const std::shared_ptr<TomoVNS>& model, cons
 // written as 1000 / value into "Slowness" (a value that is not above 0 or not
 // finite keeps the node). "InterpFold" and "InterpWeight" are zeroed; saves
 // the model and the array. False (nothing written) without a model, grid or
-// interpolator.
-bool importSegyVolume(const std::shared_ptr<TomoVNS>& model, const std::string& name,
-                      const std::shared_ptr<InterpSegy3D>& interpolator, int32_t firstLayer, int32_t lastLayer);
+// interpolator, and when a file could not be written.
+[[nodiscard]] bool importSegyVolume(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+                                    const std::shared_ptr<InterpSegy3D>& interpolator, int32_t firstLayer,
+                                    int32_t lastLayer);
 // Nodes of the layers layer1 .. layer2 of every covered column from the 3-D
 // interpolator, into the named array; saves it.
-void interpolate3D(const std::shared_ptr<TomoVNS>& model, const std::string& name,
-                   const std::shared_ptr<Interpolator3D>& interpolator, int32_t layer1, int32_t layer2);
+[[nodiscard]] bool interpolate3D(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+                                 const std::shared_ptr<Interpolator3D>& interpolator, int32_t layer1, int32_t layer2);
 // Nodes no deeper (above) or no shallower (below) than `depth` below the top
 // node; "Velocity" as 1000 / max(100, v) into "Slowness". Saves the array.
-void interpolate3D(const std::shared_ptr<TomoVNS>& model, const std::string& name,
-                   const std::shared_ptr<Interpolator3D>& interpolator, bool above, bool below, double depth);
+[[nodiscard]] bool interpolate3D(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+                                 const std::shared_ptr<Interpolator3D>& interpolator, bool above, bool below,
+                                 double depth);
 // Every node (the depth form with both sides and depth 0).
-void importGravityVolume(const std::shared_ptr<TomoVNS>& model, const std::string& name,
-                         const std::shared_ptr<Interpolator3D>& interpolator);
+[[nodiscard]] bool importGravityVolume(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+                                       const std::shared_ptr<Interpolator3D>& interpolator);
 // Vertical times through the model at jittered locations of a square lattice
 // of the given spacing over the live shots and stations, from the start to
 // the final depth in jittered steps, with noise in [-1.5 r, 0.5 r): per

@@ -71,12 +71,12 @@ void VNS_BlendSWI_Thread::run()
         }
 }
 
-void Tools_VNS::blend_SWI(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<SWI_Model>& swi,
+bool Tools_VNS::blend_SWI(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<SWI_Model>& swi,
                           const std::shared_ptr<SWI_Inversion_Results_Collection>& results, double maxDepth,
                           const VNS_Dispatch& dispatch)
 {
     std::cout << "Tools_VNS::blend_SWI max_depth " << maxDepth << std::endl;
-    if (!model || !model->grid() || !swi || !results || results->profile_count() < 1) return;
+    if (!model || !model->grid() || !swi || !results || results->profile_count() < 1) return true;
     const int32_t n = blend_threads(dispatch);
     const auto begin = std::chrono::steady_clock::now();
     const auto elapsed = [&begin] {
@@ -125,13 +125,13 @@ void Tools_VNS::blend_SWI(const std::shared_ptr<TomoVNS>& model, const std::shar
         for (int32_t t : onCaller) records[size_t(t)].run();
     }
     records.clear();
-    model->threeD_save(Hdr::Slowness);
+    return model->threeD_save(Hdr::Slowness);
 }
 
-void Tools_VNS::blend_UpholeSurvey(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<UpholeSurvey>& survey,
+bool Tools_VNS::blend_UpholeSurvey(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<UpholeSurvey>& survey,
                                    int32_t lastNode, double radius)
 {
-    if (!model || !model->grid() || !survey || survey->count() < 1) return;
+    if (!model || !model->grid() || !survey || survey->count() < 1) return true;
     const auto grid = model->grid();
     const auto slowness = model->threeD_Get(Hdr::Slowness);
     const auto nodeZ = model->threeD_Get(Hdr::NodeZ);
@@ -167,22 +167,22 @@ void Tools_VNS::blend_UpholeSurvey(const std::shared_ptr<TomoVNS>& model, const 
               << std::endl;
     slowness->checkForCrap("Tools_VNS::blend_UpholeSurvey ", 0.1f);
     slowness->printRanges(Hdr::Slowness);
-    model->threeD_saveAll();
+    return model->threeD_saveAll();
 }
 
-void Tools_VNS::blend_UseDT(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
+bool Tools_VNS::blend_UseDT(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
                             const std::vector<double>& weights, bool inside, bool outside,
                             const std::shared_ptr<Polygon>& polygon)
 {
     std::cout << "Tools_VNS::blend_UseDT " << std::endl;
-    if (!model || !model->grid() || !dt) return;
+    if (!model || !model->grid() || !dt) return true;
     const int32_t refractors = dt->refractor_count();
-    if (refractors < 1) return;
+    if (refractors < 1) return true;
     std::cout << "Tools_VNS::blend_UseDT numRefractors " << refractors << std::endl;
     if (weights.size() < static_cast<size_t>(refractors) + 1) {
         VELMORA_REPORT("Tools_VNS::blend_UseDT " + std::to_string(weights.size()) + " weights for " +
                        std::to_string(refractors + 1) + " layers; nothing changed");
-        return;
+        return true;
     }
     const auto grid = model->grid();
     const int32_t nx = grid->nodeCountX();
@@ -218,18 +218,17 @@ void Tools_VNS::blend_UseDT(const std::shared_ptr<TomoVNS>& model, const std::sh
                 b[k] = static_cast<float>(weights[size_t(layer)]);
             }
         }
-    update_SmoothRadius(model, 1, 1, kBlendFunction);
-    model->threeD_saveAll();
-    model->threeD_save(kBlendFunction);
+    return update_SmoothRadius(model, 1, 1, kBlendFunction) && model->threeD_saveAll() &&
+           model->threeD_save(kBlendFunction);
 }
 
-void Tools_VNS::importDelayTimeAnisotropy(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
+bool Tools_VNS::importDelayTimeAnisotropy(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
                                           int32_t refractor)
 {
-    if (!model || !model->grid() || !dt || !dt->grid()) return;
+    if (!model || !model->grid() || !dt || !dt->grid()) return true;
     const std::string pName = DT_Strings::instance().name(2, refractor);
     const std::string aName = DT_Strings::instance().name(3, refractor);
-    if (!dt->grid_exists(pName) || !dt->grid_exists(aName)) return;
+    if (!dt->grid_exists(pName) || !dt->grid_exists(aName)) return true;
     const auto percent = dt->grid_get(pName);
     const auto azimuth = dt->grid_get(aName);
     const ModelGrid& g = *model->grid();
@@ -260,7 +259,7 @@ void Tools_VNS::importDelayTimeAnisotropy(const std::shared_ptr<TomoVNS>& model,
             if (a)
                 for (int32_t k = 0; k < outA->length3(); ++k) a[k] = va;
         }
-    model->threeD_saveAll();
+    return model->threeD_saveAll();
 }
 
 }  // namespace Tarnwick

@@ -51,9 +51,9 @@ inline float& node(const std::shared_ptr<Partial3D_Float>& a, int32_t i, int32_t
 
 }  // namespace
 
-void Tools_VNS::computeDensityUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta)
+bool Tools_VNS::computeDensityUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta)
 {
-    if (!model) return;
+    if (!model) return true;
     std::cout << "Tools_VNS::computeDensityUsingGardner" << std::endl;
     const auto s = model->threeD_Get(Hdr::Slowness);
     const auto density = model->threeD_Get(kDensity);
@@ -65,7 +65,7 @@ void Tools_VNS::computeDensityUsingGardner(const std::shared_ptr<TomoVNS>& model
             static_cast<float>(std::exp(std::log(1000.0 / node(s, i, j, k)) * beta + std::log(alpha)));
     });
     std::cout << "Tools_VNS::computeDensityUsingGardner done" << std::endl;
-    model->threeD_saveAll();
+    return model->threeD_saveAll();
 }
 
 std::vector<float> Tools_VNS::gardner_fractions(int32_t nz, const int32_t nodes[4], const double percents[4])
@@ -95,10 +95,10 @@ std::vector<float> Tools_VNS::gardner_fractions(int32_t nz, const int32_t nodes[
     return f;
 }
 
-void Tools_VNS::computeSlownessUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta,
+bool Tools_VNS::computeSlownessUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta,
                                             const int32_t nodes[4], const double percents[4])
 {
-    if (!model) return;
+    if (!model) return true;
     const auto s = model->threeD_Get(Hdr::Slowness);
     const auto density = model->threeD_Get(kDensity);
     const auto f = gardner_fractions(model->m_nodeCountZ, nodes, percents);
@@ -109,13 +109,13 @@ void Tools_VNS::computeSlownessUsingGardner(const std::shared_ptr<TomoVNS>& mode
         float& sk = node(s, i, j, k);
         sk = static_cast<float>((1.0 - f[size_t(k)]) * sk + (1000.0 / vg) * f[size_t(k)]);
     });
-    model->threeD_saveAll();
+    return model->threeD_saveAll();
 }
 
-void Tools_VNS::computeGardnerAlphaBeta(const std::shared_ptr<TomoVNS>& model, double initialBeta, double minAlpha,
+bool Tools_VNS::computeGardnerAlphaBeta(const std::shared_ptr<TomoVNS>& model, double initialBeta, double minAlpha,
                                         double maxAlpha, double minBeta, double maxBeta, const std::string& suffix)
 {
-    if (!model) return;
+    if (!model) return true;
     const auto s = model->threeD_Get(Hdr::Slowness);
     const auto density = model->threeD_Get(kDensity);
     const auto A = model->threeD_Get("Gardner_Alpha" + suffix);
@@ -137,16 +137,16 @@ void Tools_VNS::computeGardnerAlphaBeta(const std::shared_ptr<TomoVNS>& model, d
         B->clip(static_cast<float>(minBeta), static_cast<float>(maxBeta));
         B->smooth(10 / g);
     }
-    model->threeD_saveAll();
+    return model->threeD_saveAll();
 }
 
-void Tools_VNS::computeSlownessUsingDT(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
+bool Tools_VNS::computeSlownessUsingDT(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
                                        int32_t horizontal, int32_t vertical, int32_t mode)
 {
     std::cout << "Tools_VNS::computeSlownessUsingDT " << std::endl;
-    if (!model || !model->grid() || !dt) return;
+    if (!model || !model->grid() || !dt) return true;
     const int32_t R = dt->refractor_count();
-    if (R < 1) return;
+    if (R < 1) return true;
     std::cout << "Tools_VNS::computeSlownessUsingDT numRefractors " << R << std::endl;
     const auto grid = model->grid();
     const int32_t nx = grid->nodeCountX();
@@ -190,11 +190,12 @@ void Tools_VNS::computeSlownessUsingDT(const std::shared_ptr<TomoVNS>& model, co
         }
         node(s, i, j, k) = static_cast<float>(1000.0 / v);
     });
-    if (horizontal > 0) update_SmoothRadius(model, horizontal, horizontal, Hdr::Slowness);
-    if (vertical > 0)
-        update_SmoothVLayers(model, false, nullptr, Hdr::Slowness, 0, model->m_nodeCountZ, vertical, 1.0f);
+    if (horizontal > 0 && !update_SmoothRadius(model, horizontal, horizontal, Hdr::Slowness)) return false;
+    if (vertical > 0 &&
+        !update_SmoothVLayers(model, false, nullptr, Hdr::Slowness, 0, model->m_nodeCountZ, vertical, 1.0f))
+        return false;
     std::cout << "Tools_VNS::computeSlownessUsingDT save " << std::endl;
-    model->threeD_save(Hdr::Slowness);
+    return model->threeD_save(Hdr::Slowness);
 }
 
 void Tools_VNS::shear_ab(const std::shared_ptr<TomoVNS>& model, const std::string& pName, const std::string& sName,

@@ -82,19 +82,17 @@ bool Tools_VNS::importSegyVolume(const std::shared_ptr<TomoVNS>& model, const st
     if (kept > 0)
         std::cout << "Tools_VNS::importSegyVolume nodes kept for values that cannot be used " << kept << std::endl;
     elapsed_print_millisec(watch, "to output", true);
-    model->save();
-    model->threeD_save(target);
-    return true;
+    return model->save() && model->threeD_save(target);
 }
 
 // ============================================================================
 // 3-D interpolators
 // ============================================================================
 
-void Tools_VNS::interpolate3D(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+bool Tools_VNS::interpolate3D(const std::shared_ptr<TomoVNS>& model, const std::string& name,
                               const std::shared_ptr<Interpolator3D>& interpolator, int32_t layer1, int32_t layer2)
 {
-    if (!model || !model->grid() || !interpolator) return;
+    if (!model || !model->grid() || !interpolator) return true;
     const auto grid = model->grid();
     const int32_t nz = std::max(1, model->m_nodeCountZ);
     const int32_t first = std::max(0, layer1);
@@ -119,14 +117,14 @@ void Tools_VNS::interpolate3D(const std::shared_ptr<TomoVNS>& model, const std::
                 v[k] = static_cast<float>(interpolator->interpolate(x, y, z[k], 2.0));
         }
     }
-    model->threeD_save(name);
+    return model->threeD_save(name);
 }
 
-void Tools_VNS::interpolate3D(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+bool Tools_VNS::interpolate3D(const std::shared_ptr<TomoVNS>& model, const std::string& name,
                               const std::shared_ptr<Interpolator3D>& interpolator, bool above, bool below,
                               double depth)
 {
-    if (!model || !model->grid() || !interpolator) return;
+    if (!model || !model->grid() || !interpolator) return true;
     const auto grid = model->grid();
     const bool velocity = name == Hdr::Velocity;
     const std::string target = velocity ? std::string(Hdr::Slowness) : name;
@@ -153,13 +151,13 @@ void Tools_VNS::interpolate3D(const std::shared_ptr<TomoVNS>& model, const std::
             }
         }
     }
-    model->threeD_save(target);
+    return model->threeD_save(target);
 }
 
-void Tools_VNS::importGravityVolume(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+bool Tools_VNS::importGravityVolume(const std::shared_ptr<TomoVNS>& model, const std::string& name,
                                     const std::shared_ptr<Interpolator3D>& interpolator)
 {
-    interpolate3D(model, name, interpolator, true, true, 0.0);
+    return interpolate3D(model, name, interpolator, true, true, 0.0);
 }
 
 // ============================================================================

@@ -548,11 +548,11 @@ void Tools_VNS::update_SmoothH_Weighted(const std::shared_ptr<TomoVNS>& model, i
         "Tools_VNS::update_SmoothH_Weighted");
 }
 
-void Tools_VNS::update_SmoothRadius(const std::shared_ptr<TomoVNS>& model, int32_t radiusTop, int32_t radiusBottom,
+bool Tools_VNS::update_SmoothRadius(const std::shared_ptr<TomoVNS>& model, int32_t radiusTop, int32_t radiusBottom,
                                     const std::string& name, const VNS_Dispatch& dispatch)
 {
     LayerFrame f;
-    if (!frameOf(model, 0, f)) return;
+    if (!frameOf(model, 0, f)) return true;
     const std::string array = stored(name);
     model->threeD_Get(kSmoothRadius)->fill(0.0f);
     model->threeD_Get(array);
@@ -563,14 +563,14 @@ void Tools_VNS::update_SmoothRadius(const std::shared_ptr<TomoVNS>& model, int32
             smoothLayer(task);
         },
         "Tools_VNS::update_SmoothRadius");
-    model->threeD_save(array);
+    return model->threeD_save(array);
 }
 
-void Tools_VNS::update_SmoothV(const std::shared_ptr<TomoVNS>& model, const std::string& name, int32_t verticalRadius,
+bool Tools_VNS::update_SmoothV(const std::shared_ptr<TomoVNS>& model, const std::string& name, int32_t verticalRadius,
                                int32_t horizontalRadius, float strength, const VNS_Dispatch& dispatch)
 {
     LayerFrame f;
-    if (!frameOf(model, 0, f)) return;
+    if (!frameOf(model, 0, f)) return true;
     checkCoverageArrayConsistency(model);
     const std::string array = stored(name);
     const auto target = model->threeD_Get(array);
@@ -582,18 +582,18 @@ void Tools_VNS::update_SmoothV(const std::shared_ptr<TomoVNS>& model, const std:
             smooth3DLayer(task);
         },
         "Tools_VNS::update_SmoothV");
-    model->threeD_save(array);
+    return model->threeD_save(array);
 }
 
-void Tools_VNS::update_PolygonEdit(const std::shared_ptr<TomoVNS>& model, bool modifyInside, bool modifyOutside,
+bool Tools_VNS::update_PolygonEdit(const std::shared_ptr<TomoVNS>& model, bool modifyInside, bool modifyOutside,
                                    const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
                                    int32_t bottomLayer, const VNS_Dispatch& dispatch)
 {
-    if (!model) return;
+    if (!model) return true;
     const std::string array = stored(name);
     std::cout << "Tools_VNS::update_PolygonEdit " << " name " << array << std::endl;
     LayerFrame f;
-    if (!frameOf(model, 0, f)) return;
+    if (!frameOf(model, 0, f)) return true;
     model->threeD_Get(array);
     std::vector<int32_t> layers;
     for (int32_t k = std::max(topLayer, 0); k <= std::min(f.nz - 1, bottomLayer); ++k) layers.push_back(k);
@@ -613,7 +613,7 @@ void Tools_VNS::update_PolygonEdit(const std::shared_ptr<TomoVNS>& model, bool m
             polygonEditLayer(task);
         },
         "Tools_VNS::update_PolygonEdit");
-    model->threeD_save(array);
+    return model->threeD_save(array);
 }
 
 // ============================================================================
@@ -717,11 +717,11 @@ void Tools_VNS::residual_error(const std::shared_ptr<TomoVNS>& model, int32_t de
     model->save();
 }
 
-void Tools_VNS::update_SetLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
+bool Tools_VNS::update_SetLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
                                  const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
                                  double valueTop, int32_t bottomLayer, double valueBottom)
 {
-    if (!model || !model->grid()) return;
+    if (!model || !model->grid()) return true;
     const std::string array = stored(name);
     if (name == Hdr::Velocity) {
         valueTop = 1000.0 / valueTop;
@@ -729,7 +729,7 @@ void Tools_VNS::update_SetLayers(const std::shared_ptr<TomoVNS>& model, bool use
     }
     int32_t k0 = 0;
     int32_t k1 = 0;
-    if (!layerRange(model->m_nodeCountZ, topLayer, bottomLayer, k0, k1)) return;
+    if (!layerRange(model->m_nodeCountZ, topLayer, bottomLayer, k0, k1)) return true;
     const auto target = model->threeD_Get(array);
     const ModelGrid& grid = *model->grid();
     Polygon* p = usePolygon && polygon ? polygon.get() : nullptr;
@@ -742,16 +742,16 @@ void Tools_VNS::update_SetLayers(const std::shared_ptr<TomoVNS>& model, bool use
                 c[k] = k1 > k0 ? static_cast<float>(valueTop + (k - k0) * step)
                                : static_cast<float>((valueTop + valueBottom) / 2.0);
         }
-    model->threeD_save(array);
+    return model->threeD_save(array);
 }
 
-void Tools_VNS::update_SetLayerVelocity(const std::shared_ptr<TomoVNS>& model, int32_t topLayer, double velocityTop,
+bool Tools_VNS::update_SetLayerVelocity(const std::shared_ptr<TomoVNS>& model, int32_t topLayer, double velocityTop,
                                         int32_t bottomLayer, double velocityBottom)
 {
-    if (!model || !model->grid()) return;
+    if (!model || !model->grid()) return true;
     int32_t k0 = 0;
     int32_t k1 = 0;
-    if (!layerRange(model->m_nodeCountZ, topLayer, bottomLayer, k0, k1)) return;
+    if (!layerRange(model->m_nodeCountZ, topLayer, bottomLayer, k0, k1)) return true;
     const auto target = model->threeD_Get(Hdr::Slowness);
     const double st = 1000.0 / velocityTop;
     const double step = k1 > k0 ? (1000.0 / velocityBottom - st) / (k1 - k0) : 0.0;
@@ -763,7 +763,7 @@ void Tools_VNS::update_SetLayerVelocity(const std::shared_ptr<TomoVNS>& model, i
             for (int32_t k = k0; k <= std::min(k1, target->length3() - 1); ++k)
                 c[k] = static_cast<float>(st + (k - k0) * step);
         }
-    model->threeD_save(Hdr::Slowness);
+    return model->threeD_save(Hdr::Slowness);
 }
 
 void Tools_VNS::update_SetVel_Elev(const std::shared_ptr<TomoVNS>& model, double topElevation, double topVelocity,
@@ -802,12 +802,12 @@ void Tools_VNS::update_SetVel_Elev(const std::shared_ptr<TomoVNS>& model, double
         }
 }
 
-void Tools_VNS::update_SmoothH(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
+bool Tools_VNS::update_SmoothH(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
                                const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
                                int32_t radiusTop, int32_t bottomLayer, int32_t radiusBottom, bool toDeepest)
 {
     LayerFrame f;
-    if (!frameOf(model, 0, f)) return;
+    if (!frameOf(model, 0, f)) return true;
     checkCoverageArrayConsistency(model);
     const std::string array = stored(name);
     const auto target = model->threeD_Get(array);
@@ -848,15 +848,15 @@ void Tools_VNS::update_SmoothH(const std::shared_ptr<TomoVNS>& model, bool usePo
                 target->trace_data(i, j)[k] = static_cast<float>(sum / weights);
             }
     }
-    model->threeD_save(array);
+    return model->threeD_save(array);
 }
 
-void Tools_VNS::update_SmoothVLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
+bool Tools_VNS::update_SmoothVLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
                                      const std::shared_ptr<Polygon>& polygon, const std::string& name,
                                      int32_t topLayer, int32_t bottomLayer, int32_t radius, float strength)
 {
     LayerFrame f;
-    if (!frameOf(model, 0, f)) return;
+    if (!frameOf(model, 0, f)) return true;
     checkCoverageArrayConsistency(model);
     const std::string array = stored(name);
     const auto target = model->threeD_Get(array);
@@ -864,8 +864,7 @@ void Tools_VNS::update_SmoothVLayers(const std::shared_ptr<TomoVNS>& model, bool
     int32_t k0 = 0;
     int32_t k1 = 0;
     if (!layerRange(nz, topLayer, bottomLayer, k0, k1)) {
-        model->threeD_save(array);
-        return;
+        return model->threeD_save(array);
     }
     const double s = std::min(20.0, std::max(0.05, static_cast<double>(strength)));
     Polygon* p = usePolygon && polygon ? polygon.get() : nullptr;
@@ -887,7 +886,7 @@ void Tools_VNS::update_SmoothVLayers(const std::shared_ptr<TomoVNS>& model, bool
                 c[l] = static_cast<float>(sum / weights);
             }
         }
-    model->threeD_save(array);
+    return model->threeD_save(array);
 }
 
 }  // namespace Tarnwick

@@ -128,10 +128,11 @@ bool Tools_VNS::compute_intermediate_datum(const std::shared_ptr<TomoVNS>& model
         }
     std::cout << "compute_intermediate_datum" << " min " << lo << "   max " << hi << std::endl;
     model->grid_set(Hdr::Datum_Intermediate, field);
-    model->grids_save();
-    model->grid_CopyToTable(Hdr::Datum_Intermediate, 0.0f, model->table_shot(), true);
-    model->grid_CopyToTable(Hdr::Datum_Intermediate, 0.0f, model->table_station(), true);
-    return true;
+    if (!model->grids_save()) return false;
+    // A table the grid cannot fill (reported) keeps its column as it was.
+    model->grid_CopyToTable(Hdr::Datum_Intermediate, 0.0f, model->table_shot(), false);
+    model->grid_CopyToTable(Hdr::Datum_Intermediate, 0.0f, model->table_station(), false);
+    return model->geom_saveColumn(Hdr::Datum_Intermediate);
 }
 
 bool Tools_VNS::computeStatics_table(const std::shared_ptr<TomoVNS>& model, const std::string& finalDatum,
@@ -219,9 +220,9 @@ bool Tools_VNS::computeStatics(const std::shared_ptr<TomoVNS>& model, const std:
     const bool b = computeStatics_table(model, finalDatum, intermediateDatum, output, applyResidual, residualScalar,
                                         replacementVelocity, timeOnly, model->table_station());
     std::cout << "Tools_VNS::computeStatics " << " tie " << tie << " avg " << tieAverage << std::endl;
-    if (tie) model->geom_tieColumns(tieAverage, output, -999.0, 1999.0);
-    model->geom_saveColumn(Hdr::Time_Intermediate);
-    model->geom_saveColumn(output);
+    // The first column that cannot be stored ends the saves.
+    if (tie && !model->geom_tieColumns(tieAverage, output, -999.0, 1999.0)) return false;
+    if (!model->geom_saveColumn(Hdr::Time_Intermediate) || !model->geom_saveColumn(output)) return false;
     return a && b;
 }
 

@@ -33,7 +33,9 @@ int truncated(double v)
 WellLogCollection::WellLogCollection(const std::string& folder)
     : Folder(folder), Wells(std::make_shared<Table>("Wells", 0)), LasFiles(std::make_shared<Table>("LasFiles", 0))
 {
-    VelmoraFileSystem::instance().dir_create(folder);
+    // A folder that cannot be made shows as the failure of the database's
+    // first statement, which reports on its own.
+    static_cast<void>(VelmoraFileSystem::instance().dir_create(folder));
     LasFiles->column_add("API", ColumnType::Text);
     LasFiles->column_add("Curves", ColumnType::Text);
     LasFiles->column_add("Depth_Start", ColumnType::Double);
@@ -108,12 +110,12 @@ void WellLogCollection::lasfiles_save()
     columns_find();
 }
 
-void WellLogCollection::import_test(const std::string& lasFolder, const std::string& wellListPath,
+bool WellLogCollection::import_test(const std::string& lasFolder, const std::string& wellListPath,
                                     const std::string& outputPath)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::vector<std::string> lines;
-    if (!fs.text_read(wellListPath, lines, false)) return;
+    if (!fs.text_read(wellListPath, lines, false)) return true;
     const auto wells = wellTable(lines);
     const int32_t colApi = wells->column_index("API", -9999);
     const int32_t colX = wells->column_index("Easting", -9999);
@@ -125,8 +127,7 @@ void WellLogCollection::import_test(const std::string& lasFolder, const std::str
     if (colApi < 0 || colX < 0 || colY < 0) {
         std::cout << "WellLogCollection::import_test the well list needs the columns API, Easting and Northing"
                   << std::endl;
-        fs.text_save(outputPath, output);
-        return;
+        return fs.text_save(outputPath, output);
     }
     std::map<std::string, int64_t> apiRows;
     for (int64_t r = 0; r < wells->row_count(); ++r) apiRows[wells->getString(static_cast<uint64_t>(r), colApi)] = r;
@@ -170,7 +171,7 @@ void WellLogCollection::import_test(const std::string& lasFolder, const std::str
     }
     std::cout << "WellLogCollection::import_test " << " count " << count << " numok " << numok << " numlas "
               << numlas << " numdt " << numdt << std::endl;
-    fs.text_save(outputPath, output);
+    return fs.text_save(outputPath, output);
 }
 
 }  // namespace Tarnwick

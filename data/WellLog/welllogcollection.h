@@ -37,8 +37,10 @@ public:
     // files of the folder (not its subfolders) whose API is in the well
     // list: "API,Easting,Northing,Ekb" and then "depth,velocity" lines.
     // A list without "API", "Easting" or "Northing" writes an empty output.
-    static void import_test(const std::string& lasFolder, const std::string& wellListPath,
-                            const std::string& outputPath);
+    // False when the output could not be written; a well list that cannot
+    // be read writes nothing (true).
+    [[nodiscard]] static bool import_test(const std::string& lasFolder, const std::string& wellListPath,
+                                          const std::string& outputPath);
 
     std::string Folder;
     std::shared_ptr<Table> WellsCsv;

@@ -218,7 +218,8 @@ void AANS_AnalysisWidget::menu_Blend_DelayTime()
     const PanelBlendRows rows(d.m_grid, *m_merge, QStringLiteral("Weathering layer blend"), QStringLiteral("1.0"));
     d.m_box->addStretch(10);
     if (!d.run(QStringLiteral("Delay time blend function"))) return;
-    Tools_AANS::blend_DT(m_model, rows.model(*m_merge), rows.fractions());
+    const bool saved = Tools_AANS::blend_DT(m_model, rows.model(*m_merge), rows.fractions());
+    userSaveLanded(this, m_model->saveFailure(), saved);
     Q_EMIT dataModified();
 }
 
@@ -247,7 +248,7 @@ void AANS_AnalysisWidget::menu_Modify_SmoothV()
     const auto update = [](const std::shared_ptr<AANS_Model>& target, bool inside,
                            const std::shared_ptr<Polygon>& polygon, const std::string& name, int top, int bottom,
                            int radius) {
-        Tools_AANS::update_SmoothV(target, inside, polygon, name, top, bottom, radius, 1.0f);
+        return Tools_AANS::update_SmoothV(target, inside, polygon, name, top, bottom, radius, 1.0f);
     };
     if (panelEdit_smoothV(*this, update)) Q_EMIT dataModified();
 }
@@ -259,7 +260,7 @@ void AANS_AnalysisWidget::menu_Modify_PolygonEdit()
                           [](const std::shared_ptr<AANS_Model>& target, bool inside, bool outside,
                              const std::shared_ptr<Polygon>& polygon, std::string name, int, int) {
                               if (name == Hdr::Velocity) name = Hdr::Slowness;
-                              Tools_AANS::update_PolygonEdit(target, inside, outside, polygon, name);
+                              return Tools_AANS::update_PolygonEdit(target, inside, outside, polygon, name);
                           });
 }
 

@@ -165,8 +165,9 @@ void AANS_AnalysisWidget::importAscii3D(const QString& name, bool offerNewModel)
     const std::shared_ptr<AANS_Model> target = offerNewModel ? modelForUpdate() : m_model;
     if (!target) return;
     target->history_add("Importing information from ASCII", true, true, false);
-    Tools_AANS::interpolate3D(target, name.toStdString(), interpolator, above, below, depth);
-    if (target != m_model) target->save();
+    const bool saved = Tools_AANS::interpolate3D(target, name.toStdString(), interpolator, above, below, depth) &&
+                       (target == m_model || target->save());
+    userSaveLanded(this, target->saveFailure(), saved);
     Q_EMIT dataModified();
 }
 
@@ -235,9 +236,10 @@ void AANS_AnalysisWidget::importSegy3D(const QString& name, bool offerNewModel)
     if (!target) return;
     target->history_add("Importing information from SEGY", true, true, false);
     // The tool's interpolator is shared; this one lives until it returns.
-    Tools_AANS::interpSegy3D(target, name.toStdString(),
-                             std::shared_ptr<InterpSegy3D>(&interpolator, [](InterpSegy3D*) {}), above, below,
-                             depth);
+    const bool saved = Tools_AANS::interpSegy3D(target, name.toStdString(),
+                                                std::shared_ptr<InterpSegy3D>(&interpolator, [](InterpSegy3D*) {}),
+                                                above, below, depth);
+    userSaveLanded(this, target->saveFailure(), saved);
     Q_EMIT dataModified();
 }
 
@@ -272,11 +274,12 @@ void AANS_AnalysisWidget::menu_Import_Vel_DT()
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
     target->history_add("Importing information from delay time", true, true, false);
+    bool saved = false;
     {
         PanelWaitCursor wait(this);
-        Tools_AANS::import_DelayTimeVelocity(target, dt, nh, nv);
+        saved = Tools_AANS::import_DelayTimeVelocity(target, dt, nh, nv) && (target == m_model || target->save());
     }
-    if (target != m_model) target->save();
+    userSaveLanded(this, target->saveFailure(), saved);
     Q_EMIT reloadModelList();
 }
 
@@ -323,11 +326,12 @@ void AANS_AnalysisWidget::menu_Import_Vel_SWI()
     if (!target) return;
     target->history_add("Importing information from SWI", true, true, false);
     const double depthMax = Tools_Qt::readDoubleClamped(leDepth, 200, 10, 50000);
+    bool saved = false;
     {
         PanelWaitCursor wait(this);
-        Tools_AANS::blend_SWI(target, swi, inversion, depthMax);
+        saved = Tools_AANS::blend_SWI(target, swi, inversion, depthMax) && (target == m_model || target->save());
     }
-    if (target != m_model) target->save();
+    userSaveLanded(this, target->saveFailure(), saved);
     Q_EMIT reloadModelList();
 }
 

@@ -74,7 +74,8 @@ bool panelEdit_setLayerVelocity(W& w, Update update)
     if (!target) return false;
     const double vt = Tools_Qt::readDoubleClamped(lr.valueTop, 3000, 100, 100000);
     const double vb = Tools_Qt::readDoubleClamped(lr.valueBottom, 3000, 100, 100000);
-    update(target, lr.top->currentIndex(), vt, lr.bottom->currentIndex(), vb);
+    const bool saved = update(target, lr.top->currentIndex(), vt, lr.bottom->currentIndex(), vb);
+    userSaveLanded(&w, target->saveFailure(), saved);
     Q_EMIT w.reloadModelList();
     return true;
 }
@@ -95,8 +96,9 @@ bool panelEdit_setLayers(W& w, Update update)
     if (!target) return false;
     const double vt = rows.topValue(0, -10000000, 1000000);
     const double vb = rows.bottomValue(0, -10000000, 1000000);
-    update(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(), rows.layers.top->currentIndex(),
-           vt, rows.layers.bottom->currentIndex(), vb);
+    const bool saved = update(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
+                              rows.layers.top->currentIndex(), vt, rows.layers.bottom->currentIndex(), vb);
+    userSaveLanded(&w, target->saveFailure(), saved);
     Q_EMIT w.reloadModelList();
     return true;
 }
@@ -117,8 +119,9 @@ bool panelEdit_smoothH(W& w, Update update)
     if (!target) return false;
     const int rt = Tools_Qt::readIntClamped(rows.layers.valueTop, 5, 0, 100);
     const int rb = static_cast<int>(rows.bottomValue(5, 0, 100));
-    update(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(), rows.layers.top->currentIndex(),
-           rt, rows.layers.bottom->currentIndex(), rb);
+    const bool saved = update(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
+                              rows.layers.top->currentIndex(), rt, rows.layers.bottom->currentIndex(), rb);
+    userSaveLanded(&w, target->saveFailure(), saved);
     Q_EMIT w.reloadModelList();
     return true;
 }
@@ -143,8 +146,9 @@ bool panelEdit_smoothV(W& w, Update update)
     const auto target = w.modelForUpdate();
     if (!target) return false;
     const int radius = Tools_Qt::readIntClamped(leRadius, 2, 1, 100);
-    update(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
-           top->currentIndex(), bottom->currentIndex(), radius);
+    const bool saved = update(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
+                              top->currentIndex(), bottom->currentIndex(), radius);
+    userSaveLanded(&w, target->saveFailure(), saved);
     Q_EMIT w.reloadModelList();
     return true;
 }
@@ -181,9 +185,10 @@ void panelEdit_polygonEdit(W& w, bool layerRows, Update update)
         return;
     const auto target = w.modelForUpdate();
     if (!target) return;
-    update(target, inside->isChecked(), outside->isChecked(), w.m_merge->polygon(),
-           attribute->currentText().toStdString(), top ? top->currentIndex() : -1,
-           bottom ? bottom->currentIndex() : -1);
+    const bool saved = update(target, inside->isChecked(), outside->isChecked(), w.m_merge->polygon(),
+                              attribute->currentText().toStdString(), top ? top->currentIndex() : -1,
+                              bottom ? bottom->currentIndex() : -1);
+    userSaveLanded(&w, target->saveFailure(), saved);
     Q_EMIT w.reloadModelList();
 }
 

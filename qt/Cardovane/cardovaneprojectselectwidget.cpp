@@ -228,7 +228,10 @@ std::shared_ptr<TomoVNS> CardovaneProjectSelectWidget::import_tomo(const std::sh
     history.push_back(" ");
     history.push_back("Begin analysis using Velmora algorithm");
     model->history_set(history);
-    if (!modelSaveLanded(this, *model, model->save() && model->threeD_saveAll())) return nullptr;
+    // A model whose files could not all be written is not handed on (the
+    // failure told once).
+    if (!modelSaveLanded(this, *model, model->saveFailure().empty() && model->save() && model->threeD_saveAll()))
+        return nullptr;
     return model;
 }
 

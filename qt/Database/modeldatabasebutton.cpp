@@ -268,8 +268,9 @@ void ModelDatabaseButton::computeOutlier()
     const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000.0, 10.0, 20000.0);
     if (!outputNameAccepted(this, out)) return;
     setCursor(Qt::WaitCursor);
-    m_model->grid_outlier(in, out, radius);
+    const bool saved = m_model->grid_outlier(in, out, radius);
     setCursor(Qt::ArrowCursor);
+    if (!modelSaveLanded(this, *m_model, saved)) return;
     modelMergeColumnSaveTold(this, *m_model, m_merge, out);
     std::cout << "ModelDatabaseButton::computeOutlier() " << out << std::endl;
     Q_EMIT modelModified();
@@ -299,8 +300,9 @@ void ModelDatabaseButton::computeSmoothAndHighFrequency()
     // Neither column is written when either name is refused (one report).
     if (!outputNameAccepted(this, smoothed) || !outputNameAccepted(this, shortWavelength)) return;
     setCursor(Qt::WaitCursor);
-    m_model->grid_smoothAndShortWavelength(in, smoothed, shortWavelength, radius, shift);
+    const bool saved = m_model->grid_smoothAndShortWavelength(in, smoothed, shortWavelength, radius, shift);
     setCursor(Qt::ArrowCursor);
+    if (!userSaveLanded(this, m_model->saveFailure(), saved)) return;
     std::cout << "ModelDatabaseButton::computeSmoothAndHighFrequency() " << std::endl;
     if (m_merge && (smoothed == "Datum_Intermediate" || smoothed == "Datum_Final")) {
         const auto mergeShots = m_merge->shot_table();

@@ -120,11 +120,13 @@ void ModelDatabaseButton::project_importGeomFromProject()
             model->column_copy_by_id(column, merge);
         }
     }
-    // The history tells of the import once its columns landed.
+    // The first column that cannot be stored ends the saves; the history
+    // tells of the change only once the columns landed.
     bool saved = true;
     for (const char* column : {"Easting", "Northing", "Elevation", "Polarity"})
-        if (saved) saved = modelSaveLanded(this, *m_model, m_model->geom_saveColumn(column));
-    if (saved) m_model->history_add("===== Geometry modified - imported from project =====", true, true, true);
+        if (saved) saved = m_model->geom_saveColumn(column);
+    if (saved) saved = m_model->history_add("===== Geometry modified - imported from project =====", true, true, true);
+    modelSaveLanded(this, *m_model, saved);
     Q_EMIT modelModified();
 }
 

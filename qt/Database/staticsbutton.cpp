@@ -252,7 +252,9 @@ void StaticsButton::statics_elev()
     const double velocity = Tools_Qt::readDoubleClamped(edit, 10000.0, 100.0, 1000000.0);
 
     StaticsComputationWidget::writeElevationStatics(m_stationTable, m_shotTable, kFinal, velocity);
-    m_model->history_add(format_c("Elevation statics, rep vel =  %f", velocity), true, true, true);
+    if (!userSaveLanded(this, m_model->saveFailure(),
+                        m_model->history_add(format_c("Elevation statics, rep vel =  %f", velocity), true, true, true)))
+        return;
     options->value_set_double("Statics_RepVel", velocity);
     // The statics first; the first save that fails is told and ends the saves.
     if (modelSaveLanded(this, *m_model, m_model->geom_saveColumn("Statics_Elevation"))) saveOptions(options);
@@ -315,8 +317,9 @@ void StaticsButton::statics_v0_plus_kz()
             table->putDouble(row, c, -t);
         }
     }
-    m_model->geom_tieColumns(0.0, column, -999.0, 1999.0);
-    if (modelSaveLanded(this, *m_model, m_model->geom_saveColumn(column))) saveOptions(options);
+    if (modelSaveLanded(this, *m_model, m_model->geom_tieColumns(0.0, column, -999.0, 1999.0) &&
+                                            m_model->geom_saveColumn(column)))
+        saveOptions(options);
     emitDatumsModified();
 }
 
@@ -404,9 +407,12 @@ void StaticsButton::datumSetConstant(bool final)
     dialog.exec();
     if (!dialog.m_accepted) return;
     const double value = Tools_Qt::readDoubleClamped(edit, 1000.0, -10000.0, 100000.0);
-    m_model->history_add(
-        format_c(final ? "Final datum modification: %f" : "Intermediate datum modification: %f", value), true, true,
-        true);
+    if (!userSaveLanded(
+            this, m_model->saveFailure(),
+            m_model->history_add(
+                format_c(final ? "Final datum modification: %f" : "Intermediate datum modification: %f", value), true,
+                true, true)))
+        return;
     options->value_set_double(column, value);
     // Options that cannot be saved leave the datum as it was.
     if (!saveOptions(options)) return;
@@ -452,17 +458,23 @@ void StaticsButton::datumCompute(bool final)
                               static_cast<Model_Base*>(m_modelDT.get())})
             if (m) models.push_back(m);
     }
+    // The first column or grid that cannot be stored ends the computation.
     for (Model_Base* model : models) {
         if (final) model->geom_replaceModelColumns(std::string());
-        model->geom_copyColumn(from, column);
-        model->grid_smooth(column, radius);
-        model->geom_setColumn(column, shift);
+        if (!model->geom_copyColumn(from, column) || !model->grid_smooth(column, radius) ||
+            !model->geom_setColumn(column, shift)) {
+            refreshTables();
+            userSaveLanded(this, model->saveFailure(), false);
+            return;
+        }
     }
     refreshTables();
     m_model->history_add(final ? "Final datum computation:" : "Intermediate datum computation:", true, true, false);
     m_model->history_add("  Column = " + from, false, false, false);
     m_model->history_add(format_c("  Smoothing radius = %f", radius), false, false, false);
-    m_model->history_add(format_c("  Vertical shift = %f", shift), false, false, true);
+    if (!userSaveLanded(this, m_model->saveFailure(),
+                        m_model->history_add(format_c("  Vertical shift = %f", shift), false, false, true)))
+        return;
     storeDatumInMerge(column);
     emitDatumsModified();
 }
@@ -487,10 +499,12 @@ void StaticsButton::datumImport(bool final)
         return;
     }
     m_model->history_add(final ? "Final datum modification:" : "Intermediate datum modification:", true, true, false);
-    m_model->history_add("  Import from " + selector->m_listProject->currentText().toStdString() + "/" +
-                             selector->m_listModel->currentText().toStdString() + "/" +
-                             selector->m_listColumn->currentText().toStdString(),
-                         false, false, true);
+    if (!userSaveLanded(this, m_model->saveFailure(),
+                        m_model->history_add("  Import from " + selector->m_listProject->currentText().toStdString() +
+                                                 "/" + selector->m_listModel->currentText().toStdString() + "/" +
+                                                 selector->m_listColumn->currentText().toStdString(),
+                                             false, false, true)))
+        return;
     points->interpolate_table(m_shotTable, column);
     points->interpolate_table(m_stationTable, column);
     storeDatumInMerge(column);
@@ -537,11 +551,14 @@ void StaticsButton::int_velocity()
     std::cout << "StaticsButton::int_velocity() START " << state() << std::endl;
     if (m_modelVNS) {
         m_modelVNS->geom_replaceModelColumns(std::string());
-        Tools_VNS::compute_intermediate_datum(m_modelVNS, velocity);
+        if (!userSaveLanded(this, m_modelVNS->saveFailure(),
+                            Tools_VNS::compute_intermediate_datum(m_modelVNS, velocity)))
+            return;
     }
     if (m_modelAANS) {
         m_modelAANS->geom_replaceModelColumns(std::string());
-        Tools_AANS::datum_atVelocity(m_modelAANS, velocity);
+        if (!userSaveLanded(this, m_modelAANS->saveFailure(), Tools_AANS::datum_atVelocity(m_modelAANS, velocity)))
+            return;
     }
     std::cout << "StaticsButton::int_velocity() END " << state() << std::endl;
     refreshTables();

@@ -388,7 +388,10 @@ bool StaticsComputationWidget::do_stuff()
         DelayTimeMath math;
         math.m_refractorCount = m_modelDT->branch() ? m_modelDT->branch()->refractor_count() : 0;
         math.computeStatics(m_modelDT, m_finalColumn, m_intermediateColumn, column, velocity);
-        if (tie) m_modelDT->geom_tieColumns(target, column, -999.0, 1999.0);
+        if (tie && !m_modelDT->geom_tieColumns(target, column, -999.0, 1999.0)) {
+            noteFailure(m_modelDT->saveFailure());
+            return refuse();
+        }
         if (mode == 1 && solved(*m_modelDT))
             math.computeStatics(m_modelDT, m_finalColumn, m_intermediateColumn, column, velocity);
     }

@@ -131,10 +131,12 @@ private:
     bool model_checkSolution(bool cursor);
     bool model_hasRefractorElevation();
     void model_resetInterpolator();
-    // "V0" and the refractor elevations saved; the first that cannot be is
-    // told ("Model not saved") and ends the saves (false).
-    bool model_saveLayerColumns();
-    void model_finish();
+    // Velocity_0 and every refractor's Elevation_n; false at the first that
+    // could not be stored (saveFailure names it).
+    [[nodiscard]] bool model_saveLayerColumns();
+    // Tells a failed save once (`saved` false), then the sparse update and
+    // the reload.
+    void model_finish(bool saved);
 };
 
 }  // namespace Tarnwick

@@ -33,19 +33,20 @@ void DelayTimeAnalysisWidgets::branch_openDialog()
     WidgetDialog dialog(this, QStringLiteral("Branch Assignment"), window, 1000, 800);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const bool branchSaved = branch_saved(m_model->branch_set(window->m_branch));
-    m_model->refractors_trim();
-    m_model->branch_toGrids();
-    // Every file is tried; a failure is told once (the branch's above).
-    const bool historySaved = m_model->history_save();
+    // The first file that cannot be written ends the saves, told once.
+    bool saved = m_model->branch_set(window->m_branch) && m_model->refractors_trim() && m_model->branch_toGrids() &&
+                 m_model->history_save();
     branch_updateStatus();
     m_model->dataStore()->value_set_bool("SolutionDirty", true);
-    const bool described = m_model->description_save();
-    if (branchSaved) modelSaveLanded(this, *m_model, historySaved && described);
+    if (saved) saved = m_model->description_save();
+    if (!branch_saved(saved)) {
+        Q_EMIT branchChanged();
+        return;
+    }
     if (AskUser::instance().question(this, QStringLiteral("Interpolate branch data"),
                                      QStringLiteral("Interpolate delay times/velocities to shots/stations?")))
         branch_CopyShotStation();
-    m_model->history_add("Branch assignment", true, true, true);
+    branch_saved(m_model->history_add("Branch assignment", true, true, true));
     Q_EMIT branchChanged();
 }
 
@@ -74,7 +75,8 @@ void DelayTimeAnalysisWidgets::branch_CopyShotStation()
         saved = m_model->geom_saveColumn(names.name(DT_Strings::kDelayTime, r)) && saved;
         saved = m_model->geom_saveColumn(names.name(DT_Strings::kVelocity, r)) && saved;
     }
-    m_model->history_add("Copied branch delay times/velocities to shot/station", true, true, true);
+    // The history tells of the copy only once the columns landed.
+    if (saved) saved = m_model->history_add("Copied branch delay times/velocities to shot/station", true, true, true);
     setCursor(Qt::ArrowCursor);
     m_model->geom_sparseUpdate();
     Q_EMIT reloadAll();
@@ -96,7 +98,7 @@ void DelayTimeAnalysisWidgets::branch_exportCSV()
         std::cout << "DelayTimeAnalysisWidgets::branch_exportCSV cannot write " << name.toStdString() << std::endl;
         return;
     }
-    m_model->history_add("Exported branch to CSV", true, true, true);
+    branch_saved(m_model->history_add("Exported branch to CSV", true, true, true));
 }
 
 bool DelayTimeAnalysisWidgets::branch_importFile(const QString& name, bool cardovane,
@@ -117,8 +119,7 @@ bool DelayTimeAnalysisWidgets::branch_importFile(const QString& name, bool cardo
                                          QStringLiteral(";\nthe branch assignment is unchanged."));
         return false;
     }
-    const bool saved = m_model->branch_set(read);
-    m_model->refractors_trim();
+    const bool saved = m_model->branch_set(read) && m_model->refractors_trim();
     setCursor(Qt::ArrowCursor);
     if (!read->m_readSkipped.empty())
         AskUser::instance().message(this, QStringLiteral("Branch file partly read"),
@@ -127,7 +128,8 @@ bool DelayTimeAnalysisWidgets::branch_importFile(const QString& name, bool cardo
     branch_saved(saved);
     branch_updateStatus();
     Q_EMIT branchChanged();
-    m_model->history_add(historyLine, true, true, true);
+    // The history tells of the import only once it landed.
+    if (saved) branch_saved(m_model->history_add(historyLine, true, true, true));
     return true;
 }
 

@@ -47,11 +47,13 @@ const char* const kZ1 = "Elevation_1";
 QString numberText(double value) { return QString::fromStdString(format_c("%f", value)); }
 
 // A history group: the first line dated after a blank line, the last one
-// writing the file.
-void historyGroup(Model_DT& model, const std::vector<std::string>& lines)
+// writing the file; false when that failed.
+[[nodiscard]] bool historyGroup(Model_DT& model, const std::vector<std::string>& lines)
 {
+    bool saved = true;
     for (size_t i = 0; i < lines.size(); ++i)
-        model.history_add(lines[i], i == 0, i == 0, i + 1 == lines.size());
+        saved = model.history_add(lines[i], i == 0, i == 0, i + 1 == lines.size());
+    return saved;
 }
 
 int32_t refractorCount(const Model_DT& model) { return model.branch() ? model.branch()->refractor_count() : 0; }
@@ -147,9 +149,12 @@ bool DelayTimeAnalysisWidgets::model_checkVelocityRange()
 
 bool DelayTimeAnalysisWidgets::model_checkSolution(bool cursor)
 {
-    if (m_model->grid_fillOutsideRange(kV1, 100.0f, 25000.0f) && m_model->grid_fillOutsideRange(kT1, 1.0f, 2000.0f))
+    bool stored = true;
+    if (m_model->grid_fillOutsideRange(kV1, 100.0f, 25000.0f, &stored) &&
+        m_model->grid_fillOutsideRange(kT1, 1.0f, 2000.0f, &stored))
         return true;
     if (cursor) setCursor(Qt::ArrowCursor);
+    if (!stored) return userSaveLanded(this, m_model->saveFailure(), false);
     AskUser::instance().critical(this, QStringLiteral("Cannot assign V0"), QStringLiteral("Invalid refractor velocity"));
     return false;
 }
@@ -162,15 +167,15 @@ void DelayTimeAnalysisWidgets::model_resetInterpolator()
 bool DelayTimeAnalysisWidgets::model_saveLayerColumns()
 {
     const DT_Strings& names = DT_Strings::instance();
-    if (!modelSaveLanded(this, *m_model, m_model->geom_saveColumn(kV0))) return false;
+    if (!m_model->geom_saveColumn(kV0)) return false;
     for (int32_t k = 1; k <= refractorCount(*m_model); ++k)
-        if (!modelSaveLanded(this, *m_model, m_model->geom_saveColumn(names.name(DT_Strings::kElevation, k))))
-            return false;
+        if (!m_model->geom_saveColumn(names.name(DT_Strings::kElevation, k))) return false;
     return true;
 }
 
-void DelayTimeAnalysisWidgets::model_finish()
+void DelayTimeAnalysisWidgets::model_finish(bool saved)
 {
+    modelSaveLanded(this, *m_model, saved);
     m_model->geom_sparseUpdate();
     Q_EMIT reloadAll();
 }
@@ -243,18 +248,14 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
     if (!model_checkSolution(true)) return;
     const double v0 = Tools_Qt::readDoubleClamped(velocity, 3000.0, 100.0, 20000.0);
     const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 20000.0);
-    DelayTimeMath::setV0_Shortcut(m_math, m_model, v0, r);
-    if (!modelSaveLanded(this, *m_model, m_model->geom_saveColumn(kV0))) {
-        setCursor(Qt::ArrowCursor);
-        return;
-    }
-    m_model->geom_sparseUpdate();
-    // The layer columns tell their own failure.
-    const bool layersSaved = model_saveLayerColumns();
+    // The first file that cannot be written ends the saves; the history tells
+    // of the edit only once it landed.
+    const bool saved = DelayTimeMath::setV0_Shortcut(m_math, m_model, v0, r) && model_saveLayerColumns() &&
+                       historyGroup(*m_model, {"Model generation:", format_c(" - V0 =  %f", v0),
+                                               format_c(" - Smooth radius =  %f", r)});
     setCursor(Qt::ArrowCursor);
-    if (!layersSaved) return;
-    historyGroup(*m_model, {"Model generation:", format_c(" - V0 =  %f", v0), format_c(" - Smooth radius =  %f", r)});
-    Q_EMIT reloadAll();
+    model_finish(saved);
+    if (!saved) return;
     const QString held = heldV0Text(*m_model, v0);
     if (!held.isEmpty()) AskUser::instance().message(this, QStringLiteral("Set weathering velocity"), held);
 }
@@ -277,12 +278,11 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
     if (!model_checkSolution(true)) return;
     const double p = Tools_Qt::readDoubleClamped(percent, 50.0, 10.0, 90.0);
     const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 20000.0);
-    DelayTimeMath::setV1_Percent(m_math, m_model, p, r);
-    model_saveLayerColumns();
+    const bool saved = DelayTimeMath::setV1_Percent(m_math, m_model, p, r) && model_saveLayerColumns() &&
+                       historyGroup(*m_model, {"Model generation:", format_c(" - V0 = Percent of V1, percent = %f", p),
+                                               format_c(" - Smooth radius =  %f", r)});
     setCursor(Qt::ArrowCursor);
-    historyGroup(*m_model, {"Model generation:", format_c(" - V0 = Percent of V1, percent = %f", p),
-                            format_c(" - Smooth radius =  %f", r)});
-    model_finish();
+    model_finish(saved);
 }
 
 // ---- refractor surface from the surface elevation ------------------------------------
@@ -314,11 +314,11 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
     const double z = Tools_Qt::readDoubleClamped(elevation, m - 200.0, m - 10000.0, m - 20.0);
     const double lo = Tools_Qt::readDoubleClamped(lower, 20.0, 10.0, 95.0);
     const double hi = Tools_Qt::readDoubleClamped(upper, 80.0, 10.0, 95.0);
-    DelayTimeMath::setZ1_Constant(m_math, m_model, z, lo * 0.01, hi * 0.01);
-    model_saveLayerColumns();
+    const bool saved =
+        DelayTimeMath::setZ1_Constant(m_math, m_model, z, lo * 0.01, hi * 0.01) && model_saveLayerColumns() &&
+        historyGroup(*m_model, {format_c("Model created - set refactor elevation to constant %f", z)});
     setCursor(Qt::ArrowCursor);
-    historyGroup(*m_model, {format_c("Model created - set refactor elevation to constant %f", z)});
-    model_finish();
+    model_finish(saved);
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
@@ -349,12 +349,11 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
     const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 20000.0);
     const double lo = Tools_Qt::readDoubleClamped(lower, 20.0, 10.0, 95.0);
     const double hi = Tools_Qt::readDoubleClamped(upper, 80.0, 10.0, 95.0);
-    DelayTimeMath::setZ1(m_math, m_model, d, r, lo * 0.01, hi * 0.01);
-    model_saveLayerColumns();
+    const bool saved = DelayTimeMath::setZ1(m_math, m_model, d, r, lo * 0.01, hi * 0.01) && model_saveLayerColumns() &&
+                       historyGroup(*m_model, {"Model generation - shift surface elevation down:",
+                                               format_c(" - Depth =  %f", d), format_c(" - Smooth radius =  %f", r)});
     setCursor(Qt::ArrowCursor);
-    historyGroup(*m_model, {"Model generation - shift surface elevation down:", format_c(" - Depth =  %f", d),
-                            format_c(" - Smooth radius =  %f", r)});
-    model_finish();
+    model_finish(saved);
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_Hybrid()
@@ -377,12 +376,13 @@ void DelayTimeAnalysisWidgets::menu_Model_Hybrid()
     const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 20000.0);
     const double d = Tools_Qt::readDoubleClamped(depth, 1000.0, 100.0, 20000.0);
     const double w = Tools_Qt::readDoubleClamped(percent, 50.0, 1.0, 99.0);
-    DelayTimeMath::model_hybrid(m_math, m_model, v0, d, w, r);
-    model_saveLayerColumns();
-    historyGroup(*m_model, {"Hybrid model generation:", format_c(" - V0 =  %f", v0), format_c(" - Smooth radius =  %f", r),
-                            format_c(" - Refractor depth =  %f", d), format_c(" - Percent V0 =  %f", w)});
+    const bool saved =
+        DelayTimeMath::model_hybrid(m_math, m_model, v0, d, w, r) && model_saveLayerColumns() &&
+        historyGroup(*m_model, {"Hybrid model generation:", format_c(" - V0 =  %f", v0),
+                                format_c(" - Smooth radius =  %f", r), format_c(" - Refractor depth =  %f", d),
+                                format_c(" - Percent V0 =  %f", w)});
     setCursor(Qt::ArrowCursor);
-    model_finish();
+    model_finish(saved);
     vti_update_status();
 }
 
@@ -440,12 +440,12 @@ void DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()
             t->putDouble(row, z1, e - (alpha * d + beta));
         }
     }
-    m_model->model_computeWeatheringVelocity();
-    m_model->computeElevations();
-    historyGroup(*m_model, {"Model modification, Linear refractor elevation scaling:",
-                            " - New depth = Alpha * (current depth) + Beta  ", format_c(" - Alpha =  %f", alpha),
-                            format_c(" - Beta =  %f", beta)});
-    model_finish();
+    const bool saved =
+        m_model->model_computeWeatheringVelocity() && m_model->computeElevations() &&
+        historyGroup(*m_model, {"Model modification, Linear refractor elevation scaling:",
+                                " - New depth = Alpha * (current depth) + Beta  ", format_c(" - Alpha =  %f", alpha),
+                                format_c(" - Beta =  %f", beta)});
+    model_finish(saved);
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_CompressZ1()
@@ -458,11 +458,10 @@ void DelayTimeAnalysisWidgets::menu_Model_CompressZ1()
     if (!ok) return;
     model_resetInterpolator();
     setCursor(Qt::WaitCursor);
-    DelayTimeMath::compressZ1(m_math, m_model, c);
-    model_saveLayerColumns();
+    const bool saved = DelayTimeMath::compressZ1(m_math, m_model, c) && model_saveLayerColumns() &&
+                       historyGroup(*m_model, {format_c("Compressed refractor elevation dynamic range %f", c)});
     setCursor(Qt::ArrowCursor);
-    historyGroup(*m_model, {format_c("Compressed refractor elevation dynamic range %f", c)});
-    model_finish();
+    model_finish(saved);
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()
@@ -474,23 +473,21 @@ void DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()
     if (!ok) return;
     model_resetInterpolator();
     setCursor(Qt::WaitCursor);
-    DelayTimeMath::shiftZ1(m_math, m_model, s);
-    model_saveLayerColumns();
-    historyGroup(*m_model, {format_c("Shifted refractor elevation by %f", s)});
+    const bool saved = DelayTimeMath::shiftZ1(m_math, m_model, s) && model_saveLayerColumns() &&
+                       historyGroup(*m_model, {format_c("Shifted refractor elevation by %f", s)});
     setCursor(Qt::ArrowCursor);
-    model_finish();
+    model_finish(saved);
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_RecomputeV0()
 {
     if (!m_model || !model_hasRefractorElevation()) return;
     setCursor(Qt::WaitCursor);
-    m_model->model_computeWeatheringVelocity();
-    m_model->computeElevations();
+    bool saved = m_model->model_computeWeatheringVelocity() && m_model->computeElevations();
     setCursor(Qt::ArrowCursor);
     model_resetInterpolator();
-    historyGroup(*m_model, {"Recomputed weathering velocity "});
-    model_finish();
+    saved = saved && historyGroup(*m_model, {"Recomputed weathering velocity "});
+    model_finish(saved);
 }
 
 void DelayTimeAnalysisWidgets::menu_Model_ComputeVerticalProfiles()
@@ -501,7 +498,9 @@ void DelayTimeAnalysisWidgets::menu_Model_ComputeVerticalProfiles()
 void DelayTimeAnalysisWidgets::menu_Statics_ExportAll()
 {
     if (!m_merge || !DatabaseActions::export_all_statics(m_merge, this)) return;
-    if (m_model) m_model->history_add("Exported ALL project statics", true, true, true);
+    if (m_model)
+        userSaveLanded(this, m_model->saveFailure(),
+                       m_model->history_add("Exported ALL project statics", true, true, true));
 }
 
 }  // namespace Tarnwick

@@ -140,34 +140,36 @@ void DelayTimeAttModWidget::performOperation()
     if (constraintMode == 2)
         note(format_c("Constraint: %s outside %f and %f", constraint.c_str(), low, high));
 
+    // The first file that cannot be written ends the saves, told once.
+    bool saved = true;
     if (operation == kCutInside && m_polygon) {
         note("Interpolate inside polygon");
         model.grid_CreateFromTables_use_outside_polygon(column, m_polygon);
-        model.grid_CreateFromPointsInPolygon(column, 0.0f, true, m_polygon, 1, constraint, 0, 0.0, 0.0);
+        saved = model.grid_CreateFromPointsInPolygon(column, 0.0f, true, m_polygon, 1, constraint, 0, 0.0, 0.0);
     } else if (operation == kCutOutside && m_polygon) {
         note("Extrapolate outside polygon");
         model.grid_CreateFromPoints(column, m_polygon);
-        model.grid_CreateFromPointsInPolygon(column, 0.0f, true, m_polygon, 2, constraint, 0, 0.0, 0.0);
+        saved = model.grid_CreateFromPointsInPolygon(column, 0.0f, true, m_polygon, 2, constraint, 0, 0.0, 0.0);
     } else if (operation == QStringLiteral("Set to a constant value")) {
         const double v = Tools_Qt::readDoubleClamped(m_leConstant, 0.0, -999999.0, 9999999.0);
         note(format_c("Set to constant %f", v));
-        model.geom_setSelected(column, m_polygon, polygonMode, constraint, constraintMode, low, high, v);
+        saved = model.geom_setSelected(column, m_polygon, polygonMode, constraint, constraintMode, low, high, v);
     } else if (operation == QStringLiteral("Smooth")) {
         const double r = Tools_Qt::readDoubleClamped(m_leSmooth, 1000.0, 2.0, 1000000.0);
         note(format_c("Smoothing radius %f", r));
-        model.grid_smoothApply(column, m_polygon, polygonMode, r);
+        saved = model.grid_smoothApply(column, m_polygon, polygonMode, r);
     } else if (operation == QStringLiteral("Clip - percent variation from mean")) {
         const double g = Tools_Qt::readDoubleClamped(m_leClipPercent, 5.0, 0.0, 100.0);
         note(format_c("Clip range, %f percent variation from mean", g));
-        model.geom_clipPercentSelected(column, m_polygon, polygonMode, constraint, constraintMode, low, high, g);
+        saved =
+            model.geom_clipPercentSelected(column, m_polygon, polygonMode, constraint, constraintMode, low, high, g);
     } else if (operation == QStringLiteral("Clip - fixed range")) {
         const double lo = Tools_Qt::readDoubleClamped(m_leClipMin, 0.0, -1e10, 1e20);
         const double hi = Tools_Qt::readDoubleClamped(m_leClipMax, 0.0, -1e10, 1e20);
         note(format_c("Clip values outside range %f to %f", lo, hi));
-        model.geom_clipSelected(column, m_polygon, polygonMode, constraint, constraintMode, low, high, lo, hi);
+        saved = model.geom_clipSelected(column, m_polygon, polygonMode, constraint, constraintMode, low, high, lo, hi);
     }
-    // The first save that fails is told and ends the saves and the advice.
-    bool saved = modelSaveLanded(this, model, model.geom_saveColumn(column) && model.history_save());
+    saved = saved && model.geom_saveColumn(column) && model.history_save();
 
     const int32_t attribute = m_comboAttribute->currentIndex();
     if (saved && attribute == 2) {
@@ -179,11 +181,10 @@ void DelayTimeAttModWidget::performOperation()
         for (const auto& table : {model.table_shot(), model.table_station()})
             if (math.table_bind(table, "Datum_Final", "Datum_Intermediate")) math.elevations_separate(10.0f);
         for (int32_t r = 1; r <= count && saved; ++r)
-            saved = modelSaveLanded(this, model,
-                                    model.geom_saveColumn(DT_Strings::instance().name(DT_Strings::kElevation, r)));
+            saved = model.geom_saveColumn(DT_Strings::instance().name(DT_Strings::kElevation, r));
     }
     setCursor(Qt::ArrowCursor);
-    if (!saved) return;
+    if (!modelSaveLanded(this, model, saved)) return;
     if (attribute == 0) {
         AskUser::instance().message(this, QStringLiteral("Analysis recomendation"),
                                     QStringLiteral("Suggestion - run delay time analysis"));
@@ -194,8 +195,7 @@ void DelayTimeAttModWidget::performOperation()
                AskUser::instance().question(
                    this, QStringLiteral("Modify weathering velocity"),
                    QStringLiteral("First refractor elevation has been modified \n Recompute weathering velocity?"))) {
-        model.model_computeWeatheringVelocity();
-        model.computeElevations();
+        userSaveLanded(this, model.saveFailure(), model.model_computeWeatheringVelocity() && model.computeElevations());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "qt/Graphics/spider_widget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QLineEdit>
@@ -140,10 +141,14 @@ void DelayTimeGeometryWidget::moveToPredictedLocation()
     const double northing = a.m_currentY + editValue(m_predictedNorth);
     const int32_t n = m_model->branch() ? m_model->branch()->refractor_count() : 0;
     const DT_Strings& names = DT_Strings::instance();
+    // A delay time that cannot be stored ends the move, told once.
     for (int32_t r = 1; r <= std::min(n, DT_Strings::kMaxNumber); ++r) {
         const auto found = a.m_estimatedDelayTimes.find(r);
         if (found == a.m_estimatedDelayTimes.end()) continue;
-        m_model->geom_setValueByID(a.m_id, a.m_kind, names.name(DT_Strings::kDelayTime, r), found->second);
+        if (!userSaveLanded(this, m_model->saveFailure(),
+                            m_model->geom_setValueByID(a.m_id, a.m_kind, names.name(DT_Strings::kDelayTime, r),
+                                                       found->second)))
+            return;
     }
     // The analysis is recomputed by the owner after the merge's moved
     // signal; the values read above are taken before that.

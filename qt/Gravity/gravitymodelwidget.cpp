@@ -24,6 +24,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/filelists.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -367,14 +368,18 @@ void GravityModelWidget::forwardCompute()
 {
     const std::string suffix = m_leSuffix->text().toStdString();
     const double radius = Tools_Qt::readDoubleClamped(m_leRadius, 1000, 4, 20000);
-    m_model->computeForward(suffix, radius, textOf(m_comboDensity));
+    // Inputs that do not fit the model are reported by it; a save that
+    // failed is told here.
+    bool stored = true;
+    m_model->computeForward(suffix, radius, textOf(m_comboDensity), &stored);
+    userSaveLanded(this, m_model->path, stored);
     reloadCombos();
     reloadHistory();
 }
 
 void GravityModelWidget::grid_delete_all_suffix()
 {
-    m_model->grid_delete_all_suffix();
+    userSaveLanded(this, m_model->path, m_model->grid_delete_all_suffix());
     reloadCombos();
     reloadPlot();
 }
@@ -407,8 +412,7 @@ void GravityModelWidget::importAsciiFile(bool newFormat)
     m_model->history_add("File name: " + path, false, false);
     m_model->history_add("Attribute name: " + name, false, false);
     m_model->volume_import(points, name);
-    m_model->volume_save(name);
-    m_model->history_save();
+    userSaveLanded(this, m_model->path, m_model->volume_save(name) && m_model->history_save());
     reloadCombos();
 }
 
@@ -439,8 +443,7 @@ void GravityModelWidget::import_MultiASCII()
     std::cout << "GravityModelWidget::import_ASCII() " << count << std::endl;
     if (count < 1) return;
     m_model->volume_import(points, name);
-    m_model->volume_save(name);
-    m_model->history_save();
+    userSaveLanded(this, m_model->path, m_model->volume_save(name) && m_model->history_save());
     reloadCombos();
 }
 
@@ -471,6 +474,7 @@ void GravityModelWidget::import_Model()
     const std::string mergePath = VelmoraAppData::instance().pathList_contains(root)
                                       ? VelmoraAppData::merge_path_get(root, project)
                                       : std::string();
+    bool saved = true;
     if (selector->isVNS() && !mergePath.empty()) {
         auto merge = std::make_shared<Program_Merge>(project, root, false, -9999);
         // A missing model would come back null: it imports nothing.
@@ -480,7 +484,7 @@ void GravityModelWidget::import_Model()
         if (velocities) {
             m_model->volume_import(velocities, name);
             m_model->volume_gardner(name, alpha, beta);
-            m_model->volume_save(name);
+            saved = m_model->volume_save(name);
             m_model->history_add("Import VNS model", true, true);
             m_model->history_add("Model name: " + modelName, false, false);
             m_model->history_add("Attribute name: " + name, false, false);
@@ -489,7 +493,7 @@ void GravityModelWidget::import_Model()
                                  false, false);
         }
     }
-    m_model->history_save();
+    userSaveLanded(this, m_model->path, saved && m_model->history_save());
     reloadCombos();
 }
 

@@ -8,6 +8,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/projectselectors.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
@@ -153,7 +154,8 @@ void GravityProjectWidget::select_merge()
     if (!dialog.m_accepted) return;
     const QString name = panel->m_projects->currentText();
     if (name.isEmpty() || !Tools_Qt::pathNameAccepted(this, "Velmora merge name", name)) return;
-    m_project->merge_select(panel->m_paths->currentText().toStdString(), name.toStdString());
+    userSaveLanded(this, m_project->m_descriptionPath,
+                   m_project->merge_select(panel->m_paths->currentText().toStdString(), name.toStdString()));
 }
 
 void GravityProjectWidget::handle_merge()
@@ -211,7 +213,7 @@ void GravityProjectWidget::raw_import()
 {
     const QString folder = Tools_Path::getPath("Top level path");
     if (folder.size() <= 2) return;
-    m_project->scanXYZ(folder.toStdString(), "dat", "");
+    userSaveLanded(this, m_project->m_path, m_project->scanXYZ(folder.toStdString(), "dat", ""));
     raw_reload();
 }
 
@@ -241,8 +243,9 @@ void GravityProjectWidget::raw_generate()
     if (!dialog.m_accepted) return;
     if (!Tools_Qt::pathNameAccepted(this, "Name of new field", name->text())) return;
     if (!Tools_Qt::pathNameAccepted(this, "Existing template field", templ->currentText())) return;
-    m_project->generate(column->currentText().toStdString(), name->text().toStdString(),
-                        templ->currentText().toStdString());
+    userSaveLanded(this, m_project->m_path,
+                   m_project->generate(column->currentText().toStdString(), name->text().toStdString(),
+                                       templ->currentText().toStdString()));
 }
 
 void GravityProjectWidget::raw_reload()

@@ -6,6 +6,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Gravity/gravityprojectwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -113,7 +114,7 @@ void GravityProjectWindow::new_project()
                                                     name->text().toStdString());
     if (!project->valid()) return;
     project->m_description->value_set("Units", units->currentText().toStdString());
-    project->description_save();
+    if (!userSaveLanded(this, project->m_descriptionPath, project->description_save())) return;
     m_tabs->addTab(new GravityProjectWidget(project), name->text());
 }
 

@@ -10,6 +10,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -238,15 +239,20 @@ void NewGravityModelWidget::createNewModel()
     std::cout << "NewGravityModelWidget::createNewModel() 21" << std::endl;
     GravityModel model(modelName, folder, l.originX, l.originY, s, static_cast<int32_t>(l.nx),
                        static_cast<int32_t>(l.ny), l.buffer, bottom, r, layers, m_surfaceTable, k);
-    if (!model.valid()) return;
+    // The name and the lattice were accepted above: a model that is not
+    // valid could not be stored. The failure is told once.
+    if (!model.valid()) {
+        userSaveLanded(this, folder, false);
+        return;
+    }
     model.options_get()->value_set("Units", m_project->units());
-    model.options_save();
+    if (!userSaveLanded(this, model.path, model.options_save())) return;
     model.grid_from_table("AcquisitionElevation", m_elevationTable, 1.0);
     std::cout << "NewGravityModelWidget::createNewModel() 3" << std::endl;
     for (int c = 0; c < 6; ++c)
         model.grid_from_table(kComponents[c],
                               m_project->imported_get(m_comboComponents[c]->currentText().toStdString()), 1.0);
-    model.grids_save();
+    userSaveLanded(this, model.path, model.grids_save());
 }
 
 }  // namespace Tarnwick

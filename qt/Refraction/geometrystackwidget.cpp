@@ -91,9 +91,9 @@ void GeometryStackStore::storePicks(bool station, int32_t branch, const std::sha
     else m_manager->picks_to_shot_table(branch, gather, column);
 }
 
-void GeometryStackStore::columnSave(int32_t branch, const std::string& column)
+bool GeometryStackStore::columnSave(int32_t branch, const std::string& column)
 {
-    if (valid()) m_manager->column_save(branch, column);
+    return !valid() || m_manager->column_save(branch, column);
 }
 
 bool GeometryStackStore::tablesSave()
@@ -139,29 +139,29 @@ void GeometryStackStore::onsetPicksByCount(int32_t branch, double fraction, cons
     if (valid()) m_manager->computeOnsetPicks_group_by_count(branch, fraction, first, second, count, stream);
 }
 
-void GeometryStackStore::crossCorrelationPicks(int32_t /*branch*/, double /*corner*/,
+bool GeometryStackStore::crossCorrelationPicks(int32_t /*branch*/, double /*corner*/,
                                   const std::shared_ptr<StreamItemSequence>& /*stream*/)
 {
-
+    return true;
 }
 
-void GeometryStackStore::clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+bool GeometryStackStore::clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
                       double minimum, double maximum)
 {
-    if (valid()) m_manager->modPicks_Clip(branch, binSize, shots, stations, column, minimum, maximum);
+    return !valid() || m_manager->modPicks_Clip(branch, binSize, shots, stations, column, minimum, maximum);
 }
 
-void GeometryStackStore::interpolatePicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+bool GeometryStackStore::interpolatePicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
                              int32_t minimumFold)
 {
-    if (valid()) m_manager->modPicks_Interpolate(branch, binSize, shots, stations, column, minimumFold);
+    return !valid() || m_manager->modPicks_Interpolate(branch, binSize, shots, stations, column, minimumFold);
 }
 
-void GeometryStackStore::outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
+bool GeometryStackStore::outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
                                   const std::string& column, int32_t minimumFold)
 {
-    if (valid())
-        m_manager->modPicks_OutlierAndSmooth(branch, outlierRadius, smoothRadius, maxDifference, column, minimumFold);
+    return !valid() || m_manager->modPicks_OutlierAndSmooth(branch, outlierRadius, smoothRadius, maxDifference, column,
+                                                            minimumFold);
 }
 
 GeometryStackWidget::GeometryStackWidget(const std::shared_ptr<Program_Merge>& merge,

@@ -33,7 +33,7 @@ public:
                                        int64_t count) override;
     void storePicks(bool station, int32_t branch, const std::shared_ptr<Gather>& gather,
                     const std::string& column) override;
-    void columnSave(int32_t branch, const std::string& column) override;
+    bool columnSave(int32_t branch, const std::string& column) override;
     bool tablesSave() override;
 
     void thresholdPicksByColumn(int32_t branch, double fraction, int32_t mode, const std::string& groupColumn,
@@ -53,13 +53,13 @@ public:
     void onsetPicksByCount(int32_t branch, double fraction, const std::string& first, const std::string& second,
                            int32_t count, const std::shared_ptr<StreamItemSequence>& stream) override;
     // No cross-correlation picker: nothing.
-    void crossCorrelationPicks(int32_t branch, double corner,
+    bool crossCorrelationPicks(int32_t branch, double corner,
                                const std::shared_ptr<StreamItemSequence>& stream) override;
-    void clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+    bool clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
                    double minimum, double maximum) override;
-    void interpolatePicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+    bool interpolatePicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
                           int32_t minimumFold) override;
-    void outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
+    bool outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
                                const std::string& column, int32_t minimumFold) override;
 
     std::shared_ptr<GeometryStackManager> m_manager;

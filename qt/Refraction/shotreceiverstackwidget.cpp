@@ -217,9 +217,9 @@ void ShotStationStackStore::storePicks(bool station, int32_t branch, const std::
     else m_manager->picks_to_shot_table(branch, gather, column);
 }
 
-void ShotStationStackStore::columnSave(int32_t branch, const std::string& column)
+bool ShotStationStackStore::columnSave(int32_t branch, const std::string& column)
 {
-    if (valid()) m_manager->column_save(branch, column);
+    return !valid() || m_manager->column_save(branch, column);
 }
 
 bool ShotStationStackStore::tablesSave()
@@ -265,29 +265,29 @@ void ShotStationStackStore::onsetPicksByCount(int32_t branch, double fraction, c
     if (valid()) m_manager->computeOnsetPicks_group_by_count(branch, fraction, first, second, count, stream);
 }
 
-void ShotStationStackStore::crossCorrelationPicks(int32_t branch, double corner,
+bool ShotStationStackStore::crossCorrelationPicks(int32_t branch, double corner,
                                   const std::shared_ptr<StreamItemSequence>& stream)
 {
-    if (valid()) m_manager->computeCrossCorrelationPicks(branch, corner, stream);
+    return !valid() || m_manager->computeCrossCorrelationPicks(branch, corner, stream);
 }
 
-void ShotStationStackStore::clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+bool ShotStationStackStore::clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
                       double minimum, double maximum)
 {
-    if (valid()) m_manager->modPicks_Clip(branch, binSize, shots, stations, column, minimum, maximum);
+    return !valid() || m_manager->modPicks_Clip(branch, binSize, shots, stations, column, minimum, maximum);
 }
 
-void ShotStationStackStore::interpolatePicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+bool ShotStationStackStore::interpolatePicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
                              int32_t minimumFold)
 {
-    if (valid()) m_manager->modPicks_Interpolate(branch, binSize, shots, stations, column, minimumFold);
+    return !valid() || m_manager->modPicks_Interpolate(branch, binSize, shots, stations, column, minimumFold);
 }
 
-void ShotStationStackStore::outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
+bool ShotStationStackStore::outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
                                   const std::string& column, int32_t minimumFold)
 {
-    if (valid())
-        m_manager->modPicks_OutlierAndSmooth(branch, outlierRadius, smoothRadius, maxDifference, column, minimumFold);
+    return !valid() || m_manager->modPicks_OutlierAndSmooth(branch, outlierRadius, smoothRadius, maxDifference, column,
+                                                            minimumFold);
 }
 
 // ============================================================================
@@ -900,11 +900,12 @@ void ShotReceiverStackWidget::addModelBranchColumns()
         branch->column_append(column);
         return true;
     };
+    // The first column that cannot be stored ends the saves, told once.
     for (int32_t n = 1; n <= m_stackStore->branchCount(); ++n) {
         for (const std::string& name : {"DelayTime_" + std::to_string(n), "Velocity_" + std::to_string(n)}) {
             const bool station = adopt(modelStations, m_stackStore->storedTable(true, n), name);
             const bool shot = adopt(modelShots, m_stackStore->storedTable(false, n), name);
-            if (station || shot) m_stackStore->columnSave(n, name);
+            if ((station || shot) && !userSaveLanded(this, m_stackPath, m_stackStore->columnSave(n, name))) return;
         }
     }
 }

@@ -90,7 +90,8 @@ public:
                                                int64_t start, int64_t count) = 0;
     virtual void storePicks(bool station, int32_t branch, const std::shared_ptr<Gather>& gather,
                             const std::string& column) = 0;
-    virtual void columnSave(int32_t branch, const std::string& column) = 0;
+    // The saves answer false when a file could not be written.
+    [[nodiscard]] virtual bool columnSave(int32_t branch, const std::string& column) = 0;
     virtual bool tablesSave() = 0;
 
     // The store's pickers over all stacks of the branch (the stream, which
@@ -116,18 +117,19 @@ public:
     virtual void onsetPicksByCount(int32_t branch, double fraction, const std::string& first,
                                    const std::string& second, int32_t count,
                                    const std::shared_ptr<StreamItemSequence>& stream) = 0;
-    // Writes and saves "Pick_CrossCorr" itself; a store without that picker
-    // changes nothing.
-    virtual void crossCorrelationPicks(int32_t branch, double corner,
-                                       const std::shared_ptr<StreamItemSequence>& stream) = 0;
+    // Writes and saves "Pick_CrossCorr" itself (false when it could not be
+    // saved); a store without that picker changes nothing.
+    [[nodiscard]] virtual bool crossCorrelationPicks(int32_t branch, double corner,
+                                                     const std::shared_ptr<StreamItemSequence>& stream) = 0;
     // The map-view pick repairs of one pick column of the branch; each saves
-    // the column when it changes picks.
-    virtual void clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
-                           double minimum, double maximum) = 0;
-    virtual void interpolatePicks(int32_t branch, double binSize, bool shots, bool stations,
-                                  const std::string& column, int32_t minimumFold) = 0;
-    virtual void outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius,
-                                       double maxDifference, const std::string& column, int32_t minimumFold) = 0;
+    // the column when it changes picks (false when it could not be saved).
+    [[nodiscard]] virtual bool clipPicks(int32_t branch, double binSize, bool shots, bool stations,
+                                         const std::string& column, double minimum, double maximum) = 0;
+    [[nodiscard]] virtual bool interpolatePicks(int32_t branch, double binSize, bool shots, bool stations,
+                                                const std::string& column, int32_t minimumFold) = 0;
+    [[nodiscard]] virtual bool outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius,
+                                                     double maxDifference, const std::string& column,
+                                                     int32_t minimumFold) = 0;
 };
 
 // The shot/station stack store (`ShotStationStackManagerV2`) behind a window.
@@ -158,7 +160,7 @@ public:
                                        int64_t count) override;
     void storePicks(bool station, int32_t branch, const std::shared_ptr<Gather>& gather,
                     const std::string& column) override;
-    void columnSave(int32_t branch, const std::string& column) override;
+    bool columnSave(int32_t branch, const std::string& column) override;
     bool tablesSave() override;
     void thresholdPicksByColumn(int32_t branch, double fraction, int32_t mode, const std::string& groupColumn,
                                 const std::string& sortColumn,
@@ -176,13 +178,13 @@ public:
                             const std::string& sortColumn, const std::shared_ptr<StreamItemSequence>& stream) override;
     void onsetPicksByCount(int32_t branch, double fraction, const std::string& first, const std::string& second,
                            int32_t count, const std::shared_ptr<StreamItemSequence>& stream) override;
-    void crossCorrelationPicks(int32_t branch, double corner,
+    bool crossCorrelationPicks(int32_t branch, double corner,
                                const std::shared_ptr<StreamItemSequence>& stream) override;
-    void clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+    bool clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
                    double minimum, double maximum) override;
-    void interpolatePicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+    bool interpolatePicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
                           int32_t minimumFold) override;
-    void outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
+    bool outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
                                const std::string& column, int32_t minimumFold) override;
 
     std::shared_ptr<ShotStationStackManagerV2> m_manager;
@@ -480,13 +482,16 @@ private:
                         const std::function<void(const std::string&, const std::string&, int32_t)>& byCount);
     // The closing steps of a picker in the order given: 'a' column save, 'b'
     // version visible, 'c' selectors and gather reloaded, 'd' the version on
-    // the map, 'e' the cursor back, 'f' the closing message.
-    void finishPicker(const std::string& version, const char* steps);
+    // the map, 'e' the cursor back, 'f' the closing message. `saved` false
+    // (a picker that failed to store its column itself), or a column save
+    // that fails, makes the closing message the failure's, told once.
+    void finishPicker(const std::string& version, const char* steps, bool saved = true);
     // Every "Pick_Stack" of the stations (shots) from the live picks of the
     // other plane, saved at once.
     void interpolateHandPicks(bool toStations);
-    // Gather, map and the closing message of a bulk pick edit.
-    void finishPickEdit();
+    // Gather, map and the closing message of a bulk pick edit (the failure's
+    // when the edit's column could not be saved).
+    void finishPickEdit(bool saved);
     // The delay-time update of one plane of the branch.
     void updateModelDelayTimes_plane(bool station);
     // The folder of the new model under the merge's kind folder, created

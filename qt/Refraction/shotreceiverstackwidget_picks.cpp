@@ -54,13 +54,13 @@ bool ShotReceiverStackWidget::runGroupPicker(
     }
 }
 
-void ShotReceiverStackWidget::finishPicker(const std::string& version, const char* steps)
+void ShotReceiverStackWidget::finishPicker(const std::string& version, const char* steps, bool saved)
 {
     const int32_t branch = branchNumber();
     for (const char* step = steps; *step; ++step) {
         switch (*step) {
         case 'a':
-            if (m_stackStore) m_stackStore->columnSave(branch, version);
+            if (saved && m_stackStore) saved = m_stackStore->columnSave(branch, version);
             break;
         case 'b':
             m_pickDisplay->setPickVisible(version, true);
@@ -77,7 +77,8 @@ void ShotReceiverStackWidget::finishPicker(const std::string& version, const cha
             QApplication::restoreOverrideCursor();
             break;
         case 'f':
-            AskUser::instance().message(this, QString(), QStringLiteral("Pick computation finished"));
+            if (userSaveLanded(this, m_stackPath, saved))
+                AskUser::instance().message(this, QString(), QStringLiteral("Pick computation finished"));
             break;
         default:
             break;
@@ -151,8 +152,8 @@ void ShotReceiverStackWidget::computeCrossCorrelationPicks()
     const std::shared_ptr<StreamItemSequence> stream = m_streamEditor->buildSequence();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const double corner = Tools_Qt::readDoubleClamped(m_leCorner, 50.0, 1.0, 2000.0);
-    m_stackStore->crossCorrelationPicks(branchNumber(), corner, stream);
-    finishPicker(Hdr::Pick_CrossCorr, "bcdef");
+    const bool saved = m_stackStore->crossCorrelationPicks(branchNumber(), corner, stream);
+    finishPicker(Hdr::Pick_CrossCorr, "bcdef", saved);
 }
 
 void ShotReceiverStackWidget::interpolateHandPicks(bool toStations)
@@ -183,11 +184,12 @@ void ShotReceiverStackWidget::interpolatePicks_StationUsingShot()
     interpolateHandPicks(true);
 }
 
-void ShotReceiverStackWidget::finishPickEdit()
+void ShotReceiverStackWidget::finishPickEdit(bool saved)
 {
     loadGather();
     reloadMapPlot();
-    AskUser::instance().message(this, QString(), QStringLiteral("Operation finished"));
+    if (userSaveLanded(this, m_stackPath, saved))
+        AskUser::instance().message(this, QString(), QStringLiteral("Operation finished"));
 }
 
 void ShotReceiverStackWidget::interpolate_picks()
@@ -195,10 +197,9 @@ void ShotReceiverStackWidget::interpolate_picks()
     if (!m_stackStore) return;
     const int32_t cutoff = static_cast<int32_t>(Tools_Qt::readDoubleClamped(m_leStackFoldCutoff, 20.0, 1.0, 2000000.0));
     const double grid = Tools_Qt::readDoubleClamped(m_leInterpolationGrid, 500.0, 50.0, 20000.0);
-    m_stackStore->interpolatePicks(branchNumber(), grid, m_chkInterpolateShots->isChecked(),
-                                   m_chkInterpolateStations->isChecked(),
-                                   m_comboPickVersionInterpolate->currentText().toStdString(), cutoff);
-    finishPickEdit();
+    finishPickEdit(m_stackStore->interpolatePicks(branchNumber(), grid, m_chkInterpolateShots->isChecked(),
+                                                  m_chkInterpolateStations->isChecked(),
+                                                  m_comboPickVersionInterpolate->currentText().toStdString(), cutoff));
 }
 
 void ShotReceiverStackWidget::outlierSmooth()
@@ -208,9 +209,9 @@ void ShotReceiverStackWidget::outlierSmooth()
     const double smoothRadius = Tools_Qt::readDoubleClamped(m_leSmoothRadius, 2000.0, 100.0, 20000.0);
     const double outlierTime = Tools_Qt::readDoubleClamped(m_leOutlierTime, 50.0, 5.0, 500.0);
     const int32_t minimumCount = Tools_Qt::readIntClamped(m_leMinPickCount, 1, 1, 100000);
-    m_stackStore->outlierAndSmoothPicks(branchNumber(), outlierRadius, smoothRadius, outlierTime,
-                                        m_comboPickVersionOutlier->currentText().toStdString(), minimumCount);
-    finishPickEdit();
+    finishPickEdit(m_stackStore->outlierAndSmoothPicks(branchNumber(), outlierRadius, smoothRadius, outlierTime,
+                                                       m_comboPickVersionOutlier->currentText().toStdString(),
+                                                       minimumCount));
 }
 
 void ShotReceiverStackWidget::pickClips()
@@ -218,9 +219,8 @@ void ShotReceiverStackWidget::pickClips()
     if (!m_stackStore) return;
     const double minimum = Tools_Qt::readDoubleClamped(m_leMinPick, -50.0, -100000.0, 2000000.0);
     const double maximum = Tools_Qt::readDoubleClamped(m_leMaxPick, 50.0, -20000.0, 20000.0);
-    m_stackStore->clipPicks(branchNumber(), 100.0, true, true, m_comboPickVersionClip->currentText().toStdString(),
-                            minimum, maximum);
-    finishPickEdit();
+    finishPickEdit(m_stackStore->clipPicks(branchNumber(), 100.0, true, true,
+                                           m_comboPickVersionClip->currentText().toStdString(), minimum, maximum));
 }
 
 bool ShotReceiverStackWidget::savePicks()

@@ -35,6 +35,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -525,7 +526,7 @@ void SWI_MainWIndow::handle_offset_requirements()
 {
     const double a = Tools_Qt::readDoubleClamped(m_le_max_min_offset, 500.0, 0.0, 100000.0);
     const double b = Tools_Qt::readDoubleClamped(m_le_min_max_offset, 500.0, 0.0, 100000.0);
-    m_model->prep_offset_requirements(a, b);
+    userSaveLanded(this, m_model->m_path_description, m_model->prep_offset_requirements(a, b));
     reload_map_plot();
 }
 
@@ -730,7 +731,7 @@ void SWI_MainWIndow::delete_picks_bad_off()
 {
     if (!AskUser::instance().question(this, "Cannot be undone", "OK to delete picks associated with invalid offsets?"))
         return;
-    m_model->delete_picks_bad_off();
+    userSaveLanded(this, m_model->m_path + "/pick_shot", m_model->delete_picks_bad_off());
     m_model->select_nearest_supergather(0.0, 0.0, false);
     reload_map_plot();
 }

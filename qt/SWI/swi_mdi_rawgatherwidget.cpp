@@ -15,6 +15,7 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/SWI/swi_renderables.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QBoxLayout>
@@ -171,7 +172,7 @@ void SWI_MDI_RawGatherWidget::handleSeismicLineDrag(UIH*) {}
 void SWI_MDI_RawGatherWidget::nuke_all_taper()
 {
     if (!m_model) return;
-    m_model->nuke_all_taper();
+    userSaveLanded(this, m_model->m_path + "/taper_zone", m_model->nuke_all_taper());
     handle_active_gather_modified();
     repaint_seismic();
     m_model->send_message(4);

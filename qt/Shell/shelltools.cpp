@@ -358,12 +358,12 @@ void ftg_new(QWidget* parent)
         return;
     }
     project.m_description->value_set("Units", units->currentText().toStdString());
-    project.description_save();
+    const bool described = project.description_save();
     // The window opens the project from its description: start it only when
     // that was saved with the units chosen.
     bool read = false;
     auto saved = fs().dataStore_read(project.m_descriptionPath, &read);
-    if (!read || saved->value_get("Units", "") != units->currentText().toStdString()) {
+    if (!described || !read || saved->value_get("Units", "") != units->currentText().toStdString()) {
         AskUser::instance().message(parent, title, QStringLiteral("The project description could not be saved"));
         return;
     }

@@ -13,6 +13,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
@@ -268,7 +269,7 @@ void UpholeManagerWidget::clearUpholes()
 {
     if (!m_upholeSurvey) return;
     m_upholeSurvey->locations_clear();
-    m_upholeSurvey->save();
+    userSaveLanded(this, m_upholeSurvey->m_path, m_upholeSurvey->save());
     m_upholeSurvey->m_selected.reset();
     reloadBasemap();
     reloadSelectedChanged();
@@ -338,7 +339,7 @@ void UpholeManagerWidget::handleComputeAllMethod1()
     const double range = Tools_Qt::readDoubleClamped(m_leRange, 10, 1, 100);
     for (const auto& l : m_upholeSurvey->m_locations)
         if (l) l->compMethod1(range, count);
-    m_upholeSurvey->save();
+    userSaveLanded(this, m_upholeSurvey->m_path, m_upholeSurvey->save());
     reloadSelectedTable();
     reloadSelectedPlot_TD();
     reloadSelectedPlot_VINT();

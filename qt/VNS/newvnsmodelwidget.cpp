@@ -24,6 +24,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -293,8 +294,10 @@ bool NewVNSModelWidget::createNewModel()
     }
     const double w = Tools_Qt::readDoubleClamped(m_leWaterVelocity, 5000.0, 1000.0, 8000.0);
     model->dataStore()->value_set_double("WaterVelocity", w);
-    model->threeD_saveAll();
-    model->save();
+    // A model whose files could not all be written is not opened (the
+    // failure told once).
+    if (!model->saveFailure().empty() || !model->threeD_saveAll() || !model->save())
+        return userSaveLanded(this, model->saveFailure(), false);
     return true;
 }
 

@@ -49,12 +49,12 @@ struct EditDialog : PanelEditDialog {
     }
 };
 
-// The arrays of `names` the model holds, saved; the first that cannot be
-// written ends the saves and is told.
-void saveArrays(QWidget* window, TomoVNS& model, std::initializer_list<std::string> names)
+// False at the first array that could not be written.
+bool saveArrays(TomoVNS& model, std::initializer_list<std::string> names)
 {
     for (const std::string& n : names)
-        if (model.threeD_exists(n) && !modelSaveLanded(window, model, model.threeD_save(n))) return;
+        if (model.threeD_exists(n) && !model.threeD_save(n)) return false;
+    return true;
 }
 
 }  // namespace
@@ -124,8 +124,10 @@ void VNSAnalysisWidget::menu_Blend_DelayTime()
     d.m_box->addStretch(10);
     if (!d.run(QStringLiteral("Delay time blend function"))) return;
 
-    Tools_VNS::blend_UseDT(m_model, rows.model(*m_merge), rows.fractions(), polygonValid && inside->isChecked(),
-                           polygonValid && outside->isChecked(), m_merge->polygon());
+    const bool saved = Tools_VNS::blend_UseDT(m_model, rows.model(*m_merge), rows.fractions(),
+                                              polygonValid && inside->isChecked(),
+                                              polygonValid && outside->isChecked(), m_merge->polygon());
+    userSaveLanded(this, m_model->saveFailure(), saved);
     Q_EMIT reloadModelList();
 }
 
@@ -164,8 +166,9 @@ void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
         ask.critical(this, title, QStringLiteral("Delay time anisotropy terms not computed?"));
         return;
     }
-    Tools_VNS::importDelayTimeAnisotropy(m_model, dt, n);
-    saveArrays(this, *m_model, {"Anisotropy_Percent", "Anisotropy_Azimuth"});
+    const bool saved = Tools_VNS::importDelayTimeAnisotropy(m_model, dt, n) &&
+                       saveArrays(*m_model, {"Anisotropy_Percent", "Anisotropy_Azimuth"});
+    modelSaveLanded(this, *m_model, saved);
     Q_EMIT dataModified();
 }
 
@@ -231,7 +234,7 @@ void VNSAnalysisWidget::menu_Modify_SmoothH()
     panelEdit_smoothH(*this, [](const std::shared_ptr<TomoVNS>& target, bool inside,
                                 const std::shared_ptr<Polygon>& polygon, const std::string& name, int top, int radiusTop,
                                 int bottom, int radiusBottom) {
-        Tools_VNS::update_SmoothH(target, inside, polygon, name, top, radiusTop, bottom, radiusBottom, true);
+        return Tools_VNS::update_SmoothH(target, inside, polygon, name, top, radiusTop, bottom, radiusBottom, true);
     });
 }
 
@@ -240,7 +243,7 @@ void VNSAnalysisWidget::menu_Modify_SmoothV()
     panelEdit_smoothV(*this, [](const std::shared_ptr<TomoVNS>& target, bool inside,
                                 const std::shared_ptr<Polygon>& polygon, const std::string& name, int top,
                                 int bottom, int radius) {
-        Tools_VNS::update_SmoothVLayers(target, inside, polygon, name, top, bottom, radius, 1.0f);
+        return Tools_VNS::update_SmoothVLayers(target, inside, polygon, name, top, bottom, radius, 1.0f);
     });
 }
 
@@ -249,7 +252,8 @@ void VNSAnalysisWidget::menu_Modify_PolygonEdit()
     panelEdit_polygonEdit(*this, true,
                           [](const std::shared_ptr<TomoVNS>& target, bool inside, bool outside,
                              const std::shared_ptr<Polygon>& polygon, const std::string& name, int top, int bottom) {
-                              Tools_VNS::update_PolygonEdit(target, inside, outside, polygon, name, top, bottom);
+                              return Tools_VNS::update_PolygonEdit(target, inside, outside, polygon, name, top,
+                                                                   bottom);
                           });
 }
 
@@ -291,7 +295,8 @@ void VNSAnalysisWidget::menu_Gravity_Gardner()
     }
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
-    Tools_VNS::computeSlownessUsingGardner(target, alpha, beta, nodes, percent);
+    userSaveLanded(this, target->saveFailure(),
+                   Tools_VNS::computeSlownessUsingGardner(target, alpha, beta, nodes, percent));
     Q_EMIT reloadModelList();
 }
 
@@ -308,8 +313,8 @@ void VNSAnalysisWidget::menu_Gravity_ComputeDensity()
     const double alpha = Tools_Qt::readDoubleClamped(leAlpha, 0.23, 0.15, 1);
     const double beta = Tools_Qt::readDoubleClamped(leBeta, 0.25, 0.15, 1);
     std::cout << "VNSAnalysisWidget::menu_Gravity_ComputeDensity" << std::endl;
-    Tools_VNS::computeDensityUsingGardner(m_model, alpha, beta);
-    saveArrays(this, *m_model, {"Density"});
+    const bool saved = Tools_VNS::computeDensityUsingGardner(m_model, alpha, beta) && saveArrays(*m_model, {"Density"});
+    modelSaveLanded(this, *m_model, saved);
     Q_EMIT dataModified();
 }
 
@@ -342,8 +347,9 @@ void VNSAnalysisWidget::menu_Gravity_ComputeAB()
         AskUser::instance().critical(this, QStringLiteral("Cannot import"), QStringLiteral("Attribute name not valid"));
         return;
     }
-    Tools_VNS::computeGardnerAlphaBeta(m_model, init, minA, maxA, minB, maxB, suffix);
-    saveArrays(this, *m_model, {"Gardner_Alpha" + suffix, "Gardner_Beta" + suffix});
+    const bool saved = Tools_VNS::computeGardnerAlphaBeta(m_model, init, minA, maxA, minB, maxB, suffix) &&
+                       saveArrays(*m_model, {"Gardner_Alpha" + suffix, "Gardner_Beta" + suffix});
+    modelSaveLanded(this, *m_model, saved);
     Q_EMIT dataModified();
 }
 
@@ -384,8 +390,8 @@ void VNSAnalysisWidget::menu_Shear_ComputeAlphaBeta()
 {
     if (!m_model) return;
     Tools_VNS::shear_ab(m_model, Hdr::Velocity, "Shear_Velocity", "Shear_Alpha", "Shear_Beta");
-    if (modelSaveLanded(this, *m_model, m_model->threeD_saveAll()))
-        saveArrays(this, *m_model, {"Shear_Alpha", "Shear_Beta", "Shear_Error"});
+    const bool saved = m_model->threeD_saveAll() && saveArrays(*m_model, {"Shear_Alpha", "Shear_Beta", "Shear_Error"});
+    modelSaveLanded(this, *m_model, saved);
     Q_EMIT dataModified();
 }
 
@@ -393,8 +399,7 @@ void VNSAnalysisWidget::menu_Shear_ComputeRatio()
 {
     if (!m_model) return;
     Tools_VNS::shearRatio(m_model, Hdr::Velocity, "Shear_Velocity", "Shear_Ratio");
-    m_model->threeD_saveAll();
-    saveArrays(this, *m_model, {"Shear_Ratio"});
+    modelSaveLanded(this, *m_model, m_model->threeD_saveAll() && saveArrays(*m_model, {"Shear_Ratio"}));
     Q_EMIT dataModified();
 }
 
@@ -402,8 +407,8 @@ void VNSAnalysisWidget::menu_Shear_Poisson()
 {
     if (!m_model) return;
     Tools_VNS::poissonsRatio(m_model, Hdr::Velocity, "Shear_Velocity", 0.1f, 0.4f);
-    m_model->threeD_saveAll();
-    saveArrays(this, *m_model, {"Poissons_Ratio"});
+    modelSaveLanded(this, *m_model,
+                   m_model->threeD_saveAll() && saveArrays(*m_model, {"Poissons_Ratio"}));
     Q_EMIT dataModified();
 }
 

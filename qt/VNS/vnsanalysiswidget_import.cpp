@@ -153,8 +153,9 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
     target->history_add("Importing information from ASCII", true, true, false);
-    Tools_VNS::interpolate3D(target, name, interpolator, above, below, depth);
-    if (target != m_model) target->save();
+    const bool saved = Tools_VNS::interpolate3D(target, name, interpolator, above, below, depth) &&
+                       (target == m_model || target->save());
+    userSaveLanded(this, target->saveFailure(), saved);
     Q_EMIT reloadModelList();
 }
 
@@ -255,11 +256,13 @@ void VNSAnalysisWidget::menu_Import_SEGY()
         format_c("Import percent at bottom layer: %f", p2),
         " "};
     for (const std::string& line : details) target->history_add(line, false, false, false);
+    bool saved = false;
     {
         PanelWaitCursor wait(this);
         // The percentages are recorded above; the volume replaces the range.
-        Tools_VNS::importSegyVolume(target, name, interpolator, l1, l2);
+        saved = Tools_VNS::importSegyVolume(target, name, interpolator, l1, l2);
     }
+    if (!userSaveLanded(this, target->saveFailure(), saved)) return;
     ask.message(this, QStringLiteral("SEGY import finished"), QStringLiteral("Be sure to reload the list of VNS models"));
 }
 
@@ -288,7 +291,8 @@ void VNSAnalysisWidget::menu_Import_DelayTime()
     const std::shared_ptr<Model_DT> dt = m_merge->delayTime_get(models->currentText().toStdString(), false);
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
-    Tools_VNS::computeSlownessUsingDT(target, dt, nh, nv, mode->currentIndex());
+    userSaveLanded(this, target->saveFailure(),
+                   Tools_VNS::computeSlownessUsingDT(target, dt, nh, nv, mode->currentIndex()));
     Q_EMIT reloadModelList();
 }
 
@@ -334,10 +338,12 @@ void VNSAnalysisWidget::menu_Import_SWI()
     const double depthMax = Tools_Qt::readDoubleClamped(leDepth, 200, 10, 50000);
     AskUser& ask = AskUser::instance();
     ask.message(this, QStringLiteral("Import SWI"), QStringLiteral("This may be slow..."));
+    bool saved = false;
     {
         PanelWaitCursor wait(this);
-        Tools_VNS::blend_SWI(target, swi, inversion, depthMax);
+        saved = Tools_VNS::blend_SWI(target, swi, inversion, depthMax);
     }
+    if (!userSaveLanded(this, target->saveFailure(), saved)) return;
     ask.message(this, QStringLiteral("Import SWI"), QStringLiteral("Finished..."));
     Q_EMIT reloadModelList();
 }
@@ -365,8 +371,8 @@ void VNSAnalysisWidget::menu_Import_Uphole()
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
     // A survey without locations changes nothing; the array is saved as it is.
-    Tools_VNS::blend_UpholeSurvey(target, survey, n, radius);
-    modelSaveLanded(this, *target, target->threeD_save(Hdr::Slowness));
+    const bool saved = Tools_VNS::blend_UpholeSurvey(target, survey, n, radius) && target->threeD_save(Hdr::Slowness);
+    modelSaveLanded(this, *target, saved);
 }
 
 void VNSAnalysisWidget::menu_Import_T_VS_X()
@@ -477,7 +483,9 @@ void VNSAnalysisWidget::menu_Import_VNS()
         PanelWaitCursor wait(this);
         const std::shared_ptr<TomoVNS> target = modelForUpdate();
         if (!target) return;
-        for (int r = 0; r < 4; ++r) {
+        // The first array that cannot be stored ends the import.
+        bool saved = true;
+        for (int r = 0; r < 4 && saved; ++r) {
             if (models[r]->currentIndex() <= 0) continue;
             const std::string source = models[r]->currentText().toStdString();
             const int z1 = tops[r]->currentIndex();
@@ -488,9 +496,10 @@ void VNSAnalysisWidget::menu_Import_VNS()
             if (!model) continue;
             const std::shared_ptr<Interpolator3D> interpolator = model->threeD_interpolator3D(name);
             if (!interpolator) continue;
-            Tools_VNS::interpolate3D(target, name, interpolator, z1, z2);
+            saved = Tools_VNS::interpolate3D(target, name, interpolator, z1, z2);
         }
-        if (!modelSaveLanded(this, *target, target->threeD_saveAll() && target->threeD_save(name))) return;
+        saved = saved && target->threeD_saveAll() && target->threeD_save(name);
+        if (!modelSaveLanded(this, *target, saved)) return;
     }
     AskUser::instance().message(this, QStringLiteral("VNS import finished"),
                                 QStringLiteral("Be sure to reload the list of VNS models"));
@@ -536,7 +545,7 @@ void VNSAnalysisWidget::menu_Import_GravityVolume()
     if (!interpolator) return;
     std::cout << "menu_Import_GravityVolume " << root << " " << project << " " << modelName << " " << volume << " "
               << name << std::endl;
-    Tools_VNS::importGravityVolume(m_model, name, interpolator);
+    userSaveLanded(this, m_model->saveFailure(), Tools_VNS::importGravityVolume(m_model, name, interpolator));
 }
 
 }  // namespace Tarnwick

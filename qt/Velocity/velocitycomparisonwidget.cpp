@@ -743,7 +743,10 @@ void VelocityComparisonWidget::test_welllog_import()
         if (!QFileInfo(QString::fromStdString(folder)).isDir() ||
             !QFileInfo::exists(QString::fromStdString(positions)))
             continue;
-        WellLogCollection::import_test(folder, positions, folder + "/locations.csv");
+        // The first output that cannot be written ends the test, told once.
+        if (!userSaveLanded(this, folder + "/locations.csv",
+                            WellLogCollection::import_test(folder, positions, folder + "/locations.csv")))
+            return;
     }
 }
 

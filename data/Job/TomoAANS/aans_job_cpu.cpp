@@ -530,9 +530,13 @@ void AANS_Job_CPU::run()
                 Tools_AANS::update_forceIncrease(tomoPtr, 1.005f, 1);
             else if (m_forceIncrease)
                 Tools_AANS::update_forceIncrease(tomoPtr, m_increaseFactor, m_increaseLayer);
-            if (m_insidePolygon) Tools_AANS::update_PolygonEdit(tomoPtr, true, false, m_merge->polygon(), Hdr::Slowness);
+            // A failed save leaves saveFailure set, which ends the passes below.
+            if (m_insidePolygon)
+                static_cast<void>(
+                    Tools_AANS::update_PolygonEdit(tomoPtr, true, false, m_merge->polygon(), Hdr::Slowness));
             if (m_outsidePolygon)
-                Tools_AANS::update_PolygonEdit(tomoPtr, false, true, m_merge->polygon(), Hdr::Slowness);
+                static_cast<void>(
+                    Tools_AANS::update_PolygonEdit(tomoPtr, false, true, m_merge->polygon(), Hdr::Slowness));
             const double q = std::min(1.5, 0.25 * (I - 1) - 0.25 * N);
             if (shallowModel && N >= 4 && q > 0.0) {
                 std::cout << "AANS_Job_CPU::run() " << " iter " << N << " percent_bottom " << q << std::endl;

@@ -1311,7 +1311,10 @@ void TomoVNSJob_CPU::run()
             slownessOf()->clip_min_first(static_cast<float>(1000.0 / m_maxVel), static_cast<float>(1000.0 / m_minVel));
 
             Stopwatch smoothing;
-            Tools_VNS::update_SmoothV(tomoPtr, Hdr::Slowness, p.smoothVRadius, 1, p.smoothVStrength);
+            // A failed save of the update tools leaves saveFailure set, which
+            // save_iteration checks and which ends the iterations.
+            static_cast<void>(
+                Tools_VNS::update_SmoothV(tomoPtr, Hdr::Slowness, p.smoothVRadius, 1, p.smoothVStrength));
             elapsed_print_millisec(smoothing, "Tools_VNS::update_SmoothV ");
 
             if (p.increase) {
@@ -1335,8 +1338,10 @@ void TomoVNSJob_CPU::run()
 
             if (taper) {
                 const int32_t last = tomo.m_nodeCountZ - 1;
-                Tools_VNS::update_PolygonEdit(tomoPtr, false, true, m_merge->polygon(), Hdr::Slowness,
-                                              std::clamp(taperTop, 0, last), std::clamp(taperBottom, 0, last));
+                // Checked with the others by save_iteration.
+                static_cast<void>(Tools_VNS::update_PolygonEdit(tomoPtr, false, true, m_merge->polygon(),
+                                                                Hdr::Slowness, std::clamp(taperTop, 0, last),
+                                                                std::clamp(taperBottom, 0, last)));
             }
             if (!near && shallowModel && i > 3) {
                 const double w = std::min(1.5, (N - 1) * 0.5 - i * 0.5);

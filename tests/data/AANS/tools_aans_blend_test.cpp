@@ -88,11 +88,11 @@ TEST(ToolsAansBlend, DelayTimeLayersSetTheBlendFunction)
     ASSERT_EQ(dt->refractor_count(), 3);
 
     // A list shorter than the layers changes nothing and saves nothing.
-    const auto shortList = printed([&] { Tools_AANS::blend_DT(model, dt, {0.1, 0.2, 0.3}); });
+    const auto shortList = printed([&] { EXPECT_TRUE(Tools_AANS::blend_DT(model, dt, {0.1, 0.2, 0.3})); });
     EXPECT_NE(shortList.find("nothing changed"), std::string::npos);
     EXPECT_EQ(column(*model, Hdr::BlendFunction, 2, 2), std::vector<float>(14, 9.0f));
 
-    printed([&] { Tools_AANS::blend_DT(model, dt, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}); });
+    printed([&] { EXPECT_TRUE(Tools_AANS::blend_DT(model, dt, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6})); });
     // elevation 100 - 10 k; 80 is on refractor 1, 40 on refractor 2 (the
     // deeper layer wins), 0 on the deepest (the layer above it).
     struct Case {
@@ -132,9 +132,9 @@ TEST(ToolsAansBlend, SurfaceWaveVelocitiesAreTheSameOnOneAndEightThreads)
         AansFolder f;
         auto model = f.open();
         setEverywhere(*model, Hdr::Slowness, std::vector<float>(11, 2.0f));
-        Tools_AANS::blend_SWI(model, nullptr, inversion, 50.0, threads);  // no model: nothing
+        EXPECT_TRUE(Tools_AANS::blend_SWI(model, nullptr, inversion, 50.0, threads));  // no model: nothing
         EXPECT_EQ(column(*model, Hdr::Slowness, 1, 1), std::vector<float>(11, 2.0f));
-        printed([&] { Tools_AANS::blend_SWI(model, swi, inversion, 50.0, threads); });
+        printed([&] { EXPECT_TRUE(Tools_AANS::blend_SWI(model, swi, inversion, 50.0, threads)); });
         const float expected = static_cast<float>(1000.0 / (3000.0 * 3.2808));
         for (int32_t k = 0; k < 11; ++k)  // depth 10 k - 50 against 50
             EXPECT_NEAR(column(*model, Hdr::Slowness, 1, 2)[static_cast<size_t>(k)], k < 10 ? expected : 2.0f, 1e-6f)
@@ -170,7 +170,7 @@ TEST(ToolsAansBlend, SurfaceWaveSharesWhoseThreadCannotStartRunOnTheCaller)
     AansFolder f;
     auto model = f.open();
     setEverywhere(*model, Hdr::Slowness, std::vector<float>(11, 2.0f));
-    printed([&] { Tools_AANS::blend_SWI(model, swi, inversion, 50.0, 4); });
+    printed([&] { EXPECT_TRUE(Tools_AANS::blend_SWI(model, swi, inversion, 50.0, 4)); });
     Tools_AANS::thread_starter_set(nullptr);
     EXPECT_TRUE(reports.any("could not start"));
     for (int32_t i = 0; i < 5; ++i)

@@ -119,7 +119,8 @@ TEST(ToolsAansPolygon, EditInsideTakesTheOutsideValuesAndKeepsTheOutside)
         for (int32_t j = 1; j <= 2; ++j)
             for (int32_t k = 0; k < 11; ++k) setAt(*model, Hdr::Slowness, i, j, k, 99.0f);
     setAt(*model, Hdr::Slowness, 4, 4, 3, 7.0f);  // an outside node that must stay as it is
-    const auto out = printed([&] { Tools_AANS::update_PolygonEdit(model, true, false, square(), Hdr::Velocity); });
+    const auto out = printed(
+        [&] { EXPECT_TRUE(Tools_AANS::update_PolygonEdit(model, true, false, square(), Hdr::Velocity)); });
     EXPECT_NE(out.find("Tools_AANS::update_PolygonEdit  name Velocity"), std::string::npos) << out;
     for (int32_t i = 0; i < 5; ++i)
         for (int32_t j = 0; j < 5; ++j) {
@@ -150,10 +151,10 @@ TEST(ToolsAansPolygon, NothingChangesWithoutSourcesOrPolygon)
     auto everything = std::make_shared<Polygon>();
     for (auto [x, y] : {std::pair{900.0, 1900.0}, {1100.0, 1900.0}, {1100.0, 2100.0}, {900.0, 2100.0}})
         everything->addPoint(x, y);
-    printed([&] { Tools_AANS::update_PolygonEdit(model, true, false, everything, Hdr::Slowness); });
+    printed([&] { EXPECT_TRUE(Tools_AANS::update_PolygonEdit(model, true, false, everything, Hdr::Slowness)); });
     EXPECT_EQ(allOf(*model, Hdr::Slowness), before);
-    printed([&] { Tools_AANS::update_PolygonEdit(model, true, true, nullptr, Hdr::Slowness); });
-    printed([&] { Tools_AANS::update_PolygonEdit(model, false, false, square(), Hdr::Slowness); });
+    printed([&] { EXPECT_TRUE(Tools_AANS::update_PolygonEdit(model, true, true, nullptr, Hdr::Slowness)); });
+    printed([&] { EXPECT_TRUE(Tools_AANS::update_PolygonEdit(model, false, false, square(), Hdr::Slowness)); });
     EXPECT_EQ(allOf(*model, Hdr::Slowness), before);
 }
 
@@ -164,11 +165,11 @@ TEST(ToolsAansPolygon, LevelsWhoseThreadCannotStartRunOnTheCaller)
     auto a = layeredModel(fa);
     auto b = layeredModel(fb);
     for (auto& m : {a, b}) setAt(*m, Hdr::Slowness, 1, 2, 3, 9.0f);
-    printed([&] { Tools_AANS::update_PolygonEdit(a, false, true, square(), Hdr::Slowness); });
+    printed([&] { EXPECT_TRUE(Tools_AANS::update_PolygonEdit(a, false, true, square(), Hdr::Slowness)); });
     Reports reports;
     {
         FailingOddStarts failing;
-        printed([&] { Tools_AANS::update_PolygonEdit(b, false, true, square(), Hdr::Slowness); });
+        printed([&] { EXPECT_TRUE(Tools_AANS::update_PolygonEdit(b, false, true, square(), Hdr::Slowness)); });
     }
     EXPECT_EQ(allOf(*a, Hdr::Slowness), allOf(*b, Hdr::Slowness));
     ASSERT_EQ(reports.messages().size(), 1u);
@@ -198,10 +199,12 @@ TEST(ToolsAansLayers, RampsInValueAndInSlowness)
         AansFolder f;
         auto model = f.open();
         if (c.velocityTool)
-            printed([&] { Tools_AANS::update_SetLayerVelocity(model, c.top, c.vtop, c.bottom, c.vbottom); });
+            printed(
+                [&] { EXPECT_TRUE(Tools_AANS::update_SetLayerVelocity(model, c.top, c.vtop, c.bottom, c.vbottom)); });
         else
             printed([&] {
-                Tools_AANS::update_SetLayers(model, false, nullptr, c.name, c.top, c.vtop, c.bottom, c.vbottom);
+                EXPECT_TRUE(
+                    Tools_AANS::update_SetLayers(model, false, nullptr, c.name, c.top, c.vtop, c.bottom, c.vbottom));
             });
         const std::string stored = std::string(c.name) == Hdr::Velocity ? Hdr::Slowness : c.name;
         EXPECT_NEAR(at(*model, stored, 2, 3, c.level), c.expected, 1e-5f) << c.what;
@@ -213,7 +216,7 @@ TEST(ToolsAansLayers, InsidePolygonSwitchLimitsTheNodes)
 {
     AansFolder f;
     auto model = layeredModel(f);
-    printed([&] { Tools_AANS::update_SetLayers(model, true, square(), Hdr::Slowness, 0, 4.0, 10, 4.0); });
+    printed([&] { EXPECT_TRUE(Tools_AANS::update_SetLayers(model, true, square(), Hdr::Slowness, 0, 4.0, 10, 4.0)); });
     for (int32_t i = 0; i < 5; ++i)
         for (int32_t j = 0; j < 5; ++j)
             if (aansCovered(i, j)) {
@@ -227,8 +230,8 @@ TEST(ToolsAansLayers, VelocitiesThatAreNotPositiveAreRefused)
     auto model = layeredModel(f);
     const auto before = allOf(*model, Hdr::Slowness);
     Reports reports;
-    Tools_AANS::update_SetLayers(model, false, nullptr, Hdr::Velocity, 0, 0.0, 10, 7000.0);
-    Tools_AANS::update_SetLayerVelocity(model, 0, 3000.0, 10, -5.0);
+    EXPECT_TRUE(Tools_AANS::update_SetLayers(model, false, nullptr, Hdr::Velocity, 0, 0.0, 10, 7000.0));
+    EXPECT_TRUE(Tools_AANS::update_SetLayerVelocity(model, 0, 3000.0, 10, -5.0));
     EXPECT_EQ(reports.messages().size(), 2u);
     EXPECT_EQ(allOf(*model, Hdr::Slowness), before);
 }
@@ -239,7 +242,7 @@ TEST(ToolsAansSmoothing, HorizontalRadiusByLayerAndVerticalWeights)
     auto model = layeredModel(f);
     // A spike at (2, 2) in layers 0, 5 and 10.
     for (int32_t k : {0, 5, 10}) setAt(*model, Hdr::Slowness, 2, 2, k, 10.0f);
-    printed([&] { Tools_AANS::update_SmoothH(model, false, nullptr, Hdr::Slowness, 0, 5, 10, 0); });
+    printed([&] { EXPECT_TRUE(Tools_AANS::update_SmoothH(model, false, nullptr, Hdr::Slowness, 0, 5, 10, 0)); });
     EXPECT_LT(at(*model, Hdr::Slowness, 2, 2, 0), 10.0f);
     EXPECT_GT(at(*model, Hdr::Slowness, 0, 0, 0), 1.0f);  // radius 5 reaches the corner
     EXPECT_LT(at(*model, Hdr::Slowness, 2, 2, 5), 10.0f);
@@ -248,7 +251,8 @@ TEST(ToolsAansSmoothing, HorizontalRadiusByLayerAndVerticalWeights)
 
     AansFolder g;
     auto v = layeredModel(g);
-    const auto out = printed([&] { Tools_AANS::update_SmoothV(v, false, nullptr, Hdr::Velocity, 0, 10, 1, 1.0f); });
+    const auto out =
+        printed([&] { EXPECT_TRUE(Tools_AANS::update_SmoothV(v, false, nullptr, Hdr::Velocity, 0, 10, 1, 1.0f)); });
     EXPECT_NE(out.find("Tools_AANS::update_SmoothV end 2"), std::string::npos);
     const auto s = layeredColumn(11);
     EXPECT_NEAR(at(*v, Hdr::Slowness, 3, 3, 4), (s[3] / 2 + s[4] + s[5] / 2) / 2, 1e-6f);
@@ -360,7 +364,7 @@ TEST(ToolsAansInterpolation, SegyVolumeByDepthFilter)
         auto samples = std::make_shared<Array_Float_1D>(40);
         samples->fill(50.0f);
         for (int32_t i = 0; i < 6; ++i) volume->add_trace(samples, nodeX(i), 2020.0, 200.0, 10.0);
-        printed([&] { Tools_AANS::interpSegy3D(model, Hdr::Velocity, volume, c.above, c.below, 0.0); });
+        printed([&] { EXPECT_TRUE(Tools_AANS::interpSegy3D(model, Hdr::Velocity, volume, c.above, c.below, 0.0)); });
         for (int32_t k = 0; k < 11; ++k) {
             const bool changed = k >= c.firstChanged && k <= c.lastChanged;
             EXPECT_NEAR(at(*model, Hdr::Slowness, 3, 1, k), changed ? 10.0f : 1000.0f / layerVelocity(k), 1e-5f)
@@ -377,8 +381,8 @@ TEST(ToolsAansInterpolation, EmptyPointInterpolatorWritesItsDefault)
     AansFolder f;
     auto model = layeredModel(f);
     auto points = std::make_shared<Interpolator3D>(10.0, 10.0, 10.0);
-    printed([&] { Tools_AANS::interpolate3D(model, "Attr", points, true, true, 0.0); });
-    printed([&] { Tools_AANS::interpolate3D(model, Hdr::Velocity, points, true, true, 0.0); });
+    printed([&] { EXPECT_TRUE(Tools_AANS::interpolate3D(model, "Attr", points, true, true, 0.0)); });
+    printed([&] { EXPECT_TRUE(Tools_AANS::interpolate3D(model, Hdr::Velocity, points, true, true, 0.0)); });
     EXPECT_EQ(at(*model, "Attr", 2, 2, 7), 2.0f);
     EXPECT_EQ(at(*model, Hdr::Slowness, 2, 2, 7), 10.0f);
     EXPECT_EQ(f.open()->threeD_Get("Attr")->value(2, 2, 7), 2.0f);  // saved
@@ -403,14 +407,14 @@ TEST(ToolsAansInterpolation, DelayTimeLayers)
         return t;
     };
     auto dt = std::make_shared<Model_DT>(table("Shot"), table("Station"), model->grid(), nullptr);
-    Tools_AANS::import_DelayTimeVelocity(nullptr, dt, 1, 0);
-    Tools_AANS::import_DelayTimeVelocity(model, nullptr, 1, 0);
+    EXPECT_TRUE(Tools_AANS::import_DelayTimeVelocity(nullptr, dt, 1, 0));
+    EXPECT_TRUE(Tools_AANS::import_DelayTimeVelocity(model, nullptr, 1, 0));
     auto none = std::make_shared<Model_DT>(std::make_shared<Table>("Shot", 1), std::make_shared<Table>("Station", 1),
                                            model->grid(), nullptr);
-    Tools_AANS::import_DelayTimeVelocity(model, none, 1, 0);
+    EXPECT_TRUE(Tools_AANS::import_DelayTimeVelocity(model, none, 1, 0));
     EXPECT_EQ(allOf(*model, Hdr::Slowness), before);
 
-    printed([&] { Tools_AANS::import_DelayTimeVelocity(model, dt, 1, 0); });
+    printed([&] { EXPECT_TRUE(Tools_AANS::import_DelayTimeVelocity(model, dt, 1, 0)); });
     for (int32_t k = 0; k < 11; ++k)  // elevation 100 - 10 k against 65
         EXPECT_NEAR(at(*model, Hdr::Slowness, 2, 2, k), k <= 3 ? 2.0f : 0.4f, 1e-5f) << k;
     EXPECT_NEAR(f.open()->threeD_Get(Hdr::Slowness)->value(2, 2, 9), 0.4f, 1e-5f);

@@ -57,13 +57,13 @@ std::map<QString, QByteArray> snapshot(const std::string& folder)
 const std::vector<std::pair<const char*, Edit>>& allEdits()
 {
     static const std::vector<std::pair<const char*, Edit>> edits = {
-        {"setV0_Shortcut", [](auto& c, auto& m) { DelayTimeMath::setV0_Shortcut(c, m, 1500, 1000); }},
-        {"setV1_Percent", [](auto& c, auto& m) { DelayTimeMath::setV1_Percent(c, m, 50, 1000); }},
-        {"compressZ1", [](auto& c, auto& m) { DelayTimeMath::compressZ1(c, m, 2); }},
-        {"setZ1_Constant", [](auto& c, auto& m) { DelayTimeMath::setZ1_Constant(c, m, 40, 0.2, 0.8); }},
-        {"model_hybrid", [](auto& c, auto& m) { DelayTimeMath::model_hybrid(c, m, 1000, 30, 1, 1000); }},
-        {"shiftZ1", [](auto& c, auto& m) { DelayTimeMath::shiftZ1(c, m, -5); }},
-        {"setZ1", [](auto& c, auto& m) { DelayTimeMath::setZ1(c, m, 20, 1000, 0.1, 0.9); }},
+        {"setV0_Shortcut", [](auto& c, auto& m) { EXPECT_TRUE(DelayTimeMath::setV0_Shortcut(c, m, 1500, 1000)); }},
+        {"setV1_Percent", [](auto& c, auto& m) { EXPECT_TRUE(DelayTimeMath::setV1_Percent(c, m, 50, 1000)); }},
+        {"compressZ1", [](auto& c, auto& m) { EXPECT_TRUE(DelayTimeMath::compressZ1(c, m, 2)); }},
+        {"setZ1_Constant", [](auto& c, auto& m) { EXPECT_TRUE(DelayTimeMath::setZ1_Constant(c, m, 40, 0.2, 0.8)); }},
+        {"model_hybrid", [](auto& c, auto& m) { EXPECT_TRUE(DelayTimeMath::model_hybrid(c, m, 1000, 30, 1, 1000)); }},
+        {"shiftZ1", [](auto& c, auto& m) { EXPECT_TRUE(DelayTimeMath::shiftZ1(c, m, -5)); }},
+        {"setZ1", [](auto& c, auto& m) { EXPECT_TRUE(DelayTimeMath::setZ1(c, m, 20, 1000, 0.1, 0.9)); }},
     };
     return edits;
 }
@@ -136,7 +136,7 @@ TEST(DelayTimeMath_Edits, CompressionPullsTheRefractorTowardsItsMean)
         auto st = m->table_station();
         st->putDouble(0, st->column_index("Elevation_1", -1), 70);
         st->putDouble(1, st->column_index("Elevation_1", -1), 90);
-        DelayTimeMath::compressZ1(std::make_shared<DelayTimeMath>(), m, factor);
+        EXPECT_TRUE(DelayTimeMath::compressZ1(std::make_shared<DelayTimeMath>(), m, factor));
         EXPECT_NEAR(cell(st, "Elevation_1", 0), 80 - 10 / factor, 0.02) << factor;
         EXPECT_NEAR(cell(st, "Elevation_1", 1), 80 + 10 / factor, 0.02) << factor;
         EXPECT_NEAR(cell(m->table_shot(), "Elevation_1", 2), 80, 0.02) << factor;
@@ -148,7 +148,7 @@ TEST(DelayTimeMath_Edits, LevelRefractorEditsKeepTheirFractionsInTheContext)
     DtMerge merge;
     auto m = solved(merge, {{0, 5000}});
     auto context = std::make_shared<DelayTimeMath>();
-    DelayTimeMath::setZ1_Constant(context, m, 40, 0.25, 0.75);
+    EXPECT_TRUE(DelayTimeMath::setZ1_Constant(context, m, 40, 0.25, 0.75));
     EXPECT_EQ(context->m_minFraction, 0.25);
     EXPECT_EQ(context->m_maxFraction, 0.75);
     EXPECT_NEAR(cell(m->table_shot(), "Velocity_0", 0), 1500, 0.5);

@@ -49,7 +49,7 @@ TEST(Model_DT_Layers, OneRefractorElevationBelowWaterBottomIsSavedWithTheModel)
             auto m = merge.create({{0, 5000}});
             oneRefractor(*m);
             setColumn(*m, "WaterDepth", c.waterDepth);
-            m->computeElevations();
+            EXPECT_TRUE(m->computeElevations());
             EXPECT_NEAR(cell(m->table_station(), "Elevation_1", 3), c.expected, 1e-4) << c.waterDepth;
         }
         auto reopened = merge.open();
@@ -66,7 +66,7 @@ TEST(Model_DT_Layers, RowConditioningKeepsLayersIncreasingDownward)
     setColumn(*m, "Velocity_2", 1500);
     setColumn(*m, "DelayTime_2", 5);
     Reports reports;
-    m->computeElevations();
+    EXPECT_TRUE(m->computeElevations());
     EXPECT_FALSE(reports.any("Bad velocities"));
     const double v0 = 1000, v1 = 2000, v2 = 2010, t2 = 12;
     const double h0 = kThickness;
@@ -83,7 +83,7 @@ TEST(Model_DT_Layers, NothingWithoutRefractorsOrDelayTimes)
         setColumn(*m, "Velocity_0", 1000);
         setColumn(*m, "Velocity_1", 2000);
         if (!withBranch) setColumn(*m, "DelayTime_1", 10);
-        m->computeElevations();
+        EXPECT_TRUE(m->computeElevations());
         EXPECT_FALSE(m->table_shot()->column_exists("Elevation_1")) << withBranch;
     }
 }
@@ -104,7 +104,7 @@ TEST(Model_DT_Layers, WeatheringVelocityComesBackAndIsClampedToFractionsOfV1)
             oneRefractor(*m);
             setColumn(*m, "Elevation_1", 100 - c.depthOfRefractor);
             setColumn(*m, "Velocity_0", 0);
-            m->model_computeWeatheringVelocity(c.lower, c.upper);
+            EXPECT_TRUE(m->model_computeWeatheringVelocity(c.lower, c.upper));
             EXPECT_NEAR(cell(m->table_shot(), "Velocity_0", 2), c.expected, 0.05) << c.depthOfRefractor;
         }
         EXPECT_NEAR(cell(merge.open()->table_station(), "Velocity_0", 0), c.expected, 0.05);
@@ -118,11 +118,11 @@ TEST(Model_DT_Layers, VtiWithoutAnisotropyGivesTheIsotropicModel)
     oneRefractor(*m);
     setColumn(*m, "Velocity_2", 3000);
     setColumn(*m, "DelayTime_2", 20);
-    m->computeElevations();
+    EXPECT_TRUE(m->computeElevations());
     const double iso1 = cell(m->table_shot(), "Elevation_1", 0);
     const double iso2 = cell(m->table_shot(), "Elevation_2", 0);
     vtiOn(*m, 0, 0, 0, 0);
-    m->computeElevations();
+    EXPECT_TRUE(m->computeElevations());
     EXPECT_TRUE(m->m_vti);
     EXPECT_NEAR(cell(m->table_shot(), "Elevation_1", 0), iso1, 0.01);
     EXPECT_NEAR(cell(m->table_shot(), "Elevation_2", 0), iso2, 0.05);
@@ -130,7 +130,7 @@ TEST(Model_DT_Layers, VtiWithoutAnisotropyGivesTheIsotropicModel)
     // The row velocity is the horizontal one: an anisotropic weathering
     // layer is slower vertically, so the same delay time makes it thinner.
     vtiOn(*m, 0.2, 0.1, 0, 0);
-    m->computeElevations();
+    EXPECT_TRUE(m->computeElevations());
     EXPECT_GT(cell(m->table_shot(), "Elevation_1", 0), iso1 + 0.5);
 }
 
@@ -147,7 +147,7 @@ TEST(Model_DT_Layers, VtiWeatheringVelocityDependsOnlyOnTheRowOrder)
         const int32_t c = shots->column_index("Elevation_1", -1);
         for (int64_t r = 0; r < shots->row_count(); ++r) shots->putDouble(static_cast<uint64_t>(r), c, 80.0 - 5.0 * r);
         vtiOn(*m, 0.1, 0.05, 0.1, 0.05);
-        m->model_computeWeatheringVelocity();
+        EXPECT_TRUE(m->model_computeWeatheringVelocity());
         std::vector<double> v;
         for (const auto& t : {m->table_shot(), m->table_station()})
             for (int64_t r = 0; r < t->row_count(); ++r) v.push_back(cell(t, "Velocity_0", r));

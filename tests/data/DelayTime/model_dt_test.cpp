@@ -74,7 +74,8 @@ std::shared_ptr<Branch> branchWith(int32_t refractors)
 
 void addRefractorColumns(Model_DT& m, int32_t n)
 {
-    for (const char* base : {"DelayTime_", "Velocity_", "Elevation_"}) m.geom_addColumn(base + std::to_string(n));
+    for (const char* base : {"DelayTime_", "Velocity_", "Elevation_"})
+        EXPECT_TRUE(m.geom_addColumn(base + std::to_string(n)));
     m.grid_get("Velocity_" + std::to_string(n));
     m.grid_get("GridAnalysis_Error_" + std::to_string(n));
 }
@@ -167,7 +168,7 @@ TEST(Model_DT, CloneSharesNothingWithItsSource)
     Merge merge;
     auto m = merge.create();
     m->branch_set(branchWith(2));
-    m->geom_addColumn("Velocity_1");
+    EXPECT_TRUE(m->geom_addColumn("Velocity_1"));
     auto copy = m->clone();
     EXPECT_NE(copy->table_shot(), m->table_shot());
     EXPECT_NE(copy->grid(), m->grid());

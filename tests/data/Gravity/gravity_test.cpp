@@ -114,10 +114,10 @@ TEST(GravityProject, ReopeningKeepsTheRecordRangesAndBinnings)
         GravityProject p(root(), "Reopen");
         time = p.m_description->value_get("Time", "");
         p.m_rangeX->update(5.0);
-        p.description_save();
+        EXPECT_TRUE(p.description_save());
         QTemporaryDir dir;
         writeText(dir.path().toStdString() + "/pts.dat", "0 0 1\n300 200 2\n");
-        printed([&] { p.scanXYZ(dir.path().toStdString(), "dat", ""); });
+        printed([&] { EXPECT_TRUE(p.scanXYZ(dir.path().toStdString(), "dat", "")); });
         printed([&] { ASSERT_TRUE(p.binnedData_Add("zeta", 50.0)); });
         printed([&] { ASSERT_TRUE(p.binnedData_Add("alpha", 100.0)); });
         EXPECT_EQ(p.binnedData_names(), (std::vector<std::string>{"zeta", "alpha"}));
@@ -149,7 +149,7 @@ TEST(GravityProject, BinningOverTheImportedRangesGridsEveryTable)
 
     QTemporaryDir dir;
     writeText(dir.path().toStdString() + "/grav.dat", "1000 500 1\n2000 800 3\n1500 650 2\n850 500 7\n");
-    printed([&] { p.scanXYZ(dir.path().toStdString(), "dat", ""); });
+    printed([&] { EXPECT_TRUE(p.scanXYZ(dir.path().toStdString(), "dat", "")); });
     std::shared_ptr<GravityProject_BinnedData> bin;
     printed([&] { bin = p.binnedData_Add("b100", 100.0); });
     ASSERT_TRUE(bin);
@@ -159,7 +159,7 @@ TEST(GravityProject, BinningOverTheImportedRangesGridsEveryTable)
 
     GravityProject q(root(), "Binning2");
     writeText(dir.path().toStdString() + "/b/grav2.dat", "1000 500 1\n2000 800 3\n");
-    printed([&] { q.scanXYZ(dir.path().toStdString() + "/b", "dat", ""); });
+    printed([&] { EXPECT_TRUE(q.scanXYZ(dir.path().toStdString() + "/b", "dat", "")); });
     printed([&] { bin = q.binnedData_Add("b100", 100.0); });
     ASSERT_TRUE(bin);
     auto stored = VelmoraFileSystem::instance().dataStore_read(bin->m_descriptionPath);
@@ -201,7 +201,7 @@ TEST(GravityProject, RefusesABinningTooLargeForItsGrids)
     QTemporaryDir dir;
     const std::string file = dir.path().toStdString() + "/two.xyz";
     writeText(file, "0 0 1\n4000000 4000000 2\n");
-    printed([&] { p.loadSingleXYZ(file, "", 1.0); });
+    printed([&] { EXPECT_TRUE(p.loadSingleXYZ(file, "", 1.0)); });
     printed([&] { ASSERT_TRUE(p.binnedData_Add("coarse", 1000000.0)); });
     Counter signals(p);
     Reports reports;
@@ -235,7 +235,7 @@ TEST(GravityProject, RefusesABinningTooLargeForItsGrids)
     GravityProject_BinnedData reopened(kept->m_path);
     Reports gridReports;
     auto points = p.imported_get("two");
-    printed([&] { reopened.grid_add("again", points); });
+    printed([&] { EXPECT_TRUE(reopened.grid_add("again", points)); });
     EXPECT_EQ(gridReports.messages().size(), 1u);
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(kept->m_path + "/Grids/again"));
 
@@ -260,7 +260,7 @@ TEST(GravityProject, ImportsTheTreeOfTextFiles)
     writeText(top + "/empty.dat", "\n\n");
     // A link back up the tree is not followed.
     ASSERT_TRUE(QFile::link(QString::fromStdString(top), QString::fromStdString(top + "/Survey A/up")));
-    const std::string out = printed([&] { p.scanXYZ(top, "dat", ""); });
+    const std::string out = printed([&] { EXPECT_TRUE(p.scanXYZ(top, "dat", "")); });
     EXPECT_EQ(p.imported_list(), (std::vector<std::string>{"line1"}));
     EXPECT_NE(out.find("GravityProject::loadSingleXYZ skipped lines 2"), std::string::npos) << out;
 
@@ -282,8 +282,8 @@ TEST(GravityProject, ImportsTheTreeOfTextFiles)
     writeText(top + "/named/Area7.Final.dat", "1 2 3\n");
     writeText(top + "/named/.dat", "1 2 3\n");
     Reports reports;
-    printed([&] { p.loadSingleXYZ(top + "/named/Area7.Final.dat", "", 2.0); });
-    printed([&] { p.loadSingleXYZ(top + "/named/.dat", "", 1.0); });
+    printed([&] { EXPECT_TRUE(p.loadSingleXYZ(top + "/named/Area7.Final.dat", "", 2.0)); });
+    printed([&] { EXPECT_TRUE(p.loadSingleXYZ(top + "/named/.dat", "", 1.0)); });
     EXPECT_EQ(reports.messages().size(), 1u) << "the empty name is refused";
     auto area = p.imported_get("area7.final");
     EXPECT_TRUE(area->column_exists("area7.finalID"));
@@ -297,8 +297,8 @@ TEST(GravityProject, GeneratesATableFromTheLinkedMerge)
     Counter signals(p);
     QTemporaryDir dir;
     writeText(dir.path().toStdString() + "/tmpl.dat", "0 0 1\n1000 0 1\n0 500 1\n1000 500 1\n");
-    printed([&] { p.scanXYZ(dir.path().toStdString(), "dat", ""); });
-    printed([&] { p.generate("Elevation", "none", "tmpl"); });
+    printed([&] { EXPECT_TRUE(p.scanXYZ(dir.path().toStdString(), "dat", "")); });
+    printed([&] { EXPECT_TRUE(p.generate("Elevation", "none", "tmpl")); });
     EXPECT_EQ(p.imported_list().size(), 1u) << "no merge linked: nothing written";
 
     auto shots = std::make_shared<Table>("Shot", 2);
@@ -314,14 +314,14 @@ TEST(GravityProject, GeneratesATableFromTheLinkedMerge)
         }
     }
     printed([&] { Program_Merge made("GravMerge", root(), shots, stations); });
-    printed([&] { p.merge_select(root(), "GravMerge"); });
+    printed([&] { EXPECT_TRUE(p.merge_select(root(), "GravMerge")); });
     ASSERT_TRUE(p.m_merge);
     EXPECT_EQ(signals.merge, 1);
     EXPECT_EQ(p.m_description->value_get("Velmora", ""), "GravMerge");
 
     printed([&] { ASSERT_TRUE(p.binnedData_Add("b", 250.0)); });
     signals.order.clear();
-    const std::string out = printed([&] { p.generate("Elevation", "Velmora_Elevation", "tmpl"); });
+    const std::string out = printed([&] { EXPECT_TRUE(p.generate("Elevation", "Velmora_Elevation", "tmpl")); });
     EXPECT_NE(out.find(" bin 29.4174"), std::string::npos) << out;
     EXPECT_NE(out.find(" nx 37 ny 20"), std::string::npos) << out;
     EXPECT_EQ(signals.order, "ab");
@@ -345,7 +345,7 @@ TEST(GravityProject, GeneratesATableFromTheLinkedMerge)
     ASSERT_TRUE(VelmoraFileSystem::instance().table_save(p.m_path + "/Imported/killed", killed));
     {
         Reports reports;
-        printed([&] { p.generate("Elevation", "withkilled", "killed"); });
+        printed([&] { EXPECT_TRUE(p.generate("Elevation", "withkilled", "killed")); });
         EXPECT_EQ(reports.messages().size(), 1u);
         EXPECT_TRUE(reports.any("Bad index"));
         auto out = p.imported_get("withkilled");
@@ -353,11 +353,11 @@ TEST(GravityProject, GeneratesATableFromTheLinkedMerge)
     }
     // A template without rows, or a refused new name, makes nothing.
     signals.order.clear();
-    const std::string none = printed([&] { p.generate("Elevation", "fromnothing", "missing"); });
+    const std::string none = printed([&] { EXPECT_TRUE(p.generate("Elevation", "fromnothing", "missing")); });
     EXPECT_NE(none.find("GravityProject::generate template without rows"), std::string::npos);
     {
         Reports reports;
-        printed([&] { p.generate("Elevation", "a/b", "tmpl"); });
+        printed([&] { EXPECT_TRUE(p.generate("Elevation", "a/b", "tmpl")); });
         EXPECT_EQ(reports.messages().size(), 1u);
     }
     EXPECT_EQ(signals.order, "");

@@ -11,6 +11,7 @@
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -246,7 +247,7 @@ TEST(GravityModel, DamagedFilesGiveOneReportAndLoseNothing)
     {
         auto m = createModel(folder);
         m->grid_get("Txx")->values->fill(4.0);
-        m->grids_save();
+        EXPECT_TRUE(m->grids_save());
     }
     const std::string gridsFile = folder + "/grids.data";
     const auto whole = fs().buffer_read_file(gridsFile);
@@ -298,8 +299,9 @@ TEST(GravityModel, DamagedFilesGiveOneReportAndLoseNothing)
     EXPECT_EQ(reports.messages(), Strings{"bad lengths: " + densityFile});
     EXPECT_EQ(d->length1, 12);
     EXPECT_EQ(d->get(1, 1, 1), 0.0f);
+    // Not written over: the save answers false.
     quietly([&] {
-        m->volume_save("Density");
+        EXPECT_FALSE(m->volume_save("Density"));
         return 0;
     });
     EXPECT_EQ(fs().file_size(densityFile), size);
@@ -307,7 +309,7 @@ TEST(GravityModel, DamagedFilesGiveOneReportAndLoseNothing)
 
     // volume_set of other lengths stores nothing.
     Reports setReports;
-    m->volume_set("Density", other);
+    EXPECT_TRUE(m->volume_set("Density", other));
     EXPECT_EQ(setReports.messages(), Strings{"bad lengths"});
     EXPECT_EQ(m->volume_get("Density"), d);
 }
@@ -383,8 +385,8 @@ TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
             EXPECT_EQ(v->length3, 4);
             EXPECT_FALSE(m->volumes.count(bad));
             EXPECT_TRUE(m->volume_path(bad).empty());
-            m->volume_set(bad, v);
-            m->volume_save(bad);
+            EXPECT_TRUE(m->volume_set(bad, v));
+            EXPECT_TRUE(m->volume_save(bad));
             EXPECT_EQ(one.messages().size(), 4u);
             EXPECT_FALSE(m->volume_exists(bad));
         }
@@ -409,8 +411,8 @@ TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
         EXPECT_NE(out.find("GravityModel::GravityModel no options.data " + root + "/Empty/options.data"),
                   std::string::npos);
         EXPECT_FALSE(m.valid());
-        m.grids_save();
-        m.options_save();
+        EXPECT_TRUE(m.grids_save());
+        EXPECT_TRUE(m.options_save());
         m.volume_get("Density");
         EXPECT_TRUE(QDir(QString::fromStdString(root + "/Empty")).isEmpty());
     }
@@ -439,6 +441,36 @@ TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
         EXPECT_FALSE(m->valid());
         EXPECT_EQ(reports.messages().size(), 1u);
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root + "/M3")));
+    }
+}
+
+// A creation that cannot store the model (a plain file where its folder
+// goes, a folder where its grid file goes) ends with a model that is not
+// valid, after one report of the file layer, and writes nothing after the
+// failure.
+TEST(GravityModel, ACreationThatCannotStoreTheModelIsNotValid)
+{
+    struct Case {
+        const char* what;
+        bool plainFolder;  // else a folder stands at grids.data
+    };
+    for (const Case c :
+         {Case{"a plain file holds the folder's name", true}, Case{"a folder holds grids.data", false}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString() + "/M1";
+        if (c.plainFolder) {
+            QFile plain(QString::fromStdString(folder));
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "/grids.data/inside")));
+        }
+        Reports reports;
+        const auto m = createModel(folder);
+        EXPECT_FALSE(m->valid());
+        EXPECT_FALSE(reports.messages().empty());
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/Volumes")));
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/options.data")));
     }
 }
 
@@ -579,7 +611,7 @@ TEST(GravityModel, DeletesComputedGridsAndSaves)
     auto m = createModel(folder);
     for (const char* g : {"Txx", "Txx_Inversion", "Tzz_run2", "Txy_", "DistanceFromEdge"}) m->grid_get(g);
     testing::internal::CaptureStdout();
-    m->grid_delete_all_suffix();
+    EXPECT_TRUE(m->grid_delete_all_suffix());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(m->grid_list(), (Strings{"DistanceFromEdge", "Surface", "Txx", "Txy_"}));
     EXPECT_NE(out.find("GravityModel::grid_delete_all_suffix() Txx_Inversion"), std::string::npos);

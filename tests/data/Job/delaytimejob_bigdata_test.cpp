@@ -328,7 +328,7 @@ TEST(DelayTimeJob_BigData, JustDelayTimesKeepTheVelocitiesOfTheTables)
         if (withVelocity) {
             Program_Merge merge(root.survey().merge, root.root(), false, -9999);
             auto model = merge.delayTime_get(root.survey().model, false);
-            model->geom_assignColumn("Velocity_1", 2500.0);
+            EXPECT_TRUE(model->geom_assignColumn("Velocity_1", 2500.0));
         }
         testing::internal::CaptureStdout();
         auto job = jobFor(root.options({{Hdr::DTA_Analysis, Hdr::DTA_Analysis_JustDT}}));

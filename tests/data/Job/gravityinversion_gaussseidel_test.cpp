@@ -50,7 +50,7 @@ void makeProject(const std::string& projectName, bool observed)
     model.grid_get("AcquisitionElevation")->valid->fill(true);
     model.grid_get("Txx")->valid->fill(observed);
     model.computeForward_Integration("", 500.0, "Truth", false);
-    model.grids_save();
+    EXPECT_TRUE(model.grids_save());
     testing::internal::GetCapturedStdout();
 }
 

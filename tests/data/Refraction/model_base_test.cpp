@@ -17,6 +17,7 @@
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -169,7 +171,7 @@ TEST(ModelBase, MemoryOnlyModelWritesNothing)
     testing::internal::CaptureStdout();
     TestModel model("", "Mem", merge.shots, merge.stations, merge.grid);
     model.save();
-    model.geom_assignColumn("Velocity", 1.0);
+    EXPECT_TRUE(model.geom_assignColumn("Velocity", 1.0));
     model.history_add("x", false, false, true);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(model.folderExists());
@@ -369,6 +371,54 @@ TEST(ModelBaseErrors, AppendClearAndHistory)
     EXPECT_EQ(a.history()[2], "x");
 }
 
+// A file that cannot be written (a folder stands where it goes, or a plain
+// file where its folder goes) is told by the answer of the edit or creation
+// that writes it, and saveFailure names it.
+TEST(ModelBaseErrors, AFileThatCannotBeWrittenIsNamedBySaveFailure)
+{
+    struct Case {
+        const char* what;
+        const char* blocker;  // a plain file, made before the model, when `atCreation`
+        bool atCreation;
+        std::function<bool(TestModel&)> edit;
+        const char* failure;
+    };
+    const std::vector<Case> cases = {
+        {"a table at creation", "ShotTable", true, nullptr, "ShotTable"},
+        {"a saved history line", "History.txt", false,
+         [](TestModel& m) { return m.history_add("x", false, false, true); }, "History.txt"},
+        {"a column assignment", "StationTable/Velocity_column.bin", false,
+         [](TestModel& m) { return m.geom_assignColumn("Velocity", 1.0); }, "StationTable/Velocity"},
+        {"a smoothing", "grids.data", false, [](TestModel& m) { return m.grid_smooth("Velocity", 100.0); },
+         "grids.data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString() + "/M";
+        const QString blocker = QString::fromStdString(folder + "/" + c.blocker);
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        if (c.atCreation) {
+            QFile plain(blocker);
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        }
+        Merge merge;
+        Reports reports;
+        testing::internal::CaptureStdout();
+        TestModel model(folder, "M", merge.shots, merge.stations, merge.grid);
+        bool answer = model.saveFailure().empty();
+        // A folder with an entry in place of the file (written when the
+        // model was made).
+        if (!c.atCreation && answer) {
+            QFile::remove(blocker);
+            if (QDir().mkpath(blocker + "/inside")) answer = c.edit(model);
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(model.saveFailure(), folder + "/" + c.failure);
+    }
+}
+
 // ============================================================================
 // Geometry tables
 // ============================================================================
@@ -394,12 +444,12 @@ TEST(ModelBaseGeometry, CompressionKeepsConstantColumnsAndRefusesBadFactors)
 {
     Merge merge;
     auto m = memoryModel(merge);
-    m->geom_assignColumn("C", 42.0);
+    EXPECT_TRUE(m->geom_assignColumn("C", 42.0));
     m->geom_compressNonlinear("C", 2.0);
     for (double v : column(m->table_shot(), "C")) EXPECT_EQ(v, 42.0);
 
     // Factor 0: each deviation e becomes sign(e) sqrt(|e|), in units of d.
-    m->geom_copyColumn("Velocity", "V0");
+    EXPECT_TRUE(m->geom_copyColumn("Velocity", "V0"));
     const double mean = m->geom_columnAverage("V0", -999999, 999999);
     double d = 0.0;
     int n = 0;
@@ -434,15 +484,15 @@ TEST(ModelBaseGeometry, ReplacementVelocitySkipsZeroDenominators)
     Merge merge;
     auto m = memoryModel(merge);
     EXPECT_EQ(m->geom_replacementVelocity(0.0), -9999.0);  // no columns
-    m->geom_assignColumn("Datum_Final", 100.0);
-    m->geom_assignColumn("Datum_Intermediate", 80.0);
-    m->geom_assignColumn("Time_Intermediate", 0.0);
+    EXPECT_TRUE(m->geom_assignColumn("Datum_Final", 100.0));
+    EXPECT_TRUE(m->geom_assignColumn("Datum_Intermediate", 80.0));
+    EXPECT_TRUE(m->geom_assignColumn("Time_Intermediate", 0.0));
     EXPECT_EQ(m->geom_replacementVelocity(0.0), -9999.0);
     // One live shot row with a time: 1000 * 20 / 10.
     m->table_shot()->putDouble(0, m->table_shot()->column_index("Time_Intermediate", -1), 10.0);
     EXPECT_NEAR(m->geom_replacementVelocity(0.0), 2000.0, 1e-6);
     testing::internal::CaptureStdout();
-    m->geom_assignColumn("S", 0.0);
+    EXPECT_TRUE(m->geom_assignColumn("S", 0.0));
     const double v = m->geom_effectiveReplacementVelocity("S");
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(std::isfinite(v));
@@ -458,7 +508,7 @@ TEST(ModelBaseGeometry, SelectionEditsAndTie)
     for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {5000, 0}, {5000, 5000}, {0, 5000}})
         all->addPoint(x, y);
     const auto before = column(m->table_shot(), "Velocity");
-    m->geom_setSelected("Velocity", all, 2, "", 0, 0, 0, 1.0);
+    EXPECT_TRUE(m->geom_setSelected("Velocity", all, 2, "", 0, 0, 0, 1.0));
     EXPECT_EQ(column(m->table_shot(), "Velocity"), before);
     EXPECT_TRUE(m->m_selectedShots.empty());
     for (double e : column(m->table_station(), "Editable")) EXPECT_EQ(e, 0.0);
@@ -471,19 +521,19 @@ TEST(ModelBaseGeometry, SelectionEditsAndTie)
     EXPECT_TRUE(m->m_selectedShots.empty());
     EXPECT_EQ(m->m_selectedStations.size(), 12u);
 
-    m->geom_assignColumn("P", 2000.0);
+    EXPECT_TRUE(m->geom_assignColumn("P", 2000.0));
     m->table_shot()->putDouble(0, m->table_shot()->column_index("P", -1), 3000.0);
     m->table_shot()->putDouble(3, m->table_shot()->column_index("P", -1), 1000.0);  // killed row
     const double mean = m->geom_columnAverage("P", -999999, 999999);
-    m->geom_clipPercentSelected("P", nullptr, 0, "", 0, 0, 0, 10.0);
+    EXPECT_TRUE(m->geom_clipPercentSelected("P", nullptr, 0, "", 0, 0, 0, 10.0));
     EXPECT_DOUBLE_EQ(column(m->table_shot(), "P")[0], 1.1 * mean);
     EXPECT_DOUBLE_EQ(column(m->table_shot(), "P")[3], 0.9 * mean);
 
     // The tie shifts killed rows too; the averages use live rows only.
-    m->geom_assignColumn("T", 10.0);
+    EXPECT_TRUE(m->geom_assignColumn("T", 10.0));
     m->table_shot()->putDouble(3, m->table_shot()->column_index("T", -1), 100.0);
     testing::internal::CaptureStdout();
-    m->geom_tieColumns(4.0, "T", -1e9, 1e9);
+    EXPECT_TRUE(m->geom_tieColumns(4.0, "T", -1e9, 1e9));
     testing::internal::GetCapturedStdout();
     EXPECT_DOUBLE_EQ(column(m->table_shot(), "T")[0], 4.0);
     EXPECT_DOUBLE_EQ(column(m->table_shot(), "T")[3], 94.0);
@@ -503,10 +553,10 @@ TEST(ModelBaseGeometry, ProfileAndColumnsSavedByTheStores)
     const std::string folder = dir.path().toStdString();
     testing::internal::CaptureStdout();
     TestModel f(folder, "F", merge.shots, merge.stations, merge.grid);
-    f.geom_assignColumn("Solution", 7.0);
-    f.geom_setValueByID(102, "Station", "Solution", 9.0);
-    f.geom_setValueByID(102, "Other", "Solution", 11.0);
-    f.geom_setValueByID(999, "Shot", "Solution", 11.0);
+    EXPECT_TRUE(f.geom_assignColumn("Solution", 7.0));
+    EXPECT_TRUE(f.geom_setValueByID(102, "Station", "Solution", 9.0));
+    EXPECT_TRUE(f.geom_setValueByID(102, "Other", "Solution", 11.0));
+    EXPECT_TRUE(f.geom_setValueByID(999, "Shot", "Solution", 11.0));
     TestModel back(folder, merge.shots, merge.stations);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(column(back.table_shot(), "Solution"), std::vector<double>(7, 7.0));
@@ -660,12 +710,12 @@ TEST(ModelBaseGrids, BuildersFromTablesPolygonsAndFiles)
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/e.csv";
     VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, {"X,Y,Z"}));
-    m->grid_CreateFromFile(path, "FromFile");
+    EXPECT_TRUE(m->grid_CreateFromFile(path, "FromFile"));
     EXPECT_FALSE(m->grid_exists("FromFile"));
     VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
         path, {"X,Y,Z", std::to_string(merge.grid->nodeX(3, 3)) + "," + std::to_string(merge.grid->nodeY(3, 3)) + ",25",
                "1,2", "a,b,c"}));
-    m->grid_CreateFromFile(path, "FromFile");
+    EXPECT_TRUE(m->grid_CreateFromFile(path, "FromFile"));
     EXPECT_EQ(m->m_fileGridMaximum, 25.0);
     EXPECT_EQ(m->m_fileGridMinimum, 25.0);
     EXPECT_EQ(m->grid_get("FromFile")->get(3, 3), 25.0f);
@@ -676,7 +726,7 @@ TEST(ModelBaseGrids, SmoothAndShortWavelength)
     Merge merge;
     auto m = memoryModel(merge);
     testing::internal::CaptureStdout();
-    m->grid_smoothAndShortWavelength("Velocity", "Smooth", "Short", 100.0, 10.0);
+    EXPECT_TRUE(m->grid_smoothAndShortWavelength("Velocity", "Smooth", "Short", 100.0, 10.0));
     testing::internal::GetCapturedStdout();
     const auto input = column(m->table_station(), "Velocity");
     const auto smooth = column(m->table_station(), "Smooth");
@@ -920,7 +970,7 @@ TEST(ModelBaseGrids, GridOnGrid3DUsesItsOwnNodes)
     Merge merge;
     auto m = memoryModel(merge);
     const auto g3 = merge.grid->grid3d();  // node (i, j) is inline min + i, crossline min + j
-    m->geom_assignColumn("Flat", 25.0);
+    EXPECT_TRUE(m->geom_assignColumn("Flat", 25.0));
     const auto g = m->grid_CreateOnGrid3D(g3, "Flat", -1e20f, 1e20f);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->length1, g3->inlineCount());

@@ -274,7 +274,7 @@ TEST(SwiModel, OffsetRequirements)
     const std::map<int64_t, bool> expected{{1, true}, {2, false}, {3, false}, {4, true}};
     EXPECT_EQ(model.MapOffsetOK, expected);
     EXPECT_EQ(model.MapShotGatherInfo[2]->offset_range, 550.0);
-    model.prep_offset_requirements(400, 800);
+    EXPECT_TRUE(model.prep_offset_requirements(400, 800));
     EXPECT_TRUE(model.MapOffsetOK[2]);
     EXPECT_EQ(m.stored_description()->value_get("LargestAllowedMinimumOffset", ""), "400.000000");
 }
@@ -416,7 +416,7 @@ TEST(SwiModel, PickAndTaperFiles)
         ASSERT_TRUE(model.picks_save("pick_shot"));
         EXPECT_EQ(m.hex("pick_shot"), "E8 03 00 00 00 00 00 00");
         model.taper_ensure(1);
-        model.nuke_all_taper();
+        EXPECT_TRUE(model.nuke_all_taper());
         EXPECT_EQ(m.hex("taper_zone"), "E8 03 00 00 00 00 00 00");
 
         model.MapShotPicks[1] = picks(1, {{5, 300}, {10, 250}, {15, 220}});

@@ -79,7 +79,7 @@ TEST_F(StackPickRepairTest, ClipReplacesPicksOutsideTheWindowAndSavesTheColumn)
         if (!station) return r == 7 ? 50.0 : r == 12 ? -80.0 : 20.0;
         return r == 5 ? 90.0 : 30.0;
     });
-    m_store->modPicks_Clip(1, 100.0, true, false, kPick, -50.0, 50.0);
+    EXPECT_TRUE(m_store->modPicks_Clip(1, 100.0, true, false, kPick, -50.0, 50.0));
     // The grid of the good picks (shots 20, stations 30) around them.
     for (int32_t r : {7, 12}) EXPECT_GE(at(shots(), kPick, r), 20.0) << r;
     for (int32_t r : {7, 12}) EXPECT_LE(at(shots(), kPick, r), 30.0) << r;
@@ -93,14 +93,14 @@ TEST_F(StackPickRepairTest, ClipReplacesPicksOutsideTheWindowAndSavesTheColumn)
 
 TEST_F(StackPickRepairTest, ClipWithoutBadRowsOrWithOneGoodRowChangesNothing)
 {
-    m_store->modPicks_Clip(1, 100.0, true, true, kPick, -50.0, 50.0);
+    EXPECT_TRUE(m_store->modPicks_Clip(1, 100.0, true, true, kPick, -50.0, 50.0));
     EXPECT_DOUBLE_EQ(at(shots(), kPick, 0), 20.0);
     fill(kPick, [](bool station, int32_t r) { return !station && r == 3 ? 10.0 : 400.0; });
-    m_store->modPicks_Clip(1, 100.0, true, true, kPick, -50.0, 50.0);
+    EXPECT_TRUE(m_store->modPicks_Clip(1, 100.0, true, true, kPick, -50.0, 50.0));
     EXPECT_DOUBLE_EQ(at(shots(), kPick, 0), 400.0);
     const auto saved = TableFileManager(branchFolder(1) + "/ShotTable", "Shot").table_load();
     EXPECT_DOUBLE_EQ(saved->getDouble(0, saved->column_index(kPick, -1)), 0.0) << "nothing saved";
-    m_store->modPicks_Clip(1, 0.0, true, true, kPick, -500.0, 50.0);
+    EXPECT_TRUE(m_store->modPicks_Clip(1, 0.0, true, true, kPick, -500.0, 50.0));
     EXPECT_DOUBLE_EQ(at(shots(), kPick, 0), 400.0) << "a bin of 0 changes nothing";
 }
 
@@ -109,7 +109,7 @@ TEST_F(StackPickRepairTest, InterpolateReplacesPicksOfTooLowAFold)
     const int32_t sf = shots().column_index("StackFold", -1);
     for (int32_t r = 0; r < 20; ++r) shots().putInt32(uint64_t(r), sf, r % 2 ? 1 : 2);
     fill(kPick, [](bool station, int32_t r) { return station ? 20.0 : r % 2 ? 99.0 : r == 4 ? 0.0 : 20.0; });
-    m_store->modPicks_Interpolate(1, 100.0, true, true, kPick, 1);
+    EXPECT_TRUE(m_store->modPicks_Interpolate(1, 100.0, true, true, kPick, 1));
     for (int32_t r = 0; r < 20; ++r) EXPECT_NEAR(at(shots(), kPick, r), 20.0, 1e-3) << r;
 }
 
@@ -117,14 +117,14 @@ TEST_F(StackPickRepairTest, OutlierRemovalNeedsTenGoodRowsAndSmoothsEveryRow)
 {
     // Nine picks: nothing happens.
     fill(kPick, [](bool station, int32_t r) { return !station && r < 9 ? 20.0 : 0.0; });
-    m_store->modPicks_OutlierAndSmooth(1, 200.0, 200.0, 50.0, kPick, 1);
+    EXPECT_TRUE(m_store->modPicks_OutlierAndSmooth(1, 200.0, 200.0, 50.0, kPick, 1));
     EXPECT_DOUBLE_EQ(at(shots(), kPick, 10), 0.0);
     EXPECT_NE(printed().find(" num_w_ok 9"), std::string::npos);
 
     // Every pick 20 but one far off: it is dropped, and every row, those
     // without a pick included, gets the smooth surface.
     fill(kPick, [](bool station, int32_t r) { return station && r == 3 ? 0.0 : !station && r == 6 ? 300.0 : 20.0; });
-    m_store->modPicks_OutlierAndSmooth(1, 200.0, 200.0, 50.0, kPick, 1);
+    EXPECT_TRUE(m_store->modPicks_OutlierAndSmooth(1, 200.0, 200.0, 50.0, kPick, 1));
     for (int32_t r = 0; r < 20; ++r) EXPECT_NEAR(at(shots(), kPick, r), 20.0, 1e-3) << r;
     EXPECT_NEAR(at(stations(), kPick, 3), 20.0, 1e-3);
     EXPECT_NE(printed().find(" num_killed 1"), std::string::npos);
@@ -136,6 +136,6 @@ TEST_F(StackPickRepairTest, TheGridBinGrowsUntilTheGridFits)
 {
     const int32_t e = shots().column_index("Easting", -1);
     shots().putDouble(19, e, 1000000.0);
-    m_store->modPicks_Clip(1, 50.0, true, true, kPick, -50.0, 50.0);
+    EXPECT_TRUE(m_store->modPicks_Clip(1, 50.0, true, true, kPick, -50.0, 50.0));
     EXPECT_NE(printed().find(" nx 5110 "), std::string::npos) << m_out;
 }

@@ -71,7 +71,7 @@ TEST_F(StackPickersTest, NearestTimePicksTakeTheEarlierOfTwoEquallyNearPeaks)
     // In memory only, until the caller saves the column.
     const auto onDisk = TableFileManager(branchFolder(1) + "/ShotTable", "Shot").table_load();
     EXPECT_DOUBLE_EQ(onDisk->getDouble(0, onDisk->column_index("Pick_NearestTime", -1)), 0.0);
-    m_store->column_save(1, "Pick_NearestTime");
+    EXPECT_TRUE(m_store->column_save(1, "Pick_NearestTime"));
     const auto saved = TableFileManager(branchFolder(1) + "/StationTable", "Station").table_load();
     EXPECT_DOUBLE_EQ(saved->getDouble(2, saved->column_index("Pick_NearestTime", -1)), 30.0);
 

@@ -245,7 +245,7 @@ TEST_F(GeometryStackManagerTest, PicksWrittenBackAreLimitedAndSavedOnABranchChan
     EXPECT_DOUBLE_EQ(other->getDouble(1, other->column_index("Pick_NearestTime", -1)), 0.0);
 
     // Saving the whole tables puts the merge's columns beside the branch's.
-    VELMORA_SETUP(s->tables_save());
+    EXPECT_TRUE(s->tables_save());
     for (int32_t b : {1, 2}) {
         const auto whole = TableFileManager(branchFolder(b) + "/StationTable", "Station").table_load();
         ASSERT_TRUE(whole->column_exists("Easting")) << b;
@@ -268,8 +268,8 @@ TEST_F(GeometryStackManagerTest, ABranchOutsideTheStoreChangesNothing)
         EXPECT_EQ(s->gather_shot_group(b, "LineNumber", "Easting", 1)->traceCount(), 0);
         EXPECT_EQ(s->gather_station_run(b, s->station_order("Easting", "Northing"), 0, 4)->traceCount(), 0);
         EXPECT_EQ(s->shot_table_manager(b), nullptr);
-        s->column_save(b, "Pick_NearestTime");
-        s->modPicks_Clip(b, 100.0, true, true, "Pick_NearestTime", -50.0, 50.0);
+        EXPECT_TRUE(s->column_save(b, "Pick_NearestTime"));
+        EXPECT_TRUE(s->modPicks_Clip(b, 100.0, true, true, "Pick_NearestTime", -50.0, 50.0));
     }
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(s->current_shot_table(), before);

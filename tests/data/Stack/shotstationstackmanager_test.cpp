@@ -361,7 +361,7 @@ TEST(CrossCorrelationPicks, WritesShiftsInMs)
     a->m_data[0][100] = 10.0f;
     a->m_data[1][103] = 1.0f;
     testing::internal::CaptureStdout();
-    s.computeCrossCorrelationPicks(1, 100.0, nullptr);
+    EXPECT_TRUE(s.computeCrossCorrelationPicks(1, 100.0, nullptr));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("ShotStationStackManagerV2::computeCrossCorrelationPicks 1"), std::string::npos);
     auto t = s.shot_table(1);
@@ -373,7 +373,7 @@ TEST(CrossCorrelationPicks, WritesShiftsInMs)
     a->m_data[1][90] = 1.0f;
     a->m_data[0][100] = 0.0f;
     testing::internal::CaptureStdout();
-    s.computeCrossCorrelationPicks(1, 100.0, nullptr);
+    EXPECT_TRUE(s.computeCrossCorrelationPicks(1, 100.0, nullptr));
     testing::internal::GetCapturedStdout();
     EXPECT_FLOAT_EQ(t->column_at(c)->getFloat(1), -40.0f);
 }
@@ -574,8 +574,8 @@ TEST_F(ShotStationGathers, RepairsChangeAndSaveTheBranchPicks)
     const double before[] = {10.0, 10.0, 90.0, 10.0, 10.0};
     for (int64_t r = 0; r < 5; ++r) t->column_at(c)->setDouble(r, before[r]);
     testing::internal::CaptureStdout();
-    store->modPicks_Clip(1, 100.0, true, true, "Pick_Stack", -50.0, 50.0);
-    store->modPicks_Clip(4, 100.0, true, true, "Pick_Stack", -50.0, 50.0);  // no branch 4
+    EXPECT_TRUE(store->modPicks_Clip(1, 100.0, true, true, "Pick_Stack", -50.0, 50.0));
+    EXPECT_TRUE(store->modPicks_Clip(4, 100.0, true, true, "Pick_Stack", -50.0, 50.0));  // no branch 4
     testing::internal::GetCapturedStdout();
     EXPECT_NEAR(t->column_at(c)->getDouble(2), 10.0, 1e-4);
     EXPECT_EQ(t->column_at(c)->getDouble(0), 10.0);
@@ -589,7 +589,7 @@ TEST_F(ShotStationGathers, RepairsChangeAndSaveTheBranchPicks)
     // fewer than two rows count and nothing changes.
     t->column_at(c)->setDouble(2, 90.0);
     testing::internal::CaptureStdout();
-    store->modPicks_Interpolate(1, 100.0, true, true, "Pick_Stack", 1);
+    EXPECT_TRUE(store->modPicks_Interpolate(1, 100.0, true, true, "Pick_Stack", 1));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(t->column_at(c)->getDouble(2), 90.0);
 }

@@ -328,7 +328,7 @@ TEST(UpholeLocationFunctions, CompMethod1IsStoredAndSurvivesReopening)
     EXPECT_FALSE(two->m_method1Depth);
     EXPECT_EQ(two->m_method1Count, 50);
 
-    survey->save();
+    EXPECT_TRUE(survey->save());
     const std::string data = root + "/UpholeSurveys/S/data";
     // Head of "data": magic, version, the description record's magic.
     EXPECT_EQ(fileHex(data, 0, 12), "B3 2A 3A 02 E8 03 00 00 7D D5 D7 01");

@@ -109,7 +109,7 @@ TEST(TomoVnsStorage, OpeningReadsArraysOnlyWhenAsked)
     model->threeD_Get("Density")->fill(3.0f);
     model->threeD_Get(Hdr::Weight)->fill(2.0f);
     vnsQuietly([&] {
-        model->threeD_saveAll();
+        EXPECT_TRUE(model->threeD_saveAll());
         return 0;
     });
     auto again = f.open();
@@ -153,7 +153,7 @@ TEST(TomoVnsStorage, NewModelKeepsArraysMadeBeforeItsFirstSaveInMemory)
     QDir().mkpath(QString::fromStdString(folder));
     model->m_folder = folder;
     model->m_folderExists = true;
-    model->threeD_saveAll();
+    EXPECT_TRUE(model->threeD_saveAll());
     EXPECT_EQ(filesIn(folder + "/Sparse"), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
     // With "Sparse" gone, saving one name writes the listed arrays again.
     QDir(QString::fromStdString(folder + "/Sparse")).removeRecursively();

@@ -102,7 +102,7 @@ TEST(ToolsVnsBlend, SurfaceWaveBlendIsTheSameWhateverTheThreads)
         d.machine = [c] { return c.machine; };
         if (c.refuseOne) d.refuseStart = [](int32_t t) { return t == 1; };
         Reports reports;
-        vnsPrinted([&] { Tools_VNS::blend_SWI(model, swi, inversion, 20.0, d); });
+        vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::blend_SWI(model, swi, inversion, 20.0, d)); });
         EXPECT_EQ(reports.any("could not start"), c.refuseOne);
         for (int32_t i = 0; i < 5; ++i)
             for (int32_t j = 0; j < 4; ++j) {
@@ -118,7 +118,7 @@ TEST(ToolsVnsBlend, NothingWithoutSurfaceWaveInputs)
 {
     VnsFixture f;
     auto model = f.build();
-    vnsPrinted([&] { Tools_VNS::blend_SWI(model, nullptr, oneResult(3000.0), 20.0); });
+    vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::blend_SWI(model, nullptr, oneResult(3000.0), 20.0)); });
     EXPECT_EQ(columnOf(*model, Hdr::Slowness, 1, 1)[0], 0.5f);
 }
 
@@ -132,7 +132,7 @@ TEST(ToolsVnsBlend, UpholeBlendRewritesAtLeastTwoNodes)
     survey->m_locations.push_back(l);
     VnsFixture f;
     auto model = f.build();
-    vnsPrinted([&] { Tools_VNS::blend_UpholeSurvey(model, survey, 0, 1000.0); });
+    vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::blend_UpholeSurvey(model, survey, 0, 1000.0)); });
     EXPECT_EQ(columnOf(*model, Hdr::Slowness, 2, 2), (std::vector<float>{0.25f, 0.25f, 0.5f, 0.5f, 0.5f}));
     // Each uphole's velocity curve is computed on the way (width 3, 100 depths).
     EXPECT_EQ(l->m_method1Count, 100);
@@ -148,10 +148,10 @@ TEST(ToolsVnsBlend, DelayTimeLayersGiveTheBlendWeights)
     ASSERT_EQ(dt->refractor_count(), 1);
     {
         Reports reports;
-        vnsPrinted([&] { Tools_VNS::blend_UseDT(model, dt, {0.2}, false, false, nullptr); });
+        vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::blend_UseDT(model, dt, {0.2}, false, false, nullptr)); });
         EXPECT_TRUE(reports.any("nothing changed"));
     }
-    vnsPrinted([&] { Tools_VNS::blend_UseDT(model, dt, {0.2, 0.9}, false, false, nullptr); });
+    vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::blend_UseDT(model, dt, {0.2, 0.9}, false, false, nullptr)); });
     const auto col = columnOf(*model, "BlendFunction", 2, 2);  // nodes 100 .. 60 against 75
     const std::vector<float> expected{0.2f, 0.2f, 0.2f, 0.9f, 0.9f};
     for (size_t k = 0; k < expected.size(); ++k) EXPECT_NEAR(col[k], expected[k], 1e-5) << k;
@@ -164,7 +164,7 @@ TEST(ToolsVnsBlend, AnisotropyComesFromTheDelayTimeCellOfEachColumn)
     auto dt = std::make_shared<Model_DT>(dtTable("Shot", 75.0), dtTable("Station", 75.0), model->grid(), nullptr);
     const auto pName = DT_Strings::instance().name(2, 1);
     const auto aName = DT_Strings::instance().name(3, 1);
-    vnsPrinted([&] { Tools_VNS::importDelayTimeAnisotropy(model, dt, 1); });  // no grids: nothing
+    vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::importDelayTimeAnisotropy(model, dt, 1)); });  // no grids: nothing
     EXPECT_EQ(columnOf(*model, "Anisotropy_Percent", 3, 2)[0], 0.0f);
     auto p = std::make_shared<Array_Float_2D>(6, 5);
     auto a = std::make_shared<Array_Float_2D>(6, 5);
@@ -175,7 +175,7 @@ TEST(ToolsVnsBlend, AnisotropyComesFromTheDelayTimeCellOfEachColumn)
         }
     dt->grid_set(pName, p);
     dt->grid_set(aName, a);
-    vnsPrinted([&] { Tools_VNS::importDelayTimeAnisotropy(model, dt, 1); });
+    vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::importDelayTimeAnisotropy(model, dt, 1)); });
     EXPECT_EQ(columnOf(*model, "Anisotropy_Percent", 3, 2), std::vector<float>(5, 32.0f));
     EXPECT_EQ(columnOf(*model, "Anisotropy_Azimuth", 1, 3), std::vector<float>(5, 45.0f));
 }

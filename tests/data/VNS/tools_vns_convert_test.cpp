@@ -52,11 +52,11 @@ TEST(ToolsVnsConvert, GardnerDensityAndBackGiveTheSlowness)
     f.layered = true;
     auto m = f.build();
     const auto before = columnOf(*m, Hdr::Slowness, 2, 2);
-    vnsPrinted([&] { Tools_VNS::computeDensityUsingGardner(m, 0.23, 0.25); });
+    vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::computeDensityUsingGardner(m, 0.23, 0.25)); });
     EXPECT_NEAR(columnOf(*m, "Density", 2, 2)[0], 0.23 * std::pow(1000.0, 0.25), 1e-4);
     const int32_t nodes[4] = {0, 1, 3, 4};
     const double full[4] = {100, 100, 100, 100};
-    vnsPrinted([&] { Tools_VNS::computeSlownessUsingGardner(m, 0.23, 0.25, nodes, full); });
+    vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::computeSlownessUsingGardner(m, 0.23, 0.25, nodes, full)); });
     const auto after = columnOf(*m, Hdr::Slowness, 2, 2);
     for (size_t k = 0; k < before.size(); ++k) EXPECT_NEAR(after[k], before[k], 1e-5) << k;
 }
@@ -131,13 +131,13 @@ TEST(ToolsVnsConvert, DelayTimeVelocitiesByMode)
         VnsFixture f;
         auto m = f.build();
         auto dt = std::make_shared<Model_DT>(dtTable("Shot", true), dtTable("Station", true), m->grid(), nullptr);
-        vnsPrinted([&] { Tools_VNS::computeSlownessUsingDT(m, dt, 0, 0, c.mode); });
+        vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::computeSlownessUsingDT(m, dt, 0, 0, c.mode)); });
         const auto got = columnOf(*m, Hdr::Slowness, 2, 2);
         for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], c.expected[k], 1e-5) << c.mode << " " << k;
     }
     VnsFixture f;
     auto m = f.build();
     auto none = std::make_shared<Model_DT>(dtTable("Shot", false), dtTable("Station", false), m->grid(), nullptr);
-    vnsPrinted([&] { Tools_VNS::computeSlownessUsingDT(m, none, 1, 1, 0); });
+    vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::computeSlownessUsingDT(m, none, 1, 1, 0)); });
     EXPECT_EQ(columnOf(*m, Hdr::Slowness, 2, 2), std::vector<float>(5, 0.5f));
 }

@@ -109,7 +109,8 @@ TEST(ToolsVnsImport, DepthFormChoosesNodesByDepthBelowTheTop)
         VnsFixture f;
         auto m = f.build();
         vnsQuietly([&] {
-            Tools_VNS::interpolate3D(m, Hdr::Velocity, constantPoints(*m->grid(), 2500.0), c.above, c.below, c.depth);
+            EXPECT_TRUE(Tools_VNS::interpolate3D(m, Hdr::Velocity, constantPoints(*m->grid(), 2500.0), c.above, c.below,
+                                                 c.depth));
             return 0;
         });
         const auto got = columnOf(*m, Hdr::Slowness, 1, 2);
@@ -118,7 +119,7 @@ TEST(ToolsVnsImport, DepthFormChoosesNodesByDepthBelowTheTop)
     VnsFixture f;
     auto m = f.build();
     vnsQuietly([&] {
-        Tools_VNS::interpolate3D(m, "Count", constantPoints(*m->grid(), 7.0), 1, 3);
+        EXPECT_TRUE(Tools_VNS::interpolate3D(m, "Count", constantPoints(*m->grid(), 7.0), 1, 3));
         return 0;
     });
     const std::vector<float> layers{0, 7, 7, 7, 0};

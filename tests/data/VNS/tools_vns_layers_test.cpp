@@ -87,10 +87,10 @@ TEST(ToolsVnsDispatch, AThreadThatCannotStartRunsOnTheCallingThread)
     auto refused = f.build();
     Reports reports;
     vnsPrinted([&] {
-        Tools_VNS::update_SmoothV(reference, Hdr::Slowness, 1, 1, 0.5f);
+        EXPECT_TRUE(Tools_VNS::update_SmoothV(reference, Hdr::Slowness, 1, 1, 0.5f));
         VNS_Dispatch failing;
         failing.refuseStart = [](int32_t plane) { return plane == 2 || plane == 4; };
-        Tools_VNS::update_SmoothV(refused, Hdr::Slowness, 1, 1, 0.5f, failing);
+        EXPECT_TRUE(Tools_VNS::update_SmoothV(refused, Hdr::Slowness, 1, 1, 0.5f, failing));
     });
     eachCovered([&](int32_t i, int32_t j) {
         EXPECT_EQ(columnOf(*refused, Hdr::Slowness, i, j), columnOf(*reference, Hdr::Slowness, i, j)) << i << j;
@@ -117,7 +117,7 @@ TEST(ToolsVnsLayers, SmoothVReadsTheUnchangedCopy)
     f.nz = 6;
     f.layered = true;  // 1.0 above node 3, 0.5 from there
     auto m = f.build();
-    vnsPrinted([&] { Tools_VNS::update_SmoothV(m, Hdr::Velocity, 1, 0, 1.0f); });
+    vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::update_SmoothV(m, Hdr::Velocity, 1, 0, 1.0f)); });
     // Weights 0.5, 1, 0.5 over the nodes above, at and below, all from the
     // values before the call.
     const std::vector<float> expected = {(1.0f + 0.5f) / 1.5f, 1.0f, (0.5f + 1.0f + 0.25f) / 2.0f,
@@ -181,7 +181,7 @@ TEST(ToolsVnsLayers, PolygonEditFillsTheOutsideOfTheGivenLayers)
             for (int32_t k = 0; k < 10; ++k) setAt(*m, Hdr::Slowness, i, j, k, 2.0f);
     });
     const std::string out =
-        vnsPrinted([&] { Tools_VNS::update_PolygonEdit(m, false, true, polygon, Hdr::Velocity, 3, 100); });
+        vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::update_PolygonEdit(m, false, true, polygon, Hdr::Velocity, 3, 100)); });
     EXPECT_EQ(out.rfind("Tools_VNS::update_PolygonEdit  name Slowness\n", 0), 0u) << out;
     for (int32_t k = 0; k < 10; ++k) {
         EXPECT_EQ(at(*m, Hdr::Slowness, 1, 1, k), 0.5f) << k;
@@ -252,7 +252,7 @@ TEST(ToolsVnsLayers, SmoothRadiusSpreadsASpikeWithinItsLayer)
     auto m = f.build();
     m->threeD_Get("SmoothRadius")->fill(3.0f);
     setAt(*m, Hdr::Slowness, 2, 2, 3, 5.0f);
-    Tools_VNS::update_SmoothRadius(m, 1, 1, Hdr::Slowness);
+    EXPECT_TRUE(Tools_VNS::update_SmoothRadius(m, 1, 1, Hdr::Slowness));
     const float spike = at(*m, Hdr::Slowness, 2, 2, 3);
     EXPECT_LT(spike, 4.0f);
     EXPECT_GT(spike, 0.5f);
@@ -318,16 +318,16 @@ TEST(ToolsVnsEdits, SetLayersRampsValuesOrVelocities)
 {
     VnsFixture f;
     auto m = f.build();
-    Tools_VNS::update_SetLayers(m, false, nullptr, Hdr::Velocity, 0, 1000, 2, 2000);
+    EXPECT_TRUE(Tools_VNS::update_SetLayers(m, false, nullptr, Hdr::Velocity, 0, 1000, 2, 2000));
     EXPECT_EQ(columnOf(*m, Hdr::Slowness, 1, 1), (std::vector<float>{1.0f, 0.75f, 0.5f, 0.5f, 0.5f}));
-    Tools_VNS::update_SetLayerVelocity(m, 3, 4000, 3, 8000);  // one layer: 1000 / top
+    EXPECT_TRUE(Tools_VNS::update_SetLayerVelocity(m, 3, 4000, 3, 8000));  // one layer: 1000 / top
     EXPECT_EQ(at(*m, Hdr::Slowness, 1, 1, 3), 0.25f);
 
     // Inside the polygon (x up to 1100) only.
     auto polygon = std::make_shared<Polygon>();
     for (auto [x, y] : {std::pair{990.0, 1990.0}, {1110.0, 1990.0}, {1110.0, 2210.0}, {990.0, 2210.0}})
         polygon->addPoint(x, y);
-    Tools_VNS::update_SetLayers(m, true, polygon, Hdr::Slowness, 4, 7, 4, 9);  // single layer: the mean
+    EXPECT_TRUE(Tools_VNS::update_SetLayers(m, true, polygon, Hdr::Slowness, 4, 7, 4, 9));  // single layer: the mean
     EXPECT_EQ(at(*m, Hdr::Slowness, 1, 1, 4), 8.0f);
     EXPECT_EQ(at(*m, Hdr::Slowness, 4, 1, 4), 0.5f);
 }
@@ -351,7 +351,7 @@ TEST(ToolsVnsEdits, HorizontalAndVerticalSmoothingOfALayerRange)
     VnsFixture f;
     auto m = f.build();
     setAt(*m, Hdr::Slowness, 2, 2, 0, 1.5f);
-    vnsPrinted([&] { Tools_VNS::update_SmoothH(m, false, nullptr, Hdr::Velocity, 0, 1, 0, 1, false); });
+    vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::update_SmoothH(m, false, nullptr, Hdr::Velocity, 0, 1, 0, 1, false)); });
     // Radius 1 around (2, 2): weights 1 at the centre, 1/2 at the four sides, 1/3 at the corners.
     const double wsum = 1.0 + 4 * 0.5 + 4.0 / 3.0;
     EXPECT_NEAR(at(*m, Hdr::Slowness, 2, 2, 0), (1.5 + (wsum - 1.0) * 0.5) / wsum, 1e-5);
@@ -361,7 +361,7 @@ TEST(ToolsVnsEdits, HorizontalAndVerticalSmoothingOfALayerRange)
     VnsFixture g;
     auto v = g.build();
     setAt(*v, Hdr::Slowness, 1, 1, 2, 2.0f);
-    vnsPrinted([&] { Tools_VNS::update_SmoothVLayers(v, false, nullptr, Hdr::Slowness, 1, 3, 1, 1.0f); });
+    vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::update_SmoothVLayers(v, false, nullptr, Hdr::Slowness, 1, 3, 1, 1.0f)); });
     // Weights 1 / (|l - m| + 1) over layers l - 1 .. l + 1, for layers 1 .. 3 only.
     const auto col = columnOf(*v, Hdr::Slowness, 1, 1);
     EXPECT_NEAR(col[1], (0.5 * 1.0 + 0.5 * 0.5 + 2.0 * 0.5) / 2.0, 1e-5);

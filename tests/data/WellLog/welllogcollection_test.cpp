@@ -94,7 +94,7 @@ TEST(WellLogCollection, DtCurvesBecomeVelocityProfiles)
     VELMORA_SETUP(fs.text_save(root + "/las/d.las", las("42-777", "DT.US/M  : sonic", {"1 100", "2 100", "3 100"})));
     VELMORA_SETUP(fs.text_save(root + "/las/sub/e.las", las("42-001", "DT.US/M  : sonic", {"1 100", "2 100", "3 100"})));
     const std::string out = root + "/out.txt";
-    quietly([&] { WellLogCollection::import_test(root + "/las", root + "/wells.csv", out); });
+    quietly([&] { EXPECT_TRUE(WellLogCollection::import_test(root + "/las", root + "/wells.csv", out)); });
     Strings lines;
     ASSERT_TRUE(fs.text_read(out, lines, true));
     EXPECT_EQ(lines, (Strings{"42-001,1000,2000,35", "100.00,10000.00", "100.50,20000.00", "101.00,5000.00"}));
@@ -102,7 +102,7 @@ TEST(WellLogCollection, DtCurvesBecomeVelocityProfiles)
     // Without an API column: one line, an empty output.
     VELMORA_SETUP(fs.text_save(root + "/wells.csv", {"Easting,Northing", "1,2"}));
     testing::internal::CaptureStdout();
-    WellLogCollection::import_test(root + "/las", root + "/wells.csv", out);
+    EXPECT_TRUE(WellLogCollection::import_test(root + "/las", root + "/wells.csv", out));
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_NE(said.find("needs the columns"), std::string::npos);
     EXPECT_TRUE(fs.file_exists(out));

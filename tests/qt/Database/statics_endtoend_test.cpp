@@ -64,7 +64,7 @@ TEST(StaticsEndToEnd, SolvedLineShortcutAndThreeFileExport)
     auto model = merge->delayTime_get(root.survey().model, true);
     ASSERT_TRUE(model);
     testing::internal::CaptureStdout();
-    DelayTimeMath::setV0_Shortcut(std::make_shared<DelayTimeMath>(), model, root.survey().v1, 100.0);
+    EXPECT_TRUE(DelayTimeMath::setV0_Shortcut(std::make_shared<DelayTimeMath>(), model, root.survey().v1, 100.0));
     testing::internal::GetCapturedStdout();
 
     // Datums: the intermediate below every refractor point, the final at the

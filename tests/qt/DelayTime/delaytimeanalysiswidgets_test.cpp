@@ -293,7 +293,7 @@ TEST(DelayTimeAnalysisWidgets, BranchImportsRefuseFilesThatGiveNoBranch)
     auto merge = squareMerge("DTPanelRefusals");
     auto model = squareModel(*merge, "M", 2);
     testing::internal::CaptureStdout();
-    model->branch_toGrids();
+    EXPECT_TRUE(model->branch_toGrids());
     testing::internal::GetCapturedStdout();
     const std::string modelFolder = merge->path_delayTime("M");
     ASSERT_TRUE(QFile::exists(QString::fromStdString(modelFolder + "/grids.data")));

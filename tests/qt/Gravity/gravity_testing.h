@@ -94,7 +94,7 @@ inline std::shared_ptr<GravityModel> newGravityModel(const std::shared_ptr<Gravi
                                    latticeTable(M::kOriginX, M::kOriginY, M::kSize, M::kNx, M::kNy,
                                                 [c](int i, int j) { return (c + 1) * (i + 10.0 * j); }),
                                    1.0);
-        model->grids_save();
+        EXPECT_TRUE(model->grids_save());
         return model;
     });
 }

@@ -40,7 +40,7 @@ std::shared_ptr<GravityProject> projectWithTable()
     const QString file = dir.filePath("Txx.xyz");
     writeText(file, "1000 2000 5\n1100 2000 6\n1000 2100 7\n1200 2300 8\n");
     quietly([&] {
-        project->loadSingleXYZ(file.toStdString(), "", 1.0);
+        EXPECT_TRUE(project->loadSingleXYZ(file.toStdString(), "", 1.0));
         return 0;
     });
     return project;

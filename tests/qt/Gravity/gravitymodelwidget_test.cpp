@@ -432,7 +432,7 @@ TEST(GravityModelWidget, AModelWithFewGridsLeavesTheSelectorsWithoutChoice)
     const auto model = newGravityModel(project);
     for (const char* n : {"AcquisitionElevation", "Txx", "Txy", "Txz", "Tyy", "Tyz", "Tzz"}) model->grids.erase(n);
     quietly([&] {
-        model->grids_save();
+        EXPECT_TRUE(model->grids_save());
         return 0;
     });
     const auto w = quietly([&] { return std::make_unique<GravityModelWidget>(project, "h100"); });

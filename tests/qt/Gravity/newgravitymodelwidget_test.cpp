@@ -43,7 +43,7 @@ void importTables(GravityProject& project, const std::vector<std::pair<std::stri
         const QString file = dir.filePath(QString::fromStdString(name) + ".xyz");
         writeText(file, text);
         quietly([&] {
-            project.loadSingleXYZ(file.toStdString(), "", 1.0);
+            EXPECT_TRUE(project.loadSingleXYZ(file.toStdString(), "", 1.0));
             return 0;
         });
     }

@@ -563,7 +563,7 @@ TEST(MergeDisplays, EveryDisplayGoesIdleOnceDrawn)
         for (int32_t k = 0; k < 5; ++k) depths->m_data[k] = 10.0f * k;
         TomoVNS vns(false, merge->path_VNS() + "/vns", "vns", merge->shot_table(), merge->station_table(),
                     merge->model_grid(), depths, Hdr::Elevation, false, "");
-        vns.threeD_saveAll();
+        EXPECT_TRUE(vns.threeD_saveAll());
     }
     testing::internal::GetCapturedStdout();
     window->resize(1500, 900);

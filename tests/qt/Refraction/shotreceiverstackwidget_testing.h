@@ -125,9 +125,10 @@ public:
         return nullptr;
     }
     void storePicks(bool, int32_t, const std::shared_ptr<Gather>&, const std::string&) override {}
-    void columnSave(int32_t branch, const std::string& column) override
+    bool columnSave(int32_t branch, const std::string& column) override
     {
         note("columnSave " + std::to_string(branch) + " " + column);
+        return true;
     }
     bool tablesSave() override
     {
@@ -164,24 +165,28 @@ public:
     {
         note(join("onset count", b, f, x, y, count));
     }
-    void crossCorrelationPicks(int32_t b, double corner, const std::shared_ptr<StreamItemSequence>&) override
+    bool crossCorrelationPicks(int32_t b, double corner, const std::shared_ptr<StreamItemSequence>&) override
     {
         note(join("cross", b, corner));
+        return true;
     }
-    void clipPicks(int32_t b, double bin, bool shots, bool stations, const std::string& column, double minimum,
+    bool clipPicks(int32_t b, double bin, bool shots, bool stations, const std::string& column, double minimum,
                    double maximum) override
     {
         note(join("clip", b, bin, shots, stations, column, minimum, maximum));
+        return true;
     }
-    void interpolatePicks(int32_t b, double bin, bool shots, bool stations, const std::string& column,
+    bool interpolatePicks(int32_t b, double bin, bool shots, bool stations, const std::string& column,
                           int32_t fold) override
     {
         note(join("interpolate", b, bin, shots, stations, column, fold));
+        return true;
     }
-    void outlierAndSmoothPicks(int32_t b, double outlier, double smooth, double difference,
+    bool outlierAndSmoothPicks(int32_t b, double outlier, double smooth, double difference,
                                const std::string& column, int32_t count) override
     {
         note(join("outlier", b, outlier, smooth, difference, column, count));
+        return true;
     }
 
     std::shared_ptr<Table> tableOf(bool station, int32_t branch)

@@ -709,7 +709,7 @@ TEST(SwiMainWindow, PickManagement)
     auto w = open("PM1");
     SWI_Model& m = *w->m_model;
     ScriptedAskScope scope;
-    quietly([&] { m.prep_offset_requirements(300.0, 800.0); });  // 8 and 9 fail
+    quietly([&] { EXPECT_TRUE(m.prep_offset_requirements(300.0, 800.0)); });  // 8 and 9 fail
     pickAt(m, 1, 2);
     pickAt(m, 2, 3);
     pickAt(m, 8, 4);

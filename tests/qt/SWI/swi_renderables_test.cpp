@@ -89,7 +89,7 @@ TEST(SwiShotGatherCoordinatesPR, BoundsAndSquares)
     EXPECT_EQ(c->min, 24.0);
 
     testing::internal::CaptureStdout();
-    model()->prep_offset_requirements(300.0, 800.0);  // ids 8 and 9 fail
+    EXPECT_TRUE(model()->prep_offset_requirements(300.0, 800.0));  // ids 8 and 9 fail
     testing::internal::GetCapturedStdout();
     const auto v = mapView();
     auto colours = lockedColours(0.0, 48.0);
@@ -116,7 +116,7 @@ TEST(SwiShotGatherCoordinatesPR, BoundsAndSquares)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("numinside 0"), std::string::npos);
     EXPECT_EQ(empty.pixelColor(200, 200), QColor(Qt::white));
     testing::internal::CaptureStdout();
-    model()->prep_offset_requirements(500.0, 500.0);
+    EXPECT_TRUE(model()->prep_offset_requirements(500.0, 500.0));
     testing::internal::GetCapturedStdout();
 }
 
@@ -146,7 +146,7 @@ TEST(SwiShotPickLocationsPR, RingsAndCross)
 {
     auto m = model();
     testing::internal::CaptureStdout();
-    m->prep_offset_requirements(300.0, 800.0);
+    EXPECT_TRUE(m->prep_offset_requirements(300.0, 800.0));
     for (int id : {2, 3, 9}) {
         m->picklist_ensure(id);
         if (id != 3) m->MapShotPicks[id]->add_pick(0, 10.0, 400.0);
@@ -175,7 +175,7 @@ TEST(SwiShotPickLocationsPR, RingsAndCross)
     m->MapShotPicks.clear();
     m->m_active_gather.reset();
     testing::internal::CaptureStdout();
-    m->prep_offset_requirements(500.0, 500.0);
+    EXPECT_TRUE(m->prep_offset_requirements(500.0, 500.0));
     testing::internal::GetCapturedStdout();
 }
 

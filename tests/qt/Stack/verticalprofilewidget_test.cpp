@@ -145,7 +145,7 @@ TEST(VerticalProfile, TheNearestUpholeIsListedWithItsIntervalVelocities)
         near->m_time_corrected = {5, 8, 9};
         near->m_time_measured = {5, 8, 9};
         near->m_input_vint = {-9999, -9999, -9999};
-        survey->save();
+        EXPECT_TRUE(survey->save());
     }
     v.w->m_upholeSelector->m_paths->setStrings({QString::fromStdString(v.m.m_root)});
     v.w->m_upholeSelector->m_surveys->setStrings({"U1"});

@@ -211,7 +211,7 @@ TEST(VNSImports, OtherModelsLaterRowWins)
         TomoVNS m(false, p.f.m_merge->path_VNS() + "/" + name, name, p.f.m_merge->shot_table(),
                   p.f.m_merge->station_table(), fixtureGrid(), 6, 1.0, -200.0, Hdr::Elevation, false, "");
         m.threeD_Get(Hdr::Slowness)->fill(slowness);
-        m.threeD_saveAll();
+        EXPECT_TRUE(m.threeD_saveAll());
     }
     testing::internal::GetCapturedStdout();
     const std::string out = runDialog([&] { p.w->menu_Import_VNS(); }, [](QWidget* d) {

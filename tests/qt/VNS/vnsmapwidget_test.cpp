@@ -208,7 +208,7 @@ TEST(VNSMapWidget, ComparisonRefusesItselfAndOtherLayouts)
         TomoVNS vns(false, f.m_merge->path_VNS() + "/" + name, name, f.m_merge->shot_table(),
                     f.m_merge->station_table(), grid, 6, 1.0, -200.0, Hdr::Elevation, false, "");
         setVelocities(vns);
-        vns.threeD_saveAll();
+        EXPECT_TRUE(vns.threeD_saveAll());
         testing::internal::GetCapturedStdout();
     }
     setVelocities(*f.m_merge->vns_get("V1", false));
