@@ -11,6 +11,7 @@
 #include "data/Shared/damagedfiles.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/processcheck.h"
 #include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/ProgramLogic/launchcodetable.h"
@@ -34,7 +35,7 @@ namespace {
 constexpr const char* kAppName = "Cardovane++";
 constexpr const char* kOrganisation = "Marlowind";
 constexpr const char* kDomain = "marlowind.com";
-constexpr const char* kSingleCPU = "SingleCPU";
+constexpr const char* kSingleCPU = Tarnwick::kBatchJobArgument;
 constexpr const char* kMakerLogo = ":Images/logo_marlowind.png";
 
 // The window roles need a display; without one Qt aborts the process, so

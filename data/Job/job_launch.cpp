@@ -83,13 +83,21 @@ bool startsWith(const std::string& text, const char* prefix) { return text.rfind
 bool job_summary_outcome(const std::vector<std::string>& lines, std::string& result,
                          std::vector<std::string>& comments)
 {
+    // The last "Result = " line; each comment after it begins with
+    // "Comment - ", and one that holds line breaks goes on over the lines
+    // that follow.
     size_t at = lines.size();
-    while (at > 0 && startsWith(lines[at - 1], kCommentLine)) --at;
-    if (at == 0 || !startsWith(lines[at - 1], kResultLine)) return false;
+    while (at > 0 && !startsWith(lines[at - 1], kResultLine)) --at;
+    if (at == 0) return false;
+    if (at < lines.size() && !startsWith(lines[at], kCommentLine)) return false;
     result = lines[at - 1].substr(std::char_traits<char>::length(kResultLine));
     comments.clear();
-    for (size_t i = at; i < lines.size(); ++i)
-        comments.push_back(lines[i].substr(std::char_traits<char>::length(kCommentLine)));
+    for (size_t i = at; i < lines.size(); ++i) {
+        if (startsWith(lines[i], kCommentLine))
+            comments.push_back(lines[i].substr(std::char_traits<char>::length(kCommentLine)));
+        else
+            comments.back() += "\n" + lines[i];
+    }
     return true;
 }
 

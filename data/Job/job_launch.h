@@ -39,7 +39,8 @@ private:
 };
 
 // The outcome that closes a job's summary file: the line "Result = <result>"
-// and after it one "Comment - <comment>" line per comment. False (nothing
+// and after it one "Comment - <comment>" line per comment (a comment that
+// holds line breaks goes on over the lines after its own). False (nothing
 // set) when the lines do not end so: a summary not written yet, one of a job
 // that recorded no result, or one cut short.
 bool job_summary_outcome(const std::vector<std::string>& lines, std::string& result,

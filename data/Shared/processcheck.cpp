@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #endif
@@ -25,6 +26,30 @@ std::string linkTarget(const std::string& link)
     if (target.size() > deleted.size() && target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
         target.resize(target.size() - deleted.size());
     return target;
+}
+
+// The command line of a process: its arguments, each ended by a NUL. Read
+// up to a bound; a process may have changed it, so it is only what the
+// process shows of itself.
+std::vector<std::string> commandLine(const std::string& proc)
+{
+    constexpr std::streamsize kMaxCommandLine = 1 << 16;
+    std::ifstream in(proc + "/cmdline", std::ios::binary);
+    std::string bytes(static_cast<size_t>(kMaxCommandLine), '\0');
+    in.read(bytes.data(), kMaxCommandLine);
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    std::vector<std::string> arguments;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t end = bytes.find('\0', start);
+        if (end == std::string::npos) {
+            arguments.push_back(bytes.substr(start));
+            break;
+        }
+        arguments.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return arguments;
 }
 
 // The process (thread group) of a task id; -1 when it cannot be read.
@@ -75,10 +100,19 @@ ProcessCheck process_check(int64_t pid)
     }
     check.state = check.program == linkTarget("/proc/self/exe") ? ProcessState::ThisProgram
                                                                  : ProcessState::OtherProgram;
+    if (check.state == ProcessState::ThisProgram) check.arguments = commandLine(proc);
 #else
     (void)pid;
 #endif
     return check;
+}
+
+bool process_is_batch_job(const ProcessCheck& check)
+{
+    if (check.state != ProcessState::ThisProgram) return false;
+    for (size_t i = 1; i < check.arguments.size(); ++i)
+        if (check.arguments[i] == kBatchJobArgument) return true;
+    return false;
 }
 
 }  // namespace Tarnwick

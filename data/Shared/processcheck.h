@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -23,10 +24,22 @@ struct ProcessCheck {
     ProcessState state = ProcessState::Unknown;
     // The process's program (OtherProgram and ThisProgram).
     std::string program;
+    // Its command line as the system keeps it, the program's own name first
+    // (ThisProgram); empty when it cannot be read.
+    std::vector<std::string> arguments;
 };
 
 // Looks the id up in /proc (Linux); other systems answer Unknown. A program
 // replaced on disk since its start counts as itself.
 ProcessCheck process_check(int64_t pid);
+
+// The argument that makes this program a batch job (the windows start jobs
+// with it; the program takes it anywhere after its own name).
+inline constexpr const char* kBatchJobArgument = "SingleCPU";
+
+// Whether the checked process is a batch job of this program: this program
+// run with kBatchJobArgument after its own name. Never on a system that
+// cannot tell.
+bool process_is_batch_job(const ProcessCheck& check);
 
 }  // namespace Tarnwick

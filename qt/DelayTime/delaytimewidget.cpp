@@ -171,9 +171,10 @@ void DelayTimeWidget::ipc_handle_message(std::shared_ptr<DataStore>)
 void DelayTimeWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)
 {
     if (!record || !m_merge || !m_model) return;
-    // A merge of the same name in another data root is another merge.
-    if (!MergeJobs::finishedHere(record, *m_merge)) return;
     if (record->value_get("ModelName_DelayTime", "") != m_modelName) return;
+    // A merge of the same name in another data root is another merge; a run
+    // that left no summary in the data root changed no model.
+    if (!MergeJobs::confirmedHere(record, *m_merge)) return;
     reloadAllModelData();
     m_model->geom_sparseUpdate();
 }

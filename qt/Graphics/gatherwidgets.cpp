@@ -1398,12 +1398,13 @@ void GatherNavigationWidget::moveToPriorRow()
 void GatherNavigationWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)
 {
     if (!record || !m_merge || !modelColumns()) return;
-    // A merge of the same name in another data root is another merge; a job
-    // of another host sharing this data root did rewrite the model.
-    if (!MergeJobs::finishedHere(record, *m_merge)) return;
     if (!record->value_exists("ModelName_DelayTime") ||
         QString::fromStdString(record->value_get("ModelName_DelayTime", "")) != m_modelNameLabel->text())
         return;
+    // A merge of the same name in another data root is another merge; a job
+    // of another host sharing this data root did rewrite the model, when its
+    // run left its summary there.
+    if (!MergeJobs::confirmedHere(record, *m_merge)) return;
     m_modelTable.reset();
     prepareAll();
 }

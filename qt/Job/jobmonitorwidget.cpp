@@ -17,11 +17,14 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -85,11 +88,21 @@ std::string jobFileText(const std::string& path, const char* folder, bool localJ
     return text;
 }
 
+// A command line of the process table as one text.
+QString commandText(const std::vector<std::string>& arguments)
+{
+    QStringList words;
+    for (const std::string& argument : arguments) words << QString::fromStdString(argument);
+    return words.join(QLatin1Char(' '));
+}
+
 // Why the local process `pid` may not be ended from here, or empty when it
-// is a process of this program's executable that this user started, other
-// than this window's own. Process ids in job records come from the network,
-// and an id is given to another process once its own has ended.
-QString processRefusal(int pid)
+// is a batch job of this program's executable (this program run with
+// "SingleCPU") that this user started, other than this window's own; then
+// `commandLine` gets its command line. Process ids in job records come from
+// the network, and an id is given to another process once its own has
+// ended: only the process table tells what the id is now.
+QString processRefusal(int pid, QString& commandLine)
 {
     if (pid == QCoreApplication::applicationPid()) return QStringLiteral("Process %1 is this window's own process.").arg(pid);
     const ProcessCheck check = process_check(pid);
@@ -104,7 +117,12 @@ QString processRefusal(int pid)
         return QStringLiteral("Process %1 is not a job of this program: it runs %2.")
             .arg(pid)
             .arg(QString::fromStdString(check.program));
-    case ProcessState::ThisProgram: return QString();
+    case ProcessState::ThisProgram:
+        commandLine = commandText(check.arguments);
+        if (process_is_batch_job(check)) return QString();
+        return QStringLiteral("Process %1 is not a batch job of this program: it runs \"%2\".")
+            .arg(pid)
+            .arg(commandLine);
     case ProcessState::Unknown: break;
     }
     return QStringLiteral("Process %1 cannot be checked on this system.").arg(pid);
@@ -133,6 +151,13 @@ JobMonitorWidget::JobMonitorWidget() : BoxLayoutWidget(new QVBoxLayout, 3, 3)
     m_tableWidget->addAction(summary);
     m_tableWidget->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(summary, SIGNAL(triggered()), this, SLOT(showCurrentRowSummary()));
+    // Column widths from every row, so that a row shown alone sizes its
+    // columns as a whole showing would.
+    m_tableWidget->horizontalHeader()->setResizeContentsPrecision(-1);
+    m_showTimer = new QTimer(this);
+    m_showTimer->setSingleShot(true);
+    m_showTimer->setInterval(kShowIntervalMs);
+    connect(m_showTimer, SIGNAL(timeout()), this, SLOT(rows_show()));
     refresh();
     Tools_Qt::adjustFontSize(this, -1, true);
 
@@ -148,18 +173,21 @@ void JobMonitorWidget::killSelectedPID()
     const int pid = Tools_Qt::readIntClamped(m_lePID, kDefaultPID, kDefaultPID, kLargestPID);
     // 0 and negative ids would signal process groups.
     if (pid < 1) return;
-    const QString refused = kill_refusal(pid);
+    // The table as heard so far.
+    rows_show();
+    QString commandLine;
+    const QString refused = kill_refusal(pid, &commandLine);
     if (!refused.isEmpty()) {
         AskUser::instance().message(this, QStringLiteral("Delete process"), refused);
         return;
     }
     const std::string key = std::to_string(pid);
-    const QString name = QString::fromStdString(m_records.at(key)->value_get(JobInfo::JobName, "Error"));
     if (!AskUser::instance().question(this, QStringLiteral("Delete process"),
-                                      QStringLiteral("OK to delete process %1 (job \"%2\")?").arg(pid).arg(name)))
+                                      QStringLiteral("OK to delete process %1 (%2)?").arg(pid).arg(commandLine)))
         return;
     // Updates go on arriving while the question stands open, and the job may
     // have ended and its id gone to another process: all is checked again.
+    rows_show();
     const QString gone = kill_refusal(pid);
     const bool ended = gone.isEmpty() && Tools_Qt::process_kill(pid);
     std::cout << "JobMonitorWidget::killSelectedPID " << pid << (ended ? " ended" : " not ended") << std::endl;
@@ -174,7 +202,7 @@ void JobMonitorWidget::killSelectedPID()
     table_show();
 }
 
-QString JobMonitorWidget::kill_refusal(int pid)
+QString JobMonitorWidget::kill_refusal(int pid, QString* commandLine)
 {
     const auto record = m_records.find(std::to_string(pid));
     if (record == m_records.end() || !record->second || !m_rows.count(record->first))
@@ -185,7 +213,10 @@ QString JobMonitorWidget::kill_refusal(int pid)
             .arg(pid)
             .arg(QString::fromStdString(record->second->value_get(JobInfo::HostName, "")))
             .arg(QHostInfo::localHostName());
-    return processRefusal(pid);
+    QString line;
+    const QString refused = processRefusal(pid, line);
+    if (commandLine) *commandLine = line;
+    return refused;
 }
 
 void JobMonitorWidget::handleItemClicked(QTableWidgetItem*)
@@ -201,14 +232,59 @@ void JobMonitorWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     if (!ds || !ds->value_exists(JobInfo::PID)) return;
     const std::string pid = ds->value_get(JobInfo::PID, "");
     if (pid.empty()) return;
-    auto row = m_rows.find(pid);
-    if (row == m_rows.end()) row = m_rows.emplace(pid, m_jobs->addRow()).first;
+    if (m_rows.find(pid) == m_rows.end()) m_rows.emplace(pid, m_jobs->addRow());
     m_records[pid] = std::move(ds);
-    row_fill(pid);
-    // Only this row changed: the widget writes it (or appends it) alone, which
-    // shows what the whole table would, at the cost of one row.
-    m_tableWidget->setTableRow(row->second, true);
-    tooltip_set(pid);
+    m_unshown.insert(pid);
+    // A flood of new ids is trimmed before it is shown, so that what is kept
+    // stays bounded.
+    if (m_rows.size() >= 2 * kMaxJobs) {
+        rows_show();
+        return;
+    }
+    if (!m_showTimer->isActive()) m_showTimer->start();
+}
+
+void JobMonitorWidget::rows_show()
+{
+    m_showTimer->stop();
+    const bool trimmed = rows_trim();
+    if (!trimmed && m_unshown.empty()) return;
+    std::vector<int64_t> rows;
+    for (const std::string& pid : m_unshown) {
+        row_fill(pid);
+        rows.push_back(m_rows.at(pid));
+    }
+    if (trimmed) {
+        table_show();
+    } else {
+        // Only these rows changed: the widget writes them (and appends the
+        // new ones) alone, which shows what the whole table would.
+        m_tableWidget->setTableRows(rows, true);
+        for (const std::string& pid : m_unshown) tooltip_set(pid);
+    }
+    m_unshown.clear();
+}
+
+bool JobMonitorWidget::rows_trim()
+{
+    if (m_rows.size() <= kMaxJobs) return false;
+    const int64_t first = static_cast<int64_t>(m_rows.size() - kMaxJobs);
+    std::vector<int64_t> kept;
+    for (int64_t r = first; r < m_jobs->row_count(); ++r) kept.push_back(r);
+    // Rows keep what they show ("Halted" too); the ids that go are forgotten.
+    m_jobs = m_jobs->select_row_list(kept);
+    for (auto row = m_rows.begin(); row != m_rows.end();) {
+        if (row->second >= first) {
+            row->second -= first;
+            ++row;
+            continue;
+        }
+        m_records.erase(row->first);
+        m_unshown.erase(row->first);
+        row = m_rows.erase(row);
+    }
+    std::cout << "JobMonitorWidget: " << first << " of the oldest jobs left the table" << std::endl;
+    return true;
 }
 
 void JobMonitorWidget::row_fill(const std::string& pid)
@@ -307,6 +383,9 @@ void JobMonitorWidget::showCurrentRowSummary()
 
 void JobMonitorWidget::refresh()
 {
+    if (m_showTimer) m_showTimer->stop();
+    rows_trim();
+    m_unshown.clear();
     for (const auto& entry : m_records) row_fill(entry.first);
     table_show();
 }
@@ -315,6 +394,7 @@ void JobMonitorWidget::clearAll()
 {
     m_rows.clear();
     m_records.clear();
+    m_unshown.clear();
     m_jobs->set_row_count(0);
     refresh();
 }

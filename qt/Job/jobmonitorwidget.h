@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 class QDialog;
 class QLineEdit;
 class QPlainTextEdit;
 class QTableWidgetItem;
+class QTimer;
 
 namespace Tarnwick {
 
@@ -24,10 +26,16 @@ class Table;
 // per job process id ("PID" of the job record) in the order the ids were
 // first heard, from every host the messages reach. It follows the process's
 // message receiver by itself and needs nothing from its host window. Each
-// cell shows the text the job wrote, as plain text. "Kill Selected PID" ends
-// the process of a listed job of this host after asking, when it is a
-// process of this program that this user started, and otherwise says why
-// not; the job's row then reads "Halted" until "Reload table" or the id's
+// cell shows the text the job wrote, as plain text. Updates are kept as they
+// arrive and shown together, `kShowIntervalMs` after the first one not yet
+// shown (rows_show): a job that reports many times in that time costs one
+// writing of its row, whatever the rate of its messages. The table keeps
+// the `kMaxJobs` ids heard last; older ones leave it. "Kill Selected PID"
+// ends the process of a listed job of this host after asking, when this
+// machine's process table shows it as a batch job of this program ("SingleCPU")
+// that this user started, and otherwise says why not; the question names
+// the process as the process table shows it, not as a message does. The
+// job's row then reads "Halted" until "Reload table" or the id's
 // next update. The last column shows the job's comments (the reasons of a
 // failure, warnings), all of them one per line in the cell's tooltip; "Show
 // job summary" (a button for the selected id, and the table's context menu)
@@ -59,6 +67,10 @@ public:
         ColumnCount
     };
 
+    // How long updates gather before they are shown, and the most ids listed.
+    static constexpr int kShowIntervalMs = 250;
+    static constexpr size_t kMaxJobs = 2000;
+
     // Writes the row of `pid` from its stored record; nothing when the id has
     // no row or no record.
     void row_fill(const std::string& pid);
@@ -71,8 +83,9 @@ public:
     // Opens (or raises) the job summary view on `pid`.
     void summary_show(const std::string& pid);
     // Why "Kill Selected PID" may not end `pid`, or empty when it may: the id
-    // must be a listed job of this host, running this program as this user.
-    QString kill_refusal(int pid);
+    // must be a listed job of this host, a batch job of this program as this
+    // user. `commandLine` (given) gets the process's command line.
+    QString kill_refusal(int pid, QString* commandLine = nullptr);
 
     std::shared_ptr<Table> m_jobs;
     int32_t m_columns[ColumnCount] = {};
@@ -80,6 +93,8 @@ public:
     std::map<std::string, int64_t> m_rows;
     // Process id text to the last record heard for it.
     std::map<std::string, std::shared_ptr<DataStore>> m_records;
+    // Ids whose last record is not shown yet.
+    std::set<std::string> m_unshown;
     SimpleTableWidget* m_tableWidget = nullptr;
     QLineEdit* m_lePID = nullptr;
     // The job summary view, made on first use.
@@ -90,6 +105,9 @@ public Q_SLOTS:
     void killSelectedPID();
     void handleItemClicked(QTableWidgetItem* item);
     void ipc_jobupdate(std::shared_ptr<DataStore> ds);
+    // Shows the records heard since the last showing, in one pass over the
+    // view, and lets the oldest ids beyond `kMaxJobs` go.
+    void rows_show();
     // Writes every row again from the stored records (undoing "Halted").
     void refresh();
     void clearAll();
@@ -101,6 +119,10 @@ public Q_SLOTS:
 private:
     // The comments of the job of `pid` as the tooltip of its comments cell.
     void tooltip_set(const std::string& pid);
+    // Keeps the newest `kMaxJobs` rows; true when rows went.
+    bool rows_trim();
+
+    QTimer* m_showTimer = nullptr;
 };
 
 }  // namespace Tarnwick

@@ -7,6 +7,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/finishedjobs.h"
 #include "qt/Shared/mergejobs.h"
@@ -17,6 +18,9 @@
 
 // The window's inter-process slots: the reloads after a finished job of this
 // merge on this host, and line messages passed on to the merge's displays.
+// A finished-job message only points at a run: the window acts once the
+// run's summary in the merge's data root confirms it, tells the outcome the
+// summary records, and opens only what the job left on disk.
 
 namespace Tarnwick {
 
@@ -73,16 +77,25 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     // Only jobs of this merge of this data root on this host: a merge of the
     // same name in another data root (another user's, say) is not ours.
     if (!MergeJobs::finishedHere(record, *m_merge) || !MergeJobs::ranOnThisHost(record)) return;
+    // Any process can send such a message: the run must have left its
+    // summary, saying the same, in this data root.
+    FinishedJobs::JobSummary run;
+    if (!MergeJobs::confirmedHere(record, *m_merge, std::string(), &run)) {
+        std::cout << "TabbedWindow::ipc_jobfinished no summary of such a run of " << name_printable(className)
+                  << " in the data root: ignored" << std::endl;
+        return;
+    }
 
     const std::vector<std::string> modified =
         record->stringList_exists("Modified") ? record->stringList_get("Modified") : std::vector<std::string>();
 
     // A job that failed says so, with its reasons, in place of the class's
     // message; one that succeeded adds its warnings to the message. The
-    // texts are the job's own, shown as plain text.
-    const bool failed = record->value_get(JobInfo::Result, "") == JobInfo::Failed;
+    // texts are the job's own as its summary records them, shown as plain
+    // text.
+    const bool failed = run.result == JobInfo::Failed;
     const std::string jobName = className.empty() ? std::string("The job") : className;
-    const std::vector<std::string> comments = job_comments(*record);
+    const std::vector<std::string> comments = run.comments;
     bool informed = false;
     // One box at a time: the box's own event loop delivers the next messages.
     const auto inform = [&](const char* title, const char* text) {
@@ -127,9 +140,16 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
         inform("Job finished", "Delay time analysis has finished");
     } else if (className == "GenerateProfileUsingGrid" && !failed) {
         const std::string collection = record->value_get(Hdr::ProfileCollectionName, "");
+        const std::string mergeFolder =
+            VelmoraAppData::merge_path_existing(m_merge->projectPath(), m_merge->mergeName());
         if (!path_name_valid(collection)) {
             std::cout << "TabbedWindow::ipc_jobfinished refused profile collection name \"" << collection << "\""
                       << std::endl;
+        } else if (mergeFolder.empty() ||
+                   !VelmoraFileSystem::instance().dir_exists(mergeFolder + "/ProfileCollections/" + collection)) {
+            // The display would make the collection: only one the job made
+            // is opened.
+            std::cout << "TabbedWindow::ipc_jobfinished no profile collection \"" << collection << "\"" << std::endl;
         } else {
             auto open = std::make_shared<DataStore>();
             open->value_set(Hdr::ProfileCollectionName, collection);

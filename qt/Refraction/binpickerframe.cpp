@@ -377,7 +377,13 @@ void BinPickerFrame::reloadBinningCombo()
     handleComboBinning();
 }
 
-void BinPickerFrame::ipc_dxdy_created(const std::string& /*merge*/) { reloadBinningCombo(); }
+void BinPickerFrame::sort_created(const std::string& merge)
+{
+    if (!m_merge || merge != m_merge->mergeName() || binningNames().empty()) return;
+    reloadBinningCombo();
+}
+
+void BinPickerFrame::ipc_dxdy_created(const std::string& merge) { sort_created(merge); }
 
 void BinPickerFrame::newBinning()
 {

@@ -182,6 +182,7 @@ public Q_SLOTS:
     virtual void show_suggestions() {}
     void handleDTFinished(const QString& project, const QString& model);
     void handleVNSFinished(const QString& project);
+    // A DX/DY sort of `merge` was made (sort_created).
     void ipc_dxdy_created(const std::string& merge);
     // Kept for the window's menu; they do nothing.
     void handle_help() {}
@@ -242,6 +243,10 @@ protected:
     virtual void saveKindOptions() {}
     // The names the binning combo lists.
     virtual std::vector<std::string> binningNames() = 0;
+    // A message says a sort of `merge` was made: the binning list is read
+    // again for this window's merge only, and only when the merge's sorts
+    // are there on disk.
+    void sort_created(const std::string& merge);
     // The current bin fetched again (polarity flips, kills of shots and
     // stations).
     virtual void reloadBin() {}

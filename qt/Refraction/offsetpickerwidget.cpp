@@ -167,7 +167,7 @@ void OffsetPickerWidget::saveKindOptions() { m_groupWidget->saveOptionsToStore(m
 
 std::vector<std::string> OffsetPickerWidget::binningNames() { return m_merge->offsetSort_list(); }
 
-void OffsetPickerWidget::ipc_offset_created(const std::string& /*merge*/) { reloadBinningCombo(); }
+void OffsetPickerWidget::ipc_offset_created(const std::string& merge) { sort_created(merge); }
 
 void OffsetPickerWidget::handleComboBinning()
 {

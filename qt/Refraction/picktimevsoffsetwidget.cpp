@@ -749,7 +749,7 @@ void PickTimeVsOffsetWidget::newBinning()
 
 void PickTimeVsOffsetWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)
 {
-    if (m_merge && MergeJobs::finishedHere(record, *m_merge, PVO_Job::kClassName)) reloadBinningCombo();
+    if (m_merge && MergeJobs::confirmedHere(record, *m_merge, PVO_Job::kClassName)) reloadBinningCombo();
 }
 
 }  // namespace Tarnwick

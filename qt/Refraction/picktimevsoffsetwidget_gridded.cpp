@@ -298,7 +298,7 @@ void PickTimeVsOffsetWidget_Gridded::reloadBinningCombo()
 
 void PickTimeVsOffsetWidget_Gridded::ipc_jobfinished(std::shared_ptr<DataStore> record)
 {
-    if (m_merge && MergeJobs::finishedHere(record, *m_merge, PVO_Gridded_Job::kClassName)) reloadBinningCombo();
+    if (m_merge && MergeJobs::confirmedHere(record, *m_merge, PVO_Gridded_Job::kClassName)) reloadBinningCombo();
 }
 
 void PickTimeVsOffsetWidget_Gridded::handleComboBinning()

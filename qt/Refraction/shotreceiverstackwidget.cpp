@@ -766,8 +766,9 @@ void ShotReceiverStackWidget::handle_database_modified()
 void ShotReceiverStackWidget::handle_job_finished(std::shared_ptr<DataStore> record)
 {
     // Jobs of other merges, or of a merge of the same name in another data
-    // root, wrote no stack of this one.
-    if (m_merge && MergeJobs::finishedHere(record, *m_merge)) reloadComboStack();
+    // root, wrote no stack of this one; a run that left no summary in the
+    // data root wrote none at all.
+    if (m_merge && MergeJobs::confirmedHere(record, *m_merge)) reloadComboStack();
 }
 
 void ShotReceiverStackWidget::handleListWidget(int /*row*/)

@@ -1,7 +1,11 @@
 #include "qt/Shared/finishedjobs.h"
 
+#include "data/Job/job_base.h"
 #include "data/Job/job_launch.h"
 #include "data/ProgramLogic/ipc_sender.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/oneboxatatime.h"
 
 #include <QDir>
@@ -9,6 +13,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
+
+#include <algorithm>
+#include <ctime>
 
 namespace Tarnwick {
 
@@ -20,6 +27,77 @@ constexpr size_t kMaxBoxComments = 12;
 constexpr size_t kMaxBoxCommentLength = 400;
 // The most of a summary file read for its outcome.
 constexpr int64_t kMaxSummaryBytes = 1 << 20;
+// The newest summaries of one class looked at in each month folder: the run
+// that has just ended wrote one of them.
+constexpr int kSummariesLooked = 8;
+// What frames the job's record in a summary (the record's contents dump).
+constexpr const char* kDumpBegin = "DataStore::printContents BEGIN";
+constexpr const char* kDumpEnd = "DataStore::printContents END";
+
+// The lines of a text file as the job launcher writes it: every line ends
+// with "\n", so the last piece is empty.
+std::vector<std::string> textLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (const QString& line : QString::fromStdString(text).split('\n')) lines.push_back(line.toStdString());
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+// A class name that can only name files of its own class in a folder
+// listing: letters, digits and "_".
+bool className_usable(const std::string& name)
+{
+    return !name.empty() && name.size() <= 200 && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// What a finished-job record claims of its run: its values of some text,
+// its string lists and its child records that hold something; at the top
+// not the outcome and the comments, which the launcher adds after the
+// summary is written.
+std::shared_ptr<DataStore> claims_of(DataStore& record, bool top)
+{
+    auto claims = std::make_shared<DataStore>();
+    for (const std::string& key : record.value_keys()) {
+        if (top && key == JobInfo::Result) continue;
+        const std::string value = record.value_get(key, "");
+        if (!value.empty()) claims->value_set(key, value);
+    }
+    for (const std::string& key : record.stringList_keys())
+        if (!top || key != JobInfo::Comments) claims->stringList_set(key, record.stringList_get(key));
+    for (const std::string& key : record.tree_keys()) {
+        const std::shared_ptr<DataStore> child = claims_of(*record.tree_get(key), false);
+        if (!child->value_keys().empty() || !child->stringList_keys().empty() || !child->tree_keys().empty())
+            claims->tree_set(key, child);
+    }
+    return claims;
+}
+
+// Whether every line of `wanted` is in `lines`, in the same order.
+bool inOrder(const std::vector<std::string>& wanted, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : wanted) {
+        while (at < lines.size() && lines[at] != line) ++at;
+        if (at == lines.size()) return false;
+        ++at;
+    }
+    return true;
+}
+
+// The month folders a run that has just ended wrote its summary into: this
+// month's, and last month's for a run that began then.
+std::vector<std::string> recentMonths()
+{
+    const std::time_t now = std::time(nullptr);
+    const std::string current = VelmoraAppData::month_folder_name(now);
+    std::string previous = current;
+    for (int day = 1; day <= 32 && previous == current; ++day)
+        previous = VelmoraAppData::month_folder_name(now - static_cast<std::time_t>(day) * 86400);
+    return {current, previous};
+}
 
 }  // namespace
 
@@ -92,11 +170,78 @@ bool FinishedJobs::summary_outcome(const std::string& path, const std::string& c
     std::string text;
     int64_t size = 0;
     if (!file_read(path, "JobFiles", kMaxSummaryBytes, text, size).empty() || size > kMaxSummaryBytes) return false;
-    std::vector<std::string> lines;
-    for (const QString& line : QString::fromStdString(text).split('\n')) lines.push_back(line.toStdString());
-    // The writer ends every line with "\n": the last piece is empty.
-    if (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return job_summary_outcome(lines, result, comments);
+    return job_summary_outcome(textLines(text), result, comments);
+}
+
+bool FinishedJobs::summary_read(const std::string& root, const std::string& path, const std::string& className,
+                                JobSummary& summary)
+{
+    // A month folder of the data root's own "JobFiles", never a name the
+    // path leads elsewhere through.
+    const QString given = QString::fromStdString(path);
+    const QFileInfo file(QDir::cleanPath(given));
+    const QFileInfo jobFiles(QDir::cleanPath(QString::fromStdString(root)) + QStringLiteral("/JobFiles"));
+    if (root.empty() || className.empty() || !QDir::isAbsolutePath(given) ||
+        given.split('/').contains(QStringLiteral("..")) || !file.fileName().endsWith(QStringLiteral(".txt")) ||
+        !file.fileName().startsWith(QString::fromStdString(className + "_")))
+        return false;
+    const QString within = jobFiles.canonicalFilePath();
+    if (within.isEmpty() || QFileInfo(QFileInfo(file.absolutePath()).absolutePath()).canonicalFilePath() != within ||
+        file.isSymLink() || !file.isFile() || !file.canonicalFilePath().startsWith(within + '/') ||
+        file.size() > kMaxSummaryBytes)
+        return false;
+    QFile in(file.filePath());
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    const std::vector<std::string> lines = textLines(QString::fromUtf8(in.read(kMaxSummaryBytes)).toStdString());
+    if (lines.empty() || lines.front() != className) return false;
+    const auto begin = std::find(lines.begin(), lines.end(), kDumpBegin);
+    const auto end = std::find(begin, lines.end(), kDumpEnd);
+    if (begin == lines.end() || end == lines.end()) return false;
+    summary = JobSummary();
+    summary.path = path;
+    summary.record.assign(begin + 1, end);
+    summary.outcome = job_summary_outcome(std::vector<std::string>(end + 1, lines.end()), summary.result,
+                                          summary.comments);
+    return true;
+}
+
+bool FinishedJobs::summary_records(const JobSummary& summary, const std::string& key, const std::string& value)
+{
+    const std::string line = "VALUE: " + key + " = " + value;
+    return std::find(summary.record.begin(), summary.record.end(), line) != summary.record.end();
+}
+
+std::vector<FinishedJobs::JobSummary> FinishedJobs::summaries_of_run(const std::string& root,
+                                                                     const std::shared_ptr<DataStore>& record)
+{
+    std::vector<JobSummary> found;
+    if (!record || root.empty()) return found;
+    const std::shared_ptr<DataStore> claims = claims_of(*record, true);
+    const std::string className =
+        claims->value_exists(JobInfo::ClassName) ? claims->value_get(JobInfo::ClassName, "") : std::string();
+    if (!className_usable(className)) return found;
+    const std::string result =
+        record->value_exists(JobInfo::Result) ? record->value_get(JobInfo::Result, "") : std::string();
+    // The record's lines as the launcher dumps it; a text that holds line
+    // breaks is several lines of the file.
+    std::vector<std::string> dumped, wanted;
+    claims->printContents_lines("", false, dumped);
+    for (const std::string& line : dumped)
+        for (const std::string& piece : textLines(line + "\n")) wanted.push_back(piece);
+
+    const QString jobFiles = QDir::cleanPath(QString::fromStdString(root)) + QStringLiteral("/JobFiles/");
+    for (const std::string& month : recentMonths()) {
+        const QDir folder(jobFiles + QString::fromStdString(month));
+        const QFileInfoList files = folder.entryInfoList({QString::fromStdString(className) + QStringLiteral("_*.txt")},
+                                                         QDir::Files | QDir::NoSymLinks, QDir::Time);
+        for (int i = 0; i < files.size() && i < kSummariesLooked; ++i) {
+            JobSummary summary;
+            if (!summary_read(root, files[i].absoluteFilePath().toStdString(), className, summary)) continue;
+            if ((summary.outcome ? summary.result : std::string()) != result) continue;
+            if (inOrder(wanted, summary.record)) found.push_back(std::move(summary));
+        }
+    }
+    return found;
 }
 
 }  // namespace Tarnwick

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ class QWidget;
 
 namespace Tarnwick {
 
+class DataStore;
 class OneBoxAtATime;
 
 namespace FinishedJobs {
@@ -43,6 +45,40 @@ std::string file_read(const std::string& path, const char* folder, int64_t maxBy
 // set) when no such file can be read or it records no outcome.
 bool summary_outcome(const std::string& path, const std::string& className, std::string& result,
                      std::vector<std::string>& comments);
+
+// A summary file of the job launcher as it stands once the job has ended:
+// its job's record (the lines of the record's contents dump) and the
+// outcome that closes it, when it records one (job_summary_outcome).
+struct JobSummary {
+    std::string path;
+    std::vector<std::string> record;
+    bool outcome = false;
+    std::string result;
+    std::vector<std::string> comments;
+};
+
+// Reads the summary of a job of `className` at `path`: a plain ".txt" file
+// named "<className>_..." in a month folder of "JobFiles" of the data root
+// `root` (a window's own), its first bytes at most. False when there is no
+// such file or it is not written whole: the launcher makes it empty when
+// the job starts and writes it at the job's end.
+bool summary_read(const std::string& root, const std::string& path, const std::string& className,
+                  JobSummary& summary);
+
+// Whether the summary's record holds the value `value` under `key` (an
+// entry of the record itself, not of a child record).
+bool summary_records(const JobSummary& summary, const std::string& key, const std::string& value);
+
+// The summaries in the data root `root` that the run of the finished-job
+// record may have left, newest first: summaries of the record's class
+// ("ClassName") in the month folders of "JobFiles" of this month and the
+// one before (the newest few of each), whose record holds every entry of
+// the message's record and whose outcome is the message's ("Result"; its
+// comments are the summary's). Entries of empty text and empty child
+// records of the message are no claim (a reader's defaults); the outcome
+// and the comments are not part of the record in the summary. The record
+// comes from the network; the files are the data root's own.
+std::vector<JobSummary> summaries_of_run(const std::string& root, const std::shared_ptr<DataStore>& record);
 
 }  // namespace FinishedJobs
 

@@ -175,7 +175,9 @@ void SimpleTableWidget::writeRow(int row)
     }
 }
 
-void SimpleTableWidget::setTableRow(int64_t row, bool resizeColumns)
+void SimpleTableWidget::setTableRow(int64_t row, bool resizeColumns) { setTableRows({row}, resizeColumns); }
+
+void SimpleTableWidget::setTableRows(const std::vector<int64_t>& rowsChanged, bool resizeColumns)
 {
     if (!m_table) return;
     const int columns = m_table->column_count();
@@ -189,10 +191,16 @@ void SimpleTableWidget::setTableRow(int64_t row, bool resizeColumns)
         return;
     }
     const int rows = static_cast<int>(tableRows);
+    // The shown rows to write again, each once.
+    std::vector<int> rewritten;
+    for (const int64_t row : rowsChanged)
+        if (row >= 0 && row < shownRows) rewritten.push_back(static_cast<int>(row));
+    std::sort(rewritten.begin(), rewritten.end());
+    rewritten.erase(std::unique(rewritten.begin(), rewritten.end()), rewritten.end());
     setUpdatesEnabled(false);
     if (rows > shownRows) setRowCount(rows);
     for (int r = shownRows; r < rows; ++r) writeRow(r);
-    if (row >= 0 && row < shownRows) writeRow(static_cast<int>(row));
+    for (const int r : rewritten) writeRow(r);
     setUpdatesEnabled(true);
     if (!resizeColumns) return;
 
@@ -205,7 +213,7 @@ void SimpleTableWidget::setTableRow(int64_t row, bool resizeColumns)
         for (int r = 0; r < rows; ++r) changed.push_back(r);
     } else {
         for (int r = shownRows; r < rows; ++r) changed.push_back(r);
-        if (row >= 0 && row < shownRows) changed.push_back(static_cast<int>(row));
+        changed.insert(changed.end(), rewritten.begin(), rewritten.end());
     }
     QHeaderView* header = horizontalHeader();
     for (int c = 0; c < columns; ++c) {

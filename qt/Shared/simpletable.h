@@ -73,6 +73,9 @@ public:
     // removed, rows are hidden or sorted, or column resizing would read only
     // part of the rows (more than the header's resizeContentsPrecision).
     void setTableRow(int64_t row, bool resizeColumns);
+    // As setTableRow for each listed row at once: the rows are written and
+    // the column widths found in one pass.
+    void setTableRows(const std::vector<int64_t>& rows, bool resizeColumns);
 
     std::shared_ptr<Table> m_table;
     int m_selectedRow = -1;

@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/processcheck.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -58,7 +59,7 @@ namespace Tarnwick {
 
 namespace {
 
-constexpr const char* kSingleCPU = "SingleCPU";
+constexpr const char* kSingleCPU = kBatchJobArgument;
 constexpr const char* kUser = "User";
 
 // One launch at a time: the record saved is the one its child is started for.

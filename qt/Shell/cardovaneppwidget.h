@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qt/Shared/oneboxatatime.h"
+#include "qt/Shell/shelltools.h"
 
 #include <QMap>
 #include <QString>
@@ -32,7 +33,9 @@ class DataStore;
 // a second tab shows the change log. A batch job that this process started
 // (its dialogs run here) and that ends "Failed" is told in the box "Job
 // failed" with its reasons, read from the job's summary file in the data
-// root when it holds them.
+// root when it holds them. "MPI OK" is told once for an MPI test that this
+// launcher asked for, while the data root still holds that request: any
+// process may announce a test's success.
 class CardovanePPWidget : public QTabWidget {
     Q_OBJECT
 public:
@@ -57,6 +60,8 @@ public:
     QTimer m_timer;
     // The failed-job boxes, one at a time.
     OneBoxAtATime m_jobBox;
+    // The MPI test asked for and not yet heard of; empty when none.
+    ShellTools::MpiTest m_mpiTest;
 
 public Q_SLOTS:
     void cardovane_tomo_export();

@@ -35,38 +35,38 @@ void CardovanePPWidget::test_gpu() { ShellTools::gpu_check(this); }
 
 void CardovanePPWidget::test_mpi()
 {
-    ShellTools::mpi_test_write("ProcessMPI_Test", false);
+    ShellTools::mpi_test_write("ProcessMPI_Test", false, &m_mpiTest);
     std::cout << "CardovanePPWidget::test_mpi()" << std::endl;
 }
 
 void CardovanePPWidget::test_mpi2()
 {
-    ShellTools::mpi_test_write("ProcessMPI_Test2", true);
+    ShellTools::mpi_test_write("ProcessMPI_Test2", true, &m_mpiTest);
     std::cout << "CardovanePPWidget::test_mpi2()" << std::endl;
 }
 
 void CardovanePPWidget::test_mpiSpeed()
 {
-    ShellTools::mpi_test_write("ProcessMPI_TestSpeed", true);
+    ShellTools::mpi_test_write("ProcessMPI_TestSpeed", true, &m_mpiTest);
     std::cout << "CardovanePPWidget::test_mpiSpeed()" << std::endl;
 }
 
 void CardovanePPWidget::test_slurm()
 {
     std::cout << "CardovanePPWidget::test_slurm()" << std::endl;
-    ShellTools::slurm_test("ProcessMPI_Test", false);
+    ShellTools::slurm_test("ProcessMPI_Test", false, &m_mpiTest);
 }
 
 void CardovanePPWidget::test_slurm2()
 {
     std::cout << "CardovanePPWidget::test_slurm2()" << std::endl;
-    ShellTools::slurm_test("ProcessMPI_Test2", true);
+    ShellTools::slurm_test("ProcessMPI_Test2", true, &m_mpiTest);
 }
 
 void CardovanePPWidget::test_slurmSpeed()
 {
     std::cout << "CardovanePPWidget::test_slurmSpeed()" << std::endl;
-    ShellTools::slurm_test("ProcessMPI_TestSpeed", true);
+    ShellTools::slurm_test("ProcessMPI_TestSpeed", true, &m_mpiTest);
 }
 
 void CardovanePPWidget::halt() { ShellTools::halt(); }
@@ -81,7 +81,16 @@ void CardovanePPWidget::handleTimer()
 }
 
 void CardovanePPWidget::ipc_ping(int64_t) {}
-void CardovanePPWidget::ipc_mpi_test_ok() { ShellTools::mpi_test_ok(this); }
+void CardovanePPWidget::ipc_mpi_test_ok()
+{
+    // The success of the test asked for, once; a success that no test of
+    // this launcher waits for, or one whose request another has replaced in
+    // the data root, says nothing.
+    if (m_mpiTest.process.empty()) return;
+    const bool current = ShellTools::mpi_test_current(m_mpiTest);
+    m_mpiTest = ShellTools::MpiTest();
+    if (current) ShellTools::mpi_test_ok(this);
+}
 void CardovanePPWidget::ipc_jobupdate(std::shared_ptr<DataStore> record)
 {
     // A message may come from any process: it only points at a job, and the

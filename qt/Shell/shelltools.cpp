@@ -215,21 +215,35 @@ void residual_newViewer() { tool_start("LCResidualSolutionWidget"); }
 
 // ---- cluster, GPU and network tests ----------------------------------------------------------
 
-bool mpi_test_write(const std::string& process, bool withPath)
+bool mpi_test_write(const std::string& process, bool withPath, MpiTest* written)
 {
     const std::string root = currentRoot();
-    auto r = record({{"ProcessMPI", process}, {"JobCreationDate", timestamp_string()}});
+    const std::string created = timestamp_string();
+    auto r = record({{"ProcessMPI", process}, {"JobCreationDate", created}});
     if (withPath) r->value_set(Hdr::VelmoraPath, root);
-    return fs().dataStore_save(root + "/dovrik_mpi.data", r);
+    if (!fs().dataStore_save(root + "/dovrik_mpi.data", r)) return false;
+    if (written) *written = MpiTest{root, process, created};
+    return true;
 }
 
-void slurm_test(const std::string& process, bool withPath)
+void slurm_test(const std::string& process, bool withPath, MpiTest* written)
 {
-    mpi_test_write(process, withPath);
+    MpiTest test;
+    const bool saved = mpi_test_write(process, withPath, &test);
     auto* panel = new SlurmJobPrepWidget("Velmora_Slurm_Test");
     WidgetDialog dialog(nullptr, QStringLiteral("Slurm options"), panel);
     dialog.exec();
-    if (dialog.m_accepted) panel->prep_slurm();
+    if (!dialog.m_accepted) return;
+    panel->prep_slurm();
+    if (saved && written) *written = test;
+}
+
+bool mpi_test_current(const MpiTest& test)
+{
+    if (test.root.empty() || test.process.empty()) return false;
+    const std::shared_ptr<DataStore> file = fs().dataStore_read(test.root + "/dovrik_mpi.data");
+    return file && file->value_get("ProcessMPI", "") == test.process &&
+           file->value_get("JobCreationDate", "") == test.created;
 }
 
 void mpi_restart(QWidget* parent)

@@ -41,11 +41,22 @@ void residual_using_segy(QWidget* parent);
 void residual_newViewer();
 
 // ---- cluster, GPU and network tests ------------------------------------------------
+// An MPI test request as written into a data root.
+struct MpiTest {
+    std::string root;
+    std::string process;  // "ProcessMPI"
+    std::string created;  // "JobCreationDate"
+};
 // "<root>/dovrik_mpi.data" with "ProcessMPI" = `process`, "JobCreationDate"
-// and, with `withPath`, "VelmoraPath"; replaces an earlier file.
-bool mpi_test_write(const std::string& process, bool withPath);
-// The same, then the "Slurm options" dialog for the job "Velmora_Slurm_Test".
-void slurm_test(const std::string& process, bool withPath);
+// and, with `withPath`, "VelmoraPath"; replaces an earlier file. `written`
+// (given) gets the request once it is saved.
+bool mpi_test_write(const std::string& process, bool withPath, MpiTest* written = nullptr);
+// The same, then the "Slurm options" dialog for the job "Velmora_Slurm_Test";
+// `written` (given) gets the request once the dialog wrote the job.
+void slurm_test(const std::string& process, bool withPath, MpiTest* written = nullptr);
+// Whether the request is still the one its data root holds: the worker
+// reads the file when it starts, and a later request replaces it.
+bool mpi_test_current(const MpiTest& test);
 // "Cannot relaunch MPI" when no job file exists; nothing is started.
 void mpi_restart(QWidget* parent);
 void mpi_test_ok(QWidget* parent);

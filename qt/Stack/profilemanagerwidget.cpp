@@ -499,12 +499,12 @@ void ProfileManagerWidget::ipc_handle_message(std::shared_ptr<DataStore> /*messa
 void ProfileManagerWidget::ipc_jobupdate(std::shared_ptr<DataStore> record)
 {
     if (!record || !m_merge) return;
-    // A merge of the same name in another data root is another merge. The
-    // sending host plays no part: a job of another host that shares this
-    // data root wrote its stacks here.
-    if (!MergeJobs::finishedHere(record, *m_merge)) return;
     if (record->value_get("ProfileCollectionName", "") != m_name) return;
     if (record->value_get("Status", "") != "Finished") return;
+    // A merge of the same name in another data root is another merge. The
+    // sending host plays no part: a job of another host that shares this
+    // data root wrote its stacks here, and its summary there says so.
+    if (!MergeJobs::endConfirmedHere(record, *m_merge, {"ProfileCollectionName"})) return;
     reload_map();
     reloadListOfStacks();
 }

@@ -288,7 +288,8 @@ void StackManagerWidget::handleReloadStacks()
 
 void StackManagerWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)
 {
-    if (m_merge && MergeJobs::finishedHere(record, *m_merge)) handleReloadStacks();
+    // A run of this merge that its data root confirms.
+    if (m_merge && MergeJobs::confirmedHere(record, *m_merge)) handleReloadStacks();
 }
 
 void StackManagerWidget::handleReloadMap()

@@ -320,3 +320,43 @@ TEST(Job_LaunchChild, ErrorLimit)
     Job_Launch launch;
     std::printf("not reached\n");
 }
+
+// The outcome that closes a summary, as the launcher writes its lines; a
+// comment that holds line breaks goes on over the lines after its own.
+TEST(JobSummaryOutcome, TheOutcomeClosesTheSummaryAndCommentsGoOnOverLineBreaks)
+{
+    const std::vector<std::string> head = {"GeometrySort", "Single CPU (not MPI)", "1.5 seconds", " ",
+                                           "DataStore::printContents BEGIN", "VALUE: Merge_Name = North",
+                                           "DataStore::printContents END"};
+    const auto with = [&](std::vector<std::string> tail) {
+        std::vector<std::string> lines = head;
+        lines.insert(lines.end(), tail.begin(), tail.end());
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool found;
+        std::string result;
+        std::vector<std::string> comments;
+    };
+    const std::vector<Case> cases = {
+        {"a failure with its reasons", with({" ", "Result = Failed", "Comment - no stream", "Comment - cut"}), true,
+         "Failed", {"no stream", "cut"}},
+        {"a reason over two lines", with({" ", "Result = Failed", "Comment - first", "second", "Comment - third"}),
+         true, "Failed", {"first\nsecond", "third"}},
+        {"a success without a word", with({" ", "Result = Success"}), true, "Success", {}},
+        {"no result recorded", head, false, "", {}},
+        {"comments without a result", with({" ", "Comment - warned"}), false, "", {}},
+        {"no summary yet", {}, false, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string result = "unset";
+        std::vector<std::string> comments = {"unset"};
+        EXPECT_EQ(job_summary_outcome(c.lines, result, comments), c.found);
+        if (!c.found) continue;
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(comments, c.comments);
+    }
+}

@@ -15,6 +15,7 @@
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/finishedrun_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
 #include <QListWidget>
@@ -124,20 +125,24 @@ TEST(DelayTimeWidget, FinishedJobsAndMessagesReloadOnlyThisModel)
         const char* model;  // null: key absent
         std::string root;
         bool reloads;
+        bool summary = true;  // the run's summary is in the data root
     };
     const std::string root = merge->projectPath();
     QTemporaryDir otherRoot;
     int count = 0;
     for (const Case& c : {Case{"DTWindowJobs", "M1", root, true}, Case{"DTWindowJobs", "m1", root, false},
                           Case{"DTWindowJobs", nullptr, root, false}, Case{"Other", "M1", root, false},
-                          Case{"DTWindowJobs", "M1", otherRoot.path().toStdString(), false}}) {
-        SCOPED_TRACE(std::string(c.model ? c.model : "none") + " " + c.root);
+                          Case{"DTWindowJobs", "M1", otherRoot.path().toStdString(), false},
+                          Case{"DTWindowJobs", "M1", root, false, false}}) {
+        SCOPED_TRACE(std::string(c.model ? c.model : "none") + " " + c.root + (c.summary ? "" : " without summary"));
         auto record = std::make_shared<DataStore>();
+        record->value_set("ClassName", "DelayTimeJob_Grid");
         record->value_set("Merge_Name", c.merge);
         record->value_set("VelmoraPath", c.root);
         // Another host's job in a shared data root wrote the files as well.
         record->value_set("HostName", "elsewhere");
         if (c.model) record->value_set("ModelName_DelayTime", c.model);
+        if (c.summary) writeRunSummary(*record);
         // The history is reread from the folder on every reload.
         w->m_model->history_add("note " + std::to_string(++count), false, false, true);
         w->m_map->m_history->clear();
@@ -263,9 +268,11 @@ TEST(DelayTimeWidget, ReadOutAndErrorHistogramFollowTheSolvedModel)
                           Case{merge->projectPath(), "2500.000000", 9}}) {
         SCOPED_TRACE(c.root);
         auto record = std::make_shared<DataStore>();
+        record->value_set("ClassName", "DelayTimeJob_Grid");
         record->value_set("Merge_Name", "DTWindowReadOut");
         record->value_set("VelmoraPath", c.root);
         record->value_set("ModelName_DelayTime", "M1");
+        writeRunSummary(*record);
         testing::internal::CaptureStdout();
         w->ipc_jobfinished(record);
         testing::internal::GetCapturedStdout();

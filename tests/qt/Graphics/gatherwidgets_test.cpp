@@ -15,6 +15,7 @@
 #include "qt/Shared/modelselectors.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "tests/tools/finishedrun_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QAction>
@@ -1267,25 +1268,28 @@ TEST(GatherNavigationWidget, ModelChoiceAndFinishedJobsOfTheModelReload)
     EXPECT_EQ(w.sourceTable(), merge->shot_table());
 
     // A finished job of the label's model reloads for this merge in its own
-    // data root only, whichever host ran it.
+    // data root only, whichever host ran it, once its run's summary is there.
     const std::string root = merge->projectPath();
     QTemporaryDir otherRoot;
     struct Case {
         const char* name;
         std::string merge, root, model;
-        bool reloads;
+        bool summary, reloads;
     };
     auto job = std::make_shared<DataStore>();
-    for (const Case& c : {Case{"other model", "NavModel", root, "Other", false},
-                          Case{"same merge in another root", "NavModel", otherRoot.path().toStdString(), "", false},
-                          Case{"other merge in this root", "Elsewhere", root, "", false},
-                          Case{"this merge and root", "NavModel", root, "", true}}) {
+    job->value_set("ClassName", "DelayTimeJob_Grid");
+    for (const Case& c : {Case{"other model", "NavModel", root, "Other", false, false},
+                          Case{"same merge in another root", "NavModel", otherRoot.path().toStdString(), "", true, false},
+                          Case{"other merge in this root", "Elsewhere", root, "", true, false},
+                          Case{"no run left its summary", "NavModel", root, "", false, false},
+                          Case{"this merge and root", "NavModel", root, "", true, true}}) {
         SCOPED_TRACE(c.name);
         const auto before = w.navigationTable();
         job->value_set("Merge_Name", c.merge);
         job->value_set("VelmoraPath", c.root);
         job->value_set("HostName", "elsewhere");
         job->value_set("ModelName_DelayTime", c.model);
+        if (c.summary) Tarnwick::Test::writeRunSummary(*job);
         Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(job);
         EXPECT_EQ(w.navigationTable() != before, c.reloads);
     }

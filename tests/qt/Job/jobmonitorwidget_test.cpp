@@ -14,6 +14,7 @@
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -76,9 +78,11 @@ std::unique_ptr<JobMonitorWidget> monitor()
     return w;
 }
 
-// The cells as the table widget shows them, row by row.
+// The cells as the table widget shows them, row by row, once the updates
+// heard are shown.
 std::vector<std::vector<std::string>> shown(JobMonitorWidget& w)
 {
+    w.rows_show();
     std::vector<std::vector<std::string>> rows;
     for (int r = 0; r < w.m_tableWidget->rowCount(); ++r) {
         std::vector<std::string> row;
@@ -191,6 +195,37 @@ TEST(JobMonitorWidget, OneRowPerPidInTheOrderFirstHeard)
     EXPECT_EQ(shown(*w), (std::vector<std::vector<std::string>>{bare}));
 }
 
+// A flood of updates costs the view one writing of each job's row, however
+// many updates each job sends: the view shows, by itself and soon after,
+// what the last update of each job says, in the order the jobs were first
+// heard. Beyond the most jobs kept the oldest leave the table.
+TEST(JobMonitorWidget, AFloodOfUpdatesIsShownTogether)
+{
+    auto w = monitor();
+    QSignalSpy written(w->m_tableWidget->model(), &QAbstractItemModel::dataChanged);
+    constexpr int kJobs = 10, kUpdates = 20000;
+    for (int i = 0; i < kUpdates; ++i)
+        w->ipc_jobupdate(job(running(std::to_string(100 + i % kJobs), "alpha", std::to_string(i))));
+    ASSERT_TRUE(waitUntil([&] { return w->m_tableWidget->rowCount() == kJobs; }, 60000));
+    // Each cell of each job's row once, and its comments' tooltip.
+    EXPECT_LE(written.count(), kJobs * (JobMonitorWidget::ColumnCount + 1));
+    for (int r = 0; r < kJobs; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(w->m_tableWidget->item(r, JobMonitorWidget::ColPID)->text().toStdString(), std::to_string(100 + r));
+        EXPECT_EQ(w->m_tableWidget->item(r, JobMonitorWidget::ColPercent)->text().toStdString(),
+                  std::to_string(kUpdates - kJobs + r));
+    }
+
+    const size_t kept = JobMonitorWidget::kMaxJobs, heard = 2 * kept + 3;
+    for (size_t i = 0; i < heard; ++i) w->ipc_jobupdate(job({{"PID", "n" + std::to_string(i)}}));
+    const auto rows = shown(*w);
+    ASSERT_EQ(rows.size(), kept);
+    EXPECT_EQ(rows.front()[JobMonitorWidget::ColPID], "n" + std::to_string(heard - kept));
+    EXPECT_EQ(rows.back()[JobMonitorWidget::ColPID], "n" + std::to_string(heard - 1));
+    EXPECT_EQ(w->m_records.size(), kept);
+    EXPECT_EQ(w->m_rows.at("n" + std::to_string(heard - 1)), static_cast<int64_t>(kept - 1));
+}
+
 TEST(JobMonitorWidget, FollowsTheProcessReceiverAndLoopbackDatagrams)
 {
     testing::internal::CaptureStdout();
@@ -198,7 +233,7 @@ TEST(JobMonitorWidget, FollowsTheProcessReceiverAndLoopbackDatagrams)
     testing::internal::GetCapturedStdout();
     // The process's receiver reaches the monitor by itself.
     Q_EMIT IPC_Receiver::instance()->ipc_jobupdate(job(running("31", "alpha", "1")));
-    ASSERT_EQ(w.m_tableWidget->rowCount(), 1);
+    ASSERT_EQ(shown(w).size(), 1u);
     QObject::disconnect(IPC_Receiver::instance(), nullptr, &w, nullptr);
 
     // A job update as a datagram, to a receiver of the test's own on a free
@@ -227,16 +262,20 @@ struct Waiting {
         EXPECT_TRUE(process.waitForStarted()) << program.toStdString();
         id = std::to_string(process.processId());
     }
-    static std::unique_ptr<Waiting> thisProgram()
+    // This program as a batch job ("SingleCPU" among its arguments, as the
+    // windows start jobs), or as any other process of it (a window).
+    static std::unique_ptr<Waiting> thisProgram(bool batchJob = true)
     {
         auto w = std::make_unique<Waiting>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELMORA_TEST_CHILD", "1");
         w->process.setProcessEnvironment(env);
-        w->process.start(QCoreApplication::applicationFilePath(),
-                         {"--gtest_filter=JobMonitorWidgetChild.WaitsForItsInputToEnd"});
+        QStringList arguments{"--gtest_filter=JobMonitorWidgetChild.WaitsForItsInputToEnd"};
+        if (batchJob) arguments << "SingleCPU";
+        w->process.start(QCoreApplication::applicationFilePath(), arguments);
         EXPECT_TRUE(w->process.waitForStarted());
         w->id = std::to_string(w->process.processId());
+        w->commandLine = (QStringList{QCoreApplication::applicationFilePath()} + arguments).join(' ').toStdString();
         return w;
     }
     Waiting() = default;
@@ -251,6 +290,8 @@ struct Waiting {
     }
     QProcess process;
     std::string id;
+    // As the process table shows it.
+    std::string commandLine;
 };
 
 TEST(JobMonitorWidgetChild, WaitsForItsInputToEnd)
@@ -263,9 +304,11 @@ TEST(JobMonitorWidgetChild, WaitsForItsInputToEnd)
 
 TEST(JobMonitorWidget, KillEndsOnlyJobsOfThisProgramOnThisHost)
 {
-    // Two jobs of this program, and another program of this user.
+    // Two jobs of this program, a window of it, and another program of this
+    // user.
     auto job1 = Waiting::thisProgram();
     auto job2 = Waiting::thisProgram();
+    auto window = Waiting::thisProgram(false);
     const QString cat = QStandardPaths::findExecutable("cat");
     ASSERT_FALSE(cat.isEmpty());
     Waiting other(cat, {});
@@ -298,6 +341,7 @@ TEST(JobMonitorWidget, KillEndsOnlyJobsOfThisProgramOnThisHost)
     } scope;
     auto w = monitor();
     w->ipc_jobupdate(job(running(job2->pid(), here, "30")));
+    w->rows_show();
     w->resize(900, 300);
     w->show();
     QApplication::processEvents();
@@ -307,8 +351,10 @@ TEST(JobMonitorWidget, KillEndsOnlyJobsOfThisProgramOnThisHost)
     ASSERT_EQ(w->m_lePID->text().toStdString(), job2->pid());
 
     const auto told = [](const std::string& text) { return Said{"message", "Delete process", text}; };
-    const auto asked = [](const std::string& pid) {
-        return Said{"question", "Delete process", "OK to delete process " + pid + " (job \"DXDY batch picker\")?"};
+    // The process as this machine's process table names it, whatever name
+    // the messages give its job.
+    const auto asked = [](const Waiting& job) {
+        return Said{"question", "Delete process", "OK to delete process " + job.pid() + " (" + job.commandLine + ")?"};
     };
     struct Case {
         const char* name;
@@ -332,12 +378,16 @@ TEST(JobMonitorWidget, KillEndsOnlyJobsOfThisProgramOnThisHost)
         {"a thread of this window's process", tid, here, true, {told(tid + " is not the id of a job's process.")},
          "Running"},
         {"no process", "9999999", here, true, {told("Process 9999999 is not running on this host.")}, "Running"},
-        {"a job of this host answered No", job1->pid(), here, false, {asked(job1->pid())}, "Running"},
+        {"a window of this program", window->pid(), here, true,
+         {told("Process " + window->pid() + " is not a batch job of this program: it runs \"" + window->commandLine +
+               "\".")},
+         "Running"},
+        {"a job of this host answered No", job1->pid(), here, false, {asked(*job1)}, "Running"},
         {"a job whose id another host took while asked", job1->pid(), here, true,
-         {asked(job1->pid()), told("Process " + job1->pid() + " is a job of the host faraway: only jobs of this host (" +
-                                   here + ") can be ended here.")},
+         {asked(*job1), told("Process " + job1->pid() + " is a job of the host faraway: only jobs of this host (" +
+                             here + ") can be ended here.")},
          "Running", "faraway"},
-        {"a job of this host answered Yes", job2->pid(), here, true, {asked(job2->pid())}, "Halted"},
+        {"a job of this host answered Yes", job2->pid(), here, true, {asked(*job2)}, "Halted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,6 +412,7 @@ TEST(JobMonitorWidget, KillEndsOnlyJobsOfThisProgramOnThisHost)
     thread.join();
     EXPECT_FALSE(job1->killed());
     EXPECT_TRUE(job2->killed());
+    EXPECT_FALSE(window->killed());
     EXPECT_FALSE(other.killed());
 
     const std::vector<std::string> halted = {"DXDY batch picker", here, job2->pid(), "North", "DT1", "Halted",
@@ -475,6 +526,7 @@ TEST(JobMonitorWidget, FinishedJobsShowTheirCommentsAndOfferTheirSummary)
         auto record = job(values);
         record->stringList_set("Comments", c.comments);
         w->ipc_jobupdate(record);
+        w->rows_show();
         const int row = static_cast<int>(w->m_rows.at(c.pid));
         QTableWidgetItem* comments = w->m_tableWidget->item(row, JobMonitorWidget::ColComments);
         ASSERT_NE(comments, nullptr);

@@ -6,11 +6,14 @@
 
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
+#include "tests/tools/finishedrun_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QFile>
 #include <QHostInfo>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,8 +55,10 @@ double shared(TabbedWindow& window, bool shots, const std::string& name)
     return c < 0 ? std::nan("") : table->getDouble(0, c);
 }
 
-std::shared_ptr<DataStore> finished(const std::string& merge, const std::string& className,
-                                    const std::function<void(DataStore&)>& fill = nullptr)
+// A finished-job record as a message carries it, and no more: no run left
+// its summary.
+std::shared_ptr<DataStore> forged(const std::string& merge, const std::string& className,
+                                  const std::function<void(DataStore&)>& fill = nullptr)
 {
     auto record = std::make_shared<DataStore>();
     record->value_set(Hdr::Merge_Name, merge);
@@ -62,6 +67,14 @@ std::shared_ptr<DataStore> finished(const std::string& merge, const std::string&
     record->value_set(Hdr::ClassName, className);
     if (fill) fill(*record);
     return record;
+}
+
+// The finished-job record of a run that has ended: its summary is in the
+// data root.
+std::shared_ptr<DataStore> finished(const std::string& merge, const std::string& className,
+                                    const std::function<void(DataStore&)>& fill = nullptr)
+{
+    return withRunSummary(forged(merge, className, fill));
 }
 
 // Delivers the record; the boxes shown and what was printed.
@@ -359,4 +372,110 @@ TEST(TabbedWindowJobs, ABurstOfFinishedJobsOpensOneBox)
     EXPECT_EQ(added.size(), 0u);
     EXPECT_EQ(modified.count(), 6);
     EXPECT_EQ(deliver(*window, finished("Jobs_Burst", "GeometrySort")).boxes.size(), 1u);
+}
+
+// A finished-job message is only a hint: a record that no run of this data
+// root confirms, or that another message already took, opens no tab, makes
+// no folder, shows no box and reloads nothing, however well it names this
+// merge, data root and host.
+TEST(TabbedWindowJobs, ForgedFinishedRecordsDoNothing)
+{
+    const std::string merge = "Jobs_Forged";
+    const std::shared_ptr<Program_Merge> opened = geometryMerge(merge);
+    auto dataset = std::make_shared<CountingDataset>();
+    opened->m_connections.push_back(dataset);
+    auto window = windowOn(merge);
+    storeBoth(merge, "NoiseAvg", 4.0);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string collections = dataRoot() + "/Merges/" + merge + "/ProfileCollections";
+    VELMORA_SETUP(fs.dir_create(collections + "/Real"));
+    const auto profile = [](const std::string& name) {
+        return [name](DataStore& r) { r.value_set("ProfileCollectionName", name); };
+    };
+    const auto failedWith = [](const char* result) {
+        return [result](DataStore& r) {
+            r.value_set("Result", result);
+            r.stringList_set("Comments", {"a reason"});
+        };
+    };
+    QTemporaryDir elsewhere;
+
+    struct Case {
+        const char* name;
+        // Sets the stage; the record then delivered.
+        std::function<std::shared_ptr<DataStore>()> make;
+    };
+    const std::vector<Case> cases = {
+        {"a profile collection named by a message alone",
+         [&] { return forged(merge, "GenerateProfileUsingGrid", profile("ForgedProfile")); }},
+        {"a failure that no run recorded", [&] { return forged(merge, "ExecuteFlow_Shot", failedWith("Failed")); }},
+        {"a geometry sort that no run recorded", [&] { return forged(merge, "GeometrySort"); }},
+        {"a QC run that no run recorded",
+         [&] { return forged(merge, "Flow_QC", [](DataStore& r) { r.stringList_set("Modified", {"NoiseAvg"}); }); }},
+        {"a second message for one run",
+         [&] {
+             deliver(*window, finished(merge, "GeometrySort"));
+             return forged(merge, "GeometrySort");
+         }},
+        {"another collection than its run's",
+         [&] {
+             finished(merge, "GenerateProfileUsingGrid", profile("Real"));
+             return forged(merge, "GenerateProfileUsingGrid", profile("ForgedProfile"));
+         }},
+        {"a failure where its run succeeded",
+         [&] {
+             finished(merge, "ExecuteFlow_Shot", failedWith("Success"));
+             return forged(merge, "ExecuteFlow_Shot", failedWith("Failed"));
+         }},
+        {"the run of another merge",
+         [&] {
+             geometryMerge("Jobs_Other");
+             finished("Jobs_Other", "CreateGeometryStacks");
+             return forged(merge, "CreateGeometryStacks");
+         }},
+        {"a run that has not ended",
+         [&] {
+             const std::string path = fs.file_create_unique(
+                 VelmoraAppData::instance().jobFiles_path_get() + "/GeometrySort_09_09_09_09", ".txt");
+             EXPECT_FALSE(path.empty());
+             return forged(merge, "GeometrySort");
+         }},
+        {"a link to a run's summary",
+         [&] {
+             auto record = forged(merge, "GeometrySort");
+             const std::string summary = writeRunSummary(*record);
+             const QString moved = elsewhere.filePath("GeometrySort_01.txt");
+             EXPECT_TRUE(QFile::rename(QString::fromStdString(summary), moved));
+             EXPECT_TRUE(QFile::link(moved, QString::fromStdString(summary)));
+             return record;
+         }},
+        {"a collection its run did not leave",
+         [&] { return finished(merge, "GenerateProfileUsingGrid", profile("ForgedProfile")); }},
+    };
+    QSignalSpy lookups(window->merge().get(), SIGNAL(shot_station_lookup_modified()));
+    QSignalSpy modified(window->merge().get(), SIGNAL(signal_database_modified()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<DataStore> record = c.make();
+        window->merge()->shot_table()->column_drop("NoiseAvg");
+        const int tabs = window->m_tabMain->count();
+        lookups.clear();
+        modified.clear();
+        dataset->flags = 0;
+        const Delivery d = deliver(*window, record);
+        EXPECT_TRUE(d.boxes.empty()) << (d.boxes.empty() ? "" : d.boxes[0].title + " / " + d.boxes[0].text);
+        EXPECT_EQ(window->m_tabMain->count(), tabs);
+        EXPECT_FALSE(fs.dir_exists(collections + "/ForgedProfile"));
+        EXPECT_EQ(lookups.count(), 0);
+        EXPECT_EQ(modified.count(), 0);
+        EXPECT_EQ(dataset->flags, 0);
+        EXPECT_TRUE(std::isnan(shared(*window, true, "NoiseAvg")));
+    }
+
+    // The run's own collection, which the job made, opens.
+    const int tabs = window->m_tabMain->count();
+    EXPECT_TRUE(deliver(*window, finished(merge, "GenerateProfileUsingGrid", profile("Real"))).boxes.empty());
+    ASSERT_EQ(window->m_tabMain->count(), tabs + 1);
+    EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "Stacks - Real");
+    opened->m_connections.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/Seismic/deltax_deltay_sort.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -412,6 +413,32 @@ TEST(DelatXDeltaYPickerWidget, SortAndBatchPickerStartWithTheirRecords)
     EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>{"DX/DY sort / DX/DY Sort running as a batch job. \n"
                                                           "Run time is roughly 1 hour per 60 million traces"}));
     EXPECT_TRUE(recorder.none());
+}
+
+// A "DX/DY sort made" message may come from any process: it reloads the
+// binning list of a window of that merge only, and only when the merge has
+// sorts to list.
+TEST(DelatXDeltaYPickerWidget, ASortMessageReloadsOnlyItsOwnMergesList)
+{
+    BinMerge m("DxDyMessages");
+    BinMerge none("DxDyMessagesNone", false);
+    DelatXDeltaYPickerWidget w(m.merge, 1, 1), empty(none.merge, 2, 1);
+    struct Case {
+        const char* name;
+        DelatXDeltaYPickerWidget* window;
+        std::string merge;
+        int listed;
+    };
+    for (const Case& c : {Case{"another merge", &w, "DxDyOther", 1},
+                          Case{"a merge without sorts", &empty, "DxDyMessagesNone", 1},
+                          Case{"its own merge", &w, "DxDyMessages", 2}}) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        c.window->m_comboBinning->setStrings({QStringLiteral("stale")});
+        Q_EMIT IPC_Receiver::instance()->ipc_dxdy_created(c.merge);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.window->m_comboBinning->count(), c.listed);
+    }
 }
 
 TEST(DelatXDeltaYPickerWidget, MergeSignalsReachEveryGatherOfEveryWindow)

@@ -343,12 +343,15 @@ TEST(OffsetPickerWidget, SortAndBatchStartWithTheirRecordsAndEveryWindowReloads)
     EXPECT_EQ(r->value_get("lemaxOff", ""), "5000");
     EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>{"Offset sort / Sort running as a batch job"}));
 
-    // A second binning made meanwhile; the message of any merge reloads
-    // every offset window's list, keeping the binning chosen.
+    // A second binning made meanwhile: another merge's message changes
+    // nothing; the merge's own reloads every offset window's list, keeping
+    // the binning chosen.
     auto w2 = window(m.merge, 2);
     OffsetSort job;
     EXPECT_EQ(runSortJob(job, m.root, "OffsetJobs", {{"leBinSize", "50"}, {"lemaxOff", "1000"}}), "Success");
     quietly([] { Q_EMIT IPC_Receiver::instance()->ipc_offset_created("SomeOtherMerge"); });
+    for (auto* x : {w.get(), w2.get()}) EXPECT_EQ(x->m_comboBinning->count(), 1);
+    quietly([] { Q_EMIT IPC_Receiver::instance()->ipc_offset_created("OffsetJobs"); });
     for (auto* x : {w.get(), w2.get()}) {
         EXPECT_EQ(x->m_comboBinning->count(), 2);
         EXPECT_EQ(x->m_binningName, "MaxOff_1000__BinSize_100");

@@ -21,6 +21,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/filesnapshot.h"
+#include "tests/tools/finishedrun_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QApplication>
@@ -449,16 +450,19 @@ TEST(PickTimeVsOffsetWidget_Gridded, AFinishedGriddedBinningJobOfThisMergeIsList
     struct Case {
         std::string root;
         const char* job;
+        bool summary;  // the run's summary is in the data root
         int listed;
     };
     const std::string root = merge->projectPath();
-    for (const Case& c : {Case{otherRoot.path().toStdString(), "PVO_Gridded_Job", 0}, Case{root, "PVO_Job", 0},
-                          Case{root, "PVO_Gridded_Job", 1}}) {
-        SCOPED_TRACE(c.root + " " + c.job);
+    for (const Case& c : {Case{otherRoot.path().toStdString(), "PVO_Gridded_Job", true, 0},
+                          Case{root, "PVO_Job", true, 0}, Case{root, "PVO_Gridded_Job", false, 0},
+                          Case{root, "PVO_Gridded_Job", true, 1}}) {
+        SCOPED_TRACE(c.root + " " + c.job + (c.summary ? "" : " without summary"));
         auto record = std::make_shared<DataStore>();
         record->value_set("Merge_Name", "PvoGriddedJobs");
         record->value_set("VelmoraPath", c.root);
         record->value_set("ClassName", c.job);
+        if (c.summary) writeRunSummary(*record);
         testing::internal::CaptureStdout();
         Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(record);
         testing::internal::GetCapturedStdout();

@@ -20,6 +20,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/filesnapshot.h"
+#include "tests/tools/finishedrun_testing.h"
 #include "tests/tools/testsupport.h"
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_shapes.h"
@@ -388,16 +389,20 @@ TEST(PickTimeVsOffsetWidget, AFinishedBinningJobOfThisMergeIsListed)
         const char* merge;
         std::string root;
         const char* job;
+        bool summary;  // the run's summary is in the data root
         int listed;
     };
     const std::string root = merge->projectPath();
-    for (const Case& c : {Case{"Other", root, "PVO_Job", 0}, Case{"PvoJobs", otherRoot.path().toStdString(), "PVO_Job", 0},
-                          Case{"PvoJobs", root, "GeometrySort", 0}, Case{"PvoJobs", root, "PVO_Job", 1}}) {
-        SCOPED_TRACE(std::string(c.merge) + " " + c.root + " " + c.job);
+    for (const Case& c : {Case{"Other", root, "PVO_Job", true, 0},
+                          Case{"PvoJobs", otherRoot.path().toStdString(), "PVO_Job", true, 0},
+                          Case{"PvoJobs", root, "GeometrySort", true, 0}, Case{"PvoJobs", root, "PVO_Job", false, 0},
+                          Case{"PvoJobs", root, "PVO_Job", true, 1}}) {
+        SCOPED_TRACE(std::string(c.merge) + " " + c.root + " " + c.job + (c.summary ? "" : " without summary"));
         auto record = std::make_shared<DataStore>();
         record->value_set("Merge_Name", c.merge);
         record->value_set("VelmoraPath", c.root);
         record->value_set("ClassName", c.job);
+        if (c.summary) writeRunSummary(*record);
         testing::internal::CaptureStdout();
         Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(record);
         testing::internal::GetCapturedStdout();

@@ -31,6 +31,7 @@
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/tools/finishedrun_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -544,8 +545,10 @@ TEST(ShotReceiverStackWidget, ListsAndOpensStores)
     // no box.
     answers.then([&](QWidget* box) {
         auto record = std::make_shared<DataStore>();
+        record->value_set("ClassName", "CreateShotStationStack");
         record->value_set("Merge_Name", world.merge->mergeName());
         record->value_set("VelmoraPath", world.merge->projectPath());
+        writeRunSummary(*record);
         for (int i = 0; i < 5; ++i) w->handle_job_finished(record);
         ModalAnswers::accept()(box);
     });

@@ -299,6 +299,16 @@ TEST(BasicVelmoraAppWidget, AMergeCreatedMessageRebuildsTheTable)
     TwoRoots f;
     auto w = window();
     ASSERT_EQ(w->m_mergesTable->row_count(), 3);
+    // A merge that the data root does not hold (any process may send the
+    // message) reads nothing again: the selection stays.
+    w->m_selectedMerge = "b";
+    for (const std::string& merge : {"new", "..", "b/../new"}) {
+        testing::internal::CaptureStdout();
+        Q_EMIT IPC_Receiver::instance()->ipc_mergeCreated(merge, f.r2.root());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w->m_selectedMerge, "b") << merge;
+    }
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(f.r2.root() + "/Merges/new"));
     f.r2.merge_add("new", {{"DatasetMethod", "DatasetMethod_Seismic"}});
     testing::internal::CaptureStdout();
     Q_EMIT IPC_Receiver::instance()->ipc_mergeCreated("new", f.r2.root());

@@ -195,27 +195,56 @@ TEST(LauncherTools, ItemsRunTheTestsAndHaltTraining)
     EXPECT_EQ(file->value_get(Hdr::VelmoraPath, ""), root);
 }
 
-TEST(LauncherTools, MpiSuccessOnLoopbackShowsOneBoxPerMessage)
+// A worker's success is told once, for an MPI test that this launcher asked
+// for and whose request the data root still holds: any process may send a
+// job update with that status.
+TEST(LauncherTools, MpiSuccessIsToldOnceForTheTestThisLauncherAskedFor)
 {
     ShellAnswersScope scope;
     auto w = launcher();
-    // A receiver of its own on a free loopback port, so that no other
-    // process of the machine hears the test's datagrams.
+    // A receiver of the test's own, fed records directly.
     IPC_Receiver local(0, std::vector<std::string>{}, nullptr);
     QObject::connect(&local, SIGNAL(ipc_mpi_test_ok()), w.get(), SLOT(ipc_mpi_test_ok()));
-    const QByteArray update = message([](DataStore& d) {
-        d.value_set(Hdr::Event::Event_Type, Hdr::Event::Event_JobUpdate);
-        d.tree_get(IPC::JobData)->value_set(JobInfo::Status, JobInfo::MPITestSuccess);
-    });
-    const QByteArray other = message([](DataStore& d) {
-        d.value_set(Hdr::Event::Event_Type, Hdr::Event::Event_JobUpdate);
-        d.tree_get(IPC::JobData)->value_set(JobInfo::Status, "Running");
-    });
-    for (const QByteArray& bytes : {update, other, update}) sendDatagram(bytes, local.boundPort());
-    EXPECT_TRUE(waitUntil([&] { return scope.answers->messages.size() >= 2; }));
-    waitUntil([] { return false; }, 200);
-    ASSERT_EQ(scope.answers->messages.size(), 2u);
-    EXPECT_EQ(scope.answers->messages[0], std::make_pair(QStringLiteral("MPI OK"), QStringLiteral("MPI Test succeeded")));
+    const auto update = [&](const char* status) {
+        auto record = std::make_shared<DataStore>();
+        record->value_set(Hdr::Event::Event_Type, Hdr::Event::Event_JobUpdate);
+        record->tree_get(IPC::JobData)->value_set(JobInfo::Status, status);
+        local.handleDataStore(record);
+    };
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::vector<const char*> statuses;
+        size_t boxes;
+    };
+    const std::vector<Case> cases = {
+        {"no test asked for", [] {}, {JobInfo::MPITestSuccess}, 0},
+        {"the test asked for, heard twice", [&] { click(*w, "MPI test - checks database I/O privileges"); },
+         {"Running", JobInfo::MPITestSuccess, JobInfo::MPITestSuccess}, 1},
+        {"a test whose request another replaced",
+         [&] {
+             click(*w, "MPI test - checks binary and lib paths");
+             ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(root + "/dovrik_mpi.data", [] {
+                 auto other = std::make_shared<DataStore>();
+                 other->value_set("ProcessMPI", "ProcessMPI_AANS");
+                 other->value_set("JobCreationDate", "January_01_2027_00_00_00");
+                 return other;
+             }()));
+         },
+         {JobInfo::MPITestSuccess}, 0},
+        {"the next test asked for", [&] { click(*w, "MPI test - speed/threading QC check"); },
+         {JobInfo::MPITestSuccess}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scope.answers->messages.clear();
+        c.before();
+        for (const char* status : c.statuses) update(status);
+        ASSERT_EQ(scope.answers->messages.size(), c.boxes);
+        for (const auto& box : scope.answers->messages)
+            EXPECT_EQ(box, std::make_pair(QStringLiteral("MPI OK"), QStringLiteral("MPI Test succeeded")));
+    }
 }
 
 TEST(LauncherTools, UdpFailureBringsTheIpcPageForwardOnce)

@@ -16,6 +16,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
+#include "tests/tools/finishedrun_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 
@@ -349,7 +350,8 @@ TEST(ProfileManagerWidget, StackOptionsThatCannotBeSavedAreTold)
 }
 
 // Only the finished job of this merge in its data root and of this
-// collection reloads the lists, whichever host ran it.
+// collection, whose summary there says so, reloads the lists, whichever host
+// ran it.
 TEST(ProfileManagerWidget, FinishedJobOfTheCollectionReloads)
 {
     ProfileMerge m = surveyMerge();
@@ -363,24 +365,40 @@ TEST(ProfileManagerWidget, FinishedJobOfTheCollectionReloads)
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder + "/Profile_1/Stacks/New"));
     w->ipc_jobupdate(nullptr);
     QTemporaryDir otherRoot;
+    // The summaries of two runs in the merge's data root, as their last
+    // status messages name them.
+    const auto summaryOf = [&](const std::string& collection) {
+        DataStore run;
+        run.value_set("ClassName", "GenerateProfileStacks");
+        run.value_set("Merge_Name", "P");
+        run.value_set("VelmoraPath", m.m_root);
+        run.value_set("ProfileCollectionName", collection);
+        return writeRunSummary(run, m.m_root);
+    };
+    const std::string ofC = summaryOf("C"), ofD = summaryOf("D");
     struct Case {
         const char* name;
-        std::string merge, root, collection, status;
+        std::string merge, root, collection, status, summary;
         bool reloads;
     };
-    for (const Case& c : {Case{"still running", "P", m.m_root, "C", "Running", false},
-                          Case{"other collection", "P", m.m_root, "D", "Finished", false},
-                          Case{"other merge in this root", "Q", m.m_root, "C", "Finished", false},
-                          Case{"same merge in another root", "P", otherRoot.path().toStdString(), "C", "Finished", false},
-                          Case{"no root", "P", "", "C", "Finished", false},
-                          Case{"this merge and root", "P", m.m_root, "C", "Finished", true}}) {
+    for (const Case& c : {Case{"still running", "P", m.m_root, "C", "Running", ofC, false},
+                          Case{"other collection", "P", m.m_root, "D", "Finished", ofC, false},
+                          Case{"other merge in this root", "Q", m.m_root, "C", "Finished", ofC, false},
+                          Case{"same merge in another root", "P", otherRoot.path().toStdString(), "C", "Finished", ofC,
+                               false},
+                          Case{"no root", "P", "", "C", "Finished", ofC, false},
+                          Case{"no summary", "P", m.m_root, "C", "Finished", "", false},
+                          Case{"the summary of another collection's run", "P", m.m_root, "C", "Finished", ofD, false},
+                          Case{"this merge and root", "P", m.m_root, "C", "Finished", ofC, true}}) {
         SCOPED_TRACE(c.name);
         auto r = std::make_shared<DataStore>();
+        r->value_set("ClassName", "GenerateProfileStacks");
         r->value_set("Merge_Name", c.merge);
         if (!c.root.empty()) r->value_set("VelmoraPath", c.root);
         r->value_set("ProfileCollectionName", c.collection);
         r->value_set("Status", c.status);
         r->value_set("HostName", "elsewhere");
+        if (!c.summary.empty()) r->value_set("SummaryFile", c.summary);
         w->ipc_jobupdate(r);
         EXPECT_EQ(rows(w->m_listAvailable), c.reloads ? std::vector<std::string>{"New"} : std::vector<std::string>{});
     }

@@ -18,6 +18,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
+#include "tests/tools/finishedrun_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 
@@ -230,13 +231,17 @@ TEST_F(ManagerFixture, AFinishedJobOfThisMergeListsTheNewStack)
     const std::string merge = m.m_merge->mergeName(), root = m.m_merge->projectPath();
     struct Case {
         std::string merge, root;
+        bool summary;  // the run's summary is in the merge's data root
         int listed;
     };
-    for (const Case& c : {Case{"Other", root, 2}, Case{merge, otherRoot.path().toStdString(), 2}, Case{merge, root, 3}}) {
-        SCOPED_TRACE(c.merge + " " + c.root);
+    for (const Case& c : {Case{"Other", root, true, 2}, Case{merge, otherRoot.path().toStdString(), true, 2},
+                          Case{merge, root, false, 2}, Case{merge, root, true, 3}}) {
+        SCOPED_TRACE(c.merge + " " + c.root + (c.summary ? "" : " without summary"));
         auto record = std::make_shared<DataStore>();
+        record->value_set("ClassName", "GenerateProfileStacks");
         record->value_set("Merge_Name", c.merge);
         record->value_set("VelmoraPath", c.root);
+        if (c.summary) writeRunSummary(*record, root);
         quietly([&] { Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(record); });
         for (const auto& e : w->m_entries) EXPECT_EQ(e->m_comboStack->count(), c.listed);
     }
