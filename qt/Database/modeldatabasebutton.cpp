@@ -14,6 +14,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -162,8 +163,12 @@ bool ModelDatabaseButton::mergeEditedColumns(const std::vector<std::pair<std::st
             continue;
         }
         const auto modelTable = station ? m_model->table_station() : m_model->table_shot();
-        if (station) changed = m_merge->station_table_column_merge(modelTable, column, false) || changed;
-        else changed = m_merge->shot_table_column_merge(modelTable, column, false) || changed;
+        bool stored = true;
+        if (station) changed = m_merge->station_table_column_merge(modelTable, column, false, stored) || changed;
+        else changed = m_merge->shot_table_column_merge(modelTable, column, false, stored) || changed;
+        // The first column the merge cannot save ends the carrying over.
+        if (!mergeSaveLanded(this, *m_merge, "Column not saved", QString::fromStdString("column " + column), stored))
+            break;
     }
     if (refused) VELMORA_REPORT("Column name not valid: edited column not passed to the merge");
     return changed;

@@ -9,6 +9,7 @@
 #include "qt/MergeManager/databaseactions.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -79,10 +80,12 @@ void ModelDatabaseButton::geom_move_predicted()
             table->putDouble(row, n, table->getDouble(row, n) + distance * std::sin(azimuth));
         }
     }
-    m_merge->geometry_compute_moves();
-    m_merge->geometry_save("Easting");
-    m_merge->geometry_save("Northing");
+    // The first column that cannot be saved ends the saves; memory holds the
+    // change all the same.
+    const bool saved =
+        m_merge->geometry_compute_moves() && m_merge->geometry_save("Easting") && m_merge->geometry_save("Northing");
     Q_EMIT m_merge->signal_database_modified();
+    mergeSaveLanded(this, *m_merge, "Positions not saved", "positions", saved);
     showRecompute(this);
 }
 

@@ -20,6 +20,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -251,7 +252,7 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
         m_model->dataStore()->value_set_double("WaterVelocity", v);
         m_model->description_save();
         m_merge->dataStore()->value_set_double("WaterVelocity", v);
-        m_merge->modelGrid_save();
+        mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());
     };
     // A job must not run on an older branch set than the window shows.
     if (gridded) {

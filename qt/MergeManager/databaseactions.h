@@ -40,7 +40,7 @@ public:
     // Asks first; No changes nothing. True when the positions were reset.
     static bool move_to_original(const Merge& merge, QWidget* parent);
     static void reload_geometry(const Merge& merge);
-    static void update_geometry_corrections(const Merge& merge);
+    static void update_geometry_corrections(const Merge& merge, QWidget* parent);
     static void generate_fake(const Merge& merge);
     // The LineNumber column of the shot (station) table, saved with that table.
     static void generate_line_numbers(const Merge& merge, bool shots);

@@ -98,6 +98,31 @@ bool userSaveLanded(QWidget* window, const std::string& path, bool saved)
     return saved;
 }
 
+QString saveFailureText(const QString& what, const std::string& path)
+{
+    return QStringLiteral("The %1 could not be saved: cannot write %2: %3.")
+        .arg(what, QString::fromStdString(path),
+             QString::fromStdString(VelmoraFileSystem::instance().failure_reason(path)));
+}
+
+bool saveLanded(QWidget* window, const QString& title, const QString& what, const std::string& path, bool saved)
+{
+    if (!saved) AskUser::instance().critical(window, title, saveFailureText(what, path));
+    return saved;
+}
+
+bool mergeSaveLanded(QWidget* window, Program_Merge& merge, const QString& title, const QString& what, bool saved)
+{
+    return saved || saveLanded(window, title, what, merge.saveFailure(), false);
+}
+
+bool saveMergeTrend(QWidget* window, Program_Merge& merge)
+{
+    static RetriedSave trend(QStringLiteral("moveout trend"));
+    const bool saved = trend.attempt([&merge] { return merge.moveoutTrend_save(); });
+    return trend.landed(window, saved ? std::string() : merge.saveFailure(), saved);
+}
+
 UnsavedEdits::~UnsavedEdits() = default;
 
 bool closeWithUnsavedEdits(QWidget* window, bool wholeProcess)

@@ -84,6 +84,26 @@ private:
 // failed, one critical message naming the file. Answers `saved`.
 bool userSaveLanded(QWidget* window, const std::string& path, bool saved);
 
+// The words of a failed save for a message: "The <what> could not be saved:
+// cannot write <path>: <reason>." with the reason of
+// `VelmoraFileSystem::failure_reason`, so asked right after the failure, on
+// its thread.
+QString saveFailureText(const QString& what, const std::string& path);
+// The outcome of a save a window makes once (an edit applied, a record
+// written on OK): when it failed, one critical message under `title`, which
+// names what was not saved ("Kill not saved"), in the words of
+// `saveFailureText`. Answers `saved`.
+bool saveLanded(QWidget* window, const QString& title, const QString& what, const std::string& path, bool saved);
+// The same for an edit of the merge (its edits save at once and answer
+// whether they could), naming the file the merge could not write
+// (`Program_Merge::saveFailure`).
+bool mergeSaveLanded(QWidget* window, Program_Merge& merge, const QString& title, const QString& what, bool saved);
+// The merge's moveout trends saved (`Program_Merge::moveoutTrend_save`)
+// after a window changed them: one `RetriedSave` for the process, so that a
+// failure is told once, whichever windows save the trends, until a save
+// lands. True when saved.
+bool saveMergeTrend(QWidget* window, Program_Merge& merge);
+
 // A part of a window whose edits may not have reached their files. Its
 // window asks it before closing (`closeWithUnsavedEdits`).
 class UnsavedEdits {

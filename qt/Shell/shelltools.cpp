@@ -18,6 +18,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
@@ -430,7 +431,10 @@ bool select_path()
         settings.setValue(QStringLiteral("Path"), folder);
         settings.sync();
     }
-    VelmoraAppData::instance().path_set(folder.toStdString());
+    VelmoraAppData& app = VelmoraAppData::instance();
+    // The root serves this process even when its defaults cannot be stored.
+    saveLanded(nullptr, QStringLiteral("Data root not saved"), QStringLiteral("data root"), app.defaults_file_path(),
+               app.path_set(folder.toStdString()));
     return true;
 }
 

@@ -26,6 +26,7 @@
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/mergejobs.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -309,8 +310,13 @@ void ProfileManagerWidget::add_new_profiles()
         std::string name = "Profile_" + std::to_string(n);
         while (fs.dir_exists(m_path + "/" + name)) name = "Profile_" + std::to_string(++n);
         const std::string folder = m_path + "/" + name;
-        fs.dir_create(folder);
-        m_profiles.push_back(std::make_shared<Profile_New>(name, folder, line->x1, line->y1, line->x2, line->y2));
+        // The folder is made with the profile's own "Stacks" folder; the
+        // first profile that cannot be written ends the adding.
+        const auto profile = Profile_New::create(name, folder, line->x1, line->y1, line->x2, line->y2);
+        if (!saveLanded(this, QStringLiteral("Profile not saved"), QString::fromStdString("profile " + name), folder,
+                        profile != nullptr))
+            break;
+        m_profiles.push_back(profile);
     }
     reload_map();
 }
