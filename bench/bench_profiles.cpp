@@ -121,7 +121,8 @@ void BM_ProfileStacking(benchmark::State& state)
             Quiet quiet;
             for (int32_t l = 0; l < 2; ++l) {
                 const std::string path = folder() + "/run" + std::to_string(run) + "_line" + std::to_string(l);
-                auto p = std::make_shared<Profile_New>("Line", path, 0, l * 1000.0, kBins * kBinSpacing, l * 1000.0);
+                auto p = Profile_New::create("Line", path, 0, l * 1000.0, kBins * kBinSpacing, l * 1000.0);
+                VELMORA_SETUP(p != nullptr);
                 p->stacks_create(sols, "", "b", kBinSpacing, 30, kDt, kSamples * kDt);
                 lines.push_back(p);
             }

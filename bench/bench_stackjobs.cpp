@@ -121,7 +121,8 @@ std::vector<std::shared_ptr<Profile_New>> makeProfiles(const std::string& tag)
     std::vector<std::shared_ptr<Profile_New>> profiles;
     for (int32_t l = 0; l < kProfiles; ++l) {
         const std::string path = folder() + "/" + tag + std::to_string(l);
-        auto p = std::make_shared<Profile_New>("L", path, 0, l * 500.0, kBins * kBinSpacing, l * 500.0);
+        auto p = Profile_New::create("L", path, 0, l * 500.0, kBins * kBinSpacing, l * 500.0);
+        VELMORA_SETUP(p != nullptr);
         p->stacks_create(sols, "", "b", kBinSpacing, 30, kDt, kSamples * kDt);
         profiles.push_back(p);
     }

@@ -189,7 +189,8 @@ bool setUp()
         const std::string name = "Profile_" + std::to_string(p + 1);
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder + "/" + name));
         const double y = 10.0 * p;
-        s.profiles.push_back(std::make_shared<Profile_New>(name, folder + "/" + name, 0.0, y, 1000.0 + p, y + 5.0));
+        s.profiles.push_back(Profile_New::create(name, folder + "/" + name, 0.0, y, 1000.0 + p, y + 5.0));
+        VELMORA_SETUP(s.profiles.back() != nullptr);
         s.segments.insert(s.segments.end(), {0.0, y, 1000.0 + p, y + 5.0});
     }
     s.manager = std::make_unique<ProfileManagerWidget>(merge, "Bench");

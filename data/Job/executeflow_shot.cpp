@@ -79,7 +79,8 @@ std::shared_ptr<Program_Merge> ExecuteFlow_Shot::merge_copy(const std::string& n
     std::shared_ptr<Program_Merge> merge = merge_open(name, root);
     if (!merge) return merge;
     merge->geometry_header_names();
-    merge->geometry_convert_double_to_float(false);
+    // In memory only: without `save` nothing is written.
+    static_cast<void>(merge->geometry_convert_double_to_float(false));
     return merge;
 }
 
@@ -103,7 +104,8 @@ void ExecuteFlow_Shot::run()
     printMemory("a", *m_merge);
     m_merge->geometry_header_names();
     printMemory("b", *m_merge);
-    m_merge->geometry_convert_double_to_float(false);
+    // In memory only: without `save` nothing is written.
+    static_cast<void>(m_merge->geometry_convert_double_to_float(false));
     printMemory("c", *m_merge);
     const int64_t mergeBytes = columnBytes(m_merge->shot_table()) + columnBytes(m_merge->station_table());
 
@@ -183,8 +185,11 @@ void ExecuteFlow_Shot::run()
             std::vector<std::string> descriptions;
             w->m_stream->picksWritten(columns, descriptions);
             const std::string fileName = m_flowOptionsFile.substr(m_flowOptionsFile.rfind('/') + 1);
-            for (size_t k = 0; k < columns.size(); ++k)
-                m_merge->pickModHistory_append(columns[k], k < descriptions.size() ? descriptions[k] : "", fileName);
+            for (size_t k = 0; k < columns.size(); ++k) {
+                const std::string description = k < descriptions.size() ? descriptions[k] : "";
+                const bool recorded = m_merge->pickModHistory_append(columns[k], description, fileName);
+                if (!save_check(recorded, m_merge->saveFailure())) return;
+            }
             w->m_reporter = true;
             w->m_parent = this;
         }

@@ -171,10 +171,7 @@ void ExportSegyHeaders::run()
     for (int k = 0; k < 3; ++k)
         if (taking[k]) prep(kPickBytes[k], Hdr::Trace, picks[k], "IBM", text, n++);
     text->asciiToEbcdic();
-    if (!fs.buffer_append(fsout, text, kTextBytes)) {
-        result_failed("ExportSegyHeaders::run() cannot write " + fsout);
-        return;
-    }
+    if (!save_check(fs.buffer_append(fsout, text, kTextBytes), fsout)) return;
 
     // Binary header.
     auto binary = std::make_shared<Buffer>(kBinaryBytes);
@@ -192,7 +189,7 @@ void ExportSegyHeaders::run()
     putBE16(b + 26, 1);
     putBE16(b + 28, 2);
     putBE16(b + 54, 1);
-    fs.buffer_append(fsout, binary, kBinaryBytes);
+    if (!save_check(fs.buffer_append(fsout, binary, kBinaryBytes), fsout)) return;
 
     // Trace headers: the slots in use need not exceed the merge's traces.
     const int64_t slots = std::clamp<int64_t>(traceCount, 1, m_slots);
@@ -255,7 +252,7 @@ void ExportSegyHeaders::run()
     }
     if (slot > 0 && !writeFailed) appendHeaders(slot);
     std::cout << "ExportSegyHeaders::run() total " << rows << std::endl;
-    if (writeFailed) result_failed("ExportSegyHeaders::run() cannot write " + fsout);
+    if (writeFailed) save_failed(fsout);
 }
 
 }  // namespace Tarnwick

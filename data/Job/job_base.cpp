@@ -176,7 +176,9 @@ void Job_Base::save_failed(const std::string& path)
         if (!m_saveFailure.empty()) return;
         m_saveFailure = path.empty() ? std::string("(unnamed file)") : path;
     }
-    result_failed("Could not save " + saveFailure() + "; the job's results are incomplete");
+    // Asked now, while the folder is as the failed save left it.
+    const std::string reason = path.empty() ? std::string() : ": " + VelmoraFileSystem::instance().failure_reason(path);
+    result_failed("Could not save " + saveFailure() + reason + "; the job's results are incomplete");
 }
 
 bool Job_Base::save_check(bool saved, const std::string& path)
@@ -239,7 +241,9 @@ void Job_Base::log_time(const std::string& text, bool timeStamp, bool blankLine,
 void Job_Base::save_log()
 {
     if (m_detailsLines.empty() || m_detailsPath.empty()) return;
-    VelmoraFileSystem::instance().text_save(m_detailsPath, m_detailsLines);
+    // The details are the job's log: its outcome is in its record, whether
+    // or not they land (the file layer reports a failure).
+    static_cast<void>(VelmoraFileSystem::instance().text_save(m_detailsPath, m_detailsLines));
 }
 
 }  // namespace Tarnwick

@@ -93,7 +93,10 @@ public:
     void sendFailedStatus();
     // A save of the job's results (a model, a column, a table, an export
     // file) failed: "Result" "Failed" for good, and the path is kept when it
-    // is the first (said once, as a comment line and on standard output).
+    // is the first (said once, with why it failed in the words of
+    // `VelmoraFileSystem::failure_reason`, as a comment line and on standard
+    // output; the reason is best asked on the thread of the failed save,
+    // right after it).
     // The launcher names the path in the summary and ends the process with a
     // failure. Safe from any thread.
     void save_failed(const std::string& path);

@@ -169,7 +169,8 @@ Job_Launch::Job_Launch()
             std::vector<std::string> lines{"Run time = " + runTime};
             record->printContents_lines("Job options - ", true, lines);
             const std::string flow = fs.file_create_unique(flows + "/" + className + "_" + timestamp_string(), ".txt");
-            if (!flow.empty()) fs.text_save(flow, lines);
+            // A log of the merge's runs: the job's outcome does not hang on it.
+            if (!flow.empty()) static_cast<void>(fs.text_save(flow, lines));
         }
     }
 
@@ -183,9 +184,12 @@ Job_Launch::Job_Launch()
     if (!result.empty() || !comments.empty()) summary.emplace_back(" ");
     if (!result.empty()) summary.push_back(kResultLine + result);
     for (const std::string& comment : comments) summary.push_back(kCommentLine + comment);
-    fs.text_save(jobFiles + "/" + name + ".txt", summary);
+    // The summary and the log record the run; its outcome reaches the windows
+    // in the finished message below whether or not they land (the file layer
+    // reports a failure).
+    static_cast<void>(fs.text_save(jobFiles + "/" + name + ".txt", summary));
 
-    if (!job->m_logLines.empty()) fs.text_save(job->m_logPath, job->m_logLines);
+    if (!job->m_logLines.empty()) static_cast<void>(fs.text_save(job->m_logPath, job->m_logLines));
     job->save_log();
 
     // The finished message carries the outcome with the job's record, so that

@@ -387,7 +387,8 @@ bool TraceTableModification::pick_fold()
         table->column_set_int32(name, 0);
         for (size_t r = 0; r < fold->size(); ++r) table->putInt32(r, col, (*fold)[r]);
     }
-    m_merge->geometry_save(name);
+    const bool stored = m_merge->geometry_save(name);
+    if (!save_check(stored, m_merge->saveFailure())) return false;
     std::cout << "TraceTableModification::pick_fold() " << counted << " rows " << rows << std::endl;
     return true;
 }

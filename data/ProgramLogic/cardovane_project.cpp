@@ -320,24 +320,36 @@ void Cardovane_Project::geometry_from_csv()
             m_shotTable->column_copy(Hdr::Polarity, Hdr::Polarity_Old);
         }
     }
-    if (m_shotTable) files.table_save(m_shotTablePath, m_shotTable);
-    if (m_stationTable) files.table_save(m_stationTablePath, m_stationTable);
+    const bool cached = (!m_shotTable || files.table_save(m_shotTablePath, m_shotTable)) &&
+                        (!m_stationTable || files.table_save(m_stationTablePath, m_stationTable));
+    // The side folder is a cache: one that could not be written whole is
+    // taken away, so that the next open builds it again from the CSV files.
+    if (!cached) {
+        files.file_remove(m_shotTablePath);
+        files.file_remove(m_stationTablePath);
+    }
     m_store->value_set("current_version", m_version);
-    files.dataStore_save(m_storePath, m_store);
+    // A store that cannot be written names no version: the next open builds
+    // the cache again.
+    static_cast<void>(files.dataStore_save(m_storePath, m_store));
 }
 
 void Cardovane_Project::writeSample()
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    files.text_save(m_sideFolder + "/TraceSample.csv", m_description);
+    // The sample files are written again at every open, for reading by eye;
+    // the file layer reports a failure.
+    static_cast<void>(files.text_save(m_sideFolder + "/TraceSample.csv", m_description));
     // Tables of fewer than 11 rows give an empty sample.
     const int64_t rows = std::max<int64_t>(0, std::min(m_num_traces - 10, kSampleBytes / m_rowSize));
     const auto bytes = static_cast<uint64_t>(rows * m_rowSize);
     std::shared_ptr<Buffer> sample = std::make_shared<Buffer>(bytes);
     const bool read = bytes > 0 && files.buffer_read_fill_buffer(m_traceDataPath, 0, bytes, sample);
     sample->m_position = read ? bytes : 0;
-    files.buffer_save_file(m_sideFolder + "/TraceSample.data", sample, true);
-    files.dataStore_save(m_storePath, m_store);
+    static_cast<void>(files.buffer_save_file(m_sideFolder + "/TraceSample.data", sample, true));
+    // The store is the side folder's cache: without it the next open works
+    // it out again.
+    static_cast<void>(files.dataStore_save(m_storePath, m_store));
     sample_dump(m_sideFolder + "/TraceSample.csv", m_sideFolder + "/TraceSample.data",
                 m_sideFolder + "/TraceSample.txt");
 }
@@ -669,7 +681,9 @@ void Cardovane_Project::generate_sort_information()
     m_store->value_set_bool("StationSortValid", StationLookup->sequential());
     m_store->value_set_int64("ShotGapCount", 0);
     m_store->value_set_int64("StationGapCount", 0);
-    VelmoraFileSystem::instance().dataStore_save(m_storePath, m_store);
+    // A cache: a store without the flags makes the next open generate the
+    // lookups again.
+    static_cast<void>(VelmoraFileSystem::instance().dataStore_save(m_storePath, m_store));
     std::cout << "generate_sort_information()"
               << " ShotLookup->sequential() = " << (ShotLookup->sequential() ? 1 : 0)
               << " StationLookup->sequential() = " << (StationLookup->sequential() ? 1 : 0) << std::endl;
@@ -723,7 +737,8 @@ void Cardovane_Project::sample_dump(const std::string& csvPath, const std::strin
             }
         }
     }
-    files.text_save(textPath, out);
+    // A listing for reading by eye, written again at every open.
+    static_cast<void>(files.text_save(textPath, out));
 }
 
 // ============================================================================

@@ -244,7 +244,8 @@ std::shared_ptr<CrudeRayCoverage> Cardovane_Project::ray_coverage_compute(double
     if (m_valid && !m_sideFolder.empty()) {
         auto buffer = std::make_shared<Buffer>(1000);
         result->save(buffer);
-        VelmoraFileSystem::instance().buffer_save_file(m_sideFolder + "/raycover.bin", buffer, true);
+        // A cache: without the file the coverage is computed again.
+        static_cast<void>(VelmoraFileSystem::instance().buffer_save_file(m_sideFolder + "/raycover.bin", buffer, true));
     }
     m_coverageInteractive = false;
     return result;

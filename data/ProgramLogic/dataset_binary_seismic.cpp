@@ -234,6 +234,8 @@ void Dataset_Binary_Seismic::gather_append_prep(const std::string& kind)
     m_shot_append = false;
     m_station_append = false;
     m_shot_append_offset = 0;
+    // A dataset whose folder was not opened has no plane files to write.
+    if (m_shot_data_path.empty()) return;
     if (kind == Hdr::Station) {
         if (has_station_gathers()) return;
         m_station_append = true;
@@ -252,9 +254,25 @@ void Dataset_Binary_Seismic::gather_append_prep(const std::string& kind)
     }
 }
 
-void Dataset_Binary_Seismic::gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& blob)
+void Dataset_Binary_Seismic::append_abort(const std::string& kind)
 {
-    if (!blob) return;
+    if (kind == Hdr::Shot) {
+        m_shot_append = false;
+        m_shot_lookup_offset.clear();
+        m_shot_lookup_count.clear();
+        plane_files_remove(m_shot_data_path, m_shot_offset_path, m_shot_count_path);
+    } else {
+        m_station_append = false;
+        m_station_lookup_offset.clear();
+        m_station_lookup_count.clear();
+        plane_files_remove(m_station_data_path, m_station_offset_path, m_station_count_path);
+    }
+    m_append_buffer.reset();
+}
+
+bool Dataset_Binary_Seismic::gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& blob)
+{
+    if (!blob) return true;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const uint64_t length = blob->position();
     if (kind == Hdr::Shot && m_shot_append && m_append_buffer) {
@@ -263,7 +281,10 @@ void Dataset_Binary_Seismic::gather_append(int32_t id, const std::string& kind, 
         m_shot_lookup_count[id] = static_cast<int64_t>(length);
         m_shot_append_offset += static_cast<int64_t>(length);
         if (m_append_buffer->position() > kAppendFlushBytes) {
-            fs.buffer_append(m_shot_data_path, m_append_buffer, m_append_buffer->position());
+            if (!fs.buffer_append(m_shot_data_path, m_append_buffer, m_append_buffer->position())) {
+                append_abort(kind);
+                return false;
+            }
             m_append_buffer->m_position = 0;
         }
     } else if (kind == Hdr::Station && m_station_append) {
@@ -277,40 +298,47 @@ void Dataset_Binary_Seismic::gather_append(int32_t id, const std::string& kind, 
             // The series is abandoned: no file of the plane is finished, so
             // the plane stays unavailable instead of pointing at a bad blob.
             VELMORA_REPORT("gather_append: blob does not decode to its own length, append series aborted");
-            m_station_append = false;
-            m_station_lookup_offset.clear();
-            m_station_lookup_count.clear();
-            plane_files_remove(m_station_data_path, m_station_offset_path, m_station_count_path);
+            append_abort(kind);
             blob->m_position = length;
-            return;
+            return true;
         }
         blob->m_position = length;
         const int64_t size = fs.file_exists(m_station_data_path) ? fs.file_size(m_station_data_path) : 0;
         m_station_lookup_offset[id] = size;
         m_station_lookup_count[id] = static_cast<int64_t>(length);
-        fs.buffer_append(m_station_data_path, blob, length);
+        if (!fs.buffer_append(m_station_data_path, blob, length)) {
+            append_abort(kind);
+            return false;
+        }
     }
+    return true;
 }
 
-void Dataset_Binary_Seismic::gather_append_finish(const std::string& kind)
+bool Dataset_Binary_Seismic::gather_append_finish(const std::string& kind)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const auto finish = [&](const std::string& data, const std::string& offsetPath, const std::string& countPath,
                             const std::map<int64_t, int64_t>& offsets, const std::map<int64_t, int64_t>& counts) {
-        if (m_append_buffer && m_append_buffer->position() > 0)
-            fs.buffer_append(data, m_append_buffer, m_append_buffer->position());
-        SeismicDatasetBuilder::lookup_save(offsetPath, offsets);
-        SeismicDatasetBuilder::lookup_save(countPath, counts);
+        if (m_append_buffer && m_append_buffer->position() > 0 &&
+            !fs.buffer_append(data, m_append_buffer, m_append_buffer->position()))
+            return false;
+        return SeismicDatasetBuilder::lookup_save(offsetPath, offsets) &&
+               SeismicDatasetBuilder::lookup_save(countPath, counts);
     };
+    bool finished = true;
     if (kind == Hdr::Shot && m_shot_append)
-        finish(m_shot_data_path, m_shot_offset_path, m_shot_count_path, m_shot_lookup_offset, m_shot_lookup_count);
+        finished = finish(m_shot_data_path, m_shot_offset_path, m_shot_count_path, m_shot_lookup_offset,
+                          m_shot_lookup_count);
     else if (kind == Hdr::Station && m_station_append)
-        finish(m_station_data_path, m_station_offset_path, m_station_count_path, m_station_lookup_offset,
-               m_station_lookup_count);
+        finished = finish(m_station_data_path, m_station_offset_path, m_station_count_path, m_station_lookup_offset,
+                          m_station_lookup_count);
+    // A plane whose files are not all written is not left half made.
+    if (!finished) append_abort(kind);
     m_append_buffer.reset();
     m_shot_append = false;
     m_station_append = false;
     m_shot_append_offset = 0;
+    return finished;
 }
 
 // ---- DX/DY sorts --------------------------------------------------------------------------
@@ -336,7 +364,8 @@ std::string Dataset_Binary_Seismic::dxdy_sort_path(int32_t binSize, int32_t maxO
     if (m_path.empty()) return {};
     const std::string folder = m_path + "/DX_DY_Sorts";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.dir_exists(folder)) fs.dir_create(folder);
+    // A folder that cannot be made shows in the first save of the sort.
+    if (!fs.dir_exists(folder)) static_cast<void>(fs.dir_create(folder));
     return folder + "/" + DXDY_Sort::sort_name(binSize, maxOffset);
 }
 

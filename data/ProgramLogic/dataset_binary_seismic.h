@@ -47,11 +47,12 @@ public:
         return gather_using_child_id(childID, toParent, kind);
     }
     void gather_append_prep(const std::string& kind) override;
-    void gather_append_finish(const std::string& kind) override;
+    bool gather_append_finish(const std::string& kind) override;
     // A blob that does not decode to its own length is reported with its
     // " LOGIC ERROR " line; the append series is then aborted (nothing more
-    // is written until the next `gather_append_prep`).
-    void gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather) override;
+    // is written until the next `gather_append_prep`). A failed write aborts
+    // it too, and answers false.
+    bool gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather) override;
 
     std::shared_ptr<Gather> gather_using_child_id(int64_t childID, bool toParent, const std::string& kind);
 
@@ -92,6 +93,9 @@ private:
                      std::map<int64_t, int64_t>& offsets, std::map<int64_t, int64_t>& counts);
     std::shared_ptr<Gather> blob_gather(FileReader& data, int64_t offset, int64_t size);
     void plane_files_remove(const std::string& data, const std::string& offset, const std::string& count);
+    // Ends the append series of the plane: its lookups and files go, so
+    // that no gather of it is served.
+    void append_abort(const std::string& kind);
 
     // Reads of the two data files, through descriptors kept open.
     FileReader m_shot_reader;

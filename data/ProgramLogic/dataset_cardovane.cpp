@@ -105,12 +105,12 @@ std::string Dataset_Cardovane::path()
     return c.value_get("BrellinHome", "") + "/RefractionProjects/" + c.value_get("Project", "");
 }
 
-void Dataset_Cardovane::data_store_save()
+bool Dataset_Cardovane::data_store_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::cout << "Dataset_Cardovane::data_store_save() " << std::endl;
-    if (!m_project || m_project->m_storePath.empty()) return;
-    VelmoraFileSystem::instance().dataStore_save(m_project->m_storePath, m_project->m_store);
+    if (!m_project || m_project->m_storePath.empty()) return true;
+    return VelmoraFileSystem::instance().dataStore_save(m_project->m_storePath, m_project->m_store);
 }
 
 int64_t Dataset_Cardovane::trace_count()
@@ -143,7 +143,9 @@ void Dataset_Cardovane::threaded_load()
     }
     m_project = project;
     m_information = project->m_store;
-    VelmoraFileSystem::instance().dataStore_save(project->m_storePath, project->m_store);
+    // The store is the project's side-folder cache (Cardovane_Project): one
+    // that cannot be written is worked out again at the next open.
+    static_cast<void>(VelmoraFileSystem::instance().dataStore_save(project->m_storePath, project->m_store));
 
     m_sortOrder = project->order();
     m_lineShiftShot = c.value_get_int64("LineShiftShot", 0);

@@ -130,7 +130,9 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         c.buffer_set("ShotConn", sb);
         c.buffer_set("StationConn", tb);
         const std::string file = c.value_get("DataStoreFileName", "");
-        if (!file.empty()) fs.dataStore_save(file, connection_data_store());
+        // The connection tables are kept with the record as a cache: while
+        // they cannot be stored they are built again at each load.
+        if (!file.empty()) static_cast<void>(fs.dataStore_save(file, connection_data_store()));
     }
 
     if (fs.dir_exists(m_path + "/DiskTable"))
@@ -163,10 +165,10 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
 
 // ---- record and counts ------------------------------------------------------------
 
-void Dataset_DiskTraceTable_Base::data_store_save()
+bool Dataset_DiskTraceTable_Base::data_store_save()
 {
-    if (!m_information || m_path.empty()) return;
-    SeismicDatasetBuilder::information_save(m_path, m_information);
+    if (!m_information || m_path.empty()) return true;
+    return SeismicDatasetBuilder::information_save(m_path, m_information);
 }
 
 int64_t Dataset_DiskTraceTable_Base::trace_count() { return m_trace_table ? m_trace_table->m_totalRows : 0; }

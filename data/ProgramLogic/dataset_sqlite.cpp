@@ -110,10 +110,12 @@ void Dataset_Sqlite::threaded_load()
     m_loaded = true;
 }
 
-void Dataset_Sqlite::data_store_save()
+bool Dataset_Sqlite::data_store_save()
 {
-    if (!m_information || !file_present("Dataset_Sqlite::data_store_save")) return;
-    SqliteShared::instance().buffer_label_write_datastore(m_path, kBufferTable, "Information", m_information);
+    // A dataset whose file is missing writes nothing (reported): no failed
+    // save.
+    if (!m_information || !file_present("Dataset_Sqlite::data_store_save")) return true;
+    return SqliteShared::instance().buffer_label_write_datastore(m_path, kBufferTable, "Information", m_information);
 }
 
 // ---- trace table -------------------------------------------------------------------------------
@@ -299,19 +301,32 @@ void Dataset_Sqlite::gather_append_prep(const std::string& kind)
     (kind == "Shot" ? m_shot_append : m_station_append) = true;
 }
 
-void Dataset_Sqlite::gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather)
+void Dataset_Sqlite::append_abort(const std::string& kind)
 {
-    const bool open = (kind == "Shot" && m_shot_append) || (kind == "Station" && m_station_append);
-    if (!open || !gather) return;
-    SqliteShared::instance().buffer_id_write(m_path, kind + "Gather", id, gather);
-}
-
-void Dataset_Sqlite::gather_append_finish(const std::string& kind)
-{
-    const bool open = (kind == "Shot" && m_shot_append) || (kind == "Station" && m_station_append);
-    if (open) SqliteShared::instance().createIndex(m_path, kind + "Gather", "ID");
     m_shot_append = false;
     m_station_append = false;
+    // The table of a plane half written would be taken for its gathers.
+    SqliteShared::instance().runStatement(m_path, "DROP TABLE IF EXISTS \"" + kind + "Gather\"");
+}
+
+bool Dataset_Sqlite::gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather)
+{
+    const bool open = (kind == "Shot" && m_shot_append) || (kind == "Station" && m_station_append);
+    if (!open || !gather) return true;
+    if (SqliteShared::instance().buffer_id_write(m_path, kind + "Gather", id, gather)) return true;
+    append_abort(kind);
+    return false;
+}
+
+bool Dataset_Sqlite::gather_append_finish(const std::string& kind)
+{
+    const bool open = (kind == "Shot" && m_shot_append) || (kind == "Station" && m_station_append);
+    // Gathers whose index could not be made are all there, only slower to
+    // reach: they stay.
+    const bool finished = !open || SqliteShared::instance().createIndex(m_path, kind + "Gather", "ID");
+    m_shot_append = false;
+    m_station_append = false;
+    return finished;
 }
 
 // ---- DX/DY sorts -------------------------------------------------------------------------------------

@@ -358,7 +358,10 @@ bool GeometrySort_Dataset::sort_plane(const Plane& plane)
     // ---- one chunk at a time: sorted, cut into gathers, appended ----------------------
     if (m_job) m_job->setCurrent("Generate gathers");
     bool ok = true;
-    for (int64_t i = 0; i < chunkCount; ++i) {
+    // A gather that cannot be written ends the appends: the dataset has
+    // dropped the plane.
+    bool appended = true;
+    for (int64_t i = 0; i < chunkCount && appended; ++i) {
         GeometrySort_Chunk& c = chunks[static_cast<size_t>(i)];
         if (m_job) m_job->setPercent(static_cast<double>(i) * 100.0 / static_cast<double>(chunkCount));
         if (c.m_flushedRecords > 0 || fs().file_exists(c.m_file)) {
@@ -371,9 +374,9 @@ bool GeometrySort_Dataset::sort_plane(const Plane& plane)
             if (!c.m_records.empty()) {
                 c.sort();
                 if (!c.create_gathers()) ok = false;
-                for (size_t j = 0; j < c.m_gatherStarts.size(); ++j) {
+                for (size_t j = 0; j < c.m_gatherStarts.size() && appended; ++j) {
                     c.write_gather(j);
-                    d.gather_append(c.m_gatherStarts[j].second, plane.target, c.m_output);
+                    appended = d.gather_append(c.m_gatherStarts[j].second, plane.target, c.m_output);
                     ++m_gathersWritten;
                     m_tracesWritten += c.gather_trace_count(j);
                 }
@@ -391,15 +394,18 @@ bool GeometrySort_Dataset::sort_plane(const Plane& plane)
     }
     if (toStation) {
         std::cout << plane.who << "gather_append_finish " << std::endl;
-        d.gather_append_finish(plane.target);
+        appended = d.gather_append_finish(plane.target) && appended;
         d.lookup_station_load();
         removeWork();
     } else {
-        d.gather_append_finish(plane.target);
+        appended = d.gather_append_finish(plane.target) && appended;
         removeWork();
         d.lookup_shot_load();
     }
-    return ok;
+    if (!appended)
+        VELMORA_REPORT("the gathers of " + d.path() + " could not be written; it has no " + plane.target +
+                       " gathers");
+    return ok && appended;
 }
 
 }  // namespace Tarnwick

@@ -418,7 +418,15 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     d.value_set(Hdr::DataSource, Hdr::Seismic_Prestack);
     d.value_set(Hdr::DatasetMethod, m_datasetMethod);
     d.value_set(Hdr::Order, m_order);
-    merge->modelGrid_save();
+    // A merge whose description or connections are not stored would open
+    // as another merge: the build fails and leaves nothing.
+    const auto unstored = [&](const std::string& what) {
+        refuse("cannot store the " + what + " of merge \"" + name_printable(mergeName) + "\"");
+        merge.reset();
+        if (made) fs().dir_remove(folder);
+        return false;
+    };
+    if (!merge->modelGrid_save()) return unstored("description");
 
     const std::string connections = merge->path_DatasetConnections();
     for (size_t i = 0; i < m_connections.size(); ++i) {
@@ -428,7 +436,8 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         c.value_set_int64(Hdr::LineShiftStation, m_lineShifts[i] + callerLineShift(m_stationTables[i]));
         c.value_set_int64(Hdr::ConnectionID, id);
         c.value_set(Hdr::Order, m_order);
-        fs().dataStore_save(connections + "/id_" + std::to_string(id) + ".connection", m_connections[i]);
+        if (!fs().dataStore_save(connections + "/id_" + std::to_string(id) + ".connection", m_connections[i]))
+            return unstored("connections");
     }
 
     // Geometry as edited in the merges this one combines; their folders are
@@ -443,12 +452,8 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         }
     }
 
-    if (!merge->m_shotTableFiles->table_save(shots, true) || !merge->m_stationTableFiles->table_save(stations, true)) {
-        refuse("cannot store the shot and station tables of merge \"" + name_printable(mergeName) + "\"");
-        merge.reset();
-        if (made) fs().dir_remove(folder);
-        return false;
-    }
+    if (!merge->m_shotTableFiles->table_save(shots, true) || !merge->m_stationTableFiles->table_save(stations, true))
+        return unstored("shot and station tables");
     merge->m_shotTempTable = shots;
     merge->m_stationTempTable = stations;
     fs().copy_recursive(merge->path_ShotTable(), merge->m_mergePath + "/ShotTable_BACKUP", true);
@@ -459,7 +464,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     grid->setup(0.0, 0.0, gridSpacing, 0.0, 10, 10);
     // A merge without points keeps the plain grid.
     if (shots->row_count() > 0 || stations->row_count() > 0) grid->fit_to_geometry({shots, stations});
-    merge->grid_save();
+    if (!merge->grid_save()) return unstored("grid");
     merge.reset();
 
     m_merge = std::make_shared<Program_Merge>(mergeName, dataRoot, false, -9999);

@@ -149,7 +149,9 @@ public:
     virtual std::string name() = 0;
     virtual std::string storage() = 0;
     virtual std::string path() = 0;
-    virtual void data_store_save() = 0;
+    // Writes the dataset's information record; true when it was written
+    // (nothing to write is true).
+    [[nodiscard]] virtual bool data_store_save() = 0;
     virtual int64_t trace_count() = 0;
     virtual bool trace_column_exists(const std::string& name) = 0;
     virtual std::vector<std::string> pick_column_names() = 0;
@@ -188,8 +190,11 @@ public:
     virtual std::shared_ptr<Gather> gather(int64_t childID, bool toParent, const std::string& kind) = 0;
     virtual void gather_by_counters(const std::shared_ptr<Gather>& gather) = 0;
     virtual void gather_append_prep(const std::string& kind) = 0;
-    virtual void gather_append_finish(const std::string& kind) = 0;
-    virtual void gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather) = 0;
+    // False when the plane's files could not be written. An append that
+    // fails ends the series and leaves the plane without gathers.
+    [[nodiscard]] virtual bool gather_append_finish(const std::string& kind) = 0;
+    [[nodiscard]] virtual bool gather_append(int32_t id, const std::string& kind,
+                                             const std::shared_ptr<Buffer>& gather) = 0;
     virtual void pickImport_XY_flush() = 0;
 
     // ---- shared by every kind ----------------------------------------------------
@@ -198,7 +203,8 @@ public:
     int32_t connection_id() const { return m_connection_id; }
     // Writes the connection record to `m_connectionFile` when that file
     // exists and a record is held (the connection editor, after each change).
-    void connection_save();
+    // False when the file could not be written (nothing to write is true).
+    [[nodiscard]] bool connection_save();
     // A DX/DY cell gather of this dataset as the merge sees it: its
     // "ConnectionID", merge shot and station IDs, and the trace-table headers
     // by Counter. Nothing for an empty gather.

@@ -130,7 +130,8 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     station_table_load();
     if (fs().file_exists(file(kModelFile))) {
         m_modelGrid->load_file(file(kModelFile));
-        grid_csv_save();
+        // A copy of the grid for other programs, written again at every open.
+        static_cast<void>(grid_csv_save());
     }
     if (fs().file_exists(path_description())) m_description = fs().dataStore_read(path_description());
     m_rangeX = m_description->bounds_get(Hdr::RangeX);
@@ -185,7 +186,15 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     d.value_set(Hdr::Units, Hdr::Meters);
     d.value_set(Hdr::DataSource, Hdr::Geometry);
     d.value_set(Hdr::Order, Hdr::Shot);
-    modelGrid_save();
+    // Without its description the merge would open as another kind: not
+    // valid, as without its tables.
+    if (!modelGrid_save()) {
+        std::cout << "Program_Merge::Program_Merge() the description of " << m_mergePath << " is not stored"
+                  << std::endl;
+        m_mergePath.clear();
+        line_set();
+        return;
+    }
     line_set();
     pickModHistory_load();
 
@@ -206,7 +215,9 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     std::cout << "Program_Merge::Program_Merge() " << path_description() << std::endl;
     m_description->value_set(Hdr::Time, time_now_string());
     m_description->value_set(Hdr::DatasetMethod, datasetMethod);
-    modelGrid_save();
+    // The builder saves the description again with its values and answers
+    // for it.
+    static_cast<void>(modelGrid_save());
     line_set();
     pickModHistory_load();
 }
@@ -214,7 +225,9 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
 Program_Merge::~Program_Merge()
 {
     std::cout << "Program_Merge::~Program_Merge() " << m_mergeName << std::endl;
-    modelGrid_save();
+    // Nobody is left to tell here; the edits saved these files when they were
+    // made, and the file layer reports a failure.
+    static_cast<void>(modelGrid_save());
 }
 
 Program_Merge_Registry& Program_Merge_Registry::instance()
@@ -266,7 +279,8 @@ std::string Program_Merge::path(const std::string& name, const std::string& refu
         return std::string();
     }
     const std::string folder = m_mergePath + "/" + name;
-    fs().dir_create(folder);
+    // A folder that cannot be made shows in the first save into it.
+    static_cast<void>(fs().dir_create(folder));
     return folder;
 }
 
@@ -293,7 +307,8 @@ std::string Program_Merge::path_TempDisk()
     std::cout << "Program_Merge::path_TempDisk() " << " path_VelmoraData " << dataRoot << " parent " << root
               << std::endl;
     const std::string scratch = root + "/ScratchDisk";
-    fs().dir_create(scratch);
+    // A folder that cannot be made leaves no candidate below to be made.
+    static_cast<void>(fs().dir_create(scratch));
     for (int64_t n = static_cast<int64_t>(m_standaloneIndex) * 100 + 10000;; ++n) {
         const std::string candidate = scratch + "/temp_" + std::to_string(n);
         if (fs().file_exists(candidate)) continue;
@@ -317,11 +332,13 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
         return;
     }
     // A folder with no stored columns holds no table yet: the merge starts
-    // with an empty one, without rows, and stores it.
+    // with an empty one, without rows, and stores it. What this load stores
+    // is made again at the next load while it is missing (the file layer
+    // reports a failed save).
     if (!files->column_names().empty()) table = files->table_load();
     else {
         table = std::make_shared<Table>(tableName, 0);
-        files->table_save(table, true);
+        static_cast<void>(files->table_save(table, true));
     }
     Table& t = *table;
     if (!t.column_exists(Hdr::Easting_Initial) || !t.column_exists(Hdr::Northing_Initial) ||
@@ -331,14 +348,14 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
         t.column_copy(Hdr::Elevation, Hdr::Elevation_Initial);
         t.column_set_float(Hdr::DistanceMoved, 0.0f);
         t.column_set_float(Hdr::DirectionMoved, 0.0f);
-        for (const char* column : {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial,
-                                   Hdr::DistanceMoved, Hdr::DirectionMoved})
-            files->column_save(table, column, true);
+        static_cast<void>(columns_save(table, files,
+                                       {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial,
+                                        Hdr::DistanceMoved, Hdr::DirectionMoved}));
     }
     for (const char* column : {Hdr::WaterDepth, Hdr::Depth}) {
         if (t.column_exists(column)) continue;
         t.column_set_double(column, 0.0);
-        files->column_save(table, column, true);
+        static_cast<void>(columns_save(table, files, {column}));
     }
 }
 
@@ -381,8 +398,43 @@ bool Program_Merge::geometry_save(const std::string& column)
     if (!valid()) return false;
     const auto shots = shot_table();
     const auto stations = station_table();
-    const bool shotsSaved = m_shotTableFiles->column_save(shots, column, true);
-    return m_stationTableFiles->column_save(stations, column, true) && shotsSaved;
+    const bool shotsSaved = columns_save(shots, m_shotTableFiles, {column});
+    return columns_save(stations, m_stationTableFiles, {column}) && shotsSaved;
+}
+
+// ============================================================================
+// Saves
+// ============================================================================
+
+bool Program_Merge::saved(bool written, const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!written) m_saveFailure = path;
+    return written;
+}
+
+std::string Program_Merge::saveFailure()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_saveFailure;
+}
+
+std::string Program_Merge::save_failure_text()
+{
+    const std::string path = saveFailure();
+    return "Could not save " + path + ": " + fs().failure_reason(path);
+}
+
+bool Program_Merge::columns_save(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+                                 const std::vector<std::string>& columns)
+{
+    if (!files || !table) return true;
+    for (const std::string& column : columns) {
+        // A column the table lacks has nothing to store: no failed save.
+        if (!table->column_exists(column)) continue;
+        if (!saved(files->column_save(table, column, true), files->m_folder + "/" + column)) return false;
+    }
+    return true;
 }
 
 void Program_Merge::upgrade_on_open()
@@ -397,23 +449,25 @@ void Program_Merge::upgrade_on_open()
     const auto lacksMoves = [](Table& t) {
         return !t.column_exists(Hdr::DistanceMoved) || !t.column_exists(Hdr::DirectionMoved);
     };
-    if (lacksMoves(*shots) || lacksMoves(*stations)) geometry_compute_moves();
+    // The upgrades are made again at the next open while they are not
+    // stored (the file layer reports a failed save).
+    if (lacksMoves(*shots) || lacksMoves(*stations)) static_cast<void>(geometry_compute_moves());
 
     const auto elevation = shots->column_range(Hdr::Elevation, false);
     const auto datum = [&](const char* column, double value) {
         if (shots->column_exists(column)) return;
         shots->column_set_double(column, value);
         stations->column_set_double(column, value);
-        m_shotTableFiles->column_save(shots, column, true);
-        m_stationTableFiles->column_save(stations, column, true);
+        static_cast<void>(columns_save(shots, m_shotTableFiles, {column}) &&
+                          columns_save(stations, m_stationTableFiles, {column}));
     };
     datum(Hdr::Datum_Intermediate, elevation->min - 500.0);
     datum(Hdr::Datum_Final, elevation->max + 10.0);
 }
 
-void Program_Merge::geometry_compute_moves()
+bool Program_Merge::geometry_compute_moves()
 {
-    if (!valid()) return;
+    if (!valid()) return true;
     const std::shared_ptr<Table> tables[2] = {shot_table(), station_table()};
     for (const auto& table : tables) {
         const int32_t distanceCol = table->column_add(Hdr::DistanceMoved, ColumnType::Float);
@@ -425,50 +479,60 @@ void Program_Merge::geometry_compute_moves()
             table->putDouble(static_cast<uint64_t>(r), directionCol, view.direction_moved(r));
         }
     }
-    for (const char* column : {Hdr::DistanceMoved, Hdr::DirectionMoved})
-        m_shotTableFiles->column_save(tables[0], column, true);
-    for (const char* column : {Hdr::DistanceMoved, Hdr::DirectionMoved})
-        m_stationTableFiles->column_save(tables[1], column, true);
+    const std::vector<std::string> columns = {Hdr::DistanceMoved, Hdr::DirectionMoved};
+    return columns_save(tables[0], m_shotTableFiles, columns) && columns_save(tables[1], m_stationTableFiles, columns);
 }
 
 namespace {
 
 // Converts the columns of a loaded table and, with `save`, stores each
-// converted column again under its new type.
+// converted column again under its new type, up to the first that cannot be
+// written: its path (empty when every one was stored).
 template <typename Convert>
-void convertLoaded(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files, bool save,
-                   const char* label, Convert convert)
+std::string convertLoaded(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+                          bool save, const char* label, Convert convert)
 {
-    if (!table) return;
+    if (!table) return std::string();
     const std::vector<std::string> names = convert(*table);
-    if (!save || !files) return;
+    if (!save || !files) return std::string();
     for (const std::string& name : names) {
         files->column_remove(name, true);
-        files->column_save(table, name, true);
+        if (!files->column_save(table, name, true)) return files->m_folder + "/" + name;
         std::cout << label << " col " << name << std::endl;
     }
+    return std::string();
 }
 
 }  // namespace
 
-void Program_Merge::geometry_convert_double_to_float(bool save)
+bool Program_Merge::geometry_convert_double_to_float(bool save)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const auto convert = [](Table& t) { return t.convert_double_to_float(); };
-    convertLoaded(m_shotTempTable, m_shotTableFiles, save, "geometry_convert_double_to_float m_shotTempTable ",
-                  convert);
-    convertLoaded(m_stationTempTable, m_stationTableFiles, save,
-                  "geometry_convert_double_to_float m_stationTempTable ", convert);
+    // Both tables are converted in memory; the saves stop at the first
+    // column that cannot be written.
+    std::string failed = convertLoaded(m_shotTempTable, m_shotTableFiles, save,
+                                       "geometry_convert_double_to_float m_shotTempTable ", convert);
+    const std::string stationFailed =
+        convertLoaded(m_stationTempTable, m_stationTableFiles, save && failed.empty(),
+                      "geometry_convert_double_to_float m_stationTempTable ", convert);
+    if (failed.empty()) failed = stationFailed;
+    return saved(failed.empty(), failed);
 }
 
-void Program_Merge::geometry_convert_initial_fields_to_int(bool save)
+bool Program_Merge::geometry_convert_initial_fields_to_int(bool save)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const auto convert = [](Table& t) { return t.convert_initial_fields_to_int(); };
-    convertLoaded(m_shotTempTable, m_shotTableFiles, save, "geometry_convert_initial_fields_to_int m_shotTempTable ",
-                  convert);
-    convertLoaded(m_stationTempTable, m_stationTableFiles, save,
-                  "geometry_convert_initial_fields_to_int m_stationTempTable ", convert);
+    // Both tables are converted in memory; the saves stop at the first
+    // column that cannot be written.
+    std::string failed = convertLoaded(m_shotTempTable, m_shotTableFiles, save,
+                                       "geometry_convert_initial_fields_to_int m_shotTempTable ", convert);
+    const std::string stationFailed =
+        convertLoaded(m_stationTempTable, m_stationTableFiles, save && failed.empty(),
+                      "geometry_convert_initial_fields_to_int m_stationTempTable ", convert);
+    if (failed.empty()) failed = stationFailed;
+    return saved(failed.empty(), failed);
 }
 
 // ============================================================================
@@ -543,8 +607,9 @@ void Program_Merge::connections_load()
             loadFolder(m_mergePath + "/Seismic_DatasetConnections", Hdr::DatasetMethod_Seismic, 0);
         if (m_connections.empty()) {
             const std::string oldest = m_mergePath + "/KRV_DatasetConnections";
-            files.dir_create(oldest);
-            if (files.dir_exists(oldest)) loadFolder(oldest, Hdr::DatasetMethod_KRV, 20);
+            // An empty folder of the oldest form: without it there is nothing
+            // to load from it either.
+            if (files.dir_create(oldest)) loadFolder(oldest, Hdr::DatasetMethod_KRV, 20);
         }
     }
 
@@ -631,39 +696,42 @@ void Program_Merge::modelGrid_fit()
     if (!stations) return;
     m_grid3d.reset();
     m_modelGrid->fit_to_geometry({shots, stations});
-    grid_save();
+    // The grid is fitted again at the next use while the stored one has too
+    // few nodes; the file layer reports a failed save.
+    static_cast<void>(grid_save());
 }
 
-void Program_Merge::grid_save()
+bool Program_Merge::grid_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!valid()) return;
-    m_modelGrid->save(file(kModelFile));
-    m_modelGrid->save_csv(file(kGridCsvFile));
+    if (!valid()) return true;
+    if (!saved(m_modelGrid->save(file(kModelFile)), file(kModelFile))) return false;
+    if (!grid_csv_save()) return false;
     std::cout << " Program_Merge::grid_save " << " nodeSpacingH " << m_modelGrid->nodeSpacingH() << " nodeCountX "
               << m_modelGrid->nodeCountX() << " nodeCountY " << m_modelGrid->nodeCountY() << " angle "
               << m_modelGrid->angle() << std::endl;
+    return true;
 }
 
-void Program_Merge::modelGrid_save()
+bool Program_Merge::modelGrid_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!valid()) return;
-    m_modelGrid->save(file(kModelFile));
-    fs().dataStore_save(path_description(), m_description);
+    if (!valid()) return true;
+    return saved(m_modelGrid->save(file(kModelFile)), file(kModelFile)) &&
+           saved(fs().dataStore_save(path_description(), m_description), path_description());
 }
 
-void Program_Merge::grid_csv_save()
+bool Program_Merge::grid_csv_save()
 {
-    if (!valid()) return;
-    m_modelGrid->save_csv(file(kGridCsvFile));
+    if (!valid()) return true;
+    return saved(m_modelGrid->save_csv(file(kGridCsvFile)), file(kGridCsvFile));
 }
 
-void Program_Merge::geometry_smooth_and_short_wavelength(const std::string& input, const std::string& smoothed,
+bool Program_Merge::geometry_smooth_and_short_wavelength(const std::string& input, const std::string& smoothed,
                                                          const std::string& shortWavelength, double radius,
                                                          double shift)
 {
-    if (!valid()) return;
+    if (!valid()) return true;
     const auto grid = model_grid();
     const std::shared_ptr<Table> tables[2] = {shot_table(), station_table()};
     std::shared_ptr<Array_Float_2D> values;
@@ -694,11 +762,11 @@ void Program_Merge::geometry_smooth_and_short_wavelength(const std::string& inpu
             t.putDouble(row, colShort, t.getDouble(row, colIn) - value);
         }
     }
-    for (const std::string* column : {&smoothed, &shortWavelength}) {
-        m_shotTableFiles->column_save(tables[0], *column, true);
-        m_stationTableFiles->column_save(tables[1], *column, true);
-    }
+    const std::vector<std::string> columns = {smoothed, shortWavelength};
+    const bool stored =
+        columns_save(tables[0], m_shotTableFiles, columns) && columns_save(tables[1], m_stationTableFiles, columns);
     Q_EMIT signal_database_modified();
+    return stored;
 }
 
 // ============================================================================

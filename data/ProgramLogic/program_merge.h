@@ -136,8 +136,18 @@ public:
     void station_table_load();
     // The station table when the order is "Station", else the shot table.
     std::shared_ptr<Table> order_table();
-    // Saves the column of both tables; true when both were written.
+    // Saves the column of both tables; true when both were written (a table
+    // that lacks the column has nothing to write).
     [[nodiscard]] bool geometry_save(const std::string& column);
+    // The file (for a table column: its table folder + "/" + column) of the
+    // latest save of this merge that failed; empty while none did. The
+    // merge's savers answer false after such a failure. Locked.
+    std::string saveFailure();
+    // The same in words for a user: "Could not save <file>: <reason>" (the
+    // reason of `VelmoraFileSystem::failure_reason`, so best asked on the
+    // thread of the failed save, right after it). The operations that answer
+    // a refusal text answer this one for a failed save.
+    std::string save_failure_text();
 
     // ---- datasets ------------------------------------------------------------------------
     int connection_count();
@@ -169,23 +179,35 @@ public:
     std::shared_ptr<ModelGrid> model_grid();
     std::shared_ptr<Grid3D> model_grid3d();
     void modelGrid_fit();
-    void grid_save();
-    void modelGrid_save();
-    void grid_csv_save();
-    void geometry_smooth_and_short_wavelength(const std::string& input, const std::string& smoothed,
-                                              const std::string& shortWavelength, double radius, double shift);
+    // The savers below answer false when a file could not be written
+    // (`saveFailure` names it); a merge that is not valid writes nothing
+    // (true). Those of several files stop at the first that fails.
+    //
+    // "Model" and the grid's CSV copy.
+    [[nodiscard]] bool grid_save();
+    // "Model" and "Description.file".
+    [[nodiscard]] bool modelGrid_save();
+    [[nodiscard]] bool grid_csv_save();
+    [[nodiscard]] bool geometry_smooth_and_short_wavelength(const std::string& input, const std::string& smoothed,
+                                                            const std::string& shortWavelength, double radius,
+                                                            double shift);
 
     // ---- geometry ----------------------------------------------------------------------------
     // "DistanceMoved" (where the move exceeds 1) and "DirectionMoved" of every
     // row of both tables, from the current and initial coordinates; saved.
-    void geometry_compute_moves();
-    void geometry_convert_double_to_float(bool save);
-    void geometry_convert_initial_fields_to_int(bool save);
+    [[nodiscard]] bool geometry_compute_moves();
+    // The loaded tables' columns converted; with `save` each converted column
+    // is stored again under its new type (without, nothing is written: true).
+    [[nodiscard]] bool geometry_convert_double_to_float(bool save);
+    [[nodiscard]] bool geometry_convert_initial_fields_to_int(bool save);
 
     // ---- geometry edits (program_merge_geometry.cpp) ------------------------------------------
     // Each edit changes the in-memory tables, saves the changed columns at
     // once and then emits its signals. A point is found by its ID through the
-    // table's ID map, rebuilt once when it lacks the ID.
+    // table's ID map, rebuilt once when it lacks the ID. The edits answer
+    // false when a changed column could not be saved (`saveFailure` names
+    // it; the signals are emitted all the same, since memory holds the
+    // change); an edit refused or without effect answers true.
     //
     // The shot's (station's) current position into the matching traces of
     // the gather, then offsets and azimuths; true when some trace changed.
@@ -195,52 +217,56 @@ public:
     bool geometry_move_station(const std::shared_ptr<Gather>& gather, int64_t id);
     // geometry_move_point on the shot (station) table, then
     // `signal_shot_moved` (`signal_station_moved`) and `signal_paint_basemaps`.
-    void notify_shot_moved(int64_t id, double easting, double northing, bool save);
-    void notify_station_moved(int64_t id, double easting, double northing, bool save);
+    [[nodiscard]] bool notify_shot_moved(int64_t id, double easting, double northing, bool save);
+    [[nodiscard]] bool notify_station_moved(int64_t id, double easting, double northing, bool save);
     // Moves the row of `id` to (easting, northing) and writes its move
     // distance and direction (where those columns exist); with `save` the
-    // four columns are stored. The row, or -1 (nothing changed) for an ID
-    // the table does not hold.
+    // four columns are stored (a failure is kept for `saveFailure`). The
+    // row, or -1 (nothing changed) for an ID the table does not hold.
     int64_t geometry_move_point(const std::shared_ptr<Table>& table, int64_t id, double easting, double northing,
                                 bool save);
     // Every current position of both tables back to its initial position,
     // then the moves; `signal_database_modified`, `signal_paint_basemaps`.
-    void geometry_reset_to_initial();
+    [[nodiscard]] bool geometry_reset_to_initial();
     // "Killed" of the point := 1 or 0, saved, then `signal_shot_killed`
     // (`signal_station_killed`) and `signal_paint_basemaps`. An ID the table
     // does not hold is reported ("Bad ID") and changes nothing.
-    void geometry_kill_shot(int64_t id, bool killed);
-    void geometry_kill_station(int64_t id, bool killed);
+    [[nodiscard]] bool geometry_kill_shot(int64_t id, bool killed);
+    [[nodiscard]] bool geometry_kill_station(int64_t id, bool killed);
     // The same for every ID of the list, saved once, then one
     // `signal_shots_killed` (`signal_stations_killed`). Every ID is checked
     // first: one the table does not hold is reported ("Bad ID") and the list
     // changes nothing, in memory or on disk. An empty list does nothing.
-    void geometry_kill_shots(const std::vector<int64_t>& ids, bool killed);
-    void geometry_kill_stations(const std::vector<int64_t>& ids, bool killed);
+    [[nodiscard]] bool geometry_kill_shots(const std::vector<int64_t>& ids, bool killed);
+    [[nodiscard]] bool geometry_kill_stations(const std::vector<int64_t>& ids, bool killed);
     // "Killed" := 0 in every row; `signal_database_modified`.
-    void geometry_unkill_shots();
-    void geometry_unkill_stations();
+    [[nodiscard]] bool geometry_unkill_shots();
+    [[nodiscard]] bool geometry_unkill_stations();
     // "Polarity" of the point := its negative, saved; then
     // `signal_shot_polarity_flipped` (`signal_station_polarity_flipped`). An
     // ID the table does not hold changes nothing and emits nothing. A table
     // without the column gets it filled with 1 first.
-    void geometry_flip_shot_polarity(int64_t id);
-    void geometry_flip_station_polarity(int64_t id);
+    [[nodiscard]] bool geometry_flip_shot_polarity(int64_t id);
+    [[nodiscard]] bool geometry_flip_station_polarity(int64_t id);
     // destination := source (by the source's type), resp. source * factor
     // (double), in the shot and then the station table; both saved;
     // `signal_database_modified`. A destination that `id_column_name`
     // refuses is reported and nothing changes, so the record IDs stay.
-    void geometry_column_copy(const std::string& source, const std::string& destination);
-    void geometry_column_multiply(const std::string& source, const std::string& destination, double factor);
+    [[nodiscard]] bool geometry_column_copy(const std::string& source, const std::string& destination);
+    [[nodiscard]] bool geometry_column_multiply(const std::string& source, const std::string& destination,
+                                                double factor);
     // True for a name that is not empty and neither "ShotID" nor "StationID"
     // (letter case counts): a column that may be overwritten.
     static bool id_column_name(const std::string& name);
     // The edited table's column into the merge table's rows of the same IDs;
     // saved when a row changed, and with `notify` `signal_database_modified`.
     // True when a row changed; false, changing nothing, when either table
-    // lacks the column or the edited table is null.
-    bool shot_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column, bool notify);
-    bool station_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column, bool notify);
+    // lacks the column or the edited table is null. `stored` is false when
+    // the changed column could not be saved (`saveFailure`).
+    bool shot_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column, bool notify,
+                                 bool& stored);
+    bool station_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column, bool notify,
+                                    bool& stored);
     // The range of the column over the live rows of both tables; not valid
     // when no live row has it. Locked.
     std::shared_ptr<Bounds> geometry_bounds(const std::string& column);
@@ -266,7 +292,7 @@ public:
     // disguise's origin (coordinate_disguise.h); then
     // geometry_reset_to_initial. Without a live row in either table nothing
     // changes (reported).
-    void geometry_obfuscate(double angleDegrees);
+    [[nodiscard]] bool geometry_obfuscate(double angleDegrees);
 
     // ---- kill lists, duplicate shots and column repair (program_merge_kills.cpp) ----------------
     // "shot_duplicates.txt" in the merge folder, created or overwritten with
@@ -289,14 +315,16 @@ public:
     static std::set<int32_t> echos_kill_set(const std::vector<std::string>& lines, int64_t& skipped);
     // Killed := 1 for the shots whose PointNumber, then whose PointIndex, is
     // in the set (a pass whose column is missing changes nothing); the
-    // shot table's Killed column is saved in any case. No signal.
-    void geometry_kill_listed_shots(const std::set<int32_t>& values);
+    // shot table's Killed column is saved in any case (false when it could
+    // not be: `saveFailure`). No signal.
+    [[nodiscard]] bool geometry_kill_listed_shots(const std::set<int32_t>& values);
     // The values of the column outside [low, high], and those of killed rows,
     // replaced by values interpolated from the valid rows of both tables on a
     // 300-unit grid (Interpolator_Geometry); the column saved for both tables
     // and `signal_database_modified`. False, changing, saving and emitting
     // nothing, when the tables give the interpolator no coordinates.
-    bool geometry_interpolate_bad(const std::string& column, double low, double high);
+    // `stored` is false when the column could not be saved (`saveFailure`).
+    bool geometry_interpolate_bad(const std::string& column, double low, double high, bool& stored);
 
     // ---- model and sort registries (program_merge_models.cpp) ------------------------------------
     // Items live in kind folders of the merge ("DelayTime", "AANS", "VNS",
@@ -351,8 +379,9 @@ public:
     // Inversion folders holding "Description.file"; nothing is deleted.
     std::vector<std::string> swi_list();
     std::string path_swi(const std::string& name);
-    // A new velocity set with its time axis, saved. Locked.
-    void velocity_create(const std::string& name, float time0, float digi, int count);
+    // A new velocity set with its time axis, saved; false when it could not
+    // be (a refused name writes nothing: true). Locked.
+    [[nodiscard]] bool velocity_create(const std::string& name, float time0, float digi, int count);
     // A new manager on the set's folder (created when missing) at each call.
     std::shared_ptr<VelocityManager> velocity_get(const std::string& name);
     std::vector<std::string> velocity_list();
@@ -399,8 +428,9 @@ public:
     bool is_marine();
     // "Killed" := 1 for the shots (stations) inside the merge polygon, saved;
     // `signal_database_modified`. Nothing without a polygon of 3 vertices.
-    void shots_inside_polygon();
-    void stations_inside_polygon();
+    // False when the column could not be saved (`saveFailure`).
+    [[nodiscard]] bool shots_inside_polygon();
+    [[nodiscard]] bool stations_inside_polygon();
     // `m_rangeX`, `m_rangeY` over the live shots and stations, stored in the
     // description record ("RangeX", "RangeY"), which is saved with the grid;
     // true when both are valid. Locked.
@@ -416,7 +446,8 @@ public:
     // polygon, then saves that column of both tables and emits
     // `signal_database_modified`. The text of a refusal ("Polygon not valid",
     // "No points to interpolate from"), which changes, saves and emits
-    // nothing; empty when done. A table lacking the column is left alone.
+    // nothing; empty when done. A table lacking the column is left alone. A
+    // change that could not be saved answers `save_failure_text`.
     //
     // Every row (killed ones too) on the side: inside, or with `outside` the
     // rows outside.
@@ -438,10 +469,13 @@ public:
     // Each builds the grid in a copy; only a grid that was built replaces
     // the merge's, which is then saved (`grid_save`) and announced
     // (`signal_grid_modified`). A refusal keeps the grid and saves nothing.
-    // Refusal text, or empty when done: "No live shots or stations".
+    // Refusal text, or empty when done: "No live shots or stations"; a grid
+    // that could not be saved answers `save_failure_text`.
     std::string grid_define_with_angle(double binSize, double angleRadians);
     std::string grid_define_autofit(double binSize);
     // A rejected file is shown through the notice by the grid reader; false.
+    // A grid that could not be saved is shown through the notice ("Grid not
+    // saved", `save_failure_text`); false.
     bool grid_import_csv(const std::string& path, const std::shared_ptr<ProgressNotice>& notice);
     // Live ("Killed" 0) shots and stations with "Easting" and "Northing".
     int64_t live_point_count();
@@ -604,8 +638,10 @@ public:
 
     // ---- pick-modification history -------------------------------------------------------------
     std::shared_ptr<Table> pickModHistory_load();
-    // One row, then "PickModHistory.tbl" is rewritten; nothing before a load.
-    void pickModHistory_append(const std::string& name, const std::string& action, const std::string& file);
+    // One row, then "PickModHistory.tbl" is rewritten; nothing before a load
+    // (true). False when the file could not be written (`saveFailure`).
+    [[nodiscard]] bool pickModHistory_append(const std::string& name, const std::string& action,
+                                             const std::string& file);
 
     // ---- the pick version dialogs start with (program_merge_picks.cpp) ---------------------------
     // True when some trace of some connection holds a pick of the column: a
@@ -642,21 +678,30 @@ public:
     std::shared_ptr<Location> location(int index);
     std::shared_ptr<Location> location_nearest(double x, double y);
     void locations_load();
-    void locations_save();
+    // False when the file could not be written (`saveFailure`).
+    [[nodiscard]] bool locations_save();
     // Replaces the locations by those of a CSV file (lines of name, X, Y, Z
     // start a location, lines of two numbers add a depth and velocity pair
     // to it), saves them and emits signal_locations_changed. A file that
     // gives no location with numbers for X and Y changes nothing (false).
-    bool locations_import_csv(const std::string& file);
-    void locations_clear();
+    // `stored` is false when the locations read could not be saved
+    // (`saveFailure`).
+    bool locations_import_csv(const std::string& file, bool& stored);
+    [[nodiscard]] bool locations_clear();
     void moveoutTrend_load() override;
     // The trends moveoutTrend_load read (null when none). Locked.
     std::shared_ptr<MoveoutTrendData> moveoutTrend() override;
     std::shared_ptr<MoveoutTrend_Azimuth> moveoutTrendAzimuth() override;
-    void moveoutTrend_save();
+    // Both trend files, then `signal_trend_modified`; false when a file could
+    // not be written (`saveFailure`).
+    [[nodiscard]] bool moveoutTrend_save();
     std::vector<std::string> notes_text();
-    void notes_add(const std::string& text);
-    void notes_save();
+    // The note with the time before the notes, saved; false when the notes
+    // could not be written (`saveFailure`).
+    [[nodiscard]] bool notes_add(const std::string& text);
+    [[nodiscard]] bool notes_save();
+    // The history is the merge's log of what was done: its saves report a
+    // failure through the file layer and answer nothing.
     void history_append(const std::string& text, bool withTime, bool withBlank, bool save);
     std::vector<std::string> history_text();
     void history_save();
@@ -817,24 +862,34 @@ private:
     std::shared_ptr<TableFileManager> table_files(const Table& table) const;
     bool gather_move_point(const std::shared_ptr<Gather>& gather, int64_t id, const std::shared_ptr<Table>& table,
                            const char* side);
+    // Answers `written`; a failure keeps the path for `saveFailure`.
+    bool saved(bool written, const std::string& path);
+    // The columns of the table stored by its manager, in order, up to the
+    // first that cannot be written (false then); a column the table lacks
+    // is passed by.
+    bool columns_save(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+                      const std::vector<std::string>& columns);
+    // The three answer whether the ID (every ID) was found; `saved` whether
+    // the column was stored.
     bool kill_point(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files, int64_t id,
-                    bool killed);
+                    bool killed, bool& saved);
     // `countLine`, when given, is printed with the count once every ID was
     // found.
     bool kill_points(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                     const std::vector<int64_t>& ids, bool killed, const char* countLine);
+                     const std::vector<int64_t>& ids, bool killed, const char* countLine, bool& saved);
     bool flip_polarity(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                       int64_t id);
+                       int64_t id, bool& saved);
     // The connections' coverages (stored, or computed from the traces with
     // that cell size), one thread each, added to the grid in order.
     void coverage_append(const std::shared_ptr<ModelGrid>& grid,
                          const std::vector<std::shared_ptr<Dataset_Base>>& connections, double cellSize);
-    void points_inside_polygon(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files);
+    bool points_inside_polygon(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files);
     // The polygons of the connections' stored hulls (more than 2 vertices),
     // in connection order.
     std::vector<std::shared_ptr<Polygon>> hulls_collect();
     bool column_merge(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                      const std::shared_ptr<Table>& edited, const std::string& column, bool notify);
+                      const std::shared_ptr<Table>& edited, const std::string& column, bool notify, bool& stored);
+    std::string m_saveFailure;
     // Steps shared by the constructors: names and paths, and the two table
     // managers; false (after the report) for a refused name.
     bool setup(const std::string& name, const std::string& projectPath);

@@ -48,6 +48,9 @@ void reportBadID(int64_t id)
     std::cout << "Program_Merge Bad ID " << id << std::endl;
 }
 
+// The columns a move writes.
+const std::vector<std::string> kMoveColumns = {Hdr::Easting, Hdr::Northing, Hdr::DistanceMoved, Hdr::DirectionMoved};
+
 }  // namespace
 
 // ============================================================================
@@ -135,44 +138,46 @@ int64_t Program_Merge::geometry_move_point(const std::shared_ptr<Table>& table, 
     const auto r = static_cast<int32_t>(row);
     t.putDoubleByID(id, Hdr::DistanceMoved, view.distance_moved(r));
     t.putDoubleByID(id, Hdr::DirectionMoved, view.direction_moved(r));
-    if (save) {
-        if (const auto files = table_files(t))
-            for (const char* column : {Hdr::Easting, Hdr::Northing, Hdr::DistanceMoved, Hdr::DirectionMoved})
-                files->column_save(table, column, true);
-    }
+    // A failed save is kept for `saveFailure`; the notifications answer it.
+    if (save) static_cast<void>(columns_save(table, table_files(t), kMoveColumns));
     return row;
 }
 
-void Program_Merge::notify_shot_moved(int64_t id, double easting, double northing, bool save)
+bool Program_Merge::notify_shot_moved(int64_t id, double easting, double northing, bool save)
 {
-    geometry_move_point(shot_table(), id, easting, northing, save);
+    const auto table = shot_table();
+    const bool moved = geometry_move_point(table, id, easting, northing, false) >= 0;
+    const bool stored = !save || !moved || columns_save(table, m_shotTableFiles, kMoveColumns);
     Q_EMIT signal_shot_moved(id);
     Q_EMIT signal_paint_basemaps();
+    return stored;
 }
 
-void Program_Merge::notify_station_moved(int64_t id, double easting, double northing, bool save)
+bool Program_Merge::notify_station_moved(int64_t id, double easting, double northing, bool save)
 {
-    geometry_move_point(station_table(), id, easting, northing, save);
+    const auto table = station_table();
+    const bool moved = geometry_move_point(table, id, easting, northing, false) >= 0;
+    const bool stored = !save || !moved || columns_save(table, m_stationTableFiles, kMoveColumns);
     Q_EMIT signal_station_moved(id);
     Q_EMIT signal_paint_basemaps();
+    return stored;
 }
 
-void Program_Merge::geometry_reset_to_initial()
+bool Program_Merge::geometry_reset_to_initial()
 {
-    if (!valid()) return;
+    if (!valid()) return true;
     const auto shots = shot_table();
     const auto stations = station_table();
     for (const auto& t : {shots, stations}) {
         t->column_copy(Hdr::Easting_Initial, Hdr::Easting);
         t->column_copy(Hdr::Northing_Initial, Hdr::Northing);
     }
-    for (const char* column : {Hdr::Easting, Hdr::Northing}) {
-        m_shotTableFiles->column_save(shots, column, true);
-        m_stationTableFiles->column_save(stations, column, true);
-    }
-    geometry_compute_moves();
+    const std::vector<std::string> columns = {Hdr::Easting, Hdr::Northing};
+    const bool stored = columns_save(shots, m_shotTableFiles, columns) &&
+                        columns_save(stations, m_stationTableFiles, columns) && geometry_compute_moves();
     Q_EMIT signal_database_modified();
     Q_EMIT signal_paint_basemaps();
+    return stored;
 }
 
 // ============================================================================
@@ -180,7 +185,7 @@ void Program_Merge::geometry_reset_to_initial()
 // ============================================================================
 
 bool Program_Merge::kill_point(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                               int64_t id, bool killed)
+                               int64_t id, bool killed, bool& stored)
 {
     int64_t row = -1;
     if (!row_of_id(*table, id, row)) {
@@ -188,27 +193,31 @@ bool Program_Merge::kill_point(const std::shared_ptr<Table>& table, const std::s
         return false;
     }
     table->putInt32(static_cast<uint64_t>(row), table->column_add(Hdr::Killed, ColumnType::Int32), killed ? 1 : 0);
-    files->column_save(table, Hdr::Killed, true);
+    stored = columns_save(table, files, {Hdr::Killed});
     return true;
 }
 
-void Program_Merge::geometry_kill_shot(int64_t id, bool killed)
+bool Program_Merge::geometry_kill_shot(int64_t id, bool killed)
 {
-    if (!valid() || !kill_point(shot_table(), m_shotTableFiles, id, killed)) return;
+    bool stored = true;
+    if (!valid() || !kill_point(shot_table(), m_shotTableFiles, id, killed, stored)) return true;
     Q_EMIT signal_shot_killed(id, killed);
     Q_EMIT signal_paint_basemaps();
+    return stored;
 }
 
-void Program_Merge::geometry_kill_station(int64_t id, bool killed)
+bool Program_Merge::geometry_kill_station(int64_t id, bool killed)
 {
     std::cout << " Program_Merge::geometry_kill_station " << " id " << id << " killed " << killed << std::endl;
-    if (!valid() || !kill_point(station_table(), m_stationTableFiles, id, killed)) return;
+    bool stored = true;
+    if (!valid() || !kill_point(station_table(), m_stationTableFiles, id, killed, stored)) return true;
     Q_EMIT signal_station_killed(id, killed);
     Q_EMIT signal_paint_basemaps();
+    return stored;
 }
 
 bool Program_Merge::kill_points(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                                const std::vector<int64_t>& ids, bool killed, const char* countLine)
+                                const std::vector<int64_t>& ids, bool killed, const char* countLine, bool& stored)
 {
     // Every ID is checked before any row changes: a list with an ID the table
     // does not hold leaves memory as the disk has it.
@@ -228,54 +237,61 @@ bool Program_Merge::kill_points(const std::shared_ptr<Table>& table, const std::
     if (countLine) std::cout << countLine << ids.size() << std::endl;
     const int32_t column = table->column_add(Hdr::Killed, ColumnType::Int32);
     for (const uint64_t row : rows) table->putInt32(row, column, killed ? 1 : 0);
-    files->column_save(table, Hdr::Killed, true);
+    stored = columns_save(table, files, {Hdr::Killed});
     return true;
 }
 
-void Program_Merge::geometry_kill_shots(const std::vector<int64_t>& ids, bool killed)
+bool Program_Merge::geometry_kill_shots(const std::vector<int64_t>& ids, bool killed)
 {
-    if (!valid() || ids.empty()) return;
+    if (!valid() || ids.empty()) return true;
     std::shared_ptr<Table> table;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         table = shot_table();
     }
-    if (!kill_points(table, m_shotTableFiles, ids, killed, nullptr)) return;
+    bool stored = true;
+    if (!kill_points(table, m_shotTableFiles, ids, killed, nullptr, stored)) return true;
     Q_EMIT signal_shots_killed(ids, killed);
+    return stored;
 }
 
-void Program_Merge::geometry_kill_stations(const std::vector<int64_t>& ids, bool killed)
+bool Program_Merge::geometry_kill_stations(const std::vector<int64_t>& ids, bool killed)
 {
-    if (!valid() || ids.empty()) return;
+    if (!valid() || ids.empty()) return true;
     std::shared_ptr<Table> table;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         table = station_table();
     }
-    if (!kill_points(table, m_stationTableFiles, ids, killed, "Program_Merge::geometry_kill_stations() ")) return;
+    bool stored = true;
+    if (!kill_points(table, m_stationTableFiles, ids, killed, "Program_Merge::geometry_kill_stations() ", stored))
+        return true;
     Q_EMIT signal_stations_killed(ids, killed);
+    return stored;
 }
 
-void Program_Merge::geometry_unkill_shots()
+bool Program_Merge::geometry_unkill_shots()
 {
-    if (!valid()) return;
+    if (!valid()) return true;
     const auto table = shot_table();
     table->column_set_int32(Hdr::Killed, 0);
-    m_shotTableFiles->column_save(table, Hdr::Killed, true);
+    const bool stored = columns_save(table, m_shotTableFiles, {Hdr::Killed});
     Q_EMIT signal_database_modified();
+    return stored;
 }
 
-void Program_Merge::geometry_unkill_stations()
+bool Program_Merge::geometry_unkill_stations()
 {
-    if (!valid()) return;
+    if (!valid()) return true;
     const auto table = station_table();
     table->column_set_int32(Hdr::Killed, 0);
-    m_stationTableFiles->column_save(table, Hdr::Killed, true);
+    const bool stored = columns_save(table, m_stationTableFiles, {Hdr::Killed});
     Q_EMIT signal_database_modified();
+    return stored;
 }
 
 bool Program_Merge::flip_polarity(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                                  int64_t id)
+                                  int64_t id, bool& stored)
 {
     Table& t = *table;
     if (t.m_mapID.size() != static_cast<uint64_t>(t.row_count())) t.prepMapIDForLookup();
@@ -287,80 +303,90 @@ bool Program_Merge::flip_polarity(const std::shared_ptr<Table>& table, const std
     const int32_t column = t.column_add(Hdr::Polarity, ColumnType::Int32);
     const auto row = static_cast<uint64_t>(it->second);
     t.putInt32(row, column, -t.getInt32(row, column));
-    files->column_save(table, Hdr::Polarity, true);
+    stored = columns_save(table, files, {Hdr::Polarity});
     return true;
 }
 
-void Program_Merge::geometry_flip_shot_polarity(int64_t id)
+bool Program_Merge::geometry_flip_shot_polarity(int64_t id)
 {
-    if (!valid()) return;
-    if (flip_polarity(shot_table(), m_shotTableFiles, id)) Q_EMIT signal_shot_polarity_flipped(id);
+    if (!valid()) return true;
+    bool stored = true;
+    if (flip_polarity(shot_table(), m_shotTableFiles, id, stored)) Q_EMIT signal_shot_polarity_flipped(id);
+    return stored;
 }
 
-void Program_Merge::geometry_flip_station_polarity(int64_t id)
+bool Program_Merge::geometry_flip_station_polarity(int64_t id)
 {
-    if (!valid()) return;
-    if (flip_polarity(station_table(), m_stationTableFiles, id)) Q_EMIT signal_station_polarity_flipped(id);
+    if (!valid()) return true;
+    bool stored = true;
+    if (flip_polarity(station_table(), m_stationTableFiles, id, stored)) Q_EMIT signal_station_polarity_flipped(id);
+    return stored;
 }
 
 // ============================================================================
 // Columns
 // ============================================================================
 
-void Program_Merge::geometry_column_copy(const std::string& source, const std::string& destination)
+bool Program_Merge::geometry_column_copy(const std::string& source, const std::string& destination)
 {
-    if (!valid()) return;
+    if (!valid()) return true;
     if (!id_column_name(destination)) {
         ErrorReporter::instance().report("Cannot overwrite the column " + destination, __LINE__, kSource);
-        return;
+        return true;
     }
     const auto shots = shot_table();
     const auto stations = station_table();
     shots->column_copy_typed(source, destination);
     stations->column_copy_typed(source, destination);
-    m_shotTableFiles->column_save(shots, destination, true);
-    m_stationTableFiles->column_save(stations, destination, true);
+    const bool stored = columns_save(shots, m_shotTableFiles, {destination}) &&
+                        columns_save(stations, m_stationTableFiles, {destination});
     Q_EMIT signal_database_modified();
+    return stored;
 }
 
-void Program_Merge::geometry_column_multiply(const std::string& source, const std::string& destination,
+bool Program_Merge::geometry_column_multiply(const std::string& source, const std::string& destination,
                                              double factor)
 {
-    if (!valid()) return;
+    if (!valid()) return true;
     if (!id_column_name(destination)) {
         ErrorReporter::instance().report("Cannot overwrite the column " + destination, __LINE__, kSource);
-        return;
+        return true;
     }
     const auto shots = shot_table();
     const auto stations = station_table();
     shots->column_multiply(source, destination, factor);
     stations->column_multiply(source, destination, factor);
-    m_shotTableFiles->column_save(shots, destination, true);
-    m_stationTableFiles->column_save(stations, destination, true);
+    const bool stored = columns_save(shots, m_shotTableFiles, {destination}) &&
+                        columns_save(stations, m_stationTableFiles, {destination});
     Q_EMIT signal_database_modified();
+    return stored;
 }
 
 bool Program_Merge::column_merge(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                                 const std::shared_ptr<Table>& edited, const std::string& column, bool notify)
+                                 const std::shared_ptr<Table>& edited, const std::string& column, bool notify,
+                                 bool& stored)
 {
+    stored = true;
     if (!valid() || !edited || !table || !edited->column_exists(column) || !table->column_exists(column)) return false;
     const int64_t changed = table->column_merge_by_id(edited, column);
     if (changed <= 0) return false;
-    files->column_save(table, column, true);
+    stored = columns_save(table, files, {column});
     if (notify) Q_EMIT signal_database_modified();
     return true;
 }
 
 bool Program_Merge::shot_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column,
-                                            bool notify)
+                                            bool notify, bool& stored)
 {
-    return valid() && column_merge(shot_table(), m_shotTableFiles, edited, column, notify);
+    stored = true;
+    return valid() && column_merge(shot_table(), m_shotTableFiles, edited, column, notify, stored);
 }
 
 bool Program_Merge::station_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column,
-                                               bool notify)
+                                               bool notify, bool& stored)
 {
-    return valid() && column_merge(station_table(), m_stationTableFiles, edited, column, notify);
+    stored = true;
+    return valid() && column_merge(station_table(), m_stationTableFiles, edited, column, notify, stored);
 }
 
 std::shared_ptr<Bounds> Program_Merge::geometry_bounds(const std::string& column)
@@ -389,10 +415,12 @@ void Program_Merge::geometry_reload()
     if (!valid()) return;
     station_table_load();
     shot_table_load();
-    m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Killed, 0);
-    m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Killed, 0);
-    m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Polarity, 1);
-    m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Polarity, 1);
+    // Columns of defaults: one that cannot be stored is made again at the
+    // next reload (the file layer reports the failure).
+    static_cast<void>(m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Killed, 0));
+    static_cast<void>(m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Killed, 0));
+    static_cast<void>(m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Polarity, 1));
+    static_cast<void>(m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Polarity, 1));
 }
 
 void Program_Merge::geometry_header_names()
@@ -466,9 +494,9 @@ std::string Program_Merge::geometry_modifications_export(std::string* failure)
 // Coordinate disguise
 // ============================================================================
 
-void Program_Merge::geometry_obfuscate(double angleDegrees)
+bool Program_Merge::geometry_obfuscate(double angleDegrees)
 {
-    if (!valid()) return;
+    if (!valid()) return true;
     const double a = angleDegrees * kPi / 180.0;
     const double c = std::cos(a);
     const double s = std::sin(a);
@@ -500,7 +528,7 @@ void Program_Merge::geometry_obfuscate(double angleDegrees)
     }
     if (!std::isfinite(minE) || !std::isfinite(minN)) {
         ErrorReporter::instance().report("No live shot or station to disguise", __LINE__, kSource);
-        return;
+        return true;
     }
 
     const double shiftE = CoordinateDisguise::target_origin() - minE;
@@ -519,11 +547,12 @@ void Program_Merge::geometry_obfuscate(double angleDegrees)
             t.putDouble(row, z0, CoordinateDisguise::elevation(t.getDouble(row, z0)));
         }
     }
-    for (const char* column : {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial})
-        m_shotTableFiles->column_save(tables[0], column, true);
-    for (const char* column : {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial})
-        m_stationTableFiles->column_save(tables[1], column, true);
-    geometry_reset_to_initial();
+    const std::vector<std::string> columns = {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial};
+    // The positions follow the disguised ones even when those could not all
+    // be stored, so that memory shows one survey.
+    const bool stored =
+        columns_save(tables[0], m_shotTableFiles, columns) && columns_save(tables[1], m_stationTableFiles, columns);
+    return geometry_reset_to_initial() && stored;
 }
 
 }  // namespace Tarnwick

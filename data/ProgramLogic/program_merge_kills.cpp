@@ -164,18 +164,19 @@ std::set<int32_t> Program_Merge::echos_kill_set(const std::vector<std::string>& 
     return values;
 }
 
-void Program_Merge::geometry_kill_listed_shots(const std::set<int32_t>& values)
+bool Program_Merge::geometry_kill_listed_shots(const std::set<int32_t>& values)
 {
-    if (!valid()) return;
+    if (!valid()) return true;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const auto table = shot_table();
     table->kill_listed(Hdr::PointNumber, values);
     table->kill_listed(Hdr::PointIndex, values);
-    m_shotTableFiles->column_save(table, Hdr::Killed, true);
+    return columns_save(table, m_shotTableFiles, {Hdr::Killed});
 }
 
-bool Program_Merge::geometry_interpolate_bad(const std::string& column, double low, double high)
+bool Program_Merge::geometry_interpolate_bad(const std::string& column, double low, double high, bool& stored)
 {
+    stored = true;
     if (!valid()) return false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -183,7 +184,7 @@ bool Program_Merge::geometry_interpolate_bad(const std::string& column, double l
         // Not valid: the interpolation says so and returns before touching a column.
         interpolator.interpolate(column, low, high, "Unused", -1e20, 1e20);
         if (!interpolator.valid()) return false;
-        geometry_save(column);
+        stored = geometry_save(column);
     }
     Q_EMIT signal_database_modified();
     return true;

@@ -302,20 +302,21 @@ std::string Program_Merge::path_swi(const std::string& name) { return item_path(
 std::string Program_Merge::path_velocity(const std::string& name)
 {
     const std::string folder = item_path(kVelocity, name);
-    if (!folder.empty()) fs().dir_create(folder);
+    // A folder that cannot be made shows in the first save of the set.
+    if (!folder.empty()) static_cast<void>(fs().dir_create(folder));
     return folder;
 }
 
-void Program_Merge::velocity_create(const std::string& name, float time0, float digi, int count)
+bool Program_Merge::velocity_create(const std::string& name, float time0, float digi, int count)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::string folder = path_velocity(name);
-    if (folder.empty()) return;
+    if (folder.empty()) return true;
     VelocityManager set(name, folder);
     set.m_options->value_set_double("Time0", time0);
     set.m_options->value_set_double("Digi", digi);
     set.m_options->value_set_int("Count", count);
-    set.save();
+    return saved(set.save(), folder);
 }
 
 std::shared_ptr<VelocityManager> Program_Merge::velocity_get(const std::string& name)
@@ -331,7 +332,8 @@ std::string Program_Merge::path_stack(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::string folder = item_path(kStacks, name);
-    if (!folder.empty()) fs().dir_create(folder);
+    // A folder that cannot be made shows in the first save of the stack.
+    if (!folder.empty()) static_cast<void>(fs().dir_create(folder));
     return folder;
 }
 

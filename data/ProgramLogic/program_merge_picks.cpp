@@ -180,18 +180,20 @@ std::vector<std::string> Program_Merge::pick_column_names()
     return names;
 }
 
-void Program_Merge::pickModHistory_append(const std::string& name, const std::string& action,
+bool Program_Merge::pickModHistory_append(const std::string& name, const std::string& action,
                                           const std::string& file)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_pickModHistory || !valid()) return;
+    if (!m_pickModHistory || !valid()) return true;
     Table& t = *m_pickModHistory;
     const auto row = static_cast<uint64_t>(t.addRow());
     t.putString(row, t.column_index("Name", -1), name);
     t.putString(row, t.column_index("Action", -1), action);
     t.putString(row, t.column_index("File", -1), file);
-    VelmoraFileSystem::instance().table_save(m_mergePath + "/PickModHistory.tbl", m_pickModHistory);
+    const std::string path = m_mergePath + "/PickModHistory.tbl";
+    if (!saved(VelmoraFileSystem::instance().table_save(path, m_pickModHistory), path)) return false;
     pick_version_touched(name);
+    return true;
 }
 
 // ---- the pick version dialogs start with ---------------------------------------------------
@@ -258,7 +260,9 @@ void Program_Merge::pick_version_touched(const std::string& name)
     m_pickVersionLast = name;
     auto record = std::make_shared<DataStore>();
     record->value_set(kPickVersionKey, name);
-    VelmoraFileSystem::instance().dataStore_save(m_mergePath + "/" + kPickVersionLastFile, record);
+    // Which version the dialogs offer first: without the record they fall
+    // back on the history (the file layer reports a failed save).
+    static_cast<void>(VelmoraFileSystem::instance().dataStore_save(m_mergePath + "/" + kPickVersionLastFile, record));
 }
 
 std::string Program_Merge::pick_version_default(const std::string& preferred)

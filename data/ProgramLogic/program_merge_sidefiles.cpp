@@ -153,13 +153,15 @@ void Program_Merge::locations_load()
     if (valid()) Location::locations_read(file(kLocationsFile), m_locations);
 }
 
-void Program_Merge::locations_save()
+bool Program_Merge::locations_save()
 {
-    if (valid()) Location::locations_save(file(kLocationsFile), m_locations);
+    if (!valid()) return true;
+    return saved(Location::locations_save(file(kLocationsFile), m_locations), file(kLocationsFile));
 }
 
-bool Program_Merge::locations_import_csv(const std::string& path)
+bool Program_Merge::locations_import_csv(const std::string& path, bool& stored)
 {
+    stored = true;
     // Read whole before anything stored changes: a file of another kind
     // must not empty the merge's list.
     std::vector<std::shared_ptr<Location>> read;
@@ -184,15 +186,15 @@ bool Program_Merge::locations_import_csv(const std::string& path)
     }
     if (!placed) return false;
     m_locations = std::move(read);
-    locations_save();
+    stored = locations_save();
     Q_EMIT signal_locations_changed();
     return true;
 }
 
-void Program_Merge::locations_clear()
+bool Program_Merge::locations_clear()
 {
     m_locations.clear();
-    locations_save();
+    return locations_save();
 }
 
 // ============================================================================
@@ -225,18 +227,22 @@ std::shared_ptr<MoveoutTrend_Azimuth> Program_Merge::moveoutTrendAzimuth()
     return m_moveoutTrendAzimuth;
 }
 
-void Program_Merge::moveoutTrend_save()
+bool Program_Merge::moveoutTrend_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    bool stored = true;
     if (valid()) {
         auto trend = std::make_shared<Buffer>(1000);
         m_moveoutTrend->serialize(trend);
-        fs().buffer_save_file(file(kTrendFile), trend, true);
-        auto azimuth = std::make_shared<Buffer>(1000);
-        m_moveoutTrendAzimuth->serialize(azimuth);
-        fs().buffer_save_file(file(kTrendAzimuthFile), azimuth, true);
+        stored = saved(fs().buffer_save_file(file(kTrendFile), trend, true), file(kTrendFile));
+        if (stored) {
+            auto azimuth = std::make_shared<Buffer>(1000);
+            m_moveoutTrendAzimuth->serialize(azimuth);
+            stored = saved(fs().buffer_save_file(file(kTrendAzimuthFile), azimuth, true), file(kTrendAzimuthFile));
+        }
     }
     Q_EMIT signal_trend_modified();
+    return stored;
 }
 
 // ============================================================================
@@ -251,21 +257,24 @@ std::vector<std::string> Program_Merge::notes_text()
     return m_notes;
 }
 
-void Program_Merge::notes_add(const std::string& text)
+bool Program_Merge::notes_add(const std::string& text)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     notes_text();
     m_notes.insert(m_notes.begin(), kBlankLine);
     m_notes.insert(m_notes.begin(), text);
     m_notes.insert(m_notes.begin(), time_now_string());
-    notes_save();
+    return notes_save();
 }
 
-void Program_Merge::notes_save()
+bool Program_Merge::notes_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (valid() && fs().dir_exists(m_mergePath)) fs().text_save(file(kNotesFile), m_notes);
+    bool stored = true;
+    if (valid() && fs().dir_exists(m_mergePath))
+        stored = saved(fs().text_save(file(kNotesFile), m_notes), file(kNotesFile));
     Q_EMIT signal_notes_changed();
+    return stored;
 }
 
 void Program_Merge::history_append(const std::string& text, bool withTime, bool withBlank, bool save)
@@ -296,7 +305,9 @@ std::vector<std::string> Program_Merge::history_text()
 void Program_Merge::history_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (valid() && fs().dir_exists(m_mergePath)) fs().text_save(file(kHistoryFile), m_history);
+    // The merge's log of what was done: the operations it describes answer
+    // for their own files, and the file layer reports a failure here.
+    if (valid() && fs().dir_exists(m_mergePath)) static_cast<void>(fs().text_save(file(kHistoryFile), m_history));
     Q_EMIT signal_history_changed();
 }
 

@@ -98,7 +98,9 @@ void Program_Merge::convex_hulls()
         const auto hull = outlines[c].polygon();
         if (!hull || hull->pointCount() < 3) continue;
         dataset->m_information->polygon_set(kConvexHull, hull);
-        dataset->data_store_save();
+        // The stored hull is a cache: `rayPath_Prep_hulls` computes the hulls
+        // again at every use.
+        static_cast<void>(dataset->data_store_save());
     }
 }
 
@@ -452,11 +454,11 @@ bool Program_Merge::is_marine()
     return elevation->max < 1.0 && elevation->min > -1.0 && waterDepth->min > 1.0;
 }
 
-void Program_Merge::points_inside_polygon(const std::shared_ptr<Table>& table,
+bool Program_Merge::points_inside_polygon(const std::shared_ptr<Table>& table,
                                           const std::shared_ptr<TableFileManager>& files)
 {
     if (!m_polygon) polygon_load();
-    if (!polygon_valid()) return;
+    if (!polygon_valid()) return true;
     Table& t = *table;
     const int32_t e = t.column_add(Hdr::Easting, ColumnType::Double);
     const int32_t n = t.column_add(Hdr::Northing, ColumnType::Double);
@@ -465,18 +467,19 @@ void Program_Merge::points_inside_polygon(const std::shared_ptr<Table>& table,
         const auto row = static_cast<uint64_t>(r);
         if (m_polygon->isInside(t.getDouble(row, e), t.getDouble(row, n))) t.putInt32(row, k, 1);
     }
-    files->column_save(table, Hdr::Killed, true);
+    const bool stored = columns_save(table, files, {Hdr::Killed});
     Q_EMIT signal_database_modified();
+    return stored;
 }
 
-void Program_Merge::shots_inside_polygon()
+bool Program_Merge::shots_inside_polygon()
 {
-    if (valid()) points_inside_polygon(shot_table(), m_shotTableFiles);
+    return !valid() || points_inside_polygon(shot_table(), m_shotTableFiles);
 }
 
-void Program_Merge::stations_inside_polygon()
+bool Program_Merge::stations_inside_polygon()
 {
-    if (valid()) points_inside_polygon(station_table(), m_stationTableFiles);
+    return !valid() || points_inside_polygon(station_table(), m_stationTableFiles);
 }
 
 // ============================================================================
@@ -493,7 +496,9 @@ bool Program_Merge::range_compute()
     Table::geometry_bounds(station_table(), m_rangeX, m_rangeY);
     m_description->bounds_set(Hdr::RangeX, m_rangeX);
     m_description->bounds_set(Hdr::RangeY, m_rangeY);
-    modelGrid_save();
+    // The ranges are worked out from the tables again while they are not
+    // valid; the file layer reports a failed save.
+    static_cast<void>(modelGrid_save());
     return m_rangeX->valid && m_rangeY->valid;
 }
 
@@ -542,9 +547,9 @@ std::string samplePolygonSide(Program_Merge& merge, Interpolator_EmptyGrid& inte
     const auto polygon = merge.polygon();
     if (modifyStations) interp.sample_to_table_polygon(merge.station_table(), column, polygon, mode);
     if (modifyShots) interp.sample_to_table_polygon(merge.shot_table(), column, polygon, mode);
-    merge.geometry_save(column);
+    const bool stored = merge.geometry_save(column);
     Q_EMIT merge.signal_database_modified();
-    return std::string();
+    return stored ? std::string() : merge.save_failure_text();
 }
 
 }  // namespace
@@ -570,9 +575,9 @@ std::string Program_Merge::polygon_column_set_value(const std::string& column, d
             if (inside != outside) table->putDouble(row, colV, value);
         }
     }
-    geometry_save(column);
+    const bool stored = geometry_save(column);
     Q_EMIT signal_database_modified();
-    return std::string();
+    return stored ? std::string() : save_failure_text();
 }
 
 std::string Program_Merge::polygon_column_interpolate(const std::string& column, bool modifyShots,
@@ -632,9 +637,9 @@ std::string Program_Merge::grid_define_with_angle(double binSize, double angleRa
     grid->fit_with_angle({shot_table(), station_table()}, angleRadians, binSize);
     *m_modelGrid = *grid;
     m_grid3d.reset();
-    grid_save();
+    const bool stored = grid_save();
     Q_EMIT signal_grid_modified();
-    return std::string();
+    return stored ? std::string() : save_failure_text();
 }
 
 std::string Program_Merge::grid_define_autofit(double binSize)
@@ -645,9 +650,9 @@ std::string Program_Merge::grid_define_autofit(double binSize)
     grid->autofit({shot_table(), station_table()}, binSize);
     *m_modelGrid = *grid;
     m_grid3d.reset();
-    grid_save();
+    const bool stored = grid_save();
     Q_EMIT signal_grid_modified();
-    return std::string();
+    return stored ? std::string() : save_failure_text();
 }
 
 bool Program_Merge::grid_import_csv(const std::string& path, const std::shared_ptr<ProgressNotice>& notice)
@@ -658,9 +663,10 @@ bool Program_Merge::grid_import_csv(const std::string& path, const std::shared_p
     if (!grid->importThreeCornerCSV(path, notice)) return false;
     *m_modelGrid = *grid;
     m_grid3d.reset();
-    grid_save();
+    const bool stored = grid_save();
     Q_EMIT signal_grid_modified();
-    return true;
+    if (!stored && notice) notice->notice("Grid not saved", save_failure_text());
+    return stored;
 }
 
 }  // namespace Tarnwick

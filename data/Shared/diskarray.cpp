@@ -151,7 +151,9 @@ bool DiskArray_Buffer::grow_file(int64_t blocks)
 bool DiskArray_Buffer::prep_row_moving(int64_t row)
 {
     if (row < 0 || !m_ok) return false;
-    save_buffer_if_dirty();
+    // The row asked for needs the window: changes that could not be written
+    // back (noted in write_failed) give way below.
+    static_cast<void>(save_buffer_if_dirty());
 
     int64_t c = file_rows();
     const int64_t before = c;
@@ -292,10 +294,15 @@ bool DiskArray_Buffer::save_buffer_if_dirty()
     if (!m_dirty || !m_window || m_first_row < 0) return true;
     const bool ok = fs().buffer_save(m_file, static_cast<uint64_t>(m_window_position),
                                      static_cast<uint64_t>(m_window_length), m_window, false);
-    if (!ok) note_failure();
     ++m_write_count;
+    // A window that could not be written stays changed: the next save tries
+    // again.
+    if (!ok) {
+        note_failure();
+        return false;
+    }
     m_dirty = false;
-    return ok;
+    return true;
 }
 
 // ============================================================================
@@ -309,9 +316,7 @@ DiskArray_Table::DiskArray_Table(const std::string& folder)
     m_totalRows = 0;
     m_valid = false;
     m_constructing = true;
-    if (!fs().dir_exists(folder)) fs().dir_create(folder);
-    if (!fs().dir_exists(m_columns_path)) fs().dir_create(m_columns_path);
-    if (!fs().dir_exists(folder) || !fs().dir_exists(m_columns_path)) {
+    if (!fs().dir_create(folder) || !fs().dir_create(m_columns_path)) {
         VELMORA_REPORT("Bad path");
         return;
     }
@@ -352,7 +357,9 @@ DiskArray_Table::~DiskArray_Table()
 {
     // A header saved by anyone (this object or another process) stays as it
     // is; a new table gets its first one.
-    if (!fs().file_exists(m_info_path)) fs().dataStore_save(m_info_path, m_info);
+    // Nobody is left to tell of a failure here; the save reports it, and the
+    // writers of a new table save its header themselves (header_save).
+    if (!fs().file_exists(m_info_path)) static_cast<void>(fs().dataStore_save(m_info_path, m_info));
     m_columns.clear();
 }
 

@@ -194,8 +194,7 @@ DiskTable::DiskTable(const std::string& path, bool temporary) : m_temporary(temp
     const bool existed = fs().dir_exists(path);
     const bool wasEmpty =
         existed && QDir(qpath(path)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    if (!existed) fs().dir_create(path);
-    if (!fs().dir_exists(path)) {
+    if (!fs().dir_create(path)) {
         std::cout << "DiskTable BAD PATH "
                   << " m_path " << path << std::endl;
         VELMORA_REPORT("Bad path");
@@ -345,7 +344,7 @@ void DiskTable::header_save()
     info->value_set_int64("m_totalRows", m_totalRows);
     info->buffer_set("DTC", columns_record());
     m_info = info;
-    fs().dataStore_save(m_info_path, m_info);
+    note_write(fs().dataStore_save(m_info_path, m_info));
 }
 
 // ============================================================================
@@ -529,6 +528,9 @@ bool DiskTable::prep_moving(int64_t row, int32_t col)
     }
     if (m_reload || row < m_currentBufferRow || row >= m_currentBufferRow + m_bufferRows) {
         if (m_window_dirty) flush();
+        // The row asked for needs the window: changes that could not be
+        // written back (noted in write_failed) give way.
+        m_window_dirty = false;
         const int64_t start = row > m_totalRows - m_bufferRows ? m_totalRows - m_bufferRows : row;
         const int64_t bytes = m_bufferRows * m_bytesPerRow;
         if (!fs().buffer_read_fill_buffer(m_fileName_Data, static_cast<uint64_t>(start * m_bytesPerRow),
@@ -572,9 +574,12 @@ void DiskTable::flush()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!m_window_dirty || !m_window || m_currentBufferRow == kNoWindow) return;
-    note_write(fs().buffer_save(m_fileName_Data, static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
-                                static_cast<uint64_t>(m_bufferRows * m_bytesPerRow), m_window, false));
-    m_window_dirty = false;
+    const bool saved = fs().buffer_save(m_fileName_Data, static_cast<uint64_t>(m_currentBufferRow * m_bytesPerRow),
+                                        static_cast<uint64_t>(m_bufferRows * m_bytesPerRow), m_window, false);
+    note_write(saved);
+    // A window that could not be written stays changed: the next flush
+    // tries again.
+    if (saved) m_window_dirty = false;
 }
 
 void DiskTable::invalidate_buffers()
@@ -760,7 +765,10 @@ void DiskTable::table_append(std::shared_ptr<Table> table)
             }
         }
     }
-    if (!fs().buffer_append(m_fileName_Data, m_append_buffer, static_cast<uint64_t>(n * m_bytesPerRow))) return;
+    if (!fs().buffer_append(m_fileName_Data, m_append_buffer, static_cast<uint64_t>(n * m_bytesPerRow))) {
+        note_write(false);
+        return;
+    }
     m_totalRows += n;
     note_change();
 }
@@ -1050,7 +1058,7 @@ void DiskTable::merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, boo
                   << " num_written " << 0 << std::endl;
         return;
     }
-    fs().buffer_save(m_fileName_Data, position, bytes, m_merge_buffer, false);
+    note_write(fs().buffer_save(m_fileName_Data, position, bytes, m_merge_buffer, false));
     m_reload = true;
     note_change();
 }

@@ -155,7 +155,7 @@ void DiskTable_RandomLookup::add(int32_t id, int64_t row)
     entry->m_rows.push_back(row);
 }
 
-void DiskTable_RandomLookup::save(const std::string& f1Path, const std::string& f2Path)
+bool DiskTable_RandomLookup::save(const std::string& f1Path, const std::string& f2Path)
 {
     std::cout << "DiskTable_RandomLookup::save "
               << " Map " << Map.size() << " MapOffset " << MapOffset.size() << std::endl;
@@ -166,13 +166,21 @@ void DiskTable_RandomLookup::save(const std::string& f1Path, const std::string& 
     int64_t number = 0;
     std::vector<std::shared_ptr<Buffer>> queue;
     auto appendQueue = [&](bool check) {
-        fs().buffers_append(f1Path, queue);
+        const bool appended = fs().buffers_append(f1Path, queue);
         queue.clear();
-        if (!check) return;
+        if (!appended || !check) return appended;
         const int64_t flen = fs().file_size(f1Path);
         if (flen != offset)
             std::cout << "DiskTable_RandomLookup::save ERROR"
                       << " flen " << flen << " offset " << offset << std::endl;
+        return true;
+    };
+    // A half-written lookup is taken away whole: without its files the
+    // lookup is not used.
+    auto failed = [&]() {
+        fs().file_remove(f1Path);
+        fs().file_remove(f2Path);
+        return false;
     };
     for (auto& [id, entry] : Map) {
         ++number;
@@ -191,9 +199,9 @@ void DiskTable_RandomLookup::save(const std::string& f1Path, const std::string& 
                       << " fold " << number << " offset " << offset << " mem " << size << " id " << id
                       << " buff->position() " << block->position() << std::endl;
         offset += size;
-        if (queue.size() > kBlocksPerAppend) appendQueue(true);
+        if (queue.size() > kBlocksPerAppend && !appendQueue(true)) return failed();
     }
-    if (!queue.empty()) appendQueue(false);
+    if (!queue.empty() && !appendQueue(false)) return failed();
 
     auto index = std::make_shared<Buffer>(kRandomIndexHeaderBytes + kRandomIndexEntryBytes * MapOffset.size());
     index->putInt32(kIndexMagic);
@@ -203,10 +211,11 @@ void DiskTable_RandomLookup::save(const std::string& f1Path, const std::string& 
         index->putInt64(place.first);
         index->putInt64(place.second);
     }
-    fs().buffer_save_file(f2Path, index, true);
+    if (!fs().buffer_save_file(f2Path, index, true)) return failed();
     std::cout << "DiskTable_RandomLookup::save "
               << " Map " << Map.size() << " MapOffset " << MapOffset.size() << " buff " << index->length() << " f2 "
               << f2Path << std::endl;
+    return true;
 }
 
 // ============================================================================
@@ -273,8 +282,12 @@ void DiskTable_Base::random_lookup_generate(const char* column, std::map<int32_t
     const int32_t col = column_find(column);
     DiskTable_RandomLookup lookup;
     for (int64_t i = 0; i < m_totalRows; ++i) lookup.add(static_cast<int32_t>(getInt64(i, col)), i);
-    lookup.save(f1, f2);
-    map = lookup.MapOffset;
+    const bool saved = lookup.save(f1, f2);
+    note_write(saved);
+    if (saved)
+        map = lookup.MapOffset;
+    else
+        map.clear();
 }
 
 void DiskTable_Base::random_shot_lookup_generate()

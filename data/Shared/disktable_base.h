@@ -94,7 +94,8 @@ public:
     void add(int32_t id, int64_t row);
     // Writes both files (f1 in batches of more than 1000 blocks) and fills
     // `MapOffset`; every entry's rows are released once its block is built.
-    void save(const std::string& f1Path, const std::string& f2Path);
+    // False at the first write that fails; both files are then removed.
+    [[nodiscard]] bool save(const std::string& f1Path, const std::string& f2Path);
 
     static constexpr int32_t kBlockMagic = 5454621;
     static constexpr int32_t kIndexMagic = 373777;

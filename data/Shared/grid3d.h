@@ -156,9 +156,9 @@ public:
     // "%d,%d,%0.1f,%0.1f" (inline, crossline, X, Y) of the corners (min, min),
     // (min, max), (max, min), (max, max) of inline and crossline.
     std::vector<std::string> corner_strings() const;
-    // The same corners as lines "%d,%d,%0.3f,%0.3f"; nothing when the file
+    // The same corners as lines "%d,%d,%0.3f,%0.3f"; false when the file
     // cannot be written.
-    void save_csv(const std::string& path) const;
+    [[nodiscard]] bool save_csv(const std::string& path) const;
 
     int32_t inlineCount() const { return m_inlineCount; }
     int32_t crosslineCount() const { return m_crosslineCount; }

@@ -668,7 +668,9 @@ bool ModelGrid::importThreeCornerCSV(const std::string& path, const std::shared_
         notes.push_back(" ");
         notes.push_back("Three corner import notes....");
         notes.push_back(noted);
-        fs.text_save(path + "_comments", notes);
+        // Notes beside the rejected file, for reading by eye; the notice has
+        // told why.
+        static_cast<void>(fs.text_save(path + "_comments", notes));
         return false;
     };
     const auto failure = [&](const std::string& text) { return fail(text, text); };

@@ -75,18 +75,22 @@ Profile::Profile(const std::string& name, const std::string& path, int32_t sampl
       m_interpolator(std::make_unique<CubicArrayInterpolator1D>())
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (!files.dir_exists(m_stacksPath)) files.dir_create(m_stacksPath);
+    // The stacks built along the profile later find a missing folder in
+    // their own saves.
+    if (!files.dir_exists(m_stacksPath)) static_cast<void>(files.dir_create(m_stacksPath));
     m_options = std::make_shared<DataStore>();
     m_options->value_set_double("m_time0", time0);
     m_options->value_set_double("m_sampleInterval", sampleInterval);
     m_options->value_set_int("m_samplesPerTrace", samplesPerTrace);
-    options_save();
+    // The bin preparation and the caller's `options_save` write the record
+    // again and answer for it.
+    static_cast<void>(options_save());
     m_work = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(std::max(samplesPerTrace, 0)));
 }
 
 Profile::~Profile() = default;
 
-void Profile::prepareBins_FixedY(const std::shared_ptr<ModelGrid>& grid, int32_t indexY)
+bool Profile::prepareBins_FixedY(const std::shared_ptr<ModelGrid>& grid, int32_t indexY)
 {
     m_bins.clear();
     if (grid)
@@ -99,19 +103,19 @@ void Profile::prepareBins_FixedY(const std::shared_ptr<ModelGrid>& grid, int32_t
                           << " indexX " << i << " indexY " << indexY << " x " << x << " y " << y
                           << " grid->nodeCountX() " << grid->nodeCountX() << std::endl;
         }
-    path_set({});
+    return path_set({});
 }
 
-void Profile::prepareBins_FixedX(const std::shared_ptr<ModelGrid>& grid, int32_t indexX)
+bool Profile::prepareBins_FixedX(const std::shared_ptr<ModelGrid>& grid, int32_t indexX)
 {
     m_bins.clear();
     if (grid)
         for (int32_t j = 0; j < grid->nodeCountY(); ++j)
             m_bins.push_back(std::make_shared<Profile_Bin>(indexX, j, grid->nodeX(indexX, j), grid->nodeY(indexX, j)));
-    path_set({});
+    return path_set({});
 }
 
-void Profile::prepareBins_FixedInline(const std::shared_ptr<Grid3D>& grid, int32_t inlineNumber)
+bool Profile::prepareBins_FixedInline(const std::shared_ptr<Grid3D>& grid, int32_t inlineNumber)
 {
     m_bins.clear();
     if (grid)
@@ -119,10 +123,10 @@ void Profile::prepareBins_FixedInline(const std::shared_ptr<Grid3D>& grid, int32
             m_bins.push_back(std::make_shared<Profile_Bin>(inlineNumber, static_cast<int32_t>(c),
                                                            grid->cdpX(inlineNumber, static_cast<double>(c)),
                                                            grid->cdpY(inlineNumber, static_cast<double>(c))));
-    path_set({});
+    return path_set({});
 }
 
-void Profile::prepareBins_FixedCrossline(const std::shared_ptr<Grid3D>& grid, int32_t crosslineNumber)
+bool Profile::prepareBins_FixedCrossline(const std::shared_ptr<Grid3D>& grid, int32_t crosslineNumber)
 {
     m_bins.clear();
     if (grid)
@@ -130,17 +134,17 @@ void Profile::prepareBins_FixedCrossline(const std::shared_ptr<Grid3D>& grid, in
             m_bins.push_back(std::make_shared<Profile_Bin>(static_cast<int32_t>(n), crosslineNumber,
                                                            grid->cdpX(static_cast<double>(n), crosslineNumber),
                                                            grid->cdpY(static_cast<double>(n), crosslineNumber)));
-    path_set({});
+    return path_set({});
 }
 
-void Profile::prepareBins_Lines(const std::vector<std::pair<double, double>>& points,
+bool Profile::prepareBins_Lines(const std::vector<std::pair<double, double>>& points,
                                 const std::shared_ptr<ModelGrid>& grid, double spacing)
 {
     m_bins.clear();
     if (!(spacing > 0.0) || !grid) {
         VELMORA_REPORT("Profile::prepareBins_Lines " + m_name + ": refused, bin spacing " + std::to_string(spacing) +
                        (grid ? "" : " and no model grid"));
-        return;
+        return true;
     }
     // The bins are counted first: a spacing far below the segments' lengths
     // must not exhaust the memory.
@@ -152,7 +156,7 @@ void Profile::prepareBins_Lines(const std::vector<std::pair<double, double>>& po
     if (!(total <= static_cast<double>(kMaxBins))) {
         VELMORA_REPORT("Profile::prepareBins_Lines " + m_name + ": refused, spacing " + std::to_string(spacing) +
                        " gives more than " + std::to_string(kMaxBins) + " bins");
-        return;
+        return true;
     }
     for (size_t k = 0; k + 1 < points.size(); ++k) {
         const double x0 = points[k].first;
@@ -175,12 +179,12 @@ void Profile::prepareBins_Lines(const std::vector<std::pair<double, double>>& po
             m_bins.push_back(std::make_shared<Profile_Bin>(ix, iy, x, y));
         }
     }
-    path_set(points);
+    return path_set(points);
 }
 
-void Profile::path_set(std::vector<std::pair<double, double>> points)
+bool Profile::path_set(std::vector<std::pair<double, double>> points)
 {
-    if (m_bins.empty()) return;
+    if (m_bins.empty()) return true;
     const Profile_Bin& first = *m_bins.front();
     const Profile_Bin& last = *m_bins.back();
     if (points.empty()) points = {{first.x, first.y}, {last.x, last.y}};
@@ -188,8 +192,7 @@ void Profile::path_set(std::vector<std::pair<double, double>> points)
     m_options->value_set_double("StartY", first.y);
     m_options->value_set_double("EndX", last.x);
     m_options->value_set_double("EndY", last.y);
-    VelmoraFileSystem::instance().points_save(m_pathPath, points);
-    options_save();
+    return VelmoraFileSystem::instance().points_save(m_pathPath, points) && options_save();
 }
 
 void Profile::binMap_build()

@@ -76,24 +76,26 @@ public:
     Profile& operator=(const Profile&) = delete;
 
     // ---- bins (each replaces the bins, then sets the path) -----------------------------
+    // Each answers what `path_set` answers.
     // One bin per node of the model-grid row `indexY` (column `indexX`).
-    void prepareBins_FixedY(const std::shared_ptr<ModelGrid>& grid, int32_t indexY);
-    void prepareBins_FixedX(const std::shared_ptr<ModelGrid>& grid, int32_t indexX);
+    [[nodiscard]] bool prepareBins_FixedY(const std::shared_ptr<ModelGrid>& grid, int32_t indexY);
+    [[nodiscard]] bool prepareBins_FixedX(const std::shared_ptr<ModelGrid>& grid, int32_t indexX);
     // One bin per crossline of the inline (per inline of the crossline),
     // first to last.
-    void prepareBins_FixedInline(const std::shared_ptr<Grid3D>& grid, int32_t inlineNumber);
-    void prepareBins_FixedCrossline(const std::shared_ptr<Grid3D>& grid, int32_t crosslineNumber);
+    [[nodiscard]] bool prepareBins_FixedInline(const std::shared_ptr<Grid3D>& grid, int32_t inlineNumber);
+    [[nodiscard]] bool prepareBins_FixedCrossline(const std::shared_ptr<Grid3D>& grid, int32_t crosslineNumber);
     // Bins every `spacing` from the start of each segment of the polyline
     // (the segment's end excluded), indexed by the model-grid node indexes
     // of the centre cut toward zero; the polyline becomes the path. A
     // spacing that is not above 0, a null grid, or more than kMaxBins bins
-    // are refused with one report and leave no bins.
-    void prepareBins_Lines(const std::vector<std::pair<double, double>>& points, const std::shared_ptr<ModelGrid>& grid,
-                           double spacing);
+    // are refused with one report and leave no bins (true: nothing failed to
+    // save).
+    [[nodiscard]] bool prepareBins_Lines(const std::vector<std::pair<double, double>>& points,
+                                         const std::shared_ptr<ModelGrid>& grid, double spacing);
     // With bins: the start and end centres into the options, the points (the
     // two centres when empty) into "path.csv", the options saved. Nothing
-    // without bins.
-    void path_set(std::vector<std::pair<double, double>> points);
+    // without bins (true). False when either file could not be written.
+    [[nodiscard]] bool path_set(std::vector<std::pair<double, double>> points);
     // The map from (indexX, indexY) to bin, the later of equal keys kept.
     void binMap_build();
     // The bin at the index; null (reported "Bad index") outside.

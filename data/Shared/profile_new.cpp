@@ -377,11 +377,11 @@ void Profile_Stack_New::gather_add()
     else ++NumBadGathers;
 }
 
-void Profile_Stack_New::finish()
+bool Profile_Stack_New::finish()
 {
     if (!m_sums) {
         VELMORA_REPORT("Profile_Stack_New " + m_name + ": nothing stacked to finish");
-        return;
+        return true;
     }
     const auto stack = array_get("Stack");
     const auto fold = m_headers->column_at(m_headers->column_add(Hdr::Fold, ColumnType::Int32));
@@ -403,7 +403,7 @@ void Profile_Stack_New::finish()
     if (m_skippedTraces > 0)
         std::cout << "   Profile_Stack_New::finish() "
                   << " skipped traces " << m_skippedTraces << std::endl;
-    save();
+    return save();
 }
 
 // ============================================================================
@@ -414,7 +414,9 @@ Profile_New::Profile_New(const std::string& name, const std::string& path)
     : m_name(name), m_path(path), m_stacksPath(path + "/Stacks"), m_optionsPath(path + "/options.store")
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (!files.dir_exists(m_stacksPath)) files.dir_create(m_stacksPath);
+    // Made for the stacks to come; their saves report a folder that is
+    // missing.
+    if (!files.dir_exists(m_stacksPath)) static_cast<void>(files.dir_create(m_stacksPath));
     if (files.file_exists(m_optionsPath)) {
         m_options = files.dataStore_read(m_optionsPath);
     } else {
@@ -428,12 +430,19 @@ Profile_New::Profile_New(const std::string& name, const std::string& path, doubl
                          double y2)
     : m_name(name), m_path(path), m_stacksPath(path + "/Stacks"), m_optionsPath(path + "/options.store")
 {
-    VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    files.dir_create(m_stacksPath);
     m_line = std::make_shared<Line>(x1, y1, x2, y2);
     m_options = std::make_shared<DataStore>();
     m_options->line_set("Line", m_line);
-    files.dataStore_save(m_optionsPath, m_options);
+}
+
+std::shared_ptr<Profile_New> Profile_New::create(const std::string& name, const std::string& path, double x1,
+                                                 double y1, double x2, double y2)
+{
+    std::shared_ptr<Profile_New> profile(new Profile_New(name, path, x1, y1, x2, y2));
+    VelmoraFileSystem& files = VelmoraFileSystem::instance();
+    if (!files.dir_create(profile->m_stacksPath) || !files.dataStore_save(profile->m_optionsPath, profile->m_options))
+        return nullptr;
+    return profile;
 }
 
 Profile_New::~Profile_New() = default;
@@ -476,7 +485,9 @@ bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Stat
             continue;
         }
         const std::string folder = m_stacksPath + "/" + stackName;
-        if (!files.dir_exists(folder)) files.dir_create(folder);
+        // A folder that cannot be made fails the stack's saves, which report
+        // it.
+        if (!files.dir_exists(folder)) static_cast<void>(files.dir_create(folder));
         auto stack = std::make_shared<Profile_Stack_New>(stackName, folder, m_line, binSpacing, radius,
                                                          m_samplesPerTrace, m_sampleInterval);
         // The geometry refuses all stacks alike: once is enough.

@@ -84,8 +84,8 @@ public:
     // stack). Nothing for a null or empty gather.
     void gather_add();
     // The "Stack" array (sums divided by the fold), the header columns
-    // "Fold" and "Distance", two summary lines, then `save`.
-    void finish();
+    // "Fold" and "Distance", two summary lines, then `save`; what it answers.
+    [[nodiscard]] bool finish();
     bool stackable() const { return static_cast<bool>(m_sums); }
 
     static constexpr int32_t kMagic = 566572;
@@ -144,8 +144,11 @@ public:
     // Opens a profile folder; without "options.store" (reported once) the
     // line is the default one.
     Profile_New(const std::string& name, const std::string& path);
-    // Creates a profile along (x1, y1) - (x2, y2) and saves its options.
-    Profile_New(const std::string& name, const std::string& path, double x1, double y1, double x2, double y2);
+    // A new profile along (x1, y1) - (x2, y2) in the folder, its "Stacks"
+    // folder made and its options saved; null when either could not be
+    // written.
+    static std::shared_ptr<Profile_New> create(const std::string& name, const std::string& path, double x1, double y1,
+                                               double x2, double y2);
     ~Profile_New();
     Profile_New(const Profile_New&) = delete;
     Profile_New& operator=(const Profile_New&) = delete;
@@ -187,6 +190,10 @@ public:
     // itself runs neither (its velocities come from the pick file).
     std::shared_ptr<StreamItemSequence> m_stream;
     std::shared_ptr<VelocityManager> m_velocitySet;
+
+private:
+    // The profile along the line, not written yet (`create`).
+    Profile_New(const std::string& name, const std::string& path, double x1, double y1, double x2, double y2);
 };
 
 }  // namespace Tarnwick

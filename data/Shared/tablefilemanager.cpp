@@ -619,8 +619,7 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
         m_columns->putInt32(row, m_colType, type);
         changed = true;
     }
-    if (changed && writeLists) list_save(true);
-    return true;
+    return !(changed && writeLists) || list_save(true);
 }
 
 void TableFileManager::column_load(const std::shared_ptr<Table>& table, const std::string& name)
@@ -799,6 +798,15 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
     std::unique_lock<FolderGuard> guard(folderGuard(place.folder), std::defer_lock);
     if (ok) guard.lock();
     std::string old;
+    // The old folder put back after a failed switch. Should that fail too,
+    // the new set stays beside it: the next opening finishes the switch with
+    // it (`settleSwap`), so that the folder is never lost.
+    bool keepSaving = false;
+    const auto putBack = [&]() {
+        if (fs().dir_rename(replaced, place.folder)) return;
+        VELMORA_REPORT("cannot put the table folder " + m_folder + " back from " + replaced);
+        keepSaving = true;
+    };
     if (ok && s_folderExchange && fs().dir_exchange(saving, place.folder)) {
         old = saving;
     } else if (ok) {
@@ -806,21 +814,21 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
             VELMORA_REPORT("cannot replace the table folder " + m_folder + ": the table is not stored");
             ok = false;
         } else if (!saveStep("aside")) {
-            fs().dir_rename(replaced, place.folder);
+            putBack();
             ok = false;
         } else if (fs().dir_rename(saving, place.folder) ||
                    (!fs().file_exists(saving) && fs().dir_exists(place.folder))) {
             // (Or a reader found the folder missing and finished the switch.)
             old = replaced;
         } else {
-            fs().dir_rename(replaced, place.folder);
+            putBack();
             VELMORA_REPORT("cannot replace the table folder " + m_folder + ": the table is not stored");
             ok = false;
         }
     }
     if (guard.owns_lock()) guard.unlock();
     if (!ok) {
-        fs().dir_remove(saving);
+        if (!keepSaving) fs().dir_remove(saving);
         m_columns = previous;
         return false;
     }
@@ -868,17 +876,17 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
     return ok;
 }
 
-void TableFileManager::column_ensure(const std::shared_ptr<Table>& table, const std::string& name, int32_t value)
+bool TableFileManager::column_ensure(const std::shared_ptr<Table>& table, const std::string& name, int32_t value)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!table) return;
+    if (!table) return true;
     if (!m_valid) {
         VELMORA_REPORT("Path not valid");
-        return;
+        return true;
     }
     if (!table->column_exists(name)) table->column_set_int32(name, value);
-    if (!columnNameAccepted(name)) return;
-    if (!fs().file_exists(column_file(name))) column_save(table, name, true);
+    if (!columnNameAccepted(name)) return true;
+    return fs().file_exists(column_file(name)) || column_save(table, name, true);
 }
 
 void TableFileManager::column_remove(const std::string& name, bool writeCsv)
@@ -907,7 +915,10 @@ void TableFileManager::column_remove(const std::string& name, bool writeCsv)
         m_columns->putString(k, m_colName, listed);
         m_columns->putInt32(k, m_colType, copy->getInt32(row, copyType));
     }
-    if (dropped) list_save(writeCsv);
+    // The column's file is gone already: a list that cannot be written
+    // still names it, and a later reading finds no column, as after the
+    // removal (the file layer reports the failed save).
+    if (dropped) static_cast<void>(list_save(writeCsv));
 }
 
 }  // namespace Tarnwick

@@ -101,8 +101,8 @@ public:
     // the list in memory unchanged. A null table stores nothing (false).
     [[nodiscard]] bool table_save(const std::shared_ptr<Table>& table, bool keepStatics);
     // Adds the column as int32 filled with the value when the table lacks
-    // it, and saves it when it has no file yet.
-    void column_ensure(const std::shared_ptr<Table>& table, const std::string& name, int32_t value);
+    // it, and saves it when it has no file yet; false when that save failed.
+    [[nodiscard]] bool column_ensure(const std::shared_ptr<Table>& table, const std::string& name, int32_t value);
     // Deletes the column file and drops the name from the list (the list
     // files, "columns.csv" only with `writeCsv`, are written when a row went).
     void column_remove(const std::string& name, bool writeCsv);

@@ -202,7 +202,8 @@ std::string subfolder(const std::string& base, const std::string& name, const ch
 {
     if (!baseAccepted(base) || !nameAccepted(name, what)) return std::string();
     const std::string path = base + "/" + name;
-    fs().dir_create(path);
+    // A folder that cannot be made shows in the first save into it.
+    static_cast<void>(fs().dir_create(path));
     return path;
 }
 
@@ -269,7 +270,9 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         m_defaultDataStore = defaultsRead(m_velmoraPath + "/" + kMpiDefaultsFile);
         if (!m_defaultDataStore) m_defaultDataStore = std::make_shared<DataStore>();
         m_defaultDataStore->value_set(Hdr::Path, m_velmoraPath);
-        defaults_save();
+        // The file layer reports a failure; the record is saved again at its
+        // next change, and this process works on with it in memory.
+        static_cast<void>(defaults_save());
     } else {
         m_velmoraPath.clear();
     }
@@ -282,7 +285,9 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
             if (fs().dir_exists(m_velmoraPath)) {
                 if (!m_defaultDataStore) m_defaultDataStore = defaultsRead(defaults_file_path());
                 if (!m_defaultDataStore) m_defaultDataStore = std::make_shared<DataStore>();
-                path_set(m_velmoraPath);
+                // A root whose defaults cannot be stored serves this run (the
+                // file layer has reported why).
+                static_cast<void>(path_set(m_velmoraPath));
             } else {
                 m_velmoraPath.clear();
             }
@@ -303,8 +308,10 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         if (!fs().dir_exists(m_velmoraPath)) {
             const std::string home = m_homePath + "/" + kDataFolder;
             std::cout << "VelmoraAppData::VelmoraAppData() path = " << home << std::endl;
-            fs().dir_create(home);
-            path_set(home);
+            // A folder that cannot be made ends the process just below; a root
+            // whose defaults cannot be stored serves this run.
+            static_cast<void>(fs().dir_create(home));
+            static_cast<void>(path_set(home));
         }
     }
 
@@ -313,7 +320,9 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         std::fflush(nullptr);
         std::exit(ErrorReporter::kExitCode);
     }
-    fs().dir_create(m_velmoraPath + "/" + kErrorFolder);
+    // The error reports' folder: without it the reports still reach standard
+    // output.
+    static_cast<void>(fs().dir_create(m_velmoraPath + "/" + kErrorFolder));
     ErrorReporter::instance().setErrorFilePath(m_velmoraPath + "/" + kErrorFile);
     dataRootsShare();
 }
@@ -356,9 +365,9 @@ bool VelmoraAppData::path_set(const std::string& path)
     if (!fs().dir_exists(path)) return false;
     m_velmoraPath = path;
     defaults_get()->value_set(Hdr::Path, path);
-    defaults_save();
+    const bool saved = defaults_save();
     dataRootsShare();
-    return true;
+    return saved;
 }
 
 std::string VelmoraAppData::velmoraPath()
@@ -408,20 +417,23 @@ std::vector<std::string> VelmoraAppData::pathList_get()
     }
     if (std::find(list.begin(), list.end(), m_velmoraPath) == list.end()) {
         list.push_back(m_velmoraPath);
-        pathList_set(list);
+        // The current root is added again at every reading while it cannot
+        // be stored; the file layer has reported why.
+        static_cast<void>(pathList_set(list));
     }
     return list;
 }
 
-void VelmoraAppData::pathList_set(const std::vector<std::string>& list)
+bool VelmoraAppData::pathList_set(const std::vector<std::string>& list)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     defaults_get()->stringList_set(Hdr::VelmoraPathList, list);
-    defaults_save();
+    const bool saved = defaults_save();
     QSettings settings;
     settings.setValue(kSettingPathList, toQt(list));
     settings.sync();
     dataRootsShare();
+    return saved;
 }
 
 std::shared_ptr<DataStore> VelmoraAppData::executionData_Load()
@@ -496,11 +508,11 @@ bool VelmoraAppData::suggestions_get()
     return defaults_get()->value_get_bool(Hdr::SuggestionsOn, false);
 }
 
-void VelmoraAppData::suggestions_set(bool on)
+bool VelmoraAppData::suggestions_set(bool on)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     defaults_get()->value_set_bool(Hdr::SuggestionsOn, on);
-    defaults_save();
+    return defaults_save();
 }
 
 // ---- folders below a given data root ------------------------------------------
@@ -689,7 +701,8 @@ std::string VelmoraAppData::month_folder_name(std::time_t when)
 std::string VelmoraAppData::monthFolder(const char* parent)
 {
     const std::string path = velmoraPath() + "/" + parent + "/" + month_folder_name(std::time(nullptr));
-    if (!fs().dir_exists(path)) fs().dir_create(path);
+    // A folder that cannot be made shows in the first save into it.
+    if (!fs().dir_exists(path)) static_cast<void>(fs().dir_create(path));
     return path;
 }
 
@@ -734,13 +747,18 @@ std::string VelmoraAppData::sqlCommands_path()
 std::shared_ptr<Line> VelmoraAppData::lineTemp_load()
 {
     const std::string path = velmoraPath() + "/" + kLineTempFile;
-    if (!fs().file_exists(path)) fs().line_save(path, std::make_shared<Line>(0.0, 0.0, 1.0, 1.0));
+    // The first segment is a default: one that cannot be written is written
+    // again at the next reading.
+    if (!fs().file_exists(path)) static_cast<void>(fs().line_save(path, std::make_shared<Line>(0.0, 0.0, 1.0, 1.0)));
     return fs().line_read(path);
 }
 
 void VelmoraAppData::lineTemp_save(const std::shared_ptr<Line>& line)
 {
-    fs().line_save(velmoraPath() + "/" + kLineTempFile, line);
+    // The segment the windows share for the moment: one that cannot be
+    // written leaves the others with the earlier one (the file layer
+    // reports the failure).
+    static_cast<void>(fs().line_save(velmoraPath() + "/" + kLineTempFile, line));
 }
 
 std::shared_ptr<UpholeSurvey> VelmoraAppData::uphole_read(const std::string& root, const std::string& survey)
@@ -770,13 +788,16 @@ void VelmoraAppData::sqlCommand_add(const std::string& command)
     for (const auto& line : list)
         if (string_to_upper(line) == upper) return;
     list.insert(list.begin(), command);
-    fs().text_save(sqlCommands_path(), list);
+    // A list of recent commands to choose from: the command itself has run.
+    static_cast<void>(fs().text_save(sqlCommands_path(), list));
 }
 
 void VelmoraAppData::sqlCommands_clear()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    fs().text_save(sqlCommands_path(), {});
+    // The list of recent commands is a convenience; the file layer reports a
+    // failure.
+    static_cast<void>(fs().text_save(sqlCommands_path(), {}));
 }
 
 std::shared_ptr<DataStore> VelmoraAppData::pickerControls_read(const std::string& file)
@@ -803,20 +824,23 @@ std::shared_ptr<DataStore> VelmoraAppData::pickerControls_get(const std::string&
     if (!fs().file_exists(file)) {
         auto record = std::make_shared<DataStore>();
         auto child = record->tree_get(version);
-        fs().dataStore_save(file, record);
+        // An empty file of defaults, written again while missing.
+        static_cast<void>(fs().dataStore_save(file, record));
         return child;
     }
     return pickerControls_read(file)->tree_get(version);
 }
 
-void VelmoraAppData::pickerControls_set(const std::string& version, const std::shared_ptr<DataStore>& store)
+std::string VelmoraAppData::pickerControls_path() const { return m_homePath + "/" + kPickerControlsFile; }
+
+bool VelmoraAppData::pickerControls_set(const std::string& version, const std::shared_ptr<DataStore>& store)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!store) return;
+    if (!store) return true;
     const std::string file = m_homePath + "/" + kPickerControlsFile;
     auto record = pickerControls_read(file);
     record->tree_set(version, store);
-    fs().dataStore_save(file, record);
+    return fs().dataStore_save(file, record);
 }
 
 std::vector<std::string> VelmoraAppData::pickerControls_versions()
@@ -829,12 +853,15 @@ std::vector<std::string> VelmoraAppData::pickerControls_versions()
     } else {
         record = std::make_shared<DataStore>();
         record->tree_get(kDefaultVersion);
-        fs().dataStore_save(file, record);
+        // The file of defaults is written again while missing.
+        static_cast<void>(fs().dataStore_save(file, record));
     }
     std::vector<std::string> names = record->tree_keys();
     if (names.empty()) {
         record->tree_set(kDefaultVersion, std::make_shared<DataStore>());
-        fs().dataStore_save(file, record);
+        // The default version is added again at the next reading while it
+        // cannot be stored.
+        static_cast<void>(fs().dataStore_save(file, record));
         names = record->tree_keys();
     }
     return names;

@@ -102,13 +102,17 @@ public:
     [[nodiscard]] bool defaults_save();
     std::string defaults_file_path();
     // Makes an existing folder the data root and stores it as "Path"; false
-    // (and nothing changed) when the folder does not exist.
-    bool path_set(const std::string& path);
+    // (and nothing changed) when the folder does not exist. False also when
+    // the defaults could not be saved: the root then serves this process
+    // only.
+    [[nodiscard]] bool path_set(const std::string& path);
     // A copy of the current data root taken under the mutex.
     std::string velmoraPath();
     // The list of data roots, always holding the current one.
     std::vector<std::string> pathList_get();
-    void pathList_set(const std::vector<std::string>& list);
+    // False when the defaults could not be saved (the list serves this
+    // process only).
+    [[nodiscard]] bool pathList_set(const std::vector<std::string>& list);
     // True when the folder is one of the data roots (trailing separators
     // ignored).
     bool pathList_contains(const std::string& root);
@@ -135,7 +139,8 @@ public:
     // Whether a name is one `executionData_SaveForLaunch` makes.
     static bool executionData_launchName_valid(const std::string& name);
     bool suggestions_get();
-    void suggestions_set(bool on);
+    // False when the defaults could not be saved.
+    [[nodiscard]] bool suggestions_set(bool on);
 
     std::recursive_mutex& mutex() { return m_mutex; }
 
@@ -214,7 +219,11 @@ public:
     // Picker hot-key settings in the home folder's "picker_controls.ds", one
     // child record per version name.
     std::shared_ptr<DataStore> pickerControls_get(const std::string& version);
-    void pickerControls_set(const std::string& version, const std::shared_ptr<DataStore>& store);
+    // False when the file could not be written (a null record writes
+    // nothing: true).
+    [[nodiscard]] bool pickerControls_set(const std::string& version, const std::shared_ptr<DataStore>& store);
+    // The file of the picker controls, for a message.
+    std::string pickerControls_path() const;
     // The version names in key order; always at least "Default".
     std::vector<std::string> pickerControls_versions();
 

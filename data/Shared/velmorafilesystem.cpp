@@ -1539,8 +1539,7 @@ bool VelmoraFileSystem::dir_settled(const std::string& path, int64_t seconds)
 void VelmoraFileSystem::copyTree(const std::string& source, const std::string& target, bool recursive)
 {
     if (!dir_exists(source)) return;
-    if (!dir_exists(target)) dir_create(target);
-    if (!dir_exists(target)) return;
+    if (!dir_create(target)) return;
     if (recursive) {
         for (const auto& name : entryNames(source, QDir::Dirs, false))
             copyTree(source + "/" + name, target + "/" + name, true);
@@ -1773,7 +1772,8 @@ void VelmoraFileSystem::speed_test_sized(const std::string& folder, int64_t tota
     for (int i = 0; i < kSpeedTestCount; ++i) {
         const uint64_t p = position();
         Stopwatch one;
-        buffer_save(file, p, buffer->length(), buffer, false);
+        // Only the time is measured; a write that fails reports itself.
+        static_cast<void>(buffer_save(file, p, buffer->length(), buffer, false));
         writeSum += one.elapsed_microsec();
     }
     {

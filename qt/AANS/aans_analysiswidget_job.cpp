@@ -13,6 +13,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/parameterconnector.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -429,7 +430,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
 
     bindings->save(remembered);
     remembered->value_set("PickVersion", pickVersion->currentText().toStdString());
-    m_merge->modelGrid_save();
+    mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());
 
     auto job = std::make_shared<DataStore>();
     auto text = [&](const char* key, QLineEdit* edit) { job->value_set(key, edit->text().toStdString()); };

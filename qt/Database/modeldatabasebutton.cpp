@@ -169,8 +169,12 @@ bool ModelDatabaseButton::mergeEditedColumns(const std::vector<std::pair<std::st
             break;
         }
         const auto modelTable = station ? m_model->table_station() : m_model->table_shot();
-        if (station) changed = m_merge->station_table_column_merge(modelTable, column, false) || changed;
-        else changed = m_merge->shot_table_column_merge(modelTable, column, false) || changed;
+        bool stored = true;
+        if (station) changed = m_merge->station_table_column_merge(modelTable, column, false, stored) || changed;
+        else changed = m_merge->shot_table_column_merge(modelTable, column, false, stored) || changed;
+        // The first column the merge cannot save ends the carrying over.
+        if (!mergeSaveLanded(this, *m_merge, "Column not saved", QString::fromStdString("column " + column), stored))
+            break;
     }
     if (refused) VELMORA_REPORT("Column name not valid: edited column not passed to the merge");
     return changed;

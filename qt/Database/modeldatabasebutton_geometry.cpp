@@ -80,14 +80,12 @@ void ModelDatabaseButton::geom_move_predicted()
             table->putDouble(row, n, table->getDouble(row, n) + distance * std::sin(azimuth));
         }
     }
-    m_merge->geometry_compute_moves();
-    bool saved = true;
-    for (const char* column : {"Easting", "Northing"})
-        if (saved)
-            saved = saveLanded(this, QStringLiteral("Geometry not saved"), QStringLiteral("moved geometry"),
-                               m_merge->m_mergePath + "/ShotTable/" + column, m_merge->geometry_save(column));
+    // The first column that cannot be saved ends the saves; memory holds the
+    // change all the same.
+    const bool saved =
+        m_merge->geometry_compute_moves() && m_merge->geometry_save("Easting") && m_merge->geometry_save("Northing");
     Q_EMIT m_merge->signal_database_modified();
-    if (saved) showRecompute(this);
+    if (mergeSaveLanded(this, *m_merge, "Positions not saved", "positions", saved)) showRecompute(this);
 }
 
 void ModelDatabaseButton::geom_move_original()

@@ -8,6 +8,7 @@
 #include "data/Shared/hdr.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -103,7 +104,7 @@ void ResidualStaticsButton::compute_residual_statics()
     if (!dialog.m_accepted) return;
 
     editor->save();
-    m_merge->modelGrid_save();
+    mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());
     auto buffer = std::make_shared<Buffer>(100);
     editor->applyEdits();
     editor->m_sequence->serialize_STL(buffer);

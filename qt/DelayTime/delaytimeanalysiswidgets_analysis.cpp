@@ -253,8 +253,7 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
         m_model->dataStore()->value_set_double("WaterVelocity", v);
         if (!modelSaveLanded(this, *m_model, m_model->description_save())) return false;
         m_merge->dataStore()->value_set_double("WaterVelocity", v);
-        m_merge->modelGrid_save();
-        return true;
+        mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());
     };
     // A job must not run on an older branch set, nor water velocity, than
     // the window shows.

@@ -129,8 +129,10 @@ bool DelayTimeGeometryWidget::canMove() const
 void DelayTimeGeometryWidget::movePoint(double easting, double northing)
 {
     const DelayTimeGeometryAnalysis& a = *m_analysis;
-    if (a.m_kind == "Shot") m_merge->notify_shot_moved(a.m_id, easting, northing, true);
-    else if (a.m_kind == "Station") m_merge->notify_station_moved(a.m_id, easting, northing, true);
+    bool saved = true;
+    if (a.m_kind == "Shot") saved = m_merge->notify_shot_moved(a.m_id, easting, northing, true);
+    else if (a.m_kind == "Station") saved = m_merge->notify_station_moved(a.m_id, easting, northing, true);
+    mergeSaveLanded(this, *m_merge, "Move not saved", "move", saved);
 }
 
 void DelayTimeGeometryWidget::moveToPredictedLocation()

@@ -7,6 +7,7 @@
 #include "data/Shared/utilities.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QLineEdit>
@@ -106,8 +107,10 @@ void ModelFreeGeometryWidget::movePoint(double easting, double northing)
 {
     if (!m_gather || !m_merge || !m_analysis->m_valid) return;
     const GeometryAnalysis_NoModel& a = *m_analysis;
-    if (a.m_kind == "Shot") m_merge->notify_shot_moved(a.m_id, easting, northing, true);
-    else if (a.m_kind == "Station") m_merge->notify_station_moved(a.m_id, easting, northing, true);
+    bool saved = true;
+    if (a.m_kind == "Shot") saved = m_merge->notify_shot_moved(a.m_id, easting, northing, true);
+    else if (a.m_kind == "Station") saved = m_merge->notify_station_moved(a.m_id, easting, northing, true);
+    mergeSaveLanded(this, *m_merge, "Move not saved", "move", saved);
 }
 
 void ModelFreeGeometryWidget::moveToPredictedLocation()

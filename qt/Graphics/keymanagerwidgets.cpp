@@ -277,7 +277,9 @@ void PickerHotKeyWidget::load_options()
     }
     if (m_controls->value_keys().empty()) {
         writeDefaultBindings(*m_controls);
-        VelmoraAppData::instance().pickerControls_set(version, m_controls);
+        // The default bindings are written again at the next load while
+        // they are not stored.
+        static_cast<void>(VelmoraAppData::instance().pickerControls_set(version, m_controls));
     }
     const QString left = qs(m_controls->value_get(Hdr::Mouse::LeftButton, Hdr::Action::MultilineAddPicksSnapToEvent));
     // Stored actions match ignoring case here.
@@ -290,7 +292,9 @@ void PickerHotKeyWidget::load_options()
 
 void PickerHotKeyWidget::save()
 {
-    VelmoraAppData::instance().pickerControls_set(versionName(), m_controls);
+    VelmoraAppData& app = VelmoraAppData::instance();
+    saveLanded(this, QStringLiteral("Hot keys not saved"), QStringLiteral("picker controls"),
+               app.pickerControls_path(), app.pickerControls_set(versionName(), m_controls));
     Q_EMIT hotKeysChanged();
     Q_EMIT Messenger::instance().ipc_pickControlsChanged();
 }
@@ -303,7 +307,10 @@ void PickerHotKeyWidget::new_version()
     const QString name = AskUser::instance().text(this, QStringLiteral("New picker control version"),
                                                   QStringLiteral("Version name"), QString(), &ok);
     if (!ok || name.isEmpty()) return;
-    VelmoraAppData::instance().pickerControls_set(name.toStdString(), m_controls->clone());
+    VelmoraAppData& app = VelmoraAppData::instance();
+    if (!saveLanded(this, QStringLiteral("Hot keys not saved"), QStringLiteral("picker controls"),
+                    app.pickerControls_path(), app.pickerControls_set(name.toStdString(), m_controls->clone())))
+        return;
     reload_version();
     m_combo_version->selectText(name);
     load_options();
@@ -347,7 +354,7 @@ void PickerHotKeyWidget::handleEventCombo()
     const auto info = m_merge->dataStore();
     if (!info) return;
     info->value_set(Hdr::PickEvent, m_combo_event->currentText().toStdString());
-    m_merge->modelGrid_save();
+    mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());
     Q_EMIT m_merge->signal_pick_event();
 }
 

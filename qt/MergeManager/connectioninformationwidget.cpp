@@ -7,6 +7,7 @@
 #include "data/Shared/table.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
@@ -88,19 +89,20 @@ void ConnectionInformationWidget::handle_change()
 
 void ConnectionInformationWidget::store_all()
 {
+    // Saved after every change: a failure is told once until a save lands,
+    // and the record stays in memory for the next try.
+    static RetriedSave connections(QStringLiteral("connection settings"));
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const auto dataset = m_merge->connection(static_cast<int>(i));
         if (!dataset) continue;
         const auto store = dataset->connection_data_store();
         const Row& row = m_rows[i];
         store->value_set_double("PhaseRotation", Tools_Qt::readDoubleClamped(row.rotation, 0.0, -1000.0, 1000.0));
-        dataset->connection_save();
         store->value_set_bool("ApplyPhaseRotation", row.applyRotation->isChecked());
-        dataset->connection_save();
         store->value_set_double("TimeShift", Tools_Qt::readDoubleClamped(row.shift, 0.0, -100000.0, 100000.0));
-        dataset->connection_save();
         store->value_set_bool("ApplyTimeShift", row.applyShift->isChecked());
-        dataset->connection_save();
+        if (!connections.run(this, dataset->m_connectionFile, [&dataset] { return dataset->connection_save(); }))
+            return;
     }
 }
 

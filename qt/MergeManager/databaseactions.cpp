@@ -120,8 +120,8 @@ void DatabaseActions::kill_inside_polygon(const Merge& merge, QWidget* parent, b
         critical(parent, shots ? "Cannot kill shots" : "Cannot kill stations", "Polygon not valid");
         return;
     }
-    if (shots) merge->shots_inside_polygon();
-    else merge->stations_inside_polygon();
+    const bool saved = shots ? merge->shots_inside_polygon() : merge->stations_inside_polygon();
+    mergeSaveLanded(parent, *merge, "Kills not saved", "kills", saved);
 }
 
 void DatabaseActions::same_shot_locations(const Merge& merge, QWidget* parent)
@@ -140,7 +140,7 @@ void DatabaseActions::import_echos_kill_list(const Merge& merge, QWidget* parent
     int64_t skipped = 0;
     const std::set<int32_t> values = Program_Merge::echos_kill_set(lines, skipped);
     std::cout << "database_ImportEchosKillList " << " lines " << lines.size() << " m " << values.size() << std::endl;
-    merge->geometry_kill_listed_shots(values);
+    mergeSaveLanded(parent, *merge, "Kills not saved", "kills", merge->geometry_kill_listed_shots(values));
 }
 
 // ============================================================================
@@ -189,7 +189,8 @@ void DatabaseActions::copy_column(const Merge& merge, QWidget* parent)
     if (!dialog.m_accepted) return;
     const QString target = clean_column_name(output->currentText());
     if (!outputNameUsable(parent, target)) return;
-    merge->geometry_column_copy(input->currentText().toStdString(), target.toStdString());
+    const bool saved = merge->geometry_column_copy(input->currentText().toStdString(), target.toStdString());
+    mergeSaveLanded(parent, *merge, "Column not saved", "column " + target, saved);
 }
 
 void DatabaseActions::multiply_column(const Merge& merge, QWidget* parent)
@@ -206,7 +207,8 @@ void DatabaseActions::multiply_column(const Merge& merge, QWidget* parent)
     const QString target = clean_column_name(output->currentText());
     if (!outputNameUsable(parent, target)) return;
     const double f = Tools_Qt::readDouble(factor, 1.0);
-    merge->geometry_column_multiply(input->currentText().toStdString(), target.toStdString(), f);
+    const bool saved = merge->geometry_column_multiply(input->currentText().toStdString(), target.toStdString(), f);
+    mergeSaveLanded(parent, *merge, "Column not saved", "column " + target, saved);
 }
 
 void DatabaseActions::smooth_column(const Merge& merge, QWidget* parent)
@@ -228,9 +230,10 @@ void DatabaseActions::smooth_column(const Merge& merge, QWidget* parent)
     const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 10.0, 20000.0);
     const double s = Tools_Qt::readDoubleClamped(shift, 0.0, -100000.0, 100000.0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    merge->geometry_smooth_and_short_wavelength(input->currentText().toStdString(), outSmooth.toStdString(),
-                                                outShort.toStdString(), r, s);
+    const bool saved = merge->geometry_smooth_and_short_wavelength(
+        input->currentText().toStdString(), outSmooth.toStdString(), outShort.toStdString(), r, s);
     QApplication::restoreOverrideCursor();
+    mergeSaveLanded(parent, *merge, "Columns not saved", "columns", saved);
 }
 
 void DatabaseActions::interpolate_bad(const Merge& merge, QWidget* parent)
@@ -246,7 +249,9 @@ void DatabaseActions::interpolate_bad(const Merge& merge, QWidget* parent)
     if (!dialog.m_accepted || column->currentText().isEmpty()) return;
     const double low = Tools_Qt::readDoubleClamped(minimum, 1.0, -1e10, 1e10);
     const double high = Tools_Qt::readDoubleClamped(maximum, 1.0, -1e10, 1e10);
-    merge->geometry_interpolate_bad(column->currentText().toStdString(), low, high);
+    bool saved = true;
+    merge->geometry_interpolate_bad(column->currentText().toStdString(), low, high, saved);
+    mergeSaveLanded(parent, *merge, "Column not saved", "column " + column->currentText(), saved);
 }
 
 bool DatabaseActions::move_to_original(const Merge& merge, QWidget* parent)
@@ -256,8 +261,9 @@ bool DatabaseActions::move_to_original(const Merge& merge, QWidget* parent)
                     "This overwrite all geometry corrections. Continue?", QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
     if (box.exec() != QMessageBox::Yes) return false;
-    merge->geometry_reset_to_initial();
+    const bool saved = merge->geometry_reset_to_initial();
     Q_EMIT merge->signal_database_modified();
+    mergeSaveLanded(parent, *merge, "Positions not saved", "positions", saved);
     return true;
 }
 
@@ -268,11 +274,12 @@ void DatabaseActions::reload_geometry(const Merge& merge)
     Q_EMIT merge->signal_database_modified();
 }
 
-void DatabaseActions::update_geometry_corrections(const Merge& merge)
+void DatabaseActions::update_geometry_corrections(const Merge& merge, QWidget* parent)
 {
     if (!merge) return;
-    merge->geometry_compute_moves();
+    const bool saved = merge->geometry_compute_moves();
     Q_EMIT merge->signal_geometry_corrections_updated();
+    mergeSaveLanded(parent, *merge, "Moves not saved", "moves", saved);
 }
 
 namespace {
@@ -313,7 +320,8 @@ void DatabaseActions::obfuscate(const Merge& merge, QWidget* parent)
     WidgetDialog dialog(parent, "Rotate coordinates", grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    merge->geometry_obfuscate(Tools_Qt::readDoubleClamped(angle, 0.0, -360.0, 360.0));
+    const bool saved = merge->geometry_obfuscate(Tools_Qt::readDoubleClamped(angle, 0.0, -360.0, 360.0));
+    mergeSaveLanded(parent, *merge, "Positions not saved", "positions", saved);
 }
 
 // ============================================================================

@@ -40,7 +40,7 @@ public:
     // Asks first; No changes nothing. True when the positions were reset.
     static bool move_to_original(const Merge& merge, QWidget* parent);
     static void reload_geometry(const Merge& merge);
-    static void update_geometry_corrections(const Merge& merge);
+    static void update_geometry_corrections(const Merge& merge, QWidget* parent);
     // "Easting_Fake" and "Northing_Fake" of both tables, saved; the first
     // column that cannot be saved is told under "Column not saved" and ends
     // the saves.

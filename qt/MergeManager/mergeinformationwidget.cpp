@@ -15,6 +15,7 @@
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -280,7 +281,10 @@ void MergeInformationWidget::handleTimer()
         for (int i = 0; i < 3; ++i) show(12 + 5 * k + i, grouped(kinds[k][i]));
 }
 
-void MergeInformationWidget::save_options() { m_merge->modelGrid_save(); }
+void MergeInformationWidget::save_options()
+{
+    mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());
+}
 
 void MergeInformationWidget::handle_tab_changed(int) {}
 
@@ -290,7 +294,7 @@ void MergeInformationWidget::handle_event_combo()
 {
     if (!m_merge) return;
     m_merge->dataStore()->value_set("PickEvent", m_pickEvent->currentText().toStdString());
-    m_merge->modelGrid_save();
+    mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());
     Q_EMIT m_merge->signal_pick_event();
 }
 
@@ -305,7 +309,7 @@ void MergeInformationWidget::handle_options()
                                                         10000.0);
     m_merge->dataStore()->value_set_double("WaterVelocity", velocity);
     m_merge->dataStore()->value_set("PickEvent", m_pickEvent->currentText().toStdString());
-    m_merge->modelGrid_save();
+    mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());
 }
 
 void MergeInformationWidget::history_reload()

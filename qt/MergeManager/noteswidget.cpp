@@ -2,6 +2,7 @@
 
 #include "data/ProgramLogic/program_merge.h"
 #include "qt/Shared/askuser.h"
+#include "qt/Shared/retriedsave.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@ void NotesWidget::add_note()
     bool ok = false;
     const QString text = AskUser::instance().text(this, "Add project note", "Enter note:", QString(), &ok);
     if (!ok || text.isEmpty() || !m_merge) return;
-    m_merge->notes_add(text.toStdString());
+    mergeSaveLanded(this, *m_merge, "Note not saved", "notes", m_merge->notes_add(text.toStdString()));
 }
 
 void NotesWidget::reload()

@@ -121,8 +121,11 @@ TabbedWindow::TabbedWindow(const std::shared_ptr<DataStore>& record, bool split,
     m_toolbar->setStyleSheet("QToolBar { background: teal; }");
 
     m_merge = Program_Merge::open_shared(m_mergeName, m_velmoraPath);
-    m_merge->geometry_convert_double_to_float(true);
-    m_merge->geometry_convert_initial_fields_to_int(true);
+    // The second conversion is made in memory only once a save failed: one
+    // message tells of the failure.
+    const bool converted = m_merge->geometry_convert_double_to_float(true);
+    const bool saved = m_merge->geometry_convert_initial_fields_to_int(converted) && converted;
+    mergeSaveLanded(this, *m_merge, "Geometry not saved", "converted geometry columns", saved);
 
     toolbar_build();
 
@@ -372,7 +375,7 @@ void TabbedWindow::add_note()
     bool ok = false;
     const QString note = AskUser::instance().text(this, "Add project note", "Enter note:", QString(), &ok);
     if (!ok || note.isEmpty()) return;
-    m_merge->notes_add(note.toStdString());
+    mergeSaveLanded(this, *m_merge, "Note not saved", "notes", m_merge->notes_add(note.toStdString()));
 }
 
 void TabbedWindow::size_debug()

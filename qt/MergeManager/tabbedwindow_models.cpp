@@ -11,6 +11,7 @@
 #include "qt/DelayTime/newdtmodelwidget.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
@@ -419,8 +420,11 @@ void TabbedWindow::vel_new()
                                      QStringLiteral("Version name not valid"));
         return;
     }
-    m_merge->velocity_create(name, static_cast<float>(minimum), static_cast<float>(digi), count);
+    const bool saved = m_merge->velocity_create(name, static_cast<float>(minimum), static_cast<float>(digi), count);
     reload_menus();
+    if (!mergeSaveLanded(this, *m_merge, "Velocity set not saved", QString::fromStdString("velocity set " + name),
+                         saved))
+        return;
     add_velocity(recordOf("VelocityVersionName", name));
 }
 

@@ -7,6 +7,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -162,7 +163,7 @@ void TabbedWindow::residual_statics()
     editor->save();
     // The description is saved before the new values go in: they reach its
     // file with its next save.
-    m_merge->modelGrid_save();
+    mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());
     editor->applyEdits();
     options->buffer_set("Stream", editor->m_sequence->serialize_STL());
     panel.write(*options);
@@ -193,7 +194,7 @@ void TabbedWindow::residual_statics_compute_synthetic()
     if (!dialog.m_accepted) return;
     // The description is saved before the new values go in: they reach its
     // file with its next save.
-    m_merge->modelGrid_save();
+    mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());
     panel.write(*options);
     options->value_set("leMinTime", "1000");
     options->value_set("leMaxTime", "2000");

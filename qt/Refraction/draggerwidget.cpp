@@ -16,6 +16,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
@@ -169,10 +170,9 @@ DraggerWidget::~DraggerWidget() = default;
 void DraggerWidget::applyMove()
 {
     if (!m_hasTraces || !m_merge) return;
-    if (m_kind == Hdr::Station)
-        m_merge->notify_station_moved(m_id, m_currentX, m_currentY, true);
-    else
-        m_merge->notify_shot_moved(m_id, m_currentX, m_currentY, true);
+    const bool saved = m_kind == Hdr::Station ? m_merge->notify_station_moved(m_id, m_currentX, m_currentY, true)
+                                              : m_merge->notify_shot_moved(m_id, m_currentX, m_currentY, true);
+    mergeSaveLanded(this, *m_merge, "Move not saved", "move", saved);
 }
 
 void DraggerWidget::moveTo(double x, double y)

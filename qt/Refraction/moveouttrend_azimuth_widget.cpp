@@ -23,6 +23,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/helpbutton.h"
 #include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Stream/streameditorwidget.h"
 #include "qt/Stream/streamitemsequence_ui.h"
@@ -289,7 +290,7 @@ std::shared_ptr<ScreenCapper> MoveoutTrend_Azimuth_Widget::capper()
 
 void MoveoutTrend_Azimuth_Widget::saveTrend()
 {
-    if (m_merge) m_merge->moveoutTrend_save();
+    if (m_merge) saveMergeTrend(this, *m_merge);
 }
 
 std::shared_ptr<Gather> MoveoutTrend_Azimuth_Widget::processed(const std::shared_ptr<Gather>& gather)

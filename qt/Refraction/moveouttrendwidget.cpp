@@ -238,7 +238,7 @@ std::shared_ptr<ScreenCapper> MoveoutTrendWidget::capper()
 
 void MoveoutTrendWidget::saveTrend()
 {
-    if (m_merge) m_merge->moveoutTrend_save();
+    if (m_merge) saveMergeTrend(this, *m_merge);
 }
 
 // ---- locations and gathers ----------------------------------------------------------------
@@ -658,7 +658,7 @@ std::shared_ptr<Gather> MoveoutTrendWidget::remove_location(RefractionMapWidget*
     if (!trend) return nullptr;
     std::shared_ptr<Gather> gather;
     trend->location_remove_nearest(x, y);
-    merge->moveoutTrend_save();
+    saveMergeTrend(map, *merge);
     if (const std::shared_ptr<MoveoutTrendData_Location> current = trend->m_selected) {
         map->leftClick(current->m_x, current->m_y);
         gather = map->currentGather();

@@ -21,6 +21,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -145,7 +146,7 @@ std::string MoveoutTrendWidget_Picks::optionsPath() const
 
 void MoveoutTrendWidget_Picks::saveTrend()
 {
-    if (m_merge) m_merge->moveoutTrend_save();
+    if (m_merge) saveMergeTrend(this, *m_merge);
 }
 
 // ---- locations ----------------------------------------------------------------------------

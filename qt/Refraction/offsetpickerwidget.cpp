@@ -19,6 +19,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -399,7 +400,7 @@ void OffsetPickerWidget::handleMouseClick_Trend(UIH* /*handler*/)
     const std::shared_ptr<MoveoutTrendData_Location> location =
         trend->add(m_trend_temp_cdpx, m_trend_temp_cdpy, separation, false);
     if (location) location->pick_add(m_trendOffset, time, 3.0 * (m_binMaximum - m_binMinimum));
-    m_merge->moveoutTrend_save();
+    saveMergeTrend(this, *m_merge);
 }
 
 void OffsetPickerWidget::deleteTrendLocation()
@@ -411,14 +412,14 @@ void OffsetPickerWidget::deleteTrendLocation()
               << " m_trend_temp_cdpx " << m_trend_temp_cdpx << " m_trend_temp_cdpy " << m_trend_temp_cdpy
               << std::endl;
     trend->location_remove_nearest(m_trend_temp_cdpx, m_trend_temp_cdpy);
-    m_merge->moveoutTrend_save();
+    saveMergeTrend(this, *m_merge);
 }
 
 void OffsetPickerWidget::clear_trend()
 {
     const std::shared_ptr<MoveoutTrendData> trend = m_merge->moveoutTrend();
     if (trend) trend->clear();
-    m_merge->moveoutTrend_save();
+    saveMergeTrend(this, *m_merge);
 }
 
 void OffsetPickerWidget::handle_trend_table_clicked(int row, int /*column*/)

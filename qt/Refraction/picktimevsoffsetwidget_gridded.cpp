@@ -28,6 +28,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/mergejobs.h"
 #include "qt/Shared/offsetpolygonrows.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -521,7 +522,7 @@ void PickTimeVsOffsetWidget_Gridded::create_trends()
     std::shared_ptr<MoveoutTrendData> trend = m_merge->moveoutTrend();
     if (!trend) return;
     m_binning->create_trends(*trend, S, G, D);
-    m_merge->moveoutTrend_save();
+    saveMergeTrend(this, *m_merge);
 }
 
 void PickTimeVsOffsetWidget_Gridded::pick_kill()

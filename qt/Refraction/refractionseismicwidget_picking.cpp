@@ -22,6 +22,7 @@
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -153,17 +154,15 @@ void RefractionSeismicWidget::handleKeyClick(UIH* /*sender*/)
     // Kills and flips act on the other side of the trace.
     const int64_t other = isShotPicker() ? cursor.m_stationID : cursor.m_shotID;
     if (action == KillShotStation && first && other >= 0) {
-        if (isShotPicker())
-            m_merge->geometry_kill_station(other, true);
-        else
-            m_merge->geometry_kill_shot(other, true);
+        const bool saved =
+            isShotPicker() ? m_merge->geometry_kill_station(other, true) : m_merge->geometry_kill_shot(other, true);
+        mergeSaveLanded(this, *m_merge, "Kill not saved", "kill", saved);
         return;
     }
     if (action == FlipPolarity && first && other >= 0) {
-        if (isShotPicker())
-            m_merge->geometry_flip_station_polarity(other);
-        else
-            m_merge->geometry_flip_shot_polarity(other);
+        const bool saved = isShotPicker() ? m_merge->geometry_flip_station_polarity(other)
+                                          : m_merge->geometry_flip_shot_polarity(other);
+        mergeSaveLanded(this, *m_merge, "Polarity not saved", "polarity", saved);
         return;
     }
     if (m_groupWidget->handleKeyCommand(action)) return;
@@ -252,10 +251,12 @@ void RefractionSeismicWidget::handleKillSelected()
 {
     if (!m_merge) return;
     const int64_t id = readID(1000);
+    bool saved = true;
     if (m_navWidget->gatherKind() == "Shot")
-        m_merge->geometry_kill_shot(id, true);
+        saved = m_merge->geometry_kill_shot(id, true);
     else if (m_navWidget->gatherKind() == "Station")
-        m_merge->geometry_kill_station(id, true);
+        saved = m_merge->geometry_kill_station(id, true);
+    mergeSaveLanded(this, *m_merge, "Kill not saved", "kill", saved);
     m_idEdit->setText(QString::number(id + 1));
     handleNewID();
 }

@@ -38,6 +38,7 @@
 #include "qt/Shared/helptextbrowser.h"
 #include "qt/Shared/mergejobs.h"
 #include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Refraction/draggerwidget.h"
 #include "qt/Shared/askuser.h"
@@ -798,12 +799,12 @@ void ShotReceiverStackWidget::forceLayout()
 
 void ShotReceiverStackWidget::unkill_all_shots()
 {
-    if (m_merge) m_merge->geometry_unkill_shots();
+    if (m_merge) mergeSaveLanded(this, *m_merge, "Kills not saved", "kills", m_merge->geometry_unkill_shots());
 }
 
 void ShotReceiverStackWidget::unkill_all_stations()
 {
-    if (m_merge) m_merge->geometry_unkill_stations();
+    if (m_merge) mergeSaveLanded(this, *m_merge, "Kills not saved", "kills", m_merge->geometry_unkill_stations());
 }
 
 // ---- helpers ---------------------------------------------------------------------------------------
@@ -1269,14 +1270,18 @@ void ShotReceiverStackWidget::handleKeyClick(UIH* /*handler*/)
     }
     if (found && action == KillShotStation) {
         if (!m_merge) return;
-        if (shots && cursor.m_shotID > 0) m_merge->geometry_kill_shot(cursor.m_shotID, true);
-        else if (!shots && cursor.m_stationID > 0) m_merge->geometry_kill_station(cursor.m_stationID, true);
+        bool saved = true;
+        if (shots && cursor.m_shotID > 0) saved = m_merge->geometry_kill_shot(cursor.m_shotID, true);
+        else if (!shots && cursor.m_stationID > 0) saved = m_merge->geometry_kill_station(cursor.m_stationID, true);
+        mergeSaveLanded(this, *m_merge, "Kill not saved", "kill", saved);
         return;
     }
     if (found && action == FlipPolarity) {
         if (!m_merge) return;
-        if (shots && cursor.m_shotID > 0) m_merge->geometry_flip_shot_polarity(cursor.m_shotID);
-        else if (!shots && cursor.m_stationID > 0) m_merge->geometry_flip_station_polarity(cursor.m_stationID);
+        bool saved = true;
+        if (shots && cursor.m_shotID > 0) saved = m_merge->geometry_flip_shot_polarity(cursor.m_shotID);
+        else if (!shots && cursor.m_stationID > 0) saved = m_merge->geometry_flip_station_polarity(cursor.m_stationID);
+        mergeSaveLanded(this, *m_merge, "Polarity not saved", "polarity", saved);
         m_picksModified = true;
         repaintGather();
         return;
@@ -1458,7 +1463,7 @@ void ShotReceiverStackWidget::generateNewStacks()
         options->value_set("ModelType", "AANS");
         options->value_set("ModelName", m_aansModel->modelName());
     }
-    m_merge->modelGrid_save();
+    mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());
 
     options->value_set(Hdr::Merge_Name, m_merge->mergeName());
     options->value_set(Hdr::VelmoraPath, m_merge->projectPath());

@@ -12,6 +12,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Stream/streameditorwidget.h"
 
@@ -247,8 +248,11 @@ void ShotReceiverStackWidget::unkill_current_gather()
     if (!m_stackStore || !m_merge) return;
     const std::shared_ptr<Gather> gather = m_processedGather ? m_processedGather : m_stackGather;
     if (!gather) return;
-    if (m_rbShots->isChecked()) m_merge->geometry_kill_shots(Tools_Gather::killed_shots(gather), false);
-    if (m_rbStations->isChecked()) m_merge->geometry_kill_stations(Tools_Gather::killed_stations(gather), false);
+    bool saved = true;
+    if (m_rbShots->isChecked()) saved = m_merge->geometry_kill_shots(Tools_Gather::killed_shots(gather), false);
+    if (saved && m_rbStations->isChecked())
+        saved = m_merge->geometry_kill_stations(Tools_Gather::killed_stations(gather), false);
+    mergeSaveLanded(this, *m_merge, "Kills not saved", "kills", saved);
 }
 
 }  // namespace Tarnwick

@@ -168,7 +168,7 @@ ShotReceiverStackWidget::TomographyOptions ShotReceiverStackWidget::tomographyOp
     saved->value_set("m_leUpdateBinSmooth" + s, m_leUpdateBinSmoothVNS->text().toStdString());
     saved->value_set("m_leMinVelUpdateTomo", m_leMinVelUpdateTomo->text().toStdString());
     saved->value_set("m_leMaxVelUpdateTomo", m_leMaxVelUpdateTomo->text().toStdString());
-    m_merge->modelGrid_save();
+    mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());
     return o;
 }
 

@@ -14,6 +14,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 
 #include <QFile>
@@ -358,7 +359,8 @@ void SegyWidget_GridAnalysis::scan_es360_grid()
     displayGrid(grid);
     const QString csv = Tools_Path::getSaveFileName(this, "Output csv", "csv");
     if (csv.isEmpty()) return;
-    grid->save_csv(csv.toStdString());
+    saveLanded(this, QStringLiteral("Grid not saved"), QStringLiteral("grid"), csv.toStdString(),
+               grid->save_csv(csv.toStdString()));
 }
 
 }  // namespace Tarnwick

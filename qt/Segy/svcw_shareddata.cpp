@@ -184,7 +184,10 @@ bool SVCW_SharedData::save(const std::string& folder)
         if (!written(fs.dir_create(m_pickVersionFolder) && picks->save(path), path)) return false;
     }
 
-    m_grid->save_csv(folder + "/grid.csv");
+    if (!m_grid->save_csv(folder + "/grid.csv")) {
+        VELMORA_REPORT("cannot save " + folder + "/grid.csv");
+        return false;
+    }
     auto buffer = std::make_shared<Buffer>(10000);
     buffer->m_swap = false;
     m_grid->save(buffer);

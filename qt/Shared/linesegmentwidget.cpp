@@ -7,6 +7,7 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
@@ -143,7 +144,7 @@ void ProfileLocationsWidget::handle_locations_changed() {}
 
 void ProfileLocationsWidget::profiles_clear()
 {
-    if (m_merge) m_merge->locations_clear();
+    if (m_merge) mergeSaveLanded(this, *m_merge, "Locations not saved", "locations", m_merge->locations_clear());
     Q_EMIT signal_mod();
 }
 
@@ -157,12 +158,14 @@ void ProfileLocationsWidget::profiles_import_csv()
                                  QStringLiteral("Delete all current locations before import?"));
     const QString file = Tools_Path::getOpenFileName(nullptr, QStringLiteral("Profiles file name"), QString());
     if (file.size() <= 1) return;
-    if (!m_merge->locations_import_csv(file.toStdString())) {
+    bool stored = true;
+    if (!m_merge->locations_import_csv(file.toStdString(), stored)) {
         AskUser::instance().critical(this, QStringLiteral("Cannot import locations"),
                                      QStringLiteral("No profile location (name, X, Y, elevation) was read from ") +
                                          file + QStringLiteral(";\nthe locations are unchanged."));
         return;
     }
+    mergeSaveLanded(this, *m_merge, "Locations not saved", "locations", stored);
     Q_EMIT signal_mod();
 }
 

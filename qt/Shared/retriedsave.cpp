@@ -130,6 +130,18 @@ bool userSaveLanded(QWidget* window, const std::string& path, bool saved)
     return saved;
 }
 
+bool mergeSaveLanded(QWidget* window, Program_Merge& merge, const QString& title, const QString& what, bool saved)
+{
+    return saved || saveLanded(window, title, what, merge.saveFailure(), false);
+}
+
+bool saveMergeTrend(QWidget* window, Program_Merge& merge)
+{
+    static RetriedSave trend(QStringLiteral("moveout trend"));
+    const bool saved = trend.attempt([&merge] { return merge.moveoutTrend_save(); });
+    return trend.landed(window, saved ? std::string() : merge.saveFailure(), saved);
+}
+
 UnsavedEdits::~UnsavedEdits() = default;
 
 bool closeWithUnsavedEdits(QWidget* window, bool wholeProcess)

@@ -110,6 +110,16 @@ private:
 // failed, one critical message naming the file. Answers `saved`.
 bool userSaveLanded(QWidget* window, const std::string& path, bool saved);
 
+// The same for an edit of the merge (its edits save at once and answer
+// whether they could), naming the file the merge could not write
+// (`Program_Merge::saveFailure`).
+bool mergeSaveLanded(QWidget* window, Program_Merge& merge, const QString& title, const QString& what, bool saved);
+// The merge's moveout trends saved (`Program_Merge::moveoutTrend_save`)
+// after a window changed them: one `RetriedSave` for the process, so that a
+// failure is told once, whichever windows save the trends, until a save
+// lands. True when saved.
+bool saveMergeTrend(QWidget* window, Program_Merge& merge);
+
 // A part of a window whose edits may not have reached their files. Its
 // window asks it before closing (`closeWithUnsavedEdits`).
 class UnsavedEdits {

@@ -7,6 +7,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/multipathselectionwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -141,14 +142,19 @@ void VelmoraDataPathWidget::accept_changes()
     std::cout << "VelmoraDataPathWidget::accept_changes() " << std::endl;
     std::cout << "VelmoraDataPathWidget::accept_changes() " << list.size() << std::endl;
     VelmoraAppData& app = VelmoraAppData::instance();
-    app.pathList_set(list);
+    const bool listed = app.pathList_set(list);
     const QString main = m_mainPath->currentText();
     {
         QSettings settings;
         settings.setValue(QStringLiteral("VELMORA_DATA_PATH"), main);
         settings.sync();
     }
-    app.path_set(main.toStdString());
+    // A main root that is no folder changes nothing, as ever; one whose
+    // defaults cannot be stored is told.
+    const std::string root = main.toStdString();
+    const bool set = !VelmoraFileSystem::instance().dir_exists(root) || app.path_set(root);
+    saveLanded(this, QStringLiteral("Data roots not saved"), QStringLiteral("data roots"), app.defaults_file_path(),
+               listed && set);
 }
 
 }  // namespace Tarnwick

@@ -2,6 +2,7 @@
 
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include "data/Shared/velmora.h"
@@ -139,6 +140,14 @@ private:
     DialogAcceptCheck::Check m_check;
 };
 
+// "Do not show again": stored with the program defaults, a failure told.
+void suggestionsOff(QWidget* window)
+{
+    VelmoraAppData& app = VelmoraAppData::instance();
+    saveLanded(window, QStringLiteral("Setting not saved"), QStringLiteral("program defaults"),
+               app.defaults_file_path(), app.suggestions_set(false));
+}
+
 }  // namespace
 
 QWizardPage* checkedWizardPage(DialogAcceptCheck::Check check) { return new CheckedWizardPage(std::move(check)); }
@@ -194,7 +203,7 @@ void SuggestionDialog::handle_ok()
 {
     auto* button = qobject_cast<QPushButton*>(sender());
     if (!button) return;
-    if (m_quitCheck->isChecked()) VelmoraAppData::instance().suggestions_set(false);
+    if (m_quitCheck->isChecked()) suggestionsOff(this);
     bool found = false;
     for (size_t i = 0; i < m_suggestions.size(); ++i) {
         if (m_suggestions[i] == button->text()) {
@@ -208,7 +217,7 @@ void SuggestionDialog::handle_ok()
 
 void SuggestionDialog::handle_cancel()
 {
-    if (m_quitCheck->isChecked()) VelmoraAppData::instance().suggestions_set(false);
+    if (m_quitCheck->isChecked()) suggestionsOff(this);
     reject();
 }
 

@@ -447,7 +447,10 @@ bool select_path()
         settings.setValue(QStringLiteral("Path"), folder);
         settings.sync();
     }
-    VelmoraAppData::instance().path_set(folder.toStdString());
+    VelmoraAppData& app = VelmoraAppData::instance();
+    // The root serves this process even when its defaults cannot be stored.
+    saveLanded(nullptr, QStringLiteral("Data root not saved"), QStringLiteral("data root"), app.defaults_file_path(),
+               app.path_set(folder.toStdString()));
     return true;
 }
 

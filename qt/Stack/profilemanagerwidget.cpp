@@ -312,17 +312,13 @@ void ProfileManagerWidget::add_new_profiles()
         std::string name = "Profile_" + std::to_string(n);
         while (fs.dir_exists(m_path + "/" + name)) name = "Profile_" + std::to_string(++n);
         const std::string folder = m_path + "/" + name;
-        if (!saveLanded(this, QStringLiteral("Profiles not saved"), QStringLiteral("profile"), folder,
-                        fs.dir_create(folder)))
+        // The folder is made with the profile's own "Stacks" folder; the
+        // first profile that cannot be written ends the adding.
+        const auto profile = Profile_New::create(name, folder, line->x1, line->y1, line->x2, line->y2);
+        if (!saveLanded(this, QStringLiteral("Profile not saved"), QString::fromStdString("profile " + name), folder,
+                        profile != nullptr))
             break;
-        auto profile = std::make_shared<Profile_New>(name, folder, line->x1, line->y1, line->x2, line->y2);
         m_profiles.push_back(profile);
-        // The profile's line lives in its options file, which the profile
-        // writes when made; written again here for the answer. The first
-        // profile that cannot be stored ends the additions.
-        if (!saveLanded(this, QStringLiteral("Profiles not saved"), QStringLiteral("profile"), profile->m_optionsPath,
-                        fs.dataStore_save(profile->m_optionsPath, profile->m_options)))
-            break;
     }
     reload_map();
 }

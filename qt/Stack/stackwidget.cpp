@@ -599,10 +599,10 @@ void StackWidget::create_new_stack()
     auto volume = importVolume(this, volumes + "/stack.db", p, "Import stack");
     if (volume) {
         const std::shared_ptr<Grid3D> grid = volume->m_grid ? volume->m_grid : std::make_shared<Grid3D>();
-        grid->save_csv(folder + "/stack_grid.csv");
         auto buffer = std::make_shared<Buffer>(1024);
         grid->save(buffer);
-        if (userSaveLanded(this, folder + "/stack_grid.binary",
+        if (userSaveLanded(this, folder + "/stack_grid.csv", grid->save_csv(folder + "/stack_grid.csv")) &&
+            userSaveLanded(this, folder + "/stack_grid.binary",
                            fs.buffer_save_file(folder + "/stack_grid.binary", buffer, true)))
             userSaveLanded(this, folder + "/description",
                            fs.dataStore_save(folder + "/description",

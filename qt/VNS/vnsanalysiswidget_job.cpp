@@ -14,6 +14,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/parameterconnector.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -179,7 +180,7 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
 
     bindings->save(remembered);
     remembered->value_set("PickVersion", pickVersion->currentText().toStdString());
-    merge->modelGrid_save();
+    mergeSaveLanded(&wizard, *merge, "Merge settings not saved", "merge settings", merge->modelGrid_save());
     std::cout << "VNSAnalysisWidget::menu_Analysis_Default() accepted" << std::endl;
 
     auto job = std::make_shared<DataStore>();

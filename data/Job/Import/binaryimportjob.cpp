@@ -180,14 +180,12 @@ void BinaryImportJob::run()
 
     // The dataset folder: the first free name.
     const std::string picksFolder = root + "/Datasets/Velmora_Picks";
-    fs.dir_create(picksFolder);
+    // A folder that cannot be made fails the dataset folder's creation below.
+    static_cast<void>(fs.dir_create(picksFolder));
     std::string datasetFolder = picksFolder + "/binary_import_" + mergeName;
     for (int k = 2; fs.dir_exists(datasetFolder) || fs.file_exists(datasetFolder); ++k)
         datasetFolder = picksFolder + "/binary_import_v" + std::to_string(k) + "_" + mergeName;
-    if (!fs.dir_create(datasetFolder)) {
-        result_failed("BinaryImportJob: cannot create " + datasetFolder);
-        return;
-    }
+    if (!save_check(fs.dir_create(datasetFolder), datasetFolder)) return;
     m_datasetFolder = datasetFolder;
     std::cout << "BinaryImportJob::run() folder " << datasetFolder << std::endl;
     std::cout << "BinaryImportJob::run() merge_name " << mergeName << std::endl;
@@ -292,13 +290,18 @@ void BinaryImportJob::run()
     diskTable->lookup_generate();
     const bool diskFailed = diskTable->write_failed();
     diskTable.reset();
+    if (!save_check(!diskFailed, datasetFolder + "/DiskTable")) return;
 
+    // The dataset's files, each checked as it is written: the first that
+    // fails ends the job.
+    const std::pair<const std::shared_ptr<Table>&, std::string> tables[] = {
+        {shots.m_table, datasetFolder + "/shot"}, {stations.m_table, datasetFolder + "/station"}};
     std::cout << "BinaryImportJob::run(), call Table::exportCSV " << std::endl;
-    Table::exportCSV(shots.m_table, datasetFolder + "/shot.csv");
-    Table::exportCSV(stations.m_table, datasetFolder + "/station.csv");
+    for (const auto& [table, stem] : tables)
+        if (!save_check(Table::exportCSV(table, stem + ".csv"), stem + ".csv")) return;
     std::cout << "BinaryImportJob::run(), call table_save " << std::endl;
-    fs.table_save(datasetFolder + "/shot.bin", shots.m_table);
-    fs.table_save(datasetFolder + "/station.bin", stations.m_table);
+    for (const auto& [table, stem] : tables)
+        if (!save_check(fs.table_save(stem + ".bin", table), stem + ".bin")) return;
 
     // Summed in one pass over all workers and stored in cell order, so the
     // file does not depend on how the rays were spread over the workers.
@@ -308,7 +311,8 @@ void BinaryImportJob::run()
     coverage->add_table(summed);
     auto coverageBytes = std::make_shared<Buffer>(1000);
     coverage->save(coverageBytes);
-    fs.buffer_save_file(datasetFolder + "/coverage.buffer", coverageBytes, true);
+    const std::string coveragePath = datasetFolder + "/coverage.buffer";
+    if (!save_check(fs.buffer_save_file(coveragePath, coverageBytes, true), coveragePath)) return;
 
     auto info = std::make_shared<DataStore>();
     Polygon_Outline outline(10.0);
@@ -321,11 +325,8 @@ void BinaryImportJob::run()
     info->value_set("DatasetMethod", Hdr::DatasetMethod_KRV);
     info->value_set_double(Hdr::WaterVelocity, units == "Feet" ? 5000.0 : 1500.0);
     info->value_set_double("RecordingSystemDelay", 0.0);
-    fs.dataStore_save(datasetFolder + "/information", info);
-    if (diskFailed) {
-        result_failed("BinaryImportJob: the trace table could not be written");
-        return;
-    }
+    const std::string informationPath = datasetFolder + "/information";
+    if (!save_check(fs.dataStore_save(informationPath, info), informationPath)) return;
 
     std::cout << "BinaryImportJob::run(), create merge " << std::endl;
     MergeBuilder_SeismicDataset builder;

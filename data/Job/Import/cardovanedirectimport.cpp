@@ -128,8 +128,7 @@ void CardovaneDirectImport::run()
     // The dataset location, the first free version.
     const std::string parent =
         root + "/Datasets" + (m_seismic ? (sqlite ? "/Sqlite" : "/Velmora_Seismic") : "/Velmora_Picks");
-    fs.dir_create(root + "/Datasets");
-    fs.dir_create(parent);
+    if (!save_check(fs.dir_create(parent), parent)) return;
     const std::string suffix = sqlite ? ".db" : "";
     std::string path = parent + "/cardovane_import_" + project + suffix;
     for (int k = m_seismic ? 1 : 2; fs.dir_exists(path) || fs.file_exists(path); ++k)

@@ -348,8 +348,7 @@ void GliImportJob::execute()
     }
     const std::string units = m_size < 66.0 ? "Meters" : "Feet";
     const std::string parent = m_dataRoot + "/Datasets/Velmora_Picks";
-    fs.dir_create(m_dataRoot + "/Datasets");
-    fs.dir_create(parent);
+    if (!save_check(fs.dir_create(parent), parent)) return;
     std::string folder = parent + "/gli3d_import_" + m_mergeName;
     for (int k = 2; fs.dir_exists(folder) || fs.file_exists(folder); ++k)
         folder = parent + "/gli3d_import_v" + std::to_string(k) + "_" + m_mergeName;

@@ -91,6 +91,7 @@ void PVO_Thread::run()
     b->putPointVector(fit.m_predictedCurve);
     const std::string file = m_folder + "/" + std::to_string(IndexX) + "_" + std::to_string(IndexY);
     m_written = VelmoraFileSystem::instance().buffer_save_file(file, b, true);
+    if (!m_written) m_failedFile = file;
 }
 
 std::vector<int32_t> PVO_Gridded_Job::fits_run(const std::vector<std::shared_ptr<PVO_Thread>>& fits, bool refuse)
@@ -221,14 +222,12 @@ void PVO_Gridded_Job::run()
 
     std::string folder = merge->path("PVO_Gridded");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!folder.empty()) {
-        folder += "/" + name;
-        fs.dir_create(folder);
-    }
-    if (folder.empty() || !fs.dir_exists(folder)) {
+    if (folder.empty()) {
         result_failed(std::string(kClassName) + ": no output folder");
         return;
     }
+    folder += "/" + name;
+    if (!save_check(fs.dir_create(folder), folder)) return;
 
     // The fits, at most kBatch threads at a time.
     const double H = m_largestOffset;
@@ -252,6 +251,10 @@ void PVO_Gridded_Job::run()
         fits.push_back(work);
     }
     m_batches = fits_run(fits, m_refuseThreads);
+    // A fit whose file could not be written fails the job; no index names
+    // the fits then.
+    for (const auto& fit : fits)
+        if (!fit->m_failedFile.empty()) return save_failed(fit->m_failedFile);
 
     auto record = std::make_shared<DataStore>();
     bins.store(*record);
@@ -266,10 +269,7 @@ void PVO_Gridded_Job::run()
     b->putInt32(kVersion);
     record->serialize(b);
     b->putIntPairVector(keys);
-    if (!fs.buffer_save_file(folder + "/Description.file", b, true)) {
-        result_failed(std::string(kClassName) + ": the index could not be saved");
-        return;
-    }
+    if (!save_check(fs.buffer_save_file(folder + "/Description.file", b, true), folder + "/Description.file")) return;
     info_set("Result", "Success");
 }
 

@@ -189,15 +189,16 @@ void SegyImportHDF5::run_thread_new()
     const std::string datasetName = o.value_get("DatasetName", "Error");
     const bool sqlite = o.value_get_bool("radMethodSqlite", false);
     std::string path;
+    const std::string folder = root + (sqlite ? "/Datasets/Sqlite" : "/Datasets/Velmora_Seismic");
+    if (!save_check(fs.dir_create(folder), folder)) {
+        m_failed = true;
+        return;
+    }
     if (sqlite) {
-        const std::string folder = root + "/Datasets/Sqlite";
-        fs.dir_create(folder);
         path = folder + "/segy_import_" + datasetName + ".db";
         for (int k = 1; fs.file_exists(path) || fs.dir_exists(path); ++k)
             path = folder + "/segy_import_" + std::to_string(k) + "_" + datasetName + ".db";
     } else {
-        const std::string folder = root + "/Datasets/Velmora_Seismic";
-        fs.dir_create(folder);
         path = folder + "/segy_import_" + datasetName;
         for (int k = 1; fs.file_exists(path) || fs.dir_exists(path); ++k)
             path = folder + "/segy_import_v" + std::to_string(k) + "_" + datasetName;
@@ -215,7 +216,13 @@ void SegyImportHDF5::run_thread_new()
                                                            true, cellSize);
     Dataset_Builder& b = *builder;
     // The builder takes only an empty folder: the file list follows it in.
-    if (!sqlite && b.usable()) fs.text_save(path + "/segy_files.txt", files);
+    const std::string fileList = path + "/segy_files.txt";
+    if (!sqlite && b.usable() && !save_check(fs.text_save(fileList, files), fileList)) {
+        m_failed = true;
+        builder.reset();
+        dataset_remove(path);
+        return;
+    }
     b.m_rectangle = rectangle;
     b.m_rectangleMinEasting = minX;
     b.m_rectangleMaxEasting = maxX;

@@ -337,7 +337,7 @@ void SyntheticExport::run()
     update_elapsed();
     sendStatus();
     const std::string output = parent + "/" + name;
-    fs.dir_create(output);
+    if (!save_check(fs.dir_create(output), output)) return;
 
     const bool gli = o.value_get_bool("chkGLI", false);
     const int32_t segy = o.value_get_int_clamped("segy", 0, 0, 4);
@@ -431,7 +431,7 @@ void SyntheticExport::run()
     Stopwatch clock;
     for (int32_t L = 1; L <= m_chunks; ++L) {
         const std::string chunk = m_chunks == 1 ? output : output + "_" + std::to_string(L);
-        fs.dir_create(chunk);
+        if (!save_check(fs.dir_create(chunk), chunk)) return;
         for (const char* f : {"/shot.dat", "/rec.dat", "/pick.dat"})
             if (fs.file_exists(chunk + f)) fs.file_remove(chunk + f);
         auto picks = std::make_shared<Buffer>(1000000);

@@ -128,7 +128,7 @@ void SyntheticExport_2D::run()
     update_elapsed();
     sendStatus();
     const std::string output = parent + "/" + name;
-    fs.dir_create(output);
+    if (!save_check(fs.dir_create(output), output)) return;
 
     const bool segy = o.value_get_bool("chkSegy", false);
     const double lineLength = o.value_get_int_clamped("leLineLength", 20, 4, 500) * 1000.0;

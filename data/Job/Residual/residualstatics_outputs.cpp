@@ -50,8 +50,7 @@ void ResidualStatics_Segy::save_grid()
     grid->save(buffer);
     if (!fs().buffer_save_file(data, buffer, true)) output_failed(data);
     fs().file_remove(csv);
-    grid->save_csv(csv);
-    if (!fs().file_exists(csv)) output_failed(csv);
+    if (!grid->save_csv(csv)) output_failed(csv);
 }
 
 void ResidualStatics_Segy::save_patterns()

@@ -136,11 +136,9 @@ void SWI_InversionBatch::run()
     m_collection->settings = m_options->clone();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = m_model->m_path + "/inversions";
-    if (!fs.dir_exists(folder)) fs.dir_create(folder);
+    if (!save_check(fs.dir_create(folder), folder)) return;
     m_collection->name = analysis;
-    if (!m_collection->save(folder + "/" + analysis))
-        return result_failed("SWI_InversionBatch::run() the inversion " + folder + "/" + analysis +
-                             " could not be saved");
+    if (!save_check(m_collection->save(folder + "/" + analysis), folder + "/" + analysis)) return;
     result_success();
 }
 

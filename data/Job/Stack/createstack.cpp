@@ -446,7 +446,8 @@ void CreateGeometryStacks::run()
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!merge->valid()) return result_failed(std::string(kWhoGeometry) + " the merge could not be opened");
     merge->geometry_header_names();
-    merge->geometry_convert_double_to_float(false);
+    // In memory only: without `save` nothing is written.
+    static_cast<void>(merge->geometry_convert_double_to_float(false));
 
     GeometryStackShared shared;
     shared.kind = kind;
@@ -570,18 +571,19 @@ void CreateGeometryStacks::run()
     description->value_set("SampleCount", std::to_string(sampleCount));
     description->value_set("MaxBranch", std::to_string(maxBranch));
     description->value_set("BranchCount", std::to_string(branchCount));
-    if (!fs.dataStore_save(folder + "/description", description))
-        return result_failed(std::string(kWhoGeometry) + " cannot write the description");
-    bool ok = true;
+    if (!save_check(fs.dataStore_save(folder + "/description", description), folder + "/description")) return;
+    // The first branch whose folder or stack files cannot be written ends
+    // the job.
     for (int32_t b = 1; b <= branchCount; ++b) {
         const std::string branchFolder = folder + "/Branch_" + std::to_string(b);
-        fs.dir_create(branchFolder);
-        ok = write_side(branchFolder, "Station", stations, model->table_station(), model->table_shot(), dt, false, b,
-                        shared.stationRowsPerStack, shared.stationStacks, sampleCount) && ok;
-        ok = write_side(branchFolder, "Shot", shots, model->table_shot(), model->table_station(), dt, true, b,
-                        shared.shotRowsPerStack, shared.shotStacks, sampleCount) && ok;
+        const bool written =
+            fs.dir_create(branchFolder) &&
+            write_side(branchFolder, "Station", stations, model->table_station(), model->table_shot(), dt, false, b,
+                       shared.stationRowsPerStack, shared.stationStacks, sampleCount) &&
+            write_side(branchFolder, "Shot", shots, model->table_shot(), model->table_station(), dt, true, b,
+                       shared.shotRowsPerStack, shared.shotStacks, sampleCount);
+        if (!save_check(written, branchFolder)) return;
     }
-    if (!ok) return result_failed(std::string(kWhoGeometry) + " the stack files could not be written");
     result_success();
 }
 

@@ -184,8 +184,10 @@ void GenerateProfileStacks::run()
         VELMORA_REPORT(std::string(kWho) + ": " + std::to_string(unknownTraces) +
                        " traces whose shot or station the merge tables do not hold were left out");
 
+    // The first stack that cannot be written ends the job.
     for (const auto& profile : profiles)
-        for (const auto& stack : profile->m_stacks) stack->finish();
+        for (const auto& stack : profile->m_stacks)
+            if (!save_check(stack->finish(), stack->m_path)) return;
     result_success();
 }
 

@@ -158,17 +158,18 @@ void profiles_generate(Job_Base& job, ProfileForm form)
     const float binRadius = static_cast<float>(o.value_get_double_clamped("m_le_bin_radius", 100.0, 10.0, 1000.0));
     int32_t number = form == ProfileForm::GridFile ? 0 : firstFreeNumber(collectionPath);
 
+    // The first folder or file of a profile that cannot be written ends the
+    // job (`save_failed`): no profile is made after it.
     std::vector<std::shared_ptr<Profile>> profiles;
     const auto make = [&](const std::string& name) -> std::shared_ptr<Profile> {
+        if (!job.saveFailure().empty()) return nullptr;
         const std::string folder = collectionPath + "/" + name;
-        if (!fs.dir_create(folder)) {
-            VELMORA_REPORT(who + ": cannot create " + folder);
-            return nullptr;
-        }
+        if (!job.save_check(fs.dir_create(folder), folder)) return nullptr;
         auto profile = std::make_shared<Profile>(name, folder, samples, digi, time0);
         profiles.push_back(profile);
         return profile;
     };
+    const auto prepared = [&](const std::shared_ptr<Profile>& p, bool saved) { job.save_check(saved, p->m_path); };
     const auto numbered = [&]() { return "Profile_" + std::to_string(number++); };
 
     if (form == ProfileForm::GridFile) {
@@ -176,10 +177,10 @@ void profiles_generate(Job_Base& job, ProfileForm form)
         const int32_t crosslineGap = o.value_get_int_clamped("leCrosslineGap", 20, 1, 30000);
         for (int32_t n = grid3d->minInline() - grid3d->minInline() % inlineGap; n < grid3d->maxInline();
              n += inlineGap)
-            if (auto p = make("Inline_" + std::to_string(n))) p->prepareBins_FixedInline(grid3d, n);
+            if (auto p = make("Inline_" + std::to_string(n))) prepared(p, p->prepareBins_FixedInline(grid3d, n));
         for (int32_t n = grid3d->minCrossline() - grid3d->minCrossline() % crosslineGap;
              n < grid3d->maxCrossline(); n += crosslineGap)
-            if (auto p = make("Crossline_" + std::to_string(n))) p->prepareBins_FixedCrossline(grid3d, n);
+            if (auto p = make("Crossline_" + std::to_string(n))) prepared(p, p->prepareBins_FixedCrossline(grid3d, n));
     } else if (form == ProfileForm::NodeSpacing) {
         const int32_t spacingX = o.value_get_int_clamped("leSpacingX", 5000, 200, 30000);
         const int32_t spacingY = o.value_get_int_clamped("leSpacingY", 5000, 200, 30000);
@@ -188,15 +189,16 @@ void profiles_generate(Job_Base& job, ProfileForm form)
         const int32_t stepX = std::max(1, static_cast<int32_t>(spacingX / node + 0.5));
         const int32_t stepY = std::max(1, static_cast<int32_t>(spacingY / node + 0.5));
         for (int32_t ix = stepX / 2; ix < grid->nodeCountX(); ix += stepX)
-            if (auto p = make(numbered())) p->prepareBins_FixedX(grid, ix);
+            if (auto p = make(numbered())) prepared(p, p->prepareBins_FixedX(grid, ix));
         for (int32_t iy = stepY / 2; iy < grid->nodeCountY(); iy += stepY)
-            if (auto p = make(numbered())) p->prepareBins_FixedY(grid, iy);
+            if (auto p = make(numbered())) prepared(p, p->prepareBins_FixedY(grid, iy));
     } else {
         const double spacing = o.value_get_double_clamped("m_le_bin_spacing", 200.0, 10.0, 1000.0);
         if (o.buffer_exists("Profiles"))
             for (const auto& line : polylinesOf(*o.buffer_get("Profiles")))
-                if (auto p = make(numbered())) p->prepareBins_Lines(line, grid, spacing);
+                if (auto p = make(numbered())) prepared(p, p->prepareBins_Lines(line, grid, spacing));
     }
+    if (!job.saveFailure().empty()) return;
     for (const auto& p : profiles) p->binMap_build();
 
     const std::shared_ptr<Table> table = merge->order_table();
@@ -231,13 +233,10 @@ void profiles_generate(Job_Base& job, ProfileForm form)
                        std::to_string(kMinTraceSamples) + " samples were left out of the profiles");
     std::cout << prefix << range->min << "  " << range->max << std::endl;
 
-    bool saved = true;
     for (const auto& p : profiles) {
-        saved = p->save() && saved;
-        saved = p->options_save() && saved;
+        if (!job.save_check(p->save() && p->options_save(), p->m_path)) return;
         p->print_datarange();
     }
-    if (!saved) return job.result_failed(who + " some profile could not be saved");
     job.result_success();
 }
 

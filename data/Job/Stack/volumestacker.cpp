@@ -685,8 +685,8 @@ bool VolumeStackerThread::writeVolume()
     if (!exporter.isOpen()) return false;
     // One append of every trace, as appendEnsemble of the output gather
     // makes it (nothing without traces).
-    if (m_volumeBytes > 0) VelmoraFileSystem::instance().buffer_append(m_outputFile, m_volumeTraces, m_volumeBytes);
-    return true;
+    return m_volumeBytes <= 0 ||
+           VelmoraFileSystem::instance().buffer_append(m_outputFile, m_volumeTraces, m_volumeBytes);
 }
 
 bool VolumeStackerThread::writeDictionary()
@@ -975,9 +975,11 @@ void VolumeStacker::run()
         });
     tasks.emplace_back([&manager] { manager.reset(); });
     pool.run(tasks);
-    bool written = true;
-    for (size_t k = 0; k < sets.size(); ++k) written = sets[k]->writeDictionary() && volumes[k] && written;
-    if (!written) return result_failed(std::string(who) + " some volume could not be written");
+    // The first volume or dictionary that could not be written ends the job.
+    for (size_t k = 0; k < sets.size(); ++k) {
+        if (!save_check(volumes[k] != 0, sets[k]->m_outputFile)) return;
+        if (!save_check(sets[k]->writeDictionary(), sets[k]->m_outputFolder + "/Dictionary.segy_csv")) return;
+    }
     result_success();
 }
 

@@ -200,7 +200,7 @@ TEST_F(BinaryPickExport, SelectsShotsStationsAndPicks)
     });
     {
         Program_Merge merge("Line", root(), false, -9999);
-        merge.geometry_kill_shot(idsByPoint(*merge.shot_table())[103], true);
+        EXPECT_TRUE(merge.geometry_kill_shot(idsByPoint(*merge.shot_table())[103], true));
     }
     Program_Merge merge("Line", root(), false, -9999);
     const auto shotIDs = idsByPoint(*merge.shot_table());

@@ -307,10 +307,18 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
                 EXPECT_EQ(job->saveFailure(), description);
                 EXPECT_EQ(messages.size(), 1u) << "the saves stop at the first failure "
                                               << testing::PrintToString(messages);
+                // The comment names the file and says why it failed.
                 const auto comments = job->comments();
-                EXPECT_NE(std::find(comments.begin(), comments.end(),
-                                    "Could not save " + description + "; the job's results are incomplete"),
-                          comments.end());
+                const std::string begins = "Could not save " + description + ": ";
+                const std::string ends = "; the job's results are incomplete";
+                EXPECT_NE(std::find_if(comments.begin(), comments.end(),
+                                       [&](const std::string& line) {
+                                           return line.size() > begins.size() + ends.size() &&
+                                                  line.rfind(begins, 0) == 0 &&
+                                                  line.compare(line.size() - ends.size(), ends.size(), ends) == 0;
+                                       }),
+                          comments.end())
+                    << testing::PrintToString(comments);
             }
             EXPECT_EQ(changedFiles(before, folderBytes(merge)), std::vector<std::string>{});
         }

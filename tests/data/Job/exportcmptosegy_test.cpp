@@ -167,7 +167,7 @@ TEST_F(ExportCmpToSegyTest, CorrectsTheBinsOnAFourMillisecondAxis)
 {
     {
         Program_Merge merge("Line", root(), false, -9999);
-        merge.velocity_create("Stack", 0.0f, 4.0f, 1001);
+        EXPECT_TRUE(merge.velocity_create("Stack", 0.0f, 4.0f, 1001));
         auto set = merge.velocity_get("Stack");
         ASSERT_TRUE(set);
         auto location = set->m_picks->location_get(1100.0, 5000.0, 1.0);

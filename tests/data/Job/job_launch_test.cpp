@@ -44,8 +44,9 @@ public:
             info_set("Result", "Failed");
         } else if (work == "save") {
             // Two saves fail; the job then claims success all the same.
-            save_check(false, "/data/first.bin");
-            save_failed("/data/second.bin");
+            const std::string folder = m_options->value_get("SaveFolder", "/data");
+            save_check(false, folder + "/first.bin");
+            save_failed(folder + "/second.bin");
             info_set("Result", "Success");
         } else if (work == "throw") {
             throw std::runtime_error("out of luck");
@@ -240,6 +241,11 @@ TEST_F(Job_LaunchTest, AFailedJobEndsWithFailureAndStillClosesItsRecord)
 {
     // The reasons reach the finished message, the last status and the end of
     // the summary, which the status names.
+    // The saves "fail" in a folder that a plain file stands for: the comment
+    // says why.
+    QTemporaryDir dir;
+    const std::string plain = dir.path().toStdString() + "/plain";
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_save(plain, {"not a folder"}));
     struct Case {
         const char* work;
         std::vector<std::string> comments;
@@ -247,13 +253,14 @@ TEST_F(Job_LaunchTest, AFailedJobEndsWithFailureAndStillClosesItsRecord)
     const std::vector<Case> cases = {
         {"fail", {}},
         {"throw", {"Job ended by an exception: out of luck"}},
-        {"save", {"Could not save /data/first.bin; the job's results are incomplete"}},
+        {"save",
+         {"Could not save " + plain + "/first.bin: " + plain + " is not a folder; the job's results are incomplete"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.work);
         SetUp();
         MessageLog log;
-        EXPECT_EQ(launch({{"ClassName", kJob}, {"Work", c.work}}), ErrorReporter::kExitCode);
+        EXPECT_EQ(launch({{"ClassName", kJob}, {"Work", c.work}, {"SaveFolder", plain}}), ErrorReporter::kExitCode);
         auto messages = log.fromPid(QCoreApplication::applicationPid(), 4);
         ASSERT_EQ(messages.size(), 4u);
         EXPECT_EQ(eventOf(*messages[2]), "Event_JobFinished");
@@ -273,7 +280,7 @@ TEST_F(Job_LaunchTest, AFailedJobEndsWithFailureAndStillClosesItsRecord)
         const auto lines = linesOf(jobFiles() + "/" + names[0]);
         const auto summary = joined(lines);
         const bool saving = std::string(c.work) == "save";
-        EXPECT_EQ(summary.find("Save failed: /data/first.bin\n \n") != std::string::npos, saving) << summary;
+        EXPECT_EQ(summary.find("Save failed: " + plain + "/first.bin\n \n") != std::string::npos, saving) << summary;
         EXPECT_EQ(summary.find("second.bin"), std::string::npos);
         std::vector<std::string> end = {" ", "Result = Failed"};
         for (const auto& comment : c.comments) end.push_back("Comment - " + comment);

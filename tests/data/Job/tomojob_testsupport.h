@@ -27,7 +27,7 @@ public:
     {
         auto list = VelmoraAppData::instance().pathList_get();
         list.push_back(root());
-        VelmoraAppData::instance().pathList_set(list);
+        EXPECT_TRUE(VelmoraAppData::instance().pathList_set(list));
         m_survey.build(root());
     }
     std::string root() const { return m_dir.path().toStdString(); }

@@ -90,7 +90,7 @@ TEST_F(BinarySeismic, MovedDatasetIsFoundAgain)
         writeDatasetFolder(r + "/Datasets/Line7", false);
     }
     const auto saveList = VelmoraAppData::instance().pathList_get();
-    VelmoraAppData::instance().pathList_set({ra, rb});
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set({ra, rb}));
     struct Case {
         const char* what;
         std::string path, mergeRoot, expect;
@@ -109,7 +109,7 @@ TEST_F(BinarySeismic, MovedDatasetIsFoundAgain)
         EXPECT_EQ(d.path(), c.expect) << c.what;
         EXPECT_EQ(conn->value_get("Path", ""), c.path) << c.what;
     }
-    VelmoraAppData::instance().pathList_set(saveList);
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set(saveList));
 }
 
 namespace {
@@ -165,9 +165,9 @@ TEST_F(BinarySeismic, FolderOutsideTheDataRootsIsRefusedAndLeftAlone)
         EXPECT_TRUE(reports.any("lies outside every known data root"));
         EXPECT_FALSE(d.has_shot_gathers());
         d.gather_append_prep("Shot");
-        d.gather_append_finish("Shot");
+        EXPECT_TRUE(d.gather_append_finish("Shot"));
         d.m_information = std::make_shared<DataStore>();
-        d.data_store_save();
+        EXPECT_TRUE(d.data_store_save());
         EXPECT_FALSE(fs.file_exists(root() + "/conn.ds"));
     }
     EXPECT_EQ(filesBelow(outside), before);
@@ -243,10 +243,10 @@ TEST_F(BinarySeismic, StationPlaneAppendedAndRemoved)
     for (int32_t st = 0; st < 3; ++st) {
         auto b = blobOf({st, st + 3}, "Station");
         sizes.push_back(static_cast<int64_t>(b->position()));
-        d->gather_append(20 + st, "Station", b);
-        d->gather_append(20 + st, "Shot", b);  // the plane not being appended: nothing
+        EXPECT_TRUE(d->gather_append(20 + st, "Station", b));
+        EXPECT_TRUE(d->gather_append(20 + st, "Shot", b));  // the plane not being appended: nothing
     }
-    d->gather_append_finish("Station");
+    EXPECT_TRUE(d->gather_append_finish("Station"));
     EXPECT_EQ(d->m_station_lookup_offset, (std::map<int64_t, int64_t>{{20, 0}, {21, sizes[0]}, {22, 2 * sizes[0]}}));
     EXPECT_EQ(VelmoraFileSystem::instance().file_size(folder() + "/StationGathers.data"), 3 * sizes[0]);
     ASSERT_TRUE(d->has_station_gathers());
@@ -270,17 +270,17 @@ TEST_F(BinarySeismic, BlobNotDecodingToItsLengthAbortsTheSeries)
     writeDatasetFolder(folder());
     auto d = open(folder());
     d->gather_append_prep("Station");
-    d->gather_append(20, "Station", blobOf({0}, "Station"));
+    EXPECT_TRUE(d->gather_append(20, "Station", blobOf({0}, "Station")));
     auto bad = blobOf({1, 4}, "Station");
     bad->m_position += 6;  // claims more bytes than the blob holds
     Reports reports;
     testing::internal::CaptureStdout();
-    d->gather_append(21, "Station", bad);
+    EXPECT_TRUE(d->gather_append(21, "Station", bad));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Dataset_Binary_Seismic::gather_append LOGIC ERROR 21"), std::string::npos) << out;
     EXPECT_FALSE(reports.messages().empty());
-    d->gather_append(22, "Station", blobOf({2}, "Station"));
-    d->gather_append_finish("Station");
+    EXPECT_TRUE(d->gather_append(22, "Station", blobOf({2}, "Station")));
+    EXPECT_TRUE(d->gather_append_finish("Station"));
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(folder() + "/StationGathers.data"));
     EXPECT_FALSE(d->has_station_gathers());
 }
@@ -293,10 +293,10 @@ TEST_F(BinarySeismic, ShotPlaneAppendCollectsInMemory)
     d->gather_append_prep("Shot");
     auto a = blobOf({0, 1, 2}, "Shot");
     auto b = blobOf({3}, "Shot");
-    d->gather_append(10, "Shot", a);
-    d->gather_append(11, "Shot", b);
+    EXPECT_TRUE(d->gather_append(10, "Shot", a));
+    EXPECT_TRUE(d->gather_append(11, "Shot", b));
     const int64_t la = static_cast<int64_t>(a->position()), lb = static_cast<int64_t>(b->position());
-    d->gather_append_finish("Shot");
+    EXPECT_TRUE(d->gather_append_finish("Shot"));
     EXPECT_EQ(d->m_shot_lookup_offset, (std::map<int64_t, int64_t>{{10, 0}, {11, la}}));
     EXPECT_EQ(d->m_shot_lookup_count, (std::map<int64_t, int64_t>{{10, la}, {11, lb}}));
     EXPECT_EQ(VelmoraFileSystem::instance().file_size(folder() + "/ShotGathers.data"), la + lb);

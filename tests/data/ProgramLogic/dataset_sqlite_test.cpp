@@ -252,7 +252,7 @@ TEST_F(DatasetSqliteTest, ADatabaseOutsideTheDataRootsIsRefused)
         d->trace_kill({{7, 1}}, true);
         d->trace_column_fill("Pick_User", 1);
         d->m_information = std::make_shared<DataStore>();
-        d->data_store_save();
+        EXPECT_TRUE(d->data_store_save());
         EXPECT_EQ(d->trace_count(), 0);
     }
     EXPECT_EQ(readBytes(file), before);
@@ -275,7 +275,7 @@ TEST_F(DatasetSqliteTest, AMissingFileIsReportedAndNeverCreated)
     EXPECT_EQ(d->dxdy_gather(0, 0, "any")->traceCount(), 0);
 
     d->m_information = std::make_shared<DataStore>();
-    d->data_store_save();
+    EXPECT_TRUE(d->data_store_save());
     d->trace_kill({{7, 1}}, true);
     d->trace_column_fill("Pick_User", 1);
     d->trace_column_copy("Pick_User", "Pick_B");
@@ -284,8 +284,8 @@ TEST_F(DatasetSqliteTest, AMissingFileIsReportedAndNeverCreated)
     d->picks_copy_where();
     d->trace_column_update(std::make_shared<Table>("Trace", 0), "Pick_User");
     d->gather_append_prep("Shot");
-    d->gather_append(10, "Shot", std::make_shared<Buffer>(10));
-    d->gather_append_finish("Shot");
+    EXPECT_TRUE(d->gather_append(10, "Shot", std::make_shared<Buffer>(10)));
+    EXPECT_TRUE(d->gather_append_finish("Shot"));
     d->dxdy_create(sortOf(path("scratch"), 25, 3000, {sortGather({{0, 10, 20, 0, 0, std::vector<float>(10, 1.0f)}})}),
                    "S");
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(missing));
@@ -298,16 +298,16 @@ TEST_F(DatasetSqliteTest, GatherTablesAreAppendedOnlyWhenNew)
     SqliteShared::instance().gather_table_append(blobGather({0, 3}), blob, "Station");
 
     d->gather_append_prep("Shot");  // exists: the appends are dropped
-    d->gather_append(10, "Shot", blob);
-    d->gather_append_finish("Shot");
+    EXPECT_TRUE(d->gather_append(10, "Shot", blob));
+    EXPECT_TRUE(d->gather_append_finish("Shot"));
     EXPECT_EQ(d->gather(10, false, "Shot")->traceCount(), 3);
     EXPECT_TRUE(rows("SELECT name FROM sqlite_master WHERE name = 'IDX_ShotGather_ID'").empty());
 
     d->gather_append_prep("Station");
-    d->gather_append(20, "Station", blob);
-    d->gather_append(20, "Shot", blob);  // the other kind is closed
-    d->gather_append_finish("Station");
-    d->gather_append(21, "Station", blob);  // closed again
+    EXPECT_TRUE(d->gather_append(20, "Station", blob));
+    EXPECT_TRUE(d->gather_append(20, "Shot", blob));  // the other kind is closed
+    EXPECT_TRUE(d->gather_append_finish("Station"));
+    EXPECT_TRUE(d->gather_append(21, "Station", blob));  // closed again
     EXPECT_EQ(rows("SELECT ID FROM StationGather"), (Rows{"20"}));
     EXPECT_EQ(rows("SELECT name FROM sqlite_master WHERE name = 'IDX_StationGather_ID'"),
               (Rows{"IDX_StationGather_ID"}));

@@ -21,7 +21,7 @@ public:
     std::string name() override { return {}; }
     std::string storage() override { return {}; }
     std::string path() override { return {}; }
-    void data_store_save() override {}
+    bool data_store_save() override { return true; }
     int64_t trace_count() override { return 0; }
     bool trace_column_exists(const std::string&) override { return false; }
     std::vector<std::string> pick_column_names() override { return {}; }
@@ -50,8 +50,8 @@ public:
     std::shared_ptr<Gather> gather(int64_t, bool, const std::string&) override { return nullptr; }
     void gather_by_counters(const std::shared_ptr<Gather>&) override {}
     void gather_append_prep(const std::string&) override {}
-    void gather_append_finish(const std::string&) override {}
-    void gather_append(int32_t, const std::string&, const std::shared_ptr<Buffer>&) override {}
+    bool gather_append_finish(const std::string&) override { return true; }
+    bool gather_append(int32_t, const std::string&, const std::shared_ptr<Buffer>&) override { return true; }
     void pickImport_XY_flush() override {}
 };
 

@@ -111,7 +111,7 @@ TEST_F(MergeConnectionsTest, OlderFoldersAreReadOnlyWhenTheNewerGiveNothing)
     // The dataset of the older folder knows its file, so an edit is saved.
     EXPECT_EQ(dataset->m_connectionFile, older);
     dataset->connection_data_store()->value_set("TimeShift", "12.5");
-    dataset->connection_save();
+    EXPECT_TRUE(dataset->connection_save());
     EXPECT_EQ(VelmoraFileSystem::instance().dataStore_read(older)->value_get("TimeShift", ""), "12.5");
 }
 
@@ -205,7 +205,7 @@ TEST_F(MergeConnectionsTest, UnknownIDsKillsColumnsAndHistory)
     EXPECT_EQ(merge->pick_column_names(), (std::vector<std::string>{"Pick_A", "Pick_User"}));
 
     // History: appended rows reach the file.
-    merge->pickModHistory_append("Pick_A", "Picked", "June_01_2026_10_00_00.txt");
+    EXPECT_TRUE(merge->pickModHistory_append("Pick_A", "Picked", "June_01_2026_10_00_00.txt"));
     auto history = VelmoraFileSystem::instance().table_read(mergeFolder() + "/PickModHistory.tbl");
     ASSERT_EQ(history->row_count(), 1);
     EXPECT_EQ(history->getString(0, history->column_index("Name", -1)), "Pick_A");

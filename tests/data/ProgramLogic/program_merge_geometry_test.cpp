@@ -7,6 +7,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,7 +79,7 @@ TEST(MergeGeometry, MovesStoreDistanceAndDirection)
                           {1001, 990.0, 5000.0, 20.0, M_PI},
                           {1002, 1020.05, 5000.0, 0.05, 0.0}};
     SignalLog log(*m);
-    for (const Case& c : cases) m->notify_shot_moved(c.id, c.e, c.n, true);
+    for (const Case& c : cases) EXPECT_TRUE(m->notify_shot_moved(c.id, c.e, c.n, true));
     EXPECT_EQ(log.events, (Events{"shot_moved 1000", "paint", "shot_moved 1001", "paint", "shot_moved 1002", "paint"}));
 
     // The columns reached the disk: a new merge object reads them back.
@@ -97,12 +99,12 @@ TEST(MergeGeometry, RecomputedMovesKeepSmallDistances)
 {
     SmallMerge m;
     auto shots = m->shot_table();
-    m->notify_shot_moved(1000, 1000.0, 5020.0, true);
+    EXPECT_TRUE(m->notify_shot_moved(1000, 1000.0, 5020.0, true));
     // Back to 0.5 from the start, and a second shot exactly 1 away.
     m->geometry_move_point(shots, 1000, 1000.0, 5000.5, false);
     shots->putDoubleByID(1001, Hdr::Northing, 5001.0);
     shots->putDoubleByID(1001, Hdr::DistanceMoved, 7.0);
-    m->geometry_compute_moves();
+    EXPECT_TRUE(m->geometry_compute_moves());
     // geometry_move_point wrote the small distance itself; the recomputation
     // overwrites only moves beyond 1.
     EXPECT_NEAR(cellOf(*shots, 1000, Hdr::DistanceMoved), 0.5, 1e-6);
@@ -112,7 +114,7 @@ TEST(MergeGeometry, RecomputedMovesKeepSmallDistances)
 
     // Back to the initial positions: every move is gone.
     SignalLog log(*m);
-    m->geometry_reset_to_initial();
+    EXPECT_TRUE(m->geometry_reset_to_initial());
     EXPECT_EQ(log.events, (Events{"database", "paint"}));
     auto reread = m.reopen()->shot_table();
     EXPECT_DOUBLE_EQ(cellOf(*reread, 1000, Hdr::Northing), 5000.0);
@@ -123,7 +125,7 @@ TEST(MergeGeometry, RecomputedMovesKeepSmallDistances)
 TEST(MergeGeometry, GatherTakesTheMovedShot)
 {
     SmallMerge m;
-    m->notify_shot_moved(1001, 1111.0, 5222.0, false);
+    EXPECT_TRUE(m->notify_shot_moved(1001, 1111.0, 5222.0, false));
     auto g = std::make_shared<Gather>();
     const int32_t id = g->headerIndexAdd(Hdr::Shot, Hdr::ShotID, 3);
     const int32_t re = g->headerIndexAdd(Hdr::Station, Hdr::Easting, 6);
@@ -151,14 +153,14 @@ TEST(MergeGeometry, KillsAndPolarityFlips)
 {
     SmallMerge m;
     SignalLog log(*m);
-    m->geometry_kill_shot(1001, true);
+    EXPECT_TRUE(m->geometry_kill_shot(1001, true));
     {
         Reports reports;
-        m->geometry_kill_shot(4711, true);
+        EXPECT_TRUE(m->geometry_kill_shot(4711, true));
         EXPECT_TRUE(reports.any("Bad ID"));
     }
-    m->geometry_flip_shot_polarity(1002);
-    m->geometry_flip_shot_polarity(4711);
+    EXPECT_TRUE(m->geometry_flip_shot_polarity(1002));
+    EXPECT_TRUE(m->geometry_flip_shot_polarity(4711));
     EXPECT_EQ(log.events, (Events{"shot_killed 1001 1", "paint", "shot_flipped 1002"}));
 
     auto shots = m.reopen()->shot_table();
@@ -166,7 +168,7 @@ TEST(MergeGeometry, KillsAndPolarityFlips)
     EXPECT_EQ(cellOf(*shots, 1000, Hdr::Killed), 0.0);
     EXPECT_EQ(cellOf(*shots, 1002, Hdr::Polarity), -1.0);
     EXPECT_EQ(cellOf(*shots, 1000, Hdr::Polarity), 1.0);
-    m->geometry_flip_shot_polarity(1002);
+    EXPECT_TRUE(m->geometry_flip_shot_polarity(1002));
     EXPECT_EQ(cellOf(*m.reopen()->shot_table(), 1002, Hdr::Polarity), 1.0);
 }
 
@@ -176,7 +178,7 @@ TEST(MergeGeometry, ListKillsCheckEveryIDFirst)
     SignalLog log(*m);
     {
         Reports reports;
-        m->geometry_kill_shots({1000, 4711, 1002}, true);
+        EXPECT_TRUE(m->geometry_kill_shots({1000, 4711, 1002}, true));
         EXPECT_TRUE(reports.any("Bad ID"));
     }
     // Nothing changed in memory, on disk, or in the windows.
@@ -185,12 +187,12 @@ TEST(MergeGeometry, ListKillsCheckEveryIDFirst)
     EXPECT_TRUE(log.events.empty());
 
     testing::internal::CaptureStdout();
-    m->geometry_kill_stations({}, true);
+    EXPECT_TRUE(m->geometry_kill_stations({}, true));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
-    m->geometry_kill_shots({1000, 1002}, true);
+    EXPECT_TRUE(m->geometry_kill_shots({1000, 1002}, true));
     testing::internal::CaptureStdout();
-    m->geometry_kill_stations({2001}, true);
+    EXPECT_TRUE(m->geometry_kill_stations({2001}, true));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Program_Merge::geometry_kill_stations() 1\n"),
               std::string::npos);
     EXPECT_EQ(log.events, (Events{"shots_killed 2 1", "stations_killed 1 1"}));
@@ -199,20 +201,20 @@ TEST(MergeGeometry, ListKillsCheckEveryIDFirst)
     EXPECT_EQ(cellOf(*m->shot_table(), 1001, Hdr::Killed), 0.0);
     EXPECT_EQ(cellOf(*m->station_table(), 2001, Hdr::Killed), 1.0);
 
-    m->geometry_unkill_shots();
+    EXPECT_TRUE(m->geometry_unkill_shots());
     EXPECT_EQ(cellOf(*m.reopen()->shot_table(), 1002, Hdr::Killed), 0.0);
 }
 
 TEST(MergeGeometry, ColumnsCopyMultiplyAndBounds)
 {
     SmallMerge m;
-    m->geometry_column_copy(Hdr::ShotID, "Copy");
-    m->geometry_column_multiply(Hdr::Easting, "Twice", 2.0);
+    EXPECT_TRUE(m->geometry_column_copy(Hdr::ShotID, "Copy"));
+    EXPECT_TRUE(m->geometry_column_multiply(Hdr::Easting, "Twice", 2.0));
     {
         Reports reports;
         // The record IDs are never overwritten.
-        m->geometry_column_copy(Hdr::Easting, Hdr::ShotID);
-        m->geometry_column_multiply(Hdr::Easting, "", 2.0);
+        EXPECT_TRUE(m->geometry_column_copy(Hdr::Easting, Hdr::ShotID));
+        EXPECT_TRUE(m->geometry_column_multiply(Hdr::Easting, "", 2.0));
         EXPECT_EQ(reports.messages().size(), 2u);
     }
     m.reopen();
@@ -223,12 +225,12 @@ TEST(MergeGeometry, ColumnsCopyMultiplyAndBounds)
     EXPECT_EQ(cellOf(*m->station_table(), 2002, "Twice"), 2040.0);
 
     // The range over live rows of both tables; none for an unknown column.
-    m->geometry_kill_station(2002, true);
+    EXPECT_TRUE(m->geometry_kill_station(2002, true));
     const auto range = m->geometry_bounds(Hdr::Easting);
     ASSERT_TRUE(range->valid);
     EXPECT_EQ(range->min, 1000.0);
     EXPECT_EQ(range->max, 1020.0);
-    m->geometry_kill_shot(1002, true);
+    EXPECT_TRUE(m->geometry_kill_shot(1002, true));
     EXPECT_EQ(m->geometry_bounds(Hdr::Easting)->max, 1010.0);
     EXPECT_FALSE(m->geometry_bounds("Nothing")->valid);
 
@@ -310,7 +312,7 @@ TEST(MergeGeometry, DisguiseTurnsAndMovesTheInitialPositions)
     for (const Case& c : {Case{0.0, 10.0, 0.0}, Case{90.0, 0.0, 10.0}}) {
         SmallMerge m(2, 2);
         SignalLog log(*m);
-        m->geometry_obfuscate(c.angle);
+        EXPECT_TRUE(m->geometry_obfuscate(c.angle));
         EXPECT_EQ(log.events, (Events{"database", "paint"}));
         auto shots = m.reopen()->shot_table();
         auto stations = m->station_table();
@@ -332,10 +334,10 @@ TEST(MergeGeometry, DisguiseTurnsAndMovesTheInitialPositions)
 
     // Without a live point there is no origin to move to: nothing changes.
     SmallMerge m(1, 1);
-    m->geometry_kill_shot(1000, true);
-    m->geometry_kill_station(2000, true);
+    EXPECT_TRUE(m->geometry_kill_shot(1000, true));
+    EXPECT_TRUE(m->geometry_kill_station(2000, true));
     Reports reports;
-    m->geometry_obfuscate(30.0);
+    EXPECT_TRUE(m->geometry_obfuscate(30.0));
     EXPECT_EQ(reports.messages().size(), 1u);
     EXPECT_DOUBLE_EQ(cellOf(*m.reopen()->shot_table(), 1000, Hdr::Easting_Initial), 1000.0);
 }
@@ -362,14 +364,60 @@ TEST(MergeGeometry, EditedColumnsMergeByID)
     auto edited = m->shot_table()->buffer();
     edited->putDoubleByID(1001, Hdr::Easting, 1010.005);  // within 0.01: no change
     SignalLog log(*m);
-    EXPECT_FALSE(m->shot_table_column_merge(edited, Hdr::Easting, true));
-    EXPECT_FALSE(m->shot_table_column_merge(edited, "Nothing", true));
-    EXPECT_FALSE(m->shot_table_column_merge(nullptr, Hdr::Easting, true));
+    bool stored = false;
+    EXPECT_FALSE(m->shot_table_column_merge(edited, Hdr::Easting, true, stored));
+    EXPECT_FALSE(m->shot_table_column_merge(edited, "Nothing", true, stored));
+    EXPECT_FALSE(m->shot_table_column_merge(nullptr, Hdr::Easting, true, stored));
     EXPECT_TRUE(log.events.empty());
 
     edited->putDoubleByID(1002, Hdr::Easting, 1500.0);
-    EXPECT_TRUE(m->shot_table_column_merge(edited, Hdr::Easting, true));
+    EXPECT_TRUE(m->shot_table_column_merge(edited, Hdr::Easting, true, stored));
+    EXPECT_TRUE(stored);
     EXPECT_EQ(log.events, (Events{"database"}));
     EXPECT_EQ(cellOf(*m.reopen()->shot_table(), 1002, Hdr::Easting), 1500.0);
     EXPECT_NEAR(cellOf(*m->shot_table(), 1001, Hdr::Easting), 1010.005, 1e-9);
+}
+
+// A change the merge cannot write (a full disk) answers false and names the
+// file it could not write; memory keeps the change, and once the disk takes
+// bytes again the same change lands.
+TEST(MergeGeometry, ChangesThatCannotBeSavedAnswerFalseAndNameTheirFile)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(Program_Merge&)> change;
+        const char* file;
+    };
+    const std::vector<Case> cases = {
+        {"kill", [](Program_Merge& m) { return m.geometry_kill_shot(1001, true); }, "/ShotTable/Killed"},
+        {"polarity", [](Program_Merge& m) { return m.geometry_flip_station_polarity(2001); }, "/StationTable/Polarity"},
+        {"move", [](Program_Merge& m) { return m.notify_shot_moved(1002, 1.0, 2.0, true); }, "/ShotTable/Easting"},
+        {"column copy", [](Program_Merge& m) { return m.geometry_column_copy(Hdr::Easting, "Copy"); },
+         "/ShotTable/Copy"},
+        {"note", [](Program_Merge& m) { return m.notes_add("a note"); }, "/Notes.txt"},
+        {"grid", [](Program_Merge& m) { return m.grid_save(); }, "/Model"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallMerge m;
+        bool saved = true;
+        {
+            Tarnwick::Test::FullDisk full;
+            Reports reports;
+            saved = c.change(*m);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(m->saveFailure(), m.m_folder + c.file);
+        EXPECT_EQ(m->save_failure_text().rfind("Could not save " + m.m_folder + c.file + ": ", 0), 0u)
+            << m->save_failure_text();
+        EXPECT_TRUE(c.change(*m));
+    }
+    SmallMerge m;
+    {
+        Tarnwick::Test::FullDisk full;
+        Reports reports;
+        EXPECT_FALSE(m->geometry_kill_shot(1002, true));
+    }
+    EXPECT_EQ(cellOf(*m->shot_table(), 1002, Hdr::Killed), 1.0) << "memory keeps the kill";
+    EXPECT_NE(cellOf(*m.reopen()->shot_table(), 1002, Hdr::Killed), 1.0) << "the disk keeps what it had";
 }

@@ -101,7 +101,7 @@ TEST(ProgramMergeKills, KillListMatchesPointNumberThenPointIndexAndSaves)
     for (uint64_t r = 0; r < 4; ++r) shots->putInt32(r, shots->column_index(Hdr::PointIndex, -1), 50 + int32_t(r));
     shots->column_set_int32(Hdr::Killed, 0);
     merge->station_table()->column_set_int32(Hdr::Killed, 0);
-    merge->geometry_kill_listed_shots({101, 53});
+    EXPECT_TRUE(merge->geometry_kill_listed_shots({101, 53}));
     merge.reopen();
     std::vector<double> killed;
     for (int64_t id = 1000; id < 1004; ++id) killed.push_back(cellOf(*merge->shot_table(), id, Hdr::Killed));
@@ -119,7 +119,9 @@ TEST(ProgramMergeKills, InterpolateBadValues)
     shots->putDouble(2, shots->column_index("Elev", -1), 5000.0);
     QSignalSpy modified(merge.m_merge.get(), &Program_Merge::signal_database_modified);
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(merge->geometry_interpolate_bad("Elev", -999, 999));
+    bool stored = false;
+    EXPECT_TRUE(merge->geometry_interpolate_bad("Elev", -999, 999, stored));
+    EXPECT_TRUE(stored);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(modified.count(), 1);
     merge.reopen();
@@ -138,7 +140,9 @@ TEST(ProgramMergeKills, InterpolateWithoutCoordinatesChangesNothing)
     }
     QSignalSpy modified(merge.m_merge.get(), &Program_Merge::signal_database_modified);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(merge->geometry_interpolate_bad("Elev", -999, 999));
+    bool stored = false;
+    EXPECT_FALSE(merge->geometry_interpolate_bad("Elev", -999, 999, stored));
+    EXPECT_TRUE(stored) << "nothing to save";
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Interpolator_Geometry::interpolate NOT VALID"), std::string::npos) << out;
     EXPECT_EQ(modified.count(), 0);

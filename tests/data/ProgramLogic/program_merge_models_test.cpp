@@ -86,7 +86,7 @@ TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
         auto location = std::make_shared<Location>();
         location->m_name = "P1";
         created.m_locations.push_back(location);
-        created.locations_save();
+        EXPECT_TRUE(created.locations_save());
     }
     auto merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
     const std::string kind = root + "/Merges/Line1/DelayTime";
@@ -302,7 +302,7 @@ TEST(MergeModels, RefusedNamesReachNoFolder)
 TEST(MergeModels, VelocitySetsStacksAndSorts)
 {
     SmallMerge m;
-    m->velocity_create("v1", 10.0f, 2.0f, 500);
+    EXPECT_TRUE(m->velocity_create("v1", 10.0f, 2.0f, 500));
     auto set = m->velocity_get("v1");
     ASSERT_TRUE(set);
     EXPECT_EQ(set->m_time0, 10.0f);
@@ -317,7 +317,7 @@ TEST(MergeModels, VelocitySetsStacksAndSorts)
     EXPECT_TRUE(fs().file_exists(m.m_folder + "/Velocity/v2/options.ds"));
     EXPECT_TRUE(fs().file_exists(m.m_folder + "/Velocity/v2/picks"));
     // Creating stores exactly the three keys of the axis.
-    m->velocity_create("V1", 0.0f, 4.0f, 1001);
+    EXPECT_TRUE(m->velocity_create("V1", 0.0f, 4.0f, 1001));
     const auto created = fs().dataStore_read(m.m_folder + "/Velocity/V1/options.ds");
     ASSERT_TRUE(created);
     EXPECT_EQ(created->value_keys(), (Names{"Count", "Digi", "Time0"}));

@@ -54,7 +54,10 @@ TEST(ProgramMergePickVersion, DefaultIsTheLastEditedOrAFilledColumn)
          },
          "", "Pick_Back1"},
         {"a flow wrote Pick_Threshhold last",
-         [&] { merge.pickModHistory_append("Pick_Threshhold", "Threshold picker", "January_01_2027_00_00_00.txt"); },
+         [&] {
+             EXPECT_TRUE(
+                 merge.pickModHistory_append("Pick_Threshhold", "Threshold picker", "January_01_2027_00_00_00.txt"));
+         },
          "Pick_Back1", "Pick_Threshhold"},
         {"a merge from before the record: the history's last column",
          [&] { QFile::remove(QString::fromStdString(record)); },

@@ -57,7 +57,11 @@ public:
         c->add_ray(0.0, 0.0, 1000.0, 0.0);
         return c;
     }
-    void data_store_save() override { ++m_saves; }
+    bool data_store_save() override
+    {
+        ++m_saves;
+        return true;
+    }
 
     bool m_stored;
     int m_saves = 0;
@@ -234,9 +238,9 @@ TEST_F(SurveyMerge, InterpolatorMarineTestAndPolygonKills)
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{-10, -10}, {600, -10}, {600, 600}, {-10, 600}})
         polygon->addPoint(x, y);
     m_merge->polygon_set(polygon);
-    m_merge->geometry_kill_shot(1002, true);
-    m_merge->shots_inside_polygon();
-    m_merge->stations_inside_polygon();
+    EXPECT_TRUE(m_merge->geometry_kill_shot(1002, true));
+    EXPECT_TRUE(m_merge->shots_inside_polygon());
+    EXPECT_TRUE(m_merge->stations_inside_polygon());
     for (const auto& [id, killed] : std::vector<std::pair<int64_t, double>>{{1000, 1}, {1001, 0}, {1002, 1}})
         EXPECT_EQ(cellOf(*shots, id, Hdr::Killed), killed) << id;
     EXPECT_EQ(cellOf(*m_merge->station_table(), 2000, Hdr::Killed), 1.0);
@@ -253,7 +257,7 @@ TEST_F(SurveyMerge, InterpolatorMarineTestAndPolygonKills)
 
 TEST_F(SurveyMerge, NeighboursAndRanges)
 {
-    m_merge->geometry_kill_shot(1001, true);
+    EXPECT_TRUE(m_merge->geometry_kill_shot(1001, true));
     using Ids = std::vector<int64_t>;
     EXPECT_EQ(m_merge->shots_near(1000, 0.0), Ids{});
     EXPECT_EQ(m_merge->shots_near(1000, 1000.5), (Ids{1001, 1003}));

@@ -268,7 +268,7 @@ TEST_F(MergeTest, ModelGridFilesAndRefit)
     g.setup(1000, 2000, 50, 0, 11, 21);
     g.m_inlineAtOrigin = 1;
     g.m_crosslineAtOrigin = 1;
-    merge->grid_save();
+    EXPECT_TRUE(merge->grid_save());
     EXPECT_EQ(readText(folder() + "/grid.csv"),
               "1,1,1000.00,2000.00\n1,21,1000.00,3000.00\n11,1,1500.00,2000.00\n11,21,1500.00,3000.00\n");
     EXPECT_TRUE(merge->model_grid3d());
@@ -285,12 +285,12 @@ TEST_F(MergeTest, MovesAreRecomputedAndMissingMoveColumnsComeBack)
     auto s = merge->shot_table();
     const int32_t e = s->column_index(Hdr::Easting, -1);
     s->putDouble(1, e, 1105);
-    merge->geometry_compute_moves();
+    EXPECT_TRUE(merge->geometry_compute_moves());
     EXPECT_NEAR(column(*s, Hdr::DistanceMoved)[1], 5, 1e-6);
     EXPECT_EQ(column(*s, Hdr::DirectionMoved)[1], 0);
     s->putDouble(1, e, 1100);
     s->putDouble(2, s->column_index(Hdr::Northing, -1), 2003);
-    merge->geometry_compute_moves();
+    EXPECT_TRUE(merge->geometry_compute_moves());
     EXPECT_NEAR(column(*s, Hdr::DistanceMoved)[1], 5, 1e-6) << "a move back within 1 keeps its distance";
     EXPECT_NEAR(column(*s, Hdr::DirectionMoved)[2], M_PI / 2, 1e-6);
 
@@ -306,10 +306,10 @@ TEST_F(MergeTest, ConversionsAndSmoothingAreStored)
 {
     create();
     auto merge = open();
-    merge->geometry_convert_double_to_float(true);
-    merge->geometry_convert_initial_fields_to_int(true);
+    EXPECT_TRUE(merge->geometry_convert_double_to_float(true));
+    EXPECT_TRUE(merge->geometry_convert_initial_fields_to_int(true));
     QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
-    merge->geometry_smooth_and_short_wavelength(Hdr::Datum_Final, "Smooth", "Short", 10, 5);
+    EXPECT_TRUE(merge->geometry_smooth_and_short_wavelength(Hdr::Datum_Final, "Smooth", "Short", 10, 5));
     EXPECT_EQ(modified.count(), 1);
     merge.reset();
 
@@ -366,7 +366,7 @@ TEST_F(MergeTest, SideFileOperationsEmitTheirSignals)
     // A slot may call back into the merge while it emits.
     Lines seen;
     QObject::connect(merge.get(), &Program_Merge::signal_notes_changed, [&] { seen = merge->notes_text(); });
-    merge->notes_add("checked the picks");
+    EXPECT_TRUE(merge->notes_add("checked the picks"));
     EXPECT_EQ(notes.count(), 1);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1], "checked the picks");
@@ -375,9 +375,11 @@ TEST_F(MergeTest, SideFileOperationsEmitTheirSignals)
     EXPECT_GE(history.count(), 1);
     const QString csv = q(root() + "/locations.csv");
     writeText(csv.toStdString(), "P1,1000,2000,50\n");
-    merge->locations_import_csv(csv.toStdString());
+    bool stored = false;
+    EXPECT_TRUE(merge->locations_import_csv(csv.toStdString(), stored));
+    EXPECT_TRUE(stored);
     EXPECT_EQ(locations.count(), 1);
-    merge->moveoutTrend_save();
+    EXPECT_TRUE(merge->moveoutTrend_save());
     EXPECT_EQ(trend.count(), 1);
     merge->notify_polygon_changed();
     ASSERT_EQ(polygon.count(), 1);
@@ -442,7 +444,9 @@ TEST_F(MergeTest, LocationsImportAndReload)
     auto merge = create();
     const std::string csv = root() + "/profiles.csv";
     writeText(csv, "5,1600\nP1,1000,2000,50\n0,1500\n10,1800\nP2,1100,2100,55\nnot,a,line\n");
-    merge->locations_import_csv(csv);
+    bool stored = false;
+    EXPECT_TRUE(merge->locations_import_csv(csv, stored));
+    EXPECT_TRUE(stored);
     auto reopened = open();
     ASSERT_EQ(reopened->location_count(), 2);
     EXPECT_EQ(reopened->location(0)->m_name, "P1");
@@ -457,7 +461,7 @@ TEST_F(MergeTest, LocationsImportAndReload)
     EXPECT_EQ(reopened->location(2)->m_name, "");
     EXPECT_EQ(reports.messages(), Lines{"bad index"});
 
-    reopened->locations_clear();
+    EXPECT_TRUE(reopened->locations_clear());
     EXPECT_EQ(open()->location_count(), 0);
     EXPECT_EQ(open()->location_nearest(0, 0), nullptr);
 }
@@ -470,7 +474,7 @@ TEST_F(MergeTest, MoveoutTrendsRoundTrip)
     location->pick_add(300, 150, 10);
     merge->m_moveoutTrend->m_list.push_back(location);
     merge->m_moveoutTrendAzimuth->add(1000, 2000, 100)->entry_add(400, 0.3, 180);
-    merge->moveoutTrend_save();
+    EXPECT_TRUE(merge->moveoutTrend_save());
 
     auto reopened = open();
     ASSERT_EQ(reopened->m_moveoutTrend->m_list.size(), 1u);
@@ -482,8 +486,8 @@ TEST_F(MergeTest, MoveoutTrendsRoundTrip)
 TEST_F(MergeTest, NotesNewestFirst)
 {
     auto merge = create();
-    merge->notes_add("first");
-    merge->notes_add("second");
+    EXPECT_TRUE(merge->notes_add("first"));
+    EXPECT_TRUE(merge->notes_add("second"));
     const Lines notes = open()->notes_text();
     ASSERT_EQ(notes.size(), 6u);
     EXPECT_EQ(notes[1], "second");

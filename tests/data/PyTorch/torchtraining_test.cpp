@@ -190,7 +190,7 @@ TEST(TorchTrainingData, PickFoldsChooseTheGathersAndShortEntriesAreSkipped)
     });
     {
         Program_Merge m("Synth", merge.root(), false, -9999);
-        m.geometry_kill_shot(1002, true);
+        EXPECT_TRUE(m.geometry_kill_shot(1002, true));
     }
     testing::internal::CaptureStdout();
     TorchTraining_Base base;

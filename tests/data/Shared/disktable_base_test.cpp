@@ -333,6 +333,36 @@ TYPED_TEST(DiskTableKinds, PicksFromAGatherAnswerWhetherTheyWereWritten)
     EXPECT_TRUE(t->picks_update_from_gather(gather, "NoSuchPick", -1));
 }
 
+// A cell whose flush fails (a full disk) stays changed in memory and the
+// table says a write failed; the next flush that lands writes it. A random
+// lookup that cannot be written is a failed write too, and leaves no lookup.
+TYPED_TEST(DiskTableKinds, AFailedFlushKeepsTheChangeForTheNextOne)
+{
+    buildTable<TypeParam>(this->path());
+    auto t = openTable<TypeParam>(this->path());
+    const int32_t pick = t->column_find("Pick_User");
+    t->putFloat(3, pick, 77.0f);
+    {
+        Tarnwick::Test::FullDisk full;
+        Tarnwick::Test::Reports reports;
+        t->flush();
+    }
+    EXPECT_TRUE(t->write_failed());
+    EXPECT_FLOAT_EQ(openTable<TypeParam>(this->path())->getFloat(3, pick), 30.5f) << "nothing landed yet";
+    t->flush();
+    EXPECT_FLOAT_EQ(openTable<TypeParam>(this->path())->getFloat(3, pick), 77.0f);
+
+    auto fresh = openTable<TypeParam>(this->path());
+    {
+        Tarnwick::Test::FullDisk full;
+        Tarnwick::Test::Reports reports;
+        fresh->random_station_lookup_generate();
+    }
+    EXPECT_TRUE(fresh->write_failed());
+    std::vector<int64_t> rows;
+    EXPECT_FALSE(fresh->lookup_random_station_valid(100, rows));
+}
+
 TEST(DiskTableChild, FixedWidth)
 {
     childReadsTable<DiskTable>();

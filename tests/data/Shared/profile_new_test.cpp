@@ -120,7 +120,9 @@ TEST(ProfileNew, CreatedAndReopened)
 {
     Folder f;
     {
-        Profile_New created("Profile_1", f.path, 10, 20, 1060, 20);
+        const auto createdMade = Profile_New::create("Profile_1", f.path, 10, 20, 1060, 20);
+        ASSERT_TRUE(createdMade);
+        Profile_New& created = *createdMade;
         EXPECT_TRUE(QDir(QString::fromStdString(f.path + "/Stacks")).exists());
     }
     Profile_New opened("Profile_1", f.path);
@@ -226,7 +228,9 @@ TEST(ProfileNew, IncompleteOrDamagedStackFolders)
 TEST(ProfileNew, StackNamesAndCreation)
 {
     Folder f;
-    Profile_New p("Profile_1", f.path, 0, 0, 400, 0);
+    const auto pMade = Profile_New::create("Profile_1", f.path, 0, 0, 400, 0);
+    ASSERT_TRUE(pMade);
+    Profile_New& p = *pMade;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(p.stack_get("a"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Profile_New::stack_get BAD NAME Profile_1\n");
@@ -261,7 +265,9 @@ TEST(ProfileNew, StackNamesAndCreation)
                              Refused{"run2", 100, 0, 400}, Refused{"run2", 100, -4, 400}, Refused{"run2", 100, 4, 2},
                              Refused{"run2", 1e-9, 4, 400}}) {
         Reports reports;
-        Profile_New q("Profile_2", f.root + "/Profile_2", 0, 0, 400, 0);
+        const auto qMade = Profile_New::create("Profile_2", f.root + "/Profile_2", 0, 0, 400, 0);
+        ASSERT_TRUE(qMade);
+        Profile_New& q = *qMade;
         EXPECT_FALSE(q.stacks_create(solutions, "", r.prefix, r.spacing, 100, r.interval, r.maxTime)) << r.prefix << r.spacing;
         EXPECT_TRUE(q.m_stacks.empty());
         EXPECT_EQ(reports.messages().size(), 1u) << r.prefix << " " << r.spacing << " " << r.interval;
@@ -271,7 +277,9 @@ TEST(ProfileNew, StackNamesAndCreation)
 TEST(ProfileNew, StackingWithStatics)
 {
     Folder f;
-    Profile_New p("Profile_1", f.path, 0, 0, 400, 0);
+    const auto pMade = Profile_New::create("Profile_1", f.path, 0, 0, 400, 0);
+    ASSERT_TRUE(pMade);
+    Profile_New& p = *pMade;
     ASSERT_TRUE(p.stacks_create({{"S", solution("S", {0, 20}, {0, 0, 0})}}, "", "run", 100, 150, 4, 400));
     Profile_Stack_New& s = *p.m_stacks[0];
     ASSERT_EQ(s.m_traceCount, 4);
@@ -305,7 +313,7 @@ TEST(ProfileNew, StackingWithStatics)
     EXPECT_EQ(p.m_gathersProcessed, 2);
 
     testing::internal::CaptureStdout();
-    s.finish();
+    EXPECT_TRUE(s.finish());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Profile_Stack_New::finish()  m_name run___S     NumBadGathers 1     NumGoodGathers 1 "
                        "TotalStackedTraces 5 MinimumTotalStatic 0 MaximumTotalStatic 20 AvgStatic "),
@@ -343,7 +351,9 @@ TEST(ProfileNew, NormalMoveoutFromThePickFile)
     Folder f;
     const std::string picks = f.root + "/picks";
     writeBytes(picks, hexToBytes(kPicks2000));
-    Profile_New p("Profile_1", f.path, 0, 0, 100, 0);
+    const auto pMade = Profile_New::create("Profile_1", f.path, 0, 0, 100, 0);
+    ASSERT_TRUE(pMade);
+    Profile_New& p = *pMade;
     ASSERT_TRUE(p.stacks_create({{"S", solution("S", {0}, {0})}}, picks, "nmo", 100, 50, 4, 1000));
     Profile_Stack_New& s = *p.m_stacks[0];
     ASSERT_EQ(s.m_picks->m_locations.size(), 1u);
@@ -352,7 +362,7 @@ TEST(ProfileNew, NormalMoveoutFromThePickFile)
     p.m_gather = gatherOf({{0, 0, 1000, 0, 0, 1000.0 * std::sqrt(0.89)}});
     p.stacks_add_gather();
     testing::internal::CaptureStdout();
-    s.finish();
+    EXPECT_TRUE(s.finish());
     testing::internal::GetCapturedStdout();
     const auto stack = s.array_get("Stack");
     EXPECT_EQ(peakSample(*stack, 0), 200);
@@ -362,11 +372,13 @@ TEST(ProfileNew, NormalMoveoutFromThePickFile)
 TEST(ProfileNew, NothingStackedAndNormalising)
 {
     Folder f;
-    Profile_New p("Profile_1", f.path, 0, 0, 300, 0);
+    const auto pMade = Profile_New::create("Profile_1", f.path, 0, 0, 300, 0);
+    ASSERT_TRUE(pMade);
+    Profile_New& p = *pMade;
     ASSERT_TRUE(p.stacks_create({{"S", solution("S", {0}, {0})}}, "", "run", 100, 50, 4, 20));
     Profile_Stack_New& s = *p.m_stacks[0];
     testing::internal::CaptureStdout();
-    s.finish();
+    EXPECT_TRUE(s.finish());
     EXPECT_NE(testing::internal::GetCapturedStdout().find(
                   "TotalStackedTraces 0 MinimumTotalStatic 1e+20 MaximumTotalStatic -1e+20 AvgStatic 0\n"),
               std::string::npos);

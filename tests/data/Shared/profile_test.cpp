@@ -94,8 +94,8 @@ TEST(Profile, AProfileWithoutBins)
     EXPECT_EQ(options->value_get_double("m_sampleInterval", 0), 2.0);
     EXPECT_EQ(options->value_get_int("m_samplesPerTrace", 0), 10);
 
-    p->prepareBins_Lines({{5, 5}}, grid(3, 3), 100);
-    p->prepareBins_Lines({{5, 5}, {5, 5}, {5, 5}}, grid(3, 3), 100);
+    EXPECT_TRUE(p->prepareBins_Lines({{5, 5}}, grid(3, 3), 100));
+    EXPECT_TRUE(p->prepareBins_Lines({{5, 5}, {5, 5}, {5, 5}}, grid(3, 3), 100));
     EXPECT_TRUE(p->m_bins.empty());
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.path + "/path.csv"));
     EXPECT_FALSE(p->m_options->value_exists("StartX"));
@@ -122,7 +122,7 @@ TEST(Profile, PolylineBins)
     for (const Case& c : cases) {
         ProfileFolder f;
         auto p = f.make();
-        p->prepareBins_Lines(c.points, grid(5, 5), 100);
+        EXPECT_TRUE(p->prepareBins_Lines(c.points, grid(5, 5), 100));
         std::vector<double> xs;
         for (const auto& b : p->m_bins) xs.push_back(b->x);
         EXPECT_EQ(xs, c.xs) << c.what;
@@ -134,7 +134,7 @@ TEST(Profile, PolylineBins)
     auto p = f.make();
     auto g = grid(5, 5);
     g->setup(-70, 0, 100, 0, 5, 5);
-    p->prepareBins_Lines({{-100, 10}, {130, 10}}, g, 60);
+    EXPECT_TRUE(p->prepareBins_Lines({{-100, 10}, {130, 10}}, g, 60));
     ASSERT_EQ(p->m_bins.size(), 4u);
     // Fractional indexes -0.3, 0.3, 0.9 and 1.5.
     EXPECT_EQ(p->m_bins[0]->indexX, 0) << "cut toward zero";
@@ -152,12 +152,12 @@ TEST(Profile, PolylineBins)
     // A spacing that is not above 0 would never end: refused once.
     for (double spacing : {0.0, -5.0, std::nan("")}) {
         Reports reports;
-        p->prepareBins_Lines({{0, 0}, {250, 0}}, g, spacing);
+        EXPECT_TRUE(p->prepareBins_Lines({{0, 0}, {250, 0}}, g, spacing));
         EXPECT_TRUE(p->m_bins.empty());
         EXPECT_EQ(reports.messages().size(), 1u);
     }
     Reports reports;
-    p->prepareBins_Lines({{0, 0}, {1e12, 0}}, g, 1);
+    EXPECT_TRUE(p->prepareBins_Lines({{0, 0}, {1e12, 0}}, g, 1));
     EXPECT_TRUE(p->m_bins.empty());
     EXPECT_EQ(reports.messages().size(), 1u);
 }
@@ -168,14 +168,14 @@ TEST(Profile, GridRowsAndLines)
     auto p = f.make();
     auto g = grid(3, 2);
     testing::internal::CaptureStdout();
-    p->prepareBins_FixedY(g, 1);
+    EXPECT_TRUE(p->prepareBins_FixedY(g, 1));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Profile::prepareBins_FixedY  indexX 0 indexY 1 x 0 y 100"),
               std::string::npos);
     ASSERT_EQ(p->m_bins.size(), 3u);
     EXPECT_EQ(p->m_bins[2]->x, 200.0);
     EXPECT_EQ(p->m_bins[2]->y, 100.0);
     EXPECT_EQ(fileText(f.path + "/path.csv"), "0.000000,100.000000\n200.000000,100.000000\n");
-    p->prepareBins_FixedX(g, 2);
+    EXPECT_TRUE(p->prepareBins_FixedX(g, 2));
     ASSERT_EQ(p->m_bins.size(), 2u);
     EXPECT_EQ(p->m_bins[1]->indexX, 2);
     EXPECT_EQ(p->m_bins[1]->indexY, 1);
@@ -184,12 +184,12 @@ TEST(Profile, GridRowsAndLines)
     testing::internal::CaptureStdout();
     lines->importCSV(4, {10, 20, 10, 20}, {100, 100, 105, 105}, {0, 250, 0, 250}, {0, 0, 50, 50});
     testing::internal::GetCapturedStdout();
-    p->prepareBins_FixedInline(lines, 20);
+    EXPECT_TRUE(p->prepareBins_FixedInline(lines, 20));
     ASSERT_EQ(p->m_bins.size(), 6u);
     EXPECT_EQ(p->m_bins[5]->indexY, 105);
     EXPECT_NEAR(p->m_bins[5]->x, 250.0, 1e-6);
     EXPECT_NEAR(p->m_bins[5]->y, 50.0, 1e-6);
-    p->prepareBins_FixedCrossline(lines, 101);
+    EXPECT_TRUE(p->prepareBins_FixedCrossline(lines, 101));
     ASSERT_EQ(p->m_bins.size(), 11u);
     EXPECT_EQ(p->m_bins[0]->indexX, 10);
     EXPECT_NEAR(p->m_bins[0]->y, 10.0, 1e-6);
@@ -201,7 +201,7 @@ TEST(Profile, TracesGoToTheirBins)
     auto p = f.make(10, 4.0f, 4.0f);
     auto g = grid(4, 1);
     testing::internal::CaptureStdout();
-    p->prepareBins_FixedY(g, 0);
+    EXPECT_TRUE(p->prepareBins_FixedY(g, 0));
     testing::internal::GetCapturedStdout();
     p->binMap_build();
     // Nearest nodes 0, 1, 1 and none (node 4 has no bin).

@@ -404,11 +404,11 @@ TEST_F(Folder, EnsureAddsTheColumnAndWritesItOnce)
     const std::string folder = path("ShotTable");
     TableFileManager manager(folder, "Shot");
     auto t = shots();
-    manager.column_ensure(t, Hdr::Killed, 0);
+    EXPECT_TRUE(manager.column_ensure(t, Hdr::Killed, 0));
     ASSERT_TRUE(t->column_exists(Hdr::Killed));
     EXPECT_EQ(t->column_type_of(Hdr::Killed), ColumnType::Int32);
     t->column_set_int32(Hdr::Killed, 1);
-    manager.column_ensure(t, Hdr::Killed, 0);
+    EXPECT_TRUE(manager.column_ensure(t, Hdr::Killed, 0));
     const auto loaded = TableFileManager(folder, "Shot").table_load();
     EXPECT_EQ(loaded->getInt32(0, loaded->column_index(Hdr::Killed, -1)), 0) << "an existing file stays";
 }

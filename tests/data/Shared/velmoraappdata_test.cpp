@@ -7,6 +7,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Uphole/upholesurvey.h"
 
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QDir>
@@ -335,10 +336,10 @@ TEST(VelmoraAppData, DefaultsRootAndListOfRoots)
         app().defaults_get()->value_set("SuggestionsOn", "0");
     }
     EXPECT_FALSE(app().suggestions_get());
-    app().suggestions_set(true);
+    EXPECT_TRUE(app().suggestions_set(true));
     EXPECT_TRUE(app().suggestions_get());
     EXPECT_TRUE(fs().dataStore_read(file)->value_get_bool("SuggestionsOn", false));
-    app().suggestions_set(false);
+    EXPECT_TRUE(app().suggestions_set(false));
 
     // An empty settings list is filled from the record; the root is added.
     QSettings settings;
@@ -360,11 +361,32 @@ TEST(VelmoraAppData, DefaultsRootAndListOfRoots)
 
     // Other threads may use the record while one saves it.
     std::thread writer([] {
-        for (int i = 0; i < 50; ++i) app().suggestions_set(i % 2 == 0);
+        for (int i = 0; i < 50; ++i) EXPECT_TRUE(app().suggestions_set(i % 2 == 0));
     });
     for (int i = 0; i < 50; ++i) app().pathList_get();
     writer.join();
     EXPECT_TRUE(fs().dataStore_read(file)->value_exists("SuggestionsOn"));
+}
+
+// The setters that store the defaults answer false when the file cannot be
+// written (a full disk), and the file keeps what it held.
+TEST(VelmoraAppData, DefaultsThatCannotBeSavedAnswerFalse)
+{
+    const std::string file = app().defaults_file_path();
+    const std::string root = app().velmoraPath();
+    const List roots = app().pathList_get();
+    const bool suggestions = app().suggestions_get();
+    const std::string before = readText(file);
+    {
+        Tarnwick::Test::FullDisk full;
+        Tarnwick::Test::Reports reports;
+        EXPECT_FALSE(app().suggestions_set(!suggestions));
+        EXPECT_FALSE(app().pathList_set(roots));
+        EXPECT_FALSE(app().path_set(root));
+    }
+    EXPECT_EQ(readText(file), before);
+    EXPECT_TRUE(app().suggestions_set(suggestions));
+    EXPECT_TRUE(app().pathList_set(roots));
 }
 
 // What lies below a data root is told by the resolved paths: ".." and links
@@ -378,7 +400,7 @@ TEST(VelmoraAppData, PathsHeldByTheDataRoots)
     ASSERT_TRUE(QFile::link(q(base + "/Outside/Line1"), q(root + "/Datasets/LinkOut")));
     ASSERT_TRUE(QFile::link(q(root + "/Datasets/Line1"), q(base + "/Outside/LinkIn")));
     const List saved = app().pathList_get();
-    app().pathList_set({root + "/"});
+    EXPECT_TRUE(app().pathList_set({root + "/"}));
     const std::pair<std::string, bool> cases[] = {
         {root + "/Datasets/Line1", true},
         {root + "/Datasets/Line1/", true},
@@ -396,7 +418,7 @@ TEST(VelmoraAppData, PathsHeldByTheDataRoots)
     EXPECT_TRUE(fs().within_data_roots(root + "/Datasets/Line1/shot.bin"));
     EXPECT_TRUE(fs().within_data_roots(app().velmoraPath() + "/execution.data"));
     EXPECT_FALSE(fs().within_data_roots(base + "/Outside/Line1/line.sgy"));
-    app().pathList_set(saved);
+    EXPECT_TRUE(app().pathList_set(saved));
     EXPECT_FALSE(fs().within_data_roots(root + "/Datasets/Line1/shot.bin"));
     QDir(q(base)).removeRecursively();
 }
@@ -651,8 +673,8 @@ TEST(VelmoraAppDataFolders, PickerControlVersions)
 
     auto controls = std::make_shared<DataStore>();
     controls->value_set("Key", "D");
-    app().pickerControls_set("Default", controls);
-    app().pickerControls_set("Ignored", nullptr);
+    EXPECT_TRUE(app().pickerControls_set("Default", controls));
+    EXPECT_TRUE(app().pickerControls_set("Ignored", nullptr));
     EXPECT_EQ(app().pickerControls_versions(), (List{"Default", "Fast"}));
     EXPECT_EQ(app().pickerControls_get("Default")->value_get("Key", ""), "D");
     QFile::remove(q(file));
@@ -682,7 +704,7 @@ TEST(VelmoraAppDataFolders, DamagedPickerControlsReadAsEmpty)
         writeText(file, damaged);
         auto controls = std::make_shared<DataStore>();
         controls->value_set("K", "Kill trace");
-        app().pickerControls_set("Default", controls);
+        EXPECT_TRUE(app().pickerControls_set("Default", controls));
         bool ok = false;
         const auto stored = fs().dataStore_read(file, &ok);
         EXPECT_TRUE(ok);

@@ -31,13 +31,13 @@ protected:
     void SetUp() override
     {
         m_saved = VelmoraAppData::instance().pathList_get();
-        VelmoraAppData::instance().pathList_set({m_root.path().toStdString()});
+        EXPECT_TRUE(VelmoraAppData::instance().pathList_set({m_root.path().toStdString()}));
         for (const char* model : {"VNS/v2", "VNS/v1", "AANS/a1", "DelayTime/d1"})
             touch(m_root.path() + "/Merges/M/" + model + "/Description.file");
         QDir().mkpath(m_root.path() + "/Merges/M/VNS/junk");
         QDir().mkpath(m_root.path() + "/Merges/Empty");
     }
-    void TearDown() override { VelmoraAppData::instance().pathList_set(m_saved); }
+    void TearDown() override { EXPECT_TRUE(VelmoraAppData::instance().pathList_set(m_saved)); }
     static void touch(const QString& path)
     {
         QDir().mkpath(QFileInfo(path).path());

@@ -282,7 +282,7 @@ TEST_F(CoordinateImports, ModelColumnFillsTheActiveAndCheckedTables)
 {
     QTemporaryDir root;
     const std::vector<std::string> saved = VelmoraAppData::instance().pathList_get();
-    VelmoraAppData::instance().pathList_set({root.path().toStdString()});
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root.path().toStdString()}));
     const std::string model = root.path().toStdString() + "/Merges/M/DelayTime/d1";
     QDir().mkpath(QString::fromStdString(model));
     QFile(QString::fromStdString(model + "/Description.file")).open(QIODevice::WriteOnly);
@@ -320,7 +320,7 @@ TEST_F(CoordinateImports, ModelColumnFillsTheActiveAndCheckedTables)
     testing::internal::CaptureStdout();
     m_widget->coord_AsciiImport_Tomo();
     const std::string out = testing::internal::GetCapturedStdout();
-    VelmoraAppData::instance().pathList_set(saved);
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set(saved));
     EXPECT_EQ(cells("Shot", "FromModel"), (std::map<int64_t, double>{{1, 11}, {2, 22}, {3, 22}, {4, 22}}));
     EXPECT_EQ(cells("Station", "FromModel"), (std::map<int64_t, double>{{7, 11}, {8, 11}, {9, 11}}));
     EXPECT_EQ(m_widget->m_modifiedColumns, (Pairs{{"Station", "FromModel"}, {"Shot", "FromModel"}}));

@@ -379,7 +379,7 @@ TEST(StaticsButtonEntries, ImportedDatum)
 {
     ModelKindsMerge f;
     const auto saved = VelmoraAppData::instance().pathList_get();
-    VelmoraAppData::instance().pathList_set({f.merge.m_root});
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set({f.merge.m_root}));
     writeDelayTimeModel(*f.merge, "all", "Z", [](int64_t id) { return static_cast<double>(id); });
     {
         // A model whose shot table holds one row.
@@ -428,5 +428,5 @@ TEST(StaticsButtonEntries, ImportedDatum)
     EXPECT_EQ(f.onDisk(false, "Datum_Intermediate"), (std::vector<double>{2000, 2001, 2002, 2003}));
     EXPECT_EQ(f.onDisk(true, "Datum_Intermediate"), (std::vector<double>{2000, 2001, 2002}));
     EXPECT_EQ(lastHistory(*f.aans, 2), "Intermediate datum modification:\n  Import from M/all/Z\n");
-    VelmoraAppData::instance().pathList_set(saved);
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set(saved));
 }

@@ -243,14 +243,14 @@ TEST(GravityProjectSelection, ProjectListFollowsTheDataRoot)
     const auto saved = VelmoraAppData::instance().pathList_get();
     QTemporaryDir other;
     const std::string root = VelmoraAppData::instance().velmoraPath();
-    VelmoraAppData::instance().pathList_set({root, other.path().toStdString()});
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root, other.path().toStdString()}));
     const auto project = newGravityProject("Sel");
     GravityWidget_SelectProject panel;
     panel.m_comboPath->setCurrentIndex(0);
     EXPECT_NE(panel.m_comboProject->findText(QString::fromStdString(project->m_name)), -1);
     panel.m_comboPath->setCurrentIndex(1);
     EXPECT_EQ(panel.m_comboProject->count(), 0);
-    VelmoraAppData::instance().pathList_set(saved);
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set(saved));
 }
 
 // Built silently; "Reload" signals once a project folder exists; a project
@@ -285,7 +285,7 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
     ScriptedAskScope scope;
     const auto saved = VelmoraAppData::instance().pathList_get();
     const std::string root = VelmoraAppData::instance().velmoraPath();
-    VelmoraAppData::instance().pathList_set({root, root + "/missing_root"});
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root, root + "/missing_root"}));
     GravityProjectWindow window;
     EXPECT_EQ(window.windowTitle(), "Gravity projects");
     EXPECT_EQ(window.size(), QSize(1200, 800));
@@ -338,5 +338,5 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
     ASSERT_TRUE(a && b);
     EXPECT_NE(a->m_project, b->m_project);
     screenshot(window, "gravity_projects", QSize(1200, 800));
-    VelmoraAppData::instance().pathList_set(saved);
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set(saved));
 }

@@ -179,7 +179,7 @@ TEST_F(SlurmWindow, AsksForTheDataRootAmongSeveral)
     const std::vector<std::string> saved = appData.pathList_get();
     const std::string other = work("other").toStdString();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
-    appData.pathList_set({root(), other});
+    EXPECT_TRUE(appData.pathList_set({root(), other}));
     QSettings().setValue("VELMORA_DATA_PATH", QString::fromStdString(other));
 
     {
@@ -206,7 +206,7 @@ TEST_F(SlurmWindow, AsksForTheDataRootAmongSeveral)
         EXPECT_EQ(window.m_root, root());
         EXPECT_EQ(QSettings().value("VELMORA_DATA_PATH").toString(), work("elsewhere"));
     }
-    appData.pathList_set(saved);
+    EXPECT_TRUE(appData.pathList_set(saved));
     {
         ScriptedAskScope scope;
         SlurmJobPrepWidget window("job");

@@ -144,13 +144,13 @@ TEST(MergeInformationWidget, WaterVelocityFollowsTheUnitsWithoutBeingStored)
         merge->dataStore()->value_set("Units", c.units);
         merge->dataStore()->value_remove("WaterVelocity");
         if (c.stored) merge->dataStore()->value_set("WaterVelocity", c.stored);
-        merge->modelGrid_save();
+        EXPECT_TRUE(merge->modelGrid_save());
         const auto before = VelmoraFileSystem::instance().dataStore_read(merge->path_description());
         MergeInformationWidget widget(merge);
         EXPECT_EQ(widget.m_waterVelocity->text(), c.shown);
         EXPECT_EQ(merge->water_velocity(), std::stod(c.shown));
         EXPECT_EQ(merge->dataStore()->value_exists("WaterVelocity"), c.stored != nullptr);
-        merge->modelGrid_save();
+        EXPECT_TRUE(merge->modelGrid_save());
         const auto after = VelmoraFileSystem::instance().dataStore_read(merge->path_description());
         EXPECT_EQ(after->value_keys(), before->value_keys());
     }
@@ -166,8 +166,8 @@ TEST(MergeInformationWidget, FlowsAndPickHistoryReadOnlyFilesOfTheFlowsFolder)
     VELMORA_SETUP(fs.text_save(flows + "/skip.csv", {"x"}));
     VELMORA_SETUP(fs.text_save(merge->projectPath() + "/Merges/secret.txt", {"secret"}));
     merge->pickModHistory_load();
-    merge->pickModHistory_append("Pick_User", "Copy", "a.txt");
-    merge->pickModHistory_append("Pick_User", "Copy", "../secret.txt");
+    EXPECT_TRUE(merge->pickModHistory_append("Pick_User", "Copy", "a.txt"));
+    EXPECT_TRUE(merge->pickModHistory_append("Pick_User", "Copy", "../secret.txt"));
 
     MergeInformationWidget widget(merge);
     EXPECT_EQ(listTexts(widget.m_flowList), (std::vector<std::string>{"a.txt", "b.txt"}));

@@ -56,9 +56,9 @@ struct MergeRoot {
         trend.serialize(buffer);
         VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(folder + "/MoveoutTrend", buffer, true));
         saved = VelmoraAppData::instance().pathList_get();
-        VelmoraAppData::instance().pathList_set({root, VelmoraAppData::instance().velmoraPath()});
+        EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root, VelmoraAppData::instance().velmoraPath()}));
     }
-    ~MergeRoot() { VelmoraAppData::instance().pathList_set(saved); }
+    ~MergeRoot() { EXPECT_TRUE(VelmoraAppData::instance().pathList_set(saved)); }
     QTemporaryDir dir;
     std::string root;
     std::vector<std::string> saved;
@@ -240,7 +240,7 @@ TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
     }
     VelmoraAppData& app = VelmoraAppData::instance();
     const std::vector<std::string> saved = app.pathList_get();
-    app.pathList_set({home.root(), app.velmoraPath()});
+    EXPECT_TRUE(app.pathList_set({home.root(), app.velmoraPath()}));
     std::shared_ptr<DataStore> record;
     {
         LaunchRecorder launches;
@@ -261,7 +261,7 @@ TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
         ASSERT_EQ(started.size(), 1u);
         record = started[0].record;
     }
-    app.pathList_set(saved);
+    EXPECT_TRUE(app.pathList_set(saved));
     ASSERT_TRUE(record);
     // The trend served the merge table; the job trains on the gathers as
     // they are.

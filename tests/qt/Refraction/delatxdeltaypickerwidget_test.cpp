@@ -463,7 +463,7 @@ TEST(DelatXDeltaYPickerWidget, MergeSignalsReachEveryGatherOfEveryWindow)
         EXPECT_DOUBLE_EQ(g->getHeader(1, Hdr::Trace, Hdr::Pick_User), 100.0);
 
     // A moved station's new easting reaches all four gathers.
-    m.merge->notify_station_moved(2002, 5000.0, 250.0, false);
+    EXPECT_TRUE(m.merge->notify_station_moved(2002, 5000.0, 250.0, false));
     for (const auto& g : {b.m_displayGather, b.m_binGather, b.m_inputGather, b.m_selectionGather})
         EXPECT_DOUBLE_EQ(g->getHeader(1, Hdr::Station, Hdr::Easting), 5000.0);
 

@@ -161,10 +161,10 @@ TEST(GlobalBasemapWidget, ListsTheMergesOfEveryDataRootAndCreatesNothing)
     VELMORA_SETUP(files().dir_create(other + "/Merges/NotAMerge"));
     QTemporaryDir empty;
     const std::string bare = empty.path().toStdString() + "/NoRoot";
-    VelmoraAppData::instance().pathList_set({root(), other, bare});
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root(), other, bare}));
 
     Window w;
-    VelmoraAppData::instance().pathList_set({root()});
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root()}));
     EXPECT_NE(w.out.find("GlobalBasemapWidget::create_bottom() 1\nGlobalBasemapWidget::create_bottom() 3\n"
                          "GlobalBasemapWidget::create_bottom() end\n"),
               std::string::npos);

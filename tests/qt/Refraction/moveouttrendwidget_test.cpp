@@ -330,7 +330,7 @@ TEST(MoveoutTrendWidget, TrendCsvImportRefusesFilesItCannotReadWhole)
     auto merge = squareMerge("TrendCsvRefusals");
     auto w = trendWindow(merge);
     locationWith(*w->trend(), 100, 200, {{300, 80}, {900, 300}});
-    merge->moveoutTrend_save();
+    EXPECT_TRUE(merge->moveoutTrend_save());
     QTemporaryDir dir;
     struct Case {
         const char* name;
@@ -355,7 +355,7 @@ TEST(MoveoutTrendWidget, TrendCsvImportRefusesFilesItCannotReadWhole)
         ask.ask->answers = {{path}};
         testing::internal::CaptureStdout();
         w->cardovane_csv_import();
-        merge->moveoutTrend_save();
+        EXPECT_TRUE(merge->moveoutTrend_save());
         testing::internal::GetCapturedStdout();
         const std::string told = c.told.empty() ? "No trend location was read from " + path.toStdString()
                                                 : "Cannot read " + path.toStdString() + c.told;

@@ -305,7 +305,7 @@ TEST(RefractionSeismicWidget, TwoPickersFollowTheMergeEndToEnd)
     // Killing the station re-runs the shot picker's stream with its trace
     // dead; the station picker marks its navigation row and, the killed
     // station being the one shown, moves on to the next one.
-    m.merge->geometry_kill_station(station, true);
+    EXPECT_TRUE(m.merge->geometry_kill_station(station, true));
     EXPECT_EQ(shotCounter->m_count, shotRuns + 1);
     EXPECT_EQ(traceValue(shotPicker->m_gather, shot, station, Hdr::Station, Hdr::Killed), 1.0);
     EXPECT_EQ(stationCounter->m_count, stationRuns + 1);
@@ -317,7 +317,7 @@ TEST(RefractionSeismicWidget, TwoPickersFollowTheMergeEndToEnd)
     const Viewport2D& v = *shotPicker->m_plot->m_viewport2D;
     const double x0 = v.viewXMin(), x1 = v.viewXMax();
     const double before = traceValue(shotPicker->m_gather, shot, station, Hdr::Shot, Hdr::Polarity);
-    m.merge->geometry_flip_shot_polarity(shot);
+    EXPECT_TRUE(m.merge->geometry_flip_shot_polarity(shot));
     QApplication::processEvents();
     EXPECT_EQ(traceValue(shotPicker->m_gather, shot, station, Hdr::Shot, Hdr::Polarity), -before);
     EXPECT_EQ(v.viewXMin(), x0);

@@ -320,7 +320,7 @@ TEST(ShotReceiverStackWidgetPicks, InterpolatedHandPicksAreSavedAtOnce)
     auto w = openWindow(world);
     ASSERT_NE(w->m_stackStore, nullptr);
     testing::internal::CaptureStdout();
-    world.merge->geometry_kill_stations({1006}, true);
+    EXPECT_TRUE(world.merge->geometry_kill_stations({1006}, true));
     testing::internal::GetCapturedStdout();
     const std::shared_ptr<Table> stations = w->m_stackStore->storedTable(true, 1);
     const std::shared_ptr<Table> shots = w->m_stackStore->storedTable(false, 1);
@@ -398,7 +398,7 @@ TEST(ShotReceiverStackWidgetPicks, UnkillCurrentGather)
     testing::internal::CaptureStdout();
     w->unkill_current_gather();
     EXPECT_EQ(signals, 0);
-    world.merge->geometry_kill_shots({2, 4}, true);
+    EXPECT_TRUE(world.merge->geometry_kill_shots({2, 4}, true));
     const int afterKill = signals;
     w->unkill_current_gather();
     testing::internal::GetCapturedStdout();

@@ -71,11 +71,11 @@ TEST(VelmoraOxlarkMergeSelectionWidget, ListsMergesWithSeismicAndAUsableTrend)
     }
     VelmoraAppData& app = VelmoraAppData::instance();
     const std::vector<std::string> saved = app.pathList_get();
-    app.pathList_set({rootA, rootB});
+    EXPECT_TRUE(app.pathList_set({rootA, rootB}));
     testing::internal::CaptureStdout();
     VelmoraOxlarkMergeSelectionWidget w;
     const std::string printed = testing::internal::GetCapturedStdout();
-    app.pathList_set(saved);
+    EXPECT_TRUE(app.pathList_set(saved));
 
     EXPECT_NE(printed.find("1 unreadable"), std::string::npos) << printed;
     // The process's own data root comes last, with the merges of other tests.

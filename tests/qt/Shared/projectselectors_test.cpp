@@ -28,11 +28,11 @@ protected:
     void SetUp() override
     {
         m_saved = VelmoraAppData::instance().pathList_get();
-        VelmoraAppData::instance().pathList_set({root(m_a), root(m_b)});
+        EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root(m_a), root(m_b)}));
     }
     void TearDown() override
     {
-        VelmoraAppData::instance().pathList_set(m_saved);
+        EXPECT_TRUE(VelmoraAppData::instance().pathList_set(m_saved));
         AskUser::install(nullptr);
     }
     static std::string root(const QTemporaryDir& d) { return d.path().toStdString(); }

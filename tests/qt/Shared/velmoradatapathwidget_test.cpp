@@ -33,8 +33,8 @@ struct RootsScope {
     }
     ~RootsScope()
     {
-        VelmoraAppData::instance().path_set(root);
-        VelmoraAppData::instance().pathList_set(list);
+        EXPECT_TRUE(VelmoraAppData::instance().path_set(root));
+        EXPECT_TRUE(VelmoraAppData::instance().pathList_set(list));
         QSettings().setValue("VELMORA_DATA_PATH", setting);
     }
     std::string root;

@@ -167,7 +167,7 @@ TEST(SuggestionDialog, ChoicesAndTheQuitSwitch)
                           Case{"escape checked", {"A"}, true, "Escape", -999, false},
                           Case{"empty", {}, false, "Close window", -999, false}}) {
         SCOPED_TRACE(c.name);
-        app.suggestions_set(true);
+        EXPECT_TRUE(app.suggestions_set(true));
         const QString press = c.press;
         const bool quit = c.quit;
         whenShown([&](QDialog* shown) {

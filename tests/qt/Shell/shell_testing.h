@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -163,9 +165,9 @@ class RootsScope {
 public:
     explicit RootsScope(const std::vector<std::string>& roots) : m_before(VelmoraAppData::instance().pathList_get())
     {
-        VelmoraAppData::instance().pathList_set(roots);
+        EXPECT_TRUE(VelmoraAppData::instance().pathList_set(roots));
     }
-    ~RootsScope() { VelmoraAppData::instance().pathList_set(m_before); }
+    ~RootsScope() { EXPECT_TRUE(VelmoraAppData::instance().pathList_set(m_before)); }
 
 private:
     std::vector<std::string> m_before;

@@ -50,9 +50,9 @@ std::string root() { return VelmoraAppData::instance().velmoraPath(); }
 struct ExtraRoots {
     ExtraRoots() : m_saved(VelmoraAppData::instance().pathList_get())
     {
-        VelmoraAppData::instance().pathList_set({root(), path(a), path(b)});
+        EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root(), path(a), path(b)}));
     }
-    ~ExtraRoots() { VelmoraAppData::instance().pathList_set(m_saved); }
+    ~ExtraRoots() { EXPECT_TRUE(VelmoraAppData::instance().pathList_set(m_saved)); }
     static std::string path(const QTemporaryDir& d) { return d.path().toStdString(); }
     QTemporaryDir a, b;
     std::vector<std::string> m_saved;
@@ -93,7 +93,8 @@ TEST(ShellProjects, ExistingProjectsOfEveryRootOpenTheChosenOne)
     project(ExtraRoots::path(roots.b), "StackCompare", "Same", true);
     // A root that went away is skipped and not made again.
     const std::string gone = ExtraRoots::path(roots.b) + "_gone";
-    VelmoraAppData::instance().pathList_set({root(), ExtraRoots::path(roots.a), gone, ExtraRoots::path(roots.b)});
+    EXPECT_TRUE(
+        VelmoraAppData::instance().pathList_set({root(), ExtraRoots::path(roots.a), gone, ExtraRoots::path(roots.b)}));
 
     testing::internal::CaptureStdout();
     auto table = ShellTools::projects_table("StackCompare", "Volume project name", "existing_stack_comparison");
@@ -370,7 +371,7 @@ TEST(ShellGravity, NewProjectSavesItsUnitsBeforeTheWindowStarts)
 {
     ExtraRoots roots;
     const std::string gone = ExtraRoots::path(roots.b) + "_gone";
-    VelmoraAppData::instance().pathList_set({root(), gone, ExtraRoots::path(roots.a)});
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root(), gone, ExtraRoots::path(roots.a)}));
     LaunchLog launches;
     ShellAnswersScope scope;
     auto fill = [](const char* name, int rootRow) {
@@ -578,6 +579,6 @@ TEST(ShellDataRoots, RootListEditorAndFolderChoice)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(root(), added);
     EXPECT_EQ(QSettings().value("Path").toString(), second.path());
-    VelmoraAppData::instance().path_set(before);
-    VelmoraAppData::instance().pathList_set(saved);
+    EXPECT_TRUE(VelmoraAppData::instance().path_set(before));
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set(saved));
 }

@@ -67,7 +67,7 @@ void writeProfile(const std::string& folder, const std::string& name, double x1,
 {
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder + "/" + name));
     testing::internal::CaptureStdout();
-    Profile_New(name, folder + "/" + name, x1, y1, x2, y2);
+    EXPECT_TRUE(Profile_New::create(name, folder + "/" + name, x1, y1, x2, y2));
     testing::internal::GetCapturedStdout();
 }
 
@@ -114,7 +114,7 @@ TEST(ProfileManagerWidget, NewProfilesTakeTheFreeNumbers)
     EXPECT_EQ(w->objectName(), "ProfileManagerWidget");
 
     testing::internal::CaptureStdout();
-    m.m_merge->geometry_kill_shots({1001}, true);
+    EXPECT_TRUE(m.m_merge->geometry_kill_shots({1001}, true));
     testing::internal::GetCapturedStdout();
     ModalAnswers answers;
     std::vector<size_t> linesShown;
@@ -264,8 +264,8 @@ TEST(ProfileManagerWidget, StackCreationDialogAndJob)
         EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(options));
     }
     testing::internal::CaptureStdout();
-    m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10);
-    m.m_merge->velocity_create("VelB", 0.0f, 4.0f, 10);
+    EXPECT_TRUE(m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10));
+    EXPECT_TRUE(m.m_merge->velocity_create("VelB", 0.0f, 4.0f, 10));
     testing::internal::GetCapturedStdout();
 
     AskScope ask;

@@ -153,7 +153,7 @@ TEST_F(ManagerFixture, StackGenerationRemembersItsValuesAndLaunchesTheJob)
         EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{"Cannot stack / The merge has no velocity sets"});
         EXPECT_TRUE(launches.take(1, 300).empty());
     }
-    quietly([&] { m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10); });
+    quietly([&] { EXPECT_TRUE(m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10)); });
 
     const std::vector<std::string> labels = {"Stack name", "Start time (ms)", "Sample interval (ms)", "Sample count"};
     std::vector<std::string> shown;
@@ -260,7 +260,7 @@ bool noCreateStack(const std::string& className) { return className != "CreateSt
 TEST_F(ManagerFixture, StackGenerationTheProgramCannotRunIsRefusedWithAMessage)
 {
     const std::string stacks = m.m_folder + "/Stacks";
-    quietly([&] { m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10); });
+    quietly([&] { EXPECT_TRUE(m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10)); });
     Tools_Qt::jobClassCheck_set(&noCreateStack);
     ScriptedAskScope ask;
     LaunchRecorder launches;

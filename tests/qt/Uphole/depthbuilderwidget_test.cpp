@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         m_saved = VelmoraAppData::instance().pathList_get();
-        VelmoraAppData::instance().pathList_set({m_merge.m_root});
+        EXPECT_TRUE(VelmoraAppData::instance().pathList_set({m_merge.m_root}));
         testing::internal::CaptureStdout();
         const std::string folder = m_merge.m_folder + "/DelayTime/dt";
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         m_widget.reset();
-        VelmoraAppData::instance().pathList_set(m_saved);
+        EXPECT_TRUE(VelmoraAppData::instance().pathList_set(m_saved));
     }
     void choose(int kind, const char* model)
     {

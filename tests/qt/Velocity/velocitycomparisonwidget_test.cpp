@@ -432,7 +432,7 @@ TEST(VelocityComparisonWidget, ModelSelectionEndsCleanlyWithoutModelOrElevation)
 {
     QTemporaryDir root;
     const auto saved = VelmoraAppData::instance().pathList_get();
-    VelmoraAppData::instance().pathList_set({root.path().toStdString()});
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root.path().toStdString()}));
     const QString description = root.path() + "/Merges/M/VNS/v1/Description.file";
     QDir().mkpath(QFileInfo(description).path());
     writeText(description, "");
@@ -489,7 +489,7 @@ TEST(VelocityComparisonWidget, ModelSelectionEndsCleanlyWithoutModelOrElevation)
         EXPECT_FALSE(w.m_data->m_volume1);
     }
     EXPECT_EQ(changed, 0);
-    VelmoraAppData::instance().pathList_set(saved);
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set(saved));
 }
 
 // Pictures of the window and its panels for a look by eye; written only when

@@ -15,6 +15,8 @@
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -122,7 +124,7 @@ inline void registerRoot(const std::string& root)
     for (const auto& r : roots)
         if (r == root) return;
     roots.push_back(root);
-    VelmoraAppData::instance().pathList_set(roots);
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set(roots));
 }
 
 // Takes a root registered for a test out of the path list again, so that
@@ -133,7 +135,7 @@ inline void unregisterRoot(const std::string& root)
     const auto kept = std::remove(roots.begin(), roots.end(), root);
     if (kept == roots.end()) return;
     roots.erase(kept, roots.end());
-    VelmoraAppData::instance().pathList_set(roots);
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set(roots));
 }
 
 inline bool mergeCreated(DataStore& r, const std::string& root)

@@ -8,6 +8,7 @@
 
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -132,6 +133,20 @@ TEST_F(ProfilesTest, OneProfilePerPolylineAndACountBeyondTheBytesKeepsThoseRead)
     EXPECT_TRUE(reports.any("polylines"));
     // Five bins along each 100 m segment, holding the traces near the line.
     EXPECT_GT(bins("Profile_1001").size(), emptyBinsBytes(5));
+}
+
+// A profile folder that cannot be made (a plain file where the collection
+// must go) fails the job at once, with the folder and why in its comments.
+TEST_F(ProfilesTest, AProfileFolderThatCannotBeMadeFailsTheJobAndSaysWhy)
+{
+    ASSERT_TRUE(fs().dir_create(root() + "/Merges/L/ProfileCollections"));
+    FileInTheWay inTheWay(collection());
+    Reports reports;
+    GenerateProfileUsingGrid job;
+    EXPECT_EQ(run(job, {{"leSpacingX", "200"}, {"leSpacingY", "200"}}), "Failed");
+    EXPECT_EQ(job.comments(), (std::vector<std::string>{"Could not save " + collection() + "/Profile_1001: " +
+                                                        collection() +
+                                                        " is not a folder; the job's results are incomplete"}));
 }
 
 TEST(ProfilesMergeTest, MissingMergeFailsForAllThreeForms)
