@@ -84,7 +84,7 @@ bool build()
     sort.launch(o);
     if (sort.info_get("Result") != "Success") return false;
     Program_Merge merge("Line", root(), false, -9999);
-    merge.velocity_create("Stack", 0.0f, 4.0f, 1000);
+    VELMORA_SETUP(merge.velocity_create("Stack", 0.0f, 4.0f, 1000));
     auto set = merge.velocity_get("Stack");
     auto location = set->m_picks->location_get(1000.0, 5000.0, 1.0);
     location->pickList_get("Velocity")->add_pick(0.0, 2000.0, 1.0);
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (scratch() + "/.config").c_str(), 1);
     QCoreApplication app(argc, argv);
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root()));
-    VelmoraAppData::instance().pathList_set({root()});
+    VELMORA_SETUP(VelmoraAppData::instance().pathList_set({root()}));
     interleaveRepetitions(argc, argv);
     const std::string once = "/iterations:1/repeats:3/real_time";
     RatioSteps steps;

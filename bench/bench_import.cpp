@@ -432,7 +432,7 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (scratch() + "/.config").c_str(), 1);
     QCoreApplication app(argc, argv);
     VELMORA_SETUP(fs().dir_create(root()));
-    VelmoraAppData::instance().pathList_set({root()});
+    VELMORA_SETUP(VelmoraAppData::instance().pathList_set({root()}));
     interleaveRepetitions(argc, argv);
     const std::string once = "/iterations:1/repeats:3/real_time";
     const std::vector<Ratio> ratios = {

@@ -302,7 +302,7 @@ bool makePvoMerge()
     QDir().mkpath(QString::fromStdString(dataRoot()));
     auto roots = VelmoraAppData::instance().pathList_get();
     roots.push_back(dataRoot());
-    VelmoraAppData::instance().pathList_set(roots);
+    VELMORA_SETUP(VelmoraAppData::instance().pathList_set(roots));
     const std::string input = folder() + "/exchange";
     QDir().mkpath(QString::fromStdString(input));
     ExportBinary_TC shots("Shot"), stations("Station");

@@ -141,7 +141,7 @@ void BM_ProfileStacking(benchmark::State& state)
         {
             Quiet quiet;
             for (const auto& p : lines)
-                for (const auto& s : p->m_stacks) s->finish();
+                for (const auto& s : p->m_stacks) VELMORA_SETUP(s->finish());
         }
         benchmark::DoNotOptimize(lines[0]->m_stacks[0]->TotalStackedTraces);
     }

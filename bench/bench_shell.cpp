@@ -11,6 +11,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shell/basicvelmoraappwidget.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,7 +57,7 @@ bool buildRoots(const std::string& base)
         }
         g_roots.push_back(root);
     }
-    VelmoraAppData::instance().pathList_set(g_roots);
+    VELMORA_SETUP(VelmoraAppData::instance().pathList_set(g_roots));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,7 +190,7 @@ TEST(Model_DT, BranchWindowsOntoGrids)
     Merge merge;
     auto m = merge.create();
     m->branch_set(branchWith(2));
-    m->branch_toGrids();
+    VELMORA_SETUP(m->branch_toGrids());
     EXPECT_NEAR(m->grid_get("Velocity_2")->get(3, 7), 2000.0f, 1e-2);
     EXPECT_NEAR(m->grid_get("MaxOffset_1")->get(0, 0), 100.0f, 1e-3);
     EXPECT_NEAR(m->grid_get("DelayTime_2")->get(9, 9), 10.0f, 1e-3);

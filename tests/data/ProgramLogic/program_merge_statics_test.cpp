@@ -230,7 +230,7 @@ TEST(MergeStatics, OptionsRoundTrip)
 TEST_F(StaticsMerge, ExportsRefusedByTheDiskLeaveNothing)
 {
     // A killed shot gives the geometry export a file to write.
-    m->geometry_kill_shot(1001, true);
+    VELMORA_SETUP(m->geometry_kill_shot(1001, true));
     using Export = std::function<std::string(Program_Merge&, std::string*)>;
     const Export all = [](Program_Merge& merge, std::string* failure) { return merge.statics_export(failure); };
     const Export perModel = [](Program_Merge& merge, std::string* failure) {

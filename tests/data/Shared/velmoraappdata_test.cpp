@@ -9,6 +9,7 @@
 
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
@@ -763,7 +764,7 @@ TEST(VelmoraAppDataFiles, UpholeSurveysFromTheirFolderOrTheirDataFile)
     vint->vint_add(30, 2000);
     vint->m_record->tree_get("CompMethod1")->value_set("Range", "42");
     fresh->m_locations = {dt, vint};
-    fresh->save();
+    VELMORA_SETUP(fresh->save());
     EXPECT_EQ(fs().dataStore_read(folder + "/Description.file")->value_get("Count", ""), "2");
     const auto data = fs().buffer_read_file(folder + "/data");
     EXPECT_GE(data->length(), 2000u);
@@ -800,7 +801,7 @@ TEST(VelmoraAppDataFiles, UpholeSurveysFromTheirFolderOrTheirDataFile)
     // Built from the data alone: no folder, nothing saved.
     EXPECT_TRUE(fromData->m_path.empty());
     fromData->m_locations.clear();
-    fromData->save();
+    VELMORA_SETUP(fromData->save());
     EXPECT_EQ(fs().buffer_read_file(folder + "/data")->length(), data->length());
     testing::internal::CaptureStdout();
     check(*VelmoraAppData::uphole_read(r, "South"));

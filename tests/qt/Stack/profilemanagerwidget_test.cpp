@@ -326,7 +326,7 @@ TEST(ProfileManagerWidget, StackOptionsThatCannotBeSavedAreTold)
     auto w = openManager(m, "C");
     const std::string options = collections(m) + "/StackCreation.options";
     testing::internal::CaptureStdout();
-    m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10);
+    VELMORA_SETUP(m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10));
     testing::internal::GetCapturedStdout();
     AskScope ask;
     LaunchRecorder launches;

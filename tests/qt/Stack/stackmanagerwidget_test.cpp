@@ -201,7 +201,7 @@ TEST_F(ManagerFixture, StackGenerationRemembersItsValuesAndLaunchesTheJob)
 TEST_F(ManagerFixture, StackOptionsThatCannotBeSavedAreTold)
 {
     const std::string options = m.m_folder + "/Stacks/StackCreation.options";
-    quietly([&] { m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10); });
+    quietly([&] { VELMORA_SETUP(m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10)); });
     ScriptedAskScope ask;
     LaunchRecorder launches;
     ModalAnswers answers;

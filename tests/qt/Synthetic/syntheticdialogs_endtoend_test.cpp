@@ -238,7 +238,7 @@ TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
 
     // The weathering velocity puts refractor 1 at 1400 m.
     testing::internal::CaptureStdout();
-    DelayTimeMath::setV0_Shortcut(std::make_shared<DelayTimeMath>(), model, 1000.0, 100.0);
+    VELMORA_SETUP(DelayTimeMath::setV0_Shortcut(std::make_shared<DelayTimeMath>(), model, 1000.0, 100.0));
     testing::internal::GetCapturedStdout();
     everyRow("Velocity_0", 1000.0, 1.0);
     everyRow("Elevation_1", 1400.0, 1.2);
