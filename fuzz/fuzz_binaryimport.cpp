@@ -19,6 +19,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 
@@ -56,10 +57,10 @@ std::shared_ptr<Buffer> geometry(const std::string& kind, const std::vector<std:
 void writeSoundFiles(const std::string& folder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.buffer_save_file(folder + "/shot.dat", geometry("Shot", {{1, 1000.0, 2000.0}, {2, 1100.0, 2000.0}}), true);
-    fs.buffer_save_file(folder + "/rec.dat",
+    VELMORA_SETUP(fs.buffer_save_file(folder + "/shot.dat", geometry("Shot", {{1, 1000.0, 2000.0}, {2, 1100.0, 2000.0}}), true));
+    VELMORA_SETUP(fs.buffer_save_file(folder + "/rec.dat",
                         geometry("Station", {{10, 1000.0, 2300.0}, {11, 1100.0, 2300.0}, {12, 1200.0, 2300.0}}),
-                        true);
+                        true));
     auto picks = std::make_shared<Buffer>(uint64_t(64));
     for (const auto& [shot, station, pick] :
          std::vector<std::tuple<int32_t, int32_t, float>>{{1, 10, 5.0f}, {1, 11, 0.0f}, {2, 12, 9.0f}}) {
@@ -67,7 +68,7 @@ void writeSoundFiles(const std::string& folder)
         picks->putInt32(station);
         picks->putFloat(pick);
     }
-    fs.buffer_save_file(folder + "/pick.dat", picks, true);
+    VELMORA_SETUP(fs.buffer_save_file(folder + "/pick.dat", picks, true));
 }
 
 void geometryRoundTrip(const std::string& kind, const uint8_t* data, size_t size)

@@ -21,6 +21,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 
@@ -111,7 +112,7 @@ void staticsOptions(const uint8_t* data, size_t size)
     options->value_get_double("Datum_Final", 0.0);
     options->value_get_double("ReplacementVelocity", 2000.0);
     beginOperation();
-    merge->staticsOptions_save(options);
+    VELMORA_SETUP(merge->staticsOptions_save(options));
     beginOperation();
     auto again = merge->staticsOptions_load();
     std::vector<uint8_t> first = written([&](const std::shared_ptr<Buffer>& b) { options->serialize(b); });

@@ -18,6 +18,7 @@
 #include "data/SWI/swi_settings.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 
@@ -57,7 +58,7 @@ void swiModel(const std::string& file, const uint8_t* data, size_t size)
     require(model.picks_save("pick_check"), "the picks are saved");
     model.picks_load("pick_check");
     require(model.MapShotPicks.size() <= lists, "saved picks read back");
-    model.taper_save();
+    VELMORA_SETUP(model.taper_save());
 
     beginOperation();
     if (auto inversion = model.inversion_collection("Inv")) {

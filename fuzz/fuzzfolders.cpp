@@ -33,6 +33,7 @@
 #include "data/Sqlite/sqliteshared.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/tools/siblingproject.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -56,7 +57,7 @@ std::vector<uint8_t> readAll(const QString& path)
 void writeMerge(const std::string& root)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(root);
+    VELMORA_SETUP(fs.dir_create(root));
     {
         Program_Merge created("M", root, Test::pointTable("Shot", 1000, 3), Test::pointTable("Station", 2000, 3));
     }
@@ -69,8 +70,8 @@ void writeMerge(const std::string& root)
     c->value_set(Hdr::ConnectionID, "1");
     c->value_set("Order", "Shot");
     c->value_set(Hdr::DatasetMethod, Hdr::DatasetMethod_Seismic);
-    fs.dir_create(root + "/Merges/M/DatasetConnections");
-    fs.dataStore_save(root + "/Merges/M/DatasetConnections/id_1.connection", c);
+    VELMORA_SETUP(fs.dir_create(root + "/Merges/M/DatasetConnections"));
+    VELMORA_SETUP(fs.dataStore_save(root + "/Merges/M/DatasetConnections/id_1.connection", c));
 
     Program_Merge merge("M", root, false, -9999);
     auto polygon = std::make_shared<Polygon>();
@@ -83,7 +84,7 @@ void writeMerge(const std::string& root)
     location->m_name = "P1";
     location->m_pairs = {{5, 800}, {20, 1500}};
     merge.m_locations = {location};
-    merge.locations_save();
+    VELMORA_SETUP(merge.locations_save());
     auto trend = std::make_shared<MoveoutTrendData_Location>();
     trend->m_x = 1000;
     trend->m_y = 5000;
@@ -91,10 +92,10 @@ void writeMerge(const std::string& root)
     trend->pick_add(400, 120, 5);
     merge.m_moveoutTrend->m_list.push_back(trend);
     merge.m_moveoutTrendAzimuth->add(1000, 5000, 50)->entry_add(500, 0.5, 120);
-    merge.moveoutTrend_save();
-    merge.notes_add("first note");
+    VELMORA_SETUP(merge.moveoutTrend_save());
+    VELMORA_SETUP(merge.notes_add("first note"));
     merge.history_append("picked", true, true, true);
-    merge.pickModHistory_append("Pick_User", "edit", "file");
+    VELMORA_SETUP(merge.pickModHistory_append("Pick_User", "edit", "file"));
 }
 
 // The tree below `root` as it is, every file of it replaced in name order.
@@ -312,7 +313,7 @@ FolderLayout sortLayout(const std::string& root)
         t->setHeader(stationN, 12.0 * (i % 2));
     }
 
-    fs.dir_create(root + "/cmp");
+    VELMORA_SETUP(fs.dir_create(root + "/cmp"));
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(-50.0, -50.0, 10.0, 0.0, 12, 12);
     {
@@ -322,7 +323,7 @@ FolderLayout sortLayout(const std::string& root)
         cmp.final_sort();
     }
 
-    fs.dir_create(root + "/build");
+    VELMORA_SETUP(fs.dir_create(root + "/build"));
     auto builder = std::make_shared<DeltaX_DeltaY_Sort_Manager>("fuzz", root + "/build", 25, 3000, true);
     builder->addGather(gather);
     for (auto& [x, column] : builder->m_columns) column->flush(0);
@@ -333,7 +334,7 @@ FolderLayout sortLayout(const std::string& root)
     builder.reset();
     QDir(QString::fromStdString(root + "/build")).removeRecursively();
 
-    fs.dir_create(root + "/offset");
+    VELMORA_SETUP(fs.dir_create(root + "/offset"));
     {
         Offset_Sort offsets("offset", root + "/offset", 20.0, 200.0);
         offsets.addGather(gather);
@@ -357,7 +358,7 @@ FolderLayout sortLayout(const std::string& root)
 FolderLayout volumeLayout(const std::string& root)
 {
     QuietOutput quiet;
-    VelmoraFileSystem::instance().dir_create(root);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(root));
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->defaultStack();
     dictionary->addEntry(Hdr::Trace, Hdr::Elevation, 40, SegyType::Int32, SegyType::Float64, 0,
@@ -396,7 +397,7 @@ FolderLayout stackLayout(const std::string& root)
 {
     QuietOutput quiet;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.dir_create(root);
+    VELMORA_SETUP(fs.dir_create(root));
     auto shots = Test::pointTable("Shot", 1000, 3);
     auto stations = Test::pointTable("Station", 2000, 3);
     { Program_Merge created("M", root, shots, stations); }
@@ -404,7 +405,7 @@ FolderLayout stackLayout(const std::string& root)
 
     // The 3-D store: inlines 1..3, crosslines 1..2, 5 samples.
     const std::string big = stores + "/big";
-    fs.dir_create(big + "/Volumes");
+    VELMORA_SETUP(fs.dir_create(big + "/Volumes"));
     {
         Partial3D_Disk_SegyImport record;
         record.m_path = big + "/Volumes/stack.db";
@@ -424,33 +425,33 @@ FolderLayout stackLayout(const std::string& root)
         for (int xl : {1, 2})
             corners.push_back(std::to_string(il) + "," + std::to_string(xl) + "," + std::to_string(25 * il) + "," +
                               std::to_string(10 * xl));
-    fs.text_save(big + "/stack_grid.csv", corners);
+    VELMORA_SETUP(fs.text_save(big + "/stack_grid.csv", corners));
     Grid3D grid;
     grid.import_ascii(big + "/stack_grid.csv", true);
     auto gridRecord = std::make_shared<Buffer>(64);
     grid.save(gridRecord);
-    fs.buffer_save_file(big + "/stack_grid.binary", gridRecord, true);
+    VELMORA_SETUP(fs.buffer_save_file(big + "/stack_grid.binary", gridRecord, true));
     auto extents = std::make_shared<DataStore>();
     extents->value_set_int("m_min1", 1);
     extents->value_set_int("m_max1", 3);
     extents->value_set_int("m_min2", 1);
     extents->value_set_int("m_max2", 2);
-    fs.dataStore_save(big + "/description", extents);
+    VELMORA_SETUP(fs.dataStore_save(big + "/description", extents));
 
     // The legacy stack: 2 x 2 nodes, 3 samples, one volume "Stack" and one
     // horizon, laid out as the old program wrote them.
     const std::string old = stores + "/old";
-    fs.dir_create(old);
+    VELMORA_SETUP(fs.dir_create(old));
     auto description = std::make_shared<DataStore>();
     description->value_set_int("m_sampleCount", 3);
     description->value_set_double("m_digi", 2.0);
     description->value_set_double("m_time0", 0.0);
-    fs.dataStore_save(old + "/" + Hdr::DescriptionFile, description);
+    VELMORA_SETUP(fs.dataStore_save(old + "/" + Hdr::DescriptionFile, description));
     {
         Stack_Old stack(old, shots, stations);
         auto fold = stack.grid_get("Fold");
         fold->fill(2.0f);
-        stack.grids_save();
+        VELMORA_SETUP(stack.grids_save());
     }
     Partial3D_Float volume(2, 2, 3);
     const float trace[3] = {1.0f, -2.0f, 3.0f};
@@ -460,7 +461,7 @@ FolderLayout stackLayout(const std::string& root)
     threed->putInt32(1);
     threed->putStdString("Stack");
     volume.serialize(threed);
-    fs.buffer_save_file(old + "/threed.data", threed, true);
+    VELMORA_SETUP(fs.buffer_save_file(old + "/threed.data", threed, true));
     auto horizons = std::make_shared<Buffer>(64);
     horizons->putInt32(Stack_Old::kHorizonsMagic);
     horizons->putInt32(Stack_Old::kHorizonsVersion);
@@ -470,7 +471,7 @@ FolderLayout stackLayout(const std::string& root)
     horizons->putInt32(1);
     horizons->putStdString("First");
     for (int32_t v : {7, 8, 9}) horizons->putInt32(v);
-    fs.buffer_save_file(old + "/horizons.data", horizons, true);
+    VELMORA_SETUP(fs.buffer_save_file(old + "/horizons.data", horizons, true));
 
     // The geometry stack store: one branch, 8 samples, a record per row of
     // the merge's tables (int32 row, int32 fold, float scale, int16 samples).
@@ -480,8 +481,8 @@ FolderLayout stackLayout(const std::string& root)
              {"Version", "2000"}, {"Name", "geometry"}, {"BranchCount", "1"}, {"MaxBranch", "1"},
              {"SampleCount", "8"}, {"Digi", "4"}, {"MinTime", "0"}, {"MaxTime", "28"}})
         store->value_set(key, value);
-    fs.dir_create(geometry + "/Branch_1");
-    fs.dataStore_save(geometry + "/description", store);
+    VELMORA_SETUP(fs.dir_create(geometry + "/Branch_1"));
+    VELMORA_SETUP(fs.dataStore_save(geometry + "/description", store));
     for (const auto& table : {shots, stations}) {
         const std::string name = table->m_name;
         auto side = std::make_shared<Table>(name, table->row_count());
@@ -497,9 +498,9 @@ FolderLayout stackLayout(const std::string& root)
             records->putFloat(0.5f);
             for (int16_t k = 0; k < 8; ++k) records->putInt16(static_cast<int16_t>((k - 3) * (r + 1)));
         }
-        TableFileManager(geometry + "/Branch_1/" + name + "Table", name).table_save(side, true);
-        fs.buffer_save_file(geometry + "/Branch_1/" + (name == Hdr::Shot ? "shot" : "station") + ".stacks", records,
-                            true);
+        VELMORA_SETUP(TableFileManager(geometry + "/Branch_1/" + name + "Table", name).table_save(side, true));
+        VELMORA_SETUP(fs.buffer_save_file(geometry + "/Branch_1/" + (name == Hdr::Shot ? "shot" : "station") + ".stacks", records,
+                            true));
     }
 
     // The shot/station stack store, as its writer saves a new one.

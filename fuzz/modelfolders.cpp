@@ -18,6 +18,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -136,7 +137,7 @@ void makeSwiModel(const std::string& folder)
     description->value_set("Method", "CMP");
     description->value_set("BinSpacing", "100");
     description->value_set("BinRadius", "100");
-    fs.dataStore_save(folder + "/Description.file", description);
+    VELMORA_SETUP(fs.dataStore_save(folder + "/Description.file", description));
 
     // The lookup: int32 count, then per supergather of a 2 x 2 grid of keys
     // its record (version 1001, keys, fold, id, offsets, position).
@@ -155,7 +156,7 @@ void makeSwiModel(const std::string& folder)
             lookup->putDouble(100.0 * kx);
             lookup->putDouble(100.0 * ky);
         }
-    fs.buffer_save_file(folder + "/shot_seismic_lookup", lookup, true);
+    VELMORA_SETUP(fs.buffer_save_file(folder + "/shot_seismic_lookup", lookup, true));
     for (int64_t kx = 0; kx < 2; ++kx)
         for (int64_t ky = 0; ky < 2; ++ky) {
             auto g = std::make_shared<SWI_Shot_Gather>(kx, ky, 10 * kx + ky, false);
@@ -183,8 +184,8 @@ void makeSwiModel(const std::string& folder)
             model.picklist_ensure(id);
             for (double f = 5.0; f <= 25.0; f += 5.0) model.MapShotPicks[id]->add_pick(0, f, 400.0 - 5.0 * f);
         }
-        model.taper_save();
-        model.picks_save("pick_shot");
+        VELMORA_SETUP(model.taper_save());
+        VELMORA_SETUP(model.picks_save("pick_shot"));
 
         SWI_WEQ_Data_Collection weq(folder + "/weq.data");
         auto record = std::make_shared<SWI_WEQ_Data>();

@@ -46,6 +46,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocity_ic.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QFile>
@@ -587,7 +588,7 @@ void trends()
     QDir().mkpath(QString::fromStdString(folder));
     Profile_Stack_New stack("S", folder, std::make_shared<Line>(0, 0, 300, 0), 100, 100, 8, 4.0f);
     stack.array_get("Stack")->fill(1.5f);
-    stack.data_save();
+    VELMORA_SETUP(stack.data_save());
     Bytes data{4};
     const Bytes file = fileBytes(folder + "/data.bin");
     data.insert(data.end(), file.begin(), file.end());
@@ -873,7 +874,7 @@ void models()
     child->value_set("Column", "Statics_DT");
     options->tree_set("Shot", child);
     const std::string path = scratchFolder() + "/StaticsOptions";
-    VelmoraFileSystem::instance().dataStore_save(path, options);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(path, options));
     putFile("models", "statics_options", 2, path);
     folderFiles("swi", "", 0, 1, swiModelFolder(), swiModelFiles());
 }
