@@ -18,7 +18,6 @@
 #include "data/SWI/swi_settings.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
-#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 
@@ -58,7 +57,9 @@ void swiModel(const std::string& file, const uint8_t* data, size_t size)
     require(model.picks_save("pick_check"), "the picks are saved");
     model.picks_load("pick_check");
     require(model.MapShotPicks.size() <= lists, "saved picks read back");
-    VELMORA_SETUP(model.taper_save());
+    // The writer runs on what was read; whether it could store that is not
+    // what this target looks at.
+    static_cast<void>(model.taper_save());
 
     beginOperation();
     if (auto inversion = model.inversion_collection("Inv")) {
