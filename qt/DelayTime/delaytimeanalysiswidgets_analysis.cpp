@@ -253,7 +253,9 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
         m_model->dataStore()->value_set_double("WaterVelocity", v);
         if (!modelSaveLanded(this, *m_model, m_model->description_save())) return false;
         m_merge->dataStore()->value_set_double("WaterVelocity", v);
+        // The job reads the model's description; a failed merge save is told.
         mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());
+        return true;
     };
     // A job must not run on an older branch set, nor water velocity, than
     // the window shows.

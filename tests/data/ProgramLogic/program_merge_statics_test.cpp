@@ -257,7 +257,9 @@ TEST_F(StaticsMerge, ExportsRefusedByTheDiskLeaveNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string parent = m.m_folder + "/" + c.folder;
-        if (!c.fileInTheWay) ASSERT_TRUE(fs().dir_create(parent));
+        if (!c.fileInTheWay) {
+            ASSERT_TRUE(fs().dir_create(parent));
+        }
         std::string failure;
         std::string folder = "unchanged";
         {

@@ -122,7 +122,9 @@ TEST(SqliteWidget, TypedStatementsRunOneAtATimeAndReachNoOtherFile)
         // A statement refused or failed says so; nothing of it was kept.
         const auto boxes = scope.ask->boxes();
         EXPECT_EQ(boxes.size(), c.runs ? 0u : 1u);
-        if (!c.runs && !boxes.empty()) EXPECT_EQ(boxes[0].rfind("Statement not run / ", 0), 0u) << boxes[0];
+        if (!c.runs && !boxes.empty()) {
+            EXPECT_EQ(boxes[0].rfind("Statement not run / ", 0), 0u) << boxes[0];
+        }
     }
     EXPECT_EQ(modified.count(), 1);
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(other));
