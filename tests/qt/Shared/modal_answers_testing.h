@@ -26,8 +26,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -188,6 +191,35 @@ inline void checkBoxNamed(QWidget* dialog, const QString& text)
 {
     for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
         if (box->text() == text) box->setChecked(true);
+}
+
+// What a WidgetDialog did with OK: whether it closed, and the texts of its
+// line edits named by their labels afterwards.
+struct OkOutcome {
+    bool closed = true;
+    std::map<QString, QString> texts;
+};
+// Runs `open`, whose dialog gets the `typed` texts (line edits by label) and
+// OK; the dialog is cancelled afterwards, so that a refusal ends the run.
+inline OkOutcome pressOkWith(const std::function<void()>& open,
+                             const std::vector<std::pair<QString, QString>>& typed)
+{
+    OkOutcome outcome;
+    ModalAnswers answers;
+    answers.then([&](QWidget* w) {
+        auto* d = qobject_cast<WidgetDialog*>(w);
+        if (!d) return;
+        for (const auto& [label, text] : typed) setLabeledText(d, label, text);
+        d->handleAccept();
+        outcome.closed = d->m_accepted || !d->isVisible();
+        for (const auto& [label, text] : typed)
+            if (auto* edit = labeledControl<QLineEdit>(d, label)) outcome.texts[label] = edit->text();
+        d->handleCancel();
+    });
+    testing::internal::CaptureStdout();
+    open();
+    testing::internal::GetCapturedStdout();
+    return outcome;
 }
 
 }  // namespace Tarnwick::Test

@@ -86,25 +86,9 @@ TEST(DataImportFunctions, DialogsRefuseAnInputTheJobCannotRead)
         SCOPED_TRACE(c.name);
         Tarnwick::Test::ShellAnswersScope scope;
         LaunchRecorder launches;
-        bool closed = true;
-        QString kept;
-        {
-            ModalAnswers answers;
-            answers.then([&](QWidget* w) {
-                auto* d = qobject_cast<WidgetDialog*>(w);
-                ASSERT_NE(d, nullptr);
-                edit(d, c.field)->setText(c.typed);
-                d->handleAccept();
-                closed = d->m_accepted || !d->isVisible();
-                kept = edit(d, c.field)->text();
-                d->handleCancel();
-            });
-            testing::internal::CaptureStdout();
-            c.open();
-            testing::internal::GetCapturedStdout();
-        }
-        EXPECT_FALSE(closed);
-        EXPECT_EQ(kept, c.typed);
+        const auto ok = Tarnwick::Test::pressOkWith(c.open, {{c.field, c.typed}});
+        EXPECT_FALSE(ok.closed);
+        EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
         EXPECT_EQ(scope.answers->messages, (std::vector<std::pair<QString, QString>>{c.said}));
         EXPECT_TRUE(launches.none());
     }

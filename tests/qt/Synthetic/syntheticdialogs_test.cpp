@@ -266,28 +266,11 @@ TEST(SyntheticDialogs, OkRefusesAnOutputThatCannotBeWritten)
         const auto remembered = savedDefaults();
         ScriptedAskScope scope;
         LaunchRecorder launches;
-        bool closed = true;
-        QString kept, keptWidth;
-        {
-            ModalAnswers answers;
-            answers.then([&](QWidget* w) {
-                auto* d = qobject_cast<WidgetDialog*>(w);
-                ASSERT_NE(d, nullptr);
-                setLabeledText(d, c.field, c.typed);
-                setLabeledText(d, "Approximate survey width (km)", "7");
-                d->handleAccept();
-                closed = d->m_accepted || !d->isVisible();
-                kept = labeledControl<QLineEdit>(d, c.field)->text();
-                keptWidth = labeledControl<QLineEdit>(d, "Approximate survey width (km)")->text();
-                d->handleCancel();
-            });
-            testing::internal::CaptureStdout();
-            c.open();
-            testing::internal::GetCapturedStdout();
-        }
-        EXPECT_FALSE(closed);
-        EXPECT_EQ(kept, c.typed);
-        EXPECT_EQ(keptWidth, "7");
+        const QString width = QStringLiteral("Approximate survey width (km)");
+        const auto ok = pressOkWith(c.open, {{c.field, c.typed}, {width, "7"}});
+        EXPECT_FALSE(ok.closed);
+        EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
+        EXPECT_EQ(ok.texts.count(width) ? ok.texts.at(width) : "<no field>", "7");
         EXPECT_EQ(scope.ask->of("message"),
                   std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
         EXPECT_TRUE(launches.none());
