@@ -4,6 +4,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/line.h"
+#include "data/Shared/processcheck.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -99,6 +100,25 @@ bool writeLines(QFile& file, const std::vector<std::string>& lines)
     }
     errno = 0;
     return (file.flush() || noteFailure()) && ok;
+}
+
+// The hidden temporaries that whole-file saves of `target` left when their
+// process was killed mid-save (".<name>.tmp<pid>" of a process that no longer
+// runs): removed after a save of the same file landed. Those of processes
+// that still run, or that this system cannot tell about, stay.
+void removeStaleTemporaries(const QFileInfo& target)
+{
+    const QString prefix = "." + target.fileName() + ".tmp";
+    const QDir folder = target.absoluteDir();
+    const QStringList names = folder.entryList({prefix + "*"}, QDir::Files | QDir::Hidden | QDir::System);
+    const qint64 own = QCoreApplication::applicationPid();
+    for (const QString& name : names) {
+        bool number = false;
+        const qint64 pid = name.mid(prefix.size()).toLongLong(&number);
+        if (!number || pid <= 0 || pid == own) continue;
+        if (process_check(pid).state != ProcessState::Gone) continue;
+        QFile::remove(folder.filePath(name));
+    }
 }
 
 std::vector<std::string> pointLines(const std::vector<std::pair<double, double>>& points)
@@ -1049,6 +1069,7 @@ bool VelmoraFileSystem::replaceWhole(const std::string& path, uint64_t count, co
         QFile::remove(temporary);
         return false;
     }
+    removeStaleTemporaries(target);
     return true;
 }
 
@@ -1163,6 +1184,7 @@ bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std
         ok = !error || noteFailure(error.value());
     }
     if (!ok) QFile::remove(temporary);
+    if (ok) removeStaleTemporaries(target);
     return stat.succeeded(ok, size);
 }
 

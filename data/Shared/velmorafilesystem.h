@@ -46,7 +46,9 @@ struct FileStat {
 //
 // Whole-file saves (records, `buffer_save_file`) write a hidden temporary
 // sibling and rename it over the target while holding the lock, so that a
-// reader sees either the old or the new contents, never a part.
+// reader sees either the old or the new contents, never a part. A temporary
+// of the same file that a killed process left (".<name>.tmp<pid>", its
+// process gone) is removed once such a save lands.
 //
 // Paths are UTF-8.
 class VelmoraFileSystem {

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -570,6 +571,16 @@ TEST_F(VelmoraFileSystemTest, AWriterKilledMidSaveLeavesAWholeFileAndNoLock)
     EXPECT_NE(child.output.find("saving"), std::string::npos) << child.output;
     EXPECT_EQ(child.output.find("[  PASSED  ]"), std::string::npos) << "the child was to be killed";
 
+    // A temporary of a process that is gone (as the killed child's would be)
+    // and one of a process that runs (pid 1).
+    int64_t gone = 4194000;
+    while (gone > 2 && (::kill(static_cast<pid_t>(gone), 0) == 0 || errno != ESRCH)) --gone;
+    const QString folder = QFileInfo(QString::fromStdString(p)).absolutePath();
+    for (const int64_t pid : {gone, int64_t(1)}) {
+        QFile planted(folder + "/.killed.data.tmp" + QString::number(pid));
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    }
+
     testing::internal::CaptureStdout();
     bool ok = false;
     const auto read = fs().dataStore_read(p, &ok);
@@ -579,6 +590,9 @@ TEST_F(VelmoraFileSystemTest, AWriterKilledMidSaveLeavesAWholeFileAndNoLock)
     EXPECT_EQ(read->value_get("a", ""), "b");
     EXPECT_TRUE(saved);
     EXPECT_EQ(countOf(printed, "will try again"), 0) << printed;
+    // The save that landed took the dead processes' temporaries with it.
+    EXPECT_EQ(QDir(folder).entryList({".killed.data.tmp*"}, QDir::Files | QDir::Hidden),
+              QStringList{".killed.data.tmp1"});
 }
 
 TEST(VelmoraFileSystemChild, SavesUntilKilled)
