@@ -2,6 +2,7 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/damagedfiles.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
@@ -447,7 +448,29 @@ TableFileManager::TableFileManager(const std::string& folder, const std::string&
 void TableFileManager::list_reload()
 {
     settleSwap(placeOf(m_folder));
-    if (fs().file_exists(m_pathColumnsBin)) m_columns = fs().table_read(m_pathColumnsBin);
+    m_columns.reset();
+    m_listDamaged = false;
+    if (fs().file_exists(m_pathColumnsBin)) {
+        const std::shared_ptr<Buffer> bytes = fs().buffer_read_file(m_pathColumnsBin);
+        if (bytes && DamagedFiles::instance().known(m_pathColumnsBin, *bytes)) {
+            m_listDamaged = true;
+        } else {
+            // The list's own report below names the table: the reader's
+            // is left out.
+            ErrorReporter::Quiet quiet;
+            m_columns = std::make_shared<Table>(bytes);
+        }
+        if (m_columns && !m_columns->record_ok()) {
+            // Rewriting it from what could be read would replace the list
+            // with a wrong one (or one of a great many empty rows).
+            m_listDamaged = true;
+            m_columns.reset();
+            if (bytes && DamagedFiles::instance().note(m_pathColumnsBin, *bytes))
+                VELMORA_REPORT("the column list of table " + m_tableName + " (" + m_pathColumnsBin +
+                               ") is damaged: its columns are not loaded, and the list and column files are "
+                               "left as they are");
+        }
+    }
     if (!m_columns) m_columns = std::make_shared<Table>("Columns", 0);
     m_columns->m_name = "Columns";
     // The table's row count lives in "fulltable.bin": a row count column
@@ -459,6 +482,11 @@ void TableFileManager::list_reload()
 
 bool TableFileManager::list_save(bool writeCsv)
 {
+    if (m_listDamaged) {
+        std::cout << "TableFileManager::list_save the damaged column list " << m_pathColumnsBin
+                  << " is not written over" << std::endl;
+        return false;
+    }
     if (!fs().table_save(m_pathColumnsBin, m_columns)) {
         VELMORA_REPORT("cannot write " + m_pathColumnsBin);
         return false;
@@ -851,6 +879,9 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
     m_columns = m_columns->buffer();
     m_columns->m_name = "Columns";
     m_columns->set_row_count(0);
+    // A whole new set carries a list of its own.
+    const bool damaged = m_listDamaged;
+    m_listDamaged = false;
 
     bool ok = saveStep("set");
     if (ok && !fs().table_save(m_pathFullTable, table)) {
@@ -873,6 +904,7 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
     m_pathFullTable = fullTable;
     m_pathColumnsCsv = columnsCsv;
     m_pathColumnsBin = columnsBin;
+    if (!ok) m_listDamaged = damaged;
     return ok;
 }
 

@@ -123,6 +123,10 @@ public:
     std::string m_tableName;
     bool m_valid = false;
     std::shared_ptr<Table> m_columns;
+    // The stored column list was read damaged: the manager starts from an
+    // empty list and never writes over the stored one (its column files stay
+    // as they are) until a whole new set of the table is written.
+    bool m_listDamaged = false;
     int32_t m_colName = -1;
     int32_t m_colType = -1;
     std::string m_pathFullTable;

@@ -1,5 +1,7 @@
 #include "data/Shared/tablefilemanager.h"
 
+#include "data/Shared/damagedfiles.h"
+
 #include "data/Shared/buffer.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
@@ -894,4 +896,39 @@ TEST_F(Folder, NumericTableFilesKeepTheirBytes)
         EXPECT_EQ(bytes.size(), s.size) << s.file;
         EXPECT_EQ(digest(bytes), s.digest) << s.file;
     }
+}
+
+// A column list read damaged is reported once and never written over: the
+// columns it named keep their files, a column saved meanwhile does not
+// replace the list, and a whole new table set writes a sound list again.
+TEST_F(Folder, ADamagedColumnListIsNeverWrittenOver)
+{
+    const std::string folder = path("ShotTable");
+    VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(shots(), true));
+    const std::string list = read(folder + "/columns.bin");
+    // As in a window, which remembers the damaged files it reported.
+    DamagedFiles::instance().setRemembering(true);
+    for (const std::string& damaged : {list.substr(0, list.size() / 2), list.substr(0, 12) + std::string(40, 'x')}) {
+        SCOPED_TRACE(damaged.size());
+        write(folder + "/columns.bin", damaged);
+        const std::set<std::string> before = files(folder);
+        Reports reports;
+        TableFileManager files1(folder, "Shot");
+        TableFileManager files2(folder, "Shot");
+        EXPECT_EQ(reports.messages().size(), 1u) << "reported once, whichever manager reads it first";
+        ASSERT_FALSE(reports.messages().empty());
+        EXPECT_NE(reports.messages()[0].find("column list of table Shot"), std::string::npos);
+        auto more = shots();
+        more->column_set_double("Extra", 1.0);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(files1.column_save(more, "Extra", true));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(read(folder + "/columns.bin"), damaged);
+        for (const std::string& name : before) EXPECT_TRUE(files(folder).count(name)) << name;
+    }
+    DamagedFiles::instance().setRemembering(false);
+    // A whole new set writes its own list.
+    TableFileManager again(folder, "Shot");
+    EXPECT_TRUE(again.table_save(shots(), true));
+    EXPECT_EQ(namesOf(TableFileManager(folder, "Shot").table_load()->column_names()), namesOf(shots()->column_names()));
 }
