@@ -106,19 +106,27 @@ bool writeLines(QFile& file, const std::vector<std::string>& lines)
 // process was killed mid-save (".<name>.tmp<pid>" of a process that no longer
 // runs): removed after a save of the same file landed. Those of processes
 // that still run, or that this system cannot tell about, stay.
+// One pass of readdir, without a stat or a sort of the folder's entries: it
+// follows every whole-file save.
 void removeStaleTemporaries(const QFileInfo& target)
 {
-    const QString prefix = "." + target.fileName() + ".tmp";
-    const QDir folder = target.absoluteDir();
-    const QStringList names = folder.entryList({prefix + "*"}, QDir::Files | QDir::Hidden | QDir::System);
-    const qint64 own = QCoreApplication::applicationPid();
-    for (const QString& name : names) {
-        bool number = false;
-        const qint64 pid = name.mid(prefix.size()).toLongLong(&number);
-        if (!number || pid <= 0 || pid == own) continue;
-        if (process_check(pid).state != ProcessState::Gone) continue;
-        QFile::remove(folder.filePath(name));
+    const std::string prefix = "." + target.fileName().toStdString() + ".tmp";
+    const std::string folder = target.absolutePath().toStdString();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    const int64_t own = QCoreApplication::applicationPid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), digit)) continue;
+        const int64_t pid = std::stoll(digits);
+        if (pid > 0 && pid != own && process_check(pid).state == ProcessState::Gone) stale.push_back(name);
     }
+    ::closedir(dir);
+    for (const std::string& name : stale) ::unlink((folder + "/" + name).c_str());
 }
 
 std::vector<std::string> pointLines(const std::vector<std::pair<double, double>>& points)

@@ -12,7 +12,6 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
-#include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 #include "data/VNS/tools_vns.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
@@ -20,6 +19,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
@@ -278,11 +278,8 @@ bool StaticsComputationWidget::do_stuff()
     const std::vector<std::string> history = m_model->history();
     const auto refuse = [&]() {
         m_model->history_set(history);
-        ask.critical(this, QStringLiteral("Statics not saved"),
-                     QStringLiteral("The statics \"%1\" could not be saved: cannot write %2: %3")
-                         .arg(fromStd(column), fromStd(m_failedPath),
-                              fromStd(VelmoraFileSystem::instance().failure_reason(m_failedPath))));
-        return false;
+        return saveLanded(this, QStringLiteral("Statics not saved"), "statics \"" + fromStd(column) + "\"",
+                          m_failedPath, false);
     };
 
     // 4 - 6.
