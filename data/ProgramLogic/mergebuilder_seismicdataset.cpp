@@ -2,10 +2,12 @@
 
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/processcheck.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
@@ -13,8 +15,12 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <atomic>
 #include <iostream>
+#include <set>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -65,6 +71,63 @@ int64_t callerLineShift(const std::shared_ptr<Table>& table)
 bool fitsInt32(int64_t v)
 {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// A merge is built in a hidden folder of "Merges" that no list shows,
+// ".building_<pid>_<n>", and moved to its name in one rename once whole.
+constexpr const char* kStagingPrefix = ".building_";
+
+std::string stagingName()
+{
+    static std::atomic<int64_t> count{0};
+    return kStagingPrefix + std::to_string(QCoreApplication::applicationPid()) + "_" + std::to_string(++count);
+}
+
+// The process id of a staging folder's name; 0 for any other name.
+int64_t stagingProcess(const std::string& name)
+{
+    const std::string prefix = kStagingPrefix;
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    const size_t end = name.find('_', prefix.size());
+    const std::string digits = name.substr(prefix.size(), end == std::string::npos ? end : end - prefix.size());
+    if (digits.empty() || digits.size() > 18 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stoll(digits);
+}
+
+// Removes the staging folders of builds whose process is gone (killed or
+// crashed mid-build).
+void removeInterruptedBuilds(const std::string& merges)
+{
+    std::vector<std::string> entries;
+    fs().dir_entries(merges, entries);
+    const int64_t own = QCoreApplication::applicationPid();
+    for (const std::string& name : entries) {
+        const int64_t pid = stagingProcess(name);
+        if (pid <= 0 || pid == own) continue;
+        const ProcessState state = process_check(pid).state;
+        if (state != ProcessState::Gone && state != ProcessState::OtherProgram) continue;
+        std::cout << "MergeBuilder_SeismicDataset: removing the interrupted build " << merges << "/" << name
+                  << std::endl;
+        fs().dir_remove_within(merges, merges + "/" + name);
+    }
+}
+
+// A merge folder without its description whose entries are all of the kinds
+// a merge build writes: what a build that wrote in place left when it was
+// killed. It is no merge and holds nothing of the user's.
+bool interruptedInPlace(const std::string& folder)
+{
+    static const std::set<std::string> kEntries = {
+        Hdr::DescriptionFile, "Model",          "grid.csv",         "DatasetConnections",
+        "ShotTable",          "StationTable",   "ShotTable_BACKUP", "StationTable_BACKUP",
+        "PickModHistory.tbl"};
+    if (!fs().dir_exists(folder) || fs().file_exists(folder + "/" + Hdr::DescriptionFile)) return false;
+    std::vector<std::string> entries;
+    fs().dir_entries(folder, entries);
+    return std::all_of(entries.begin(), entries.end(),
+                       [](const std::string& e) { return DatasetBuildFolder::written_entry(e, kEntries); });
 }
 
 }  // namespace
@@ -352,7 +415,7 @@ bool MergeBuilder_SeismicDataset::merge_geometry(std::shared_ptr<Table>& shots, 
 bool MergeBuilder_SeismicDataset::merge_taken(const std::string& mergeName, const std::string& dataRoot)
 {
     const std::string folder = dataRoot + "/Merges/" + mergeName;
-    if (!fs().dir_exists(folder)) return false;
+    if (!fs().dir_exists(folder) || interruptedInPlace(folder)) return false;
     std::vector<std::string> files, folders;
     fs().file_list(folder, "", files);
     fs().dir_list(folder, folders);
@@ -378,30 +441,33 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     std::shared_ptr<Table> stations;
     if (!merge_geometry(shots, stations)) return false;
 
-    // The geometry stands: now the folder is made. A merge that exists is
-    // never built over (its records and tables would be mixed with these).
+    // The geometry stands: now the merge is written, in a staging folder
+    // that no list shows. A merge that exists is never built over (its
+    // records and tables would be mixed with these).
     const std::string merges = VelmoraAppData::merges_path_get(dataRoot);
     if (merges.empty()) {
         refuse("no merges folder in " + name_printable(dataRoot));
         return false;
     }
+    removeInterruptedBuilds(merges);
     const std::string folder = merges + "/" + mergeName;
-    const bool made = fs().dir_create_new(folder);
-    if (!made) {
-        if (!fs().dir_exists(folder)) {
-            refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\"");
-            return false;
-        }
-        if (merge_taken(mergeName, dataRoot)) {
-            refuse("merge \"" + name_printable(mergeName) + "\" exists already");
-            return false;
-        }
+    if (merge_taken(mergeName, dataRoot)) {
+        refuse("merge \"" + name_printable(mergeName) + "\" exists already");
+        return false;
     }
+    const std::string staging = stagingName();
+    const std::string stagingFolder = merges + "/" + staging;
+    if (!fs().dir_create_new(stagingFolder)) {
+        refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " +
+               fs().failure_reason(stagingFolder));
+        return false;
+    }
+    const auto discard = [&] { fs().dir_remove_within(merges, stagingFolder); };
 
-    auto merge = std::make_shared<Program_Merge>(mergeName, dataRoot, m_datasetMethod, true);
+    auto merge = std::make_shared<Program_Merge>(staging, dataRoot, m_datasetMethod, true);
     if (!merge->valid()) {
         merge.reset();
-        if (made) fs().dir_remove(folder);
+        discard();
         return false;
     }
 
@@ -421,9 +487,10 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // A merge whose description or connections are not stored would open
     // as another merge: the build fails and leaves nothing.
     const auto unstored = [&](const std::string& what) {
-        refuse("cannot store the " + what + " of merge \"" + name_printable(mergeName) + "\"");
+        refuse("cannot store the " + what + " of merge \"" + name_printable(mergeName) + "\": " +
+               fs().failure_reason(stagingFolder));
         merge.reset();
-        if (made) fs().dir_remove(folder);
+        discard();
         return false;
     };
     if (!merge->modelGrid_save()) return unstored("description");
@@ -466,6 +533,18 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     if (shots->row_count() > 0 || stations->row_count() > 0) grid->fit_to_geometry({shots, stations});
     if (!merge->grid_save()) return unstored("grid");
     merge.reset();
+
+    // Whole: into its place in one rename. An empty folder of the name, or
+    // what a build that wrote in place left, gives way.
+    if (m_whole) m_whole();
+    if (fs().dir_exists(folder) && !merge_taken(mergeName, dataRoot)) fs().dir_remove_within(merges, folder);
+    if (!fs().dir_rename(stagingFolder, folder)) {
+        discard();
+        refuse(fs().dir_exists(folder) ? "merge \"" + name_printable(mergeName) + "\" exists already"
+                                       : "cannot move merge \"" + name_printable(mergeName) + "\" into " +
+                                             name_printable(merges));
+        return false;
+    }
 
     m_merge = std::make_shared<Program_Merge>(mergeName, dataRoot, false, -9999);
     if (!m_merge->valid()) m_merge.reset();

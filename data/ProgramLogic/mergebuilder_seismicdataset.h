@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,13 +20,17 @@ class Table;
 // tables, merges the geometry of all datasets into one shot and one station
 // table (dataset k, counted from 1, has its line numbers raised by k times a
 // step that grows by 1,000,000 until no two datasets put one point at places
-// more than 10 apart), creates the merge folder "<data root>/Merges/<name>",
-// writes one connection record per dataset ("DatasetConnections/id_<1000 +
-// i>.connection"), saves the merged tables with "_BACKUP" copies, fits the
-// model grid to the geometry and opens the merge.
+// more than 10 apart), writes the merge: one connection record per dataset
+// ("DatasetConnections/id_<1000 + i>.connection"), the merged tables with
+// "_BACKUP" copies and the model grid fitted to the geometry. Then it moves
+// the merge to "<data root>/Merges/<name>" and opens it.
 //
-// Nothing is written before the geometry stands: a build that stops leaves
-// no merge folder behind. One record serves one `build`.
+// Nothing is written before the geometry stands, and the merge is written in
+// a hidden staging folder of "Merges" that no list shows, moved to its name
+// in one rename once whole: a build that fails, is killed or finds a full
+// disk never leaves a merge that is listed, or a folder that blocks its
+// name. The staging folders of builds whose process is gone are removed by
+// the next build in the data root. One record serves one `build`.
 class MergeBuilder_SeismicDataset {
 public:
     MergeBuilder_SeismicDataset();
@@ -42,8 +47,9 @@ public:
     bool build(const std::string& mergeName, const std::string& dataRoot, double gridSpacing,
                const std::string& units);
     // Whether `build` would refuse the name because the merge exists already
-    // (its folder holds anything). Creates nothing: for callers that check
-    // before they make the datasets.
+    // (its folder holds anything but what a build killed in place left: a
+    // folder without its description that holds only what a build writes).
+    // Creates nothing: for callers that check before they make the datasets.
     static bool merge_taken(const std::string& mergeName, const std::string& dataRoot);
     // Appends a connection record holding "Path" and "DatasetMethod", and the
     // two tables.
@@ -73,6 +79,9 @@ public:
     bool m_hasSeismic = true;
     bool m_mixed = false;
     int64_t m_traceCount = 0;
+    // Called once the merge is whole, just before it moves into place (a
+    // caller that holds its datasets' build claims releases them there).
+    std::function<void()> m_whole;
     // Filled by the caller.
     std::vector<std::string> m_binaryDatasets;
     std::vector<std::string> m_sqliteDatasets;

@@ -101,17 +101,22 @@ bool DatasetBuildFolder::build_entry(const std::string& name)
                 names.insert(path.substr(1));
         return names;
     }();
-    if (kEntries.count(name)) return true;
+    return written_entry(name, kEntries);
+}
+
+bool DatasetBuildFolder::written_entry(const std::string& name, const std::set<std::string>& entries)
+{
+    if (entries.count(name)) return true;
     // The file layer's lock file ("<name>_lock") and whole-file temporary
     // (".<name>.tmp<pid>") of such a name.
     const std::string lockSuffix = "_lock";
-    if (string_ends_with(name, lockSuffix)) return kEntries.count(name.substr(0, name.size() - lockSuffix.size())) != 0;
+    if (string_ends_with(name, lockSuffix)) return entries.count(name.substr(0, name.size() - lockSuffix.size())) != 0;
     const size_t tmp = name.rfind(".tmp");
     if (name.size() < 2 || name[0] != '.' || tmp == std::string::npos || tmp < 2 || tmp + 4 >= name.size())
         return false;
     for (size_t i = tmp + 4; i < name.size(); ++i)
         if (name[i] < '0' || name[i] > '9') return false;
-    return kEntries.count(name.substr(1, tmp - 1)) != 0;
+    return entries.count(name.substr(1, tmp - 1)) != 0;
 }
 
 bool DatasetBuildFolder::claim(std::string& refusal)
@@ -186,6 +191,30 @@ void DatasetBuildFolder::entries_remove()
         else
             fs().file_remove(path);
     }
+}
+
+int DatasetBuildFolder::remove_interrupted(const std::string& parent)
+{
+    std::vector<std::string> folders;
+    fs().dir_list(parent, folders);
+    int removed = 0;
+    for (const std::string& name : folders) {
+        const std::string path = parent + "/" + name;
+        const std::string lockPath = path + "/" + kBuildLock;
+        if (isLink(path) || !QFileInfo(qpath(lockPath)).isFile()) continue;
+        // Taken only from a process that no longer runs, however old.
+        QLockFile lock(qpath(lockPath));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0)) continue;
+        std::vector<std::string> entries;
+        fs().dir_entries(path, entries);
+        const bool ours = std::all_of(entries.begin(), entries.end(), [](const std::string& e) { return build_entry(e); });
+        lock.unlock();
+        if (!ours) continue;
+        std::cout << "DatasetBuildFolder: removing the interrupted build " << path << std::endl;
+        if (fs().dir_remove_within(parent, path)) ++removed;
+    }
+    return removed;
 }
 
 void DatasetBuildFolder::finished()

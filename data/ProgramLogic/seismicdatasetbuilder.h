@@ -85,6 +85,12 @@ public:
     bool claim(std::string& refusal);
     // The build is complete: the folder stays, the lock file goes.
     void finished();
+    // Removes the dataset folders below `parent` whose build was interrupted
+    // (their lock file is held by no running process) and that hold only
+    // what a build writes, whether or not their information record was
+    // written; answers how many went. Folders reached through a symbolic
+    // link stay.
+    static int remove_interrupted(const std::string& parent);
     // Removes what the build wrote now (the destructor of an unfinished
     // claim does so too).
     void discard();
@@ -93,6 +99,9 @@ public:
     // A name that a build writes directly into a binary dataset folder,
     // with the file layer's passing files for those names.
     static bool build_entry(const std::string& name);
+    // Whether `name` is one of `entries`, or the file layer's lock file or
+    // whole-file temporary of one.
+    static bool written_entry(const std::string& name, const std::set<std::string>& entries);
 
     static constexpr const char* kBuildLock = "build_lock";
 

@@ -3,6 +3,7 @@
 #include "data/Job/Import/importbinary_tc.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/cruderaycoverage.h"
 #include "data/Shared/datastore.h"
@@ -178,14 +179,22 @@ void BinaryImportJob::run()
     const int64_t pickFileSize = std::max<int64_t>(0, fs.file_size(folder + "/pick.dat"));
     const int64_t recordCount = pickFileSize / kPickRecordBytes;
 
-    // The dataset folder: the first free name.
+    // The dataset folder: the first free name, once what killed imports left
+    // is gone. The build holds it until its merge is whole; a run that stops
+    // before removes what it wrote (the claim's destructor).
     const std::string picksFolder = root + "/Datasets/Velmora_Picks";
-    // A folder that cannot be made fails the dataset folder's creation below.
-    static_cast<void>(fs.dir_create(picksFolder));
+    if (!save_check(fs.dir_create(picksFolder), picksFolder)) return;
+    DatasetBuildFolder::remove_interrupted(picksFolder);
     std::string datasetFolder = picksFolder + "/binary_import_" + mergeName;
     for (int k = 2; fs.dir_exists(datasetFolder) || fs.file_exists(datasetFolder); ++k)
         datasetFolder = picksFolder + "/binary_import_v" + std::to_string(k) + "_" + mergeName;
-    if (!save_check(fs.dir_create(datasetFolder), datasetFolder)) return;
+    DatasetBuildFolder claim(datasetFolder);
+    std::string refusal;
+    if (!claim.claim(refusal)) {
+        if (!fs.dir_exists(datasetFolder)) save_failed(datasetFolder);
+        else result_failed("BinaryImportJob: " + refusal);
+        return;
+    }
     m_datasetFolder = datasetFolder;
     std::cout << "BinaryImportJob::run() folder " << datasetFolder << std::endl;
     std::cout << "BinaryImportJob::run() merge_name " << mergeName << std::endl;
@@ -277,6 +286,8 @@ void BinaryImportJob::run()
         for (auto& t : threads) t.join();
         diskTable->table_append(traces);
         traces->set_row_count(0);
+        // The first block that did not land ends the import.
+        if (!save_check(!diskTable->write_failed(), datasetFolder + "/DiskTable")) return;
         std::cout << "BinaryImportJob::run() "
                   << " currentRow " << m << " count " << recordCount << " total_valid_picks " << validPicks
                   << " total_bad_id " << badID << " total_bad_row " << badRow << " num_gather " << 0
@@ -331,8 +342,12 @@ void BinaryImportJob::run()
     std::cout << "BinaryImportJob::run(), create merge " << std::endl;
     MergeBuilder_SeismicDataset builder;
     builder.m_binaryDatasets.push_back(datasetFolder);
+    builder.m_whole = [&claim] { claim.finished(); };
     if (!builder.build(mergeName, root, units == "Feet" ? 100.0 : 25.0, "Meters") ||
         !fs.dir_exists(root + "/Merges/" + mergeName)) {
+        // A merge that did not move into place leaves its dataset to go too.
+        claim.finished();
+        fs.dir_remove_within(picksFolder, datasetFolder);
         result_failed("BinaryImportJob: the merge " + mergeName + " could not be built");
         return;
     }

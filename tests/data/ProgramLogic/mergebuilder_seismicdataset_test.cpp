@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -324,6 +326,68 @@ TEST_F(MergeBuilderTest, AnExistingMergeIsNeverBuiltOver)
     EXPECT_EQ(connection("Taken", 1000)->value_get("Path", ""), first.m_binaryDatasets[0]);
     Program_Merge merge("Taken", root(), false, -9999);
     EXPECT_EQ(merge.connection_count(), 2);
+}
+
+// The child of the test below: builds "Killed" over the dataset BUILD_DATASET
+// into BUILD_ROOT and is killed when the merge is whole, just before it would
+// move into place.
+TEST(MergeBuilderChild, IsKilledBeforeTheMergeMovesIntoPlace)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    MergeBuilder_SeismicDataset b;
+    b.m_binaryDatasets = {std::getenv("BUILD_DATASET")};
+    b.m_whole = [] { ::raise(SIGKILL); };
+    b.build("Killed", std::getenv("BUILD_ROOT"), 25.0, "Meters");
+}
+
+// What a killed build leaves is never listed and never blocks a name: the
+// hidden folder of a build killed when whole, and the folder of a build that
+// an earlier version wrote in place, without its description. A folder of
+// the name that holds anything else stays and keeps the name taken.
+TEST_F(MergeBuilderTest, WhatAKilledBuildLeftNeitherListsNorBlocks)
+{
+    const std::string dataset = binaryDataset("A");
+    const auto child =
+        runSelf("MergeBuilderChild.IsKilledBeforeTheMergeMovesIntoPlace", {"BUILD_DATASET=" + dataset, "BUILD_ROOT=" + root()});
+    ASSERT_TRUE(child.crashed) << child.output;
+    std::vector<std::string> entries, listed;
+    fs().dir_entries(root() + "/Merges", entries);
+    fs().dir_list(root() + "/Merges", listed);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].rfind(".building_", 0), 0u) << entries[0];
+    EXPECT_TRUE(fs().file_exists(root() + "/Merges/" + entries[0] + "/Description.file")) << "killed when whole";
+    EXPECT_TRUE(listed.empty());
+
+    // An earlier version's build killed in place: tables and locks, no
+    // description.
+    VELMORA_SETUP(fs().dir_create(mergeFolder("InPlace") + "/ShotTable"));
+    VELMORA_SETUP(fs().text_save(mergeFolder("InPlace") + "/ShotTable/columns.csv", {"x"}));
+    VELMORA_SETUP(fs().text_save(mergeFolder("InPlace") + "/Model_lock", {""}));
+    VELMORA_SETUP(fs().text_save(mergeFolder("InPlace") + "/.Description.file.tmp999999", {""}));
+    // A folder of the user's.
+    VELMORA_SETUP(fs().dir_create(mergeFolder("Notes")));
+    VELMORA_SETUP(fs().text_save(mergeFolder("Notes") + "/notes.txt", {"mine"}));
+
+    EXPECT_FALSE(MergeBuilder_SeismicDataset::merge_taken("Killed", root()));
+    EXPECT_FALSE(MergeBuilder_SeismicDataset::merge_taken("InPlace", root()));
+    EXPECT_TRUE(MergeBuilder_SeismicDataset::merge_taken("Notes", root()));
+    for (const char* name : {"Killed", "InPlace"}) {
+        MergeBuilder_SeismicDataset b;
+        b.m_binaryDatasets = {dataset};
+        EXPECT_TRUE(b.build(name, root(), 25.0, "Meters")) << name;
+        ASSERT_TRUE(b.m_merge) << name;
+        EXPECT_EQ(b.m_merge->connection_count(), 1) << name;
+    }
+    MergeBuilder_SeismicDataset refused;
+    refused.m_binaryDatasets = {dataset};
+    Reports reports;
+    EXPECT_FALSE(refused.build("Notes", root(), 25.0, "Meters"));
+    EXPECT_TRUE(reports.any("exists already"));
+    EXPECT_TRUE(fs().file_exists(mergeFolder("Notes") + "/notes.txt"));
+
+    fs().dir_entries(root() + "/Merges", entries);
+    EXPECT_EQ(entries, (std::vector<std::string>{"InPlace", "Killed", "Notes"})) << "the killed build's folder is gone";
+    EXPECT_FALSE(fs().dir_exists(mergeFolder("InPlace") + "/ShotTable/columns.csv"));
 }
 
 // Two Cardovane projects of 3 shots and 4 stations on one line; the caller

@@ -18,7 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
 #include <map>
 #include <string>
 #include <tuple>
@@ -46,6 +50,14 @@ protected:
         // 100 m apart from (1000, 2300).
         writeGeometry("shot.dat", "Shot", {{1, 1000.0, 2000.0}, {2, 1100.0, 2000.0}});
         writeGeometry("rec.dat", "Station", {{10, 1000.0, 2300.0}, {11, 1100.0, 2300.0}, {12, 1200.0, 2300.0}});
+    }
+    // `count` picks over the two shots and three stations.
+    void writeManyPicks(int count)
+    {
+        std::vector<Pick> picks;
+        picks.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) picks.emplace_back(1 + i % 2, 10 + i % 3, 1.0f + static_cast<float>(i % 500));
+        writePicks(picks);
     }
     void writeGeometry(const std::string& file, const std::string& kind,
                        const std::vector<std::tuple<int32_t, double, double>>& points)
@@ -151,6 +163,7 @@ TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
     run(again, record());
     EXPECT_EQ(again.m_datasetFolder, dataset("binary_import_v2_Line"));
     EXPECT_EQ(again.info_get("Result"), "Failed");
+    EXPECT_FALSE(fs().dir_exists(again.m_datasetFolder)) << "a failed import removes its dataset";
     EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 500).size(), 1u);
 }
 
@@ -224,5 +237,102 @@ TEST_F(BinaryImportTest, RefusedRecordsCreateNothingAndFail)
         EXPECT_FALSE(fs().dir_exists(m_root + "/Datasets"));
         EXPECT_FALSE(fs().dir_exists(outside + "/Datasets"));
         EXPECT_FALSE(fs().dir_exists(m_root + "/Merges"));
+    }
+}
+
+namespace {
+
+// The import of the child tests below, from the environment the parent gave.
+std::shared_ptr<DataStore> childRecord(const std::string& root)
+{
+    auto r = std::make_shared<DataStore>();
+    r->value_set("fsbin", std::getenv("BIJ_INPUT"));
+    r->value_set("leSize", "50");
+    r->value_set("leMergeName", std::getenv("BIJ_MERGE"));
+    r->value_set("cmbVelmoraData", root);
+    return r;
+}
+
+std::vector<std::string> listed(const std::string& folder)
+{
+    std::vector<std::string> names;
+    fs().dir_list(folder, names);
+    return names;
+}
+
+std::vector<std::string> allEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    fs().dir_entries(folder, names);
+    return names;
+}
+
+}  // namespace
+
+// Imports and is killed after BIJ_KILL_US microseconds, or at its end.
+TEST(BinaryImportChild, IsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string root = std::getenv("BIJ_ROOT");
+    registerRoot(root);
+    const auto after = std::chrono::microseconds(std::atoll(std::getenv("BIJ_KILL_US")));
+    std::thread([after] {
+        std::this_thread::sleep_for(after);
+        ::raise(SIGKILL);
+    }).detach();
+    BinaryImportJob job;
+    job.launch(childRecord(root));
+    ::raise(SIGKILL);
+}
+
+// Kills at moments from the start to past the end of an import of 100,000
+// picks: a merge is listed only whole, and what a killed import left never
+// blocks its name and is gone after the next import.
+TEST_F(BinaryImportTest, AKilledImportLeavesNoMergeThatIsListedOrBlocksItsName)
+{
+    constexpr int kPicks = 100000;
+    writeManyPicks(kPicks);
+    const std::vector<int> killAfterUs = {0, 300, 1000, 3000, 6000, 10000, 20000, 40000, 80000, 160000, 10000000};
+    std::vector<std::string> names;
+    for (size_t i = 0; i < killAfterUs.size(); ++i) {
+        const std::string name = "K" + std::to_string(i);
+        names.push_back(name);
+        SCOPED_TRACE(name + " killed after " + std::to_string(killAfterUs[i]) + " us");
+        const auto child = runSelf("BinaryImportChild.IsKilled",
+                                   {"BIJ_ROOT=" + m_root, "BIJ_INPUT=" + m_input, "BIJ_MERGE=" + name,
+                                    "BIJ_KILL_US=" + std::to_string(killAfterUs[i])});
+        ASSERT_TRUE(child.crashed) << child.output;
+        for (const std::string& merge : listed(m_root + "/Merges")) {
+            SCOPED_TRACE(merge);
+            EXPECT_TRUE(fs().file_exists(m_root + "/Merges/" + merge + "/Description.file"));
+            Program_Merge opened(merge, m_root, false, -9999);
+            ASSERT_EQ(opened.connection_count(), 1);
+            EXPECT_EQ(opened.connection(0)->trace_count(), kPicks);
+            EXPECT_EQ(opened.shot_table()->row_count(), 2);
+        }
+    }
+
+    // Every name that did not become a merge is free; once imported again,
+    // only whole merges and their datasets are left, nothing hidden.
+    Reports reports;
+    for (const std::string& name : names) {
+        if (fs().dir_exists(m_root + "/Merges/" + name)) continue;
+        BinaryImportJob job;
+        run(job, record({{"leMergeName", name}}));
+        EXPECT_EQ(job.info_get("Result"), "") << name;
+        for (const std::string& comment : job.comments()) ADD_FAILURE() << name << ": " << comment;
+    }
+    const auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(allEntries(m_root + "/Merges")), sorted(names));
+    std::vector<std::string> datasets;
+    for (const std::string& name : names) datasets.push_back("binary_import_" + name);
+    EXPECT_EQ(sorted(allEntries(m_root + "/Datasets/Velmora_Picks")), sorted(datasets));
+    for (const std::string& name : names) {
+        Program_Merge opened(name, m_root, false, -9999);
+        ASSERT_EQ(opened.connection_count(), 1) << name;
+        EXPECT_EQ(opened.connection(0)->trace_count(), kPicks) << name;
     }
 }
