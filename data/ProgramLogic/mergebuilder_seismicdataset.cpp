@@ -34,11 +34,6 @@ constexpr const char* kRefusal = "Cannot create merge";
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
-void refuse(const std::string& why)
-{
-    VELMORA_REPORT(std::string(kRefusal) + ": " + why);
-    std::cout << "MergeBuilder_SeismicDataset::build " << kRefusal << ": " << why << std::endl;
-}
 
 // Smallest and largest "LineNumber" of every row; false for a table without
 // rows or without the column.
@@ -171,6 +166,13 @@ bool firstConflict(const Program_Connection_Table& conn, int64_t shift, const ch
 }  // namespace
 
 MergeBuilder_SeismicDataset::MergeBuilder_SeismicDataset() = default;
+
+void MergeBuilder_SeismicDataset::refuse(const std::string& why)
+{
+    m_refusal = std::string(kRefusal) + ": " + why;
+    VELMORA_REPORT(m_refusal);
+    std::cout << "MergeBuilder_SeismicDataset::build " << m_refusal << std::endl;
+}
 
 void MergeBuilder_SeismicDataset::add_connection(const std::shared_ptr<Table>& shotTable,
                                                  const std::shared_ptr<Table>& stationTable, const std::string& path,
@@ -422,10 +424,29 @@ bool MergeBuilder_SeismicDataset::merge_taken(const std::string& mergeName, cons
     return !files.empty() || !folders.empty();
 }
 
+bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot, const std::string& path)
+{
+    const std::string merges = dataRoot + "/Merges";
+    std::vector<std::string> names;
+    fs().dir_list(merges, names);
+    for (const std::string& merge : names) {
+        const std::string folder = merges + "/" + merge + "/DatasetConnections";
+        std::vector<std::string> records;
+        fs().file_list(folder, ".connection", records);
+        for (const std::string& record : records) {
+            bool ok = false;
+            const auto c = fs().dataStore_read(folder + "/" + record, &ok);
+            if (ok && c && c->value_get(Hdr::Path, "") == path) return true;
+        }
+    }
+    return false;
+}
+
 bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std::string& dataRoot,
                                         double gridSpacing, const std::string& units)
 {
     m_merge.reset();
+    m_refusal.clear();
     // The name becomes one folder inside "Merges" and nothing else.
     if (!path_name_valid(mergeName)) {
         refuse("refused merge name \"" + name_printable(mergeName) + "\"");
@@ -459,7 +480,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     const std::string stagingFolder = merges + "/" + staging;
     if (!fs().dir_create_new(stagingFolder)) {
         refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " +
-               fs().failure_reason(stagingFolder));
+               fs().failure_reason(merges));
         return false;
     }
     const auto discard = [&] { fs().dir_remove_within(merges, stagingFolder); };
@@ -488,7 +509,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // as another merge: the build fails and leaves nothing.
     const auto unstored = [&](const std::string& what) {
         refuse("cannot store the " + what + " of merge \"" + name_printable(mergeName) + "\": " +
-               fs().failure_reason(stagingFolder));
+               fs().failure_reason(merges));
         merge.reset();
         discard();
         return false;
@@ -546,9 +567,14 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         return false;
     }
 
+    // A merge that cannot be opened (a disk that took the build but not the
+    // files an open writes) is of no use: it goes again.
     m_merge = std::make_shared<Program_Merge>(mergeName, dataRoot, false, -9999);
-    if (!m_merge->valid()) m_merge.reset();
-    return m_merge != nullptr;
+    if (m_merge->valid()) return true;
+    m_merge.reset();
+    refuse("cannot open merge \"" + name_printable(mergeName) + "\": " + fs().failure_reason(folder));
+    fs().dir_remove_within(merges, folder);
+    return false;
 }
 
 }  // namespace Tarnwick

@@ -51,6 +51,9 @@ public:
     // folder without its description that holds only what a build writes).
     // Creates nothing: for callers that check before they make the datasets.
     static bool merge_taken(const std::string& mergeName, const std::string& dataRoot);
+    // Whether a merge of the data root has a connection to the dataset at
+    // `path` (a connection record's "Path").
+    static bool dataset_connected(const std::string& dataRoot, const std::string& path);
     // Appends a connection record holding "Path" and "DatasetMethod", and the
     // two tables.
     void add_connection(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable,
@@ -74,13 +77,16 @@ public:
     void note_dataset_kind(const std::string& datasetMethod, const std::string& order, bool hasSeismic);
 
     std::shared_ptr<Program_Merge> m_merge;
+    // Why the last `build` was refused ("Cannot create merge: ..."); empty
+    // after a build that stood or stopped silently.
+    std::string m_refusal;
     std::string m_order;
     std::string m_datasetMethod;
     bool m_hasSeismic = true;
     bool m_mixed = false;
     int64_t m_traceCount = 0;
     // Called once the merge is whole, just before it moves into place (a
-    // caller that holds its datasets' build claims releases them there).
+    // test kills the build there).
     std::function<void()> m_whole;
     // Filled by the caller.
     std::vector<std::string> m_binaryDatasets;
@@ -100,6 +106,7 @@ public:
     struct Conflict;
 
 private:
+    void refuse(const std::string& why);
     bool read_datasets();
     bool check_tables();
     bool merge_geometry(std::shared_ptr<Table>& shots, std::shared_ptr<Table>& stations);

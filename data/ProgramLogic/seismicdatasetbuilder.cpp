@@ -24,6 +24,7 @@
 #include "data/Shared/workerpool.h"
 #include "data/Sqlite/sqliteshared.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 
@@ -193,7 +194,8 @@ void DatasetBuildFolder::entries_remove()
     }
 }
 
-int DatasetBuildFolder::remove_interrupted(const std::string& parent)
+int DatasetBuildFolder::remove_interrupted(const std::string& parent,
+                                           const std::function<bool(const std::string&)>& inUse)
 {
     std::vector<std::string> folders;
     fs().dir_list(parent, folders);
@@ -201,7 +203,13 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent)
     for (const std::string& name : folders) {
         const std::string path = parent + "/" + name;
         const std::string lockPath = path + "/" + kBuildLock;
-        if (isLink(path) || !QFileInfo(qpath(lockPath)).isFile()) continue;
+        if (isLink(path)) continue;
+        // A build killed between making its folder and locking it.
+        if (QDir(qpath(path)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (fs().dir_remove_within(parent, path)) ++removed;
+            continue;
+        }
+        if (!QFileInfo(qpath(lockPath)).isFile()) continue;
         // Taken only from a process that no longer runs, however old.
         QLockFile lock(qpath(lockPath));
         lock.setStaleLockTime(0);
@@ -209,8 +217,11 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent)
         std::vector<std::string> entries;
         fs().dir_entries(path, entries);
         const bool ours = std::all_of(entries.begin(), entries.end(), [](const std::string& e) { return build_entry(e); });
+        // Finished but for its lock: a build killed once its merge was in
+        // place keeps it.
+        const bool kept = inUse && fs().file_exists(path + "/" + SeismicDatasetBuilder::kInformation) && inUse(path);
         lock.unlock();
-        if (!ours) continue;
+        if (!ours || kept) continue;
         std::cout << "DatasetBuildFolder: removing the interrupted build " << path << std::endl;
         if (fs().dir_remove_within(parent, path)) ++removed;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -87,10 +88,12 @@ public:
     void finished();
     // Removes the dataset folders below `parent` whose build was interrupted
     // (their lock file is held by no running process) and that hold only
-    // what a build writes, whether or not their information record was
-    // written; answers how many went. Folders reached through a symbolic
-    // link stay.
-    static int remove_interrupted(const std::string& parent);
+    // what a build writes: those without their information record, and
+    // those with it that `inUse` (when given) does not claim; empty folders
+    // (a build killed before it locked its folder) go too. Answers how many
+    // went. Folders reached through a symbolic link stay.
+    static int remove_interrupted(const std::string& parent,
+                                  const std::function<bool(const std::string&)>& inUse = nullptr);
     // Removes what the build wrote now (the destructor of an unfinished
     // claim does so too).
     void discard();

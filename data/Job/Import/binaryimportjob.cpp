@@ -180,11 +180,13 @@ void BinaryImportJob::run()
     const int64_t recordCount = pickFileSize / kPickRecordBytes;
 
     // The dataset folder: the first free name, once what killed imports left
-    // is gone. The build holds it until its merge is whole; a run that stops
-    // before removes what it wrote (the claim's destructor).
+    // is gone. The build holds it until its merge is in place; a run that
+    // stops before removes what it wrote (the claim's destructor).
     const std::string picksFolder = root + "/Datasets/Velmora_Picks";
     if (!save_check(fs.dir_create(picksFolder), picksFolder)) return;
-    DatasetBuildFolder::remove_interrupted(picksFolder);
+    DatasetBuildFolder::remove_interrupted(picksFolder, [&root](const std::string& path) {
+        return MergeBuilder_SeismicDataset::dataset_connected(root, path);
+    });
     std::string datasetFolder = picksFolder + "/binary_import_" + mergeName;
     for (int k = 2; fs.dir_exists(datasetFolder) || fs.file_exists(datasetFolder); ++k)
         datasetFolder = picksFolder + "/binary_import_v" + std::to_string(k) + "_" + mergeName;
@@ -342,15 +344,13 @@ void BinaryImportJob::run()
     std::cout << "BinaryImportJob::run(), create merge " << std::endl;
     MergeBuilder_SeismicDataset builder;
     builder.m_binaryDatasets.push_back(datasetFolder);
-    builder.m_whole = [&claim] { claim.finished(); };
     if (!builder.build(mergeName, root, units == "Feet" ? 100.0 : 25.0, "Meters") ||
         !fs.dir_exists(root + "/Merges/" + mergeName)) {
-        // A merge that did not move into place leaves its dataset to go too.
-        claim.finished();
-        fs.dir_remove_within(picksFolder, datasetFolder);
-        result_failed("BinaryImportJob: the merge " + mergeName + " could not be built");
+        result_failed("BinaryImportJob: the merge " + mergeName + " could not be built" +
+                      (builder.m_refusal.empty() ? std::string() : " (" + builder.m_refusal + ")"));
         return;
     }
+    claim.finished();
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);
 }
 

@@ -200,7 +200,9 @@ void SegyImportHDF5::run()
             !VelmoraFileSystem::instance().dir_exists(root + "/Merges/" + name)) {
             for (const auto& path : built) dataset_remove(path);
             m_failed = true;
-            result_failed("SegyImportHDF5: the merge " + name + " could not be built");
+            const std::string& refusal = m_sharedMergeBuilder->m_refusal;
+            result_failed("SegyImportHDF5: the merge " + name + " could not be built" +
+                          (refusal.empty() ? std::string() : " (" + refusal + ")"));
             return;
         }
         IPC_Sender::instance()->send_mergeCreated(name, root);

@@ -6,6 +6,7 @@
 #include "data/ProgramLogic/dataset_builder.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/datastore.h"
@@ -199,6 +200,10 @@ void SegyImportHDF5::run_thread_new()
         for (int k = 1; fs.file_exists(path) || fs.dir_exists(path); ++k)
             path = folder + "/segy_import_" + std::to_string(k) + "_" + datasetName + ".db";
     } else {
+        // What killed imports left goes before a name is chosen.
+        DatasetBuildFolder::remove_interrupted(folder, [&root](const std::string& dataset) {
+            return MergeBuilder_SeismicDataset::dataset_connected(root, dataset);
+        });
         path = folder + "/segy_import_" + datasetName;
         for (int k = 1; fs.file_exists(path) || fs.dir_exists(path); ++k)
             path = folder + "/segy_import_v" + std::to_string(k) + "_" + datasetName;
@@ -348,10 +353,12 @@ void SegyImportHDF5::run_thread_new()
         if (!mergeBuilder->build(mergeName, root, cellSize, "Meters") ||
             !fs.dir_exists(root + "/Merges/" + mergeName)) {
             m_failed = true;
+            const std::string refusal = mergeBuilder->m_refusal;
             mergeBuilder.reset();
             builder.reset();
             dataset_remove(path);
-            result_failed("SegyImportHDF5: the merge " + mergeName + " could not be built");
+            result_failed("SegyImportHDF5: the merge " + mergeName + " could not be built" +
+                          (refusal.empty() ? std::string() : " (" + refusal + ")"));
             return;
         }
         IPC_Sender::instance()->send_mergeCreated(mergeName, root);

@@ -23,6 +23,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <thread>
+
+#include <sched.h>
+#include <sys/mount.h>
 #include <map>
 #include <string>
 #include <tuple>
@@ -334,5 +337,59 @@ TEST_F(BinaryImportTest, AKilledImportLeavesNoMergeThatIsListedOrBlocksItsName)
         Program_Merge opened(name, m_root, false, -9999);
         ASSERT_EQ(opened.connection_count(), 1) << name;
         EXPECT_EQ(opened.connection(0)->trace_count(), kPicks) << name;
+    }
+}
+
+// In a mount namespace of its own, imports into a data root on a new tmpfs of
+// BIJ_FREE bytes, which the import cannot fill whole. It fails at its first
+// write that does not land, names the full disk, and leaves nothing.
+TEST(BinaryImportChild, FindsAFullDisk)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string root = std::getenv("BIJ_ROOT");
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", root.c_str(), "tmpfs", 0, ("size=" + std::string(std::getenv("BIJ_FREE"))).c_str()) != 0) {
+        std::cout << "NO MOUNT NAMESPACE" << std::endl;
+        GTEST_SKIP();
+    }
+    registerRoot(root);
+    BinaryImportJob job;
+    Reports reports;
+    testing::internal::CaptureStdout();
+    job.launch(childRecord(root));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(job.info_get("Result"), "Failed");
+    bool named = false;
+    for (const std::string& comment : job.comments()) named = named || comment.find("disk full: ") != std::string::npos;
+    EXPECT_TRUE(named) << "no comment names the full disk";
+    EXPECT_LT(reports.lines().size(), 20u) << "one failed write, not one report per block";
+    for (const std::string& left : allEntries(root + "/Merges")) ADD_FAILURE() << "left in Merges: " << left;
+    EXPECT_TRUE(allEntries(root + "/Datasets/Velmora_Picks").empty());
+}
+
+// A full disk at several sizes and import sizes: from one that takes hardly
+// a folder to one that takes the dataset and not its merge.
+TEST_F(BinaryImportTest, AFullDiskEndsTheImportFailedNamingTheDiskAndLeavesNothing)
+{
+    struct Case {
+        int picks;
+        const char* free;
+    };
+    // The smaller import fills the disk at its coverage, the merge's
+    // description and its tables.
+    const std::vector<Case> cases = {{200000, "16k"}, {200000, "256k"}, {200000, "1536k"},
+                                     {2000, "320k"},  {2000, "384k"},   {2000, "640k"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.picks) + " picks, " + c.free);
+        writeManyPicks(c.picks);
+        const std::string small = m_dir.path().toStdString() + "/Small" + std::to_string(c.picks) + c.free;
+        VELMORA_SETUP(fs().dir_create(small));
+        const auto child =
+            runSelf("BinaryImportChild.FindsAFullDisk",
+                    {"BIJ_ROOT=" + small, "BIJ_INPUT=" + m_input, "BIJ_MERGE=Full", std::string("BIJ_FREE=") + c.free});
+        if (child.output.find("NO MOUNT NAMESPACE") != std::string::npos)
+            GTEST_SKIP() << "this machine gives a test no mount namespace of its own";
+        EXPECT_FALSE(child.crashed);
+        EXPECT_EQ(child.exitCode, 0) << child.output.substr(child.output.size() > 4000 ? child.output.size() - 4000 : 0);
     }
 }
