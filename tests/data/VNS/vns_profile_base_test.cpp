@@ -374,10 +374,11 @@ TEST(VnsProfile, RayLeavesTheSurfaceForAFastLayerAndComesBack)
 // `bottom` allows, but for 0.1 ms: the single-precision sums of up to 2,500
 // columns (under 3e-5 ms each) and the grid's directions, whose cost near
 // the critical ray is second order in their spacing. That holds where the
-// window reaches the critical ray: the interior window climbs 6 samples per
-// column, steeper than cot(ic) in every case. Samples of 0.5 under columns
-// 10 apart do not: the legs climb at the window's steepest and the head
-// wave comes some 20 ms late (bench_vns prints it).
+// window reaches the critical ray: the interior window climbs at least 6
+// samples a column, more than a column step's critical climb a cot(ic) in
+// every case. Samples of 0.5 under columns 10 apart do not: the legs climb
+// at the window's steepest and the head wave comes some 20 ms late
+// (bench_vns prints it).
 TEST(VnsProfile, TwoLayerFirstArrivalsKeepToTheDirectAndHeadWavesWithinTheGridsError)
 {
     struct Case {
