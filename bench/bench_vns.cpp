@@ -12,9 +12,11 @@
 //   the runs);
 // - TomoVNS::profile_build against a plain bilinear loop over the same
 //   columns, corners, nodes and arrays.
-// After the ratios: the relative error of the profile times of a two-layer
-// model (1000 over 3000, interface 30 down) against the head-wave time
-// x / v2 + 2 h cos(ic) / v1 beyond the crossover.
+// After the ratios: the profile times of a two-layer model (1000 over
+// 3000, 30 down) beyond the crossover against the direct and head waves,
+// against scikit-fmm on the same grid and against the head wave whose legs
+// climb no steeper than the column step's window allows, on columns 10 and
+// 1 apart.
 #include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/Seismic/partial3d.h"
@@ -355,11 +357,52 @@ BENCHMARK(BM_PlainBilinear)->Unit(benchmark::kMicrosecond);
 
 // ---- accuracy of the profile times -----------------------------------------------------
 
+// Two layers, 1000 over 3000: nodes 1 apart down to 60, the last slow node
+// 30 down and the first fast one 31 down, so the sampled slowness ramps
+// between them and the exact first arrival lies between those of sharp
+// interfaces at 30 and at 31, each min(x / v1, x / v2 + 2 h cos(ic) / v1)
+// (printed as their mean +- half their difference). The profile on columns
+// a little under 10 apart (spacing factor 0.2) and under 1 apart (0.02),
+// beside scikit-fmm's second-order fast marching on the same columns and
+// samples, the same sampled slowness and the shot at the same corner.
+//
+// A column step climbs at most its window's half width l of samples (6 or 7
+// inside, 9 or 10 in the seven columns at either end, 8 from column 0 to 1).
+// Under columns 10 apart, 9 samples of 0.5 make a climb of 24.6 degrees,
+// where the head wave's legs rise at 70.5: the way down runs straight down
+// column 0 and the way up at the window's steepest, which takes per unit of
+// depth sqrt(1 + 1/m^2) / v1 - 1 / (m v2) more than the refractor, m the
+// climb's slope (cos(ic) / v1 at the critical slope cot(ic)). That is the
+// "window-limited" time, with h 30.5 and the ray's own steepest climb; it
+// explains the profile's 15 to 23 ms, where scikit-fmm on the same grid
+// stays within about a millisecond of the layers. Under columns 1 apart the
+// window climbs past the critical angle, and the profile keeps within the
+// grid's error of the layers: no later than the interface at 31 allows, and
+// at most (s1 - s2) sqrt(a^2 + (12 dz)^2) (4.1 ms here) early, the steps
+// across the ramp taking the mean of their end slownesses.
+const char* kSkfmmTwoLayer = R"(
+import sys, time, numpy as np, skfmm
+dz = float(sys.argv[1])
+s = np.array([float(v) for v in sys.argv[2].split(',')])
+t0 = time.perf_counter()
+times = []
+for grid in sys.argv[3:]:
+    nx, dx = int(grid.split(':')[0]), float(grid.split(':')[1])
+    x = dx * np.arange(nx)[:, None] + 0.0 * s[None, :]
+    z = dz * np.arange(s.size)[None, :] + 0.0 * x
+    r = 2.0 * dz
+    t = skfmm.travel_time(np.sqrt(x ** 2 + z ** 2) - r, 1000.0 / s[None, :] + 0.0 * x, dx=[dx, dz], order=2)
+    times.append(1000.0 * t[-1, 0] + r * s[0])
+print(max(time.perf_counter() - t0, 1e-9))
+for v in times:
+    print(v)
+)";
+
 void printTwoLayerError(const RatioReporter&)
 {
     const int32_t nz = 61;
     auto model = makeModel(60, 3, nz);
-    // Nodes 1 apart down to 60; 1000 above 30 m, 3000 below.
+    // Nodes 1 apart down to 60; 1000 down to 30, 3000 from 31.
     auto nodeZ = model->threeD_Get(Hdr::NodeZ);
     auto s = model->threeD_Get(Hdr::Slowness);
     for (int32_t i = 0; i < 60; ++i)
@@ -371,20 +414,65 @@ void printTwoLayerError(const RatioReporter&)
                 v[k] = k <= 30 ? 1.0f : 1.0f / 3.0f;
             }
         }
-    auto profile = model->profile_create(2, 0.2);
     const double v1 = 1000.0;
     const double v2 = 3000.0;
-    const double h = 30.0;
-    const double cosIc = std::sqrt(1.0 - (v1 / v2) * (v1 / v2));
-    const double crossover = 2.0 * h * std::sqrt((v2 + v1) / (v2 - v1));
-    std::printf("Two-layer model (1000 over 3000, interface 30 down), beyond the crossover %.1f:\n", crossover);
-    for (double x : {150.0, 300.0, 600.0, 1200.0, 2500.0}) {
-        if (!model->profile_build(profile, 10.0, 50.0, 10.0 + x, 50.0, false, false, false)) continue;
-        profile->fireShot(-1e9f);
-        profile->setReceiver(-1e9f);
-        const double analytic = 1000.0 * (x / v2 + 2.0 * h * cosIc / v1);
-        std::printf("  offset %7.1f  profile %9.3f ms  analytic %9.3f ms  relative error %+.4f\n", x,
-                    profile->ReceiverTime, analytic, (profile->ReceiverTime - analytic) / analytic);
+    const double sinIc = v1 / v2;
+    const double cosIc = std::sqrt(1.0 - sinIc * sinIc);
+    const auto firstArrival = [&](double x, double h) {
+        return 1000.0 * std::min(x / v1, x / v2 + 2.0 * h * cosIc / v1);
+    };
+    // Per unit of depth, a leg of slope m against the refractor path.
+    const auto legCost = [&](double m) { return 1000.0 * (std::sqrt(1.0 + 1.0 / (m * m)) / v1 - 1.0 / (m * v2)); };
+    const double crossover = 2.0 * 30.5 * std::sqrt((v2 + v1) / (v2 - v1));
+    std::printf("Two-layer model (1000 over 3000, slowness ramping from 30 to 31 down), crossover %.1f, critical "
+                "ray %.1f degrees from the horizontal:\n",
+                crossover, 90.0 - std::asin(sinIc) * 180.0 / M_PI);
+    const std::vector<double> offsets = {150.0, 300.0, 600.0, 1200.0, 2500.0};
+    for (const double factor : {0.2, 0.02}) {
+        auto profile = model->profile_create(2, factor);
+        struct Row {
+            double x, a, ours, climb;
+        };
+        std::vector<Row> rows;
+        QStringList args;
+        for (const double x : offsets) {
+            if (!model->profile_build(profile, 10.0, 50.0, 10.0 + x, 50.0, false, false, false)) continue;
+            profile->fireShot(-1e9f);
+            profile->setReceiver(-1e9f);
+            auto& p = *profile;
+            const float* zs = p.SampleArray(Hdr::NodeZ)->m_data[0];
+            const double dz = double(zs[0]) - zs[1];
+            if (args.isEmpty()) {
+                QStringList slowness;
+                const float* ss = p.SampleArray(Hdr::Slowness)->m_data[0];
+                for (int32_t k = 0; k < p.NodeCountSample; ++k) slowness << QString::number(ss[k], 'g', 9);
+                args << QString::number(dz, 'g', 17) << slowness.join(',');
+            }
+            // The ray's steepest climb towards the receiver, in samples per column.
+            int32_t climb = 0;
+            for (int32_t c = 1; c < p.MaxValidX; ++c)
+                climb = std::max(climb, p.RaySample->m_data[c] - p.RaySample->m_data[c + 1]);
+            const double a = p.ColumnStep->m_data[1];
+            rows.push_back({x, a, p.ReceiverTime, climb * dz / a});
+            args << QString::number(p.MaxValidX + 1) + ":" + QString::number(a, 'g', 17);
+        }
+        const auto run = runPythonPeer(kSkfmmTwoLayer, args);
+        if (!run.ok) std::printf("%s\n", run.error.c_str());
+        std::printf(" columns %.2f apart at 2500 m (spacing factor %g):\n", rows.empty() ? 0.0 : rows.back().a, factor);
+        for (size_t q = 0; q < rows.size(); ++q) {
+            const Row& r = rows[q];
+            const double theirs = run.ok && int(q) < run.lines.size() ? run.lines[int(q)].toDouble() : -1.0;
+            const double mid = 0.5 * (firstArrival(r.x, 30.0) + firstArrival(r.x, 31.0));
+            const double half = 0.5 * (firstArrival(r.x, 31.0) - firstArrival(r.x, 30.0));
+            const double m = r.climb > 0.0 ? std::min(r.climb, cosIc / sinIc) : cosIc / sinIc;
+            // Down column 0 or at the climb, whichever takes less; up at the climb.
+            const double legs = 30.5 * (std::min(1000.0 / v1, legCost(m)) + legCost(m));
+            const double limited = std::min(1000.0 * r.x / v1, 1000.0 * r.x / v2 + legs);
+            std::printf("  offset %6.0f  profile %8.3f  skfmm %8.3f  layers %8.3f +- %.3f  profile - layers %+7.3f "
+                        "(%+.4f)  climb %4.1f deg  window-limited %8.3f (profile %+6.3f) ms\n",
+                        r.x, r.ours, theirs, mid, half, r.ours - mid, (r.ours - mid) / mid,
+                        std::atan(r.climb) * 180.0 / M_PI, limited, r.ours - limited);
+        }
     }
 }
 

@@ -358,6 +358,71 @@ TEST(VnsProfile, RayLeavesTheSurfaceForAFastLayerAndComesBack)
     for (int32_t c = 1; c < p.MaxValidX; ++c) EXPECT_LE(p.RayTime->m_data[c], p.RayTime->m_data[c + 1] + 1e-3) << c;
 }
 
+// Two layers, v1 over v2: the last slow node at depth `top`, the first fast
+// one a node interval below (`bottom`), the sampled slowness ramping
+// linearly between them. The exact first arrival of that ramp lies between
+// those of sharp interfaces at `top` and at `bottom`: the least of the
+// direct wave x s1 and the head wave x s2 + 2 h cos(ic) s1.
+// What the grid allows: a step's time is its length times the mean of its
+// end slownesses, exact wherever the slowness is linear along the step (the
+// rows, column 0, every step that crosses no node of the ramp), and on a
+// step across a node of the ramp at most half the slowness drop it spans
+// times its length early; the ray crosses the ramp on the way down and on
+// the way up, on steps at most a column step across and 12 samples (the
+// widest window) deep, so it may come (s1 - s2) sqrt(a^2 + (12 dz)^2) early
+// (dz the sample interval). It comes no later than the sharp interface at
+// `bottom` allows, but for 0.1 ms: the single-precision sums of up to 2,500
+// columns (under 3e-5 ms each) and the grid's directions, whose cost near
+// the critical ray is second order in their spacing. That holds where the
+// window reaches the critical ray: the interior window climbs at least 6
+// samples a column, more than a column step's critical climb a cot(ic) in
+// every case. Samples of 0.5 under columns 10 apart do not: the legs climb
+// at the window's steepest and the head wave comes some 20 ms late
+// (bench_vns prints it).
+TEST(VnsProfile, TwoLayerFirstArrivalsKeepToTheDirectAndHeadWavesWithinTheGridsError)
+{
+    struct Case {
+        double spacing;   // column spacing
+        double interval;  // node interval
+        int32_t factor;
+        int32_t nodes;
+        int32_t lastSlow;  // the last node of the top layer
+        double v1, v2;
+    };
+    // 121, 61, 41 and 15 samples (the 15 in one block of sixteen lanes where
+    // the processor has them).
+    for (const Case c : {Case{1.0, 1.0, 2, 61, 30, 1000.0, 3000.0}, Case{2.0, 2.0, 3, 21, 10, 1500.0, 2500.0},
+                         Case{4.0, 2.0, 2, 21, 10, 1500.0, 2500.0}, Case{2.0, 2.0, 2, 8, 4, 1500.0, 2500.0}}) {
+        const double s1 = 1000.0 / c.v1;
+        const double s2 = 1000.0 / c.v2;
+        const double sinIc = c.v1 / c.v2;
+        const double cosIc = std::sqrt(1.0 - sinIc * sinIc);
+        const double dz = c.interval / c.factor;
+        ASSERT_GT(6.0 * dz, c.spacing * cosIc / sinIc) << c.spacing;
+        const double top = c.interval * c.lastSlow;
+        const double bottom = top + c.interval;
+        const auto firstArrival = [&](double x, double h) { return std::min(x * s1, x * s2 + 2.0 * h * cosIc * s1); };
+        const double early = (s1 - s2) * std::hypot(c.spacing, 12.0 * dz);
+        const double crossover = 2.0 * bottom * std::sqrt((c.v2 + c.v1) / (c.v2 - c.v1));
+        std::vector<float> z(static_cast<size_t>(c.nodes)), s(static_cast<size_t>(c.nodes));
+        for (int32_t k = 0; k < c.nodes; ++k) {
+            z[static_cast<size_t>(k)] = static_cast<float>(-c.interval * k);
+            s[static_cast<size_t>(k)] = static_cast<float>(k <= c.lastSlow ? s1 : s2);
+        }
+        // One offset short of the crossover, the rest beyond it.
+        for (const double x : {0.5 * crossover, 1.1 * crossover, 300.0, 2500.0}) {
+            VNS_Profile_Base p(c.spacing, c.nodes, c.factor);
+            ASSERT_TRUE(p.setLine(0.0, 0.0, x, 0.0));
+            fillColumns(p, z, s);
+            p.fireShot(-1e6f);
+            ASSERT_EQ(p.FireState, 1);
+            p.setReceiver(-1e6f);
+            EXPECT_GE(p.ReceiverTime, firstArrival(x, top) - early) << c.spacing << " " << c.v2 << " offset " << x;
+            EXPECT_LE(p.ReceiverTime, firstArrival(x, bottom) + 0.1) << c.spacing << " " << c.v2 << " offset " << x;
+        }
+    }
+}
+
 TEST(VnsProfile, ColumnWithoutFallingNodesFailsTheShotOnceReported)
 {
     VNS_Profile_Base p(10.0, 5, 2);
