@@ -8,8 +8,11 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqlitewrapper.h"
 #include "qt/Database/sqlitewidget.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/widgetdialog.h"
+
+#include <QStringList>
 
 #include <iostream>
 
@@ -51,9 +54,15 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
     const std::vector<std::pair<std::string, std::string>> pairs = editor->m_modifiedColumns;
     if (pairs.empty()) return false;
 
-    const std::shared_ptr<Table> shotsBack = database->extractData("Shot", "SELECT * FROM SHOT");
-    const std::shared_ptr<Table> stationsBack = database->extractData("Station", "SELECT * FROM STATION");
+    // A table dropped in the editor gives nothing back.
+    const auto back = [&](const char* table) {
+        return database->tableExists(table) ? database->extractData(table, std::string("SELECT * FROM ") + table)
+                                            : std::shared_ptr<Table>();
+    };
+    const std::shared_ptr<Table> shotsBack = back("Shot");
+    const std::shared_ptr<Table> stationsBack = back("Station");
     std::string refused;
+    QStringList lost;
     for (const auto& pair : pairs) {
         const auto& [label, column] = pair;
         std::cout << "SqliteWidgetDialog::showDialog " << label << " " << column << std::endl;
@@ -64,8 +73,13 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
             continue;
         }
         const bool shot = label == "Shot";
+        const std::shared_ptr<Table>& source = shot ? shotsBack : stationsBack;
+        if (!source || !source->column_exists(column)) {
+            lost << QString::fromStdString(label + " - " + column);
+            continue;
+        }
         const std::shared_ptr<Table>& given = shot ? shots : stations;
-        given->column_copy_by_id(column, shot ? shotsBack : stationsBack);
+        given->column_copy_by_id(column, source);
         // The first column that cannot be saved is told and ends the saves.
         TableFileManager& files = shot ? shotFiles : stationFiles;
         if (!saveLanded(parent, QStringLiteral("Column not saved"),
@@ -75,6 +89,11 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
         recorded.push_back(pair);
     }
     if (!refused.empty()) VELMORA_REPORT("Column names not valid, not saved: " + refused);
+    if (!lost.isEmpty())
+        AskUser::instance().critical(parent, QStringLiteral("Column not saved"),
+                                     QStringLiteral("These edited columns were dropped in the editor, or their table "
+                                                    "was, and are not saved: %1.")
+                                         .arg(lost.join(QStringLiteral(", "))));
     return !recorded.empty();
 }
 

@@ -196,3 +196,48 @@ TEST(SqliteWidgetDialog, MergeManagerEntryAnnouncesWrittenColumns)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(modified.count(), 1);
 }
+
+// An edited column whose table or column is dropped afterwards in the editor
+// is told as not saved, once, by name; the other edits are saved.
+TEST(SqliteWidgetDialog, EditsDroppedInTheEditorAreToldAsNotSaved)
+{
+    struct Case {
+        std::vector<const char*> statements;
+        Pairs recorded;
+        std::string lost;  // empty: no message
+    };
+    const std::vector<Case> cases = {
+        {{"UPDATE STATION SET Elevation = 5", "UPDATE SHOT SET Easting = Easting + 1", "DROP TABLE Station"},
+         {{"Shot", "Easting"}},
+         "Station - Elevation"},
+        {{"UPDATE SHOT SET Easting = Easting + 1", "ALTER TABLE Shot DROP COLUMN Easting",
+          "UPDATE STATION SET Elevation = 5"},
+         {{"Station", "Elevation"}},
+         "Shot - Easting"},
+        {{"UPDATE STATION SET Elevation = 5"}, {{"Station", "Elevation"}}, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statements.back());
+        auto merge = squareMerge("SqliteDialogDropped" + std::to_string(++n));
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        answers.ok([&](QWidget* d) {
+            auto* editor = d->findChild<SqliteWidget*>();
+            for (const char* s : c.statements) run(editor, s);
+        });
+        Pairs recorded;
+        testing::internal::CaptureStdout();
+        SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(), merge->station_table(), "");
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(recorded, c.recorded);
+        const auto boxes = scope.ask->of("critical");
+        if (c.lost.empty()) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].find("Column not saved / "), std::string::npos) << boxes[0];
+            EXPECT_NE(boxes[0].find(c.lost), std::string::npos) << boxes[0];
+        }
+    }
+}
