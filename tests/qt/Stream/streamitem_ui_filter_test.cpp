@@ -8,6 +8,7 @@
 #include "qt/Shared/sliderparameter.h"
 #include "tests/qt/Stream/editor_record_testing.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -75,6 +76,24 @@ TEST(FilterEditors, BandPassCorners)
         EXPECT_EQ(edit->text(), c.taken);
         EXPECT_EQ(options->value_get("Corner" + std::to_string(c.corner + 1), "?"), c.taken);
     }
+}
+
+// The sort lists show their column names whole at the panel's smallest
+// size, before any gather has filled them.
+TEST(FilterEditors, BruteStackSortNamesShowWhole)
+{
+    StreamItem_UI_BruteStack editor(std::make_shared<StreamSharedData>(), std::make_shared<DataStore>());
+    QWidget* panel = editor.editorWidget();
+    panel->resize(panel->minimumSizeHint());
+    panel->show();
+    QApplication::processEvents();
+    for (HeaderSelectorWidget_Grid* h : {editor.m_sort1HeaderWidget, editor.m_sort2HeaderWidget}) {
+        QLineEdit* edit = h->m_columns->lineEdit();
+        ASSERT_TRUE(edit);
+        SCOPED_TRACE(edit->text().toStdString());
+        EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()));
+    }
+    panel->hide();
 }
 
 // White noise: the panel of six rows with its defaults and headings.
