@@ -136,10 +136,10 @@ void windowIntoTrace(CubicArrayInterpolator1D& interpolator, const std::shared_p
 
 float corner(const std::shared_ptr<DataStore>& options, int k)
 {
-    static const double defaults[4] = {3.0, 6.0, 35.0, 45.0};
-    const char* key = Stream_Filter_BandpPass::kCorner[k];
-    return static_cast<float>(options ? options->value_get_double_clamped(key, defaults[k], 0.0, 200.0)
-                                      : defaults[k]);
+    using B = Stream_Filter_BandpPass;
+    return static_cast<float>(options ? options->value_get_double_clamped(B::kCorner[k], B::kCornerDefault[k],
+                                                                           B::kCornerMinimum, B::kCornerMaximum)
+                                      : B::kCornerDefault[k]);
 }
 }  // namespace
 

@@ -37,6 +37,11 @@ public:                                                                         
 class Stream_Filter_BandpPass : public StreamItem {
     VELMORA_FILTER_ITEM_BODY(Stream_Filter_BandpPass)
     static constexpr const char* kCorner[4] = {"Corner1", "Corner2", "Corner3", "Corner4"};
+    // Each corner's default and limits (Hz), for the editor to show what the
+    // filter takes.
+    static constexpr double kCornerDefault[4] = {3.0, 6.0, 35.0, 45.0};
+    static constexpr double kCornerMinimum = 0.0;
+    static constexpr double kCornerMaximum = 200.0;
 };
 
 // Peels up to five dominant sinusoids off each trace while each one's energy

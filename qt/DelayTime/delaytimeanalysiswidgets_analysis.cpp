@@ -44,6 +44,11 @@ namespace {
 
 const char* kSource = "qt/DelayTime/delaytimeanalysiswidgets_analysis";
 
+// The pick count below which the jobs leave a shot or station out, and the
+// largest they take.
+const QString kMinFold = QStringLiteral("Minimum # valid picks per shot/station");
+constexpr int kMinFoldMaximum = 10000000;
+
 // Rows of a form that goes on in titled groups (the ungridded sequence) or
 // in one grid with left-aligned headings (the gridded one).
 class FormRows {
@@ -63,7 +68,21 @@ public:
         if (blank && m_row > 0) m_grid->addLabel(QStringLiteral(" "), m_row++, 1);
         m_grid->addLabel(text, m_row++, 1);
     }
-    QLineEdit* edit(const QString& label, const QString& text) { return m_grid->addLabeledLineEdit(label, text, m_row++); }
+    // A number the job needs: OK refuses an empty text or one that is not a
+    // number (the job limits the value itself).
+    QLineEdit* edit(const QString& label, const QString& text)
+    {
+        QLineEdit* e = m_grid->addLabeledLineEdit(label, text, m_row++);
+        checkNumberOnAccept(e, label);
+        return e;
+    }
+    // A count: OK takes only a whole number within the job's limits.
+    QLineEdit* count(const QString& label, const QString& text, int minimum, int maximum)
+    {
+        QLineEdit* e = m_grid->addLabeledLineEdit(label, text, m_row++);
+        checkCountOnAccept(e, label, minimum, maximum);
+        return e;
+    }
     QCheckBox* check(const QString& text, bool on)
     {
         QCheckBox* box = m_grid->addCheckBox(text, m_row++, 1);
@@ -137,7 +156,7 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     FormRows rows(panel, !gridded);
     rows.heading(QStringLiteral("Options"));
-    QLineEdit* minFold = rows.edit(QStringLiteral("Minimum # valid picks per shot/station"), saved("leMinFold", "5"));
+    QLineEdit* minFold = rows.count(kMinFold, saved("leMinFold", "5"), 1, kMinFoldMaximum);
     QComboBox* smoothMethod =
         rows.combo(QString(),
                    {QStringLiteral("Define the smoothing radius as a percent of branch offset"),
@@ -147,7 +166,8 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
                                          saved("leSmoothPercent", "100"));
     QLineEdit* smoothRadius =
         rows.edit(QStringLiteral("Velocity smoothing radius (feet/meters)"), saved("leSmoothRadius", "5000"));
-    QLineEdit* decimation = rows.edit(QStringLiteral("Decimate picks (\"1\" means no decimation"), QStringLiteral("1"));
+    QLineEdit* decimation =
+        rows.count(QStringLiteral("Decimate picks (\"1\" means no decimation"), QStringLiteral("1"), 1, 100);
     const double water = std::min(std::max(m_merge->water_velocity(), 1300.0), 5500.0);
     QLineEdit* waterVelocity = rows.edit(QStringLiteral("Water velocity"), QString::number(water, 'g', 6));
     QLineEdit* raypathFold = gridded ? rows.edit(QStringLiteral("Raypath fold cutoff (percent of average)"),
@@ -309,11 +329,14 @@ void DelayTimeAnalysisWidgets::analysisUpdate(bool velocity)
         return;
     }
     auto* grid = new GridLayoutWidget(3, 3);
-    QLineEdit* minFold =
-        grid->addLabeledLineEdit(QStringLiteral("Minimum # valid picks per shot/station"), QStringLiteral("5"), 0);
-    QLineEdit* smooth =
-        velocity ? grid->addLabeledLineEdit(QStringLiteral("Refractor surface smoothing radius"), QStringLiteral("1000"), 1)
-                 : nullptr;
+    QLineEdit* minFold = grid->addLabeledLineEdit(kMinFold, QStringLiteral("5"), 0);
+    checkCountOnAccept(minFold, kMinFold, 1, kMinFoldMaximum);
+    QLineEdit* smooth = nullptr;
+    if (velocity) {
+        const QString label = QStringLiteral("Refractor surface smoothing radius");
+        smooth = grid->addLabeledLineEdit(label, QStringLiteral("1000"), 1);
+        checkNumberOnAccept(smooth, label);
+    }
     ComboStringList* pick = grid->addLabeledComboStringList(QStringLiteral("Pick version"), velocity ? 2 : 1);
     pick->setStrings(pickNames(*m_merge));
     pick->selectText(QString::fromStdString(m_merge->pick_version_default()));

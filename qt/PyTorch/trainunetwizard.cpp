@@ -14,16 +14,22 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWizard>
 #include <QWizardPage>
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -47,6 +53,42 @@ struct Row {
     bool checkBox;
 };
 
+// The options the training takes as counts or only within limits (its own);
+// every other line edit of the options pages needs a number.
+struct Limit {
+    const char* key;
+    bool whole;
+    double minimum;
+    double maximum;
+};
+const Limit kLimits[] = {{"leNumSample", true, 100, 5000},
+                         {"leNumEpoch", true, 1, 100},
+                         {"leStartDec", true, 1, 1000},
+                         {"leFinalDec", true, 1, 1000},
+                         {"le_min_pick_fold", true, 1, 100000000},
+                         {"leNoiseSine_MinTraceCluster", true, 1, 2147483647},
+                         {"leNoiseSine_MaxTraceCluster", true, 1, 2147483647},
+                         {"leNoiseSine_MinFreq", false, 0, std::numeric_limits<double>::max()},
+                         {"leNoiseSine_MaxFreq", false, 0, std::numeric_limits<double>::max()},
+                         {"leFreq1", false, 0, 200},
+                         {"leFreq2", false, 0, 200},
+                         {"leFreq3", false, 0, 200},
+                         {"leFreq4", false, 0, 200}};
+
+// Next refuses the edit's text as its page's check says (see kLimits).
+void checkOption(QLineEdit* edit, const QString& label, const char* key)
+{
+    for (const Limit& l : kLimits) {
+        if (std::strcmp(l.key, key) != 0) continue;
+        if (l.whole)
+            checkCountOnAccept(edit, label, static_cast<int64_t>(l.minimum), static_cast<int64_t>(l.maximum));
+        else
+            checkNumberOnAccept(edit, label, l.minimum, l.maximum);
+        return;
+    }
+    checkNumberOnAccept(edit, label);
+}
+
 HtmlPage help_page(const std::vector<const char*>& paragraphs)
 {
     HtmlPage page;
@@ -55,7 +97,8 @@ HtmlPage help_page(const std::vector<const char*>& paragraphs)
     return page;
 }
 
-// An options page of labelled line edits and check boxes, in row order.
+// An options page of labelled line edits and check boxes, in row order;
+// Next takes only numbers in the edits (checkOption).
 BoxLayoutWidget* options_panel(const std::vector<Row>& rows, std::vector<Keyed>& keyed)
 {
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
@@ -70,8 +113,10 @@ BoxLayoutWidget* options_panel(const std::vector<Row>& rows, std::vector<Keyed>&
             box->setObjectName(r.key);
             keyed.push_back({r.key, nullptr, box});
         } else {
-            QLineEdit* edit = grid->addLabeledLineEdit(QString::fromUtf8(r.label), QString::fromUtf8(r.initial), row);
+            const QString label = QString::fromUtf8(r.label);
+            QLineEdit* edit = grid->addLabeledLineEdit(label, QString::fromUtf8(r.initial), row);
             edit->setObjectName(r.key);
+            checkOption(edit, label, r.key);
             keyed.push_back({r.key, edit, nullptr});
         }
         ++row;
@@ -142,6 +187,12 @@ void train_unet_wizard(const std::string& source)
             auto* scroll = new QScrollArea;
             scroll->setWidgetResizable(true);
             scroll->setWidget(table);
+            // The wizard opens as wide as the table's columns need, where the
+            // screen has room for it.
+            const int wanted = table->sizeHint().width() + 2 * scroll->frameWidth() +
+                               scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            scroll->setMinimumWidth(screen ? std::min(wanted, Tools_Qt::screenRoom(screen).width() - 60) : wanted);
             panel->addWidget(scroll, 10);
         }
         HtmlPage help = help_page(

@@ -308,11 +308,14 @@ void SegyMapWidgets::getInfoFromWidgets(bool emitModified)
         if (now.operation != was.operation) e->m_conversionMethod = std::max(0, now.operation);
         if (now.database != was.database) e->m_databaseType = kDatabaseTypes[std::clamp(now.database, 0, 2)];
         if (now.disk != was.disk) e->m_headerType = kDiskTypes[std::clamp(now.disk, 0, 4)];
-        // The scalar as typed; an operation without one stores 1 (its edit
-        // shows "unused").
+        // The scalar as typed; an operation changed to one without a scalar
+        // stores 1 (its edit shows "unused"). A scalar the user left alone
+        // keeps what was read, whatever else of the row changed.
         const bool scaled = e->m_conversionMethod == SegyConversion::Remainder ||
                             e->m_conversionMethod == SegyConversion::Divide;
-        if (now.scalar != was.scalar || now.operation != was.operation || !scaled)
+        if (!scaled && now.operation != was.operation)
+            e->m_conversionScalar = 1;
+        else if (scaled && (now.scalar != was.scalar || now.operation != was.operation))
             e->m_conversionScalar = Tools_Qt::readIntClamped(m_scalarEdits[i], 1, 1, 10000000);
     }
     // An edit finished without a change (the focus passing through) writes

@@ -181,6 +181,9 @@ void SVCW_TimeSliceWidget::build_entry(int index)
     e->m_shift->setValue(0);
     e->m_shift->setEnabled(index < 2);
     row->addWidget(e->m_shift, 0);
+    // The comparison has no time shift of its own: its row leaves the room
+    // to the patch label and list, whose texts then show whole.
+    if (index == 2) e->m_shift->hide();
     connect(e->m_shift, qOverload<int>(&QSpinBox::valueChanged), this, &SVCW_TimeSliceWidget::handleSlider);
     e->m_combo = column->addComboStringList(0, this, SLOT(load_plots()));
     if (index == 2) e->m_combo->setStrings({"Normalized difference", "Windowed cross correlation"});

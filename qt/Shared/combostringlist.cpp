@@ -5,18 +5,52 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 namespace Tarnwick {
+
+namespace {
+
+// The room of a line edit's text beside the text itself: its margins on
+// both sides and the cursor.
+constexpr int kEditTextRoom = 2 * 2 + 2;
+
+}  // namespace
 
 ComboStringList::ComboStringList(QWidget* parent) : QComboBox(parent)
 {
     connect(this, SIGNAL(currentIndexChanged(int)), this, SLOT(handleCurrChanged(int)));
+    // An editable list's hints follow its text.
+    connect(this, &QComboBox::currentTextChanged, this, [this] {
+        if (isEditable()) updateGeometry();
+    });
 }
 
-ComboStringList::ComboStringList(const QStringList& items, QWidget* parent) : QComboBox(parent)
+ComboStringList::ComboStringList(const QStringList& items, QWidget* parent) : ComboStringList(parent)
 {
     setStrings(items);
-    connect(this, SIGNAL(currentIndexChanged(int)), this, SLOT(handleCurrChanged(int)));
+}
+
+QSize ComboStringList::sizeHint() const
+{
+    QSize size = QComboBox::sizeHint();
+    if (!isEditable()) return size;
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QFontMetrics metrics = fontMetrics();
+    const QSize text(metrics.horizontalAdvance(currentText()) + kEditTextRoom, metrics.height());
+    size.setWidth(std::max(size.width(), style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this).width()));
+    return size;
+}
+
+QSize ComboStringList::minimumSizeHint() const
+{
+    QSize size = QComboBox::minimumSizeHint();
+    if (isEditable()) size.setWidth(std::max(size.width(), sizeHint().width()));
+    return size;
 }
 
 void ComboStringList::handleCurrChanged(int)

@@ -29,6 +29,12 @@ public:
     // text does nothing. Silent.
     void selectText(const QString& text);
 
+    // An editable list is at least as wide as its current text needs (a
+    // preferred name shown while the list is still empty, say), so that the
+    // text is never cut; otherwise QComboBox's own hints.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     bool m_reloading = false;
 
 Q_SIGNALS:

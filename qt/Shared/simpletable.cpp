@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace Tarnwick {
@@ -34,7 +35,13 @@ QVariant SimpleTableViewModel::data(const QModelIndex& index, int role) const
     if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return QVariant();
     const int type = m_table->column_type(column);
     if (type == 7) return QString::fromStdString(m_table->getString(row, column));
-    if (type == 4 || type == 5 || type == 6) return QString::number(m_table->getDouble(row, column), 'f', 6);
+    if (type == 4 || type == 5 || type == 6) {
+        const double v = m_table->getDouble(row, column);
+        // Whole values (line and point numbers kept in floating-point
+        // columns) read as the integers they are.
+        if (std::trunc(v) == v && std::fabs(v) < 9.0e15) return QString::number(static_cast<qint64>(v));
+        return QString::number(v, 'f', 6);
+    }
     return QString::number(m_table->getInt64(row, column));
 }
 

@@ -17,7 +17,8 @@ namespace Tarnwick {
 class Table;
 
 // Reads the cells only when they are drawn: text as it is, floating-point
-// columns with six decimals, other columns as whole numbers.
+// values with six decimals unless they are whole (shown as integers), other
+// columns as whole numbers.
 class SimpleTableViewModel : public QAbstractTableModel {
     Q_OBJECT
 public:

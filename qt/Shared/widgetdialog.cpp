@@ -18,6 +18,7 @@
 #include <QWizard>
 #include <QWizardPage>
 
+#include <cmath>
 #include <iostream>
 #include <utility>
 
@@ -131,10 +132,71 @@ void checkOutputFileOnAccept(QLineEdit* edit, const QString& field)
 
 namespace {
 
+// The limits as the refusal says them: "%g"-like, without exponent for the
+// counts and numbers the dialogs ask for.
+QString limitText(double v) { return QString::number(v, 'g', 12); }
+
+// Why OK refuses a number outside minimum..maximum (either open).
+bool refuseRange(QWidget* parent, const QString& field, const QString& kind, double minimum, double maximum)
+{
+    const bool low = minimum > -std::numeric_limits<double>::max();
+    const bool high = maximum < std::numeric_limits<double>::max();
+    QString why;
+    if (low && high)
+        why = QStringLiteral("\"%1\" takes %2 from %3 to %4.").arg(field, kind, limitText(minimum), limitText(maximum));
+    else if (low)
+        why = QStringLiteral("\"%1\" takes %2 of at least %3.").arg(field, kind, limitText(minimum));
+    else
+        why = QStringLiteral("\"%1\" takes %2 of at most %3.").arg(field, kind, limitText(maximum));
+    return refuseField(parent, field, why);
+}
+
+}  // namespace
+
+void checkNumberOnAccept(QLineEdit* edit, const QString& field, double minimum, double maximum)
+{
+    new DialogAcceptCheck(edit, [edit, field, minimum, maximum](QWidget* parent) {
+        const QString text = edit->text().trimmed();
+        if (text.isEmpty())
+            return refuseField(parent, field, QStringLiteral("\"%1\" is empty: enter a number.").arg(field));
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            return refuseField(parent, field, QStringLiteral("\"%1\": \"%2\" is not a number.").arg(field, text));
+        if (v < minimum || v > maximum) return refuseRange(parent, field, QStringLiteral("a number"), minimum, maximum);
+        return true;
+    });
+}
+
+void checkCountOnAccept(QLineEdit* edit, const QString& field, int64_t minimum, int64_t maximum)
+{
+    new DialogAcceptCheck(edit, [edit, field, minimum, maximum](QWidget* parent) {
+        const QString text = edit->text().trimmed();
+        if (text.isEmpty())
+            return refuseField(parent, field, QStringLiteral("\"%1\" is empty: enter a whole number.").arg(field));
+        bool ok = false;
+        const qlonglong v = text.toLongLong(&ok, 10);
+        if (!ok)
+            return refuseField(parent, field,
+                               QStringLiteral("\"%1\": \"%2\" is not a whole number.").arg(field, text));
+        if (v < minimum || v > maximum)
+            return refuseRange(parent, field, QStringLiteral("a whole number"), static_cast<double>(minimum),
+                               static_cast<double>(maximum));
+        return true;
+    });
+}
+
+namespace {
+
 class CheckedWizardPage : public QWizardPage {
 public:
     explicit CheckedWizardPage(DialogAcceptCheck::Check check) : m_check(std::move(check)) {}
-    bool validatePage() override { return !m_check || m_check(this); }
+    bool validatePage() override
+    {
+        for (const DialogAcceptCheck* check : findChildren<DialogAcceptCheck*>())
+            if (!check->passes(this)) return false;
+        return !m_check || m_check(this);
+    }
 
 private:
     DialogAcceptCheck::Check m_check;

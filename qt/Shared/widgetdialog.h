@@ -3,7 +3,9 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -75,9 +77,17 @@ void checkFolderOnAccept(QLineEdit* edit, const QString& field);
 // A file a job writes: OK accepts a text that is not empty and whose folder
 // exists, said under `field`.
 void checkOutputFileOnAccept(QLineEdit* edit, const QString& field);
+// A number a job reads: OK accepts a text that reads whole as a number, in
+// the C locale as the jobs read it, from `minimum` to `maximum`; an empty
+// text, any other text or a number outside is said under `field`.
+void checkNumberOnAccept(QLineEdit* edit, const QString& field, double minimum = -std::numeric_limits<double>::max(),
+                         double maximum = std::numeric_limits<double>::max());
+// The same for a count: a whole number from `minimum` to `maximum`.
+void checkCountOnAccept(QLineEdit* edit, const QString& field, int64_t minimum, int64_t maximum);
 
 // A wizard page that lets its wizard go on (Next, or Finish on the last
-// page) only when `check` passes; the check says why not.
+// page) only when every DialogAcceptCheck of its controls passes and then
+// `check` (which may be empty); the check that refuses says why.
 QWizardPage* checkedWizardPage(DialogAcceptCheck::Check check);
 // Runs the wizard modally; true once it is accepted with `check` passing,
 // false when it is cancelled. Its checked pages refuse values already; a

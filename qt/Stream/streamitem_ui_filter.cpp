@@ -74,18 +74,23 @@ QWidget* StreamItem_UI_Filter_BandPass::editorWidget()
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     const char* defaults[4] = {"3", "6", "30", "40"};
     for (int i = 0; i < 4; ++i)
-        m_leCorner[i] = addTextRow(grid, this, QString("Corner #%1").arg(i + 1), "Corner" + std::to_string(i + 1),
+        m_leCorner[i] = addTextRow(grid, this, QString("Corner #%1").arg(i + 1), Stream_Filter_BandpPass::kCorner[i],
                                    defaults[i], i);
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
 }
 
+// Each corner as the filter takes it (limited to its range, its default for
+// a text that is not a number), shown in its field and stored as shown.
 void StreamItem_UI_Filter_BandPass::applyToItem()
 {
     if (!m_editor) return;
-    for (int i = 0; i < 4; ++i)
-        m_options->value_set("Corner" + std::to_string(i + 1), m_leCorner[i]->text().toStdString());
+    using B = Stream_Filter_BandpPass;
+    for (int i = 0; i < 4; ++i) {
+        Tools_Qt::readDoubleClamped(m_leCorner[i], B::kCornerDefault[i], B::kCornerMinimum, B::kCornerMaximum);
+        m_options->value_set(B::kCorner[i], m_leCorner[i]->text().toStdString());
+    }
 }
 
 // ---- frequency despike -----------------------------------------------------------------

@@ -18,7 +18,9 @@ class SliderParameter_Double;
 // as "1"/"0".
 
 // `Stream_Filter_BandpPass`: "Corner #1" .. "Corner #4" under "Corner1" ..
-// "Corner4" (shown 3, 6, 30, 40 when absent).
+// "Corner4" (shown 3, 6, 30, 40 when absent). Unlike the other texts each
+// corner is applied as the filter takes it: limited to its range, or its
+// default when it is not a number, shown so in its field and stored so.
 class StreamItem_UI_Filter_BandPass : public StreamItem_UI {
     Q_OBJECT
     VELMORA_STREAM_EDITOR_BODY(StreamItem_UI_Filter_BandPass)

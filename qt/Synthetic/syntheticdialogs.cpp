@@ -33,7 +33,8 @@ namespace {
 const char* kSyntheticsDir = "synthetics_dir";
 
 // The controls of one generator dialog and the record keys they fill. Every
-// text travels as typed: the jobs parse and limit their options.
+// text travels as typed: the jobs parse and limit their options; OK refuses
+// numbers left empty or not numbers, and counts outside the job's limits.
 class GeneratorForm {
 public:
     explicit GeneratorForm(GridLayoutWidget* grid) : m_grid(grid) {}
@@ -54,6 +55,22 @@ public:
         QLineEdit* e = m_grid->addLabeledLineEdit(label, text, row);
         e->setObjectName(QString::fromStdString(key));
         m_edits.emplace_back(key, e);
+        return e;
+    }
+    // A number the job needs: OK refuses an empty text or one that is not
+    // a number.
+    QLineEdit* number(int row, const QString& label, const QString& text, const std::string& key)
+    {
+        QLineEdit* e = edit(row, label, text, key);
+        checkNumberOnAccept(e, label);
+        return e;
+    }
+    // A count: OK takes only a whole number within the job's limits.
+    QLineEdit* count(int row, const QString& label, const QString& text, const std::string& key, int minimum,
+                     int maximum)
+    {
+        QLineEdit* e = edit(row, label, text, key);
+        checkCountOnAccept(e, label, minimum, maximum);
         return e;
     }
     void check(int row, const QString& text, bool checked, const std::string& key)
@@ -142,32 +159,32 @@ void Tools_Qt::create_synthetic_2D()
     form.heading(1, QStringLiteral("Storage options"));
     form.edit(2, QStringLiteral("Root name"), QStringLiteral("GLI3D_Synthetic"), "leName");
     form.folder(3, QStringLiteral("Parent output path"), "fs");
-    form.edit(4, QStringLiteral("Number of GLI/SEGY files"), QStringLiteral("1"), "leCountGLI");
+    form.count(4, QStringLiteral("Number of GLI/SEGY files"), QStringLiteral("1"), "leCountGLI", 1, 2000);
     form.check(5, QStringLiteral("Generate SEGY files"), false, "chkSegy");
     form.spacer(6);
     form.heading(7, QStringLiteral("Survey dimemsions"));
-    form.edit(8, QStringLiteral("Approximate survey width (km)"), QStringLiteral("40"), "leWidth");
-    form.edit(9, QStringLiteral("Approximate survey height (km)"), QStringLiteral("40"), "leHeight");
+    form.number(8, QStringLiteral("Approximate survey width (km)"), QStringLiteral("40"), "leWidth");
+    form.number(9, QStringLiteral("Approximate survey height (km)"), QStringLiteral("40"), "leHeight");
     form.heading(10, QStringLiteral("Acquistion geometry"));
-    form.edit(11, QStringLiteral("Maximum offset (m)"), QStringLiteral("5000"), "leMaxOffset");
-    form.edit(12, QStringLiteral("Shot spacing (m)"), QStringLiteral("10"), "leShotSpacing");
-    form.edit(13, QStringLiteral("Receiver spacing (m)"), QStringLiteral("10"), "leRecSpacing");
-    form.edit(14, QStringLiteral("Length of each 2D line (km)"), QStringLiteral("20"), "leLineLength");
+    form.number(11, QStringLiteral("Maximum offset (m)"), QStringLiteral("5000"), "leMaxOffset");
+    form.number(12, QStringLiteral("Shot spacing (m)"), QStringLiteral("10"), "leShotSpacing");
+    form.number(13, QStringLiteral("Receiver spacing (m)"), QStringLiteral("10"), "leRecSpacing");
+    form.number(14, QStringLiteral("Length of each 2D line (km)"), QStringLiteral("20"), "leLineLength");
     form.heading(15, QStringLiteral("Line orientation"));
     form.check(16, QStringLiteral("Orthogonal lines"), false, "chk_orthogonal");
-    form.edit(17, QStringLiteral("Line orientation (if orthogonal)"), QStringLiteral("90"), "leLineOrientation");
+    form.number(17, QStringLiteral("Line orientation (if orthogonal)"), QStringLiteral("90"), "leLineOrientation");
     form.heading(18, QStringLiteral("Surface elevation definition"));
-    form.edit(19, QStringLiteral("Surface elevation (m)"), QStringLiteral("1500"), "leSurfaceElev");
-    form.edit(20, QStringLiteral("Surface sine wave amplitude (m)"), QStringLiteral("30"), "leSurfaceSineAmp");
-    form.edit(21, QStringLiteral("Surface sine wave wavelength (m)"), QStringLiteral("1333"), "leSurfaceSineLength");
+    form.number(19, QStringLiteral("Surface elevation (m)"), QStringLiteral("1500"), "leSurfaceElev");
+    form.number(20, QStringLiteral("Surface sine wave amplitude (m)"), QStringLiteral("30"), "leSurfaceSineAmp");
+    form.number(21, QStringLiteral("Surface sine wave wavelength (m)"), QStringLiteral("1333"), "leSurfaceSineLength");
     form.heading(22, QStringLiteral("Refractor elevation/velocity"));
-    form.edit(23, QStringLiteral("Weathering velocity (m/s)"), QStringLiteral("1000"), "leV0");
-    form.edit(24, QStringLiteral("Refractor #1 elevation (m)"), QStringLiteral("1200"), "leZ1");
-    form.edit(25, QStringLiteral("Refractor #1 velocity (m/s)"), QStringLiteral("1800"), "leV1");
-    form.edit(26, QStringLiteral("Refractor #2 elevation (m)"), QStringLiteral("800"), "leZ2");
-    form.edit(27, QStringLiteral("Refractor #2 velocity (m/s)"), QStringLiteral("2500"), "leV2");
-    form.edit(28, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("-2000"), "leZ3");
-    form.edit(29, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2600"), "leV3");
+    form.number(23, QStringLiteral("Weathering velocity (m/s)"), QStringLiteral("1000"), "leV0");
+    form.number(24, QStringLiteral("Refractor #1 elevation (m)"), QStringLiteral("1200"), "leZ1");
+    form.number(25, QStringLiteral("Refractor #1 velocity (m/s)"), QStringLiteral("1800"), "leV1");
+    form.number(26, QStringLiteral("Refractor #2 elevation (m)"), QStringLiteral("800"), "leZ2");
+    form.number(27, QStringLiteral("Refractor #2 velocity (m/s)"), QStringLiteral("2500"), "leV2");
+    form.number(28, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("-2000"), "leZ3");
+    form.number(29, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2600"), "leV3");
 
     QWidget* scroll = Tools_Qt::scrollable(grid);
     WidgetDialog dialog(nullptr, QStringLiteral("Generate synthetic picks"), scroll);
@@ -196,59 +213,59 @@ void Tools_Qt::create_synthetic_3D(QWidget*, int nearSurfaceKind)
     form.heading(1, QStringLiteral("Storage options"));
     form.edit(2, QStringLiteral("Root name"), QStringLiteral("EDIT_THIS"), "leName");
     form.folder(3, QStringLiteral("Parent output path"), "fs");
-    form.edit(4, QStringLiteral("Output chunk count"), QStringLiteral("1"), "leChunks");
+    form.count(4, QStringLiteral("Output chunk count"), QStringLiteral("1"), "leChunks", 1, 600);
     form.check(5, QStringLiteral("Generate standard ASCII GLI file(s)"), true, "chkGLI");
     form.radio(6, QStringLiteral("Generate SEGY files?"),
                {QStringLiteral("No"), QStringLiteral("Just P_P"), QStringLiteral("P-P and P-SV")}, "segy");
     form.heading(7, QStringLiteral("Poisson's ratio, if needed"));
-    form.edit(8, QStringLiteral("Poisson's ratio at western edge"), QStringLiteral("0.2"), "lePoissonWest");
-    form.edit(9, QStringLiteral("Poisson's ratio at eastern edge"), QStringLiteral("0.25"), "lePoissonEast");
+    form.number(8, QStringLiteral("Poisson's ratio at western edge"), QStringLiteral("0.2"), "lePoissonWest");
+    form.number(9, QStringLiteral("Poisson's ratio at eastern edge"), QStringLiteral("0.25"), "lePoissonEast");
     form.heading(10, QStringLiteral("Survey dimemsions"));
-    form.edit(11, QStringLiteral("Approximate survey width (km)"), QStringLiteral("8"), "leWidth");
-    form.edit(12, QStringLiteral("Approximate survey height (km)"), QStringLiteral("5"), "leHeight");
+    form.number(11, QStringLiteral("Approximate survey width (km)"), QStringLiteral("8"), "leWidth");
+    form.number(12, QStringLiteral("Approximate survey height (km)"), QStringLiteral("5"), "leHeight");
     form.heading(13, QStringLiteral("Noise level, between 0 and about 2"));
-    form.edit(14, QStringLiteral("Amount of random noise"), QStringLiteral("0.5"), "leNoise");
+    form.number(14, QStringLiteral("Amount of random noise"), QStringLiteral("0.5"), "leNoise");
     // Written for the record; the job applies no rotation or shift.
     form.heading(15, QStringLiteral("Rotate and then shift"));
-    form.edit(16, QStringLiteral("Rotation angle, degrees"), QStringLiteral("0.0"), "leRotate");
-    form.edit(17, QStringLiteral("Shift X, km"), QStringLiteral("0.0"), "leShiftX");
-    form.edit(18, QStringLiteral("Shift Y, km"), QStringLiteral("0.0"), "leShiftY");
+    form.number(16, QStringLiteral("Rotation angle, degrees"), QStringLiteral("0.0"), "leRotate");
+    form.number(17, QStringLiteral("Shift X, km"), QStringLiteral("0.0"), "leShiftX");
+    form.number(18, QStringLiteral("Shift Y, km"), QStringLiteral("0.0"), "leShiftY");
     form.heading(19, QStringLiteral("Dynamite options"));
-    form.edit(20, QStringLiteral("Percent dynamite shots"), QStringLiteral("0.0"), "leDynPercent");
-    form.edit(21, QStringLiteral("Dynamite depth (m)"), QStringLiteral("15.0"), "leDynDepth");
+    form.number(20, QStringLiteral("Percent dynamite shots"), QStringLiteral("0.0"), "leDynPercent");
+    form.number(21, QStringLiteral("Dynamite depth (m)"), QStringLiteral("15.0"), "leDynDepth");
 
     form.setGrid(right->addGridLayoutWidget(0, 3, 3));
     right->addStretch(10);
     form.note(0, QStringLiteral("NOTE - bin size is 25m"));
     form.heading(1, QStringLiteral("Acquistion geometry"));
-    form.edit(2, QStringLiteral("Line spacing (bins)"), QStringLiteral("12"), "leLineSpacing");
-    form.edit(3, QStringLiteral("Active lines"), QStringLiteral("12"), "leActiveLines");
-    form.edit(4, QStringLiteral("Active channels per line"), QStringLiteral("180"), "leActiveChannelsPerLine");
-    form.edit(5, QStringLiteral("Sample interval (ms)"), QStringLiteral("4"), "leDigi");
+    form.count(2, QStringLiteral("Line spacing (bins)"), QStringLiteral("12"), "leLineSpacing", 4, 50);
+    form.count(3, QStringLiteral("Active lines"), QStringLiteral("12"), "leActiveLines", 4, 48);
+    form.count(4, QStringLiteral("Active channels per line"), QStringLiteral("180"), "leActiveChannelsPerLine", 40, 500);
+    form.number(5, QStringLiteral("Sample interval (ms)"), QStringLiteral("4"), "leDigi");
     form.heading(6, QStringLiteral("Uphole survey info"));
-    form.edit(7, QStringLiteral("Shot depth (m)"), QStringLiteral("0"), "leShotDepth");
+    form.number(7, QStringLiteral("Shot depth (m)"), QStringLiteral("0"), "leShotDepth");
     form.heading(8, QStringLiteral("Receiver polarity flips"));
-    form.edit(9, QStringLiteral("Percent receivers with polarity flipped"), QStringLiteral("0"), "lePolarityFlips");
+    form.number(9, QStringLiteral("Percent receivers with polarity flipped"), QStringLiteral("0"), "lePolarityFlips");
     form.heading(10, QStringLiteral("Surface elevation definition"));
-    form.edit(11, QStringLiteral("Average surface elevation (m)"), QStringLiteral("1500"), "leSurfaceElev");
+    form.number(11, QStringLiteral("Average surface elevation (m)"), QStringLiteral("1500"), "leSurfaceElev");
     form.radio(12, QStringLiteral("Surface type"),
                {QStringLiteral("Cliff"), QStringLiteral("Sine waves"), QStringLiteral("Flat")}, "rad_surface");
-    form.edit(13, QStringLiteral("Cliff easting (km)"), QStringLiteral("5.0"), "leCliffEasting");
-    form.edit(14, QStringLiteral("Surface deviation from average (m)"), QStringLiteral("40"), "leSurfaceSineAmp");
+    form.number(13, QStringLiteral("Cliff easting (km)"), QStringLiteral("5.0"), "leCliffEasting");
+    form.number(14, QStringLiteral("Surface deviation from average (m)"), QStringLiteral("40"), "leSurfaceSineAmp");
     if (v0kz) {
         form.heading(15, QStringLiteral("Define V0 + kZ"));
-        form.edit(16, QStringLiteral("Velocity at average elevation"), QStringLiteral("1000"), "leV0");
-        form.edit(17, QStringLiteral("k"), QStringLiteral("4"), "leK");
+        form.number(16, QStringLiteral("Velocity at average elevation"), QStringLiteral("1000"), "leV0");
+        form.number(17, QStringLiteral("k"), QStringLiteral("4"), "leK");
     } else {
         form.heading(15, QStringLiteral("Refractor elevation/velocity"));
-        form.edit(16, QStringLiteral("Weathering velocity minimum (m/s)"), QStringLiteral("1000"), "leV0_Min");
-        form.edit(17, QStringLiteral("Weathering velocity maximum (m/s)"), QStringLiteral("1000"), "leV0_Max");
-        form.edit(18, QStringLiteral("Refractor #1 elevation (m)"), QStringLiteral("1400"), "leZ1");
-        form.edit(19, QStringLiteral("Refractor #1 velocity (m/s)"), QStringLiteral("1800"), "leV1");
-        form.edit(20, QStringLiteral("Refractor #2 elevation (m)"), QStringLiteral("1000"), "leZ2");
-        form.edit(21, QStringLiteral("Refractor #2 velocity (m/s)"), QStringLiteral("2400"), "leV2");
-        form.edit(22, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("600"), "leZ3");
-        form.edit(23, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2700"), "leV3");
+        form.number(16, QStringLiteral("Weathering velocity minimum (m/s)"), QStringLiteral("1000"), "leV0_Min");
+        form.number(17, QStringLiteral("Weathering velocity maximum (m/s)"), QStringLiteral("1000"), "leV0_Max");
+        form.number(18, QStringLiteral("Refractor #1 elevation (m)"), QStringLiteral("1400"), "leZ1");
+        form.number(19, QStringLiteral("Refractor #1 velocity (m/s)"), QStringLiteral("1800"), "leV1");
+        form.number(20, QStringLiteral("Refractor #2 elevation (m)"), QStringLiteral("1000"), "leZ2");
+        form.number(21, QStringLiteral("Refractor #2 velocity (m/s)"), QStringLiteral("2400"), "leV2");
+        form.number(22, QStringLiteral("Refractor #3 elevation (m)"), QStringLiteral("600"), "leZ3");
+        form.number(23, QStringLiteral("Refractor #3 velocity (m/s)"), QStringLiteral("2700"), "leV3");
     }
     Tools_Qt::adjustFontSize(left, -1, true);
     Tools_Qt::adjustFontSize(right, -1, true);

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -50,7 +51,12 @@ WellCollectionWidget::WellCollectionWidget(QWidget* parent)
     Tools_Qt::adjustFontSize(las, -1, true);
 
     addWidget(wells);
-    addWidget(m_sqlWidget);
+    // The SQL panel is wider than its column at the window's opening size:
+    // it scrolls, so that the LAS viewer opens at its own width.
+    auto* sql = new QScrollArea;
+    sql->setWidgetResizable(true);
+    sql->setWidget(m_sqlWidget);
+    addWidget(sql);
     addWidget(las);
     setSizes({300, 650, 450});
 }

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
@@ -183,6 +185,47 @@ TEST(DelayTimeAnalysisSequences, UpdatesSendFreshRecordsOrRefuseGriddedModels)
     EXPECT_EQ(ask.ask->of("critical"),
               (std::vector<std::string>(2, "Cannot perform operation / This option not available for gridded velocity analysis")));
     EXPECT_TRUE(recorder.take(1, 300).empty());
+}
+
+// OK refuses a pick count the jobs cannot take and a number left empty: the
+// dialog stays open with what was typed, says why under the field, and
+// starts nothing.
+TEST(DelayTimeAnalysisSequences, OkRefusesCountsAndEmptyNumbers)
+{
+    auto merge = squareMerge("DTSeqRefusals");
+    auto model = squareModel(*merge, "M", 1);
+    auto panel = panelOn(merge, model);
+    const QString fold = QStringLiteral("Minimum # valid picks per shot/station");
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QString field, typed, said;
+    };
+    const std::vector<Case> cases = {
+        {"sequence, empty fold", [&] { panel->menu_Analysis_Default_NoGrid(); }, fold, "",
+         "\"" + fold + "\" is empty: enter a whole number."},
+        {"gridded sequence, no decimation", [&] { panel->menu_Analysis_Default_Grid(); },
+         "Decimate picks (\"1\" means no decimation", "0",
+         "\"Decimate picks (\"1\" means no decimation\" takes a whole number from 1 to 100."},
+        {"sequence, empty water velocity", [&] { panel->menu_Analysis_Default_NoGrid(); }, "Water velocity", " ",
+         "\"Water velocity\" is empty: enter a number."},
+        {"delay times only, negative fold", [&] { panel->menu_Analysis_JustDT(); }, fold, "-3",
+         "\"" + fold + "\" takes a whole number from 1 to 10000000."},
+        {"velocities only, smoothing not a number", [&] { panel->menu_Analysis_JustV(); },
+         "Refractor surface smoothing radius", "wide",
+         "\"Refractor surface smoothing radius\": \"wide\" is not a number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedAskScope scope;
+        LaunchRecorder launches;
+        const auto ok = pressOkWith(c.open, {{c.field, c.typed}});
+        EXPECT_FALSE(ok.closed);
+        EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
+        EXPECT_EQ(scope.ask->of("message"),
+                  std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
+        EXPECT_TRUE(launches.none());
+    }
 }
 
 TEST(DelayTimeAnalysisSequences, ModifyNeedsARefractor)

@@ -161,11 +161,22 @@ TEST(TrainUnetWizard, RefusalsKeepEverythingTyped)
         QString name;
         std::string said;
         QString stuckOn;
+        const char* option;  // an option typed badly, by its key
+        QString typed;
     };
     const Case cases[] = {
-        {false, "m1", "Cannot train model / Must select at least one dataset", "Training data selection"},
-        {true, "", "Cannot train model / Must enter model name", "Model description"},
-        {true, "a/b", "Model Name / Names may not contain / \\ : or control characters", "Model description"},
+        {false, "m1", "Cannot train model / Must select at least one dataset", "Training data selection", nullptr, ""},
+        {true, "", "Cannot train model / Must enter model name", "Model description", nullptr, ""},
+        {true, "a/b", "Model Name / Names may not contain / \\ : or control characters", "Model description", nullptr,
+         ""},
+        {true, "m1",
+         "Sinusoidal noise, minimum frequency / \"Sinusoidal noise, minimum frequency\" takes a number of at least 0.",
+         "Training data options - noise contamination", "leNoiseSine_MinFreq", "-40"},
+        {true, "m1",
+         "Minimum required pick fold / \"Minimum required pick fold\" takes a whole number from 1 to 100000000.",
+         "Training data options - pick fold computation", "le_min_pick_fold", "-1"},
+        {true, "m1", "Window minimum time / \"Window minimum time\" is empty: enter a number.",
+         "Training data options - time window and noise limits", "leMinTime", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
@@ -178,12 +189,19 @@ TEST(TrainUnetWizard, RefusalsKeepEverythingTyped)
             if (c.tick) tickFirstRow(wizard);
             name->setText(c.name);
             epochs->setText("9");
+            QLineEdit* option = c.option ? wizard->findChild<QLineEdit*>(c.option) : nullptr;
+            const QString kept = option ? option->text() : QString();
+            if (option) option->setText(c.typed);
             EXPECT_FALSE(nextToFinish(wizard));
             EXPECT_EQ(wizard->currentPage()->title(), c.stuckOn);
             EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.said});
             EXPECT_EQ(epochs->text(), "9");
+            if (option) {
+                EXPECT_EQ(option->text(), c.typed);
+            }
             tickFirstRow(wizard);
             name->setText("m1");
+            if (option) option->setText(kept);
         });
         EXPECT_EQ(scope.ask->boxes().size(), 1u);
         const auto started = launches.take(1);

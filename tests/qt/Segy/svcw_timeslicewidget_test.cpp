@@ -14,7 +14,9 @@
 #include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/Segy/comparison_testing.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
@@ -81,6 +83,25 @@ protected:
 
 // The time is an integer within what both compared volumes reach (500 ms
 // without volumes), written back into the field.
+// At the size its window opens with, the comparison column shows its patch
+// label whole.
+TEST_F(TimeSlicePanel, ComparisonPatchLabelShowsWhole)
+{
+    auto panel = std::make_unique<SVCW_TimeSliceWidget>(m_project);
+    panel->setMinimumSize(900, 700);
+    panel->m_check_comparison->setChecked(true);
+    panel->handle_num_plots();
+    panel->show();
+    QApplication::processEvents();
+    QLabel* patch = nullptr;
+    for (QLabel* l : panel->findChildren<QLabel*>())
+        if (l->text() == "Cross correlation patch") patch = l;
+    ASSERT_TRUE(patch);
+    EXPECT_TRUE(patch->isVisible());
+    EXPECT_GE(patch->width(), patch->fontMetrics().horizontalAdvance(patch->text()));
+    panel->hide();
+}
+
 TEST_F(TimeSlicePanel, TimeIsClampedToTheShorterVolume)
 {
     {

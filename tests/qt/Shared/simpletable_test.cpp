@@ -82,6 +82,29 @@ TEST(SimpleTableView, FormatsByColumnType)
     EXPECT_EQ(m->data(m->index(0, 0)).toString(), "changed");
 }
 
+// Floating-point cells: whole values (line and point numbers of a sort
+// list) as integers, others with six decimals.
+TEST(SimpleTableView, WholeFloatingValuesReadAsIntegers)
+{
+    const struct {
+        int32_t type;
+        double value;
+        const char* shown;
+    } cases[] = {{ColumnType::Double, 10000000.0, "10000000"}, {ColumnType::Double, -2.0, "-2"},
+                 {ColumnType::Double, 0.0, "0"},           {ColumnType::Double, 1.5, "1.500000"},
+                 {ColumnType::Double, -0.25, "-0.250000"}, {ColumnType::Double, 1.0e17, "100000000000000000.000000"},
+                 {ColumnType::Float, 7000.0, "7000"},      {ColumnType::Float, 0.5, "0.500000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        auto table = std::make_shared<Table>("Sort", 1);
+        const int column = table->column_add("LineNumber", c.type);
+        table->putDouble(0, column, c.value);
+        SimpleTableView view;
+        view.setTable(table);
+        EXPECT_EQ(view.model()->data(view.model()->index(0, 0)).toString(), c.shown);
+    }
+}
+
 TEST(SimpleTableWidget, CopiesCellsReadOnlyAndKeepsThemForNull)
 {
     SimpleTableWidget widget;

@@ -8,6 +8,7 @@
 #include "qt/Shared/sliderparameter.h"
 #include "tests/qt/Stream/editor_record_testing.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -44,7 +45,8 @@ std::vector<std::pair<QString, QString>> rows(QWidget* panel)
 }  // namespace
 
 // Band-pass: shows 3, 6, 30, 40; building leaves exactly those texts under
-// "Corner1".."Corner4" and emits nothing; typed text is stored as typed.
+// "Corner1".."Corner4" and emits nothing; a typed corner is applied as the
+// filter takes it, shown and stored so.
 TEST(FilterEditors, BandPassCorners)
 {
     auto options = std::make_shared<DataStore>();
@@ -59,10 +61,39 @@ TEST(FilterEditors, BandPassCorners)
     const std::vector<std::string> defaults = {"3", "6", "30", "40"};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(options->value_get("Corner" + std::to_string(i + 1), "?"), defaults[i]);
 
-    editor.m_leCorner[2]->setText("high");
-    editor.m_leCorner[2]->returnPressed();
-    EXPECT_EQ(modified.count(), 1);
-    EXPECT_EQ(options->value_get("Corner3", "?"), "high");
+    const struct {
+        int corner;
+        const char* typed;
+        const char* taken;
+    } cases[] = {{0, "-40", "0"}, {3, "250", "200"}, {2, "high", "35"}, {2, "", "35"}, {1, "12.5", "12.5"}};
+    int emitted = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit* edit = editor.m_leCorner[c.corner];
+        edit->setText(c.typed);
+        edit->returnPressed();
+        EXPECT_EQ(modified.count(), ++emitted);
+        EXPECT_EQ(edit->text(), c.taken);
+        EXPECT_EQ(options->value_get("Corner" + std::to_string(c.corner + 1), "?"), c.taken);
+    }
+}
+
+// The sort lists show their column names whole at the panel's smallest
+// size, before any gather has filled them.
+TEST(FilterEditors, BruteStackSortNamesShowWhole)
+{
+    StreamItem_UI_BruteStack editor(std::make_shared<StreamSharedData>(), std::make_shared<DataStore>());
+    QWidget* panel = editor.editorWidget();
+    panel->resize(panel->minimumSizeHint());
+    panel->show();
+    QApplication::processEvents();
+    for (HeaderSelectorWidget_Grid* h : {editor.m_sort1HeaderWidget, editor.m_sort2HeaderWidget}) {
+        QLineEdit* edit = h->m_columns->lineEdit();
+        ASSERT_TRUE(edit);
+        SCOPED_TRACE(edit->text().toStdString());
+        EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()));
+    }
+    panel->hide();
 }
 
 // White noise: the panel of six rows with its defaults and headings.

@@ -237,11 +237,13 @@ TEST(SyntheticReflection, RemembersEveryValueAndCancelKeepsThem)
               "60");
 }
 
-// OK refuses an output the job could not write: the dialog says why under
+// OK refuses an output the job could not write, a number left empty or not
+// a number, and a count outside the job's limits: the dialog says why under
 // the field's label and stays open with what was typed; nothing starts and
 // nothing is remembered.
-TEST(SyntheticDialogs, OkRefusesAnOutputThatCannotBeWritten)
+TEST(SyntheticDialogs, OkRefusesWhatTheJobCannotTake)
 {
+    QTemporaryDir folder;
     QTemporaryDir gone;
     const QString missing = gone.path() + "/not/there";
     struct Case {
@@ -260,6 +262,14 @@ TEST(SyntheticDialogs, OkRefusesAnOutputThatCannotBeWritten)
          "\"File name\" is empty: choose the file to write."},
         {"reflectors, a file in a folder that is not there", Tools_Qt::create_synthetic_reflection_3D, "File name",
          missing + "/r.sgy", "\"File name\": the folder \"" + missing + "\" does not exist."},
+        {"2D lines, a negative file count", Tools_Qt::create_synthetic_2D, "Number of GLI/SEGY files", "-1",
+         "\"Number of GLI/SEGY files\" takes a whole number from 1 to 2000."},
+        {"2D lines, an empty spacing", Tools_Qt::create_synthetic_2D, "Shot spacing (m)", "",
+         "\"Shot spacing (m)\" is empty: enter a number."},
+        {"3D layers, a fractional chunk count", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); },
+         "Output chunk count", "2.5", "\"Output chunk count\": \"2.5\" is not a whole number."},
+        {"3D layers, a noise that is not a number", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); },
+         "Amount of random noise", "lots", "\"Amount of random noise\": \"lots\" is not a number."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,7 +277,8 @@ TEST(SyntheticDialogs, OkRefusesAnOutputThatCannotBeWritten)
         ScriptedAskScope scope;
         LaunchRecorder launches;
         const QString width = QStringLiteral("Approximate survey width (km)");
-        const auto ok = pressOkWith(c.open, {{c.field, c.typed}, {width, "7"}});
+        const auto ok =
+            pressOkWith(c.open, {{"Parent output path", folder.path()}, {c.field, c.typed}, {width, "7"}});
         EXPECT_FALSE(ok.closed);
         EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
         EXPECT_EQ(ok.texts.count(width) ? ok.texts.at(width) : "<no field>", "7");
