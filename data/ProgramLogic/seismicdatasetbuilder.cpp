@@ -24,15 +24,18 @@
 #include "data/Shared/workerpool.h"
 #include "data/Sqlite/sqliteshared.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace Tarnwick {
 
@@ -68,6 +71,33 @@ void removeIfEmpty(const std::string& folder)
     std::vector<std::string> entries;
     fs().dir_entries(folder, entries);
     if (entries.empty() && !isLink(folder)) fs().dir_remove(folder);
+}
+
+// The build lock: "build_lock" held open under an exclusive flock. The
+// system lets it go with its process however that ends, so a lock that can
+// be taken is one whose build is gone, and an empty or half-written lock file
+// of a killed build never blocks. The descriptor, or -1 with `busy` when a
+// running build holds it.
+int takeLock(const std::string& file, bool create, bool& busy)
+{
+    busy = false;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The lock file goes while it is still held, then the lock.
+void dropLock(int& fd, const std::string& file)
+{
+    if (fd < 0) return;
+    ::unlink(file.c_str());
+    ::close(fd);
+    fd = -1;
 }
 
 double water_velocity(const std::string& units) { return units == "Feet" ? 5000.0 : 1500.0; }
@@ -139,11 +169,12 @@ bool DatasetBuildFolder::claim(std::string& refusal)
         return false;
     }
     // Only a lock whose process no longer runs is taken over, however old.
-    auto lock = std::make_unique<QLockFile>(qpath(m_path + "/" + kBuildLock));
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        refusal = lock->error() == QLockFile::LockFailedError ? "another build is writing the dataset folder " + m_path
-                                                              : "cannot write in the dataset folder " + m_path;
+    const std::string lockPath = m_path + "/" + kBuildLock;
+    bool busy = false;
+    int lock = takeLock(lockPath, true, busy);
+    if (lock < 0) {
+        refusal = busy ? "another build is writing the dataset folder " + m_path
+                       : "cannot write in the dataset folder " + m_path;
         if (!existed) removeIfEmpty(m_path);
         return false;
     }
@@ -156,10 +187,10 @@ bool DatasetBuildFolder::claim(std::string& refusal)
     else if (!entries.empty() && info.isSymLink())
         refusal = "the unfinished dataset folder is a symbolic link and is not emptied: " + m_path;
     if (!refusal.empty()) {
-        lock.reset();
+        dropLock(lock, lockPath);
         return false;
     }
-    m_lock = std::move(lock);
+    m_lock = lock;
     m_folderOwned = !existed;
     if (!entries.empty()) {
         // What an interrupted build left (no information record): its files
@@ -169,7 +200,7 @@ bool DatasetBuildFolder::claim(std::string& refusal)
         fs().dir_entries(m_path, entries);
         if (entries.size() != 1) {
             refusal = "cannot empty the unfinished dataset folder " + m_path;
-            m_lock.reset();
+            dropLock(m_lock, lockPath);
             return false;
         }
         m_folderOwned = true;
@@ -194,6 +225,15 @@ void DatasetBuildFolder::entries_remove()
     }
 }
 
+bool DatasetBuildFolder::name_taken(const std::string& path)
+{
+    const QFileInfo info(qpath(path));
+    if (info.isSymLink() || (info.exists() && !info.isDir())) return true;
+    std::vector<std::string> entries;
+    if (info.exists()) fs().dir_entries(path, entries);
+    return !entries.empty();
+}
+
 int DatasetBuildFolder::remove_interrupted(const std::string& parent,
                                            const std::function<bool(const std::string&)>& inUse)
 {
@@ -203,27 +243,31 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
     for (const std::string& name : folders) {
         const std::string path = parent + "/" + name;
         const std::string lockPath = path + "/" + kBuildLock;
-        if (isLink(path)) continue;
-        // A build killed between making its folder and locking it.
-        if (QDir(qpath(path)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            if (fs().dir_remove_within(parent, path)) ++removed;
-            continue;
-        }
-        if (!QFileInfo(qpath(lockPath)).isFile()) continue;
+        if (isLink(path) || !QFileInfo(qpath(lockPath)).isFile()) continue;
         // Taken only from a process that no longer runs, however old.
-        QLockFile lock(qpath(lockPath));
-        lock.setStaleLockTime(0);
-        if (!lock.tryLock(0)) continue;
+        bool busy = false;
+        int lock = takeLock(lockPath, false, busy);
+        if (lock < 0) continue;
         std::vector<std::string> entries;
         fs().dir_entries(path, entries);
         const bool ours = std::all_of(entries.begin(), entries.end(), [](const std::string& e) { return build_entry(e); });
         // Finished but for its lock: a build killed once its merge was in
         // place keeps it.
         const bool kept = inUse && fs().file_exists(path + "/" + SeismicDatasetBuilder::kInformation) && inUse(path);
-        lock.unlock();
-        if (!ours || kept) continue;
+        if (!ours || kept) {
+            ::close(lock);
+            continue;
+        }
         std::cout << "DatasetBuildFolder: removing the interrupted build " << path << std::endl;
-        if (fs().dir_remove_within(parent, path)) ++removed;
+        // As a claim of this build that is discarded: the lock, held all the
+        // while, goes last, so that a removal killed half way is taken up by
+        // the next one.
+        DatasetBuildFolder interrupted(path);
+        interrupted.m_lock = lock;
+        interrupted.m_claimed = true;
+        interrupted.m_folderOwned = true;
+        interrupted.discard();
+        if (!fs().dir_exists(path)) ++removed;
     }
     return removed;
 }
@@ -231,7 +275,7 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
 void DatasetBuildFolder::finished()
 {
     m_claimed = false;
-    m_lock.reset();
+    dropLock(m_lock, m_path + "/" + kBuildLock);
 }
 
 void DatasetBuildFolder::discard()
@@ -239,7 +283,7 @@ void DatasetBuildFolder::discard()
     if (!m_claimed) return;
     m_claimed = false;
     entries_remove();
-    m_lock.reset();
+    dropLock(m_lock, m_path + "/" + kBuildLock);
     if (m_folderOwned) removeIfEmpty(m_path);
     std::cout << "DatasetBuildFolder: the unfinished build of " << m_path << " is removed" << std::endl;
 }

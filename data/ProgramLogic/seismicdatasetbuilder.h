@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-class QLockFile;
 
 namespace Tarnwick {
 
@@ -70,8 +69,9 @@ public:
 // dataset, a folder holding anything else, a folder reached through a
 // symbolic link that would have to be emptied, and a folder that another
 // running build holds are refused. The claim holds the lock file
-// "build_lock" in the folder (taken over from a build process that no longer
-// runs) until the build is `finished`; a build that ends without that
+// "build_lock" in the folder under an exclusive flock, which the system
+// releases with its process (so a killed build's lock is taken over), until
+// the build is `finished`; a build that ends without that
 // removes what a build writes, and the folder itself unless it was there,
 // empty, before. Removals never follow symbolic links.
 class DatasetBuildFolder {
@@ -89,11 +89,15 @@ public:
     // Removes the dataset folders below `parent` whose build was interrupted
     // (their lock file is held by no running process) and that hold only
     // what a build writes: those without their information record, and
-    // those with it that `inUse` (when given) does not claim; empty folders
-    // (a build killed before it locked its folder) go too. Answers how many
-    // went. Folders reached through a symbolic link stay.
+    // those with it that `inUse` (when given) does not claim. Answers how
+    // many went. Folders reached through a symbolic link stay, and so do
+    // empty ones: a build that runs now makes its folder before it locks it.
     static int remove_interrupted(const std::string& parent,
                                   const std::function<bool(const std::string&)>& inUse = nullptr);
+    // Whether a new build must pass `path` by when it looks for a free name:
+    // anything but a missing path or an empty folder (which `claim` takes,
+    // as a build killed between making its folder and locking it left it).
+    static bool name_taken(const std::string& path);
     // Removes what the build wrote now (the destructor of an unfinished
     // claim does so too).
     void discard();
@@ -112,7 +116,8 @@ private:
     void entries_remove();
 
     std::string m_path;
-    std::unique_ptr<QLockFile> m_lock;
+    // The descriptor of the held build lock; -1 when none is held.
+    int m_lock = -1;
     bool m_claimed = false;
     // The folder goes with a discarded build: made by the claim, or left by
     // an interrupted one.

@@ -188,7 +188,7 @@ void BinaryImportJob::run()
         return MergeBuilder_SeismicDataset::dataset_connected(root, path);
     });
     std::string datasetFolder = picksFolder + "/binary_import_" + mergeName;
-    for (int k = 2; fs.dir_exists(datasetFolder) || fs.file_exists(datasetFolder); ++k)
+    for (int k = 2; DatasetBuildFolder::name_taken(datasetFolder); ++k)
         datasetFolder = picksFolder + "/binary_import_v" + std::to_string(k) + "_" + mergeName;
     DatasetBuildFolder claim(datasetFolder);
     std::string refusal;

@@ -205,7 +205,7 @@ void SegyImportHDF5::run_thread_new()
             return MergeBuilder_SeismicDataset::dataset_connected(root, dataset);
         });
         path = folder + "/segy_import_" + datasetName;
-        for (int k = 1; fs.file_exists(path) || fs.dir_exists(path); ++k)
+        for (int k = 1; DatasetBuildFolder::name_taken(path); ++k)
             path = folder + "/segy_import_v" + std::to_string(k) + "_" + datasetName;
     }
     m_datasetPath = path;

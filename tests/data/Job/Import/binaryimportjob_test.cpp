@@ -315,6 +315,14 @@ TEST_F(BinaryImportTest, AKilledImportLeavesNoMergeThatIsListedOrBlocksItsName)
         }
     }
 
+    // What the killed imports left, for a failure's message.
+    std::string left;
+    for (const std::string& folder : allEntries(m_root + "/Datasets/Velmora_Picks")) {
+        left += "\n" + folder + ":";
+        for (const std::string& entry : allEntries(m_root + "/Datasets/Velmora_Picks/" + folder)) left += " " + entry;
+    }
+    SCOPED_TRACE("left by the killed imports:" + left);
+
     // Every name that did not become a merge is free; once imported again,
     // only whole merges and their datasets are left, nothing hidden.
     Reports reports;
