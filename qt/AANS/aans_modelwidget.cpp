@@ -60,6 +60,8 @@ QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
+// Model type 2 of the column difference; converted grids unfilled; the click
+// handler before the key handler; a polygon of any size taken.
 AANS_ModelWidget::AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, const std::string& modelName)
     : TomoModelWindow(merge, modelName, {2, 0, false, 0})
 {

@@ -175,7 +175,8 @@ void TomoModelWindow::addPlotRows(GridLayoutHelpers* plot)
 {
     m_radGeometry = plot->addRadioButton(QStringLiteral("Shots and stations"), 0, 1, this, SLOT(handleTypeChanged()));
     m_comboColumn = plot->addLabeledComboStringList(QStringLiteral("Select column"), 1, this, SLOT(reload()));
-    m_lePixelSize = plot->addLabeledLineEdit(QStringLiteral("Pixel size"), QStringLiteral("3"), 2, this, SLOT(reload()));
+    m_lePixelSize =
+        plot->addLabeledLineEdit(QStringLiteral("Pixel size"), QStringLiteral("3"), 2, this, SLOT(reload()));
     m_chkDecimate = plot->addCheckBox(QStringLiteral("Auto decimate large surveys"), 3, 1, this, SLOT(reload()));
     m_chkDecimate->setChecked(true);
     m_pbConvertToGrid = plot->addPushButton(QStringLiteral("Convert to grid"), 4, 1, this, SLOT(convertToGrid()));

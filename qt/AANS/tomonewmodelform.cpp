@@ -76,7 +76,8 @@ void TomoNewModelForm::addWaterVelocity(GridLayoutGroupBox* options, const std::
                                         int row)
 {
     const std::string water = description ? description->value_get("WaterVelocity", "1501") : std::string("1501");
-    m_leWaterVelocity = options->addLabeledLineEdit(QStringLiteral("Water velocity"), QString::fromStdString(water), row);
+    m_leWaterVelocity =
+        options->addLabeledLineEdit(QStringLiteral("Water velocity"), QString::fromStdString(water), row);
 }
 
 void TomoNewModelForm::addCsvRows(GridLayoutGroupBox* surface, int row)

@@ -65,6 +65,8 @@ QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
+// Model type 1 of the column difference; converted grids filled 3 nodes
+// out; the key handler before the click handler; a polygon needs 3 points.
 VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const std::string& modelName)
     : TomoModelWindow(merge, modelName, {1, 3, true, 3})
 {
