@@ -51,19 +51,6 @@ QString sixDigits(double value);
 inline constexpr size_t kBlendFractionCount = 10;
 std::vector<double> blendFractions_padded(std::vector<double> fractions, size_t size);
 
-// The rows of the delay-time blend dialogs: "Delay time model" (the merge's
-// delay-time models), the weathering fraction (0) and the fractions of
-// refractors 1 to 5 (`refractorValue`), rows 0 to 6 of `grid`.
-struct PanelBlendRows {
-    PanelBlendRows(GridLayoutWidget* grid, Program_Merge& merge, const QString& weatheringLabel,
-                   const QString& refractorValue);
-    // The given fractions (each clamped to 0..1) padded to kBlendFractionCount.
-    std::vector<double> fractions() const;
-    // The chosen delay-time model.
-    std::shared_ptr<Model_DT> model(Program_Merge& merge) const;
-    ComboStringList* models = nullptr;
-    std::vector<QLineEdit*> edits;
-};
 
 // Whether an export wrote its output: the file's existence, size and
 // modification time before the export, compared afterwards.
@@ -105,6 +92,27 @@ struct PanelEditDialog {
     QWidget* m_panel;
     BoxLayoutWidget* m_box;
     GridLayoutWidget* m_grid = nullptr;
+};
+
+// The "Delay time blend function" dialog of the model panels: "Delay time
+// model" (the merge's delay-time models), the weathering fraction (0) and the
+// fractions of refractors 1 to 5 (`refractorValue`), rows 0 to 6 of the grid;
+// the caller may add rows from 7 on before `run`.
+struct PanelBlendDialog : PanelEditDialog {
+    // False, said under "Cannot generate blend" ("No delay time models
+    // exist"), when the merge has no delay-time model to blend from.
+    static bool modelsExist(QWidget* panel, Program_Merge& merge);
+    PanelBlendDialog(QWidget* panel, Program_Merge& merge, const QString& weatheringLabel,
+                     const QString& refractorValue);
+    // The dialog shown; true when accepted.
+    bool run();
+    // The given fractions (each clamped to 0..1) padded to kBlendFractionCount.
+    std::vector<double> fractions() const;
+    // The chosen delay-time model.
+    std::shared_ptr<Model_DT> model() const;
+    Program_Merge& m_merge;
+    ComboStringList* m_models = nullptr;
+    std::vector<QLineEdit*> m_edits;
 };
 
 // The building blocks of the tomography job wizards of the model panels.

@@ -41,30 +41,6 @@ std::vector<double> blendFractions_padded(std::vector<double> fractions, size_t 
     return fractions;
 }
 
-PanelBlendRows::PanelBlendRows(GridLayoutWidget* grid, Program_Merge& merge, const QString& weatheringLabel,
-                               const QString& refractorValue)
-{
-    models = grid->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
-                                                  Tools_Qt::toStringList(merge.delayTime_list()));
-    edits.push_back(grid->addLabeledLineEdit(weatheringLabel, QStringLiteral("0"), 1));
-    for (int r = 1; r <= 5; ++r)
-        edits.push_back(
-            grid->addLabeledLineEdit(QStringLiteral("Blend for refractor %1").arg(r), refractorValue, 1 + r));
-}
-
-std::vector<double> PanelBlendRows::fractions() const
-{
-    std::vector<double> given;
-    for (QLineEdit* e : edits) given.push_back(Tools_Qt::readDoubleClamped(e, 0, 0, 1));
-    // Refractors past the fifth take the fifth's fraction.
-    return blendFractions_padded(given, kBlendFractionCount);
-}
-
-std::shared_ptr<Model_DT> PanelBlendRows::model(Program_Merge& merge) const
-{
-    return merge.delayTime_get(models->currentText().toStdString(), false);
-}
-
 PanelEditDialog::PanelEditDialog(QWidget* panel, QWidget* top, bool withGrid)
     : m_panel(panel), m_box(new BoxLayoutWidget(new QVBoxLayout, 3, 3))
 {
@@ -82,6 +58,45 @@ bool PanelEditDialog::run(const QString& title)
     m_dialog = std::make_unique<WidgetDialog>(m_panel, title, m_box);
     m_dialog->exec();
     return m_dialog->m_accepted;
+}
+
+bool PanelBlendDialog::modelsExist(QWidget* panel, Program_Merge& merge)
+{
+    if (merge.delayTime_count() >= 1) return true;
+    AskUser::instance().critical(panel, QStringLiteral("Cannot generate blend"),
+                                 QStringLiteral("No delay time models exist"));
+    return false;
+}
+
+PanelBlendDialog::PanelBlendDialog(QWidget* panel, Program_Merge& merge, const QString& weatheringLabel,
+                                   const QString& refractorValue)
+    : PanelEditDialog(panel, nullptr), m_merge(merge)
+{
+    m_models = m_grid->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
+                                                      Tools_Qt::toStringList(merge.delayTime_list()));
+    m_edits.push_back(m_grid->addLabeledLineEdit(weatheringLabel, QStringLiteral("0"), 1));
+    for (int r = 1; r <= 5; ++r)
+        m_edits.push_back(
+            m_grid->addLabeledLineEdit(QStringLiteral("Blend for refractor %1").arg(r), refractorValue, 1 + r));
+}
+
+bool PanelBlendDialog::run()
+{
+    m_box->addStretch(10);
+    return PanelEditDialog::run(QStringLiteral("Delay time blend function"));
+}
+
+std::vector<double> PanelBlendDialog::fractions() const
+{
+    std::vector<double> given;
+    for (QLineEdit* e : m_edits) given.push_back(Tools_Qt::readDoubleClamped(e, 0, 0, 1));
+    // Refractors past the fifth take the fifth's fraction.
+    return blendFractions_padded(given, kBlendFractionCount);
+}
+
+std::shared_ptr<Model_DT> PanelBlendDialog::model() const
+{
+    return m_merge.delayTime_get(m_models->currentText().toStdString(), false);
 }
 
 PanelAttributeRows::PanelAttributeRows(GridLayoutWidget* grid, const QStringList& attributes,
@@ -208,17 +223,10 @@ void AANS_AnalysisWidget::menu_Blend_Simple()
 
 void AANS_AnalysisWidget::menu_Blend_DelayTime()
 {
-    if (!m_merge || !m_model) return;
-    if (m_merge->delayTime_count() < 1) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot generate blend"),
-                                     QStringLiteral("No delay time models exist"));
-        return;
-    }
-    EditDialog d(this, QString());
-    const PanelBlendRows rows(d.m_grid, *m_merge, QStringLiteral("Weathering layer blend"), QStringLiteral("1.0"));
-    d.m_box->addStretch(10);
-    if (!d.run(QStringLiteral("Delay time blend function"))) return;
-    const bool saved = Tools_AANS::blend_DT(m_model, rows.model(*m_merge), rows.fractions());
+    if (!m_merge || !m_model || !PanelBlendDialog::modelsExist(this, *m_merge)) return;
+    PanelBlendDialog d(this, *m_merge, QStringLiteral("Weathering layer blend"), QStringLiteral("1.0"));
+    if (!d.run()) return;
+    const bool saved = Tools_AANS::blend_DT(m_model, d.model(), d.fractions());
     userSaveLanded(this, m_model->saveFailure(), saved);
     Q_EMIT dataModified();
 }

@@ -13,7 +13,6 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "qt/AANS/aans_analysiswidget.h"
-#include "qt/AANS/modelmapwidget_shared.h"
 #include "qt/AANS/aans_pickqcwidget.h"
 #include "qt/AANS/aans_profilewidget.h"
 #include "qt/AANS/aansprofilewidget2d.h"
@@ -61,8 +60,10 @@ QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
+// Model type 2 of the column difference; converted grids unfilled; the click
+// handler before the key handler; a polygon of any size taken.
 AANS_ModelWidget::AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, const std::string& modelName)
-    : TomoModelWindow(merge, modelName)
+    : TomoModelWindow(merge, modelName, {2, 0, false, 0})
 {
     setObjectName(QStringLiteral("AANS_ModelWidget"));
     Stopwatch timer;
@@ -85,7 +86,7 @@ AANS_ModelWidget::AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, 
     m_model->checkAllData();
 
     m_analysis = new AANS_AnalysisWidget(m_merge, m_model);
-    modelMap_addAnalysis(*this);
+    addAnalysis(m_analysis);
     m_screenCapper->OutputDirectory = fromStd(m_merge->path_ScreenCaps());
     m_screenCapper->ImageName = QStringLiteral("AANS_");
 
@@ -108,16 +109,16 @@ AANS_ModelWidget::AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, 
         m_tabs->addTab(m_stackWidget, QStringLiteral("Shot/station stacks"));
         m_stackWidget->m_plot->placeWidgets();
     }
-    modelMap_addHistogramTab(*this);
+    addHistogramTab();
 
     reloadCombos();
     reloadHistory();
     reload();
 
-    modelMap_connectMerge(*this);
+    connectMerge();
     elapsed_print_millisec(timer, "AANS_ModelWidget time to make windows", true);
 
-    modelMap_hookPlot(*this, 2);
+    hookPlot();
 }
 
 AANS_ModelWidget::~AANS_ModelWidget() = default;
@@ -126,18 +127,16 @@ AANS_ModelWidget::~AANS_ModelWidget() = default;
 
 QWidget* AANS_ModelWidget::buildMapTab()
 {
-    QWidget* display = buildDisplayTab();
-    QWidget* history = buildHistoryTab();
-    QSplitter* splitter = modelMap_startMapTab(*this, display, history);
+    QSplitter* splitter = startMapTab(buildDisplayTab());
 
     auto* right = new QSplitter(Qt::Vertical);
     auto* rightTabs = new QTabWidget;
-    modelMap_addSelectionTabs(*this, rightTabs);
+    addSelectionTabs(rightTabs);
     auto* profilePanel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     profilePanel->setMinimumWidth(190);
     m_chkTrackMouse = profilePanel->addCheckBox(QStringLiteral("Track mouse movement"), 0);
     profilePanel->addSpacing(20);
-    m_profilePlot = modelMap_newProfilePlot();
+    m_profilePlot = newProfilePlot();
     profilePanel->addWidget(m_profilePlot, 10);
     rightTabs->addTab(profilePanel, QStringLiteral("Profile"));
     right->addWidget(rightTabs);
@@ -147,17 +146,17 @@ QWidget* AANS_ModelWidget::buildMapTab()
     right->setSizes({500, 200});
     splitter->addWidget(right);
 
-    modelMap_finishMapTab(splitter);
+    finishMapTab(splitter);
     return splitter;
 }
 
 QWidget* AANS_ModelWidget::buildDisplayTab()
 {
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
-    modelMap_addTrackRows(*this, panel, 0);
+    addTrackRows(panel, 0);
 
     GridLayoutGroupBox* plot = panel->addGridLayoutGroupBox(QStringLiteral("Select plot"), 0, 3, 3);
-    modelMap_addPlotRows(*this, plot);
+    addPlotRows(plot);
     m_radDepth = plot->addRadioButton(QStringLiteral("Layer from 3D volume - fixed depth"), 7, 1, this,
                                       SLOT(handleTypeChanged()));
     m_comboVolumeDepth = plot->addLabeledComboStringList(QStringLiteral("Select 3D volume"), 8, this, SLOT(reload()));
@@ -177,30 +176,31 @@ QWidget* AANS_ModelWidget::buildDisplayTab()
     panel->addPushButton(QStringLiteral("Reload plot"), 0, this, SLOT(reload()));
     panel->addPushButton(QStringLiteral("Reload all combo boxes"), 0, this, SLOT(reloadCombos()));
 
-    GridLayoutGroupBox* user = modelMap_addUserControls(*this, panel);
+    GridLayoutGroupBox* user = addUserControls(panel);
     m_lblProfileLength = user->addLabeledValue(QStringLiteral("Profile length"), QString(), 1);
-    user->addPushButton(QStringLiteral("Clear polygon"), 2, 1, this, SLOT(clear_polygon()));
+    user->addPushButton(QStringLiteral("Clear polygon"), 2, 1, this, SLOT(clearPolygon()));
     panel->addStretch(10);
     Tools_Qt::adjustFontSize(panel, -1, true);
     return panel;
 }
 
-QWidget* AANS_ModelWidget::buildHistoryTab()
+std::vector<std::pair<const char*, QString>> AANS_ModelWidget::modelDescription() const
 {
     const std::shared_ptr<ModelGrid> grid = m_model->grid();
-    return modelMap_buildHistoryTab(
-        *this, {{"Horizontal node spacing (ft/m)", QString::number(grid ? grid->nodeSpacingH() : 0.0, 'g', 6)},
-                {"Vertical node spacing (ft/m)", QString::number(m_model->m_nodeSpacingZ, 'g', 6)},
-                {"Node count, inline", QString::number(grid ? grid->nodeCountX() : 0)},
-                {"Node count, crossline", QString::number(grid ? grid->nodeCountY() : 0)},
-                {"Node count, vertical", QString::number(m_model->m_nodeCountZ)},
-                {"Approximate memory, MB", QString::number(m_model->memory_total() / 1000000)},
-                {"Raypath coverage area", QString::number(m_model->coverage_count(), 'g', 6)}});
+    return {{"Horizontal node spacing (ft/m)", QString::number(grid ? grid->nodeSpacingH() : 0.0, 'g', 6)},
+            {"Vertical node spacing (ft/m)", QString::number(m_model->m_nodeSpacingZ, 'g', 6)},
+            {"Node count, inline", QString::number(grid ? grid->nodeCountX() : 0)},
+            {"Node count, crossline", QString::number(grid ? grid->nodeCountY() : 0)},
+            {"Node count, vertical", QString::number(m_model->m_nodeCountZ)},
+            {"Approximate memory, MB", QString::number(m_model->memory_total() / 1000000)},
+            {"Raypath coverage area", QString::number(m_model->coverage_count(), 'g', 6)}};
 }
 
 // ---- the map plot ---------------------------------------------------------------------------
 
-void AANS_ModelWidget::enableControls(bool withConvert)
+Model_Base* AANS_ModelWidget::windowModel() const { return m_model.get(); }
+
+void AANS_ModelWidget::enableControls()
 {
     const bool depth = m_radDepth->isChecked();
     const bool geometry = m_radGeometry->isChecked();
@@ -210,7 +210,7 @@ void AANS_ModelWidget::enableControls(bool withConvert)
     m_leDepth->setEnabled(depth);
     m_comboColumn->setEnabled(geometry);
     m_lePixelSize->setEnabled(geometry);
-    if (withConvert) m_pbConvertToGrid->setEnabled(geometry);
+    m_pbConvertToGrid->setEnabled(geometry);
     m_combo2D->setEnabled(m_rad2D->isChecked());
     m_comboVolumeElevation->setEnabled(elevation);
     m_comboElevation->setEnabled(elevation);
@@ -231,11 +231,11 @@ void AANS_ModelWidget::reload()
     m_plot->placeWidgets();
     m_plot->screenCapper()->OutputDirectory = fromStd(m_merge->path_ScreenCaps());
     m_screenCapper->ImageName = QStringLiteral("AANS_");
-    enableControls(true);
+    enableControls();
     const bool decimate = m_chkDecimate->isChecked();
 
     std::shared_ptr<Array_Float_2D> array;
-    bool gridPlot = true;
+    bool onGrid = true;
     if (m_rad2D->isChecked()) {
         const std::string name = m_combo2D->currentText().toStdString();
         // A name the model lacks draws nothing and adds no grid to the model.
@@ -275,44 +275,33 @@ void AANS_ModelWidget::reload()
         m_plotKey = "DIFF_" + volume + "_" + first + "_MINUS_" + second;
         m_plotTitle = fromStd(volume + " at elevation " + first + " minus " + volume + " at elevation " + second);
     } else {
-        gridPlot = false;
+        onGrid = false;
         const std::string column = m_comboColumn->currentText().toStdString();
-        modelMap_addGeometry(*this, column, decimate);
+        addGeometry(column, decimate);
         m_plotKey = "GEOM_" + column;
         m_plotTitle = QStringLiteral("Shots and receivers: ") + fromStd(column);
     }
 
     const std::shared_ptr<ModelGrid> grid = m_model->grid();
-    if (gridPlot && array && grid) {
-        m_grid = modelMap_gridPlot(*grid, array);
+    if (onGrid && array && grid) {
+        m_grid = gridPlot(*grid, array);
         m_grid->m_thresholdOn = true;
         m_grid->m_threshold = 0.0001f;
         m_plot->addRenderable(m_grid, 0);
     }
-    if (gridPlot) modelMap_addMergeTables(m_plot, *m_merge, m_chkShowShots, m_chkShowStations, decimate);
+    if (onGrid) addMergeTables(m_plot, m_chkShowShots, m_chkShowStations, decimate);
 
     label_setText_black(m_plot->m_topLabel, m_plotTitle);
     std::shared_ptr<ScreenCapper> capper = m_plot->screenCapper();
     capper->ImageName = QStringLiteral("AANS_") + fromStd(string_clean_name(m_plotKey));
     m_screenCapper->ImageName = QStringLiteral("AANS_FULLSCREEN_") + capper->ImageName;
 
-    modelMap_addOverlays(*this);
+    addOverlays();
 }
-
-void AANS_ModelWidget::handleTypeChanged()
-{
-    if (!m_plot || !m_model) return;
-    enableControls(false);
-    reload();
-}
-
-void AANS_ModelWidget::loadBaseUIH() { modelMap_loadUIH(*this, false); }
-
-void AANS_ModelWidget::handleComboUIH(int) { loadBaseUIH(); }
 
 void AANS_ModelWidget::reloadCombos()
 {
-    if (!modelMap_reloadSurveyCombos(*this)) return;
+    if (!reloadSurveyCombos()) return;
     const QStringList volumes = Tools_Qt::toStringList(m_model->threeD_names());
     for (ComboStringList* combo : {m_comboVolumeDepth, m_comboVolumeElevation, m_comboVolumeDifference})
         combo->setStrings(volumes);
@@ -320,23 +309,11 @@ void AANS_ModelWidget::reloadCombos()
     for (ComboStringList* combo : {m_comboElevation, m_comboFirst, m_comboSecond}) combo->setStrings(layers);
 }
 
-void AANS_ModelWidget::reloadHistory() { modelMap_reloadHistory(*this); }
-
-void AANS_ModelWidget::convertToGrid() { modelMap_convertToGrid(*this, 0); }
-
-void AANS_ModelWidget::clear_polygon() { modelMap_clearPolygon(*this); }
-
 void AANS_ModelWidget::handleTabs(int index)
 {
     QWidget* page = m_tabs->widget(index);
     if (auto* stack = qobject_cast<ShotReceiverStackWidget*>(page)) stack->m_plot->placeWidgets();
 }
-
-void AANS_ModelWidget::handle_update_text_box(double x, double y) { modelMap_updateTextBox(*this, x, y); }
-
-void AANS_ModelWidget::handle_error_histogram_request() { modelMap_errorHistogram(*this); }
-
-void AANS_ModelWidget::handle_error_histogram_request_kill_picks() { handle_error_histogram_request(); }
 
 void AANS_ModelWidget::handleDataModified()
 {
@@ -349,34 +326,14 @@ void AANS_ModelWidget::handleDataModified()
 
 void AANS_ModelWidget::handleProfileModified() {}
 
-void AANS_ModelWidget::ipc_line(double x1, double y1, double x2, double y2)
-{
-    m_line = std::make_shared<Line>(x1, y1, x2, y2);
-    reload();
-}
-
 void AANS_ModelWidget::handleLineSegmentChanged(double x1, double y1, double x2, double y2)
 {
     ipc_line(x1, y1, x2, y2);
 }
 
-void AANS_ModelWidget::ipc_polygon_changed(const std::string& merge) { modelMap_polygonChanged(*this, merge); }
-
-void AANS_ModelWidget::ipc_shotMoved(int64_t id)
-{
-    std::cout << "AANS_ModelWidget::ipc_shotMoved  " << id << std::endl;
-    if (m_pickQC) m_pickQC->reload_current_object();
-}
-
-void AANS_ModelWidget::ipc_stationMoved(int64_t id)
-{
-    std::cout << "AANS_ModelWidget::ipc_stationMoved  " << id << std::endl;
-    if (m_pickQC) m_pickQC->reload_current_object();
-}
-
 // ---- the handlers ---------------------------------------------------------------------------
 
-void AANS_ModelWidget::localProfile(double x, double y)
+void AANS_ModelWidget::profile_local(double x, double y)
 {
     m_profilePlot->m_plot->clearRenderables();
     m_profilePlot->clearRenderables();
@@ -410,15 +367,8 @@ void AANS_ModelWidget::localProfile(double x, double y)
 
 void AANS_ModelWidget::handleUIH_MouseMove(UIH*)
 {
-    if (m_chkTrackMouse->isChecked()) localProfile(m_uihMove->WorldX, m_uihMove->WorldY);
+    if (m_chkTrackMouse->isChecked()) profile_local(m_uihMove->WorldX, m_uihMove->WorldY);
 }
-
-void AANS_ModelWidget::handleUIH_KeyClick(UIH*)
-{
-    if (m_uihKey->Key == 83) localProfile(m_uihKey->WorldX, m_uihKey->WorldY);
-}
-
-void AANS_ModelWidget::handleUIH_MouseClick(UIH*) { modelMap_selectAtClick(*this); }
 
 void AANS_ModelWidget::handleUIH_LineDrag(UIH*)
 {
@@ -429,19 +379,9 @@ void AANS_ModelWidget::handleUIH_LineDrag(UIH*)
     Q_EMIT m_merge->ipc_line(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY);
 }
 
-void AANS_ModelWidget::handleUIH_Polygon(UIH*)
-{
-    if (m_uihPolygon->Picking) return;
-    m_merge->polygon_set(m_uihPolygon->polygon());
-    m_merge->notify_polygon_changed();
-    reload();
-}
-
 void AANS_ModelWidget::handleDatabaseModified()
 {
-    if (modelMap_reloadModelData(*this)) reload();
+    if (reloadAllModelData()) reload();
 }
-
-void AANS_ModelWidget::reloadAllModelData() { modelMap_reloadModelData(*this); }
 
 }  // namespace Tarnwick

@@ -14,10 +14,10 @@ namespace Tarnwick {
 
 class AANS_AnalysisWidget;
 class AANS_Model;
-class AANS_PickQCWidget;
 class AANS_ProfileWidget;
 class Array_Float_1D;
 class ComboStringList;
+class Model_Base;
 class Program_Merge;
 class UIH;
 
@@ -41,7 +41,6 @@ public:
 
     std::shared_ptr<AANS_Model> m_model;
     AANS_ProfileWidget* m_profileWidget = nullptr;
-    AANS_PickQCWidget* m_pickQC = nullptr;
     AANS_AnalysisWidget* m_analysis = nullptr;
     QRadioButton* m_radDepth = nullptr;
     ComboStringList* m_comboVolumeDepth = nullptr;
@@ -60,41 +59,27 @@ public:
     std::shared_ptr<Array_Float_1D> m_profileSlowness;
 
 public Q_SLOTS:
-    void reload();
-    void reloadCombos();
-    void reloadHistory();
-    void handleTypeChanged();
-    void convertToGrid();
-    void clear_polygon();
-    void handleComboUIH(int index);
-    void loadBaseUIH();
-    void handleTabs(int index);
-    void handle_update_text_box(double x, double y);
-    void handle_error_histogram_request();
-    void handle_error_histogram_request_kill_picks();
-    void handleDataModified();
+    void reload() override;
+    void reloadCombos() override;
+    void handleTabs(int index) override;
     void handleProfileModified();
-    void ipc_line(double x1, double y1, double x2, double y2);
     void handleLineSegmentChanged(double x1, double y1, double x2, double y2);
-    void ipc_polygon_changed(const std::string& merge);
-    void ipc_shotMoved(int64_t id);
-    void ipc_stationMoved(int64_t id);
-    void handleUIH_MouseMove(UIH* handler);
-    void handleUIH_MouseClick(UIH* handler);
-    void handleUIH_LineDrag(UIH* handler);
-    void handleUIH_Polygon(UIH* handler);
-    void handleUIH_KeyClick(UIH* handler);
-    void handleDatabaseModified();
-    void reloadAllModelData();
+    void handleDataModified() override;
+    // The local velocity profile at a map position, beside the map.
+    void profile_local(double x, double y) override;
+    void handleUIH_MouseMove(UIH* handler) override;
+    void handleDatabaseModified() override;
+    void handleUIH_LineDrag(UIH* handler) override;
+
+protected:
+    Model_Base* windowModel() const override;
 
 private:
     QWidget* buildMapTab();
     QWidget* buildDisplayTab();
-    QWidget* buildHistoryTab();
-    // Step 4 of a reload: the controls of the checked plot kind enabled.
-    void enableControls(bool withConvert);
-    // The local velocity profile at a map position.
-    void localProfile(double x, double y);
+    std::vector<std::pair<const char*, QString>> modelDescription() const override;
+    // The controls of the checked plot kind enabled.
+    void enableControls() override;
 };
 
 }  // namespace Tarnwick

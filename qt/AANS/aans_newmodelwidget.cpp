@@ -12,7 +12,6 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/AANS/aans_analysiswidget.h"
-#include "qt/AANS/newmodelwidget_shared.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_grids.h"
 #include "qt/Graphics/pr_table.h"
@@ -35,25 +34,23 @@
 namespace Tarnwick {
 
 AANS_NewModelWidget::AANS_NewModelWidget(const std::shared_ptr<Program_Merge>& merge)
-    : QSplitter(Qt::Horizontal), m_merge(merge)
+    : TomoNewModelForm(merge, false)
 {
     setObjectName(QStringLiteral("AANS_NewModelWidget"));
-    newModel_prepare(*this);
     if (m_merge) m_elevations = m_merge->geometry_bounds(Hdr::Elevation);
     if (!m_elevations) m_elevations = std::make_shared<Bounds>();
 
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutGroupBox* options = panel->addGridLayoutGroupBox(QStringLiteral("Model options"), 0, 3, 3);
-    newModel_addNameRows(*this, options);
+    addNameRows(options);
     m_leVerticalSpacing = options->addLabeledLineEdit(QStringLiteral("Vertical node spacing"), QStringLiteral("40"),
                                                       2, this, SLOT(reloadPlot()));
-    m_leHorizontalSpacing = options->addLabeledLineEdit(QStringLiteral("Horizontal node spacing"),
-                                                        QStringLiteral("120"), 3, this, SLOT(reloadPlot()));
+    addHorizontalSpacing(options, QStringLiteral("120"), 3);
     m_leDepth = options->addLabeledLineEdit(QStringLiteral("Model depth (ft/m)"), QStringLiteral("2000"), 4, this,
                                             SLOT(reloadPlot()));
-    m_leNodeCountZ = newModel_output(options, "Vertical node count", 5);
+    m_leNodeCountZ = outputField(options, "Vertical node count", 5);
     const std::shared_ptr<DataStore> description = m_merge ? m_merge->dataStore() : nullptr;
-    newModel_addWaterVelocity(*this, options, description, 6);
+    addWaterVelocity(options, description, 6);
     m_leVelocitySurface = options->addLabeledLineEdit(QStringLiteral("Velocity at surface"), QStringLiteral("3000"), 7);
     m_leVelocityBottom =
         options->addLabeledLineEdit(QStringLiteral("Velocity at max depth"), QStringLiteral("19000"), 8);
@@ -61,17 +58,17 @@ AANS_NewModelWidget::AANS_NewModelWidget(const std::shared_ptr<Program_Merge>& m
     GridLayoutGroupBox* surface = panel->addGridLayoutGroupBox(QStringLiteral("Surface elevation"), 0, 3, 3);
     m_radInterpolate = surface->addRadioButton(QStringLiteral("Interpolate shot/station elevations"), 0, 1);
     m_radInterpolate->setChecked(true);
-    newModel_addCsvRows(*this, surface, 1);
+    addCsvRows(surface, 1);
 
     panel->addPushButton(QStringLiteral("Apply options..."), 0, this, SLOT(reloadPlot()));
 
     GridLayoutGroupBox* model = panel->addGridLayoutGroupBox(QStringLiteral("Model description"), 0, 3, 3);
-    m_leCountI = newModel_output(model, "Inline node count", 0);
-    m_leCountC = newModel_output(model, "Crossline node count", 1);
+    m_leCountI = outputField(model, "Inline node count", 0);
+    m_leCountC = outputField(model, "Crossline node count", 1);
     m_leMinElevation =
-        newModel_output(model, "Minimum surface elevation", 2, QString::number(m_elevations->min, 'g', 6));
+        outputField(model, "Minimum surface elevation", 2, QString::number(m_elevations->min, 'g', 6));
     m_leMaxElevation =
-        newModel_output(model, "Maximum surface elevation", 3, QString::number(m_elevations->max, 'g', 6));
+        outputField(model, "Maximum surface elevation", 3, QString::number(m_elevations->max, 'g', 6));
 
     if (!description || description->value_get("Units", "Feet") != "Feet") {
         m_leVelocitySurface->setText(QStringLiteral("1510"));
@@ -82,20 +79,15 @@ AANS_NewModelWidget::AANS_NewModelWidget(const std::shared_ptr<Program_Merge>& m
     Tools_Qt::adjustFontSize(panel, -1, true);
     addWidget(panel);
 
-    newModel_addPlot(*this);
+    addPlot();
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
-    newModel_makeLayers(*this);
+    makeLayers();
     reloadPlot();
-    newModel_checkOnAccept(*this, false, [this] { return m_elevations->valid; });
+    checkOnAccept([this] { return m_elevations->valid; });
 }
 
 AANS_NewModelWidget::~AANS_NewModelWidget() = default;
-
-std::string AANS_NewModelWidget::modelName() const
-{
-    return remove_blanks_and_dashes(m_leName->text().toStdString());
-}
 
 void AANS_NewModelWidget::reloadPlot()
 {
@@ -103,28 +95,20 @@ void AANS_NewModelWidget::reloadPlot()
     m_plot->resetUIHs();
     const double h = Tools_Qt::readDoubleClamped(m_leHorizontalSpacing, 100.0, 2.0, 2000.0);
     const double v = Tools_Qt::readDoubleClamped(m_leVerticalSpacing, 100.0, 2.0, 2000.0);
-    newModel_updateExtents(*this, h, 2.5 * h);
+    updateExtents(h, 2.5 * h);
     std::cout << "AANS_NewModelWidget::reloadPlot()  gridExtents->getSizeI() " << m_extents->getSizeI()
               << " gridExtents->countI() " << m_extents->countI() << " gridExtents->countC() "
               << m_extents->countC() << std::endl;
-    m_leCountI->setText(QString::number(m_extents->countI()));
-    m_leCountC->setText(QString::number(m_extents->countC()));
     const double d = Tools_Qt::readDoubleClamped(m_leDepth, 1000.0, 3.0 * v, 100000.0);
     const int nz = static_cast<int>((m_elevations->max - (m_elevations->min - d)) / v) + 2;
     m_leNodeCountZ->setText(QString::number(nz));
-    m_plot->addRenderable(m_extentsLayer, 0);
-    m_plot->addRenderable(m_shotLayer, 0);
-    m_plot->addRenderable(m_stationLayer, 0);
-    m_plot->mooz();
-    m_plot->addUIH(m_lineDrag);
+    showPreview(true);
 }
-
-void AANS_NewModelWidget::handleLineDrag(UIH*) { newModel_lineDragged(*this); }
 
 bool AANS_NewModelWidget::createNewModel()
 {
     const std::string name = modelName();
-    if (!newModel_accepted(*this, name, false, m_elevations->valid)) return false;
+    if (!accepted(name, m_elevations->valid)) return false;
     const bool importElevations = m_radImport->isChecked();
     const std::string csv = m_csvFile->text().toStdString();
     const std::string folder = m_merge->path("AANS") + "/" + name;

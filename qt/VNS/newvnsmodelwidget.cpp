@@ -14,7 +14,6 @@
 #include "data/VNS/tomovns.h"
 #include "data/VNS/tools_vns.h"
 #include "qt/AANS/aans_analysiswidget.h"
-#include "qt/AANS/newmodelwidget_shared.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_grids.h"
 #include "qt/Graphics/pr_table.h"
@@ -56,18 +55,16 @@ GridLayoutWidget* tabPage(QTabWidget* tabs, const QString& title)
 }  // namespace
 
 NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge)
-    : QSplitter(Qt::Horizontal), m_merge(merge), m_depths(std::make_shared<Array_Float_1D>(20))
+    : TomoNewModelForm(merge, true), m_depths(std::make_shared<Array_Float_1D>(20))
 {
     setObjectName(QStringLiteral("NewVNSModelWidget"));
-    newModel_prepare(*this);
     const std::shared_ptr<DataStore> description = m_merge ? m_merge->dataStore() : nullptr;
 
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutGroupBox* options = panel->addGridLayoutGroupBox(QStringLiteral("Model options"), 0, 3, 3);
-    newModel_addNameRows(*this, options);
-    m_leHorizontalSpacing = options->addLabeledLineEdit(QStringLiteral("Horizontal node spacing"),
-                                                        QStringLiteral("100"), 2, this, SLOT(reloadPlot()));
-    newModel_addWaterVelocity(*this, options, description, 3);
+    addNameRows(options);
+    addHorizontalSpacing(options, QStringLiteral("100"), 2);
+    addWaterVelocity(options, description, 3);
     m_chkShowStations = options->addCheckBox(QStringLiteral("Show stations"), 4, 1, this, SLOT(reloadPlot()));
 
     GridLayoutGroupBox* marine = panel->addGridLayoutGroupBox(QStringLiteral("Marine survey node layout"), 0, 3, 3);
@@ -82,7 +79,7 @@ NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge
     m_comboColumn = surface->addLabeledComboStringList(QStringLiteral("Merge geometry column"), 1);
     m_comboColumn->setStrings(Tools_Qt::toStringList(Table::column_names_common(m_liveShots, m_liveStations)));
     m_comboColumn->selectText(QString::fromLatin1(Hdr::Elevation));
-    newModel_addCsvRows(*this, surface, 2);
+    addCsvRows(surface, 2);
 
     label_setText_blue(panel->addColorLabel(QString(), 0, Qt::AlignLeft | Qt::AlignVCenter),
                        QStringLiteral("Select initial velocity method:"));
@@ -129,11 +126,11 @@ NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge
     panel->addPushButton(QStringLiteral("Apply options..."), 0, this, SLOT(reloadPlot()));
 
     GridLayoutGroupBox* model = panel->addGridLayoutGroupBox(QStringLiteral("Model description"), 0, 3, 3);
-    m_leCountI = newModel_output(model, "Inline node count", 0);
-    m_leCountC = newModel_output(model, "Crossline node count", 1);
-    m_leCountZ = newModel_output(model, "Vertical node count", 2);
-    m_leCountTotal = newModel_output(model, "Total node count", 3);
-    m_leMemory = newModel_output(model, "Approximate memory (MB)", 4);
+    m_leCountI = outputField(model, "Inline node count", 0);
+    m_leCountC = outputField(model, "Crossline node count", 1);
+    m_leCountZ = outputField(model, "Vertical node count", 2);
+    m_leCountTotal = outputField(model, "Total node count", 3);
+    m_leMemory = outputField(model, "Approximate memory (MB)", 4);
 
     if (!m_merge || !m_merge->isFeet()) {
         m_leVelocitySurface->setText(QStringLiteral("1510"));
@@ -147,14 +144,14 @@ NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge
     // The options scroll on a small screen.
     addWidget(Tools_Qt::scrollable(panel));
 
-    newModel_addPlot(*this);
+    addPlot();
     m_nodeTable = new SimpleTableWidget;
     Tools_Qt::adjustFontSize(m_nodeTable, -1, false);
     addWidget(m_nodeTable);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
     setStretchFactor(2, 2);
-    newModel_makeLayers(*this);
+    makeLayers();
     reloadPlot();
 
     // The elevation law's ends from the live shots: "1" and "-2999" without
@@ -166,15 +163,10 @@ NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge
     }
     m_leMaxElevation->setText(QString::number(static_cast<int64_t>(top) + 1));
     m_leMinElevation->setText(QString::number(static_cast<int64_t>(top) + 1 - 3000));
-    newModel_checkOnAccept(*this, true, [] { return true; });
+    checkOnAccept([] { return true; });
 }
 
 NewVNSModelWidget::~NewVNSModelWidget() = default;
-
-std::string NewVNSModelWidget::modelName() const
-{
-    return remove_blanks_and_dashes(m_leName->text().toStdString());
-}
 
 void NewVNSModelWidget::computeNodeDepths()
 {
@@ -220,22 +212,14 @@ void NewVNSModelWidget::reloadPlot()
     m_plot->resetUIHs();
     computeNodeDepths();
     const double h = Tools_Qt::readDoubleClamped(m_leHorizontalSpacing, 100.0, 2.0, 2000.0);
-    newModel_updateExtents(*this, h, h);
+    updateExtents(h, h);
     const int64_t nz = static_cast<int64_t>(m_depths->length);
     const int64_t total = nz * m_extents->countC() * m_extents->countI();
-    m_leCountI->setText(QString::number(m_extents->countI()));
-    m_leCountC->setText(QString::number(m_extents->countC()));
     m_leCountZ->setText(QString::number(nz));
     m_leCountTotal->setText(QString::number(total));
     m_leMemory->setText(QString::number(static_cast<double>(total) * 16.0 / 1048576.0, 'g', 6));
-    m_plot->addRenderable(m_extentsLayer, 0);
-    m_plot->addRenderable(m_shotLayer, 0);
-    if (m_chkShowStations->isChecked()) m_plot->addRenderable(m_stationLayer, 0);
-    m_plot->mooz();
-    m_plot->addUIH(m_lineDrag);
+    showPreview(m_chkShowStations->isChecked());
 }
-
-void NewVNSModelWidget::handleLineDrag(UIH*) { newModel_lineDragged(*this); }
 
 bool NewVNSModelWidget::createNewModel()
 {
@@ -244,13 +228,13 @@ bool NewVNSModelWidget::createNewModel()
     std::cout << "NewVNSModelWidget::createNewModel() m " << layout << std::endl;
     if (layout < 0 || layout > 2) return false;
     const std::string name = modelName();
-    if (!newModel_accepted(*this, name, true, true)) return false;
+    if (!accepted(name, true)) return false;
     const bool importElevations = m_radImport->isChecked();
     const std::string csv = m_csvFile->text().toStdString();
     if (layout == 1) computeNodeDepths();
     const std::string folder = m_merge->path("VNS") + "/" + name;
     if (!VelmoraFileSystem::instance().dir_create(folder))
-        return newModel_refuse(this, QStringLiteral("Model name not valid"));
+        return refuse(QStringLiteral("Model name not valid"));
     const bool marineLayout = m_chkWaterBottom->isChecked();
     const std::string column = m_comboColumn->currentText().toStdString();
     const auto grid = [this] {

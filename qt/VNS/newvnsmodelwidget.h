@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QSplitter>
+#include "qt/AANS/tomonewmodelform.h"
 
 #include <memory>
-#include <string>
 
 class QCheckBox;
 class QLineEdit;
@@ -14,16 +13,9 @@ namespace Tarnwick {
 
 class Array_Float_1D;
 class ComboStringList;
-class FileSelectorWidget_Grid;
-class GridExtents;
-class LineDragUIH;
-class PR_GridExtents;
-class PR_Table;
-class Painter_CompositeWidget;
 class Program_Merge;
 class SimpleTableWidget;
 class Table;
-class UIH;
 
 // The form of a new VNS model of a merge: its name, the orientation and node
 // spacing of the model grid, the water velocity, the marine node layout, the
@@ -31,48 +23,28 @@ class UIH;
 // elevations") and the vertical node layout ("Flat bottom", "Standard VNS",
 // "Smooth elevation"), beside a preview of the horizontal node grid over the
 // live shots (and stations) and the table of the vertical nodes.
-class NewVNSModelWidget : public QSplitter {
+class NewVNSModelWidget : public TomoNewModelForm {
     Q_OBJECT
 public:
     explicit NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge);
     ~NewVNSModelWidget() override;
 
-    // The typed name without tabs, line ends, blanks and dashes: the name of
-    // the model folder.
-    std::string modelName() const;
     // Makes and saves the model of the chosen layout in the merge's "VNS"
     // folder. False, making nothing, after saying why under "Cannot create
     // new model": "Model name not valid", "Model already exists", "No live
     // shots or stations", "Cannot read CSV elevation file".
-    bool createNewModel();
+    bool createNewModel() override;
 
-    std::shared_ptr<Program_Merge> m_merge;
-    std::shared_ptr<Table> m_liveShots;
-    std::shared_ptr<Table> m_liveStations;
-    std::shared_ptr<PR_GridExtents> m_extentsLayer;
-    std::shared_ptr<GridExtents> m_extents;
-    Painter_CompositeWidget* m_plot = nullptr;
-    std::shared_ptr<PR_Table> m_shotLayer;
-    std::shared_ptr<PR_Table> m_stationLayer;
-    std::shared_ptr<LineDragUIH> m_lineDrag;
     std::shared_ptr<Array_Float_1D> m_depths;
     std::shared_ptr<Array_Float_1D> m_velocities;
     std::shared_ptr<Table> m_nodes;
     SimpleTableWidget* m_nodeTable = nullptr;
 
-    QLineEdit* m_leName = nullptr;
-    QLineEdit* m_leAngle = nullptr;
-    QLineEdit* m_leHorizontalSpacing = nullptr;
-    QLineEdit* m_leWaterVelocity = nullptr;
     QCheckBox* m_chkShowStations = nullptr;
     QCheckBox* m_chkWaterBottom = nullptr;
     QRadioButton* m_radColumn = nullptr;
     ComboStringList* m_comboColumn = nullptr;
-    QRadioButton* m_radImport = nullptr;
-    FileSelectorWidget_Grid* m_csvFile = nullptr;
     QTabWidget* m_velocityTabs = nullptr;
-    QLineEdit* m_leVelocitySurface = nullptr;
-    QLineEdit* m_leVelocityBottom = nullptr;
     QLineEdit* m_leVelocityMaxElevation = nullptr;
     QLineEdit* m_leMaxElevation = nullptr;
     QLineEdit* m_leVelocityMinElevation = nullptr;
@@ -88,16 +60,13 @@ public:
     QLineEdit* m_leSmoothPush = nullptr;
     QLineEdit* m_leSmoothRatio = nullptr;
     QLineEdit* m_leSmoothCount = nullptr;
-    QLineEdit* m_leCountI = nullptr;
-    QLineEdit* m_leCountC = nullptr;
     QLineEdit* m_leCountZ = nullptr;
     QLineEdit* m_leCountTotal = nullptr;
     QLineEdit* m_leMemory = nullptr;
 
 public Q_SLOTS:
-    void reloadPlot();
+    void reloadPlot() override;
     void computeNodeDepths();
-    void handleLineDrag(UIH* handler);
 };
 
 }  // namespace Tarnwick

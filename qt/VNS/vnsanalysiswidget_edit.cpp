@@ -106,14 +106,8 @@ void VNSAnalysisWidget::menu_Blend_Simple()
 
 void VNSAnalysisWidget::menu_Blend_DelayTime()
 {
-    if (!m_merge || !m_model) return;
-    if (m_merge->delayTime_count() < 1) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot generate blend"),
-                                     QStringLiteral("No delay time models exist"));
-        return;
-    }
-    EditDialog d(this, QString());
-    const PanelBlendRows rows(d.m_grid, *m_merge, QStringLiteral("Weathering blend"), QStringLiteral("1"));
+    if (!m_merge || !m_model || !PanelBlendDialog::modelsExist(this, *m_merge)) return;
+    PanelBlendDialog d(this, *m_merge, QStringLiteral("Weathering blend"), QStringLiteral("1"));
     d.m_grid->addLabelLeft(QStringLiteral(" "), 7, 1);
     QRadioButton* ignore = d.m_grid->addRadioButton(QStringLiteral("Ignore polygon"), 8, 1);
     QRadioButton* inside = d.m_grid->addRadioButton(QStringLiteral("Set inside polygon"), 9, 1);
@@ -121,10 +115,9 @@ void VNSAnalysisWidget::menu_Blend_DelayTime()
     ignore->setChecked(true);
     const bool polygonValid = m_merge->polygon_valid();
     for (QRadioButton* r : {ignore, inside, outside}) r->setEnabled(polygonValid);
-    d.m_box->addStretch(10);
-    if (!d.run(QStringLiteral("Delay time blend function"))) return;
+    if (!d.run()) return;
 
-    const bool saved = Tools_VNS::blend_UseDT(m_model, rows.model(*m_merge), rows.fractions(),
+    const bool saved = Tools_VNS::blend_UseDT(m_model, d.model(), d.fractions(),
                                               polygonValid && inside->isChecked(),
                                               polygonValid && outside->isChecked(), m_merge->polygon());
     userSaveLanded(this, m_model->saveFailure(), saved);

@@ -28,7 +28,6 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Refraction/modelbaseprofilewidget.h"
 #include "qt/Refraction/shotreceiverstackwidget.h"
-#include "qt/AANS/modelmapwidget_shared.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -66,8 +65,10 @@ QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
+// Model type 1 of the column difference; converted grids filled 3 nodes
+// out; the key handler before the click handler; a polygon needs 3 points.
 VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const std::string& modelName)
-    : TomoModelWindow(merge, modelName)
+    : TomoModelWindow(merge, modelName, {1, 3, true, 3})
 {
     setObjectName(QStringLiteral("VNSMapWidget"));
     if (m_merge && !modelName.empty() && m_merge->vns_exists(modelName)) m_model = m_merge->vns_get(modelName, false);
@@ -82,7 +83,7 @@ VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const st
     std::cout << "VNSMapWidget::VNSMapWidget 1" << std::endl;
 
     m_analysis = new VNSAnalysisWidget(m_merge, m_model);
-    modelMap_addAnalysis(*this);
+    addAnalysis(m_analysis);
     m_screenCapper->OutputDirectory = fromStd(m_merge->path("ScreenCaps"));
 
     m_tabs = new QTabWidget;
@@ -105,17 +106,17 @@ VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const st
         m_stackWidget->m_plot->placeWidgets();
     }
     m_tabs->addTab(buildCompareTab(), QStringLiteral("Model comparison"));
-    modelMap_addHistogramTab(*this);
+    addHistogramTab();
 
     // The combos are filled before the first plot, so that no grid of an
     // empty name is asked for.
     reloadCombos();
     enableControls();
     reload();
-    modelMap_connectMerge(*this);
+    connectMerge();
     reloadHistory();
 
-    modelMap_hookPlot(*this, 1);
+    hookPlot();
     reload();
 }
 
@@ -125,9 +126,7 @@ VNSMapWidget::~VNSMapWidget() = default;
 
 QWidget* VNSMapWidget::buildMapTab()
 {
-    QWidget* display = buildDisplayTab();
-    QWidget* history = buildHistoryTab();
-    QSplitter* splitter = modelMap_startMapTab(*this, display, history);
+    QSplitter* splitter = startMapTab(buildDisplayTab());
 
     auto* rightTabs = new QTabWidget;
     auto* histogram = new QSplitter(Qt::Vertical);
@@ -137,17 +136,17 @@ QWidget* VNSMapWidget::buildMapTab()
     m_chkTrack = row->addCheckBox(QStringLiteral("Track"), 0);
     m_chkTrack->setChecked(true);
     m_lblCursor = row->addColorLabel(QString(), 10, Qt::AlignCenter);
-    m_profilePlot = modelMap_newProfilePlot();
+    m_profilePlot = newProfilePlot();
     profilePanel->addWidget(m_profilePlot, 10);
     histogram->addWidget(profilePanel);
     m_colorHistogram = new Painter_ColorHistogram_BoxWidget();
     histogram->addWidget(m_colorHistogram);
     rightTabs->addTab(histogram, QStringLiteral("Histogram"));
-    modelMap_addSelectionTabs(*this, rightTabs);
+    addSelectionTabs(rightTabs);
     m_verticalTable = new SimpleTableView;
     rightTabs->addTab(m_verticalTable, QStringLiteral("Vertical table"));
     splitter->addWidget(rightTabs);
-    modelMap_finishMapTab(splitter);
+    finishMapTab(splitter);
     return splitter;
 }
 
@@ -155,11 +154,11 @@ QWidget* VNSMapWidget::buildDisplayTab()
 {
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
     panel->addPushButton(QStringLiteral("Reload all model data"), 0, this, SLOT(reload_all_data()));
-    modelMap_addTrackRows(*this, panel, 3);
+    addTrackRows(panel, 3);
     panel->addPushButton(QStringLiteral("Reload all combo boxes"), 0, this, SLOT(reloadCombos()));
 
     GridLayoutWidget* plot = panel->addGridLayoutWidget(0, 0, 3);
-    modelMap_addPlotRows(*this, plot);
+    addPlotRows(plot);
     m_radLayer = plot->addRadioButton(QStringLiteral("Layer from 3D volume"), 7, 1, this, SLOT(handleTypeChanged()));
     m_comboVolume = plot->addLabeledComboStringList(QStringLiteral("Select 3D volume"), 8, this, SLOT(reload()));
     const bool marine = m_model->dataStore() && m_model->dataStore()->value_get_bool("MarineNodeLayout", false);
@@ -167,7 +166,7 @@ QWidget* VNSMapWidget::buildDisplayTab()
         marine ? QStringLiteral("Depth below water bottom") : QStringLiteral("Select depth"), 9, this, SLOT(reload()));
     panel->addPushButton(QStringLiteral("Reload plot"), 0, this, SLOT(reload()));
 
-    GridLayoutGroupBox* user = modelMap_addUserControls(*this, panel);
+    GridLayoutGroupBox* user = addUserControls(panel);
     user->addPushButton(QStringLiteral("Clear polygon"), 1, 0, this, SLOT(clearPolygon()));
     user->addPushButton(QStringLiteral("Clear profile line"), 1, 1, this, SLOT(clearProfile()));
     m_lblProfileLength = user->addLabeledValue(QStringLiteral("Profile length"), QString(), 2);
@@ -181,17 +180,16 @@ QWidget* VNSMapWidget::buildDisplayTab()
     return panel;
 }
 
-QWidget* VNSMapWidget::buildHistoryTab()
+std::vector<std::pair<const char*, QString>> VNSMapWidget::modelDescription() const
 {
     const std::shared_ptr<ModelGrid> grid = m_model->grid();
-    return modelMap_buildHistoryTab(
-        *this, {{"Node spacing (ft/m)", QString::number(grid ? grid->nodeSpacingH() : 0.0, 'g', 6)},
-                {"Node count, inline", QString::number(grid ? grid->nodeCountX() : 0)},
-                {"Node count, crossline", QString::number(grid ? grid->nodeCountY() : 0)},
-                {"Node count, vertical", QString::number(m_model->m_nodeCountZ)},
-                {"Approx. memory, MB", QString::number(m_model->memory_total() / 1000000)},
-                {"Raypath coverage area", QString::number(m_model->coverage_count(), 'g', 6)},
-                {"Valid surface locations", QString::number(m_model->node_column_count())}});
+    return {{"Node spacing (ft/m)", QString::number(grid ? grid->nodeSpacingH() : 0.0, 'g', 6)},
+            {"Node count, inline", QString::number(grid ? grid->nodeCountX() : 0)},
+            {"Node count, crossline", QString::number(grid ? grid->nodeCountY() : 0)},
+            {"Node count, vertical", QString::number(m_model->m_nodeCountZ)},
+            {"Approx. memory, MB", QString::number(m_model->memory_total() / 1000000)},
+            {"Raypath coverage area", QString::number(m_model->coverage_count(), 'g', 6)},
+            {"Valid surface locations", QString::number(m_model->node_column_count())}};
 }
 
 QWidget* VNSMapWidget::buildCompareTab()
@@ -219,6 +217,8 @@ QWidget* VNSMapWidget::buildCompareTab()
 
 // ---- the map ---------------------------------------------------------------------------------
 
+Model_Base* VNSMapWidget::windowModel() const { return m_model.get(); }
+
 void VNSMapWidget::enableControls()
 {
     const bool layer = m_radLayer->isChecked();
@@ -229,13 +229,6 @@ void VNSMapWidget::enableControls()
     m_pbConvertToGrid->setEnabled(geometry);
     m_comboColumn->setEnabled(geometry);
     m_lePixelSize->setEnabled(geometry);
-}
-
-void VNSMapWidget::handleTypeChanged()
-{
-    if (!m_plot || !m_model) return;
-    enableControls();
-    reload();
 }
 
 void VNSMapWidget::profileBounds()
@@ -282,40 +275,34 @@ void VNSMapWidget::reload()
         m_plotTitle = fromStd(volume);
     } else {
         const std::string column = m_comboColumn->currentText().toStdString();
-        modelMap_addGeometry(*this, column, decimate);
+        addGeometry(column, decimate);
         m_plotKey = "GEOM_" + column;
         m_plotTitle = fromStd(column);
     }
     const std::shared_ptr<ModelGrid> grid = m_model->grid();
     if (array && grid) {
-        m_grid = modelMap_gridPlot(*grid, array);
+        m_grid = gridPlot(*grid, array);
         m_grid->m_thresholdOn = false;
         m_plot->addRenderable(m_grid, 0);
     }
-    if (!geometry) modelMap_addMergeTables(m_plot, *m_merge, m_chkShowShots, m_chkShowStations, decimate);
+    if (!geometry) addMergeTables(m_plot, m_chkShowShots, m_chkShowStations, decimate);
     m_plot->setColorBarTitle(m_plotTitle);
     std::shared_ptr<ScreenCapper> capper = m_plot->screenCapper();
     capper->ImageName = fromStd(string_clean_name(m_plotKey));
     m_screenCapper->ImageName = QStringLiteral("VNS_FULLSCREEN_") + capper->ImageName;
 
-    modelMap_addOverlays(*this);
+    addOverlays();
 }
-
-void VNSMapWidget::loadBaseUIH() { modelMap_loadUIH(*this, true); }
-
-void VNSMapWidget::handleComboUIH(int) { loadBaseUIH(); }
 
 void VNSMapWidget::reloadCombos()
 {
-    if (!modelMap_reloadSurveyCombos(*this)) return;
+    if (!reloadSurveyCombos()) return;
     m_comboVolume->setStrings(Tools_Qt::toStringList(m_model->threeD_names()));
     const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
     m_comboLayer->setStrings(layers);
     m_compareLayer->setStrings(layers);
     m_analysis->m_staticsButton->setModelVNS(m_model);
 }
-
-void VNSMapWidget::reloadHistory() { modelMap_reloadHistory(*this); }
 
 void VNSMapWidget::reload_all_data()
 {
@@ -341,10 +328,6 @@ void VNSMapWidget::reload_all_data()
     m_stationProfiles->reload();
 }
 
-void VNSMapWidget::convertToGrid() { modelMap_convertToGrid(*this, 3); }
-
-void VNSMapWidget::clearPolygon() { modelMap_clearPolygon(*this); }
-
 void VNSMapWidget::clearProfile()
 {
     if (!m_merge) return;
@@ -369,12 +352,6 @@ void VNSMapWidget::handleTabs(int index)
     if (auto* stack = qobject_cast<ShotReceiverStackWidget*>(m_tabs->widget(index))) stack->m_plot->placeWidgets();
 }
 
-void VNSMapWidget::handle_update_text_box(double x, double y) { modelMap_updateTextBox(*this, x, y); }
-
-void VNSMapWidget::handle_error_histogram_request() { modelMap_errorHistogram(*this); }
-
-void VNSMapWidget::handle_error_histogram_request_kill_picks() { handle_error_histogram_request(); }
-
 void VNSMapWidget::handleDataModified()
 {
     if (!m_model) return;
@@ -386,32 +363,10 @@ void VNSMapWidget::handleDataModified()
     reload();
 }
 
-void VNSMapWidget::handleDatabaseModified() { reloadAllModelData(); }
-
-void VNSMapWidget::reloadAllModelData()
+void VNSMapWidget::handleDatabaseModified()
 {
     std::cout << "DelayTimeWidget::reloadAllModelData" << std::endl;
-    modelMap_reloadModelData(*this);
-}
-
-void VNSMapWidget::ipc_line(double x1, double y1, double x2, double y2)
-{
-    m_line = std::make_shared<Line>(x1, y1, x2, y2);
-    reload();
-}
-
-void VNSMapWidget::ipc_polygon_changed(const std::string& merge) { modelMap_polygonChanged(*this, merge); }
-
-void VNSMapWidget::ipc_shotMoved(int64_t id)
-{
-    std::cout << "VNSMapWidget::ipc_shotMoved  " << id << std::endl;
-    if (m_pickQC) m_pickQC->reload_current_object();
-}
-
-void VNSMapWidget::ipc_stationMoved(int64_t id)
-{
-    std::cout << "VNSMapWidget::ipc_stationMoved  " << id << std::endl;
-    if (m_pickQC) m_pickQC->reload_current_object();
+    reloadAllModelData();
 }
 
 // ---- the comparison --------------------------------------------------------------------------
@@ -462,13 +417,13 @@ void VNSMapWidget::load_model_compare()
                     a[j] = va - vb;
                 }
             }
-            m_compareGrid = modelMap_gridPlot(*grid, difference);
+            m_compareGrid = gridPlot(*grid, difference);
             m_compareGrid->m_drawAll = true;
             m_compareGrid->m_symmetric = true;
             m_comparePlot->addRenderable(m_compareGrid, 0);
         }
     }
-    modelMap_addMergeTables(m_comparePlot, *m_merge, m_chkCompareShots, m_chkCompareStations, false);
+    addMergeTables(m_comparePlot, m_chkCompareShots, m_chkCompareStations, false);
     m_comparePlot->setScaleMethod_0();
     m_comparePlot->mooz();
 }
@@ -528,13 +483,6 @@ void VNSMapWidget::profile_imported() {}
 
 void VNSMapWidget::handleUIH_MouseMove(UIH*) { profile_local(m_uihMove->WorldX, m_uihMove->WorldY); }
 
-void VNSMapWidget::handleUIH_KeyClick(UIH*)
-{
-    if (m_uihKey->Key == 83) profile_local(m_uihKey->WorldX, m_uihKey->WorldY);
-}
-
-void VNSMapWidget::handleUIH_MouseClick(UIH*) { modelMap_selectAtClick(*this); }
-
 void VNSMapWidget::handleUIH_LineDrag(UIH*)
 {
     const LineDragUIH& h = *m_uihLine;
@@ -548,14 +496,6 @@ void VNSMapWidget::handleUIH_LineDrag(UIH*)
     std::cout << "emit_ipc_line " << " " << h.m_startWorldX << " " << h.m_endWorldX << std::endl;
     Q_EMIT m_merge->ipc_line(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY);
     m_line = std::make_shared<Line>(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY);
-    reload();
-}
-
-void VNSMapWidget::handleUIH_Polygon(UIH*)
-{
-    if (m_uihPolygon->Picking || m_uihPolygon->Points.size() < 3) return;
-    m_merge->polygon_set(m_uihPolygon->polygon());
-    m_merge->notify_polygon_changed();
     reload();
 }
 

@@ -15,6 +15,7 @@ namespace Tarnwick {
 
 class ColorLabel;
 class ComboStringList;
+class Model_Base;
 class PR_SimpleGrid;
 class Painter_CompositeWidget;
 class Program_Merge;
@@ -22,7 +23,6 @@ class SimpleTableView;
 class TomoVNS;
 class UIH;
 class VNSAnalysisWidget;
-class VNSPickQCWidget;
 class VNSProfileWidget;
 class VNSProfileWidget2D;
 class VNSSelectionWidget;
@@ -49,7 +49,6 @@ public:
     VNSProfileWidget* m_profileWidget = nullptr;
     VNSProfileWidget2D* m_shotProfiles = nullptr;
     VNSProfileWidget2D* m_stationProfiles = nullptr;
-    VNSPickQCWidget* m_pickQC = nullptr;
     VNSAnalysisWidget* m_analysis = nullptr;
     SimpleTableView* m_verticalTable = nullptr;
 
@@ -76,42 +75,28 @@ public:
     std::shared_ptr<PR_SimpleGrid> m_compareGrid;
 
 public Q_SLOTS:
-    void reload();
-    void reloadCombos();
-    void reloadHistory();
     void reload_all_data();
     void load_model_compare();
-    void profile_local(double x, double y);
+    void reload() override;
+    void reloadCombos() override;
+    void profile_local(double x, double y) override;
     void profile_imported();
-    void handleTypeChanged();
-    void convertToGrid();
-    void clearPolygon();
     void clearProfile();
-    void handleComboUIH(int index);
-    void loadBaseUIH();
-    void handleTabs(int index);
-    void handle_update_text_box(double x, double y);
-    void handle_error_histogram_request();
-    void handle_error_histogram_request_kill_picks();
-    void handleDataModified();
-    void handleDatabaseModified();
-    void reloadAllModelData();
-    void ipc_line(double x1, double y1, double x2, double y2);
-    void ipc_polygon_changed(const std::string& merge);
-    void ipc_shotMoved(int64_t id);
-    void ipc_stationMoved(int64_t id);
-    void handleUIH_MouseMove(UIH* handler);
-    void handleUIH_MouseClick(UIH* handler);
-    void handleUIH_LineDrag(UIH* handler);
-    void handleUIH_Polygon(UIH* handler);
-    void handleUIH_KeyClick(UIH* handler);
+    void handleTabs(int index) override;
+    void handleUIH_LineDrag(UIH* handler) override;
+    void handleUIH_MouseMove(UIH* handler) override;
+    void handleDataModified() override;
+    void handleDatabaseModified() override;
+
+protected:
+    Model_Base* windowModel() const override;
 
 private:
     QWidget* buildMapTab();
     QWidget* buildDisplayTab();
-    QWidget* buildHistoryTab();
     QWidget* buildCompareTab();
-    void enableControls();
+    std::vector<std::pair<const char*, QString>> modelDescription() const override;
+    void enableControls() override;
     void profileBounds();
 };
 

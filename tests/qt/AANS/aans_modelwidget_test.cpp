@@ -293,7 +293,7 @@ TEST(AANSModelWidget, DrawnPolygonBecomesTheMergePolygon)
     w->reload();
     EXPECT_EQ(countOf<PR_Polygon>(overlays(*w)), 0);
 
-    w->clear_polygon();
+    w->clearPolygon();
     EXPECT_EQ(f.m_merge->polygon()->pointCount(), 0);
 }
 

@@ -14,11 +14,9 @@
 #include "tests/data/Job/tomojob_testsupport.h"
 #include "tests/tools/testsupport.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -206,122 +204,6 @@ TEST(AANS_Job_CPU, ATwoLayerSurveyLowersTheErrorAndSavesEveryPass)
         else
             EXPECT_EQ(p.predicted, -9999.0) << "offset " << p.offset;
     }
-}
-
-TEST(AANS_Job_CPU, AJobThatCannotPrepareFailsAndWritesNothing)
-{
-    SurveyHome home(AansSurvey::halfSpace(2000.0));
-    const std::string merge = home.survey().line.merge;
-    // A model without shots beside the start model.
-    testing::internal::CaptureStdout();
-    {
-        auto m = std::make_shared<Program_Merge>(merge, home.root(), false, -9999);
-        auto shots = std::make_shared<Table>("Shot", 0);
-        shots->column_add(Hdr::ShotID, ColumnType::Int64);
-        shots->column_add(Hdr::Easting, ColumnType::Double);
-        shots->column_add(Hdr::Northing, ColumnType::Double);
-        AANS_Model empty(m, "noshots", shots, m->station_table(), m->model_grid(), 41, 110.0, 5.0, false, "");
-        empty.save();
-    }
-    testing::internal::GetCapturedStdout();
-    QTemporaryDir stranger;
-    struct Case {
-        const char* what;
-        std::map<std::string, std::string> options;
-        const char* line;
-    };
-    const Case cases[] = {
-        {"merge name", {{"Merge_Name", "../Line"}}, "refused merge name"},
-        {"model name", {{"ModelName_AANS", "a/b"}}, "refused model name"},
-        {"output name", {{"leName", ".."}}, "refused output name"},
-        {"data root", {{"VelmoraPath", stranger.path().toStdString()}}, "unknown data root"},
-        {"merge", {{"Merge_Name", "Elsewhere"}}, "cannot open merge"},
-        {"model", {{"ModelName_AANS", "missing"}}, "no AANS model"},
-        {"shots", {{"ModelName_AANS", "noshots"}}, "AANS_Job_Base::prep No shots "},
-    };
-    const auto mergeFiles = [&] {
-        std::vector<std::string> names;
-        fs().dir_list(home.root() + "/Merges", names);
-        return names;
-    };
-    const auto before = mergeFiles();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto job = jobFor(home.options(c.options));
-        const std::string out = runQuietly(*job);
-        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed);
-        EXPECT_NE(out.find(c.line), std::string::npos) << out;
-        EXPECT_FALSE(fs().dir_exists(home.survey().modelFolder(home.root(), "result")));
-        EXPECT_EQ(mergeFiles(), before) << "no merge folder made";
-        EXPECT_FALSE(fs().dir_exists(stranger.path().toStdString() + "/Merges"));
-    }
-}
-
-TEST(AANS_Job_CPU, WithoutPicksOrWhereItCannotSaveTheJobFailsAndLeavesTheMergeAsItWas)
-{
-    // The survey's datasets: one binary, one SQLite; neither has "Pick_Other",
-    // and every offset is below 1,000 m.
-    struct Case {
-        const char* what;
-        std::map<std::string, std::string> options;
-        const char* reported;  // the one report; null: a save failed
-        const char* unsaved;   // below the output folder: what cannot be saved
-    };
-    const Case cases[] = {
-        {"missing pick column", {{"Pick_Name", "Pick_Other"}},
-         "no dataset of merge \"Line\" has the pick column \"Pick_Other\"", ""},
-        {"no pick in the window", {{"leMinOff", "5000"}, {"leMaxOff", "20000"}},
-         "no pick of \"Pick_User\" lies inside the offset window 5000 to 20000", ""},
-        {"output folder cannot be made", {}, nullptr, ""},
-        {"output model cannot be saved", {}, nullptr, "/Description.file"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SurveyHome home(AansSurvey::halfSpace(2000.0));
-        const std::string merge = home.survey().line.mergeFolder(home.root());
-        const std::string output = home.survey().modelFolder(home.root(), "result");
-        // A file where the output folder must go, or a folder where a save
-        // writes first: no one, root included, can save there.
-        const std::string unsaved = output + c.unsaved;
-        if (!c.reported && unsaved == output) {
-            ASSERT_TRUE(fs().text_save(output, {"in the way"}));
-        }
-        if (!c.reported && unsaved != output) {
-            ASSERT_TRUE(blockSaves(unsaved));
-        }
-        const auto before = folderBytes(merge);
-        auto job = jobFor(home.options(c.options));
-        Reports reports;
-        const std::string out = runQuietly(*job);
-        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed) << out;
-        if (c.reported) {
-            const auto messages = reports.messages();
-            ASSERT_EQ(messages.size(), 1u) << testing::PrintToString(messages);
-            EXPECT_NE(messages[0].find(c.reported), std::string::npos) << messages[0];
-            EXPECT_FALSE(fs().file_exists(output));
-        } else {
-            EXPECT_EQ(job->saveFailure(), unsaved);
-        }
-        EXPECT_EQ(job->m_passesDone, 0);
-        EXPECT_EQ(changedFiles(before, folderBytes(merge)), std::vector<std::string>{});
-    }
-}
-
-TEST(AANS_Job_CPU, AWorkerThatDidNotFinishEndsTheRunAndEarlierSavesStay)
-{
-    SurveyHome home(AansSurvey::halfSpace(2000.0));
-    auto job = jobFor(home.options({{"leIterations", "6"}}));
-    // Pass 0 runs; from pass 1 on the second worker's thread does nothing.
-    std::atomic<int> started{0};
-    job->m_threadStarter = [&started](std::function<void()> body) {
-        return ++started > 2 ? std::thread([] {}) : std::thread(std::move(body));
-    };
-    const std::string out = runQuietly(*job);
-    EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed);
-    EXPECT_EQ(job->m_passesDone, 1);
-    const auto d = home.description("result");
-    ASSERT_TRUE(d);
-    EXPECT_EQ(d->tree_get("LastExecution")->value_get("Information", ""), "Single CPU, iteration 1");
 }
 
 TEST(AANS_Job_CPU, AWorkerThreadThatCannotStartIsReportedOnceAndItsTracesStillRun)

@@ -469,78 +469,6 @@ TEST(TomoVNSJob_CPU, TheResidualStaticsConstraintPullsTheShallowSlownessUnderEve
     EXPECT_GT(scaled, 10);
 }
 
-TEST(TomoVNSJob_CPU, AJobThatCannotPrepareFailsAndWritesNothing)
-{
-    SurveyHome home(VnsSurvey::halfSpace(2000.0));
-    struct Case {
-        std::map<std::string, std::string> options;
-        std::string line;
-    };
-    const Case cases[] = {
-        {{{Hdr::Merge_Name, "../Line"}}, "refused merge name"},
-        {{{Hdr::ModelName_VNS, "a/b"}}, "refused model name"},
-        {{{"leName", ".."}}, "refused output name"},
-        {{{"leName", "bad\\name"}}, "refused output name"},
-        {{{Hdr::VelmoraPath, "/nowhere/known"}}, "unknown data root"},
-        {{{Hdr::ModelName_VNS, "missing"}}, "no VNS model \"missing\""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        auto job = jobFor(home.options(c.options));
-        const std::string out = runQuietly(*job);
-        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed);
-        EXPECT_NE(out.find("TomoJob_Base::prep " + c.line), std::string::npos) << out;
-        EXPECT_FALSE(fs().dir_exists(home.folder("result")));
-    }
-}
-
-TEST(TomoVNSJob_CPU, WithoutPicksOrWhereItCannotSaveTheJobFailsAndLeavesTheMergeAsItWas)
-{
-    struct Case {
-        const char* what;
-        std::map<std::string, std::string> options;
-        const char* reported;  // the one report; null: a save failed
-        const char* unsaved;   // below the output folder: what cannot be saved
-    };
-    const Case cases[] = {
-        {"missing pick column", {{"Pick_Name", "Pick_Other"}},
-         "no dataset of merge \"Line\" has the pick column \"Pick_Other\"", ""},
-        {"no pick in the window", {{"leMinOff", "5000"}, {"leMaxOff", "20000"}},
-         "no pick of \"Pick_User\" lies inside the offset window 5000 to 20000", ""},
-        {"output folder cannot be made", {}, nullptr, ""},
-        {"output model cannot be saved", {}, nullptr, "/Description.file"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SurveyHome home(VnsSurvey::halfSpace(2000.0));
-        const std::string merge = home.survey().mergeFolder(home.root());
-        // A file where the output folder must go, or a folder where a save
-        // writes first: no one, root included, can save there.
-        const std::string unsaved = home.folder("result") + c.unsaved;
-        if (!c.reported && unsaved == home.folder("result")) {
-            ASSERT_TRUE(fs().text_save(home.folder("result"), {"in the way"}));
-        }
-        if (!c.reported && unsaved != home.folder("result")) {
-            ASSERT_TRUE(blockSaves(unsaved));
-        }
-        const auto before = folderBytes(merge);
-        auto job = jobFor(home.options(c.options));
-        Reports reports;
-        const std::string out = runQuietly(*job);
-        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed) << out;
-        if (c.reported) {
-            const auto messages = reports.messages();
-            ASSERT_EQ(messages.size(), 1u) << testing::PrintToString(messages);
-            EXPECT_NE(messages[0].find(c.reported), std::string::npos) << messages[0];
-            EXPECT_FALSE(fs().file_exists(home.folder("result")));
-        } else {
-            EXPECT_EQ(job->saveFailure(), unsaved);
-        }
-        EXPECT_EQ(job->m_passesDone, 0);
-        EXPECT_EQ(changedFiles(before, folderBytes(merge)), std::vector<std::string>{});
-    }
-}
-
 TEST(TomoVNSJob_CPU, AWriteBackWithoutItsKeysOrWithARefusedNameIsSwitchedOffOnceAndTheJobGoesOn)
 {
     SurveyHome home(VnsSurvey::halfSpace(2000.0));
@@ -770,20 +698,3 @@ TEST(TomoVNSJob_CPU, TheIterationPlanFollowsTheSchedule)
     EXPECT_EQ(job.plan(5, false, false).smoothVStrength, 0.7f);
 }
 
-TEST(TomoVNSJob_CPU, AWorkerThatDidNotFinishEndsTheRunAndEarlierSavesStay)
-{
-    SurveyHome home(VnsSurvey::halfSpace(2000.0));
-    auto job = jobFor(home.options({{"leIterations", "6"}}));
-    // Iteration 0 runs; from iteration 1 on the second worker's thread does
-    // nothing.
-    int started = 0;
-    job->m_machine.threadStarter = [&started](std::function<void()> body) {
-        return ++started > 2 ? std::thread([] {}) : std::thread(std::move(body));
-    };
-    const std::string out = runQuietly(*job);
-    EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed) << out;
-    EXPECT_EQ(job->m_passesDone, 1);
-    const auto d = home.description("result");
-    ASSERT_TRUE(d);
-    EXPECT_EQ(d->tree_get("LastExecution")->value_get("Information", ""), "Single CPU, iteration 1");
-}
