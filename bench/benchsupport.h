@@ -34,6 +34,8 @@
 #include <utility>
 #include <vector>
 
+#include <time.h>
+
 namespace Tarnwick {
 
 // A big-endian 16-bit and 32-bit field at p.
@@ -138,6 +140,29 @@ private:
     std::ostringstream m_sink;
     std::streambuf* m_old;
 };
+
+// The CPU time the whole process has spent so far (user and system, every
+// thread), in seconds.
+inline double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Runs `work` once an iteration and takes as the iteration's time the CPU
+// time the whole process spent on it (the run's name ends in
+// "/manual_time"): what the work costs the machine, helpers included,
+// rather than how long it takes. The run must be registered UseManualTime.
+template <typename Work>
+void processCpuLoop(benchmark::State& state, Work&& work)
+{
+    for (auto _ : state) {
+        const double start = processCpuSeconds();
+        work();
+        state.SetIterationTime(processCpuSeconds() - start);
+    }
+}
 
 // The memory-bandwidth reference of the stream benchmarks: every trace of
 // the gather's first `traces` traces copied once (memcpy of `samples`

@@ -21,6 +21,8 @@ namespace {
 const char* kSource = "data/Shared/workerpool";
 
 thread_local bool t_onWorker = false;
+// The workers a call on this thread takes at most; 0 for no limit.
+thread_local unsigned t_limit = 0;
 
 // One call of parallel_for, on its caller's stack. `next` is the next index
 // to hand out. A job in the pool's list is joined under the pool's mutex;
@@ -248,6 +250,16 @@ bool WorkerPool::onWorkerThread()
     return t_onWorker;
 }
 
+WorkerPool::Limit::Limit(unsigned workers) : m_previous(t_limit)
+{
+    t_limit = workers;
+}
+
+WorkerPool::Limit::~Limit()
+{
+    t_limit = m_previous;
+}
+
 void WorkerPool::in_blocks(int64_t count, int64_t block, const std::function<void(int64_t)>& fn)
 {
     if (count <= 0) return;
@@ -265,6 +277,7 @@ void WorkerPool::parallel_for(int64_t count, const std::function<void(int64_t)>&
 {
     if (count <= 0) return;
     unsigned wanted = workers == 0 ? capacity() : std::min(workers, capacity());
+    if (t_limit > 0) wanted = std::min(wanted, t_limit);
     if (static_cast<int64_t>(wanted) > count) wanted = static_cast<unsigned>(count);
     if (wanted <= 1 || t_onWorker) {
         for (int64_t i = 0; i < count; ++i) fn(i);

@@ -33,14 +33,21 @@ TEST(WorkerPool, EachIndexOnce)
     EXPECT_GE(WorkerPool::instance().capacity(), 1u);
 }
 
-// One worker, or a pool without threads, runs the indices in order on the
-// caller's thread.
+// One worker, a pool without threads, or a limit of one worker on the
+// calling thread runs the indices in order on the caller's thread.
 TEST(WorkerPool, OneWorkerRunsOnTheCaller)
 {
     WorkerPool pool(4);
     WorkerPool bare(0);
     const auto caller = std::this_thread::get_id();
-    for (WorkerPool* p : {&pool, &bare}) {
+    struct Case {
+        WorkerPool* pool;
+        unsigned workers;
+        unsigned limit;
+    };
+    for (const Case c : {Case{&pool, 1, 0}, Case{&bare, 0, 0}, Case{&pool, 0, 1}}) {
+        const WorkerPool::Limit limit(c.limit);
+        WorkerPool* p = c.pool;
         std::vector<int64_t> order;
         bool elsewhere = false;
         p->parallel_for(
@@ -49,7 +56,7 @@ TEST(WorkerPool, OneWorkerRunsOnTheCaller)
                 order.push_back(i);
                 elsewhere = elsewhere || std::this_thread::get_id() != caller;
             },
-            p == &pool ? 1 : 0);
+            c.workers);
         ASSERT_EQ(order.size(), 50u);
         for (int64_t i = 0; i < 50; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
         EXPECT_FALSE(elsewhere);
