@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <time.h>
 
 namespace Tarnwick {
@@ -207,17 +208,25 @@ inline BenchTraceInterpolators benchTraceInterpolators(Gather& g, bool stored)
 }
 
 // A data root of its own for one benchmark program, in a scratch folder
-// removed at the end, with HOME and XDG_CONFIG_HOME pointed into it. `open`
-// makes the program's data on it (after the application object, where the
-// program makes one).
+// removed at the end, with HOME and XDG_CONFIG_HOME (and XDG_RUNTIME_DIR
+// where it is unset) pointed into it, and Qt's messages kept to findings.
+// `open` makes the program's data on it (after the application object, where
+// the program makes one).
 class BenchDataRoot {
 public:
     BenchDataRoot()
         : m_dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString()))),
           m_path(m_dir.path().toStdString())
     {
+        keepQtFindings();
         setenv("HOME", m_path.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_path + "/.config").c_str(), 1);
+        // Qt's runtime folder, where the session gives none (a folder of the
+        // user's own, as Qt asks for).
+        if (!std::getenv("XDG_RUNTIME_DIR")) {
+            const std::string runtime = m_path + "/.runtime";
+            if (mkdir(runtime.c_str(), 0700) == 0) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
     }
     BenchDataRoot(const BenchDataRoot&) = delete;
     BenchDataRoot& operator=(const BenchDataRoot&) = delete;
