@@ -93,6 +93,8 @@ struct Setup {
     std::shared_ptr<Program_Merge> merge;
     std::shared_ptr<AANS_Model> model;
     std::unique_ptr<AANS_AnalysisWidget> panel;
+    // The profile table plot, made by its benchmark's first run.
+    std::unique_ptr<Painter_CompositeWidget> plot;
 };
 
 Setup& setup()
@@ -147,7 +149,7 @@ BENCHMARK(BM_PolygonEdit)->Unit(benchmark::kMillisecond)->Iterations(2)->UseReal
 void BM_ProfileTablePaint(benchmark::State& state)
 {
     Setup& s = setup();
-    static std::unique_ptr<Painter_CompositeWidget> plot = [&] {
+    if (!s.plot) s.plot = [&] {
         auto entries = std::make_shared<AANSProfileWidget2D_Profile>();
         for (int c = 0; c < 50000; ++c) {
             auto e = std::make_shared<AANSProfileWidget2D_Profile_Entry>();
@@ -168,7 +170,7 @@ void BM_ProfileTablePaint(benchmark::State& state)
         p->mooz();
         return p;
     }();
-    for (auto _ : state) benchmark::DoNotOptimize(plot->grab().width());
+    for (auto _ : state) benchmark::DoNotOptimize(s.plot->grab().width());
 }
 BENCHMARK(BM_ProfileTablePaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -247,9 +249,18 @@ struct TrendSetup {
     std::unique_ptr<VNSAnalysisWidget> panel;
 };
 
+// Made by the import's first run; dropped with the other windows while the
+// application and the data root still live.
+std::unique_ptr<TrendSetup>& trendSetup()
+{
+    static std::unique_ptr<TrendSetup> s;
+    return s;
+}
+
 void BM_TrendImport(benchmark::State& state)
 {
-    static TrendSetup s;
+    if (!trendSetup()) trendSetup() = std::make_unique<TrendSetup>();
+    TrendSetup& s = *trendSetup();
     QuietStdout quiet;
     for (auto _ : state) {
         acceptNextDialog();
@@ -264,6 +275,8 @@ int main(int argc, char** argv)
 {
     setenv("VELMORA_IPC_ADDRESS", "127.255.255.255", 0);
     return runOffscreenWithRatios<QApplication>(argc, argv, g_root, {}, [] { return true; }, [] {
+        trendSetup().reset();
+        setup().plot.reset();
         setup().panel.reset();
         setup().model.reset();
         setup().merge.reset();

@@ -1,7 +1,8 @@
 // The transforms and solvers of the numerical kernels side by side with
 // FFTW (single precision) and Eigen in one run: 1-D complex and real
 // transforms of 1024 and 4096 points, band-pass filtering of 10^5 traces,
-// the 1024 x 1024 2-D transform and the Levinson recursion against a dense
+// the 1024 x 1024 2-D transform (complex, and a real grid in and out against
+// FFTW's 2-D r2c/c2r) and the Levinson recursion against a dense
 // LDLT. Checks that the transforms agree with FFTW before timing and prints
 // the ratios at the end. Repetitions (--benchmark_repetitions) alternate the
 // cases, so that the load of a shared machine and the order of the cases
@@ -310,6 +311,33 @@ void BM_FFT2D_FFTW(benchmark::State& state)
     fftwf_free(data);
 }
 
+// The grid's like: FFTW's 2-D real-to-complex transform and its inverse of
+// the same real grid (out of place, the 1/N of the pair applied to the grid,
+// N multiplications per round trip, as our grid's inverse does).
+void BM_FFT2DReal_FFTW(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(kSide) * kSide;
+    float* x = fftwf_alloc_real(n);
+    fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<size_t>(kSide) * (kSide / 2 + 1));
+    const fftwf_plan forward = fftwf_plan_dft_r2c_2d(kSide, kSide, x, spectrum, FFTW_MEASURE);
+    const fftwf_plan backward = fftwf_plan_dft_c2r_2d(kSide, kSide, spectrum, x, FFTW_MEASURE);
+    // Planning with FFTW_MEASURE overwrites the arrays: the values go in after.
+    const auto values = noise(n, 5);
+    std::copy(values.begin(), values.end(), x);
+    const float scale = 1.0f / static_cast<float>(n);
+    for (auto _ : state) {
+        fftwf_execute(forward);
+        fftwf_execute(backward);
+        for (size_t i = 0; i < n; ++i) x[i] *= scale;
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(backward);
+    fftwf_free(spectrum);
+    fftwf_free(x);
+}
+
 // ---- Levinson n = 200 against Eigen's LDLT ------------------------------------------
 
 constexpr int kOrder = 200;
@@ -374,6 +402,7 @@ BENCHMARK(BM_BandPass_FFTW)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FFT2D_Velmora)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FFT2D_FFTW)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FFT2D_VelmoraGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFT2DReal_FFTW)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Levinson_Velmora)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Levinson_EigenLDLT)->Unit(benchmark::kMicrosecond);
 
@@ -492,7 +521,7 @@ int main(int argc, char** argv)
         {"band-pass of 10^5 traces vs FFTW r2c/c2r", "BM_BandPass_Velmora/iterations:3",
          "BM_BandPass_FFTW/iterations:3"},
         {"2-D FFT 1024 x 1024 forward + inverse vs FFTW", "BM_FFT2D_Velmora", "BM_FFT2D_FFTW"},
-        {"2-D grid in and out vs FFTW kernel", "BM_FFT2D_VelmoraGrid", "BM_FFT2D_FFTW"},
+        {"2-D grid in and out vs FFTW r2c/c2r", "BM_FFT2D_VelmoraGrid", "BM_FFT2DReal_FFTW"},
         {"Levinson n = 200 vs Eigen LDLT", "BM_Levinson_Velmora", "BM_Levinson_EigenLDLT"},
     };
     return runWithRatios(argc, argv, ratios, kRatioTitle, {checkAgreement, printRates});

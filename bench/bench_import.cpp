@@ -8,7 +8,9 @@
 // Sizes (environment, for shorter runs): BENCH_IMPORT_TRACES traces of 1000
 // IBM samples per import file (100,000), BENCH_EXPORT_GATHERS gathers of 240
 // traces x 1000 samples for the export (1000), 10^7 pick records. Files live
-// in a scratch folder on /dev/shm where there is one.
+// in a scratch folder on /dev/shm where there is one, each written by the
+// first run that reads it (the one-file runs read only the first import
+// file, so that they can be measured on files of 10^6 traces).
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "bench/segyio_reference.h"
@@ -125,16 +127,23 @@ std::string dictionaryFile()
     return path;
 }
 
-std::vector<std::string>& importFiles()
+// Import file `i` of five (shots numbered from 10 + 100,000 i), written when
+// a run first reads it: a run writes only the files its selected benchmarks
+// read (a file of 10^6 traces takes about 4.2 GB).
+const std::string& importFile(int i)
 {
-    static std::vector<std::string> files = [] {
-        std::vector<std::string> out;
-        for (int i = 0; i < 5; ++i)
-            out.push_back(writeSegy(scratch() + "/in" + std::to_string(i) + ".sgy", 10 + 100000 * i, importTraces(),
-                                    240));
-        return out;
-    }();
-    return files;
+    static std::string files[5];
+    std::string& path = files[i];
+    if (path.empty())
+        path = writeSegy(scratch() + "/in" + std::to_string(i) + ".sgy", 10 + 100000 * i, importTraces(), 240);
+    return path;
+}
+
+std::vector<std::string> importFiles()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < 5; ++i) out.push_back(importFile(i));
+    return out;
 }
 
 std::shared_ptr<DataStore> importRecord(const std::vector<std::string>& files, const std::string& name)
@@ -229,13 +238,13 @@ int g_run = 0;
 
 void BM_ImportWorker(benchmark::State& state)
 {
-    const auto files = importFiles();
+    const std::string file = importFile(0);
     for (auto _ : state) {
         const std::string name = "One" + std::to_string(++g_run);
         {
             QuietStdout quiet;
             SegyImportHDF5 job;
-            job.m_options = importRecord({files[0]}, name);
+            job.m_options = importRecord({file}, name);
             job.m_buildMergeInThread = false;
             job.m_finishOnDestroy = false;
             job.run_thread_new();
@@ -273,10 +282,10 @@ void BM_ImportFiveFiles(benchmark::State& state)
 // segyio reading every trace's eight header fields and its samples.
 void BM_SegyioRead(benchmark::State& state)
 {
-    const auto files = importFiles();
+    const std::string file = importFile(0);
     const int fields[8] = {181, 17, 73, 77, 185, 13, 81, 85};
     for (auto _ : state) {
-        segy_file* fp = segy_open(files[0].c_str(), "rb");
+        segy_file* fp = segy_open(file.c_str(), "rb");
         char bin[SEGY_BINARY_HEADER_SIZE];
         segy_binheader(fp, bin);
         const int samples = segy_samples(bin);

@@ -1,6 +1,7 @@
 // The stack picking window: loading and processing a group of 5,000 stacks
 // of 400 samples with the headers of two 100,000-row tables, against memcpy
-// of the samples plus the two header updates alone; the joined branch table
+// of the samples plus the two header updates alone, and the CPU time of the
+// whole process for the load on 15 workers against 1; the joined branch table
 // of 100,000 rows and 60 columns against the view of the merge table alone;
 // the count-group list of 2 x 10^6 rows against QListWidget::addItems of the
 // same texts. Prints the ratios.
@@ -14,6 +15,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/indexsorter_double_double.h"
 #include "data/Shared/table.h"
+#include "data/Shared/workerpool.h"
 #include "data/Stack/shotstationstackmanager.h"
 #include "qt/Refraction/shotreceiverstackwidget.h"
 #include "qt/Shared/combostringlist.h"
@@ -169,6 +171,20 @@ void BM_StackLoadGather(benchmark::State& state)
     }
 }
 
+// The same load timed by the CPU time of the whole process, on the
+// argument's workers: 15 against 1 shows what the pool's threads spend
+// beyond the work itself.
+void BM_StackLoadGatherCpu(benchmark::State& state)
+{
+    ShotReceiverStackWidget& w = *setup().loadWindow;
+    QuietStdout quiet;
+    const WorkerPool::Limit limit(static_cast<unsigned>(state.range(0)));
+    processCpuLoop(state, [&] {
+        w.loadGather();
+        benchmark::DoNotOptimize(w.m_processedGather.get());
+    });
+}
+
 void BM_StackLoadGather_Reference(benchmark::State& state)
 {
     Setup& s = setup();
@@ -224,6 +240,7 @@ void BM_ListCountGroups_AddItems(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_StackLoadGather)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StackLoadGatherCpu)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 BENCHMARK(BM_StackLoadGather_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_JoinedTable)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_JoinedTable_ShallowCopy)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
@@ -236,6 +253,8 @@ int main(int argc, char** argv)
         argc, argv, setup().root,
         {{"group load and processing, 5,000 stacks of 400 samples, vs memcpy plus the two header updates",
           "BM_StackLoadGather/min_time:2.000/real_time", "BM_StackLoadGather_Reference/min_time:2.000/real_time"},
+         {"worker CPU time, stack group load 15 workers vs 1", "BM_StackLoadGatherCpu/15/min_time:1.000/manual_time",
+          "BM_StackLoadGatherCpu/1/min_time:1.000/manual_time"},
          {"joined branch table, 100,000 rows x 60 columns, vs the merge table's view alone",
           "BM_JoinedTable/min_time:1.000/real_time", "BM_JoinedTable_ShallowCopy/min_time:1.000/real_time"},
          {"count-group list of 2 x 10^6 rows (G 10) vs QListWidget::addItems of the same texts",

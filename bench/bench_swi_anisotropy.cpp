@@ -8,6 +8,7 @@
 // (copy, scaling to the peak, redraw) against a plain copy of its samples
 // (goal at least 30 %).
 #include "bench/benchsupport.h"
+#include "bench/openmerges.h"
 #include "bench/ratioreporter.h"
 #include "data/Elastic/elastic2d.h"
 #include "data/Gather/gather.h"
@@ -245,6 +246,7 @@ int main(int argc, char** argv)
     weq.reset();
     anisotropy.reset();
     g_models.clear();
+    closeOpenMerges();
     return code;
 }
 

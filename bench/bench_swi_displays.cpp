@@ -10,6 +10,7 @@
 // 1,000 samples against a loop of the same cubic interpolations (goal: at
 // most 1.5 times).
 #include "bench/benchsupport.h"
+#include "bench/openmerges.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/SWI/swi_analysis.h"
@@ -223,5 +224,6 @@ int main(int argc, char** argv)
     gatherView.reset();
     g_computer.reset();
     g_model.reset();
+    closeOpenMerges();
     return code;
 }

@@ -8,6 +8,7 @@
 // interactive inversion against SWI_Inversion_New::run alone on the same 20
 // picks and 3 layers (goal: at most 2 % more).
 #include "bench/benchsupport.h"
+#include "bench/openmerges.h"
 #include "bench/ratioreporter.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_analysis.h"
@@ -225,5 +226,6 @@ int main(int argc, char** argv)
     g_panel = nullptr;
     panel.reset();
     g_model.reset();
+    closeOpenMerges();
     return code;
 }

@@ -10,6 +10,7 @@
 // efficiency of at least 60 %); and the CSV export of 10,000 solutions
 // against one fwrite of the same bytes (goal: at most 2 times).
 #include "bench/benchsupport.h"
+#include "bench/openmerges.h"
 #include "bench/ratioreporter.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_analysis.h"
@@ -300,5 +301,6 @@ int main(int argc, char** argv)
         qc.reset();
         g_model.reset();
     });
+    closeOpenMerges();
     return code;
 }

@@ -7,6 +7,7 @@
 // 100,000 traces of 1,000 samples against a one-thread triad over the same
 // number of bytes (9.4 GB/s measured for this project; goal: at least half).
 #include "bench/benchsupport.h"
+#include "bench/openmerges.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/SWI/swi_analysis.h"
@@ -221,5 +222,6 @@ int main(int argc, char** argv)
     };
     const int code = runWithRatios(argc, argv, ratios, kRatioTitle, steps);
     g_window = nullptr;
+    closeOpenMerges();
     return code;
 }

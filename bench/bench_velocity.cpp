@@ -3,7 +3,8 @@
 // moveout correction and stack of 416 CMPs also beside scipy of Debian's
 // /usr/bin/python3 doing the same (scipy.ndimage.map_coordinates, cubic,
 // on each whole gather, the same stretch mute, numpy's sum), the stacks
-// checked against ours before the runs.
+// checked against ours before the runs, and the CPU time of the whole
+// process for the batch on 15 workers against 1.
 #include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "bench/benchsupport.h"
@@ -95,6 +96,18 @@ void BM_MoveoutStack(benchmark::State& state)
     state.counters["CMPs/s"] = benchmark::Counter(416, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_MoveoutStack)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same batch timed by the CPU time of the whole process: on 15 workers
+// against 1 it shows what the pool's threads spend beyond the work itself
+// (waiting awake, waking one another).
+void BM_MoveoutStackCpu(benchmark::State& state)
+{
+    const auto gathers = cmps416();
+    const auto v = velocities();
+    Moveout_Array a(0.0f, kDt, kSamples, static_cast<unsigned>(state.range(0)));
+    processCpuLoop(state, [&] { benchmark::DoNotOptimize(a.stack_vfunc(gathers, {v}, kMute)->m_data[415][500]); });
+}
+BENCHMARK(BM_MoveoutStackCpu)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The inputs of the scipy peer: the working samples of the eight distinct
 // gathers, the offsets and the velocity function, written once.
@@ -425,6 +438,8 @@ int main(int argc, char** argv)
                            "BM_PlainNmoLoop/real_time"},
                           {"moveout stack of 416 CMPs, 15 workers vs 1 (aim: at most 0.125)",
                            "BM_MoveoutStack/15/real_time", "BM_MoveoutStack/1/real_time"},
+                          {"worker CPU time, moveout stack 15 workers vs 1", "BM_MoveoutStackCpu/15/manual_time",
+                           "BM_MoveoutStackCpu/1/manual_time"},
                           {"moveout stack of 416 CMPs, 1 worker vs scipy", "BM_MoveoutStack/1/real_time",
                            "BM_ScipyMoveoutStack/iterations:1/manual_time"},
                           {"moveout stack of 416 CMPs, 15 workers vs scipy", "BM_MoveoutStack/15/real_time",

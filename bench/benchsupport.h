@@ -34,6 +34,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+#include <time.h>
+
 namespace Tarnwick {
 
 // A big-endian 16-bit and 32-bit field at p.
@@ -139,6 +142,29 @@ private:
     std::streambuf* m_old;
 };
 
+// The CPU time the whole process has spent so far (user and system, every
+// thread), in seconds.
+inline double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Runs `work` once an iteration and takes as the iteration's time the CPU
+// time the whole process spent on it (the run's name ends in
+// "/manual_time"): what the work costs the machine, helpers included,
+// rather than how long it takes. The run must be registered UseManualTime.
+template <typename Work>
+void processCpuLoop(benchmark::State& state, Work&& work)
+{
+    for (auto _ : state) {
+        const double start = processCpuSeconds();
+        work();
+        state.SetIterationTime(processCpuSeconds() - start);
+    }
+}
+
 // The memory-bandwidth reference of the stream benchmarks: every trace of
 // the gather's first `traces` traces copied once (memcpy of `samples`
 // samples) per iteration.
@@ -182,17 +208,25 @@ inline BenchTraceInterpolators benchTraceInterpolators(Gather& g, bool stored)
 }
 
 // A data root of its own for one benchmark program, in a scratch folder
-// removed at the end, with HOME and XDG_CONFIG_HOME pointed into it. `open`
-// makes the program's data on it (after the application object, where the
-// program makes one).
+// removed at the end, with HOME and XDG_CONFIG_HOME (and XDG_RUNTIME_DIR
+// where it is unset) pointed into it, and Qt's messages kept to findings.
+// `open` makes the program's data on it (after the application object, where
+// the program makes one).
 class BenchDataRoot {
 public:
     BenchDataRoot()
         : m_dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString()))),
           m_path(m_dir.path().toStdString())
     {
+        keepQtFindings();
         setenv("HOME", m_path.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_path + "/.config").c_str(), 1);
+        // Qt's runtime folder, where the session gives none (a folder of the
+        // user's own, as Qt asks for).
+        if (!std::getenv("XDG_RUNTIME_DIR")) {
+            const std::string runtime = m_path + "/.runtime";
+            if (mkdir(runtime.c_str(), 0700) == 0) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
     }
     BenchDataRoot(const BenchDataRoot&) = delete;
     BenchDataRoot& operator=(const BenchDataRoot&) = delete;

@@ -3,10 +3,15 @@
 #include "data/Shared/array_velmora.h"
 #include "tests/tools/loopbackmessages.h"
 
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 #include <unistd.h>
 
@@ -15,6 +20,19 @@ namespace Tarnwick {
 namespace {
 // Every benchmark program links this file: its messages stay on loopback.
 const bool g_loopback = Test::keepMessagesOnLoopback();
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// Standard error carries what a run finds: the debug trail of the code under
+// test and the offscreen platform's notices of what it does not do are
+// dropped; warnings and worse go on as before.
+void keepFindings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+    if (g_qtMessages) g_qtMessages(type, context, text);
+    else std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
 }  // namespace
 
 const char* const kRatioTitle = "Ratios (time / time of the comparison; 1.00 = as fast)";
@@ -52,6 +70,15 @@ void RatioReporter::printRatios(const std::string& title, const std::vector<Rati
     }
 }
 
+void keepQtFindings()
+{
+    static const bool installed = [] {
+        g_qtMessages = qInstallMessageHandler(keepFindings);
+        return true;
+    }();
+    static_cast<void>(installed);
+}
+
 int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios, const std::string& title,
                   const RatioSteps& steps)
 {
@@ -62,8 +89,12 @@ int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios, const
     const char* kernels = std::getenv("VELMORA_BENCH_KERNELS");
     if (kernels && std::strcmp(kernels, "256") == 0) set_wide_array_kernels(false);
     std::printf("Kernels: %s forms\n", wide_array_kernels() ? "512-bit" : "256-bit");
+    keepQtFindings();
     const bool checked = !steps.beforeRuns || steps.beforeRuns();
     RatioReporter reporter;
+    // The machine and the load it ran under go above the table, not to
+    // standard error, which is kept for what goes wrong.
+    reporter.SetErrorStream(&std::cout);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios(title, ratios);
     if (steps.afterRatios) steps.afterRatios(reporter);

@@ -51,6 +51,11 @@ extern const char* const kRatioTitle;
 int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios, const std::string& title = kRatioTitle,
                   const RatioSteps& steps = {});
 
+// Keeps Qt's messages on standard error to warnings and worse, without the
+// offscreen platform's notices of what it does not support (once; the main
+// of every program does it).
+void keepQtFindings();
+
 // Puts "--benchmark_enable_random_interleaving=true" first among the
 // arguments, so that repetitions of the compared runs alternate on a busy
 // machine (a later flag on the command line still wins).

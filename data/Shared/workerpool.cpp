@@ -21,6 +21,8 @@ namespace {
 const char* kSource = "data/Shared/workerpool";
 
 thread_local bool t_onWorker = false;
+// The workers a call on this thread takes at most; 0 for no limit.
+thread_local unsigned t_limit = 0;
 
 // One call of parallel_for, on its caller's stack. `next` is the next index
 // to hand out. A job in the pool's list is joined under the pool's mutex;
@@ -32,16 +34,18 @@ struct Job {
     unsigned helpersWanted = 0;
     std::atomic<unsigned> helpersJoined{0};
     std::atomic<unsigned> active{0};
+    // Helpers woken for the job so far.
+    std::atomic<unsigned> called{0};
     std::exception_ptr error;  // under the pool's mutex
     std::condition_variable done;
 };
 
 // How long a thread keeps checking before it sleeps: a helper after its
-// job, for the next one; a caller, for its helpers to finish. A loop that
-// calls parallel_for again and again then finds its helpers awake, instead
-// of waking each of them through the kernel every time (tens of
-// microseconds a thread on a virtual machine).
-constexpr auto kSpin = std::chrono::microseconds(1000);
+// job, for the next one; a caller, for its helpers to finish. A few
+// microseconds catch a loop that posts its next call at once, or helpers
+// that finish together, without holding a processor that the machine's
+// other programs need; a longer wait sleeps and is woken by the next post.
+constexpr auto kSpin = std::chrono::microseconds(5);
 
 // Keeps calling `ready` for about kSpin; true as soon as it answers true.
 // Plain reads between the checks, no pause instruction: on a virtual
@@ -57,12 +61,25 @@ bool spinUntil(Ready ready)
     }
 }
 
+// The helpers a post or a joining helper wakes at most: the wakes spread
+// as a tree (each woken helper that joins wakes as many again), so that
+// a job reaches all its helpers after a few wake-up latencies, and no
+// thread pays for all the wakes.
+constexpr unsigned kFanOut = 2;
+
+// Where one helper sleeps, woken by the thread that takes it off the
+// pool's list of sleepers.
+struct Sleeper {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool woken = false;  // under `mutex`
+};
+
 }  // namespace
 
 struct WorkerPool::State {
     unsigned limit = 0;
     mutable std::mutex mutex;
-    std::condition_variable wake;
     std::vector<Job*> jobs;
     std::atomic<bool> stopping{false};
     // Guards `threads` and `failureReported`; never taken under `mutex`.
@@ -76,10 +93,12 @@ struct WorkerPool::State {
     // caller knows when no one can still reach the job.
     std::atomic<Job*> current{nullptr};
     std::atomic<unsigned> users{0};
-    // Jobs posted so far; helpers asleep on `wake` (their count, so that a
-    // caller wakes no one when all are awake); callers asleep on `finished`.
+    // Jobs posted so far; the helpers asleep (under `mutex`) and their
+    // count, read without it so that a post wakes no one when all are
+    // awake; callers asleep on `finished`.
     std::atomic<uint64_t> posted{0};
-    std::atomic<unsigned> sleepers{0};
+    std::vector<Sleeper*> sleepers;
+    std::atomic<unsigned> sleeperCount{0};
     std::mutex finishedMutex;
     std::condition_variable finished;
     std::atomic<unsigned> sleepingCallers{0};
@@ -108,13 +127,40 @@ struct WorkerPool::State {
         }
     }
 
-    // Wakes one sleeping helper, if any; each helper that joins a job
-    // wanting more wakes the next, so a caller pays for one wake at most.
-    void wakeOne()
+    static void rouse(Sleeper& sleeper)
     {
-        if (sleepers.load() == 0) return;
-        { std::lock_guard<std::mutex> lock(mutex); }
-        wake.notify_one();
+        // Notified under its mutex: once `woken` is seen, the helper may
+        // leave, and its thread end, at once.
+        std::lock_guard<std::mutex> lock(sleeper.mutex);
+        sleeper.woken = true;
+        sleeper.cv.notify_one();
+    }
+
+    // Wakes up to `n` sleeping helpers; returns how many.
+    unsigned wake(unsigned n)
+    {
+        if (n == 0 || sleeperCount.load() == 0) return 0;
+        Sleeper* picked[kFanOut];
+        unsigned k = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            while (k < n && k < kFanOut && !sleepers.empty()) {
+                picked[k++] = sleepers.back();
+                sleepers.pop_back();
+            }
+            sleeperCount.fetch_sub(k);
+        }
+        for (unsigned i = 0; i < k; ++i) rouse(*picked[i]);
+        return k;
+    }
+
+    // Wakes helpers for a job that still wants some: its caller on posting
+    // it, then each helper that joins it.
+    void wakeFor(Job& job)
+    {
+        const unsigned claimed = std::max(job.helpersJoined.load(), job.called.load());
+        if (claimed >= job.helpersWanted || job.next.load(std::memory_order_relaxed) >= job.count) return;
+        job.called.fetch_add(wake(job.helpersWanted - claimed));
     }
 
     // Joins and runs the job in the `current` slot; false when there is
@@ -135,7 +181,7 @@ struct WorkerPool::State {
         }
         users.fetch_sub(1);
         if (!joined) return false;
-        if (job->helpersJoined.load() < job->helpersWanted) wakeOne();
+        wakeFor(*job);
         work(*job);
         // The last touch of the job: its caller may leave once it sees 0.
         if (job->active.fetch_sub(1) == 1 && sleepingCallers.load() > 0) {
@@ -156,7 +202,8 @@ struct WorkerPool::State {
         ++job->active;
         const bool more = joinable() != nullptr;
         lock.unlock();
-        if (more) wakeOne();
+        if (more) wake(1);
+        wakeFor(*job);
         work(*job);
         lock.lock();
         // The caller cannot leave before it holds the mutex again.
@@ -164,19 +211,39 @@ struct WorkerPool::State {
         return true;
     }
 
+    // Puts the helper on the list of sleepers and sleeps until a post or
+    // the pool's end wakes it; returns at once when a job was posted after
+    // `seen`. The count goes up before `posted` is read again, and a post
+    // adds to `posted` before it reads the count: one of the two sees the
+    // other, so no post passes a helper that is going to sleep.
+    void sleep(Sleeper& self, uint64_t seen)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            sleepers.push_back(&self);
+            sleeperCount.fetch_add(1);
+            if (posted.load() != seen || stopping.load()) {
+                sleepers.erase(std::find(sleepers.begin(), sleepers.end(), &self));
+                sleeperCount.fetch_sub(1);
+                return;
+            }
+        }
+        std::unique_lock<std::mutex> lock(self.mutex);
+        self.cv.wait(lock, [&] { return self.woken; });
+        self.woken = false;
+    }
+
     void run()
     {
         t_onWorker = true;
+        Sleeper self;
         for (;;) {
             if (stopping.load()) return;
             const uint64_t seen = posted.load();
             if (runCurrent() || runListed()) continue;
             if (spinUntil([&] { return posted.load(std::memory_order_relaxed) != seen || stopping.load(); }))
                 continue;
-            std::unique_lock<std::mutex> lock(mutex);
-            sleepers.fetch_add(1);
-            wake.wait(lock, [&] { return stopping.load() || posted.load() != seen; });
-            sleepers.fetch_sub(1);
+            sleep(self, seen);
         }
     }
 
@@ -223,11 +290,14 @@ WorkerPool::WorkerPool(unsigned threads) : m_state(std::make_unique<State>())
 
 WorkerPool::~WorkerPool()
 {
+    std::vector<Sleeper*> asleep;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->stopping.store(true);
+        asleep.swap(m_state->sleepers);
+        m_state->sleeperCount.store(0);
     }
-    m_state->wake.notify_all();
+    for (Sleeper* sleeper : asleep) State::rouse(*sleeper);
     std::lock_guard<std::mutex> lock(m_state->growMutex);
     for (auto& t : m_state->threads)
         if (t.joinable()) t.join();
@@ -248,6 +318,16 @@ bool WorkerPool::onWorkerThread()
     return t_onWorker;
 }
 
+WorkerPool::Limit::Limit(unsigned workers) : m_previous(t_limit)
+{
+    t_limit = workers;
+}
+
+WorkerPool::Limit::~Limit()
+{
+    t_limit = m_previous;
+}
+
 void WorkerPool::in_blocks(int64_t count, int64_t block, const std::function<void(int64_t)>& fn)
 {
     if (count <= 0) return;
@@ -265,6 +345,7 @@ void WorkerPool::parallel_for(int64_t count, const std::function<void(int64_t)>&
 {
     if (count <= 0) return;
     unsigned wanted = workers == 0 ? capacity() : std::min(workers, capacity());
+    if (t_limit > 0) wanted = std::min(wanted, t_limit);
     if (static_cast<int64_t>(wanted) > count) wanted = static_cast<unsigned>(count);
     if (wanted <= 1 || t_onWorker) {
         for (int64_t i = 0; i < count; ++i) fn(i);
@@ -279,7 +360,7 @@ void WorkerPool::parallel_for(int64_t count, const std::function<void(int64_t)>&
     Job* none = nullptr;
     if (s.current.compare_exchange_strong(none, &job)) {
         s.posted.fetch_add(1);
-        s.wakeOne();
+        s.wakeFor(job);
         s.work(job);
         s.current.store(nullptr);
         // No helper can reach the job once none is between reading the
@@ -298,7 +379,7 @@ void WorkerPool::parallel_for(int64_t count, const std::function<void(int64_t)>&
             s.jobs.push_back(&job);
             s.posted.fetch_add(1);
         }
-        s.wakeOne();
+        s.wakeFor(job);
         s.work(job);
         std::unique_lock<std::mutex> lock(s.mutex);
         s.jobs.erase(std::find(s.jobs.begin(), s.jobs.end(), &job));

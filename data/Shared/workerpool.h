@@ -55,6 +55,21 @@ public:
     // True on a thread of any worker pool.
     static bool onWorkerThread();
 
+    // While one lives, the calls made on its thread, of any pool, take at
+    // most `workers` workers, the caller's thread included (0 leaves them as
+    // they are; 1 runs them on the calling thread alone): for running one
+    // piece of work on fewer threads than the machine has, to compare.
+    class Limit {
+    public:
+        explicit Limit(unsigned workers);
+        ~Limit();
+        Limit(const Limit&) = delete;
+        Limit& operator=(const Limit&) = delete;
+
+    private:
+        unsigned m_previous;
+    };
+
     static constexpr unsigned kMaxThreads = 255;
 
 private:

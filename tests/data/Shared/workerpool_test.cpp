@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -33,14 +36,21 @@ TEST(WorkerPool, EachIndexOnce)
     EXPECT_GE(WorkerPool::instance().capacity(), 1u);
 }
 
-// One worker, or a pool without threads, runs the indices in order on the
-// caller's thread.
+// One worker, a pool without threads, or a limit of one worker on the
+// calling thread runs the indices in order on the caller's thread.
 TEST(WorkerPool, OneWorkerRunsOnTheCaller)
 {
     WorkerPool pool(4);
     WorkerPool bare(0);
     const auto caller = std::this_thread::get_id();
-    for (WorkerPool* p : {&pool, &bare}) {
+    struct Case {
+        WorkerPool* pool;
+        unsigned workers;
+        unsigned limit;
+    };
+    for (const Case c : {Case{&pool, 1, 0}, Case{&bare, 0, 0}, Case{&pool, 0, 1}}) {
+        const WorkerPool::Limit limit(c.limit);
+        WorkerPool* p = c.pool;
         std::vector<int64_t> order;
         bool elsewhere = false;
         p->parallel_for(
@@ -49,7 +59,7 @@ TEST(WorkerPool, OneWorkerRunsOnTheCaller)
                 order.push_back(i);
                 elsewhere = elsewhere || std::this_thread::get_id() != caller;
             },
-            p == &pool ? 1 : 0);
+            c.workers);
         ASSERT_EQ(order.size(), 50u);
         for (int64_t i = 0; i < 50; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
         EXPECT_FALSE(elsewhere);
@@ -89,6 +99,55 @@ TEST(WorkerPool, ConcurrentAndNestedCallers)
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_GT(nestedOnWorkers.load(), 0) << "the pooled threads took part";
     EXPECT_FALSE(WorkerPool::onWorkerThread());
+}
+
+// Every round of a job that needs all its helpers at once gets them, whether
+// they were still awake from the last round or had gone to sleep: each index
+// waits at a barrier for the job's other three, so a helper left asleep
+// stops the round (the wait gives up after a minute, and the rounds end, so
+// that the test fails instead of hanging). Then four threads post many short
+// rounds at once and every one finishes with all its indices.
+TEST(WorkerPool, HelpersWakeForEveryRound)
+{
+    WorkerPool pool(3);
+    std::mutex mutex;
+    std::condition_variable arrivedAll;
+    int arrived = 0;
+    int stuckRounds = 0;
+    for (int round = 0; round < 300 && stuckRounds == 0; ++round) {
+        // Every third round after a pause that outlasts the helpers' spin.
+        if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        pool.parallel_for(
+            4,
+            [&](int64_t) {
+                std::unique_lock<std::mutex> lock(mutex);
+                const int target = (round + 1) * 4;
+                ++arrived;
+                arrivedAll.notify_all();
+                if (!arrivedAll.wait_for(lock, std::chrono::seconds(60), [&] { return arrived >= target; })) {
+                    ++stuckRounds;
+                    arrived = target;
+                    arrivedAll.notify_all();
+                }
+            },
+            4);
+    }
+    ASSERT_EQ(stuckRounds, 0);
+    EXPECT_EQ(arrived, 1200);
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 4; ++c)
+        callers.emplace_back([&] {
+            for (int round = 0; round < 500; ++round) {
+                std::atomic<int64_t> sum{0};
+                pool.parallel_for(1 + round % 6, [&](int64_t i) { sum.fetch_add(i + 1); });
+                const int64_t n = 1 + round % 6;
+                if (sum.load() != n * (n + 1) / 2) wrong.fetch_add(1);
+            }
+        });
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // An exception from one index reaches the caller after the others are done;
