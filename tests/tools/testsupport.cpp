@@ -3,10 +3,13 @@
 #include "data/Shared/errorreporter.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,44 @@ ChildResult runSelf(const std::string& gtestFilter, const std::vector<std::strin
     result.crashed = child.exitStatus() != QProcess::NormalExit;
     result.exitCode = child.exitCode();
     return result;
+}
+
+namespace {
+constexpr int kStartLineMs = 120000;
+bool pollUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(kStartLineMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+}  // namespace
+
+void startLine_arrive(const std::string& folder)
+{
+    const QString dir = QString::fromStdString(folder);
+    QDir().mkpath(dir);
+    QFile ready(dir + "/ready_" + QString::number(QCoreApplication::applicationPid()));
+    ready.open(QIODevice::WriteOnly);
+    ready.close();
+    pollUntil([&] { return QFile::exists(dir + "/go"); });
+}
+
+bool startLine_wait(const std::string& folder, int count)
+{
+    const QDir dir(QString::fromStdString(folder));
+    return pollUntil([&] { return dir.entryList({"ready_*"}, QDir::Files).size() >= count; });
+}
+
+void startLine_go(const std::string& folder)
+{
+    const QString dir = QString::fromStdString(folder);
+    QDir().mkpath(dir);
+    QFile go(dir + "/go");
+    go.open(QIODevice::WriteOnly);
+    go.close();
 }
 
 int64_t processCpuMs(int64_t pid)

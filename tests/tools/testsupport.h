@@ -54,6 +54,16 @@ ChildResult runSelf(const std::string& gtestFilter, const std::vector<std::strin
                     int timeoutMs = 120000);
 bool isChild();
 
+// A start line for child processes of a test that must act at the same
+// time, however long each takes to start on a loaded machine: each child
+// calls `startLine_arrive`, which notes it in `folder` and waits there for
+// the go (two minutes at most); the test waits with `startLine_wait` until
+// `count` children have arrived (false after two minutes) and then calls
+// `startLine_go`.
+void startLine_arrive(const std::string& folder);
+bool startLine_wait(const std::string& folder, int count);
+void startLine_go(const std::string& folder);
+
 // The CPU time (user and system, every thread) that the live process `pid`
 // has used, in milliseconds; -1 when it cannot be read.
 int64_t processCpuMs(int64_t pid);
