@@ -61,6 +61,7 @@ constexpr int kLargestPID = 9999999;
 // The most of one job file the summary view shows.
 constexpr qint64 kMaxFileShown = 1 << 20;
 constexpr const char* kShowSummary = "Show job summary";
+constexpr const char* kEndedUnheard = "The job's process ended without a final message.";
 
 std::string joined(const std::vector<std::string>& lines, const char* separator)
 {
@@ -158,6 +159,10 @@ JobMonitorWidget::JobMonitorWidget() : BoxLayoutWidget(new QVBoxLayout, 3, 3)
     m_showTimer->setSingleShot(true);
     m_showTimer->setInterval(kShowIntervalMs);
     connect(m_showTimer, SIGNAL(timeout()), this, SLOT(rows_show()));
+    m_checkTimer = new QTimer(this);
+    m_checkTimer->setInterval(kCheckIntervalMs);
+    connect(m_checkTimer, SIGNAL(timeout()), this, SLOT(processes_check()));
+    m_checkTimer->start();
     refresh();
     Tools_Qt::adjustFontSize(this, -1, true);
 
@@ -388,6 +393,34 @@ void JobMonitorWidget::refresh()
     m_unshown.clear();
     for (const auto& entry : m_records) row_fill(entry.first);
     table_show();
+}
+
+void JobMonitorWidget::processes_check()
+{
+    for (auto& [pid, record] : m_records) {
+        if (!record || record->value_get(JobInfo::Status, "") != JobInfo::Running) continue;
+        if (!MergeJobs::ranOnThisHost(record)) continue;
+        bool number = false;
+        const int64_t id = QString::fromStdString(pid).toLongLong(&number);
+        if (!number || id < 1) continue;
+        // Only an id that no longer runs this program tells: a process of
+        // another user, or one that cannot be read, may still be the job.
+        const ProcessState state = process_check(id).state;
+        if (state != ProcessState::Gone && state != ProcessState::OtherProgram && state != ProcessState::NotAProcess)
+            continue;
+        // The record heard may be shared with other listeners: the row gets
+        // a copy of its own.
+        std::shared_ptr<DataStore> ended = record->clone();
+        ended->value_set(JobInfo::Status, JobInfo::Finished);
+        ended->value_set(JobInfo::Result, JobInfo::Failed);
+        std::vector<std::string> comments = job_comments(*ended);
+        comments.push_back(kEndedUnheard);
+        ended->stringList_set(JobInfo::Comments, comments);
+        std::cout << "JobMonitorWidget: process " << pid << " " << kEndedUnheard << std::endl;
+        record = std::move(ended);
+        m_unshown.insert(pid);
+    }
+    if (!m_unshown.empty()) rows_show();
 }
 
 void JobMonitorWidget::clearAll()

@@ -42,7 +42,12 @@ class Table;
 // shows the job, its comments and its summary and details files in a
 // read-only text view. The files are read
 // only for jobs of this host, and only inside the "JobFiles" and "JobDetails"
-// folders of this user's data roots.
+// folders of this user's data roots. A job of this host still "Running"
+// whose process is no longer this program (killed, crashed: its id is gone
+// or another program's) has ended without a final message: every
+// `kCheckIntervalMs` the process table is asked, and such a row reads
+// "Finished", "Failed", with the comment "The job's process ended without a
+// final message."
 class JobMonitorWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
@@ -70,6 +75,8 @@ public:
     // How long updates gather before they are shown, and the most ids listed.
     static constexpr int kShowIntervalMs = 250;
     static constexpr size_t kMaxJobs = 2000;
+    // How often the jobs of this host shown running are looked up.
+    static constexpr int kCheckIntervalMs = 2000;
 
     // Writes the row of `pid` from its stored record; nothing when the id has
     // no row or no record.
@@ -100,6 +107,8 @@ public:
     // The job summary view, made on first use.
     QDialog* m_summaryDialog = nullptr;
     QPlainTextEdit* m_summaryText = nullptr;
+    // Runs processes_check; tests that list made-up ids stop it.
+    QTimer* m_checkTimer = nullptr;
 
 public Q_SLOTS:
     void killSelectedPID();
@@ -111,6 +120,9 @@ public Q_SLOTS:
     // Writes every row again from the stored records (undoing "Halted").
     void refresh();
     void clearAll();
+    // Marks the jobs of this host shown running whose process is no longer
+    // this program as ended without a final message, and shows them.
+    void processes_check();
     // The summary of the job of the selected PID.
     void showSelectedSummary();
     // The summary of the job of the table's current row.

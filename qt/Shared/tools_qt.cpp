@@ -627,13 +627,17 @@ bool Tools_Qt::launchTool(const std::string& launchCode, const std::shared_ptr<D
     return false;
 }
 
+void Tools_Qt::tellRunNotAvailable(const QString& reason, QWidget* parent)
+{
+    tellNotStarted(parent, QStringLiteral("Job not started"), QStringLiteral("This run is not available: %1.").arg(reason));
+}
+
 bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget* parent)
 {
     if (!record) return false;
     const QString className = QString::fromStdString(record->value_get(Hdr::ClassName, ""));
     if (!jobClass_known(className.toStdString())) {
-        tellNotStarted(parent, QStringLiteral("Job not started"),
-                       QStringLiteral("This run is not available: the program has no job \"%1\".").arg(className));
+        tellRunNotAvailable(QStringLiteral("the program has no job \"%1\"").arg(className), parent);
         return false;
     }
     QString why;

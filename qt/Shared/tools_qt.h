@@ -158,6 +158,9 @@ bool launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>&
 // record whose "ClassName" the job class check refuses is neither saved nor
 // started: the user is told that this run is not available.
 bool launchSingleCPU(const std::shared_ptr<DataStore>& record, QWidget* parent = nullptr);
+// A run that this program cannot start: "Job not started", "This run is not
+// available: <reason>.", told as a launch that starts nothing is told.
+void tellRunNotAvailable(const QString& reason, QWidget* parent = nullptr);
 // The batch jobs that `launchSingleCPU` started in this process (the latest
 // 256), by the started process's id and the job's class name: a window that
 // tells the outcome of the jobs it started matches a job message against

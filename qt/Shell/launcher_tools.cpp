@@ -35,20 +35,20 @@ void CardovanePPWidget::test_gpu() { ShellTools::gpu_check(this); }
 
 void CardovanePPWidget::test_mpi()
 {
-    ShellTools::mpi_test_write("ProcessMPI_Test", false, &m_mpiTest);
     std::cout << "CardovanePPWidget::test_mpi()" << std::endl;
+    ShellTools::mpi_test_request("ProcessMPI_Test", false, &m_mpiTest, this);
 }
 
 void CardovanePPWidget::test_mpi2()
 {
-    ShellTools::mpi_test_write("ProcessMPI_Test2", true, &m_mpiTest);
     std::cout << "CardovanePPWidget::test_mpi2()" << std::endl;
+    ShellTools::mpi_test_request("ProcessMPI_Test2", true, &m_mpiTest, this);
 }
 
 void CardovanePPWidget::test_mpiSpeed()
 {
-    ShellTools::mpi_test_write("ProcessMPI_TestSpeed", true, &m_mpiTest);
     std::cout << "CardovanePPWidget::test_mpiSpeed()" << std::endl;
+    ShellTools::mpi_test_request("ProcessMPI_TestSpeed", true, &m_mpiTest, this);
 }
 
 void CardovanePPWidget::test_slurm()

@@ -226,6 +226,16 @@ bool mpi_test_write(const std::string& process, bool withPath, MpiTest* written)
     return true;
 }
 
+void mpi_test_request(const std::string& process, bool withPath, MpiTest* written, QWidget* parent)
+{
+    const QString path = QString::fromStdString(currentRoot() + "/dovrik_mpi.data");
+    const bool saved = mpi_test_write(process, withPath, written);
+    Tools_Qt::tellRunNotAvailable(
+        QStringLiteral("this program does not start the MPI worker Dovrik_MPI; the test's parameters %1 %2")
+            .arg(saved ? QStringLiteral("are in") : QStringLiteral("could not be written to"), path),
+        parent);
+}
+
 void slurm_test(const std::string& process, bool withPath, MpiTest* written)
 {
     MpiTest test;

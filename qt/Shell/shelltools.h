@@ -51,6 +51,11 @@ struct MpiTest {
 // and, with `withPath`, "VelmoraPath"; replaces an earlier file. `written`
 // (given) gets the request once it is saved.
 bool mpi_test_write(const std::string& process, bool withPath, MpiTest* written = nullptr);
+// The same, for a test run from a window: this program does not start the
+// worker, so the user is told that the run is not available
+// (`Tools_Qt::tellRunNotAvailable`) and where the request lies for a worker
+// started by hand.
+void mpi_test_request(const std::string& process, bool withPath, MpiTest* written, QWidget* parent);
 // The same, then the "Slurm options" dialog for the job "Velmora_Slurm_Test";
 // `written` (given) gets the request once the dialog wrote the job.
 void slurm_test(const std::string& process, bool withPath, MpiTest* written = nullptr);

@@ -2,7 +2,8 @@
 
 // One batch job run as the program runs it: the record saved in the data
 // root, "velmora SingleCPU" in a child process, and what its broadcast
-// updates said until the last one ("Finished").
+// updates said until the last one ("Finished"). The child runs libtorch on
+// one thread (ProgramHome).
 
 #include "tests/app/programhome.h"
 #include "tests/data/Job/job_testsupport.h"
@@ -18,7 +19,7 @@
 namespace Tarnwick::Test {
 
 struct JobRun {
-    int exitCode = -1;  // -1 when it did not start or end in time, -2 when it crashed
+    int exitCode = -1;  // -1 when it did not start or did not end (MessageLog::waitForFinished), -2 when it crashed
     std::string output;
     // The distinct "Current" texts of the job's updates, in order.
     std::vector<std::string> steps;
@@ -46,11 +47,8 @@ inline JobRun runJob(ProgramHome& home, const std::shared_ptr<DataStore>& record
     const auto isUpdate = [&](DataStore& m) {
         return m.value_get("PID", "") == pid && eventOf(m) == "Event_JobUpdate";
     };
-    std::vector<std::shared_ptr<DataStore>> updates;
-    waitUntil([&] {
-        updates = log.from(isUpdate, 0, 0);
-        return !updates.empty() && updates.back()->tree_get("JobData")->value_get("Status", "") == "Finished";
-    });
+    // The child has ended: everything it sent is queued already.
+    const std::vector<std::shared_ptr<DataStore>> updates = log.sentSoFar(isUpdate);
     for (const auto& m : updates) {
         const auto job = m->tree_get("JobData");
         const std::string current = job->value_get("Current", "");
@@ -60,7 +58,7 @@ inline JobRun runJob(ProgramHome& home, const std::shared_ptr<DataStore>& record
         run.comments = job->stringList_exists("Comments") ? job->stringList_get("Comments") : std::vector<std::string>();
     }
     const auto finished = log.from(
-        [&](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == "Event_JobFinished"; }, 1, 0);
+        [&](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == "Event_JobFinished"; }, 0, 0);
     if (!finished.empty()) run.finished = finished.front()->tree_get("JobData");
     return run;
 }

@@ -239,7 +239,7 @@ TEST(Program, JobsOfOneClassInOneSecondKeepTheirOwnFiles)
         home.start(*jobs.back(), {"SingleCPU"});
     }
     for (auto& job : jobs) {
-        ASSERT_TRUE(job->waitForFinished(60000));
+        ASSERT_TRUE(waitForChildWork(*job, 60000));
         EXPECT_EQ(job->exitCode(), 0) << job->readAll().toStdString();
     }
     const std::string jobFiles = home.root() + "/JobFiles/" + month();

@@ -6,6 +6,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/testsupport.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -50,18 +51,28 @@ public:
         env.insert("VELMORA_BUILD_DIR", VELMORA_BUILD_DIR);
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
         if (display) env.insert("QT_QPA_PLATFORM", "offscreen");
+        // libtorch spreads each operation over every core, and each of its
+        // steps waits for the slowest thread: beside other work (a parallel
+        // test run, a shared machine) a small network's training becomes
+        // many times slower. One thread does the same work.
+        env.insert("OMP_NUM_THREADS", "1");
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_home.path());
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, arguments);
     }
-    // Runs the program to its end; its merged output goes to `output`.
+    // Runs the program to its end; its merged output goes to `output`. -1
+    // when it did not start, or did not end within four minutes of its own
+    // CPU time (waitForChildWork: the limit follows its work, not the clock).
     int run(const QStringList& arguments, std::string& output, bool display = true,
             const QString& program = VELMORA_EXECUTABLE)
     {
         QProcess process;
         start(process, arguments, display, program);
-        if (!process.waitForStarted(10000) || !process.waitForFinished(240000)) return -1;
+        if (!process.waitForStarted(10000) || !waitForChildWork(process, 240000)) {
+            output = process.readAll().toStdString();
+            return -1;
+        }
         output = process.readAll().toStdString();
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     }

@@ -48,7 +48,7 @@ TEST(ResidualStaticsProgram, SingleCPURunsTheStepsToSuccessAndFinishesOnce)
     std::vector<std::string> percents;
     int finished = 0;
     std::shared_ptr<DataStore> last;
-    const auto messages = log.fromPid(pid, 1000, 2000);
+    const auto messages = log.sentSoFarByPid(pid);
     for (const auto& m : messages) {
         if (eventOf(*m) != "Event_JobUpdate") continue;
         const auto job = m->tree_get("JobData");

@@ -38,8 +38,8 @@ Ran runJob(ProgramHome& home, const std::shared_ptr<DataStore>& record)
     if (!log.waitForFinished(process, 120000)) return r;
     r.output = process.readAll().toStdString();
     r.exitCode = process.exitCode();
-    r.created = log.from([&](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == "Event_MergeCreated"; },
-                         1, 1000);
+    r.created = log.sentSoFar(
+        [&](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == "Event_MergeCreated"; });
     return r;
 }
 

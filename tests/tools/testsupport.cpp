@@ -3,12 +3,18 @@
 #include "data/Shared/errorreporter.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +92,84 @@ ChildResult runSelf(const std::string& gtestFilter, const std::vector<std::strin
     result.crashed = child.exitStatus() != QProcess::NormalExit;
     result.exitCode = child.exitCode();
     return result;
+}
+
+namespace {
+constexpr int kStartLineMs = 120000;
+bool pollUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(kStartLineMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+}  // namespace
+
+void startLine_arrive(const std::string& folder)
+{
+    const QString dir = QString::fromStdString(folder);
+    QDir().mkpath(dir);
+    QFile ready(dir + "/ready_" + QString::number(QCoreApplication::applicationPid()));
+    ready.open(QIODevice::WriteOnly);
+    ready.close();
+    pollUntil([&] { return QFile::exists(dir + "/go"); });
+}
+
+bool startLine_wait(const std::string& folder, int count)
+{
+    const QDir dir(QString::fromStdString(folder));
+    return pollUntil([&] { return dir.entryList({"ready_*"}, QDir::Files).size() >= count; });
+}
+
+void startLine_go(const std::string& folder)
+{
+    const QString dir = QString::fromStdString(folder);
+    QDir().mkpath(dir);
+    QFile go(dir + "/go");
+    go.open(QIODevice::WriteOnly);
+    go.close();
+}
+
+int64_t processCpuMs(int64_t pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    // "pid (name) state ..." : the name may hold spaces and parentheses, the
+    // fields count from the last ")". utime and stime are the 14th and 15th.
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    if (close < 0) return -1;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    bool okUser = false, okSystem = false;
+    const qint64 ticks = fields[11].toLongLong(&okUser) + fields[12].toLongLong(&okSystem);
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    if (!okUser || !okSystem || perSecond <= 0) return -1;
+    return ticks * 1000 / perSecond;
+}
+
+bool waitForChildWork(QProcess& child, int64_t cpuMs, const std::function<void()>& serve)
+{
+    constexpr qint64 kIdleMs = 60000;
+    const int64_t pid = child.processId();
+    QElapsedTimer idle;
+    idle.start();
+    int64_t used = 0;
+    while (child.state() != QProcess::NotRunning) {
+        child.waitForFinished(20);
+        if (serve) serve();
+        if (child.state() == QProcess::NotRunning) break;
+        const int64_t now = processCpuMs(pid);
+        if (now > used) {
+            used = now;
+            idle.restart();
+        }
+        if (used >= cpuMs || idle.elapsed() > kIdleMs) return false;
+    }
+    if (serve) serve();
+    return true;
 }
 
 Reports::Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}

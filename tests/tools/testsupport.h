@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+class QProcess;
 
 namespace Tarnwick::Test {
 
@@ -50,6 +53,28 @@ struct ChildResult {
 ChildResult runSelf(const std::string& gtestFilter, const std::vector<std::string>& extraEnv = {},
                     int timeoutMs = 120000);
 bool isChild();
+
+// A start line for child processes of a test that must act at the same
+// time, however long each takes to start on a loaded machine: each child
+// calls `startLine_arrive`, which notes it in `folder` and waits there for
+// the go (two minutes at most); the test waits with `startLine_wait` until
+// `count` children have arrived (false after two minutes) and then calls
+// `startLine_go`.
+void startLine_arrive(const std::string& folder);
+bool startLine_wait(const std::string& folder, int count);
+void startLine_go(const std::string& folder);
+
+// The CPU time (user and system, every thread) that the live process `pid`
+// has used, in milliseconds; -1 when it cannot be read.
+int64_t processCpuMs(int64_t pid);
+// Waits for a started child process to end, with a limit that follows the
+// work the child does rather than the clock, so that a machine loaded far
+// beyond its cores only makes the wait longer: false when the child has used
+// `cpuMs` of CPU time, or has used none for a minute (it waits for something
+// that does not come; a loaded machine still runs every runnable process
+// many times a second). `serve`, when given, runs between looks (every 20 ms
+// or so); the child's output is left unread.
+bool waitForChildWork(QProcess& child, int64_t cpuMs, const std::function<void()>& serve = nullptr);
 // Makes every thread this process starts from now on fail to start (a
 // default stack size no machine gives); true when a start now fails. A
 // child-only test calls it before anything has started its threads.

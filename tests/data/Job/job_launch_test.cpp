@@ -186,7 +186,7 @@ TEST_F(Job_LaunchTest, AnUnknownClassBuildsNothingSendsNothingAndFails)
         EXPECT_NE(m_out.find("Job_Launch::Job_Launch() (job == 0) \n"), std::string::npos) << m_out;
         EXPECT_TRUE(filesIn(jobFiles()).empty());
         EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_root + "/Merges/North"));
-        EXPECT_TRUE(log.fromPid(QCoreApplication::applicationPid(), 1, 300).empty());
+        EXPECT_TRUE(log.sentSoFarByPid(QCoreApplication::applicationPid()).empty());
     }
 }
 
@@ -207,7 +207,7 @@ TEST_F(Job_LaunchTest, AMergeNameOrDataRootThatCannotBeUsedIsRefusedBeforeAnyFil
         EXPECT_NE(m_out.find("Job_Launch: refused"), std::string::npos) << m_out;
         for (const char* folder : {"JobFiles", "JobDetails", "Merges"})
             EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_root + "/" + folder)) << folder;
-        EXPECT_TRUE(log.fromPid(QCoreApplication::applicationPid(), 1, 300).empty());
+        EXPECT_TRUE(log.sentSoFarByPid(QCoreApplication::applicationPid()).empty());
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(Job_LaunchTest, AJobStoppedByTheErrorLimitSendsItsFailedStatus)
     EXPECT_EQ(last->value_get("Status", ""), "Finished");
     EXPECT_EQ(last->value_get("Percent", ""), "100");
     EXPECT_EQ(last->stringList_get("Comments"), std::vector<std::string>{"Too many serious errors, exiting program"});
-    EXPECT_TRUE(log.from(ours, 4, 300).size() == 3u) << "no finished message follows";
+    EXPECT_EQ(log.sentSoFar(ours).size(), 3u) << "no finished message follows";
 }
 
 TEST(Job_LaunchChild, ErrorLimit)

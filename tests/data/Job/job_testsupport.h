@@ -5,6 +5,7 @@
 
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/tools/foldersnapshot.h"
+#include "tests/tools/testsupport.h"
 
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
@@ -41,22 +42,17 @@ public:
         // burst while the test is busy elsewhere.
         m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 8 << 20);
     }
-    // Waits up to `ms` for the process to end, reading the datagrams and
-    // serving events all the while, so that a long job's messages are lost
-    // neither to this socket's buffer nor to a receiver's in this process.
-    // False when it did not end in time.
-    bool waitForFinished(QProcess& process, int ms)
+    // Waits for the process to end, reading the datagrams and serving events
+    // all the while, so that a long job's messages are lost neither to this
+    // socket's buffer nor to a receiver's in this process. The limit is the
+    // child's work, not the clock (waitForChildWork): false when it has used
+    // `cpuMs` of CPU time, or none for a minute, without ending.
+    bool waitForFinished(QProcess& process, int cpuMs)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (process.state() != QProcess::NotRunning) {
-            process.waitForFinished(20);
+        return waitForChildWork(process, cpuMs, [this] {
             QCoreApplication::processEvents();
             read();
-            if (process.state() != QProcess::NotRunning && clock.elapsed() > ms) return false;
-        }
-        read();
-        return true;
+        });
     }
     bool bound() const { return m_socket.state() == QAbstractSocket::BoundState; }
 
@@ -72,6 +68,47 @@ public:
             if (auto record = recordOf(bytes)) m_records.push_back(record);
         }
     }
+    // Reads every message sent before the call by this process and by the
+    // processes that have ended, however loaded the machine: a datagram is
+    // queued at this socket while its send call runs, in the order sent. So
+    // this process sends a test ping of its own and reads on, serving
+    // events, until that arrives. False only when the ping was lost (after
+    // `ms`).
+    bool catchUp(int ms = 120000)
+    {
+        static int32_t next = 700000000;
+        const int32_t count = next++;
+        const std::string pid = std::to_string(QCoreApplication::applicationPid());
+        IPC_Sender::instance()->send_pingTest(count);
+        size_t scanned = m_records.size();
+        return waitUntil(
+            [&] {
+                read();
+                for (; scanned < m_records.size(); ++scanned) {
+                    DataStore& r = *m_records[scanned];
+                    if (eventOf(r) == "PingTest" && r.value_get("PID", "") == pid &&
+                        r.value_get_int("Count", -1) == count)
+                        return true;
+                }
+                return false;
+            },
+            ms);
+    }
+    // The messages whose record passes `keep` among all that were sent before
+    // the call by this process and by the processes that have ended.
+    template <class Keep>
+    std::vector<std::shared_ptr<DataStore>> sentSoFar(Keep keep)
+    {
+        catchUp();
+        return from(keep, 0, 0);
+    }
+    // The job messages of one process id that were sent before the call.
+    std::vector<std::shared_ptr<DataStore>> sentSoFarByPid(int64_t pid)
+    {
+        catchUp();
+        return fromPid(pid, 0, 0);
+    }
+
     // The messages whose record passes `keep`, after serving events until
     // `count` of them arrived or `ms` passed.
     template <class Keep>

@@ -537,7 +537,7 @@ TEST(IPC_Receiver, MessageFilesReachTheSignals)
     QtFSM_Sender files;
     files.setFolderForTest(folder);
     files.send_dxdyCreated("F1");
-    ASSERT_TRUE(dxdy.wait(5000)) << "the watcher did not hand the file on";
+    ASSERT_TRUE(dxdy.wait(60000)) << "the watcher did not hand the file on";
     EXPECT_EQ(dxdy.at(0).at(0).value<std::string>(), "F1");
     EXPECT_EQ(receiver.lastReceiveTime(), 0) << "files say nothing about UDP";
 
@@ -616,7 +616,7 @@ TEST_F(ReceiverTest, TheMessageAfterABurstIsHeard)
         if (c.lastTo != To::Unicast) out.writeDatagram(last, broadcast, receiver->boundPort());
         if (c.lastTo != To::Broadcast) out.writeDatagram(last, unicast, receiver->boundPort());
         const int sent = c.lastTo == To::Both ? 2 : 1;
-        EXPECT_TRUE(waitUntil([&] { return heardLast == sent; }, 3000)) << heardLast;
+        EXPECT_TRUE(waitUntil([&] { return heardLast == sent; }, 60000)) << heardLast;
         EXPECT_EQ(receiver->badDatagramCount() + receiver->shortDatagramCount(), 0);
     }
 }

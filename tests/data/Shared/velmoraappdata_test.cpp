@@ -128,10 +128,8 @@ TEST(VelmoraAppDataChild, Starts)
             std::cout << "JOB=" << job << std::endl;
         }
     } else if (action == "scratch") {
-        // Both children spin on the go file, so that they start together.
-        const std::string go = env("VELMORA_TEST_GO");
-        for (Tarnwick::Stopwatch wait; !QFile::exists(q(go)) && wait.elapsed_sec() < 10;) {
-        }
+        // Both children wait at the start line, so that they start together.
+        Tarnwick::Test::startLine_arrive(env("VELMORA_TEST_GO"));
         for (int i = 0; i < kScratchPerChild; ++i) std::cout << "SCRATCH=" << data.scratch_path_create() << "\n";
         std::cout << std::flush;
     }
@@ -616,14 +614,14 @@ TEST(VelmoraAppDataFolders, TwoProcessesNeverShareAScratchFolder)
     const std::string home = Tarnwick::Test::testHome();
     const std::string scratch = app().velmoraPath() + "/ScratchDisk";
     fs().dir_remove(scratch);
-    const std::string go = home + "/scratch.go";
-    QFile::remove(q(go));
+    const std::string go = home + "/scratch.start";
+    QDir(q(go)).removeRecursively();
     const List e{"VELMORA_TEST_ACTION=scratch", "VELMORA_TEST_GO=" + go};
     Tarnwick::Test::ChildResult first, second;
     std::thread a([&] { first = start(home, home + "/.config", e); });
     std::thread b([&] { second = start(home, home + "/.config", e); });
-    QThread::msleep(300);
-    writeText(go, "");
+    EXPECT_TRUE(Tarnwick::Test::startLine_wait(go, 2));
+    Tarnwick::Test::startLine_go(go);
     a.join();
     b.join();
     ASSERT_EQ(first.exitCode, 0) << first.output;

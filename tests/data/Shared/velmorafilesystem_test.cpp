@@ -47,6 +47,9 @@ using Tarnwick::Test::bytesToHex;
 using Tarnwick::Test::hexToBytes;
 using Tarnwick::Test::isChild;
 using Tarnwick::Test::runSelf;
+using Tarnwick::Test::startLine_arrive;
+using Tarnwick::Test::startLine_go;
+using Tarnwick::Test::startLine_wait;
 using Tarnwick::Test::systemTempPath;
 
 namespace {
@@ -991,10 +994,11 @@ namespace {
 
 constexpr int kAppendsPerWriter = 400;
 
-// Waits for the go file, then appends 16-byte records tagged with `tag`.
+// Waits at the start line beside `p`, then appends 16-byte records tagged
+// with `tag`.
 void appendTagged(const std::string& p, int32_t tag)
 {
-    for (int i = 0; i < 2000 && !QFile::exists(QString::fromStdString(p + ".go")); ++i) QThread::msleep(5);
+    startLine_arrive(p + ".start");
     auto record = std::make_shared<Buffer>(16);
     for (int i = 0; i < kAppendsPerWriter; ++i) {
         record->m_position = 0;
@@ -1017,9 +1021,9 @@ TEST_F(VelmoraFileSystemTest, TwoProcessesAppendingLoseNothing)
     const std::string p = path("appended.bin");
     std::thread first([&] { runSelf("VelmoraFileSystemChild.Appends", {"VELMORA_TEST_PATH=" + p, "TAG=1"}); });
     std::thread second([&] { runSelf("VelmoraFileSystemChild.Appends", {"VELMORA_TEST_PATH=" + p, "TAG=2"}); });
-    // Let both children start before they append.
-    QThread::msleep(300);
-    writeBytes(p + ".go", "");
+    // Both children have started before they append.
+    EXPECT_TRUE(startLine_wait(p + ".start", 2));
+    startLine_go(p + ".start");
     first.join();
     second.join();
 

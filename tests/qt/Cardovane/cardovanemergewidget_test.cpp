@@ -242,8 +242,8 @@ TEST(CardovaneMergeWidget, CreatesTheMergeOfTheShiftedProjectsAndAnnouncesIt)
     EXPECT_EQ(second->value_get("DatasetMethod", ""), "DatasetMethod_Cardovane");
     EXPECT_EQ(second->value_get("LineShiftShot", ""), "1000");
     const std::string pid = std::to_string(QCoreApplication::applicationPid());
-    const auto created = log.from(
-        [&](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == "Event_MergeCreated"; }, 2, 1500);
+    const auto created = log.sentSoFar(
+        [&](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == "Event_MergeCreated"; });
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0]->value_get("Merge_Name", ""), "mymerge1");
     // The window keeps its rows for the next merge.

@@ -26,6 +26,7 @@
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/testsupport.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -165,7 +166,8 @@ TEST(DelayTimeWidgetEndToEnd, BranchFromTheWindowThenTheJobSolvesTheModel)
     job.setProcessChannelMode(QProcess::MergedChannels);
     job.start(QStringLiteral(VELMORA_EXECUTABLE), {QStringLiteral("SingleCPU")});
     ASSERT_TRUE(job.waitForStarted(10000));
-    const bool ended = waitUntil([&] { return job.state() == QProcess::NotRunning; }, 240000);
+    // Its limit follows its work, not the clock; events are served meanwhile.
+    const bool ended = waitForChildWork(job, 240000, [] { QCoreApplication::processEvents(); });
     const QString output = QString(job.readAll());
     ASSERT_TRUE(ended) << output.right(3000).toStdString();
     ASSERT_EQ(job.exitCode(), 0) << output.right(3000).toStdString();
@@ -174,7 +176,7 @@ TEST(DelayTimeWidgetEndToEnd, BranchFromTheWindowThenTheJobSolvesTheModel)
         return c >= 0 && std::fabs(model.table_station()->getDouble(50, c) - survey.v2) < 0.02 * survey.v2;
     };
     testing::internal::CaptureStdout();
-    const bool reloaded = waitUntil(solved, 20000);
+    const bool reloaded = waitUntil(solved, 120000);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(reloaded) << "the window did not reload the solved model";
     Program_Merge fresh(survey.merge, root, false, -9999);

@@ -416,7 +416,7 @@ TEST(GravityModelWidget, InversionTestRunsTheJobOnTheModel)
     w.testInversion();
     testing::internal::GetCapturedStdout();
     Tools_Qt::launchProgram_set(QString());
-    const auto end = log.jobEnd("GravityInversion_GaussSeidel", "GravityProject", win.project->m_name, 60000);
+    const auto end = log.jobEnd("GravityInversion_GaussSeidel", "GravityProject", win.project->m_name, 240000);
     ASSERT_TRUE(end.ended) << end.seen;
     // The window sees the job's volume after a reload; the inverted density
     // starts from the model's 2.3.

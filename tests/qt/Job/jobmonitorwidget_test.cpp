@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <future>
 #include <iostream>
@@ -75,6 +76,8 @@ std::unique_ptr<JobMonitorWidget> monitor()
     auto w = std::make_unique<JobMonitorWidget>();
     testing::internal::GetCapturedStdout();
     QObject::disconnect(IPC_Receiver::instance(), nullptr, w.get(), nullptr);
+    // Made-up ids of this host stay as heard; a test looks them up itself.
+    w->m_checkTimer->stop();
     return w;
 }
 
@@ -423,6 +426,99 @@ TEST(JobMonitorWidget, KillEndsOnlyJobsOfThisProgramOnThisHost)
     button(*w, "Reload table")->click();
     EXPECT_EQ(shown(*w).at(0).at(JobMonitorWidget::ColStatus), "Running");
     EXPECT_EQ(shown(*w).at(0).at(JobMonitorWidget::ColPercent), "30");
+}
+
+// A job of this host whose process was killed (or crashed) sends no final
+// message: once its id no longer runs this program, its row reads ended and
+// failed, with a comment saying so. Jobs that still run, jobs of other
+// hosts and jobs that said their end stay as heard.
+TEST(JobMonitorWidget, AJobWhoseProcessWentWithoutAWordShowsAsEnded)
+{
+    const std::string here = QHostInfo::localHostName().toStdString();
+    auto killed = Waiting::thisProgram();
+    auto alive = Waiting::thisProgram();
+    auto timed = Waiting::thisProgram();
+    const std::string own = std::to_string(QCoreApplication::applicationPid());
+    auto w = monitor();
+    const auto hear = [&](const std::string& pid, const std::string& host, const char* status) {
+        Record values = running(pid, host, "30");
+        for (auto& [key, value] : values)
+            if (key == "Status") value = status;
+        auto record = job(values);
+        record->stringList_set("Comments", {"a warning"});
+        w->ipc_jobupdate(record);
+    };
+    hear(killed->pid(), here, "Running");
+    hear(alive->pid(), here, "Running");
+    hear(own, here, "Running");
+    w->processes_check();
+    for (const auto& row : shown(*w)) EXPECT_EQ(row.at(JobMonitorWidget::ColStatus), "Running");
+
+    // A SIGKILL, as from a shell or the out-of-memory killer: the process
+    // says nothing more.
+    ASSERT_EQ(::kill(killed->process.processId(), SIGKILL), 0);
+    ASSERT_TRUE(killed->killed());
+    // Ids that no process of this program holds (gone, another program's),
+    // on this host and on another.
+    const QString cat = QStandardPaths::findExecutable("cat");
+    ASSERT_FALSE(cat.isEmpty());
+    Waiting other(cat, {});
+    hear(other.pid(), here, "Running");
+    hear("9999999", here, "Running");
+    hear("9999998", "faraway", "Running");
+    hear("9999997", here, "Finished");
+    w->processes_check();
+
+    const std::string ended = "The job's process ended without a final message.";
+    const struct {
+        std::string pid, status, result, comments;
+    } cases[] = {
+        {killed->pid(), "Finished", "Failed", "a warning | " + ended},
+        {alive->pid(), "Running", "", "a warning"},
+        {own, "Running", "", "a warning"},
+        {other.pid(), "Finished", "Failed", "a warning | " + ended},
+        {"9999999", "Finished", "Failed", "a warning | " + ended},
+        {"9999998", "Running", "", "a warning"},
+        {"9999997", "Finished", "", "a warning"},
+    };
+    const auto rows = shown(*w);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pid);
+        const auto& row = rows.at(static_cast<size_t>(w->m_rows.at(c.pid)));
+        EXPECT_EQ(row.at(JobMonitorWidget::ColStatus), c.status);
+        EXPECT_EQ(row.at(JobMonitorWidget::ColResult), c.result);
+        EXPECT_EQ(row.at(JobMonitorWidget::ColComments), c.comments);
+        EXPECT_EQ(row.at(JobMonitorWidget::ColProcess), "Loop over gathers") << "the last step stays";
+    }
+    const int killedRow = static_cast<int>(w->m_rows.at(killed->pid()));
+    EXPECT_EQ(w->m_tableWidget->item(killedRow, JobMonitorWidget::ColComments)->toolTip().toStdString(),
+              "<p style='white-space:pre-wrap'>a warning<br>" + ended + "</p>");
+    // "Reload table" shows what the monitor concluded; a later message of
+    // the id is shown as it stands.
+    button(*w, "Reload table")->click();
+    EXPECT_EQ(shown(*w).at(static_cast<size_t>(killedRow)).at(JobMonitorWidget::ColStatus), "Finished");
+    EXPECT_NE(w->summary_text(killed->pid()).find(ended), std::string::npos);
+    hear("9999999", here, "Running");
+    EXPECT_EQ(shown(*w).at(static_cast<size_t>(w->m_rows.at("9999999"))).at(JobMonitorWidget::ColStatus), "Running");
+
+    // The monitor looks by itself: killed while the window is open.
+    hear(timed->pid(), here, "Running");
+    EXPECT_EQ(shown(*w).at(static_cast<size_t>(w->m_rows.at(timed->pid()))).at(JobMonitorWidget::ColStatus),
+              "Running");
+    w->m_checkTimer->start();
+    ASSERT_EQ(::kill(timed->process.processId(), SIGKILL), 0);
+    ASSERT_TRUE(timed->killed());
+    const int timedRow = static_cast<int>(w->m_rows.at(timed->pid()));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QTableWidgetItem* item = w->m_tableWidget->item(timedRow, JobMonitorWidget::ColStatus);
+            return item && item->text() == "Finished";
+        },
+        120000));
+    w->m_checkTimer->stop();
+    screenshot(*w, "jobmonitor_ended_unheard");
+    EXPECT_FALSE(alive->killed());
+    EXPECT_FALSE(other.killed());
 }
 
 TEST(JobMonitorWidget, KillAsksOnlyForListedIdsOfOneProcess)

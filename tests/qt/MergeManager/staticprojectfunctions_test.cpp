@@ -236,8 +236,9 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
     StaticProjectFunctions::picks_kill_dt_error(m.m_merge, nullptr, nullptr);
     testing::internal::GetCapturedStdout();
 
-    const auto records = launches.take(5, 3000);
+    const auto records = launches.take(4);
     ASSERT_EQ(records.size(), 4u);
+    EXPECT_TRUE(launches.none()) << "cancel and a null model start nothing";
     std::map<std::string, std::shared_ptr<DataStore>> byChild;
     for (const auto& launch : records) {
         const std::shared_ptr<DataStore>& r = launch.record;

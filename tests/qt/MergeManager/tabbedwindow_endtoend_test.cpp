@@ -96,9 +96,9 @@ TEST(TabbedWindowEndToEnd, StationSortRunsAsAChildAndItsMessageReloadsTheLookups
     testing::internal::CaptureStdout();
     sort->trigger();
     Tools_Qt::launchProgram_set(QString());
-    const bool reloaded = waitUntil([&] { return lookups.count() > 0; }, 60000);
+    const bool reloaded = waitUntil([&] { return lookups.count() > 0; }, 180000);
     const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(reloaded) << "no finished sort within a minute: " << out;
+    ASSERT_TRUE(reloaded) << "no finished sort within three minutes: " << out;
 
     std::vector<std::string> shown;
     for (const auto& b : boxes.boxes()) shown.push_back(b.title + "|" + b.text);

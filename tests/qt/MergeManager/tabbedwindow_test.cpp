@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -319,10 +320,11 @@ TEST(TabbedWindow, TimerLetsGoOfModelsNoDisplayHolds)
     merge->m_modelsDelayTime["unheld"] = nullptr;
     EXPECT_TRUE(window->m_timer->isActive());
     EXPECT_EQ(window->m_timer->interval(), 2000);
-    QDeadlineTimer deadline(2600);
-    while (merge->m_modelsDelayTime.count("unheld") && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(merge->m_modelsDelayTime.count("unheld"), 0u) << "released within one tick of 2000 ms";
+    // One tick, however late a loaded machine delivers it: the window's own
+    // slot runs before the spy's.
+    QSignalSpy ticks(window->m_timer, &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(60000));
+    EXPECT_EQ(merge->m_modelsDelayTime.count("unheld"), 0u) << "released at the first tick";
 }
 
 // ---- guard and refusals, in child processes (they end the process) ----------------

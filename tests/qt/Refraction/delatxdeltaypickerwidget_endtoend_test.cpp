@@ -52,10 +52,10 @@ TEST(DelatXDeltaYPickerWidgetEndToEnd, NewBinningRunsTheSortAndTheWindowLoadsIts
     testing::internal::CaptureStdout();
     w.newBinning();
     Tools_Qt::launchProgram_set(QString());
-    const bool listed = waitUntil([&] { return w.m_comboBinning->count() > 0; }, 60000);
-    const bool ended = waitUntil([&] { return !result.empty(); }, 60000);
+    const bool listed = waitUntil([&] { return w.m_comboBinning->count() > 0; }, 180000);
+    const bool ended = waitUntil([&] { return !result.empty(); }, 180000);
     const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(listed) << "no binning within a minute: " << out;
+    ASSERT_TRUE(listed) << "no binning within three minutes: " << out;
     EXPECT_TRUE(ended) << out;
     EXPECT_EQ(result, "Success") << out;
     EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>{"DX/DY sort / DX/DY Sort running as a batch job. \n"

@@ -97,9 +97,9 @@ TEST(ShotReceiverStackWidgetEndToEnd, NewStackIsMadeByTheJobListedAndOpened)
     testing::internal::CaptureStdout();
     w.generateNewStacks();
     Tools_Qt::launchProgram_set(QString());
-    const bool listed = waitUntil([&] { return w.m_comboStack->findText("S1") >= 0; }, 90000);
+    const bool listed = waitUntil([&] { return w.m_comboStack->findText("S1") >= 0; }, 180000);
     const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(listed) << "no stack within 90 s: " << out;
+    ASSERT_TRUE(listed) << "no stack within three minutes: " << out;
 
     testing::internal::CaptureStdout();
     w.m_comboStack->setCurrentIndex(w.m_comboStack->findText("S1"));

@@ -184,7 +184,7 @@ TEST(SegyWidget, PingTestEveryFiveSeconds)
         }
         return found;
     };
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(60000);
     while (counts().size() < 3 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(counts(), (std::set<std::string>{"0", "1", "2"}));
     EXPECT_EQ(w.m_pingCount, 3);

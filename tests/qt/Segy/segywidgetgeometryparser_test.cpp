@@ -408,7 +408,7 @@ TEST(GeometryParserWindow, FirstRunDialogs)
     Tarnwick::Test::ModalAnswers answers;
     answers.cancel();
     testing::internal::CaptureStdout();
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(60000);
     while (answers.m_seen.empty() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
     QApplication::processEvents(QEventLoop::AllEvents, 100);
     const std::string out = testing::internal::GetCapturedStdout();

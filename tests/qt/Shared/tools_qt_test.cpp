@@ -151,7 +151,7 @@ TEST(Tools_Qt, LaunchSingleCPUStoresTheUserAndStartsTheJob)
 
     // A null record neither writes a file nor starts a process.
     EXPECT_FALSE(Tools_Qt::launchSingleCPU(nullptr));
-    EXPECT_TRUE(standIn.take(500).empty());
+    EXPECT_TRUE(standIn.none());
 }
 
 namespace {

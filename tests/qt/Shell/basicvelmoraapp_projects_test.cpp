@@ -3,6 +3,7 @@
 #include "qt/MergeManager/tabbedwindow.h"
 #include "qt/Shared/tools_qt.h"
 #include "tests/data/Job/Import/segy_import_testing.h"
+#include "tests/data/Job/job_testsupport.h"
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
@@ -20,11 +21,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QThread>
 #include <QLineEdit>
 #include <QMenu>
 #include <QWizard>
@@ -170,6 +169,7 @@ TEST(BasicVelmoraAppProjects, SegyWizardImportsForReal)
     auto window = std::make_unique<BasicVelmoraAppWidget>();
     testing::internal::GetCapturedStdout();
 
+    Tarnwick::Test::MessageLog log;
     Tools_Qt::launchProgram_set(QStringLiteral(VELMORA_EXECUTABLE));
     ModalAnswers answers;
     answers.then([&](QWidget* w) {
@@ -188,13 +188,10 @@ TEST(BasicVelmoraAppProjects, SegyWizardImportsForReal)
     Tools_Qt::launchProgram_set(QString());
     ASSERT_EQ(answers.m_seen.size(), 1u) << answers.m_seen.back().text.toStdString();
 
-    QDeadlineTimer deadline(120000);
-    while (!QFile::exists(QString::fromStdString(description)) && !deadline.hasExpired()) {
-        QCoreApplication::processEvents();
-        QThread::msleep(50);
-    }
+    // The job's end, not a time: it finishes its merge after the description.
+    const auto end = log.jobEnd("SegyImportHDF5", "leMergeName", "EndToEnd", 240000);
+    ASSERT_TRUE(end.ended) << end.seen;
     ASSERT_TRUE(QFile::exists(QString::fromStdString(description)));
-    QThread::msleep(1000);  // the job finishes its merge after the description
     testing::internal::CaptureStdout();
     window = std::make_unique<BasicVelmoraAppWidget>();
     testing::internal::GetCapturedStdout();

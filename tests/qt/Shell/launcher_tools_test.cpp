@@ -189,10 +189,49 @@ TEST(LauncherTools, ItemsRunTheTestsAndHaltTraining)
     EXPECT_TRUE(fs.text_read(root + "/stop_deep_learning_job.txt", lines, false));
     EXPECT_EQ(lines, std::vector<std::string>{"kill"});
 
-    click(*w, "MPI test - checks database I/O privileges");
-    auto file = fs.dataStore_read(root + "/dovrik_mpi.data");
-    EXPECT_EQ(file->value_get("ProcessMPI", ""), "ProcessMPI_Test2");
-    EXPECT_EQ(file->value_get(Hdr::VelmoraPath, ""), root);
+}
+
+// The MPI tests write the worker's parameter file, and, as this program
+// starts no worker, tell that the run is not available instead of showing
+// nothing; a file that cannot be written is told in the same box.
+TEST(LauncherTools, MpiTestsWriteTheirRequestAndTellThatTheRunIsNotAvailable)
+{
+    ShellAnswersScope scope;
+    auto w = launcher();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const struct {
+        const char* item;
+        const char* process;
+        bool withPath;
+        bool unwritable;
+    } cases[] = {
+        {"MPI test - checks binary and lib paths", "ProcessMPI_Test", false, false},
+        {"MPI test - checks database I/O privileges", "ProcessMPI_Test2", true, false},
+        {"MPI test - speed/threading QC check", "ProcessMPI_TestSpeed", true, false},
+        {"MPI test - speed/threading QC check", nullptr, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        scope.answers->criticals.clear();
+        std::unique_ptr<UnwritableRootScope> unwritable;
+        if (c.unwritable) unwritable = std::make_unique<UnwritableRootScope>();
+        const std::string root = VelmoraAppData::instance().velmoraPath();
+        const std::string path = root + "/dovrik_mpi.data";
+        click(*w, c.item);
+        ASSERT_EQ(scope.answers->criticals.size(), 1u);
+        EXPECT_EQ(scope.answers->criticals[0].first, "Job not started");
+        const QString where = QString::fromStdString((c.unwritable ? "could not be written to " : "are in ") + path);
+        EXPECT_EQ(scope.answers->criticals[0].second,
+                  "This run is not available: this program does not start the MPI worker Dovrik_MPI; the test's "
+                  "parameters " + where + ".");
+        EXPECT_TRUE(scope.answers->messages.empty()) << "never told as success";
+        if (c.unwritable) continue;
+        auto file = fs.dataStore_read(path);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->value_get("ProcessMPI", ""), c.process);
+        EXPECT_EQ(file->value_exists(Hdr::VelmoraPath), c.withPath);
+        if (c.withPath) EXPECT_EQ(file->value_get(Hdr::VelmoraPath, ""), root);
+    }
 }
 
 // A worker's success is told once, for an MPI test that this launcher asked

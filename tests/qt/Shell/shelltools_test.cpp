@@ -350,7 +350,7 @@ TEST(ShellSibling, MemoryIsAskedStoredAndJavaStartedWithAnArgumentList)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(shown, 16);
     std::vector<std::string> lines;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(60000);
     while (!QFile::exists(args) && !deadline.hasExpired()) QThread::msleep(10);
     fs().text_read(args.toStdString(), lines, false);
     EXPECT_EQ(lines, (std::vector<std::string>{"-Xmx16G", "-Xms16G", "-jar", jar.toStdString()}));

@@ -159,7 +159,7 @@ TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
     Program_Merge merge("Line", m_root, false, -9999);
     ASSERT_EQ(merge.connection_count(), 1);
     EXPECT_EQ(merge.connection(0)->trace_count(), 4);
-    EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 1500).size(), 1u);
+    EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).size(), 1u);
 
     BinaryImportJob again;
     Reports reports;
@@ -167,7 +167,7 @@ TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
     EXPECT_EQ(again.m_datasetFolder, dataset("binary_import_v2_Line"));
     EXPECT_EQ(again.info_get("Result"), "Failed");
     EXPECT_FALSE(fs().dir_exists(again.m_datasetFolder)) << "a failed import removes its dataset";
-    EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 500).size(), 1u);
+    EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).size(), 1u);
 }
 
 // The unit follows the cell size; records are numbered over the whole file

@@ -102,8 +102,8 @@ TEST_F(CardovaneImportTest, PicksBecomeADatasetAMergeWithTheTrendAndAnAnnounceme
     reread.serialize(again);
     EXPECT_EQ(trend->length(), again->position()) << "no trailing bytes of the grown buffer";
 
-    const auto announced = log.from(
-        [&](DataStore& r) { return mergeCreated(r, m_root) && r.value_get("Merge_Name", "") == "P1"; }, 1, 1500);
+    const auto announced = log.sentSoFar(
+        [&](DataStore& r) { return mergeCreated(r, m_root) && r.value_get("Merge_Name", "") == "P1"; });
     EXPECT_EQ(announced.size(), 1u);
 
     CardovaneDirectImport_Picks second;
@@ -244,5 +244,5 @@ TEST_F(CardovaneImportTest, RefusedOptionsAndUnusableProjectsFail)
             EXPECT_FALSE(merge(r->value_get("velmora_project", "")) && !r->value_get("velmora_project", "").empty());
         }
     }
-    EXPECT_TRUE(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 1, 300).empty());
+    EXPECT_TRUE(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).empty());
 }

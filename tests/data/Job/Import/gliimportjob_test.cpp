@@ -235,7 +235,7 @@ TEST_F(GliImportTest, CombinedFilesMakeOneMergeWithShiftedNumbers)
     shots->prepMapID();
     EXPECT_GE(shots->getRow(5), 0);
     EXPECT_GE(shots->getRow(1000005), 0) << "the second file's shot, shifted";
-    EXPECT_TRUE(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 1, 500).empty())
+    EXPECT_TRUE(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).empty())
         << "the GLI import announces no merge";
 
     // The same name again: the next version of the dataset folder, and the

@@ -127,7 +127,7 @@ TEST_F(ProjectMergeTest, CombinesTheDatasetsAndEditedGeometryOfMergesInSeveralRo
     int edited = 0;
     for (int64_t r = 0; r < stations->row_count(); ++r) edited += stations->getDouble(static_cast<uint64_t>(r), z) == 77.0;
     EXPECT_EQ(edited, 1) << "the geometry as edited in North";
-    EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_roots[0]); }, 1, 1500).size(), 1u);
+    EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_roots[0]); }).size(), 1u);
 }
 
 TEST_F(ProjectMergeTest, RecordedPathsAreFoundAgainInTheKnownRoots)
@@ -183,7 +183,7 @@ TEST_F(ProjectMergeTest, AMovedDatasetIsUsedAndAMissingOneFailsWithoutAnnounceme
     run(lost, record("Lost", {"East," + m_roots[1]}));
     EXPECT_EQ(lost.info_get("Result"), "Failed");
     EXPECT_FALSE(fs().dir_exists(m_roots[0] + "/Merges/Lost"));
-    EXPECT_TRUE(log.from([&](DataStore& r) { return mergeCreated(r, m_roots[0]); }, 1, 500).empty());
+    EXPECT_TRUE(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_roots[0]); }).empty());
 
     for (const auto& [name, root] : {std::pair<std::string, std::string>{"", m_roots[0]}, {"a/b", m_roots[0]},
                                      {"Fine", m_dir.path().toStdString()}}) {

@@ -115,7 +115,7 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
         }
         EXPECT_TRUE(fs().dir_exists(m_root + "/Merges/Line"));
         EXPECT_EQ(traceCountOf("Line"), 24);
-        EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 1500).size(), 1u);
+        EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).size(), 1u);
 
         ASSERT_TRUE(fs().dir_remove(m_root + "/Merges/Line"));
         SegyImportHDF5 again;
@@ -235,8 +235,7 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
         EXPECT_TRUE(std::any_of(comments.begin(), comments.end(), holds)) << out;
         ASSERT_EQ(reports.messages().size(), 1u) << out;
         EXPECT_TRUE(holds(reports.messages()[0])) << reports.messages()[0];
-        const auto announced = log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 1,
-                                        c.result == "Success" ? 1500 : 300);
+        const auto announced = log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); });
         if (c.result == "Success") {
             EXPECT_EQ(announced.size(), 1u);
             EXPECT_EQ(traceCountOf("Line"), c.traces);
@@ -268,7 +267,7 @@ TEST_F(SegyImportTest, SevenFilesInTwoBlocksGiveAMergePerFileOrOneOverAll)
         EXPECT_EQ(job.info_get("Result"), "Success");
         EXPECT_EQ(job.m_blockCount, 2);
         std::set<std::string> announced;
-        for (const auto& r : log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 8, 2000))
+        for (const auto& r : log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }))
             announced.insert(r->value_get("Merge_Name", ""));
         std::set<std::string> expected;
         for (int i = 1; i <= 7; ++i) {
@@ -279,7 +278,7 @@ TEST_F(SegyImportTest, SevenFilesInTwoBlocksGiveAMergePerFileOrOneOverAll)
         }
         EXPECT_EQ(announced, expected);
         std::vector<std::string> steps;
-        for (const auto& r : log.fromPid(QCoreApplication::applicationPid(), 1000, 200)) {
+        for (const auto& r : log.sentSoFarByPid(QCoreApplication::applicationPid())) {
             const std::string current = r->tree_get("JobData")->value_get("Current", "");
             if (current.rfind("Block", 0) == 0 && (steps.empty() || steps.back() != current)) steps.push_back(current);
         }
@@ -295,7 +294,7 @@ TEST_F(SegyImportTest, SevenFilesInTwoBlocksGiveAMergePerFileOrOneOverAll)
         EXPECT_EQ(merge.connection_count(), 7);
         EXPECT_EQ(traceCountOf("All"), 42);
         EXPECT_FALSE(fs().dir_exists(m_root + "/Merges/All_file_1"));
-        EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 1500).size(), 1u);
+        EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).size(), 1u);
     }
 }
 

@@ -104,6 +104,6 @@ TEST(DxDySortJob, AnnouncedWithoutDatasetsButNotWithoutAMerge)
 
     DxDySort missing;
     EXPECT_EQ(runSortJob(missing, root, "Nowhere", {}), "Failed");
-    EXPECT_TRUE(log.from([](DataStore& r) { return dxdyCreated(r, "Nowhere"); }, 1, 300).empty());
+    EXPECT_TRUE(log.sentSoFar([](DataStore& r) { return dxdyCreated(r, "Nowhere"); }).empty());
     EXPECT_FALSE(fs().dir_exists(root + "/Merges/Nowhere"));
 }
