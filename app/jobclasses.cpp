@@ -60,7 +60,8 @@ namespace {
 
 // The rows of the processing flows and of the jobs of the other subsystems
 // (those whose work this build does not hold yet record "Result" "Failed").
-// The network training jobs join through registerTorchClasses.
+// The two network training jobs join through TorchModule::standIns_register
+// (app/torchmodule.cpp), as stand-ins that open the network module.
 void flowAndSubsystemJobs_add()
 {
     // Processing-flow jobs

@@ -112,7 +112,7 @@ const std::vector<std::pair<const char*, Description>>& descriptions()
         {kVelmora,
          {p("Starts Velmora in a separate executable."),
           p("Velmora may also be started from the repository folder with this command:"),
-          p("$scripts/run LCVelmora")}},
+          p("scripts/run LCVelmora")}},
         {kCardovaneTomo,
          {p("This option allows Cardovane VNS tomography inversions  to be run using Velmora code."),
           ul({"The jobs may be run either on a cluster or on the local machine.",

@@ -160,7 +160,7 @@ TEST(CardovanePPWidget, HoverDescribesTheItemAndClearsEverySelection)
               "Launch Velmora application window\n"
               "Starts Velmora in a separate executable.\n"
               "Velmora may also be started from the repository folder with this command:\n"
-              "$scripts/run LCVelmora");
+              "scripts/run LCVelmora");
 
     // Each hover builds the page afresh: a bulleted list, then a heading alone.
     Q_EMIT w.m_lists[0]->itemEntered(tomo);
