@@ -4,51 +4,22 @@
 // taken at a shot or station position, in the order of the window's sort
 // keys.
 
-#include "data/Shared/array_velmora.h"
-
-#include <cstdint>
-#include <memory>
-#include <vector>
+#include "qt/AANS/profilewidget2d_entry.h"
 
 namespace Tarnwick {
 
-
-struct VNSProfileWidget2D_Profile_Entry {
-    // Row of the entry's shot or station in its table.
-    int64_t m_row = 0;
-    // The sort keys.
-    double m_primary = 0.0;
-    double m_secondary = 0.0;
-    double m_easting = 0.0;
-    double m_northing = 0.0;
-    double m_elevation = 0.0;
-    double m_waterDepth = 0.0;
-    double m_depth = 0.0;
-    // The node elevations ("NodeZ"), node 0 the highest, and one value per
-    // node.
+struct VNSProfileWidget2D_Profile_Entry : ProfileWidget2D_Entry {
+    // The node elevations ("NodeZ"), node 0 the highest, one per value.
     std::shared_ptr<Array_Float_1D> m_nodeZ;
-    std::shared_ptr<Array_Float_1D> m_values;
-    // Written by the section display: drawn at its last paint, and where.
-    bool m_drawn = false;
-    int32_t m_screenX = 0;
-};
 
-struct VNSProfileWidget2D_Profile {
-    std::vector<std::shared_ptr<VNSProfileWidget2D_Profile_Entry>> m_entries;
-
-    // A new section's profile: two placeholder entries of two values each,
-    // replaced by the first reload.
-    static std::shared_ptr<VNSProfileWidget2D_Profile> placeholder()
+    void makePlaceholder()
     {
-        auto p = std::make_shared<VNSProfileWidget2D_Profile>();
-        for (int n = 0; n < 2; ++n) {
-            auto e = std::make_shared<VNSProfileWidget2D_Profile_Entry>();
-            e->m_values = std::make_shared<Array_Float_1D>(2);
-        e->m_nodeZ = std::make_shared<Array_Float_1D>(2);
-            p->m_entries.push_back(e);
-        }
-        return p;
+        ProfileWidget2D_Entry::makePlaceholder();
+        m_nodeZ = std::make_shared<Array_Float_1D>(2);
     }
 };
+
+struct VNSProfileWidget2D_Profile
+    : ProfileWidget2D_Entries<VNSProfileWidget2D_Profile, VNSProfileWidget2D_Profile_Entry> {};
 
 }  // namespace Tarnwick
