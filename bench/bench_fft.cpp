@@ -27,6 +27,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Tarnwick;
@@ -132,20 +133,22 @@ void BM_FFT1DReal_Velmora(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2);
 }
 
-void BM_FFT1DReal_FFTW(benchmark::State& state)
+// FFTW's real transform of `n` values in and out of a spectrum of
+// `coefficients`, scaled back by 1/n, with the pair of plans `plan` makes.
+template <typename Plan>
+void fftwRealRoundTrip(benchmark::State& state, size_t n, size_t coefficients, unsigned seed, Plan plan)
 {
-    const int n = static_cast<int>(state.range(0));
-    float* x = fftwf_alloc_real(static_cast<size_t>(n));
-    fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<size_t>(n) / 2 + 1);
-    const fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, x, spectrum, FFTW_MEASURE);
-    const fftwf_plan backward = fftwf_plan_dft_c2r_1d(n, spectrum, x, FFTW_MEASURE);
-    const auto values = noise(n, 4);
+    float* x = fftwf_alloc_real(n);
+    fftwf_complex* spectrum = fftwf_alloc_complex(coefficients);
+    const auto [forward, backward] = plan(x, spectrum);
+    // Planning with FFTW_MEASURE overwrites the arrays: the values go in after.
+    const auto values = noise(n, seed);
     std::copy(values.begin(), values.end(), x);
     const float scale = 1.0f / static_cast<float>(n);
     for (auto _ : state) {
         fftwf_execute(forward);
         fftwf_execute(backward);
-        for (int i = 0; i < n; ++i) x[i] *= scale;
+        for (size_t i = 0; i < n; ++i) x[i] *= scale;
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 2);
@@ -153,6 +156,16 @@ void BM_FFT1DReal_FFTW(benchmark::State& state)
     fftwf_destroy_plan(backward);
     fftwf_free(spectrum);
     fftwf_free(x);
+}
+
+void BM_FFT1DReal_FFTW(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    fftwRealRoundTrip(state, static_cast<size_t>(n), static_cast<size_t>(n) / 2 + 1, 4,
+                      [n](float* x, fftwf_complex* spectrum) {
+                          return std::pair(fftwf_plan_dft_r2c_1d(n, x, spectrum, FFTW_MEASURE),
+                                           fftwf_plan_dft_c2r_1d(n, spectrum, x, FFTW_MEASURE));
+                      });
 }
 
 // Through the object: copy of a real trace in, transform, and back out.
@@ -316,26 +329,11 @@ void BM_FFT2D_FFTW(benchmark::State& state)
 // N multiplications per round trip, as our grid's inverse does).
 void BM_FFT2DReal_FFTW(benchmark::State& state)
 {
-    const size_t n = static_cast<size_t>(kSide) * kSide;
-    float* x = fftwf_alloc_real(n);
-    fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<size_t>(kSide) * (kSide / 2 + 1));
-    const fftwf_plan forward = fftwf_plan_dft_r2c_2d(kSide, kSide, x, spectrum, FFTW_MEASURE);
-    const fftwf_plan backward = fftwf_plan_dft_c2r_2d(kSide, kSide, spectrum, x, FFTW_MEASURE);
-    // Planning with FFTW_MEASURE overwrites the arrays: the values go in after.
-    const auto values = noise(n, 5);
-    std::copy(values.begin(), values.end(), x);
-    const float scale = 1.0f / static_cast<float>(n);
-    for (auto _ : state) {
-        fftwf_execute(forward);
-        fftwf_execute(backward);
-        for (size_t i = 0; i < n; ++i) x[i] *= scale;
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * 2);
-    fftwf_destroy_plan(forward);
-    fftwf_destroy_plan(backward);
-    fftwf_free(spectrum);
-    fftwf_free(x);
+    fftwRealRoundTrip(state, static_cast<size_t>(kSide) * kSide, static_cast<size_t>(kSide) * (kSide / 2 + 1), 5,
+                      [](float* x, fftwf_complex* spectrum) {
+                          return std::pair(fftwf_plan_dft_r2c_2d(kSide, kSide, x, spectrum, FFTW_MEASURE),
+                                           fftwf_plan_dft_c2r_2d(kSide, kSide, spectrum, x, FFTW_MEASURE));
+                      });
 }
 
 // ---- Levinson n = 200 against Eigen's LDLT ------------------------------------------
