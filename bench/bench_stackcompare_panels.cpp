@@ -288,13 +288,28 @@ BENCHMARK(BM_MemcpyGridArrays)->Unit(benchmark::kMillisecond)->UseRealTime()->Re
 
 // ---- toggle line change ------------------------------------------------------------------
 
+// The panels, each made by its benchmark's first run; dropped in the
+// tear-down, while the application still lives.
+struct Panels {
+    std::unique_ptr<SVCW_ProfileToggleWidget> toggle;
+    std::unique_ptr<SVCW_PickWidget> pick;
+    std::unique_ptr<SVCW_VelocityProfileWidget> velocity;
+};
+
+Panels& panels()
+{
+    static Panels p;
+    return p;
+}
+
 constexpr int32_t kToggleTraces = 1000, kToggleSamples = 1000, kToggleVolumes = 3;
 constexpr double kSfagcSecondsPerSample = 1.87 / 1e8;
 
 void BM_ToggleLineChange(benchmark::State& state)
 {
     static auto project = projectOf(kToggleVolumes, 2, kToggleTraces, kToggleSamples);
-    static auto panel = [] {
+    auto& panel = panels().toggle;
+    if (!panel) panel = [] {
         QuietStdout quiet;
         auto p = std::make_unique<SVCW_ProfileToggleWidget>(project, true, false);
         p->handle_message(4);
@@ -344,7 +359,8 @@ std::shared_ptr<SVCW_SharedData> horizonProject()
 
 void BM_HorizonDifference(benchmark::State& state)
 {
-    static auto panel = [] {
+    auto& panel = panels().pick;
+    if (!panel) panel = [] {
         QuietStdout quiet;
         auto p = std::make_unique<SVCW_PickWidget>(horizonProject());
         p->m_combo_volume2->setCurrentIndex(1);
@@ -399,7 +415,8 @@ void BM_VelocityProfileMove(benchmark::State& state)
         }
         return p;
     }();
-    static auto panel = [] {
+    auto& panel = panels().velocity;
+    if (!panel) panel = [] {
         QuietStdout quiet;
         auto v = std::make_unique<SVCW_VelocityProfileWidget>(project);
         v->m_cbAttribute->selectText("Velocity");
@@ -440,5 +457,5 @@ int main(int argc, char** argv)
           "BM_SfagcFigure/iterations:1/manual_time"},
          {"horizon pick load vs a plain difference loop", "BM_HorizonDifference" + rep,
           "BM_PlainDifferenceLoop" + rep}},
-        [] { return redrawAgrees() && xcAgree(); }, [] {}, figures);
+        [] { return redrawAgrees() && xcAgree(); }, [] { panels() = Panels(); }, figures);
 }

@@ -16,6 +16,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -193,6 +194,9 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
     setenv("HOME", dir.path().toUtf8().constData(), 1);
+    // The job runs as in a batch process, which has its application: its
+    // announcements start a timer.
+    QCoreApplication app(argc, argv);
     root() = dir.path().toStdString();
     interleaveRepetitions(argc, argv);
     RatioSteps steps;
