@@ -84,11 +84,7 @@ int64_t stagingProcess(const std::string& name)
     const std::string prefix = kStagingPrefix;
     if (name.compare(0, prefix.size(), prefix) != 0) return 0;
     const size_t end = name.find('_', prefix.size());
-    const std::string digits = name.substr(prefix.size(), end == std::string::npos ? end : end - prefix.size());
-    if (digits.empty() || digits.size() > 18 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return 0;
-    return std::stoll(digits);
+    return process_id_of(name.substr(prefix.size(), end == std::string::npos ? end : end - prefix.size()));
 }
 
 // Removes the staging folders of builds whose process is gone (killed or
@@ -440,6 +436,12 @@ bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot,
         }
     }
     return false;
+}
+
+void MergeBuilder_SeismicDataset::remove_interrupted_datasets(const std::string& dataRoot, const std::string& folder)
+{
+    DatasetBuildFolder::remove_interrupted(
+        folder, [&dataRoot](const std::string& path) { return dataset_connected(dataRoot, path); });
 }
 
 bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std::string& dataRoot,

@@ -1,5 +1,7 @@
 #include "data/Shared/processcheck.h"
 
+#include <algorithm>
+
 #ifdef __linux__
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,14 @@
 #endif
 
 namespace Tarnwick {
+
+int64_t process_id_of(const std::string& digits)
+{
+    if (digits.empty() || digits.size() > 18 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stoll(digits);
+}
 
 #ifdef __linux__
 namespace {

@@ -29,6 +29,10 @@ struct ProcessCheck {
     std::vector<std::string> arguments;
 };
 
+// The process id a name part spells (1 to 18 decimal digits, as names of
+// lock, temporary and staging files carry it); 0 for any other text.
+int64_t process_id_of(const std::string& digits);
+
 // Looks the id up in /proc (Linux); other systems answer Unknown. A program
 // replaced on disk since its start counts as itself.
 ProcessCheck process_check(int64_t pid);

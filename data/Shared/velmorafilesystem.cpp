@@ -119,10 +119,7 @@ void removeStaleTemporaries(const QFileInfo& target)
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string digits = name.substr(prefix.size());
-        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-        if (digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), digit)) continue;
-        const int64_t pid = std::stoll(digits);
+        const int64_t pid = process_id_of(name.substr(prefix.size()));
         if (pid > 0 && pid != own && process_check(pid).state == ProcessState::Gone) stale.push_back(name);
     }
     ::closedir(dir);

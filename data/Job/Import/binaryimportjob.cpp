@@ -184,9 +184,7 @@ void BinaryImportJob::run()
     // stops before removes what it wrote (the claim's destructor).
     const std::string picksFolder = root + "/Datasets/Velmora_Picks";
     if (!save_check(fs.dir_create(picksFolder), picksFolder)) return;
-    DatasetBuildFolder::remove_interrupted(picksFolder, [&root](const std::string& path) {
-        return MergeBuilder_SeismicDataset::dataset_connected(root, path);
-    });
+    MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, picksFolder);
     std::string datasetFolder = picksFolder + "/binary_import_" + mergeName;
     for (int k = 2; DatasetBuildFolder::name_taken(datasetFolder); ++k)
         datasetFolder = picksFolder + "/binary_import_v" + std::to_string(k) + "_" + mergeName;

@@ -108,6 +108,10 @@ void SegyImportHDF5::run()
             result_failed(refusal);
             return;
         }
+        // What killed imports left goes once, before any file's dataset
+        // chooses its name.
+        if (!o.value_get_bool("radMethodSqlite", false))
+            MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, root + "/Datasets/Velmora_Seismic");
     }
 
     if (single) {

@@ -200,10 +200,6 @@ void SegyImportHDF5::run_thread_new()
         for (int k = 1; fs.file_exists(path) || fs.dir_exists(path); ++k)
             path = folder + "/segy_import_" + std::to_string(k) + "_" + datasetName + ".db";
     } else {
-        // What killed imports left goes before a name is chosen.
-        DatasetBuildFolder::remove_interrupted(folder, [&root](const std::string& dataset) {
-            return MergeBuilder_SeismicDataset::dataset_connected(root, dataset);
-        });
         path = folder + "/segy_import_" + datasetName;
         for (int k = 1; DatasetBuildFolder::name_taken(path); ++k)
             path = folder + "/segy_import_v" + std::to_string(k) + "_" + datasetName;
