@@ -1122,7 +1122,7 @@ void Gather::newBlankTraces(int32_t count, bool samplesOverwritten,
 
 void Gather::forBlocks(int64_t count, const std::function<void(int64_t)>& fn)
 {
-    WorkerPool::in_blocks(count, 64, fn);
+    WorkerPool::in_blocks(count, kFillBlock, fn);
 }
 
 std::shared_ptr<Array_Float_1D> Gather::newSampleArray(bool zeroed, int64_t tracesBefore)

@@ -481,8 +481,10 @@ public:
     std::shared_ptr<Trace> newBlankTrace(bool samplesOverwritten);
     // `count` traces made as newBlankTrace makes them, each then handed to
     // fill(k, trace) for k = 0 .. count - 1. Many traces are made and filled
-    // on the worker pool: fill may change its trace and nothing else, and
-    // must not call into this gather (its mutex is held meanwhile).
+    // on the worker pool, in blocks of `kFillBlock` consecutive k from 0 on:
+    // fill may change its trace and nothing else, and must not call into
+    // this gather (its mutex is held meanwhile).
+    static constexpr int64_t kFillBlock = 64;
     void newBlankTraces(int32_t count, bool samplesOverwritten,
                         const std::function<void(int32_t, const std::shared_ptr<Trace>&)>& fill);
     // For a reader filling many traces through newBlankTrace: asks the

@@ -19,16 +19,36 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace {
 const char* kSource = "data/Seismic/segy";
 
 using namespace Tarnwick;
+
+// A piece of a run's bytes that one worker reads for all that decode it.
+enum : uint8_t { kPieceUnread, kPieceReading, kPieceRead, kPieceFailed };
+
+// True once the piece is read: the first thread to ask reads it, any other
+// waits for that read.
+bool readPiece(std::atomic<uint8_t>& state, const std::function<bool()>& read)
+{
+    uint8_t now = state.load(std::memory_order_acquire);
+    if (now == kPieceUnread && state.compare_exchange_strong(now, kPieceReading, std::memory_order_acq_rel)) {
+        const bool got = read();
+        state.store(got ? kPieceRead : kPieceFailed, std::memory_order_release);
+        return got;
+    }
+    while ((now = state.load(std::memory_order_acquire)) == kPieceReading) std::this_thread::yield();
+    return now == kPieceRead;
+}
 
 uint32_t loadBigEndian32(const uint8_t* p)
 {
@@ -626,7 +646,10 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     // arrays (the gather's trace length is the file's).
     const bool parallel = !samples || (gather->m_samplesPerTrace == m_samplesPerTrace &&
                                        static_cast<uint64_t>(m_samplesPerTrace) >= Array_Float_1D::kMinLength);
-    auto append = [&](const uint8_t* at, int64_t stride, int64_t k) {
+    // With `ready`, a trace's bytes are read only when ready(its index in the
+    // run) says so, by the thread that decodes it; false leaves it blank.
+    using Ready = std::function<bool(int64_t)>;
+    auto append = [&](const uint8_t* at, int64_t stride, int64_t k, const Ready& ready) {
         stream = samples && (before + n) * int64_t{m_samplesPerTrace} * 2 * int64_t{sizeof(float)} > kCachedSampleBytes;
         if (k > 0 && traceNumber < 0) {
             traceNumber = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::TraceNumber, 1);
@@ -636,6 +659,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         // dictionary's entries hold before any other thread reads them.
         int64_t j = 0;
         for (; j < k && (j == 0 || !parallel); ++j, ++appended, at += stride) {
+            if (ready && !ready(appended)) return;
             gather->prefetchSpares();
             std::shared_ptr<Trace> trace = gather->newBlankTrace(samples);
             std::memcpy(m_traceHeader->data(), at, kTraceHeaderBytes);
@@ -651,6 +675,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         const bool swap = m_traceHeader->m_swap;
         gather->newBlankTraces(static_cast<int32_t>(k - j), samples, [&](int32_t i, const std::shared_ptr<Trace>& trace) {
             const uint8_t* bytes = from + i * stride;
+            if (ready && !ready(base + i)) return;
             thread_local std::shared_ptr<Buffer> header;
             if (!header) header = std::make_shared<Buffer>(static_cast<uint64_t>(kTraceHeaderBytes));
             header->m_swap = swap;
@@ -716,12 +741,40 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
             ok = true;
             break;
         }
+        if (parallel) {
+            // Each piece of the traces one worker takes at a time is read by
+            // that worker, just before it decodes them: the reads go on side
+            // by side, and every piece is decoded while its bytes are in the
+            // worker's caches. The first trace is read alone: it is decoded
+            // on this thread before the others are shared out.
+            const int64_t pieces = n > 1 ? 1 + (n - 2) / Gather::kFillBlock + 1 : 1;
+            std::unique_ptr<std::atomic<uint8_t>[]> state(new std::atomic<uint8_t>[static_cast<size_t>(pieces)]);
+            for (int64_t p = 0; p < pieces; ++p) state[p].store(kPieceUnread, std::memory_order_relaxed);
+            ok = fs.buffer_read_ranges(m_reader, static_cast<uint64_t>(offset), length,
+                                       [&](const VelmoraFileSystem::RangeRead& read) {
+                                           const Ready ready = [&](int64_t t) {
+                                               const int64_t p = t == 0 ? 0 : 1 + (t - 1) / Gather::kFillBlock;
+                                               const int64_t from = p == 0 ? 0 : 1 + (p - 1) * Gather::kFillBlock;
+                                               const int64_t to = p == 0 ? 1 : std::min(n, from + Gather::kFillBlock);
+                                               return readPiece(state[p], [&] {
+                                                   return read(static_cast<uint64_t>(from * bpt),
+                                                               static_cast<uint64_t>((to - from) * bpt),
+                                                               m_chunk->data() + from * bpt);
+                                               });
+                                           };
+                                           append(m_chunk->data(), bpt, n, ready);
+                                           for (int64_t p = 0; p < pieces; ++p)
+                                               if (state[p].load(std::memory_order_acquire) != kPieceRead) return false;
+                                           return true;
+                                       });
+            continue;
+        }
         // The chunk is read in pieces of whole traces, each decoded while the
         // processor's caches still hold its bytes, however large the chunk.
-        const int64_t perPiece = std::max<int64_t>(1, (parallel ? kSharedPieceBytes : kReadPieceBytes) / bpt);
+        const int64_t perPiece = std::max<int64_t>(1, kReadPieceBytes / bpt);
         ok = fs.buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(offset), length, m_chunk,
                                         static_cast<uint64_t>(perPiece * bpt), [&](const uint8_t* p, uint64_t k) {
-                                            append(p, bpt, static_cast<int64_t>(k) / bpt);
+                                            append(p, bpt, static_cast<int64_t>(k) / bpt, nullptr);
                                             return true;
                                         });
     }
@@ -749,7 +802,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     // from the read-ahead window.
     const uint8_t* chunk = m_headersOnly ? headers.data() : m_chunk->data();
     const int64_t stride = m_headersOnly ? kTraceHeaderBytes : bpt;
-    append(chunk + appended * stride, stride, n - appended);
+    append(chunk + appended * stride, stride, n - appended, nullptr);
 #if defined(__SSE2__)
     if (stream) _mm_sfence();
 #endif

@@ -252,11 +252,10 @@ public:
     static constexpr int64_t kScanWholeTraceBytes = 4096;
     static constexpr int64_t kScanBlockBytes = 1 << 20;
     // Trace reads take a chunk from the file in pieces of about this size,
-    // whole traces each, and decode each piece before reading the next.
+    // whole traces each, and decode each piece before reading the next. When
+    // the traces are shared out over the worker pool, each worker reads the
+    // traces it takes itself.
     static constexpr int64_t kReadPieceBytes = 256 << 10;
-    // The same when the traces of a piece are shared out over the worker
-    // pool: large enough for all, small enough for the last-level cache.
-    static constexpr int64_t kSharedPieceBytes = 4 << 20;
     // A gather whose samples (stored and working) take more than this is
     // filled past the processor's caches: its first traces would be gone
     // from them before the last were written.

@@ -533,7 +533,8 @@ bool VelmoraFileSystem::within_data_roots(const std::string& path)
 VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& path, uint64_t position,
                                                             uint64_t count, bool wholeFile,
                                                             std::shared_ptr<Buffer>& buffer, FileReader* reader,
-                                                            uint64_t blockBytes, const BlockTaker* take, bool placed)
+                                                            uint64_t blockBytes, const BlockTaker* take, bool placed,
+                                                            const RangeWork* ranges)
 {
     // The file is opened before its lock is taken, so that a missing file
     // gets no lock file. A whole-file save that replaces the file meanwhile
@@ -549,7 +550,7 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
         ReadStatus status = missing ? ReadStatus::Missing : ReadStatus::Failed;
         if (fd >= 0)
             status = readOpened(fd, path, position, count, false, buffer, &reader->m_lockFd, blockBytes, take,
-                                placed);
+                                placed, ranges);
         const int keptNow = m_keptDescriptors += reader->kept() - before;
         // Nothing is kept for a missing file, on a shared volume, nor beyond
         // the allowance.
@@ -566,7 +567,7 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
         if (wholeFile) buffer = std::make_shared<Buffer>(info.isFile() ? static_cast<uint64_t>(info.size()) : 0);
         return ReadStatus::Failed;
     }
-    return readOpened(file.fd, path, position, count, wholeFile, buffer, nullptr, blockBytes, take, placed);
+    return readOpened(file.fd, path, position, count, wholeFile, buffer, nullptr, blockBytes, take, placed, ranges);
 }
 
 int VelmoraFileSystem::keptDescriptorsMax()
@@ -582,7 +583,8 @@ int VelmoraFileSystem::keptDescriptorsMax()
 VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::string& path, uint64_t position,
                                                             uint64_t count, bool wholeFile,
                                                             std::shared_ptr<Buffer>& buffer, int* keptLock,
-                                                            uint64_t blockBytes, const BlockTaker* take, bool placed)
+                                                            uint64_t blockBytes, const BlockTaker* take, bool placed,
+                                                            const RangeWork* ranges)
 {
     struct stat info {};
     if (wholeFile) {
@@ -623,6 +625,13 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::s
                   << " count " << count << std::endl;
         VELMORA_REPORT("Failed to seek position");
         return ReadStatus::Failed;
+    }
+    if (ranges && !wholeFile) {
+        const RangeRead read = [&](uint64_t offset, uint64_t k, uint8_t* to) {
+            return offset <= count && k <= count - offset && to &&
+                   readAt(fd, to, k, position + offset) == static_cast<int64_t>(k);
+        };
+        return (*ranges)(read) ? ReadStatus::Done : ReadStatus::Failed;
     }
     if (take && !wholeFile) {
         for (uint64_t done = 0; done < count;) {
@@ -677,6 +686,18 @@ bool VelmoraFileSystem::buffer_read_fill_buffer(FileReader& reader, uint64_t pos
     std::shared_ptr<Buffer> target = buffer;
     return stat.succeeded(
         readLocked(reader.path(), position, count, false, target, &reader, blockBytes, &take, true) ==
+            ReadStatus::Done,
+        count);
+}
+
+bool VelmoraFileSystem::buffer_read_ranges(FileReader& reader, uint64_t position, uint64_t count,
+                                           const std::function<bool(const RangeRead&)>& work)
+{
+    StatScope stat(*this, "buffer_read_fill_buffer");
+    if (!work) return false;
+    std::shared_ptr<Buffer> none;
+    return stat.succeeded(
+        readLocked(reader.path(), position, count, false, none, &reader, 0, nullptr, false, &work) ==
             ReadStatus::Done,
         count);
 }

@@ -82,6 +82,14 @@ public:
     bool buffer_read_fill_buffer(FileReader& reader, uint64_t position, uint64_t count,
                                  const std::shared_ptr<Buffer>& buffer, uint64_t blockBytes,
                                  const std::function<bool(const uint8_t*, uint64_t)>& take);
+    // Under the same lock, `work(read)`, where read(offset, count, to) reads
+    // the `count` bytes at `position + offset` of the range into `to` and is
+    // true when all of them came. `read` may be called from several threads
+    // at once (each part of a large range read by the worker that uses it).
+    // True when `work` is.
+    using RangeRead = std::function<bool(uint64_t, uint64_t, uint8_t*)>;
+    bool buffer_read_ranges(FileReader& reader, uint64_t position, uint64_t count,
+                            const std::function<bool(const RangeRead&)>& work);
     std::shared_ptr<Buffer> buffer_read_range(const std::string& path, uint64_t position, uint64_t count,
                                               bool* ok = nullptr);
     // A new buffer holding the whole file; 4 zero bytes when the file is
@@ -322,13 +330,15 @@ private:
     // only). With `take`, in blocks of `blockBytes` handed to it in turn,
     // each read into the start of the buffer or, with `placed`, to its own
     // place there.
+    // With `ranges`, no buffer is read: the work is handed the range's reader.
     using BlockTaker = std::function<bool(const uint8_t*, uint64_t)>;
+    using RangeWork = std::function<bool(const RangeRead&)>;
     ReadStatus readLocked(const std::string& path, uint64_t position, uint64_t count, bool wholeFile,
                           std::shared_ptr<Buffer>& buffer, FileReader* reader = nullptr, uint64_t blockBytes = 0,
-                          const BlockTaker* take = nullptr, bool placed = false);
+                          const BlockTaker* take = nullptr, bool placed = false, const RangeWork* ranges = nullptr);
     ReadStatus readOpened(int fd, const std::string& path, uint64_t position, uint64_t count, bool wholeFile,
                           std::shared_ptr<Buffer>& buffer, int* keptLock, uint64_t blockBytes = 0,
-                          const BlockTaker* take = nullptr, bool placed = false);
+                          const BlockTaker* take = nullptr, bool placed = false, const RangeWork* ranges = nullptr);
     // With `report` cleared a whole-file save (`SaveMode::Replace`) fails
     // without reports.
     bool save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, SaveMode mode,
