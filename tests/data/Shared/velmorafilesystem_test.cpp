@@ -5,6 +5,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/line.h"
 #include "data/Shared/table.h"
+#include "data/Shared/workerpool.h"
 
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -453,6 +454,55 @@ TEST_F(VelmoraFileSystemTest, ReaderBlockReadPlacesEachBlock)
         EXPECT_EQ(blocks, c.blocks);
         EXPECT_EQ(bytesToHex(buffer->data(), c.bufferBytes), c.buffer);
     }
+}
+
+// A range read by parts from many threads at once: each part comes from its
+// place in the range; a part reaching past the range or past the end of the
+// file, and a missing file, fail.
+TEST_F(VelmoraFileSystemTest, RangeReadByPartsFromManyThreads)
+{
+    const std::string p = path("data");
+    std::vector<uint8_t> bytes(256);
+    for (int i = 0; i < 256; ++i) bytes[size_t(i)] = uint8_t(i);
+    writeBytes(p, bytesToHex(bytes.data(), bytes.size()));
+    Tarnwick::FileReader reader(p);
+    std::vector<uint8_t> got(200, 0);
+    std::atomic<int> failed{0};
+    EXPECT_TRUE(fs().buffer_read_ranges(reader, 50, 200, [&](const VelmoraFileSystem::RangeRead& read) {
+        Tarnwick::WorkerPool::instance().parallel_for(20, [&](int64_t k) {
+            if (!read(uint64_t(k) * 10, 10, got.data() + k * 10)) ++failed;
+        });
+        return failed == 0;
+    }));
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(got[size_t(i)], 50 + i) << i;
+
+    struct Case {
+        const char* name;
+        std::string file;
+        uint64_t position, count, offset, bytes;
+    };
+    const Case refused[] = {
+        {"past the range", p, 0, 100, 90, 11},
+        {"offset past the range", p, 0, 100, 101, 0},
+        {"past the end of the file", p, 200, 100, 50, 10},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        Tarnwick::FileReader r(c.file);
+        bool partRead = true;
+        EXPECT_FALSE(fs().buffer_read_ranges(r, c.position, c.count, [&](const VelmoraFileSystem::RangeRead& read) {
+            partRead = read(c.offset, c.bytes, got.data());
+            return partRead;
+        }));
+        EXPECT_FALSE(partRead);
+    }
+    Tarnwick::FileReader missing(path("missing"));
+    bool called = false;
+    EXPECT_FALSE(fs().buffer_read_ranges(missing, 0, 4, [&](const VelmoraFileSystem::RangeRead&) {
+        called = true;
+        return true;
+    }));
+    EXPECT_FALSE(called);
 }
 
 TEST_F(VelmoraFileSystemTest, TextAndPointFiles)
