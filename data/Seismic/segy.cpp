@@ -741,7 +741,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
             ok = true;
             break;
         }
-        if (parallel) {
+        if (parallel && length > static_cast<uint64_t>(kWorkerReadBytes)) {
             // Each piece of the traces one worker takes at a time is read by
             // that worker, just before it decodes them: the reads go on side
             // by side, and every piece is decoded while its bytes are in the
@@ -771,7 +771,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         }
         // The chunk is read in pieces of whole traces, each decoded while the
         // processor's caches still hold its bytes, however large the chunk.
-        const int64_t perPiece = std::max<int64_t>(1, kReadPieceBytes / bpt);
+        const int64_t perPiece = std::max<int64_t>(1, (parallel ? kWorkerReadBytes : kReadPieceBytes) / bpt);
         ok = fs.buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(offset), length, m_chunk,
                                         static_cast<uint64_t>(perPiece * bpt), [&](const uint8_t* p, uint64_t k) {
                                             append(p, bpt, static_cast<int64_t>(k) / bpt, nullptr);

@@ -252,10 +252,12 @@ public:
     static constexpr int64_t kScanWholeTraceBytes = 4096;
     static constexpr int64_t kScanBlockBytes = 1 << 20;
     // Trace reads take a chunk from the file in pieces of about this size,
-    // whole traces each, and decode each piece before reading the next. When
-    // the traces are shared out over the worker pool, each worker reads the
-    // traces it takes itself.
+    // whole traces each, and decode each piece before reading the next.
     static constexpr int64_t kReadPieceBytes = 256 << 10;
+    // When the traces are shared out over the worker pool, a run of more
+    // bytes than this is read by the workers, each the traces it takes; a
+    // shorter one in one read before they start.
+    static constexpr int64_t kWorkerReadBytes = 1 << 20;
     // A gather whose samples (stored and working) take more than this is
     // filled past the processor's caches: its first traces would be gone
     // from them before the last were written.
