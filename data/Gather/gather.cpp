@@ -1368,38 +1368,54 @@ void Gather::clearPickModified()
     setFlag(Hdr::PickModified, false);
 }
 
-void Gather::computeKilledFlags()
+namespace {
+
+// The kill flags of every trace in one pass, each flag written once by a key
+// made once: "ShotKilled", "StationKilled", "TraceKilled" and "Killed", with
+// `show` also "Show_KilledFlags" (false where a hidden kind of kill applies),
+// then `then` on the trace.
+void killedFlagsPass(Gather& gather, const bool* show, const std::function<void(int32_t, Trace&)>* then)
 {
-    // One pass over the traces, each flag written once by a key made once.
     const std::string keys[] = {Hdr::ShotKilled, Hdr::StationKilled, Hdr::TraceKilled};
     const char* tables[] = {Hdr::Shot, Hdr::Station, Hdr::Trace};
     const std::string killedKey = Hdr::Killed;
+    const std::string showKey = Hdr::Show_KilledFlags;
     int32_t slots[3];
     for (int k = 0; k < 3; ++k)
-        slots[k] = headerExists(tables[k], Hdr::Killed) ? headerIndexAdd(tables[k], Hdr::Killed, 1) : -1;
-    eachTraceInParallel([&](Trace& t) {
+        slots[k] = gather.headerExists(tables[k], Hdr::Killed) ? gather.headerIndexAdd(tables[k], Hdr::Killed, 1) : -1;
+    gather.eachTraceInParallel([&](int32_t i, Trace& t) {
         bool any = false;
+        bool hidden = false;
         for (int k = 0; k < 3; ++k) {
             const bool killed = slots[k] >= 0 && t.getHeaderInt(slots[k]) != 0;
             t.setFlag(keys[k], killed);
             any = any || killed;
+            hidden = hidden || (show && killed && !show[k]);
         }
         t.setFlag(killedKey, any);
+        if (show) t.setFlag(showKey, !hidden);
+        if (then) (*then)(i, t);
     });
+}
+
+}  // namespace
+
+void Gather::computeKilledFlags()
+{
+    killedFlagsPass(*this, nullptr, nullptr);
 }
 
 void Gather::updateKilledFlags(bool showShot, bool showStation, bool showTrace)
 {
-    setFlag(Hdr::Show_KilledFlags, true);
-    computeKilledFlags();
-    if (showShot && showStation && showTrace) return;
-    const std::string shotKey = Hdr::ShotKilled, stationKey = Hdr::StationKilled, traceKey = Hdr::TraceKilled;
-    const std::string showKey = Hdr::Show_KilledFlags;
-    eachTraceInParallel([&](Trace& t) {
-        if ((!showShot && t.getFlag(shotKey, false)) || (!showStation && t.getFlag(stationKey, false)) ||
-            (!showTrace && t.getFlag(traceKey, false)))
-            t.setFlag(showKey, false);
-    });
+    const bool show[] = {showShot, showStation, showTrace};
+    killedFlagsPass(*this, show, nullptr);
+}
+
+void Gather::updateKilledFlags(bool showShot, bool showStation, bool showTrace,
+                               const std::function<void(int32_t, Trace&)>& then)
+{
+    const bool show[] = {showShot, showStation, showTrace};
+    killedFlagsPass(*this, show, &then);
 }
 
 int32_t Gather::negativePolarityCount()
@@ -1621,20 +1637,35 @@ bool Gather::header_clip(const std::string& table, const std::string& column, do
 {
     const int32_t n = traceCount();
     if (n == 0 || !headerExists(table, column)) return false;
-    const int32_t h = headerIndexAdd(table, column, 6);
-    std::atomic<int64_t> replaced{0};
-    eachTraceInParallel([&](Trace& trace) {
-        const double v = trace.getHeader(h);
-        if (min > v || max < v) {
-            trace.setHeader(h, replacement);
-            replaced.fetch_add(1, std::memory_order_relaxed);
-        }
-    });
+    const int64_t replaced = header_clip({{table, column}}, min, max, replacement);
     if (verbose)
         std::cout << "Gather::header_clip "
                   << " table " << table << " column " << column << " traceCount() " << n << " min " << min
-                  << " max " << max << " num " << replaced.load() << std::endl;
-    return replaced.load() > 0;
+                  << " max " << max << " num " << replaced << std::endl;
+    return replaced > 0;
+}
+
+int64_t Gather::header_clip(const std::vector<std::pair<std::string, std::string>>& headers, double min, double max,
+                            double replacement)
+{
+    if (traceCount() == 0) return 0;
+    std::vector<int32_t> slots;
+    for (const auto& [table, column] : headers)
+        if (headerExists(table, column)) slots.push_back(headerIndexAdd(table, column, 6));
+    if (slots.empty()) return 0;
+    std::atomic<int64_t> replaced{0};
+    eachTraceInParallel([&](Trace& trace) {
+        int64_t here = 0;
+        for (const int32_t h : slots) {
+            const double v = trace.getHeader(h);
+            if (min > v || max < v) {
+                trace.setHeader(h, replacement);
+                ++here;
+            }
+        }
+        if (here) replaced.fetch_add(here, std::memory_order_relaxed);
+    });
+    return replaced.load();
 }
 
 void Gather::headerSet(const std::string& table, const std::string& column, double value)

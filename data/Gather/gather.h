@@ -547,6 +547,10 @@ public:
                            double& max);
     bool header_clip(const std::string& table, const std::string& column, double min, double max, double replacement,
                      bool verbose);
+    // The same for each (table, column) the gather has, in one pass over the
+    // traces; the count of values replaced.
+    int64_t header_clip(const std::vector<std::pair<std::string, std::string>>& headers, double min, double max,
+                        double replacement);
     void headerSet(const std::string& table, const std::string& column, double value);
     void headerSetSequence(const std::string& table, const std::string& column, int64_t a, int64_t b);
     // Copies the header to the target name (created when missing) on every
@@ -607,6 +611,10 @@ public:
     // "Show_KilledFlags" after computeKilledFlags: false where a kill of a
     // kind the display hides applies, else true.
     void updateKilledFlags(bool showShot, bool showStation, bool showTrace);
+    // The same, with then(index, trace) on each trace after its flags, in the
+    // same pass (as eachTraceInParallel calls fn).
+    void updateKilledFlags(bool showShot, bool showStation, bool showTrace,
+                           const std::function<void(int32_t, Trace&)>& then);
     // The traces in use whose polarity is negative.
     int32_t negativePolarityCount();
 
@@ -667,8 +675,11 @@ public:
     // such as the previous result), the copies are made in its trace
     // objects, as newTraceCopies makes them, and `spares` is left without
     // traces.
+    // Without `workingSamples`, the deep copies' working samples have unset
+    // cells, as copy(false) makes them, for a caller that rebuilds them.
     std::shared_ptr<Gather> subset_Int(const std::string& table, const std::string& column, int32_t minimum,
-                                       int32_t maximum, bool deep, Gather* spares = nullptr);
+                                       int32_t maximum, bool deep, Gather* spares = nullptr,
+                                       bool workingSamples = true);
     // As subset, on the header's nearest int64. Without `deep` the chosen
     // traces are moved out of this gather into the result, which holds them
     // in reverse order; the spares stay spares. Changes the trace list: no
@@ -868,7 +879,8 @@ private:
     // subset, subset_Int and subset_Int64 on a double, int32 or int64 value.
     template <typename Value>
     std::shared_ptr<Gather> subsetByHeader(const std::string& table, const std::string& column, Value minimum,
-                                           Value maximum, bool deep, bool moveOut, Gather* spares = nullptr);
+                                           Value maximum, bool deep, bool moveOut, Gather* spares = nullptr,
+                                           bool workingSamples = true);
     void flipPolarity(const std::string& table, int64_t id);
     bool m_recordOk = true;
 };

@@ -1003,47 +1003,39 @@ bool isGeometryColumn(const std::string& name)
 
 }  // namespace
 
-void Table::updateGather(const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose, bool timing)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!gather || gather->traceCount() < 1) return;
-    Stopwatch stopwatch;
-    const std::string idName = id_column_name();
-    if (!gather->m_dictionary->exists(m_name, idName)) {
-        if (verbose) std::cout << "Table::updateGather no gather colNameID " << idName << std::endl;
-        return;
-    }
-    if (!column_exists(idName)) {
-        if (verbose) std::cout << "Table::updateGather no table colNameID " << idName << std::endl;
-        return;
-    }
-    const int32_t idHeader = GatherDictionary::findIndex(gather, m_name, idName, 1);
-    if (m_mapID.size() != static_cast<uint64_t>(m_rowCount)) prepMapIDForLookup();
-    if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather a", true);
+namespace {
 
-    // The columns to copy, each with its header slot (added here, before the
-    // traces are shared out).
+// One table's part of a header update: the columns to copy, each with its
+// header slot (added before the traces are shared out), and the ID header.
+struct HeaderUpdate {
     struct Copied {
         IColumn* column;
         int32_t type;
         int32_t slot;
     };
+    Table* table = nullptr;
+    int32_t idHeader = -1;
     std::vector<Copied> copied;
     uint64_t rowLimit = static_cast<uint64_t>(-1);
-    for (const auto& column : m_columns) {
-        const std::string& name = column->m_name;
-        if (!allColumns && isGeometryColumn(name)) continue;
-        if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather col " + name, true);
-        const int32_t type = column->type();
-        copied.push_back({column.get(), type, GatherDictionary::findIndex(gather, m_name, name, type)});
-        rowLimit = std::min(rowLimit, column->row_count());
+
+    // The trace's row by its ID into its temporary row (-9999 when none,
+    // then named on standard output under `sharing`).
+    bool findRow(Trace& trace, std::mutex& sharing) const
+    {
+        trace.m_tempTableRow = -9999;
+        const int64_t id = trace.getHeaderInt64(idHeader);
+        const auto it = table->m_mapID.find(id);
+        if (it != table->m_mapID.end()) trace.m_tempTableRow = it->second;
+        if (trace.m_tempTableRow >= 0) return true;
+        std::lock_guard<std::mutex> lock(sharing);
+        std::cout << "Table::updateGather ERROR trace->TempTableRow " << table->m_name << " " << id << std::endl;
+        return false;
     }
-    // Each trace finds its row and takes its values on one thread. A row at
-    // or past a column's end would grow that column when read, so such
-    // traces wait for the calling thread.
-    std::vector<int32_t> later;
-    std::mutex sharing;
-    const auto fill = [&](Trace& trace) {
+    // A row at or past a column's end would grow that column when read:
+    // such traces wait for the calling thread.
+    bool waits(const Trace& trace) const { return static_cast<uint64_t>(trace.m_tempTableRow) >= rowLimit; }
+    void fill(Trace& trace) const
+    {
         const auto row = static_cast<uint64_t>(trace.m_tempTableRow);
         for (const Copied& c : copied) {
             if (c.type == ColumnType::Int32)
@@ -1053,33 +1045,111 @@ void Table::updateGather(const std::shared_ptr<Gather>& gather, bool allColumns,
             else
                 trace.setHeader(c.slot, c.column->getDouble(row));
         }
-    };
+    }
+};
+
+// The update of the table, made ready under its mutex (held by the caller);
+// false when the gather or the table lacks the ID.
+bool prepareHeaderUpdate(Table& table, const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose,
+                         bool timing, Stopwatch& stopwatch, HeaderUpdate& update)
+{
+    const std::string idName = table.id_column_name();
+    if (!gather->m_dictionary->exists(table.m_name, idName)) {
+        if (verbose) std::cout << "Table::updateGather no gather colNameID " << idName << std::endl;
+        return false;
+    }
+    if (!table.column_exists(idName)) {
+        if (verbose) std::cout << "Table::updateGather no table colNameID " << idName << std::endl;
+        return false;
+    }
+    update.table = &table;
+    update.idHeader = GatherDictionary::findIndex(gather, table.m_name, idName, 1);
+    if (table.m_mapID.size() != static_cast<uint64_t>(table.m_rowCount)) table.prepMapIDForLookup();
+    if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather a", true);
+    for (const auto& column : table.m_columns) {
+        const std::string& name = column->m_name;
+        if (!allColumns && isGeometryColumn(name)) continue;
+        if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather col " + name, true);
+        const int32_t type = column->type();
+        update.copied.push_back({column.get(), type, GatherDictionary::findIndex(gather, table.m_name, name, type)});
+        update.rowLimit = std::min(update.rowLimit, column->row_count());
+    }
+    return true;
+}
+
+// The updates in one pass over the traces, each trace taking them in their
+// order. A trace that must wait for the calling thread at one update takes
+// it and the later ones there, after the pass, in trace order.
+void runHeaderUpdates(const std::shared_ptr<Gather>& gather, const std::vector<HeaderUpdate>& updates)
+{
+    std::vector<std::pair<int32_t, size_t>> later;
+    std::mutex sharing;
     gather->eachTraceInParallel([&](int32_t i, Trace& trace) {
-        trace.m_tempTableRow = -9999;
-        const int64_t id = trace.getHeaderInt64(idHeader);
-        const auto it = m_mapID.find(id);
-        if (it != m_mapID.end()) trace.m_tempTableRow = it->second;
-        if (trace.m_tempTableRow < 0) {
-            std::lock_guard<std::mutex> lock(sharing);
-            std::cout << "Table::updateGather ERROR trace->TempTableRow " << m_name << " " << id << std::endl;
-            return;
+        for (size_t u = 0; u < updates.size(); ++u) {
+            const HeaderUpdate& update = updates[u];
+            if (!update.findRow(trace, sharing)) continue;
+            if (update.waits(trace)) {
+                std::lock_guard<std::mutex> lock(sharing);
+                later.emplace_back(i, u);
+                return;
+            }
+            update.fill(trace);
         }
-        if (static_cast<uint64_t>(trace.m_tempTableRow) >= rowLimit) {
-            std::lock_guard<std::mutex> lock(sharing);
-            later.push_back(i);
-            return;
-        }
-        fill(trace);
     });
-    if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather b", true);
     std::sort(later.begin(), later.end());
-    for (const int32_t i : later) fill(*gather->getTrace(i, false));
+    for (const auto& [i, from] : later) {
+        Trace& trace = *gather->getTrace(i, false);
+        updates[from].fill(trace);
+        for (size_t u = from + 1; u < updates.size(); ++u)
+            if (updates[u].findRow(trace, sharing)) updates[u].fill(trace);
+    }
+}
+
+}  // namespace
+
+void Table::updateGather(const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose, bool timing)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || gather->traceCount() < 1) return;
+    Stopwatch stopwatch;
+    std::vector<HeaderUpdate> updates(1);
+    if (!prepareHeaderUpdate(*this, gather, allColumns, verbose, timing, stopwatch, updates[0])) return;
+    runHeaderUpdates(gather, updates);
     if (timing) {
+        elapsed_print_millisec(stopwatch, "Table::updateGather b", true);
         elapsed_print_millisec(stopwatch, "Table::updateGather c", true);
         std::cout << "Table::updateGather  "
                   << " total " << 0 << " column_count() " << column_count() << " gather->traceCount() " << gather->traceCount()
                   << std::endl;
     }
+}
+
+void Table::updateGather(const std::shared_ptr<Gather>& gather, const std::vector<GatherSource>& sources)
+{
+    std::vector<Table*> tables;
+    for (const GatherSource& source : sources)
+        if (source.table) tables.push_back(source.table);
+    std::sort(tables.begin(), tables.end());
+    if (std::adjacent_find(tables.begin(), tables.end()) != tables.end()) {
+        // A table named twice sees its own growth between its updates.
+        for (const GatherSource& source : sources)
+            if (source.table) source.table->updateGather(gather, source.allColumns, false, false);
+        return;
+    }
+    // The tables' mutexes in one order (by address), so that two such
+    // calls cannot wait for each other.
+    std::vector<std::unique_lock<std::recursive_mutex>> locks;
+    for (Table* t : tables) locks.emplace_back(t->m_mutex);
+    if (!gather || gather->traceCount() < 1) return;
+    Stopwatch stopwatch;
+    std::vector<HeaderUpdate> updates;
+    for (const GatherSource& source : sources) {
+        if (!source.table) continue;
+        HeaderUpdate update;
+        if (prepareHeaderUpdate(*source.table, gather, source.allColumns, false, false, stopwatch, update))
+            updates.push_back(std::move(update));
+    }
+    if (!updates.empty()) runHeaderUpdates(gather, updates);
 }
 
 void Table::gather_update_killed(const std::shared_ptr<Gather>& gather)
@@ -1101,33 +1171,6 @@ void Table::gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std:
     const int32_t col = column_add(column, ColumnType::Int32);
     const int32_t idHeader = GatherDictionary::findIndex(gather, m_name, idName, 1);
     const int32_t target = GatherDictionary::findIndex(gather, m_name, column, 1);
-    // Each trace's row by its ID, on the worker pool, kept meanwhile in the
-    // trace's temporary row (which the call leaves at -9999). The first ID
-    // the map lacks rebuilds it, once per call (a gather of unknown IDs must
-    // not rebuild it for every trace), and the traces from there on look
-    // again.
-    const Gather::TraceList list(*gather);
-    const std::vector<Trace*>& traces = list.traces();
-    const auto lookUp = [&](size_t from) {
-        std::atomic<size_t> firstMiss{traces.size()};
-        WorkerPool::in_blocks(static_cast<int64_t>(traces.size() - from), kTraceBlock, [&](int64_t k) {
-            const size_t i = from + static_cast<size_t>(k);
-            Trace& trace = *traces[i];
-            const auto it = m_mapID.find(trace.getHeaderInt64(idHeader));
-            trace.m_tempTableRow = it == m_mapID.end() ? -9999 : it->second;
-            if (it == m_mapID.end()) {
-                size_t seen = firstMiss.load();
-                while (i < seen && !firstMiss.compare_exchange_weak(seen, i)) {
-                }
-            }
-        });
-        return firstMiss.load();
-    };
-    const size_t miss = lookUp(0);
-    if (miss < traces.size()) {
-        prepMapIDForLookup();
-        lookUp(miss);
-    }
     // A row at or past the column's end would grow it when read: such
     // traces are done on the calling thread, after the others.
     const uint64_t rowLimit = m_columns[static_cast<size_t>(col)]->row_count();
@@ -1135,17 +1178,43 @@ void Table::gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std:
         const int32_t value = getInt32(static_cast<uint64_t>(trace.m_tempTableRow), col);
         trace.setHeaderInt(target, asFlag ? (value != 0 ? 1 : 0) : value);
     };
+    // Each trace's row by its ID and its value, in one pass on the worker
+    // pool; the row is kept meanwhile in the trace's temporary row (which
+    // the call leaves at -9999). The first ID the map lacks rebuilds it,
+    // once per call (a gather of unknown IDs must not rebuild it for every
+    // trace), and the traces from there on look again and write again.
+    const Gather::TraceList list(*gather);
+    const std::vector<Trace*>& traces = list.traces();
     std::atomic<bool> anyLong{false};
-    WorkerPool::in_blocks(static_cast<int64_t>(traces.size()), kTraceBlock, [&](int64_t k) {
-        Trace& trace = *traces[static_cast<size_t>(k)];
-        if (trace.m_tempTableRow < 0) return;
-        if (static_cast<uint64_t>(trace.m_tempTableRow) >= rowLimit) {
-            anyLong.store(true, std::memory_order_relaxed);
-            return;
-        }
-        write(trace);
-        trace.m_tempTableRow = -9999;
-    });
+    const auto lookUpAndWrite = [&](size_t from) {
+        std::atomic<size_t> firstMiss{traces.size()};
+        WorkerPool::in_blocks(static_cast<int64_t>(traces.size() - from), kTraceBlock, [&](int64_t k) {
+            const size_t i = from + static_cast<size_t>(k);
+            Trace& trace = *traces[i];
+            const auto it = m_mapID.find(trace.getHeaderInt64(idHeader));
+            if (it == m_mapID.end()) {
+                trace.m_tempTableRow = -9999;
+                size_t seen = firstMiss.load();
+                while (i < seen && !firstMiss.compare_exchange_weak(seen, i)) {
+                }
+                return;
+            }
+            trace.m_tempTableRow = it->second;
+            if (trace.m_tempTableRow < 0) return;
+            if (static_cast<uint64_t>(trace.m_tempTableRow) >= rowLimit) {
+                anyLong.store(true, std::memory_order_relaxed);
+                return;
+            }
+            write(trace);
+            trace.m_tempTableRow = -9999;
+        });
+        return firstMiss.load();
+    };
+    const size_t miss = lookUpAndWrite(0);
+    if (miss < traces.size()) {
+        prepMapIDForLookup();
+        lookUpAndWrite(miss);
+    }
     if (!anyLong.load()) return;
     for (Trace* trace : traces) {
         if (trace->m_tempTableRow < 0) continue;

@@ -100,10 +100,7 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int
     if (badIDs > 0)
         VELMORA_REPORT("bad id: " + std::to_string(badIDs) + " " + tableName +
                        " rows whose branch ID differs from the geometry ID");
-    if (n > 0) {
-        geometry->updateGather(g, true, false, false);
-        own->updateGather(g, false, false, false);
-    }
+    if (n > 0) Table::updateGather(g, {{geometry.get(), true}, {own.get(), false}});
     return g;
 }
 

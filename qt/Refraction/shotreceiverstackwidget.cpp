@@ -335,9 +335,10 @@ std::vector<std::string> ShotReceiverStackWidget::stackPickVersions()
 bool ShotReceiverStackWidget::clipStackPickHeaders(const std::shared_ptr<Gather>& gather)
 {
     if (!gather) return false;
+    std::vector<std::pair<std::string, std::string>> headers;
     for (const std::string& version : stackPickVersions())
-        for (const char* table : {Hdr::Shot, Hdr::Station})
-            gather->header_clip(table, version, -kPickHeaderLimit, kPickHeaderLimit, 0.0, false);
+        for (const char* table : {Hdr::Shot, Hdr::Station}) headers.emplace_back(table, version);
+    gather->header_clip(headers, -kPickHeaderLimit, kPickHeaderLimit, 0.0);
     return false;
 }
 
@@ -1030,9 +1031,11 @@ void ShotReceiverStackWidget::processGather()
     if (m_stackGather) {
         std::shared_ptr<Gather> working =
             minimumFold >= 1
-                ? m_stackGather->subset_Int(planeTable(), "StackFold", minimumFold, 1000000000, true, spares)
-                : m_stackGather->copy(true, spares);
+                ? m_stackGather->subset_Int(planeTable(), "StackFold", minimumFold, 1000000000, true, spares, false)
+                : m_stackGather->copy(false, spares);
         if (working) {
+            // The copies' working samples are left unset: applying the
+            // polarity below makes them from the stored samples.
             // The merge's polarity update applies the polarity itself.
             if (m_merge) {
                 m_merge->gather_killed_update(working);
