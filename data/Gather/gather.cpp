@@ -1645,25 +1645,40 @@ bool Gather::header_clip(const std::string& table, const std::string& column, do
     return replaced > 0;
 }
 
+Gather::HeaderClip Gather::headerClip(const std::vector<std::pair<std::string, std::string>>& headers, double min,
+                                      double max, double replacement)
+{
+    HeaderClip clip;
+    clip.min = min;
+    clip.max = max;
+    clip.replacement = replacement;
+    for (const auto& [table, column] : headers)
+        if (headerExists(table, column)) clip.slots.push_back(headerIndexAdd(table, column, 6));
+    return clip;
+}
+
+int32_t Gather::HeaderClip::apply(Trace& trace) const
+{
+    int32_t replaced = 0;
+    for (const int32_t h : slots) {
+        const double v = trace.getHeader(h);
+        if (min > v || max < v) {
+            trace.setHeader(h, replacement);
+            ++replaced;
+        }
+    }
+    return replaced;
+}
+
 int64_t Gather::header_clip(const std::vector<std::pair<std::string, std::string>>& headers, double min, double max,
                             double replacement)
 {
     if (traceCount() == 0) return 0;
-    std::vector<int32_t> slots;
-    for (const auto& [table, column] : headers)
-        if (headerExists(table, column)) slots.push_back(headerIndexAdd(table, column, 6));
-    if (slots.empty()) return 0;
+    const HeaderClip clip = headerClip(headers, min, max, replacement);
+    if (clip.slots.empty()) return 0;
     std::atomic<int64_t> replaced{0};
     eachTraceInParallel([&](Trace& trace) {
-        int64_t here = 0;
-        for (const int32_t h : slots) {
-            const double v = trace.getHeader(h);
-            if (min > v || max < v) {
-                trace.setHeader(h, replacement);
-                ++here;
-            }
-        }
-        if (here) replaced.fetch_add(here, std::memory_order_relaxed);
+        if (const int32_t here = clip.apply(trace)) replaced.fetch_add(here, std::memory_order_relaxed);
     });
     return replaced.load();
 }

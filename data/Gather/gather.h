@@ -551,6 +551,18 @@ public:
     // traces; the count of values replaced.
     int64_t header_clip(const std::vector<std::pair<std::string, std::string>>& headers, double min, double max,
                         double replacement);
+    // That clip for a caller's own pass over the traces: the slots of the
+    // headers the gather has, and the clip of one trace.
+    struct HeaderClip {
+        std::vector<int32_t> slots;
+        double min = 0.0;
+        double max = 0.0;
+        double replacement = 0.0;
+        // The count of values replaced.
+        int32_t apply(Trace& trace) const;
+    };
+    HeaderClip headerClip(const std::vector<std::pair<std::string, std::string>>& headers, double min, double max,
+                          double replacement);
     void headerSet(const std::string& table, const std::string& column, double value);
     void headerSetSequence(const std::string& table, const std::string& column, int64_t a, int64_t b);
     // Copies the header to the target name (created when missing) on every

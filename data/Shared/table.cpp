@@ -1077,45 +1077,101 @@ bool prepareHeaderUpdate(Table& table, const std::shared_ptr<Gather>& gather, bo
     return true;
 }
 
-// The updates in one pass over the traces, each trace taking them in their
-// order. A trace that must wait for the calling thread at one update takes
-// it and the later ones there, after the pass, in trace order.
-void runHeaderUpdates(const std::shared_ptr<Gather>& gather, const std::vector<HeaderUpdate>& updates)
-{
+}  // namespace
+
+struct GatherHeaderUpdate::Updates {
+    std::vector<HeaderUpdate> list;
     std::vector<std::pair<int32_t, size_t>> later;
     std::mutex sharing;
-    gather->eachTraceInParallel([&](int32_t i, Trace& trace) {
-        for (size_t u = 0; u < updates.size(); ++u) {
-            const HeaderUpdate& update = updates[u];
-            if (!update.findRow(trace, sharing)) continue;
-            if (update.waits(trace)) {
-                std::lock_guard<std::mutex> lock(sharing);
-                later.emplace_back(i, u);
-                return;
-            }
-            update.fill(trace);
-        }
-    });
-    std::sort(later.begin(), later.end());
-    for (const auto& [i, from] : later) {
-        Trace& trace = *gather->getTrace(i, false);
-        updates[from].fill(trace);
-        for (size_t u = from + 1; u < updates.size(); ++u)
-            if (updates[u].findRow(trace, sharing)) updates[u].fill(trace);
+};
+
+GatherHeaderUpdate::GatherHeaderUpdate(const std::shared_ptr<Gather>& gather,
+                                       const std::vector<Table::GatherSource>& sources)
+    : m_gather(gather), m_updates(std::make_unique<Updates>())
+{
+    std::vector<Table*> tables;
+    for (const Table::GatherSource& source : sources)
+        if (source.table) tables.push_back(source.table);
+    std::sort(tables.begin(), tables.end());
+    tables.erase(std::unique(tables.begin(), tables.end()), tables.end());
+    // The tables' mutexes in one order (by address), so that two such
+    // updates cannot wait for each other.
+    for (Table* t : tables) m_locks.emplace_back(t->m_mutex);
+    if (!gather || gather->traceCount() < 1) return;
+    Stopwatch stopwatch;
+    for (const Table::GatherSource& source : sources) {
+        HeaderUpdate update;
+        if (source.table &&
+            prepareHeaderUpdate(*source.table, gather, source.allColumns, false, false, stopwatch, update))
+            m_updates->list.push_back(std::move(update));
     }
 }
 
-}  // namespace
+GatherHeaderUpdate::GatherHeaderUpdate(Table& table, const std::shared_ptr<Gather>& gather, bool allColumns,
+                                       bool verbose, bool timing)
+    : m_gather(gather), m_updates(std::make_unique<Updates>())
+{
+    m_locks.emplace_back(table.m_mutex);
+    if (!gather || gather->traceCount() < 1) return;
+    Stopwatch stopwatch;
+    HeaderUpdate update;
+    if (prepareHeaderUpdate(table, gather, allColumns, verbose, timing, stopwatch, update))
+        m_updates->list.push_back(std::move(update));
+}
+
+GatherHeaderUpdate::~GatherHeaderUpdate() = default;
+
+bool GatherHeaderUpdate::empty() const
+{
+    return m_updates->list.empty();
+}
+
+bool GatherHeaderUpdate::apply(int32_t index, Trace& trace)
+{
+    const std::vector<HeaderUpdate>& updates = m_updates->list;
+    for (size_t u = 0; u < updates.size(); ++u) {
+        const HeaderUpdate& update = updates[u];
+        if (!update.findRow(trace, m_updates->sharing)) continue;
+        if (update.waits(trace)) {
+            std::lock_guard<std::mutex> lock(m_updates->sharing);
+            m_updates->later.emplace_back(index, u);
+            return false;
+        }
+        update.fill(trace);
+    }
+    return true;
+}
+
+std::vector<int32_t> GatherHeaderUpdate::finish()
+{
+    std::vector<std::pair<int32_t, size_t>> later;
+    later.swap(m_updates->later);
+    std::sort(later.begin(), later.end());
+    const std::vector<HeaderUpdate>& updates = m_updates->list;
+    std::vector<int32_t> indices;
+    for (const auto& [i, from] : later) {
+        Trace& trace = *m_gather->getTrace(i, false);
+        updates[from].fill(trace);
+        for (size_t u = from + 1; u < updates.size(); ++u)
+            if (updates[u].findRow(trace, m_updates->sharing)) updates[u].fill(trace);
+        indices.push_back(i);
+    }
+    return indices;
+}
+
+void GatherHeaderUpdate::run()
+{
+    if (empty()) return;
+    m_gather->eachTraceInParallel([this](int32_t i, Trace& trace) { apply(i, trace); });
+    finish();
+}
 
 void Table::updateGather(const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose, bool timing)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!gather || gather->traceCount() < 1) return;
     Stopwatch stopwatch;
-    std::vector<HeaderUpdate> updates(1);
-    if (!prepareHeaderUpdate(*this, gather, allColumns, verbose, timing, stopwatch, updates[0])) return;
-    runHeaderUpdates(gather, updates);
-    if (timing) {
+    GatherHeaderUpdate update(*this, gather, allColumns, verbose, timing);
+    update.run();
+    if (timing && !update.empty()) {
         elapsed_print_millisec(stopwatch, "Table::updateGather b", true);
         elapsed_print_millisec(stopwatch, "Table::updateGather c", true);
         std::cout << "Table::updateGather  "
@@ -1126,30 +1182,7 @@ void Table::updateGather(const std::shared_ptr<Gather>& gather, bool allColumns,
 
 void Table::updateGather(const std::shared_ptr<Gather>& gather, const std::vector<GatherSource>& sources)
 {
-    std::vector<Table*> tables;
-    for (const GatherSource& source : sources)
-        if (source.table) tables.push_back(source.table);
-    std::sort(tables.begin(), tables.end());
-    if (std::adjacent_find(tables.begin(), tables.end()) != tables.end()) {
-        // A table named twice sees its own growth between its updates.
-        for (const GatherSource& source : sources)
-            if (source.table) source.table->updateGather(gather, source.allColumns, false, false);
-        return;
-    }
-    // The tables' mutexes in one order (by address), so that two such
-    // calls cannot wait for each other.
-    std::vector<std::unique_lock<std::recursive_mutex>> locks;
-    for (Table* t : tables) locks.emplace_back(t->m_mutex);
-    if (!gather || gather->traceCount() < 1) return;
-    Stopwatch stopwatch;
-    std::vector<HeaderUpdate> updates;
-    for (const GatherSource& source : sources) {
-        if (!source.table) continue;
-        HeaderUpdate update;
-        if (prepareHeaderUpdate(*source.table, gather, source.allColumns, false, false, stopwatch, update))
-            updates.push_back(std::move(update));
-    }
-    if (!updates.empty()) runHeaderUpdates(gather, updates);
+    GatherHeaderUpdate(gather, sources).run();
 }
 
 void Table::gather_update_killed(const std::shared_ptr<Gather>& gather)
