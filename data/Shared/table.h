@@ -20,7 +20,6 @@ class Array_Float_1D;
 class Array_Double_1D;
 class Bounds;
 class Gather;
-class Trace;
 class Polygon;
 
 // Type codes of table columns, as `IColumn::type` answers them and as the
@@ -939,40 +938,6 @@ private:
     }
     // The int32 cell, or -9999 with an "invalid" report.
     int32_t intReported(int32_t row, int32_t col) const;
-};
-
-// Table::updateGather of one or more tables, for a caller that passes over
-// the traces itself, with other work on each trace: made ready (header
-// slots added, ID maps rebuilt) on construction, which locks the tables
-// until destruction (all at once, by address); `apply` on each trace in use,
-// each on one thread; then `finish` on the calling thread.
-class GatherHeaderUpdate {
-public:
-    GatherHeaderUpdate(const std::shared_ptr<Gather>& gather, const std::vector<Table::GatherSource>& sources);
-    // One table's update with its reports on standard output.
-    GatherHeaderUpdate(Table& table, const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose,
-                       bool timing);
-    ~GatherHeaderUpdate();
-    GatherHeaderUpdate(const GatherHeaderUpdate&) = delete;
-    GatherHeaderUpdate& operator=(const GatherHeaderUpdate&) = delete;
-
-    // True when no table has anything for the gather.
-    bool empty() const;
-    // The tables' values into the trace, in order. False when the trace's
-    // row lies past the end of a column, which a read would grow: the trace
-    // then waits for `finish`, and so must whatever the caller does with it
-    // after the update.
-    bool apply(int32_t index, Trace& trace);
-    // The waiting traces' updates, in trace order; their indices.
-    std::vector<int32_t> finish();
-    // apply on every trace on the worker pool, then finish.
-    void run();
-
-private:
-    struct Updates;
-    std::shared_ptr<Gather> m_gather;
-    std::vector<std::unique_lock<std::recursive_mutex>> m_locks;
-    std::unique_ptr<Updates> m_updates;
 };
 
 }  // namespace Tarnwick

@@ -19,6 +19,7 @@
 #include "data/Shared/htmlpage.h"
 #include "data/Shared/indexsorter_double_double.h"
 #include "data/Shared/line.h"
+#include "data/Shared/gatherheaderupdate.h"
 #include "data/Shared/table.h"
 #include "data/Stack/shotstationstackmanager.h"
 #include "data/VNS/tomovns.h"
