@@ -1040,9 +1040,13 @@ void Gather::makeBlankAt(size_t at, bool samplesOverwritten, int64_t tracesBefor
         if (samplesOverwritten && samples && arrayReusable(t->m_workingSamples, sampleLength))
             working = std::move(t->m_workingSamples);
         if (arrayReusable(t->m_headers, headerLength)) headers = std::move(t->m_headers);
+        // The flags' storage stays for the names the new trace is given.
+        TraceFlags flags = std::move(t->m_flags);
+        flags.clear();
         // Every other field back to its initial value.
         t->~Trace();
         ::new (static_cast<void*>(t)) Trace();
+        t->m_flags = std::move(flags);
         if (samples) {
             if (!samplesOverwritten) std::fill(samples->m_data, samples->m_data + samples->length, 0.0f);
             t->m_samples = std::move(samples);
@@ -1091,16 +1095,19 @@ void Gather::newBlankTraces(int32_t count, bool samplesOverwritten,
     // the gather's blocks.
     std::vector<char> later(static_cast<size_t>(count), 0);
     std::atomic<bool> anyLater{false};
-    forBlocks(count, [&](int64_t k) {
-        const size_t at = first + static_cast<size_t>(k);
-        if (!blankSlotReusable(at)) {
-            later[static_cast<size_t>(k)] = 1;
-            anyLater.store(true, std::memory_order_relaxed);
-            return;
-        }
-        makeBlankAt(at, samplesOverwritten);
-        fill(static_cast<int32_t>(k), m_traceList[at]);
-    });
+    forBlocks(
+        count,
+        [&](int64_t k) {
+            const size_t at = first + static_cast<size_t>(k);
+            if (!blankSlotReusable(at)) {
+                later[static_cast<size_t>(k)] = 1;
+                anyLater.store(true, std::memory_order_relaxed);
+                return;
+            }
+            makeBlankAt(at, samplesOverwritten);
+            fill(static_cast<int32_t>(k), m_traceList[at]);
+        },
+        kCopyWorkers);
     if (anyLater.load()) {
         // Here, in order, the new cells (working ones too, which the caller
         // is about to write); then the fills on the pool again.
@@ -1113,17 +1120,21 @@ void Gather::newBlankTraces(int32_t count, bool samplesOverwritten,
             if (samplesOverwritten && !t.m_workingSamples && t.m_samples && t.m_samples->length == blankSampleLength())
                 t.m_workingSamples = newSampleArray(false, before);
         }
-        forBlocks(count, [&](int64_t k) {
-            if (later[static_cast<size_t>(k)]) fill(static_cast<int32_t>(k), m_traceList[first + static_cast<size_t>(k)]);
-        });
+        forBlocks(
+            count,
+            [&](int64_t k) {
+                if (later[static_cast<size_t>(k)]) fill(static_cast<int32_t>(k), m_traceList[first + static_cast<size_t>(k)]);
+            },
+            kCopyWorkers);
     }
     m_traceCount.store(n + count, std::memory_order_release);
 }
 
-void Gather::forBlocks(int64_t count, const std::function<void(int64_t)>& fn)
+void Gather::forBlocks(int64_t count, const std::function<void(int64_t)>& fn, unsigned workers)
 {
-    WorkerPool::in_blocks(count, 64, fn);
+    WorkerPool::in_blocks(count, 64, fn, workers);
 }
+
 
 std::shared_ptr<Array_Float_1D> Gather::newSampleArray(bool zeroed, int64_t tracesBefore)
 {
@@ -1265,7 +1276,7 @@ void Gather::newTraceCopies(const std::vector<Trace*>& sources, bool workingSamp
     if (traceBytes * sources.size() < kCopyOnThreadBytes) {
         for (int64_t k = 0; k < count; ++k) copy(k);
     } else {
-        forBlocks(count, copy);
+        forBlocks(count, copy, kCopyWorkers);
     }
     m_traceCount.store(n + static_cast<int32_t>(sources.size()), std::memory_order_release);
 }

@@ -726,6 +726,13 @@ public:
     // ("Station", "Polarity_Stack") values is -1 (a header the gather lacks
     // counts +1), else +1; the working samples are rebuilt.
     void applyPolarity();
+    // What applyPolarity does to one trace, for a caller's own pass: the
+    // slots of the four headers as the gather has them when made.
+    struct PolarityRule {
+        int32_t slots[4];
+        void apply(Trace& trace) const;
+    };
+    PolarityRule polarityRule() const;
 
     // ---- trace geometry (gather_subsets.cpp) -------------------------------------------
     // ("Trace", "MarineDX"/"MarineDY") = station - shot position, Offset and
@@ -866,8 +873,12 @@ private:
     uint64_t blankSampleLength() const;
     void copyIntoSlot(size_t at, Trace& source, bool workingSamples);
     // fn(0) .. fn(count - 1), in blocks on the worker pool when there are
-    // more than one block's worth.
-    static void forBlocks(int64_t count, const std::function<void(int64_t)>& fn);
+    // more than one block's worth, on at most `workers` threads (0: all).
+    static void forBlocks(int64_t count, const std::function<void(int64_t)>& fn, unsigned workers = 0);
+    // The threads that make blank traces and trace copies: filling sample
+    // arrays is bound by the memory's bandwidth, which this many threads
+    // take up; more would only wait for it, at the cost of processor time.
+    static constexpr unsigned kCopyWorkers = 8;
 
 public:
     // The traces in use, read under the mutex once, in a list of the calling

@@ -228,25 +228,32 @@ std::shared_ptr<Gather> Gather::subsetLiveTraces()
     return result;
 }
 
+Gather::PolarityRule Gather::polarityRule() const
+{
+    return {{headerIndex(Hdr::Shot, Hdr::Polarity), headerIndex(Hdr::Shot, Hdr::Polarity_Stack),
+             headerIndex(Hdr::Station, Hdr::Polarity), headerIndex(Hdr::Station, Hdr::Polarity_Stack)}};
+}
+
+void Gather::PolarityRule::apply(Trace& trace) const
+{
+    // The product is -1 only when all four are +1 or -1 and an odd number
+    // of them is -1; any other value (0, -9999) makes it something else.
+    bool unit = true;
+    int32_t negatives = 0;
+    for (int32_t slot : slots) {
+        const int32_t v = slot >= 0 ? trace.getHeaderInt(slot) : 1;
+        if (v == -1) ++negatives;
+        else if (v != 1) unit = false;
+    }
+    trace.m_polarity = unit && negatives % 2 == 1 ? -1 : 1;
+    trace.prepareSamples();
+}
+
 void Gather::applyPolarity()
 {
-    const int32_t slots[] = {headerIndex(Hdr::Shot, Hdr::Polarity), headerIndex(Hdr::Shot, Hdr::Polarity_Stack),
-                             headerIndex(Hdr::Station, Hdr::Polarity),
-                             headerIndex(Hdr::Station, Hdr::Polarity_Stack)};
     // Each trace by itself, on the worker pool.
-    eachTraceInParallel([&slots](Trace& trace) {
-        // The product is -1 only when all four are +1 or -1 and an odd number
-        // of them is -1; any other value (0, -9999) makes it something else.
-        bool unit = true;
-        int32_t negatives = 0;
-        for (int32_t slot : slots) {
-            const int32_t v = slot >= 0 ? trace.getHeaderInt(slot) : 1;
-            if (v == -1) ++negatives;
-            else if (v != 1) unit = false;
-        }
-        trace.m_polarity = unit && negatives % 2 == 1 ? -1 : 1;
-        trace.prepareSamples();
-    });
+    const PolarityRule rule = polarityRule();
+    eachTraceInParallel([&rule](Trace& trace) { rule.apply(trace); });
 }
 
 }  // namespace Tarnwick

@@ -1,10 +1,13 @@
 #include "data/Shared/gatherheaderupdate.h"
 
 #include "data/Gather/gather.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/workerpool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -12,6 +15,8 @@
 namespace Tarnwick {
 
 namespace {
+
+constexpr int64_t kTraceBlock = 64;
 
 bool isGeometryColumn(const std::string& name)
 {
@@ -22,10 +27,6 @@ bool isGeometryColumn(const std::string& name)
         if (name == g) return true;
     return false;
 }
-
-}  // namespace
-
-namespace {
 
 // One table's part of a header update: the columns to copy, each with its
 // header slot (added before the traces are shared out), and the ID header.
@@ -119,7 +120,7 @@ GatherHeaderUpdate::GatherHeaderUpdate(const std::shared_ptr<Gather>& gather,
     // The tables' mutexes in one order (by address), so that two such
     // updates cannot wait for each other.
     for (Table* t : tables) m_locks.emplace_back(t->m_mutex);
-    if (!gather || gather->traceCount() < 1) return;
+    if (!gather) return;
     Stopwatch stopwatch;
     for (const Table::GatherSource& source : sources) {
         HeaderUpdate update;
@@ -186,6 +187,105 @@ void GatherHeaderUpdate::run()
     if (empty()) return;
     m_gather->eachTraceInParallel([this](int32_t i, Trace& trace) { apply(i, trace); });
     finish();
+}
+
+bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
+                         const std::vector<std::pair<std::string, bool>>& columns,
+                         const std::function<void(Trace&)>& then)
+{
+    std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
+    if (!gather || gather->traceCount() < 1) return false;
+    const std::string idName = table.id_column_name();
+    if (!gather->m_dictionary->exists(table.m_name, idName) || !table.column_exists(idName)) return false;
+    // Each column as a call of its own adds it: the table column, then the
+    // header.
+    struct Target {
+        int32_t col;
+        int32_t slot;
+        bool asFlag;
+        uint64_t rowLimit;
+    };
+    std::vector<Target> targets;
+    int32_t idHeader = -1;
+    for (const auto& [column, asFlag] : columns) {
+        const int32_t col = table.column_add(column, ColumnType::Int32);
+        idHeader = GatherDictionary::findIndex(gather, table.m_name, idName, 1);
+        const int32_t slot = GatherDictionary::findIndex(gather, table.m_name, column, 1);
+        // A row at or past the column's end would grow it when read.
+        targets.push_back({col, slot, asFlag, table.m_columns[static_cast<size_t>(col)]->row_count()});
+    }
+    if (targets.empty()) return false;
+    const auto write = [&](Trace& trace) {
+        for (const Target& target : targets) {
+            const int32_t value = table.getInt32(static_cast<uint64_t>(trace.m_tempTableRow), target.col);
+            trace.setHeaderInt(target.slot, target.asFlag ? (value != 0 ? 1 : 0) : value);
+        }
+    };
+    // Each trace's row by its ID and its values, in one pass on the worker
+    // pool; the row is kept meanwhile in the trace's temporary row (which
+    // the call leaves at -9999). The first ID the map lacks rebuilds it,
+    // once per call (a gather of unknown IDs must not rebuild it for every
+    // trace), and the traces from there on look again: those the first look
+    // wrote get their former values back first. A trace whose row lies past
+    // a column's end, or whose write would grow its header row, is written
+    // on the calling thread after the others.
+    const Gather::TraceList list(*gather);
+    const std::vector<Trace*>& traces = list.traces();
+    const size_t width = targets.size();
+    std::vector<double> former(traces.size() * width);
+    std::vector<char> written(traces.size(), 0);
+    std::atomic<bool> anyLong{false};
+    const auto lookUpAndWrite = [&](size_t from) {
+        std::atomic<size_t> firstMiss{traces.size()};
+        WorkerPool::in_blocks(static_cast<int64_t>(traces.size() - from), kTraceBlock, [&](int64_t k) {
+            const size_t i = from + static_cast<size_t>(k);
+            Trace& trace = *traces[i];
+            const auto it = table.m_mapID.find(trace.getHeaderInt64(idHeader));
+            written[i] = 0;
+            if (it == table.m_mapID.end()) {
+                trace.m_tempTableRow = -9999;
+                size_t seen = firstMiss.load();
+                while (i < seen && !firstMiss.compare_exchange_weak(seen, i)) {
+                }
+                if (then) then(trace);
+                return;
+            }
+            trace.m_tempTableRow = it->second;
+            if (trace.m_tempTableRow < 0) {
+                if (then) then(trace);
+                return;
+            }
+            for (const Target& target : targets) {
+                if (static_cast<uint64_t>(trace.m_tempTableRow) >= target.rowLimit ||
+                    static_cast<uint64_t>(target.slot) >= trace.m_headers->length) {
+                    anyLong.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+            for (size_t t = 0; t < width; ++t) former[i * width + t] = trace.m_headers->m_data[targets[t].slot];
+            written[i] = 1;
+            write(trace);
+            trace.m_tempTableRow = -9999;
+            if (then) then(trace);
+        });
+        return firstMiss.load();
+    };
+    const size_t miss = lookUpAndWrite(0);
+    if (miss < traces.size()) {
+        for (size_t i = miss; i < traces.size(); ++i)
+            if (written[i])
+                for (size_t t = 0; t < width; ++t) traces[i]->m_headers->m_data[targets[t].slot] = former[i * width + t];
+        table.prepMapIDForLookup();
+        lookUpAndWrite(miss);
+    }
+    if (!anyLong.load()) return true;
+    for (Trace* trace : traces) {
+        if (trace->m_tempTableRow < 0) continue;
+        write(*trace);
+        trace->m_tempTableRow = -9999;
+        if (then) then(*trace);
+    }
+    return true;
 }
 
 }  // namespace Tarnwick

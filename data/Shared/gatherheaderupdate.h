@@ -3,8 +3,11 @@
 #include "data/Shared/table.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick {
@@ -19,6 +22,9 @@ class Trace;
 // each on one thread; then `finish` on the calling thread.
 class GatherHeaderUpdate {
 public:
+    // For a gather with traces, or one about to be given them (the headers
+    // are added whatever its trace count; updateGather adds none to a
+    // gather without traces).
     GatherHeaderUpdate(const std::shared_ptr<Gather>& gather, const std::vector<Table::GatherSource>& sources);
     // One table's update with its reports on standard output.
     GatherHeaderUpdate(Table& table, const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose,
@@ -45,5 +51,17 @@ private:
     std::vector<std::unique_lock<std::recursive_mutex>> m_locks;
     std::unique_ptr<Updates> m_updates;
 };
+
+// For each (column, asFlag) what Table::gather_update_killed (true) or
+// gather_update_polarity (false) does with that column, in one pass over the
+// traces for all of them, the columns added in their order as separate calls
+// add them. `then` (when set) runs on each trace in use after its values, in
+// the same pass, and again on a trace whose values change later in the call
+// (after a rebuild of the ID map, or when written on the calling thread): it
+// must give the same result when run again. False, with nothing done, when
+// the gather or the table lacks the ID. Locks the table.
+bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
+                         const std::vector<std::pair<std::string, bool>>& columns,
+                         const std::function<void(Trace&)>& then);
 
 }  // namespace Tarnwick

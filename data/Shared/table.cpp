@@ -31,7 +31,6 @@ namespace {
 const char* kSource = "data/Shared/table";
 
 // Traces handed to a worker at a time when a gather takes table values.
-constexpr int64_t kTraceBlock = 64;
 
 // The smallest column record (magic, version, empty name, one count) with the
 // type code in front of it.
@@ -1006,7 +1005,7 @@ void Table::updateGather(const std::shared_ptr<Gather>& gather, bool allColumns,
 
 void Table::updateGather(const std::shared_ptr<Gather>& gather, const std::vector<GatherSource>& sources)
 {
-    GatherHeaderUpdate(gather, sources).run();
+    if (gather && gather->traceCount() > 0) GatherHeaderUpdate(gather, sources).run();
 }
 
 void Table::gather_update_killed(const std::shared_ptr<Gather>& gather)
@@ -1021,73 +1020,7 @@ void Table::gather_update_polarity(const std::shared_ptr<Gather>& gather)
 
 void Table::gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std::string& column, bool asFlag)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!gather || gather->traceCount() < 1) return;
-    const std::string idName = id_column_name();
-    if (!gather->m_dictionary->exists(m_name, idName) || !column_exists(idName)) return;
-    const int32_t col = column_add(column, ColumnType::Int32);
-    const int32_t idHeader = GatherDictionary::findIndex(gather, m_name, idName, 1);
-    const int32_t target = GatherDictionary::findIndex(gather, m_name, column, 1);
-    // A row at or past the column's end would grow it when read: such
-    // traces are done on the calling thread, after the others.
-    const uint64_t rowLimit = m_columns[static_cast<size_t>(col)]->row_count();
-    const auto write = [&](Trace& trace) {
-        const int32_t value = getInt32(static_cast<uint64_t>(trace.m_tempTableRow), col);
-        trace.setHeaderInt(target, asFlag ? (value != 0 ? 1 : 0) : value);
-    };
-    // Each trace's row by its ID and its value, in one pass on the worker
-    // pool; the row is kept meanwhile in the trace's temporary row (which
-    // the call leaves at -9999). The first ID the map lacks rebuilds it,
-    // once per call (a gather of unknown IDs must not rebuild it for every
-    // trace), and the traces from there on look again: those the first look
-    // wrote get their former values back first. A write that would grow a
-    // header row waits, as a long row does.
-    const Gather::TraceList list(*gather);
-    const std::vector<Trace*>& traces = list.traces();
-    std::vector<double> former(traces.size());
-    std::vector<char> written(traces.size(), 0);
-    std::atomic<bool> anyLong{false};
-    const auto lookUpAndWrite = [&](size_t from) {
-        std::atomic<size_t> firstMiss{traces.size()};
-        WorkerPool::in_blocks(static_cast<int64_t>(traces.size() - from), kTraceBlock, [&](int64_t k) {
-            const size_t i = from + static_cast<size_t>(k);
-            Trace& trace = *traces[i];
-            const auto it = m_mapID.find(trace.getHeaderInt64(idHeader));
-            written[i] = 0;
-            if (it == m_mapID.end()) {
-                trace.m_tempTableRow = -9999;
-                size_t seen = firstMiss.load();
-                while (i < seen && !firstMiss.compare_exchange_weak(seen, i)) {
-                }
-                return;
-            }
-            trace.m_tempTableRow = it->second;
-            if (trace.m_tempTableRow < 0) return;
-            if (static_cast<uint64_t>(trace.m_tempTableRow) >= rowLimit ||
-                static_cast<uint64_t>(target) >= trace.m_headers->length) {
-                anyLong.store(true, std::memory_order_relaxed);
-                return;
-            }
-            former[i] = trace.m_headers->m_data[target];
-            written[i] = 1;
-            write(trace);
-            trace.m_tempTableRow = -9999;
-        });
-        return firstMiss.load();
-    };
-    const size_t miss = lookUpAndWrite(0);
-    if (miss < traces.size()) {
-        for (size_t i = miss; i < traces.size(); ++i)
-            if (written[i]) traces[i]->m_headers->m_data[target] = former[i];
-        prepMapIDForLookup();
-        lookUpAndWrite(miss);
-    }
-    if (!anyLong.load()) return;
-    for (Trace* trace : traces) {
-        if (trace->m_tempTableRow < 0) continue;
-        write(*trace);
-        trace->m_tempTableRow = -9999;
-    }
+    updateGatherColumns(*this, gather, {{column, asFlag}}, nullptr);
 }
 
 // ============================================================================

@@ -1032,7 +1032,7 @@ void ShotReceiverStackWidget::loadGather()
     if (m_kind.olderStore) {
         Table::updateGather(gather, sources);
         clipStackPickHeaders(gather);
-    } else {
+    } else if (gather->traceCount() > 0) {
         // The statistics' headers come before the tables' columns.
         Tools_Gather::add_data_stats_headers(gather);
         GatherHeaderUpdate update(gather, sources);
@@ -1063,8 +1063,7 @@ void ShotReceiverStackWidget::processGather()
             // polarity below makes them from the stored samples.
             // The merge's polarity update applies the polarity itself.
             if (m_merge) {
-                m_merge->gather_killed_update(working);
-                m_merge->gather_polarity_update(working);
+                m_merge->gather_killed_polarity_update(working);
             }
             Tools_Gather::flag_killed_shot_traces(working);
             if (!m_merge) working->applyPolarity();
