@@ -271,10 +271,24 @@ bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
         return firstMiss.load();
     };
     const size_t miss = lookUpAndWrite(0);
-    if (miss < traces.size()) {
-        for (size_t i = miss; i < traces.size(); ++i)
+    const auto restore = [&](size_t from) {
+        for (size_t i = from; i < traces.size(); ++i)
             if (written[i])
                 for (size_t t = 0; t < width; ++t) traces[i]->m_headers->m_data[targets[t].slot] = former[i * width + t];
+    };
+    if (miss < traces.size() && width > 1) {
+        // Separate calls would look every later column up in the rebuilt
+        // map from the first trace on: the columns are made one by one, as
+        // those calls make them, then `then` runs on every trace.
+        restore(0);
+        for (const auto& column : columns) updateGatherColumns(table, gather, {column}, nullptr);
+        if (then)
+            WorkerPool::in_blocks(static_cast<int64_t>(traces.size()), kTraceBlock,
+                                  [&](int64_t k) { then(*traces[static_cast<size_t>(k)]); });
+        return true;
+    }
+    if (miss < traces.size()) {
+        restore(miss);
         table.prepMapIDForLookup();
         lookUpAndWrite(miss);
     }

@@ -58,8 +58,10 @@ private:
 // add them. `then` (when set) runs on each trace in use after its values, in
 // the same pass, and again on a trace whose values change later in the call
 // (after a rebuild of the ID map, or when written on the calling thread): it
-// must give the same result when run again. False, with nothing done, when
-// the gather or the table lacks the ID. Locks the table.
+// must give the same result when run again. Where the table's ID map must be
+// rebuilt, the columns are made one by one, each in the map the separate
+// calls would use. False, with nothing done, when the gather or the table
+// lacks the ID. Locks the table.
 bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
                          const std::vector<std::pair<std::string, bool>>& columns,
                          const std::function<void(Trace&)>& then);
