@@ -1135,7 +1135,6 @@ void Gather::forBlocks(int64_t count, const std::function<void(int64_t)>& fn, un
     WorkerPool::in_blocks(count, 64, fn, workers);
 }
 
-
 std::shared_ptr<Array_Float_1D> Gather::newSampleArray(bool zeroed, int64_t tracesBefore)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -1060,11 +1060,9 @@ void ShotReceiverStackWidget::processGather()
                 : m_stackGather->copy(false, spares);
         if (working) {
             // The copies' working samples are left unset: applying the
-            // polarity below makes them from the stored samples.
-            // The merge's polarity update applies the polarity itself.
-            if (m_merge) {
-                m_merge->gather_killed_polarity_update(working);
-            }
+            // polarity makes them from the stored samples. The merge's
+            // kill and polarity update applies the polarity itself.
+            if (m_merge) m_merge->gather_killed_polarity_update(working);
             Tools_Gather::flag_killed_shot_traces(working);
             if (!m_merge) working->applyPolarity();
             m_processedGather = m_streamEditor->m_sequence->processGather(working);
