@@ -1040,9 +1040,13 @@ void Gather::makeBlankAt(size_t at, bool samplesOverwritten, int64_t tracesBefor
         if (samplesOverwritten && samples && arrayReusable(t->m_workingSamples, sampleLength))
             working = std::move(t->m_workingSamples);
         if (arrayReusable(t->m_headers, headerLength)) headers = std::move(t->m_headers);
+        // The flags' storage stays for the names the new trace is given.
+        TraceFlags flags = std::move(t->m_flags);
+        flags.clear();
         // Every other field back to its initial value.
         t->~Trace();
         ::new (static_cast<void*>(t)) Trace();
+        t->m_flags = std::move(flags);
         if (samples) {
             if (!samplesOverwritten) std::fill(samples->m_data, samples->m_data + samples->length, 0.0f);
             t->m_samples = std::move(samples);
@@ -1079,7 +1083,8 @@ std::shared_ptr<Trace> Gather::newBlankTrace(bool samplesOverwritten)
 }
 
 void Gather::newBlankTraces(int32_t count, bool samplesOverwritten,
-                            const std::function<void(int32_t, const std::shared_ptr<Trace>&)>& fill)
+                            const std::function<void(int32_t, const std::shared_ptr<Trace>&)>& fill,
+                            unsigned workers)
 {
     if (count <= 0) return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -1091,16 +1096,19 @@ void Gather::newBlankTraces(int32_t count, bool samplesOverwritten,
     // the gather's blocks.
     std::vector<char> later(static_cast<size_t>(count), 0);
     std::atomic<bool> anyLater{false};
-    forBlocks(count, [&](int64_t k) {
-        const size_t at = first + static_cast<size_t>(k);
-        if (!blankSlotReusable(at)) {
-            later[static_cast<size_t>(k)] = 1;
-            anyLater.store(true, std::memory_order_relaxed);
-            return;
-        }
-        makeBlankAt(at, samplesOverwritten);
-        fill(static_cast<int32_t>(k), m_traceList[at]);
-    });
+    forBlocks(
+        count,
+        [&](int64_t k) {
+            const size_t at = first + static_cast<size_t>(k);
+            if (!blankSlotReusable(at)) {
+                later[static_cast<size_t>(k)] = 1;
+                anyLater.store(true, std::memory_order_relaxed);
+                return;
+            }
+            makeBlankAt(at, samplesOverwritten);
+            fill(static_cast<int32_t>(k), m_traceList[at]);
+        },
+        workers);
     if (anyLater.load()) {
         // Here, in order, the new cells (working ones too, which the caller
         // is about to write); then the fills on the pool again.
@@ -1113,16 +1121,19 @@ void Gather::newBlankTraces(int32_t count, bool samplesOverwritten,
             if (samplesOverwritten && !t.m_workingSamples && t.m_samples && t.m_samples->length == blankSampleLength())
                 t.m_workingSamples = newSampleArray(false, before);
         }
-        forBlocks(count, [&](int64_t k) {
-            if (later[static_cast<size_t>(k)]) fill(static_cast<int32_t>(k), m_traceList[first + static_cast<size_t>(k)]);
-        });
+        forBlocks(
+            count,
+            [&](int64_t k) {
+                if (later[static_cast<size_t>(k)]) fill(static_cast<int32_t>(k), m_traceList[first + static_cast<size_t>(k)]);
+            },
+            workers);
     }
     m_traceCount.store(n + count, std::memory_order_release);
 }
 
-void Gather::forBlocks(int64_t count, const std::function<void(int64_t)>& fn)
+void Gather::forBlocks(int64_t count, const std::function<void(int64_t)>& fn, unsigned workers)
 {
-    WorkerPool::in_blocks(count, kFillBlock, fn);
+    WorkerPool::in_blocks(count, kFillBlock, fn, workers);
 }
 
 std::shared_ptr<Array_Float_1D> Gather::newSampleArray(bool zeroed, int64_t tracesBefore)
@@ -1265,7 +1276,7 @@ void Gather::newTraceCopies(const std::vector<Trace*>& sources, bool workingSamp
     if (traceBytes * sources.size() < kCopyOnThreadBytes) {
         for (int64_t k = 0; k < count; ++k) copy(k);
     } else {
-        forBlocks(count, copy);
+        forBlocks(count, copy, kCopyWorkers);
     }
     m_traceCount.store(n + static_cast<int32_t>(sources.size()), std::memory_order_release);
 }
@@ -1368,38 +1379,54 @@ void Gather::clearPickModified()
     setFlag(Hdr::PickModified, false);
 }
 
-void Gather::computeKilledFlags()
+namespace {
+
+// The kill flags of every trace in one pass, each flag written once by a key
+// made once: "ShotKilled", "StationKilled", "TraceKilled" and "Killed", with
+// `show` also "Show_KilledFlags" (false where a hidden kind of kill applies),
+// then `then` on the trace.
+void killedFlagsPass(Gather& gather, const bool* show, const std::function<void(int32_t, Trace&)>* then)
 {
-    // One pass over the traces, each flag written once by a key made once.
     const std::string keys[] = {Hdr::ShotKilled, Hdr::StationKilled, Hdr::TraceKilled};
     const char* tables[] = {Hdr::Shot, Hdr::Station, Hdr::Trace};
     const std::string killedKey = Hdr::Killed;
+    const std::string showKey = Hdr::Show_KilledFlags;
     int32_t slots[3];
     for (int k = 0; k < 3; ++k)
-        slots[k] = headerExists(tables[k], Hdr::Killed) ? headerIndexAdd(tables[k], Hdr::Killed, 1) : -1;
-    eachTraceInParallel([&](Trace& t) {
+        slots[k] = gather.headerExists(tables[k], Hdr::Killed) ? gather.headerIndexAdd(tables[k], Hdr::Killed, 1) : -1;
+    gather.eachTraceInParallel([&](int32_t i, Trace& t) {
         bool any = false;
+        bool hidden = false;
         for (int k = 0; k < 3; ++k) {
             const bool killed = slots[k] >= 0 && t.getHeaderInt(slots[k]) != 0;
             t.setFlag(keys[k], killed);
             any = any || killed;
+            hidden = hidden || (show && killed && !show[k]);
         }
         t.setFlag(killedKey, any);
+        if (show) t.setFlag(showKey, !hidden);
+        if (then) (*then)(i, t);
     });
+}
+
+}  // namespace
+
+void Gather::computeKilledFlags()
+{
+    killedFlagsPass(*this, nullptr, nullptr);
 }
 
 void Gather::updateKilledFlags(bool showShot, bool showStation, bool showTrace)
 {
-    setFlag(Hdr::Show_KilledFlags, true);
-    computeKilledFlags();
-    if (showShot && showStation && showTrace) return;
-    const std::string shotKey = Hdr::ShotKilled, stationKey = Hdr::StationKilled, traceKey = Hdr::TraceKilled;
-    const std::string showKey = Hdr::Show_KilledFlags;
-    eachTraceInParallel([&](Trace& t) {
-        if ((!showShot && t.getFlag(shotKey, false)) || (!showStation && t.getFlag(stationKey, false)) ||
-            (!showTrace && t.getFlag(traceKey, false)))
-            t.setFlag(showKey, false);
-    });
+    const bool show[] = {showShot, showStation, showTrace};
+    killedFlagsPass(*this, show, nullptr);
+}
+
+void Gather::updateKilledFlags(bool showShot, bool showStation, bool showTrace,
+                               const std::function<void(int32_t, Trace&)>& then)
+{
+    const bool show[] = {showShot, showStation, showTrace};
+    killedFlagsPass(*this, show, &then);
 }
 
 int32_t Gather::negativePolarityCount()
@@ -1621,20 +1648,50 @@ bool Gather::header_clip(const std::string& table, const std::string& column, do
 {
     const int32_t n = traceCount();
     if (n == 0 || !headerExists(table, column)) return false;
-    const int32_t h = headerIndexAdd(table, column, 6);
-    std::atomic<int64_t> replaced{0};
-    eachTraceInParallel([&](Trace& trace) {
-        const double v = trace.getHeader(h);
-        if (min > v || max < v) {
-            trace.setHeader(h, replacement);
-            replaced.fetch_add(1, std::memory_order_relaxed);
-        }
-    });
+    const int64_t replaced = header_clip({{table, column}}, min, max, replacement);
     if (verbose)
         std::cout << "Gather::header_clip "
                   << " table " << table << " column " << column << " traceCount() " << n << " min " << min
-                  << " max " << max << " num " << replaced.load() << std::endl;
-    return replaced.load() > 0;
+                  << " max " << max << " num " << replaced << std::endl;
+    return replaced > 0;
+}
+
+Gather::HeaderClip Gather::headerClip(const std::vector<std::pair<std::string, std::string>>& headers, double min,
+                                      double max, double replacement)
+{
+    HeaderClip clip;
+    clip.min = min;
+    clip.max = max;
+    clip.replacement = replacement;
+    for (const auto& [table, column] : headers)
+        if (headerExists(table, column)) clip.slots.push_back(headerIndexAdd(table, column, 6));
+    return clip;
+}
+
+int32_t Gather::HeaderClip::apply(Trace& trace) const
+{
+    int32_t replaced = 0;
+    for (const int32_t h : slots) {
+        const double v = trace.getHeader(h);
+        if (min > v || max < v) {
+            trace.setHeader(h, replacement);
+            ++replaced;
+        }
+    }
+    return replaced;
+}
+
+int64_t Gather::header_clip(const std::vector<std::pair<std::string, std::string>>& headers, double min, double max,
+                            double replacement)
+{
+    if (traceCount() == 0) return 0;
+    const HeaderClip clip = headerClip(headers, min, max, replacement);
+    if (clip.slots.empty()) return 0;
+    std::atomic<int64_t> replaced{0};
+    eachTraceInParallel([&](Trace& trace) {
+        if (const int32_t here = clip.apply(trace)) replaced.fetch_add(here, std::memory_order_relaxed);
+    });
+    return replaced.load();
 }
 
 void Gather::headerSet(const std::string& table, const std::string& column, double value)

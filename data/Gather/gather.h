@@ -483,10 +483,16 @@ public:
     // fill(k, trace) for k = 0 .. count - 1. Many traces are made and filled
     // on the worker pool, in blocks of `kFillBlock` consecutive k from 0 on:
     // fill may change its trace and nothing else, and must not call into
-    // this gather (its mutex is held meanwhile).
+    // this gather (its mutex is held meanwhile). At most `workers` threads
+    // take part (0: all; `kCopyWorkers` for fills that only copy).
     static constexpr int64_t kFillBlock = 64;
+    // The threads that make trace copies (and blank traces that only copy): filling sample
+    // arrays is bound by the memory's bandwidth, which this many threads
+    // take up; more would only wait for it, at the cost of processor time.
+    static constexpr unsigned kCopyWorkers = 8;
     void newBlankTraces(int32_t count, bool samplesOverwritten,
-                        const std::function<void(int32_t, const std::shared_ptr<Trace>&)>& fill);
+                        const std::function<void(int32_t, const std::shared_ptr<Trace>&)>& fill,
+                        unsigned workers = 0);
     // For a reader filling many traces through newBlankTrace: asks the
     // processor to start fetching the spares it hands out a few calls later
     // (their objects, arrays and header cells), so that a gather larger than
@@ -549,6 +555,22 @@ public:
                            double& max);
     bool header_clip(const std::string& table, const std::string& column, double min, double max, double replacement,
                      bool verbose);
+    // The same for each (table, column) the gather has, in one pass over the
+    // traces; the count of values replaced.
+    int64_t header_clip(const std::vector<std::pair<std::string, std::string>>& headers, double min, double max,
+                        double replacement);
+    // That clip for a caller's own pass over the traces: the slots of the
+    // headers the gather has, and the clip of one trace.
+    struct HeaderClip {
+        std::vector<int32_t> slots;
+        double min = 0.0;
+        double max = 0.0;
+        double replacement = 0.0;
+        // The count of values replaced.
+        int32_t apply(Trace& trace) const;
+    };
+    HeaderClip headerClip(const std::vector<std::pair<std::string, std::string>>& headers, double min, double max,
+                          double replacement);
     void headerSet(const std::string& table, const std::string& column, double value);
     void headerSetSequence(const std::string& table, const std::string& column, int64_t a, int64_t b);
     // Copies the header to the target name (created when missing) on every
@@ -609,6 +631,10 @@ public:
     // "Show_KilledFlags" after computeKilledFlags: false where a kill of a
     // kind the display hides applies, else true.
     void updateKilledFlags(bool showShot, bool showStation, bool showTrace);
+    // The same, with then(index, trace) on each trace after its flags, in the
+    // same pass (as eachTraceInParallel calls fn).
+    void updateKilledFlags(bool showShot, bool showStation, bool showTrace,
+                           const std::function<void(int32_t, Trace&)>& then);
     // The traces in use whose polarity is negative.
     int32_t negativePolarityCount();
 
@@ -669,8 +695,11 @@ public:
     // such as the previous result), the copies are made in its trace
     // objects, as newTraceCopies makes them, and `spares` is left without
     // traces.
+    // Without `workingSamples`, the deep copies' working samples have unset
+    // cells, as copy(false) makes them, for a caller that rebuilds them.
     std::shared_ptr<Gather> subset_Int(const std::string& table, const std::string& column, int32_t minimum,
-                                       int32_t maximum, bool deep, Gather* spares = nullptr);
+                                       int32_t maximum, bool deep, Gather* spares = nullptr,
+                                       bool workingSamples = true);
     // As subset, on the header's nearest int64. Without `deep` the chosen
     // traces are moved out of this gather into the result, which holds them
     // in reverse order; the spares stay spares. Changes the trace list: no
@@ -705,6 +734,13 @@ public:
     // ("Station", "Polarity_Stack") values is -1 (a header the gather lacks
     // counts +1), else +1; the working samples are rebuilt.
     void applyPolarity();
+    // What applyPolarity does to one trace, for a caller's own pass: the
+    // slots of the four headers as the gather has them when made.
+    struct PolarityRule {
+        int32_t slots[4];
+        void apply(Trace& trace) const;
+    };
+    PolarityRule polarityRule() const;
 
     // ---- trace geometry (gather_subsets.cpp) -------------------------------------------
     // ("Trace", "MarineDX"/"MarineDY") = station - shot position, Offset and
@@ -845,8 +881,8 @@ private:
     uint64_t blankSampleLength() const;
     void copyIntoSlot(size_t at, Trace& source, bool workingSamples);
     // fn(0) .. fn(count - 1), in blocks on the worker pool when there are
-    // more than one block's worth.
-    static void forBlocks(int64_t count, const std::function<void(int64_t)>& fn);
+    // more than one block's worth, on at most `workers` threads (0: all).
+    static void forBlocks(int64_t count, const std::function<void(int64_t)>& fn, unsigned workers = 0);
 
 public:
     // The traces in use, read under the mutex once, in a list of the calling
@@ -870,7 +906,8 @@ private:
     // subset, subset_Int and subset_Int64 on a double, int32 or int64 value.
     template <typename Value>
     std::shared_ptr<Gather> subsetByHeader(const std::string& table, const std::string& column, Value minimum,
-                                           Value maximum, bool deep, bool moveOut, Gather* spares = nullptr);
+                                           Value maximum, bool deep, bool moveOut, Gather* spares = nullptr,
+                                           bool workingSamples = true);
     void flipPolarity(const std::string& table, int64_t id);
     bool m_recordOk = true;
 };

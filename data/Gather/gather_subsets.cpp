@@ -61,7 +61,8 @@ std::shared_ptr<Gather> Gather::subset_Every(int32_t step)
 
 template <typename Value>
 std::shared_ptr<Gather> Gather::subsetByHeader(const std::string& table, const std::string& column, Value minimum,
-                                               Value maximum, bool deep, bool moveOut, Gather* spares)
+                                               Value maximum, bool deep, bool moveOut, Gather* spares,
+                                               bool workingSamples)
 {
     auto result = emptySubset(*this);
     const bool recycled = deep && spares && spares != this;
@@ -106,9 +107,9 @@ std::shared_ptr<Gather> Gather::subsetByHeader(const std::string& table, const s
                 const std::shared_ptr<Trace>& trace = m_traceList[static_cast<size_t>(i)];
                 if (!trace || !chosen(*trace)) continue;
                 if (recycled) copies.push_back(trace.get());
-                else result->addTrace(deep ? trace->copy() : trace);
+                else result->addTrace(deep ? trace->copy(workingSamples) : trace);
             }
-            result->newTraceCopies(copies);
+            result->newTraceCopies(copies, workingSamples);
         }
     }
     copyMoveoutMarks(result);
@@ -123,9 +124,9 @@ std::shared_ptr<Gather> Gather::subset(const std::string& table, const std::stri
 }
 
 std::shared_ptr<Gather> Gather::subset_Int(const std::string& table, const std::string& column, int32_t minimum,
-                                           int32_t maximum, bool deep, Gather* spares)
+                                           int32_t maximum, bool deep, Gather* spares, bool workingSamples)
 {
-    return subsetByHeader<int32_t>(table, column, minimum, maximum, deep, false, spares);
+    return subsetByHeader<int32_t>(table, column, minimum, maximum, deep, false, spares, workingSamples);
 }
 
 std::shared_ptr<Gather> Gather::subset_Int64(const std::string& table, const std::string& column, int64_t minimum,
@@ -227,25 +228,32 @@ std::shared_ptr<Gather> Gather::subsetLiveTraces()
     return result;
 }
 
+Gather::PolarityRule Gather::polarityRule() const
+{
+    return {{headerIndex(Hdr::Shot, Hdr::Polarity), headerIndex(Hdr::Shot, Hdr::Polarity_Stack),
+             headerIndex(Hdr::Station, Hdr::Polarity), headerIndex(Hdr::Station, Hdr::Polarity_Stack)}};
+}
+
+void Gather::PolarityRule::apply(Trace& trace) const
+{
+    // The product is -1 only when all four are +1 or -1 and an odd number
+    // of them is -1; any other value (0, -9999) makes it something else.
+    bool unit = true;
+    int32_t negatives = 0;
+    for (int32_t slot : slots) {
+        const int32_t v = slot >= 0 ? trace.getHeaderInt(slot) : 1;
+        if (v == -1) ++negatives;
+        else if (v != 1) unit = false;
+    }
+    trace.m_polarity = unit && negatives % 2 == 1 ? -1 : 1;
+    trace.prepareSamples();
+}
+
 void Gather::applyPolarity()
 {
-    const int32_t slots[] = {headerIndex(Hdr::Shot, Hdr::Polarity), headerIndex(Hdr::Shot, Hdr::Polarity_Stack),
-                             headerIndex(Hdr::Station, Hdr::Polarity),
-                             headerIndex(Hdr::Station, Hdr::Polarity_Stack)};
     // Each trace by itself, on the worker pool.
-    eachTraceInParallel([&slots](Trace& trace) {
-        // The product is -1 only when all four are +1 or -1 and an odd number
-        // of them is -1; any other value (0, -9999) makes it something else.
-        bool unit = true;
-        int32_t negatives = 0;
-        for (int32_t slot : slots) {
-            const int32_t v = slot >= 0 ? trace.getHeaderInt(slot) : 1;
-            if (v == -1) ++negatives;
-            else if (v != 1) unit = false;
-        }
-        trace.m_polarity = unit && negatives % 2 == 1 ? -1 : 1;
-        trace.prepareSamples();
-    });
+    const PolarityRule rule = polarityRule();
+    eachTraceInParallel([&rule](Trace& trace) { rule.apply(trace); });
 }
 
 }  // namespace Tarnwick

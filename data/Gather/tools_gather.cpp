@@ -228,12 +228,34 @@ void flagDeadFromExtremes(Trace& t, Array_Float_1D& x)
 }
 }  // namespace
 
+namespace {
+struct StatsSlots {
+    int32_t rms, min, max;
+};
+StatsSlots statsSlots(Gather& gather)
+{
+    return {gather.headerIndexAdd(Hdr::Trace, Hdr::Data_RMS, kDouble),
+            gather.headerIndexAdd(Hdr::Trace, Hdr::Data_Min, kDouble),
+            gather.headerIndexAdd(Hdr::Trace, Hdr::Data_Max, kDouble)};
+}
+}  // namespace
+
+void add_data_stats_headers(const std::shared_ptr<Gather>& gather)
+{
+    if (gather && gather->traceCount() > 0) statsSlots(*gather);
+}
+
 void compute_data_stats(std::shared_ptr<Gather> gather, bool flagDead)
 {
+    compute_data_stats(gather, flagDead, nullptr);
+}
+
+void compute_data_stats(const std::shared_ptr<Gather>& gather, bool flagDead,
+                        const std::function<void(int32_t, Trace&)>& then)
+{
     if (!gather || gather->traceCount() == 0) return;
-    const int32_t hRms = gather->headerIndexAdd(Hdr::Trace, Hdr::Data_RMS, kDouble);
-    const int32_t hMin = gather->headerIndexAdd(Hdr::Trace, Hdr::Data_Min, kDouble);
-    const int32_t hMax = gather->headerIndexAdd(Hdr::Trace, Hdr::Data_Max, kDouble);
+    const StatsSlots slots = statsSlots(*gather);
+    const int32_t hRms = slots.rms, hMin = slots.min, hMax = slots.max;
     // The sums and extremes of each trace, each in its own order of samples.
     // Four traces of one length are summed side by side, their chains of
     // dependent additions interleaved.
@@ -307,6 +329,9 @@ void compute_data_stats(std::shared_ptr<Gather> gather, bool flagDead)
         }
         for (int k = 0; k < m; ++k)
             if (t[k]) finish(*t[k], x[k], a[k]);
+        if (then)
+            for (int k = 0; k < m; ++k)
+                if (t[k]) then(static_cast<int32_t>(g * kSide + k), *t[k]);
     });
 }
 

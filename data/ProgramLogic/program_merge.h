@@ -543,6 +543,10 @@ public:
     void gather_connection_shifts(const std::shared_ptr<Gather>& gather);
     void gather_killed_update(const std::shared_ptr<Gather>& gather);
     void gather_polarity_update(const std::shared_ptr<Gather>& gather);
+    // What gather_killed_update and then gather_polarity_update do, in one
+    // pass over the traces where the station table has nothing for the
+    // gather (no station IDs).
+    void gather_killed_polarity_update(const std::shared_ptr<Gather>& gather);
     // Completes a CMP gather read from a CMP sort: connection shifts, option
     // "Plane" "CMP", merge geometry, offsets, azimuths, polygon flags and
     // polarity; with `refresh` also the trace-table headers of every

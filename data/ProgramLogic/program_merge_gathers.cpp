@@ -13,6 +13,7 @@
 #include "data/Seismic/offset_sort.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/gatherheaderupdate.h"
 #include "data/Shared/disktable_base.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/iterator_extractanalysisdisk.h"
@@ -379,6 +380,33 @@ void Program_Merge::gather_polarity_update(const std::shared_ptr<Gather>& gather
     if (!gather || gather->traceCount() == 0) return;
     if (auto t = shot_table()) t->gather_update_polarity(gather);
     if (auto t = station_table()) t->gather_update_polarity(gather);
+    gather->applyPolarity();
+}
+
+void Program_Merge::gather_killed_polarity_update(const std::shared_ptr<Gather>& gather)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || gather->traceCount() == 0) return;
+    const auto shots = shot_table();
+    const auto stations = station_table();
+    // Station headers would come between the shot table's: the separate
+    // updates keep their order.
+    if (stations && gather->headerExists(stations->m_name, stations->id_column_name())) {
+        gather_killed_update(gather);
+        gather_polarity_update(gather);
+        return;
+    }
+    if (shots && gather->headerExists(shots->m_name, shots->id_column_name()) &&
+        shots->column_exists(shots->id_column_name())) {
+        // The headers first, where the updates add them, for the polarity
+        // rule to see.
+        GatherDictionary::findIndex(gather, shots->m_name, Hdr::Killed, 1);
+        GatherDictionary::findIndex(gather, shots->m_name, Hdr::Polarity, 1);
+        const Gather::PolarityRule rule = gather->polarityRule();
+        updateGatherColumns(*shots, gather, {{Hdr::Killed, true}, {Hdr::Polarity, false}},
+                            [&rule](Trace& trace) { rule.apply(trace); });
+        return;
+    }
     gather->applyPolarity();
 }
 

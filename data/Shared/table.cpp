@@ -6,6 +6,7 @@
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/gatherheaderupdate.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/math.h"
 #include "data/Shared/radixsort.h"
@@ -30,7 +31,6 @@ namespace {
 const char* kSource = "data/Shared/table";
 
 // Traces handed to a worker at a time when a gather takes table values.
-constexpr int64_t kTraceBlock = 64;
 
 // The smallest column record (magic, version, empty name, one count) with the
 // type code in front of it.
@@ -989,97 +989,23 @@ int64_t Table::addRow()
 // Geometry into gathers
 // ============================================================================
 
-namespace {
-
-bool isGeometryColumn(const std::string& name)
-{
-    static const char* const kGeometry[] = {Hdr::Easting,     Hdr::Northing,   Hdr::Elevation,
-                                            Hdr::LineNumber,  Hdr::PointNumber, Hdr::PointIndex,
-                                            Hdr::Uphole,      Hdr::Depth,      Hdr::WaterDepth};
-    for (const char* g : kGeometry)
-        if (name == g) return true;
-    return false;
-}
-
-}  // namespace
-
 void Table::updateGather(const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose, bool timing)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!gather || gather->traceCount() < 1) return;
     Stopwatch stopwatch;
-    const std::string idName = id_column_name();
-    if (!gather->m_dictionary->exists(m_name, idName)) {
-        if (verbose) std::cout << "Table::updateGather no gather colNameID " << idName << std::endl;
-        return;
-    }
-    if (!column_exists(idName)) {
-        if (verbose) std::cout << "Table::updateGather no table colNameID " << idName << std::endl;
-        return;
-    }
-    const int32_t idHeader = GatherDictionary::findIndex(gather, m_name, idName, 1);
-    if (m_mapID.size() != static_cast<uint64_t>(m_rowCount)) prepMapIDForLookup();
-    if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather a", true);
-
-    // The columns to copy, each with its header slot (added here, before the
-    // traces are shared out).
-    struct Copied {
-        IColumn* column;
-        int32_t type;
-        int32_t slot;
-    };
-    std::vector<Copied> copied;
-    uint64_t rowLimit = static_cast<uint64_t>(-1);
-    for (const auto& column : m_columns) {
-        const std::string& name = column->m_name;
-        if (!allColumns && isGeometryColumn(name)) continue;
-        if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather col " + name, true);
-        const int32_t type = column->type();
-        copied.push_back({column.get(), type, GatherDictionary::findIndex(gather, m_name, name, type)});
-        rowLimit = std::min(rowLimit, column->row_count());
-    }
-    // Each trace finds its row and takes its values on one thread. A row at
-    // or past a column's end would grow that column when read, so such
-    // traces wait for the calling thread.
-    std::vector<int32_t> later;
-    std::mutex sharing;
-    const auto fill = [&](Trace& trace) {
-        const auto row = static_cast<uint64_t>(trace.m_tempTableRow);
-        for (const Copied& c : copied) {
-            if (c.type == ColumnType::Int32)
-                trace.setHeaderInt(c.slot, c.column->getInt32(row));
-            else if (c.type == ColumnType::Int64)
-                trace.setHeaderInt64(c.slot, c.column->getInt64(row));
-            else
-                trace.setHeader(c.slot, c.column->getDouble(row));
-        }
-    };
-    gather->eachTraceInParallel([&](int32_t i, Trace& trace) {
-        trace.m_tempTableRow = -9999;
-        const int64_t id = trace.getHeaderInt64(idHeader);
-        const auto it = m_mapID.find(id);
-        if (it != m_mapID.end()) trace.m_tempTableRow = it->second;
-        if (trace.m_tempTableRow < 0) {
-            std::lock_guard<std::mutex> lock(sharing);
-            std::cout << "Table::updateGather ERROR trace->TempTableRow " << m_name << " " << id << std::endl;
-            return;
-        }
-        if (static_cast<uint64_t>(trace.m_tempTableRow) >= rowLimit) {
-            std::lock_guard<std::mutex> lock(sharing);
-            later.push_back(i);
-            return;
-        }
-        fill(trace);
-    });
-    if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather b", true);
-    std::sort(later.begin(), later.end());
-    for (const int32_t i : later) fill(*gather->getTrace(i, false));
-    if (timing) {
+    GatherHeaderUpdate update(*this, gather, allColumns, verbose, timing);
+    update.run();
+    if (timing && !update.empty()) {
+        elapsed_print_millisec(stopwatch, "Table::updateGather b", true);
         elapsed_print_millisec(stopwatch, "Table::updateGather c", true);
         std::cout << "Table::updateGather  "
                   << " total " << 0 << " column_count() " << column_count() << " gather->traceCount() " << gather->traceCount()
                   << std::endl;
     }
+}
+
+void Table::updateGather(const std::shared_ptr<Gather>& gather, const std::vector<GatherSource>& sources)
+{
+    if (gather && gather->traceCount() > 0) GatherHeaderUpdate(gather, sources).run();
 }
 
 void Table::gather_update_killed(const std::shared_ptr<Gather>& gather)
@@ -1094,64 +1020,7 @@ void Table::gather_update_polarity(const std::shared_ptr<Gather>& gather)
 
 void Table::gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std::string& column, bool asFlag)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!gather || gather->traceCount() < 1) return;
-    const std::string idName = id_column_name();
-    if (!gather->m_dictionary->exists(m_name, idName) || !column_exists(idName)) return;
-    const int32_t col = column_add(column, ColumnType::Int32);
-    const int32_t idHeader = GatherDictionary::findIndex(gather, m_name, idName, 1);
-    const int32_t target = GatherDictionary::findIndex(gather, m_name, column, 1);
-    // Each trace's row by its ID, on the worker pool, kept meanwhile in the
-    // trace's temporary row (which the call leaves at -9999). The first ID
-    // the map lacks rebuilds it, once per call (a gather of unknown IDs must
-    // not rebuild it for every trace), and the traces from there on look
-    // again.
-    const Gather::TraceList list(*gather);
-    const std::vector<Trace*>& traces = list.traces();
-    const auto lookUp = [&](size_t from) {
-        std::atomic<size_t> firstMiss{traces.size()};
-        WorkerPool::in_blocks(static_cast<int64_t>(traces.size() - from), kTraceBlock, [&](int64_t k) {
-            const size_t i = from + static_cast<size_t>(k);
-            Trace& trace = *traces[i];
-            const auto it = m_mapID.find(trace.getHeaderInt64(idHeader));
-            trace.m_tempTableRow = it == m_mapID.end() ? -9999 : it->second;
-            if (it == m_mapID.end()) {
-                size_t seen = firstMiss.load();
-                while (i < seen && !firstMiss.compare_exchange_weak(seen, i)) {
-                }
-            }
-        });
-        return firstMiss.load();
-    };
-    const size_t miss = lookUp(0);
-    if (miss < traces.size()) {
-        prepMapIDForLookup();
-        lookUp(miss);
-    }
-    // A row at or past the column's end would grow it when read: such
-    // traces are done on the calling thread, after the others.
-    const uint64_t rowLimit = m_columns[static_cast<size_t>(col)]->row_count();
-    const auto write = [&](Trace& trace) {
-        const int32_t value = getInt32(static_cast<uint64_t>(trace.m_tempTableRow), col);
-        trace.setHeaderInt(target, asFlag ? (value != 0 ? 1 : 0) : value);
-    };
-    std::atomic<bool> anyLong{false};
-    WorkerPool::in_blocks(static_cast<int64_t>(traces.size()), kTraceBlock, [&](int64_t k) {
-        Trace& trace = *traces[static_cast<size_t>(k)];
-        if (trace.m_tempTableRow < 0) return;
-        if (static_cast<uint64_t>(trace.m_tempTableRow) >= rowLimit) {
-            anyLong.store(true, std::memory_order_relaxed);
-            return;
-        }
-        write(trace);
-        trace.m_tempTableRow = -9999;
-    });
-    if (!anyLong.load()) return;
-    for (Trace* trace : traces) {
-        if (trace->m_tempTableRow < 0) continue;
-        write(*trace);
-        trace->m_tempTableRow = -9999;
-    }
+    updateGatherColumns(*this, gather, {{column, asFlag}}, nullptr);
 }
 
 // ============================================================================

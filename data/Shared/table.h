@@ -644,6 +644,16 @@ public:
     // on standard output. Locks the table, then the gather around header
     // additions.
     void updateGather(const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose, bool timing);
+    // One table of the update below.
+    struct GatherSource {
+        Table* table;
+        bool allColumns;
+    };
+    // updateGather (neither verbose nor timed) of each table in turn, made in
+    // one pass over the traces: each trace takes the tables' values in the
+    // order given, as the calls one after the other give them. Null tables
+    // are skipped. Locks the tables together (see GatherHeaderUpdate).
+    static void updateGather(const std::shared_ptr<Gather>& gather, const std::vector<GatherSource>& sources);
     // Only (`m_name`, "Killed") (1 for a nonzero cell) or (`m_name`,
     // "Polarity"); the table column is added as int32 when missing. A trace
     // whose ID the table lacks is skipped.

@@ -328,7 +328,7 @@ WorkerPool::Limit::~Limit()
     t_limit = m_previous;
 }
 
-void WorkerPool::in_blocks(int64_t count, int64_t block, const std::function<void(int64_t)>& fn)
+void WorkerPool::in_blocks(int64_t count, int64_t block, const std::function<void(int64_t)>& fn, unsigned workers)
 {
     if (count <= 0) return;
     block = std::max<int64_t>(block, 1);
@@ -338,7 +338,7 @@ void WorkerPool::in_blocks(int64_t count, int64_t block, const std::function<voi
         for (int64_t i = b * block; i < last; ++i) fn(i);
     };
     if (blocks == 1) run(0);
-    else instance().parallel_for(blocks, run);
+    else instance().parallel_for(blocks, run, workers);
 }
 
 void WorkerPool::parallel_for(int64_t count, const std::function<void(int64_t)>& fn, unsigned workers)

@@ -45,8 +45,10 @@ public:
 
     // fn(0) .. fn(count - 1) on the process-wide pool, handed out in blocks of
     // `block` consecutive indices (one block runs on the caller alone), for
-    // loops whose single index is too little work to hand out by itself.
-    static void in_blocks(int64_t count, int64_t block, const std::function<void(int64_t)>& fn);
+    // loops whose single index is too little work to hand out by itself;
+    // `workers` as in parallel_for.
+    static void in_blocks(int64_t count, int64_t block, const std::function<void(int64_t)>& fn,
+                          unsigned workers = 0);
 
     // The threads a call can use at most: the pooled threads plus the caller.
     unsigned capacity() const;

@@ -470,17 +470,17 @@ bool ShotStationStackManagerV2::keptViewHolds(const KeptView& kept, const std::s
     return true;
 }
 
-void ShotStationStackManagerV2::update_gather_merged(const std::shared_ptr<Gather>& gather, int32_t branch, bool shots)
+std::shared_ptr<Table> ShotStationStackManagerV2::gather_update_view(int32_t branch, bool shots)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const auto geometry = shots ? m_geomShots : m_geomStations;
     const auto own = at(shots ? m_shotTables : m_stationTables, branch);
-    if (!geometry) return;
+    if (!geometry) return nullptr;
     KeptView& kept = m_keptViews[{branch, shots}];
     if (!keptViewHolds(kept, geometry, own)) {
         kept = KeptView{};
         kept.view = merged(branch, shots);
-        if (!kept.view) return;
+        if (!kept.view) return nullptr;
         // A view whose IDs are refused reports so on every build, as a new
         // view would: it is not kept.
         if (kept.view->m_mapID.size() == static_cast<uint64_t>(kept.view->row_count())) {
@@ -496,7 +496,14 @@ void ShotStationStackManagerV2::update_gather_merged(const std::shared_ptr<Gathe
     }
     const std::shared_ptr<Table> view = kept.view;
     if (!kept.geometry) kept = KeptView{};
-    view->updateGather(gather, false, false, false);
+    return view;
+}
+
+void ShotStationStackManagerV2::update_gather_merged(const std::shared_ptr<Gather>& gather, int32_t branch, bool shots)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (const std::shared_ptr<Table> view = gather_update_view(branch, shots))
+        view->updateGather(gather, false, false, false);
 }
 
 std::shared_ptr<Table> ShotStationStackManagerV2::shot_table_merged(int32_t branch) { return merged(branch, true); }

@@ -79,6 +79,9 @@ public:
     // and the geometry's IDs, so that loading group after group does not
     // copy the IDs and rebuild their map each time.
     void update_gather_merged(const std::shared_ptr<Gather>& gather, int32_t branch, bool shots);
+    // The view that update takes the gather's headers from (null without
+    // the geometry table), for a caller that updates the gather itself.
+    std::shared_ptr<Table> gather_update_view(int32_t branch, bool shots);
 
     // For every shot and station stack of the branch, the shift (ms, whole
     // samples) that best aligns it with the sum of all stacks of its kind,

@@ -6,6 +6,7 @@
 #include "data/Gather/gather.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/gatherheaderupdate.h"
 #include "data/Shared/indexsorter_double_double.h"
 #include "data/Shared/line.h"
 #include "data/Shared/table.h"
@@ -89,21 +90,24 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int
         if (positions) positionOf.push_back((*positions)[k]);
         if (taken.size() > limit) break;
     }
+    // Each trace takes the two tables' columns as it is made (a trace whose
+    // row lies past a column's end after the others).
+    std::unique_ptr<GatherHeaderUpdate> update;
+    if (!taken.empty())
+        update = std::make_unique<GatherHeaderUpdate>(
+            g, std::vector<Table::GatherSource>{{geometry.get(), true}, {own.get(), false}});
     g->newBlankTraces(static_cast<int32_t>(taken.size()), overwritten, [&](int32_t k, const std::shared_ptr<Trace>& t) {
         const Taken& r = taken[static_cast<size_t>(k)];
         t->setSamples(sampleCount, r.from, true);
         t->setHeaderInt64(hID, r.id);
         t->setHeaderInt64(hRow, r.row);
         if (hPos >= 0) t->setHeader(hPos, positionOf[static_cast<size_t>(k)]);
-    });
-    const auto n = static_cast<int32_t>(taken.size());
+        update->apply(k, *t);
+    }, Gather::kCopyWorkers);
+    if (update) update->finish();
     if (badIDs > 0)
         VELMORA_REPORT("bad id: " + std::to_string(badIDs) + " " + tableName +
                        " rows whose branch ID differs from the geometry ID");
-    if (n > 0) {
-        geometry->updateGather(g, true, false, false);
-        own->updateGather(g, false, false, false);
-    }
     return g;
 }
 

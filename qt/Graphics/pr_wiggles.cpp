@@ -124,24 +124,27 @@ void PR_Wiggles::setPickEntry(const std::string& table, const std::string& colum
 void PR_Wiggles::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int layer)
 {
     if (!x || !y || !m_gather) return;
-    m_gather->updateKilledFlags(m_showShotKilled, m_showStationKilled, m_showTraceKilled);
-    if (m_picksOnly) {
-        picksOnlyBounds(*x, *y);
-        return;
-    }
-    if (layer != 0) return;
+    const bool spanned = !m_picksOnly && layer == 0;
     int32_t slot = -1;
-    if (headerAxis()) {
-        if (!m_gather->m_dictionary->exists(m_axisTable, m_axisColumn)) return;
+    if (spanned && headerAxis()) {
+        if (!m_gather->m_dictionary->exists(m_axisTable, m_axisColumn)) {
+            m_gather->updateKilledFlags(m_showShotKilled, m_showStationKilled, m_showTraceKilled);
+            return;
+        }
         slot = m_gather->m_dictionary->index(m_axisTable, m_axisColumn);
     }
-    // Each shown trace's place and time span on the worker pool, then the
-    // bounds over them in trace order.
+    if (!spanned) {
+        m_gather->updateKilledFlags(m_showShotKilled, m_showStationKilled, m_showTraceKilled);
+        if (m_picksOnly) picksOnlyBounds(*x, *y);
+        return;
+    }
+    // Each shown trace's place and time span, in the pass that sets its
+    // flags, then the bounds over them in trace order.
     constexpr double kNotShown = std::numeric_limits<double>::quiet_NaN();
     const std::string showKey = Hdr::Show_KilledFlags;
     std::vector<std::array<double, 3>> spans(static_cast<size_t>(std::max(0, m_gather->traceCount())),
                                              {kNotShown, kNotShown, kNotShown});
-    m_gather->eachTraceInParallel([&](int32_t i, Trace& t) {
+    m_gather->updateKilledFlags(m_showShotKilled, m_showStationKilled, m_showTraceKilled, [&](int32_t i, Trace& t) {
         if (static_cast<size_t>(i) >= spans.size() || !t.m_displayable || !t.getFlag(showKey, true)) return;
         spans[static_cast<size_t>(i)] = {slot >= 0 ? t.getHeader(slot) : static_cast<double>(i),
                                          static_cast<double>(t.m_startTime + t.m_timeShift),

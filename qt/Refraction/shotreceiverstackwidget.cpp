@@ -19,6 +19,7 @@
 #include "data/Shared/htmlpage.h"
 #include "data/Shared/indexsorter_double_double.h"
 #include "data/Shared/line.h"
+#include "data/Shared/gatherheaderupdate.h"
 #include "data/Shared/table.h"
 #include "data/Stack/shotstationstackmanager.h"
 #include "data/VNS/tomovns.h"
@@ -129,11 +130,6 @@ QLineEdit* savedLine(GridLayoutGroupBox* grid, const QString& label, int row, co
 
 StackPickingStore::~StackPickingStore() = default;
 
-void StackPickingStore::updateFromBranch(const std::shared_ptr<Gather>& gather, bool station, int32_t branch)
-{
-    if (const std::shared_ptr<Table> t = branchTable(station, branch)) t->updateGather(gather, false, false, false);
-}
-
 ShotStationStackStore::ShotStationStackStore(std::shared_ptr<ShotStationStackManagerV2> manager)
     : m_manager(std::move(manager))
 {
@@ -163,9 +159,9 @@ std::shared_ptr<Table> ShotStationStackStore::branchTable(bool station, int32_t 
     return station ? m_manager->station_table_merged(branch) : m_manager->shot_table_merged(branch);
 }
 
-void ShotStationStackStore::updateFromBranch(const std::shared_ptr<Gather>& gather, bool station, int32_t branch)
+std::shared_ptr<Table> ShotStationStackStore::headerTable(bool station, int32_t branch)
 {
-    if (valid()) m_manager->update_gather_merged(gather, branch, !station);
+    return valid() ? m_manager->gather_update_view(branch, !station) : nullptr;
 }
 
 std::shared_ptr<Table> ShotStationStackStore::storedTable(bool station, int32_t branch)
@@ -332,12 +328,29 @@ std::vector<std::string> ShotReceiverStackWidget::stackPickVersions()
             Hdr::Pick_AmplitudeOnset};
 }
 
+namespace {
+
+// The headers clipStackPickHeaders clips, and its clip for a pass of the
+// caller's.
+std::vector<std::pair<std::string, std::string>> pickHeaders()
+{
+    std::vector<std::pair<std::string, std::string>> headers;
+    for (const std::string& version : ShotReceiverStackWidget::stackPickVersions())
+        for (const char* table : {Hdr::Shot, Hdr::Station}) headers.emplace_back(table, version);
+    return headers;
+}
+
+Gather::HeaderClip pickClip(Gather& gather)
+{
+    return gather.headerClip(pickHeaders(), -kPickHeaderLimit, kPickHeaderLimit, 0.0);
+}
+
+}  // namespace
+
 bool ShotReceiverStackWidget::clipStackPickHeaders(const std::shared_ptr<Gather>& gather)
 {
     if (!gather) return false;
-    for (const std::string& version : stackPickVersions())
-        for (const char* table : {Hdr::Shot, Hdr::Station})
-            gather->header_clip(table, version, -kPickHeaderLimit, kPickHeaderLimit, 0.0, false);
+    gather->header_clip(pickHeaders(), -kPickHeaderLimit, kPickHeaderLimit, 0.0);
     return false;
 }
 
@@ -1002,20 +1015,33 @@ void ShotReceiverStackWidget::loadGather()
     }
     if (!gather) return;
     m_stackGather = gather;
-    if (!m_kind.olderStore)
-        Tools_Gather::compute_data_stats(gather, true);
-    else
-        Tools_Gather::flag_dead_traces(gather);
+    if (m_kind.olderStore) Tools_Gather::flag_dead_traces(gather);
+    // The data statistics, the headers from the model's tables and the
+    // branch's, and the clip of the picks, in one pass over the traces.
+    std::vector<std::shared_ptr<Table>> tables;
     if (m_geometryModel) {
-        if (const std::shared_ptr<Table> t = m_geometryModel->table_shot()) t->updateGather(gather, false, false, false);
-        if (const std::shared_ptr<Table> t = m_geometryModel->table_station())
-            t->updateGather(gather, false, false, false);
+        tables.push_back(m_geometryModel->table_shot());
+        tables.push_back(m_geometryModel->table_station());
     }
     if (m_dtModel) {
-        m_stackStore->updateFromBranch(gather, false, branch);
-        m_stackStore->updateFromBranch(gather, true, branch);
+        tables.push_back(m_stackStore->headerTable(false, branch));
+        tables.push_back(m_stackStore->headerTable(true, branch));
     }
-    clipStackPickHeaders(gather);
+    std::vector<Table::GatherSource> sources;
+    for (const std::shared_ptr<Table>& t : tables) sources.push_back({t.get(), false});
+    if (m_kind.olderStore) {
+        Table::updateGather(gather, sources);
+        clipStackPickHeaders(gather);
+    } else if (gather->traceCount() > 0) {
+        // The statistics' headers come before the tables' columns.
+        Tools_Gather::add_data_stats_headers(gather);
+        GatherHeaderUpdate update(gather, sources);
+        const Gather::HeaderClip clip = pickClip(*gather);
+        Tools_Gather::compute_data_stats(gather, true, [&](int32_t i, Trace& t) {
+            if (update.apply(i, t)) clip.apply(t);
+        });
+        for (const int32_t i : update.finish()) clip.apply(*gather->getTrace(i, false));
+    }
     processGather();
 }
 
@@ -1030,14 +1056,13 @@ void ShotReceiverStackWidget::processGather()
     if (m_stackGather) {
         std::shared_ptr<Gather> working =
             minimumFold >= 1
-                ? m_stackGather->subset_Int(planeTable(), "StackFold", minimumFold, 1000000000, true, spares)
-                : m_stackGather->copy(true, spares);
+                ? m_stackGather->subset_Int(planeTable(), "StackFold", minimumFold, 1000000000, true, spares, false)
+                : m_stackGather->copy(false, spares);
         if (working) {
-            // The merge's polarity update applies the polarity itself.
-            if (m_merge) {
-                m_merge->gather_killed_update(working);
-                m_merge->gather_polarity_update(working);
-            }
+            // The copies' working samples are left unset: applying the
+            // polarity makes them from the stored samples. The merge's
+            // kill and polarity update applies the polarity itself.
+            if (m_merge) m_merge->gather_killed_polarity_update(working);
             Tools_Gather::flag_killed_shot_traces(working);
             if (!m_merge) working->applyPolarity();
             m_processedGather = m_streamEditor->m_sequence->processGather(working);

@@ -69,9 +69,9 @@ public:
     // The branch's shot (station) table with the merge's columns beside its
     // own; writes into its columns reach the store's branch table.
     virtual std::shared_ptr<Table> branchTable(bool station, int32_t branch) = 0;
-    // The gather's headers from that table's columns (Table::updateGather,
-    // geometry columns left alone).
-    virtual void updateFromBranch(const std::shared_ptr<Gather>& gather, bool station, int32_t branch);
+    // The table whose columns (geometry columns left alone) a loaded gather
+    // takes into its headers: branchTable by default.
+    virtual std::shared_ptr<Table> headerTable(bool station, int32_t branch) { return branchTable(station, branch); }
     // The table the store keeps for the branch: a column appended to it is
     // saved by `columnSave`.
     virtual std::shared_ptr<Table> storedTable(bool station, int32_t branch) = 0;
@@ -145,7 +145,8 @@ public:
     bool valid() const override;
     int32_t branchCount() const override;
     std::shared_ptr<Table> branchTable(bool station, int32_t branch) override;
-    void updateFromBranch(const std::shared_ptr<Gather>& gather, bool station, int32_t branch) override;
+    // The kept view of ShotStationStackManagerV2::update_gather_merged.
+    std::shared_ptr<Table> headerTable(bool station, int32_t branch) override;
     std::shared_ptr<Table> storedTable(bool station, int32_t branch) override;
     std::shared_ptr<IndexSorter_Double_Double> sortOrder(bool station, const std::string& first,
                                                          const std::string& second) override;

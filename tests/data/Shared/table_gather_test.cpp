@@ -1,6 +1,8 @@
 #include "data/Shared/table.h"
 
 #include "data/Gather/gather.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/gatherheaderupdate.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -206,4 +208,85 @@ TEST(TableGather, ShotTableOfAGatherComesBack)
     EXPECT_EQ(header(fresh, 1, "Elevation"), 300.25);
     EXPECT_EQ(header(fresh, 0, "LineNumber"), 1001.0);
     EXPECT_EQ(header(fresh, 1, "Easting"), -1.0);
+}
+
+// The one-pass updates against the separate calls they stand for, byte for
+// byte: two tables of one name (the second's column wins), a column shorter
+// than its table (its rows wait for the calling thread), kills and
+// polarities from a table whose stale ID map the update rebuilds, unknown
+// IDs, and the polarity applied in the kill and polarity pass.
+TEST(TableGather, OnePassUpdatesGiveWhatSeparateCallsGive)
+{
+    struct Tables {
+        std::shared_ptr<Table> geometry, own, merge;
+    };
+    const auto makeTables = [] {
+        Tables t{std::make_shared<Table>("Shot", 0), std::make_shared<Table>("Shot", 0),
+                 std::make_shared<Table>("Shot", 0)};
+        const int32_t gid = t.geometry->column_add("ShotID", 1);
+        const int32_t east = t.geometry->column_add("Easting", 6);
+        const int32_t shared = t.geometry->column_add("Static", 6);
+        const int32_t oid = t.own->column_add("ShotID", 1);
+        const int32_t fold = t.own->column_add("StackFold", 4);
+        const int32_t mine = t.own->column_add("Static", 6);
+        const int32_t mid = t.merge->column_add("ShotID", 1);
+        const int32_t killed = t.merge->column_add("Killed", 1);
+        const int32_t polarity = t.merge->column_add("Polarity", 1);
+        for (int32_t r = 0; r < 3000; ++r) {
+            const auto u = static_cast<uint64_t>(r);
+            for (const auto& table : {t.geometry, t.own, t.merge}) table->addRow();
+            t.geometry->putInt32(u, gid, 10 + 2 * r);
+            t.geometry->putDouble(u, east, 100.0 * r);
+            t.geometry->putDouble(u, shared, -r);
+            t.own->putInt32(u, oid, 10 + 2 * r);
+            // The last rows lack their fold cells.
+            if (r < 2900) t.own->putFloat(u, fold, 0.5f * r);
+            t.own->putDouble(u, mine, 0.25 * r);
+            t.merge->putInt32(u, mid, 10 + 2 * r);
+            t.merge->putInt32(u, killed, r % 7 == 0 ? 3 : 0);
+            t.merge->putInt32(u, polarity, r % 5 == 0 ? -1 : 1);
+        }
+        for (const auto& table : {t.geometry, t.own, t.merge}) table->prepMapIDForLookup();
+        // A stale map: the first rows' IDs change after it is built.
+        for (int32_t r = 0; r < 100; ++r) t.merge->putInt32(static_cast<uint64_t>(r), mid, 100000 + r);
+        return t;
+    };
+    std::vector<int32_t> ids;
+    for (int32_t k = 0; k < 5000; ++k)
+        ids.push_back(k < 1500 ? 10 + 2 * ((k * 7919) % 3000) : k % 11 == 0 ? 100000 + k % 100 : 10 + 2 * ((k * 7919) % 3100));
+    const auto makeGather = [&] {
+        auto g = gatherOfShots(ids);
+        const std::vector<float> samples = {1.0f, -2.0f, 3.5f, 0.0f};
+        for (int32_t i = 0; i < g->traceCount(); ++i) g->getTrace(i, false)->setSamples(4, samples.data(), true);
+        return g;
+    };
+    const auto record = [](const std::shared_ptr<Gather>& g) {
+        auto b = std::make_shared<Buffer>(1024);
+        g->toBuffer(b);
+        return std::string(reinterpret_cast<const char*>(b->data()), static_cast<size_t>(b->position()));
+    };
+    testing::internal::CaptureStdout();
+    const Tables a = makeTables();
+    auto separate = makeGather();
+    a.geometry->updateGather(separate, true, false, false);
+    a.own->updateGather(separate, false, false, false);
+    a.merge->gather_update_killed(separate);
+    a.merge->gather_update_polarity(separate);
+    separate->applyPolarity();
+
+    const Tables b = makeTables();
+    ASSERT_LT(b.own->m_columns[1]->row_count(), static_cast<uint64_t>(b.own->row_count()));
+    auto joined = makeGather();
+    Table::updateGather(joined, {{b.geometry.get(), true}, {b.own.get(), false}});
+    GatherDictionary::findIndex(joined, "Shot", "Killed", 1);
+    GatherDictionary::findIndex(joined, "Shot", "Polarity", 1);
+    const Gather::PolarityRule rule = joined->polarityRule();
+    ASSERT_TRUE(updateGatherColumns(*b.merge, joined, {{"Killed", true}, {"Polarity", false}},
+                                    [&rule](Trace& t) { rule.apply(t); }));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(record(separate) == record(joined));
+    EXPECT_GT(separate->negativePolarityCount(), 0);
+    EXPECT_EQ(separate->negativePolarityCount(), joined->negativePolarityCount());
+    for (int32_t i = 0; i < separate->traceCount(); ++i)
+        ASSERT_EQ(separate->getTrace(i, false)->m_tempTableRow, joined->getTrace(i, false)->m_tempTableRow) << i;
 }
