@@ -110,56 +110,56 @@ struct Deviations {
     Deviations from(size_t c) const { return Deviations{values + c, valid + c, centre}; }
 };
 
-// The block when none of the plain loop's additions rounds. With B at least
-// the size of the sum plus every term's, every partial sum lies below
-// 2^(e + 1) for 2^e <= B; where the sum and every term are whole multiples
-// of 2^(e - 51), so is every partial sum, and those are doubles up to
-// 2^(e + 2): the plain loop's sums are exact, and so are the sums of the
-// block's terms taken in any order. The lanes start at -0, so that the
-// block's total is -0 exactly when every term is, as in the plain loop.
-// Whole multiples of 2^(e - 51) scale by 2^(51 - e) to whole numbers below
-// 2^52, which adding and taking away 2^52 leaves as they are.
+// The block when none of the plain loop's additions rounds. With L =
+// 2^(e + 1) at least the size of the sum plus every term's, every partial sum
+// lies below L; where the sum and every term are whole multiples of
+// 2^(e - 51), so is every partial sum, and those are doubles up to 2L: the
+// plain loop's sums are exact, and so are the sums of the block's terms taken
+// in any order. The lanes start at -0, so that the block's total is -0
+// exactly when every term is, as in the plain loop. e is taken from the size
+// of the sum and of the last block's terms (`size`, which gets this block's),
+// so that one pass does; whole multiples of 2^(e - 51) up to L scale by
+// 2^(51 - e) to whole numbers up to 2^52, which adding and taking away 2^52
+// leaves as they are.
 template <class Terms>
-bool addExactly(double& sum, const Terms& t, size_t n)
+bool addExactly(double& sum, const Terms& t, size_t n, double& size)
 {
-    D4 a0 = splat(0.0), a1 = splat(0.0);
+    const double a = std::fabs(sum);
+    // Not a number, infinite or too large: term by term.
+    if (!(a <= kLargest)) return false;
+    const double guess = std::min(std::max(a + size, 1.0 / kLargest), kLargest);
+    const int e = exponentOf(guess);
+    const double scale = powerOfTwo(51 - e);
+    const auto off = [scale](double x) {
+        const double y = std::fabs(x) * scale;
+        return !((y + 0x1p52) - 0x1p52 == y);
+    };
+    const D4 scales = splat(scale), whole = splat(0x1p52);
+    I4 offGrid = {0, 0, 0, 0};
+    D4 a0 = splat(0.0), a1 = splat(0.0), s0 = splat(-0.0), s1 = splat(-0.0);
     size_t c = 0;
     for (; c + 8 <= n; c += 8) {
         D4 x, z;
         t.eight(c, x, z);
-        a0 += absolute(x);
-        a1 += absolute(z);
-    }
-    double bound = std::fabs(sum) + lanes(a0 + a1);
-    for (; c < n; ++c) bound += std::fabs(t.at(c));
-    // Not a number, infinite or too large: term by term.
-    if (!(bound <= kLargest)) return false;
-    const int e = exponentOf(std::max(bound, 1.0 / kLargest));
-    const double scale = powerOfTwo(51 - e);
-    const auto off = [scale](double x) {
-        const double y = std::fabs(x) * scale;
-        return (y + 0x1p52) - 0x1p52 != y;
-    };
-    if (off(sum)) return false;
-    const D4 scales = splat(scale), whole = splat(0x1p52);
-    I4 offGrid = {0, 0, 0, 0};
-    D4 s0 = splat(-0.0), s1 = splat(-0.0);
-    for (c = 0; c + 8 <= n; c += 8) {
-        D4 x, z;
-        t.eight(c, x, z);
-        const D4 y = absolute(x) * scales, w = absolute(z) * scales;
+        const D4 ax = absolute(x), az = absolute(z);
+        const D4 y = ax * scales, w = az * scales;
         offGrid |= ((y + whole) - whole) != y;
         offGrid |= ((w + whole) - whole) != w;
+        a0 += ax;
+        a1 += az;
         s0 += x;
         s1 += z;
     }
-    double total = lanes(s0 + s1);
+    double total = lanes(s0 + s1), terms = lanes(a0 + a1);
+    bool tailOff = false;
     for (; c < n; ++c) {
         const double x = t.at(c);
-        if (off(x)) return false;
+        tailOff = tailOff || off(x);
         total += x;
+        terms += std::fabs(x);
     }
-    if (any(offGrid)) return false;
+    size = terms;
+    if (tailOff || any(offGrid) || off(sum) || !(a + terms <= 2.0 * powerOfTwo(e))) return false;
     sum += total;
     return true;
 }
@@ -173,7 +173,7 @@ bool addExactly(double& sum, const Terms& t, size_t n)
 // every exact sum + x of the plain loop, and the rounded one, inside the
 // binade; the q, all whole steps, then add up without rounding in any order.
 template <class Terms>
-bool addInBinade(double& sum, const Terms& t, size_t n)
+bool addInBinade(double& sum, const Terms& t, size_t n, double& size)
 {
     const double a = std::fabs(sum);
     if (!(a >= 1.0 / kLargest && a <= kLargest)) return false;
@@ -206,6 +206,7 @@ bool addInBinade(double& sum, const Terms& t, size_t n)
         q += qx;
         r += std::copysign(qx, x);
     }
+    size = q;
     if (any(ties)) return false;
     // Written so that a sum that is not a number fails.
     if (!(a - q - step >= low && a + q + step < 2.0 * low)) return false;
@@ -214,16 +215,17 @@ bool addInBinade(double& sum, const Terms& t, size_t n)
 }
 
 // Adds the terms block by block: a whole block the way that served the last
-// one, else the other way, else term by term.
+// one, else the other way, else term by term; `size` carries the size of
+// the last block's terms.
 template <class Terms>
-void addTerms(double& sum, bool& exactFirst, const Terms& terms, size_t n)
+void addTerms(double& sum, bool& exactFirst, double& size, const Terms& terms, size_t n)
 {
     for (size_t first = 0; first < n; first += kBlock) {
         const size_t count = std::min(kBlock, n - first);
         const Terms t = terms.from(first);
         if (count >= kShortest) {
-            if (exactFirst ? addExactly(sum, t, count) : addInBinade(sum, t, count)) continue;
-            if (exactFirst ? addInBinade(sum, t, count) : addExactly(sum, t, count)) {
+            if (exactFirst ? addExactly(sum, t, count, size) : addInBinade(sum, t, count, size)) continue;
+            if (exactFirst ? addInBinade(sum, t, count, size) : addExactly(sum, t, count, size)) {
                 exactFirst = !exactFirst;
                 continue;
             }
@@ -281,11 +283,11 @@ double OrderedSum::ones(double start, int64_t count)
 
 double OrderedSum::values(double start, const std::vector<Run>& runs, int64_t* validCount)
 {
-    double sum = start;
+    double sum = start, size = 0.0;
     bool exactFirst = true;
     int64_t valid = 0;
     for (const Run& run : runs) {
-        addTerms(sum, exactFirst, Values{run.values, run.valid}, run.n);
+        addTerms(sum, exactFirst, size, Values{run.values, run.valid}, run.n);
         if (validCount) valid += setFlags(run.valid, run.n);
     }
     if (validCount) *validCount = valid;
@@ -294,9 +296,9 @@ double OrderedSum::values(double start, const std::vector<Run>& runs, int64_t* v
 
 double OrderedSum::deviations(double start, const std::vector<Run>& runs, double centre)
 {
-    double sum = start;
+    double sum = start, size = 0.0;
     bool exactFirst = false;
-    for (const Run& run : runs) addTerms(sum, exactFirst, Deviations{run.values, run.valid, centre}, run.n);
+    for (const Run& run : runs) addTerms(sum, exactFirst, size, Deviations{run.values, run.valid, centre}, run.n);
     return sum;
 }
 

@@ -95,6 +95,10 @@ TEST(OrderedSum, SumsAreThoseOfThePlainLoops)
         // Up into the next binade, whose step drops the start's last bit,
         // and back.
         {"across a binade and back", 2047.0 + 0x1p-42, [](size_t k) { return k % 2 ? -1.0f : 1.0f; }, all},
+        // The same after blocks that keep below the next binade: terms on a
+        // grid the start's last bit is not on.
+        {"across a binade after blocks below it", 2047.0 + 0x1p-42,
+         [](size_t k) { return k < 2800 ? (k % 2 ? 0.5f : -0.5f) : (k % 2 ? -1.0f : 1.0f); }, all},
         {"negative zeros", -0.0, [](size_t) { return -0.0f; }, all},
         {"negative zeros, one +0", -0.0, [](size_t k) { return k == 70000 || k == 9 ? 0.0f : -0.0f; }, all},
         {"subnormal terms", 0.0, [](size_t k) { return float(k % 7) * 1e-45f; }, all},
