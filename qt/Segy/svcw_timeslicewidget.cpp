@@ -29,8 +29,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace Tarnwick {
@@ -452,6 +454,25 @@ Spread spreadOf(const Cells& cells, const SVCW_SlicePairing& p)
     return s;
 }
 
+// Columns c0 .. c1 - 1 of one row of the map, for slices read through row
+// pointers: the normalised difference where both slices hold the cell, 0
+// and not valid elsewhere. Written without branches, on the flags' bytes and
+// the value's bits, so that the compiler can take the cells in vectors.
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void differenceRow(
+    const float* __restrict a, const uint8_t* __restrict va, const float* __restrict b, const uint8_t* __restrict vb,
+    double avg1, double avg2, float scalar, float* __restrict out, uint8_t* __restrict ok, int32_t c0, int32_t c1)
+{
+    for (int32_t c = c0; c < c1; ++c) {
+        const uint8_t both = va[c] & vb[c];
+        const float value = static_cast<float>(a[c] - avg1) - static_cast<float>(b[c] - avg2) * scalar;
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        bits &= 0u - uint32_t(both);
+        std::memcpy(out + c, &bits, sizeof bits);
+        ok[c] = both;
+    }
+}
+
 // Every cell of the map: the normalised difference where both slices hold
 // the paired cell, 0 and not valid elsewhere. Rows are independent and go to
 // the worker pool in blocks.
@@ -474,6 +495,13 @@ void differenceMap(const Cells& cells, const SVCW_SlicePairing& p, const Spread&
             std::fill(ok, ok + columns, false);
             if (r < p.r0 || r >= p.r1) continue;
             const auto row = cells.row(r);
+            if constexpr (std::is_same_v<Cells, PairedRows>) {
+                // Flags are bytes 0 or 1.
+                differenceRow(row.a, reinterpret_cast<const uint8_t*>(row.va), row.b,
+                              reinterpret_cast<const uint8_t*>(row.vb), avg1, avg2, scalar, out,
+                              reinterpret_cast<uint8_t*>(ok), std::max(0, p.c0), std::min(columns, p.c1));
+                continue;
+            }
             for (int32_t c = std::max(0, p.c0); c < std::min(columns, p.c1); ++c) {
                 if (!row.validA(c) || !row.validB(c)) continue;
                 const float value = static_cast<float>(row.valueA(c) - avg1) -
