@@ -65,9 +65,7 @@ float* Partial3D_Float::scratch()
 
 float* Partial3D_Float::make_trace(int32_t index1, int32_t index2, bool zero)
 {
-    float*& t = m_traces.slot(index1, index2);
-    if (!t) t = zero ? new float[static_cast<size_t>(m_length3)]() : new float[static_cast<size_t>(m_length3)];
-    return t;
+    return m_traces.make(index1, index2, static_cast<size_t>(m_length3), zero);
 }
 
 std::shared_ptr<Partial3D_Float> Partial3D_Float::clone()

@@ -22,12 +22,15 @@ class Buffer;
 // cell pointers are kept in chunks of kChunkCells consecutive cells in
 // row-major order, and a chunk is made only when a trace is first stored in
 // one of its cells: a grid of many cells and few traces, such as a record of
-// large lengths and no entries, costs one pointer per kChunkCells cells. The
-// table owns the traces and frees them with delete[].
+// large lengths and no entries, costs one pointer per kChunkCells cells.
 //
-// Traces are made only by storing into an empty `slot` and freed only by
-// `reset` (and the destructor); `changes` counts both, so a reader that keeps
-// trace pointers of its own can tell when they may have gone stale.
+// Traces are made only by `make` on an empty cell and freed only by `reset`
+// (and the destructor); `changes` counts both, so a reader that keeps trace
+// pointers of its own can tell when they may have gone stale. The table owns
+// the traces: they are cut one after the other from blocks it allocates, so
+// that traces made one after the other lie one after the other without the
+// heap's bookkeeping between them (a slice through many short traces then
+// reads half the memory), each starting on 16 bytes as new[] would start it.
 template <typename T>
 class TraceTable {
 public:
@@ -57,15 +60,20 @@ public:
         T* const* chunk = m_chunks[static_cast<size_t>(c >> kChunkShift)];
         return chunk ? chunk[c & (kChunkCells - 1)] : nullptr;
     }
-    // The pointer of a cell inside the grid, to store a new trace in. An
-    // empty slot counts as a change: the caller fills it.
-    T*& slot(int32_t index1, int32_t index2)
+    // The trace of a cell inside the grid, made where the cell has none:
+    // `length` values (at least 1), zero with `zeroed`, else unset for the
+    // caller to fill. A trace made counts as a change.
+    T* make(int32_t index1, int32_t index2, size_t length, bool zeroed = false)
     {
         const uint64_t c = cell(index1, index2);
         T**& chunk = m_chunks[static_cast<size_t>(c >> kChunkShift)];
         if (!chunk) chunk = new T*[kChunkCells]();
         T*& t = chunk[c & (kChunkCells - 1)];
-        if (!t) ++m_changes;
+        if (!t) {
+            ++m_changes;
+            t = take(std::max<size_t>(length, 1));
+            if (zeroed) std::fill(t, t + std::max<size_t>(length, 1), T());
+        }
         return t;
     }
     // Calls f(index2, trace) for every trace among the first `count` cells of
@@ -121,15 +129,40 @@ private:
     }
     void clear()
     {
-        for (T** chunk : m_chunks) {
-            if (!chunk) continue;
-            for (uint64_t q = 0; q < kChunkCells; ++q) delete[] chunk[q];
-            delete[] chunk;
-        }
+        for (T** chunk : m_chunks) delete[] chunk;
         m_chunks.clear();
+        m_blocks.clear();
+        m_next = nullptr;
+        m_left = 0;
+        m_taken = 0;
+    }
+    // Room for a trace of `length` values from the current block, or from a
+    // new one: blocks grow with what was taken, from 16 traces to
+    // kBlockValues values (or one trace, for a longer one).
+    T* take(size_t length)
+    {
+        constexpr size_t kAlign = 16 / sizeof(T) > 0 ? 16 / sizeof(T) : 1;
+        const size_t room = (length + kAlign - 1) / kAlign * kAlign;
+        if (m_left < room) {
+            const size_t values = std::max(room, std::min(kBlockValues, std::max(16 * room, m_taken)));
+            m_blocks.emplace_back(new T[values]);
+            m_next = m_blocks.back().get();
+            m_left = values;
+        }
+        T* t = m_next;
+        m_next += room;
+        m_left -= room;
+        m_taken += room;
+        return t;
     }
 
+    static constexpr size_t kBlockValues = size_t(1) << 16;
+
     std::vector<T**> m_chunks;
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    T* m_next = nullptr;
+    size_t m_left = 0;
+    size_t m_taken = 0;
     uint64_t m_length2 = 1;
     uint64_t m_cells = 1;
     uint64_t m_changes = 0;

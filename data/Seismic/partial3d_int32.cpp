@@ -30,8 +30,7 @@ void Partial3D_Int32::set_trace(int32_t index1, int32_t index2, const int32_t* v
         return;
     }
     if (!values) return;
-    int32_t*& t = m_traces.slot(index1, index2);
-    if (!t) t = new int32_t[static_cast<size_t>(m_length3)];
+    int32_t* t = m_traces.make(index1, index2, static_cast<size_t>(m_length3));
     std::memcpy(t, values, sizeof(int32_t) * static_cast<size_t>(m_length3));
 }
 

@@ -173,9 +173,7 @@ void Partial3D_Short::read(const std::shared_ptr<Buffer>& buffer)
             ++outside;
             continue;
         }
-        int16_t*& t = m_traces.slot(i1, i2);
-        if (!t) t = new int16_t[static_cast<size_t>(m_length3)];
-        b.getBytes(t, bytes);
+        b.getBytes(m_traces.make(i1, i2, static_cast<size_t>(m_length3)), bytes);
         m_mask->m_data[i1][i2] = true;
     }
     if (outside > 0) VELMORA_REPORT(std::string(kIndexMessage) + " (" + std::to_string(outside) + " entries skipped)");
@@ -262,8 +260,7 @@ void Partial3D_Short::set_trace(int32_t index1, int32_t index2, const float* sam
     const float range = highest - lowest;
     const float scale = range / 65400.0f;
     const float offset = highest - 32700.0f * scale;
-    int16_t*& t = m_traces.slot(index1, index2);
-    if (!t) t = new int16_t[static_cast<size_t>(n)];
+    int16_t* t = m_traces.make(index1, index2, static_cast<size_t>(n));
     if (range > 1e-5f) {
         const float factor = 65400.0f / range;
         const float intercept = 32700.0f - factor * highest;

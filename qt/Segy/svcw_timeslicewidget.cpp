@@ -6,6 +6,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/orderedsum.h"
 #include "data/Shared/workerpool.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_axislines.h"
@@ -28,7 +29,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
+#include <memory>
+#include <type_traits>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -324,6 +329,12 @@ std::shared_ptr<Grid3D> SVCW_TimeSliceWidget::comparison_grid(bool cleared)
 
 namespace {
 
+// The paired cells of a slice read through checked reads, copied out.
+struct RowCopy {
+    std::vector<float> values;
+    std::unique_ptr<bool[]> flags;
+};
+
 // The paired cells of two slices, one row of A at a time, read through row
 // pointers: for arrays that cover the pairing (the usual case, every array
 // having its grid's lengths).
@@ -344,6 +355,17 @@ struct PairedRows {
         float valueB(int32_t c) const { return b[c]; }
     };
     Row row(int32_t r) const { return Row{a[r], va[r], b[r + dr] + dc, vb[r + dr] + dc}; }
+    // The paired columns of A (of B when `second`), one run a row.
+    std::vector<OrderedSum::Run> runs(bool second, const SVCW_SlicePairing& p, RowCopy&) const
+    {
+        std::vector<OrderedSum::Run> runs;
+        for (int32_t r = p.r0; r < p.r1; ++r) {
+            const Row cells = row(r);
+            runs.push_back({(second ? cells.b : cells.a) + p.c0, (second ? cells.vb : cells.va) + p.c0,
+                            size_t(p.columns())});
+        }
+        return runs;
+    }
 };
 
 // The same through the arrays' checked reads, for any lengths.
@@ -362,6 +384,24 @@ struct PairedCells {
         float valueB(int32_t c) const { return p.b.get(r + p.dr, c + p.dc); }
     };
     Row row(int32_t r) const { return Row{*this, r}; }
+    // The paired columns of A (of B when `second`), copied out, one run a row.
+    std::vector<OrderedSum::Run> runs(bool second, const SVCW_SlicePairing& p, RowCopy& copy) const
+    {
+        const size_t n = size_t(p.columns());
+        copy.values.assign(size_t(p.rows()) * n, 0.0f);
+        copy.flags = std::make_unique<bool[]>(copy.values.size());
+        std::vector<OrderedSum::Run> runs;
+        for (int32_t r = p.r0; r < p.r1; ++r) {
+            const Row cells = row(r);
+            const size_t at = size_t(r - p.r0) * n;
+            for (int32_t c = p.c0; c < p.c1; ++c) {
+                copy.values[at + size_t(c - p.c0)] = second ? cells.valueB(c) : cells.valueA(c);
+                copy.flags[at + size_t(c - p.c0)] = second ? cells.validB(c) : cells.validA(c);
+            }
+            runs.push_back({copy.values.data() + at, copy.flags.get() + at, n});
+        }
+        return runs;
+    }
 };
 
 bool covers(const Array_Float_2D& a, const Array_Bool_2D& v, int32_t r1, int32_t c1)
@@ -374,37 +414,26 @@ struct Spread {
 };
 
 // The mean and mean absolute deviation of one slice (B when `kSecond`) over
-// the paired cells it holds. The sums run in row-major order, one cell after
-// the other, so the figures do not depend on how the work is shared out; an
-// invalid cell adds +0, which leaves a sum that never is -0 unchanged.
+// the paired cells it holds. The sums are those of plain loops over the cells
+// in row-major order, one cell after the other (an invalid cell adding +0),
+// bit for bit, so the figures do not depend on how the work is shared out:
+//     k += valid ? 1 : 0;  sum += valid ? value : 0;   then
+//     d += valid ? |value - sum / k| : 0.
 template <bool kSecond, typename Cells>
 void sliceSpread(const Cells& cells, const SVCW_SlicePairing& p, double& mean, double& deviation, double& count)
 {
-    const auto valid = [](const auto& row, int32_t c) { return kSecond ? row.validB(c) : row.validA(c); };
-    const auto value = [](const auto& row, int32_t c) { return kSecond ? row.valueB(c) : row.valueA(c); };
-    double k = 0.00001, sum = 0.0;
-    for (int32_t r = p.r0; r < p.r1; ++r) {
-        const auto row = cells.row(r);
-        for (int32_t c = p.c0; c < p.c1; ++c) {
-            const bool in = valid(row, c);
-            k += in ? 1.0 : 0.0;
-            sum += in ? static_cast<double>(value(row, c)) : 0.0;
-        }
-    }
+    RowCopy copy;
+    const std::vector<OrderedSum::Run> runs = cells.runs(kSecond, p, copy);
+    int64_t held = 0;
+    const double sum = OrderedSum::values(0.0, runs, &held);
+    const double k = OrderedSum::ones(0.00001, held);
     const double avg = sum / k;
-    double d = 0.0;
-    for (int32_t r = p.r0; r < p.r1; ++r) {
-        const auto row = cells.row(r);
-        for (int32_t c = p.c0; c < p.c1; ++c) d += valid(row, c) ? std::fabs(value(row, c) - avg) : 0.0;
-    }
     mean = avg;
-    deviation = d / k;
+    deviation = OrderedSum::deviations(0.0, runs, avg) / k;
     count = k;
 }
 
-// Both slices' spread, each on its own thread when the slices are large:
-// every sum is one chain of additions, so the two chains are the most that
-// can run at once.
+// Both slices' spread, each on its own thread when the slices are large.
 template <typename Cells>
 Spread spreadOf(const Cells& cells, const SVCW_SlicePairing& p)
 {
@@ -423,6 +452,25 @@ Spread spreadOf(const Cells& cells, const SVCW_SlicePairing& p)
     // Slice B without spread: the map is A's deviation alone.
     s.scalar = s.d2 > 0.0 ? s.d1 / s.d2 : 1.0;
     return s;
+}
+
+// Columns c0 .. c1 - 1 of one row of the map, for slices read through row
+// pointers: the normalised difference where both slices hold the cell, 0
+// and not valid elsewhere. Written without branches, on the flags' bytes and
+// the value's bits, so that the compiler can take the cells in vectors.
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void differenceRow(
+    const float* __restrict a, const uint8_t* __restrict va, const float* __restrict b, const uint8_t* __restrict vb,
+    double avg1, double avg2, float scalar, float* __restrict out, uint8_t* __restrict ok, int32_t c0, int32_t c1)
+{
+    for (int32_t c = c0; c < c1; ++c) {
+        const uint8_t both = va[c] & vb[c];
+        const float value = static_cast<float>(a[c] - avg1) - static_cast<float>(b[c] - avg2) * scalar;
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        bits &= 0u - uint32_t(both);
+        std::memcpy(out + c, &bits, sizeof bits);
+        ok[c] = both;
+    }
 }
 
 // Every cell of the map: the normalised difference where both slices hold
@@ -447,6 +495,13 @@ void differenceMap(const Cells& cells, const SVCW_SlicePairing& p, const Spread&
             std::fill(ok, ok + columns, false);
             if (r < p.r0 || r >= p.r1) continue;
             const auto row = cells.row(r);
+            if constexpr (std::is_same_v<Cells, PairedRows>) {
+                // Flags are bytes 0 or 1.
+                differenceRow(row.a, reinterpret_cast<const uint8_t*>(row.va), row.b,
+                              reinterpret_cast<const uint8_t*>(row.vb), avg1, avg2, scalar, out,
+                              reinterpret_cast<uint8_t*>(ok), std::max(0, p.c0), std::min(columns, p.c1));
+                continue;
+            }
             for (int32_t c = std::max(0, p.c0); c < std::min(columns, p.c1); ++c) {
                 if (!row.validA(c) || !row.validB(c)) continue;
                 const float value = static_cast<float>(row.valueA(c) - avg1) -

@@ -577,6 +577,53 @@ TEST(Partial3D, SliceMatchesCellByCell)
     }
 }
 
+// The traces of a volume are cut one after the other from blocks of the
+// trace table: over volumes of many short traces and of fewer long ones
+// (odd lengths among them, several blocks each), every trace reads back as
+// stored once all are stored, also from the volume's record read again, and
+// a float trace starts on 16 bytes.
+TEST(Partial3D, TracesKeepApart)
+{
+    for (const int32_t length : {1, 6, 8, 1001}) {
+        SCOPED_TRACE(length);
+        const int32_t n1 = length > 100 ? 9 : 200, n2 = length > 100 ? 23 : 150;
+        const auto value = [&](int32_t i, int32_t j, int32_t k) { return float((i * n2 + j) * 7 + k % 5); };
+        const auto quantum = [&](int32_t i, int32_t j) { return int16_t((i * n2 + j) % 30000); };
+        Partial3D_Float floats(n1, n2, length);
+        Partial3D_Short shorts(n1, n2, length);
+        std::vector<float> t(static_cast<size_t>(length));
+        for (int32_t i = 0; i < n1; ++i)
+            for (int32_t j = 0; j < n2; ++j) {
+                if ((i + j) % 4 == 1) continue;
+                for (int32_t k = 0; k < length; ++k) t[size_t(k)] = value(i, j, k);
+                floats.set_trace(i, j, t.data());
+                // A constant trace is stored as its value in every quantum.
+                std::fill(t.begin(), t.end(), float(quantum(i, j)));
+                shorts.set_trace(i, j, t.data());
+            }
+        auto record = std::make_shared<Buffer>(16);
+        shorts.serialize(record);
+        record->m_position = 0;
+        const Partial3D_Short read(record);
+        ASSERT_TRUE(read.record_ok());
+        int64_t wrong = 0;
+        for (int32_t i = 0; i < n1; ++i)
+            for (int32_t j = 0; j < n2; ++j) {
+                const float* f = floats.trace_if_present(i, j);
+                const int16_t* q = shorts.quanta(i, j);
+                const int16_t* r = read.quanta(i, j);
+                ASSERT_EQ(f != nullptr, (i + j) % 4 != 1);
+                if (!f) continue;
+                ASSERT_TRUE(q && r);
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(f) % 16, 0u);
+                for (int32_t k = 0; k < length; ++k)
+                    if ((f[k] != value(i, j, k) || q[k] != quantum(i, j) || r[k] != quantum(i, j)) && ++wrong <= 5)
+                        ADD_FAILURE() << i << " " << j << " " << k << ": " << f[k] << " " << q[k] << " " << r[k];
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // A slice large enough to be filled on the worker pool, with whole chunks of
 // the trace table empty and rows that cross chunk boundaries, holds bit for
 // bit what `value` gives cell by cell; cells without a trace, or beyond the
