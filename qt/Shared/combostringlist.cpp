@@ -60,6 +60,18 @@ void ComboStringList::handleCurrChanged(int)
 
 void ComboStringList::setStrings(const QStringList& items)
 {
+    // The items it holds already, and the choice that filling it anew would
+    // make is the one it shows: nothing to change (a window that loads
+    // group after group sets the same header names every time).
+    if (count() > 0 && count() == items.size()) {
+        bool same = true;
+        for (int i = 0; i < items.size() && same; ++i) same = itemText(i) == items[i];
+        if (same) {
+            const int found = static_cast<int>(items.indexOf(currentText()));
+            const int chosen = found >= 0 ? found : 0;
+            if (currentIndex() == chosen && currentText() == items[chosen]) return;
+        }
+    }
     m_reloading = true;
     const QString previous = count() > 0 ? currentText() : QString();
     clear();

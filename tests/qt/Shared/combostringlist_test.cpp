@@ -23,14 +23,25 @@ TEST(ComboStringList, RefillKeepsTheCurrentTextSilently)
         const char* text;
     };
     // Each refill starts from the previous one's current item.
-    for (const Case& c : {Case{{"C", "B", "D"}, 1, "B"}, Case{{"X", "Y"}, 0, "X"}, Case{{"b", "X"}, 1, "X"},
-                          Case{{}, -1, ""}, Case{{"P"}, 0, "P"}}) {
+    for (const Case& c : {Case{{"C", "B", "D"}, 1, "B"}, Case{{"C", "B", "D"}, 1, "B"}, Case{{"X", "Y"}, 0, "X"},
+                          Case{{"b", "X"}, 1, "X"}, Case{{"b", "X"}, 1, "X"}, Case{{}, -1, ""}, Case{{"P"}, 0, "P"}}) {
         list.setStrings(c.items);
         EXPECT_EQ(list.currentIndex(), c.index);
         EXPECT_EQ(list.currentText(), c.text);
     }
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(list.m_reloading);
+
+    // The same items under an edited text that is none of them: the first is
+    // chosen, as for any refill.
+    list.setEditable(true);
+    list.setStrings({"P", "Q"});
+    list.setEditText("Z");
+    list.setStrings({"P", "Q"});
+    EXPECT_EQ(list.currentIndex(), 0);
+    EXPECT_EQ(list.currentText(), "P");
+    list.setEditable(false);
+    EXPECT_EQ(changed.count(), 0);
 
     // The owner's own QComboBox calls and the user's choices are heard, once each.
     list.setStrings({"P", "Q"});
