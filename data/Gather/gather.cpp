@@ -1385,7 +1385,7 @@ namespace {
 // made once: "ShotKilled", "StationKilled", "TraceKilled" and "Killed", with
 // `show` also "Show_KilledFlags" (false where a hidden kind of kill applies),
 // then `then` on the trace.
-void killedFlagsPass(Gather& gather, const bool* show, const std::function<void(int32_t, Trace&)>* then)
+void killedFlagsPass(Gather& gather, const bool* show, const std::function<void(int32_t, Trace&)>& then)
 {
     const std::string keys[] = {Hdr::ShotKilled, Hdr::StationKilled, Hdr::TraceKilled};
     const char* tables[] = {Hdr::Shot, Hdr::Station, Hdr::Trace};
@@ -1405,7 +1405,7 @@ void killedFlagsPass(Gather& gather, const bool* show, const std::function<void(
         }
         t.setFlag(killedKey, any);
         if (show) t.setFlag(showKey, !hidden);
-        if (then) (*then)(i, t);
+        if (then) then(i, t);
     });
 }
 
@@ -1416,17 +1416,11 @@ void Gather::computeKilledFlags()
     killedFlagsPass(*this, nullptr, nullptr);
 }
 
-void Gather::updateKilledFlags(bool showShot, bool showStation, bool showTrace)
-{
-    const bool show[] = {showShot, showStation, showTrace};
-    killedFlagsPass(*this, show, nullptr);
-}
-
 void Gather::updateKilledFlags(bool showShot, bool showStation, bool showTrace,
                                const std::function<void(int32_t, Trace&)>& then)
 {
     const bool show[] = {showShot, showStation, showTrace};
-    killedFlagsPass(*this, show, &then);
+    killedFlagsPass(*this, show, then);
 }
 
 int32_t Gather::negativePolarityCount()

@@ -629,12 +629,11 @@ public:
     // initial value there: 0 alive, -9999 killed.
     void computeKilledFlags();
     // "Show_KilledFlags" after computeKilledFlags: false where a kill of a
-    // kind the display hides applies, else true.
-    void updateKilledFlags(bool showShot, bool showStation, bool showTrace);
-    // The same, with then(index, trace) on each trace after its flags, in the
-    // same pass (as eachTraceInParallel calls fn).
+    // kind the display hides applies, else true. With `then`, then(index,
+    // trace) on each trace after its flags, in the same pass (as
+    // eachTraceInParallel calls fn).
     void updateKilledFlags(bool showShot, bool showStation, bool showTrace,
-                           const std::function<void(int32_t, Trace&)>& then);
+                           const std::function<void(int32_t, Trace&)>& then = nullptr);
     // The traces in use whose polarity is negative.
     int32_t negativePolarityCount();
 

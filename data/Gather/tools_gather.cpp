@@ -226,9 +226,7 @@ void flagDeadFromExtremes(Trace& t, Array_Float_1D& x)
 {
     t.setFlag(Hdr::DeadTrace, x.min_value == 0.0f && x.max_value == 0.0f);
 }
-}  // namespace
 
-namespace {
 struct StatsSlots {
     int32_t rms, min, max;
 };
@@ -243,11 +241,6 @@ StatsSlots statsSlots(Gather& gather)
 void add_data_stats_headers(const std::shared_ptr<Gather>& gather)
 {
     if (gather && gather->traceCount() > 0) statsSlots(*gather);
-}
-
-void compute_data_stats(std::shared_ptr<Gather> gather, bool flagDead)
-{
-    compute_data_stats(gather, flagDead, nullptr);
 }
 
 void compute_data_stats(const std::shared_ptr<Gather>& gather, bool flagDead,

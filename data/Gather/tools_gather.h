@@ -38,15 +38,14 @@ void add_trace_table_headers_choose_id(std::shared_ptr<Gather> gather, const std
                                        const std::string& first, const std::string& second, bool verbose);
 // ("Trace", "Data_RMS"), ("Trace", "Data_Min"), ("Trace", "Data_Max") of the
 // working samples of every trace. With `flagDead`, the same pass also does
-// what flag_dead_traces does (the samples' extremes and "DeadTrace").
-void compute_data_stats(std::shared_ptr<Gather> gather, bool flagDead = false);
+// what flag_dead_traces does (the samples' extremes and "DeadTrace"). With
+// `then`, then(index, trace) on each trace after its statistics, in the same
+// pass (as Gather::eachTraceInParallel calls fn).
+void compute_data_stats(const std::shared_ptr<Gather>& gather, bool flagDead = false,
+                        const std::function<void(int32_t, Trace&)>& then = nullptr);
 // The three headers it writes, added (when missing, in its order) to a
 // gather with traces, for a caller that adds others before the pass.
 void add_data_stats_headers(const std::shared_ptr<Gather>& gather);
-// The same, with then(index, trace) on each trace after its statistics, in
-// the same pass (as Gather::eachTraceInParallel calls fn).
-void compute_data_stats(const std::shared_ptr<Gather>& gather, bool flagDead,
-                        const std::function<void(int32_t, Trace&)>& then);
 // ("Trace", "WindowQC") = (1 - u / v)^2 around the user pick, u the sum of
 // |x| from `halfWindow` samples before the pick sample up to it and v that
 // over the whole window of `halfWindow` samples on each side; 0 on traces

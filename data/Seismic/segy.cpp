@@ -38,7 +38,8 @@ enum : uint8_t { kPieceUnread, kPieceReading, kPieceRead, kPieceFailed };
 
 // True once the piece is read: the first thread to ask reads it, any other
 // waits for that read.
-bool readPiece(std::atomic<uint8_t>& state, const std::function<bool()>& read)
+template <typename Read>
+bool readPiece(std::atomic<uint8_t>& state, const Read& read)
 {
     uint8_t now = state.load(std::memory_order_acquire);
     if (now == kPieceUnread && state.compare_exchange_strong(now, kPieceReading, std::memory_order_acq_rel)) {

@@ -16,8 +16,6 @@ namespace Tarnwick {
 
 namespace {
 
-constexpr int64_t kTraceBlock = 64;
-
 bool isGeometryColumn(const std::string& name)
 {
     static const char* const kGeometry[] = {Hdr::Easting,     Hdr::Northing,   Hdr::Elevation,
@@ -237,7 +235,7 @@ bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
     std::atomic<bool> anyLong{false};
     const auto lookUpAndWrite = [&](size_t from) {
         std::atomic<size_t> firstMiss{traces.size()};
-        WorkerPool::in_blocks(static_cast<int64_t>(traces.size() - from), kTraceBlock, [&](int64_t k) {
+        WorkerPool::in_blocks(static_cast<int64_t>(traces.size() - from), Gather::kFillBlock, [&](int64_t k) {
             const size_t i = from + static_cast<size_t>(k);
             Trace& trace = *traces[i];
             const auto it = table.m_mapID.find(trace.getHeaderInt64(idHeader));
@@ -283,7 +281,7 @@ bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
         restore(0);
         for (const auto& column : columns) updateGatherColumns(table, gather, {column}, nullptr);
         if (then)
-            WorkerPool::in_blocks(static_cast<int64_t>(traces.size()), kTraceBlock,
+            WorkerPool::in_blocks(static_cast<int64_t>(traces.size()), Gather::kFillBlock,
                                   [&](int64_t k) { then(*traces[static_cast<size_t>(k)]); });
         return true;
     }

@@ -30,8 +30,6 @@ namespace {
 
 const char* kSource = "data/Shared/table";
 
-// Traces handed to a worker at a time when a gather takes table values.
-
 // The smallest column record (magic, version, empty name, one count) with the
 // type code in front of it.
 constexpr uint64_t kMinColumnBytes = 4 + 4 + 4 + 8 + 8;

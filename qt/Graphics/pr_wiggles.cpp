@@ -124,20 +124,15 @@ void PR_Wiggles::setPickEntry(const std::string& table, const std::string& colum
 void PR_Wiggles::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int layer)
 {
     if (!x || !y || !m_gather) return;
-    const bool spanned = !m_picksOnly && layer == 0;
-    int32_t slot = -1;
-    if (spanned && headerAxis()) {
-        if (!m_gather->m_dictionary->exists(m_axisTable, m_axisColumn)) {
-            m_gather->updateKilledFlags(m_showShotKilled, m_showStationKilled, m_showTraceKilled);
-            return;
-        }
-        slot = m_gather->m_dictionary->index(m_axisTable, m_axisColumn);
-    }
-    if (!spanned) {
+    // Without spans to find (picks only, another layer, a header axis the
+    // gather lacks) the pass sets the flags alone.
+    const bool axisMissing = headerAxis() && !m_gather->m_dictionary->exists(m_axisTable, m_axisColumn);
+    if (m_picksOnly || layer != 0 || axisMissing) {
         m_gather->updateKilledFlags(m_showShotKilled, m_showStationKilled, m_showTraceKilled);
         if (m_picksOnly) picksOnlyBounds(*x, *y);
         return;
     }
+    const int32_t slot = headerAxis() ? m_gather->m_dictionary->index(m_axisTable, m_axisColumn) : -1;
     // Each shown trace's place and time span, in the pass that sets its
     // flags, then the bounds over them in trace order.
     constexpr double kNotShown = std::numeric_limits<double>::quiet_NaN();

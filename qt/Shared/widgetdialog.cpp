@@ -151,39 +151,44 @@ bool refuseRange(QWidget* parent, const QString& field, const QString& kind, dou
     return refuseField(parent, field, why);
 }
 
+// The check of a line edit on OK: empty, not `kind` (`parse` is false) or
+// outside minimum .. maximum is refused, naming the field.
+template <typename Value, typename Parse>
+void checkOnAccept(QLineEdit* edit, const QString& field, const QString& kind, Value minimum, Value maximum,
+                   Parse parse)
+{
+    new DialogAcceptCheck(edit, [edit, field, kind, minimum, maximum, parse](QWidget* parent) {
+        const QString text = edit->text().trimmed();
+        if (text.isEmpty())
+            return refuseField(parent, field, QStringLiteral("\"%1\" is empty: enter %2.").arg(field, kind));
+        Value v{};
+        if (!parse(text, v))
+            return refuseField(parent, field, QStringLiteral("\"%1\": \"%2\" is not %3.").arg(field, text, kind));
+        if (v < minimum || v > maximum)
+            return refuseRange(parent, field, kind, static_cast<double>(minimum), static_cast<double>(maximum));
+        return true;
+    });
+}
+
 }  // namespace
 
 void checkNumberOnAccept(QLineEdit* edit, const QString& field, double minimum, double maximum)
 {
-    new DialogAcceptCheck(edit, [edit, field, minimum, maximum](QWidget* parent) {
-        const QString text = edit->text().trimmed();
-        if (text.isEmpty())
-            return refuseField(parent, field, QStringLiteral("\"%1\" is empty: enter a number.").arg(field));
+    checkOnAccept(edit, field, QStringLiteral("a number"), minimum, maximum, [](const QString& text, double& v) {
         bool ok = false;
-        const double v = text.toDouble(&ok);
-        if (!ok || !std::isfinite(v))
-            return refuseField(parent, field, QStringLiteral("\"%1\": \"%2\" is not a number.").arg(field, text));
-        if (v < minimum || v > maximum) return refuseRange(parent, field, QStringLiteral("a number"), minimum, maximum);
-        return true;
+        v = text.toDouble(&ok);
+        return ok && std::isfinite(v);
     });
 }
 
 void checkCountOnAccept(QLineEdit* edit, const QString& field, int64_t minimum, int64_t maximum)
 {
-    new DialogAcceptCheck(edit, [edit, field, minimum, maximum](QWidget* parent) {
-        const QString text = edit->text().trimmed();
-        if (text.isEmpty())
-            return refuseField(parent, field, QStringLiteral("\"%1\" is empty: enter a whole number.").arg(field));
-        bool ok = false;
-        const qlonglong v = text.toLongLong(&ok, 10);
-        if (!ok)
-            return refuseField(parent, field,
-                               QStringLiteral("\"%1\": \"%2\" is not a whole number.").arg(field, text));
-        if (v < minimum || v > maximum)
-            return refuseRange(parent, field, QStringLiteral("a whole number"), static_cast<double>(minimum),
-                               static_cast<double>(maximum));
-        return true;
-    });
+    checkOnAccept(edit, field, QStringLiteral("a whole number"), qlonglong{minimum}, qlonglong{maximum},
+                  [](const QString& text, qlonglong& v) {
+                      bool ok = false;
+                      v = text.toLongLong(&ok, 10);
+                      return ok;
+                  });
 }
 
 namespace {
