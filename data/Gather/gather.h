@@ -164,8 +164,11 @@ public:
     // The entry of the name, made with the value when absent (then true).
     std::pair<iterator, bool> emplace(const std::string& name, bool value)
     {
+        // Names of other lengths differ at once: a name held is found
+        // without comparing the bytes of the names before it.
+        for (iterator it = begin(), last = end(); it != last; ++it)
+            if (it->first == name) return {it, false};
         const iterator at = lowerBound(name);
-        if (at != end() && at->first == name) return {at, false};
         const auto k = at - m_entries.begin();
         if (m_size < m_entries.size()) {
             // The first kept entry moves into place, its storage with it.

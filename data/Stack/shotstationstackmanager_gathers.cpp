@@ -24,6 +24,17 @@ constexpr size_t kLineLimit = 5000;
 constexpr size_t kShotSortLimit = 20000000;
 constexpr size_t kStationSortLimit = 200000;
 constexpr size_t kNoLimit = static_cast<size_t>(-1);
+
+// The rows whose `column` (added as int64 when missing) holds `value`.
+std::vector<int64_t> rowsWithValue(Table* table, const std::string& column, int64_t value)
+{
+    std::vector<int64_t> rows;
+    if (!table) return rows;
+    const std::shared_ptr<IColumn> cells = table->column_at(table->column_add(column, ColumnType::Int64));
+    for (int64_t r = 0; r < table->row_count(); ++r)
+        if (cells->getInt64(static_cast<uint64_t>(r)) == value) rows.push_back(r);
+    return rows;
+}
 }  // namespace
 
 std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int32_t branch,
@@ -116,12 +127,7 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_shot_group(int32_t bra
                                                                      Gather* spares)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::vector<int64_t> rows;
-    if (m_geomShots) {
-        const int32_t c = m_geomShots->column_add(groupColumn, ColumnType::Int64);
-        for (int64_t r = 0; r < m_geomShots->row_count(); ++r)
-            if (m_geomShots->column_at(c)->getInt64(static_cast<uint64_t>(r)) == value) rows.push_back(r);
-    }
+    const std::vector<int64_t> rows = rowsWithValue(m_geomShots.get(), groupColumn, value);
     auto g = gather_rows(false, branch, rows, kShotGroupLimit, nullptr, spares);
     if (g->traceCount() > 0 && g->headerIndex("Shot", sortColumn) >= 0) g->sortHeader("Shot", sortColumn, true);
     return g;
@@ -133,12 +139,7 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_station_group(int32_t 
                                                                         Gather* spares)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::vector<int64_t> rows;
-    if (m_geomStations) {
-        const int32_t c = m_geomStations->column_add(groupColumn, ColumnType::Int64);
-        for (int64_t r = 0; r < m_geomStations->row_count(); ++r)
-            if (m_geomStations->column_at(c)->getInt64(static_cast<uint64_t>(r)) == value) rows.push_back(r);
-    }
+    const std::vector<int64_t> rows = rowsWithValue(m_geomStations.get(), groupColumn, value);
     auto g = gather_rows(true, branch, rows, kNoLimit, nullptr, spares);
     if (g->traceCount() > 0 && g->headerIndex("Station", sortColumn) >= 0)
         g->sortHeader("Station", sortColumn, true);
