@@ -562,9 +562,9 @@ void apply_table_statics(std::shared_ptr<Gather> gather, const std::shared_ptr<T
     const int32_t idSlot = gather->headerIndexAdd(name, idName, kInt32);
     const int32_t valueSlot = gather->headerIndexAdd(name, column, kDouble);
     eachTrace(*gather, [&](int32_t, Trace& t) {
-        const auto found = table->m_mapID.find(t.getHeaderInt(idSlot));
-        if (found == table->m_mapID.end()) return;
-        const double v = table->getDouble(static_cast<uint64_t>(found->second), col);
+        const int64_t found = table->rowOfID(t.getHeaderInt(idSlot));
+        if (found == Table::kNoRow) return;
+        const double v = table->getDouble(static_cast<uint64_t>(found), col);
         t.setHeader(valueSlot, v);
         if (v > -9999.0) t.addTimeShift(static_cast<float>(factor * v));
     });

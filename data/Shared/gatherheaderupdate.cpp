@@ -43,10 +43,9 @@ struct HeaderUpdate {
     // then named on standard output under `sharing`).
     bool findRow(Trace& trace, std::mutex& sharing) const
     {
-        trace.m_tempTableRow = -9999;
         const int64_t id = trace.getHeaderInt64(idHeader);
-        const auto it = table->m_mapID.find(id);
-        if (it != table->m_mapID.end()) trace.m_tempTableRow = it->second;
+        const int64_t row = table->rowOfID(id);
+        trace.m_tempTableRow = row == Table::kNoRow ? -9999 : row;
         if (trace.m_tempTableRow >= 0) return true;
         std::lock_guard<std::mutex> lock(sharing);
         std::cout << "Table::updateGather ERROR trace->TempTableRow " << table->m_name << " " << id << std::endl;
@@ -238,9 +237,9 @@ bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
         WorkerPool::in_blocks(static_cast<int64_t>(traces.size() - from), Gather::kFillBlock, [&](int64_t k) {
             const size_t i = from + static_cast<size_t>(k);
             Trace& trace = *traces[i];
-            const auto it = table.m_mapID.find(trace.getHeaderInt64(idHeader));
+            const int64_t row = table.rowOfID(trace.getHeaderInt64(idHeader));
             written[i] = 0;
-            if (it == table.m_mapID.end()) {
+            if (row == Table::kNoRow) {
                 trace.m_tempTableRow = -9999;
                 size_t seen = firstMiss.load();
                 while (i < seen && !firstMiss.compare_exchange_weak(seen, i)) {
@@ -248,7 +247,7 @@ bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
                 if (then) then(trace);
                 return;
             }
-            trace.m_tempTableRow = it->second;
+            trace.m_tempTableRow = row;
             if (trace.m_tempTableRow < 0) {
                 if (then) then(trace);
                 return;

@@ -66,20 +66,20 @@ void Iterator_TraceTable::prep(const std::string& pickColumn)
     m_stationGeometry = GeometryTable::create(m_stationTable);
     const GeometryTable& shots = *m_shotGeometry;
     const GeometryTable& stations = *m_stationGeometry;
-    const auto& shotRows = m_shotTable->m_mapID;
-    const auto& stationRows = m_stationTable->m_mapID;
+    const Table& shotRows = *m_shotTable;
+    const Table& stationRows = *m_stationTable;
 
     for (uint64_t i = 0; i < n; ++i) {
         traces.putInt64(i, m_colShotRow, kNoRow);
         traces.putInt64(i, m_colStationRow, kNoRow);
-        const auto shot = shotRows.find(traces.getInt32(i, m_colShotID));
-        if (shot == shotRows.end()) continue;
-        const auto station = stationRows.find(traces.getInt32(i, m_colStationID));
-        if (station == stationRows.end()) continue;
+        const int64_t shot = shotRows.rowOfID(traces.getInt32(i, m_colShotID));
+        if (shot == Table::kNoRow) continue;
+        const int64_t station = stationRows.rowOfID(traces.getInt32(i, m_colStationID));
+        if (station == Table::kNoRow) continue;
         ++m_tracesWithGeometry;
         ValidIDArray->m_data[i] = true;
-        const auto shotRow = static_cast<int32_t>(shot->second);
-        const auto stationRow = static_cast<int32_t>(station->second);
+        const auto shotRow = static_cast<int32_t>(shot);
+        const auto stationRow = static_cast<int32_t>(station);
         traces.putInt64(i, m_colShotRow, shotRow);
         traces.putInt64(i, m_colStationRow, stationRow);
         m_traceKilledArray->m_data[i] = m_colKilled >= 0 && traces.getInt32(i, m_colKilled) != 0;

@@ -603,7 +603,7 @@ void Table::serialize(const std::shared_ptr<Buffer>& buffer) const
 
 void Table::set_row_count(int64_t n)
 {
-    m_mapID.clear();
+    clearMapID();
     m_mapIDRefused = false;
     if (n < 0) {
         VELMORA_REPORT("bad row count");
@@ -853,11 +853,42 @@ void Table::fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID)
         std::vector<RadixItem> scratch;
         radix_sort_stable(pairs, scratch);
     }
-    m_mapID.clear();
+    clearMapID();
     for (size_t i = 0; i < pairs.size(); ++i)
         if (i + 1 == pairs.size() || pairs[i + 1].key != pairs[i].key)
             m_mapID.emplace_hint(m_mapID.end(), static_cast<int64_t>(pairs[i].key ^ (uint64_t(1) << 63)),
                                  static_cast<int64_t>(pairs[i].row));
+    fillFlatIDRows(pairs);
+}
+
+void Table::fillFlatIDRows(const std::vector<RadixItem>& sorted)
+{
+    const uint64_t ids = m_mapID.size();
+    if (ids == 0 || static_cast<uint64_t>(m_rowCount) >= kFlatIDAbsent) return;
+    // Keys are the IDs with the sign bit flipped: their differences are the
+    // IDs' differences, and the span fits whatever the IDs.
+    const uint64_t first = sorted.front().key;
+    const uint64_t span = sorted.back().key - first;
+    if (span >= kFlatIDMaxSlots || span >= kFlatIDSpanPerID * ids + kFlatIDSpanSlack) return;
+    std::vector<uint32_t> rows;
+    try {
+        rows.assign(static_cast<size_t>(span + 1), kFlatIDAbsent);
+    } catch (const std::bad_alloc&) {
+        return;  // the map answers alone
+    }
+    for (size_t i = 0; i < sorted.size(); ++i)
+        if (i + 1 == sorted.size() || sorted[i + 1].key != sorted[i].key)
+            rows[static_cast<size_t>(sorted[i].key - first)] = static_cast<uint32_t>(sorted[i].row);
+    m_flatIDRows.swap(rows);
+    m_flatIDBase = static_cast<int64_t>(first ^ (uint64_t(1) << 63));
+    m_flatIDMapSize = static_cast<size_t>(ids);
+}
+
+void Table::clearMapID()
+{
+    m_mapID.clear();
+    m_flatIDMapSize = kNoFlatIDs;
+    std::vector<uint32_t>().swap(m_flatIDRows);
 }
 
 void Table::printRepeatedIDs(int32_t idCol)
@@ -872,7 +903,7 @@ void Table::printRepeatedIDs(int32_t idCol)
 
 int32_t Table::rebuildMapID()
 {
-    m_mapID.clear();
+    clearMapID();
     const int32_t idCol = column_index(id_column_name(), -1);
     if (idCol < 0) {
         std::cout << "Table::prepMapID() ERROR " << m_name << "  " << id_column_name() << std::endl;
@@ -906,7 +937,7 @@ bool Table::prepMapIDForLookup()
     printRepeatedIDs(idCol);
     VELMORA_REPORT("Repeated IDs in " + m_name + ": " + std::to_string(m_rowCount) + " rows hold " +
                    std::to_string(m_mapID.size()) + " distinct IDs; no row is looked up by ID");
-    m_mapID.clear();
+    clearMapID();
     m_mapIDRefused = true;
     return false;
 }
@@ -940,7 +971,7 @@ bool Table::prepMapIDKeepFirst(const std::string& origin)
 
 bool Table::prepMapIDWithCheck(int64_t id)
 {
-    m_mapID.clear();
+    clearMapID();
     const std::string idName = id_column_name();
     const int32_t idCol = column_index(idName, -1);
     if (idCol < 0) {
@@ -978,7 +1009,7 @@ void Table::putDoubleByID(int64_t id, const std::string& name, double value)
 
 int64_t Table::addRow()
 {
-    m_mapID.clear();
+    clearMapID();
     m_mapIDRefused = false;
     return m_rowCount++;
 }
@@ -1789,12 +1820,12 @@ void Table::column_copy_by_id(const std::string& name, const std::shared_ptr<Tab
     const bool whole = type == ColumnType::Int32 || type == ColumnType::Int64;
     const auto rows = static_cast<uint64_t>(m_rowCount);
     for (uint64_t r = 0; r < rows; ++r) {
-        const auto it = other->m_mapID.find(getInt64(r, idCol));
-        if (it == other->m_mapID.end()) {
+        const int64_t found = other->rowOfID(getInt64(r, idCol));
+        if (found == kNoRow) {
             putDouble(r, target, -9999.0);
             continue;
         }
-        const auto row = static_cast<uint64_t>(it->second);
+        const auto row = static_cast<uint64_t>(found);
         if (whole)
             putInt64(r, target, other->getInt64(row, source));
         else
@@ -1814,7 +1845,7 @@ void Table::id_column_copy(const std::shared_ptr<Table>& other)
     const auto rows = static_cast<uint64_t>(std::min(m_rowCount, other->m_rowCount));
     for (uint64_t r = 0; r < rows; ++r) putInt64(r, mine, other->getInt64(r, theirs));
     // The IDs changed wholesale: the map is rebuilt on its next use.
-    m_mapID.clear();
+    clearMapID();
 }
 
 bool Table::column_rename(const std::string& from, const std::string& to)

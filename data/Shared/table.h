@@ -21,6 +21,7 @@ class Array_Double_1D;
 class Bounds;
 class Gather;
 class Polygon;
+struct RadixItem;
 
 // Type codes of table columns, as `IColumn::type` answers them and as the
 // table record stores them in front of each column. Int16 and FloatIBM are
@@ -631,6 +632,22 @@ public:
     // report when the ID is unknown. Callers that can meet an unknown ID test
     // `m_mapID` first.
     int64_t getRow(int64_t id);
+    // The row `m_mapID` holds for record `id`, or kNoRow when it holds none:
+    // always what `m_mapID.find` gives, with no rebuild and no report. Where
+    // the IDs of the last rebuild were dense enough it reads one cell of a
+    // flat index made by that rebuild; otherwise, and whenever the map has
+    // changed size since (a clear or an erase from outside), it asks the map.
+    // Reads only, so any number of threads may look up at once while none
+    // changes the table.
+    int64_t rowOfID(int64_t id) const
+    {
+        if (__builtin_expect(m_flatIDMapSize != m_mapID.size(), 0)) return mapRowOfID(id);
+        const uint64_t slot = static_cast<uint64_t>(id) - static_cast<uint64_t>(m_flatIDBase);
+        if (slot >= m_flatIDRows.size()) return kNoRow;
+        const uint32_t row = m_flatIDRows[static_cast<size_t>(slot)];
+        return row == kFlatIDAbsent ? kNoRow : static_cast<int64_t>(row);
+    }
+    static constexpr int64_t kNoRow = -1;
     // putDouble into the row of record `id`, in the existing column `name`;
     // nothing when either is unknown, or when the table's IDs repeat.
     void putDoubleByID(int64_t id, const std::string& name, double value);
@@ -803,7 +820,9 @@ public:
     int64_t m_rowCount = 0;
     std::string m_name;
     std::vector<std::shared_ptr<IColumn>> m_columns;
-    // Record ID to row, as of the last rebuild.
+    // Record ID to row, as of the last rebuild. Its rebuilds (fillMapID)
+    // also make the flat index of rowOfID; code that changes the map in any
+    // other way must change its size (clear, erase) or rebuild it.
     std::map<int64_t, int64_t> m_mapID;
     // (line number, point number, point index) to row.
     std::map<std::tuple<int64_t, int64_t, int64_t>, int64_t> m_mapLinePointIndex;
@@ -844,6 +863,31 @@ private:
     void read(const std::shared_ptr<Buffer>& buffer);
     // Reads the ID column into `m_mapID`; tracks the smallest and largest ID.
     void fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID);
+    // The flat index of rowOfID: the row of each ID from `m_flatIDBase` on
+    // (kFlatIDAbsent for an ID the map lacks), valid while the map holds
+    // `m_flatIDMapSize` IDs. Made by fillMapID when the span of the IDs is
+    // at most kFlatIDSpanPerID times their count plus kFlatIDSpanSlack and
+    // at most kFlatIDMaxSlots cells; otherwise, and after a clear of the map
+    // here, it is dropped and the size kept is one no map has.
+    std::vector<uint32_t> m_flatIDRows;
+    int64_t m_flatIDBase = 0;
+    size_t m_flatIDMapSize = kNoFlatIDs;
+    static constexpr uint32_t kFlatIDAbsent = ~uint32_t(0);
+    static constexpr size_t kNoFlatIDs = ~size_t(0);
+    static constexpr uint64_t kFlatIDSpanPerID = 4;
+    static constexpr uint64_t kFlatIDSpanSlack = 1024;
+    static constexpr uint64_t kFlatIDMaxSlots = uint64_t(1) << 25;
+    int64_t mapRowOfID(int64_t id) const
+    {
+        const auto it = m_mapID.find(id);
+        return it == m_mapID.end() ? kNoRow : it->second;
+    }
+    // Fills the flat index, dropped before, from the ID column's (key, row)
+    // pairs in key order, the map's row of each key being the last; or
+    // leaves it dropped.
+    void fillFlatIDRows(const std::vector<RadixItem>& sorted);
+    // Empties `m_mapID` and drops the flat index.
+    void clearMapID();
     // Empties `m_mapID` and fills it from the ID column: that column's index,
     // or -1 (said on standard output) without it.
     int32_t rebuildMapID();

@@ -115,9 +115,9 @@ int64_t Table::column_merge_by_id(const std::shared_ptr<Table>& source, const st
     int64_t changed = 0;
     const auto rows = static_cast<uint64_t>(m_rowCount);
     for (uint64_t i = 0; i < rows; ++i) {
-        const auto it = s.m_mapID.find(getInt64(i, idCol));
-        if (it == s.m_mapID.end()) continue;
-        const auto r = static_cast<uint64_t>(it->second);
+        const int64_t found = s.rowOfID(getInt64(i, idCol));
+        if (found == kNoRow) continue;
+        const auto r = static_cast<uint64_t>(found);
         if (whole) {
             int64_t u = s.getInt64(r, from);
             if (killed) u = u != 0 ? 1 : 0;

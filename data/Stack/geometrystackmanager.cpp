@@ -410,8 +410,8 @@ void GeometryStackManager::picks_to_table(bool station, int32_t branch, const st
             table.putDouble(static_cast<uint64_t>(hinted), c, v);
             continue;
         }
-        const auto row = table.m_mapID.find(id);
-        if (row != table.m_mapID.end()) table.putDouble(static_cast<uint64_t>(row->second), c, v);
+        const int64_t row = table.rowOfID(id);
+        if (row != Table::kNoRow) table.putDouble(static_cast<uint64_t>(row), c, v);
     }
 }
 

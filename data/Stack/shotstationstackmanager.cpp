@@ -273,9 +273,9 @@ void ShotStationStackManagerV2::stack_gather(const std::shared_ptr<Gather>& gath
         const Resampled& t = traces[k];
         ++m_tracesSeen;
         if (!shots || !stations) continue;
-        const auto shotIt = shots->m_mapID.find(t.shotID);
-        const auto stationIt = stations->m_mapID.find(t.stationID);
-        if (shotIt == shots->m_mapID.end() || stationIt == stations->m_mapID.end()) continue;
+        const int64_t shotFound = shots->rowOfID(t.shotID);
+        const int64_t stationFound = stations->rowOfID(t.stationID);
+        if (shotFound == Table::kNoRow || stationFound == Table::kNoRow) continue;
         if (t.killed) {
             ++m_killedTraces;
             continue;
@@ -283,8 +283,8 @@ void ShotStationStackManagerV2::stack_gather(const std::shared_ptr<Gather>& gath
         if (t.branch != branch || !t.trace) continue;
         ++m_tracesStacked;
         if (!t.samples) continue;
-        const auto shotRow = static_cast<int32_t>(shotIt->second);
-        const auto stationRow = static_cast<int32_t>(stationIt->second);
+        const auto shotRow = static_cast<int32_t>(shotFound);
+        const auto stationRow = static_cast<int32_t>(stationFound);
         m_rmsSum += t.rms;
         ++m_rmsCount;
         const float* out = values.data() + k * static_cast<size_t>(n);
@@ -329,12 +329,12 @@ void ShotStationStackManagerV2::merge_childStack(int32_t branch, const std::shar
             const auto u = static_cast<uint64_t>(i);
             const int64_t f = theirs->column_at(cTheirs)->getInt64(u);
             const int64_t id = theirs->column_at(cID)->getInt64(u);
-            const auto found = mine->m_mapID.find(id);
-            if (found == mine->m_mapID.end()) {
+            const int64_t found = mine->rowOfID(id);
+            if (found == Table::kNoRow) {
                 ++unknown;
                 continue;
             }
-            const auto row = static_cast<uint64_t>(found->second);
+            const auto row = static_cast<uint64_t>(found);
             auto c = mine->column_at(cMine);
             c->setInt64(row, c->getInt64(row) + f);
             if (f <= 0 || !myStacks || !theirStacks) continue;

@@ -268,8 +268,8 @@ void ShotStationStackManagerV2::picks_to_table(bool station, int32_t branch, con
             v = 0.0;
             t->setHeader(hPick, 0.0);
         }
-        const auto found = table->m_mapID.find(t->getHeaderInt64(hID));
-        if (found != table->m_mapID.end()) table->column_at(c)->setDouble(static_cast<uint64_t>(found->second), v);
+        const int64_t found = table->rowOfID(t->getHeaderInt64(hID));
+        if (found != Table::kNoRow) table->column_at(c)->setDouble(static_cast<uint64_t>(found), v);
     }
 }
 

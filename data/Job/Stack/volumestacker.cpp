@@ -190,41 +190,6 @@ private:
 
 }  // namespace
 
-// Rows of the IDs of a table, as its ID map gives them: a look-up by a
-// trace's ID header (its nearest int32).
-class VolumeStackerRows {
-public:
-    explicit VolumeStackerRows(const std::map<int64_t, int64_t>& map) : m_map(map)
-    {
-        if (map.empty()) return;
-        const int64_t low = map.begin()->first, high = map.rbegin()->first;
-        // Dense when the IDs are mostly consecutive, as a model's are.
-        if (low < INT32_MIN || high > INT32_MAX) return;
-        const uint64_t span = static_cast<uint64_t>(high - low) + 1;
-        if (span > 4 * static_cast<uint64_t>(map.size()) + 4096) return;
-        m_low = low;
-        m_dense.assign(static_cast<size_t>(span), -1);
-        for (const auto& [id, row] : map) m_dense[static_cast<size_t>(id - low)] = row;
-        m_useDense = true;
-    }
-    // The row of the ID, or -1.
-    int64_t row(int32_t id) const
-    {
-        if (m_useDense) {
-            const auto at = static_cast<uint64_t>(static_cast<int64_t>(id) - m_low);
-            return at < m_dense.size() ? m_dense[static_cast<size_t>(at)] : -1;
-        }
-        const auto found = m_map.find(id);
-        return found == m_map.end() ? -1 : found->second;
-    }
-
-private:
-    const std::map<int64_t, int64_t>& m_map;
-    bool m_useDense = false;
-    int64_t m_low = 0;
-    std::vector<int64_t> m_dense;
-};
-
 // The shot and station tables of one model, loaded (and their IDs mapped)
 // once for every set of the model: from then on they are only read.
 struct VolumeStackerTables {
@@ -232,8 +197,6 @@ struct VolumeStackerTables {
     std::shared_ptr<Table> stations;
     VolumeStackerLookups shotIDs;
     VolumeStackerLookups stationIDs;
-    std::unique_ptr<VolumeStackerRows> shotRows;
-    std::unique_ptr<VolumeStackerRows> stationRows;
 };
 
 namespace {
@@ -354,7 +317,7 @@ void prepareBin(Gather& g, PreparedBin& bin, bool forCopies)
 // idsFromNumbers of one side, giving the rows of the IDs found.
 bool rowsFromNumbers(const PreparedBin& bin, size_t side, const Map_Cascade_1& byPoint,
                      const Map_Cascade_2& byLinePoint, const Map_Cascade_3& byLinePointIndex,
-                     const VolumeStackerRows& rows, const char* message, BinRows& into,
+                     const Table& rows, const char* message, BinRows& into,
                      std::vector<int64_t>& out)
 {
     out.clear();
@@ -368,7 +331,7 @@ bool rowsFromNumbers(const PreparedBin& bin, size_t side, const Map_Cascade_1& b
         }
         // The ID header holds the ID as a double; the statics find its row
         // by the nearest int32.
-        out.push_back(rows.row(Trace::nearestInt32(static_cast<double>(id))));
+        out.push_back(rows.rowOfID(Trace::nearestInt32(static_cast<double>(id))));
     }
     return true;
 }
@@ -379,9 +342,9 @@ void rowsOf(const PreparedBin& bin, const VolumeStackerTables& tables, BinRows& 
     const VolumeStackerLookups& shots = tables.shotIDs;
     const VolumeStackerLookups& stations = tables.stationIDs;
     into.found = rowsFromNumbers(bin, 0, *shots.byPoint, *shots.byLinePoint, *shots.byLinePointIndex,
-                                 *tables.shotRows, kShotMessage, into, into.shotRows) &&
+                                 *tables.shots, kShotMessage, into, into.shotRows) &&
                  rowsFromNumbers(bin, 3, *stations.byPoint, *stations.byLinePoint, *stations.byLinePointIndex,
-                                 *tables.stationRows, kStationMessage, into, into.stationRows);
+                                 *tables.stations, kStationMessage, into, into.stationRows);
 }
 
 // What one worker keeps from bin to bin for `stackPrepared`.
@@ -568,8 +531,6 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
                 t->stations = m_stationTable;
                 t->shotIDs = shots;
                 t->stationIDs = stations;
-                t->shotRows = std::make_unique<VolumeStackerRows>(m_shotTable->m_mapID);
-                t->stationRows = std::make_unique<VolumeStackerRows>(m_stationTable->m_mapID);
                 m_tables = t;
             }
         }

@@ -889,6 +889,161 @@ TEST(TableIDChild, Duplicates)
     std::cout << "returned" << std::endl;
 }
 
+namespace {
+
+// IDs to ask a table for: each ID of its column and of its map with its
+// neighbours, the whole range when it is small, and the extremes.
+std::vector<int64_t> probeIDs(Table& t)
+{
+    std::vector<int64_t> ids = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), 0, -1};
+    const auto around = [&](int64_t id) {
+        for (int64_t d = -3; d <= 3; ++d)
+            ids.push_back(static_cast<int64_t>(static_cast<uint64_t>(id) + static_cast<uint64_t>(d)));
+    };
+    const int32_t c = t.column_index(t.id_column_name(), -1);
+    for (int64_t r = 0; c >= 0 && r < t.row_count(); ++r) around(t.getInt64(static_cast<uint64_t>(r), c));
+    for (const auto& [id, row] : t.m_mapID) around(id);
+    if (!t.m_mapID.empty()) {
+        const int64_t low = t.m_mapID.begin()->first, high = t.m_mapID.rbegin()->first;
+        if (low > -1000000 && high < 1000000)
+            for (int64_t id = low - 20; id <= high + 20; ++id) ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<int64_t> idRange(int64_t first, int64_t count, int64_t step)
+{
+    std::vector<int64_t> ids;
+    for (int64_t i = 0; i < count; ++i) ids.push_back(first + i * step);
+    return ids;
+}
+
+}  // namespace
+
+// The row of an ID by the fast look-up is always the row the ID map holds,
+// whatever the IDs are and however the map has changed since it was built.
+TEST(TableID, RowOfIDAgreesWithTheMap)
+{
+    using Step = std::function<std::shared_ptr<Table>(const std::shared_ptr<Table>&)>;
+    const auto lookup = [](const std::shared_ptr<Table>& t) {
+        t->prepMapIDForLookup();
+        return t;
+    };
+    const auto setIDs = [](Table& t, const std::vector<int64_t>& ids) {
+        for (size_t r = 0; r < ids.size(); ++r) t.putInt64(r, 0, ids[r]);
+    };
+    std::vector<int64_t> shuffled = idRange(5000000, 3000, 1);
+    for (size_t i = 0; i < shuffled.size(); ++i) std::swap(shuffled[i], shuffled[(i * 7919) % shuffled.size()]);
+    std::vector<int64_t> gaps = idRange(1, 1000, 1);
+    gaps.erase(gaps.begin() + 400, gaps.begin() + 700);
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+
+    struct Case {
+        const char* label;
+        std::vector<int64_t> ids;
+        Step step;
+        size_t mapSize;  // what the map holds after the step
+    };
+    const Case cases[] = {
+        {"dense from 1", idRange(1, 2000, 1), lookup, 2000},
+        {"a base plus the row, out of order", shuffled, lookup, 3000},
+        {"gaps", gaps, lookup, 700},
+        {"every fifth ID", idRange(10, 500, 5), lookup, 500},
+        {"sparse, one huge", {3, 1, 2, kMax - 1}, lookup, 4},
+        {"negative", {-7, -3, -1, 0, 2, -2}, lookup, 6},
+        {"both extremes", {kMax, 0, kMin, 1}, lookup, 4},
+        {"repeated, refused", {10, 20, 10, 30}, lookup, 0},
+        {"repeated, kept by the checking rebuild", {10, 20, 10, 30},
+         [](const std::shared_ptr<Table>& t) {
+             t->prepMapIDWithCheck(20);
+             return t;
+         },
+         3},
+        {"cleared directly", idRange(1, 100, 1),
+         [&](const std::shared_ptr<Table>& t) {
+             lookup(t)->m_mapID.clear();
+             return t;
+         },
+         0},
+        {"one ID erased directly", idRange(1, 100, 1),
+         [&](const std::shared_ptr<Table>& t) {
+             lookup(t)->m_mapID.erase(50);
+             return t;
+         },
+         99},
+        {"cells changed, map not rebuilt", idRange(1, 100, 1),
+         [&](const std::shared_ptr<Table>& t) {
+             setIDs(*lookup(t), idRange(1001, 100, 1));
+             return t;
+         },
+         100},
+        {"rebuilt from dense to sparse", idRange(1, 100, 1),
+         [&](const std::shared_ptr<Table>& t) {
+             setIDs(*lookup(t), idRange(0, 100, 1000000));
+             return lookup(t);
+         },
+         100},
+        {"rebuilt from dense to dense elsewhere", idRange(1, 100, 1),
+         [&](const std::shared_ptr<Table>& t) {
+             setIDs(*lookup(t), idRange(-50, 100, 1));
+             return lookup(t);
+         },
+         100},
+        {"row added, not rebuilt", idRange(1, 100, 1),
+         [&](const std::shared_ptr<Table>& t) {
+             t->putInt64(static_cast<uint64_t>(lookup(t)->addRow()), 0, 101);
+             return t;
+         },
+         0},
+        {"rows added and rebuilt", idRange(1, 100, 1),
+         [&](const std::shared_ptr<Table>& t) {
+             lookup(t);
+             for (int64_t id : {300, 101}) t->putInt64(static_cast<uint64_t>(t->addRow()), 0, id);
+             return lookup(t);
+         },
+         102},
+        {"row count set", idRange(1, 100, 1),
+         [&](const std::shared_ptr<Table>& t) {
+             lookup(t)->set_row_count(50);
+             return t;
+         },
+         0},
+        {"shallow copy", idRange(1, 100, 1), [&](const std::shared_ptr<Table>& t) { return lookup(t)->shallow_copy(); },
+         100},
+        {"deep copy, mapped", idRange(1, 100, 1),
+         [&](const std::shared_ptr<Table>& t) { return lookup(lookup(t)->buffer()); }, 100},
+        {"deep copy, not mapped", idRange(1, 100, 1),
+         [&](const std::shared_ptr<Table>& t) { return lookup(t)->buffer(); }, 0},
+        {"sorted copy", shuffled,
+         [&](const std::shared_ptr<Table>& t) { return lookup(t)->sort(Hdr::StationID, Hdr::StationID, {}); },
+         3000},
+        {"the original after a copy", idRange(1, 100, 1),
+         [&](const std::shared_ptr<Table>& t) {
+             lookup(t)->shallow_copy()->m_mapID.clear();
+             return t;
+         },
+         100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing::internal::CaptureStdout();
+        Reports reports;
+        const std::shared_ptr<Table> t = c.step(stationTable(c.ids));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(t->m_mapID.size(), c.mapSize);
+        std::ostringstream wrong;
+        int wrongCount = 0;
+        for (const int64_t id : probeIDs(*t)) {
+            const auto it = t->m_mapID.find(id);
+            const int64_t expected = it == t->m_mapID.end() ? Table::kNoRow : it->second;
+            const int64_t row = t->rowOfID(id);
+            if (row != expected && wrongCount++ < 5) wrong << " ID " << id << " row " << row << " not " << expected;
+        }
+        EXPECT_EQ(wrongCount, 0) << wrong.str();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Geometry views
 // ---------------------------------------------------------------------------
