@@ -246,7 +246,8 @@ StatsSlots statsSlots(Gather& gather)
 // sample order: sum += double(v * v) (the square rounded to float first),
 // lo = std::min(lo, v), hi = std::max(hi, v). A sample that is not a number
 // changes neither extreme, and of two equal ones (-0 and +0) the first seen
-// stays.
+// stays. (Which of two not-a-number squares a sum keeps is the compiler's
+// order of the addition's operands, in every form.)
 struct SampleStats {
     double sum = 1e-40;
     float lo = std::numeric_limits<float>::infinity();

@@ -602,8 +602,7 @@ TEST(Tools_Gather, ManyTracesGetTheirOwnStatisticsAndPolarity)
     const int32_t n = 1100;
     std::vector<std::vector<float>> samples;
     for (int32_t i = 0; i < n; ++i) {
-        // Four traces of one length go side by side; a group with a longer one
-        // goes trace by trace.
+        // Traces of one length go side by side; a longer one breaks the run.
         std::vector<float> s(i % 10 == 9 ? 41 : 37);
         for (size_t k = 0; k < s.size(); ++k) s[k] = i % 7 == 3 ? 0.0f : std::sin(0.3f * float(k) + float(i)) * float(i);
         samples.push_back(s);
