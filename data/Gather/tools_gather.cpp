@@ -10,6 +10,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/wide_kernels.h"
 #include "data/Shared/workerpool.h"
 
 #include <algorithm>
@@ -22,6 +23,10 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#ifdef __AVX__
+#include <immintrin.h>
+#endif
 
 namespace Tarnwick {
 
@@ -236,6 +241,168 @@ StatsSlots statsSlots(Gather& gather)
             gather.headerIndexAdd(Hdr::Trace, Hdr::Data_Min, kDouble),
             gather.headerIndexAdd(Hdr::Trace, Hdr::Data_Max, kDouble)};
 }
+
+// The running sum of squares and extremes of one trace's samples, taken in
+// sample order: sum += double(v * v) (the square rounded to float first),
+// lo = std::min(lo, v), hi = std::max(hi, v). A sample that is not a number
+// changes neither extreme, and of two equal ones (-0 and +0) the first seen
+// stays. (Which of two not-a-number squares a sum keeps is the compiler's
+// order of the addition's operands, in every form.)
+struct SampleStats {
+    double sum = 1e-40;
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -std::numeric_limits<float>::infinity();
+};
+
+inline void statsStep(SampleStats& a, float v)
+{
+    a.sum += static_cast<double>(v * v);
+    a.lo = std::min(a.lo, v);
+    a.hi = std::max(a.hi, v);
+}
+
+// Samples from..n - 1 of p onto a.
+inline void statsRest(SampleStats& a, const float* p, uint64_t from, uint64_t n)
+{
+    for (uint64_t i = from; i < n; ++i) statsStep(a, p[i]);
+}
+
+// The statistics of several traces of one length side by side, one trace a
+// lane: every lane takes exactly the steps of statsStep, one sample after
+// the other (v < lo ? v : lo is minps(v, lo), hi < v ? v : hi is maxps(v,
+// hi), both with the sample first). Four consecutive samples of each trace
+// are loaded and turned in registers into four vectors of one sample of
+// every trace. The samples from the last whole four on are left to statsRest.
+#ifdef __AVX__
+// The eight running states, lanes 0-3 the traces 0-3 and lanes 4-7 the
+// traces 4-7.
+struct StatsEight {
+    __m256d sums0, sums1;
+    __m256 lo, hi;
+};
+
+inline void statsStepEight(StatsEight& s, __m256 v)
+{
+    const __m256 square = _mm256_mul_ps(v, v);
+    s.sums0 = _mm256_add_pd(s.sums0, _mm256_cvtps_pd(_mm256_castps256_ps128(square)));
+    s.sums1 = _mm256_add_pd(s.sums1, _mm256_cvtps_pd(_mm256_extractf128_ps(square, 1)));
+    s.lo = _mm256_min_ps(v, s.lo);
+    s.hi = _mm256_max_ps(v, s.hi);
+}
+
+// Samples i..i + 3 of the traces k and k + 4, in the low and the high half.
+inline __m256 pairOfFour(const float* const* p, int k, uint64_t i)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p[k] + i)), _mm_loadu_ps(p[k + 4] + i), 1);
+}
+
+void statsEight(const float* const* p, uint64_t count, SampleStats* a)
+{
+    double sums[8];
+    float lows[8], highs[8];
+    for (int k = 0; k < 8; ++k) {
+        sums[k] = a[k].sum;
+        lows[k] = a[k].lo;
+        highs[k] = a[k].hi;
+    }
+    StatsEight s{_mm256_loadu_pd(sums), _mm256_loadu_pd(sums + 4), _mm256_loadu_ps(lows), _mm256_loadu_ps(highs)};
+    for (uint64_t i = 0; i + 4 <= count; i += 4) {
+        // Row k holds samples i..i + 3 of trace k (and k + 4); column j of
+        // the rows, sample i + j of every trace.
+        const __m256 r0 = pairOfFour(p, 0, i), r1 = pairOfFour(p, 1, i);
+        const __m256 r2 = pairOfFour(p, 2, i), r3 = pairOfFour(p, 3, i);
+        const __m256d t0 = _mm256_castps_pd(_mm256_unpacklo_ps(r0, r1));
+        const __m256d t1 = _mm256_castps_pd(_mm256_unpackhi_ps(r0, r1));
+        const __m256d t2 = _mm256_castps_pd(_mm256_unpacklo_ps(r2, r3));
+        const __m256d t3 = _mm256_castps_pd(_mm256_unpackhi_ps(r2, r3));
+        statsStepEight(s, _mm256_castpd_ps(_mm256_unpacklo_pd(t0, t2)));
+        statsStepEight(s, _mm256_castpd_ps(_mm256_unpackhi_pd(t0, t2)));
+        statsStepEight(s, _mm256_castpd_ps(_mm256_unpacklo_pd(t1, t3)));
+        statsStepEight(s, _mm256_castpd_ps(_mm256_unpackhi_pd(t1, t3)));
+    }
+    _mm256_storeu_pd(sums, s.sums0);
+    _mm256_storeu_pd(sums + 4, s.sums1);
+    _mm256_storeu_ps(lows, s.lo);
+    _mm256_storeu_ps(highs, s.hi);
+    for (int k = 0; k < 8; ++k) a[k] = {sums[k], lows[k], highs[k]};
+}
+#endif
+
+#ifdef VELMORA_WIDE_KERNELS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// The sixteen running states, lane 4b + j the trace 4b + j.
+struct StatsSixteen {
+    __m512d sums0, sums1;
+    __m512 lo, hi;
+};
+
+[[VELMORA_WIDE, gnu::always_inline]] inline void statsStepSixteen(StatsSixteen& s, __m512 v)
+{
+    const __m512 square = _mm512_mul_ps(v, v);
+    s.sums0 = _mm512_add_pd(s.sums0, _mm512_cvtps_pd(_mm512_castps512_ps256(square)));
+    s.sums1 = _mm512_add_pd(s.sums1, _mm512_cvtps_pd(_mm512_extractf32x8_ps(square, 1)));
+    s.lo = _mm512_min_ps(v, s.lo);
+    s.hi = _mm512_max_ps(v, s.hi);
+}
+
+// Samples i..i + 3 of the traces k, k + 4, k + 8 and k + 12, in the four
+// quarters.
+[[VELMORA_WIDE, gnu::always_inline]] inline __m512 quadOfFour(const float* const* p, int k, uint64_t i)
+{
+    __m512 r = _mm512_castps128_ps512(_mm_loadu_ps(p[k] + i));
+    r = _mm512_insertf32x4(r, _mm_loadu_ps(p[k + 4] + i), 1);
+    r = _mm512_insertf32x4(r, _mm_loadu_ps(p[k + 8] + i), 2);
+    return _mm512_insertf32x4(r, _mm_loadu_ps(p[k + 12] + i), 3);
+}
+
+[[VELMORA_WIDE]] void statsSixteen(const float* const* p, uint64_t count, SampleStats* a)
+{
+    double sums[16];
+    float lows[16], highs[16];
+    for (int k = 0; k < 16; ++k) {
+        sums[k] = a[k].sum;
+        lows[k] = a[k].lo;
+        highs[k] = a[k].hi;
+    }
+    StatsSixteen s{_mm512_loadu_pd(sums), _mm512_loadu_pd(sums + 8), _mm512_loadu_ps(lows), _mm512_loadu_ps(highs)};
+    for (uint64_t i = 0; i + 4 <= count; i += 4) {
+        // As in statsEight, four traces a quarter.
+        const __m512 r0 = quadOfFour(p, 0, i), r1 = quadOfFour(p, 1, i);
+        const __m512 r2 = quadOfFour(p, 2, i), r3 = quadOfFour(p, 3, i);
+        const __m512d t0 = _mm512_castps_pd(_mm512_unpacklo_ps(r0, r1));
+        const __m512d t1 = _mm512_castps_pd(_mm512_unpackhi_ps(r0, r1));
+        const __m512d t2 = _mm512_castps_pd(_mm512_unpacklo_ps(r2, r3));
+        const __m512d t3 = _mm512_castps_pd(_mm512_unpackhi_ps(r2, r3));
+        statsStepSixteen(s, _mm512_castpd_ps(_mm512_unpacklo_pd(t0, t2)));
+        statsStepSixteen(s, _mm512_castpd_ps(_mm512_unpackhi_pd(t0, t2)));
+        statsStepSixteen(s, _mm512_castpd_ps(_mm512_unpacklo_pd(t1, t3)));
+        statsStepSixteen(s, _mm512_castpd_ps(_mm512_unpackhi_pd(t1, t3)));
+    }
+    _mm512_storeu_pd(sums, s.sums0);
+    _mm512_storeu_pd(sums + 8, s.sums1);
+    _mm512_storeu_ps(lows, s.lo);
+    _mm512_storeu_ps(highs, s.hi);
+    for (int k = 0; k < 16; ++k) a[k] = {sums[k], lows[k], highs[k]};
+}
+#pragma GCC diagnostic pop
+#endif
+
+// Four traces of one length whose chains of dependent additions are
+// interleaved, where no vector form takes them.
+void statsFour(const float* const* p, uint64_t count, SampleStats* a)
+{
+    for (uint64_t i = 0; i < count; ++i) {
+        statsStep(a[0], p[0][i]);
+        statsStep(a[1], p[1][i]);
+        statsStep(a[2], p[2][i]);
+        statsStep(a[3], p[3][i]);
+    }
+}
+
+// The traces of one group of the statistics pass.
+constexpr int kStatsGroup = 16;
 }  // namespace
 
 void add_data_stats_headers(const std::shared_ptr<Gather>& gather)
@@ -249,82 +416,90 @@ void compute_data_stats(const std::shared_ptr<Gather>& gather, bool flagDead,
     if (!gather || gather->traceCount() == 0) return;
     const StatsSlots slots = statsSlots(*gather);
     const int32_t hRms = slots.rms, hMin = slots.min, hMax = slots.max;
-    // The sums and extremes of each trace, each in its own order of samples.
-    // Four traces of one length are summed side by side, their chains of
-    // dependent additions interleaved.
-    struct Stats {
-        double sum = 1e-40;
-        float lo = std::numeric_limits<float>::infinity();
-        float hi = -std::numeric_limits<float>::infinity();
-        // The array's own extremes run from the first cell, as
-        // Array_Float_1D::update_min_max finds them.
-        float first = 0.0f;
-        float last = 0.0f;
-    };
-    const auto step = [](Stats& a, float v) {
-        a.sum += static_cast<double>(v * v);
-        a.lo = std::min(a.lo, v);
-        a.hi = std::max(a.hi, v);
-        if (a.first > v) a.first = v;
-        if (v > a.last) a.last = v;
-    };
-    const auto finish = [&](Trace& t, const std::shared_ptr<Array_Float_1D>& x, Stats& a) {
+    const auto finish = [&](Trace& t, const std::shared_ptr<Array_Float_1D>& x, const SampleStats& a) {
         const uint64_t n = x ? x->length : 0;
         t.setHeader(hRms, n ? std::sqrt(a.sum / static_cast<double>(n)) : 0.0);
         t.setHeader(hMin, a.lo);
         t.setHeader(hMax, a.hi);
         if (!flagDead || !x) return;
         if (n) {
-            x->min_value = a.first;
-            x->max_value = a.last;
+            // The array's own extremes run from the first cell, as
+            // Array_Float_1D::update_min_max finds them: from a first cell
+            // that is not a number they never move; from any other, the first
+            // step of lo and hi leaves that cell, and their later steps are
+            // the same.
+            const float x0 = x->m_data[0];
+            const bool stuck = x0 != x0;
+            x->min_value = stuck ? x0 : a.lo;
+            x->max_value = stuck ? x0 : a.hi;
             x->minmax_stale = false;
         } else {
             x->update_min_max();
         }
         flagDeadFromExtremes(t, *x);
     };
-    const auto start = [](const std::shared_ptr<Array_Float_1D>& x) {
-        Stats a;
-        if (x && x->length) a.first = a.last = x->m_data[0];
-        return a;
-    };
-    constexpr int64_t kSide = 4;
+#ifdef VELMORA_WIDE_KERNELS
+    const bool wide = wide_array_kernels();
+#endif
     const Gather::TraceList list(*gather);
     const std::vector<Trace*>& traces = list.traces();
-    const auto groups = static_cast<int64_t>((traces.size() + kSide - 1) / kSide);
-    WorkerPool::in_blocks(groups, 16, [&](int64_t g) {
-        Trace* t[kSide] = {};
-        std::shared_ptr<Array_Float_1D> x[kSide];
-        Stats a[kSide];
+    const auto groups = static_cast<int64_t>((traces.size() + kStatsGroup - 1) / kStatsGroup);
+    WorkerPool::in_blocks(groups, Gather::kFillBlock / kStatsGroup, [&](int64_t g) {
+        Trace* t[kStatsGroup] = {};
+        std::shared_ptr<Array_Float_1D> x[kStatsGroup];
+        const float* p[kStatsGroup] = {};
+        SampleStats a[kStatsGroup];
         int m = 0;
-        for (size_t i = static_cast<size_t>(g * kSide); i < traces.size() && m < kSide; ++i, ++m) {
+        for (size_t i = static_cast<size_t>(g * kStatsGroup); i < traces.size() && m < kStatsGroup; ++i, ++m) {
             t[m] = traces[i];
             if (t[m]) x[m] = samplesOf(*t[m]);
-            a[m] = start(x[m]);
+            if (x[m]) p[m] = x[m]->m_data;
         }
-        bool side = m == kSide;
-        for (int k = 0; k < m && side; ++k) side = t[k] && x[k] && x[k]->length == x[0]->length;
-        if (side) {
-            const float* p0 = x[0]->m_data;
-            const float* p1 = x[1]->m_data;
-            const float* p2 = x[2]->m_data;
-            const float* p3 = x[3]->m_data;
-            for (uint64_t i = 0, n = x[0]->length; i < n; ++i) {
-                step(a[0], p0[i]);
-                step(a[1], p1[i]);
-                step(a[2], p2[i]);
-                step(a[3], p3[i]);
+        // Whether the `w` traces from k all have samples, of one length.
+        const auto sameLength = [&](int k, int w) {
+            if (k + w > m) return false;
+            for (int j = k; j < k + w; ++j)
+                if (!x[j] || x[j]->length != x[k]->length) return false;
+            return true;
+        };
+        // Traces side by side where the run from k allows, the widest form
+        // first, else one by one; the samples after the last whole four of a
+        // vector form one by one.
+        for (int k = 0; k < m;) {
+            if (!x[k]) {
+                ++k;
+                continue;
             }
-        } else {
-            for (int k = 0; k < m; ++k)
-                if (x[k])
-                    for (uint64_t i = 0; i < x[k]->length; ++i) step(a[k], x[k]->m_data[i]);
+            const uint64_t n = x[k]->length;
+            int w = 1;
+            uint64_t done = 0;
+#ifdef VELMORA_WIDE_KERNELS
+            if (w == 1 && wide && sameLength(k, 16)) {
+                statsSixteen(p + k, n, a + k);
+                w = 16;
+                done = n / 4 * 4;
+            }
+#endif
+#ifdef __AVX__
+            if (w == 1 && sameLength(k, 8)) {
+                statsEight(p + k, n, a + k);
+                w = 8;
+                done = n / 4 * 4;
+            }
+#endif
+            if (w == 1 && sameLength(k, 4)) {
+                statsFour(p + k, n, a + k);
+                w = 4;
+                done = n;
+            }
+            for (int j = k; j < k + w; ++j) statsRest(a[j], p[j], done, n);
+            k += w;
         }
         for (int k = 0; k < m; ++k)
             if (t[k]) finish(*t[k], x[k], a[k]);
         if (then)
             for (int k = 0; k < m; ++k)
-                if (t[k]) then(static_cast<int32_t>(g * kSide + k), *t[k]);
+                if (t[k]) then(static_cast<int32_t>(g * kStatsGroup + k), *t[k]);
     });
 }
 

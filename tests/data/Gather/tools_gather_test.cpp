@@ -1,6 +1,7 @@
 #include "data/Gather/tools_gather.h"
 
 #include "data/Gather/gather.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
@@ -13,7 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace Tarnwick;
 using Tarnwick::Test::gatherOfSamples;
@@ -598,8 +602,7 @@ TEST(Tools_Gather, ManyTracesGetTheirOwnStatisticsAndPolarity)
     const int32_t n = 1100;
     std::vector<std::vector<float>> samples;
     for (int32_t i = 0; i < n; ++i) {
-        // Four traces of one length go side by side; a group with a longer one
-        // goes trace by trace.
+        // Traces of one length go side by side; a longer one breaks the run.
         std::vector<float> s(i % 10 == 9 ? 41 : 37);
         for (size_t k = 0; k < s.size(); ++k) s[k] = i % 7 == 3 ? 0.0f : std::sin(0.3f * float(k) + float(i)) * float(i);
         samples.push_back(s);
@@ -625,6 +628,178 @@ TEST(Tools_Gather, ManyTracesGetTheirOwnStatisticsAndPolarity)
         EXPECT_EQ(std::memcmp(a->getSamples()->m_data, b->getSamples()->m_data, samples[size_t(i)].size() * sizeof(float)),
                   0);
     }
+}
+
+namespace {
+
+uint64_t bitsOf(double v)
+{
+    uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+uint32_t bitsOf(float v)
+{
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+// What the statistics pass must leave on a trace of these samples, one
+// sample after the other.
+struct ExpectedStats {
+    double rms, min, max;
+    float first, last;
+    bool dead;
+};
+
+ExpectedStats expectedStats(const std::vector<float>& s)
+{
+    double sum = 1e-40;
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -std::numeric_limits<float>::infinity();
+    float first = s.empty() ? 0.0f : s[0];
+    float last = first;
+    for (const float v : s) {
+        sum += static_cast<double>(v * v);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        if (first > v) first = v;
+        if (v > last) last = v;
+    }
+    const double rms = s.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(s.size()));
+    return {rms, lo, hi, first, last, first == 0.0f && last == 0.0f};
+}
+
+// Samples of trace `k` of `n`: values of their own for every trace and
+// sample, of magnitudes far apart (so that a sum in another order rounds
+// otherwise), with the values that decide the extremes or the sum mixed in.
+// Every third trace from the first takes not-a-number (first or later) and
+// infinities and squares beyond the floats among them; the others, zeros of
+// either sign and subnormals, and keep a finite sum. Every seventh trace is
+// only zeros (of either sign, in either order), every eleventh a first
+// not-a-number and then zeros.
+std::vector<float> awkwardSamples(int k, size_t n)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float finite[] = {-0.0f, 0.0f, tiny, -3 * tiny, 1e-30f, -0.0f};
+    const float beyond[] = {nan, -nan, inf, -inf, 3e20f, -2e25f};
+    std::vector<float> s(n);
+    uint32_t state = 2654435761u * static_cast<uint32_t>(k + 1);
+    for (size_t i = 0; i < n; ++i) {
+        state = state * 1664525u + 1013904223u;
+        if (k % 7 == 3)
+            s[i] = (state >> 28) & 1 ? -0.0f : 0.0f;
+        else if (k % 11 == 5)
+            s[i] = i == 0 ? nan : 0.0f;
+        else if ((state >> 24) % 4 == 0)
+            s[i] = ((state >> 8) & 1) && k % 3 == 0 ? beyond[(state >> 12) % 6] : finite[(state >> 12) % 6];
+        else
+            s[i] = std::ldexp(static_cast<float>(k + 1) * 0.37f - static_cast<float>(i) * 0.011f,
+                              static_cast<int>((state >> 16) % 40) - 20);
+    }
+    return s;
+}
+
+}  // namespace
+
+// The statistics, sample extremes and dead flags of each trace are those of
+// its own samples taken one after the other, bit for bit, whichever form of
+// the pass takes it: traces of every length side by side, lengths that do not
+// fill the last vector step, a last group of fewer traces, groups of mixed
+// lengths; then() sees each trace once, after its statistics.
+TEST(Tools_Gather, DataStatsSideBySideAreThoseOfOneTraceAtATime)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::string what;
+        std::vector<std::vector<float>> traces;
+    };
+    std::vector<Case> cases;
+    for (const size_t n : {0, 1, 2, 3, 4, 5, 8, 17, 403}) {
+        Case c{"37 traces of " + std::to_string(n) + " samples", {}};
+        for (int k = 0; k < 37; ++k) c.traces.push_back(awkwardSamples(k, n));
+        cases.push_back(c);
+    }
+    Case mixed{"mixed lengths", {}};
+    for (int k = 0; k < 70; ++k) {
+        // Runs of 16, 8, 4 and single traces of one length between others.
+        const size_t n = k < 16 ? 21 : k < 24 ? 9 : k < 27 ? 6 : k < 31 ? 13 : k % 3 == 0 ? 2 : 11;
+        mixed.traces.push_back(awkwardSamples(k, n));
+    }
+    cases.push_back(mixed);
+    // Zeros of either sign first, then of the other, in every lane; a lone
+    // not-a-number in one lane.
+    Case zeros{"zeros of either sign", {}};
+    for (int k = 0; k < 32; ++k) {
+        std::vector<float> s(6, k % 2 ? -0.0f : 0.0f);
+        for (size_t i = static_cast<size_t>(k % 5); i < s.size(); ++i) s[i] = k % 2 ? 0.0f : -0.0f;
+        if (k == 13) s[3] = nan;
+        zeros.traces.push_back(s);
+    }
+    cases.push_back(zeros);
+
+    // Of two not-a-number squares a sum keeps the one the compiler puts
+    // first (in a scalar pass too), so which of them an RMS of not-a-number
+    // shows may differ; every other RMS is the same bit for bit.
+    const auto sameRms = [](double a, double b) { return bitsOf(a) == bitsOf(b) || (std::isnan(a) && std::isnan(b)); };
+    for (const bool wide : {true, false}) {
+        set_wide_array_kernels(wide);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what + (wide ? "" : ", 256-bit forms"));
+            // The pass reads the working samples, set here to exactly the
+            // samples of the case (a copy holds ten at least, and the arrays
+            // of a trace of no samples hold none).
+            std::vector<std::vector<float>> made = c.traces;
+            for (auto& s : made)
+                if (s.empty()) s = {1.0f};
+            auto g = gatherOfSamples(made);
+            const auto count = static_cast<int32_t>(c.traces.size());
+            std::vector<ExpectedStats> expected;
+            for (int32_t i = 0; i < count; ++i) {
+                const std::vector<float>& s = c.traces[size_t(i)];
+                auto t = g->getTrace(i, false);
+                if (s.empty()) {
+                    t->m_samples->length = 0;
+                    t->m_workingSamples->length = 0;
+                } else {
+                    t->m_workingSamples->set_data(s.size(), s.data(), true);
+                }
+                expected.push_back(expectedStats(s));
+            }
+            std::vector<int> seen(c.traces.size(), 0);
+            std::vector<int> rmsBefore(c.traces.size(), 0);
+            Tools_Gather::compute_data_stats(g, true, [&](int32_t i, Trace& t) {
+                ++seen[static_cast<size_t>(i)];
+                rmsBefore[static_cast<size_t>(i)] =
+                    sameRms(t.getHeader(g->headerIndex("Trace", "Data_RMS")), expected[size_t(i)].rms);
+            });
+            const int32_t hRms = g->headerIndex("Trace", "Data_RMS");
+            const int32_t hMin = g->headerIndex("Trace", "Data_Min");
+            const int32_t hMax = g->headerIndex("Trace", "Data_Max");
+            for (int32_t i = 0; i < count; ++i) {
+                const auto k = static_cast<size_t>(i);
+                const ExpectedStats& e = expected[k];
+                auto t = g->getTrace(i, false);
+                ASSERT_TRUE(sameRms(t->getHeader(hRms), e.rms)) << "trace " << i << " rms " << t->getHeader(hRms)
+                                                                 << " expected " << e.rms;
+                ASSERT_EQ(bitsOf(t->getHeader(hMin)), bitsOf(e.min)) << "trace " << i << " min " << e.min;
+                ASSERT_EQ(bitsOf(t->getHeader(hMax)), bitsOf(e.max)) << "trace " << i << " max " << e.max;
+                EXPECT_EQ(seen[k], 1) << "trace " << i;
+                EXPECT_EQ(rmsBefore[k], 1) << "trace " << i;
+                const auto x = t->getSamples();
+                EXPECT_FALSE(x->minmax_stale) << "trace " << i;
+                if (c.traces[k].empty()) continue;
+                ASSERT_EQ(bitsOf(x->min_value), bitsOf(e.first)) << "trace " << i;
+                ASSERT_EQ(bitsOf(x->max_value), bitsOf(e.last)) << "trace " << i;
+                ASSERT_EQ(t->getFlag("DeadTrace", !e.dead), e.dead) << "trace " << i;
+            }
+        }
+    }
+    set_wide_array_kernels(true);
 }
 
 TEST(Tools_Gather, KillsByShotStationAndTrace)
