@@ -1115,10 +1115,27 @@ void flag_dead_traces(std::shared_ptr<Gather> gather)
 void flag_killed_shot_traces(std::shared_ptr<Gather> gather)
 {
     if (!gather || gather->traceCount() == 0 || !gather->headerExists(Hdr::Shot, Hdr::Killed)) return;
-    const int32_t killed = gather->headerIndexAdd(Hdr::Shot, Hdr::Killed, kInt32);
-    const std::string dead = Hdr::DeadTrace;
-    gather->eachTraceInParallel(
-        [&](Trace& t) { t.setFlag(dead, t.getFlag(dead, false) || t.getHeaderInt(killed) != 0); });
+    KilledShotFlags flags(*gather);
+    gather->eachTraceInParallel([&](int32_t i, Trace& t) { flags.apply(static_cast<size_t>(i), t); });
+}
+
+KilledShotFlags::KilledShotFlags(Gather& gather) : m_dead(Hdr::DeadTrace)
+{
+    if (!gather.headerExists(Hdr::Shot, Hdr::Killed)) return;
+    m_killed = gather.headerIndexAdd(Hdr::Shot, Hdr::Killed, kInt32);
+    const auto n = static_cast<size_t>(std::max(0, gather.traceCount()));
+    m_seen.assign(n, 0);
+    m_before.assign(n, 0);
+}
+
+void KilledShotFlags::apply(size_t index, Trace& trace)
+{
+    if (m_killed < 0 || index >= m_seen.size()) return;
+    if (!m_seen[index]) {
+        m_seen[index] = 1;
+        m_before[index] = trace.getFlag(m_dead, false) ? 1 : 0;
+    }
+    trace.setFlag(m_dead, m_before[index] || trace.getHeaderInt(m_killed) != 0);
 }
 
 namespace {

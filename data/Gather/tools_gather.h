@@ -195,6 +195,22 @@ void obfuscate_coordinates(std::shared_ptr<Gather> gather, double centreEasting,
 void flag_dead_traces(std::shared_ptr<Gather> gather);
 // "DeadTrace" also on the traces whose ("Shot", "Killed") is not 0.
 void flag_killed_shot_traces(std::shared_ptr<Gather> gather);
+// What flag_killed_shot_traces does to each trace, for a pass of the
+// caller's over the gather's traces as they are now (nothing without the
+// header). A call again for an index, after the trace's header changed,
+// gives what one call after the change gives: the flag is made from the one
+// the trace had at the index's first call. Calls for one index must not
+// overlap.
+class KilledShotFlags {
+public:
+    explicit KilledShotFlags(Gather& gather);
+    void apply(size_t index, Trace& trace);
+
+private:
+    int32_t m_killed = -1;
+    std::string m_dead;
+    std::vector<char> m_seen, m_before;
+};
 // ("Shot", "Killed") = 1 (or 0) on the traces of the shot, then the gather's
 // kill flags are recomputed; nothing without ShotID or Killed.
 void set_shot_killed(std::shared_ptr<Gather> gather, int64_t shotID, bool killed);

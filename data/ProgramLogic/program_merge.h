@@ -545,8 +545,9 @@ public:
     void gather_polarity_update(const std::shared_ptr<Gather>& gather);
     // What gather_killed_update and then gather_polarity_update do, in one
     // pass over the traces where the station table has nothing for the
-    // gather (no station IDs).
-    void gather_killed_polarity_update(const std::shared_ptr<Gather>& gather);
+    // gather (no station IDs); with `flagKilledShots`, then what
+    // Tools_Gather::flag_killed_shot_traces does, in the same pass.
+    void gather_killed_polarity_update(const std::shared_ptr<Gather>& gather, bool flagKilledShots = false);
     // Completes a CMP gather read from a CMP sort: connection shifts, option
     // "Plane" "CMP", merge geometry, offsets, azimuths, polygon flags and
     // polarity; with `refresh` also the trace-table headers of every

@@ -383,31 +383,42 @@ void Program_Merge::gather_polarity_update(const std::shared_ptr<Gather>& gather
     gather->applyPolarity();
 }
 
-void Program_Merge::gather_killed_polarity_update(const std::shared_ptr<Gather>& gather)
+void Program_Merge::gather_killed_polarity_update(const std::shared_ptr<Gather>& gather, bool flagKilledShots)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!gather || gather->traceCount() == 0) return;
     const auto shots = shot_table();
     const auto stations = station_table();
+    const auto separately = [&](const std::function<void()>& update) {
+        update();
+        if (flagKilledShots) Tools_Gather::flag_killed_shot_traces(gather);
+    };
     // Station headers would come between the shot table's: the separate
     // updates keep their order.
     if (stations && gather->headerExists(stations->m_name, stations->id_column_name())) {
-        gather_killed_update(gather);
-        gather_polarity_update(gather);
+        separately([&] {
+            gather_killed_update(gather);
+            gather_polarity_update(gather);
+        });
         return;
     }
     if (shots && gather->headerExists(shots->m_name, shots->id_column_name()) &&
         shots->column_exists(shots->id_column_name())) {
         // The headers first, where the updates add them, for the polarity
-        // rule to see.
+        // rule and the kill flags to see.
         GatherDictionary::findIndex(gather, shots->m_name, Hdr::Killed, 1);
         GatherDictionary::findIndex(gather, shots->m_name, Hdr::Polarity, 1);
         const Gather::PolarityRule rule = gather->polarityRule();
+        std::unique_ptr<Tools_Gather::KilledShotFlags> flags;
+        if (flagKilledShots) flags = std::make_unique<Tools_Gather::KilledShotFlags>(*gather);
         updateGatherColumns(*shots, gather, {{Hdr::Killed, true}, {Hdr::Polarity, false}},
-                            [&rule](Trace& trace) { rule.apply(trace); });
+                            [&](size_t i, Trace& trace) {
+                                rule.apply(trace);
+                                if (flags) flags->apply(i, trace);
+                            });
         return;
     }
-    gather->applyPolarity();
+    separately([&] { gather->applyPolarity(); });
 }
 
 bool Program_Merge::has_shot_gathers()

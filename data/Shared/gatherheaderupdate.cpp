@@ -29,15 +29,36 @@ bool isGeometryColumn(const std::string& name)
 // One table's part of a header update: the columns to copy, each with its
 // header slot (added before the traces are shared out), and the ID header.
 struct HeaderUpdate {
+    // How a column's cell becomes a header: through the column's own read,
+    // or, for the plain numeric columns, straight from their cells (rows
+    // below `rowLimit` lie inside every column, so such a read changes
+    // nothing), each widened to double as the column's read and the header
+    // write widen it.
+    enum class Cells : uint8_t { Read, Int32, Int64, Double, Float };
     struct Copied {
         IColumn* column;
         int32_t type;
         int32_t slot;
+        Cells cells;
+        const void* data;
     };
     Table* table = nullptr;
     int32_t idHeader = -1;
     std::vector<Copied> copied;
     uint64_t rowLimit = static_cast<uint64_t>(-1);
+
+    static Copied copiedOf(IColumn* column, int32_t type, int32_t slot)
+    {
+        if (type == ColumnType::Int32)
+            if (auto* c = dynamic_cast<Column_Int32*>(column)) return {column, type, slot, Cells::Int32, c->cells()};
+        if (type == ColumnType::Int64)
+            if (auto* c = dynamic_cast<Column_Int64*>(column)) return {column, type, slot, Cells::Int64, c->cells()};
+        if (type != ColumnType::Int32 && type != ColumnType::Int64) {
+            if (auto* c = dynamic_cast<Column_Double*>(column)) return {column, type, slot, Cells::Double, c->cells()};
+            if (auto* c = dynamic_cast<Column_Float*>(column)) return {column, type, slot, Cells::Float, c->cells()};
+        }
+        return {column, type, slot, Cells::Read, nullptr};
+    }
 
     // The trace's row by its ID into its temporary row (-9999 when none,
     // then named on standard output under `sharing`).
@@ -54,16 +75,34 @@ struct HeaderUpdate {
     // A row at or past a column's end would grow that column when read:
     // such traces wait for the calling thread.
     bool waits(const Trace& trace) const { return static_cast<uint64_t>(trace.m_tempTableRow) >= rowLimit; }
-    void fill(Trace& trace) const
+    // `direct` (for rows below `rowLimit` only, while no column has grown)
+    // reads the plain columns' cells and writes the header cells inside the
+    // trace's header row without the calls.
+    void fill(Trace& trace, bool direct) const
     {
         const auto row = static_cast<uint64_t>(trace.m_tempTableRow);
+        Array_Double_1D* headers = direct ? trace.m_headers.get() : nullptr;
         for (const Copied& c : copied) {
-            if (c.type == ColumnType::Int32)
-                trace.setHeaderInt(c.slot, c.column->getInt32(row));
-            else if (c.type == ColumnType::Int64)
-                trace.setHeaderInt64(c.slot, c.column->getInt64(row));
-            else
-                trace.setHeader(c.slot, c.column->getDouble(row));
+            double value;
+            switch (direct ? c.cells : Cells::Read) {
+            case Cells::Int32: value = static_cast<const int32_t*>(c.data)[row]; break;
+            case Cells::Int64: value = static_cast<double>(static_cast<const int64_t*>(c.data)[row]); break;
+            case Cells::Double: value = static_cast<const double*>(c.data)[row]; break;
+            case Cells::Float: value = static_cast<const float*>(c.data)[row]; break;
+            default:
+                if (c.type == ColumnType::Int32)
+                    value = c.column->getInt32(row);
+                else if (c.type == ColumnType::Int64)
+                    value = static_cast<double>(c.column->getInt64(row));
+                else
+                    value = c.column->getDouble(row);
+            }
+            if (headers && c.slot >= 0 && static_cast<uint64_t>(c.slot) < headers->length) {
+                headers->m_data[c.slot] = value;
+                headers->minmax_stale = true;
+            } else {
+                trace.setHeader(c.slot, value);
+            }
         }
     }
 };
@@ -91,7 +130,8 @@ bool prepareHeaderUpdate(Table& table, const std::shared_ptr<Gather>& gather, bo
         if (!allColumns && isGeometryColumn(name)) continue;
         if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather col " + name, true);
         const int32_t type = column->type();
-        update.copied.push_back({column.get(), type, GatherDictionary::findIndex(gather, table.m_name, name, type)});
+        update.copied.push_back(
+            HeaderUpdate::copiedOf(column.get(), type, GatherDictionary::findIndex(gather, table.m_name, name, type)));
         update.rowLimit = std::min(update.rowLimit, column->row_count());
     }
     return true;
@@ -157,7 +197,7 @@ bool GatherHeaderUpdate::apply(int32_t index, Trace& trace)
             m_updates->later.emplace_back(index, u);
             return false;
         }
-        update.fill(trace);
+        update.fill(trace, true);
     }
     return true;
 }
@@ -171,9 +211,9 @@ std::vector<int32_t> GatherHeaderUpdate::finish()
     std::vector<int32_t> indices;
     for (const auto& [i, from] : later) {
         Trace& trace = *m_gather->getTrace(i, false);
-        updates[from].fill(trace);
+        updates[from].fill(trace, false);
         for (size_t u = from + 1; u < updates.size(); ++u)
-            if (updates[u].findRow(trace, m_updates->sharing)) updates[u].fill(trace);
+            if (updates[u].findRow(trace, m_updates->sharing)) updates[u].fill(trace, false);
         indices.push_back(i);
     }
     return indices;
@@ -188,7 +228,7 @@ void GatherHeaderUpdate::run()
 
 bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
                          const std::vector<std::pair<std::string, bool>>& columns,
-                         const std::function<void(Trace&)>& then)
+                         const std::function<void(size_t, Trace&)>& then)
 {
     std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
     if (!gather || gather->traceCount() < 1) return false;
@@ -244,12 +284,12 @@ bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
                 size_t seen = firstMiss.load();
                 while (i < seen && !firstMiss.compare_exchange_weak(seen, i)) {
                 }
-                if (then) then(trace);
+                if (then) then(i, trace);
                 return;
             }
             trace.m_tempTableRow = row;
             if (trace.m_tempTableRow < 0) {
-                if (then) then(trace);
+                if (then) then(i, trace);
                 return;
             }
             for (const Target& target : targets) {
@@ -263,7 +303,7 @@ bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
             written[i] = 1;
             write(trace);
             trace.m_tempTableRow = -9999;
-            if (then) then(trace);
+            if (then) then(i, trace);
         });
         return firstMiss.load();
     };
@@ -281,7 +321,7 @@ bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
         for (const auto& column : columns) updateGatherColumns(table, gather, {column}, nullptr);
         if (then)
             WorkerPool::in_blocks(static_cast<int64_t>(traces.size()), Gather::kFillBlock,
-                                  [&](int64_t k) { then(*traces[static_cast<size_t>(k)]); });
+                                  [&](int64_t k) { then(static_cast<size_t>(k), *traces[static_cast<size_t>(k)]); });
         return true;
     }
     if (miss < traces.size()) {
@@ -290,11 +330,12 @@ bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
         lookUpAndWrite(miss);
     }
     if (!anyLong.load()) return true;
-    for (Trace* trace : traces) {
+    for (size_t i = 0; i < traces.size(); ++i) {
+        Trace* trace = traces[i];
         if (trace->m_tempTableRow < 0) continue;
         write(*trace);
         trace->m_tempTableRow = -9999;
-        if (then) then(*trace);
+        if (then) then(i, *trace);
     }
     return true;
 }

@@ -55,15 +55,16 @@ private:
 // For each (column, asFlag) what Table::gather_update_killed (true) or
 // gather_update_polarity (false) does with that column, in one pass over the
 // traces for all of them, the columns added in their order as separate calls
-// add them. `then` (when set) runs on each trace in use after its values, in
-// the same pass, and again on a trace whose values change later in the call
-// (after a rebuild of the ID map, or when written on the calling thread): it
-// must give the same result when run again. Where the table's ID map must be
+// add them. `then` (when set) runs on each trace in use, with its index in the
+// gather, after its values, in the same pass, and again on a trace whose
+// values change later in the call (after a rebuild of the ID map, or when
+// written on the calling thread): it must give the same result when run
+// again. Calls for one index never overlap. Where the table's ID map must be
 // rebuilt, the columns are made one by one, each in the map the separate
 // calls would use. False, with nothing done, when the gather or the table
 // lacks the ID. Locks the table.
 bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
                          const std::vector<std::pair<std::string, bool>>& columns,
-                         const std::function<void(Trace&)>& then);
+                         const std::function<void(size_t, Trace&)>& then);
 
 }  // namespace Tarnwick

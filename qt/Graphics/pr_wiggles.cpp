@@ -91,12 +91,16 @@ void PR_Wiggles::setGather(std::shared_ptr<Gather> gather)
 void PR_Wiggles::resetDisplayState()
 {
     if (!m_gather) return;
-    m_gather->eachTraceInParallel([](Trace& t) {
-        t.m_screenColumn = kNotPlacedColumn;
-        t.m_displayPosition = kNotPlaced;
-        t.m_displayed = false;
-        t.m_visible = 0;
-    });
+    // A few fields per trace: written here faster than the workers could be
+    // woken for them.
+    const Gather::TraceList list(*m_gather);
+    for (Trace* t : list.traces()) {
+        if (!t) continue;
+        t->m_screenColumn = kNotPlacedColumn;
+        t->m_displayPosition = kNotPlaced;
+        t->m_displayed = false;
+        t->m_visible = 0;
+    }
 }
 
 void PR_Wiggles::setPickEntry(const std::string& table, const std::string& column, const QColor& colour,

@@ -1061,10 +1061,14 @@ void ShotReceiverStackWidget::processGather()
         if (working) {
             // The copies' working samples are left unset: applying the
             // polarity makes them from the stored samples. The merge's
-            // kill and polarity update applies the polarity itself.
-            if (m_merge) m_merge->gather_killed_polarity_update(working);
-            Tools_Gather::flag_killed_shot_traces(working);
-            if (!m_merge) working->applyPolarity();
+            // kill and polarity update applies the polarity and flags the
+            // traces of killed shots itself.
+            if (m_merge) {
+                m_merge->gather_killed_polarity_update(working, true);
+            } else {
+                Tools_Gather::flag_killed_shot_traces(working);
+                working->applyPolarity();
+            }
             m_processedGather = m_streamEditor->m_sequence->processGather(working);
             m_streamEditor->showRunTime();
         }

@@ -1,6 +1,7 @@
 #include "data/Shared/table.h"
 
 #include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/gatherheaderupdate.h"
 #include "tests/tools/testsupport.h"
@@ -214,7 +215,8 @@ TEST(TableGather, ShotTableOfAGatherComesBack)
 // byte: two tables of one name (the second's column wins), a column shorter
 // than its table (its rows wait for the calling thread), kills and
 // polarities from a table whose stale ID map the update rebuilds, unknown
-// IDs, and the polarity applied in the kill and polarity pass.
+// IDs, and the polarity and the kill flags applied in the kill and polarity
+// pass.
 TEST(TableGather, OnePassUpdatesGiveWhatSeparateCallsGive)
 {
     struct Tables {
@@ -257,7 +259,11 @@ TEST(TableGather, OnePassUpdatesGiveWhatSeparateCallsGive)
     const auto makeGather = [&] {
         auto g = gatherOfShots(ids);
         const std::vector<float> samples = {1.0f, -2.0f, 3.5f, 0.0f};
-        for (int32_t i = 0; i < g->traceCount(); ++i) g->getTrace(i, false)->setSamples(4, samples.data(), true);
+        for (int32_t i = 0; i < g->traceCount(); ++i) {
+            g->getTrace(i, false)->setSamples(4, samples.data(), true);
+            // Some traces dead already, whatever their shot.
+            if (i % 13 == 0) g->getTrace(i, false)->setFlag("DeadTrace", true);
+        }
         return g;
     };
     const auto record = [](const std::shared_ptr<Gather>& g) {
@@ -273,6 +279,7 @@ TEST(TableGather, OnePassUpdatesGiveWhatSeparateCallsGive)
     a.merge->gather_update_killed(separate);
     a.merge->gather_update_polarity(separate);
     separate->applyPolarity();
+    Tools_Gather::flag_killed_shot_traces(separate);
 
     const Tables b = makeTables();
     ASSERT_LT(b.own->m_columns[1]->row_count(), static_cast<uint64_t>(b.own->row_count()));
@@ -281,12 +288,22 @@ TEST(TableGather, OnePassUpdatesGiveWhatSeparateCallsGive)
     GatherDictionary::findIndex(joined, "Shot", "Killed", 1);
     GatherDictionary::findIndex(joined, "Shot", "Polarity", 1);
     const Gather::PolarityRule rule = joined->polarityRule();
+    // The kill flags in the same pass, though the stale map makes the
+    // update write some traces' kills twice.
+    Tools_Gather::KilledShotFlags flags(*joined);
     ASSERT_TRUE(updateGatherColumns(*b.merge, joined, {{"Killed", true}, {"Polarity", false}},
-                                    [&rule](Trace& t) { rule.apply(t); }));
+                                    [&](size_t i, Trace& t) {
+                                        rule.apply(t);
+                                        flags.apply(i, t);
+                                    }));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(record(separate) == record(joined));
     EXPECT_GT(separate->negativePolarityCount(), 0);
     EXPECT_EQ(separate->negativePolarityCount(), joined->negativePolarityCount());
-    for (int32_t i = 0; i < separate->traceCount(); ++i)
+    int32_t dead = 0;
+    for (int32_t i = 0; i < separate->traceCount(); ++i) {
         ASSERT_EQ(separate->getTrace(i, false)->m_tempTableRow, joined->getTrace(i, false)->m_tempTableRow) << i;
+        if (separate->getTrace(i, false)->getFlag("DeadTrace", false)) ++dead;
+    }
+    EXPECT_GT(dead, separate->traceCount() / 13);
 }
