@@ -1217,13 +1217,16 @@ Gather::TraceList::~TraceList()
     --t_traceListDepth;
 }
 
-void Gather::eachTraceInParallel(const std::function<void(int32_t, Trace&)>& fn)
+void Gather::eachTraceInParallel(const std::function<void(int32_t, Trace&)>& fn, unsigned workers)
 {
     const TraceList list(*this);
     const std::vector<Trace*>& traces = list.traces();
-    forBlocks(static_cast<int64_t>(traces.size()), [&](int64_t i) {
-        if (Trace* t = traces[static_cast<size_t>(i)]) fn(static_cast<int32_t>(i), *t);
-    });
+    forBlocks(
+        static_cast<int64_t>(traces.size()),
+        [&](int64_t i) {
+            if (Trace* t = traces[static_cast<size_t>(i)]) fn(static_cast<int32_t>(i), *t);
+        },
+        workers);
 }
 
 void Gather::copyIntoSlot(size_t at, Trace& source, bool workingSamples)
@@ -1406,7 +1409,7 @@ void killedFlagsPass(Gather& gather, const bool* show, const std::function<void(
         t.setFlag(killedKey, any);
         if (show) t.setFlag(showKey, !hidden);
         if (then) then(i, t);
-    });
+    }, Gather::kCopyWorkers);
 }
 
 }  // namespace

@@ -489,9 +489,10 @@ public:
     // this gather (its mutex is held meanwhile). At most `workers` threads
     // take part (0: all; `kCopyWorkers` for fills that only copy).
     static constexpr int64_t kFillBlock = 64;
-    // The threads that make trace copies (and blank traces that only copy): filling sample
-    // arrays is bound by the memory's bandwidth, which this many threads
-    // take up; more would only wait for it, at the cost of processor time.
+    // The threads that make trace copies (and blank traces that only copy),
+    // and that run passes doing little with each trace: those are bound by
+    // the memory's bandwidth, which this many threads take up; more would
+    // only wait for it, at the cost of processor time.
     static constexpr unsigned kCopyWorkers = 8;
     void newBlankTraces(int32_t count, bool samplesOverwritten,
                         const std::function<void(int32_t, const std::shared_ptr<Trace>&)>& fill,
@@ -511,8 +512,9 @@ public:
     // worker pool in blocks, each trace to one thread: fn may change its
     // trace and nothing else (headers of slots the dictionary already has).
     void eachTraceInParallel(const std::function<void(Trace&)>& fn);
-    // The same with each trace's index.
-    void eachTraceInParallel(const std::function<void(int32_t, Trace&)>& fn);
+    // The same with each trace's index, on at most `workers` threads (0:
+    // all; `kCopyWorkers` for passes that do little with each trace).
+    void eachTraceInParallel(const std::function<void(int32_t, Trace&)>& fn, unsigned workers = 0);
     // The next trace slots, each holding what `source.copy(workingSamples)`
     // makes of its source, copies of more than a few megabytes made on the
     // worker pool: a spare that nothing outside the gather holds is made

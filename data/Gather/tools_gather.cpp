@@ -500,7 +500,7 @@ void compute_data_stats(const std::shared_ptr<Gather>& gather, bool flagDead,
         if (then)
             for (int k = 0; k < m; ++k)
                 if (t[k]) then(static_cast<int32_t>(g * kStatsGroup + k), *t[k]);
-    });
+    }, Gather::kCopyWorkers);
 }
 
 void window_qc(std::shared_ptr<Gather> gather, int32_t w)
@@ -1116,7 +1116,8 @@ void flag_killed_shot_traces(std::shared_ptr<Gather> gather)
 {
     if (!gather || gather->traceCount() == 0 || !gather->headerExists(Hdr::Shot, Hdr::Killed)) return;
     KilledShotFlags flags(*gather);
-    gather->eachTraceInParallel([&](int32_t i, Trace& t) { flags.apply(static_cast<size_t>(i), t); });
+    gather->eachTraceInParallel([&](int32_t i, Trace& t) { flags.apply(static_cast<size_t>(i), t); },
+                                Gather::kCopyWorkers);
 }
 
 KilledShotFlags::KilledShotFlags(Gather& gather) : m_dead(Hdr::DeadTrace)

@@ -304,7 +304,7 @@ bool updateGatherColumns(Table& table, const std::shared_ptr<Gather>& gather,
             write(trace);
             trace.m_tempTableRow = -9999;
             if (then) then(i, trace);
-        });
+        }, Gather::kCopyWorkers);
         return firstMiss.load();
     };
     const size_t miss = lookUpAndWrite(0);
