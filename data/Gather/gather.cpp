@@ -2040,6 +2040,15 @@ void Gather::sortHeader(const std::string& table, const std::string& column, boo
     sortByKeys<double>(h, h, false, ascending);
 }
 
+void Gather::sortHeader(const std::string& table, const std::string& column, bool ascending,
+                        const std::vector<double>& keys)
+{
+    if (!headerExists(table, column)) return;
+    bool inOrder = keys.size() == static_cast<size_t>(std::max(0, traceCount()));
+    for (size_t i = 1; i < keys.size() && inOrder; ++i) inOrder = before(keys[i - 1], keys[i], ascending);
+    if (!inOrder) sortHeader(table, column, ascending);
+}
+
 void Gather::sortTwoHeaders_Int64(const std::string& table1, const std::string& column1, const std::string& table2,
                                   const std::string& column2, bool ascending)
 {

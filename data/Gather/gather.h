@@ -661,6 +661,14 @@ public:
     void sortTwoHeaders(const std::string& table1, const std::string& column1, const std::string& table2,
                         const std::string& column2, bool ascending);
     void sortHeader(const std::string& table, const std::string& column, bool ascending);
+    // The same for a caller that read each trace's key (the header's cell,
+    // in trace order) as it made the traces, and set the traces' sort
+    // fields to it: keys in strictly rising (or falling) order have one
+    // sorted order, the one they are in, found without a pass over the
+    // traces. Other keys, or a count that is not the trace count, sort as
+    // sortHeader does.
+    void sortHeader(const std::string& table, const std::string& column, bool ascending,
+                    const std::vector<double>& keys);
     void sortTwoHeaders_Int64(const std::string& table1, const std::string& column1, const std::string& table2,
                               const std::string& column2, bool ascending);
     void sortHeader_Int64(const std::string& table, const std::string& column, bool ascending);

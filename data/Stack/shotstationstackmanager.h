@@ -198,8 +198,11 @@ private:
         const auto it = m.find(b);
         return it == m.end() ? nullptr : it->second;
     }
+    // The gather of the rows, sorted by the plane's header `sortColumn`
+    // (ascending) when one is given and the gather has it.
     std::shared_ptr<Gather> gather_rows(bool station, int32_t branch, const std::vector<int64_t>& rows,
-                                        size_t limit, const std::vector<double>* positions, Gather* spares);
+                                        size_t limit, const std::vector<double>* positions, Gather* spares,
+                                        const std::string* sortColumn = nullptr);
     void picks_to_table(bool station, int32_t branch, const std::shared_ptr<Gather>& gather,
                         const std::string& column);
     std::shared_ptr<TableFileManager> manager(int32_t branch, bool shots);

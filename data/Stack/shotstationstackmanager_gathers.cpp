@@ -12,6 +12,7 @@
 #include "data/Shared/table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 
 namespace Tarnwick {
@@ -40,7 +41,7 @@ std::vector<int64_t> rowsWithValue(Table* table, const std::string& column, int6
 std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int32_t branch,
                                                                const std::vector<int64_t>& rows, size_t limit,
                                                                const std::vector<double>* positions,
-                                                               Gather* spares)
+                                                               Gather* spares, const std::string* sortColumn)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::string tableName = station ? "Station" : "Shot";
@@ -107,15 +108,34 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int
     if (!taken.empty())
         update = std::make_unique<GatherHeaderUpdate>(
             g, std::vector<Table::GatherSource>{{geometry.get(), true}, {own.get(), false}});
+    // Each trace's sort key as it is made, so that rows already in the key's
+    // order (as a group's rows mostly are) need no second pass to find it.
+    const int32_t hSort = sortColumn ? g->headerIndex(tableName, *sortColumn) : -1;
+    std::vector<double> keys(hSort >= 0 ? taken.size() : 0);
+    std::atomic<bool> keysRead{true};
     g->newBlankTraces(static_cast<int32_t>(taken.size()), overwritten, [&](int32_t k, const std::shared_ptr<Trace>& t) {
         const Taken& r = taken[static_cast<size_t>(k)];
         t->setSamples(sampleCount, r.from, true);
         t->setHeaderInt64(hID, r.id);
         t->setHeaderInt64(hRow, r.row);
         if (hPos >= 0) t->setHeader(hPos, positionOf[static_cast<size_t>(k)]);
-        update->apply(k, *t);
+        const bool done = update->apply(k, *t);
+        if (hSort < 0) return;
+        // A trace that waits for finish, or a key past its header row
+        // (which the sort's read would grow), leaves the sort to its pass.
+        if (!done || !t->m_headers || static_cast<uint64_t>(hSort) >= t->m_headers->length) {
+            keysRead.store(false, std::memory_order_relaxed);
+            return;
+        }
+        const double key = t->m_headers->m_data[hSort];
+        keys[static_cast<size_t>(k)] = key;
+        t->m_sortDouble[0] = t->m_sortDouble[1] = key;
     }, Gather::kCopyWorkers);
     if (update) update->finish();
+    if (hSort >= 0 && g->traceCount() > 0) {
+        if (keysRead.load()) g->sortHeader(tableName, *sortColumn, true, keys);
+        else g->sortHeader(tableName, *sortColumn, true);
+    }
     if (badIDs > 0)
         VELMORA_REPORT("bad id: " + std::to_string(badIDs) + " " + tableName +
                        " rows whose branch ID differs from the geometry ID");
@@ -128,9 +148,7 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_shot_group(int32_t bra
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::vector<int64_t> rows = rowsWithValue(m_geomShots.get(), groupColumn, value);
-    auto g = gather_rows(false, branch, rows, kShotGroupLimit, nullptr, spares);
-    if (g->traceCount() > 0 && g->headerIndex("Shot", sortColumn) >= 0) g->sortHeader("Shot", sortColumn, true);
-    return g;
+    return gather_rows(false, branch, rows, kShotGroupLimit, nullptr, spares, &sortColumn);
 }
 
 std::shared_ptr<Gather> ShotStationStackManagerV2::gather_station_group(int32_t branch,
@@ -140,10 +158,7 @@ std::shared_ptr<Gather> ShotStationStackManagerV2::gather_station_group(int32_t 
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const std::vector<int64_t> rows = rowsWithValue(m_geomStations.get(), groupColumn, value);
-    auto g = gather_rows(true, branch, rows, kNoLimit, nullptr, spares);
-    if (g->traceCount() > 0 && g->headerIndex("Station", sortColumn) >= 0)
-        g->sortHeader("Station", sortColumn, true);
-    return g;
+    return gather_rows(true, branch, rows, kNoLimit, nullptr, spares, &sortColumn);
 }
 
 namespace {

@@ -422,6 +422,12 @@ TEST_F(ShotStationGathers, GroupLineAndSortForms)
     EXPECT_FLOAT_EQ(g->getTrace(0, false)->getSamples()->m_data[2], 3.0f);
     EXPECT_GE(g->headerIndex("Shot", "StackFold"), 0);  // branch columns as headers
     EXPECT_EQ(m_store->gather_shot_group(1, "LineNumber", "Easting", 7)->traceCount(), 0);
+    // Rows against the key's order are sorted; keys that are not numbers
+    // come last.
+    const int32_t down = m_shots->column_add("Down", ColumnType::Double);
+    for (int64_t r = 0; r < m_shots->row_count(); ++r)
+        m_shots->column_at(down)->setDouble(static_cast<uint64_t>(r), r == 3 ? std::nan("") : -r);
+    EXPECT_EQ(ids(m_store->gather_shot_group(1, "LineNumber", "Down", 2)), (std::vector<int64_t>{104, 102, 103}));
 
     // A line from (100, 0) to (300, 0): the rows at Northing 0 within 10 m,
     // the end points beyond the segment too.
