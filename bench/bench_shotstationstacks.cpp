@@ -26,6 +26,7 @@
 #include "tests/data/DelayTime/dt_testing.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -329,6 +330,9 @@ BENCHMARK(BM_CreateShotStationStack)->Arg(1)->Arg(8)->Iterations(1)->UseRealTime
 
 int main(int argc, char** argv)
 {
+    // The jobs' status messages need the application's event loop, as in
+    // the program's batch processes.
+    QCoreApplication app(argc, argv);
     interleaveRepetitions(argc, argv);
     QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
     folder() = dir.path().toStdString();

@@ -30,8 +30,7 @@
 #include "data/Stack/stack_old.h"
 #include "tests/tools/setup_saves.h"
 
-#include <QDir>
-#include <QTemporaryDir>
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -406,11 +405,14 @@ BENCHMARK(BM_ProfilesByGrid_GatherReads)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char** argv)
 {
+    // The jobs' status messages need the application's event loop, as in
+    // the program's batch processes.
+    QCoreApplication app(argc, argv);
     interleaveRepetitions(argc, argv);
-    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
-    folder() = dir.path().toStdString();
-    setenv("HOME", folder().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder() + "/.config").c_str(), 1);
+    // The merge's datasets are opened only inside a known data root.
+    const BenchDataRoot data;
+    folder() = data.path();
+    data.open();
     RatioSteps steps;
     steps.beforeRuns = [] {
         const bool same = sameStacks();

@@ -388,6 +388,9 @@ BENCHMARK(BM_SeparableSmooth)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    // The jobs' status messages need the application's event loop, as in
+    // the program's batch processes.
+    QCoreApplication app(argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--traces=", 9) == 0) {
             g_traces = std::max<int64_t>(kStations * kDatasets, std::atoll(argv[i] + 9));
