@@ -371,7 +371,7 @@ bool beforeRuns()
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QApplication app(argc, argv);
     interleaveRepetitions(argc, argv);
     const std::vector<Ratio> ratios = {

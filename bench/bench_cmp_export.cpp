@@ -101,7 +101,7 @@ bool build()
             }
         }
     SegyDictionary().writeFile(scratch() + "/empty.segy_csv");
-    std::fprintf(stderr, "bins %zu traces %lld\n", bins().size(), static_cast<long long>(binTraces()));
+    std::printf("bins %zu traces %lld\n", bins().size(), static_cast<long long>(binTraces()));
     return !bins().empty();
 }
 

@@ -242,10 +242,17 @@ struct IterationSetup {
     }
 };
 
+std::unique_ptr<IterationSetup>& iterationSetupSlot()
+{
+    static std::unique_ptr<IterationSetup> setup;
+    return setup;
+}
+
 IterationSetup& iterationSetup()
 {
-    static IterationSetup setup;
-    return setup;
+    std::unique_ptr<IterationSetup>& setup = iterationSetupSlot();
+    if (!setup) setup = std::make_unique<IterationSetup>();
+    return *setup;
 }
 
 void BM_DelayTimeIteration(benchmark::State& state)
@@ -322,12 +329,17 @@ int main(int argc, char** argv)
                         static_cast<double>(p.at("large")) / static_cast<double>(p.at("small")),
                         static_cast<long long>(p.at("large")), static_cast<long long>(p.at("small")));
     };
-    return runWithRatios(argc, argv,
-                         {
-                             {"job wall time, large vs small survey", "BM_Job/large/iterations:1/manual_time",
-                              "BM_Job/small/iterations:1/manual_time"},
-                             {"one delay-time iteration (memory) vs streaming read of the picks",
-                              "BM_DelayTimeIteration/real_time", "BM_StreamPickArrays/real_time"},
-                         },
-                         "Ratios (time / time of the comparison):", steps);
+    const int code = runWithRatios(
+        argc, argv,
+        {
+            {"job wall time, large vs small survey", "BM_Job/large/iterations:1/manual_time",
+             "BM_Job/small/iterations:1/manual_time"},
+            {"one delay-time iteration (memory) vs streaming read of the picks", "BM_DelayTimeIteration/real_time",
+             "BM_StreamPickArrays/real_time"},
+        },
+        "Ratios (time / time of the comparison):", steps);
+    // The job goes while the application lives: its end sends a status
+    // message.
+    iterationSetupSlot().reset();
+    return code;
 }

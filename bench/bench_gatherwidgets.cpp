@@ -282,7 +282,7 @@ BENCHMARK(BM_Grouping_HeaderPassAndCopy)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QApplication app(argc, argv);
     interleaveRepetitions(argc, argv);
     const std::vector<Ratio> ratios = {

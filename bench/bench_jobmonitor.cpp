@@ -144,7 +144,7 @@ int main(int argc, char** argv)
 {
     // The run's own home: the message receiver reads the user's data roots.
     const BenchDataRoot home;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("Cardovane++");
     QCoreApplication::setOrganizationName("Marlowind");

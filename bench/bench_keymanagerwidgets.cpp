@@ -201,7 +201,7 @@ int main(int argc, char** argv)
 {
     // The panel keeps its pick control versions in the home folder.
     static BenchDataRoot root;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QApplication app(argc, argv);
     root.open();
     interleaveRepetitions(argc, argv);

@@ -13,6 +13,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmora.h"
 #include "qt/MergeManager/tabbedwindow.h"
+#include "tests/tools/finishedrun_testing.h"
 
 #include <QApplication>
 #include <QHostInfo>
@@ -83,6 +84,9 @@ bool setUp()
     // The window reloads only for jobs of its own merge in its own data root.
     m->value_set(Hdr::VelmoraPath, root());
     m->stringList_set("Modified", kColumns);
+    // The window acts on the message only once the run's summary, which the
+    // launcher leaves in the data root, confirms it.
+    Test::writeRunSummary(*m, root());
     message() = m;
     // One reload as a check: the shared table holds what the job wrote.
     window()->ipc_jobfinished(message());

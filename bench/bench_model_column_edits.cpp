@@ -195,7 +195,7 @@ BENCHMARK(BM_InterpolateBad_100kRows)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QApplication app(argc, argv);
     interleaveRepetitions(argc, argv);
     RatioSteps steps;

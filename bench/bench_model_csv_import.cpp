@@ -180,7 +180,7 @@ BENCHMARK(BM_StrtollStrtodLoop_1MLines)->Unit(benchmark::kMillisecond)->Repetiti
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QApplication app(argc, argv);
     interleaveRepetitions(argc, argv);
     RatioSteps steps;

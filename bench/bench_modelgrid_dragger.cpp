@@ -284,7 +284,7 @@ int main(int argc, char** argv)
 {
     const BenchDataRoot home;
     root() = home.path();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("Cardovane++");
     QCoreApplication::setOrganizationName("Marlowind");

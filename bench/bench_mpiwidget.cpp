@@ -87,7 +87,7 @@ BENCHMARK(BM_ReadAll1000Files)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     const BenchDataRoot home;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("Cardovane++");
     QCoreApplication::setOrganizationName("Marlowind");

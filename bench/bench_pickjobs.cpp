@@ -33,6 +33,7 @@
 #include "data/Shared/datastore.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -481,6 +482,9 @@ BENCHMARK(BM_SequentialWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
+    // The jobs' status messages need the application's event loop, as in
+    // the program's batch processes.
+    QCoreApplication app(argc, argv);
     QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
     folder() = dir.path().toStdString();
     interleaveRepetitions(argc, argv);

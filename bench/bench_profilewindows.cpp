@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -282,8 +283,7 @@ struct V2Fixture {
             models += dynamic_cast<PR_VerticalProfile_Location*>(r->m_renderable.get()) != nullptr;
             lines += dynamic_cast<PR_Points*>(r->m_renderable.get()) != nullptr;
         }
-        std::cerr << "vertical profile at (500, 450): " << models << " model profiles, " << lines
-                  << " trend and imported lines" << std::endl;
+        std::printf("vertical profile at (500, 450): %d model profiles, %d trend and imported lines\n", models, lines);
     }
 };
 
@@ -383,7 +383,7 @@ BENCHMARK(BM_ComparisonTravelTime_PlainLoop)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QTemporaryDir home(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
     setenv("HOME", home.path().toUtf8().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8().constData(), 1);

@@ -229,7 +229,7 @@ BENCHMARK(BM_HeaderCrossplot_FillRect)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QGuiApplication app(argc, argv);
     interleaveRepetitions(argc, argv);
     const std::vector<Ratio> ratios = {

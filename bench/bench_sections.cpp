@@ -248,7 +248,7 @@ BENCHMARK(BM_DelayTime_BareValueAt)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QGuiApplication app(argc, argv);
     interleaveRepetitions(argc, argv);
     const std::vector<Ratio> ratios = {

@@ -137,7 +137,7 @@ int main(int argc, char** argv)
 {
     // The run's own home, so that its data roots and settings are inside.
     const BenchDataRoot home;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("Cardovane++");
     QCoreApplication::setOrganizationName("Marlowind");

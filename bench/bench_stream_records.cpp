@@ -257,7 +257,7 @@ BENCHMARK(BM_Sequence_Process10)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     const BenchDataRoot data;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QApplication app(argc, argv);
     data.open();
     const std::vector<Ratio> ratios = {

@@ -261,6 +261,9 @@ int takeFlag(int& argc, char** argv, const char* name, int fallback)
 
 int main(int argc, char** argv)
 {
+    // The jobs' status messages need the application's event loop, as in
+    // the program's batch processes.
+    QCoreApplication app(argc, argv);
     g_locations = takeFlag(argc, argv, "--locations=", g_locations);
     g_supergathers = takeFlag(argc, argv, "--supergathers=", g_supergathers);
     QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));

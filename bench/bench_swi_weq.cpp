@@ -196,7 +196,7 @@ void BM_ScipyRadon(benchmark::State& state) { pythonPeerLoop(state, kScipyRadon,
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     setenv("VELMORA_IPC_ADDRESS", "127.255.255.255", 0);
     BenchDataRoot root;
     QApplication app(argc, argv);

@@ -191,7 +191,7 @@ BENCHMARK(BM_Triad)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     setenv("VELMORA_IPC_ADDRESS", "127.255.255.255", 0);
     BenchDataRoot root;
     QApplication app(argc, argv);

@@ -136,7 +136,7 @@ BENCHMARK(BM_BareSetPickEntry)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     QApplication app(argc, argv);
     interleaveRepetitions(argc, argv);
     const std::vector<Ratio> ratios = {

@@ -262,7 +262,7 @@ int main(int argc, char** argv)
     steps.beforeRuns = [] {
         const bool built = buildMerge();
         if (!built) std::fprintf(stderr, "the merge was not built\n");
-        std::fprintf(stderr, "traces %lld\n", static_cast<long long>(traces()));
+        std::printf("traces %lld\n", static_cast<long long>(traces()));
         return built;
     };
     return runWithRatios(argc, argv, ratios, kRatioTitle, steps);

@@ -346,7 +346,7 @@ BENCHMARK(BM_AutoPickKeyQ)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     BenchDataRoot root;
     g_root = root.path();
     root.open();

@@ -416,7 +416,7 @@ BENCHMARK(BM_ProjectMemcpy)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     BenchDataRoot root;
     g_root = &root;
     QApplication app(argc, argv);

@@ -34,7 +34,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
 #include <time.h>
 
 namespace Tarnwick {
@@ -221,12 +220,7 @@ public:
         keepQtFindings();
         setenv("HOME", m_path.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_path + "/.config").c_str(), 1);
-        // Qt's runtime folder, where the session gives none (a folder of the
-        // user's own, as Qt asks for).
-        if (!std::getenv("XDG_RUNTIME_DIR")) {
-            const std::string runtime = m_path + "/.runtime";
-            if (mkdir(runtime.c_str(), 0700) == 0) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        }
+        keepRuntimeFolder(m_path + "/.runtime");
     }
     BenchDataRoot(const BenchDataRoot&) = delete;
     BenchDataRoot& operator=(const BenchDataRoot&) = delete;
@@ -253,7 +247,7 @@ int runOffscreenWithRatios(int argc, char** argv, std::string& root, const std::
 {
     const BenchDataRoot data;
     root = data.path();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    offscreenQt();
     App app(argc, argv);
     data.open();
     interleaveRepetitions(argc, argv);

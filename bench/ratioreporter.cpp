@@ -4,15 +4,19 @@
 #include "tests/tools/loopbackmessages.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tarnwick {
@@ -110,6 +114,21 @@ void interleaveRepetitions(int& argc, char**& argv)
     args.insert(args.begin() + 1, interleave);
     argc = static_cast<int>(args.size());
     argv = args.data();
+}
+
+void keepRuntimeFolder(const std::string& folder)
+{
+    if (std::getenv("XDG_RUNTIME_DIR")) return;
+    if ((mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && chmod(folder.c_str(), 0700) == 0)
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
+void offscreenQt()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (std::getenv("XDG_RUNTIME_DIR")) return;
+    static QTemporaryDir runtime(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    if (runtime.isValid()) keepRuntimeFolder(runtime.path().toStdString() + "/runtime");
 }
 
 std::string scratchTemplate(const std::string& fallback)

@@ -63,5 +63,12 @@ void interleaveRepetitions(int& argc, char**& argv);
 // A folder template for QTemporaryDir on the memory file system /dev/shm
 // where there is one (files there cost no disk flushes), else below `fallback`.
 std::string scratchTemplate(const std::string& fallback);
+// Where the session gives Qt no runtime folder (XDG_RUNTIME_DIR), makes
+// `folder` one, the user's alone, as Qt asks for.
+void keepRuntimeFolder(const std::string& folder);
+// Qt's windows offscreen, with a runtime folder of the program's own where
+// the session gives none (removed at the end); before the application
+// object is made.
+void offscreenQt();
 
 }  // namespace Tarnwick
