@@ -1124,19 +1124,15 @@ KilledShotFlags::KilledShotFlags(Gather& gather) : m_dead(Hdr::DeadTrace)
 {
     if (!gather.headerExists(Hdr::Shot, Hdr::Killed)) return;
     m_killed = gather.headerIndexAdd(Hdr::Shot, Hdr::Killed, kInt32);
-    const auto n = static_cast<size_t>(std::max(0, gather.traceCount()));
-    m_seen.assign(n, 0);
-    m_before.assign(n, 0);
+    m_before.assign(static_cast<size_t>(std::max(0, gather.traceCount())), 0);
 }
 
 void KilledShotFlags::apply(size_t index, Trace& trace)
 {
-    if (m_killed < 0 || index >= m_seen.size()) return;
-    if (!m_seen[index]) {
-        m_seen[index] = 1;
-        m_before[index] = trace.getFlag(m_dead, false) ? 1 : 0;
-    }
-    trace.setFlag(m_dead, m_before[index] || trace.getHeaderInt(m_killed) != 0);
+    if (m_killed < 0 || index >= m_before.size()) return;
+    char& before = m_before[index];
+    if (before == 0) before = trace.getFlag(m_dead, false) ? 2 : 1;
+    trace.setFlag(m_dead, before == 2 || trace.getHeaderInt(m_killed) != 0);
 }
 
 namespace {

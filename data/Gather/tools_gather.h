@@ -209,7 +209,8 @@ public:
 private:
     int32_t m_killed = -1;
     std::string m_dead;
-    std::vector<char> m_seen, m_before;
+    // Per index: 0 before its first call, else 1 + the flag it had then.
+    std::vector<char> m_before;
 };
 // ("Shot", "Killed") = 1 (or 0) on the traces of the shot, then the gather's
 // kill flags are recomputed; nothing without ShotID or Killed.
