@@ -484,7 +484,8 @@ public:
     std::shared_ptr<Trace> newBlankTrace(bool samplesOverwritten);
     // `count` traces made as newBlankTrace makes them, each then handed to
     // fill(k, trace) for k = 0 .. count - 1. Many traces are made and filled
-    // on the worker pool, in blocks of `kFillBlock` consecutive k from 0 on:
+    // on the worker pool, in blocks of `kFillBlock` consecutive k (as
+    // WorkerPool::in_blocks hands them out):
     // fill may change its trace and nothing else, and must not call into
     // this gather (its mutex is held meanwhile). At most `workers` threads
     // take part (0: all; `kCopyWorkers` for fills that only copy).

@@ -23,14 +23,27 @@ const char* kSource = "data/Shared/workerpool";
 thread_local bool t_onWorker = false;
 // The workers a call on this thread takes at most; 0 for no limit.
 thread_local unsigned t_limit = 0;
+// The thread's place in its pool, from 1 on; 0 on callers' threads. It picks
+// the range a thread takes first in a call that shares out ranges.
+thread_local unsigned t_slot = 0;
+
+// One range of a call's indices, handed out from `next` up to `end`; on a
+// cache line of its own, as the threads taking from it write it.
+struct alignas(64) Range {
+    std::atomic<int64_t> next{0};
+    int64_t end = 0;
+};
 
 // One call of parallel_for, on its caller's stack. `next` is the next index
-// to hand out. A job in the pool's list is joined under the pool's mutex;
-// the one in the pool's `current` slot is joined without it.
+// to hand out; with `ranges`, the indices handed out so far, each taken from
+// one of the ranges. A job in the pool's list is joined under the pool's
+// mutex; the one in the pool's `current` slot is joined without it.
 struct Job {
     const std::function<void(int64_t)>* fn = nullptr;
     int64_t count = 0;
     std::atomic<int64_t> next{0};
+    Range* ranges = nullptr;
+    unsigned rangeCount = 0;
     unsigned helpersWanted = 0;
     std::atomic<unsigned> helpersJoined{0};
     std::atomic<unsigned> active{0};
@@ -73,6 +86,7 @@ struct Sleeper {
     std::mutex mutex;
     std::condition_variable cv;
     bool woken = false;  // under `mutex`
+    unsigned slot = 0;
 };
 
 }  // namespace
@@ -111,14 +125,29 @@ struct WorkerPool::State {
     }
 
     // Runs indices of the job until none are left; an exception stops the
-    // handing out and is kept for the caller.
+    // handing out and is kept for the caller. Ranges are taken from the
+    // thread's own on, each index counted in `next` as it is taken, so that
+    // a stop (`next` at the count) ends every range.
     void work(Job& job)
     {
         try {
-            for (;;) {
-                const int64_t i = job.next.fetch_add(1, std::memory_order_relaxed);
-                if (i >= job.count) break;
-                (*job.fn)(i);
+            if (job.rangeCount == 0) {
+                for (;;) {
+                    const int64_t i = job.next.fetch_add(1, std::memory_order_relaxed);
+                    if (i >= job.count) break;
+                    (*job.fn)(i);
+                }
+                return;
+            }
+            const unsigned home = t_slot % job.rangeCount;
+            for (unsigned k = 0; k < job.rangeCount; ++k) {
+                Range& range = job.ranges[(home + k) % job.rangeCount];
+                while (range.next.load(std::memory_order_relaxed) < range.end) {
+                    const int64_t i = range.next.fetch_add(1, std::memory_order_relaxed);
+                    if (i >= range.end) break;
+                    if (job.next.fetch_add(1, std::memory_order_relaxed) >= job.count) return;
+                    (*job.fn)(i);
+                }
             }
         } catch (...) {
             job.next.store(job.count, std::memory_order_relaxed);
@@ -144,6 +173,9 @@ struct WorkerPool::State {
         unsigned k = 0;
         {
             std::lock_guard<std::mutex> lock(mutex);
+            // The lowest places first (the list runs from the highest):
+            // calls on fewer workers than the pool has take the same
+            // threads each time, with the caches their last call left.
             while (k < n && k < kFanOut && !sleepers.empty()) {
                 picked[k++] = sleepers.back();
                 sleepers.pop_back();
@@ -220,7 +252,9 @@ struct WorkerPool::State {
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            sleepers.push_back(&self);
+            sleepers.insert(std::upper_bound(sleepers.begin(), sleepers.end(), &self,
+                                             [](const Sleeper* a, const Sleeper* b) { return a->slot > b->slot; }),
+                            &self);
             sleeperCount.fetch_add(1);
             if (posted.load() != seen || stopping.load()) {
                 sleepers.erase(std::find(sleepers.begin(), sleepers.end(), &self));
@@ -233,10 +267,12 @@ struct WorkerPool::State {
         self.woken = false;
     }
 
-    void run()
+    void run(unsigned slot)
     {
         t_onWorker = true;
+        t_slot = slot;
         Sleeper self;
+        self.slot = slot;
         for (;;) {
             if (stopping.load()) return;
             const uint64_t seen = posted.load();
@@ -259,7 +295,8 @@ struct WorkerPool::State {
             std::lock_guard<std::mutex> lock(growMutex);
             while (threads.size() < target) {
                 try {
-                    threads.emplace_back([this] { run(); });
+                    const auto slot = static_cast<unsigned>(threads.size()) + 1;
+                    threads.emplace_back([this, slot] { run(slot); });
                     started.store(static_cast<unsigned>(threads.size()));
                     failureReported = false;
                 } catch (const std::system_error& e) {
@@ -338,10 +375,20 @@ void WorkerPool::in_blocks(int64_t count, int64_t block, const std::function<voi
         for (int64_t i = b * block; i < last; ++i) fn(i);
     };
     if (blocks == 1) run(0);
-    else instance().parallel_for(blocks, run, workers);
+    else instance().parallel_for_homed(blocks, run, workers);
 }
 
 void WorkerPool::parallel_for(int64_t count, const std::function<void(int64_t)>& fn, unsigned workers)
+{
+    share(count, fn, workers, false);
+}
+
+void WorkerPool::parallel_for_homed(int64_t count, const std::function<void(int64_t)>& fn, unsigned workers)
+{
+    share(count, fn, workers, true);
+}
+
+void WorkerPool::share(int64_t count, const std::function<void(int64_t)>& fn, unsigned workers, bool homed)
 {
     if (count <= 0) return;
     unsigned wanted = workers == 0 ? capacity() : std::min(workers, capacity());
@@ -357,6 +404,18 @@ void WorkerPool::parallel_for(int64_t count, const std::function<void(int64_t)>&
     job.fn = &fn;
     job.count = count;
     job.helpersWanted = wanted - 1;
+    // One range per worker, in order; a small call keeps them on the stack.
+    constexpr unsigned kRangesHere = 16;
+    Range here[kRangesHere];
+    std::unique_ptr<Range[]> more;
+    if (homed) {
+        job.ranges = wanted <= kRangesHere ? here : (more = std::make_unique<Range[]>(wanted)).get();
+        job.rangeCount = wanted;
+        for (unsigned r = 0; r < wanted; ++r) {
+            job.ranges[r].next.store(count * r / wanted, std::memory_order_relaxed);
+            job.ranges[r].end = count * (r + 1) / wanted;
+        }
+    }
     Job* none = nullptr;
     if (s.current.compare_exchange_strong(none, &job)) {
         s.posted.fetch_add(1);

@@ -43,10 +43,20 @@ public:
     // many as the pool has (its threads plus the caller).
     void parallel_for(int64_t count, const std::function<void(int64_t)>& fn, unsigned workers = 0);
 
+    // As parallel_for, but the indices are split into one run of
+    // consecutive indices per worker, and each thread takes those of its
+    // own run first, in order: the same run, call after call, for the same
+    // thread of the pool (the first for the caller's). Passes one after the
+    // other over the same data then find most of it in the caches that the
+    // last pass filled on that thread. A thread done with its run takes
+    // what is left of the others', so a late or slow thread holds no one up.
+    void parallel_for_homed(int64_t count, const std::function<void(int64_t)>& fn, unsigned workers = 0);
+
     // fn(0) .. fn(count - 1) on the process-wide pool, handed out in blocks of
     // `block` consecutive indices (one block runs on the caller alone), for
     // loops whose single index is too little work to hand out by itself;
-    // `workers` as in parallel_for.
+    // the blocks as parallel_for_homed hands out its indices, `workers` as
+    // in parallel_for.
     static void in_blocks(int64_t count, int64_t block, const std::function<void(int64_t)>& fn,
                           unsigned workers = 0);
 
@@ -75,6 +85,8 @@ public:
     static constexpr unsigned kMaxThreads = 255;
 
 private:
+    void share(int64_t count, const std::function<void(int64_t)>& fn, unsigned workers, bool homed);
+
     struct State;
     std::unique_ptr<State> m_state;
 };

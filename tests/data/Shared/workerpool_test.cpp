@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -17,20 +18,29 @@
 namespace Tarnwick::Test {
 namespace {
 
-// Every index runs exactly once, whatever the count and the worker count.
+using Share = void (WorkerPool::*)(int64_t, const std::function<void(int64_t)>&, unsigned);
+const Share kShares[] = {&WorkerPool::parallel_for, &WorkerPool::parallel_for_homed};
+
+// Every index runs exactly once, whatever the count and the worker count,
+// handed out in order or from the workers' own runs.
 TEST(WorkerPool, EachIndexOnce)
 {
     WorkerPool pool(3);
+    WorkerPool wide(20);
     struct Case {
+        WorkerPool* pool;
         int64_t count;
         unsigned workers;
     };
-    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 4}, Case{7, 3}, Case{1000, 0}, Case{1000, 1},
-                         Case{1000, 100}, Case{-5, 2}}) {
-        std::vector<std::atomic<int>> runs(static_cast<size_t>(std::max<int64_t>(c.count, 0)));
-        pool.parallel_for(c.count, [&](int64_t i) { runs[static_cast<size_t>(i)].fetch_add(1); }, c.workers);
-        for (size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 1) << c.count << " " << c.workers << " " << i;
-    }
+    for (const Share share : kShares)
+        for (const Case c : {Case{&pool, 0, 0}, Case{&pool, 1, 0}, Case{&pool, 2, 4}, Case{&pool, 7, 3},
+                             Case{&pool, 1000, 0}, Case{&pool, 1000, 1}, Case{&pool, 1000, 100}, Case{&pool, -5, 2},
+                             Case{&wide, 5, 0}, Case{&wide, 1001, 0}, Case{&wide, 1001, 17}}) {
+            std::vector<std::atomic<int>> runs(static_cast<size_t>(std::max<int64_t>(c.count, 0)));
+            (c.pool->*share)(c.count, [&](int64_t i) { runs[static_cast<size_t>(i)].fetch_add(1); }, c.workers);
+            for (size_t i = 0; i < runs.size(); ++i)
+                ASSERT_EQ(runs[i].load(), 1) << (share == kShares[1]) << " " << c.count << " " << c.workers << " " << i;
+        }
     EXPECT_LE(pool.threadCount(), 3u);
     EXPECT_EQ(pool.capacity(), 4u);
     EXPECT_GE(WorkerPool::instance().capacity(), 1u);
@@ -101,6 +111,61 @@ TEST(WorkerPool, ConcurrentAndNestedCallers)
     EXPECT_FALSE(WorkerPool::onWorkerThread());
 }
 
+// The indices of one round wait here until `size` of them have arrived;
+// false when they have not after a minute (and the round is let go).
+class RoundBarrier {
+public:
+    explicit RoundBarrier(int size) : m_size(size) {}
+    bool arrive(int round)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const int target = (round + 1) * m_size;
+        ++m_arrived;
+        m_all.notify_all();
+        if (m_all.wait_for(lock, std::chrono::seconds(60), [&] { return m_arrived >= target; })) return true;
+        m_arrived = target;
+        m_all.notify_all();
+        return false;
+    }
+    int arrived()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_arrived;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_all;
+    int m_arrived = 0;
+    const int m_size;
+};
+
+// Each thread takes its own run of indices first, the same run call after
+// call: with one index per worker and every index waiting for all the
+// others, each thread runs the index of its run, and the caller the first.
+// Helpers that slept between the rounds (every third pause outlasts their
+// spin) come back to their runs too.
+TEST(WorkerPool, HomedRunsStayWithTheirThreads)
+{
+    WorkerPool pool(3);
+    RoundBarrier barrier(4);
+    std::atomic<int> stuck{0};
+    std::vector<std::thread::id> first(4);
+    std::vector<std::thread::id> now(4);
+    for (int round = 0; round < 60 && stuck == 0; ++round) {
+        if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        pool.parallel_for_homed(4, [&](int64_t i) {
+            now[static_cast<size_t>(i)] = std::this_thread::get_id();
+            if (!barrier.arrive(round)) stuck.fetch_add(1);
+        });
+        ASSERT_EQ(now[0], std::this_thread::get_id()) << round;
+        if (round == 0) first = now;
+        ASSERT_EQ(std::set<std::thread::id>(now.begin(), now.end()).size(), 4u) << round;
+        ASSERT_EQ(now, first) << round;
+    }
+    EXPECT_EQ(stuck.load(), 0);
+}
+
 // Every round of a job that needs all its helpers at once gets them, whether
 // they were still awake from the last round or had gone to sleep: each index
 // waits at a barrier for the job's other three, so a helper left asleep
@@ -110,30 +175,20 @@ TEST(WorkerPool, ConcurrentAndNestedCallers)
 TEST(WorkerPool, HelpersWakeForEveryRound)
 {
     WorkerPool pool(3);
-    std::mutex mutex;
-    std::condition_variable arrivedAll;
-    int arrived = 0;
-    int stuckRounds = 0;
+    RoundBarrier barrier(4);
+    std::atomic<int> stuckRounds{0};
     for (int round = 0; round < 300 && stuckRounds == 0; ++round) {
         // Every third round after a pause that outlasts the helpers' spin.
         if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
         pool.parallel_for(
             4,
             [&](int64_t) {
-                std::unique_lock<std::mutex> lock(mutex);
-                const int target = (round + 1) * 4;
-                ++arrived;
-                arrivedAll.notify_all();
-                if (!arrivedAll.wait_for(lock, std::chrono::seconds(60), [&] { return arrived >= target; })) {
-                    ++stuckRounds;
-                    arrived = target;
-                    arrivedAll.notify_all();
-                }
+                if (!barrier.arrive(round)) stuckRounds.fetch_add(1);
             },
             4);
     }
-    ASSERT_EQ(stuckRounds, 0);
-    EXPECT_EQ(arrived, 1200);
+    ASSERT_EQ(stuckRounds.load(), 0);
+    EXPECT_EQ(barrier.arrived(), 1200);
 
     std::atomic<int> wrong{0};
     std::vector<std::thread> callers;
@@ -154,9 +209,10 @@ TEST(WorkerPool, HelpersWakeForEveryRound)
 // the pool goes on serving later calls.
 TEST(WorkerPool, ExceptionReachesTheCaller)
 {
-    WorkerPool pool(3);
-    std::atomic<int> running{0};
-    EXPECT_THROW(pool.parallel_for(200,
+    for (const Share share : kShares) {
+        WorkerPool pool(3);
+        std::atomic<int> running{0};
+        EXPECT_THROW((pool.*share)(200,
                                    [&](int64_t i) {
                                        running.fetch_add(1);
                                        if (i == 5) {
@@ -165,12 +221,14 @@ TEST(WorkerPool, ExceptionReachesTheCaller)
                                        }
                                        std::this_thread::sleep_for(std::chrono::microseconds(50));
                                        running.fetch_sub(1);
-                                   }),
-                 std::runtime_error);
-    EXPECT_EQ(running.load(), 0) << "no index still runs";
-    std::atomic<int64_t> sum{0};
-    pool.parallel_for(100, [&](int64_t i) { sum.fetch_add(i); });
-    EXPECT_EQ(sum.load(), 4950);
+                                   },
+                                   0),
+                     std::runtime_error);
+        EXPECT_EQ(running.load(), 0) << "no index still runs";
+        std::atomic<int64_t> sum{0};
+        (pool.*share)(100, [&](int64_t i) { sum.fetch_add(i); }, 0);
+        EXPECT_EQ(sum.load(), 4950);
+    }
 }
 
 // Threads that cannot start: one report, and the work runs on the caller's
