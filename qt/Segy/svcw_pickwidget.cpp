@@ -142,11 +142,13 @@ void SVCW_PickWidget::load_plots()
         const float* v2 = value2->m_data[r];
         float* d = diff->m_data[r];
         bool* ok = diffok->m_data[r];
+        // Without a branch per cell: the loop's speed does not hang on how
+        // the picked cells fall, and the compiler can take many at once.
         for (int32_t c = c0; c < c1; ++c) {
-            if (!ok1[c] || !ok2[c]) continue;
-            d[c] = v1[c] - v2[c];
-            ok[c] = true;
-            ++count;
+            const bool both = ok1[c] & ok2[c];
+            d[c] = both ? v1[c] - v2[c] : d[c];
+            ok[c] = ok[c] | both;
+            count += both;
         }
     }
     std::cout << "SVCW_PickWidget::load_plots() " << " numdiffok " << count << std::endl;
