@@ -411,9 +411,11 @@ void WorkerPool::share(int64_t count, const std::function<void(int64_t)>& fn, un
     if (homed) {
         job.ranges = wanted <= kRangesHere ? here : (more = std::make_unique<Range[]>(wanted)).get();
         job.rangeCount = wanted;
+        // The first count % wanted runs take one index more.
+        const int64_t size = count / wanted, longer = count % wanted;
         for (unsigned r = 0; r < wanted; ++r) {
-            job.ranges[r].next.store(count * r / wanted, std::memory_order_relaxed);
-            job.ranges[r].end = count * (r + 1) / wanted;
+            job.ranges[r].next.store(size * r + std::min<int64_t>(r, longer), std::memory_order_relaxed);
+            job.ranges[r].end = size * (r + 1) + std::min<int64_t>(r + 1, longer);
         }
     }
     Job* none = nullptr;
