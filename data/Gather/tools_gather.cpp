@@ -273,6 +273,26 @@ inline void statsRest(SampleStats& a, const float* p, uint64_t from, uint64_t n)
 // hi), both with the sample first). Four consecutive samples of each trace
 // are loaded and turned in registers into four vectors of one sample of
 // every trace. The samples from the last whole four on are left to statsRest.
+// The states of `N` traces as the vector forms load and store them: the
+// sums, the lows and the highs each in one row, trace k in lane k.
+template <int N>
+struct StatsLanes {
+    double sums[N];
+    float lows[N], highs[N];
+    explicit StatsLanes(const SampleStats* a)
+    {
+        for (int k = 0; k < N; ++k) {
+            sums[k] = a[k].sum;
+            lows[k] = a[k].lo;
+            highs[k] = a[k].hi;
+        }
+    }
+    void storeInto(SampleStats* a) const
+    {
+        for (int k = 0; k < N; ++k) a[k] = {sums[k], lows[k], highs[k]};
+    }
+};
+
 #ifdef __AVX__
 // The eight running states, lanes 0-3 the traces 0-3 and lanes 4-7 the
 // traces 4-7.
@@ -298,14 +318,9 @@ inline __m256 pairOfFour(const float* const* p, int k, uint64_t i)
 
 void statsEight(const float* const* p, uint64_t count, SampleStats* a)
 {
-    double sums[8];
-    float lows[8], highs[8];
-    for (int k = 0; k < 8; ++k) {
-        sums[k] = a[k].sum;
-        lows[k] = a[k].lo;
-        highs[k] = a[k].hi;
-    }
-    StatsEight s{_mm256_loadu_pd(sums), _mm256_loadu_pd(sums + 4), _mm256_loadu_ps(lows), _mm256_loadu_ps(highs)};
+    StatsLanes<8> lanes(a);
+    StatsEight s{_mm256_loadu_pd(lanes.sums), _mm256_loadu_pd(lanes.sums + 4), _mm256_loadu_ps(lanes.lows),
+                 _mm256_loadu_ps(lanes.highs)};
     for (uint64_t i = 0; i + 4 <= count; i += 4) {
         // Row k holds samples i..i + 3 of trace k (and k + 4); column j of
         // the rows, sample i + j of every trace.
@@ -320,11 +335,11 @@ void statsEight(const float* const* p, uint64_t count, SampleStats* a)
         statsStepEight(s, _mm256_castpd_ps(_mm256_unpacklo_pd(t1, t3)));
         statsStepEight(s, _mm256_castpd_ps(_mm256_unpackhi_pd(t1, t3)));
     }
-    _mm256_storeu_pd(sums, s.sums0);
-    _mm256_storeu_pd(sums + 4, s.sums1);
-    _mm256_storeu_ps(lows, s.lo);
-    _mm256_storeu_ps(highs, s.hi);
-    for (int k = 0; k < 8; ++k) a[k] = {sums[k], lows[k], highs[k]};
+    _mm256_storeu_pd(lanes.sums, s.sums0);
+    _mm256_storeu_pd(lanes.sums + 4, s.sums1);
+    _mm256_storeu_ps(lanes.lows, s.lo);
+    _mm256_storeu_ps(lanes.highs, s.hi);
+    lanes.storeInto(a);
 }
 #endif
 
@@ -359,14 +374,9 @@ struct StatsSixteen {
 
 [[VELMORA_WIDE]] void statsSixteen(const float* const* p, uint64_t count, SampleStats* a)
 {
-    double sums[16];
-    float lows[16], highs[16];
-    for (int k = 0; k < 16; ++k) {
-        sums[k] = a[k].sum;
-        lows[k] = a[k].lo;
-        highs[k] = a[k].hi;
-    }
-    StatsSixteen s{_mm512_loadu_pd(sums), _mm512_loadu_pd(sums + 8), _mm512_loadu_ps(lows), _mm512_loadu_ps(highs)};
+    StatsLanes<16> lanes(a);
+    StatsSixteen s{_mm512_loadu_pd(lanes.sums), _mm512_loadu_pd(lanes.sums + 8), _mm512_loadu_ps(lanes.lows),
+                   _mm512_loadu_ps(lanes.highs)};
     for (uint64_t i = 0; i + 4 <= count; i += 4) {
         // As in statsEight, four traces a quarter.
         const __m512 r0 = quadOfFour(p, 0, i), r1 = quadOfFour(p, 1, i);
@@ -380,11 +390,11 @@ struct StatsSixteen {
         statsStepSixteen(s, _mm512_castpd_ps(_mm512_unpacklo_pd(t1, t3)));
         statsStepSixteen(s, _mm512_castpd_ps(_mm512_unpackhi_pd(t1, t3)));
     }
-    _mm512_storeu_pd(sums, s.sums0);
-    _mm512_storeu_pd(sums + 8, s.sums1);
-    _mm512_storeu_ps(lows, s.lo);
-    _mm512_storeu_ps(highs, s.hi);
-    for (int k = 0; k < 16; ++k) a[k] = {sums[k], lows[k], highs[k]};
+    _mm512_storeu_pd(lanes.sums, s.sums0);
+    _mm512_storeu_pd(lanes.sums + 8, s.sums1);
+    _mm512_storeu_ps(lanes.lows, s.lo);
+    _mm512_storeu_ps(lanes.highs, s.hi);
+    lanes.storeInto(a);
 }
 #pragma GCC diagnostic pop
 #endif
@@ -474,7 +484,7 @@ void compute_data_stats(const std::shared_ptr<Gather>& gather, bool flagDead,
             int w = 1;
             uint64_t done = 0;
 #ifdef VELMORA_WIDE_KERNELS
-            if (w == 1 && wide && sameLength(k, 16)) {
+            if (wide && sameLength(k, 16)) {
                 statsSixteen(p + k, n, a + k);
                 w = 16;
                 done = n / 4 * 4;
