@@ -151,7 +151,7 @@ bool CardovaneTomographyWidget::flag_dead_path(const std::string& folder)
     return VelmoraFileSystem::instance().dead_path_flag_write(folder);
 }
 
-void CardovaneTomographyWidget::test_mpi() { ShellTools::mpi_test_write("ProcessMPI_Test", false); }
+void CardovaneTomographyWidget::test_mpi() { ShellTools::mpi_test_request("ProcessMPI_Test", false, nullptr, this); }
 
 void CardovaneTomographyWidget::handle_timer()
 {

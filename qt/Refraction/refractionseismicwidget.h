@@ -261,7 +261,7 @@ private:
     // the run options asked in "Run batch job", null on Cancel.
     std::shared_ptr<DataStore> batchRecord(int kind);
     // Saves the record as "<root>/dovrik_mpi.data" for the MPI worker.
-    bool saveMpiRecord(const std::shared_ptr<DataStore>& record);
+    [[nodiscard]] bool saveMpiRecord(const std::shared_ptr<DataStore>& record);
 };
 
 }  // namespace Tarnwick

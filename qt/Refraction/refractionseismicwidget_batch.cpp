@@ -15,9 +15,11 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/gatherwidgets.h"
 #include "qt/Job/slurmjobprepwidget.h"
+#include "qt/Shell/shelltools.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
@@ -98,8 +100,7 @@ std::shared_ptr<DataStore> RefractionSeismicWidget::batchRecord(int kind)
 
 bool RefractionSeismicWidget::saveMpiRecord(const std::shared_ptr<DataStore>& record)
 {
-    const std::string path = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
-    return VelmoraFileSystem::instance().dataStore_save(path, record);
+    return VelmoraFileSystem::instance().dataStore_save(ShellTools::mpi_record_path(), record);
 }
 
 void RefractionSeismicWidget::launchBatch()
@@ -109,14 +110,21 @@ void RefractionSeismicWidget::launchBatch()
 
 void RefractionSeismicWidget::launchBatch_MPI()
 {
-    if (std::shared_ptr<DataStore> record = batchRecord(Mpi)) saveMpiRecord(record);
+    // This program starts no MPI worker: the user learns where the job lies
+    // for one started by hand.
+    if (std::shared_ptr<DataStore> record = batchRecord(Mpi))
+        ShellTools::mpi_tell_not_available(QStringLiteral("the batch job's parameters"), saveMpiRecord(record), this);
 }
 
 void RefractionSeismicWidget::launchBatch_Slurm()
 {
     std::shared_ptr<DataStore> record = batchRecord(Slurm);
     if (!record) return;
-    saveMpiRecord(record);
+    // The Slurm job copies the parameter file: without it, it would run an
+    // earlier job.
+    if (!saveLanded(this, QStringLiteral("Cluster job not written"), QStringLiteral("cluster job record"),
+                    ShellTools::mpi_record_path(), saveMpiRecord(record)))
+        return;
     auto* slurm = new SlurmJobPrepWidget(m_merge->mergeName() + "_FLOW_");
     WidgetDialog dialog(this, QStringLiteral("Slurm options"), slurm);
     dialog.exec();

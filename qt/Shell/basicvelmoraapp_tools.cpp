@@ -39,8 +39,8 @@ void BasicVelmoraAppWidget::restart_mpi()
 
 void BasicVelmoraAppWidget::test_mpi()
 {
-    ShellTools::mpi_test_write("ProcessMPI_Test", false);
     std::cout << "BasicVelmoraAppWidget::test_mpi()" << std::endl;
+    ShellTools::mpi_test_request("ProcessMPI_Test", false, nullptr, this);
 }
 
 void BasicVelmoraAppWidget::math_speed() { ShellTools::math_speed(this); }

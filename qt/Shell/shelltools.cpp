@@ -221,19 +221,25 @@ bool mpi_test_write(const std::string& process, bool withPath, MpiTest* written)
     const std::string created = timestamp_string();
     auto r = record({{"ProcessMPI", process}, {"JobCreationDate", created}});
     if (withPath) r->value_set(Hdr::VelmoraPath, root);
-    if (!fs().dataStore_save(root + "/dovrik_mpi.data", r)) return false;
+    if (!fs().dataStore_save(mpi_record_path(), r)) return false;
     if (written) *written = MpiTest{root, process, created};
     return true;
 }
 
+std::string mpi_record_path() { return currentRoot() + "/dovrik_mpi.data"; }
+
+void mpi_tell_not_available(const QString& what, bool saved, QWidget* parent)
+{
+    Tools_Qt::tellRunNotAvailable(
+        QStringLiteral("this program does not start the MPI worker Dovrik_MPI; %1 %2 %3")
+            .arg(what, saved ? QStringLiteral("are in") : QStringLiteral("could not be written to"),
+                 QString::fromStdString(mpi_record_path())),
+        parent);
+}
+
 void mpi_test_request(const std::string& process, bool withPath, MpiTest* written, QWidget* parent)
 {
-    const QString path = QString::fromStdString(currentRoot() + "/dovrik_mpi.data");
-    const bool saved = mpi_test_write(process, withPath, written);
-    Tools_Qt::tellRunNotAvailable(
-        QStringLiteral("this program does not start the MPI worker Dovrik_MPI; the test's parameters %1 %2")
-            .arg(saved ? QStringLiteral("are in") : QStringLiteral("could not be written to"), path),
-        parent);
+    mpi_tell_not_available(QStringLiteral("the test's parameters"), mpi_test_write(process, withPath, written), parent);
 }
 
 void slurm_test(const std::string& process, bool withPath, MpiTest* written)
@@ -258,9 +264,12 @@ bool mpi_test_current(const MpiTest& test)
 
 void mpi_restart(QWidget* parent)
 {
-    if (!fs().file_exists(currentRoot() + "/dovrik_mpi.data"))
+    if (!fs().file_exists(mpi_record_path())) {
         AskUser::instance().message(parent, QStringLiteral("Cannot relaunch MPI"),
                                     QStringLiteral("No prior MPI job file exists"));
+        return;
+    }
+    mpi_tell_not_available(QStringLiteral("the most recent job's parameters"), true, parent);
 }
 
 void mpi_test_ok(QWidget* parent)

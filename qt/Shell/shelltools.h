@@ -12,6 +12,7 @@
 #include <string>
 
 class QLabel;
+class QString;
 class QWidget;
 
 namespace Tarnwick {
@@ -47,14 +48,19 @@ struct MpiTest {
     std::string process;  // "ProcessMPI"
     std::string created;  // "JobCreationDate"
 };
+// "<current data root>/dovrik_mpi.data": the MPI worker's parameter file.
+std::string mpi_record_path();
+// After a request for the MPI worker was written into that file (`saved`) or
+// could not be: this program does not start the worker, so the user is told
+// that the run is not available (`Tools_Qt::tellRunNotAvailable`) and that
+// `what` ("the test's parameters") are in the file for a worker started by
+// hand, or could not be written to it.
+void mpi_tell_not_available(const QString& what, bool saved, QWidget* parent);
 // "<root>/dovrik_mpi.data" with "ProcessMPI" = `process`, "JobCreationDate"
 // and, with `withPath`, "VelmoraPath"; replaces an earlier file. `written`
 // (given) gets the request once it is saved.
 bool mpi_test_write(const std::string& process, bool withPath, MpiTest* written = nullptr);
-// The same, for a test run from a window: this program does not start the
-// worker, so the user is told that the run is not available
-// (`Tools_Qt::tellRunNotAvailable`) and where the request lies for a worker
-// started by hand.
+// The same, for a test run from a window, then `mpi_tell_not_available`.
 void mpi_test_request(const std::string& process, bool withPath, MpiTest* written, QWidget* parent);
 // The same, then the "Slurm options" dialog for the job "Velmora_Slurm_Test";
 // `written` (given) gets the request once the dialog wrote the job.
@@ -62,7 +68,8 @@ void slurm_test(const std::string& process, bool withPath, MpiTest* written = nu
 // Whether the request is still the one its data root holds: the worker
 // reads the file when it starts, and a later request replaces it.
 bool mpi_test_current(const MpiTest& test);
-// "Cannot relaunch MPI" when no job file exists; nothing is started.
+// "Cannot relaunch MPI" when no job file exists; otherwise that the run is
+// not available (`mpi_tell_not_available`). Nothing is started.
 void mpi_restart(QWidget* parent);
 void mpi_test_ok(QWidget* parent);
 void gpu_check(QWidget* parent);

@@ -12,6 +12,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 
+#include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/screenshot_testing.h"
@@ -238,19 +239,32 @@ TEST(CardovaneTomographyWidget, AFailedModelImportFlagsItsConversion)
     EXPECT_FALSE(fs().dir_exists(f.temp() + "/Merges/Dune_1"));
 }
 
-TEST(CardovaneTomographyWidget, TestMpiWritesTheRecordAndStartsNothing)
+// "Test MPI options" writes the worker's record, starts nothing and says so,
+// and where the record lies; a record that cannot be written is told instead.
+TEST(CardovaneTomographyWidget, TestMpiWritesTheRecordAndTellsThatNoRunIsAvailable)
 {
     TomoFixture f;
-    const std::string file = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
-    fs().file_remove(file);
-    testing::internal::CaptureStdout();
-    f.w->test_mpi();
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(fs().file_exists(file));
-    auto record = fs().dataStore_read(file);
-    EXPECT_EQ(record->value_get("ProcessMPI", ""), "ProcessMPI_Test");
-    EXPECT_FALSE(record->value_get("JobCreationDate", "").empty());
-    EXPECT_TRUE(f.scope.ask->boxes().empty());
+    for (const bool unwritable : {false, true}) {
+        SCOPED_TRACE(unwritable ? "root not writable" : "written");
+        std::unique_ptr<UnwritableRootScope> root;
+        if (unwritable) root = std::make_unique<UnwritableRootScope>();
+        const std::string file = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
+        fs().file_remove(file);
+        f.scope.ask->said.clear();
+        testing::internal::CaptureStdout();
+        f.w->test_mpi();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(f.scope.ask->boxes(),
+                  std::vector<std::string>{"Job not started / This run is not available: this program does not start "
+                                           "the MPI worker Dovrik_MPI; the test's parameters " +
+                                           std::string(unwritable ? "could not be written to " : "are in ") + file +
+                                           "."});
+        if (unwritable) continue;
+        auto record = fs().dataStore_read(file);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->value_get("ProcessMPI", ""), "ProcessMPI_Test");
+        EXPECT_FALSE(record->value_get("JobCreationDate", "").empty());
+    }
 }
 
 // The tomography window shows its plots and labels readable on every tab on a

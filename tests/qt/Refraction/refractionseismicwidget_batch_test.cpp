@@ -200,6 +200,7 @@ TEST(RefractionSeismicWidgetBatch, ClusterLaunchesWriteTheMpiRecordAndOpenTheSlu
     setPolygon(*m.merge, 4);
     const QRegularExpression date("^[A-Z][a-z]+_\\d\\d_\\d{4}_\\d\\d_\\d\\d_\\d\\d$");
     LaunchRecorder recorder;
+    ScriptedAskScope ask;
     QFile::remove(QString::fromStdString(mpiPath()));
 
     // MPI: the merge's order names the polygon row in a station window.
@@ -221,6 +222,13 @@ TEST(RefractionSeismicWidgetBatch, ClusterLaunchesWriteTheMpiRecordAndOpenTheSlu
         << r->value_get("JobCreationDate", "");
     EXPECT_TRUE(r->buffer_get("Stream"));
     EXPECT_TRUE(recorder.none());
+    // This program starts no MPI worker: the user is told so, and where the
+    // job lies.
+    EXPECT_EQ(ask.ask->boxes(),
+              std::vector<std::string>{"Job not started / This run is not available: this program does not start the "
+                                       "MPI worker Dovrik_MPI; the batch job's parameters are in " +
+                                       mpiPath() + "."});
+    ask.ask->said.clear();
 
     // Slurm: no thread row, "ThreadCount" "1", then the panel for the job
     // name "<merge>_FLOW_"; Cancel there keeps the parameter file.
@@ -251,6 +259,30 @@ TEST(RefractionSeismicWidgetBatch, ClusterLaunchesWriteTheMpiRecordAndOpenTheSlu
     ASSERT_TRUE(r);
     EXPECT_EQ(r->value_get("ThreadCount", ""), "1");
     EXPECT_EQ(r->value_get("ProcessMPI", ""), "ProcessMPI_Flow");
+    EXPECT_TRUE(recorder.none());
+    EXPECT_TRUE(ask.ask->boxes().empty());
+
+    // A parameter file that cannot be written is told, with why; Slurm then
+    // opens no panel, which would copy an earlier job.
+    {
+        UnwritableRootScope unwritable;
+        DialogScript script;
+        script.then(nullptr).then(nullptr);
+        testing::internal::CaptureStdout();
+        picker->launchBatch_MPI();
+        picker->launchBatch_Slurm();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(script.titles(), (std::vector<std::string>{"Run batch job", "Run batch job"}));
+        const std::vector<std::string> boxes = ask.ask->boxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0], "Job not started / This run is not available: this program does not start the MPI "
+                            "worker Dovrik_MPI; the batch job's parameters could not be written to " +
+                                mpiPath() + ".");
+        const std::string slurm = "Cluster job not written / The cluster job record could not be saved: cannot write " +
+                                  mpiPath() + ": ";
+        EXPECT_EQ(boxes[1].rfind(slurm, 0), 0u) << boxes[1];
+        EXPECT_GT(boxes[1].size(), slurm.size() + 1) << "the reason is given";
+    }
     EXPECT_TRUE(recorder.none());
 }
 
