@@ -136,6 +136,22 @@ int userAuthorizer(void* data, int action, const char* first, const char* second
     }
 }
 
+// The connection's own authorizer, which also notes each column that the
+// statement assigns: SQLite asks SQLITE_UPDATE for every column of a SET
+// list, those of the triggers the statement fires included, while it
+// prepares the statement (again when it prepares it anew).
+int changedColumnsAuthorizer(void* data, int action, const char* first, const char* second, const char* database,
+                             const char* trigger)
+{
+    const int verdict = SqliteShared::authorizer(nullptr, action, first, second, database, trigger);
+    if (verdict != SQLITE_OK || action != SQLITE_UPDATE || !first || !second || !mainDatabase(database))
+        return verdict;
+    auto& changed = *static_cast<std::vector<SqliteWrapper::TableColumn>*>(data);
+    SqliteWrapper::TableColumn column{first, second};
+    if (std::find(changed.begin(), changed.end(), column) == changed.end()) changed.push_back(std::move(column));
+    return verdict;
+}
+
 // True when nothing but white space and semicolons follows the statement.
 bool onlySeparatorsAfter(const char* tail, const char* end)
 {
@@ -210,16 +226,34 @@ void SqliteWrapper::rollback()
 // Statements and reads
 // ============================================================================
 
-bool SqliteWrapper::runUpdate(const std::string& statement, const std::function<bool()>& keepGoing)
+bool SqliteWrapper::runUpdate(const std::string& statement, const std::function<bool()>& keepGoing,
+                              std::vector<TableColumn>* changed)
 {
-    return runUpdates({statement}, keepGoing);
+    return runUpdates({statement}, keepGoing, changed);
 }
 
-bool SqliteWrapper::runUpdates(const std::vector<std::string>& statements, const std::function<bool()>& keepGoing)
+bool SqliteWrapper::runUpdates(const std::vector<std::string>& statements, const std::function<bool()>& keepGoing,
+                               std::vector<TableColumn>* changed)
 {
     Guard guard(m_mutex);
     m_cancelled = false;
+    if (changed) changed->clear();
     if (!usable()) return false;
+    // Noted while the statements are prepared; the connection's own
+    // authorizer again on every way out.
+    std::vector<TableColumn> noted;
+    struct Noting {
+        sqlite3* db;
+        bool on;
+        Noting(sqlite3* d, std::vector<TableColumn>* into) : db(d), on(into != nullptr)
+        {
+            if (on) sqlite3_set_authorizer(db, &changedColumnsAuthorizer, into);
+        }
+        ~Noting()
+        {
+            if (on) sqlite3_set_authorizer(db, &SqliteShared::authorizer, nullptr);
+        }
+    } noting(m_db, changed ? &noted : nullptr);
     const SqliteShared::ProgressWatch watch(m_db, keepGoing);
     std::string message;
     if (!exec("BEGIN IMMEDIATE TRANSACTION", message)) {
@@ -250,6 +284,7 @@ bool SqliteWrapper::runUpdates(const std::vector<std::string>& statements, const
         rollback();
         return false;
     }
+    if (changed) *changed = std::move(noted);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -49,14 +50,22 @@ public:
     // False when the open failed.
     bool isOpen() const { return m_db != nullptr; }
 
+    // A table and one of its columns, as the database spells them.
+    using TableColumn = std::pair<std::string, std::string>;
     // One statement in an immediate transaction. True when it ran and was
     // committed; otherwise nothing of it stays.
-    bool runUpdate(const std::string& statement, const std::function<bool()>& keepGoing = {});
+    bool runUpdate(const std::string& statement, const std::function<bool()>& keepGoing = {},
+                   std::vector<TableColumn>* changed = nullptr);
     // Each text as one statement, in list order, all in one immediate
     // transaction: all of them stay, or (after one report) none. `keepGoing`,
     // when given, is asked while they run (`SqliteShared::ProgressWatch`);
     // its false cancels them, without a report, and `cancelled` says so.
-    bool runUpdates(const std::vector<std::string>& statements, const std::function<bool()>& keepGoing = {});
+    // `changed` (given) gets every column of the main database that the
+    // statements assign (the SET lists of UPDATE and of an upsert, theirs and
+    // those of the triggers they fire, as SQLite reads them), once each, in
+    // the order SQLite names them; it is emptied when they do not stay.
+    bool runUpdates(const std::vector<std::string>& statements, const std::function<bool()>& keepGoing = {},
+                    std::vector<TableColumn>* changed = nullptr);
     bool cancelled() const { return m_cancelled; }
 
     // The tables a statement typed by a user may reach (names compared

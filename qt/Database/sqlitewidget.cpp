@@ -31,7 +31,6 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -374,8 +373,10 @@ void SqliteWidget::execute()
     const std::function<bool()> keepGoing = [&progress] { return progress(); };
     bool ok = false;
     bool cancelled = false;
+    // The columns the statement assigns, as SQLite read it.
+    std::vector<SqliteWrapper::TableColumn> changed;
     if (m_database) {
-        ok = m_database->runUpdate(statement, keepGoing);
+        ok = m_database->runUpdate(statement, keepGoing, &changed);
         cancelled = m_database->cancelled();
         m_lastMessage = ok ? std::string() : std::string("the statement failed or was refused");
     } else {
@@ -393,13 +394,9 @@ void SqliteWidget::execute()
                                          fromStd(m_lastMessage) + QStringLiteral("; nothing of it was kept."));
     } else {
         Q_EMIT databaseModified();
-        // Only "UPDATE <table> SET <column> ..." with the column standing
-        // apart from its equals sign records the column.
-        const QStringList words = fromStd(upper(statement)).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-        if (words.size() >= 4 && words[0] == "UPDATE" && words[2] == "SET") {
-            if (words[1] == "SHOT") recordModifiedColumn("Shot", words[3].toStdString());
-            if (words[1] == "STATION") recordModifiedColumn("Station", words[3].toStdString());
-        }
+        // Every column of the shot and station tables that the statement
+        // assigns is written back on OK.
+        for (const auto& [table, column] : changed) recordModifiedColumn(table, column);
     }
     // A refused statement stays in the history too, to be mended and run.
     if (m_chkSaveAll->isChecked()) {

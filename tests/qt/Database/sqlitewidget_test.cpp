@@ -207,8 +207,7 @@ void writeLines(const QString& path, const QStringList& lines)
 }  // namespace
 
 // Geometry mode: columns listed in table order, the modified columns of
-// UPDATE statements (the first assigned column, standing apart from "="),
-// added columns; the default query.
+// UPDATE statements and added columns; the default query.
 TEST(SqliteWidget, GeometryModeRecordsTheChangedColumns)
 {
     auto db = geometryDatabase();
@@ -245,14 +244,57 @@ TEST(SqliteWidget, GeometryModeRecordsTheChangedColumns)
     EXPECT_EQ(scope.ask->boxes(),
               (std::vector<std::string>{failed, failed,
                                         "Column name / Names may not contain / \\ : or control characters"}));
-    EXPECT_EQ(w.m_modifiedColumns, (std::vector<std::pair<std::string, std::string>>{
-                                       {"Shot", "Elevation"}, {"Station", "Elevation"}, {"Shot", "Added"}}));
-    EXPECT_EQ(listed(w.m_modifiedList), QStringList({"Shot - Elevation", "Station - Elevation", "Shot - Added"}));
+    EXPECT_EQ(w.m_modifiedColumns,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"Shot", "Elevation"}, {"Shot", "Depth"}, {"Station", "Elevation"}, {"Shot", "Added"}}));
+    EXPECT_EQ(listed(w.m_modifiedList),
+              QStringList({"Shot - Elevation", "Shot - Depth", "Station - Elevation", "Shot - Added"}));
     const auto added = db->extractData("Shot", "SELECT Added, Elevation FROM Shot ORDER BY ShotID");
     ASSERT_EQ(added->row_count(), 2u);
     EXPECT_EQ(added->getDouble(0, 0), -9999.0);
     EXPECT_EQ(added->getDouble(0, 1), 6.0);
     EXPECT_EQ(db->columns("Shot").size(), 8u);
+}
+
+// Every column of the shot and station tables that a statement assigns is
+// recorded, however the statement is spelled: no blanks around "=", several
+// columns, quoted names, commas and "=" inside strings and sub-selects, the
+// row-value form, an upsert, and what a trigger it fires writes. Columns of
+// other tables, and a statement that fails, record nothing.
+TEST(SqliteWidget, EveryColumnAStatementAssignsIsRecorded)
+{
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* statement;
+        Pairs recorded;
+    } cases[] = {
+        {"UPDATE SHOT SET DEPTH=20", {{"Shot", "Depth"}}},
+        {"UPDATE Shot SET Easting = 1, Northing = 2", {{"Shot", "Easting"}, {"Shot", "Northing"}}},
+        {"update shot set\tExtra=1,\nOther\t=\t2 where ShotID = 1", {{"Shot", "Extra"}, {"Shot", "Other"}}},
+        {"UPDATE \"Shot\" SET \"Extra\" = 'a, Depth = 3', [Other]=(SELECT max(Depth) FROM Shot WHERE Easting = 1)",
+         {{"Shot", "Extra"}, {"Shot", "Other"}}},
+        {"UPDATE Station SET (Easting, Northing) = (1, 2)", {{"Station", "Easting"}, {"Station", "Northing"}}},
+        {"INSERT INTO Shot (ShotID, Easting) VALUES (1, 5) ON CONFLICT(ShotID) DO UPDATE SET Elevation = 7",
+         {{"Shot", "Elevation"}}},
+        {"UPDATE Station SET Elevation = 2", {{"Station", "Elevation"}, {"Shot", "Other"}}},
+        {"UPDATE Notes SET Text = 'x'", {}},
+        {"UPDATE Shot SET Easting = 1, Nothing = 2", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        auto db = geometryDatabase();
+        ASSERT_TRUE(db->runUpdate("CREATE TABLE Notes (Text TEXT)"));
+        ASSERT_TRUE(db->runUpdate("CREATE TRIGGER follow AFTER UPDATE OF Elevation ON Station "
+                                  "BEGIN UPDATE Shot SET Other = NEW.Elevation; END"));
+        ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        SqliteWidget w(db, "", "Shot");
+        w.m_leExecute->setText(c.statement);
+        w.execute();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w.m_modifiedColumns, c.recorded);
+        EXPECT_EQ(scope.ask->boxes().size(), std::string(c.statement).find("Nothing") != std::string::npos ? 1u : 0u);
+    }
 }
 
 // Dropping columns leaves the protected ones and drops the rest in one

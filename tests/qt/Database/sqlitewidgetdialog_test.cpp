@@ -74,9 +74,9 @@ std::map<int64_t, double> byID(const std::shared_ptr<Table>& table, const std::s
 }  // namespace
 
 // Only the recorded columns come back, by ID, and only their files are
-// written: an added column, an UPDATE standing apart from "=", a coordinate
-// import from the merge's "asciiImport.db"; a deleted shot reads -9999, an
-// unrecorded UPDATE is discarded.
+// written: an added column, the columns of UPDATEs however spelled, a
+// coordinate import from the merge's "asciiImport.db"; a deleted shot reads
+// -9999.
 TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
 {
     auto merge = squareMerge("SqliteDialogWriteBack");
@@ -87,7 +87,6 @@ TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
     const std::string shotFolder = merge->m_mergePath + "/ShotTable";
     const std::string stationFolder = merge->m_mergePath + "/StationTable";
     const auto shotFiles = folderBytes(shotFolder), stationFiles = folderBytes(stationFolder);
-    const auto values = byID(merge->shot_table(), "Value");
     ScriptedAskScope scope;
     scope.ask->texts = {"Statics1"};
 
@@ -123,7 +122,8 @@ TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
                                                         merge->station_table(), ascii);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(written);
-    EXPECT_EQ(recorded, (Pairs{{"Station", "Elevation"}, {"Shot", "Statics1"}, {"Shot", "Imported"}}));
+    EXPECT_EQ(recorded,
+              (Pairs{{"Station", "Elevation"}, {"Shot", "Value"}, {"Shot", "Statics1"}, {"Shot", "Imported"}}));
 
     EXPECT_EQ(byID(merge->station_table(), "Elevation"),
               (std::map<int64_t, double>{{2000, 1}, {2001, 1}, {2002, 1}, {2003, 1}}));
@@ -131,12 +131,14 @@ TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
               (std::map<int64_t, double>{{1000, -9999}, {1001, 5}, {1002, -9999}, {1003, -9999}}));
     EXPECT_EQ(byID(merge->shot_table(), "Imported"),
               (std::map<int64_t, double>{{1000, -9999}, {1001, 4}, {1002, 4}, {1003, 8}}));
-    EXPECT_EQ(byID(merge->shot_table(), "Value"), values);
+    // "Value=99", without blanks, is kept too (the deleted shot reads -9999).
+    EXPECT_EQ(byID(merge->shot_table(), "Value"),
+              (std::map<int64_t, double>{{1000, -9999}, {1001, 99}, {1002, 99}, {1003, 99}}));
 
     EXPECT_EQ(changed(stationFiles, folderBytes(stationFolder)), QStringList{"Elevation_column.bin"});
     const QStringList shotChanges = changed(shotFiles, folderBytes(shotFolder));
-    EXPECT_TRUE(shotChanges.contains("Statics1_column.bin") && shotChanges.contains("Imported_column.bin"));
-    EXPECT_FALSE(shotChanges.contains("Value_column.bin"));
+    EXPECT_TRUE(shotChanges.contains("Statics1_column.bin") && shotChanges.contains("Imported_column.bin") &&
+                shotChanges.contains("Value_column.bin"));
     auto stored = TableFileManager::read_table(shotFolder, "Shot");
     EXPECT_EQ(byID(stored, "Statics1"), byID(merge->shot_table(), "Statics1"));
 }
