@@ -33,9 +33,11 @@ int32_t trunc32(double v)
     return static_cast<int32_t>(std::max(-2147483648.0, std::min(2147483647.0, v)));
 }
 
-// "min - max (max - min)" of a range, each scaled and truncated.
+// "min - max (max - min)" of a range, each scaled and truncated; "none"
+// for a range of no values.
 QString rangeText(const Bounds& b, double scale)
 {
+    if (!b.valid) return QStringLiteral("none");
     return QStringLiteral("%1 - %2 (%3)")
         .arg(trunc32(b.min * scale))
         .arg(trunc32(b.max * scale))
@@ -196,6 +198,17 @@ NewGravityModelWidget::Lattice NewGravityModelWidget::shownLattice() const
 
 bool NewGravityModelWidget::modelAccepted(QWidget* parent) const
 {
+    // The lattice is laid over the boundaries: without them it would cover
+    // the range 0 - 0.
+    if (!m_rangeX->valid || !m_rangeY->valid) {
+        AskUser::instance().message(
+            parent, QStringLiteral("Cannot create model"),
+            m_merge ? QStringLiteral("The Velmora merge holds no shot or station coordinates to define the model's "
+                                     "boundaries.")
+                    : QStringLiteral("No ASCII file defines the model's boundaries: import the gravity ASCII files "
+                                     "first, and choose one under \"ASCII file used to define boundaries\"."));
+        return false;
+    }
     const QString name = m_leName->text();
     if (!path_name_valid(name.toStdString())) {
         AskUser::instance().message(parent, QStringLiteral("Cannot create model"),

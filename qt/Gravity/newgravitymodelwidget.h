@@ -49,9 +49,10 @@ public:
     int32_t layerCount() const;
     Lattice shownLattice() const;
 
-    // Builds, fills and saves the model. A model name that cannot be a
-    // folder name, or a lattice of more than kMaxCells cells, is refused with
-    // the message "Cannot create model" and nothing is created. A dialog
+    // Builds, fills and saves the model. Boundaries of no values (no
+    // imported table chosen, a merge without coordinates), a model name that
+    // cannot be a folder name, or a lattice of more than kMaxCells cells, are
+    // refused with the message "Cannot create model" and nothing is created. A dialog
     // showing the panel refuses those on OK already, keeping the panel.
     void createNewModel();
     // Whether the name and the lattice the panel shows can be built; a

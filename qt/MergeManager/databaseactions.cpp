@@ -200,6 +200,8 @@ void DatabaseActions::multiply_column(const Merge& merge, QWidget* parent)
     auto* grid = new GridLayoutWidget(3, 3);
     ComboStringList* input = columnCombo(grid, "Input column", 0, names, false);
     QLineEdit* factor = grid->addLabeledLineEdit("Factor", "1", 1);
+    // A factor that is no number is refused on OK, the dialog kept open.
+    checkNumberOnAccept(factor, "Factor");
     ComboStringList* output = columnCombo(grid, "Output column (editable!)", 2, names, true);
     WidgetDialog dialog(parent, "Multiple column by constant", grid);
     dialog.exec();

@@ -4,6 +4,7 @@
 #include "data/Gather/picker.h"
 #include "data/Gather/stream.h"
 #include "data/Gather/tools_gather.h"
+#include "data/Job/Stack/sortjobtools.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
@@ -391,6 +392,10 @@ void BinPickerFrame::newBinning()
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0);
     QLineEdit* binSize = grid->addLabeledLineEdit(QStringLiteral("Bin size (ft/m)"), QStringLiteral("100"), 0);
     QLineEdit* maxOffset = grid->addLabeledLineEdit(QStringLiteral("Max offset (ft/m)"), QStringLiteral("5000"), 1);
+    // What the sort job would not take as typed is refused on OK, the dialog
+    // kept open with it.
+    checkNumberOnAccept(binSize, QStringLiteral("Bin size (ft/m)"), kSortBinSizeMin, kSortBinSizeMax);
+    checkNumberOnAccept(maxOffset, QStringLiteral("Max offset (ft/m)"), kSortMaxOffsetMin, kSortMaxOffsetMax);
     panel->addTextBrowser({QStringLiteral("This process can make database access very slow."),
                            QStringLiteral("It is recommended to run overnight, or work on another project.")},
                           10);

@@ -169,12 +169,21 @@ void velpicker_existing(QWidget* parent)
     Tools_Qt::launchTool("LCVelPickerWidget", r);
 }
 
-void velpicker_new(QWidget* parent)
+void velpicker_new(QWidget*)
 {
     const QString title = QStringLiteral("New velocity analysis project");
     auto* grid = new GridLayoutWidget(3, 3);
-    QLineEdit* name = grid->addLabeledLineEdit(QStringLiteral("Velocity project name"), QString(), 0);
+    const QString nameField = QStringLiteral("Velocity project name");
+    QLineEdit* name = grid->addLabeledLineEdit(nameField, QString(), 0);
     name->setObjectName("Velocity_Name");
+    // A name that cannot be the project's folder is refused on OK, the
+    // dialog kept open with what was typed.
+    new DialogAcceptCheck(name, [name, nameField](QWidget* dialog) {
+        if (name->text().isEmpty())
+            return refuseField(dialog, nameField, QStringLiteral("\"%1\" is empty: type the name of the new project.")
+                                                      .arg(nameField));
+        return Tools_Qt::pathNameAccepted(dialog, nameField, name->text());
+    });
     auto* segy = new FileSelectorWidget_Grid(grid, 1, QStringLiteral("SEGY file"), true);
     segy->setParent(grid);
     segy->m_lePath->setObjectName("segy");
@@ -185,7 +194,6 @@ void velpicker_new(QWidget* parent)
     dialog.exec();
     if (!dialog.m_accepted) return;
     const std::string projectName = name->text().toStdString();
-    if (!nameAccepted(parent, title, projectName)) return;
     auto r = record({{"Velocity_Name", projectName},
                      {"segy", segy->text().toStdString()},
                      {"dict", dict->text().toStdString()},

@@ -86,8 +86,8 @@ void DxDySort::run()
 
 void DxDySort::run_merge()
 {
-    m_maxOffset = sortjob_rounded(m_options->value_get_double_clamped("lemaxOff", 20000.0, 100.0, 2000000.0));
-    m_binSize = sortjob_rounded(m_options->value_get_double_clamped("leBinSize", 100.0, 2.0, 2000.0));
+    m_maxOffset = sortjob_rounded(m_options->value_get_double_clamped("lemaxOff", 20000.0, kSortMaxOffsetMin, kSortMaxOffsetMax));
+    m_binSize = sortjob_rounded(m_options->value_get_double_clamped("leBinSize", 100.0, kSortBinSizeMin, kSortBinSizeMax));
     m_sortName = format_c("Offset_%d_BinSize_%d", m_maxOffset, m_binSize);
     std::cout << "DxDySort::run_merge() start " << " MaxOff " << m_maxOffset << " BinSize " << m_binSize
               << std::endl;

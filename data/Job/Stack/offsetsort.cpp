@@ -27,8 +27,8 @@ void OffsetSort::run()
     m_merge = sortjob_merge_open(*this, "OffsetSort::run()", mergeName);
     if (!m_merge) return;
 
-    const double maxOffset = m_options->value_get_double_clamped("lemaxOff", 20000.0, 100.0, 2000000.0);
-    const double binSize = m_options->value_get_double_clamped("leBinSize", 100.0, 2.0, 2000.0);
+    const double maxOffset = m_options->value_get_double_clamped("lemaxOff", 20000.0, kSortMaxOffsetMin, kSortMaxOffsetMax);
+    const double binSize = m_options->value_get_double_clamped("leBinSize", 100.0, kSortBinSizeMin, kSortBinSizeMax);
     const std::string name =
         format_c("MaxOff_%d__BinSize_%d", sortjob_rounded(maxOffset), sortjob_rounded(binSize));
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();

@@ -26,6 +26,13 @@ std::shared_ptr<Program_Merge> sortjob_merge_open(Job_Base& job, const std::stri
 // The integer part of value + 0.5.
 int32_t sortjob_rounded(double value);
 
+// The ranges of the DX/DY and offset sorts' "leBinSize" and "lemaxOff"
+// (ft/m); a value outside is clamped into them.
+inline constexpr double kSortBinSizeMin = 2.0;
+inline constexpr double kSortBinSizeMax = 2000.0;
+inline constexpr double kSortMaxOffsetMin = 100.0;
+inline constexpr double kSortMaxOffsetMax = 2000000.0;
+
 // The sample count and interval of the first gather with traces; a later
 // gather with a trace of another count, or of an interval more than 0.01
 // away, is refused and counted, so that one odd gather does not end a sort.

@@ -197,6 +197,34 @@ TEST(NewGravityModelWidget, TheDialogRefusesOnOk)
     EXPECT_EQ(scope.ask->said.size(), 1u);
 }
 
+// Without an imported table there are no boundaries: the ranges read
+// "none" and OK refuses, as createNewModel does, instead of a model over the
+// range 0 - 0.
+TEST(NewGravityModelWidget, WithoutBoundariesNoModelIsBuilt)
+{
+    const auto project = newGravityProject();
+    auto* panel = new NewGravityModelWidget(project, false);
+    WidgetDialog dialog(nullptr, "New gravity model", panel, true);
+    EXPECT_TRUE(panel->m_lblEasting->text().contains("none")) << panel->m_lblEasting->text().toStdString();
+    EXPECT_TRUE(panel->m_lblNorthing->text().contains("none"));
+    ScriptedAskScope scope;
+    panel->m_leName->setText("h1");
+    dialog.handleAccept();
+    EXPECT_FALSE(dialog.m_accepted);
+    testing::internal::CaptureStdout();
+    panel->createNewModel();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(scope.ask->said.size(), 2u);
+    for (const Said& m : scope.ask->said) {
+        EXPECT_EQ(m.title, "Cannot create model");
+        EXPECT_EQ(m.text.rfind("No ASCII file defines the model's boundaries", 0), 0u) << m.text;
+    }
+    EXPECT_EQ(panel->m_leName->text(), "h1");
+    EXPECT_TRUE(QDir(QString::fromStdString(project->m_path) + "/Models")
+                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                    .isEmpty());
+}
+
 TEST(NewGravityModelWidget, WithAMergeTheHaloReplacesTheBoundaryRows)
 {
     const auto project = newGravityProject();

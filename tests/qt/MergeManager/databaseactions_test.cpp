@@ -176,6 +176,48 @@ TEST(DatabaseActions, CopyColumnCleansTheNameAndRefusesIdColumns)
     EXPECT_EQ(cellOf(*merge->shot_table(), 1001, "ShotID"), 1001.0);
 }
 
+// "Multiple column by constant" refuses on OK a factor that is no number
+// (it was taken as 1), keeping the dialog open with the text; a number is
+// applied as typed.
+TEST(DatabaseActions, MultiplyRefusesAFactorThatIsNoNumber)
+{
+    SmallMerge merge(3, 3);
+    QWidget window;
+    Tarnwick::Test::ScriptedAskScope ask;
+    const struct {
+        const char* factor;
+        bool refused;
+        double shot1001;  // "Times" of shot 1001 afterwards; 0 for no column
+    } cases[] = {{"abc", true, 0}, {"", true, 0}, {"2x", true, 0}, {"2.5", false, 2525.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        ask.ask->said.clear();
+        bool keptOpen = false;
+        ModalAnswers answers;
+        answers.then([&](QWidget* w) {
+            auto* d = qobject_cast<WidgetDialog*>(w);
+            ASSERT_TRUE(d);
+            child<ComboStringList>(d, 0)->setCurrentText("Easting");
+            child<QLineEdit>(d, 0)->setText(c.factor);
+            child<ComboStringList>(d, 1)->setCurrentText("Times");
+            d->handleAccept();
+            keptOpen = !d->m_accepted && d->isVisible() && child<QLineEdit>(d, 0)->text() == c.factor;
+            if (!d->m_accepted) d->handleCancel();
+        });
+        testing::internal::CaptureStdout();
+        DatabaseActions::multiply_column(merge.m_merge, &window);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(keptOpen, c.refused);
+        EXPECT_EQ(ask.ask->said.size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            if (!ask.ask->said.empty()) EXPECT_EQ(ask.ask->said[0].title, "Factor");
+            EXPECT_FALSE(merge->shot_table()->column_exists("Times"));
+        } else {
+            EXPECT_EQ(cellOf(*merge->shot_table(), 1001, "Times"), c.shot1001);
+        }
+    }
+}
+
 TEST(DatabaseActions, SmoothClampsTheRadiusAndShowsIt)
 {
     SmallMerge merge(3, 3);

@@ -415,6 +415,59 @@ TEST(DelatXDeltaYPickerWidget, SortAndBatchPickerStartWithTheirRecords)
     EXPECT_TRUE(recorder.none());
 }
 
+// "Create new binning" refuses on OK a bin size or an offset that the sort
+// would not take as typed (it would clamp -100 to 2), keeping the dialog open
+// with the texts; what it takes starts the sort as typed.
+TEST(DelatXDeltaYPickerWidget, NewBinningRefusesWhatTheSortWouldNotTake)
+{
+    BinMerge m("DxDyBinningFields");
+    LaunchRecorder recorder;
+    ScriptedAskScope ask;
+    DelatXDeltaYPickerWidget w(m.merge, 2, 1);
+    const struct {
+        const char* binSize;
+        const char* maxOffset;
+        const char* refusedField;  // null: accepted
+    } cases[] = {
+        {"-100", "5000", "Bin size (ft/m)"}, {"abc", "5000", "Bin size (ft/m)"},  {"", "5000", "Bin size (ft/m)"},
+        {"2001", "5000", "Bin size (ft/m)"}, {"50", "99", "Max offset (ft/m)"},   {"50", "1e9", "Max offset (ft/m)"},
+        {"2", "100", nullptr},               {"2000", "2000000", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.binSize) + " / " + c.maxOffset);
+        ask.ask->said.clear();
+        bool keptOpen = false;
+        DialogScript script;
+        script.then(
+            [&](WidgetDialog* d) {
+                const auto edits = d->findChildren<QLineEdit*>();
+                ASSERT_EQ(edits.size(), 2);
+                edits[0]->setText(c.binSize);
+                edits[1]->setText(c.maxOffset);
+                d->handleAccept();
+                keptOpen = !d->m_accepted && d->isVisible() && edits[0]->text() == c.binSize &&
+                           edits[1]->text() == c.maxOffset;
+            },
+            false);
+        testing::internal::CaptureStdout();
+        w.newBinning();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(keptOpen, c.refusedField != nullptr);
+        const std::vector<Launch> launches = recorder.take(c.refusedField ? 0 : 1, c.refusedField ? 0 : 5000);
+        if (c.refusedField) {
+            EXPECT_TRUE(launches.empty());
+            ASSERT_EQ(ask.ask->said.size(), 1u);
+            EXPECT_EQ(ask.ask->said[0].title, c.refusedField);
+            continue;
+        }
+        ASSERT_EQ(launches.size(), 1u);
+        ASSERT_TRUE(launches[0].record);
+        EXPECT_EQ(launches[0].record->value_get("leBinSize", ""), c.binSize);
+        EXPECT_EQ(launches[0].record->value_get("lemaxOff", ""), c.maxOffset);
+    }
+    EXPECT_TRUE(recorder.none());
+}
+
 // A "DX/DY sort made" message may come from any process: it reloads the
 // binning list of a window of that merge only, and only when the merge has
 // sorts to list.

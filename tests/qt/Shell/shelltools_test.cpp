@@ -145,30 +145,54 @@ TEST(ShellProjects, NewProjectNamesAreCheckedBeforeAnyStart)
     EXPECT_EQ(launches.record(0)->value_get("Volume", ""), "Volume1");
     EXPECT_EQ(launches.record(0)->value_get(Hdr::VelmoraPath, ""), root());
 
-    // The velocity picker: no project, so the new-project dialog, empty at start.
+    // The velocity picker: no project, so the new-project dialog, empty at
+    // start. A name that cannot be a folder is refused on OK under the
+    // field, and the dialog stays open with what was typed.
     struct Case {
         const char* name;
-        bool starts;
+        const char* refusal;  // null: accepted
     };
-    for (const Case& c : {Case{"a/b", false}, Case{"Vel1", true}}) {
-        acceptNext([&c](QWidget* w) {
+    const Case cases[] = {
+        {"", "\"Velocity project name\" is empty: type the name of the new project."},
+        {"a/b", "Names may not contain / \\ : or control characters"},
+        {"Vel1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scope.answers->messages.clear();
+        bool keptOpen = false;
+        onNextModal([&c, &keptOpen](QWidget* w) {
+            auto* d = qobject_cast<WidgetDialog*>(w);
+            ASSERT_TRUE(d);
             auto* edit = w->findChild<QLineEdit*>("Velocity_Name");
             EXPECT_EQ(edit->text(), "");
             EXPECT_EQ(w->findChild<QLineEdit*>("segy")->text(), "");
             edit->setText(c.name);
             w->findChild<QLineEdit*>("segy")->setText("/data/a.sgy");
+            d->handleAccept();
+            keptOpen = !d->m_accepted && d->isVisible() && edit->text() == c.name &&
+                       w->findChild<QLineEdit*>("segy")->text() == "/data/a.sgy";
+            if (!d->m_accepted) d->handleCancel();
         });
         testing::internal::CaptureStdout();
         ShellTools::velpicker_existing(nullptr);
         testing::internal::GetCapturedStdout();
+        EXPECT_EQ(keptOpen, c.refusal != nullptr);
+        if (c.refusal) {
+            ASSERT_EQ(scope.answers->messages.size(), 1u);
+            EXPECT_EQ(scope.answers->messages[0],
+                      std::make_pair(QStringLiteral("Velocity project name"), QString::fromUtf8(c.refusal)));
+        } else {
+            EXPECT_TRUE(scope.answers->messages.empty());
+        }
     }
     ASSERT_EQ(launches.codes(2), (std::vector<std::string>{"LCStackCompareWidget", "LCVelPickerWidget"}));
+    EXPECT_EQ(launches.codes(3, 300).size(), 2u) << "a refused name starts nothing";
     auto vel = launches.record(1);
     EXPECT_EQ(vel->value_get("new", ""), "1");
     EXPECT_EQ(vel->value_get("Velocity_Name", ""), "Vel1");
     EXPECT_EQ(vel->value_get("segy", ""), "/data/a.sgy");
     EXPECT_EQ(vel->value_get("dict", "unset"), "");
-    EXPECT_EQ(scope.answers->messages.back().first, "New velocity analysis project");
 }
 
 TEST(ShellProjects, ResidualStaticsOptionsAreRememberedAfterTheStart)
