@@ -102,6 +102,13 @@ void DelayTimeAnalysisWidgets::refreshModelDT() { m_staticsButton->setModelDT(m_
 
 void DelayTimeAnalysisWidgets::reloadAllData() { Q_EMIT reloadAll(); }
 
+void DelayTimeAnalysisWidgets::reloadAfter(bool failureTold)
+{
+    m_reloadAfterToldFailure = failureTold;
+    Q_EMIT reloadAll();
+    m_reloadAfterToldFailure = false;
+}
+
 void DelayTimeAnalysisWidgets::handleDatabase() { Q_EMIT reloadAll(); }
 
 void DelayTimeAnalysisWidgets::branch_updateStatus()

@@ -12,6 +12,7 @@ class QPushButton;
 namespace Tarnwick {
 
 class Bounds;
+class Branch;
 class ColorLabel;
 class DelayTimeMath;
 class Gather;
@@ -47,6 +48,16 @@ public:
     ColorLabel* m_status = nullptr;
     ColorLabel* m_vtiStatus = nullptr;
 
+    // Emits reloadAll; `failureTold`: after a save of the model that failed
+    // and was told, which the reload's own saves of the model are not to
+    // tell again (reloadFollowsToldFailure while the signal is delivered).
+    void reloadAfter(bool failureTold);
+    bool reloadFollowsToldFailure() const { return m_reloadAfterToldFailure; }
+
+    // Makes `branch` the model's set and stores it, with its grids, history
+    // and description; a failure is told to `parent`. True when stored.
+    bool branch_store(const std::shared_ptr<Branch>& branch, QWidget* parent);
+
 Q_SIGNALS:
     void branchChanged();
     void reloadAll();
@@ -59,9 +70,13 @@ public Q_SLOTS:
     void vti_update_status();
 
     // ---- branch set (delaytimeanalysiswidgets_branch.cpp) ----
-    // The answer of a branch save; when it failed, one message naming the
-    // file the model could not write.
-    bool branch_saved(bool saved);
+    // The answer of a branch save; when it failed, one message to `parent`
+    // (this panel when null) naming the file the model could not write and
+    // why (`modelSaveLanded`).
+    bool branch_saved(bool saved, QWidget* parent = nullptr);
+    // The branch set the user drew, stored on OK; a store that fails is told
+    // and the dialog stays open with the drawing, to be stored again or
+    // cancelled.
     void branch_openDialog();
     void branch_updateStatus();
     void branch_exportCSV();
@@ -114,6 +129,7 @@ public:
                               const SynGLIOptions& options, const std::shared_ptr<DelayTimeMath>& math);
 
 private:
+    bool m_reloadAfterToldFailure = false;
     // A branch file read into a new set (starting from the model's weighting
     // and scalar) becomes the model's branch set; a file that gives no
     // location defining refractor 1 is refused with one message naming it,

@@ -370,8 +370,7 @@ void DelayTimeAnalysisWidgets::menu_Analysis_Modify()
     WidgetDialog dialog(this, QStringLiteral("Modify attribute"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    form->performOperation();
-    Q_EMIT reloadAll();
+    reloadAfter(!form->performOperation());
 }
 
 }  // namespace Tarnwick

@@ -21,9 +21,22 @@
 
 namespace Tarnwick {
 
-bool DelayTimeAnalysisWidgets::branch_saved(bool saved)
+bool DelayTimeAnalysisWidgets::branch_saved(bool saved, QWidget* parent)
 {
-    return saved || userSaveLanded(this, m_model->saveFailure(), false);
+    return modelSaveLanded(parent ? parent : this, *m_model, saved);
+}
+
+bool DelayTimeAnalysisWidgets::branch_store(const std::shared_ptr<Branch>& branch, QWidget* parent)
+{
+    // The first file that cannot be written ends the saves, told once.
+    bool saved = m_model->branch_set(branch) && m_model->refractors_trim() && m_model->branch_toGrids() &&
+                 m_model->history_save();
+    branch_updateStatus();
+    m_model->dataStore()->value_set_bool("SolutionDirty", true);
+    if (saved) saved = m_model->description_save();
+    if (branch_saved(saved, parent)) return true;
+    Q_EMIT branchChanged();
+    return false;
 }
 
 void DelayTimeAnalysisWidgets::branch_openDialog()
@@ -31,18 +44,11 @@ void DelayTimeAnalysisWidgets::branch_openDialog()
     if (!m_model) return;
     auto* window = new BranchWidget(m_merge, m_model);
     WidgetDialog dialog(this, QStringLiteral("Branch Assignment"), window, 1000, 800);
+    // Stored on OK, so that a store that fails keeps the dialog and what was
+    // drawn in it.
+    new DialogAcceptCheck(window, [this, window](QWidget* parent) { return branch_store(window->m_branch, parent); });
     dialog.exec();
     if (!dialog.m_accepted) return;
-    // The first file that cannot be written ends the saves, told once.
-    bool saved = m_model->branch_set(window->m_branch) && m_model->refractors_trim() && m_model->branch_toGrids() &&
-                 m_model->history_save();
-    branch_updateStatus();
-    m_model->dataStore()->value_set_bool("SolutionDirty", true);
-    if (saved) saved = m_model->description_save();
-    if (!branch_saved(saved)) {
-        Q_EMIT branchChanged();
-        return;
-    }
     if (AskUser::instance().question(this, QStringLiteral("Interpolate branch data"),
                                      QStringLiteral("Interpolate delay times/velocities to shots/stations?")))
         branch_CopyShotStation();
@@ -79,8 +85,10 @@ void DelayTimeAnalysisWidgets::branch_CopyShotStation()
     if (saved) saved = m_model->history_add("Copied branch delay times/velocities to shot/station", true, true, true);
     setCursor(Qt::ArrowCursor);
     m_model->geom_sparseUpdate();
-    Q_EMIT reloadAll();
-    if (!branch_saved(saved)) return;
+    // Told before the reload, whose own saves then do not tell it again.
+    saved = branch_saved(saved);
+    reloadAfter(!saved);
+    if (!saved) return;
     const auto counted = [](qint64 count, const char* one) {
         return QString::number(count) + " " + one + (count == 1 ? "" : "s");
     };

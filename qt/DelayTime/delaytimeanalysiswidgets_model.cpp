@@ -177,7 +177,7 @@ void DelayTimeAnalysisWidgets::model_finish(bool saved)
 {
     modelSaveLanded(this, *m_model, saved);
     m_model->geom_sparseUpdate();
-    Q_EMIT reloadAll();
+    reloadAfter(!saved);
 }
 
 bool DelayTimeAnalysisWidgets::model_hasRefractorElevation()

@@ -116,9 +116,9 @@ void DelayTimeAttModWidget::updateWidgets()
     m_busy = false;
 }
 
-void DelayTimeAttModWidget::performOperation()
+bool DelayTimeAttModWidget::performOperation()
 {
-    if (!m_model || m_comboBranch->count() == 0) return;
+    if (!m_model || m_comboBranch->count() == 0) return true;
     Model_DT& model = *m_model;
     if (model.m_sparse) model.m_sparse->clear_sparse_interp();
     setCursor(Qt::WaitCursor);
@@ -184,7 +184,7 @@ void DelayTimeAttModWidget::performOperation()
             saved = model.geom_saveColumn(DT_Strings::instance().name(DT_Strings::kElevation, r));
     }
     setCursor(Qt::ArrowCursor);
-    if (!modelSaveLanded(this, model, saved)) return;
+    if (!modelSaveLanded(this, model, saved)) return false;
     if (attribute == 0) {
         AskUser::instance().message(this, QStringLiteral("Analysis recomendation"),
                                     QStringLiteral("Suggestion - run delay time analysis"));
@@ -195,8 +195,10 @@ void DelayTimeAttModWidget::performOperation()
                AskUser::instance().question(
                    this, QStringLiteral("Modify weathering velocity"),
                    QStringLiteral("First refractor elevation has been modified \n Recompute weathering velocity?"))) {
-        userSaveLanded(this, model.saveFailure(), model.model_computeWeatheringVelocity() && model.computeElevations());
+        const bool stored = model.model_computeWeatheringVelocity() && model.computeElevations();
+        return userSaveLanded(this, model.saveFailure(), stored);
     }
+    return true;
 }
 
 }  // namespace Tarnwick

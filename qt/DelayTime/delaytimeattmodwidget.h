@@ -50,7 +50,8 @@ public:
 
 public Q_SLOTS:
     void updateWidgets();
-    void performOperation();
+    // False when a save failed (and was told).
+    bool performOperation();
 };
 
 }  // namespace Tarnwick

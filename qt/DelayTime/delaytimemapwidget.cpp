@@ -222,7 +222,7 @@ void DelayTimeMapWidget::convertToGrid()
     reloadPlot();
 }
 
-void DelayTimeMapWidget::createModelGrids()
+void DelayTimeMapWidget::createModelGrids(bool tellFailure)
 {
     if (!m_model) return;
     const int32_t n = m_model->branch() ? m_model->branch()->refractor_count() : 0;
@@ -231,7 +231,8 @@ void DelayTimeMapWidget::createModelGrids()
         m_model->grid_CreateFromTables(names.name(DT_Strings::kElevation, r), -1e15f, 1e15f, 0);
     for (int32_t r = 0; r <= n; ++r)
         m_model->grid_CreateFromTables(names.name(DT_Strings::kVelocity, r), -1e15f, 1e15f, 0);
-    modelSaveLanded(this, *m_model, m_model->grids_save());
+    const bool saved = m_model->grids_save();
+    if (tellFailure) modelSaveLanded(this, *m_model, saved);
     reloadGrids();
 }
 

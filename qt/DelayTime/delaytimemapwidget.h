@@ -89,7 +89,10 @@ public Q_SLOTS:
     void reloadHistory();
     void tab_changed(int index);
     void convertToGrid();
-    void createModelGrids();
+    // The grids of the branch's elevations and velocities made anew from the
+    // tables and saved; a save that fails is told unless `tellFailure` is
+    // false (a reload right after a failure that was told already).
+    void createModelGrids(bool tellFailure = true);
     void reloadUIH();
     void handleComboUIH(int index);
     void clearPolygon();

@@ -236,7 +236,9 @@ void DelayTimeWidget::reloadAllModelData()
                 VelmoraFileSystem::instance().dataStore_read(m_model->path_description()))
             m_model->m_description = description;
     }
-    m_map->createModelGrids();
+    // A failure of the action that asked for the reload was told: the same
+    // model failing again in the reload's own save is not told twice.
+    m_map->createModelGrids(!m_analysis->reloadFollowsToldFailure());
     m_map->reloadSelectionTables();
     m_map->reloadGeomCombo();
     m_map->reloadGrids();

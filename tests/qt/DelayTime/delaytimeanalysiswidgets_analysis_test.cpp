@@ -271,7 +271,13 @@ TEST(DelayTimeAnalysisSequences, AnUnsavedBranchSetStartsNoJob)
             testing::internal::GetCapturedStdout();
         }
         EXPECT_TRUE(recorder.take(1, 300).empty());
-        EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>(2, "Cannot save / Could not save " + csv));
+        // Each refusal names the file and why it could not be written.
+        const std::string told = "Model not saved / The model could not be saved: cannot write " + csv + ": ";
+        ASSERT_EQ(ask.ask->boxes().size(), 2u);
+        for (const std::string& box : ask.ask->boxes()) {
+            EXPECT_EQ(box.rfind(told, 0), 0u) << box;
+            EXPECT_GT(box.size(), told.size() + 2) << box;
+        }
         EXPECT_EQ(fileBytes(csv), stored);
 
         ModalAnswers answers;

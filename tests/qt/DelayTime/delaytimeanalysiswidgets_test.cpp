@@ -12,6 +12,7 @@
 #include "tests/qt/Shared/import_refusal_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/save_failure_testing.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -199,6 +200,63 @@ TEST(DelayTimeAnalysisWidgets, CardovaneFileGivesVelocityAndDelayTime)
     panel->branch_importCardovane();
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed to open file!"), std::string::npos);
     EXPECT_EQ(model->branch()->m_list.size(), 1u);
+}
+
+// A branch set that cannot be stored says why, and the dialog stays open
+// with what was drawn: once the file can be written, OK stores it.
+TEST(DelayTimeAnalysisWidgets, ABranchThatCannotBeStoredKeepsTheDialogAndSaysWhy)
+{
+    const struct {
+        const char* name;
+        bool fullDisk;  // else a folder stands where Branch.csv goes
+    } cases[] = {{"a folder in the way", false}, {"a full disk", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto merge = squareMerge(std::string("DTPanelDialogFails") + (c.fullDisk ? "Full" : "Blocked"));
+        auto model = squareModel(*merge, "M", 0);
+        auto panel = panelOn(merge, model);
+        const std::string csv = model->folder() + "/Branch.csv";
+        ScriptedAskScope scope;
+        bool keptOpen = false;
+        size_t boxesWhileOpen = 0;
+        ModalAnswers answers;
+        answers.then([&](QWidget* dialog) {
+            auto* d = qobject_cast<WidgetDialog*>(dialog);
+            ASSERT_TRUE(d);
+            BranchWidget* w = dialog->findChild<BranchWidget*>();
+            ASSERT_TRUE(w);
+            auto location = std::make_shared<BranchLocation>(300.0, 300.0);
+            defineRefractors(*location, 1);
+            w->m_branch->m_list.push_back(location);
+            {
+                std::unique_ptr<FileInTheWay> way;
+                std::unique_ptr<FullDisk> full;
+                if (c.fullDisk) full = std::make_unique<FullDisk>();
+                else way = std::make_unique<FileInTheWay>(csv, true);
+                d->handleAccept();
+            }
+            keptOpen = !d->m_accepted && d->isVisible() && w->m_branch->m_list.size() == 1;
+            boxesWhileOpen = scope.ask->boxes().size();
+            d->handleAccept();
+            if (!d->m_accepted) d->handleCancel();
+        });
+        testing::internal::CaptureStdout();
+        panel->branch_openDialog();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(keptOpen);
+        ASSERT_EQ(boxesWhileOpen, 1u);
+        const std::string told = "Model not saved / The model could not be saved: cannot write " + csv + ": ";
+        const std::string box = scope.ask->boxes()[0];
+        EXPECT_EQ(box.rfind(told, 0), 0u) << box;
+        EXPECT_GT(box.size(), told.size() + 2) << "the reason is given: " << box;
+        EXPECT_EQ(scope.ask->boxes().size(), 1u);
+        // The second OK stored the set drawn before the failure.
+        EXPECT_EQ(model->branch()->refractor_count(), 1);
+        QFile file(QString::fromStdString(csv));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString(file.readAll()).contains("1000, 300, 300, 1"));
+        EXPECT_TRUE(endsWith(lastHistory(*model), "Branch assignment"));
+    }
 }
 
 TEST(DelayTimeAnalysisWidgets, BranchDialogOkStoresTheSetAndCopiesOnYes)

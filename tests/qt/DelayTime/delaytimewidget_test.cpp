@@ -13,9 +13,11 @@
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/finishedrun_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
 #include <QListWidget>
@@ -286,4 +288,35 @@ TEST(DelayTimeWidget, ReadOutAndErrorHistogramFollowTheSolvedModel)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(readOut(map.m_stationSelection, "Velocity_1"), "3000.000000");
     EXPECT_EQ(w->m_histogram->m_plot->m_counts->m_data[3], 11);
+}
+
+// A model edit whose save fails on a full disk is told once: the window's
+// reload after it saves the model's grids again, and that failure of the
+// same model is not a second box.
+TEST(DelayTimeWidget, AFailedModelSaveIsToldOnce)
+{
+    auto merge = squareMerge("DTWindowToldOnce");
+    auto model = squareModel(*merge, "M1", 1);
+    layeredColumns(*model);
+    for (const auto& t : {model->table_shot(), model->table_station()}) t->column_set_double("DelayTime_1", 40.0);
+    for (const char* column : {"Elevation", "Elevation_1", "Velocity_0", "Velocity_1", "DelayTime_1"})
+        ASSERT_TRUE(model->geom_saveColumn(column)) << column;
+    auto w = windowOf(merge, "M1");
+    ASSERT_TRUE(w->model());
+    ScriptedAskScope scope;
+    ModalAnswers answers;
+    answers.ok();
+    {
+        FullDisk full;
+        testing::internal::CaptureStdout();
+        w->m_analysis->menu_Model_AssignV0();
+        full.restore();
+        testing::internal::GetCapturedStdout();
+    }
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "Set weathering velocity");
+    const std::vector<std::string> boxes = scope.ask->boxes();
+    ASSERT_EQ(boxes.size(), 1u) << (boxes.size() > 1 ? boxes[1] : std::string());
+    EXPECT_EQ(boxes[0].rfind("Model not saved / The model could not be saved: cannot write ", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("Velocity_0"), std::string::npos) << boxes[0];
 }
