@@ -131,6 +131,23 @@ QString processRefusal(int pid, QString& commandLine)
 
 }  // namespace
 
+bool JobMonitorWidget::pidText(const std::string& pid)
+{
+    if (pid.empty() || pid.size() > 7 || pid[0] == '0') return false;
+    for (const char c : pid)
+        if (c < '0' || c > '9') return false;
+    return std::stoi(pid) <= kLargestPID;
+}
+
+bool JobMonitorWidget::finishedBefore(DataStore& heard, DataStore& update)
+{
+    if (heard.value_get(JobInfo::Status, "") != JobInfo::Finished) return false;
+    if (update.value_get(JobInfo::Status, "") == JobInfo::Finished) return false;
+    // The same job: a process id is given again only to a later process.
+    return update.value_get(JobInfo::HostName, "") == heard.value_get(JobInfo::HostName, "") &&
+           update.value_get(JobInfo::StartDate, "") == heard.value_get(JobInfo::StartDate, "");
+}
+
 JobMonitorWidget::JobMonitorWidget() : BoxLayoutWidget(new QVBoxLayout, 3, 3)
 {
     BoxLayoutWidget* top = addHBoxLayoutWidget(0, 3, 3);
@@ -236,7 +253,11 @@ void JobMonitorWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
 {
     if (!ds || !ds->value_exists(JobInfo::PID)) return;
     const std::string pid = ds->value_get(JobInfo::PID, "");
-    if (pid.empty()) return;
+    // A job is a process: an id that is not one could never be checked or
+    // ended, and would read "Running" for ever.
+    if (!pidText(pid)) return;
+    const auto heard = m_records.find(pid);
+    if (heard != m_records.end() && heard->second && finishedBefore(*heard->second, *ds)) return;
     if (m_rows.find(pid) == m_rows.end()) m_rows.emplace(pid, m_jobs->addRow());
     m_records[pid] = std::move(ds);
     m_unshown.insert(pid);

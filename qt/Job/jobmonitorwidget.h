@@ -48,6 +48,11 @@ class Table;
 // `kCheckIntervalMs` the process table is asked, and such a row reads
 // "Finished", "Failed", with the comment "The job's process ended without a
 // final message."
+//
+// Messages come late, twice or out of order, from any process: a job heard
+// as finished stays finished (an update of the same job that is not
+// "Finished" is dropped), and an update whose "PID" is not a process id is
+// dropped.
 class JobMonitorWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
@@ -93,6 +98,13 @@ public:
     // must be a listed job of this host, a batch job of this program as this
     // user. `commandLine` (given) gets the process's command line.
     QString kill_refusal(int pid, QString* commandLine = nullptr);
+    // Whether the text is a process id as a job sends it: a decimal number
+    // from 1 to 9999999, without sign, blanks or leading zeros.
+    static bool pidText(const std::string& pid);
+    // Whether `update` would bring a job heard as finished (`heard`) back:
+    // it is not "Finished" and is of the same job (same host and start
+    // date; a later job may have been given the same id).
+    static bool finishedBefore(DataStore& heard, DataStore& update);
 
     std::shared_ptr<Table> m_jobs;
     int32_t m_columns[ColumnCount] = {};

@@ -220,13 +220,79 @@ TEST(JobMonitorWidget, AFloodOfUpdatesIsShownTogether)
     }
 
     const size_t kept = JobMonitorWidget::kMaxJobs, heard = 2 * kept + 3;
-    for (size_t i = 0; i < heard; ++i) w->ipc_jobupdate(job({{"PID", "n" + std::to_string(i)}}));
+    const auto id = [](size_t i) { return std::to_string(1000000 + i); };
+    for (size_t i = 0; i < heard; ++i) w->ipc_jobupdate(job({{"PID", id(i)}}));
     const auto rows = shown(*w);
     ASSERT_EQ(rows.size(), kept);
-    EXPECT_EQ(rows.front()[JobMonitorWidget::ColPID], "n" + std::to_string(heard - kept));
-    EXPECT_EQ(rows.back()[JobMonitorWidget::ColPID], "n" + std::to_string(heard - 1));
+    EXPECT_EQ(rows.front()[JobMonitorWidget::ColPID], id(heard - kept));
+    EXPECT_EQ(rows.back()[JobMonitorWidget::ColPID], id(heard - 1));
     EXPECT_EQ(w->m_records.size(), kept);
-    EXPECT_EQ(w->m_rows.at("n" + std::to_string(heard - 1)), static_cast<int64_t>(kept - 1));
+    EXPECT_EQ(w->m_rows.at(id(heard - 1)), static_cast<int64_t>(kept - 1));
+}
+
+// Messages come late, twice and out of order: a job heard as finished stays
+// finished whatever older update of it comes after, and so never becomes a
+// job that "ended without a final message"; a later job given the same id
+// takes the row. An update whose id is not a process id is dropped (it would
+// read "Running" for ever).
+TEST(JobMonitorWidget, AFinishedJobStaysFinishedAndIdsThatAreNoProcessIdsAreDropped)
+{
+    auto w = monitor();
+    // This host, and an id that no process has (beyond Linux's largest).
+    const std::string host = QHostInfo::localHostName().toStdString();
+    const std::string pid = "9999990";
+    const auto update = [&](const char* status, const char* result, const char* start, const char* percent) {
+        Record r = running(pid, host, percent);
+        for (auto& [key, value] : r) {
+            if (key == "Status") value = status;
+            if (key == "Result") value = result;
+            if (key == "StartDate") value = start;
+        }
+        return job(r);
+    };
+    const char* start = "12/28/26 05:10";
+    const struct {
+        const char* name;
+        std::shared_ptr<DataStore> record;
+        const char* status;
+        const char* result;
+        const char* percent;
+    } steps[] = {
+        {"running", update("Running", "", start, "40.000000"), "Running", "", "40.000000"},
+        {"finished", update("Finished", "Success", start, "100.000000"), "Finished", "Success", "100.000000"},
+        {"a replayed running update", update("Running", "", start, "40.000000"), "Finished", "Success",
+         "100.000000"},
+        {"a late one of the same job", update("Running", "", start, "90.000000"), "Finished", "Success",
+         "100.000000"},
+        {"its last word heard again", update("Finished", "Success", start, "100.000000"), "Finished", "Success",
+         "100.000000"},
+        {"a later job given the id", update("Running", "", "12/29/26 08:00", "5.000000"), "Running", "", "5.000000"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        w->ipc_jobupdate(step.record);
+        if (std::string(step.status) == "Finished") {
+            // The process table is asked: a finished job is left alone.
+            testing::internal::CaptureStdout();
+            w->processes_check();
+            testing::internal::GetCapturedStdout();
+        }
+        const auto rows = shown(*w);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][JobMonitorWidget::ColStatus], step.status);
+        EXPECT_EQ(rows[0][JobMonitorWidget::ColResult], step.result);
+        EXPECT_EQ(rows[0][JobMonitorWidget::ColPercent], step.percent);
+        EXPECT_EQ(rows[0][JobMonitorWidget::ColComments], "");
+    }
+
+    for (const char* bad : {"abc", "-5", "0", "12a", " 12", "12 ", "0012", "+12", "99999999", "1e3", "4294967297"}) {
+        SCOPED_TRACE(bad);
+        w->ipc_jobupdate(job(running(bad, "alpha", "1")));
+        EXPECT_EQ(shown(*w).size(), 1u);
+        EXPECT_EQ(w->m_records.count(bad), 0u);
+    }
+    w->ipc_jobupdate(job(running("12", "alpha", "1")));
+    EXPECT_EQ(shown(*w).size(), 2u);
 }
 
 TEST(JobMonitorWidget, FollowsTheProcessReceiverAndLoopbackDatagrams)
@@ -493,12 +559,17 @@ TEST(JobMonitorWidget, AJobWhoseProcessWentWithoutAWordShowsAsEnded)
     const int killedRow = static_cast<int>(w->m_rows.at(killed->pid()));
     EXPECT_EQ(w->m_tableWidget->item(killedRow, JobMonitorWidget::ColComments)->toolTip().toStdString(),
               "<p style='white-space:pre-wrap'>a warning<br>" + ended + "</p>");
-    // "Reload table" shows what the monitor concluded; a later message of
-    // the id is shown as it stands.
+    // "Reload table" shows what the monitor concluded; a late message of the
+    // same job does not bring it back, one of a later job given the id is
+    // shown as it stands.
     button(*w, "Reload table")->click();
     EXPECT_EQ(shown(*w).at(static_cast<size_t>(killedRow)).at(JobMonitorWidget::ColStatus), "Finished");
     EXPECT_NE(w->summary_text(killed->pid()).find(ended), std::string::npos);
     hear("9999999", here, "Running");
+    EXPECT_EQ(shown(*w).at(static_cast<size_t>(w->m_rows.at("9999999"))).at(JobMonitorWidget::ColStatus), "Finished");
+    auto later = job(running("9999999", here, "1"));
+    later->value_set("StartDate", "12/29/26 08:00");
+    w->ipc_jobupdate(later);
     EXPECT_EQ(shown(*w).at(static_cast<size_t>(w->m_rows.at("9999999"))).at(JobMonitorWidget::ColStatus), "Running");
 
     // The monitor looks by itself: killed while the window is open.
