@@ -311,12 +311,13 @@ void StreamItem::collectPicks(const std::shared_ptr<Gather>& gather, const std::
     }
 }
 
-void StreamItem::flushPicksToMerge(const std::shared_ptr<StreamMergeAccess>& merge)
+bool StreamItem::flushPicksToMerge(const std::shared_ptr<StreamMergeAccess>& merge)
 {
-    if (!m_batchPicks || m_batchPicks->empty()) return;
-    if (merge) merge->trace_modifications_apply(m_batchPicks);
-    if (m_shared && m_shared->m_merge) m_shared->m_merge->trace_modifications_apply(m_batchPicks);
+    if (!m_batchPicks || m_batchPicks->empty()) return true;
+    bool stored = !merge || merge->trace_modifications_apply(m_batchPicks);
+    if (m_shared && m_shared->m_merge) stored = m_shared->m_merge->trace_modifications_apply(m_batchPicks) && stored;
     m_batchPicks->m_entries.clear();
+    return stored;
 }
 
 void StreamItem::flushPicksToProject()
@@ -516,10 +517,12 @@ bool StreamItemSequence::reset()
     return false;
 }
 
-void StreamItemSequence::flushPicksToMerge(const std::shared_ptr<StreamMergeAccess>& merge)
+bool StreamItemSequence::flushPicksToMerge(const std::shared_ptr<StreamMergeAccess>& merge)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    for (const auto& item : m_items) item->flushPicksToMerge(merge);
+    bool stored = true;
+    for (const auto& item : m_items) stored = item->flushPicksToMerge(merge) && stored;
+    return stored;
 }
 
 void StreamItemSequence::flushPicksToProject()

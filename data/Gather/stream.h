@@ -69,8 +69,13 @@ public:
     virtual bool polygon_valid() = 0;
     // Hands every connection of the merge its entry of the record for writing
     // into its trace table, then empties the record's entries. A null record
-    // does nothing.
-    virtual void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks) = 0;
+    // does nothing (true). False when a connection could not store its picks
+    // (a refused pick column name, a failed write): `picks_failure_text`
+    // says what did not land.
+    [[nodiscard]] virtual bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks) = 0;
+    // What the last `trace_modifications_apply` that failed could not store,
+    // and why, in words for a user; empty while none failed.
+    virtual std::string picks_failure_text() { return {}; }
     // The merge's name and the data root it lies in; items that read the
     // merge's folders join them (`VelmoraAppData::merge_path_get`). Empty
     // when unknown: such items then find no folder.
@@ -237,8 +242,9 @@ public:
     // ConnectionID, nothing without Counter.
     void collectPicks(const std::shared_ptr<Gather>& gather, const std::string& column);
     // Hands m_batchPicks to the target merge and to the merge of the context,
-    // then empties it (picks with neither target are dropped).
-    void flushPicksToMerge(const std::shared_ptr<StreamMergeAccess>& merge);
+    // then empties it (picks with neither target are dropped). False when a
+    // merge could not store them (its `picks_failure_text` says why).
+    [[nodiscard]] bool flushPicksToMerge(const std::shared_ptr<StreamMergeAccess>& merge);
     // Hands m_batchPicks to the project of the context, then empties it.
     void flushPicksToProject();
     // Adds the microseconds since the last mark to m_sectionTimes[label].
@@ -324,7 +330,8 @@ public:
     // Resets the items in order; true at the first item that uses a GPU (the
     // items after it are not reset).
     bool reset();
-    void flushPicksToMerge(const std::shared_ptr<StreamMergeAccess>& merge);
+    // Every item's picks to the merge; false when any did not land.
+    [[nodiscard]] bool flushPicksToMerge(const std::shared_ptr<StreamMergeAccess>& merge);
     void flushPicksToProject();
     // Every item's `StreamItem::picksWritten`, in item order: the pick
     // columns the stream writes and the describing texts beside them.

@@ -109,14 +109,17 @@ void DxDyFlow::run()
     std::vector<std::function<void()>> bodies;
     for (const auto& w : workers) bodies.emplace_back([worker = w.get()] { worker->work(); });
     flow_workers_run(bodies, 0);
+    std::string failure;
     for (const auto& w : workers) {
         m_validGathers += w->m_validGathers;
         m_totalTraces += w->m_totalTraces;
         m_stripsProcessed += w->m_stripsProcessed;
+        if (failure.empty()) failure = w->m_picksFailure;
     }
     workers.clear();
     std::cout << "DxDyFlow::run() " << " num_valid_gathers " << m_validGathers << " total_traces " << m_totalTraces
               << " strips " << m_stripsProcessed << std::endl;
+    if (!failure.empty()) return result_failed("DxDyFlow::run() " + failure);
     result_success();
 }
 
@@ -164,9 +167,10 @@ void DxDyFlow::work()
         }
         if (t == 0 && m_parent)
             m_parent->setPercent(static_cast<double>(ix - m_firstX) * 100.0 / static_cast<double>(columns));
-        m_stream->flushPicksToMerge(m_pickMerge);
+        // Picks that cannot be stored end this worker's part (said once).
+        if (!flow_picks_flush(*m_stream, m_pickMerge, m_picksFailure)) return;
     }
-    m_stream->flushPicksToMerge(m_pickMerge);
+    static_cast<void>(flow_picks_flush(*m_stream, m_pickMerge, m_picksFailure));
 }
 
 }  // namespace Tarnwick

@@ -52,6 +52,8 @@ public:
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Program_Merge> m_pickMerge;
     DxDyFlow* m_parent = nullptr;
+    // What the worker's picks could not store; empty while they landed.
+    std::string m_picksFailure;
     int32_t m_workerCount = 1;
     std::shared_ptr<DeltaX_DeltaY_Sort_Map> m_fold;
     int32_t m_firstX = 0;

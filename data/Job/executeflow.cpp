@@ -144,6 +144,16 @@ std::shared_ptr<StreamItemSequence> flow_stream_build(const std::shared_ptr<Stre
     return stream;
 }
 
+bool flow_picks_flush(StreamItemSequence& stream, const std::shared_ptr<Program_Merge>& merge, std::string& failure)
+{
+    if (stream.flushPicksToMerge(merge)) return true;
+    if (failure.empty()) {
+        const std::string text = merge ? merge->picks_failure_text() : std::string();
+        failure = text.empty() ? std::string("the picks could not be stored") : text;
+    }
+    return false;
+}
+
 bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason)
 {
     if (!stream.record_ok()) {
@@ -256,6 +266,7 @@ void ExecuteFlow::run_offset_2d()
         return result_failed("ExecuteFlow::run_offset_2d() the merge has no offset sort \"" + sortName + "\"");
 
     const int64_t rows = bins->row_count();
+    std::string failure;
     for (int64_t i = 0; i < rows; ++i) {
         const auto r = static_cast<uint64_t>(i);
         const double offset = 0.5 * (bins->getDouble(r, 0) + bins->getDouble(r, 1));
@@ -269,9 +280,10 @@ void ExecuteFlow::run_offset_2d()
             std::cout << "ExecuteFlow::run_offset_2d() " << " r " << i << " offset " << offset << " name "
                       << sortName << " g " << gather->traceCount() << " g2 "
                       << (processed ? processed->traceCount() : 0) << std::endl;
-        if (i % kPickFlushBins == 0) m_stream->flushPicksToMerge(m_merge);
+        if (i % kPickFlushBins == 0 && !flow_picks_flush(*m_stream, m_merge, failure))
+            return result_failed("ExecuteFlow::run_offset_2d() " + failure);
     }
-    m_stream->flushPicksToMerge(m_merge);
+    if (!flow_picks_flush(*m_stream, m_merge, failure)) return result_failed("ExecuteFlow::run_offset_2d() " + failure);
     result_success();
 }
 

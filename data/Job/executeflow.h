@@ -81,6 +81,11 @@ std::shared_ptr<StreamItemSequence> flow_stream_build(const std::shared_ptr<Stre
 // of workers.)
 bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason);
 
+// Hands the picks the stream collected to the merge. False when some did not
+// land (a pick column whose name is refused, a failed write): `failure`, when
+// still empty, takes what could not be stored and why.
+bool flow_picks_flush(StreamItemSequence& stream, const std::shared_ptr<Program_Merge>& merge, std::string& failure);
+
 // The gathers one gather is processed as ("GatherGrouping_Method"): with
 // method 1 and the header (table, column) present, one gather per distinct
 // value of the header, ascending, holding the traces of that value (moved

@@ -201,15 +201,18 @@ void ExecuteFlow_Shot::run()
     for (const auto& w : workers) bodies.emplace_back([worker = w.get()] { worker->work(); });
     flow_workers_run(bodies, kStartPauseMs);
     std::cout << kPrefix << "started " << std::endl;
+    std::string failure;
     for (const auto& w : workers) {
         m_gathersDone += w->m_gathersDone;
         m_readMs += w->m_readMs;
         m_groupingMs += w->m_groupingMs;
         m_processMs += w->m_processMs;
+        if (failure.empty()) failure = w->m_picksFailure;
     }
     workers.clear();
     std::cout << kPrefix << "done " << " gathers " << m_gathersDone << " read_ms " << m_readMs << " grouping_ms "
               << m_groupingMs << " process_ms " << m_processMs << std::endl;
+    if (!failure.empty()) return result_failed("ExecuteFlow_Shot::run() " + failure);
     result_success();
 }
 
@@ -238,7 +241,7 @@ void ExecuteFlow_Shot::work()
     for (int64_t j = 0;; ++j) {
         int64_t id = 0;
         if (!m_feeder->next(id)) {
-            m_stream->flushPicksToMerge(m_pickMerge);
+            static_cast<void>(flow_picks_flush(*m_stream, m_pickMerge, m_picksFailure));
             return;
         }
         clock.elapsed_millisec(true);
@@ -261,7 +264,8 @@ void ExecuteFlow_Shot::work()
             ++m_gathersDone;
         }
         if (m_reporter && m_parent && (j < 20 || j % 10 == 0)) m_parent->setPercent(100.0 * m_feeder->fraction());
-        if (j % kPickFlushGathers == 0) m_stream->flushPicksToMerge(m_pickMerge);
+        // Picks that cannot be stored end this worker's part (said once).
+        if (j % kPickFlushGathers == 0 && !flow_picks_flush(*m_stream, m_pickMerge, m_picksFailure)) return;
     }
 }
 

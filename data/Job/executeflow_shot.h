@@ -95,6 +95,8 @@ public:
     std::string m_flowOptionsFile;
     // Gathers a worker processed.
     int64_t m_gathersDone = 0;
+    // What the worker's picks could not store; empty while they landed.
+    std::string m_picksFailure;
 
 protected:
     virtual std::shared_ptr<Program_Merge> merge_open(const std::string& name, const std::string& root);

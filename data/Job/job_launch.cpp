@@ -179,15 +179,25 @@ Job_Launch::Job_Launch()
     if (!saveFailure.empty()) summary.insert(summary.begin() + 3, "Save failed: " + saveFailure);
     record->printContents_lines("", true, summary);
     // The outcome and the job's comments (reasons, warnings) close the summary.
-    const std::string result = job->info_get(JobInfo::Result);
-    const std::vector<std::string> comments = job->comments();
+    std::string result = job->info_get(JobInfo::Result);
+    std::vector<std::string> comments = job->comments();
     if (!result.empty() || !comments.empty()) summary.emplace_back(" ");
     if (!result.empty()) summary.push_back(kResultLine + result);
     for (const std::string& comment : comments) summary.push_back(kCommentLine + comment);
-    // The summary and the log record the run; its outcome reaches the windows
-    // in the finished message below whether or not they land (the file layer
-    // reports a failure).
-    static_cast<void>(fs.text_save(jobFiles + "/" + name + ".txt", summary));
+    // The summary records the run: a run whose summary did not land is told
+    // as failed (its outcome cannot be confirmed from the data root), and
+    // the process ends with a failure. The empty file made for its name
+    // goes, so that no empty summary stands for the run.
+    const std::string summaryFile = jobFiles + "/" + name + ".txt";
+    const bool summarySaved = fs.text_save(summaryFile, summary);
+    if (!summarySaved) {
+        const std::string reason = "the job summary " + summaryFile + " could not be written: " +
+                                   fs.failure_reason(summaryFile);
+        std::cout << "Job_Launch " << reason << std::endl;
+        if (fs.file_exists(summaryFile) && fs.file_size(summaryFile) == 0) fs.file_remove(summaryFile);
+        result = JobInfo::Failed;
+        comments.push_back(reason);
+    }
 
     if (!job->m_logLines.empty()) static_cast<void>(fs.text_save(job->m_logPath, job->m_logLines));
     job->save_log();
@@ -198,7 +208,7 @@ Job_Launch::Job_Launch()
     if (!result.empty()) finished->value_set(JobInfo::Result, result);
     finished->stringList_set(JobInfo::Comments, comments);
     sender->send_jobFinished(finished);
-    if (job->info_get(JobInfo::Result) == JobInfo::Failed || !saveFailure.empty())
+    if (job->info_get(JobInfo::Result) == JobInfo::Failed || !saveFailure.empty() || !summarySaved)
         m_exitCode = ErrorReporter::kExitCode;
     ErrorReporter::instance().setBeforeExit(nullptr, nullptr);
     job.reset();

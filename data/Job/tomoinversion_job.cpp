@@ -78,6 +78,13 @@ double TomoInversion_Worker::term(const std::shared_ptr<Array_Double_1D>& terms,
     return terms && row >= 0 && static_cast<uint64_t>(row) < terms->length ? terms->get(row) : 0.0;
 }
 
+void TomoInversion_Worker::picks_hand(const std::shared_ptr<StreamBatchPickData>& picks)
+{
+    if (!m_merge || m_merge->trace_modifications_apply(picks) || !m_picksFailure.empty()) return;
+    m_picksFailure = m_merge->picks_failure_path();
+    std::cout << "TomoInversion_Worker::picks_hand " << m_merge->picks_failure_text() << std::endl;
+}
+
 // ============================================================================
 // Options, merge and model
 // ============================================================================

@@ -18,6 +18,7 @@ class Model_Base;
 class Partial3D_Float;
 class Program_Merge;
 class Stopwatch;
+class StreamBatchPickData;
 class Table;
 class TomoInversion_Table;
 class TomoInversion_Tables;
@@ -55,6 +56,9 @@ public:
     bool ends(int32_t shot, int32_t station, TomoInversion_Ends& at) const;
     // Row `row` of a surface-consistent term array; 0 outside it.
     static double term(const std::shared_ptr<Array_Double_1D>& terms, int32_t row);
+    // Hands the predicted picks to the merge; the first connection that
+    // could not store them is kept in `m_picksFailure`.
+    void picks_hand(const std::shared_ptr<StreamBatchPickData>& picks);
 
     std::shared_ptr<Program_Merge> m_merge;
     int32_t ModelID = 0;
@@ -65,6 +69,9 @@ public:
     std::string m_traceFolder;
     std::shared_ptr<DiskTable> m_traces;
     bool m_done = false;
+    // The connection whose predicted picks could not be stored
+    // (`picks_hand`); empty while every hand-over landed.
+    std::string m_picksFailure;
     bool m_weightDepth = false;
     bool m_weightDepthSq = true;
 

@@ -314,7 +314,8 @@ void TraceTableModJob::run_thread()
         int64_t windowChanges = 0;
         for (const auto& [column, r] : changes) {
             if (r->Map.empty()) continue;
-            d.merge_picks(r);
+            // Changes that did not land fail the job (said once).
+            (m_parent ? *m_parent : *this).save_check(d.merge_picks(r), d.path());
             windowChanges += static_cast<int64_t>(r->Map.size());
         }
         std::cout << "TraceTableModJob::run_thread() "
@@ -415,7 +416,8 @@ void TraceTableModJob::run_thread_kill_dt()
         ++done;
         if (m_index == 0 && done % every == 0) setPercent(static_cast<double>(done) * 100.0 / double(share));
     }
-    if (m_writeMerge && !m_dtPicks->empty()) m_writeMerge->trace_modifications_apply(m_dtPicks);
+    if (m_writeMerge && !m_dtPicks->empty() && !m_writeMerge->trace_modifications_apply(m_dtPicks))
+        (m_parent ? *m_parent : *this).save_failed(m_writeMerge->picks_failure_path());
 }
 
 void TraceTableModJob::kill_dt_gather(const std::shared_ptr<Gather>& gather)

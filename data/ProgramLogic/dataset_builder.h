@@ -76,6 +76,10 @@ public:
     // False when the builder refused its dataset name or folder, or (binary
     // folder) a write failed: nothing more is written then.
     bool usable() const { return !m_refused; }
+    // The first message of a failed write with why it failed ("…: disk
+    // full: N bytes free on <folder>"), taken before the unfinished build
+    // was cleared; empty while none failed.
+    const std::string& write_failure() const { return m_writeFailure; }
 
     std::vector<std::pair<std::string, std::string>> m_extraInformation;
     int64_t m_tracesRead = 0;
@@ -151,6 +155,7 @@ protected:
     static constexpr int64_t kRayBatch = 250000;
 
     bool m_refused = false;
+    std::string m_writeFailure;
 
 private:
     std::vector<std::string> m_reported;

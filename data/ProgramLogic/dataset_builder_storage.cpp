@@ -72,6 +72,9 @@ Dataset_Builder_Binary::~Dataset_Builder_Binary()
 
 void Dataset_Builder_Binary::write_failed(const std::string& message)
 {
+    // Asked on the thread of the failed write, before the clearing below
+    // frees the space.
+    if (m_writeFailure.empty()) m_writeFailure = message + ": " + fs().failure_reason(m_datasetPath);
     report_once(message);
     m_refused = true;
     m_traceTable.reset();

@@ -13,6 +13,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cmath>
@@ -198,9 +199,9 @@ std::vector<std::string> Dataset_Cardovane::trace_column_names()
     return out;
 }
 
-void Dataset_Cardovane::merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks)
+bool Dataset_Cardovane::merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks)
 {
-    write_picks(picks);
+    return write_picks(picks);
 }
 
 bool Dataset_Cardovane::write_picks(const std::shared_ptr<StreamBatchPickData_File>& picks)
@@ -231,7 +232,9 @@ void Dataset_Cardovane::trace_column_update(const std::shared_ptr<Table>& table,
         if (table->getInt64(row, connection) != m_connection_id) continue;
         file->add(table->getInt64(row, counter), static_cast<float>(table->getDouble(row, value)));
     }
-    merge_picks(file);
+    if (!write_picks(file))
+        VELMORA_REPORT("the column " + name_printable(column) + " could not be written into the Cardovane project " +
+                       path());
 }
 
 bool Dataset_Cardovane::picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn)

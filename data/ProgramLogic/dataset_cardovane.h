@@ -45,7 +45,7 @@ public:
     bool trace_column_exists(const std::string& name) override;
     std::vector<std::string> pick_column_names() override;
     std::vector<std::string> trace_column_names() override;
-    void merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
+    [[nodiscard]] bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
     void trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override;
     bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) override;
     // Writes 1 (0 when `kill` is false) into "Killed" of the rows of this

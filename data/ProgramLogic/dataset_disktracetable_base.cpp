@@ -1,5 +1,6 @@
 #include "data/ProgramLogic/dataset_disktracetable_base.h"
 
+#include "data/Gather/streambatchpickdata_file.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/cruderaycoverage.h"
@@ -195,10 +196,11 @@ std::vector<std::string> Dataset_DiskTraceTable_Base::trace_column_names()
 
 // ---- forwarders ------------------------------------------------------------------------
 
-void Dataset_DiskTraceTable_Base::merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks)
+bool Dataset_DiskTraceTable_Base::merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (picks && m_trace_table) m_trace_table->merge_picks(picks, false, std::to_string(m_connection_id));
+    if (!picks || picks->Map.empty()) return true;
+    return m_trace_table && m_trace_table->merge_picks(picks, false, std::to_string(m_connection_id));
 }
 
 void Dataset_DiskTraceTable_Base::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)

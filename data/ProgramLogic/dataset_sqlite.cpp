@@ -1,6 +1,7 @@
 #include "data/ProgramLogic/dataset_sqlite.h"
 
 #include "data/Gather/gather.h"
+#include "data/Gather/streambatchpickdata_file.h"
 #include "data/Gather/tools_gather.h"
 #include "data/Seismic/deltax_deltay_sort.h"
 #include "data/Seismic/dxdy_sort.h"
@@ -143,11 +144,12 @@ std::vector<std::string> Dataset_Sqlite::pick_column_names()
     return out;
 }
 
-void Dataset_Sqlite::merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks)
+bool Dataset_Sqlite::merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!file_present("Dataset_Sqlite::merge_picks")) return;
-    SqliteShared::instance().updateTraceFromPicks(m_path, picks);
+    if (!picks || picks->Map.empty()) return true;
+    if (!file_present("Dataset_Sqlite::merge_picks")) return false;
+    return SqliteShared::instance().updateTraceFromPicks(m_path, picks);
 }
 
 void Dataset_Sqlite::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)

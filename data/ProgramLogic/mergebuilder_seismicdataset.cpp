@@ -569,12 +569,18 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         return false;
     }
 
-    // A merge that cannot be opened (a disk that took the build but not the
-    // files an open writes) is of no use: it goes again.
+    // A merge that cannot be opened, or whose first opening could not write
+    // the columns it adds (a disk that took the build but not the files an
+    // open writes), is not whole: it goes again.
     m_merge = std::make_shared<Program_Merge>(mergeName, dataRoot, false, -9999);
-    if (m_merge->valid()) return true;
+    const std::string unwritten = m_merge->valid() ? m_merge->saveFailure() : std::string();
+    if (m_merge->valid() && unwritten.empty()) return true;
+    const std::string reason = unwritten.empty() ? "cannot open merge \"" + name_printable(mergeName) + "\": " +
+                                                       fs().failure_reason(folder)
+                                                 : "cannot write merge \"" + name_printable(mergeName) + "\": " +
+                                                       m_merge->save_failure_text();
     m_merge.reset();
-    refuse("cannot open merge \"" + name_printable(mergeName) + "\": " + fs().failure_reason(folder));
+    refuse(reason);
     fs().dir_remove_within(merges, folder);
     return false;
 }

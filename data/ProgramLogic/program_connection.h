@@ -156,7 +156,10 @@ public:
     virtual bool trace_column_exists(const std::string& name) = 0;
     virtual std::vector<std::string> pick_column_names() = 0;
     virtual std::vector<std::string> trace_column_names() = 0;
-    virtual void merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) = 0;
+    // Writes the picks into the dataset's trace table; false when they did
+    // not land (a refused or missing pick column, a failed write). None to
+    // write is true.
+    [[nodiscard]] virtual bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) = 0;
     virtual void trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) = 0;
     // False when the picks could not be written.
     virtual bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) = 0;

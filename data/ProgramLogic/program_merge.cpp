@@ -331,14 +331,22 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
         table = std::make_shared<Table>(tableName, 0);
         return;
     }
+    // A damaged column list is no empty table: its columns are not loaded,
+    // and nothing of it is written (the list and every column file stay as
+    // they are) until the user has repaired it. The columns below are made
+    // in memory only.
+    const bool damaged = files->list_damaged();
     // A folder with no stored columns holds no table yet: the merge starts
     // with an empty one, without rows, and stores it. What this load stores
-    // is made again at the next load while it is missing (the file layer
-    // reports a failed save).
-    if (!files->column_names().empty()) table = files->table_load();
-    else {
+    // is made again at the next load while it is missing; a failed save is
+    // the merge's save failure (`saveFailure`).
+    if (damaged) {
         table = std::make_shared<Table>(tableName, 0);
-        static_cast<void>(files->table_save(table, true));
+    } else if (!files->column_names().empty()) {
+        table = files->table_load();
+    } else {
+        table = std::make_shared<Table>(tableName, 0);
+        static_cast<void>(saved(files->table_save(table, true), files->m_folder));
     }
     Table& t = *table;
     if (!t.column_exists(Hdr::Easting_Initial) || !t.column_exists(Hdr::Northing_Initial) ||
@@ -348,15 +356,25 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
         t.column_copy(Hdr::Elevation, Hdr::Elevation_Initial);
         t.column_set_float(Hdr::DistanceMoved, 0.0f);
         t.column_set_float(Hdr::DirectionMoved, 0.0f);
-        static_cast<void>(columns_save(table, files,
-                                       {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial,
-                                        Hdr::DistanceMoved, Hdr::DirectionMoved}));
+        if (!damaged)
+            static_cast<void>(columns_save(table, files,
+                                           {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial,
+                                            Hdr::DistanceMoved, Hdr::DirectionMoved}));
     }
     for (const char* column : {Hdr::WaterDepth, Hdr::Depth}) {
         if (t.column_exists(column)) continue;
         t.column_set_double(column, 0.0);
-        static_cast<void>(columns_save(table, files, {column}));
+        if (!damaged) static_cast<void>(columns_save(table, files, {column}));
     }
+}
+
+std::vector<std::string> Program_Merge::tables_damaged()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> folders;
+    for (const auto& files : {m_shotTableFiles, m_stationTableFiles})
+        if (files && files->list_damaged()) folders.push_back(files->m_folder);
+    return folders;
 }
 
 std::shared_ptr<Table> Program_Merge::table_get(std::shared_ptr<Table>& table,
@@ -446,6 +464,9 @@ void Program_Merge::upgrade_on_open()
         shots = shot_table();
         stations = station_table();
     }
+    // A table whose column list is damaged is written to by nobody: the
+    // upgrades wait for its repair.
+    if (!tables_damaged().empty()) return;
     const auto lacksMoves = [](Table& t) {
         return !t.column_exists(Hdr::DistanceMoved) || !t.column_exists(Hdr::DirectionMoved);
     };
@@ -494,7 +515,8 @@ std::string convertLoaded(const std::shared_ptr<Table>& table, const std::shared
 {
     if (!table) return std::string();
     const std::vector<std::string> names = convert(*table);
-    if (!save || !files) return std::string();
+    // A damaged list keeps its stored columns as they are (in memory only).
+    if (!save || !files || files->list_damaged()) return std::string();
     for (const std::string& name : names) {
         files->column_remove(name, true);
         if (!files->column_save(table, name, true)) return files->m_folder + "/" + name;

@@ -136,6 +136,10 @@ public:
     void station_table_load();
     // The station table when the order is "Station", else the shot table.
     std::shared_ptr<Table> order_table();
+    // The folders of the shot and station tables whose stored column list
+    // was read damaged (reported once): such a table opens empty, and
+    // nothing of it is written until the user repairs it.
+    std::vector<std::string> tables_damaged();
     // Saves the column of both tables; true when both were written (a table
     // that lacks the column has nothing to write).
     [[nodiscard]] bool geometry_save(const std::string& column);
@@ -505,6 +509,8 @@ public:
     // with the listed columns ("STATIC_FIELD" for the statics column itself);
     // the folder. A suffix that cannot be part of a file name is reported and
     // that column skipped. A failed write ends it as `statics_export` does.
+    // A merge without a statics field (`statics_column_list` empty) makes no
+    // folder: empty, with `failure` saying there is nothing to export.
     std::string statics_export_models(const std::vector<std::string>& shotColumns,
                                       const std::vector<std::string>& stationColumns,
                                       std::string* failure = nullptr);
@@ -631,7 +637,10 @@ public:
     // header (true). False when a connection could not write its picks: the
     // flags then stay set, so that the next save writes them again.
     bool gather_picks_save(const std::shared_ptr<Gather>& gather, const std::string& pickColumn, bool notify);
-    void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks) override;
+    [[nodiscard]] bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks) override;
+    std::string picks_failure_text() override;
+    // The connection of that failure (`m_picks_save_failure`, read locked).
+    std::string picks_failure_path();
     void trace_column_add(const std::string& name);
     void trace_column_fill(const std::string& name, int32_t value);
     void trace_column_copy_float(const std::string& source, const std::string& target, bool onlySourcePositive,
@@ -762,9 +771,11 @@ public:
     std::map<std::string, std::shared_ptr<Offset_Sort>> m_offsetSorts;
     std::chrono::steady_clock::time_point m_pick_timer;
     int64_t m_picks_save_us = 0;
-    // The connection path of the last `gather_picks_save` that could not
-    // write its picks.
+    // The connection path of the last `gather_picks_save` or
+    // `trace_modifications_apply` that could not write its picks.
     std::string m_picks_save_failure;
+    // What the last failed `trace_modifications_apply` could not store.
+    std::string m_picks_apply_failure;
     bool m_gather_postprocess = true;
     // ---- digital-array-forming gathers (locked; program_merge_daf.cpp) ----
     // The shot or station gather `id` of `plane` ("Shot", "Station") with

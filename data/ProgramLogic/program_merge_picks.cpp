@@ -11,6 +11,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -84,20 +85,46 @@ bool Program_Merge::gather_picks_save(const std::shared_ptr<Gather>& gather, con
     return written;
 }
 
-void Program_Merge::trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks)
+bool Program_Merge::trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!picks) return;
+    if (!picks) return true;
+    bool stored = true;
     for (const auto& dataset : m_connections) {
         if (!dataset) continue;
         auto& entry = picks->m_entries[dataset->m_connection_id];
         if (!entry) entry = StreamBatchPickData_File::create();
-        dataset->merge_picks(entry);
+        const std::string column = entry->PickName.empty() ? picks->m_name : entry->PickName;
+        if (dataset->merge_picks(entry)) continue;
+        if (stored) {
+            // A name that cannot be a column file is the reason, before any
+            // state of the disk.
+            const std::string why = path_name_valid(column)
+                                        ? VelmoraFileSystem::instance().failure_reason(dataset->path())
+                                        : "the column name is refused";
+            m_picks_apply_failure = "the picks of column \"" + name_printable(column) +
+                                    "\" could not be stored in " + dataset->path() + ": " + why;
+            m_picks_save_failure = dataset->path();
+        }
+        stored = false;
     }
     picks->m_entries.clear();
     // Predicted picks of the tomography jobs come this way too: only flows
     // (through their history entries) and hand picks name the last version.
     m_pickColumnsHeld.clear();
+    return stored;
+}
+
+std::string Program_Merge::picks_failure_text()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_picks_apply_failure;
+}
+
+std::string Program_Merge::picks_failure_path()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_picks_save_failure;
 }
 
 void Program_Merge::trace_column_add(const std::string& name)

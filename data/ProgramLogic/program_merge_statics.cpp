@@ -275,6 +275,11 @@ std::string Program_Merge::statics_export_models(const std::vector<std::string>&
         if (failure) *failure = "no merge is open";
         return std::string();
     }
+    // Without a statics field there is nothing to export: no folder is made.
+    if (statics_column_list().empty()) {
+        if (failure) *failure = "the merge has no statics field: there is nothing to export";
+        return std::string();
+    }
     ExportFolder out(path_StaticsExport());
     const auto kind = [&](const char* kindFolder, const std::vector<std::string>& names,
                           std::string (Program_Merge::*modelPath)(const std::string&)) {

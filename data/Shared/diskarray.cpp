@@ -936,18 +936,20 @@ bool DiskArray_Table::picks_update_from_gather(std::shared_ptr<Gather> gather, c
     return picks_write_modified(gather, pickName, col, counterHeader, connectionHeader, connectionId);
 }
 
-void DiskArray_Table::merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose,
+bool DiskArray_Table::merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose,
                                   const std::string& label)
 {
     (void)verbose;
     (void)label;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!picks || picks->Map.empty()) return;
+    if (!picks || picks->Map.empty()) return true;
     if (index_of(picks->PickName) < 0)
         std::cout << "DiskArray_Table::merge_picks no column "
                   << " picks->PickName " << picks->PickName << " picks->Map " << picks->Map.size() << std::endl;
+    // A refused name (reported by the column's opening) or a column file
+    // that cannot be made stores nothing.
     auto c = column_buffer(picks->PickName);
-    if (!c) return;
+    if (!c) return false;
     // The map is ordered by Counter: the window moves forward only.
     int64_t skipped = 0;
     for (const auto& [row, value] : picks->Map) {
@@ -960,8 +962,9 @@ void DiskArray_Table::merge_picks(std::shared_ptr<StreamBatchPickData_File> pick
     if (skipped > 0)
         VELMORA_REPORT("merge_picks " + picks->PickName + ": " + std::to_string(skipped) +
                        " Counters outside the table's rows skipped");
-    c->save_buffer_if_dirty();
+    const bool saved = c->save_buffer_if_dirty();
     note_change();
+    return saved;
 }
 
 void DiskArray_Table::gather_update(std::shared_ptr<Gather> gather, int64_t connectionId)

@@ -7,6 +7,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -1002,12 +1003,15 @@ void DiskTable::gather_update(std::shared_ptr<Gather> gather, int64_t connection
     }
 }
 
-void DiskTable::merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose, const std::string& label)
+bool DiskTable::merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose, const std::string& label)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!picks || picks->Map.empty()) return;
+    if (!picks || picks->Map.empty()) return true;
     auto found = m_column_map.find(picks->PickName);
-    if (found == m_column_map.end()) return;
+    if (found == m_column_map.end()) {
+        std::cout << "DiskTable::merge_picks no column " << name_printable(picks->PickName) << std::endl;
+        return false;
+    }
     const DiskTable_Column& c = *found->second;
 
     int64_t smallest = 1000000000000LL;
@@ -1030,9 +1034,10 @@ void DiskTable::merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, boo
                   << " m_buffer_merge_picks_rows " << m_buffer_merge_picks_rows << " m_totalRows " << m_totalRows
                   << std::endl;
     };
+    // Counters outside the rows only: nothing of the table to change.
     if (rowCount <= 0) {
         failed();
-        return;
+        return true;
     }
     if (!m_merge_buffer || rowCount >= m_buffer_merge_picks_rows) {
         m_buffer_merge_picks_rows = std::max<int64_t>(10, std::min(rowCount + kMergeSpareRows, m_totalRows));
@@ -1045,7 +1050,7 @@ void DiskTable::merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, boo
     const auto bytes = static_cast<uint64_t>(rowCount * m_bytesPerRow);
     if (!fs().buffer_read_fill_buffer(m_fileName_Data, position, bytes, m_merge_buffer)) {
         failed();
-        return;
+        return false;
     }
     int64_t placed = 0;
     for (const auto& [counter, value] : picks->Map) {
@@ -1056,11 +1061,13 @@ void DiskTable::merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, boo
     if (placed == 0) {
         std::cout << "DiskTable::merge_picks ERROR "
                   << " num_written " << 0 << std::endl;
-        return;
+        return true;
     }
-    note_write(fs().buffer_save(m_fileName_Data, position, bytes, m_merge_buffer, false));
+    const bool saved = fs().buffer_save(m_fileName_Data, position, bytes, m_merge_buffer, false);
+    note_write(saved);
     m_reload = true;
     note_change();
+    return saved;
 }
 
 void DiskTable::trace_kill(const std::vector<std::pair<int64_t, int64_t>>& list, bool kill, int64_t connectionId)

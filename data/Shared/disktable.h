@@ -82,7 +82,8 @@ public:
                bool includeKilled) override;
     bool picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
                                   int32_t connectionId) override;
-    void merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose, const std::string& label) override;
+    [[nodiscard]] bool merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose,
+                                   const std::string& label) override;
     void gather_update(std::shared_ptr<Gather> gather, int64_t connectionId) override;
     void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& list, bool kill, int64_t connectionId) override;
 

@@ -194,8 +194,13 @@ public:
     // False when a write of the picks failed (nothing to write is true).
     virtual bool picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
                                           int32_t connectionId) = 0;
-    virtual void merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose,
-                             const std::string& label) = 0;
+    // Writes the picks into the rows their Counters name. True when they
+    // were stored (none to store is true; Counters outside the rows are
+    // skipped with a report); false when the pick column cannot be had (a
+    // refused name, say) or a write failed: the caller tells that the picks
+    // did not land.
+    [[nodiscard]] virtual bool merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose,
+                                           const std::string& label) = 0;
     virtual void gather_update(std::shared_ptr<Gather> gather, int64_t connectionId) = 0;
     // (connection ID, row) pairs; "Killed" = 1 (kill) or 0 in the rows of the
     // connection. No flush.

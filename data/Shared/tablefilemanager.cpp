@@ -450,6 +450,7 @@ void TableFileManager::list_reload()
     settleSwap(placeOf(m_folder));
     m_columns.reset();
     m_listDamaged = false;
+    m_listRepair = false;
     if (fs().file_exists(m_pathColumnsBin)) {
         const std::shared_ptr<Buffer> bytes = fs().buffer_read_file(m_pathColumnsBin);
         if (bytes && DamagedFiles::instance().known(m_pathColumnsBin, *bytes)) {
@@ -478,6 +479,27 @@ void TableFileManager::list_reload()
     m_columns->column_drop(kOldRows);
     m_colName = m_columns->column_add(kName, ColumnType::Text);
     m_colType = m_columns->column_add(kType, ColumnType::Int32);
+}
+
+bool TableFileManager::list_damaged()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_listDamaged;
+}
+
+void TableFileManager::list_repair()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_listRepair = m_listDamaged;
+}
+
+bool TableFileManager::refusedForDamage(const char* what)
+{
+    if (!m_listDamaged || m_listRepair) return false;
+    std::cout << "TableFileManager::" << what << " refused: the column list " << m_pathColumnsBin
+              << " is damaged, and nothing of table " << m_tableName << " is written until it is repaired"
+              << std::endl;
+    return true;
 }
 
 bool TableFileManager::list_save(bool writeCsv)
@@ -599,6 +621,9 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
     if (!table->column_exists(name)) return false;
     if (m_excludeGeometry && isGeometryColumn(name)) return false;
     if (!columnNameAccepted(name)) return false;
+    // A column file of a damaged list may be one the list named: never
+    // written over.
+    if (refusedForDamage("column_save")) return false;
 
     const int32_t type = table->column_type_of(name);
     auto buffer = std::make_shared<Buffer>(400);
@@ -800,6 +825,7 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
         VELMORA_REPORT("Path not valid");
         return false;
     }
+    if (refusedForDamage("table_save")) return false;
     const FolderPlace place = placeOf(m_folder);
     settleSwap(place);
     if (!fs().dir_create(place.folder)) {
@@ -905,6 +931,7 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
     m_pathColumnsCsv = columnsCsv;
     m_pathColumnsBin = columnsBin;
     if (!ok) m_listDamaged = damaged;
+    else m_listRepair = false;
     return ok;
 }
 
@@ -929,6 +956,7 @@ void TableFileManager::column_remove(const std::string& name, bool writeCsv)
         return;
     }
     if (!columnNameAccepted(name)) return;
+    if (refusedForDamage("column_remove")) return;
     const std::string file = column_file(name);
     if (fs().file_exists(file)) fs().file_remove(file);
     const auto copy = m_columns->buffer();

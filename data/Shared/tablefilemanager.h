@@ -66,6 +66,14 @@ public:
     TableFileManager(const std::string& folder, const std::string& tableName, bool excludeGeometry = false);
 
     bool valid() const { return m_valid; }
+    // Whether the stored column list was read damaged. Until the user
+    // repairs it (`list_repair`) nothing of the table is written or removed:
+    // column saves, whole-table saves and removals are refused (false, or
+    // nothing done), so that every stored file stays as it is.
+    bool list_damaged();
+    // The user's deliberate repair of a damaged list: the next whole-table
+    // save writes a new list (and set) in the place of the damaged one.
+    void list_repair();
     // The row count of the stored table ("fulltable.bin"); 0 when none is
     // stored or its count cannot be read.
     int64_t row_count();
@@ -98,13 +106,15 @@ public:
     // "Statics" only with `keepStatics`), then the list files, as a new set
     // that replaces the folder whole (see above). True when the table was
     // stored; false (after a report) with the old table left as it was and
-    // the list in memory unchanged. A null table stores nothing (false).
+    // the list in memory unchanged. A null table stores nothing (false), and
+    // neither does a table whose stored list is damaged and not repaired.
     [[nodiscard]] bool table_save(const std::shared_ptr<Table>& table, bool keepStatics);
     // Adds the column as int32 filled with the value when the table lacks
     // it, and saves it when it has no file yet; false when that save failed.
     [[nodiscard]] bool column_ensure(const std::shared_ptr<Table>& table, const std::string& name, int32_t value);
     // Deletes the column file and drops the name from the list (the list
     // files, "columns.csv" only with `writeCsv`, are written when a row went).
+    // Nothing while the stored list is damaged.
     void column_remove(const std::string& name, bool writeCsv);
 
     static bool isGeometryColumn(const std::string& name);
@@ -124,9 +134,11 @@ public:
     bool m_valid = false;
     std::shared_ptr<Table> m_columns;
     // The stored column list was read damaged: the manager starts from an
-    // empty list and never writes over the stored one (its column files stay
-    // as they are) until a whole new set of the table is written.
+    // empty list and writes nothing of the table (its list and column files
+    // stay as they are) until the user repairs it and a whole new set of the
+    // table is written.
     bool m_listDamaged = false;
+    bool m_listRepair = false;
     int32_t m_colName = -1;
     int32_t m_colType = -1;
     std::string m_pathFullTable;
@@ -136,6 +148,9 @@ public:
 private:
     void list_reload();
     [[nodiscard]] bool list_save(bool writeCsv);
+    // True (after saying so on standard output) when the stored list is
+    // damaged and not repaired: `what` is then not done.
+    bool refusedForDamage(const char* what);
     // Steps 1 to 3 of a whole-table save; false leaves the folder as it was.
     bool set_write(const std::string& set, const std::shared_ptr<Table>& table, bool keepStatics);
     std::shared_ptr<Table> load_all();

@@ -344,6 +344,11 @@ bool DatabaseActions::export_all_statics(const Merge& merge, QWidget* parent)
 void DatabaseActions::export_statics_one_file(const Merge& merge, QWidget* parent, bool defaults)
 {
     if (!merge) return;
+    if (merge->statics_column_list().empty()) {
+        information(parent, "Statics not exported",
+                    "The merge has no statics field: there was nothing to export, and no folder was made.");
+        return;
+    }
     std::vector<std::string> shotColumns = StaticsExportColumnWidget::default_selection();
     std::vector<std::string> stationColumns = shotColumns;
     if (!defaults) {

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
@@ -94,6 +95,21 @@ MergeInformationWidget::MergeInformationWidget(const std::shared_ptr<Program_Mer
     : BoxLayoutWidget(new QVBoxLayout, 5, 5), m_merge(merge)
 {
     setObjectName("MergeInformationWidget");
+    // A table whose column list is damaged opens empty and is written to by
+    // nobody: the window says so, naming the table, above everything else.
+    const std::vector<std::string> damaged = m_merge->tables_damaged();
+    if (!damaged.empty()) {
+        QString text;
+        for (const std::string& folder : damaged)
+            text += QString::fromStdString("The column list of table " + folder + " (columns.bin) is damaged: its "
+                                           "columns are not loaded, and nothing of the table is written; its list "
+                                           "and column files are left as they are.\n");
+        auto* warning = new QLabel(text.trimmed());
+        warning->setObjectName("DamagedTables");
+        warning->setWordWrap(true);
+        warning->setStyleSheet("QLabel { color: white; background: darkred; padding: 6px; }");
+        addWidget(warning, 0);
+    }
     m_tabs = new QTabWidget;
     addWidget(m_tabs, 10);
     m_tabs->addTab(build_description(), "Description, map display");

@@ -78,6 +78,8 @@ void ProjectMergeJob_Merges::run()
 
     const std::vector<std::string> roots = VelmoraAppData::instance().pathList_get();
     MergeBuilder_SeismicDataset builder;
+    // Why each source was left out, for a run that finds none to merge.
+    std::vector<std::string> skipped;
     for (const auto& entry : entries) {
         std::vector<std::string> pieces;
         string_split_keep_empty(entry, pieces);
@@ -86,10 +88,14 @@ void ProjectMergeJob_Merges::run()
         if (!path_name_valid(name) || !IPC::isKnownDataRoot(sourceRoot)) {
             std::cout << "ProjectMergeJob_Merges::run skipped \"" << entry
                       << "\": not a merge name and a known data root" << std::endl;
+            skipped.push_back("\"" + name_printable(entry) + "\" is not a merge name and a known data root");
             continue;
         }
         const std::string source = sourceRoot + "/Merges/" + name;
-        if (!fs.dir_exists(source)) continue;
+        if (!fs.dir_exists(source)) {
+            skipped.push_back("the merge " + source + " does not exist");
+            continue;
+        }
         for (const char* older : {"/KRV_DatasetConnections", "/Seismic_DatasetConnections"})
             for (const auto& c : connections(source + older)) {
                 const std::string path = path_refind(c->value_get("Path", ""), true, roots);
@@ -114,13 +120,26 @@ void ProjectMergeJob_Merges::run()
         builder.m_geometryMerges.push_back(source);
     }
 
+    // Nothing to merge: no merge is made, and the run says why.
+    if (builder.m_geometryMerges.empty()) {
+        std::string reason = "ProjectMergeJob_Merges: no merge to combine into " + mergeName + " (";
+        if (skipped.empty()) reason += "none named";
+        for (size_t i = 0; i < skipped.size(); ++i) reason += (i > 0 ? "; " : "") + skipped[i];
+        result_failed(reason + "); nothing was made");
+        return;
+    }
+    for (const std::string& why : skipped) comment_add("Left out: " + why);
+
     const double binSize = units == "Feet" ? 100.0 : 50.0;
     const std::string mergeFolder = root + "/Merges/" + mergeName;
     if (!builder.build(mergeName, root, binSize, "Meters") || !fs.dir_exists(mergeFolder)) {
-        result_failed("ProjectMergeJob_Merges: the merge " + mergeName + " could not be built");
+        const std::string refusal = builder.m_refusal;
+        result_failed("ProjectMergeJob_Merges: the merge " + mergeName + " could not be built" +
+                      (refusal.empty() ? std::string() : " (" + refusal + ")"));
         return;
     }
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);
+    result_success();
 }
 
 }  // namespace Tarnwick

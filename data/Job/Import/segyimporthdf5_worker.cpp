@@ -337,9 +337,11 @@ void SegyImportHDF5::run_thread_new()
     if (!sqlite) save_log();
     if (!b.usable()) {
         m_failed = true;
+        const std::string why = b.write_failure();
         builder.reset();
         dataset_remove(path);
-        result_failed("SegyImportHDF5: the dataset " + path + " could not be written");
+        result_failed("SegyImportHDF5: the dataset " + path + " could not be written" +
+                      (why.empty() ? std::string() : " (" + why + ")"));
         return;
     }
 

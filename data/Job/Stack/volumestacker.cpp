@@ -715,6 +715,10 @@ void VolumeStacker::run()
     if (refused > 0)
         VELMORA_REPORT(std::string(who) + ": " + std::to_string(refused) +
                        " statics entries skipped (not type, model and column)");
+    // No statics field to stack with: nothing to do, and nothing is written.
+    if (sets.empty())
+        return result_failed(std::string(who) + " no statics field to stack with (the merge has none, or none was "
+                                                "chosen): nothing to do, no volume was written");
     // The models of the sets stacked from prepared bins: each bin's rows are
     // found once per model.
     std::vector<const VolumeStackerTables*> tablesUsed;

@@ -274,7 +274,7 @@ void AANS_Job_Model::run_AANS()
         if (rows.DatasetTraceRow >= 0 && rows.ConnectionID != 0 && m_merge) {
             picks->add(rows.ConnectionID, rows.DatasetTraceRow, static_cast<float>(predicted));
             if (picks->count() > kPickBatch) {
-                m_merge->trace_modifications_apply(picks);
+                picks_hand(picks);
                 picks->clear();
             }
         }
@@ -306,7 +306,7 @@ void AANS_Job_Model::run_AANS()
         if (shotVelocities.size() > kStatsBatch) m_shotStats->add_direct_velocities(shotVelocities);
         if (stationVelocities.size() > kStatsBatch) m_stationStats->add_direct_velocities(stationVelocities);
     }
-    if (m_merge && picks->count() > 0) m_merge->trace_modifications_apply(picks);
+    if (m_merge && picks->count() > 0) picks_hand(picks);
     m_shotStats->add_residuals(shotBatch);
     m_stationStats->add_residuals(stationBatch);
     m_shotStats->add_direct_velocities(shotVelocities);
@@ -346,6 +346,9 @@ bool AANS_Job_CPU::workers_run(int32_t iteration)
         w->m_done = false;
     }
     workers_pass(m_jobModels.size(), m_threadStarter, [this](size_t k) { m_jobModels[k]->run_AANS(); }, true);
+    // Predicted picks that did not land fail the job (said once).
+    for (auto& w : m_jobModels)
+        if (!w->m_picksFailure.empty()) save_failed(w->m_picksFailure);
     for (auto& w : m_jobModels)
         if (!w->m_done) return false;
     return true;

@@ -796,7 +796,7 @@ void pick_add(TomoVNSJob_Block& b, int64_t i, TomoVNSJob_Block::Slot& s)
     if (w.m_savePicks && w.m_merge && row.datasetTraceRow >= 0 && row.connectionID != 0) {
         b.picksOut->add(row.connectionID, row.datasetTraceRow, static_cast<float>(predicted));
         if (b.picksOut->count() > TomoVNSJob_CPU_Model::kPickBatch) {
-            w.m_merge->trace_modifications_apply(b.picksOut);
+            w.picks_hand(b.picksOut);
             b.picksOut->clear();
         }
     }
@@ -838,7 +838,7 @@ void block_drain(TomoVNSJob_Block& b)
     }
     if (a < b.count.load(std::memory_order_acquire)) return;
     TomoVNSJob_CPU_Model& w = *b.worker;
-    if (w.m_savePicks && w.m_merge && b.picksOut->count() > 0) w.m_merge->trace_modifications_apply(b.picksOut);
+    if (w.m_savePicks && w.m_merge && b.picksOut->count() > 0) w.picks_hand(b.picksOut);
     b.shotBatches.push_back(std::move(b.shotBatch));
     b.stationBatches.push_back(std::move(b.stationBatch));
     b.finished = true;
@@ -1120,6 +1120,9 @@ bool TomoVNSJob_CPU::workers_run()
     workers_pass(
         m_jobModels.size(), [this](std::function<void()> body) { return startThread(m_machine, std::move(body)); },
         [this](size_t k) { m_jobModels[k]->run_VNS(); }, false);
+    // Predicted picks that did not land fail the job (said once).
+    for (auto& w : m_jobModels)
+        if (!w->m_picksFailure.empty()) save_failed(w->m_picksFailure);
     for (auto& w : m_jobModels)
         if (!w->m_done) return false;
     // A copy no worker opened still adds cleared sums.

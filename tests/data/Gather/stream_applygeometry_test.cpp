@@ -37,7 +37,7 @@ public:
     MergeDouble(std::string root, std::string name) : m_root(std::move(root)), m_name(std::move(name)) {}
     std::shared_ptr<Polygon> polygon() override { return {}; }
     bool polygon_valid() override { return false; }
-    void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override {}
+    bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override { return true; }
     std::string mergeName() const override { return m_name; }
     std::string projectPath() const override { return m_root; }
     std::string m_root;

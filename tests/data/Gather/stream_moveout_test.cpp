@@ -32,7 +32,7 @@ class ModelMerge : public StreamMergeAccess {
 public:
     std::shared_ptr<Polygon> polygon() override { return {}; }
     bool polygon_valid() override { return false; }
-    void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override {}
+    bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override { return true; }
     std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool) override
     {
         ++m_lookups;

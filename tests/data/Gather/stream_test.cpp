@@ -94,13 +94,14 @@ class MergeDouble : public StreamMergeAccess {
 public:
     std::shared_ptr<Polygon> polygon() override { return m_polygon; }
     bool polygon_valid() override { return m_polygon && m_polygon->pointCount() >= 3; }
-    void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks) override
+    bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks) override
     {
-        if (!picks) return;
+        if (!picks) return true;
         ++m_calls;
         for (const auto& [connection, file] : picks->m_entries)
             for (const auto& [counter, pick] : file->Map) m_written.push_back({connection, counter, pick});
         picks->m_entries.clear();
+        return true;
     }
     struct Written {
         int64_t connection;
@@ -376,18 +377,18 @@ TEST(StreamBatchPicks, Flushes)
 
     // Neither a target nor a merge in the context: the picks are dropped.
     item->collectPicks(g, "Pick_User");
-    s.flushPicksToMerge(nullptr);
+    EXPECT_TRUE(s.flushPicksToMerge(nullptr));
     EXPECT_TRUE(item->m_batchPicks->empty());
 
     auto target = std::make_shared<MergeDouble>();
     auto own = std::make_shared<MergeDouble>();
     shared->m_merge = own;
     item->collectPicks(g, "Pick_User");
-    s.flushPicksToMerge(target);
+    EXPECT_TRUE(s.flushPicksToMerge(target));
     EXPECT_EQ(target->m_written, (std::vector<MergeDouble::Written>{{2, 100, 5.0f}}));
     EXPECT_EQ(own->m_calls, 1);  // called after the target emptied the record
     EXPECT_TRUE(own->m_written.empty());
-    s.flushPicksToMerge(target);  // nothing collected since: no call
+    EXPECT_TRUE(s.flushPicksToMerge(target));  // nothing collected since: no call
     EXPECT_EQ(target->m_calls, 1);
 
     auto project = std::make_shared<ProjectDouble>();

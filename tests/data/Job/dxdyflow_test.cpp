@@ -92,11 +92,12 @@ public:
         }
         return g;
     }
-    void merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override
+    bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (picks)
             for (const auto& [counter, pick] : picks->Map) m_picks[counter] = pick;
+        return true;
     }
 
     std::mutex m_mutex;

@@ -329,7 +329,7 @@ TEST_F(CardovaneDataset, PicksGoIntoTheProjectUnderTheSiblingsNames)
     auto f = StreamBatchPickData_File::create();
     f->PickName = "Pick_User";
     f->add(4, 77.9f);
-    d->merge_picks(f);
+    EXPECT_TRUE(d->merge_picks(f));
     EXPECT_EQ(static_cast<int32_t>(bits(4, kUser)), 77);
 
     // The project's picks come back by Counter in this system's names.

@@ -26,7 +26,7 @@ public:
     bool trace_column_exists(const std::string&) override { return false; }
     std::vector<std::string> pick_column_names() override { return {}; }
     std::vector<std::string> trace_column_names() override { return {}; }
-    void merge_picks(const std::shared_ptr<StreamBatchPickData_File>&) override {}
+    bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>&) override { return true; }
     void trace_column_update(const std::shared_ptr<Table>&, const std::string&) override {}
     bool picks_update(const std::shared_ptr<Gather>&, const std::string&) override { return true; }
     void trace_kill(const std::vector<std::pair<int64_t, int64_t>>&, bool) override {}

@@ -214,7 +214,7 @@ TEST_F(MergeConnectionsTest, UnknownIDsKillsColumnsAndHistory)
     auto batch = StreamBatchPickData::create("Pick_A");
     batch->add(1000, 0, 55.0f);
     batch->add(9999, 0, 55.0f);
-    merge->trace_modifications_apply(batch);
+    EXPECT_TRUE(merge->trace_modifications_apply(batch));
     EXPECT_TRUE(batch->m_entries.empty()) << "also the entry no connection has";
 }
 

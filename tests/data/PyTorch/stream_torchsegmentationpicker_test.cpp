@@ -106,7 +106,7 @@ TEST(StreamTorchSegmentationPickerTest, TracesOutsideThePolygonKeepTheirPicks)
     public:
         std::shared_ptr<Polygon> polygon() override { return m_polygon; }
         bool polygon_valid() override { return true; }
-        void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override {}
+        bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override { return true; }
         std::shared_ptr<Polygon> m_polygon = std::make_shared<Polygon>();
     };
     auto merge = std::make_shared<PolygonMerge>();

@@ -142,7 +142,8 @@ TEST(DiskArray, ColumnNamesThatCannotNameAFileAreRefused)
         auto picks = StreamBatchPickData_File::create();
         picks->PickName = name;
         picks->add(0, 1.0f);
-        t.merge_picks(picks, false, "");
+        // The caller is told that the picks did not land.
+        EXPECT_FALSE(t.merge_picks(picks, false, "")) << name;
         EXPECT_TRUE(reports.any("bad column name")) << name;
     }
     EXPECT_EQ(t.column_count(), 0);
@@ -204,7 +205,7 @@ TEST(DiskArray, WritesByCounterStayInsideTheRows)
     auto picks = StreamBatchPickData_File::create();
     picks->PickName = "Pick_User";
     for (const int64_t c : {-1LL, 3LL, 10LL, 1000000000000LL}) picks->add(c, 33.0f);
-    t.merge_picks(picks, false, "");
+    EXPECT_TRUE(t.merge_picks(picks, false, ""));
 
     auto values = std::make_shared<Table>("Trace", 4);
     const int32_t counter = values->column_add("Counter", ColumnType::Int64);
@@ -225,7 +226,7 @@ TEST(DiskArray, WritesByCounterStayInsideTheRows)
     EXPECT_FLOAT_EQ(t.getFloat(4, col), 40.5f);
     // A pick column that does not exist yet is made.
     picks->PickName = "Pick_New";
-    t.merge_picks(picks, false, "");
+    EXPECT_TRUE(t.merge_picks(picks, false, ""));
     EXPECT_FLOAT_EQ(t.getFloat(3, t.column_find("Pick_New")), 33.0f);
 }
 

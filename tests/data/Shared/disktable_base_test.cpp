@@ -155,7 +155,7 @@ TYPED_TEST(DiskTableKinds, MergedPicksLandInTheirRowsAndOnlyThere)
         picks->add(2, 7.75f);  // the later pick of a Counter wins
         EXPECT_EQ(picks->m_counterMin, 2);
         EXPECT_EQ(picks->m_counterMax, 8);
-        t->merge_picks(picks, true, "test");
+        EXPECT_TRUE(t->merge_picks(picks, true, "test"));
     }
     auto t = openTable<TypeParam>(this->path());
     const int32_t pick = t->column_find("Pick_User");
@@ -305,7 +305,7 @@ void childReadsTable()
     auto picks = StreamBatchPickData_File::create();
     picks->PickName = "Pick_User";
     picks->add(6, 66.0f);
-    t->merge_picks(picks, false, "child");
+    EXPECT_TRUE(t->merge_picks(picks, false, "child"));
 }
 
 // Picks from a gather that cannot be written (a full disk) answer false,

@@ -171,7 +171,7 @@ TEST(DiskTable, MergedPicksSurviveABufferedWindowAndTheDestructorWritesIt)
         picks->add(2, 2.0f);
         picks->add(5, 5.0f);
         picks->add(1000000, 9.0f);  // beyond the last row
-        t.merge_picks(picks, false, "");
+        EXPECT_TRUE(t.merge_picks(picks, false, ""));
         EXPECT_FLOAT_EQ(t.getFloat(2, pick), 2.0f);  // the window was read again
         t.putFloat(3, pick, 3.0f);
         t.putFloat(9, pick, 9.5f);
@@ -189,7 +189,11 @@ TEST(DiskTable, MergedPicksSurviveABufferedWindowAndTheDestructorWritesIt)
     beyond->add(10, 1.0f);
     beyond->add(12, 1.0f);
     ::testing::internal::CaptureStdout();
-    t.merge_picks(beyond, false, "");
+    EXPECT_TRUE(t.merge_picks(beyond, false, ""));
+    // A column the table lacks stores nothing, and the caller is told.
+    beyond->PickName = "Pick_Missing";
+    beyond->add(2, 1.0f);
+    EXPECT_FALSE(t.merge_picks(beyond, false, ""));
     EXPECT_NE(::testing::internal::GetCapturedStdout().find("DiskTable::merge_picks ERROR "), std::string::npos);
     EXPECT_EQ(fileBytes(path + "/data"), before);
 }

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -927,8 +928,24 @@ TEST_F(Folder, ADamagedColumnListIsNeverWrittenOver)
         for (const std::string& name : before) EXPECT_TRUE(files(folder).count(name)) << name;
     }
     DamagedFiles::instance().setRemembering(false);
-    // A whole new set writes its own list.
+    // Nothing of the table is written or removed before the user repairs the
+    // list: a whole-table save, a column save over a listed column and a
+    // removal leave every file byte for byte.
+    std::map<std::string, std::string> stored;
+    for (const std::string& name : files(folder)) stored[name] = read(folder + "/" + name);
     TableFileManager again(folder, "Shot");
+    ASSERT_TRUE(again.list_damaged());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(again.table_save(shots(), true));
+    EXPECT_FALSE(again.column_save(shots(), "Elevation", true));
+    again.column_remove("Easting", true);
+    testing::internal::GetCapturedStdout();
+    std::map<std::string, std::string> after;
+    for (const std::string& name : files(folder)) after[name] = read(folder + "/" + name);
+    EXPECT_EQ(after, stored);
+    // The deliberate repair: a whole new set writes its own list.
+    again.list_repair();
     EXPECT_TRUE(again.table_save(shots(), true));
+    EXPECT_FALSE(again.list_damaged());
     EXPECT_EQ(namesOf(TableFileManager(folder, "Shot").table_load()->column_names()), namesOf(shots()->column_names()));
 }

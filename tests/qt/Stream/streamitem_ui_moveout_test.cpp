@@ -23,7 +23,7 @@ namespace {
 struct Merge : StreamMergeAccess {
     std::shared_ptr<Polygon> polygon() override { return {}; }
     bool polygon_valid() override { return false; }
-    void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override {}
+    bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override { return true; }
     std::vector<std::string> pickColumnNames() override { return {"Pick_A", "Pick_B"}; }
     void moveoutTrend_load() override { ++reloads; }
     std::string pickEvent() const override { return "Trough"; }

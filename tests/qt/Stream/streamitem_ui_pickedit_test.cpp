@@ -34,7 +34,7 @@ using Record = std::map<std::string, std::string>;
 struct EventMerge : StreamMergeAccess {
     std::shared_ptr<Polygon> polygon() override { return {}; }
     bool polygon_valid() override { return false; }
-    void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override {}
+    bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override { return true; }
     std::string pickEvent() const override { return "Trough"; }
     std::vector<std::string> pickColumnNames() override { return {"Pick_A", "Pick_B", "Pick_Threshhold"}; }
 };

@@ -20,7 +20,7 @@ struct NamedEventMerge : StreamMergeAccess {
     std::string event;
     std::shared_ptr<Polygon> polygon() override { return {}; }
     bool polygon_valid() override { return false; }
-    void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override {}
+    bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override { return true; }
     std::string pickEvent() const override { return event; }
 };
 

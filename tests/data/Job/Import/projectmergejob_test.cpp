@@ -113,7 +113,7 @@ TEST_F(ProjectMergeTest, CombinesTheDatasetsAndEditedGeometryOfMergesInSeveralRo
     ProjectMergeJob_Merges job;
     const std::string out = run(job, record("Both", {" North ,\t" + m_roots[0] + " ", "South, " + m_roots[1],
                                                      "Ghost, " + m_roots[0], "South, /not/a/root", "../North, " + m_roots[0]}));
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(connectionPaths("Both"),
               (std::vector<std::string>{m_roots[0] + "/Datasets/Velmora_Picks/gli3d_import_North",
                                         m_roots[1] + "/Datasets/Velmora_Picks/gli3d_import_South"}));
@@ -173,7 +173,7 @@ TEST_F(ProjectMergeTest, AMovedDatasetIsUsedAndAMissingOneFailsWithoutAnnounceme
     ASSERT_TRUE(QDir().rename(QString::fromStdString(from), QString::fromStdString(to)));
     ProjectMergeJob_Merges job;
     run(job, record("Moved", {"East," + m_roots[1]}));
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(connectionPaths("Moved"), (std::vector<std::string>{to}));
 
     ASSERT_TRUE(QDir(QString::fromStdString(to)).removeRecursively());
@@ -193,5 +193,42 @@ TEST_F(ProjectMergeTest, AMovedDatasetIsUsedAndAMissingOneFailsWithoutAnnounceme
         r->value_set("VelmoraPath", root);
         run(refused, r);
         EXPECT_EQ(refused.info_get("Result"), "Failed");
+    }
+}
+
+// A run with no merge it can combine makes no merge, announces none and says
+// why; a run that builds its merge says "Success".
+TEST_F(ProjectMergeTest, WithoutAUsableSourceNoMergeIsMadeAndTheRunSaysWhy)
+{
+    gliMerge("West", m_roots[1], 4, 40);
+    struct Case {
+        const char* name;
+        std::vector<std::string> merges;
+        const char* result;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"every source missing", {"Ghost," + m_roots[0], "Nowhere," + m_roots[1]}, "Failed",
+         "the merge " + m_roots[1] + "/Merges/Nowhere does not exist"},
+        {"every source refused", {"a/b," + m_roots[1], "West, /not/a/root", "..," + m_roots[1]}, "Failed",
+         "\"West, /not/a/root\" is not a merge name and a known data root"},
+        {"no source named", {}, "Failed", "none named"},
+        {"one usable source beside a missing one", {"Ghost," + m_roots[0], "West," + m_roots[1]}, "Success",
+         "Left out: the merge " + m_roots[0] + "/Merges/Ghost does not exist"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Combined" + std::to_string(++n);
+        MessageLog log;
+        ProjectMergeJob_Merges job;
+        run(job, record(name, c.merges));
+        const bool built = std::string(c.result) == "Success";
+        EXPECT_EQ(job.info_get("Result"), c.result);
+        std::string said;
+        for (const std::string& comment : job.comments()) said += comment + "\n";
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_EQ(fs().dir_exists(m_roots[0] + "/Merges/" + name), built);
+        EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_roots[0]); }).size(), built ? 1u : 0u);
     }
 }
