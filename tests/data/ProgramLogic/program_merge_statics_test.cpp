@@ -116,6 +116,27 @@ TEST(MergeStatics, WithoutModelsOnlyTheTitles)
     EXPECT_EQ(lines(folder + "/" + stamp + "_station.csv").size(), 4u);
 }
 
+// A merge without a statics field has nothing to export one field per
+// file: no folder is made, and the caller is told there was nothing to do.
+TEST(MergeStatics, PerModelExportWithoutAStaticsFieldMakesNoFolder)
+{
+    struct Case {
+        const char* name;
+        bool plainModel;
+    };
+    for (const Case& c : {Case{"no model", false}, Case{"a model without statics columns", true}}) {
+        SCOPED_TRACE(c.name);
+        SmallMerge m;
+        if (c.plainModel)
+            makeModel(m.m_folder + "/DelayTime/Plain", modelTable("Shot", {1000}, {{"Value", 1.0}}),
+                      modelTable("Station", {2000}, {{"Value", 1.0}}));
+        std::string failure;
+        EXPECT_EQ(m->statics_export_models({"STATIC_FIELD"}, {"STATIC_FIELD"}, &failure), "");
+        EXPECT_NE(failure.find("nothing to export"), std::string::npos) << failure;
+        EXPECT_FALSE(QDir(QString::fromStdString(m.m_folder + "/StaticsExport")).exists());
+    }
+}
+
 TEST_F(StaticsMerge, AllModelsExportNumbersTheColumns)
 {
     testing::internal::CaptureStdout();

@@ -1,0 +1,138 @@
+// Jobs run as the program runs them ("velmora SingleCPU" in a child process)
+// whose work did not land, or must leave the merge as it was: none of them
+// ends "Success" or with code 0 for work it did not do, and none writes over
+// a table whose column list is damaged.
+#include "tests/app/jobrun_testing.h"
+#include "tests/app/programhome.h"
+#include "tests/data/Job/flow_testing.h"
+#include "tests/data/Job/job_testsupport.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// Every file below the folder (hidden ones too) with the SHA-256 of its bytes;
+// the lock files of the lock protocol are no stored data.
+std::map<std::string, std::string> checksums(const std::string& folder)
+{
+    std::map<std::string, std::string> sums;
+    QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith("_lock")) continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        sums[path.mid(static_cast<int>(folder.size())).toStdString()] =
+            QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
+    }
+    return sums;
+}
+
+}  // namespace
+
+// A picking flow whose pick column name cannot be a column file stores no
+// pick: it ends "Failed", with the column and the refusal among its reasons,
+// and a failed exit code.
+TEST(JobResultsProgram, AFlowWhosePicksCannotBeStoredFailsAndSaysWhy)
+{
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a separator", "a/b"},
+        {"the parent folder", ".."},
+        {"an absolute path", "/tmp/Pick_Elsewhere"},
+        {"a newline", "Pick\nUser"},
+        {"300 bytes", std::string(300, 'p')},
+    };
+    SyntheticLine line;
+    line.stations = 12;
+    line.shots = 2;
+    line.shotStep = 6;
+    for (const auto& [label, column] : cases) {
+        SCOPED_TRACE(label);
+        ProgramHome home;
+        ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
+        auto picker = std::make_shared<DataStore>();
+        picker->value_set("Pick", column);
+        picker->value_set("Threshhold", "50");
+        picker->value_set("PickEvent", "Peak");
+        const JobRun run = runJob(home, shotFlowRecord(home.root(), "Line1", {{"Stream_PickerTAP", picker}}));
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.result, "Failed") << run.output;
+        const std::string said = joined(run.comments);
+        EXPECT_NE(said.find("could not be stored"), std::string::npos) << said;
+        EXPECT_NE(said.find("the column name is refused"), std::string::npos) << said;
+        ASSERT_NE(run.finished, nullptr) << run.output;
+        EXPECT_EQ(run.finished->value_get("Result", ""), "Failed");
+    }
+}
+
+// A merge whose shot table's column list is damaged (the audit's file) keeps
+// every stored file byte for byte however often jobs and this process open
+// it; the table is named as damaged.
+TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpenings)
+{
+    ProgramHome home;
+    SyntheticLine line;
+    line.stations = 12;
+    line.shots = 3;
+    line.shotStep = 4;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
+    const std::string merge = home.root() + "/Merges/Line1";
+    {
+        QFile damaged(QString::fromStdString(std::string(VELMORA_SOURCE_DIR) +
+                                             "/fuzz/reproducers/merge/"
+                                             "merge-shottable-columns-bin-many-rows-quadratic-list-save-hang"));
+        ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+        QFile list(QString::fromStdString(merge + "/ShotTable/columns.bin"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(list.write(damaged.readAll()), damaged.size());
+    }
+    const auto before = checksums(merge + "/ShotTable");
+    ASSERT_GT(before.size(), 3u);
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        auto record = std::make_shared<DataStore>();
+        record->value_set(Hdr::ClassName, "Gli3DExport_Job");
+        record->value_set(Hdr::Merge_Name, "Line1");
+        record->value_set(Hdr::VelmoraPath, home.root());
+        record->value_set("file", home.root() + "/../out.gli");
+        const JobRun run = runJob(home, record);
+        ASSERT_NE(run.exitCode, -1) << run.output;
+        EXPECT_NE(run.output.find("column list of table Shot"), std::string::npos) << run.output;
+        EXPECT_EQ(checksums(merge + "/ShotTable"), before);
+    }
+    testing::internal::CaptureStdout();
+    {
+        Program_Merge opened("Line1", home.root(), false, -9999);
+        ASSERT_TRUE(opened.valid());
+        EXPECT_EQ(opened.tables_damaged(), (std::vector<std::string>{merge + "/ShotTable"}));
+        EXPECT_TRUE(opened.saveFailure().empty()) << "nothing was tried, so nothing failed";
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(checksums(merge + "/ShotTable"), before);
+}
