@@ -251,10 +251,16 @@ TEST_F(VolumeStackerTest, MissingOutputFolderOrMergeFailsBeforeAnythingIsWritten
     EXPECT_EQ(job.info_get("Result"), "Failed");
     EXPECT_EQ(job.info_get("JobName"), "Volume Stacks");
     EXPECT_TRUE(filesIn(m_out).empty());
-    // A statics entry that would leave its folder is refused.
-    Reports reports;
-    EXPECT_EQ(run({"DelayTime,../x,Statics_Zero"}, m_out), "Success");
-    EXPECT_EQ(reports.messages().size(), 1u) << (reports.lines().size() < 2 ? "" : reports.lines()[1]);
+    // A statics entry that would leave its folder is refused; with no
+    // statics field left (or none chosen: a merge without one) there is
+    // nothing to stack, the job fails saying so and writes nothing.
+    {
+        Reports reports;
+        EXPECT_EQ(run({"DelayTime,../x,Statics_Zero"}, m_out), "Failed");
+        EXPECT_EQ(reports.messages().size(), 1u) << (reports.lines().size() < 2 ? "" : reports.lines()[1]);
+        EXPECT_TRUE(filesIn(m_out).empty());
+    }
+    EXPECT_EQ(run({}, m_out), "Failed");
     EXPECT_TRUE(filesIn(m_out).empty());
 }
 
