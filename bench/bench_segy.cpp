@@ -34,7 +34,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <thread>
 
 using namespace Tarnwick;
 
@@ -238,6 +241,101 @@ void bmReadRaw(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(path));
 }
 
+// The machine's limit for reading the file from the page cache: one thread
+// per hardware thread, each reading its own contiguous slice with pread into
+// a 4 MB buffer of its own.
+void bmReadRawParallel(benchmark::State& state)
+{
+    if (!ready(state)) return;
+    const std::string& path = files().volume;
+    const int64_t size = fileSize(path);
+    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    constexpr size_t kBlock = 4u << 20;
+    std::vector<std::vector<char>> buffers(workers, std::vector<char>(kBlock, 1));
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    std::vector<int64_t> totals(workers, 0);
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (unsigned w = 0; w < workers; ++w)
+            threads.emplace_back([&, w] {
+                const int64_t from = size * w / workers;
+                const int64_t to = size * (w + 1) / workers;
+                int64_t total = 0;
+                for (int64_t at = from; at < to;) {
+                    const ssize_t got = ::pread(fd, buffers[w].data(), size_t(std::min<int64_t>(kBlock, to - at)), at);
+                    if (got <= 0) break;
+                    at += got;
+                    total += got;
+                }
+                totals[w] = total;
+            });
+        for (auto& t : threads) t.join();
+        benchmark::DoNotOptimize(totals.data());
+    }
+    ::close(fd);
+    int64_t read = 0;
+    for (const int64_t t : totals) read += t;
+    if (read != size) state.SkipWithError("the parallel read came short");
+    state.SetBytesProcessed(int64_t(state.iterations()) * size);
+}
+
+// The read in chunks checked against segyio's read of the same file: every
+// sample of every 97th trace bit for bit, and every header the default map
+// reads (but the scalars themselves), as segyio reads its bytes times the
+// one factor the map applies to that header (its scalar). Empty when they
+// agree.
+std::string readMatchesSegyio()
+{
+    if (!files().problem.empty()) return files().problem;
+    const std::string& path = files().volume;
+    Segy segy;
+    segy.setFileName(path);
+    auto dictionary = std::make_shared<SegyDictionary>();
+    dictionary->defaultPrestack();
+    const Bench::SegyioInput in(path, false);
+    if (!in.isOpen() || in.traces != segy.traceCount()) return "segyio does not open the file as Segy does";
+    auto g = std::make_shared<Gather>();
+    std::vector<float> reference(size_t(in.samples));
+    char header[SEGY_TRACE_HEADER_SIZE];
+    std::vector<double> factor(dictionary->entries().size(), 0.0);
+    for (int64_t first = 0; first < segy.traceCount(); first += kChunk) {
+        const int32_t n = segy.readGather(g, dictionary, true, true, first, kChunk);
+        for (int32_t i = 0; i < n; i += 97) {
+            const int index = int(first + i);
+            auto t = g->getTrace(i, false);
+            segy_readtrace(in.file(), index, reference.data(), in.trace0, in.bsize);
+            segy_to_native(in.format, in.samples, reference.data());
+            if (std::memcmp(reference.data(), t->m_samples->m_data, sizeof(float) * size_t(in.samples)) != 0)
+                return "samples of trace " + std::to_string(index) + " differ";
+            segy_traceheader(in.file(), index, header, in.trace0, in.bsize);
+            const auto& entries = dictionary->entries();
+            for (size_t e = 0; e < entries.size(); ++e) {
+                // The scalars are applied to the headers they scale, not kept
+                // as read; headers taken apart (a remainder) are left out.
+                const SegyDictionaryEntry& entry = *entries[e];
+                if (entry.m_table == "Scalar" || entry.m_conversionMethod != SegyConversion::None) continue;
+                if (entry.m_headerType != SegyType::Int32 && entry.m_headerType != SegyType::Int16) continue;
+                const int32_t slot = g->headerIndex(entry.m_table, entry.m_column);
+                if (slot < 0 || entry.m_byteOffset < 0 || entry.m_byteOffset + 4 > SEGY_TRACE_HEADER_SIZE) continue;
+                const auto* b = reinterpret_cast<const uint8_t*>(header) + entry.m_byteOffset;
+                const int32_t raw = entry.m_headerType == SegyType::Int16
+                                        ? int16_t(uint16_t(b[0] << 8 | b[1]))
+                                        : int32_t(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
+                const double ours = t->getHeader(slot);
+                if (factor[e] == 0.0 && raw != 0) factor[e] = ours / raw;
+                if (std::abs(ours - raw * (factor[e] == 0.0 ? 1.0 : factor[e])) > 1e-6 * (1.0 + std::abs(ours)))
+                    return "header " + entries[e]->m_table + "::" + entries[e]->m_column + " of trace " +
+                           std::to_string(index) + " differs";
+            }
+        }
+    }
+    return {};
+}
+
 // ---- writing ---------------------------------------------------------------------
 
 // One ensemble of the volume's first traces, written again and again.
@@ -379,11 +477,19 @@ int main(int argc, char** argv)
     RegisterBenchmark("read/segyio mmap", [](benchmark::State& s) { bmReadSegyio(s, true); })
         ->Unit(ms)->Iterations(3)->UseRealTime();
     RegisterBenchmark("read/raw sequential", bmReadRaw)->Unit(ms)->Iterations(3)->UseRealTime();
+    RegisterBenchmark("read/raw parallel", bmReadRawParallel)->Unit(ms)->Iterations(3)->UseRealTime();
     RegisterBenchmark("write/SegyExporter", bmWriteExporter)->Unit(ms)->Iterations(3)->UseRealTime();
     RegisterBenchmark("write/segyio", bmWriteSegyio)->Unit(ms)->Iterations(3)->UseRealTime();
     RegisterBenchmark("rangetable/Segy", bmRangeTableSegy)->Unit(ms)->Iterations(3)->UseRealTime();
     RegisterBenchmark("rangetable/segyio", bmRangeTableSegyio)->Unit(ms)->Iterations(3)->UseRealTime();
 
+    const std::string mismatch = readMatchesSegyio();
+    if (!mismatch.empty()) {
+        std::fprintf(stderr, "The read in chunks does not match segyio's read: %s\n", mismatch.c_str());
+        files().dir.reset();
+        return 1;
+    }
+    std::printf("The read in chunks matches segyio's read (samples and headers).\n");
     const std::string r = "/iterations:3/real_time";
     const int code = runWithRatios(argc, argv,
                                    {
@@ -392,6 +498,8 @@ int main(int argc, char** argv)
                                         "read/segyio mmap" + r},
                                        {"read in chunks vs raw read", "read/Segy chunks" + r,
                                         "read/raw sequential" + r},
+                                       {"read in chunks vs parallel raw read", "read/Segy chunks" + r,
+                                        "read/raw parallel" + r},
                                        {"read in small chunks vs segyio", "read/Segy small chunks" + r,
                                         "read/segyio" + r},
                                        {"read in small chunks vs raw read", "read/Segy small chunks" + r,

@@ -223,11 +223,7 @@ void AANS_Model::threeD_read()
 
 void AANS_Model::columns_serialize(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer) return;
-    if (!m_saveList.empty())
-        partial3d_map_serialize(buffer, m_saveList, [this](const std::string& name) { return threeD_Get(name); });
-    else
-        partial3d_map_serialize(buffer, m_arrays);
+    partial3d_map_serialize(buffer, m_saveList, m_arrays, [this](const std::string& name) { return threeD_Get(name); });
 }
 
 bool AANS_Model::columns_unserialize(const std::shared_ptr<Buffer>& buffer)
@@ -242,37 +238,22 @@ bool AANS_Model::columns_unserialize(const std::shared_ptr<Buffer>& buffer)
 void AANS_Model::serialize(const std::shared_ptr<Buffer>& buffer, bool withTables)
 {
     if (!buffer) return;
-    buffer->putInt32(kMagic);
-    buffer->putInt32(kVersion);
-    buffer->putDouble(m_sumWeight);
-    buffer->putDouble(m_sumAbsResidual);
-    buffer->putDouble(m_sumWeightedResidual);
-    buffer->putDouble(m_sumCount);
+    misfitHead_serialize(buffer, kMagic, kVersion,
+                         {m_sumWeight, m_sumAbsResidual, m_sumWeightedResidual, m_sumCount});
     Model_Base::serialize(buffer, withTables);
     columns_serialize(buffer);
-    int32_t count = 0;
-    for (const auto& kv : m_decimatedArrays) count += kv.second ? 1 : 0;
-    buffer->putInt32(count);
-    for (const auto& kv : m_decimatedArrays) {
-        if (!kv.second) continue;
-        buffer->putInt32(kv.first.first);
-        buffer->putStdString(kv.first.second);
-        kv.second->serialize(buffer);
-    }
+    decimated_serialize(buffer, m_decimatedArrays);
 }
 
 void AANS_Model::unserialize(const std::shared_ptr<Buffer>& buffer)
 {
-    m_grids.clear();
     m_arrays.clear();
-    if (!buffer) return;
-    Buffer& b = *buffer;
-    const int32_t magic = b.remaining() >= 4 ? b.getInt32() : 0;
-    if (magic != kMagic) {
-        VELMORA_REPORT("magic");
+    int32_t version = 0;
+    if (!misfitHead_version(buffer, kMagic, version)) {
+        if (buffer) VELMORA_REPORT("magic");
         return;
     }
-    const int32_t version = b.remaining() >= 4 ? b.getInt32() : 0;
+    Buffer& b = *buffer;
     if (version == kVersionSumsOnly) {
         m_sumWeight = m_sumAbsResidual = m_sumWeightedResidual = m_sumCount = 1e-20;
     } else if (version == kVersion) {
@@ -289,30 +270,16 @@ void AANS_Model::unserialize(const std::shared_ptr<Buffer>& buffer)
             if (!Model_Base::unserialize(buffer)) return;
             if (!columns_unserialize(buffer)) return;
             m_decimatedArrays.clear();
-            if (b.remaining() < 4) {
-                VELMORA_REPORT("AANS_Model::unserialize decimated count cut short");
-                return;
-            }
-            const int32_t count = b.getInt32();
-            if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / kMinDecimatedEntry) {
-                VELMORA_REPORT("AANS_Model::unserialize bad decimated count " + std::to_string(count));
-                return;
-            }
-            for (int32_t e = 0; e < count; ++e) {
-                if (b.remaining() < 4) {
-                    VELMORA_REPORT("AANS_Model::unserialize decimated array " + std::to_string(e) + " cut short");
-                    return;
-                }
-                const int32_t decimation = b.getInt32();
-                if (!b.stringFits()) {
-                    VELMORA_REPORT("AANS_Model::unserialize bad name record of decimated array " + std::to_string(e));
-                    return;
-                }
-                const std::string name = b.getStdString();
+            std::string problem;
+            const auto record = [&](int32_t decimation, const std::string& name) {
                 auto array = std::make_shared<Array_Float_3D>(buffer);
-                if (array->length1 == Array_Float_3D::kNoCells) return;  // reported by the reader
+                // A bad record is reported by the reader.
+                if (array->length1 == Array_Float_3D::kNoCells) return false;
                 m_decimatedArrays[{decimation, name}] = array;
-            }
+                return true;
+            };
+            if (!decimated_unserialize(buffer, kMinDecimatedEntry, record, problem) && !problem.empty())
+                VELMORA_REPORT("AANS_Model::unserialize " + problem);
         }();
     }
     // Versions other than 2 carry no base block: their description is empty.

@@ -176,27 +176,15 @@ public:
                          const std::shared_ptr<Array_Float_1D>& values, bool fillElevations);
     // Slot 0: the values array's length of samples `step` apart from the
     // surface ("Elevation" grid) down.
-    bool vertical_profile(const std::string& name, double x, double y, double step, double& surface,
-                          const std::shared_ptr<Array_Double_1D>& values) override;
     // Slot 1: the velocity below the surface at h positions evenly from
     // (x0, y0) to (x1, y1), the section h positions by m samples dz apart;
     // the surface of each position goes to columnValues and its flag is set
     // where the model has the profile. False when the arrays disagree in size.
-    bool vertical_cross_section_depth(double unused, double x0, double y0, double x1, double y1, double dz,
-                                      const std::shared_ptr<Array_Float_2D>& section,
-                                      const std::shared_ptr<Array_Float_1D>& columnValues,
-                                      const std::shared_ptr<Array_Bool_1D>& columnFlags) override;
     // Slot 2: the velocity at m elevations from top to bottom; belowSurface
     // marks the samples at or below the surface. columnValues is left as it
     // is.
-    bool vertical_cross_section_elevation(double unused, double x0, double y0, double x1, double y1, double top,
-                                          double bottom, const std::shared_ptr<Array_Float_2D>& section,
-                                          const std::shared_ptr<Array_Bool_2D>& belowSurface,
-                                          const std::shared_ptr<Array_Float_1D>& columnValues,
-                                          const std::shared_ptr<Array_Bool_1D>& columnFlags,
-                                          const std::shared_ptr<Array_Double_1D>& surface) override;
     // Slot 3: the memory of the arrays held.
-    int64_t memory_size() const override;
+    VELMORA_MODEL_BASE_SLOTS;
 
     // The named array at `depth` below the surface over the covered nodes,
     // filled over the grid (window limit 12); "z" gives the elevation of that

@@ -296,29 +296,6 @@ void AANS_Model::exportSegy_Locations(const std::string& tableName, const std::s
     if (!table || !m_grid) return;
     spacing = raised_spacing(spacing);
     const int32_t n = sample_count(top, bottom, spacing, false);
-    const std::string& T = tableName;
-    const auto d = ModelExports::locationDictionary(T);
-    const std::vector<std::string> lines = {
-        format_c("Export %s at %s locations", attribute.c_str(), T.c_str()),
-        "",
-        format_c("Surface elevation %f (ft/m)", top),
-        format_c("Output sample spacing %f (ft/m)", spacing),
-        format_c("Output sample count %d", n),
-        "",
-    };
-    SegyExporter writer(d, path, n, static_cast<float>(spacing), lines);
-
-    const auto column = [&table](const char* name, int32_t type) {
-        const int32_t c = table->column_index(name, -1);
-        return c >= 0 ? c : table->column_add(name, type);
-    };
-    const int32_t cX = column(Hdr::Easting, ColumnType::Double);
-    const int32_t cY = column(Hdr::Northing, ColumnType::Double);
-    const int32_t cZ = column(Hdr::Elevation, ColumnType::Double);
-    const int32_t cLine = column(Hdr::LineNumber, ColumnType::Int64);
-    const int32_t cPoint = column(Hdr::PointNumber, ColumnType::Int64);
-    const int32_t cIndex = column(Hdr::PointIndex, ColumnType::Int64);
-
     const bool velocity = attribute == Hdr::Velocity;
     // An attribute the model lacks is not made here: its rows get zeros.
     const auto A = !velocity && threeD_exists(attribute) ? threeD_Get(attribute) : nullptr;
@@ -327,57 +304,26 @@ void AANS_Model::exportSegy_Locations(const std::string& tableName, const std::s
     Interpolator_1D interp(m_nodeCountZ, m_maximumZ, m_nodeSpacingZ);
     float* values = interp.values()->m_data;
     const int32_t nz = std::min<int32_t>(m_nodeCountZ, static_cast<int32_t>(interp.values()->length));
-
-    auto gather = std::make_shared<Gather>(nullptr, nullptr, static_cast<float>(top), static_cast<float>(spacing), n);
-    const int32_t hIndex = gather->headerIndexAdd(T, Hdr::PointIndex, kInt32);
-    const int32_t hLine = gather->headerIndexAdd(T, Hdr::LineNumber, kInt32);
-    const int32_t hPoint = gather->headerIndexAdd(T, Hdr::PointNumber, kInt32);
-    const int32_t hX = gather->headerIndexAdd(T, Hdr::Easting, kInt32);
-    const int32_t hY = gather->headerIndexAdd(T, Hdr::Northing, kInt32);
-    const int32_t hZ = gather->headerIndexAdd(T, Hdr::Elevation, kInt32);
-    const int32_t hCode = gather->headerIndexAdd(Hdr::Trace, "TraceCode", kInt32);
-    std::vector<float> samples(static_cast<size_t>(n));
-    int64_t zeroRows = 0;
     const ModelGrid& g = *m_grid;
-    for (int64_t row = 0; row < table->row_count(); ++row) {
-        const auto r = static_cast<uint64_t>(row);
-        const double x = table->getDouble(r, cX);
-        const double y = table->getDouble(r, cY);
-        const double z = table->getDouble(r, cZ);
-        double fx = 0.0;
-        double fy = 0.0;
-        g.fractional(x, y, fx, fy);
-        const float* column = nullptr;
-        if (source && fx >= 0.0 && fy >= 0.0 && fx < g.nodeCountX() && fy < g.nodeCountY()) {
-            const auto i = static_cast<int32_t>(fx);
-            const auto j = static_cast<int32_t>(fy);
-            if (i < source->length1() && j < source->length2()) column = source->trace_data(i, j);
-        }
-        if (column) {
+    const int64_t zeroRows = ModelExports::locationsExport(
+        tableName, table, attribute, path, top, spacing, n, [&](double x, double y, float* samples) {
+            double fx = 0.0;
+            double fy = 0.0;
+            g.fractional(x, y, fx, fy);
+            const float* column = nullptr;
+            if (source && fx >= 0.0 && fy >= 0.0 && fx < g.nodeCountX() && fy < g.nodeCountY()) {
+                const auto i = static_cast<int32_t>(fx);
+                const auto j = static_cast<int32_t>(fy);
+                if (i < source->length1() && j < source->length2()) column = source->trace_data(i, j);
+            }
+            if (!column) return false;
             std::copy(column, column + std::min(nz, source->length3()), values);
             for (int32_t k = 0; k < n; ++k) {
                 const float v = interp.value(top - k * spacing);
-                samples[static_cast<size_t>(k)] = velocity ? (v != 0.0f ? 1000.0f / v : 0.0f) : v;
+                samples[k] = velocity ? (v != 0.0f ? 1000.0f / v : 0.0f) : v;
             }
-        } else {
-            std::fill(samples.begin(), samples.end(), 0.0f);
-            ++zeroRows;
-        }
-        auto t = gather->newTrace();
-        t->setHeader(hCode, 1);
-        t->setHeader(hIndex, table->getInt32(r, cIndex));
-        t->setHeader(hLine, table->getInt32(r, cLine));
-        t->setHeader(hPoint, table->getInt32(r, cPoint));
-        t->setHeader(hX, rounded(x));
-        t->setHeader(hY, rounded(y));
-        t->setHeader(hZ, rounded(z));
-        t->setSamples(n, samples.data(), true);
-        if (gather->traceCount() > 1000) {
-            writer.appendEnsemble(gather, false);
-            gather->clearTraces();
-        }
-    }
-    if (gather->traceCount() > 0) writer.appendEnsemble(gather, false);
+            return true;
+        });
     if (zeroRows > 0)
         std::cout << "AANS_Model::exportSegy_Locations rows outside the model written with zero samples " << zeroRows
                   << std::endl;

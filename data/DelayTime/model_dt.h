@@ -47,19 +47,7 @@ public:
              const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Branch>& branch);
     ~Model_DT();
 
-    bool vertical_profile(const std::string& name, double x, double y, double step, double& surface,
-                          const std::shared_ptr<Array_Double_1D>& values) override;
-    bool vertical_cross_section_depth(double unused, double x0, double y0, double x1, double y1, double dz,
-                                      const std::shared_ptr<Array_Float_2D>& section,
-                                      const std::shared_ptr<Array_Float_1D>& columnValues,
-                                      const std::shared_ptr<Array_Bool_1D>& columnFlags) override;
-    bool vertical_cross_section_elevation(double unused, double x0, double y0, double x1, double y1, double top,
-                                          double bottom, const std::shared_ptr<Array_Float_2D>& section,
-                                          const std::shared_ptr<Array_Bool_2D>& belowSurface,
-                                          const std::shared_ptr<Array_Float_1D>& columnValues,
-                                          const std::shared_ptr<Array_Bool_1D>& columnFlags,
-                                          const std::shared_ptr<Array_Double_1D>& surface) override;
-    int64_t memory_size() const override;
+    VELMORA_MODEL_BASE_SLOTS;
 
     // ---- branch set ------------------------------------------------------------
     std::shared_ptr<Branch> branch() const { return m_branch; }

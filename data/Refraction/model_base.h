@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,23 @@ std::vector<std::pair<std::shared_ptr<Model_Base_GridInterp>, std::string>> grid
 // histogram_add, histogram_total, errorOffset_add and the two table reloads
 // of geom_reload; everything else belongs to the thread that owns the model.
 //
+// The declarations of the four slots in a model kind that overrides them
+// all (each kind says above it what its slots answer).
+#define VELMORA_MODEL_BASE_SLOTS                                                                                  \
+    bool vertical_profile(const std::string& name, double x, double y, double step, double& surface,            \
+                          const std::shared_ptr<Array_Double_1D>& values) override;                              \
+    bool vertical_cross_section_depth(double unused, double x0, double y0, double x1, double y1, double dz,     \
+                                      const std::shared_ptr<Array_Float_2D>& section,                            \
+                                      const std::shared_ptr<Array_Float_1D>& columnValues,                       \
+                                      const std::shared_ptr<Array_Bool_1D>& columnFlags) override;               \
+    bool vertical_cross_section_elevation(double unused, double x0, double y0, double x1, double y1, double top, \
+                                          double bottom, const std::shared_ptr<Array_Float_2D>& section,         \
+                                          const std::shared_ptr<Array_Bool_2D>& belowSurface,                    \
+                                          const std::shared_ptr<Array_Float_1D>& columnValues,                   \
+                                          const std::shared_ptr<Array_Bool_1D>& columnFlags,                     \
+                                          const std::shared_ptr<Array_Double_1D>& surface) override;             \
+    int64_t memory_size() const override
+
 // The model kinds derive from this class and are destroyed through their own
 // type: the destructor is protected and not virtual, so slot 0 of the table
 // of virtual operations stays vertical_profile.
@@ -383,6 +401,32 @@ private:
     [[nodiscard]] bool storeColumn(const std::shared_ptr<Table>& table, const std::string& name);
 
 protected:
+    // The head of a tomography model's memory form: the magic number, the
+    // version and the four misfit sums (weight, absolute residual, weighted
+    // residual, count).
+    static void misfitHead_serialize(const std::shared_ptr<Buffer>& buffer, int32_t magic, int32_t version,
+                                     const double (&sums)[4]);
+    // Starts reading that head: the grids emptied, then the version after the
+    // magic number into `version` (0 when cut short); false without a buffer
+    // or when the magic number is not `magic`.
+    bool misfitHead_version(const std::shared_ptr<Buffer>& buffer, int32_t magic, int32_t& version);
+    // The decimated arrays of a tomography model's memory form, keyed by
+    // (decimation, name): an int32 count of held arrays, then per array its
+    // int32 decimation, its name and its record. Written for Array_Float_3D
+    // and Partial3D_Float.
+    template <class Array>
+    static void decimated_serialize(const std::shared_ptr<Buffer>& buffer,
+                                    const std::map<std::pair<int32_t, std::string>, std::shared_ptr<Array>>& arrays);
+    // Reads that section at the cursor: the count checked against the bytes
+    // left (`minEntry` bytes at least an entry), then per entry the decimation
+    // and the name, and `record(decimation, name)` reads the array (false for
+    // a bad record, which its reader reports). The read stops at the first
+    // bad part; `problem` then says what was cut short or bad, for the caller
+    // to report (empty after a bad record).
+    static bool decimated_unserialize(const std::shared_ptr<Buffer>& buffer, uint64_t minEntry,
+                                      const std::function<bool(int32_t, const std::string&)>& record,
+                                      std::string& problem);
+
     // Answers `saved`; a failure keeps the path for saveFailure.
     bool saved(bool saved, const std::string& path);
     std::string m_saveFailure;

@@ -2,6 +2,8 @@
 // folder.
 #include "data/Refraction/model_base.h"
 
+#include "data/Seismic/partial3d.h"
+
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -106,6 +108,77 @@ bool Model_Base::unserialize(const std::shared_ptr<Buffer>& buffer)
         m_errorCount.swap(bins.counts);
         m_errorSum.swap(bins.sums);
         m_errorAbsSum.swap(bins.absSums);
+    }
+    return true;
+}
+
+void Model_Base::misfitHead_serialize(const std::shared_ptr<Buffer>& buffer, int32_t magic, int32_t version,
+                                      const double (&sums)[4])
+{
+    buffer->putInt32(magic);
+    buffer->putInt32(version);
+    for (const double v : sums) buffer->putDouble(v);
+}
+
+bool Model_Base::misfitHead_version(const std::shared_ptr<Buffer>& buffer, int32_t magic, int32_t& version)
+{
+    m_grids.clear();
+    if (!buffer) return false;
+    Buffer& b = *buffer;
+    if ((b.remaining() >= 4 ? b.getInt32() : 0) != magic) return false;
+    version = b.remaining() >= 4 ? b.getInt32() : 0;
+    return true;
+}
+
+template <class Array>
+void Model_Base::decimated_serialize(const std::shared_ptr<Buffer>& buffer,
+                                     const std::map<std::pair<int32_t, std::string>, std::shared_ptr<Array>>& arrays)
+{
+    if (!buffer) return;
+    int32_t count = 0;
+    for (const auto& kv : arrays) count += kv.second ? 1 : 0;
+    buffer->putInt32(count);
+    for (const auto& kv : arrays) {
+        if (!kv.second) continue;
+        buffer->putInt32(kv.first.first);
+        buffer->putStdString(kv.first.second);
+        kv.second->serialize(buffer);
+    }
+}
+
+template void Model_Base::decimated_serialize<Array_Float_3D>(
+    const std::shared_ptr<Buffer>&, const std::map<std::pair<int32_t, std::string>, std::shared_ptr<Array_Float_3D>>&);
+template void Model_Base::decimated_serialize<Partial3D_Float>(
+    const std::shared_ptr<Buffer>&, const std::map<std::pair<int32_t, std::string>, std::shared_ptr<Partial3D_Float>>&);
+
+bool Model_Base::decimated_unserialize(const std::shared_ptr<Buffer>& buffer, uint64_t minEntry,
+                                       const std::function<bool(int32_t, const std::string&)>& record,
+                                       std::string& problem)
+{
+    problem.clear();
+    if (!buffer) return false;
+    Buffer& b = *buffer;
+    if (b.remaining() < 4) {
+        problem = "decimated count cut short";
+        return false;
+    }
+    const int32_t count = b.getInt32();
+    if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / minEntry) {
+        problem = "bad decimated count " + std::to_string(count);
+        return false;
+    }
+    for (int32_t e = 0; e < count; ++e) {
+        if (b.remaining() < 4) {
+            problem = "decimated array " + std::to_string(e) + " cut short";
+            return false;
+        }
+        const int32_t decimation = b.getInt32();
+        if (!b.stringFits()) {
+            problem = "bad name record of decimated array " + std::to_string(e);
+            return false;
+        }
+        const std::string name = b.getStdString();
+        if (!record(decimation, name)) return false;
     }
     return true;
 }

@@ -4,8 +4,10 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -99,6 +101,68 @@ void GridEnsemble::add(int32_t inl, int32_t xl, double x, double y, double eleva
     t->setHeader(slotElevation, rounded(elevation));
     if (slotDatum >= 0) t->setHeader(slotDatum, rounded(datum));
     t->setSamples(n, samples, true);
+}
+
+int64_t locationsExport(const std::string& tableName, const std::shared_ptr<Table>& table,
+                        const std::string& attribute, const std::string& path, double top, double spacing,
+                        int32_t n, const std::function<bool(double x, double y, float* samples)>& fill)
+{
+    const std::vector<std::string> lines = {
+        format_c("Export %s at %s locations", attribute.c_str(), tableName.c_str()),
+        "",
+        format_c("Surface elevation %f (ft/m)", top),
+        format_c("Output sample spacing %f (ft/m)", spacing),
+        format_c("Output sample count %d", n),
+        "",
+    };
+    SegyExporter writer(locationDictionary(tableName), path, n, static_cast<float>(spacing), lines);
+
+    const auto column = [&table](const char* name, int32_t type) {
+        const int32_t c = table->column_index(name, -1);
+        return c >= 0 ? c : table->column_add(name, type);
+    };
+    const int32_t cX = column(Hdr::Easting, ColumnType::Double);
+    const int32_t cY = column(Hdr::Northing, ColumnType::Double);
+    const int32_t cZ = column(Hdr::Elevation, ColumnType::Double);
+    const int32_t cLine = column(Hdr::LineNumber, ColumnType::Int64);
+    const int32_t cPoint = column(Hdr::PointNumber, ColumnType::Int64);
+    const int32_t cIndex = column(Hdr::PointIndex, ColumnType::Int64);
+
+    auto gather = std::make_shared<Gather>(nullptr, nullptr, static_cast<float>(top), static_cast<float>(spacing), n);
+    const int32_t hIndex = gather->headerIndexAdd(tableName, Hdr::PointIndex, kInt32);
+    const int32_t hLine = gather->headerIndexAdd(tableName, Hdr::LineNumber, kInt32);
+    const int32_t hPoint = gather->headerIndexAdd(tableName, Hdr::PointNumber, kInt32);
+    const int32_t hX = gather->headerIndexAdd(tableName, Hdr::Easting, kInt32);
+    const int32_t hY = gather->headerIndexAdd(tableName, Hdr::Northing, kInt32);
+    const int32_t hZ = gather->headerIndexAdd(tableName, Hdr::Elevation, kInt32);
+    const int32_t hCode = gather->headerIndexAdd(Hdr::Trace, Hdr::TraceCode, kInt32);
+    std::vector<float> samples(static_cast<size_t>(std::max(0, n)));
+    int64_t zeroRows = 0;
+    for (int64_t row = 0; row < static_cast<int64_t>(table->row_count()); ++row) {
+        const auto r = static_cast<uint64_t>(row);
+        const double x = table->getDouble(r, cX);
+        const double y = table->getDouble(r, cY);
+        const double z = table->getDouble(r, cZ);
+        if (!fill(x, y, samples.data())) {
+            std::fill(samples.begin(), samples.end(), 0.0f);
+            ++zeroRows;
+        }
+        auto t = gather->newTrace();
+        t->setHeader(hCode, 1);
+        t->setHeader(hIndex, table->getInt32(r, cIndex));
+        t->setHeader(hLine, table->getInt32(r, cLine));
+        t->setHeader(hPoint, table->getInt32(r, cPoint));
+        t->setHeader(hX, rounded(x));
+        t->setHeader(hY, rounded(y));
+        t->setHeader(hZ, rounded(z));
+        t->setSamples(n, samples.data(), true);
+        if (gather->traceCount() > 1000) {
+            writer.appendEnsemble(gather, false);
+            gather->clearTraces();
+        }
+    }
+    if (gather->traceCount() > 0) writer.appendEnsemble(gather, false);
+    return zeroRows;
 }
 
 }  // namespace Tarnwick::ModelExports

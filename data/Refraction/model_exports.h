@@ -4,6 +4,7 @@
 // output sampling, the rounding of header values, the grid corner file and
 // text lines, the header maps and the ensemble of one lattice row.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ namespace Tarnwick {
 
 class Gather;
 class SegyDictionary;
+class Table;
 
 namespace ModelExports {
 
@@ -69,6 +71,16 @@ struct GridEnsemble {
     int32_t slotCode = -1;
     int32_t slotDatum = -1;
 };
+
+// The SEG-Y file of one trace per row of a shot or station table, `n`
+// samples `spacing` apart from `top` down: the text lines name `attribute`
+// and the table, the headers are those of locationDictionary (columns the
+// table lacks are added to it), ensembles of up to 1001 traces. `fill(x, y,
+// samples)` gives a row's samples; where it returns false the row's trace
+// holds zeros. The count of rows written with zeros.
+int64_t locationsExport(const std::string& tableName, const std::shared_ptr<Table>& table,
+                        const std::string& attribute, const std::string& path, double top, double spacing,
+                        int32_t n, const std::function<bool(double x, double y, float* samples)>& fill);
 
 }  // namespace ModelExports
 

@@ -694,6 +694,16 @@ void partial3d_map_serialize(const std::shared_ptr<Buffer>& buffer, std::vector<
     }
 }
 
+void partial3d_map_serialize(const std::shared_ptr<Buffer>& buffer, const std::vector<std::string>& names,
+                             const Partial3D_FloatMap& volumes,
+                             const std::function<std::shared_ptr<Partial3D_Float>(const std::string&)>& volume)
+{
+    if (names.empty())
+        partial3d_map_serialize(buffer, volumes);
+    else
+        partial3d_map_serialize(buffer, names, volume);
+}
+
 bool partial3d_map_unserialize(const std::shared_ptr<Buffer>& buffer, Partial3D_FloatMap& volumes,
                                const std::string& owner)
 {

@@ -185,6 +185,11 @@ void partial3d_map_serialize(const std::shared_ptr<Buffer>& buffer, const Partia
 // Writes the named volumes in the order given, each as `volume` supplies it.
 void partial3d_map_serialize(const std::shared_ptr<Buffer>& buffer, std::vector<std::string> names,
                              const std::function<std::shared_ptr<Partial3D_Float>(const std::string&)>& volume);
+// The named volumes as the one above where `names` is not empty, else every
+// held volume of `volumes`.
+void partial3d_map_serialize(const std::shared_ptr<Buffer>& buffer, const std::vector<std::string>& names,
+                             const Partial3D_FloatMap& volumes,
+                             const std::function<std::shared_ptr<Partial3D_Float>(const std::string&)>& volume);
 // Replaces `volumes` with the section at the cursor. Counts and names are
 // checked against the bytes left; the first bad record stops the read with
 // one report that begins with `owner`, keeping the volumes read before it.

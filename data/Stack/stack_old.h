@@ -76,19 +76,7 @@ public:
     std::shared_ptr<Gather> inline_gather(int32_t ix, const std::string& name);
     std::shared_ptr<Gather> crossline_gather(int32_t iy, const std::string& name);
 
-    bool vertical_profile(const std::string& name, double x, double y, double step, double& surface,
-                          const std::shared_ptr<Array_Double_1D>& values) override;
-    bool vertical_cross_section_depth(double unused, double x0, double y0, double x1, double y1, double dz,
-                                      const std::shared_ptr<Array_Float_2D>& section,
-                                      const std::shared_ptr<Array_Float_1D>& columnValues,
-                                      const std::shared_ptr<Array_Bool_1D>& columnFlags) override;
-    bool vertical_cross_section_elevation(double unused, double x0, double y0, double x1, double y1, double top,
-                                          double bottom, const std::shared_ptr<Array_Float_2D>& section,
-                                          const std::shared_ptr<Array_Bool_2D>& belowSurface,
-                                          const std::shared_ptr<Array_Float_1D>& columnValues,
-                                          const std::shared_ptr<Array_Bool_1D>& columnFlags,
-                                          const std::shared_ptr<Array_Double_1D>& surface) override;
-    int64_t memory_size() const override;
+    VELMORA_MODEL_BASE_SLOTS;
 
     int32_t m_sampleCount = 200;
     float m_time0 = 4.0f;

@@ -427,27 +427,6 @@ void TomoVNS::exportSegy_Locations(const std::string& tableName, const std::shar
     }
     const double s = ModelExports::spacing(spacing);
     const int32_t n = ModelExports::sampleCount(top, bottom, s, false);
-    const std::vector<std::string> lines = {
-        format_c("Export %s at %s locations", name.c_str(), tableName.c_str()),
-        "",
-        format_c("Surface elevation %f (ft/m)", top),
-        format_c("Output sample spacing %f (ft/m)", s),
-        format_c("Output sample count %d", n),
-        "",
-    };
-    SegyExporter writer(ModelExports::locationDictionary(tableName), path, n, static_cast<float>(s), lines);
-
-    const auto column = [&table](const char* c, int32_t type) {
-        const int32_t at = table->column_index(c, -1);
-        return at >= 0 ? at : table->column_add(c, type);
-    };
-    const int32_t cX = column(Hdr::Easting, ColumnType::Double);
-    const int32_t cY = column(Hdr::Northing, ColumnType::Double);
-    const int32_t cZ = column(Hdr::Elevation, ColumnType::Double);
-    const int32_t cLine = column(Hdr::LineNumber, ColumnType::Int64);
-    const int32_t cPoint = column(Hdr::PointNumber, ColumnType::Int64);
-    const int32_t cIndex = column(Hdr::PointIndex, ColumnType::Int64);
-
     const auto array = isVelocity ? nullptr : threeD_Get(name);
     const auto slowness = threeD_Get(Hdr::Slowness);
     const auto nodeZ = threeD_Get(Hdr::NodeZ);
@@ -457,29 +436,15 @@ void TomoVNS::exportSegy_Locations(const std::string& tableName, const std::shar
     std::vector<float> sColumn(static_cast<size_t>(std::max<uint64_t>(zColumn->length, 2)));
     std::vector<float> aColumn(sColumn.size());
     std::fill(zColumn->m_data, zColumn->m_data + zColumn->length, 0.0f);
-    std::vector<float> samples(static_cast<size_t>(n));
-
-    auto gather = std::make_shared<Gather>(nullptr, nullptr, static_cast<float>(top), static_cast<float>(s), n);
-    const int32_t hIndex = gather->headerIndexAdd(tableName, Hdr::PointIndex, ModelExports::kInt32);
-    const int32_t hLine = gather->headerIndexAdd(tableName, Hdr::LineNumber, ModelExports::kInt32);
-    const int32_t hPoint = gather->headerIndexAdd(tableName, Hdr::PointNumber, ModelExports::kInt32);
-    const int32_t hX = gather->headerIndexAdd(tableName, Hdr::Easting, ModelExports::kInt32);
-    const int32_t hY = gather->headerIndexAdd(tableName, Hdr::Northing, ModelExports::kInt32);
-    const int32_t hZ = gather->headerIndexAdd(tableName, Hdr::Elevation, ModelExports::kInt32);
-    const int32_t hCode = gather->headerIndexAdd(Hdr::Trace, Hdr::TraceCode, ModelExports::kInt32);
-    int64_t zeroRows = 0;
-    for (int64_t row = 0; row < static_cast<int64_t>(table->row_count()); ++row) {
-        const auto r = static_cast<uint64_t>(row);
-        const double x = table->getDouble(r, cX);
-        const double y = table->getDouble(r, cY);
-        const double elevation = table->getDouble(r, cZ);
-        // A row off the covered model has no columns to read: it keeps its
-        // trace (rows and traces stay one to one) with zero samples.
-        bool have = m_grid->locate(x, y) && column_get(nodeZ, zColumn->m_data, false) &&
-                    column_get(slowness, sColumn.data(), false) &&
-                    (isVelocity || column_get(array, aColumn.data(), false));
-        if (have) have = resample_setup(zColumn, static_cast<float>(top), static_cast<float>(s), n);
-        if (have) {
+    // A row off the covered model has no columns to read: it keeps its trace
+    // (rows and traces stay one to one) with zero samples.
+    const int64_t zeroRows = ModelExports::locationsExport(
+        tableName, table, name, path, top, s, n, [&](double x, double y, float* samples) {
+            const bool have = m_grid->locate(x, y) && column_get(nodeZ, zColumn->m_data, false) &&
+                              column_get(slowness, sColumn.data(), false) &&
+                              (isVelocity || column_get(array, aColumn.data(), false)) &&
+                              resample_setup(zColumn, static_cast<float>(top), static_cast<float>(s), n);
+            if (!have) return false;
             const int32_t* below = m_resampleIndexBelow->m_data;
             const int32_t* above = m_resampleIndexAbove->m_data;
             const float* wb = m_resampleWeightBelow->m_data;
@@ -489,30 +454,13 @@ void TomoVNS::exportSegy_Locations(const std::string& tableName, const std::shar
                 if (isVelocity) {
                     double S = wb[k] * sColumn[size_t(below[k])] + wa[k] * sColumn[size_t(above[k])];
                     if (m_marineNodeLayout && top - k * s > topNode) S = 1000.0 / vw;
-                    samples[size_t(k)] = S != 0.0 ? static_cast<float>(1000.0 / S) : 0.0f;
+                    samples[k] = S != 0.0 ? static_cast<float>(1000.0 / S) : 0.0f;
                 } else {
-                    samples[size_t(k)] = wb[k] * aColumn[size_t(below[k])] + wa[k] * aColumn[size_t(above[k])];
+                    samples[k] = wb[k] * aColumn[size_t(below[k])] + wa[k] * aColumn[size_t(above[k])];
                 }
             }
-        } else {
-            std::fill(samples.begin(), samples.end(), 0.0f);
-            ++zeroRows;
-        }
-        auto t = gather->newTrace();
-        t->setHeader(hCode, 1);
-        t->setHeader(hIndex, table->getInt32(r, cIndex));
-        t->setHeader(hLine, table->getInt32(r, cLine));
-        t->setHeader(hPoint, table->getInt32(r, cPoint));
-        t->setHeader(hX, ModelExports::rounded(x));
-        t->setHeader(hY, ModelExports::rounded(y));
-        t->setHeader(hZ, ModelExports::rounded(elevation));
-        t->setSamples(n, samples.data(), true);
-        if (gather->traceCount() > 1000) {
-            writer.appendEnsemble(gather, false);
-            gather->clearTraces();
-        }
-    }
-    if (gather->traceCount() > 0) writer.appendEnsemble(gather, false);
+            return true;
+        });
     if (zeroRows > 0)
         std::cout << "TomoVNS::exportSegy_Locations rows off the model written with zero samples " << zeroRows
                   << std::endl;

@@ -319,12 +319,8 @@ bool TomoVNS::sameLayout(const TomoVNS& other) const
 void TomoVNS::serialize(const std::shared_ptr<Buffer>& buffer, bool withGeometryTables)
 {
     if (!buffer) return;
-    buffer->putInt32(kMagic);
-    buffer->putInt32(kVersion);
-    buffer->putDouble(m_sumWeight);
-    buffer->putDouble(m_sumAbsResidual);
-    buffer->putDouble(m_sumWeightedResidual);
-    buffer->putDouble(m_residualCount);
+    misfitHead_serialize(buffer, kMagic, kVersion,
+                         {m_sumWeight, m_sumAbsResidual, m_sumWeightedResidual, m_residualCount});
     Model_Base::serialize(buffer, withGeometryTables);
     threeD_serialize(buffer);
     decimated_serialize(buffer);
@@ -332,11 +328,8 @@ void TomoVNS::serialize(const std::shared_ptr<Buffer>& buffer, bool withGeometry
 
 void TomoVNS::threeD_serialize(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer) return;
-    if (!m_threeDSelection.empty())
-        partial3d_map_serialize(buffer, m_threeDSelection, [this](const std::string& name) { return threeD_Get(name); });
-    else
-        partial3d_map_serialize(buffer, m_threeD);
+    partial3d_map_serialize(buffer, m_threeDSelection, m_threeD,
+                            [this](const std::string& name) { return threeD_Get(name); });
 }
 
 bool TomoVNS::threeD_unserialize(const std::shared_ptr<Buffer>& buffer)
@@ -346,62 +339,33 @@ bool TomoVNS::threeD_unserialize(const std::shared_ptr<Buffer>& buffer)
 
 void TomoVNS::decimated_serialize(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer) return;
-    int32_t count = 0;
-    for (const auto& kv : m_decimatedArrays) count += kv.second ? 1 : 0;
-    buffer->putInt32(count);
-    for (const auto& kv : m_decimatedArrays) {
-        if (!kv.second) continue;
-        buffer->putInt32(kv.first.first);
-        buffer->putStdString(kv.first.second);
-        kv.second->serialize(buffer);
-    }
+    Model_Base::decimated_serialize(buffer, m_decimatedArrays);
 }
 
 bool TomoVNS::decimated_unserialize(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer) return false;
     m_decimatedArrays.clear();
-    Buffer& b = *buffer;
-    if (b.remaining() < 4) {
-        VELMORA_REPORT("TomoVNS::decimated_unserialize count cut short");
-        return false;
-    }
-    const int32_t count = b.getInt32();
-    if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / kMinDecimatedEntry) {
-        VELMORA_REPORT("TomoVNS::decimated_unserialize bad count " + std::to_string(count));
-        return false;
-    }
-    for (int32_t e = 0; e < count; ++e) {
-        if (b.remaining() < 4) {
-            VELMORA_REPORT("TomoVNS::decimated_unserialize entry " + std::to_string(e) + " cut short");
-            return false;
-        }
-        const int32_t decimation = b.getInt32();
-        if (!b.stringFits()) {
-            VELMORA_REPORT("TomoVNS::decimated_unserialize bad name record of entry " + std::to_string(e));
-            return false;
-        }
-        const std::string name = b.getStdString();
+    std::string problem;
+    const auto record = [&](int32_t decimation, const std::string& name) {
         auto array = std::make_shared<Partial3D_Float>(buffer);
         if (!array->record_ok()) return false;
         m_decimatedArrays[{decimation, name}] = array;
-    }
-    return true;
+        return true;
+    };
+    if (Model_Base::decimated_unserialize(buffer, kMinDecimatedEntry, record, problem)) return true;
+    if (!problem.empty()) VELMORA_REPORT("TomoVNS::decimated_unserialize " + problem);
+    return false;
 }
 
 void TomoVNS::unserialize(const std::shared_ptr<Buffer>& buffer)
 {
-    m_grids.clear();
     m_threeD.clear();
-    if (!buffer) return;
-    Buffer& b = *buffer;
-    const int32_t magic = b.remaining() >= 4 ? b.getInt32() : 0;
-    if (magic != kMagic) {
-        VELMORA_REPORT("magic");
+    int32_t version = 0;
+    if (!misfitHead_version(buffer, kMagic, version)) {
+        if (buffer) VELMORA_REPORT("magic");
         return;
     }
-    const int32_t version = b.remaining() >= 4 ? b.getInt32() : 0;
+    Buffer& b = *buffer;
     if (version >= 1 && version <= 3) {
         bool baseRead = false;
         // Each part is read only when the one before it was whole.

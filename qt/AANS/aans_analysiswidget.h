@@ -8,10 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QCheckBox;
@@ -26,8 +28,11 @@ namespace Tarnwick {
 class AANS_Model;
 class Model_Base;
 class ComboStringList;
+class Array_Double_1D;
 class DataStore;
+class Grid3D;
 class GridLayoutWidget;
+class ModelGrid;
 class ParameterConnector_List;
 class MoveoutTrendData;
 class Polygon;
@@ -72,6 +77,14 @@ bool exportSucceeded(QWidget* parent, const ExportOutputCheck& check);
 // and 10 when absent), shared by every merge and both model kinds.
 void exportOptions_load(QLineEdit* maxZ, QLineEdit* minZ, QLineEdit* spacing);
 void exportOptions_save(QWidget* window, double maxZ, double minZ, double spacing);
+
+// The grid SEG-Y export of a model panel after its dialog: "No output file
+// selected" for an empty path; with `csvGrid` the CSV grid file read first
+// (nothing happens when it cannot be); then `run(cells)` (null cells without
+// `csvGrid`) under the busy cursor. Whether the file was written (told as
+// exportSucceeded does).
+bool exportSegyGrid(QWidget* panel, const std::string& path, bool csvGrid, const std::string& csvPath,
+                    const std::function<void(const std::shared_ptr<Grid3D>&)>& run);
 
 // The busy cursor on a panel while it computes.
 struct PanelWaitCursor {
@@ -288,6 +301,19 @@ struct PanelAttributeLayerRows {
 // import velocity" when there is no trend or it gives no velocity profile.
 std::shared_ptr<MoveoutTrendData> moveoutTrend_inverted(QWidget* panel, Program_Merge& merge, double depth,
                                                         int nodes);
+
+// The point file `path` of an ASCII import, each row handed to `row` (which
+// answers whether it added a point), the first two lines and then the counts
+// of lines and of points echoed under `prefix`. The count of points.
+int64_t importPoints_read(const std::string& path, const char* prefix,
+                          const std::function<bool(const std::vector<std::string_view>& fields)>& row);
+
+// The inverted moveout trend under the covered nodes of `grid`: for each one
+// at which the trend gives a curve, `column(i, j, at)`, where `at(depth)` is
+// the curve `depth` (ft/m) below the surface (its first sample at or above
+// the surface, its last one past its end, linear between).
+void moveoutTrend_columns(ModelGrid& grid, MoveoutTrendData& trend,
+                          const std::function<void(int32_t i, int32_t j, const std::function<double(double)>& at)>& column);
 
 // The row of menu buttons through which the user works on one AANS model:
 // "Analysis" (the tomography update job), "Constraint", "Export", "Import",

@@ -80,6 +80,23 @@ void exportOptions_save(QWidget* window, double maxZ, double minZ, double spacin
     saveDefaults(window);
 }
 
+bool exportSegyGrid(QWidget* panel, const std::string& path, bool csvGrid, const std::string& csvPath,
+                    const std::function<void(const std::shared_ptr<Grid3D>&)>& run)
+{
+    if (!exportPathGiven(panel, path)) return false;
+    std::shared_ptr<Grid3D> cells;
+    if (csvGrid) {
+        cells = std::make_shared<Grid3D>();
+        if (!cells->import_ascii(csvPath, true)) return false;
+    }
+    const ExportOutputCheck check(path);
+    {
+        PanelWaitCursor wait(panel);
+        run(cells);
+    }
+    return exportSucceeded(panel, check);
+}
+
 namespace {
 
 struct Window {
@@ -147,26 +164,18 @@ void AANS_AnalysisWidget::exportSegy(bool csvGrid)
     const std::string path = file.text().toStdString();
     const Window w = readWindow(leMax, leMin, leSpacing);
     exportOptions_save(this, w.maxZ, w.minZ, w.spacing);
-    if (!exportPathGiven(this, path)) return;
-    std::shared_ptr<Grid3D> cells;
-    if (csvGrid) {
-        cells = std::make_shared<Grid3D>();
-        if (!cells->import_ascii(csv->text().toStdString(), true)) return;
-    }
-    const ExportOutputCheck check(path);
-    {
-        PanelWaitCursor wait(this);
-        if (csvGrid && extrapolate->isChecked())
-            m_model->exportSegy_Grid3D(cells, name, path, w.maxZ, w.minZ, w.spacing);
-        else if (csvGrid)
-            m_model->exportSegy_Grid3D_Valid(cells, name, path, w.maxZ, w.minZ, w.spacing);
-        else if (extrapolate->isChecked())
-            m_model->exportSegy_ModelGrid(name, path, w.maxZ, w.minZ, w.spacing);
-        else
-            m_model->exportSegy_ModelGrid_Valid(name, path, w.maxZ, w.minZ, w.spacing);
-    }
-    if (exportSucceeded(this, check))
-        AskUser::instance().message(this, QString(), QStringLiteral("Export finished"));
+    const bool written = exportSegyGrid(
+        this, path, csvGrid, csv ? csv->text().toStdString() : std::string(), [&](const std::shared_ptr<Grid3D>& cells) {
+            if (csvGrid && extrapolate->isChecked())
+                m_model->exportSegy_Grid3D(cells, name, path, w.maxZ, w.minZ, w.spacing);
+            else if (csvGrid)
+                m_model->exportSegy_Grid3D_Valid(cells, name, path, w.maxZ, w.minZ, w.spacing);
+            else if (extrapolate->isChecked())
+                m_model->exportSegy_ModelGrid(name, path, w.maxZ, w.minZ, w.spacing);
+            else
+                m_model->exportSegy_ModelGrid_Valid(name, path, w.maxZ, w.minZ, w.spacing);
+        });
+    if (written) AskUser::instance().message(this, QString(), QStringLiteral("Export finished"));
 }
 
 void AANS_AnalysisWidget::exportAscii(bool csvGrid)

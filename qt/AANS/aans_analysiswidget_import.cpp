@@ -56,49 +56,66 @@ PanelWaitCursor::PanelWaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor
 
 PanelWaitCursor::~PanelWaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
 
-namespace {
-
-// Echoes one of the first two lines of a point file and its fields.
-void echoLine(const char* prefix, int64_t index, const std::vector<std::string_view>& fields)
+int64_t importPoints_read(const std::string& path, const char* prefix,
+                          const std::function<bool(const std::vector<std::string_view>& fields)>& row)
 {
-    std::cout << prefix << " line " << index << " fields " << fields.size() << ":";
-    for (const std::string_view& f : fields) std::cout << " [" << f << "]";
-    std::cout << std::endl;
+    int64_t added = 0;
+    int64_t lines = 0;
+    AsciiPointFile::read(
+        path,
+        [&](int64_t index, const std::vector<std::string_view>& fields) {
+            if (index < 2) {
+                std::cout << prefix << " line " << index << " fields " << fields.size() << ":";
+                for (const std::string_view& f : fields) std::cout << " [" << f << "]";
+                std::cout << std::endl;
+            }
+            if (row(fields)) ++added;
+        },
+        lines);
+    std::cout << prefix << " lines " << lines << std::endl;
+    std::cout << prefix << " " << added << std::endl;
+    return added;
 }
 
-// Slowness of every covered column from the trend's inverted curve at the
-// node: the first sample above the surface, the last one below the curve.
-void moveoutTrend_write(AANS_Model& target, MoveoutTrendData& trend)
+void moveoutTrend_columns(ModelGrid& grid, MoveoutTrendData& trend,
+                          const std::function<void(int32_t i, int32_t j, const std::function<double(double)>& at)>& column)
 {
     const double step = trend.m_nodeSpacing > 0.0 ? trend.m_nodeSpacing : 1.0;
-    const std::shared_ptr<ModelGrid> grid = target.grid();
-    const auto cover = grid->array_bool(Hdr::RayPath_Coverage, false);
-    const auto slowness = target.threeD_Get(Hdr::Slowness);
-    const auto elevation = target.grid_get(Hdr::Elevation);
-    const int32_t nz = std::min(target.m_nodeCountZ, slowness->length3());
-    for (int32_t i = 0; i < grid->nodeCountX(); ++i)
-        for (int32_t j = 0; j < grid->nodeCountY(); ++j) {
+    const auto cover = grid.array_bool(Hdr::RayPath_Coverage, false);
+    for (int32_t i = 0; i < grid.nodeCountX(); ++i)
+        for (int32_t j = 0; j < grid.nodeCountY(); ++j) {
             if (!cover->get(i, j)) continue;
-            float* column = slowness->trace_data(i, j);
-            if (!column) continue;
-            if (!trend.interpolate_at(grid->nodeX(i, j), grid->nodeY(i, j)) || !trend.m_profile) continue;
+            if (!trend.interpolate_at(grid.nodeX(i, j), grid.nodeY(i, j)) || !trend.m_profile) continue;
             const Array_Double_1D& curve = *trend.m_profile;
             const int64_t last = static_cast<int64_t>(curve.length) - 1;
             if (last < 0) continue;
-            for (int32_t k = 0; k < nz; ++k) {
-                const double s =
-                    (elevation->get(i, j) - (target.m_maximumZ - k * target.m_nodeSpacingZ)) / step;
-                double v = curve.m_data[last];
-                if (s <= 0.0001) {
-                    v = curve.m_data[0];
-                } else if (static_cast<int64_t>(s) < last) {
-                    const int64_t n = static_cast<int64_t>(s);
-                    const double f = s - static_cast<double>(n);
-                    v = curve.m_data[n] + f * (curve.m_data[n + 1] - curve.m_data[n]);
-                }
-                if (v > 0.0 && std::isfinite(v)) column[k] = static_cast<float>(1000.0 / v);
-            }
+            column(i, j, [&](double depth) {
+                const double s = depth / step;
+                if (s <= 0.0001) return curve.m_data[0];
+                if (static_cast<int64_t>(s) >= last) return curve.m_data[last];
+                const int64_t n = static_cast<int64_t>(s);
+                return curve.m_data[n] + (s - static_cast<double>(n)) * (curve.m_data[n + 1] - curve.m_data[n]);
+            });
         }
+}
+
+namespace {
+
+// Slowness of every covered column from the trend's inverted curve at the
+// node.
+void moveoutTrend_write(AANS_Model& target, MoveoutTrendData& trend)
+{
+    const auto slowness = target.threeD_Get(Hdr::Slowness);
+    const auto elevation = target.grid_get(Hdr::Elevation);
+    const int32_t nz = std::min(target.m_nodeCountZ, slowness->length3());
+    moveoutTrend_columns(*target.grid(), trend, [&](int32_t i, int32_t j, const std::function<double(double)>& at) {
+        float* column = slowness->trace_data(i, j);
+        if (!column) return;
+        for (int32_t k = 0; k < nz; ++k) {
+            const double v = at(elevation->get(i, j) - (target.m_maximumZ - k * target.m_nodeSpacingZ));
+            if (v > 0.0 && std::isfinite(v)) column[k] = static_cast<float>(1000.0 / v);
+        }
+    });
 }
 
 }  // namespace
@@ -142,21 +159,14 @@ void AANS_AnalysisWidget::importAscii3D(const QString& name, bool offerNewModel)
     const double h = Tools_Qt::readDoubleClamped(leH, 100, 10, 2000);
     const double v = Tools_Qt::readDoubleClamped(leV, 20, 5, 2000);
     auto interpolator = std::make_shared<Interpolator3D>(h, 0.5 * h, 0.5 * v);
-    int64_t added = 0;
-    int64_t lines = 0;
-    AsciiPointFile::read(
-        file.text().toStdString(),
-        [&](int64_t index, const std::vector<std::string_view>& fields) {
-            if (index < 2) echoLine(prefix, index, fields);
-            if (fields.size() != 4) return;
+    const int64_t added =
+        importPoints_read(file.text().toStdString(), prefix, [&](const std::vector<std::string_view>& fields) {
+            if (fields.size() != 4) return false;
             double p[4];
             for (int k = 0; k < 4; ++k) AsciiPointFile::number(fields[static_cast<size_t>(k)], p[k]);
             interpolator->add(p[0], p[1], p[2], p[3]);
-            ++added;
-        },
-        lines);
-    std::cout << prefix << " lines " << lines << std::endl;
-    std::cout << prefix << " " << added << std::endl;
+            return true;
+        });
     if (added < 1) return;
 
     bool above = true, below = true;

@@ -103,15 +103,8 @@ AANS_ProfileWidget::AANS_ProfileWidget(const std::shared_ptr<Program_Merge>& mer
     attributes << QStringLiteral("Time") << QStringLiteral("VelocityIncrease");
     attributes.removeDuplicates();
     for (int i = 0; i < 3; ++i) {
-        auto* panel = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
-        BoxLayoutWidget* row = panel->addHBoxLayoutWidget(0, 3, 3);
-        row->addLabel(QStringLiteral("Attribute"), 0, Qt::AlignCenter);
-        ComboStringList* combo = row->addComboStringList(10, this, SLOT(reload()));
-        combo->setMaximumWidth(300);
-        combo->setStrings(attributes);
-        if (i == 2) combo->selectText(QStringLiteral("Time"));
-        m_attributes.push_back(combo);
-        row->addPushButton(QStringLiteral("Reload"), 0, this, SLOT(reloadCombo()));
+        BoxLayoutWidget* row = nullptr;
+        BoxLayoutWidget* panel = sectionPane(attributes, i == 2 ? QStringLiteral("Time") : QString(), row);
         m_logScale.push_back(row->addCheckBox(QStringLiteral("Log scale"), 0, this, SLOT(reload())));
         m_shootRays.push_back(row->addCheckBox(QStringLiteral("Shoot rays"), 0, this, SLOT(reload())));
         row->addStretch(10);

@@ -11,7 +11,7 @@ namespace Tarnwick {
 AANSProfileWidget2D::AANSProfileWidget2D(const std::shared_ptr<Program_Merge>& merge,
                                          const std::shared_ptr<AANS_Model>& model, const std::string& modelName,
                                          const std::string& tableName)
-    : QSplitter(Qt::Horizontal, nullptr), ProfileWidget2D_Members(merge, model, modelName, tableName)
+    : ProfileWidget2D_Window(), ProfileWidget2D_Members(merge, model, modelName, tableName)
 {
     setObjectName(QStringLiteral("AANSProfileWidget2D"));
     profileWidget2D_build(*this);

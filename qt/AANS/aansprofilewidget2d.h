@@ -113,12 +113,26 @@ protected:
     ~ProfileWidget2D_Members() = default;
 };
 
+// The window both 2-D profile widgets are: the slots their controls and
+// handlers call, each kind answering them with its own model.
+class ProfileWidget2D_Window : public QSplitter {
+    Q_OBJECT
+public Q_SLOTS:
+    virtual void reload_table_data() = 0;
+    virtual void reload() = 0;
+    virtual void reloadCombo() = 0;
+    virtual void handleUIH_MouseMove(UIH* handler) = 0;
+
+protected:
+    ProfileWidget2D_Window() : QSplitter(Qt::Horizontal, nullptr) {}
+};
+
 // The AANS model under the shots or the stations, one column per point (the
 // "Shot Profile" and "Station Profile" tabs): two stacked sections with
 // their own attributes over one horizontal axis, ordered by two sort
 // columns. Nothing is read until "Reload table profile data".
 class AANSProfileWidget2D
-    : public QSplitter,
+    : public ProfileWidget2D_Window,
       public ProfileWidget2D_Members<AANS_Model, AANSProfileWidget2D_Profile, PR_AANS_Table_Profile> {
     Q_OBJECT
 public:
@@ -126,11 +140,10 @@ public:
                         const std::string& modelName, const std::string& tableName);
     ~AANSProfileWidget2D() override;
 
-public Q_SLOTS:
-    void reload_table_data();
-    void reload();
-    void reloadCombo();
-    void handleUIH_MouseMove(UIH* handler);
+    void reload_table_data() override;
+    void reload() override;
+    void reloadCombo() override;
+    void handleUIH_MouseMove(UIH* handler) override;
 };
 
 }  // namespace Tarnwick

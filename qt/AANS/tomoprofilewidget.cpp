@@ -71,6 +71,21 @@ RefractionMapWidget* TomoProfileWidget::makeMap()
     return m_map;
 }
 
+BoxLayoutWidget* TomoProfileWidget::sectionPane(const QStringList& attributes, const QString& selected,
+                                                BoxLayoutWidget*& row)
+{
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    row = panel->addHBoxLayoutWidget(0, 3, 3);
+    row->addLabel(QStringLiteral("Attribute"), 0, Qt::AlignCenter);
+    ComboStringList* combo = row->addComboStringList(10, this, SLOT(reload()));
+    combo->setMaximumWidth(300);
+    combo->setStrings(attributes);
+    if (!selected.isEmpty()) combo->selectText(selected);
+    m_attributes.push_back(combo);
+    row->addPushButton(QStringLiteral("Reload"), 0, this, SLOT(reloadCombo()));
+    return panel;
+}
+
 Painter_CompositeWidget* TomoProfileWidget::makeSectionPlot(int id)
 {
     auto* plot = new Painter_CompositeWidget(nullptr, false, true, id, 4);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSplitter>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@ class QRadioButton;
 namespace Tarnwick {
 
 class Array_Double_1D;
+class BoxLayoutWidget;
 class ComboStringList;
 class DelayTimeSelectionWidget;
 class Line;
@@ -99,6 +101,11 @@ protected:
     // The map of the merge coloured by the model, grey, with the line
     // overlay and the line-drag handler.
     RefractionMapWidget* makeMap();
+    // A section's pane, its head row returned in `row`: "Attribute" with a
+    // combo of `attributes` (`selected` chosen where not empty; appended to
+    // m_attributes; reloading the sections) and "Reload" (the window's
+    // `reloadCombo()` slot), after which the caller adds its check boxes.
+    BoxLayoutWidget* sectionPane(const QStringList& attributes, const QString& selected, BoxLayoutWidget*& row);
     // A section plot with a colour bar, and its mouse-move handler.
     Painter_CompositeWidget* makeSectionPlot(int id);
     // The connections every section window makes once it is laid out.

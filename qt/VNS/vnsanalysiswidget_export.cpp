@@ -141,27 +141,19 @@ void VNSAnalysisWidget::exportSegy(bool csvGrid)
         polygonOption_save(this, limit->isChecked());
         if (limit->isChecked()) polygon = m_merge->polygon();
     }
-    if (!exportPathGiven(this, path)) return;
-    std::shared_ptr<Grid3D> cells;
-    if (csvGrid) {
-        cells = std::make_shared<Grid3D>();
-        if (!cells->import_ascii(csv->text().toStdString(), true)) return;
-    }
-    const ExportOutputCheck check(path);
-    {
-        PanelWaitCursor wait(this);
-        if (csvGrid && extrapolate->isChecked())
-            m_model->exportSegy_Grid3D(cells, name, path, maxZ, minZ, spacing, polygon);
-        else if (csvGrid)
-            m_model->exportSegy_Grid3D_Valid(cells, name, path, maxZ, minZ, spacing, polygon);
-        else if (extrapolate->isChecked())
-            m_model->exportSegy_ModelGrid(m_model->grid(), name, path, maxZ, minZ, spacing, polygon);
-        else
-            m_model->exportSegy_ModelGrid_Valid(m_model->grid(), name, path, maxZ, minZ, spacing, polygon);
-    }
+    const bool written = exportSegyGrid(
+        this, path, csvGrid, csv ? csv->text().toStdString() : std::string(), [&](const std::shared_ptr<Grid3D>& cells) {
+            if (csvGrid && extrapolate->isChecked())
+                m_model->exportSegy_Grid3D(cells, name, path, maxZ, minZ, spacing, polygon);
+            else if (csvGrid)
+                m_model->exportSegy_Grid3D_Valid(cells, name, path, maxZ, minZ, spacing, polygon);
+            else if (extrapolate->isChecked())
+                m_model->exportSegy_ModelGrid(m_model->grid(), name, path, maxZ, minZ, spacing, polygon);
+            else
+                m_model->exportSegy_ModelGrid_Valid(m_model->grid(), name, path, maxZ, minZ, spacing, polygon);
+        });
     // The CSV-grid form says nothing when it worked.
-    if (exportSucceeded(this, check) && !csvGrid)
-        AskUser::instance().message(this, QString(), QStringLiteral("Export finished"));
+    if (written && !csvGrid) AskUser::instance().message(this, QString(), QStringLiteral("Export finished"));
 }
 
 void VNSAnalysisWidget::menu_Export_Shot_Segy() { exportSegyAtLocations(QStringLiteral("Shot")); }

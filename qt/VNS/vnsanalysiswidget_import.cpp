@@ -58,38 +58,22 @@ struct ImportDialog : PanelEditDialog {
 // velocity growing by at least 1 % from node to node downwards.
 void moveoutTrend_write(TomoVNS& target, MoveoutTrendData& trend)
 {
-    const double step = trend.m_nodeSpacing > 0.0 ? trend.m_nodeSpacing : 1.0;
-    const std::shared_ptr<ModelGrid> grid = target.grid();
-    const auto cover = grid->array_bool(Hdr::RayPath_Coverage, false);
     const auto slowness = target.threeD_Get(Hdr::Slowness);
     const auto nodeZ = target.threeD_Get(Hdr::NodeZ);
     const auto elevation = target.grid_get(Hdr::Elevation);
     const int32_t nz = std::min({target.m_nodeCountZ, slowness->length3(), nodeZ->length3()});
-    for (int32_t i = 0; i < grid->nodeCountX(); ++i)
-        for (int32_t j = 0; j < grid->nodeCountY(); ++j) {
-            if (!cover->get(i, j)) continue;
-            float* column = slowness->trace_if_present(i, j);
-            const float* z = nodeZ->trace_if_present(i, j);
-            if (!column || !z) continue;
-            if (!trend.interpolate_at(grid->nodeX(i, j), grid->nodeY(i, j)) || !trend.m_profile) continue;
-            const Array_Double_1D& curve = *trend.m_profile;
-            const int64_t last = static_cast<int64_t>(curve.length) - 1;
-            if (last < 0) continue;
-            double above = 0.0;
-            for (int32_t k = 0; k < nz; ++k) {
-                const double s = (elevation->get(i, j) - z[k]) / step;
-                double q = curve.m_data[last];
-                if (s <= 0.0001) {
-                    q = curve.m_data[0];
-                } else if (static_cast<int64_t>(s) < last) {
-                    const int64_t n = static_cast<int64_t>(s);
-                    q = curve.m_data[n] + (s - static_cast<double>(n)) * (curve.m_data[n + 1] - curve.m_data[n]);
-                }
-                const double v = k == 0 ? q : std::max(1.01 * above, q);
-                above = v;
-                if (v > 0.0 && std::isfinite(v)) column[k] = static_cast<float>(1000.0 / v);
-            }
+    moveoutTrend_columns(*target.grid(), trend, [&](int32_t i, int32_t j, const std::function<double(double)>& at) {
+        float* column = slowness->trace_if_present(i, j);
+        const float* z = nodeZ->trace_if_present(i, j);
+        if (!column || !z) return;
+        double above = 0.0;
+        for (int32_t k = 0; k < nz; ++k) {
+            const double q = at(elevation->get(i, j) - z[k]);
+            const double v = k == 0 ? q : std::max(1.01 * above, q);
+            above = v;
+            if (v > 0.0 && std::isfinite(v)) column[k] = static_cast<float>(1000.0 / v);
         }
+    });
 }
 
 }  // namespace
@@ -116,30 +100,19 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     const double scalar = Tools_Qt::readDoubleClamped(leScalar, 10, 0.05, 50);
     const double radius = Tools_Qt::readDoubleClamped(leRadius, 100, 10, 2000);
     auto interpolator = std::make_shared<Interpolator3D>(radius, 0.5 * radius, 0.5 * radius / scalar);
-    int64_t added = 0;
-    int64_t lines = 0;
-    AsciiPointFile::read(
-        file.text().toStdString(),
-        [&](int64_t index, const std::vector<std::string_view>& fields) {
-            if (index < 2) {
-                std::cout << prefix << " line " << index << " fields " << fields.size() << ":";
-                for (const std::string_view& f : fields) std::cout << " [" << f << "]";
-                std::cout << std::endl;
-            }
-            if (fields.size() < 4) return;
+    const int64_t added =
+        importPoints_read(file.text().toStdString(), prefix, [&](const std::vector<std::string_view>& fields) {
+            if (fields.size() < 4) return false;
             // Five or more fields: X, Y, (ignored), Z, value.
             const bool longForm = fields.size() >= 5;
             const size_t used[4] = {0, 1, longForm ? 3u : 2u, longForm ? 4u : 3u};
             double p[4];
             for (int k = 0; k < 4; ++k)
-                if (!AsciiPointFile::number(fields[used[k]], p[k])) return;
-            if (!(p[3] > 0.0001)) return;
+                if (!AsciiPointFile::number(fields[used[k]], p[k])) return false;
+            if (!(p[3] > 0.0001)) return false;
             interpolator->add(p[0], p[1], p[2], p[3]);
-            ++added;
-        },
-        lines);
-    std::cout << prefix << " lines " << lines << std::endl;
-    std::cout << prefix << " " << added << std::endl;
+            return true;
+        });
     if (added < 1) return;
 
     const std::string name = attribute->currentText().toStdString();

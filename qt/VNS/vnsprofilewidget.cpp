@@ -77,14 +77,8 @@ VNSProfileWidget::VNSProfileWidget(const std::shared_ptr<Program_Merge>& merge, 
     m_attributeList.push_back("Time");
     const QStringList attributes = Tools_Qt::toStringList(m_attributeList);
     for (int i = 0; i < 3; ++i) {
-        auto* panel = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
-        BoxLayoutWidget* row = panel->addHBoxLayoutWidget(0, 3, 3);
-        row->addLabel(QStringLiteral("Attribute"), 0, Qt::AlignCenter);
-        ComboStringList* combo = row->addComboStringList(10, this, SLOT(reload()));
-        combo->setMaximumWidth(300);
-        combo->setStrings(attributes);
-        m_attributes.push_back(combo);
-        row->addPushButton(QStringLiteral("Reload"), 0, this, SLOT(reloadCombo()));
+        BoxLayoutWidget* row = nullptr;
+        BoxLayoutWidget* panel = sectionPane(attributes, QString(), row);
         m_showNodes.push_back(row->addCheckBox(QStringLiteral("Show nodes"), 0, this, SLOT(reload())));
         m_showPaths.push_back(row->addCheckBox(QStringLiteral("Show ray paths"), 0, this, SLOT(reload())));
         m_logScale.push_back(row->addCheckBox(QStringLiteral("Log scale"), 0, this, SLOT(reload())));

@@ -12,7 +12,7 @@ namespace Tarnwick {
 VNSProfileWidget2D::VNSProfileWidget2D(const std::shared_ptr<Program_Merge>& merge,
                                        const std::shared_ptr<TomoVNS>& model, const std::string& modelName,
                                        const std::string& tableName)
-    : QSplitter(Qt::Horizontal, nullptr), ProfileWidget2D_Members(merge, model, modelName, tableName)
+    : ProfileWidget2D_Window(), ProfileWidget2D_Members(merge, model, modelName, tableName)
 {
     setObjectName(QStringLiteral("VNSProfileWidget2D"));
     profileWidget2D_build(*this);

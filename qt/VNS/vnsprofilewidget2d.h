@@ -27,7 +27,7 @@ struct VNSProfileWidget2D_Profile;
 // their own attributes over one horizontal axis, ordered by two sort
 // columns. Nothing is read until "Reload table profile data".
 class VNSProfileWidget2D
-    : public QSplitter,
+    : public ProfileWidget2D_Window,
       public ProfileWidget2D_Members<TomoVNS, VNSProfileWidget2D_Profile, PR_VNS_Table_Profile> {
     Q_OBJECT
 public:
@@ -35,11 +35,10 @@ public:
                        const std::string& modelName, const std::string& tableName);
     ~VNSProfileWidget2D() override;
 
-public Q_SLOTS:
-    void reload_table_data();
-    void reload();
-    void reloadCombo();
-    void handleUIH_MouseMove(UIH* handler);
+    void reload_table_data() override;
+    void reload() override;
+    void reloadCombo() override;
+    void handleUIH_MouseMove(UIH* handler) override;
 };
 
 }  // namespace Tarnwick
