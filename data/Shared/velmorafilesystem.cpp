@@ -102,28 +102,43 @@ bool writeLines(QFile& file, const std::vector<std::string>& lines)
     return (file.flush() || noteFailure()) && ok;
 }
 
-// The hidden temporaries that whole-file saves of `target` left when their
-// process was killed mid-save (".<name>.tmp<pid>" of a process that no longer
-// runs): removed after a save of the same file landed. Those of processes
-// that still run, or that this system cannot tell about, stay.
+// The process id of a whole-file save's hidden temporary
+// (".<name>.tmp<pid>"); 0 for any other name.
+int64_t temporaryProcess(const std::string& name)
+{
+    if (name.size() < 2 || name[0] != '.') return 0;
+    const size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string::npos || tmp < 2) return 0;
+    return process_id_of(name.substr(tmp + 4));
+}
+
+// The hidden temporaries that whole-file saves in the folder of `target`
+// left when their process was killed mid-save (".<name>.tmp<pid>" of a
+// process that no longer runs), of any file of the folder: removed after a
+// save into the folder landed. Those of processes that still run (a save
+// of theirs may be writing it), of this one, or of processes this system
+// cannot tell about stay, and so does anything that is not a plain file.
 // One pass of readdir, without a stat or a sort of the folder's entries: it
 // follows every whole-file save.
 void removeStaleTemporaries(const QFileInfo& target)
 {
-    const std::string prefix = "." + target.fileName().toStdString() + ".tmp";
     const std::string folder = target.absolutePath().toStdString();
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     std::vector<std::string> stale;
     const int64_t own = QCoreApplication::applicationPid();
     while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
         const std::string name = entry->d_name;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const int64_t pid = process_id_of(name.substr(prefix.size()));
+        const int64_t pid = temporaryProcess(name);
         if (pid > 0 && pid != own && process_check(pid).state == ProcessState::Gone) stale.push_back(name);
     }
     ::closedir(dir);
-    for (const std::string& name : stale) ::unlink((folder + "/" + name).c_str());
+    for (const std::string& name : stale) {
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+    }
 }
 
 std::vector<std::string> pointLines(const std::vector<std::pair<double, double>>& points)

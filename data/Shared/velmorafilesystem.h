@@ -46,9 +46,10 @@ struct FileStat {
 //
 // Whole-file saves (records, `buffer_save_file`) write a hidden temporary
 // sibling and rename it over the target while holding the lock, so that a
-// reader sees either the old or the new contents, never a part. A temporary
-// of the same file that a killed process left (".<name>.tmp<pid>", its
-// process gone) is removed once such a save lands.
+// reader sees either the old or the new contents, never a part. The
+// temporaries that killed processes left in a folder (".<name>.tmp<pid>" of
+// any file there, its process gone) are removed once such a save into that
+// folder lands.
 //
 // Paths are UTF-8.
 class VelmoraFileSystem {

@@ -10,6 +10,7 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -646,6 +647,55 @@ TEST_F(VelmoraFileSystemTest, AWriterKilledMidSaveLeavesAWholeFileAndNoLock)
     // The save that landed took the dead processes' temporaries with it.
     EXPECT_EQ(QDir(folder).entryList({".killed.data.tmp*"}, QDir::Files | QDir::Hidden),
               QStringList{".killed.data.tmp1"});
+}
+
+// A save that lands takes with it the temporaries that killed saves left of
+// any file of its folder; those a live process may be writing, this
+// process's own, other names, folders and other folders' entries stay.
+TEST_F(VelmoraFileSystemTest, ALandedSaveRemovesEveryStaleTemporaryOfItsFolder)
+{
+    int64_t gone = 4194000;
+    while (gone > 2 && (::kill(static_cast<pid_t>(gone), 0) == 0 || errno != ESRCH)) --gone;
+    const std::string dead = std::to_string(gone);
+    const std::string own = std::to_string(QCoreApplication::applicationPid());
+    const struct {
+        std::string name;
+        bool folder;
+        bool stays;
+    } entries[] = {
+        {".shot.bin.tmp" + dead, false, false},
+        {".columns.csv.tmp" + dead, false, false},
+        {".target.data.tmp" + dead, false, false},
+        {".shot.bin.tmp1", false, true},
+        {".shot.bin.tmp" + own, false, true},
+        {"shot.bin.tmp" + dead, false, true},
+        {".notes.tmp" + dead + "x", false, true},
+        {".tmp" + dead, false, true},
+        {".DiskTable.tmp" + dead, true, true},
+        {"sub/.a.tmp" + dead, false, true},
+    };
+    const std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> saves = {
+        {"record", [](const std::string& p) { return fs().dataStore_save(p, sampleRecord()); }},
+        {"text", [](const std::string& p) { return fs().text_save(p, {"a", "b"}); }},
+        {"buffer", [](const std::string& p) { return fs().buffer_save_file(p, bufferOf("01 02 03 04"), true); }},
+    };
+    for (const auto& [kind, save] : saves) {
+        SCOPED_TRACE(kind);
+        const QString folder = QString::fromStdString(path(std::string("temporaries_") + kind));
+        ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+        for (const auto& e : entries) {
+            const QString at = folder + "/" + QString::fromStdString(e.name);
+            if (e.folder) {
+                ASSERT_TRUE(QDir().mkpath(at));
+            } else {
+                QFile planted(at);
+                ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+            }
+        }
+        ASSERT_TRUE(save(folder.toStdString() + "/target.data"));
+        for (const auto& e : entries)
+            EXPECT_EQ(QFileInfo::exists(folder + "/" + QString::fromStdString(e.name)), e.stays) << e.name;
+    }
 }
 
 TEST(VelmoraFileSystemChild, SavesUntilKilled)
