@@ -16,6 +16,7 @@
 #include "data/Sqlite/sqliteshared.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -70,7 +71,13 @@ bool fitsInt32(int64_t v)
 
 // A merge is built in a hidden folder of "Merges" that no list shows,
 // ".building_<pid>_<n>", and moved to its name in one rename once whole.
+// The build's first file in it, the marker, holds the building process's
+// id: only a folder that holds it is the program's own build (a folder of
+// that name holding anything else, such as a merge an earlier version let
+// the user name so, is left alone). The marker goes once the merge is in
+// place.
 constexpr const char* kStagingPrefix = ".building_";
+constexpr const char* kStagingMarker = ".build_marker";
 
 std::string stagingName()
 {
@@ -87,6 +94,17 @@ int64_t stagingProcess(const std::string& name)
     return process_id_of(name.substr(prefix.size(), end == std::string::npos ? end : end - prefix.size()));
 }
 
+// Whether the folder holds the marker of a build by process `pid`: a plain
+// file (no link) of one line, the id.
+bool stagingMarked(const std::string& folder, int64_t pid)
+{
+    const std::string marker = folder + "/" + kStagingMarker;
+    const QFileInfo info(QString::fromStdString(marker));
+    if (!info.isFile() || info.isSymLink() || info.size() > 64) return false;
+    std::vector<std::string> lines;
+    return fs().text_read(marker, lines, false) && lines.size() == 1 && process_id_of(lines[0]) == pid;
+}
+
 // Removes the staging folders of builds whose process is gone (killed or
 // crashed mid-build).
 void removeInterruptedBuilds(const std::string& merges)
@@ -99,6 +117,7 @@ void removeInterruptedBuilds(const std::string& merges)
         if (pid <= 0 || pid == own) continue;
         const ProcessState state = process_check(pid).state;
         if (state != ProcessState::Gone && state != ProcessState::OtherProgram) continue;
+        if (!stagingMarked(merges + "/" + name, pid)) continue;
         std::cout << "MergeBuilder_SeismicDataset: removing the interrupted build " << merges << "/" << name
                   << std::endl;
         fs().dir_remove_within(merges, merges + "/" + name);
@@ -486,6 +505,13 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         return false;
     }
     const auto discard = [&] { fs().dir_remove_within(merges, stagingFolder); };
+    if (fs().text_save_new(stagingFolder + "/" + kStagingMarker,
+                           {std::to_string(QCoreApplication::applicationPid())}) != 1) {
+        refuse("cannot mark the build folder of merge \"" + name_printable(mergeName) + "\": " +
+               fs().failure_reason(stagingFolder));
+        discard();
+        return false;
+    }
 
     auto merge = std::make_shared<Program_Merge>(staging, dataRoot, m_datasetMethod, true);
     if (!merge->valid()) {
@@ -568,6 +594,9 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
                                              name_printable(merges));
         return false;
     }
+    // In place: no more a build of this process's (a marker left by a kill
+    // just before is passed by, as in any merge).
+    fs().file_remove(folder + "/" + kStagingMarker);
 
     // A merge that cannot be opened, or whose first opening could not write
     // the columns it adds (a disk that took the build but not the files an

@@ -91,7 +91,7 @@ bool Program_Merge::setup(const std::string& name, const std::string& projectPat
 
     // Only a single path component names a merge folder; anything else would
     // reach outside "Merges".
-    if (!path_name_valid(name)) {
+    if (!VelmoraAppData::merge_name_accepted(projectPath, name)) {
         VELMORA_REPORT("Cannot create merge");
         std::cout << "Program_Merge::Program_Merge() refused merge name \"" << name_printable(name) << "\""
                   << std::endl;

@@ -71,9 +71,14 @@ public:
 // running build holds are refused. The claim holds the lock file
 // "build_lock" in the folder under an exclusive flock, which the system
 // releases with its process (so a killed build's lock is taken over), until
-// the build is `finished`; a build that ends without that
-// removes what a build writes, and the folder itself unless it was there,
-// empty, before. Removals never follow symbolic links.
+// the build is `finished`; a build that ends without being `built` or
+// `finished` removes what a build writes, and the folder itself unless it
+// was there, empty, before. A dataset that a merge will connect is `built`
+// once whole and `finished` once its merge is in place: in between the
+// lock stays held (and its file stays when the claim goes), so that a build
+// killed or failed before its merge was in place leaves a dataset that the
+// next build's `remove_interrupted` removes. Removals never follow symbolic
+// links.
 class DatasetBuildFolder {
 public:
     explicit DatasetBuildFolder(const std::string& path);
@@ -84,13 +89,18 @@ public:
     // True when the folder is the build's; false with the reason, nothing
     // changed.
     bool claim(std::string& refusal);
-    // The build is complete: the folder stays, the lock file goes.
+    // The dataset is whole: the folder is no longer removed with the claim,
+    // but the lock is kept until `finished`, or until the claim goes (the
+    // lock file then stays for `remove_interrupted`).
+    void built();
+    // The build is complete (for a dataset of a merge, the merge is in
+    // place): the folder stays, the lock file goes.
     void finished();
     // Removes the dataset folders below `parent` whose build was interrupted
     // (their lock file is held by no running process) and that hold only
     // what a build writes: those without their information record, and
-    // those with it that `inUse` (when given) does not claim. Answers how
-    // many went. Folders reached through a symbolic link stay, and so do
+    // those with it that `inUse` (when given) does not claim; one that
+    // `inUse` claims loses its lock file. Answers how many went. Folders reached through a symbolic link stay, and so do
     // empty ones: a build that runs now makes its folder before it locks it.
     static int remove_interrupted(const std::string& parent,
                                   const std::function<bool(const std::string&)>& inUse = nullptr);
@@ -111,6 +121,12 @@ public:
     static bool written_entry(const std::string& name, const std::set<std::string>& entries);
 
     static constexpr const char* kBuildLock = "build_lock";
+    // The bytes that an import's dataset name adds, at most, to the name it
+    // is made of: its prefix with a version ("segy_import_v<k>_",
+    // "binary_import_v<k>_") or an SQLite file's "segy_import_<k>_" and
+    // ".db", for versions up to 9999. A name of at most kMaxNameBytes less
+    // this gives dataset names that are valid path names.
+    static constexpr size_t kNameRoom = 20;
 
 private:
     void entries_remove();
@@ -177,8 +193,13 @@ public:
     void add_gather(const std::shared_ptr<Gather>& gather);
     // Writes what is not written per gather and, when every write of the
     // build succeeded, the information record. True when the dataset is
-    // complete. Called once, after the last gather.
+    // complete. Called once, after the last gather. A binary folder stays
+    // locked (DatasetBuildFolder::built) until `merged`.
     bool finish();
+    // The merge that connects the finished dataset is in place: the build
+    // lock goes. A builder that goes without leaves the lock file, and the
+    // next import removes the dataset unless a merge connects it.
+    void merged();
 
     // False once the builder refused its settings or a write failed.
     bool ok() const { return !m_failed; }

@@ -42,9 +42,12 @@ constexpr unsigned kLoadThreadCap = 16;
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
 // A column name that may become part of a file name; others are reported.
+// Names are checked as new ones where they are made (a dialog, a job); here
+// a column that a stored list names under the earlier rule stays loaded and
+// saved.
 bool columnNameAccepted(const std::string& name)
 {
-    if (path_name_valid(name)) return true;
+    if (path_name_stored(name)) return true;
     VELMORA_REPORT("Refused column name for a file: \"" + name_printable(name) + "\"");
     return false;
 }
@@ -921,7 +924,7 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
         if (!keepStatics && name.compare(0, 7, "Statics") == 0) continue;
         // A column without a file form or with a refused name stays out (its
         // report made); a column file that cannot be written fails the save.
-        const bool storable = hasFileForm(table->column_type_of(name)) && path_name_valid(name);
+        const bool storable = hasFileForm(table->column_type_of(name)) && path_name_stored(name);
         ok = (column_save(table, name, false) || !storable) && saveStep("column");
     }
     ok = ok && list_save(true) && saveStep("lists");

@@ -27,7 +27,8 @@ class Table;
 // whole array record of its listed type is skipped with one report.
 //
 // Column names become file names: a name that is not a single path component
-// (utilities.h, `path_name_valid`) is refused with a report and never joined.
+// (utilities.h, `path_name_stored`: a stored list's names starting with a dot
+// stay readable) is refused with a report and never joined.
 //
 // Every operation but the constructor and the static listings holds the
 // manager's recursive mutex; `table_load` reads the columns on a few threads

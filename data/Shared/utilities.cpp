@@ -311,7 +311,26 @@ bool utf8_valid(const std::string& text)
     return true;
 }
 
+std::string path_name_refusal(const std::string& name, size_t limit)
+{
+    limit = std::min(limit, kMaxNameBytes);
+    if (name.size() > limit)
+        return "Names may be at most " + std::to_string(limit) + " bytes long (this one has " +
+               std::to_string(name.size()) + ")";
+    if (name.empty()) return "Names may not be empty";
+    // Hidden names are the program's own (its build folders, the file
+    // layer's temporaries) and no list shows them; "." and ".." name no folder.
+    if (name[0] == '.') return "Names may not start with a dot";
+    if (!path_name_stored(name)) return "Names may not contain / \\ : or control characters";
+    return std::string();
+}
+
 bool path_name_valid(const std::string& name)
+{
+    return !name.empty() && name[0] != '.' && path_name_stored(name);
+}
+
+bool path_name_stored(const std::string& name)
 {
     if (name.empty() || name == "." || name == ".." || name.size() > kMaxNameBytes) return false;
     for (const char c : name) {

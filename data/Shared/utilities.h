@@ -79,14 +79,26 @@ void string_split_spaces(const std::string& text, std::vector<std::string>& out)
 std::string path_last_component(const std::string& path);
 
 // Whether a name may become one component of a path (a merge, dataset,
-// survey, project, model, stream or folder name): not empty, not "." or "..",
-// and holding no "/", "\", ":", NUL or control character (codes below 32 and
-// 127), well-formed UTF-8 and at most `kMaxNameBytes` bytes long (a file
-// system takes 255 bytes in one component, and names get prefixes and
-// suffixes). Every folder operation that joins a name into a path refuses the
-// others; other names, non-ASCII letters included, pass unchanged.
+// survey, project, model, stream or folder name): not empty, not starting
+// with "." (hidden names are the program's own: its build folders and the
+// file layer's temporaries), holding no "/", "\", ":", NUL or control
+// character (codes below 32 and 127), well-formed UTF-8 and at most
+// `kMaxNameBytes` bytes long (a file system takes 255 bytes in one component,
+// and names get prefixes and suffixes). Every folder operation that joins a
+// name into a path refuses the others; other names, non-ASCII letters
+// included, pass unchanged.
 inline constexpr size_t kMaxNameBytes = 200;
 bool path_name_valid(const std::string& name);
+// The rule names were stored under before those starting with a dot were
+// refused: `path_name_valid` without that refusal ("." and ".." still
+// refused). Only for names that are stored already (a column of a stored
+// list, the folder of a merge that exists), never for a new one.
+bool path_name_stored(const std::string& name);
+// Why a name is refused as a new path component, or as one longer than
+// `limit` bytes (at most `kMaxNameBytes`) where prefixes will be added to
+// it: a sentence starting "Names may ..." for the user; empty when the name
+// passes.
+std::string path_name_refusal(const std::string& name, size_t limit = kMaxNameBytes);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // code points above U+10FFFF).
 bool utf8_valid(const std::string& text);

@@ -522,11 +522,24 @@ std::string VelmoraAppData::merges_path_get(const std::string& root)
     return subfolder(root, kMerges, "folder");
 }
 
+bool VelmoraAppData::merge_name_accepted(const std::string& root, const std::string& merge)
+{
+    // A merge stored before hidden names were refused, or a build's own
+    // hidden folder, is still opened where its folder is.
+    return path_name_valid(merge) ||
+           (path_name_stored(merge) && !root.empty() && fs().dir_exists(root + "/" + kMerges + "/" + merge));
+}
+
 std::string VelmoraAppData::merge_path_get(const std::string& root, const std::string& merge)
 {
-    if (!nameAccepted(merge, "merge")) return std::string();
+    // The report of a refused name.
+    if (!merge_name_accepted(root, merge) && !nameAccepted(merge, "merge")) return std::string();
     const std::string merges = merges_path_get(root);
-    return merges.empty() ? std::string() : subfolder(merges, merge, "merge");
+    if (merges.empty()) return std::string();
+    const std::string path = merges + "/" + merge;
+    // A folder that cannot be made shows in the first save into it.
+    static_cast<void>(fs().dir_create(path));
+    return path;
 }
 
 std::vector<std::string> VelmoraAppData::merge_list(const std::string& root)
@@ -543,7 +556,8 @@ bool VelmoraAppData::merge_exists(const std::string& root, const std::string& me
 
 std::string VelmoraAppData::merge_path_existing(const std::string& root, const std::string& merge)
 {
-    if (!baseAccepted(root) || !nameAccepted(merge, "merge")) return std::string();
+    if (!baseAccepted(root) || (!merge_name_accepted(root, merge) && !nameAccepted(merge, "merge")))
+        return std::string();
     const std::string path = root + "/" + kMerges + "/" + merge;
     return fs().file_exists(path + "/" + Hdr::DescriptionFile) ? path : std::string();
 }

@@ -148,6 +148,11 @@ public:
     // Each "created" folder is made (with its parents) at every request.
     static std::string merges_path_get(const std::string& root);              // <root>/Merges, created
     static std::string merge_path_get(const std::string& root, const std::string& merge);  // created
+    // Whether the merge name may be joined below the root: a name that
+    // `path_name_valid` takes, or one stored under the rule before hidden
+    // names were refused (`path_name_stored`; a merge of such a name, a
+    // build's own hidden folder) whose folder exists. Reports nothing.
+    static bool merge_name_accepted(const std::string& root, const std::string& merge);
     static std::vector<std::string> merge_list(const std::string& root);
     // True when the merge folder (created by asking) holds "Description.file".
     static bool merge_exists(const std::string& root, const std::string& merge);

@@ -1,5 +1,6 @@
 #include "qt/Segy/segyimportoptionswidget.h"
 
+#include "data/Job/Import/segyimporthdf5.h"
 #include "data/Seismic/segy.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/htmlpage.h"
@@ -118,7 +119,11 @@ bool SegyImportOptionsWidget::validatePage()
         return false;
     };
     const std::string mergeName = m_leMergeName->text().toStdString();
-    if (!path_name_valid(mergeName)) return refuse(QStringLiteral("Must enter a valid Merge name"));
+    // With several files the next page may give each a dataset (and a
+    // merge) of its own, "<name>_file_<n>".
+    const size_t files = m_record->stringList_get("Files").size();
+    const std::string why = path_name_refusal(mergeName, SegyImportHDF5::name_limit(files, files >= 2));
+    if (!why.empty()) return refuse(QStringLiteral("Must enter a valid Merge name: %1").arg(QString::fromStdString(why)));
     // The import would write into the merge of that name.
     const std::string root = m_cmbVelmoraData->currentText().toStdString();
     if (!VelmoraAppData::merge_path_existing(root, mergeName).empty())

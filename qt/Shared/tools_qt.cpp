@@ -758,20 +758,19 @@ void Tools_Qt::notice_fill(QWidget* widget, const QString& title, const QString&
     layout->addStretch(1);
 }
 
-bool Tools_Qt::pathNameAccepted(QWidget* parent, const QString& field, const QString& name)
+bool Tools_Qt::pathNameAccepted(QWidget* parent, const QString& field, const QString& name, size_t limit)
 {
     const std::string text = name.toStdString();
-    if (path_name_valid(text)) return true;
+    const std::string refusal = path_name_refusal(text, limit);
+    if (refusal.empty()) return true;
     std::cout << "Refused name for " << field.toStdString() << ": \"" << name_printable(text) << "\"" << std::endl;
-    if (text.size() > kMaxNameBytes)
-        AskUser::instance().message(parent, field,
-                                    QStringLiteral("Names may be at most %1 bytes long (this one has %2)")
-                                        .arg(kMaxNameBytes)
-                                        .arg(text.size()));
-    else
-        AskUser::instance().message(parent, field,
-                                    QStringLiteral("Names may not contain / \\ : or control characters"));
+    AskUser::instance().message(parent, field, QString::fromStdString(refusal));
     return false;
+}
+
+bool Tools_Qt::pathNameAccepted(QWidget* parent, const QString& field, const QString& name)
+{
+    return pathNameAccepted(parent, field, name, kMaxNameBytes);
 }
 
 }  // namespace Tarnwick

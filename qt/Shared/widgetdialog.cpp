@@ -87,6 +87,13 @@ void checkPathNameOnAccept(QLineEdit* edit, const QString& field)
     });
 }
 
+void checkPathNameOnAccept(QLineEdit* edit, const QString& field, size_t limit)
+{
+    new DialogAcceptCheck(edit, [edit, field, limit](QWidget* parent) {
+        return Tools_Qt::pathNameAccepted(parent, field, edit->text(), limit);
+    });
+}
+
 bool refuseField(QWidget* parent, const QString& field, const QString& why)
 {
     std::cout << "Refused " << field.toStdString() << ": " << why.toStdString() << std::endl;

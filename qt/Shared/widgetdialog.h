@@ -63,8 +63,10 @@ private:
 // same line on standard output). False, for a DialogAcceptCheck to answer.
 bool refuseField(QWidget* parent, const QString& field, const QString& why);
 // A DialogAcceptCheck on `edit`: OK accepts its text only as one path
-// component (Tools_Qt::pathNameAccepted, said under `field`).
+// component (Tools_Qt::pathNameAccepted, said under `field`), and, with
+// `limit`, one of at most that many bytes (a name the program adds to).
 void checkPathNameOnAccept(QLineEdit* edit, const QString& field);
+void checkPathNameOnAccept(QLineEdit* edit, const QString& field, size_t limit);
 // The name of something new (a survey, a binning): OK accepts it only when
 // `longEnough` finds the text the two characters long that a name needs
 // (counted as the caller counts them), and then only as one path component;

@@ -1,6 +1,8 @@
 #include "qt/Shell/dataimportfunctions.h"
 
+#include "data/Job/Import/segyimporthdf5.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -100,6 +102,8 @@ void DataImportFunctions::new_import_binary_picks()
 {
     auto* grid = new GridLayoutWidget(3, 3);
     const NewProjectRows project = newProjectRows(grid);
+    // The name of the merge, and of its dataset with a prefix.
+    checkPathNameOnAccept(project.name, "Project name", kMaxNameBytes - DatasetBuildFolder::kNameRoom);
     FileSelectorWidget_Grid* folder = fileRow(grid, 3, "Binary data path", false);
     // The job reads its picks from there.
     checkFolderOnAccept(folder->m_lePath, "Binary data path");
@@ -245,6 +249,9 @@ void DataImportFunctions::new_import_segy(QWidget* parent)
         critical(parent, "Cannot import SEGY", "Project name cannot be empty");
         return;
     }
+    if (!Tools_Qt::pathNameAccepted(parent, "Project name", project.name->text(),
+                                    SegyImportHDF5::name_limit(listed.size(), generation->currentIndex() == 0)))
+        return;
     auto record = std::make_shared<DataStore>();
     record->value_set("cmbUnits", units->currentText().toStdString());
     record->value_set_int("cmbDatasetMethod", generation->currentIndex());

@@ -149,9 +149,11 @@ void BinaryImportJob::run()
         result_failed("BinaryImportJob: no folder \"" + folder + "\"");
         return;
     }
-    if (!path_name_valid(mergeName)) {
-        VELMORA_REPORT("BinaryImportJob: refused merge name \"" + mergeName + "\"");
-        result_failed("BinaryImportJob: refused merge name");
+    // The dataset's name is made of it: it leaves room for its prefix.
+    if (const std::string why = path_name_refusal(mergeName, kMaxNameBytes - DatasetBuildFolder::kNameRoom);
+        !why.empty()) {
+        VELMORA_REPORT("BinaryImportJob: refused merge name \"" + name_printable(mergeName) + "\": " + why);
+        result_failed("BinaryImportJob: refused merge name: " + why);
         return;
     }
     if (!IPC::isKnownDataRoot(root)) {

@@ -15,10 +15,12 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -388,6 +390,63 @@ TEST_F(MergeBuilderTest, WhatAKilledBuildLeftNeitherListsNorBlocks)
     fs().dir_entries(root() + "/Merges", entries);
     EXPECT_EQ(entries, (std::vector<std::string>{"InPlace", "Killed", "Notes"})) << "the killed build's folder is gone";
     EXPECT_FALSE(fs().dir_exists(mergeFolder("InPlace") + "/ShotTable/columns.csv"));
+}
+
+// The sweep of killed builds removes only folders that a build marked as its
+// own, by the id of the process that is gone: a merge an earlier version let
+// the user name like a build folder stays, and opens. New hidden names are
+// refused.
+TEST_F(MergeBuilderTest, OnlyFoldersMarkedAsABuildOfAGoneProcessAreSwept)
+{
+    int64_t gone = 4194000;
+    while (gone > 2 && (::kill(static_cast<pid_t>(gone), 0) == 0 || errno != ESRCH)) --gone;
+    const std::string pid = std::to_string(gone);
+    const std::string dataset = binaryDataset("A");
+    {
+        MergeBuilder_SeismicDataset b;
+        b.m_binaryDatasets = {dataset};
+        ASSERT_TRUE(b.build("Whole", root(), 25.0, "Meters"));
+    }
+    EXPECT_FALSE(fs().file_exists(mergeFolder("Whole") + "/.build_marker")) << "the marker goes with the build";
+    const std::string named = ".building_" + pid + "_1";
+    ASSERT_TRUE(QDir().rename(QString::fromStdString(mergeFolder("Whole")), QString::fromStdString(mergeFolder(named))));
+
+    const struct {
+        std::string folder;
+        std::string marker;  // empty: none; "/": a folder of that name
+        bool stays;
+    } cases[] = {
+        {named, "", true},
+        {".building_" + pid + "_2", pid, false},
+        {".building_" + pid + "_3", std::to_string(gone + 1), true},
+        {".building_" + pid + "_4", "/", true},
+    };
+    for (const auto& c : cases) {
+        if (c.folder == named) continue;
+        VELMORA_SETUP(fs().dir_create(mergeFolder(c.folder)));
+        VELMORA_SETUP(fs().text_save(mergeFolder(c.folder) + "/Description.file", {"x"}));
+        if (c.marker == "/")
+            VELMORA_SETUP(fs().dir_create(mergeFolder(c.folder) + "/.build_marker"));
+        else
+            VELMORA_SETUP(fs().text_save(mergeFolder(c.folder) + "/.build_marker", {c.marker}));
+    }
+    MergeBuilder_SeismicDataset other;
+    other.m_binaryDatasets = {dataset};
+    ASSERT_TRUE(other.build("Other", root(), 25.0, "Meters"));
+    for (const auto& c : cases) EXPECT_EQ(fs().dir_exists(mergeFolder(c.folder)), c.stays) << c.folder;
+
+    Program_Merge stored(named, root(), false, -9999);
+    EXPECT_TRUE(stored.valid());
+    EXPECT_EQ(stored.connection_count(), 1);
+
+    for (const std::string& name : {std::string(".building_4000000_1"), std::string(".Line")}) {
+        MergeBuilder_SeismicDataset refused;
+        refused.m_binaryDatasets = {dataset};
+        Reports reports;
+        EXPECT_FALSE(refused.build(name, root(), 25.0, "Meters")) << name;
+        EXPECT_TRUE(reports.any("refused merge name")) << name;
+        EXPECT_FALSE(fs().dir_exists(mergeFolder(name)) && name != named) << name;
+    }
 }
 
 // Two Cardovane projects of 3 shots and 4 stations on one line; the caller

@@ -163,14 +163,53 @@ TEST(Utilities, PathNameValidRefusesSeparatorsDotsAndControls)
                                    "bad\xff\xfename", "cut\xc3", "\xc0\xafx", "\xed\xa0\x80", "\xf4\x90\x80\x80",
                                    // Longer than one path component may be, with its prefixes.
                                    std::string(kMaxNameBytes + 1, 'm'), std::string(300, 'm')};
-    for (const auto& name : refused) EXPECT_FALSE(path_name_valid(name)) << name_printable(name);
-    for (const std::string& name : {std::string("Line 12"), std::string("merge-1.v2"), std::string("..."),
-                                    std::string(".hidden"), std::string("a..b"), std::string("\xc3\x9c" "bung"),
-                                    std::string(" x "), std::string("\xe6\xb8\xac\xe7\xb7\x9a"),
-                                    std::string("\xf0\x9f\x8c\x8d"), std::string(kMaxNameBytes, 'm')})
+    for (const auto& name : refused) {
+        EXPECT_FALSE(path_name_valid(name)) << name_printable(name);
+        EXPECT_FALSE(path_name_stored(name)) << name_printable(name);
+    }
+    for (const std::string& name : {std::string("Line 12"), std::string("merge-1.v2"), std::string("a..b"),
+                                    std::string("\xc3\x9c" "bung"), std::string(" x "),
+                                    std::string("\xe6\xb8\xac\xe7\xb7\x9a"), std::string("\xf0\x9f\x8c\x8d"),
+                                    std::string(kMaxNameBytes, 'm')}) {
         EXPECT_TRUE(path_name_valid(name)) << name;
+        EXPECT_TRUE(path_name_stored(name)) << name;
+    }
+    // Hidden names look like the program's own (a merge build's folder, the
+    // file layer's temporaries): refused as new names, still taken where
+    // they are stored already.
+    for (const std::string& name : {std::string("..."), std::string(".hidden"), std::string(".building_4000000_1"),
+                                    std::string(".x.tmp123"), std::string("." + std::string(kMaxNameBytes - 1, 'm'))}) {
+        EXPECT_FALSE(path_name_valid(name)) << name;
+        EXPECT_TRUE(path_name_stored(name)) << name;
+    }
     EXPECT_EQ(name_printable("bad\xff\xfename"), "bad\\xFF\\xFEname");
     EXPECT_EQ(name_printable("\xc3\x9c" "bung\n"), "\xc3\x9c" "bung\\x0A");
+}
+
+// The reason a refused name is given, the limit of a name that gets prefixes
+// included.
+TEST(Utilities, PathNameRefusalSaysWhy)
+{
+    const struct {
+        std::string name;
+        size_t limit;
+        std::string why;
+    } cases[] = {
+        {"Line 12", kMaxNameBytes, ""},
+        {std::string(180, 'm'), 180, ""},
+        {std::string(181, 'm'), 180, "Names may be at most 180 bytes long (this one has 181)"},
+        {std::string(195, 'm'), kMaxNameBytes - 20, "Names may be at most 180 bytes long (this one has 195)"},
+        {std::string(300, 'm'), 500, "Names may be at most 200 bytes long (this one has 300)"},
+        {"", kMaxNameBytes, "Names may not be empty"},
+        {".building_4000000_1", kMaxNameBytes, "Names may not start with a dot"},
+        {"..", kMaxNameBytes, "Names may not start with a dot"},
+        {"a/b", kMaxNameBytes, "Names may not contain / \\ : or control characters"},
+        {"bad\xff", kMaxNameBytes, "Names may not contain / \\ : or control characters"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(path_name_refusal(c.name, c.limit), c.why) << name_printable(c.name);
+        EXPECT_EQ(path_name_refusal(c.name, c.limit).empty(), path_name_valid(c.name) && c.name.size() <= c.limit);
+    }
 }
 
 // A quoted text read back by a real shell is the text itself, and nothing in

@@ -29,14 +29,34 @@ TEST(SegyImportOptionsWidget, MergeNameAndDefaults)
 {
     auto record = std::make_shared<DataStore>();
     SegyImportOptionsWidget page(record);
-    for (const char* name : {"", ".", "..", "a/b", "a\\b", "a:b"}) {
+    const QString prefix = "Cannot go to next page / Must enter a valid Merge name: ";
+    const std::vector<std::pair<std::string, QString>> refused = {
+        {"", "Names may not be empty"},
+        {".", "Names may not start with a dot"},
+        {"..", "Names may not start with a dot"},
+        {".building_4000000_1", "Names may not start with a dot"},
+        {"a/b", "Names may not contain / \\ : or control characters"},
+        {"a\\b", "Names may not contain / \\ : or control characters"},
+        {"a:b", "Names may not contain / \\ : or control characters"},
+        // The dataset's prefix and version are added to the name.
+        {std::string(195, 'n'), "Names may be at most 180 bytes long (this one has 195)"},
+    };
+    for (const auto& [name, why] : refused) {
         SCOPED_TRACE(name);
-        page.m_leMergeName->setText(name);
+        page.m_leMergeName->setText(QString::fromStdString(name));
         const auto result = validated(page);
         EXPECT_FALSE(result.first);
-        EXPECT_EQ(result.second, std::vector<QString>{"Cannot go to next page / Must enter a valid Merge name"});
+        EXPECT_EQ(result.second, std::vector<QString>{prefix + why});
     }
     EXPECT_FALSE(record->value_exists("leMaxTime"));
+    // With several files each may get a dataset and a merge "<name>_file_<n>".
+    record->stringList_set("Files", {"/data/a.sgy", "/data/b.sgy"});
+    page.m_leMergeName->setText(QString(174, 'n'));
+    EXPECT_EQ(validated(page).second,
+              std::vector<QString>{prefix + "Names may be at most 173 bytes long (this one has 174)"});
+    record->stringList_set("Files", {});
+    page.m_leMergeName->setText(QString(180, 'n'));
+    EXPECT_TRUE(validated(page).first);
 
     page.m_leMergeName->setText("Line 7");
     EXPECT_TRUE(validated(page).first);

@@ -52,6 +52,7 @@ TEST(BasicVelmoraAppProjects, ProjectCreationEntriesStartTheirJobs)
     answers.then(ModalAnswers::accept([&fixture](WidgetDialog* d) {  // binary picks
         Tarnwick::Test::labeledControl<QLineEdit>(d, "Binary data path")
             ->setText(QString::fromStdString(fixture.root()));
+        Tarnwick::Test::labeledControl<QLineEdit>(d, "Project name")->setText("Line");
     }));
     answers.then(ModalAnswers::accept());  // one GLI3D file
     answers.then(ModalAnswers::accept([](WidgetDialog* d) {
@@ -110,7 +111,7 @@ TEST(BasicVelmoraAppProjects, SegyWizardFillsOneRecordAcrossItsPages)
         wizard->accept();
     });
     answers.then(ModalAnswers::accept());  // "Must select at least one SEGY file"
-    answers.then(ModalAnswers::accept());  // "Must enter a valid Merge name"
+    answers.then(ModalAnswers::accept());  // "Must enter a valid Merge name: ..."
     QAction* action = Tarnwick::Test::menuEntry(window.m_projectMenu, "SEGY data");
     ASSERT_TRUE(action);
     action->trigger();
@@ -120,7 +121,7 @@ TEST(BasicVelmoraAppProjects, SegyWizardFillsOneRecordAcrossItsPages)
     EXPECT_EQ(answers.m_seen[0].title, "SEGY import");
     EXPECT_EQ(answers.m_seen[2].title, "Cannot go to next page");
     EXPECT_EQ(answers.m_seen[2].text, "Must select at least one SEGY file");
-    EXPECT_EQ(answers.m_seen[3].text, "Must enter a valid Merge name");
+    EXPECT_EQ(answers.m_seen[3].text, "Must enter a valid Merge name: Names may not start with a dot");
 
     const auto records = launches.take(1);
     ASSERT_EQ(records.size(), 1u);

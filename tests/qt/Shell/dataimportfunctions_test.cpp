@@ -74,6 +74,12 @@ TEST(DataImportFunctions, DialogsRefuseAnInputTheJobCannotRead)
         {"binary picks, a folder that is not there", DataImportFunctions::new_import_binary_picks,
          "Binary data path", missing,
          {"Binary data path", "\"Binary data path\": the folder \"" + missing + "\" does not exist."}},
+        // The name of the merge, and with a prefix of its dataset.
+        {"binary picks, a name like a merge build's folder", DataImportFunctions::new_import_binary_picks,
+         "Project name", ".building_4000000_1", {"Project name", "Names may not start with a dot"}},
+        {"binary picks, no room for the dataset's prefix", DataImportFunctions::new_import_binary_picks,
+         "Project name", QString(195, 'n'),
+         {"Project name", "Names may be at most 180 bytes long (this one has 195)"}},
         {"the launcher's residual statics, no SEG-Y file",
          [] {
              CardovanePPWidget launcher;
@@ -86,7 +92,7 @@ TEST(DataImportFunctions, DialogsRefuseAnInputTheJobCannotRead)
         SCOPED_TRACE(c.name);
         Tarnwick::Test::ShellAnswersScope scope;
         LaunchRecorder launches;
-        const auto ok = Tarnwick::Test::pressOkWith(c.open, {{c.field, c.typed}});
+        const auto ok = Tarnwick::Test::pressOkWith(c.open, {{"Project name", "Line"}, {c.field, c.typed}});
         EXPECT_FALSE(ok.closed);
         EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
         EXPECT_EQ(scope.answers->messages, (std::vector<std::pair<QString, QString>>{c.said}));
@@ -100,8 +106,11 @@ TEST(DataImportFunctions, BinaryAndGliDialogsStartTheirJobsWithTheFieldsAsTyped)
     LaunchRecorder launches;
     ModalAnswers answers;
     answers.then(ModalAnswers::reject());  // binary: cancelled
-    // binary: untouched but for its folder
-    answers.then(ModalAnswers::accept([&](WidgetDialog* d) { edit(d, "Binary data path")->setText(picks.path()); }));
+    // binary: untouched but for its folder and name
+    answers.then(ModalAnswers::accept([&](WidgetDialog* d) {
+        edit(d, "Binary data path")->setText(picks.path());
+        edit(d, "Project name")->setText("Line");
+    }));
     answers.then(ModalAnswers::accept());  // one GLI3D file: untouched
     answers.then(ModalAnswers::accept());  // several GLI3D files: none listed
     DataImportFunctions::new_import_binary_picks();
@@ -121,7 +130,7 @@ TEST(DataImportFunctions, BinaryAndGliDialogsStartTheirJobsWithTheFieldsAsTyped)
                              {"leSize", "200"},
                              {"leDec", "1"},
                              {"fsbin", picks.path().toStdString()},
-                             {"leMergeName", ""},
+                             {"leMergeName", "Line"},
                              {"cmbVelmoraData", root()}});
     expectKeys(*records[1].record,
                {{"ClassName", "GliImportJob"}, {"leSize", "100"}, {"fsgli", ""}, {"leMergeName", ""}});
