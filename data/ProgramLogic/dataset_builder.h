@@ -59,6 +59,11 @@ public:
     virtual void save_coverage() = 0;
     virtual void save_information(const std::shared_ptr<DataStore>& record) = 0;
     virtual void finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder) = 0;
+    // The merge that connects the dataset is in place. A binary folder is
+    // held (its build lock) from its claim until then, so that an import
+    // killed or failed in between leaves a dataset that the next import's
+    // sweep removes (DatasetBuildFolder).
+    virtual void merged() {}
 
     // Adds the microseconds since the stopwatch's last restart to the label
     // and restarts it.
@@ -179,6 +184,7 @@ public:
     void save_coverage() override;
     void save_information(const std::shared_ptr<DataStore>& record) override;
     void finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder) override;
+    void merged() override;
 
     std::string m_datasetPath;
     bool m_include_seismic = false;

@@ -175,7 +175,12 @@ void Dataset_Builder_Binary::save_information(const std::shared_ptr<DataStore>& 
         write_failed("Dataset_Builder_Binary: cannot write the information record of " + m_datasetPath);
         return;
     }
-    m_folder->finished();
+    m_folder->built();
+}
+
+void Dataset_Builder_Binary::merged()
+{
+    if (m_folder) m_folder->finished();
 }
 
 void Dataset_Builder_Binary::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)

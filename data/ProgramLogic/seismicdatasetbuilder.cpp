@@ -110,7 +110,13 @@ double water_velocity(const std::string& units) { return units == "Feet" ? 5000.
 
 DatasetBuildFolder::DatasetBuildFolder(const std::string& path) : m_path(path) {}
 
-DatasetBuildFolder::~DatasetBuildFolder() { discard(); }
+DatasetBuildFolder::~DatasetBuildFolder()
+{
+    discard();
+    // Built but not taken into a merge: the lock file stays, for the next
+    // build's sweep to find the dataset.
+    if (m_lock >= 0) ::close(m_lock);
+}
 
 bool DatasetBuildFolder::build_entry(const std::string& name)
 {
@@ -252,9 +258,13 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
         fs().dir_entries(path, entries);
         const bool ours = std::all_of(entries.begin(), entries.end(), [](const std::string& e) { return build_entry(e); });
         // Finished but for its lock: a build killed once its merge was in
-        // place keeps it.
+        // place keeps it, and loses the lock file now.
         const bool kept = inUse && fs().file_exists(path + "/" + SeismicDatasetBuilder::kInformation) && inUse(path);
-        if (!ours || kept) {
+        if (kept) {
+            dropLock(lock, lockPath);
+            continue;
+        }
+        if (!ours) {
             ::close(lock);
             continue;
         }
@@ -271,6 +281,8 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
     }
     return removed;
 }
+
+void DatasetBuildFolder::built() { m_claimed = false; }
 
 void DatasetBuildFolder::finished()
 {
@@ -811,8 +823,13 @@ bool SeismicDatasetBuilder::finish()
         fail("cannot write the information record of " + m_path);
         return false;
     }
-    if (m_folder) m_folder->finished();
+    if (m_folder) m_folder->built();
     return true;
+}
+
+void SeismicDatasetBuilder::merged()
+{
+    if (m_folder) m_folder->finished();
 }
 
 // ============================================================================

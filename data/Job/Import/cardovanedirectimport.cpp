@@ -232,6 +232,7 @@ void CardovaneDirectImport::run()
         result_failed(name + ": the merge " + mergeName + " could not be built");
         return;
     }
+    builder.merged();
     auto trend = std::make_shared<Buffer>(200);
     (p.m_trend ? p.m_trend : std::make_shared<MoveoutTrendData>())->serialize(trend);
     if (!fs.buffer_save_file(mergeFolder + "/MoveoutTrend", trend, true))

@@ -392,6 +392,7 @@ void GliImportJob::execute()
         result_failed("GliImportJob: the merge " + m_mergeName + " could not be built");
         return;
     }
+    builder.merged();
 }
 
 }  // namespace Tarnwick

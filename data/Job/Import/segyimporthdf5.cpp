@@ -1,7 +1,9 @@
 #include "data/Job/Import/segyimporthdf5.h"
 
+#include "data/ProgramLogic/dataset_builder.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/datastore.h"
@@ -35,13 +37,18 @@ bool SegyImportHDF5::options_refused(bool planName, bool workerNames)
         refusal = "SegyImportHDF5: refused data root \"" + o.value_get("cmbVelmoraData", "Error") +
                   "\", not one of the known data roots";
     } else {
-        std::vector<const char*> keys;
-        if (planName) keys.push_back("leMergeName");
-        if (workerNames) keys.insert(keys.end(), {"MergeName", "DatasetName"});
-        for (const char* key : keys) {
+        // Each name with the room that the names made of it take.
+        std::vector<std::pair<const char*, size_t>> keys;
+        if (planName) keys.emplace_back("leMergeName", name_limit(m_fileCount, m_buildMethod != 0));
+        if (workerNames) {
+            keys.emplace_back("MergeName", kMaxNameBytes);
+            keys.emplace_back("DatasetName", kMaxNameBytes - DatasetBuildFolder::kNameRoom);
+        }
+        for (const auto& [key, limit] : keys) {
             const std::string name = o.value_get(key, "Error");
-            if (!path_name_valid(name)) {
-                refusal = std::string("SegyImportHDF5: refused ") + key + " \"" + name + "\"";
+            const std::string why = path_name_refusal(name, limit);
+            if (!why.empty()) {
+                refusal = std::string("SegyImportHDF5: refused ") + key + " \"" + name_printable(name) + "\": " + why;
                 break;
             }
         }
@@ -136,8 +143,10 @@ void SegyImportHDF5::run()
               << m_blockCount << std::endl;
     bool anyFailed = false;
     bool threadReported = false;
-    // The dataset of every per-file job, removed when the shared merge fails.
+    // The dataset of every per-file job, removed when the shared merge fails,
+    // and its builder, which holds it until the merge is in place.
     std::vector<std::string> built;
+    std::vector<std::shared_ptr<Dataset_Builder>> holding;
     for (int32_t w = 0; w < usableCount; w += m_filesPerBlock) {
         std::vector<std::unique_ptr<SegyImportHDF5>> jobs;
         int32_t indexWithMost = 0;
@@ -190,6 +199,7 @@ void SegyImportHDF5::run()
             m_tracesPriorBlocks += job->m_ownTraceCount;
             anyFailed = anyFailed || job->m_failed;
             if (!job->m_failed && !job->m_datasetPath.empty()) built.push_back(job->m_datasetPath);
+            if (job->m_builder) holding.push_back(std::move(job->m_builder));
             // The per-file job's reasons become lines of this job's summary.
             for (const auto& line : job->comments()) comment_add(line);
         }
@@ -202,6 +212,7 @@ void SegyImportHDF5::run()
         const std::string root = o.value_get("cmbVelmoraData", "Error");
         if (built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
             !VelmoraFileSystem::instance().dir_exists(root + "/Merges/" + name)) {
+            holding.clear();
             for (const auto& path : built) dataset_remove(path);
             m_failed = true;
             const std::string& refusal = m_sharedMergeBuilder->m_refusal;
@@ -209,12 +220,20 @@ void SegyImportHDF5::run()
                           (refusal.empty() ? std::string() : " (" + refusal + ")"));
             return;
         }
+        for (const auto& builder : holding) builder->merged();
         IPC_Sender::instance()->send_mergeCreated(name, root);
     }
     if (anyFailed)
         info_set(JobInfo::Result, JobInfo::Failed);
     else
         result_success();
+}
+
+size_t SegyImportHDF5::name_limit(size_t fileCount, bool perFile)
+{
+    size_t room = DatasetBuildFolder::kNameRoom;
+    if (perFile && fileCount >= 2) room += std::string("_file_").size() + std::to_string(fileCount).size();
+    return kMaxNameBytes - room;
 }
 
 std::string SegyImportHDF5::file_refusal(Segy& segy, const std::string& path)

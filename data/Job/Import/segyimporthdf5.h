@@ -10,6 +10,7 @@
 
 namespace Tarnwick {
 
+class Dataset_Builder;
 class MergeBuilder_SeismicDataset;
 class Segy;
 
@@ -35,7 +36,7 @@ class Segy;
 //
 // Refused with a report, before anything is created, and recorded as
 // "Result" "Failed": merge and dataset names that are not single path
-// components, a data root that is not one of the known roots, PostgreSQL
+// components or leave no room for the names made of them (`name_limit`), a data root that is not one of the known roots, PostgreSQL
 // storage, an empty file list, a header dictionary that is missing, has a
 // refused line or no shot or station key or positions, a list without a
 // usable file, and a merge name (one per file in method 2) that exists
@@ -82,6 +83,17 @@ public:
     std::string m_datasetPath;
     // The gather order the last `run_thread_new` chose.
     std::string m_order;
+    // The builder of a per-file job's dataset that the shared merge will
+    // connect: it holds the dataset (its build lock) until the merge is in
+    // place.
+    std::shared_ptr<Dataset_Builder> m_builder;
+
+    // The longest "leMergeName" that an import of `fileCount` files takes:
+    // every merge and dataset name made of it ("segy_import_v<k>_<name>",
+    // "segy_import_<k>_<name>.db", with "_file_<n>" when each file gets a
+    // dataset of its own) stays a valid path name. The wizard and the job
+    // refuse longer names, saying the limit.
+    static size_t name_limit(size_t fileCount, bool perFile);
 
 private:
     // Refuses (with a report, and "Failed") what no import may use: the

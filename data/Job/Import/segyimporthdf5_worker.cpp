@@ -359,10 +359,13 @@ void SegyImportHDF5::run_thread_new()
                           (refusal.empty() ? std::string() : " (" + refusal + ")"));
             return;
         }
+        b.merged();
         IPC_Sender::instance()->send_mergeCreated(mergeName, root);
     } else if (m_sharedMergeBuilder) {
         std::lock_guard<std::mutex> lock(*m_sharedMutex);
         b.finish(m_sharedMergeBuilder);
+        // Held until the shared merge is in place.
+        m_builder = builder;
     }
 }
 

@@ -366,6 +366,8 @@ TEST_F(DatasetBuilderTest, FailedBuildsLeaveNothingAndUnfinishedFoldersAreRebuil
         b.finish_information();
         EXPECT_TRUE(b.usable());
         EXPECT_TRUE(reports.messages().empty());
+        // The import's merge is in place.
+        b.merged();
     }
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(fs.file_exists(unfinished + "/information"));

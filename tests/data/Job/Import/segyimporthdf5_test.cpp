@@ -1,5 +1,8 @@
 #include "data/Job/Import/segyimporthdf5.h"
 
+#include "data/ProgramLogic/dataset_builder.h"
+#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
+
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
@@ -19,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -345,6 +350,9 @@ TEST_F(SegyImportTest, RefusedRecordsCreateNothingAndFail)
         {"empty merge name", {{"leMergeName", ""}}, names, m_root},
         {"merge name with a slash", {{"leMergeName", "a/b"}}, names, m_root},
         {"parent folder", {{"leMergeName", ".."}}, names, m_root},
+        {"a name like a merge build's folder", {{"leMergeName", ".building_4000000_1"}}, names, m_root},
+        {"a hidden name", {{"leMergeName", ".Line"}}, names, m_root},
+        {"no room for the dataset's prefix", {{"leMergeName", std::string(195, 'n')}}, names, m_root},
         {"unknown root", {}, names, outside},
         {"PostgreSQL alone", {{"radMethodPSQL", "1"}}, names, m_root},
         {"no files", {}, {}, m_root},
@@ -362,6 +370,127 @@ TEST_F(SegyImportTest, RefusedRecordsCreateNothingAndFail)
     Reports reports;
     const std::string out = run(job, importRecord(m_root, names, m_dictionary, {{"radMethodPSQL", "1"}}));
     EXPECT_NE(out.find("PostgreSQL storage is not available"), std::string::npos) << out;
+}
+
+// A name is refused up front, saying why, or it imports: the longest name
+// taken for one file, and for one dataset and merge per file of two, builds
+// its datasets and merges; a byte more is refused with the limit, and a
+// hidden name with its reason.
+TEST_F(SegyImportTest, ANameIsRefusedUpFrontWithItsReasonOrItImports)
+{
+    const std::vector<std::string> one = files(1);
+    const std::vector<std::string> two = {one[0], writeSurvey(input() + "/g.sgy", 30, 2, 6)};
+    const std::map<std::string, std::string> perFile = {{"radDataset_MultiD_MultiM", "1"}};
+    const size_t single = SegyImportHDF5::name_limit(1, false);
+    const size_t each = SegyImportHDF5::name_limit(2, true);
+    EXPECT_EQ(single, 180u);
+    EXPECT_EQ(each, 173u);
+    struct Case {
+        std::string name;
+        std::vector<std::string> files;
+        std::map<std::string, std::string> values;
+        std::string refusal;  // empty: imports
+    };
+    const std::vector<Case> cases = {
+        {std::string(single, 'a'), one, {}, ""},
+        {std::string(single + 1, 'b'), one, {}, "Names may be at most 180 bytes long (this one has 181)"},
+        {std::string(195, 'c'), one, {}, "Names may be at most 180 bytes long (this one has 195)"},
+        {std::string(each, 'd'), two, perFile, ""},
+        {std::string(each + 1, 'e'), two, perFile, "Names may be at most 173 bytes long (this one has 174)"},
+        {std::string(each + 1, 'f'), two, {{"radDataset_MultiD_OneM", "1"}}, "at most 173 bytes long"},
+        {".building_4000000_1", one, {}, "Names may not start with a dot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 20) + " " + std::to_string(c.name.size()));
+        auto record = importRecord(m_root, c.files, m_dictionary, c.values);
+        record->value_set("leMergeName", c.name);
+        SegyImportHDF5 job;
+        Reports reports;
+        const std::string out = run(job, record);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(job.info_get("Result"), "Success") << out;
+            const std::vector<std::string> merges =
+                c.files.size() == 1 ? std::vector<std::string>{c.name}
+                                    : std::vector<std::string>{c.name + "_file_1", c.name + "_file_2"};
+            for (const std::string& merge : merges) EXPECT_EQ(traceCountOf(merge), 12) << merge;
+            EXPECT_TRUE(reports.messages().empty()) << reports.messages()[0];
+            continue;
+        }
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        ASSERT_EQ(reports.messages().size(), 1u) << out;
+        EXPECT_NE(reports.messages()[0].find("SegyImportHDF5: refused leMergeName"), std::string::npos)
+            << reports.messages()[0];
+        EXPECT_NE(reports.messages()[0].find(c.refusal), std::string::npos) << reports.messages()[0];
+        const auto comments = job.comments();
+        ASSERT_FALSE(comments.empty());
+        EXPECT_NE(comments.back().find(c.refusal), std::string::npos) << comments.back();
+        std::vector<std::string> datasets, made;
+        fs().dir_entries(m_root + "/Datasets/Velmora_Seismic", datasets);
+        for (const std::string& d : datasets)
+            if (d.find(c.name) != std::string::npos) made.push_back(d);
+        EXPECT_TRUE(made.empty()) << "nothing is made";
+    }
+}
+
+// The child of the test below: builds the dataset "segy_import_Line" of
+// IMPORT_ROOT as the import does and is killed at IMPORT_MOMENT: while it
+// writes, once the dataset is whole, or once its merge "Killed" is in place.
+TEST(SegyImportChild, IsKilledAtItsMoment)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string root = std::getenv("IMPORT_ROOT");
+    const std::string moment = std::getenv("IMPORT_MOMENT");
+    auto b = std::make_shared<Dataset_Builder_Binary>(0, 0, 25.0, root + "/Datasets/Velmora_Seismic/segy_import_Line",
+                                                      "Shot", "Meters", true, 100.0);
+    for (int32_t shot = 10; shot < 14; ++shot) b->geometry_from_gathers(surveyShot(shot, 6, 100));
+    if (moment == "writing") ::raise(SIGKILL);
+    b->finish_information();
+    if (moment == "whole") ::raise(SIGKILL);
+    auto merge = std::make_shared<MergeBuilder_SeismicDataset>();
+    b->finish(merge);
+    if (!merge->build("Killed", root, 100.0, "Meters")) return;
+    ::raise(SIGKILL);
+}
+
+// After an import killed at any moment, the next one removes what it left
+// that no merge connects and takes its name; a dataset whose merge was in
+// place stays (and loses its lock). Every dataset folder then belongs to a
+// merge.
+TEST_F(SegyImportTest, AfterAKilledImportEveryDatasetBelongsToAMerge)
+{
+    const std::vector<std::string> names = files(1);
+    const struct {
+        const char* moment;
+        const char* rerunDataset;
+    } cases[] = {
+        {"writing", "segy_import_Line"},
+        {"whole", "segy_import_Line"},
+        {"merged", "segy_import_v1_Line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moment);
+        m_root = m_dir.path().toStdString() + "/Killed_" + c.moment;
+        VELMORA_SETUP(fs().dir_create(m_root));
+        registerRoot(m_root);
+        const auto child = runSelf("SegyImportChild.IsKilledAtItsMoment",
+                                   {"IMPORT_ROOT=" + m_root, std::string("IMPORT_MOMENT=") + c.moment});
+        ASSERT_TRUE(child.crashed) << child.output;
+        const std::string datasets = m_root + "/Datasets/Velmora_Seismic";
+        ASSERT_TRUE(fs().file_exists(datasets + "/segy_import_Line/build_lock")) << "left by the killed build";
+
+        SegyImportHDF5 job;
+        const std::string out = run(job, importRecord(m_root, names, m_dictionary));
+        ASSERT_EQ(job.info_get("Result"), "Success") << out;
+        EXPECT_EQ(job.m_datasetPath, datasets + "/" + c.rerunDataset);
+        std::vector<std::string> folders;
+        fs().dir_list(datasets, folders);
+        EXPECT_FALSE(folders.empty());
+        for (const std::string& folder : folders) {
+            EXPECT_TRUE(MergeBuilder_SeismicDataset::dataset_connected(m_root, datasets + "/" + folder)) << folder;
+            EXPECT_FALSE(fs().file_exists(datasets + "/" + folder + "/build_lock")) << folder;
+        }
+        EXPECT_EQ(traceCountOf("Line"), 12);
+    }
 }
 
 // The files vote for the order in which their gathers are read; the user's
