@@ -50,7 +50,7 @@ void place(const Range& r, double d, double& origin, int32_t& count)
 }  // namespace
 
 VelocityGrid_DT::VelocityGrid_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
-                                 double spacing, int32_t refractor, double smoothing)
+                                 double spacing, int32_t refractor, double smoothing, int64_t maxCells)
     : m_spacing(spacing > 0.0 && std::isfinite(spacing) ? spacing : 100.0), m_refractor(refractor)
 {
     std::vector<std::shared_ptr<Table>> tables;
@@ -68,10 +68,11 @@ VelocityGrid_DT::VelocityGrid_DT(const std::shared_ptr<Table>& shots, const std:
     }
     place(rx, m_spacing, m_originX, m_nx);
     place(ry, m_spacing, m_originY, m_ny);
-    if (static_cast<int64_t>(m_nx) * m_ny > kMaxCells) {
+    maxCells = std::max<int64_t>(maxCells, 64);
+    if (static_cast<int64_t>(m_nx) * m_ny > maxCells) {
         const double requested = m_spacing;
-        while (static_cast<int64_t>(m_nx) * m_ny > kMaxCells) {
-            m_spacing *= std::max(1.1, std::sqrt(static_cast<double>(m_nx) * m_ny / kMaxCells));
+        while (static_cast<int64_t>(m_nx) * m_ny > maxCells) {
+            m_spacing *= std::max(1.1, std::sqrt(static_cast<double>(m_nx) * m_ny / static_cast<double>(maxCells)));
             place(rx, m_spacing, m_originX, m_nx);
             place(ry, m_spacing, m_originY, m_ny);
         }

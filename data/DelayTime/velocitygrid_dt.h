@@ -23,10 +23,10 @@ class Table;
 class VelocityGrid_DT {
 public:
     // The extent covers every row's position (killed ones too) except the
-    // placeholders -9999 and -999999. A grid of more than kMaxCells cells is
+    // placeholders -9999 and -999999. A grid of more than `maxCells` cells is
     // refused with a report: the spacing is widened until it fits.
     VelocityGrid_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations, double spacing,
-                    int32_t refractor, double smoothing);
+                    int32_t refractor, double smoothing, int64_t maxCells = kMaxCells);
 
     std::shared_ptr<Array_Double_2D> grid(const std::string& name);
     bool cell_of(double x, double y, int32_t& i, int32_t& j) const;

@@ -113,7 +113,7 @@ bool hasRows(const std::shared_ptr<Table>& table) { return table && table->row_c
 // Construction
 // ============================================================================
 
-GlobalBasemapWidget::GlobalBasemapWidget() : QTabWidget(nullptr)
+GlobalBasemapWidget::GlobalBasemapWidget() : QTabWidget(nullptr), m_zipperMaxCells(Interpolator_Geometry::kMaxCells)
 {
     setObjectName("GlobalBasemapWidget");
     setStyleSheet("QSplitter::handle{background: teal;}");
@@ -652,7 +652,33 @@ void GlobalBasemapWidget::handleUIH_Polygon(UIH*)
 // Zipper
 // ============================================================================
 
-bool GlobalBasemapWidget::zipper_tables(const ZipperEntries& entries, double radius, ZipperGrid& out)
+GlobalBasemapWidget::ZipperGrid GlobalBasemapWidget::zipper_grid(double width, double height, double radius,
+                                                                 int64_t maxCells)
+{
+    // Besides the sides' limit the grid holds at most the cell cap: a small
+    // radius over a wide survey would otherwise ask for hundreds of millions
+    // of cells. Coarsening for that cap is recorded, so that the user is
+    // told.
+    ZipperGrid out;
+    double cell = 0.2 * radius;
+    int64_t nx = 0;
+    int64_t ny = 0;
+    for (;;) {
+        nx = static_cast<int64_t>(width / cell) + 2;
+        ny = static_cast<int64_t>(height / cell) + 2;
+        const bool sides = nx <= 20000 && ny < 20000;
+        if (sides && nx * ny <= maxCells) break;
+        if (sides) out.capped = true;
+        cell *= 1.2;
+    }
+    out.cell = cell;
+    out.nx = static_cast<int32_t>(nx);
+    out.ny = static_cast<int32_t>(ny);
+    return out;
+}
+
+bool GlobalBasemapWidget::zipper_tables(const ZipperEntries& entries, double radius, ZipperGrid& out,
+                                        int64_t maxCells)
 {
     // Tables read without a "Killed" column (own merges load only their
     // coordinates, ID and colour column; sibling files have none) count as
@@ -671,26 +697,8 @@ bool GlobalBasemapWidget::zipper_tables(const ZipperEntries& entries, double rad
     xRange->expand(2.0);
     yRange->expand(2.0);
 
-    // Besides the sides' limit the grid holds at most the interpolators'
-    // cell cap: a small radius over a wide survey would otherwise ask for
-    // hundreds of millions of cells. Coarsening for that cap is recorded, so
-    // that the user is told.
-    double cell = 0.2 * radius;
-    int64_t nx = 0;
-    int64_t ny = 0;
-    bool capped = false;
-    for (;;) {
-        nx = static_cast<int64_t>((xRange->max - xRange->min) / cell) + 2;
-        ny = static_cast<int64_t>((yRange->max - yRange->min) / cell) + 2;
-        const bool sides = nx <= 20000 && ny < 20000;
-        if (sides && nx * ny <= Interpolator_Geometry::kMaxCells) break;
-        if (sides) capped = true;
-        cell *= 1.2;
-    }
-    out.capped = capped;
-    out.cell = cell;
-    out.nx = static_cast<int32_t>(nx);
-    out.ny = static_cast<int32_t>(ny);
+    out = zipper_grid(xRange->max - xRange->min, yRange->max - yRange->min, radius, maxCells);
+    const double cell = out.cell;
     out.x0 = xRange->min;
     out.y0 = yRange->min;
 
@@ -728,7 +736,7 @@ void GlobalBasemapWidget::zipper_compute()
         if (r.shots->isChecked() && hasRows(r.shotTable)) entries.emplace_back(r.shotTable, column);
         if (r.stations->isChecked() && hasRows(r.stationTable)) entries.emplace_back(r.stationTable, column);
     }
-    if (!zipper_tables(entries, radius, m_zipperGrid)) return;
+    if (!zipper_tables(entries, radius, m_zipperGrid, m_zipperMaxCells)) return;
     if (m_zipperGrid.capped)
         AskUser::instance().message(
             this, QStringLiteral("Compute zipper"),
@@ -737,7 +745,7 @@ void GlobalBasemapWidget::zipper_compute()
                 .arg(QString::number(0.2 * radius, 'g', 6), QString::number(m_zipperGrid.cell, 'g', 6))
                 .arg(m_zipperGrid.nx)
                 .arg(m_zipperGrid.ny)
-                .arg(Interpolator_Geometry::kMaxCells));
+                .arg(m_zipperMaxCells));
     m_zipper = true;
     reload_plot();
 }

@@ -85,15 +85,19 @@ public:
         bool capped = false;
     };
     using ZipperEntries = std::vector<std::pair<std::shared_ptr<Table>, std::string>>;
+    // The cells of a zipper grid over an extent of width x height: a fifth
+    // of the radius, coarsened by 1.2 until at most 20000 by 19999 and
+    // `maxCells` cells in all ("capped" when the second limit coarsened it).
+    // The origin is left at 0.
+    static ZipperGrid zipper_grid(double width, double height, double radius, int64_t maxCells);
     // The zipper of the tables, each with its colour column: their joint
-    // extent (2 % wider) in cells of a fifth of the radius, coarsened by 1.2
-    // until at most 20000 by 19999 and Interpolator_Geometry::kMaxCells
-    // cells in all; the column values gridded, filled and
+    // extent (2 % wider) in the cells of zipper_grid (at most `maxCells`,
+    // Interpolator_Geometry::kMaxCells in the window); the column values gridded, filled and
     // smoothed at 10 cells into "Smooth", and the residual into "Zipper"
     // (both double, added when missing). A table without "Killed" gets it as
     // all live (int32 0) first. False, with nothing written, when no table
     // holds coordinates.
-    static bool zipper_tables(const ZipperEntries& entries, double radius, ZipperGrid& grid);
+    static bool zipper_tables(const ZipperEntries& entries, double radius, ZipperGrid& grid, int64_t maxCells);
 
     // Reloads an own-merge row from disk (switches the zipper off).
     void update_row(int row);
@@ -149,6 +153,8 @@ public:
 
     // The grid of the last zipper computation.
     ZipperGrid m_zipperGrid;
+    // The most cells of a zipper grid.
+    int64_t m_zipperMaxCells;
 
 public Q_SLOTS:
     void select_brellinhome();

@@ -60,13 +60,23 @@ TEST(VelocityGrid_DT, ExtentAndStartVelocity)
 
 TEST(VelocityGrid_DT, HugeExtentIsCappedWithAReport)
 {
-    Reports reports;
-    VelocityGrid_DT g(tableAt({{0, 0}, {1e7, 1e7}}), nullptr, 1, 1, 0);
-    EXPECT_LE(static_cast<int64_t>(g.m_nx) * g.m_ny, VelocityGrid_DT::kMaxCells);
-    EXPECT_GT(g.m_spacing, 1.0);
-    EXPECT_EQ(reports.messages().size(), 1u);
-    int32_t i, j;
-    EXPECT_TRUE(g.cell_of(1e7, 1e7, i, j));
+    // The cap is the grid's, whatever its size: a small one keeps the work
+    // small (the program's kMaxCells takes the same path).
+    const struct {
+        double extent;
+        int64_t maxCells;
+        bool capped;
+    } cases[] = {{1e7, 10000, true}, {1e7, 1, true}, {1e300, 10000, true}, {90, 10000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extent);
+        Reports reports;
+        VelocityGrid_DT g(tableAt({{0, 0}, {c.extent, c.extent}}), nullptr, 1, 1, 0, c.maxCells);
+        EXPECT_LE(static_cast<int64_t>(g.m_nx) * g.m_ny, std::max<int64_t>(c.maxCells, 64));
+        EXPECT_EQ(g.m_spacing > 1.0, c.capped);
+        EXPECT_EQ(reports.messages().size(), c.capped ? 1u : 0u);
+        int32_t i, j;
+        EXPECT_TRUE(g.cell_of(c.extent, c.extent, i, j));
+    }
 }
 
 TEST(VelocityGrid_DT, PairsAreScreened)

@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/interpolators.h"
 #include "data/Shared/line.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
@@ -544,16 +545,36 @@ TEST(GlobalBasemapWidget, MouseMessagesReachALoopbackReceiver)
 
 TEST(GlobalBasemapWidget, ZipperGridSizesAsTheKnownAnswers)
 {
+    // Sizes alone, at the window's cap: 50 km square (with the 2 % margin)
+    // in cells of 2 would give 25502 a side, the sides' limit 17710 a side
+    // (313 million cells); the cell cap holds it to 4944.
+    const struct {
+        double width, height, radius, cell;
+        int32_t nx, ny;
+        bool capped;
+    } sizes[] = {{51000, 51000, 10, 2.0 * std::pow(1.2, 9), 4944, 4944, true},
+                 {510000, 1020, 10, 2.0 * std::pow(1.2, 14), 19863, 41, false},
+                 {10200, 4080, 1000, 200.0, 53, 22, false}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.width);
+        const auto g = GlobalBasemapWidget::zipper_grid(c.width, c.height, c.radius, Interpolator_Geometry::kMaxCells);
+        EXPECT_NEAR(g.cell, c.cell, 1e-9);
+        EXPECT_EQ(g.nx, c.nx);
+        EXPECT_EQ(g.ny, c.ny);
+        EXPECT_EQ(g.capped, c.capped);
+    }
+
     writeMerge(root(), "ZipNarrow", pointTable("Shot", 1, {{500000, 4000000}, {510000, 4004000}}, 1),
                pointTable("Station", 1, {{505000, 4002000}}, 1));
     writeMerge(root(), "ZipWide", pointTable("Shot", 1, {{0, 0}, {500000, 1000}}, 1),
                pointTable("Station", 1, {{250000, 500}}, 1));
-    // 50 km square: cells of 2 would give 25502 a side, the sides' limit
-    // 17710 a side (313 million cells); the cell cap holds it to 4944.
+    // 50 km square at a cap of a million cells (the window's own cap takes the
+    // same path with more work).
     writeMerge(root(), "ZipSquare", pointTable("Shot", 1, {{500000, 4000000}, {550000, 4050000}}, 1),
                pointTable("Station", 1, {{525000, 4025000}}, 1));
     ScriptedAskScope scope;
     Window w;
+    w->m_zipperMaxCells = 1000000;
     struct Case {
         const char* merge;
         const char* radius;
@@ -566,10 +587,10 @@ TEST(GlobalBasemapWidget, ZipperGridSizesAsTheKnownAnswers)
                           Case{"ZipWide", "10", 2.0 * std::pow(1.2, 14), 19863, 41, "10", nullptr},
                           Case{"ZipNarrow", "20000", 2000.0, 7, 4, "10000", nullptr},
                           Case{"ZipNarrow", "abc", 200.0, 53, 26, "1000", nullptr},
-                          Case{"ZipSquare", "10", 2.0 * std::pow(1.2, 9), 4944, 4944, "10",
+                          Case{"ZipSquare", "10", 2.0 * std::pow(1.2, 18), 959, 959, "10",
                                "Compute zipper / The tables span too wide an area for cells of 2 (a fifth of the "
-                               "smooth radius): the grid was coarsened to cells of 10.3196 (4944 x 4944, at most "
-                               "25000000 cells)."}}) {
+                               "smooth radius): the grid was coarsened to cells of 53.2467 (959 x 959, at most "
+                               "1000000 cells)."}}) {
         SCOPED_TRACE(std::string(c.merge) + " " + c.radius);
         scope.ask->said.clear();
         for (auto& r : w->m_rows)
