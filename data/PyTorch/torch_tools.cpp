@@ -12,7 +12,6 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace Tarnwick {
 
@@ -147,16 +146,22 @@ void save_network(torch::nn::Module& network, const std::string& path)
     archive.save_to(path);
 }
 
+int torch_thread_count(const char* ompNumThreads, unsigned share)
+{
+    int64_t count = share;
+    if (ompNumThreads) {
+        bool rangeError = false;
+        const char* end = ompNumThreads;
+        const int64_t n = strtoll_c(ompNumThreads, &end, &rangeError);
+        if (end != ompNumThreads && !rangeError && n > 0) count = n;
+    }
+    return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(count, kMaxTorchThreads)));
+}
+
 void torch_threads_set()
 {
-    unsigned count = std::thread::hardware_concurrency();
-    if (const char* given = std::getenv("OMP_NUM_THREADS")) {
-        bool rangeError = false;
-        const char* end = given;
-        const int64_t n = strtoll_c(given, &end, &rangeError);
-        if (end != given && !rangeError && n > 0) count = static_cast<unsigned>(std::min<int64_t>(n, 1024));
-    }
-    torch::set_num_threads(static_cast<int>(std::max(1u, std::min(count, 1024u))));
+    torch::set_num_threads(torch_thread_count(std::getenv("OMP_NUM_THREADS"),
+                                              machine_share_thread_count(static_cast<unsigned>(kMaxTorchThreads))));
 }
 
 // ---- tensors --------------------------------------------------------------------------------

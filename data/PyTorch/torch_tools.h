@@ -79,8 +79,15 @@ void load_network(torch::nn::Module& network, const std::string& path, const c10
 void save_network(torch::nn::Module& network, const std::string& path);
 // libtorch's intra-operation threads: OMP_NUM_THREADS when it names a
 // positive count (the cluster scripts set it for each task), else the
-// hardware count; at least 1, at most 1024.
+// machine's share (machine_share_thread_count: the hardware threads less the
+// load of the other processes); at least 1, at most kMaxTorchThreads.
+// libtorch's threads wait for each other at every operation, so threads
+// beyond the free processors make a training many times slower.
 void torch_threads_set();
+// The rule of torch_threads_set for the text of OMP_NUM_THREADS (nullptr
+// when unset) and the machine's share.
+int torch_thread_count(const char* ompNumThreads, unsigned share);
+constexpr int kMaxTorchThreads = 1024;
 
 class Torch_Tools {
 public:

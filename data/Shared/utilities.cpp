@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -462,6 +463,24 @@ unsigned worker_thread_count(unsigned cap)
 unsigned worker_thread_count(unsigned cap, unsigned hardware)
 {
     return std::max(1u, std::min(hardware, cap));
+}
+
+unsigned machine_share_thread_count(unsigned cap, unsigned hardware, double load)
+{
+    const unsigned all = worker_thread_count(cap, hardware);
+    if (!std::isfinite(load) || load <= 1.0) return all;
+    const double others = std::floor(load - 1.0 + 0.5);
+    if (others >= static_cast<double>(all)) return 1u;
+    return std::max(1u, all - static_cast<unsigned>(others));
+}
+
+unsigned machine_share_thread_count(unsigned cap)
+{
+    double load = -1.0;
+#if defined(__linux__) || defined(__APPLE__)
+    if (getloadavg(&load, 1) != 1) load = -1.0;
+#endif
+    return machine_share_thread_count(cap, hardware_thread_count(), load);
 }
 
 int64_t physical_memory_mb()

@@ -169,6 +169,15 @@ unsigned hardware_thread_count();
 unsigned worker_thread_count(unsigned cap);
 // The same rule for a given hardware thread count (0 when unknown).
 unsigned worker_thread_count(unsigned cap, unsigned hardware);
+// The threads one piece of work gets as its share of a machine that others
+// use too: the hardware threads less the processes that the one-minute load
+// average counts beyond the caller's own, at least 1 and at most `cap` (the
+// hardware count alone when the load is unknown, below 0 or not finite).
+// Threads beyond the free processors only queue behind the others and keep
+// each other waiting at every step that joins them.
+unsigned machine_share_thread_count(unsigned cap, unsigned hardware, double load);
+// The same with the machine's hardware count and load average.
+unsigned machine_share_thread_count(unsigned cap);
 // Total physical memory in MiB (0 when the operating system cannot tell).
 int64_t physical_memory_mb();
 // The process's resident and virtual size in bytes ("VmRSS" and "VmSize" of

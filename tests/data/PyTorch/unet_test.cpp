@@ -339,24 +339,28 @@ TEST(TorchToolsTest, Array4DLengthsAndCompare)
 }  // namespace Tarnwick::Test
 
 // The thread count of the cluster scripts (OMP_NUM_THREADS) is kept; text
-// that is no positive count leaves the hardware's.
+// that is no positive count leaves the machine's share.
 TEST(TorchToolsTest, ThreadCountFollowsOmpNumThreads)
 {
-    const char* saved = std::getenv("OMP_NUM_THREADS");
-    const std::string before = saved ? saved : "";
-    const int hardware = static_cast<int>(std::max(1u, std::min(std::thread::hardware_concurrency(), 1024u)));
     struct Case {
         const char* value;  // nullptr: unset
+        unsigned share;
         int threads;
     };
-    for (const Case& c : {Case{"3", 3}, Case{"1", 1}, Case{"0", hardware}, Case{"-2", hardware}, Case{"many", hardware},
-                          Case{"99999", 1024}, Case{nullptr, hardware}}) {
-        if (c.value) setenv("OMP_NUM_THREADS", c.value, 1);
-        else unsetenv("OMP_NUM_THREADS");
-        Tarnwick::torch_threads_set();
-        EXPECT_EQ(torch::get_num_threads(), c.threads) << (c.value ? c.value : "unset");
-    }
+    for (const Case& c : {Case{"3", 12, 3}, Case{"1", 12, 1}, Case{"24", 12, 24}, Case{"0", 12, 12},
+                          Case{"-2", 5, 5}, Case{"many", 12, 12}, Case{"99999", 12, 1024}, Case{nullptr, 7, 7},
+                          Case{nullptr, 0, 1}, Case{nullptr, 5000, 1024}})
+        EXPECT_EQ(Tarnwick::torch_thread_count(c.value, c.share), c.threads) << (c.value ? c.value : "unset");
+
+    const char* saved = std::getenv("OMP_NUM_THREADS");
+    const std::string before = saved ? saved : "";
+    setenv("OMP_NUM_THREADS", "3", 1);
+    Tarnwick::torch_threads_set();
+    EXPECT_EQ(torch::get_num_threads(), 3);
+    unsetenv("OMP_NUM_THREADS");
+    Tarnwick::torch_threads_set();
+    EXPECT_GE(torch::get_num_threads(), 1);
+    EXPECT_LE(torch::get_num_threads(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     if (saved) setenv("OMP_NUM_THREADS", before.c_str(), 1);
-    else unsetenv("OMP_NUM_THREADS");
     Tarnwick::torch_threads_set();
 }

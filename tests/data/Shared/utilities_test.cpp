@@ -374,4 +374,18 @@ TEST(Utilities, MachineFigures)
     // A given hardware count: 0 (unknown) gives 1; the cap holds above it.
     for (const auto& [hardware, expected] : {std::pair{0u, 1u}, {4u, 4u}, {16u, 16u}, {64u, 16u}})
         EXPECT_EQ(worker_thread_count(16, hardware), expected) << hardware;
+    // The share beside others: the load beyond the caller's own process
+    // (rounded) is taken off the hardware count; an unknown load leaves it.
+    const struct {
+        unsigned cap, hardware;
+        double load;
+        unsigned share;
+    } shares[] = {{64, 16, 0.0, 16},  {64, 16, 1.0, 16}, {64, 16, 1.4, 16}, {64, 16, 1.6, 15},
+                  {64, 16, 9.0, 8},   {64, 16, 16.0, 1}, {64, 16, 60.0, 1}, {8, 16, 3.0, 6},
+                  {64, 0, 5.0, 1},    {64, 16, -1.0, 16}, {64, 16, std::nan(""), 16},
+                  {64, 16, HUGE_VAL, 16}, {64, 16, 1e300, 1}};
+    for (const auto& c : shares)
+        EXPECT_EQ(machine_share_thread_count(c.cap, c.hardware, c.load), c.share) << c.hardware << " " << c.load;
+    EXPECT_GE(machine_share_thread_count(4), 1u);
+    EXPECT_LE(machine_share_thread_count(4), 4u);
 }

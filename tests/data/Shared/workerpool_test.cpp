@@ -78,18 +78,28 @@ TEST(WorkerPool, OneWorkerRunsOnTheCaller)
 }
 
 // Several threads call the same pool at once, each with calls nested inside
-// its indices: every call gets all its indices, and none waits for ever.
+// its indices: every call gets all its indices, nested calls made on a pooled
+// thread stay on it, and none waits for ever. In each caller's first round
+// the caller's own first index waits until a pooled thread has run one of
+// the call's indices: with the caller busy, the call's other indices are
+// left to the pool, so pooled threads take part however they are scheduled
+// (the wait gives up after a minute, and the test fails instead of hanging).
 TEST(WorkerPool, ConcurrentAndNestedCallers)
 {
     WorkerPool pool(4);
     std::atomic<int> wrong{0};
     std::atomic<int> nestedOnWorkers{0};
+    std::atomic<int> unserved{0};
     std::vector<std::thread> callers;
     for (int c = 0; c < 6; ++c)
         callers.emplace_back([&, c] {
+            const auto self = std::this_thread::get_id();
             for (int round = 0; round < 40; ++round) {
                 const int64_t n = 20 + c + round;
                 std::vector<int64_t> values(static_cast<size_t>(n), 0);
+                std::mutex mutex;
+                std::condition_variable served;
+                bool pooled = false;
                 pool.parallel_for(n, [&](int64_t i) {
                     std::atomic<int64_t> sum{0};
                     const bool worker = WorkerPool::onWorkerThread();
@@ -100,6 +110,15 @@ TEST(WorkerPool, ConcurrentAndNestedCallers)
                     const int64_t inner = sum.load();
                     if (worker) nestedOnWorkers.fetch_add(1);
                     values[static_cast<size_t>(i)] = i * 100 + inner;
+                    if (round != 0) return;
+                    std::unique_lock<std::mutex> lock(mutex);
+                    if (worker) {
+                        pooled = true;
+                        served.notify_all();
+                    } else if (std::this_thread::get_id() == self && i == 0 &&
+                               !served.wait_for(lock, std::chrono::seconds(60), [&] { return pooled; })) {
+                        unserved.fetch_add(1);
+                    }
                 });
                 for (int64_t i = 0; i < n; ++i)
                     if (values[static_cast<size_t>(i)] != i * 100 + 45) wrong.fetch_add(1);
@@ -107,7 +126,8 @@ TEST(WorkerPool, ConcurrentAndNestedCallers)
         });
     for (auto& t : callers) t.join();
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_GT(nestedOnWorkers.load(), 0) << "the pooled threads took part";
+    EXPECT_EQ(unserved.load(), 0) << "a call whose caller was busy got no pooled thread";
+    EXPECT_GT(nestedOnWorkers.load(), 0);
     EXPECT_FALSE(WorkerPool::onWorkerThread());
 }
 

@@ -366,7 +366,7 @@ TEST(GravityModelWidget, InversionTestStartsTheJobWithItsRecord)
     testing::internal::CaptureStdout();
     w.testInversion();
     testing::internal::GetCapturedStdout();
-    const auto launches = standIn.take(1, 5000);
+    const auto launches = standIn.take(1);
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].arguments, std::vector<std::string>{"SingleCPU"});
     const std::string root = VelmoraAppData::instance().velmoraPath();

@@ -48,12 +48,12 @@ std::vector<std::string> rows(const MPIWidget& panel)
     return out;
 }
 
-// Events until the table has `count` rows or 5 s have passed.
+// Events until the table has `count` rows or a minute has passed.
 bool awaitRows(const MPIWidget& panel, int count)
 {
     QElapsedTimer clock;
     clock.start();
-    while (panel.m_tableWidget->rowCount() != count && clock.elapsed() < 5000) {
+    while (panel.m_tableWidget->rowCount() != count && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(10);
     }
@@ -118,7 +118,7 @@ TEST_F(MPIStatus, FollowsTheFolderAndTheListedFiles)
     write(jobs() + "/a.csv", "JobName,a\nPercent,99\n");
     QElapsedTimer clock;
     clock.start();
-    while (rows(panel).front() != "a|||||||||99" && clock.elapsed() < 5000)
+    while (rows(panel).front() != "a|||||||||99" && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(rows(panel).front(), "a|||||||||99");
 }

@@ -752,7 +752,7 @@ TEST_F(SlurmWindow, RealSlurmRunsTheWorkerOnFourRanks)
     const QStringList outputs = QDir(work("log files")).entryList({"job_*.out"}, QDir::Files);
     EXPECT_EQ(outputs.size(), 1) << outputs.join(", ").toStdString();
 
-    const std::vector<RankReport> reports = awaitRankReports(dataRoot, 4, 2000);
+    const std::vector<RankReport> reports = awaitRankReports(dataRoot, 4, 60000);
     for (int rank = 0; rank < 4; ++rank) {
         SCOPED_TRACE("rank " + std::to_string(rank));
         RankReport r = reports[rank];

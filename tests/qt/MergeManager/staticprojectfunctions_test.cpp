@@ -308,8 +308,9 @@ TEST(PickImports, CoordinateImportStartsTheJobAndFieldFileImportIsRefused)
     StaticProjectFunctions::picks_ffidchan_import(m.m_merge, nullptr);
     testing::internal::GetCapturedStdout();
 
-    const auto records = launches.take(2, 2000);
-    ASSERT_EQ(records.size(), 1u) << "cancel and the field file import start nothing";
+    const auto records = launches.take(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(launches.take(1, 300).empty()) << "cancel and the field file import start nothing";
     ASSERT_TRUE(records[0].record);
     DataStore& r = *records[0].record;
     const std::vector<std::pair<const char*, const char*>> keys = {

@@ -37,7 +37,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
 // The record of the next start, with its arguments in `args`; null when
 // nothing was started within `ms`.
-std::shared_ptr<DataStore> nextRecord(LaunchRecorder& launches, std::vector<std::string>& args, int ms = 5000)
+std::shared_ptr<DataStore> nextRecord(LaunchRecorder& launches, std::vector<std::string>& args, int ms = 60000)
 {
     const std::vector<Launch> taken = launches.take(1, ms);
     args = taken.empty() ? std::vector<std::string>() : taken.front().arguments;

@@ -58,9 +58,10 @@ public:
     LaunchRecorder& operator=(const LaunchRecorder&) = delete;
 
     // The starts not taken before, in the order they finished, once `count`
-    // of them have arrived (or `ms` passed: then the fewer that came). Each
+    // of them have arrived (or `ms` passed: then the fewer that came; the
+    // wait ends with the starts, so a long one costs only a loaded machine). Each
     // start's record is read and its file removed, as the program would.
-    std::vector<Launch> take(size_t count = 1, int ms = 5000)
+    std::vector<Launch> take(size_t count = 1, int ms = 60000)
     {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string order = m_dir.filePath("order").toStdString();

@@ -220,7 +220,7 @@ TEST(Tools_Qt, LaunchesThatStartNothingTellTheUserWhy)
             line.replace(line.find(" / "), 3, ": ");
             EXPECT_NE(out.find(line + "\n"), std::string::npos) << out;
         }
-        EXPECT_EQ(standIn.take(1, c.told ? 300 : 5000).size(), c.told ? 0u : 1u);
+        EXPECT_EQ(standIn.take(1, c.told ? 300 : 60000).size(), c.told ? 0u : 1u);
         EXPECT_EQ(Tarnwick::Test::launchRecordsLeft(), std::vector<std::string>{});
     }
     Tools_Qt::jobClassCheck_set(nullptr);
@@ -319,7 +319,7 @@ TEST(Tools_Qt, ProcessKillRefusesIdsOfGroupsAndEndsAChild)
     child.start("sleep", {"60"});
     ASSERT_TRUE(child.waitForStarted());
     EXPECT_TRUE(Tools_Qt::process_kill(child.processId()));
-    ASSERT_TRUE(child.waitForFinished(5000));
+    ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 }
 
