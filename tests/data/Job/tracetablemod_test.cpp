@@ -377,7 +377,9 @@ TEST(TraceTableDelayTimeKill, KillsThePicksFarFromThePrediction)
     }
 }
 
-// Every task runs, never more than the cap at once.
+// Every task runs, never more than the cap at once. With a cap of 3 the
+// tasks wait (a minute at most) until two of them run together, so that
+// they overlap however the threads are scheduled.
 TEST(TraceTableThreads, RunsEveryTaskWithinTheCap)
 {
     for (const int32_t cap : {0, 1, 3}) {
@@ -387,7 +389,9 @@ TEST(TraceTableThreads, RunsEveryTaskWithinTheCap)
             int seen = most.load();
             while (now > seen && !most.compare_exchange_weak(seen, now)) {
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (cap >= 2 && most.load() < 2 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             --running;
             ++done;
         });

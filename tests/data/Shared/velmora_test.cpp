@@ -43,9 +43,16 @@ TEST(Stopwatch, ElapsedTextPicksTheLargestUnit)
 
 TEST(Stopwatch, CountsTruncateAndRestartMeasuresEachInterval)
 {
-    Stopwatch fresh(Stopwatch::now() - 500000);  // half a millisecond ago
-    EXPECT_EQ(fresh.elapsed_millisec(), 0);
-    EXPECT_GE(fresh.elapsed_microsec(), 500);
+    // Half a millisecond ago: whole milliseconds, truncated, lie between
+    // those of the microseconds read before and after (however long the
+    // test is held up between the reads).
+    Stopwatch fresh(Stopwatch::now() - 500000);
+    const int64_t before = fresh.elapsed_microsec();
+    const int64_t ms = fresh.elapsed_millisec();
+    const int64_t after = fresh.elapsed_microsec();
+    EXPECT_GE(before, 500);
+    EXPECT_GE(ms, before / 1000);
+    EXPECT_LE(ms, after / 1000);
 
     Stopwatch sw = startedAgo(5);
     EXPECT_EQ(sw.elapsed_millisec() / 1000, 5);
