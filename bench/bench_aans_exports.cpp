@@ -17,6 +17,7 @@
 //   spacing over the columns up to the receiver (701 x 201 nodes, which
 //   holds every edge node and the cells' insides too); the receiver times of
 //   both are compared with the straight ray before the runs.
+#include "bench/benchsupport.h"
 #include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "bench/segyio_reference.h"
@@ -49,12 +50,6 @@ using namespace Tarnwick;
 
 namespace {
 
-std::string& scratch()
-{
-    static std::string s;
-    return s;
-}
-
 constexpr int32_t kSide = 400;
 constexpr int32_t kSamples = 281;
 
@@ -86,53 +81,28 @@ std::shared_ptr<AANS_Model> exportModel()
     return model;
 }
 
-void quiet(bool on)
-{
-    static int saved = -1;
-    std::fflush(stdout);
-    std::cout.flush();
-    if (on) {
-        saved = dup(1);
-        std::freopen("/dev/null", "w", stdout);
-    } else if (saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
-}
-
-int64_t fileBytes(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    std::fseek(f, 0, SEEK_END);
-    const long n = std::ftell(f);
-    std::fclose(f);
-    return n;
-}
-
 void BM_ExportCovered(benchmark::State& state)
 {
     auto model = exportModel();
-    const std::string path = scratch() + "/covered.sgy";
+    const std::string path = benchScratch() + "/covered.sgy";
     for (auto _ : state) {
-        quiet(true);
+        quietStdoutFd(true);
         model->exportSegy_ModelGrid_Valid(Hdr::Slowness, path, 5800.0, 3000.0, 10.0);
-        quiet(false);
+        quietStdoutFd(false);
     }
-    state.SetBytesProcessed(state.iterations() * fileBytes(path));
+    state.SetBytesProcessed(state.iterations() * benchFileBytes(path));
 }
 
 void BM_ExportFull(benchmark::State& state)
 {
     auto model = exportModel();
-    const std::string path = scratch() + "/full.sgy";
+    const std::string path = benchScratch() + "/full.sgy";
     for (auto _ : state) {
-        quiet(true);
+        quietStdoutFd(true);
         model->exportSegy_ModelGrid(Hdr::Slowness, path, 5800.0, 3000.0, 10.0);
-        quiet(false);
+        quietStdoutFd(false);
     }
-    state.SetBytesProcessed(state.iterations() * fileBytes(path));
+    state.SetBytesProcessed(state.iterations() * benchFileBytes(path));
 }
 
 // segyio writing the covered export's traces: (399 x 399 nodes have a
@@ -143,9 +113,9 @@ void BM_SegyioWrite(benchmark::State& state)
     std::vector<float> samples(kSamples);
     for (int32_t k = 0; k < kSamples; ++k) samples[size_t(k)] = 0.2f + 0.001f * float(k);
     const std::vector<int> fields = {189, 193, 181, 185, 29, 37};
-    const std::string path = scratch() + "/segyio.sgy";
+    const std::string path = benchScratch() + "/segyio.sgy";
     for (auto _ : state) Bench::segyioWriteTraces(path, traces, samples, fields, 30000, 10000);
-    state.SetBytesProcessed(state.iterations() * fileBytes(path));
+    state.SetBytesProcessed(state.iterations() * benchFileBytes(path));
 }
 
 // ---- one-dimensional inversion ----------------------------------------------------------
@@ -219,9 +189,9 @@ void BM_ComputePaths(benchmark::State& state)
     auto s = gradientShooter();
     for (auto _ : state) {
         const int64_t before = s->m_stepCount;
-        quiet(true);
+        quietStdoutFd(true);
         s->compute_paths(0.001);
-        quiet(false);
+        quietStdoutFd(false);
         shooterSteps() = s->m_stepCount - before;
         benchmark::DoNotOptimize(s->m_arrivalTimes);
     }
@@ -235,9 +205,9 @@ void BM_PlainRK4(benchmark::State& state)
     if (shooterSteps() == 0) {
         auto s = gradientShooter();
         const int64_t before = s->m_stepCount;
-        quiet(true);
+        quietStdoutFd(true);
         s->compute_paths(0.001);
-        quiet(false);
+        quietStdoutFd(false);
         shooterSteps() = s->m_stepCount - before;
     }
     const double dt = 0.001;
@@ -347,9 +317,7 @@ BENCHMARK(BM_ScikitFmmCells)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
-    scratch() = dir.path().toStdString();
-    interleaveRepetitions(argc, argv);
+    BenchScratchFolder scratch(argc, argv);
     const std::string once = "/iterations:1/repeats:3/real_time";
     const std::vector<Ratio> ratios = {
         {"covered-only SEG-Y export 400x400x281 vs segyio writing the traces (MB/s ratio = 1 / this)",

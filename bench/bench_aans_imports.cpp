@@ -26,6 +26,7 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/VNS/vnsanalysiswidget.h"
+#include "tests/tools/griddedbinning_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QApplication>
@@ -176,28 +177,6 @@ BENCHMARK(BM_ProfileTablePaint)->Unit(benchmark::kMillisecond)->Iterations(3)->U
 
 // ---- the VNS gridded-trend import ----------------------------------------------------------
 
-void put32(std::vector<uint8_t>& out, int32_t v) { out.insert(out.end(), (uint8_t*)&v, (uint8_t*)&v + 4); }
-void put64(std::vector<uint8_t>& out, int64_t v) { out.insert(out.end(), (uint8_t*)&v, (uint8_t*)&v + 8); }
-void putReal(std::vector<uint8_t>& out, double v) { out.insert(out.end(), (uint8_t*)&v, (uint8_t*)&v + 8); }
-void putRecord(std::vector<uint8_t>& out, const std::string& key, const std::string& value)
-{
-    DataStore record;
-    record.value_set(key, value);
-    auto b = std::make_shared<Buffer>(256);
-    record.serialize(b);
-    out.insert(out.end(), b->data(), b->data() + b->position());
-}
-void putPoints(std::vector<uint8_t>& out, const std::vector<std::pair<double, double>>& points)
-{
-    put32(out, 578227);
-    put32(out, 1000);
-    put64(out, static_cast<int64_t>(points.size()));
-    for (auto [x, y] : points) {
-        putReal(out, x);
-        putReal(out, y);
-    }
-}
-
 struct TrendSetup {
     TrendSetup()
     {
@@ -214,35 +193,12 @@ struct TrendSetup {
                       Hdr::Elevation, false, "");
             if (!m.threeD_saveAll()) std::cerr << "TrendSetup: the VNS model could not be stored" << std::endl;
         }
-        const std::string folder = g_root + "/Merges/Trend/PVO_Gridded/B";
-        QDir().mkpath(QString::fromStdString(folder));
-        std::vector<uint8_t> cell;
-        put32(cell, 6662982);
-        put32(cell, 1000);
-        putRecord(cell, "OffsetBin", "100");
-        Array_Double_2D counts(1, 1);
-        counts.set(0, 0, 1.0);
-        auto b = std::make_shared<Buffer>(256);
-        counts.serialize(b);
-        cell.insert(cell.end(), b->data(), b->data() + b->position());
-        putPoints(cell, {{0, 1500}, {300, 2500}, {1000, 4000}});
-        putPoints(cell, {{1000, 500}, {2000, 800}, {3000, 1000}});
-        std::vector<uint8_t> d;
-        put32(d, 10022982);
-        put32(d, 1000);
-        putRecord(d, "CenterSpacing", "100");
-        put32(d, 5780227);
-        put32(d, 1000);
-        put64(d, 10000);
+        std::vector<std::pair<int32_t, int32_t>> keys;
         for (int32_t i = 0; i < 100; ++i)
-            for (int32_t j = 0; j < 100; ++j) {
-                put32(d, i);
-                put32(d, j);
-                std::ofstream(folder + "/" + std::to_string(i) + "_" + std::to_string(j), std::ios::binary)
-                    .write(reinterpret_cast<const char*>(cell.data()), static_cast<std::streamsize>(cell.size()));
-            }
-        std::ofstream(folder + "/Description.file", std::ios::binary)
-            .write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
+            for (int32_t j = 0; j < 100; ++j) keys.emplace_back(i, j);
+        Test::writeBinning(g_root + "/Merges/Trend/PVO_Gridded/B", "100", keys,
+                           Test::binningCell({{"OffsetBin", "100"}}, {{0, 1500}, {300, 2500}, {1000, 4000}},
+                                             {{1000, 500}, {2000, 800}, {3000, 1000}}));
         panel = std::make_unique<VNSAnalysisWidget>(merge, merge->vns_get("V", false));
     }
     std::shared_ptr<Program_Merge> merge;

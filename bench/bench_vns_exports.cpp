@@ -9,6 +9,7 @@
 //   loop writing the same lines;
 // - TomoVNS::profile_at of 100 samples against a plain loop over the same
 //   4 x n x L weights.
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "bench/segyio_reference.h"
 #include "data/Seismic/partial3d.h"
@@ -37,12 +38,6 @@ using namespace Tarnwick;
 
 namespace {
 
-std::string& scratch()
-{
-    static std::string s;
-    return s;
-}
-
 constexpr int32_t kSide = 200;
 constexpr int32_t kNodes = 20;
 constexpr double kSpacing = 25.0;
@@ -50,21 +45,6 @@ constexpr double kTop = 5000.0;
 constexpr double kBottom = 0.0;
 constexpr double kStep = 10.0;
 constexpr int32_t kSamples = 500;
-
-void quiet(bool on)
-{
-    static int saved = -1;
-    std::fflush(stdout);
-    std::cout.flush();
-    if (on) {
-        saved = dup(1);
-        std::freopen("/dev/null", "w", stdout);
-    } else if (saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-        saved = -1;
-    }
-}
 
 std::shared_ptr<Table> corners(const std::string& name)
 {
@@ -97,9 +77,9 @@ std::shared_ptr<TomoVNS> model()
     grid->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
     auto depths = std::make_shared<Array_Float_1D>(kNodes);
     for (int32_t k = 0; k < kNodes; ++k) depths->m_data[k] = 100.0f * k;
-    quiet(true);
+    quietStdoutFd(true);
     m = std::make_shared<TomoVNS>(false, "", "B", corners("Shot"), corners("Station"), grid, depths, "", false, "");
-    quiet(false);
+    quietStdoutFd(false);
     auto s = m->threeD_Get(Hdr::Slowness);
     for (int32_t i = 0; i < kSide; ++i)
         for (int32_t j = 0; j < kSide; ++j)
@@ -108,26 +88,16 @@ std::shared_ptr<TomoVNS> model()
     return m;
 }
 
-int64_t fileBytes(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    std::fseek(f, 0, SEEK_END);
-    const long n = std::ftell(f);
-    std::fclose(f);
-    return n;
-}
-
 void BM_ExportSegyModelGridValid(benchmark::State& state)
 {
     auto m = model();
-    const std::string path = scratch() + "/valid.sgy";
+    const std::string path = benchScratch() + "/valid.sgy";
     for (auto _ : state) {
-        quiet(true);
+        quietStdoutFd(true);
         m->exportSegy_ModelGrid_Valid(m->grid(), Hdr::Slowness, path, kTop, kBottom, kStep, nullptr);
-        quiet(false);
+        quietStdoutFd(false);
     }
-    state.SetBytesProcessed(state.iterations() * fileBytes(path));
+    state.SetBytesProcessed(state.iterations() * benchFileBytes(path));
 }
 
 void BM_SegyioWrite(benchmark::State& state)
@@ -136,9 +106,9 @@ void BM_SegyioWrite(benchmark::State& state)
     std::vector<float> samples(kSamples);
     for (int32_t k = 0; k < kSamples; ++k) samples[size_t(k)] = 0.2f + 0.001f * float(k);
     const std::vector<int> fields = {189, 193, 181, 185, 29, 37, 53};
-    const std::string path = scratch() + "/segyio.sgy";
+    const std::string path = benchScratch() + "/segyio.sgy";
     for (auto _ : state) Bench::segyioWriteTraces(path, traces, samples, fields, 30000, 10000);
-    state.SetBytesProcessed(state.iterations() * fileBytes(path));
+    state.SetBytesProcessed(state.iterations() * benchFileBytes(path));
 }
 
 // Inlines 1 .. 100 and crosslines 1 .. 100, 50 apart over the model.
@@ -148,9 +118,9 @@ std::shared_ptr<Grid3D> lattice()
     if (g) return g;
     g = std::make_shared<Grid3D>();
     const double far = 99 * 50.0;
-    quiet(true);
+    quietStdoutFd(true);
     g->importCSV(4, {1, 100, 1, 100}, {1, 1, 100, 100}, {0, far, 0, far}, {0, 0, far, far});
-    quiet(false);
+    quietStdoutFd(false);
     return g;
 }
 
@@ -158,13 +128,13 @@ void BM_ExportSegyGrid3D(benchmark::State& state)
 {
     auto m = model();
     auto g = lattice();
-    const std::string path = scratch() + "/grid3d.sgy";
+    const std::string path = benchScratch() + "/grid3d.sgy";
     for (auto _ : state) {
-        quiet(true);
+        quietStdoutFd(true);
         m->exportSegy_Grid3D(g, Hdr::Slowness, path, kTop, kBottom, kStep, nullptr);
-        quiet(false);
+        quietStdoutFd(false);
     }
-    state.SetBytesProcessed(state.iterations() * fileBytes(path));
+    state.SetBytesProcessed(state.iterations() * benchFileBytes(path));
 }
 
 void BM_FullArrayGrid3D(benchmark::State& state)
@@ -172,9 +142,9 @@ void BM_FullArrayGrid3D(benchmark::State& state)
     auto m = model();
     auto g = lattice();
     for (auto _ : state) {
-        quiet(true);
+        quietStdoutFd(true);
         auto v = m->threeD_FullArray_Grid3D(Hdr::Slowness, g, kTop, kStep, kSamples);
-        quiet(false);
+        quietStdoutFd(false);
         benchmark::DoNotOptimize(v);
     }
 }
@@ -182,9 +152,9 @@ void BM_FullArrayGrid3D(benchmark::State& state)
 void BM_ExportAsciiSpace(benchmark::State& state)
 {
     auto m = model();
-    const std::string path = scratch() + "/space.txt";
+    const std::string path = benchScratch() + "/space.txt";
     for (auto _ : state) m->exportAsciiSpace(Hdr::Slowness, path, false);
-    state.SetBytesProcessed(state.iterations() * fileBytes(path));
+    state.SetBytesProcessed(state.iterations() * benchFileBytes(path));
 }
 
 // The same lines from the same columns with fprintf.
@@ -194,7 +164,7 @@ void BM_PlainFprintf(benchmark::State& state)
     const auto s = m->threeD_Get(Hdr::Slowness);
     const auto z = m->threeD_Get(Hdr::NodeZ);
     const auto& g = *m->grid();
-    const std::string path = scratch() + "/plain.txt";
+    const std::string path = benchScratch() + "/plain.txt";
     for (auto _ : state) {
         FILE* f = std::fopen(path.c_str(), "w");
         for (int32_t i = 0; i < kSide; ++i)
@@ -207,7 +177,7 @@ void BM_PlainFprintf(benchmark::State& state)
             }
         std::fclose(f);
     }
-    state.SetBytesProcessed(state.iterations() * fileBytes(path));
+    state.SetBytesProcessed(state.iterations() * benchFileBytes(path));
 }
 
 constexpr int32_t kProfiles = 1000;
@@ -280,9 +250,7 @@ BENCHMARK(BM_PlainWeights)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
-    scratch() = dir.path().toStdString();
-    interleaveRepetitions(argc, argv);
+    BenchScratchFolder scratch(argc, argv);
     const std::string once = "/iterations:1/repeats:3/real_time";
     const std::vector<Ratio> ratios = {
         {"exportSegy_ModelGrid_Valid 200x200x500 vs segyio writing the traces (speed = 1 / this; goal >= 0.5)",

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
 namespace Tarnwick {
 
@@ -126,6 +127,56 @@ struct QuietStdout {
         std::cout.clear();
     }
 };
+
+// The program's scratch folder, set by its main.
+inline std::string& benchScratch()
+{
+    static std::string s;
+    return s;
+}
+
+// The start of a ratio program's main: benchScratch() made (removed when
+// this ends) and the flags' repetitions interleaved.
+class BenchScratchFolder {
+public:
+    BenchScratchFolder(int& argc, char**& argv)
+        : m_dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())))
+    {
+        benchScratch() = m_dir.path().toStdString();
+        interleaveRepetitions(argc, argv);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Standard output sent to /dev/null at the descriptor (C stdio too) from
+// quietStdoutFd(true) to quietStdoutFd(false).
+inline void quietStdoutFd(bool on)
+{
+    static int saved = -1;
+    std::fflush(stdout);
+    std::cout.flush();
+    if (on) {
+        saved = dup(1);
+        std::freopen("/dev/null", "w", stdout);
+    } else if (saved >= 0) {
+        dup2(saved, 1);
+        close(saved);
+        saved = -1;
+    }
+}
+
+// The size of a file in bytes; 0 when it cannot be opened.
+inline int64_t benchFileBytes(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::fseek(f, 0, SEEK_END);
+    const long n = std::ftell(f);
+    std::fclose(f);
+    return n;
+}
 
 // Standard output written into memory and thrown away while it lives (the
 // lines are still formatted, as they are in a run that prints them).

@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -16,8 +19,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -208,6 +213,33 @@ bool Reports::any(const std::string& part) const
 }
 
 bool isChild() { return std::getenv("VELMORA_TEST_CHILD") != nullptr; }
+
+GermanLocaleRun runSelfUnderGermanLocale(const std::string& gtestFilter)
+{
+    GermanLocaleRun run;
+    const QString localedef = QStandardPaths::findExecutable("localedef");
+    if (localedef.isEmpty()) {
+        run.skipped = "no localedef on this machine";
+        return run;
+    }
+    QTemporaryDir locales;
+    QProcess build;
+    build.start(localedef, {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
+    if (!build.waitForFinished(60000) || !QFileInfo::exists(locales.filePath("de_DE.UTF-8"))) {
+        run.skipped = "the German locale could not be built";
+        return run;
+    }
+    run.child = runSelf(gtestFilter, {"LOCPATH=" + locales.path().toStdString(), "LC_NUMERIC=de_DE.UTF-8"});
+    return run;
+}
+
+bool germanNumbersInForce()
+{
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return false;
+    char probe[32];
+    std::snprintf(probe, sizeof probe, "%f", 1.5);
+    return std::strcmp(probe, "1,500000") == 0;
+}
 
 bool threadStartsFail()
 {

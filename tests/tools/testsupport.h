@@ -54,6 +54,19 @@ ChildResult runSelf(const std::string& gtestFilter, const std::vector<std::strin
                     int timeoutMs = 120000);
 bool isChild();
 
+// Runs this test program again as a child (as runSelf does) under a German
+// LC_NUMERIC ("de_DE.UTF-8", decimal commas) that localedef builds for it in
+// a folder of its own. `skipped` says why the child did not run when this
+// machine cannot build the locale; empty otherwise.
+struct GermanLocaleRun {
+    std::string skipped;
+    ChildResult child;
+};
+GermanLocaleRun runSelfUnderGermanLocale(const std::string& gtestFilter);
+// In such a child: switches the C library's numbers to the German locale;
+// true once "%f" writes 1.5 as "1,500000".
+bool germanNumbersInForce();
+
 // A start line for child processes of a test that must act at the same
 // time, however long each takes to start on a loaded machine: each child
 // calls `startLine_arrive`, which notes it in `folder` and waits there for

@@ -203,26 +203,16 @@ TEST(AansModel, LayerNamesInTheCLocale)
 // child with localedef).
 TEST(AansModel, LayerNamesUnderAGermanLocale)
 {
-    const QString localedef = QStandardPaths::findExecutable("localedef");
-    if (localedef.isEmpty()) GTEST_SKIP() << "no localedef on this machine";
-    QTemporaryDir locales;
-    QProcess build;
-    build.start(localedef, {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
-    if (!build.waitForFinished(60000) || !QFileInfo::exists(locales.filePath("de_DE.UTF-8")))
-        GTEST_SKIP() << "the German locale could not be built";
-    const auto child = Tarnwick::Test::runSelf("AansModelChild.LayerNamesUnderAGermanLocale",
-                                               {"LOCPATH=" + locales.path().toStdString(), "LC_NUMERIC=de_DE.UTF-8"});
-    EXPECT_EQ(child.exitCode, 0) << child.output;
-    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    const auto run = Tarnwick::Test::runSelfUnderGermanLocale("AansModelChild.LayerNamesUnderAGermanLocale");
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    EXPECT_EQ(run.child.exitCode, 0) << run.child.output;
+    EXPECT_NE(run.child.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.child.output;
 }
 
 TEST(AansModelChild, LayerNamesUnderAGermanLocale)
 {
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by another test";
-    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", 1.5);
-    ASSERT_STREQ(text, "1,500000");  // the locale is in force
+    ASSERT_TRUE(Tarnwick::Test::germanNumbersInForce());  // the locale is in force
     AansFolder f({{"m_nodeCountZ", "3"}, {"m_maximumZ", "100"}, {"m_nodeSpacingZ", "10"}});
     auto model = f.open();
     EXPECT_EQ(model->layer_names(), (std::vector<std::string>{"100.000000", "90.000000", "80.000000"}));

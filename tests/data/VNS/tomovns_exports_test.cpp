@@ -561,26 +561,16 @@ TEST(TomoVnsExports, ValidSamplesFollowTheColumnRuleAtAndBetweenNodes)
 // LC_NUMERIC, in a child process that switches the C library's locale.
 TEST(TomoVnsAscii, NumbersStayInTheCLocaleUnderAGermanLocale)
 {
-    const QString localedef = QStandardPaths::findExecutable("localedef");
-    if (localedef.isEmpty()) GTEST_SKIP() << "no localedef on this machine";
-    QTemporaryDir locales;
-    QProcess build;
-    build.start(localedef, {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
-    if (!build.waitForFinished(60000) || !QFileInfo::exists(locales.filePath("de_DE.UTF-8")))
-        GTEST_SKIP() << "the German locale could not be built";
-    const auto child = Tarnwick::Test::runSelf("TomoVnsAsciiChild.NumbersUnderAGermanLocale",
-                                               {"LOCPATH=" + locales.path().toStdString(), "LC_NUMERIC=de_DE.UTF-8"});
-    EXPECT_EQ(child.exitCode, 0) << child.output;
-    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    const auto run = Tarnwick::Test::runSelfUnderGermanLocale("TomoVnsAsciiChild.NumbersUnderAGermanLocale");
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    EXPECT_EQ(run.child.exitCode, 0) << run.child.output;
+    EXPECT_NE(run.child.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.child.output;
 }
 
 TEST(TomoVnsAsciiChild, NumbersUnderAGermanLocale)
 {
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by another test";
-    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
-    char probe[32];
-    std::snprintf(probe, sizeof probe, "%f", 1.5);
-    ASSERT_STREQ(probe, "1,500000");
+    ASSERT_TRUE(Tarnwick::Test::germanNumbersInForce());  // the locale is in force
     auto model = smallModel();
     QTemporaryDir dir;
     const std::string half = dir.filePath("half.txt").toStdString();

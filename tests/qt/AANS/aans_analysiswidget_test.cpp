@@ -44,8 +44,6 @@ using namespace Tarnwick::Test;
 
 namespace {
 
-using Keys = std::map<std::string, std::string>;
-
 struct Panel {
     MergeFixture f;
     std::shared_ptr<AANS_Model> model = f.m_merge->aans_get("M1", false);
@@ -54,14 +52,6 @@ struct Panel {
 
 std::string root() { return VelmoraAppData::instance().velmoraPath(); }
 std::string mpiFile() { return root() + "/dovrik_mpi.data"; }
-
-QRadioButton* radio(QWidget* w, const QString& text)
-{
-    for (QRadioButton* r : w->findChildren<QRadioButton*>())
-        if (r->text() == text) return r;
-    ADD_FAILURE() << "no radio " << text.toStdString();
-    return nullptr;
-}
 
 QCheckBox* check(QWidget* w, const QString& text)
 {
@@ -76,25 +66,11 @@ QCheckBox* check(QWidget* w, const QString& text)
 void runWizard(AANS_AnalysisWidget& w, const std::function<void(QWizard*)>& fill, bool finish = true)
 {
     bool ran = false;
-    QTimer::singleShot(0, [&] {
-        auto* wizard = qobject_cast<QWizard*>(QApplication::activeModalWidget());
-        ASSERT_NE(wizard, nullptr);
-        ran = true;
-        fill(wizard);
-        if (!finish || !nextToFinish(wizard)) wizard->reject();
-    });
+    onNextWizard(fill, finish, &ran);
     testing::internal::CaptureStdout();
     w.menu_Analysis_Default();
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ran);
-}
-
-Keys keysOf(const std::shared_ptr<DataStore>& record)
-{
-    Keys keys;
-    if (!record) return keys;
-    for (const std::string& k : record->value_keys()) keys[k] = record->value_get(k, "");
-    return keys;
 }
 
 void chooseMpi(QWizard* wizard) { radio(wizard, "Distributed via MPI - standard approach")->setChecked(true); }
@@ -201,7 +177,7 @@ TEST(AANSUpdateWizard, DefaultsThenCpuLaunchWithTheWholeRecord)
     Panel p;
     LaunchRecorder launches;
     VelmoraFileSystem::instance().file_remove(mpiFile());
-    Keys opened;
+    RecordKeys opened;
     runWizard(*p.w, [&](QWizard* wizard) {
         EXPECT_EQ(wizard->windowTitle(), "Batch job: Launch model update");
         EXPECT_EQ(wizard->pageIds().size(), 9);
@@ -223,7 +199,7 @@ TEST(AANSUpdateWizard, DefaultsThenCpuLaunchWithTheWholeRecord)
         EXPECT_FALSE(radio(wizard, "After each iteration extrapolate outside the polygon")->isEnabled());
         EXPECT_FALSE(check(wizard, "Apply constraining blending function")->isEnabled());
     });
-    const Keys defaults = {{"leName", "M1_update"},       {"leMinOff", "200"},          {"leMaxOff", "10000"},
+    const RecordKeys defaults = {{"leName", "M1_update"},       {"leMinOff", "200"},          {"leMaxOff", "10000"},
                            {"leDecimation", "2"},         {"lePickShift", "0"},         {"leIterations", "15"},
                            {"le_shallow_max_offset", "2000"}, {"chkShallowModel", "0"},  {"chkInnerZoom", "0"},
                            {"chkExperiment", "1"},        {"chkExcludeOffset", "0"},    {"leExcludeMinOff", "4000"},
@@ -240,9 +216,9 @@ TEST(AANSUpdateWizard, DefaultsThenCpuLaunchWithTheWholeRecord)
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].arguments, std::vector<std::string>{"SingleCPU"});
     EXPECT_NE(started[0].recordName, "execution.data");
-    const Keys job = keysOf(started[0].record);
+    const RecordKeys job = keysOf(started[0].record);
     EXPECT_EQ(job.size(), 45u);  // the 43 of the set-up, "ClassName" and "User"
-    const Keys expected = {{"JustComputeError", "0"}, {"TestHTI", "0"}, {"leName", "M1_update"},
+    const RecordKeys expected = {{"JustComputeError", "0"}, {"TestHTI", "0"}, {"leName", "M1_update"},
                            {"Pick_Name", ""},         {"chkEdgeStabilization", "0"}, {"radWeightDepthSq", "1"},
                            {"radWeightDepth", "0"},   {"radWeightVelSq", "0"},   {"rad_outside_polygon", "0"},
                            {"ForceIncrease", "1"},    {"chkInnerZoom", "0"},     {"Merge_Name", "M"},
@@ -292,7 +268,7 @@ TEST(AANSUpdateWizard, MpiChoicesWriteOnlyTheWorkerFile)
     VelmoraFileSystem::instance().file_remove(mpiFile());
     runWizard(*p.w, chooseMpi);
     EXPECT_TRUE(launches.none());
-    const Keys job = keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile()));
+    const RecordKeys job = keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile()));
     EXPECT_EQ(job.size(), 46u);
     EXPECT_EQ(job.at("TomoType"), "AANS");
     EXPECT_EQ(job.at("ProcessMPI"), "ProcessMPI_AANS");
@@ -327,7 +303,7 @@ TEST(AANSUpdateWizard, ControlsMapOntoTheJobKeys)
     struct Case {
         const char* what;
         std::function<void(QWizard*)> set;
-        Keys keys;
+        RecordKeys keys;
     };
     const std::vector<Case> cases = {
         {"inner zoom needs force increase",
@@ -364,7 +340,7 @@ TEST(AANSUpdateWizard, ControlsMapOntoTheJobKeys)
             c.set(w);
             chooseMpi(w);
         });
-        const Keys job = keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile()));
+        const RecordKeys job = keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile()));
         for (const auto& [k, v] : c.keys) EXPECT_EQ(job.count(k) ? job.at(k) : "<none>", v) << k;
     }
     // What was accepted opens the next wizard; the unbound boxes open unticked.
@@ -407,7 +383,7 @@ TEST(AANSUpdateWizard, CancelOrRefusedNameChangesNothing)
 TEST(AANSUpdateWizard, RefusedNameKeepsEverythingTyped)
 {
     const std::string refusal = "New model name / Names may not contain / \\ : or control characters";
-    const Keys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
+    const RecordKeys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
     const std::string tooLong = "New model name / Names may be at most 200 bytes long (this one has 300)";
     const std::string longName(300, 'm');
     for (const RefusedModelName& c : {RefusedModelName{"", false, refusal}, RefusedModelName{".", false, refusal},
@@ -415,7 +391,7 @@ TEST(AANSUpdateWizard, RefusedNameKeepsEverythingTyped)
                                       RefusedModelName{"a/b", true, refusal},
                                       RefusedModelName{longName.c_str(), false, tooLong}}) {
         Panel p;
-        const Keys job = runWithRefusedModelName([&] { p.w->menu_Analysis_Default(); }, c, "M1_fixed", typed);
+        const RecordKeys job = runWithRefusedModelName([&] { p.w->menu_Analysis_Default(); }, c, "M1_fixed", typed);
         EXPECT_EQ(job.count("leName") ? job.at("leName") : "<none>", "M1_fixed") << c.name;
         for (const auto& [key, text] : typed) EXPECT_EQ(job.count(key) ? job.at(key) : "<none>", text) << key;
     }
@@ -429,6 +405,6 @@ TEST(AANSUpdateWizard, SyntheticPicksStartWithFourKeys)
     const std::vector<Launch> started = launches.take();
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(keysOf(started[0].record),
-              (Keys{{"Merge_Name", "M"}, {"VelmoraPath", p.f.m_root}, {"ModelName_AANS", "M1"},
+              (RecordKeys{{"Merge_Name", "M"}, {"VelmoraPath", p.f.m_root}, {"ModelName_AANS", "M1"},
                     {"ClassName", "AANS_Job_SyntheticPick"}, {"User", qEnvironmentVariable("USER").toStdString()}}));
 }

@@ -14,6 +14,8 @@
 #include "qt/Shared/tools_qt.h"
 #include "tests/data/Job/TomoAANS/aans_survey.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
+#include "tests/qt/Shared/job_end_testing.h"
+#include "tests/qt/Shared/wizard_testing.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -31,29 +33,6 @@ using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
-
-// The summary and details lines of the first AANS job that ended since
-// `since` (ms since the epoch): the launcher fills its summary in
-// "JobFiles" when the job has ended. Empty while none has.
-std::vector<std::string> endedJob(const std::string& root, qint64 since)
-{
-    QDirIterator it(QString::fromStdString(root + "/JobFiles"), {"AANS_Job_CPU_*.txt"}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (it.fileInfo().lastModified().toMSecsSinceEpoch() < since) continue;
-        std::vector<std::string> lines, details;
-        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        fs.text_read(path.toStdString(), lines, false);
-        if (lines.empty()) continue;  // taken at the start, written at the end
-        QDirIterator d(QString::fromStdString(root + "/JobDetails"), {it.fileName()}, QDir::Files,
-                       QDirIterator::Subdirectories);
-        if (d.hasNext()) fs.text_read(d.next().toStdString(), details, false);
-        lines.insert(lines.end(), details.begin(), details.end());
-        return lines;
-    }
-    return {};
-}
 
 bool says(const std::vector<std::string>& lines, const std::string& text)
 {
@@ -102,32 +81,16 @@ TEST(AANSEndToEnd, NewModelProfileAndUpdateJob)
         EXPECT_LE(v, 2001.01);
     }
 
-    const qint64 since = QDateTime::currentMSecsSinceEpoch() - 2000;
-    QTimer::singleShot(0, [] {
-        auto* wizard = qobject_cast<QWizard*>(QApplication::activeModalWidget());
-        ASSERT_NE(wizard, nullptr);
+    onNextWizard([](QWizard* wizard) {
         wizard->findChild<QLineEdit*>("leIterations")->setText("1");
         wizard->findChild<QLineEdit*>("leMaxThreads")->setText("4");
         // Every pick from 100 m on takes part, so each gets its prediction.
         wizard->findChild<QLineEdit*>("leMinOff")->setText("50");
         wizard->findChild<QLineEdit*>("leDecimation")->setText("1");
-        while (wizard->currentId() != wizard->pageIds().back()) wizard->next();
-        wizard->accept();
     });
-    Tools_Qt::launchProgram_set(QStringLiteral(VELMORA_EXECUTABLE));
-    testing::internal::CaptureStdout();
-    window.m_analysis->menu_Analysis_Default();
-    Tools_Qt::launchProgram_set(QString());
-    const std::string folder = merge->path_aans("uniform_update");
-    std::vector<std::string> ended;
-    const bool done = waitUntil(
-        [&] {
-            QThread::msleep(200);
-            ended = endedJob(root, since);
-            return !ended.empty();
-        },
-        std::getenv("VELMORA_E2E_WAIT_MS") ? std::atoi(std::getenv("VELMORA_E2E_WAIT_MS")) : 240000);
-    out = testing::internal::GetCapturedStdout();
+    const std::vector<std::string> ended = runUntilJobEnded([&] { window.m_analysis->menu_Analysis_Default(); }, root,
+                                                            "AANS_Job_CPU_*.txt", true, out);
+    const bool done = !ended.empty();
     if (!done) {
         std::string listing;
         QDirIterator all(QString::fromStdString(root), QDir::Files, QDirIterator::Subdirectories);

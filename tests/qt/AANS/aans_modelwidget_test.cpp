@@ -47,11 +47,7 @@ namespace {
 
 std::unique_ptr<AANS_ModelWidget> open(MergeFixture& f, const std::string& name, std::string* out = nullptr)
 {
-    testing::internal::CaptureStdout();
-    auto w = std::make_unique<AANS_ModelWidget>(f.m_merge, name);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    if (out) *out = printed;
-    return w;
+    return openWindow<AANS_ModelWidget>(f, name, out);
 }
 
 template <typename T>
@@ -68,16 +64,6 @@ std::vector<std::shared_ptr<PRWrapper>>& overlays(AANS_ModelWidget& w)
     return w.m_plot->m_plot->m_image->m_overlayList;
 }
 
-// A look at the window when VELMORA_SCREENSHOT_DIR names a folder.
-void screenshot(QWidget& w, const char* name)
-{
-    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
-    if (!dir || !*dir) return;
-    w.resize(1500, 800);
-    w.show();
-    QApplication::processEvents();
-    w.grab().save(QString(dir) + "/" + name + ".png");
-}
 
 std::vector<std::string> rowTexts(QWidget* row)
 {
@@ -113,7 +99,7 @@ TEST(AANSModelWidget, OpensWithItsRowTabsAndProfileCollection)
         EXPECT_EQ(c->m_cmbModelType->currentIndex(), 2);
         EXPECT_EQ(c->m_listModel->currentText(), "M1");
     }
-    screenshot(*w, "aans_modelwidget");
+    screenshot(*w, "aans_modelwidget", 1500, 800);
 }
 
 TEST(AANSModelWidget, MissingModelIsSaidAndBuildsNothing)

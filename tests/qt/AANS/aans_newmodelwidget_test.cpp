@@ -227,9 +227,5 @@ TEST(AANSNewModel, RefusalsSayWhyAndMakeNoFolder)
 TEST(AANSNewModel, ReadableOnLargeAndSmallScreens)
 {
     MergeFixture f;
-    auto w = form(f);
-    testing::internal::CaptureStdout();
-    const std::vector<std::string> unreadable = unreadableOnBothScreens(*w);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(unreadable, std::vector<std::string>());
+    expectReadableOnBothScreens(*form(f));
 }

@@ -102,4 +102,16 @@ public:
     std::shared_ptr<Program_Merge> m_merge;
 };
 
+// A model window (AANS_ModelWidget, VNSMapWidget) on model `name` of the
+// fixture's merge; what it prints while opening goes to `out` when given.
+template <class Window>
+std::unique_ptr<Window> openWindow(MergeFixture& f, const std::string& name, std::string* out = nullptr)
+{
+    testing::internal::CaptureStdout();
+    auto w = std::make_unique<Window>(f.m_merge, name);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (out) *out = printed;
+    return w;
+}
+
 }  // namespace Tarnwick::Test

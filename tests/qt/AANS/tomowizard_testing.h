@@ -1,7 +1,8 @@
 #pragma once
 
-// The tomography update wizards and new-model forms (AANS and VNS) given a
-// refused "New model name": they must say why and keep everything typed.
+// The tomography update wizards and new-model forms (AANS and VNS): what
+// they hand the job, and a refused "New model name", which they must say
+// and keep everything typed.
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
@@ -9,6 +10,7 @@
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/qt/Shared/wizard_testing.h"
 
 #include <QLineEdit>
@@ -24,6 +26,25 @@
 #include <vector>
 
 namespace Tarnwick::Test {
+
+// The texts of a record by key; empty without a record.
+using RecordKeys = std::map<std::string, std::string>;
+inline RecordKeys keysOf(const std::shared_ptr<DataStore>& record)
+{
+    RecordKeys keys;
+    if (!record) return keys;
+    for (const std::string& k : record->value_keys()) keys[k] = record->value_get(k, "");
+    return keys;
+}
+
+// The radio button of `w` showing `text`; a failure and null when it has none.
+inline QRadioButton* radio(QWidget* w, const QString& text)
+{
+    for (QRadioButton* r : w->findChildren<QRadioButton*>())
+        if (r->text() == text) return r;
+    ADD_FAILURE() << "no radio " << text.toStdString();
+    return nullptr;
+}
 
 // One run: `name` is typed on the options page (with `atFinish` only once
 // the last page is reached, so that Finish meets it).
@@ -48,12 +69,7 @@ inline std::map<std::string, std::string> runWithRefusedModelName(const std::fun
     const std::string mpiFile = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
     VelmoraFileSystem::instance().file_remove(mpiFile);
     auto edit = [](QWizard* w, const std::string& key) { return w->findChild<QLineEdit*>(QString::fromStdString(key)); };
-    auto mpi = [](QWizard* w) -> QRadioButton* {
-        for (QRadioButton* r : w->findChildren<QRadioButton*>())
-            if (r->text() == "Distributed via MPI - standard approach") return r;
-        ADD_FAILURE() << "no MPI choice";
-        return nullptr;
-    };
+    auto mpi = [](QWizard* w) { return radio(w, "Distributed via MPI - standard approach"); };
     auto keptAndSaid = [&](QWizard* w) {
         EXPECT_EQ(w->currentPage()->title(), "Options");
         for (const auto& [key, text] : typed) EXPECT_EQ(edit(w, key)->text().toStdString(), text) << key;
@@ -82,10 +98,7 @@ inline std::map<std::string, std::string> runWithRefusedModelName(const std::fun
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(wizards.m_opened, c.atFinish ? 2 : 1);
     EXPECT_TRUE(launches.none());
-    std::map<std::string, std::string> job;
-    if (auto record = VelmoraFileSystem::instance().dataStore_read(mpiFile))
-        for (const std::string& k : record->value_keys()) job[k] = record->value_get(k, "");
-    return job;
+    return keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile));
 }
 
 // `form` shown in an option dialog: OK is refused, saying `said` alone, and
@@ -101,6 +114,16 @@ void expectNewModelFormRefusedOnOk(std::unique_ptr<Form> form, ScriptedAsk& ask,
     EXPECT_FALSE(dialog.m_accepted);
     EXPECT_EQ(name->text(), typed);
     EXPECT_EQ(ask.boxes(), std::vector<std::string>{said});
+}
+
+// A new-model form reads on every tab on a large and on a small screen
+// (what it prints meanwhile is not shown).
+inline void expectReadableOnBothScreens(QWidget& form)
+{
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> unreadable = unreadableOnBothScreens(form);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unreadable, std::vector<std::string>());
 }
 
 }  // namespace Tarnwick::Test

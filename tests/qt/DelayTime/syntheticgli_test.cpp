@@ -181,17 +181,10 @@ TEST(SyntheticGLI, DialogDefaultsCancelAndUnreadableFields)
 // the child with localedef).
 TEST(SyntheticGLI, NumbersStayInTheCLocale)
 {
-    const QString localedef = QStandardPaths::findExecutable("localedef");
-    if (localedef.isEmpty()) GTEST_SKIP() << "no localedef on this machine";
-    QTemporaryDir locales;
-    QProcess build;
-    build.start(localedef, {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
-    if (!build.waitForFinished(60000) || !QFileInfo::exists(locales.filePath("de_DE.UTF-8")))
-        GTEST_SKIP() << "the German locale could not be built";
-    const auto child = runSelf("SyntheticGLIChild.NumbersStayInTheCLocale",
-                               {"LOCPATH=" + locales.path().toStdString(), "LC_NUMERIC=de_DE.UTF-8"});
-    EXPECT_EQ(child.exitCode, 0) << child.output;
-    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    const auto run = Tarnwick::Test::runSelfUnderGermanLocale("SyntheticGLIChild.NumbersStayInTheCLocale");
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    EXPECT_EQ(run.child.exitCode, 0) << run.child.output;
+    EXPECT_NE(run.child.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.child.output;
 }
 
 TEST(SyntheticGLIChild, NumbersStayInTheCLocale)

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWizard>
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <utility>
@@ -28,6 +30,21 @@ inline bool nextToFinish(QWizard* wizard)
     }
     wizard->accept();
     return true;
+}
+
+// The wizard that opens next (from a modal loop started after this call)
+// gets `fill`, then Next up to Finish; it is cancelled instead when `finish`
+// is false or a page does not let it go on. `ran`, when given, is set once
+// `fill` has had the wizard.
+inline void onNextWizard(const std::function<void(QWizard*)>& fill, bool finish = true, bool* ran = nullptr)
+{
+    QTimer::singleShot(0, [fill, finish, ran] {
+        auto* wizard = qobject_cast<QWizard*>(QApplication::activeModalWidget());
+        ASSERT_NE(wizard, nullptr);
+        if (ran) *ran = true;
+        fill(wizard);
+        if (!finish || !nextToFinish(wizard)) wizard->reject();
+    });
 }
 
 // Each opening of a wizard gets the next step; with no step left the wizard

@@ -11,6 +11,7 @@
 #include "tests/qt/AANS/import_testing.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/griddedbinning_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
@@ -240,77 +241,14 @@ TEST(VNSImports, OtherModelsLaterRowWins)
 
 namespace {
 
-void put32(std::vector<uint8_t>& out, int32_t v)
-{
-    const auto* b = reinterpret_cast<const uint8_t*>(&v);
-    out.insert(out.end(), b, b + 4);
-}
-void put64(std::vector<uint8_t>& out, int64_t v)
-{
-    const auto* b = reinterpret_cast<const uint8_t*>(&v);
-    out.insert(out.end(), b, b + 8);
-}
-void putReal(std::vector<uint8_t>& out, double v)
-{
-    const auto* b = reinterpret_cast<const uint8_t*>(&v);
-    out.insert(out.end(), b, b + 8);
-}
-void putRecord(std::vector<uint8_t>& out, const std::vector<std::pair<std::string, std::string>>& keys)
-{
-    DataStore record;
-    for (const auto& [k, v] : keys) record.value_set(k, v);
-    auto b = std::make_shared<Buffer>(256);
-    record.serialize(b);
-    out.insert(out.end(), b->data(), b->data() + b->position());
-}
-void putPoints(std::vector<uint8_t>& out, const std::vector<std::pair<double, double>>& points)
-{
-    put32(out, 578227);
-    put32(out, 1000);
-    put64(out, static_cast<int64_t>(points.size()));
-    for (auto [x, y] : points) {
-        putReal(out, x);
-        putReal(out, y);
-    }
-}
-void saveBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
 // A binning of centre spacing 100 whose cells all hold the profile 1500 m/s
 // at depth 0, 2000 at 100 and 2500 at 200; cell (20, 20) lies off the grid.
 void writeBinning(const std::string& folder)
 {
-    QDir().mkpath(QString::fromStdString(folder));
-    const std::vector<std::pair<int32_t, int32_t>> keys = {{0, 0}, {1, 1}, {2, 2}, {3, 1}, {20, 20}};
-    for (auto [i, j] : keys) {
-        std::vector<uint8_t> cell;
-        put32(cell, 6662982);
-        put32(cell, 1000);
-        putRecord(cell, {{"OffsetBin", "100"}, {"TimeBin", "10"}});
-        Array_Double_2D counts(1, 1);
-        counts.set(0, 0, 1.0);
-        auto b = std::make_shared<Buffer>(256);
-        counts.serialize(b);
-        cell.insert(cell.end(), b->data(), b->data() + b->position());
-        putPoints(cell, {{0, 1500}, {100, 2000}, {200, 2500}});
-        putPoints(cell, {{1000, 500}, {2000, 800}, {3000, 1000}});
-        saveBytes(folder + "/" + std::to_string(i) + "_" + std::to_string(j), cell);
-    }
-    std::vector<uint8_t> d;
-    put32(d, 10022982);
-    put32(d, 1000);
-    putRecord(d, {{"CenterSpacing", "100"}});
-    put32(d, 5780227);
-    put32(d, 1000);
-    put64(d, static_cast<int64_t>(keys.size()));
-    for (auto [i, j] : keys) {
-        put32(d, i);
-        put32(d, j);
-    }
-    saveBytes(folder + "/Description.file", d);
+    Tarnwick::Test::writeBinning(folder, "100", {{0, 0}, {1, 1}, {2, 2}, {3, 1}, {20, 20}},
+                                 binningCell({{"OffsetBin", "100"}, {"TimeBin", "10"}},
+                                             {{0, 1500}, {100, 2000}, {200, 2500}},
+                                             {{1000, 500}, {2000, 800}, {3000, 1000}}));
 }
 
 }  // namespace

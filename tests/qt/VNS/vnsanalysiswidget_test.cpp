@@ -36,8 +36,6 @@ using namespace Tarnwick::Test;
 
 namespace {
 
-using Keys = std::map<std::string, std::string>;
-
 struct Panel {
     MergeFixture f;
     std::shared_ptr<TomoVNS> model = f.m_merge->vns_get("V1", false);
@@ -45,34 +43,6 @@ struct Panel {
 };
 
 std::string mpiFile() { return VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data"; }
-
-Keys keysOf(const std::shared_ptr<DataStore>& record)
-{
-    Keys keys;
-    if (!record) return keys;
-    for (const std::string& k : record->value_keys()) keys[k] = record->value_get(k, "");
-    return keys;
-}
-
-QRadioButton* radio(QWidget* w, const QString& text)
-{
-    for (QRadioButton* r : w->findChildren<QRadioButton*>())
-        if (r->text() == text) return r;
-    ADD_FAILURE() << "no radio " << text.toStdString();
-    return nullptr;
-}
-
-// Runs the next wizard: `fill` sees it, then it is finished (or cancelled,
-// also when a page does not let it go on).
-void onWizard(const std::function<void(QWizard*)>& fill, bool finish = true)
-{
-    QTimer::singleShot(0, [fill, finish] {
-        auto* wizard = qobject_cast<QWizard*>(QApplication::activeModalWidget());
-        ASSERT_NE(wizard, nullptr);
-        fill(wizard);
-        if (!finish || !nextToFinish(wizard)) wizard->reject();
-    });
-}
 
 std::vector<std::string> titles(QWizard* wizard)
 {
@@ -132,7 +102,7 @@ TEST(VNSUpdateWizard, CpuRecordHoldsTheKeysOfTheSetUp)
     std::vector<std::string> pages;
     std::string windowTitle;
     std::string threads;
-    onWizard([&](QWizard* w) {
+    onNextWizard([&](QWizard* w) {
         pages = titles(w);
         windowTitle = w->windowTitle().toStdString();
         threads = w->findChild<QLineEdit*>("leMaxThreads")->text().toStdString();
@@ -153,11 +123,11 @@ TEST(VNSUpdateWizard, CpuRecordHoldsTheKeysOfTheSetUp)
     const std::vector<Launch> run = launches.take();
     ASSERT_EQ(run.size(), 1u);
     ASSERT_TRUE(run[0].record);
-    const Keys job = keysOf(run[0].record);
+    const RecordKeys job = keysOf(run[0].record);
     // The 60 values of the set-up's table without the two Gauss-Seidel rows,
     // then "ClassName" and "User".
     EXPECT_EQ(job.size(), 62u);
-    const Keys expected = {{"joint_inversion", "0"}, {"is_cardovane", "0"},           {"ClassName", "TomoVNSJob_CPU"},
+    const RecordKeys expected = {{"joint_inversion", "0"}, {"is_cardovane", "0"},           {"ClassName", "TomoVNSJob_CPU"},
                            {"leName", "V1_update"}, {"comboIncreaseLayer", "1"},       {"combo_taper_top", "0"},
                            {"combo_taper_bottom", "5"}, {"chk_taper_mitigation", "0"}, {"leSmoothRadTop", "0"},
                            {"leSmoothRadBottom", "2"}, {"radCompEikonal3D", "0"},     {"UseBlendFunction", "0"},
@@ -176,7 +146,7 @@ TEST(VNSUpdateWizard, SiblingProjectGaussSeidelAndMpiVariants)
     auto extra = std::make_shared<DataStore>();
     extra->value_set("Project", "P");
     std::vector<std::string> pages;
-    onWizard([&](QWizard* w) {
+    onNextWizard([&](QWizard* w) {
         pages = titles(w);
         EXPECT_EQ(w->findChild<QLineEdit*>("leName"), nullptr);
         radio(w, "Distributed via MPI - standard approach")->setChecked(true);
@@ -189,7 +159,7 @@ TEST(VNSUpdateWizard, SiblingProjectGaussSeidelAndMpiVariants)
     EXPECT_EQ(std::count(pages.begin(), pages.end(), "Inversion constraint"), 0);
     auto saved = VelmoraFileSystem::instance().dataStore_read(mpiFile());
     ASSERT_TRUE(saved);
-    const Keys job = keysOf(saved);
+    const RecordKeys job = keysOf(saved);
     EXPECT_EQ(job.at("leName"), "Output");
     EXPECT_EQ(job.at("is_cardovane"), "1");
     EXPECT_EQ(job.at("TomoType"), "VNS");
@@ -198,7 +168,7 @@ TEST(VNSUpdateWizard, SiblingProjectGaussSeidelAndMpiVariants)
     EXPECT_EQ(saved->tree_get("cardovane")->value_get("Project", ""), "P");
 
     // Gauss-Seidel: its page with "6" and "4", both loop keys written.
-    onWizard([&](QWizard* w) {
+    onNextWizard([&](QWizard* w) {
         pages = titles(w);
         EXPECT_EQ(w->findChild<QLineEdit*>("le_gauss_num_outer_loops")->text(), "6");
         EXPECT_EQ(w->findChild<QLineEdit*>("le_gauss_num_iterations")->text(), "4");
@@ -209,7 +179,7 @@ TEST(VNSUpdateWizard, SiblingProjectGaussSeidelAndMpiVariants)
     EXPECT_EQ(pages.at(1), "Gauss-Seidel velocity/residual inversion loop");
     const std::vector<Launch> run = launches.take();
     ASSERT_EQ(run.size(), 1u);
-    const Keys gs = keysOf(run[0].record);
+    const RecordKeys gs = keysOf(run[0].record);
     EXPECT_EQ(gs.at("GaussSeidel"), "1");
     EXPECT_EQ(gs.at("le_gauss_num_outer_loops"), "6");
     EXPECT_EQ(gs.at("le_gauss_num_iterations"), "4");
@@ -232,7 +202,7 @@ TEST(VNSUpdateWizard, AnAansAcceptedValueOpensTheVnsWizardAndRefusedNamesStartNo
     ScriptedAskScope scope;
     LaunchRecorder launches;
     p.f.m_merge->dataStore()->tree_get("TOMO_JOB")->value_set("leMinOff", "321");
-    onWizard([](QWizard* w) {
+    onNextWizard([](QWizard* w) {
         EXPECT_EQ(w->findChild<QLineEdit*>("leMinOff")->text(), "321");
         w->findChild<QLineEdit*>("leName")->setText("V1");
     });
@@ -253,13 +223,13 @@ TEST(VNSUpdateWizard, RefusedNameKeepsEverythingTyped)
 {
     const std::string invalid = "Cannot create new model / Model name not valid";
     const std::string exists = "Cannot create new model / Model already exists";
-    const Keys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
+    const RecordKeys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
     for (const RefusedModelName& c :
          {RefusedModelName{"", false, invalid}, RefusedModelName{".", false, invalid},
           RefusedModelName{"..", false, invalid}, RefusedModelName{"a/b", false, invalid},
           RefusedModelName{"V1", false, exists}, RefusedModelName{"V1", true, exists}}) {
         Panel p;
-        const Keys job = runWithRefusedModelName(
+        const RecordKeys job = runWithRefusedModelName(
             [&] {
                 EXPECT_FALSE(VNSAnalysisWidget::menu_Analysis_Default(false, false, false, p.f.m_merge, p.model,
                                                                        nullptr, ""));
@@ -275,7 +245,7 @@ TEST(VNSJobs, ComputeErrorsAndHtiTestSendTheirKeys)
 {
     Panel p;
     LaunchRecorder launches;
-    onWizard([](QWizard* w) {
+    onNextWizard([](QWizard* w) {
         EXPECT_EQ(w->windowTitle(), "Batch job: Compute errors and residuals");
         EXPECT_FALSE(radio(w, "Run on single machine - GPU")->isEnabled());
         EXPECT_FALSE(radio(w, "Distributed via MPI - GPU")->isEnabled());
@@ -290,15 +260,15 @@ TEST(VNSJobs, ComputeErrorsAndHtiTestSendTheirKeys)
     p.w->menu_Analysis_TestHTI();
     const std::vector<Launch> run = launches.take(2);
     ASSERT_EQ(run.size(), 2u);
-    std::map<std::string, Keys> byMode;
+    std::map<std::string, RecordKeys> byMode;
     for (const Launch& l : run) {
-        const Keys k = keysOf(l.record);
+        const RecordKeys k = keysOf(l.record);
         byMode[k.at("JustComputeError") == "1" ? "error" : "hti"] = k;
     }
-    const Keys error = {{"JustComputeError", "1"}, {"leMinOff", "0"}, {"leMaxOff", "8000"}, {"leDecimation", "6"},
+    const RecordKeys error = {{"JustComputeError", "1"}, {"leMinOff", "0"}, {"leMaxOff", "8000"}, {"leDecimation", "6"},
                         {"radCompVNS", "0"}, {"radCompEikonal", "1"}, {"ClassName", "TomoVNSJob_CPU"}};
     for (const auto& [k, v] : error) EXPECT_EQ(byMode["error"].count(k) ? byMode["error"].at(k) : "<none>", v) << k;
-    const Keys hti = {{"TestHTI", "1"}, {"UseHTI", "0"}, {"leName", "V1_HTITEST"}, {"leIterations", "1"},
+    const RecordKeys hti = {{"TestHTI", "1"}, {"UseHTI", "0"}, {"leName", "V1_HTITEST"}, {"leIterations", "1"},
                       {"ClassName", "TomoVNSJob_CPU"}};
     for (const auto& [k, v] : hti) EXPECT_EQ(byMode["hti"].count(k) ? byMode["hti"].at(k) : "<none>", v) << k;
 }

@@ -15,6 +15,8 @@
 #include "qt/VNS/vnsmapwidget.h"
 #include "tests/data/Job/TomoAANS/aans_survey.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
+#include "tests/qt/Shared/job_end_testing.h"
+#include "tests/qt/Shared/wizard_testing.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -34,22 +36,6 @@ using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
-
-// The summary lines of the first VNS job that ended since `since`: the
-// launcher fills its summary in "JobFiles" when the job has ended.
-std::vector<std::string> endedJob(const std::string& root, qint64 since)
-{
-    QDirIterator it(QString::fromStdString(root + "/JobFiles"), {"TomoVNSJob_CPU_*.txt"}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (it.fileInfo().lastModified().toMSecsSinceEpoch() < since) continue;
-        std::vector<std::string> lines;
-        VelmoraFileSystem::instance().text_read(path.toStdString(), lines, false);
-        if (!lines.empty()) return lines;
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -97,30 +83,18 @@ TEST(VNSEndToEnd, NewModelVerticalTableAndUpdateJob)
         EXPECT_NEAR(1000.0 / table->getDouble(k, cs), v, 1.0) << "node " << k << " at " << z;
     }
 
-    const qint64 since = QDateTime::currentMSecsSinceEpoch() - 2000;
-    QTimer::singleShot(0, [] {
-        auto* wizard = qobject_cast<QWizard*>(QApplication::activeModalWidget());
-        ASSERT_NE(wizard, nullptr);
+    onNextWizard([](QWizard* wizard) {
         wizard->findChild<QLineEdit*>("leMinVel")->setText("500");
         wizard->findChild<QLineEdit*>("leIterations")->setText("6");
         wizard->findChild<QLineEdit*>("leMaxThreads")->setText("4");
-        while (wizard->currentId() != wizard->pageIds().back()) wizard->next();
-        wizard->accept();
     });
-    Tools_Qt::launchProgram_set(QStringLiteral(VELMORA_EXECUTABLE));
-    testing::internal::CaptureStdout();
-    const bool started =
-        VNSAnalysisWidget::menu_Analysis_Default(false, false, false, merge, window.model(), nullptr, "");
-    Tools_Qt::launchProgram_set(QString());
-    std::vector<std::string> ended;
-    const bool done = waitUntil(
+    bool started = false;
+    const std::vector<std::string> ended = runUntilJobEnded(
         [&] {
-            QThread::msleep(200);
-            ended = endedJob(root, since);
-            return !ended.empty();
+            started = VNSAnalysisWidget::menu_Analysis_Default(false, false, false, merge, window.model(), nullptr, "");
         },
-        240000);
-    out = testing::internal::GetCapturedStdout();
+        root, "TomoVNSJob_CPU_*.txt", false, out);
+    const bool done = !ended.empty();
     ASSERT_TRUE(started);
     ASSERT_TRUE(done) << "no job end within 240 s: " << out.substr(0, 2000);
     std::string all;

@@ -49,21 +49,7 @@ namespace {
 
 std::unique_ptr<VNSMapWidget> open(MergeFixture& f, const std::string& name, std::string* out = nullptr)
 {
-    testing::internal::CaptureStdout();
-    auto w = std::make_unique<VNSMapWidget>(f.m_merge, name);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    if (out) *out = printed;
-    return w;
-}
-
-void screenshot(QWidget& w, const char* name)
-{
-    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
-    if (!dir || !*dir) return;
-    w.resize(1500, 800);
-    w.show();
-    QApplication::processEvents();
-    w.grab().save(QString(dir) + "/" + name + ".png");
+    return openWindow<VNSMapWidget>(f, name, out);
 }
 
 // Every node of V1 at 1000 / v, v from 1500 at the top to 2500 at the bottom.
@@ -101,7 +87,7 @@ TEST(VNSMapWidget, OpensWithItsTabsAndProfileCollections)
     // The combos were filled before the first plot: no grid of an empty name.
     EXPECT_FALSE(w->model()->grid_exists(""));
     EXPECT_EQ(w->m_combo2D->findText(""), -1);
-    screenshot(*w, "vnsmapwidget");
+    screenshot(*w, "vnsmapwidget", 1500, 800);
 }
 
 TEST(VNSMapWidget, MissingModelIsSaidAndBuildsNothing)
