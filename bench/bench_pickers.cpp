@@ -121,7 +121,7 @@ public:
     }
     std::shared_ptr<Polygon> polygon() override { return {}; }
     bool polygon_valid() override { return false; }
-    void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override {}
+    bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override { return true; }
     std::string mergeName() const override { return "Bench"; }
     std::string projectPath() const override { return m_root; }
     std::string m_root;

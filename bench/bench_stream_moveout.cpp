@@ -104,7 +104,7 @@ class BenchMerge : public StreamMergeAccess {
 public:
     std::shared_ptr<Polygon> polygon() override { return {}; }
     bool polygon_valid() override { return false; }
-    void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override {}
+    bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override { return true; }
     std::shared_ptr<TomoVNS> vns_get(const std::string&, bool) override { return model(); }
     int m_fetches = 0;
     std::shared_ptr<Gather> gather_neighbours(const std::shared_ptr<Gather>&, double) override

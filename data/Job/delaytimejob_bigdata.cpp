@@ -176,8 +176,8 @@ std::string DelayTimeJob_BigData::model_open(const std::string& mergeName, const
     merge.reset();
     model.reset();
     if (!path_name_valid(modelName)) return "refused delay-time model name \"" + modelName + "\"";
-    if (!path_name_valid(mergeName)) return "refused merge name \"" + mergeName + "\"";
     const std::string root = dataRoot.empty() ? VelmoraAppData::instance().velmoraPath() : dataRoot;
+    if (!VelmoraAppData::merge_name_accepted(root, mergeName)) return "refused merge name \"" + mergeName + "\"";
     // Opening a merge that is not there would create its folder, and a merge
     // object rewrites the merge's files when it goes: neither happens for a
     // job that has nothing to solve.

@@ -11,6 +11,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -109,7 +110,7 @@ bool flow_merge_usable(const std::string& mergeName, const std::string& root, st
         reason = "no merge name given";
         return false;
     }
-    if (!path_name_valid(mergeName)) {
+    if (!VelmoraAppData::merge_name_accepted(root, mergeName)) {
         reason = "refused merge name \"" + mergeName + "\"";
         return false;
     }

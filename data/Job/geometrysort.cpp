@@ -7,6 +7,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <iostream>
@@ -32,7 +33,7 @@ void GeometrySort::run()
 
     const std::string mergeName = m_options->value_get(Hdr::Merge_Name, "");
     const std::string root = m_options->value_get(Hdr::VelmoraPath, "");
-    if (!path_name_valid(mergeName) || !VelmoraFileSystem::instance().dir_exists(root + "/Merges/" + mergeName)) {
+    if (!VelmoraAppData::merge_name_accepted(root, mergeName) || !VelmoraFileSystem::instance().dir_exists(root + "/Merges/" + mergeName)) {
         const std::string reason = "GeometrySort: no merge " + mergeName + " in " + root + "; nothing sorted";
         VELMORA_REPORT(reason);
         comment_add(reason);

@@ -58,7 +58,7 @@ bool recordAccepted(DataStore& record)
 {
     if (record.value_exists(Hdr::Merge_Name)) {
         const std::string merge = record.value_get(Hdr::Merge_Name, "");
-        if (!path_name_valid(merge)) {
+        if (!VelmoraAppData::merge_name_accepted(record.value_get(Hdr::VelmoraPath, ""), merge)) {
             VELMORA_REPORT("Job_Launch: refused merge name \"" + merge + "\"");
             return false;
         }

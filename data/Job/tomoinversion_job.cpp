@@ -109,7 +109,9 @@ bool TomoInversion_Job::prep_merge(DataStore& o, const std::string& modelName, s
 
     // Every name below becomes a path component; the data root must be one
     // the program knows. Nothing is opened or written before these hold.
-    if (!path_name_valid(mergeName)) return prep_fail(prep + " refused merge name \"" + mergeName + "\"");
+    const std::string mergeRoot = root.empty() ? VelmoraAppData::instance().velmoraPath() : root;
+    if (!VelmoraAppData::merge_name_accepted(mergeRoot, mergeName))
+        return prep_fail(prep + " refused merge name \"" + mergeName + "\"");
     if (!path_name_valid(modelName)) return prep_fail(prep + " refused model name \"" + modelName + "\"");
     if (!m_justComputeError && !path_name_valid(newName))
         return prep_fail(prep + " refused output name \"" + newName + "\"");

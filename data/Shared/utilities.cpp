@@ -319,10 +319,11 @@ std::string path_name_refusal(const std::string& name, size_t limit)
         return "Names may be at most " + std::to_string(limit) + " bytes long (this one has " +
                std::to_string(name.size()) + ")";
     if (name.empty()) return "Names may not be empty";
+    if (name != "." && name != ".." && !path_name_stored(name))
+        return "Names may not contain / \\ : or control characters";
     // Hidden names are the program's own (its build folders, the file
     // layer's temporaries) and no list shows them; "." and ".." name no folder.
     if (name[0] == '.') return "Names may not start with a dot";
-    if (!path_name_stored(name)) return "Names may not contain / \\ : or control characters";
     return std::string();
 }
 

@@ -199,10 +199,9 @@ void notice_fill(QWidget* widget, const QString& title, const QString& reason);
 // Whether a name the user typed or chose may become one path component
 // (`path_name_valid`), and is at most `limit` bytes long where the program
 // adds to it. A refused name is shown in a message box titled with the
-// field's label, saying why (`path_name_refusal`: "Names may not contain / \
-// : or control characters", "Names may not start with a dot", "Names may be
-// at most N bytes long (this one has M)"), and printed; the caller then
-// creates nothing.
+// field's label, saying why (`path_name_refusal`: a forbidden character, a
+// leading dot, or "Names may be at most N bytes long (this one has M)"), and
+// printed; the caller then creates nothing.
 bool pathNameAccepted(QWidget* parent, const QString& field, const QString& name, size_t limit);
 bool pathNameAccepted(QWidget* parent, const QString& field, const QString& name);
 

@@ -85,7 +85,7 @@ void ProjectMergeJob_Merges::run()
         string_split_keep_empty(entry, pieces);
         const std::string name = pieces.empty() ? std::string() : trimmed(pieces[0]);
         const std::string sourceRoot = pieces.size() > 1 ? trimmed(pieces[1]) : std::string();
-        if (!path_name_valid(name) || !IPC::isKnownDataRoot(sourceRoot)) {
+        if (!VelmoraAppData::merge_name_accepted(sourceRoot, name) || !IPC::isKnownDataRoot(sourceRoot)) {
             std::cout << "ProjectMergeJob_Merges::run skipped \"" << entry
                       << "\": not a merge name and a known data root" << std::endl;
             skipped.push_back("\"" + name_printable(entry) + "\" is not a merge name and a known data root");

@@ -211,6 +211,21 @@ TEST_F(Job_LaunchTest, AMergeNameOrDataRootThatCannotBeUsedIsRefusedBeforeAnyFil
     }
 }
 
+TEST_F(Job_LaunchTest, AHiddenMergeNameRunsOnlyWhereSuchAMergeIsStored)
+{
+    // New names may not start with a dot, but a merge stored under one
+    // before that rule stays reachable by its jobs.
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        SetUp();
+        if (stored) ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(m_root + "/Merges/.Old"));
+        const int code = launch({{"ClassName", kJob}, {"Merge_Name", ".Old"}, {"VelmoraPath", m_root}});
+        EXPECT_EQ(code, stored ? 0 : ErrorReporter::kExitCode) << m_out;
+        EXPECT_EQ(m_out.find("Job_Launch: refused merge name") != std::string::npos, !stored) << m_out;
+        EXPECT_EQ(VelmoraFileSystem::instance().file_exists(m_root + "/Merges/.Old"), stored);
+    }
+}
+
 TEST_F(Job_LaunchTest, ASiblingTomographyRunMayUseOnlyTheWorkAreaOfItsOwnHome)
 {
     QTemporaryDir home;

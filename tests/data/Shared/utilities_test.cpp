@@ -204,6 +204,7 @@ TEST(Utilities, PathNameRefusalSaysWhy)
         {".building_4000000_1", kMaxNameBytes, "Names may not start with a dot"},
         {"..", kMaxNameBytes, "Names may not start with a dot"},
         {"a/b", kMaxNameBytes, "Names may not contain / \\ : or control characters"},
+        {"../../x", kMaxNameBytes, "Names may not contain / \\ : or control characters"},
         {"bad\xff", kMaxNameBytes, "Names may not contain / \\ : or control characters"},
     };
     for (const auto& c : cases) {
