@@ -48,10 +48,9 @@ bool busyOrLocked(int rc)
 
 double decimalText(float value)
 {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
+    const std::string text = format_shortest_c(value);
     double result = value;
-    if (written.ec == std::errc()) std::from_chars(text, written.ptr, result);
+    std::from_chars(text.data(), text.data() + text.size(), result);
     return result;
 }
 
