@@ -346,7 +346,10 @@ void SegyDirectPickerWidget::handle_fs()
         m_scanButton->setEnabled(true);
         m_scanButton->setText("Scan the SEGY file to extract geometry");
     } else {
-        label_setText_red(m_fileStatus, "SEGY not valid");
+        // Why, when the reader says (a sample format it does not decode).
+        const std::string why = m_segy->status();
+        label_setText_red(m_fileStatus,
+                          QString::fromStdString(why.empty() ? "SEGY not valid" : "SEGY not valid: " + why));
         m_scanButton->setEnabled(false);
         m_scanButton->setText("");
     }

@@ -183,8 +183,10 @@ void SegyWidget::showFileStatus()
         label_setText_blue(m_statusLabel, QString::fromStdString(m_segy->path() + " ---- " +
                                                                  int_to_text_grouped(m_segy->traceCount()) +
                                                                  " traces"));
-    else
+    else if (m_segy->status().empty())
         label_setText_red(m_statusLabel, "SEGY file not valid");
+    else
+        label_setText_red(m_statusLabel, QString::fromStdString("SEGY file not valid: " + m_segy->status()));
 }
 
 void SegyWidget::handleFilesChanged()
