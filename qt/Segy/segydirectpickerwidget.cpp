@@ -135,6 +135,8 @@ QWidget* SegyDirectPickerWidget::buildLeftPane()
     m_fileSelector->setParent(grid);
     connect(m_fileSelector, SIGNAL(valueChanged()), this, SLOT(handle_fs()));
     m_fileStatus = ColorLabel::createLeft("Select a SEGY file");
+    // Why a file is refused can be long: it wraps instead of widening the window.
+    m_fileStatus->setWordWrap(true);
     grid->addWidget(m_fileStatus, 1, 1);
     m_scanButton = grid->addPushButton(" ", 2, 1, this, SLOT(scan()));
     m_scanButton->setEnabled(false);

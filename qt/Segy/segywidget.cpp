@@ -125,6 +125,8 @@ BoxLayoutWidget* SegyWidget::createFilePage()
 
     row->addPushButton("Sort order scan (SLOW!)", 0, this, SLOT(sort_scan()));
     m_statusLabel = row->addColorLabel("No file selected", 10, Qt::AlignCenter);
+    // Why a file is refused can be long: it wraps instead of widening the window.
+    m_statusLabel->setWordWrap(true);
 
     auto* views = new QSplitter(Qt::Horizontal);
     auto* text = new GroupBoxLayoutWidget("EBCDIC header", new QVBoxLayout, 3, 3);
