@@ -110,6 +110,22 @@ inline uint32_t int16Bits(const uint8_t* p, bool bigEndian)
     return bits;
 }
 
+inline uint32_t int32Bits(const uint8_t* p, bool bigEndian)
+{
+    const float f = static_cast<float>(static_cast<int32_t>(load32(p, bigEndian)));
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+inline uint32_t int8Bits(const uint8_t* p)
+{
+    const float f = static_cast<float>(static_cast<int8_t>(*p));
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
 #if defined(__AVX2__)
 // The byte orders of eight 4-byte and of eight 2-byte words reversed.
 inline __m256i swapped32(__m256i v)
@@ -194,6 +210,32 @@ struct Int16Samples {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         if (big) v = swapped16(v);
         return _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(v)));
+    }
+#endif
+};
+
+struct Int32Samples {
+    static constexpr int kWidth = 4;
+    bool big;
+    uint32_t operator()(const uint8_t* p) const { return int32Bits(p, big); }
+#if defined(__AVX2__)
+    __m256i eight(const uint8_t* p) const
+    {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if (big) v = swapped32(v);
+        return _mm256_castps_si256(_mm256_cvtepi32_ps(v));
+    }
+#endif
+};
+
+struct Int8Samples {
+    static constexpr int kWidth = 1;
+    uint32_t operator()(const uint8_t* p) const { return int8Bits(p); }
+#if defined(__AVX2__)
+    __m256i eight(const uint8_t* p) const
+    {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        return _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(v)));
     }
 #endif
 };
@@ -487,6 +529,14 @@ void Segy::setFileName(const std::string& path, bool report)
             return;
         }
     }
+    // Samples of another format would read as zeros: flat traces.
+    if (!formatDecoded(m_formatCode)) {
+        setStatus("sample format code " + std::to_string(m_formatCode) +
+                      " is not read (only 1, IBM reals, 2, 32-bit integers, 3, 16-bit integers, 5, IEEE reals, and "
+                      "8, 8-bit integers)",
+                  report);
+        return;
+    }
     m_valid = true;
 }
 
@@ -519,7 +569,7 @@ bool Segy::parseBinaryHeader()
 
     m_formatCode = format;
     m_sampleInterval = interval;
-    m_bytesPerSample = format == 3 ? 2 : 4;
+    m_bytesPerSample = format == 3 ? 2 : format == 8 ? 1 : 4;
     // A 16-bit field: at most 32767 samples, so what is made here is small
     // whatever the file says.
     if (samples < 0) samples = 0;
@@ -918,6 +968,12 @@ void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& tra
         break;
     case 3:
         largest = decodeBlock(bytes, out, copy, n, stream, Int16Samples{big});
+        break;
+    case 2:
+        largest = decodeBlock(bytes, out, copy, n, stream, Int32Samples{big});
+        break;
+    case 8:
+        largest = decodeBlock(bytes, out, copy, n, stream, Int8Samples{});
         break;
     default:
         std::fill(out, out + n, 0.0f);

@@ -56,7 +56,8 @@ public:
     // Opens a file; afterwards `valid()` tells whether traces can be read.
     // Without `report` a file too short or with headers that do not parse is
     // not reported (a caller that names the file in its own report); the
-    // status tells the second.
+    // status tells the second, and names a sample format code that is not
+    // decoded (`formatDecoded`): such a file is not valid either.
     void setFileName(const std::string& path, bool report = true);
     // Forgets the file (the layout fields keep their values until the next
     // parse).
@@ -210,9 +211,11 @@ public:
     int32_t samplesPerTrace() const { return m_samplesPerTrace; }
     float sampleInterval() const { return m_sampleInterval; }
     int32_t formatCode() const { return m_formatCode; }
-    // Whether the samples of this format code are decoded (1 IBM reals, 3
-    // 16-bit integers, 5 IEEE reals); the other codes read as zeros.
-    static bool formatDecoded(int32_t code) { return code == 1 || code == 3 || code == 5; }
+    // Whether the samples of this format code are decoded (1 IBM reals, 2
+    // 32-bit and 3 16-bit integers, 5 IEEE reals, 8 8-bit integers); a file
+    // of another code (4, 6, 7, 9) is refused by setFileName, the code named
+    // in its status.
+    static bool formatDecoded(int32_t code) { return code == 1 || code == 2 || code == 3 || code == 5 || code == 8; }
     // The bytes after the last whole trace (a file cut inside a trace).
     int64_t bytesAfterLastTrace() const;
     int32_t unitsCode() const { return m_unitsCode; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cerrno>
 #include <clocale>
@@ -66,6 +67,29 @@ std::string format_c(const char* format, ...)
     std::vsnprintf(big.data(), big.size(), format, copy);
     va_end(copy);
     return std::string(big.data(), static_cast<size_t>(n));
+}
+
+namespace {
+
+template <typename T>
+std::string shortestText(T value)
+{
+    char text[40];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    if (written.ec != std::errc()) return format_c("%.17g", static_cast<double>(value));
+    return std::string(text, written.ptr);
+}
+
+}  // namespace
+
+std::string format_shortest_c(double value)
+{
+    return shortestText(value);
+}
+
+std::string format_shortest_c(float value)
+{
+    return shortestText(value);
 }
 
 double strtod_c(const char* text, const char** end, bool* rangeError)

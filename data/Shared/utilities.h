@@ -15,6 +15,12 @@ namespace Tarnwick {
 // printf-style formatting in the C locale.
 std::string format_c(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The shortest decimal text that reads back as the same value
+// (std::to_chars, which no locale touches): 350000.3 stays "350000.3",
+// 4123456.7 "4123456.7", 0.1f "0.1"; "inf", "-inf" and "nan" otherwise.
+std::string format_shortest_c(double value);
+std::string format_shortest_c(float value);
+
 // strtod in the C locale: leading white space skipped, text after the number
 // ignored. `end` (optional) receives the first character not used; when it
 // equals `text` nothing could be converted. Out-of-range text gives ±HUGE_VAL

@@ -48,10 +48,9 @@ bool busyOrLocked(int rc)
 
 double decimalText(float value)
 {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
+    const std::string text = format_shortest_c(value);
     double result = value;
-    if (written.ec == std::errc()) std::from_chars(text, written.ptr, result);
+    std::from_chars(text.data(), text.data() + text.size(), result);
     return result;
 }
 
@@ -720,6 +719,27 @@ bool SqliteShared::createTable(const std::string& fileName, const std::shared_pt
         return false;
     }
     return appendTable(fileName, table, includeKilled);
+}
+
+bool SqliteShared::replaceTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled)
+{
+    Guard guard(m_mutex);
+    if (!table) {
+        VELMORA_REPORT("SqliteShared::replaceTable, table.get() == nullptr ");
+        return false;
+    }
+    const std::string first = "DROP TABLE IF EXISTS " + sql_name(table->m_name) + "; " + create_table_sql(*table, true);
+    const std::string sql = insert_sql(*table);
+    const TableRows rows(*table);
+    const auto bind = [&](sqlite3_stmt* statement, int64_t r) {
+        return rows.bind(statement, static_cast<uint64_t>(r), includeKilled);
+    };
+    const auto onFailure = [&](int64_t r, const std::string& message) {
+        VELMORA_REPORT("SqliteShared::replaceTable " + table->m_name + " in " + fileName + " kept: " +
+                       (r < 0 ? first : sql + " (row " + std::to_string(r) + ")") + " error = " + message);
+    };
+    return runRows(fileName, immediateForm("SqliteShared::replaceTable busy error fileName " + fileName, 10), sql,
+                   table->row_count(), bind, onFailure, first);
 }
 
 bool SqliteShared::appendTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled)

@@ -104,6 +104,11 @@ public:
     // When the database has that table already, only appends, killed rows
     // included. True when the rows are stored.
     bool createTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled);
+    // The database table of the table's name dropped (when there), created
+    // anew as createTable creates it and filled with the rows, all in one
+    // immediate transaction: a create or row that fails (reported) leaves
+    // the old table as it was. True when the new table is stored.
+    bool replaceTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled);
     // Appends the rows (without `includeKilled`, the rows whose "Killed" is
     // not 0 are left out) in one immediate transaction; columns the database
     // table lacks are added first. Values are bound as the column holds them:

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,12 +235,18 @@ int32_t blend_threads(const VNS_Dispatch& dispatch);
                                              int32_t refractor);
 
 // ---- conversions -----------------------------------------------------------------------
+// A velocity, slowness or density a node can hold: finite and above 0. A
+// value that is not (1000 / 0, the log of 0, a missing grid) keeps the node
+// as it was, here and in the volume imports.
+inline bool usable_value(double value) { return value > 0.0 && value <= std::numeric_limits<float>::max(); }
 // "Density" = alpha V^beta (kept in memory; saves the listed arrays).
 [[nodiscard]] bool computeDensityUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta);
 // Blend fractions per node from four (node, percent) controls; the first
 // sits at node 0 and the last at node nz - 1.
 std::vector<float> gardner_fractions(int32_t nz, const int32_t nodes[4], const double percents[4]);
-// Slowness blended towards Gardner's from "Density" by the fractions.
+// Slowness blended towards Gardner's from "Density" by the fractions. The
+// conversions here write only usable values (`usable_value`); the count of
+// nodes kept is printed once.
 [[nodiscard]] bool computeSlownessUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta,
                                                const int32_t nodes[4], const double percents[4]);
 [[nodiscard]] bool computeGardnerAlphaBeta(const std::shared_ptr<TomoVNS>& model, double initialBeta, double minAlpha,

@@ -49,6 +49,28 @@ inline float& node(const std::shared_ptr<Partial3D_Float>& a, int32_t i, int32_t
     return c[k];
 }
 
+// Puts a converted value into a node when the node can hold it; counts the
+// nodes kept as they were, printed once under `who` when the counter goes.
+class UsableNodes {
+public:
+    explicit UsableNodes(const char* who) : m_who(who) {}
+    ~UsableNodes()
+    {
+        if (m_kept > 0) std::cout << m_who << " nodes kept for values that cannot be used " << m_kept << std::endl;
+    }
+    UsableNodes(const UsableNodes&) = delete;
+    UsableNodes& operator=(const UsableNodes&) = delete;
+    void put(float& node, double value)
+    {
+        if (Tools_VNS::usable_value(value)) node = static_cast<float>(value);
+        else ++m_kept;
+    }
+
+private:
+    const char* m_who;
+    int64_t m_kept = 0;
+};
+
 }  // namespace
 
 bool Tools_VNS::computeDensityUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta)
@@ -58,12 +80,14 @@ bool Tools_VNS::computeDensityUsingGardner(const std::shared_ptr<TomoVNS>& model
     const auto s = model->threeD_Get(Hdr::Slowness);
     const auto density = model->threeD_Get(kDensity);
     int32_t lastRow = -1;
-    forNodes(*model, s, [&](int32_t i, int32_t j, int32_t k) {
-        if (i != lastRow && i % 10 == 0) std::cout << "Tools_VNS::computeDensityUsingGardner " << i << std::endl;
-        lastRow = i;
-        node(density, i, j, k) =
-            static_cast<float>(std::exp(std::log(1000.0 / node(s, i, j, k)) * beta + std::log(alpha)));
-    });
+    {
+        UsableNodes nodes("Tools_VNS::computeDensityUsingGardner");
+        forNodes(*model, s, [&](int32_t i, int32_t j, int32_t k) {
+            if (i != lastRow && i % 10 == 0) std::cout << "Tools_VNS::computeDensityUsingGardner " << i << std::endl;
+            lastRow = i;
+            nodes.put(node(density, i, j, k), std::exp(std::log(1000.0 / node(s, i, j, k)) * beta + std::log(alpha)));
+        });
+    }
     std::cout << "Tools_VNS::computeDensityUsingGardner done" << std::endl;
     return model->threeD_saveAll();
 }
@@ -104,11 +128,14 @@ bool Tools_VNS::computeSlownessUsingGardner(const std::shared_ptr<TomoVNS>& mode
     const auto f = gardner_fractions(model->m_nodeCountZ, nodes, percents);
     for (size_t k = 0; k < f.size(); ++k)
         std::cout << "Tools_VNS::computeSlownessUsingGardner " << k << "  " << f[k] << std::endl;
-    forNodes(*model, s, [&](int32_t i, int32_t j, int32_t k) {
-        const double vg = std::exp((std::log(node(density, i, j, k)) - std::log(alpha)) / beta);
-        float& sk = node(s, i, j, k);
-        sk = static_cast<float>((1.0 - f[size_t(k)]) * sk + (1000.0 / vg) * f[size_t(k)]);
-    });
+    {
+        UsableNodes nodes("Tools_VNS::computeSlownessUsingGardner");
+        forNodes(*model, s, [&](int32_t i, int32_t j, int32_t k) {
+            const double vg = std::exp((std::log(node(density, i, j, k)) - std::log(alpha)) / beta);
+            float& sk = node(s, i, j, k);
+            nodes.put(sk, (1.0 - f[size_t(k)]) * sk + (1000.0 / vg) * f[size_t(k)]);
+        });
+    }
     return model->threeD_saveAll();
 }
 
@@ -174,22 +201,28 @@ bool Tools_VNS::computeSlownessUsingDT(const std::shared_ptr<TomoVNS>& model, co
     };
     const auto s = model->threeD_Get(Hdr::Slowness);
     const auto nodeZ = model->threeD_Get(Hdr::NodeZ);
-    forNodes(*model, s, [&](int32_t i, int32_t j, int32_t k) {
-        const float* zc = nodeZ->trace_if_present(i, j);
-        if (!zc || k >= nodeZ->length3()) return;
-        const float z = zc[k];
-        double v = 0.0;
-        if (z > read(*Z[1], i, j)) {
-            if (mode >= 2) return;
-            v = read(*v0, i, j);
-        } else {
-            if (mode != 0 && mode != 2) return;
-            v = z <= read(*Z[size_t(R)], i, j) ? read(*V[size_t(R)], i, j) : read(*v0, i, j);
-            for (int32_t m = 1; m <= R - 1; ++m)
-                if (read(*Z[size_t(m)], i, j) >= z && z >= read(*Z[size_t(m + 1)], i, j)) v = read(*V[size_t(m)], i, j);
-        }
-        node(s, i, j, k) = static_cast<float>(1000.0 / v);
-    });
+    // A velocity gridded as 0 (0 in the tables, or no value near the node)
+    // would give an infinite slowness.
+    {
+        UsableNodes nodes("Tools_VNS::computeSlownessUsingDT");
+        forNodes(*model, s, [&](int32_t i, int32_t j, int32_t k) {
+            const float* zc = nodeZ->trace_if_present(i, j);
+            if (!zc || k >= nodeZ->length3()) return;
+            const float z = zc[k];
+            double v = 0.0;
+            if (z > read(*Z[1], i, j)) {
+                if (mode >= 2) return;
+                v = read(*v0, i, j);
+            } else {
+                if (mode != 0 && mode != 2) return;
+                v = z <= read(*Z[size_t(R)], i, j) ? read(*V[size_t(R)], i, j) : read(*v0, i, j);
+                for (int32_t m = 1; m <= R - 1; ++m)
+                    if (read(*Z[size_t(m)], i, j) >= z && z >= read(*Z[size_t(m + 1)], i, j))
+                        v = read(*V[size_t(m)], i, j);
+            }
+            nodes.put(node(s, i, j, k), 1000.0 / v);
+        });
+    }
     if (horizontal > 0 && !update_SmoothRadius(model, horizontal, horizontal, Hdr::Slowness)) return false;
     if (vertical > 0 &&
         !update_SmoothVLayers(model, false, nullptr, Hdr::Slowness, 0, model->m_nodeCountZ, vertical, 1.0f))

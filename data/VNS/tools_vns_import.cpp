@@ -72,7 +72,7 @@ bool Tools_VNS::importSegyVolume(const std::shared_ptr<TomoVNS>& model, const st
                 if (!column) continue;
                 const float value = field.get(std::min(i, field.length1 - 1), std::min(j, field.length2 - 1));
                 // 1000 / value would give an infinite or negative slowness.
-                if (!std::isfinite(value) || (velocity && !(value > 0.0f))) {
+                if (velocity ? !usable_value(value) : !std::isfinite(value)) {
                     ++kept;
                     continue;
                 }

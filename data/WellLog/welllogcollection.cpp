@@ -50,19 +50,20 @@ std::string WellLogCollection::databaseFile() const
     return Folder + "/marlowind_sqlite.db";
 }
 
-void WellLogCollection::wells_load_csv(const std::string& csvPath)
+bool WellLogCollection::wells_load_csv(const std::string& csvPath)
 {
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(csvPath, lines, false)) return;
+    if (!VelmoraFileSystem::instance().text_read(csvPath, lines, false)) return false;
     WellsCsv = wellTable(lines);
-    if (WellsCsv->row_count() < 1 || !WellsCsv->column_exists("API")) return;
+    if (WellsCsv->row_count() < 1 || !WellsCsv->column_exists("API")) return false;
     SqliteShared& sql = SqliteShared::instance();
     const std::string db = databaseFile();
-    sql.runStatement(db, "DROP TABLE IF EXISTS Wells");
-    sql.createTable(db, WellsCsv, true);
+    // A list that cannot be stored keeps the old table and Wells.
+    if (!sql.replaceTable(db, WellsCsv, true)) return false;
     Wells = sql.extractData(db, "Wells", "SELECT * FROM Wells");
     columns_find();
     api_rows_build();
+    return true;
 }
 
 void WellLogCollection::columns_find()
@@ -100,14 +101,16 @@ void WellLogCollection::lasfile_add(std::shared_ptr<WellLogParser> parser)
     parser.reset();
 }
 
-void WellLogCollection::lasfiles_save()
+bool WellLogCollection::lasfiles_save()
 {
     SqliteShared& sql = SqliteShared::instance();
     const std::string db = databaseFile();
-    sql.runStatement(db, "DROP TABLE IF EXISTS LasFiles");
-    sql.createTable(db, LasFiles, true);
+    // A catalogue that cannot be stored keeps the old table, and the
+    // catalogue in memory as it is.
+    if (!sql.replaceTable(db, LasFiles, true)) return false;
     LasFiles = sql.extractData(db, "LasFiles", "SELECT * FROM LasFiles");
     columns_find();
+    return true;
 }
 
 bool WellLogCollection::import_test(const std::string& lasFolder, const std::string& wellListPath,

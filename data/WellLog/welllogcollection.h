@@ -24,14 +24,18 @@ public:
 
     // Imports a well list: a CSV with a header line, "Easting", "Northing"
     // and "Elevation" as numbers and every other column text. Only a list
-    // with rows and an "API" column replaces the database's Wells table.
-    void wells_load_csv(const std::string& csvPath);
+    // with rows and an "API" column replaces the database's Wells table, in
+    // one transaction: a list that cannot be stored (reported) keeps the old
+    // table and `Wells`. True when the list replaced them.
+    bool wells_load_csv(const std::string& csvPath);
     void columns_find();
     void api_rows_build();
     // One catalogue row for a valid reader; others add nothing.
     void lasfile_add(std::shared_ptr<WellLogParser> parser);
-    // Replaces the database's LasFiles table by the catalogue and reads it back.
-    void lasfiles_save();
+    // Replaces the database's LasFiles table by the catalogue and reads it
+    // back, in one transaction: on failure (reported) the old table stays
+    // and the catalogue is not read back. True when stored.
+    bool lasfiles_save();
 
     // Writes a velocity-depth profile block for each "DT" curve of the LAS
     // files of the folder (not its subfolders) whose API is in the well

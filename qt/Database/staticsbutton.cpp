@@ -189,6 +189,47 @@ constexpr const char* kIntermediate = "Datum_Intermediate";
 
 QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
+// One column of some tables as it was, put back when a computation that
+// changes it in place fails part-way (a column the table lacked is dropped).
+class ColumnSnapshot {
+public:
+    ColumnSnapshot(const std::vector<std::shared_ptr<Table>>& tables, const std::string& column) : m_column(column)
+    {
+        for (const auto& t : tables) {
+            if (!t) continue;
+            Saved saved{t, t->column_exists(column), {}};
+            if (saved.existed) {
+                const int32_t c = t->column_index(column, -1);
+                for (int64_t r = 0; r < t->row_count(); ++r)
+                    saved.values.push_back(t->getDouble(static_cast<uint64_t>(r), c));
+            }
+            m_saved.push_back(std::move(saved));
+        }
+    }
+    void restore()
+    {
+        for (const Saved& s : m_saved) {
+            if (!s.existed) {
+                s.table->column_drop(m_column);
+                continue;
+            }
+            const int32_t c = s.table->column_add(m_column, ColumnType::Double);
+            const auto rows = std::min<int64_t>(s.table->row_count(), static_cast<int64_t>(s.values.size()));
+            for (int64_t r = 0; r < rows; ++r)
+                s.table->putDouble(static_cast<uint64_t>(r), c, s.values[static_cast<size_t>(r)]);
+        }
+    }
+
+private:
+    struct Saved {
+        std::shared_ptr<Table> table;
+        bool existed;
+        std::vector<double> values;
+    };
+    std::string m_column;
+    std::vector<Saved> m_saved;
+};
+
 }  // namespace
 
 bool StaticsButton::ready()
@@ -399,8 +440,9 @@ void StaticsButton::datumSetConstant(bool final)
     auto options = m_merge->staticsOptions_load();
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     auto* grid = panel->addGridLayoutWidget(0, 3, 3);
-    QLineEdit* edit = grid->addLabeledLineEdit(final ? QStringLiteral("Final datum") : QStringLiteral("Intermediate datum"),
-                                               fromStd(options->value_get(column, "1000")), 0);
+    const QString label = final ? QStringLiteral("Final datum") : QStringLiteral("Intermediate datum");
+    QLineEdit* edit = grid->addLabeledLineEdit(label, fromStd(options->value_get(column, "1000")), 0);
+    checkNumberOnAccept(edit, label, -10000.0, 100000.0);
     panel->addStretch(10);
     WidgetDialog dialog(this, final ? QStringLiteral("Flat final datum") : QStringLiteral("Flat intermediate datum"),
                         panel);
@@ -431,9 +473,14 @@ void StaticsButton::datumCompute(bool final)
     ComboStringList* source = grid->addLabeledComboStringListFrom(
         QStringLiteral("Select column"), 0, DatabaseActions::common_columns(m_shotTable, m_stationTable));
     source->selectText(QStringLiteral("Elevation"));
-    QLineEdit* leRadius = grid->addLabeledLineEdit(QStringLiteral("Smoothing radius (ft/m)"), QStringLiteral("1000"), 1);
-    QLineEdit* leShift = grid->addLabeledLineEdit(QStringLiteral("Vertical shift (positive moves up)"),
-                                                  final ? QStringLiteral("0") : QStringLiteral("-1000"), 2);
+    const QString radiusLabel = QStringLiteral("Smoothing radius (ft/m)");
+    const QString shiftLabel = QStringLiteral("Vertical shift (positive moves up)");
+    QLineEdit* leRadius = grid->addLabeledLineEdit(radiusLabel, QStringLiteral("1000"), 1);
+    QLineEdit* leShift =
+        grid->addLabeledLineEdit(shiftLabel, final ? QStringLiteral("0") : QStringLiteral("-1000"), 2);
+    // OK keeps the dialog, and what was typed, until both fields read.
+    checkNumberOnAccept(leRadius, radiusLabel);
+    checkNumberOnAccept(leShift, shiftLabel, -20000.0, 100000.0);
     panel->addStretch(10);
     WidgetDialog dialog(this, final ? QStringLiteral("Compute final datum") : QStringLiteral("Compute intermediate datum"),
                         panel);
@@ -444,10 +491,10 @@ void StaticsButton::datumCompute(bool final)
     const double shift = Tools_Qt::readDoubleClamped(leShift, -1000.0, -20000.0, 100000.0);
     if (from.empty()) return;
 
-    if (final) {
-        m_merge->shot_table()->column_set_double(kFinal, 0.0);
-        m_merge->station_table()->column_set_double(kFinal, 0.0);
-    }
+    // The datum as it was, in the merge's tables and the models' (which may
+    // share the merge's columns): a step that fails puts it back, in memory
+    // and in the column files of the models already computed.
+    ColumnSnapshot before({m_merge->shot_table(), m_merge->station_table(), m_shotTable, m_stationTable}, column);
     std::vector<Model_Base*> models;
     if (final) {
         for (Model_Base* m : {static_cast<Model_Base*>(m_modelVNS.get()), static_cast<Model_Base*>(m_modelAANS.get()),
@@ -459,12 +506,19 @@ void StaticsButton::datumCompute(bool final)
             if (m) models.push_back(m);
     }
     // The first column or grid that cannot be stored ends the computation.
+    std::vector<Model_Base*> touched;
     for (Model_Base* model : models) {
         if (final) model->geom_replaceModelColumns(std::string());
+        touched.push_back(model);
         if (!model->geom_copyColumn(from, column) || !model->grid_smooth(column, radius) ||
             !model->geom_setColumn(column, shift)) {
+            const std::string failure = model->saveFailure();
+            before.restore();
+            // Told once, below: a column file that cannot be put back either
+            // is part of the same failure.
+            for (Model_Base* m : touched) static_cast<void>(m->geom_saveColumn(column));
             refreshTables();
-            userSaveLanded(this, model->saveFailure(), false);
+            userSaveLanded(this, failure, false);
             return;
         }
     }

@@ -135,6 +135,8 @@ QWidget* SegyDirectPickerWidget::buildLeftPane()
     m_fileSelector->setParent(grid);
     connect(m_fileSelector, SIGNAL(valueChanged()), this, SLOT(handle_fs()));
     m_fileStatus = ColorLabel::createLeft("Select a SEGY file");
+    // Why a file is refused can be long: it wraps instead of widening the window.
+    m_fileStatus->setWordWrap(true);
     grid->addWidget(m_fileStatus, 1, 1);
     m_scanButton = grid->addPushButton(" ", 2, 1, this, SLOT(scan()));
     m_scanButton->setEnabled(false);
@@ -346,7 +348,10 @@ void SegyDirectPickerWidget::handle_fs()
         m_scanButton->setEnabled(true);
         m_scanButton->setText("Scan the SEGY file to extract geometry");
     } else {
-        label_setText_red(m_fileStatus, "SEGY not valid");
+        // Why, when the reader says (a sample format it does not decode).
+        const std::string why = m_segy->status();
+        label_setText_red(m_fileStatus,
+                          QString::fromStdString(why.empty() ? "SEGY not valid" : "SEGY not valid: " + why));
         m_scanButton->setEnabled(false);
         m_scanButton->setText("");
     }

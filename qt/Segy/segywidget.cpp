@@ -125,6 +125,8 @@ BoxLayoutWidget* SegyWidget::createFilePage()
 
     row->addPushButton("Sort order scan (SLOW!)", 0, this, SLOT(sort_scan()));
     m_statusLabel = row->addColorLabel("No file selected", 10, Qt::AlignCenter);
+    // Why a file is refused can be long: it wraps instead of widening the window.
+    m_statusLabel->setWordWrap(true);
 
     auto* views = new QSplitter(Qt::Horizontal);
     auto* text = new GroupBoxLayoutWidget("EBCDIC header", new QVBoxLayout, 3, 3);
@@ -183,8 +185,10 @@ void SegyWidget::showFileStatus()
         label_setText_blue(m_statusLabel, QString::fromStdString(m_segy->path() + " ---- " +
                                                                  int_to_text_grouped(m_segy->traceCount()) +
                                                                  " traces"));
-    else
+    else if (m_segy->status().empty())
         label_setText_red(m_statusLabel, "SEGY file not valid");
+    else
+        label_setText_red(m_statusLabel, QString::fromStdString("SEGY file not valid: " + m_segy->status()));
 }
 
 void SegyWidget::handleFilesChanged()

@@ -13,6 +13,7 @@
 #include "qt/Graphics/pr_vns_profile.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Refraction/refractionmapwidget.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
@@ -22,7 +23,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QIcon>
-#include <QMessageBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -180,10 +180,16 @@ void VNSProfileWidget::reload()
         std::cout << "VNSProfileWidget::reload profile_build " << built << " columns inside "
                   << m_profile->ColumnsInside << " outside " << m_profile->ColumnsOutside << std::endl;
         if (!built) {
-            QMessageBox::critical(this, QStringLiteral("Cannot display profile"),
-                                  QStringLiteral("Profile line must be inside valid area"), QMessageBox::Ok);
+            // Told once for each line: the reloads that every control
+            // change brings redraw the empty sections without asking again.
+            if (m_lineRefused != m_line) {
+                m_lineRefused = m_line;
+                AskUser::instance().critical(this, QStringLiteral("Cannot display profile"),
+                                             QStringLiteral("Profile line must be inside valid area"));
+            }
             return;
         }
+        m_lineRefused.reset();
         m_profile->compute_velocity_increase();
         m_refilling = true;
         const QStringList names = Tools_Qt::toStringList(attributeNames());

@@ -20,7 +20,7 @@ class VNS_Profile_Base;
 // tab of the map window): three sections of model attributes with nodes,
 // ray paths and locations on request, two datum curves of the model's
 // geometry in colours of their own, and the delay-time overlays. A line
-// outside the covered area is refused with a message at each reload.
+// outside the covered area is refused with a message, once for that line.
 class VNSProfileWidget : public TomoProfileWidget {
     Q_OBJECT
 public:
@@ -38,6 +38,8 @@ public:
     std::vector<std::string> m_attributeList;
     std::shared_ptr<VNS_Profile_Base> m_profile;
     bool m_refilling = false;
+    // The line last refused as outside the covered area.
+    std::shared_ptr<Line> m_lineRefused;
 
     QCheckBox* m_chkGrid = nullptr;
     QCheckBox* m_chkInterpolation = nullptr;

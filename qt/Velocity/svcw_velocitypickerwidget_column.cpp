@@ -175,7 +175,10 @@ void SVCW_VelocityPickerWidget_Column::handleLeftClick(UIH*)
     const double separation = m_state->m_pick_separation;
     if (m_kind == KindGather) {
         std::cout << "handle_gather_click " << std::endl;
-        if (m_chkUniformSpacing->isChecked()) return;
+        if (m_chkUniformSpacing->isChecked()) {
+            refuse_uniform_pick();
+            return;
+        }
         location->list_get("MaxOffset")->pick_add(time, value, separation);
         if (m_panel) {
             m_panel->save_current_version();
@@ -186,6 +189,11 @@ void SVCW_VelocityPickerWidget_Column::handleLeftClick(UIH*)
     }
     location->list_get(m_kind == KindVelocity ? "Velocity" : "Eta")->pick_add(time, value, separation);
     picks_saved();
+}
+
+void SVCW_VelocityPickerWidget_Column::refuse_uniform_pick()
+{
+    label_setText_red(m_moveoutLabel, kUniformSpacingRefusal);
 }
 
 void SVCW_VelocityPickerWidget_Column::handleKeyClick(UIH*)
@@ -207,6 +215,11 @@ void SVCW_VelocityPickerWidget_Column::handleKeyClick(UIH*)
 void SVCW_VelocityPickerWidget_Column::key_gather(int key, VIC_PickLocation& location, double time, double value)
 {
     const auto list = location.list_get("MaxOffset");
+    if (key == Qt::Key_A && m_chkUniformSpacing->isChecked()) {
+        // The plot's x is then a trace position, not an offset.
+        refuse_uniform_pick();
+        return;
+    }
     if (key == Qt::Key_A) list->pick_add(time, value, m_state->m_pick_separation);
     else if (key == Qt::Key_C) list->m_picks.clear();
     else if (key == Qt::Key_D) list->pick_remove_nearest(time, 1e20);

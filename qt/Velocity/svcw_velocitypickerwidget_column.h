@@ -48,13 +48,19 @@ using SVCW_FunctionTable = std::map<int, std::shared_ptr<Array_Float_1D>>;
 // `kind` of the panel's Painter_VerticalWidgets; its controls sit in that
 // entry's tool box. Clicks and keys pick at the position the mouse-move
 // handler last reported (time = world y, value = world x); each change
-// saves the current version through the panel and emits 11. GUI thread only.
+// saves the current version through the panel and emits 11. The gather's
+// maximum-offset picks (click, key "A") need x to be an offset: with
+// "Uniform trace spacing" checked x is a trace position, and the pick is
+// refused with `kUniformSpacingRefusal` in the gather's moveout label.
+// GUI thread only.
 class SVCW_VelocityPickerWidget_Column : public QObject {
     Q_OBJECT
 public:
     static constexpr int KindGather = 0;
     static constexpr int KindVelocity = 1;
     static constexpr int KindEta = 2;
+    static constexpr const char* kUniformSpacingRefusal =
+        "Maximum offset not picked: uncheck \"Uniform trace spacing\" to pick by offset";
 
     SVCW_VelocityPickerWidget_Column(int kind, std::shared_ptr<SVCW_SharedData> project,
                                      std::shared_ptr<SVCW_VelocitySharedData> state, Painter_VerticalWidgets* plots);
@@ -109,6 +115,8 @@ private:
     // Writes the current version and emits 11 (through the panel when the
     // column has one).
     void picks_saved();
+    // Says why a maximum-offset pick is not taken on uniform trace spacing.
+    void refuse_uniform_pick();
     bool usable() const;
     void key_gather(int key, VIC_PickLocation& location, double time, double value);
     void key_semblance(int key, VIC_PickLocation& location, double time, double value);

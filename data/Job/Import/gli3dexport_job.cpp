@@ -13,6 +13,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +26,20 @@ int64_t roundedID(double v)
 {
     if (!std::isfinite(v)) return 0;
     return static_cast<int64_t>(std::llround(v));
+}
+
+// The text of a value that reads back as the value stored. Elevations,
+// depths and picks are held in float columns and reach the job widened to
+// double: a value that is exactly a float is written as the float's shortest
+// text (1234.5678, not 1234.5677490234375), which gives that float back;
+// any other value, such as an easting held as a double, as the double's.
+std::string number(double v)
+{
+    if (std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max()) {
+        const auto f = static_cast<float>(v);
+        if (static_cast<double>(f) == v) return format_shortest_c(f);
+    }
+    return format_shortest_c(v);
 }
 
 // The pick of a trace whose gather lacks the pick version.
@@ -85,9 +100,9 @@ void Gli3DExport_Job::run()
 
         gather->clearTraces();
         merge->gather(gather, id, kind, false, headerNames, false);
-        std::string text = "shot " + std::to_string(id) + " " + format_c("%g", e) + " " + format_c("%g", n) + " " +
-                           format_c("%g", z) + " " + t.getString(row, colDepth) + " " +
-                           t.getString(row, colUphole) + "\n";
+        std::string text = "shot " + std::to_string(id) + " " + number(e) + " " + number(n) +
+                           " " + number(z) + " " + number(t.getDouble(row, colDepth)) + " " +
+                           number(t.getDouble(row, colUphole)) + "\n";
 
         int32_t hID, hE, hN, hZ, hPick;
         bool pickHeld;
@@ -106,9 +121,9 @@ void Gli3DExport_Job::run()
             const double te = trace->getHeader(hE);
             const double tn = trace->getHeader(hN);
             if (limit && !polygon->isInside(te, tn)) continue;
-            text += "trace " + std::to_string(roundedID(trace->getHeader(hID))) + " " + format_c("%g", te) + " " +
-                    format_c("%g", tn) + " " + format_c("%g", trace->getHeader(hZ)) + " " +
-                    format_c("%g", pickHeld ? trace->getHeader(hPick) : kNeverSet) + "\n";
+            text += "trace " + std::to_string(roundedID(trace->getHeader(hID))) + " " + number(te) + " " +
+                    number(tn) + " " + number(trace->getHeader(hZ)) + " " +
+                    number(pickHeld ? trace->getHeader(hPick) : kNeverSet) + "\n";
         }
         out << text;
     }

@@ -10,9 +10,10 @@ namespace Tarnwick {
 // a "shot" line per unkilled gather of the merge's order (station gathers in
 // a merge ordered by station), then a "trace" line per trace of that gather,
 // optionally limited to the merge polygon ("polygon.csv", 3 vertices or more)
-// on both the gather's and the traces' positions. Coordinates, elevations and
-// picks with six significant digits ("%g"), Depth and Uphole as the table
-// cells' text, all in the C locale.
+// on both the gather's and the traces' positions. Every number (coordinates,
+// elevations, Depth, Uphole, picks) in the shortest text that reads back as
+// the value stored (format_shortest_c; a value held in a float column as
+// the float's), in the C locale.
 //
 // Options: "Merge_Name", "VelmoraPath", "pickName" ("Pick_User"), "poly",
 // "file". A run that cannot reach its merge or open its file records

@@ -247,9 +247,6 @@ std::string SegyImportHDF5::file_refusal(Segy& segy, const std::string& path)
         if (!segy.status().empty()) return segy.status();
         return "too short for the SEG-Y file headers (" + int_to_text_grouped(segy.fileSize()) + " bytes)";
     }
-    if (!Segy::formatDecoded(segy.formatCode()))
-        return "sample format code " + std::to_string(segy.formatCode()) +
-               " is not read (only 1, IBM reals, 3, 16-bit integers, and 5, IEEE reals)";
     return std::string();
 }
 

@@ -19,6 +19,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Tarnwick;
 using Tarnwick::Test::hexToBytes;
@@ -107,7 +110,7 @@ TEST(Segy, OpensAndWorksOutTheLayout)
         {"one byte over", Image(3601).at(3220, "00 0A").at(3224, "00 05"), true, true, 5, 0.0f, 10, 280, 0},
         {"unsigned interval", Image(4000).at(3216, "9C 40").at(3224, "00 05"), true, true, 5, 40.0f, 0, 240, 1},
         {"format 3", Image(3600 + 2240).at(3220, "03 E8").at(3224, "00 03"), true, true, 3, 0.0f, 1000, 2240, 1},
-        {"format 8", Image(3600 + 4240).at(3220, "03 E8").at(3224, "00 08"), true, true, 8, 0.0f, 1000, 4240, 1},
+        {"format 8", Image(3600 + 2 * 1240).at(3220, "03 E8").at(3224, "00 08"), true, true, 8, 0.0f, 1000, 1240, 2},
         {"negative samples", Image(3600 + 480).at(3220, "FF FF").at(3224, "00 01"), true, true, 1, 0.0f, 0, 240, 2},
     };
     for (const Case& c : cases) {
@@ -148,6 +151,22 @@ TEST(Segy, RefusesFilesItCannotRead)
         EXPECT_EQ(segy.path(), "");
         EXPECT_TRUE(reported("Failed to correctly parse header bytes"));
         EXPECT_TRUE(segy.textHeaderLines(false).empty());
+    }
+
+    // Sample formats that are not decoded: refused with the code named,
+    // rather than read as flat traces.
+    for (const auto& [code, hex] : std::vector<std::pair<int, const char*>>{
+             {4, "00 04"}, {6, "00 06"}, {7, "07 00"}, {9, "00 09"}}) {
+        SCOPED_TRACE(code);
+        ErrorReporter::instance().resetCount();
+        segy.setFileName(Image(4000).at(3220, "00 01").at(3224, hex).save(dir, "format.sgy"));
+        EXPECT_FALSE(segy.valid());
+        const std::string status = "sample format code " + std::to_string(code) +
+                                   " is not read (only 1, IBM reals, 2, 32-bit integers, 3, 16-bit integers, 5, "
+                                   "IEEE reals, and 8, 8-bit integers)";
+        EXPECT_EQ(segy.status(), status);
+        EXPECT_TRUE(reported(status));
+        EXPECT_EQ(segy.traceCount(), 0);
     }
 
     // Without reporting (a caller that names the file itself): the same
@@ -330,8 +349,21 @@ TEST(Segy, DecodesEachSampleFormat)
          {-2.0f, 256.0f}},
         {"int16 little", Image(3600 + 244).at(3220, "02 00").at(3224, "03 00").at(3840, "FE FF 00 01"),
          {-2.0f, 256.0f}},
-        {"format 2", Image(3600 + 248).at(3220, "00 02").at(3224, "00 02").at(3840, "00 00 00 07 00 00 00 09"),
-         {0.0f, 0.0f}},
+        // Nine samples: eight in one block, one after it.
+        {"int32 big",
+         Image(3600 + 276).at(3220, "00 09").at(3224, "00 02").at(3840,
+             "00 00 00 07 FF FF FF F7 00 01 00 00 80 00 00 00 7F FF FF FF 00 00 00 01 FF FF FF FF 00 00 01 00 "
+             "00 00 00 64"),
+         {7.0f, -9.0f, 65536.0f, -2147483648.0f, 2147483648.0f, 1.0f, -1.0f, 256.0f, 100.0f}},
+        {"int32 little",
+         Image(3600 + 276).at(3220, "09 00").at(3224, "02 00").at(3840,
+             "07 00 00 00 F7 FF FF FF 00 00 01 00 00 00 00 80 FF FF FF 7F 01 00 00 00 FF FF FF FF 00 01 00 00 "
+             "64 00 00 00"),
+         {7.0f, -9.0f, 65536.0f, -2147483648.0f, 2147483648.0f, 1.0f, -1.0f, 256.0f, 100.0f}},
+        {"int8 big", Image(3600 + 249).at(3220, "00 09").at(3224, "00 08").at(3840, "07 F7 7F 80 00 01 FF 40 9C"),
+         {7.0f, -9.0f, 127.0f, -128.0f, 0.0f, 1.0f, -1.0f, 64.0f, -100.0f}},
+        {"int8 little", Image(3600 + 249).at(3220, "09 00").at(3224, "08 00").at(3840, "07 F7 7F 80 00 01 FF 40 9C"),
+         {7.0f, -9.0f, 127.0f, -128.0f, 0.0f, 1.0f, -1.0f, 64.0f, -100.0f}},
         // Tiny traces are scaled to a largest magnitude of 1; others are kept.
         {"tiny", Image(3600 + 248).at(3220, "00 02").at(3224, "00 01").at(3840, "38 36 F9 BF B7 57 F5 FF"),
          {1.0f, -0.1f}},

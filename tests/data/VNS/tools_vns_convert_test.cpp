@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +30,7 @@ void fillArray(TomoVNS& m, const std::string& name, const std::vector<float>& co
             if (float* c = a->trace_data(i, j)) std::copy(column.begin(), column.end(), c);
 }
 
-std::shared_ptr<Table> dtTable(const std::string& name, bool withRefractor)
+std::shared_ptr<Table> dtTable(const std::string& name, bool withRefractor, double weathering = 800.0)
 {
     auto t = std::make_shared<Table>(name, 0);
     for (int32_t i = 0; i < 6; ++i)
@@ -36,7 +38,7 @@ std::shared_ptr<Table> dtTable(const std::string& name, bool withRefractor)
             const auto r = static_cast<uint64_t>(t->addRow());
             t->putDouble(r, t->column_add(Hdr::Easting, ColumnType::Double), 1000.0 + 50.0 * i);
             t->putDouble(r, t->column_add(Hdr::Northing, ColumnType::Double), 2000.0 + 50.0 * j);
-            t->putDouble(r, t->column_add("Velocity_0", ColumnType::Double), 800.0);
+            t->putDouble(r, t->column_add("Velocity_0", ColumnType::Double), weathering);
             if (!withRefractor) continue;
             t->putDouble(r, t->column_add("Velocity_1", ColumnType::Double), 2500.0);
             t->putDouble(r, t->column_add("Elevation_1", ColumnType::Double), 75.0);
@@ -140,4 +142,57 @@ TEST(ToolsVnsConvert, DelayTimeVelocitiesByMode)
     auto none = std::make_shared<Model_DT>(dtTable("Shot", false), dtTable("Station", false), m->grid(), nullptr);
     vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::computeSlownessUsingDT(m, none, 1, 1, 0)); });
     EXPECT_EQ(columnOf(*m, Hdr::Slowness, 2, 2), std::vector<float>(5, 0.5f));
+}
+
+// A density or slowness of 0, or a weathering velocity of 0 in the
+// delay-time model (as gridded where it has no value), keeps those nodes as they were instead of storing an
+// infinite or not-a-number value; the other nodes are converted.
+TEST(ToolsVnsConvert, ValuesThatCannotBeUsedKeepTheirNodes)
+{
+    const int32_t nodes[4] = {0, 1, 3, 4};
+    const double full[4] = {100, 100, 100, 100};
+    const float gardnerSlowness = static_cast<float>(1000.0 / std::pow(1.0 / 0.23, 4.0));
+    const float gardnerDensity = static_cast<float>(0.23 * std::pow(2000.0, 0.25));
+    struct Case {
+        const char* name;
+        std::function<bool(const std::shared_ptr<TomoVNS>&)> run;
+        const char* array;
+        std::vector<float> expected;
+    };
+    const std::vector<Case> cases = {
+        {"density 0 to slowness",
+         [&](const std::shared_ptr<TomoVNS>& m) {
+             fillArray(*m, "Density", {0.0f, 1.0f, 0.0f, 1.0f, -1.0f});
+             return Tools_VNS::computeSlownessUsingGardner(m, 0.23, 0.25, nodes, full);
+         },
+         Hdr::Slowness, {0.5f, gardnerSlowness, 0.5f, gardnerSlowness, 0.5f}},
+        {"slowness 0 to density",
+         [](const std::shared_ptr<TomoVNS>& m) {
+             fillArray(*m, "Density", std::vector<float>(5, 7.0f));
+             fillArray(*m, Hdr::Slowness, {0.0f, 0.5f, 0.5f, 0.0f, 0.5f});
+             return Tools_VNS::computeDensityUsingGardner(m, 0.23, 0.25);
+         },
+         "Density", {7.0f, gardnerDensity, gardnerDensity, 7.0f, gardnerDensity}},
+        {"weathering velocity 0",
+         [](const std::shared_ptr<TomoVNS>& m) {
+             auto dt = std::make_shared<Model_DT>(dtTable("Shot", true, 0.0), dtTable("Station", true, 0.0),
+                                                  m->grid(), nullptr);
+             return Tools_VNS::computeSlownessUsingDT(m, dt, 0, 0, 0);
+         },
+         Hdr::Slowness, {0.5f, 0.5f, 0.5f, 0.4f, 0.4f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VnsFixture f;
+        auto m = f.build();
+        const std::string out = vnsPrinted([&] { EXPECT_TRUE(c.run(m)); });
+        // Told once for the whole model, not once per node.
+        const std::string told = "nodes kept for values that cannot be used";
+        const size_t at = out.find(told);
+        EXPECT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.find(told, at + 1), std::string::npos) << out;
+        const auto got = columnOf(*m, c.array, 2, 2);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], c.expected[k], 1e-4) << k;
+    }
 }

@@ -1,5 +1,6 @@
 #include "data/WellLog/welllogcollection.h"
 
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/WellLog/welllogparser.h"
@@ -77,6 +78,32 @@ TEST(WellLogCollection, StoresWellsAndCatalogueWithQuotedNames)
     EXPECT_EQ(c.WellsCsv->row_count(), 1);
     EXPECT_EQ(c.Wells->row_count(), 3);
     EXPECT_EQ(queryRows(db, "SELECT COUNT(*) FROM Wells"), (Strings{"3"}));
+}
+
+// A list whose table cannot be stored (two rows of one "WellsID", the
+// table's key) is refused whole: the old Wells table and rows stay, in the
+// database and in memory.
+TEST(WellLogCollection, AListThatCannotBeStoredKeepsTheOldTable)
+{
+    QTemporaryDir dir;
+    auto& fs = VelmoraFileSystem::instance();
+    WellLogCollection c(dir.path().toStdString() + "/collection");
+    const std::string db = c.databaseFile();
+    const std::string csv = dir.path().toStdString() + "/wells.csv";
+    VELMORA_SETUP(fs.text_save(csv, {"API,Easting,Northing", "42-001,1000.5,2000", "42-002,3000,4000"}));
+    bool stored = false;
+    quietly([&] { stored = c.wells_load_csv(csv); });
+    ASSERT_TRUE(stored);
+    VELMORA_SETUP(fs.text_save(csv, {"WellsID,API,Easting,Northing", "1,42-003,1,2", "1,42-004,3,4"}));
+    ErrorReporter::instance().resetCount();
+    quietly([&] { stored = c.wells_load_csv(csv); });
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(ErrorReporter::instance().errorCount(), 1);
+    EXPECT_EQ(queryRows(db, "SELECT * FROM Wells"), (Strings{"42-001|1000.5|2000.0", "42-002|3000.0|4000.0"}));
+    ASSERT_EQ(c.Wells->row_count(), 2);
+    EXPECT_EQ(c.ApiRows.count("42-003"), 0u);
+    EXPECT_EQ(c.ApiRows.at("42-002"), 1);
+    ErrorReporter::instance().resetCount();
 }
 
 TEST(WellLogCollection, DtCurvesBecomeVelocityProfiles)

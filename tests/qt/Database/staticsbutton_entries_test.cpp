@@ -14,6 +14,7 @@
 #include "tests/qt/Database/statics_models_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/setup_saves.h"
 
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -259,8 +261,8 @@ TEST(StaticsButtonEntries, ConstantDatums)
     };
     for (const Case& c : {Case{"Intermediate datum/Set to a constant", "Intermediate datum", "1500",
                                "Datum_Intermediate", 1500.0, "Intermediate datum modification: 1500.000000"},
-                          Case{"Final datum/Set to a constant", "Final datum", "abc", "Datum_Final", 1000.0,
-                               "Final datum modification: 1000.000000"}}) {
+                          Case{"Final datum/Set to a constant", "Final datum", "1250", "Datum_Final", 1250.0,
+                               "Final datum modification: 1250.000000"}}) {
         QSignalSpy modified(&b, &StaticsButton::modelModified);
         ModalAnswers answers;
         typeAndAccept(answers, {{c.label, c.text}});
@@ -281,6 +283,23 @@ TEST(StaticsButtonEntries, ConstantDatums)
         trigger(b.menu(), "Intermediate datum/Set to a constant");
         EXPECT_EQ(f.onDisk(true, "Datum_Intermediate"), std::vector<double>(3, 1500.0));
     }
+    {
+        // A datum that does not read keeps the dialog with what was typed.
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        answers.then([](QWidget* dialog) {
+            auto* d = qobject_cast<WidgetDialog*>(dialog);
+            QLineEdit* e = editLabelled(dialog, "Final datum");
+            e->setText("abc");
+            d->handleAccept();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(e->text(), "abc");
+            d->handleCancel();
+        });
+        trigger(b.menu(), "Final datum/Set to a constant");
+        EXPECT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(f.onDisk(true, "Datum_Final"), std::vector<double>(3, 1250.0));
+    }
     // A model whose shot table lacks shot 1001 keeps columns of its own there:
     // its datum reaches the merge's rows it holds, the others keep theirs.
     writeDelayTimeModel(*f.merge, "short", "XX", [](int64_t) { return 1.0; }, 1001);
@@ -294,21 +313,31 @@ TEST(StaticsButtonEntries, ConstantDatums)
     EXPECT_EQ(f.onDisk(false, "Datum_Intermediate"), std::vector<double>(4, 1234.0));
 }
 
-// "Compute final datum": the merge's final datum first zeroed, then the
-// smoothed, shifted column of every model; unreadable texts use the fallbacks.
+// "Compute final datum": the smoothed, shifted column of the model. A field
+// that does not read keeps the dialog open with what was typed.
 TEST(StaticsButtonEntries, ComputedFinalDatum)
 {
     ModelKindsMerge f;
     f.setMerge("Datum_Final", [](Table&, uint64_t) { return 7.0; });
     StaticsButton b(f.merge.m_merge);
     b.setModelDT(f.dt);
+    ScriptedAskScope scope;
     ModalAnswers answers;
-    answers.ok([](QWidget* dialog) {
+    answers.ok([&](QWidget* dialog) {
         auto* column = dialog->findChild<ComboStringList*>();
         EXPECT_EQ(column->currentText(), "Elevation");
-        EXPECT_EQ(editLabelled(dialog, "Vertical shift (positive moves up)")->text(), "0");
+        QLineEdit* shift = editLabelled(dialog, "Vertical shift (positive moves up)");
+        EXPECT_EQ(shift->text(), "0");
         editLabelled(dialog, "Smoothing radius (ft/m)")->setText("10");
-        editLabelled(dialog, "Vertical shift (positive moves up)")->setText("abc");
+        for (const char* text : {"abc", "", "-30000"}) {
+            shift->setText(text);
+            qobject_cast<WidgetDialog*>(dialog)->handleAccept();
+            EXPECT_TRUE(dialog->isVisible()) << text;
+            EXPECT_EQ(shift->text(), text);
+            EXPECT_EQ(ModelKindsMerge::values(*f.merge->shot_table(), "Datum_Final"), std::vector<double>(3, 7.0))
+                << "nothing changed while the dialog is open";
+        }
+        shift->setText("-1000");
         screenshot(*dialog, "statics_compute_final_datum", 480, 200);
     });
     quiet([&] {
@@ -317,11 +346,58 @@ TEST(StaticsButtonEntries, ComputedFinalDatum)
     });
     ASSERT_EQ(answers.m_seen.size(), 1u);
     EXPECT_EQ(answers.m_seen[0].title, "Compute final datum");
+    ASSERT_EQ(scope.ask->said.size(), 3u);
+    for (const auto& said : scope.ask->said) EXPECT_EQ(said.title, "Vertical shift (positive moves up)");
     EXPECT_EQ(f.onDisk(true, "Datum_Final"), std::vector<double>(3, 100.0));
     EXPECT_EQ(f.onDisk(false, "Datum_Final"), std::vector<double>(4, 100.0));
     EXPECT_EQ(lastHistory(*f.dt, 4),
               "Final datum computation:\n  Column = Elevation\n  Smoothing radius = 50.000000\n"
               "  Vertical shift = -1000.000000\n");
+}
+
+// A step that cannot store what it made (the datum's column file, or the
+// grid the smoothing writes) is told once and leaves the final datum as it
+// was, in memory (where a later save would store it) and on disk.
+TEST(StaticsButtonEntries, AFailedFinalDatumStepKeepsTheDatum)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(ModelKindsMerge&)> inTheWay;  // a folder where a file goes
+    };
+    const std::vector<Case> cases = {
+        {"the column file",
+         [](ModelKindsMerge& f) { return f.merge->path_delayTime("dt") + "/ShotTable/Datum_Final_column.bin"; }},
+        {"the smoothed grid", [](ModelKindsMerge& f) { return f.merge->path_delayTime("dt") + "/grids.data"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelKindsMerge f;
+        f.setMerge("Datum_Final", [](Table&, uint64_t r) { return 7.0 + static_cast<double>(r); });
+        StaticsButton b(f.merge.m_merge);
+        b.setModelDT(f.dt);
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        typeAndAccept(answers, {{"Smoothing radius (ft/m)", "100"}, {"Vertical shift (positive moves up)", "5"}});
+        {
+            FileInTheWay way(c.inTheWay(f), true);
+            quiet([&] {
+                trigger(b.menu(), "Final datum/Compute using database column (elevation, for example)");
+                return 0;
+            });
+        }
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        const auto boxes = scope.ask->boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Cannot save / Could not save " + f.merge->path_delayTime("dt"), 0), 0u) << boxes[0];
+        for (bool shots : {true, false}) {
+            const std::vector<double> kept = shots ? std::vector<double>{7, 8, 9} : std::vector<double>{7, 8, 9, 10};
+            auto merged = shots ? f.merge->shot_table() : f.merge->station_table();
+            EXPECT_EQ(ModelKindsMerge::values(*merged, "Datum_Final"), kept);
+            auto model = shots ? f.dt->table_shot() : f.dt->table_station();
+            EXPECT_EQ(ModelKindsMerge::values(*model, "Datum_Final"), kept);
+            EXPECT_EQ(f.onDisk(shots, "Datum_Final"), kept);
+        }
+    }
 }
 
 // "Compute using velocity" needs a tomography model; on the AANS model it

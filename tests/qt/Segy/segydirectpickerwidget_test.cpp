@@ -198,7 +198,16 @@ TEST(SegyDirectPickerWidget, OpeningAndScanning)
         w.handle_fs();
     };
     choose(Tarnwick::Test::savedAt(dir.filePath("notes.txt").toStdString(), std::vector<uint8_t>(4000, 'x')));
-    EXPECT_EQ(w.m_fileStatus->text(), "<font color=red>SEGY not valid</font>");
+    EXPECT_EQ(w.m_fileStatus->text(), "<font color=red>SEGY not valid: Failed to correctly parse header bytes</font>");
+    EXPECT_FALSE(w.m_scanButton->isEnabled());
+    // Samples of a format the reader does not decode: the code is named, and
+    // there is nothing to scan.
+    std::vector<uint8_t> fixedPoint = Tarnwick::Test::segyBytes(std::vector<SegyWords>(4, SegyWords{}), 8);
+    fixedPoint[3225] = 4;
+    choose(Tarnwick::Test::savedAt(dir.filePath("gain.sgy").toStdString(), fixedPoint));
+    EXPECT_EQ(w.m_fileStatus->text(), "<font color=red>SEGY not valid: sample format code 4 is not read (only 1, "
+                                      "IBM reals, 2, 32-bit integers, 3, 16-bit integers, 5, IEEE reals, and 8, "
+                                      "8-bit integers)</font>");
     EXPECT_FALSE(w.m_scanButton->isEnabled());
 
     choose(file);

@@ -136,7 +136,8 @@ TEST(SegyWidget, OpeningFiles)
     EXPECT_NE(w.m_statusLabel->text().indexOf("1,234 traces"), -1);
 
     w.open();
-    EXPECT_EQ(w.m_statusLabel->text(), "<font color=red>SEGY file not valid</font>");
+    EXPECT_EQ(w.m_statusLabel->text(), "<font color=red>SEGY file not valid: Failed to correctly parse header "
+                                       "bytes</font>");
     EXPECT_EQ(w.m_textHeaderList->count(), 0);
     EXPECT_EQ(w.m_traceHeaderTable->rowCount(), 0);
 }

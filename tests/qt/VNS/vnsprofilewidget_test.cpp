@@ -98,7 +98,9 @@ TEST(VNSProfileWidget, SectionsWithTwoDatumRows)
     screenshot(*w, "vns_profile");
 }
 
-TEST(VNSProfileWidget, ALineOutsideTheCoverageIsRefusedAtEachReload)
+// A line outside the coverage is told once: the reloads and control changes
+// after it stay silent, and each new line outside is told again.
+TEST(VNSProfileWidget, ALineOutsideTheCoverageIsToldOnceForThatLine)
 {
     MergeFixture f;
     auto m = model(f);
@@ -107,13 +109,20 @@ TEST(VNSProfileWidget, ALineOutsideTheCoverageIsRefusedAtEachReload)
     sendLine(f, 2000.0, 2000.0, 3000.0, 2000.0);
     testing::internal::CaptureStdout();
     w->reload();
+    w->m_chkGrid->click();
+    w->m_showNodes[0]->click();
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(answers.m_seen.size(), 2u);
-    for (const SeenModal& seen : answers.m_seen) {
-        EXPECT_EQ(seen.title, "Cannot display profile");
-        EXPECT_EQ(seen.text, "Profile line must be inside valid area");
-    }
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "Cannot display profile");
+    EXPECT_EQ(answers.m_seen[0].text, "Profile line must be inside valid area");
     for (Painter_CompositeWidget* plot : w->m_plots) EXPECT_TRUE(plot->m_plot->m_image->m_baseList.empty());
+
+    sendLine(f, 2000.0, 2500.0, 3000.0, 2500.0);
+    EXPECT_EQ(answers.m_seen.size(), 2u) << "a new line outside";
+    sendLine(f, 20.0, 200.0, 380.0, 200.0);
+    ASSERT_TRUE(w->m_profile->Valid);
+    sendLine(f, 2000.0, 2000.0, 3000.0, 2000.0);
+    EXPECT_EQ(answers.m_seen.size(), 3u) << "outside again after a line inside";
 }
 
 TEST(VNSProfileWidget, CursorFollowsAnAANSProfileOfTheSameProcess)

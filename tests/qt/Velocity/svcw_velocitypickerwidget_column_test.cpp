@@ -7,6 +7,7 @@
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Segy/svcw_shareddata.h"
+#include "qt/Shared/colorlabel.h"
 #include "qt/Velocity/svcw_veletapickwidget.h"
 #include "qt/Velocity/svcw_velocitypickerwidget.h"
 #include "qt/Velocity/svcw_velocityshareddata.h"
@@ -143,13 +144,14 @@ TEST_F(PickerColumns, ClicksAddPicksThatKeepTheSeparation)
         EXPECT_EQ(m_codes, std::vector<int>{11}) << s.time;
     }
 
-    // With uniform trace spacing a gather click picks nothing; by offset it
-    // adds a "MaxOffset" pick.
+    // With uniform trace spacing a gather click picks nothing and says why;
+    // by offset it adds a "MaxOffset" pick.
     m_codes.clear();
     click(K::KindGather, 1200.0, 900.0);
     EXPECT_NE(m_out.find("handle_gather_click "), std::string::npos);
     EXPECT_TRUE(picksOf(location(), "MaxOffset").empty());
     EXPECT_TRUE(m_codes.empty());
+    EXPECT_NE(column(K::KindGather).m_moveoutLabel->text().indexOf(K::kUniformSpacingRefusal), -1);
     column(K::KindGather).m_chkUniformSpacing->setChecked(false);
     m_codes.clear();
     click(K::KindGather, 1200.0, 900.0);
@@ -207,11 +209,13 @@ TEST_F(PickerColumns, KeysOfTheColumns)
         {K::KindVelocity, Qt::Key_D, 0.0, 0.0, "Velocity", {}},  // nothing to remove: still saved
         {K::KindEta, Qt::Key_A, 0.05, 700.0, "Eta", {{700, 0.05}}},
         {K::KindEta, Qt::Key_D, 0.0, 0.0, "Eta", {}},
-        // The gather column's x is the plot's: the trace position here.
-        {K::KindGather, Qt::Key_A, 7.5, 600.0, "MaxOffset", {{600, 7.5}}},
+        // The gather column's x is the plot's: an offset once the traces
+        // are spaced by offset.
+        {K::KindGather, Qt::Key_A, 1200.0, 600.0, "MaxOffset", {{600, 1200}}},
         {K::KindGather, Qt::Key_C, 0.0, 0.0, "MaxOffset", {}},
     };
     for (const auto& s : steps) {
+        if (s.kind == K::KindGather) column(K::KindGather).m_chkUniformSpacing->setChecked(false);
         m_codes.clear();
         key(s.kind, s.key, s.x, s.time);
         EXPECT_EQ(picksOf(location(), s.list), s.after) << s.list << " " << s.key;
@@ -222,6 +226,15 @@ TEST_F(PickerColumns, KeysOfTheColumns)
     m_codes.clear();
     key(K::KindVelocity, Qt::Key_B, 2000.0, 500.0);
     EXPECT_TRUE(m_codes.empty()) << "other keys do nothing";
+
+    // On uniform trace spacing x is a trace position: "A" takes no maximum
+    // offset pick, and the gather column says why.
+    column(K::KindGather).m_chkUniformSpacing->setChecked(true);
+    key(K::KindGather, Qt::Key_A, 7.5, 600.0);
+    EXPECT_TRUE(picksOf(location(), "MaxOffset").empty());
+    EXPECT_TRUE(savedPicks("MaxOffset").empty());
+    EXPECT_TRUE(m_codes.empty());
+    EXPECT_NE(column(K::KindGather).m_moveoutLabel->text().indexOf(K::kUniformSpacingRefusal), -1);
 
     // With 4 traces or fewer the velocity and eta keys do nothing.
     auto small = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 400);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -42,13 +44,15 @@ protected:
 
 }  // namespace
 
-TEST_F(GliExportTest, ShotAndTraceLinesWithSixSignificantDigitsAndKilledShotsLeftOut)
+TEST_F(GliExportTest, ShotAndTraceLinesWithTheStoredValuesAndKilledShotsLeftOut)
 {
-    const std::string all = "shot 1000 512346 4.12346e+06 1234.57 12.500000 0.000000\n"
-                            "trace 1000 512300 4.1234e+06 1210 123.456\n"
-                            "trace 1001 512500 4.1234e+06 1220.25 50\n"
-                            "shot 1002 522000 4.12346e+06 1300 3.000000 0.000000\n"
-                            "trace 1002 522100 4.1234e+06 1230 80\n";
+    // The elevation 1234.5678 is held as the float nearest it, whose
+    // shortest text is 1234.5677.
+    const std::string all = "shot 1000 512345.67 4123456.7 1234.5677 12.5 0\n"
+                            "trace 1000 512300 4123400 1210 123.456\n"
+                            "trace 1001 512500 4123400 1220.25 50\n"
+                            "shot 1002 522000 4123456.7 1300 3 0\n"
+                            "trace 1002 522100 4123400 1230 80\n";
     EXPECT_EQ(exported({}), all);
     EXPECT_EQ(exported({{"poly", "1"}}), all) << "no polygon file: no limit";
 
@@ -56,13 +60,60 @@ TEST_F(GliExportTest, ShotAndTraceLinesWithSixSignificantDigitsAndKilledShotsLef
     // station 21 of shot 7.
     std::ofstream(m_r.mergeFolder("Gli") + "/polygon.csv")
         << "512000,4123000\n512400,4123000\n512400,4124000\n512000,4124000\n";
-    EXPECT_EQ(exported({{"poly", "1"}}), "shot 1000 512346 4.12346e+06 1234.57 12.500000 0.000000\n"
-                                            "trace 1000 512300 4.1234e+06 1210 123.456\n");
+    EXPECT_EQ(exported({{"poly", "1"}}), "shot 1000 512345.67 4123456.7 1234.5677 12.5 0\n"
+                                            "trace 1000 512300 4123400 1210 123.456\n");
     EXPECT_EQ(exported({{"poly", "0"}}), all);
 
     // A pick version the traces lack reads as never set.
-    EXPECT_NE(exported({{"pickName", "Pick_None"}}).find("trace 1000 512300 4.1234e+06 1210 -9999\n"),
+    EXPECT_NE(exported({{"pickName", "Pick_None"}}).find("trace 1000 512300 4123400 1210 -9999\n"),
               std::string::npos);
+}
+
+// Stations 10 m apart, 0.3 m off the grid, far from the origin: each line
+// reads back as the values given, so no two stations share a coordinate.
+TEST(GliExport, OffGridCoordinatesReadBackAsStored)
+{
+    struct Case {
+        double easting, northing;
+        float elevation, pick;
+    };
+    const std::vector<Case> cases = {
+        {350000.3, 4123456.7, 1234.5678f, 123.456f}, {350010.3, 4123466.7, 1200.1f, 0.1f},
+        {350020.3, 4123476.7, 999.99f, 87.65432f},   {350030.3, 4123486.7, -12.375f, 1000.0f},
+        {9999990.3, 4123496.7, 0.3f, 3.3f},
+    };
+    std::vector<PickPoint> stations;
+    std::vector<PickRecord> picks;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto id = static_cast<int32_t>(20 + i);
+        stations.push_back({id, cases[i].easting, cases[i].northing, cases[i].elevation});
+        picks.emplace_back(7, id, cases[i].pick);
+    }
+    PickMergeRoot r;
+    ASSERT_TRUE(r.make("Grid", {{7, 350000.3, 4123400.3, 100.0}}, stations, picks));
+    Gli3DExport_Job job;
+    runJob(job, r.options("Grid", {{"file", r.file("out.gli")}}));
+    ASSERT_EQ(job.info_get("Result"), "");
+    std::istringstream lines(textOf(r.file("out.gli")));
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "shot 1000 350000.3 4123400.3 100 0 0");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(std::getline(lines, line));
+        SCOPED_TRACE(line);
+        std::istringstream fields(line);
+        std::string kind;
+        int64_t id = 0;
+        double e = 0.0, n = 0.0;
+        float z = 0.0f, pick = 0.0f;
+        fields >> kind >> id >> e >> n >> z >> pick;
+        EXPECT_EQ(kind, "trace");
+        EXPECT_EQ(e, c.easting);
+        EXPECT_EQ(n, c.northing);
+        EXPECT_EQ(z, c.elevation);
+        EXPECT_EQ(pick, c.pick);
+    }
+    EXPECT_FALSE(std::getline(lines, line));
 }
 
 TEST_F(GliExportTest, UnreachableMergeOrFileFails)

@@ -157,8 +157,8 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
         bytes[3225] = code;
         return save(name, bytes);
     };
-    const std::string format2 = withFormat("format2.sgy", 2);
-    const std::string format8 = withFormat("format8.sgy", 8);
+    const std::string format4 = withFormat("format4.sgy", 4);
+    const std::string format7 = withFormat("format7.sgy", 7);
     const std::string cut = save("cut.sgy", bytesOf(good).left(3600 + 10 * 640 + 123));
     const std::string missing = input() + "/missing.sgy";
     const std::string junk = save("junk.sgy", "nothing here");
@@ -196,14 +196,14 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
     const std::vector<Case> cases = {
         {"missing file", {missing}, m_dictionary, false, "Failed", missing + " (no such file)", 0},
         {"not SEG-Y", {junk}, m_dictionary, false, "Failed", junk + " (too short for the SEG-Y file headers", 0},
-        {"format 2", {format2}, m_dictionary, false, "Failed", format2 + " (sample format code 2 is not read", 0},
-        {"format 8 and a missing file",
-         {format8, missing},
+        {"format 4", {format4}, m_dictionary, false, "Failed", format4 + " (sample format code 4 is not read", 0},
+        {"format 7 and a missing file",
+         {format7, missing},
          m_dictionary,
          false,
          "Failed",
-         "refused 2 of 2 SEG-Y files: " + format8 + " (sample format code 8 is not read (only 1, IBM reals, 3, "
-         "16-bit integers, and 5, IEEE reals)); " + missing + " (no such file)",
+         "refused 2 of 2 SEG-Y files: " + format7 + " (sample format code 7 is not read (only 1, IBM reals, 2, "
+         "32-bit integers, 3, 16-bit integers, 5, IEEE reals, and 8, 8-bit integers)); " + missing + " (no such file)",
          0},
         {"existing merge", {good}, m_dictionary, true, "Failed", "the merge \"Line\" exists already", 24},
         {"comment-style word", {good}, floatWord, false, "Failed", "unknown database type \"float\"", 0},
