@@ -720,7 +720,8 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
             if (samples) decodeSamples(at + kTraceHeaderBytes, trace, stream, gather.get());
         }
         if (j >= k) return;
-        // The rest on the worker pool, each trace from its own bytes.
+        // The rest on the worker pool, each trace from its own bytes; a run
+        // read in one piece on this thread alone (see kWorkerReadBytes).
         const int64_t base = appended;
         const uint8_t* from = at;
         const bool swap = m_traceHeader->m_swap;
@@ -741,7 +742,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
 #if defined(__SSE2__)
             if (stream) _mm_sfence();
 #endif
-        });
+        }, (k - j) * stride <= kWorkerReadBytes ? 1u : 0u);
         appended += k - j;
     };
     auto takeBack = [&]() {

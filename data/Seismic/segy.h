@@ -259,7 +259,9 @@ public:
     static constexpr int64_t kReadPieceBytes = 256 << 10;
     // When the traces are shared out over the worker pool, a run of more
     // bytes than this is read by the workers, each the traces it takes; a
-    // shorter one in one read before they start.
+    // shorter one is read in one piece and decoded on the calling thread
+    // alone: waking workers for it costs more than they take off, and the
+    // caller finds its traces in its own caches afterwards.
     static constexpr int64_t kWorkerReadBytes = 1 << 20;
     // A gather whose samples (stored and working) take more than this is
     // filled past the processor's caches: its first traces would be gone
