@@ -17,6 +17,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_table.h"
@@ -85,7 +86,7 @@ void BM_Zipper(benchmark::State& state)
     GlobalBasemapWidget::ZipperGrid grid;
     for (auto _ : state) {
         QuietStdout quiet;
-        benchmark::DoNotOptimize(GlobalBasemapWidget::zipper_tables(entries, kRadius, grid));
+        benchmark::DoNotOptimize(GlobalBasemapWidget::zipper_tables(entries, kRadius, grid, Interpolator_Geometry::kMaxCells));
     }
     state.counters["nx"] = grid.nx;
     state.counters["ny"] = grid.ny;
@@ -325,7 +326,7 @@ bool beforeRuns()
     GlobalBasemapWidget::ZipperGrid grid;
     {
         QuietStdout quiet;
-        ok = GlobalBasemapWidget::zipper_tables(entries, kRadius, grid) && ok;
+        ok = GlobalBasemapWidget::zipper_tables(entries, kRadius, grid, Interpolator_Geometry::kMaxCells) && ok;
     }
     const long peak = maxRssKb() - before;
     const double cells = double(grid.nx) * double(grid.ny);

@@ -386,8 +386,10 @@ TEST(AANSUpdateWizard, RefusedNameKeepsEverythingTyped)
     const RecordKeys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
     const std::string tooLong = "New model name / Names may be at most 200 bytes long (this one has 300)";
     const std::string longName(300, 'm');
-    for (const RefusedModelName& c : {RefusedModelName{"", false, refusal}, RefusedModelName{".", false, refusal},
-                                      RefusedModelName{"..", false, refusal}, RefusedModelName{"a/b", false, refusal},
+    const std::string empty = "New model name / Names may not be empty";
+    const std::string hidden = "New model name / Names may not start with a dot";
+    for (const RefusedModelName& c : {RefusedModelName{"", false, empty}, RefusedModelName{".", false, hidden},
+                                      RefusedModelName{"..", false, hidden}, RefusedModelName{"a/b", false, refusal},
                                       RefusedModelName{"a/b", true, refusal},
                                       RefusedModelName{longName.c_str(), false, tooLong}}) {
         Panel p;

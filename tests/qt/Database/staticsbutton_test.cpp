@@ -295,6 +295,7 @@ TEST(StaticsButton, RefusedComputationKeepsTheDialog)
 TEST(StaticsButton, RefusedExportsOpenNothing)
 {
     StaticsMerge f;
+    f.setColumn("Statics_KA", 1.5);
     StaticsButton b(f.merge.m_merge);
     b.setModelDT(f.model);
     for (const char* entry :
@@ -312,6 +313,29 @@ TEST(StaticsButton, RefusedExportsOpenNothing)
         EXPECT_TRUE(answers.m_seen.back().text.startsWith("The export failed: cannot write "))
             << answers.m_seen.back().text.toStdString();
         EXPECT_TRUE(answers.m_seen.back().text.contains("is not a folder"));
+        EXPECT_TRUE(opened.m_urls.empty());
+    }
+}
+
+// A merge without any statics field has nothing to export one field per
+// file: the entry says so and makes no folder.
+TEST(StaticsButton, AnExportOfNoStaticsFieldSaysSoAndMakesNoFolder)
+{
+    StaticsMerge f;
+    StaticsButton b(f.merge.m_merge);
+    b.setModelDT(f.model);
+    {
+        const char* entry = "Export statics - one statics field per file";
+        OpenedFolders opened;
+        ModalAnswers answers;
+        answers.ok();
+        testing::internal::CaptureStdout();
+        menuEntry(b.menu(), entry)->trigger();
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(answers.m_seen.empty());
+        EXPECT_TRUE(answers.m_seen.back().text.startsWith("The merge has no statics field"))
+            << answers.m_seen.back().text.toStdString();
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.merge.m_folder + "/StaticsExport"));
         EXPECT_TRUE(opened.m_urls.empty());
     }
 }
