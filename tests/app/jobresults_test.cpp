@@ -125,6 +125,11 @@ TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpen
         ASSERT_NE(run.exitCode, -1) << run.output;
         EXPECT_NE(run.output.find("column list of table Shot"), std::string::npos) << run.output;
         EXPECT_EQ(checksums(merge + "/ShotTable"), before);
+        // Nothing of the table was loaded, so nothing was exported: the job
+        // fails saying why and leaves no file.
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("ShotTable is damaged"), std::string::npos) << run.output;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(home.root() + "/../out.gli")));
     }
     testing::internal::CaptureStdout();
     {

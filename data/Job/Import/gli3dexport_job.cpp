@@ -63,6 +63,16 @@ void Gli3DExport_Job::run()
     if (VelmoraFileSystem::instance().file_exists(polygonFile)) polygon->readCSV(polygonFile);
     const bool limit = polygon->pointCount() >= 3 && o.value_get_bool("poly", false);
 
+    // A table whose column list is damaged loads without rows: an export
+    // of it would be an empty file told as done.
+    std::shared_ptr<Table> table = merge->order_table();
+    const std::vector<std::string> damaged = merge->tables_damaged();
+    if (!damaged.empty()) {
+        result_failed(std::string(kClassName) + ": " + damaged.front() +
+                      " is damaged: its columns are not loaded, and nothing was exported");
+        return;
+    }
+
     const std::string file = o.value_get("file", "");
     std::ofstream out;
     if (!file.empty()) out.open(file, std::ios::binary | std::ios::trunc);
@@ -75,7 +85,6 @@ void Gli3DExport_Job::run()
     const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;
     const std::string other = stationOrder ? Hdr::Shot : Hdr::Station;
     const std::string otherID = other + "ID";
-    std::shared_ptr<Table> table = merge->order_table();
     Table& t = *table;
     const int32_t colID = t.column_add(kind + "ID", ColumnType::Int64);
     const int32_t colKilled = t.column_add(Hdr::Killed, ColumnType::Int32);
