@@ -797,7 +797,20 @@ void Painter_ImageWrapper::computeColorBounds()
         bounds->min = 0.0;
         bounds->max = 100.0;
     }
-    bounds->expand(0.001);
+    const double magnitude = std::max(std::fabs(bounds->min), std::fabs(bounds->max));
+    if (bounds->max - bounds->min <= magnitude * kFlatPrecision) {
+        // Flat to the six digits the scale shows: the rounding noise of the
+        // stored values would otherwise spread the whole table over the
+        // field. The value gets the middle entry, in the middle of that
+        // entry, and the scale spans a thousandth of it either side.
+        const double centre = 0.5 * (bounds->min + bounds->max);
+        const int n = std::max(m_colors->colorCount(), 1);
+        const double entry = 2.0 * std::max(magnitude * 1e-3, 1e-3) / n;
+        bounds->min = centre - (n / 2 + 0.5) * entry;
+        bounds->max = bounds->min + n * entry;
+    } else {
+        bounds->expand(0.001);
+    }
     if (m_colors->m_locked) return;
     m_colors->m_min = bounds->min;
     m_colors->m_max = std::max(bounds->max, bounds->min + 1e-5);
