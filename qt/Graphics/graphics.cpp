@@ -802,10 +802,12 @@ void Painter_ImageWrapper::computeColorBounds()
         // Flat to the six digits the scale shows: the rounding noise of the
         // stored values would otherwise spread the whole table over the
         // field. The value gets the middle entry, in the middle of that
-        // entry, and the scale spans a thousandth of it either side.
+        // entry, which is at least twice as wide as the values' spread; the
+        // scale spans at least a thousandth of the value either side.
         const double centre = 0.5 * (bounds->min + bounds->max);
         const int n = std::max(m_colors->colorCount(), 1);
-        const double entry = 2.0 * std::max(magnitude * 1e-3, 1e-3) / n;
+        const double half = std::max({(bounds->max - bounds->min) * n, magnitude * 1e-3, 1e-3});
+        const double entry = 2.0 * half / n;
         bounds->min = centre - (n / 2 + 0.5) * entry;
         bounds->max = bounds->min + n * entry;
     } else {

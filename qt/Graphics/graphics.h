@@ -492,7 +492,8 @@ public:
     // widened slightly; it becomes the colour array's range unless locked. A
     // range flat to kFlatPrecision of its magnitude (what the scale's six
     // digits show as one value) is centred on its value, which then falls
-    // in the middle of the middle entry.
+    // in the middle of the middle entry, an entry twice as wide as the
+    // range.
     void computeColorBounds();
     static constexpr double kFlatPrecision = 1e-6;
     void paintOverlays(QPainter* painter);
