@@ -481,6 +481,9 @@ Painter_ColorHistogram_BoxWidget::Painter_ColorHistogram_BoxWidget() : BoxLayout
     row->addStretch(10);
     m_label = addLabel(QString(), 0, Qt::AlignCenter);
     m_histogramWidget = new Painter_ColorHistogram_Widget();
+    // As wide as a readable plot stood on end, whatever the width of the
+    // statistics above it.
+    m_histogramWidget->setMinimumWidth(kMinimumHistogramWidth);
     addWidget(m_histogramWidget, 10);
     m_histogramWidget->m_label = m_label;
     m_radLog->setChecked(true);
