@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QMetaType>
 #include <QUdpSocket>
 
@@ -221,6 +222,7 @@ void IPC_Receiver::build(uint16_t port, const std::vector<std::string>* dataRoot
 {
     registerMessageTypes();
     m_pid = processId();
+    m_hostName = QHostInfo::localHostName().toStdString();
     m_receiveBuffer = std::make_shared<Buffer>(kReceiveBufferSize);
 
     const std::vector<QHostAddress> addresses = IPC::listenAddresses();
@@ -355,7 +357,7 @@ bool IPC_Receiver::drain(QUdpSocket* socket, int& budget)
         }
         // The record is read from the datagram's own bytes, never from what an
         // earlier, longer datagram left in the receive buffer.
-        if (!take(std::make_shared<Buffer>(m_receiveBuffer->data(), static_cast<uint64_t>(size))))
+        if (!take(std::make_shared<Buffer>(m_receiveBuffer->data(), static_cast<uint64_t>(size)), true))
             ++m_badDatagrams;
     }
     return true;
@@ -385,10 +387,10 @@ void IPC_Receiver::handleFileMonitor(std::shared_ptr<Buffer> buffer)
 {
     if (!buffer || buffer->length() <= 11 || buffer->length() > IPC::kMaxMessageFile) return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (take(buffer)) queueDispatch();
+    if (take(buffer, false)) queueDispatch();
 }
 
-bool IPC_Receiver::take(const std::shared_ptr<Buffer>& bytes)
+bool IPC_Receiver::take(const std::shared_ptr<Buffer>& bytes, bool datagram)
 {
     if (bytes->length() < 8 || bytes->getInt32At(0) != DataStore::kMagic ||
         bytes->getInt32At(4) != DataStore::kVersion)
@@ -397,6 +399,16 @@ bool IPC_Receiver::take(const std::shared_ptr<Buffer>& bytes)
     bool ok = false;
     auto ds = DataStore::read_untrusted(bytes, ok);
     if (!ok) return false;
+    // A probe of this process that came back as a datagram answers every
+    // probe sent so far; one that came as a message file (the fallback
+    // carries them too) says nothing of UDP.
+    if (datagram && ds->value_get(Hdr::Event::Event_Type, "") == IPC::Event_Ping &&
+        ds->value_get(JobInfo::PID, "") == std::to_string(m_pid) &&
+        ds->value_get(JobInfo::HostName, "") == m_hostName) {
+        IPC_Sender* sender = m_sender ? m_sender : IPC_Sender::instance();
+        m_probesSentWhenHeard = sender->pingCount();
+        m_probeWaitSince = -1;
+    }
     if (m_pending.size() >= kMaxPendingRecords) {
         m_pending.pop_front();
         ++m_droppedRecords;
@@ -451,8 +463,14 @@ void IPC_Receiver::handleDataStore(std::shared_ptr<DataStore> ds)
 void IPC_Receiver::handleTimer()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const bool working = now() - m_lastReceiveTime < kSilenceMs;
     IPC_Sender* sender = m_sender ? m_sender : IPC_Sender::instance();
+    const int64_t t = now();
+    // Probes sent since the last one heard wait from this check on; a
+    // process whose event loop stood still sent none meanwhile, so its
+    // first check after gives them their full time.
+    if (sender->pingCount() == m_probesSentWhenHeard) m_probeWaitSince = -1;
+    else if (m_probeWaitSince < 0) m_probeWaitSince = t;
+    const bool working = m_probeWaitSince < 0 || t - m_probeWaitSince < kSilenceMs;
     if (sender->m_udpOk && !working) ++m_dropouts;
     sender->m_udpOk = working;
 }

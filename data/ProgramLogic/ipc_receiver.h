@@ -75,8 +75,12 @@ private:
 // 45454 (its own process's included) and every new message file, and re-emits
 // each valid message as one signal; it does not filter, listeners filter by
 // "HostName", "PID" or "Merge_Name". Once a second it judges whether UDP works
-// (a datagram within the last five seconds) and writes the verdict into the
-// sender's `m_udpOk`, which switches the sender's file fallback.
+// and writes the verdict into the sender's `m_udpOk`, which switches the
+// sender's file fallback. The judge is the sender's own probe (the ping it
+// broadcasts every second): UDP is silent once a probe of this process has
+// waited five seconds without being heard back. Other processes' datagrams
+// decide nothing, so a machine where nobody else broadcasts is not silent,
+// and nothing is judged before a probe has gone out.
 //
 // Datagrams and message files come from outside: they are read with bounds
 // and a bad one is counted and dropped without a report.
@@ -125,7 +129,8 @@ public:
     void handleDataStore(std::shared_ptr<DataStore> ds);
 
     int32_t m_pid;
-    // Falls of UDP from working to silent.
+    // Falls of UDP from working to silent: probes of this process not heard
+    // back within kSilenceMs.
     int64_t m_dropouts = 0;
 
     static constexpr uint64_t kReceiveBufferSize = 20000;
@@ -166,8 +171,8 @@ public Q_SLOTS:
 private:
     void build(uint16_t port, const std::vector<std::string>* dataRoots);
     // Checks and reads one message into the queue; false when it is not a
-    // whole, sound record.
-    bool take(const std::shared_ptr<Buffer>& bytes);
+    // whole, sound record. `datagram`: it came by UDP (not as a file).
+    bool take(const std::shared_ptr<Buffer>& bytes, bool datagram);
     // The readyRead of one socket.
     void handleReadyRead(QUdpSocket* socket);
     // Reads up to `budget` datagrams of one socket; false when it stopped at
@@ -177,6 +182,12 @@ private:
     int64_t now() const;
 
     int64_t m_lastReceiveTime = 0;
+    // The sender's probe count when a probe of this process was last heard,
+    // and since when (the first health check that saw them) probes sent
+    // after it have waited; -1 while none waits.
+    int64_t m_probesSentWhenHeard = 0;
+    int64_t m_probeWaitSince = -1;
+    std::string m_hostName;
     int32_t m_shortDatagrams = 0;
     int32_t m_badDatagrams = 0;
     int64_t m_droppedRecords = 0;

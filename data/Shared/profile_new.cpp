@@ -423,6 +423,21 @@ Profile_New::Profile_New(const std::string& name, const std::string& path)
         VELMORA_REPORT("Profile_New " + m_path + ": no options.store, the default line is used");
     }
     if (!m_options) m_options = std::make_shared<DataStore>();
+    // Profiles drawn in the window keep their line under "Line"; those the
+    // profile job makes from a grid keep the centres of their first and last
+    // bin (StartX, StartY, EndX, EndY).
+    const bool ends = m_options->value_exists("StartX") && m_options->value_exists("StartY") &&
+                      m_options->value_exists("EndX") && m_options->value_exists("EndY");
+    if (!m_options->buffer_exists("Line") && ends) {
+        const double none = std::nan("");
+        const double x1 = m_options->value_get_double("StartX", none), y1 = m_options->value_get_double("StartY", none);
+        const double x2 = m_options->value_get_double("EndX", none), y2 = m_options->value_get_double("EndY", none);
+        if (std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)) {
+            m_line = std::make_shared<Line>(x1, y1, x2, y2);
+            return;
+        }
+        VELMORA_REPORT("Profile_New " + m_path + ": the line's ends do not read, the default line is used");
+    }
     m_line = m_options->line_get("Line");
 }
 

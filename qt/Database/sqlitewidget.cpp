@@ -127,9 +127,9 @@ void SqliteWidget::build()
                                         SLOT(saveSpace())));
     auto* parts = right->addHBoxLayoutWidget(0, 2, 2);
     parts->addLabel("ORDER BY:");
-    m_leOrderBy = parts->addLineEdit(m_asciiMode ? "" : "LineNumber,PointNumber", 10);
+    m_leOrderBy = parts->addLineEdit("", 10);
     parts->addLabel("   WHERE:");
-    m_leWhere = parts->addLineEdit(m_asciiMode ? "" : "Easting > 1 AND Northing > 10", 10);
+    m_leWhere = parts->addLineEdit("", 10);
     parts->addLabel("   Limit:");
     m_leLimit = parts->addLineEdit("", 4);
     for (QLineEdit* e : {m_leOrderBy, m_leWhere, m_leLimit})
@@ -283,7 +283,21 @@ void SqliteWidget::buildQuery()
     m_leSQL->setText(text);
 }
 
-void SqliteWidget::handleTextEdited(const QString&) { buildQuery(); }
+void SqliteWidget::handleTextEdited(const QString&)
+{
+    m_clausesTyped = true;
+    buildQuery();
+}
+
+void SqliteWidget::defaultClauses_set()
+{
+    if (m_asciiMode || m_clausesTyped) return;
+    const auto has = [this](const char* name) {
+        return std::find(m_columnNames.begin(), m_columnNames.end(), name) != m_columnNames.end();
+    };
+    m_leOrderBy->setText(has("LineNumber") && has("PointNumber") ? "LineNumber,PointNumber" : "");
+    m_leWhere->setText(has("Easting") && has("Northing") ? "Easting > 1 AND Northing > 10" : "");
+}
 
 void SqliteWidget::colSelected() { buildQuery(); }
 
@@ -301,6 +315,7 @@ void SqliteWidget::reloadColNames()
         m_columnNames = listColumns(m_comboTables->currentText().toStdString());
         for (const auto& name : m_columnNames) m_colList->addItem(fromStd(name));
     }
+    defaultClauses_set();
     const QStringList names = Tools_Qt::toStringList(m_columnNames);
     m_listX->setStrings(names);
     m_listY->setStrings(names);

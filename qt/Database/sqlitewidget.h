@@ -58,6 +58,11 @@ public:
     // The query of the active table and the selected columns with the WHERE,
     // ORDER BY and Limit texts; replaces the query line, runs nothing.
     void buildQuery();
+    // Outside ASCII mode, until the user types a clause: the WHERE and ORDER
+    // BY texts that suit the active table ("Easting > 1 AND Northing > 10"
+    // where it has both columns, "LineNumber,PointNumber" likewise), empty
+    // where it lacks them, so that the first query runs.
+    void defaultClauses_set();
     // Geometry mode: remembers (once) that the column of the Shot or Station
     // table changed; its stored spelling is kept.
     void recordModifiedColumn(const std::string& tableName, const std::string& columnName);
@@ -141,6 +146,8 @@ public:
     bool m_asciiMode = false;
     // The table list held a "Shot" and a "Station" table when built.
     bool m_shotAndStation = false;
+    // The user has typed in the WHERE, ORDER BY or Limit line.
+    bool m_clausesTyped = false;
     std::shared_ptr<Table> m_result;
     std::vector<std::string> m_columnNames;
     std::vector<std::pair<std::string, std::string>> m_modifiedColumns;

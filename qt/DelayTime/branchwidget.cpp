@@ -437,7 +437,6 @@ void BranchWidget::reloadPlot()
     m_prLocation->m_reduce = m_moveout;
     m_prLocation->m_reductionVelocity = std::max(100.0, m_moveoutVelocity);
     m_plot->addRenderable(m_prLocation, 0);
-    m_plot->addOverlay(m_prLocation, 0);
     if (m_radioModelDT->isChecked() && m_model) {
         const int32_t n = m_comboModelDT->currentIndex() + 1;
         if (m_model->table_shot() &&
@@ -472,6 +471,8 @@ void BranchWidget::reloadPlot()
         cross->m_pointColor = QColor(0, 0, 0);
         m_plot->addRenderable(cross, 0);
     }
+    // The refractor lines and their labels over the traces and their picks.
+    m_plot->addOverlay(m_prLocation, 0);
     m_plot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 0);
     m_map->addExtraOverlay(m_prBranch);
     m_map->reloadOverlays(true);

@@ -448,8 +448,9 @@ void Painter_ColorHistogram_Widget::writeStatistics(const Array_I32_1D& histogra
         if (m_colorArray) {
             const int entries = m_colorArray->colorCount();
             if (entries < 2 || std::fabs(m_colorArray->m_scale) < 1e-7) return 0.0;
+            // An entry stands for the middle of the values it colours.
             const int j = std::clamp(i, 0, entries - 1);
-            return (j - m_colorArray->m_offset) / m_colorArray->m_scale;
+            return (j + 0.5 - m_colorArray->m_offset) / m_colorArray->m_scale;
         }
         if (bins < 2) return m_min;
         const double w = (m_max - m_min) / bins;
@@ -480,6 +481,9 @@ Painter_ColorHistogram_BoxWidget::Painter_ColorHistogram_BoxWidget() : BoxLayout
     row->addStretch(10);
     m_label = addLabel(QString(), 0, Qt::AlignCenter);
     m_histogramWidget = new Painter_ColorHistogram_Widget();
+    // As wide as a readable plot stood on end, whatever the width of the
+    // statistics above it.
+    m_histogramWidget->setMinimumWidth(kMinimumHistogramWidth);
     addWidget(m_histogramWidget, 10);
     m_histogramWidget->m_label = m_label;
     m_radLog->setChecked(true);

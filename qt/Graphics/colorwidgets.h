@@ -128,6 +128,9 @@ public:
     // The box and its histogram take the array; the histogram repaints.
     void setColorArray(const std::shared_ptr<Painter_ColorArray>& colors);
 
+    // The histogram's least width in pixels.
+    static constexpr int kMinimumHistogramWidth = 120;
+
     std::shared_ptr<Painter_ColorArray> m_colorArray;
     QLabel* m_label = nullptr;
     Painter_ColorHistogram_Widget* m_histogramWidget = nullptr;

@@ -797,7 +797,22 @@ void Painter_ImageWrapper::computeColorBounds()
         bounds->min = 0.0;
         bounds->max = 100.0;
     }
-    bounds->expand(0.001);
+    const double magnitude = std::max(std::fabs(bounds->min), std::fabs(bounds->max));
+    if (bounds->max - bounds->min <= magnitude * kFlatPrecision) {
+        // Flat to the six digits the scale shows: the rounding noise of the
+        // stored values would otherwise spread the whole table over the
+        // field. The value gets the middle entry, in the middle of that
+        // entry, which is at least twice as wide as the values' spread; the
+        // scale spans at least a thousandth of the value either side.
+        const double centre = 0.5 * (bounds->min + bounds->max);
+        const int n = std::max(m_colors->colorCount(), 1);
+        const double half = std::max({(bounds->max - bounds->min) * n, magnitude * 1e-3, 1e-3});
+        const double entry = 2.0 * half / n;
+        bounds->min = centre - (n / 2 + 0.5) * entry;
+        bounds->max = bounds->min + n * entry;
+    } else {
+        bounds->expand(0.001);
+    }
     if (m_colors->m_locked) return;
     m_colors->m_min = bounds->min;
     m_colors->m_max = std::max(bounds->max, bounds->min + 1e-5);

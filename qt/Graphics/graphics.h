@@ -489,8 +489,13 @@ public:
     // renderable extend them.
     void computeWorldBounds();
     // The colour range of the base renderables (0..100 when none gives one),
-    // widened slightly; it becomes the colour array's range unless locked.
+    // widened slightly; it becomes the colour array's range unless locked. A
+    // range flat to kFlatPrecision of its magnitude (what the scale's six
+    // digits show as one value) is centred on its value, which then falls
+    // in the middle of the middle entry, an entry twice as wide as the
+    // range.
     void computeColorBounds();
+    static constexpr double kFlatPrecision = 1e-6;
     void paintOverlays(QPainter* painter);
 
     void addBase(std::shared_ptr<PRInterface> renderable, int layer = 0);

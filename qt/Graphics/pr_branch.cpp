@@ -3,7 +3,10 @@
 #include "data/DelayTime/branch.h"
 #include "data/Shared/array_velmora.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QRect>
 #include <QString>
 
 #include <algorithm>
@@ -143,11 +146,30 @@ void PR_BranchLocation::pri_RenderOverlay(QPainter* painter, std::shared_ptr<Vie
         const int x1 = screenPixel(o1 * sx + ox), y1 = screenPixel(time(o1) * sy + oy);
         painter->setPen(solidPen(lineColour(i), 5));
         painter->drawLine(x0, y0, x1, y1);
-        painter->setPen(solidPen(QColor(0, 0, 0), 1));
-        const QString label = labelText(v, dt);
-        painter->drawText(static_cast<int>((static_cast<int64_t>(x0) + x1) / 2),
-                          static_cast<int>((static_cast<int64_t>(y0) + y1) / 2), label);
+        drawLabel(painter, labelText(v, dt), static_cast<int>((static_cast<int64_t>(x0) + x1) / 2),
+                  static_cast<int>((static_cast<int64_t>(y0) + y1) / 2));
     }
+}
+
+void PR_BranchLocation::drawLabel(QPainter* painter, const QString& label, int x, int y)
+{
+    // Black on a white box with a black edge, just above the line: readable
+    // over traces and bands of any colour.
+    painter->save();
+    QFont font = painter->font();
+    if (font.pointSizeF() > 0.0) font.setPointSizeF(std::max(font.pointSizeF(), kLabelPointSize));
+    else font.setPixelSize(std::max(font.pixelSize(), kLabelPixelSize));
+    font.setBold(true);
+    painter->setFont(font);
+    const QFontMetrics metrics(font);
+    QRect box(0, 0, metrics.horizontalAdvance(label) + 8, metrics.height() + 4);
+    box.moveLeft(x - box.width() / 2);
+    box.moveBottom(y - 4);
+    painter->setPen(solidPen(QColor(0, 0, 0), 1));
+    painter->setBrush(QColor(255, 255, 255));
+    painter->drawRect(box);
+    painter->drawText(box, Qt::AlignCenter, label);
+    painter->restore();
 }
 
 }  // namespace Tarnwick

@@ -49,6 +49,12 @@ public:
     bool refractorValid(int i) const;
     // The label of a refractor line: "V = <v>  DT = <delay time>", whole parts.
     static QString labelText(double velocity, double delayTime);
+    // Draws a label centred on x in a white box whose bottom edge lies 4
+    // pixels above y, in the painter's font made bold and at least
+    // kLabelPointSize points (kLabelPixelSize pixels for a pixel-sized font).
+    static void drawLabel(QPainter* painter, const QString& label, int x, int y);
+    static constexpr double kLabelPointSize = 10.0;
+    static constexpr int kLabelPixelSize = 13;
 
     void pri_WorldBounds(std::shared_ptr<Bounds>, std::shared_ptr<Bounds>, int) override {}
     void pri_ColorBounds(std::shared_ptr<Bounds>, int) override {}

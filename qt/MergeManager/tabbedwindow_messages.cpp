@@ -89,6 +89,10 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     const std::vector<std::string> modified =
         record->stringList_exists("Modified") ? record->stringList_get("Modified") : std::vector<std::string>();
 
+    // The job may have made a model, a velocity field or a profile
+    // collection: the menus list what is on disk now.
+    reload_menus();
+
     // A job that failed says so, with its reasons, in place of the class's
     // message; one that succeeded adds its warnings to the message. The
     // texts are the job's own as its summary records them, shown as plain

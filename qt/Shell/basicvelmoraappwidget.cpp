@@ -161,6 +161,7 @@ BasicVelmoraAppWidget::BasicVelmoraAppWidget() : QSplitter(Qt::Vertical)
     m_mpiButton->setMenu(m_mpiMenu);
     row->addToolButton(QIcon(":Images/24x24_blkwht_semblance_horizon.png"), "Open FTG model display", 0, this,
                        SLOT(gravity()));
+    row->addPushButton("Uphole surveys", 0, this, SLOT(upholes()));
 
     m_mergesTableWidget = new SimpleTableWidget;
     panel->addWidget(m_mergesTableWidget, 10);

@@ -50,6 +50,8 @@ constexpr const char* kSynthV0kZ = "3D synthetic for refraction statics testing:
 constexpr const char* kSynthReflection = "Very simple reflector synthetics";
 constexpr const char* kSynth2D = "Collection of random synthetic 2D lines";
 constexpr const char* kDepthBuilder = "Create a depth model using a Velmora model and well logs";
+constexpr const char* kUpholes = "Uphole survey manager";
+constexpr const char* kWells = "Well collection - well list and LAS files";
 constexpr const char* kVolumeEditor = "Volume editor widget";
 constexpr const char* kGlobalMap = "Global basemap - view both Velmora and Cardovane";
 constexpr const char* kCompareSegy = "Velocity volume comparison - SEGY files";
@@ -180,6 +182,13 @@ const std::vector<std::pair<const char*, Description>>& descriptions()
         {kDepthBuilder,
          {p("Experimental application used to generate initial depth models using a Velmora near surface model "
             "(VNS, AANS, or DT) and  well log information.")}},
+        {kUpholes,
+         {p("Create, fill and view the uphole surveys of a VelmoraData directory: depth-time or depth-interval "
+            "velocity locations, shown on a map and as curves."),
+          p("The surveys may then be used by the AANS and VNS models.")}},
+        {kWells,
+         {p("Build the well collection of the VelmoraData directory: load the well list from a CSV file, catalogue "
+            "every LAS file below a folder, query both with SQL, and view the curves and headers of one LAS file.")}},
         {kVolumeEditor,
          {p("Open a new stand-alone volume editor. The editor may be used to, for example, import a velocity field "
             "from SEGY.Any number may be opened.")}},
@@ -232,6 +241,8 @@ const std::vector<std::pair<const char*, Action>>& clickActions()
         {kSynthReflection, &W::create_synthetic_reflection_3D},
         {kSynth2D, &W::create_synthetic_2D},
         {kDepthBuilder, &W::depth_builder},
+        {kUpholes, &W::upholes},
+        {kWells, &W::well_collection},
         {kGlobalMap, &W::global_map},
         {kCompareSegy, &W::volume_compare_segy},
         {kCompareModel, &W::volume_compare_model},
@@ -265,8 +276,8 @@ CardovanePPWidget::CardovanePPWidget() : QTabWidget(nullptr)
     m_toolBox->addItem(list_make({kFtgNew, kFtgOpen}, 0), "Full Tensor Gradiometry applications");
     m_toolBox->addItem(list_make({kSynthLayers, kSynthV0kZ, kSynthReflection, kSynth2D}, 10),
                        "Synthetic generation for testing");
-    m_toolBox->addItem(list_make({kDepthBuilder, kVolumeEditor, kGlobalMap, kCompareSegy, kCompareModel,
-                                  kStackViewer, kElastic},
+    m_toolBox->addItem(list_make({kDepthBuilder, kUpholes, kWells, kVolumeEditor, kGlobalMap, kCompareSegy,
+                                  kCompareModel, kStackViewer, kElastic},
                                  10),
                        "Extra applications");
     m_toolBox->addItem(list_make({kResidual, kResidualViewer, kVelpickerNew, kVelpickerExisting}, 0),
@@ -394,6 +405,8 @@ void CardovanePPWidget::velmora() { tool_start(Hdr::LCVelmora); }
 // No window answers this code: the process it starts ends at once.
 void CardovanePPWidget::oxlark() { tool_start(Hdr::LCOxlark); }
 void CardovanePPWidget::depth_builder() { tool_start(Hdr::LCDepthBuilder); }
+void CardovanePPWidget::upholes() { tool_start(Hdr::LCUpholeProjectWidget); }
+void CardovanePPWidget::well_collection() { tool_start(Hdr::LCWellCollectionWidget); }
 void CardovanePPWidget::global_map() { tool_start(Hdr::LCGlobalBasemap); }
 void CardovanePPWidget::stack_viewer() { tool_start(Hdr::LCStackViewer); }
 void CardovanePPWidget::seismic_view() { tool_start(Hdr::LCSegyMapEditor); }

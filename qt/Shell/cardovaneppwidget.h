@@ -88,6 +88,8 @@ public Q_SLOTS:
     void velmora();
     void oxlark();
     void depth_builder();
+    void upholes();
+    void well_collection();
     void ftg_new();
     void ftg_open();
     void global_map();

@@ -8,12 +8,14 @@
 #include "data/WellLog/welllogparser.h"
 #include "qt/Database/sqlitewidget.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -24,7 +26,7 @@
 namespace Tarnwick {
 
 WellCollectionWidget::WellCollectionWidget(QWidget* parent)
-    : QSplitter(Qt::Horizontal, parent), m_parser(std::make_shared<WellLogParser>())
+    : QSplitter(Qt::Vertical, parent), m_parser(std::make_shared<WellLogParser>())
 {
     setObjectName("WellCollectionWidget");
     m_collection =
@@ -35,7 +37,7 @@ WellCollectionWidget::WellCollectionWidget(QWidget* parent)
     actions->addPushButton("Load well list (CSV)", 0, this, SLOT(loadWellCSV()));
     actions->addPushButton("Scan path for LAS", 0, this, SLOT(scanPathForLAS()));
     actions->addStretch(10);
-    wells->addLabel("Well list", 0);
+    m_wellLabel = wells->addLabel("Well list", 0);
     m_wellTable = new SimpleTableWidget;
     wells->addWidget(m_wellTable, 10);
     Tools_Qt::adjustFontSize(wells, -1, true);
@@ -50,15 +52,20 @@ WellCollectionWidget::WellCollectionWidget(QWidget* parent)
     las->addWidget(m_lasTabs, 10);
     Tools_Qt::adjustFontSize(las, -1, true);
 
-    addWidget(wells);
-    // The SQL panel is wider than its column at the window's opening size:
-    // it scrolls, so that the LAS viewer opens at its own width.
+    // The lists above, the SQL editor below across the whole width: it needs
+    // about 1000 pixels for its query line and buttons, more than a column
+    // beside the other two would leave at the window's width. It scrolls on
+    // a screen narrower than that.
+    auto* top = new QSplitter(Qt::Horizontal);
+    top->addWidget(wells);
+    top->addWidget(las);
+    top->setSizes({550, 750});
+    addWidget(top);
     auto* sql = new QScrollArea;
     sql->setWidgetResizable(true);
     sql->setWidget(m_sqlWidget);
     addWidget(sql);
-    addWidget(las);
-    setSizes({300, 650, 450});
+    setSizes({350, 550});
 }
 
 WellCollectionWidget::~WellCollectionWidget() = default;
@@ -90,6 +97,7 @@ void WellCollectionWidget::loadWellCSV()
     m_collection->wells_load_csv(file.toStdString());
     m_wellTable->setTable(m_collection->WellsCsv ? m_collection->WellsCsv : std::make_shared<Table>("Error", 0), true,
                           true);
+    m_wellLabel->setText(QStringLiteral("Well list"));
     m_sqlWidget->reloadTables();
     m_sqlWidget->reloadColNames();
 }
@@ -123,7 +131,14 @@ void WellCollectionWidget::scanPathForLAS()
     m_collection->lasfiles_save();
     std::cout << "WellCollectionWidget::scanPathForLAS " << m_collection->LasFiles->row_count() << " LAS files"
               << std::endl;
+    // The list shows what the scan found, one row per LAS file (one well
+    // each), as it was stored.
+    m_wellTable->setTable(m_collection->LasFiles, true, true);
+    m_wellLabel->setText(QStringLiteral("Well list: %1 LAS files below %2")
+                             .arg(m_collection->LasFiles->row_count())
+                             .arg(folder));
     m_sqlWidget->reloadTables();
+    m_sqlWidget->m_comboTables->selectText(QStringLiteral("LasFiles"));
     m_sqlWidget->reloadColNames();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QTabWidget;
 
 namespace Tarnwick {
@@ -21,8 +22,10 @@ class SqliteWidget;
 class WellLogCollection;
 class WellLogParser;
 
-// Three columns: the well list with its two actions, the SQL editor on the
-// collection's "marlowind_sqlite.db", the LAS file viewer. The collection
+// Above, the well list with its two actions beside the LAS file viewer;
+// below, across the width, the SQL editor on the collection's
+// "marlowind_sqlite.db". The well list shows the last list read: the CSV's
+// wells, or the LAS files of the last scan. The collection
 // lives in the data root's "WellCollection" folder. Object name
 // "WellCollectionWidget". GUI thread only.
 class WellCollectionWidget : public QSplitter {
@@ -37,6 +40,7 @@ public:
     void walk(const std::string& folder, std::set<std::string>& visited);
 
     SimpleTableWidget* m_wellTable = nullptr;
+    QLabel* m_wellLabel = nullptr;
     SqliteWidget* m_sqlWidget = nullptr;
     std::shared_ptr<WellLogCollection> m_collection;
     std::shared_ptr<WellLogParser> m_parser;

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,6 +27,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace Tarnwick;
 namespace Support = Tarnwick::Test;
@@ -359,27 +362,51 @@ TEST_F(ReceiverTest, OnLoopbackOnlyLoopbackIsHeard)
     EXPECT_EQ(spies.ping.count(), 2);
 }
 
-TEST_F(ReceiverTest, HealthCheckCountsEachFallIntoSilence)
+// The judge is the process's own probe: nothing counts before one went out,
+// another process's datagrams decide nothing, a probe unanswered for five
+// seconds is one dropout however long the silence lasts, and only a probe
+// heard back as a datagram (not as a message file) ends it.
+TEST_F(ReceiverTest, HealthCheckCountsProbesNotHeardBack)
 {
     int64_t now = 100000;
     receiver->setClock([&] { return now; });
-    EXPECT_TRUE(sender.m_udpOk);
+    const auto ping = [](int64_t pid) {
+        return message([pid](DataStore& d) {
+            d.value_set("Event_Type", "Event_Ping");
+            d.value_set_int64("PID", pid);
+            d.value_set("HostName", QHostInfo::localHostName().toStdString());
+        });
+    };
+    const QByteArray own = ping(::getpid());
+    const QByteArray other = ping(::getpid() + 1);
+    const auto check = [&](int64_t at, bool ok, int64_t dropouts) {
+        now = at;
+        receiver->handleTimer();
+        EXPECT_EQ(sender.m_udpOk, ok) << "at " << at;
+        EXPECT_EQ(receiver->m_dropouts, dropouts) << "at " << at;
+    };
 
-    receiver->handleTimer();  // nothing heard yet
-    EXPECT_FALSE(sender.m_udpOk);
-    EXPECT_EQ(receiver->m_dropouts, 1);
-    receiver->handleTimer();
-    EXPECT_EQ(receiver->m_dropouts, 1) << "a silence is counted once";
+    check(100000, true, 0);  // nothing heard, nothing sent
+    check(160000, true, 0);
 
-    deliver(message([](DataStore& d) { d.value_set("Event_Type", "Event_Ping"); }));
-    EXPECT_EQ(receiver->lastReceiveTime(), 100000);
-    now = 104999;
-    receiver->handleTimer();
-    EXPECT_TRUE(sender.m_udpOk);
-    now = 105000;
-    receiver->handleTimer();
-    EXPECT_FALSE(sender.m_udpOk);
-    EXPECT_EQ(receiver->m_dropouts, 2);
+    sender.send_ping("ping");  // sent nowhere
+    check(160001, true, 0);
+    now = 160002;
+    deliver(other);
+    check(164999, true, 0);
+    check(165001, false, 1);
+    check(190000, false, 1);
+
+    now = 190001;
+    deliver(own);
+    check(190002, true, 1);
+    sender.send_ping("ping");
+    check(190003, true, 1);
+    auto file = std::make_shared<Buffer>(reinterpret_cast<const uint8_t*>(own.constData()),
+                                         static_cast<uint64_t>(own.size()));
+    receiver->handleFileMonitor(file);
+    QCoreApplication::processEvents();
+    check(195003, false, 2);
 }
 
 TEST(IPC_Receiver, ListenersFindTheSignalsAndSlotsByTheirTexts)

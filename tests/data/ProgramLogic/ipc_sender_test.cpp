@@ -279,7 +279,11 @@ TEST(QtUDP_Sender, FilesCarryTheMessagesWhileNoDatagramIsHeard)
     };
     const int filesBefore = messageFiles(folder).size();
 
-    receiver.handleTimer();  // five seconds and more without a datagram
+    // A probe that goes elsewhere is not heard back for five seconds.
+    sender->ping();
+    receiver.handleTimer();
+    now += IPC_Receiver::kSilenceMs;
+    receiver.handleTimer();
     ASSERT_FALSE(sender->m_udpOk);
     testing::internal::CaptureStdout();
     sender->send_offsetCreated("F1");

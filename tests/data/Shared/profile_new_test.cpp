@@ -5,7 +5,9 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
 #include "data/Shared/line.h"
+#include "data/Shared/profile.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocitypicks.h"
@@ -115,6 +117,44 @@ struct Folder {
 };
 
 }  // namespace
+
+// The folders the profile job makes from a grid keep the ends of their line
+// as the centres of the first and last bin, not as "Line": they open on that
+// line; a drawn profile's "Line" still wins, and ends that do not read give
+// the default line with a report.
+TEST(ProfileNew, OpensTheLinesTheGridJobWrites)
+{
+    Folder f;
+    {
+        Profile made("Profile_1", f.path, 100, 4.0f, 0.0f);
+        auto grid = std::make_shared<ModelGrid>();
+        grid->setup(0, 0, 100, 0, 10, 10);
+        ASSERT_TRUE(made.prepareBins_FixedX(grid, 3));
+    }
+    const std::shared_ptr<DataStore> written =
+        VelmoraFileSystem::instance().dataStore_read(f.path + "/options.store");
+    ASSERT_TRUE(written);
+    ASSERT_FALSE(written->buffer_exists("Line"));
+    {
+        Profile_New opened("Profile_1", f.path);
+        ASSERT_TRUE(opened.m_line);
+        EXPECT_EQ(opened.m_line->x1, 300.0);
+        EXPECT_EQ(opened.m_line->y1, 0.0);
+        EXPECT_EQ(opened.m_line->x2, 300.0);
+        EXPECT_EQ(opened.m_line->y2, 900.0);
+    }
+
+    written->line_set("Line", std::make_shared<Line>(1, 2, 3, 4));
+    ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(f.path + "/options.store", written));
+    EXPECT_EQ(Profile_New("Profile_1", f.path).m_line->x2, 3.0);
+
+    written->buffer_remove("Line");
+    written->value_set("EndX", "not a number");
+    ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(f.path + "/options.store", written));
+    Reports reports;
+    EXPECT_EQ(Profile_New("Profile_1", f.path).m_line->x2, 1.0);
+    EXPECT_EQ(reports.messages().size(), 1u);
+}
 
 TEST(ProfileNew, CreatedAndReopened)
 {

@@ -218,7 +218,8 @@ TEST(SqliteWidget, GeometryModeRecordsTheChangedColumns)
     EXPECT_TRUE(w.m_shotAndStation);
     EXPECT_EQ(listed(w.m_colList), QStringList({"ShotID", "Easting", "Northing", "Elevation", "Depth", "Extra", "Other"}));
     EXPECT_EQ(w.m_leSQL->text(),
-              "SELECT * FROM Shot WHERE Easting > 1 AND Northing > 10 ORDER BY LineNumber,PointNumber");
+              "SELECT * FROM Shot WHERE Easting > 1 AND Northing > 10")
+        << "the table has no LineNumber or PointNumber to order by";
     w.m_colList->item(1)->setSelected(true);
     w.m_colList->item(2)->setSelected(true);
     EXPECT_TRUE(w.m_leSQL->text().startsWith("SELECT Easting, Northing FROM Shot"));

@@ -275,7 +275,7 @@ TEST(Painter_ColorHistogram_Widget, KnownAnswerStatisticsAndBars)
         const char* text;
     };
     for (bool log : {true, false}) {
-        for (const Case& c : {Case{1, 3, true, "16.75 +/- 3.89711"}, Case{1, 2, false, "16 +/- 4.24264"}}) {
+        for (const Case& c : {Case{1, 3, true, "17.25 +/- 3.89711"}, Case{1, 2, false, "16.5 +/- 4.24264"}}) {
             SCOPED_TRACE(log);
             colors->m_histogram->set(10, c.tenth);
             colors->m_histogram->set(19, c.last);
@@ -299,7 +299,7 @@ TEST(Painter_ColorHistogram_Widget, KnownAnswerStatisticsAndBars)
     const int before = histogram.m_paintCount;
     histogram.grab();
     EXPECT_EQ(histogram.m_paintCount, before);
-    EXPECT_EQ(label.text(), "16.75 +/- 3.89711");
+    EXPECT_EQ(label.text(), "17.25 +/- 3.89711");
 }
 
 TEST(Painter_ColorHistogram_BoxWidget, LogLinearChoiceAndColourArray)
@@ -331,13 +331,13 @@ TEST(Painter_ColorHistogram_BoxWidget, RepaintAsksForNoNewLayout)
     box.show();
     Tarnwick::Test::PaintCount count;
     EXPECT_EQ(Tarnwick::Test::eventsOnceDrawn(count), 0);
-    ASSERT_EQ(box.m_label->text(), "16.75 +/- 3.89711");
+    ASSERT_EQ(box.m_label->text(), "17.25 +/- 3.89711");
     const int layouts = count.m_layoutRequests;
     for (int i = 0; i < 3; ++i) box.m_histogramWidget->repaint();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(count.m_layoutRequests, layouts);
     EXPECT_EQ(Tarnwick::Test::eventsOnceDrawn(count), 0);
-    EXPECT_EQ(box.m_label->text(), "16.75 +/- 3.89711");
+    EXPECT_EQ(box.m_label->text(), "17.25 +/- 3.89711");
 }
 
 // The colour bar offers only scales it can load: a scale file that cannot

@@ -22,6 +22,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <set>
 #include <vector>
 
 using namespace Tarnwick;
@@ -499,6 +500,58 @@ TEST(Painter_ImageWrapper, ColourRangeComesFromTheBaseRenderables)
     plot.cache.computeColorBounds();
     EXPECT_EQ(plot.colours->m_min, 3);
     EXPECT_DOUBLE_EQ(plot.colours->m_colorBounds->max, 100.0005) << "the shared bounds are still updated";
+}
+
+namespace {
+
+// A base renderable whose colour values are given.
+class Values : public Box {
+public:
+    explicit Values(std::vector<double> v) : values(std::move(v)) {}
+    void pri_ColorBounds(std::shared_ptr<Bounds> c, int) override
+    {
+        for (double v : values) c->update(v);
+    }
+    std::vector<double> values;
+};
+
+}  // namespace
+
+// A field flat to the six digits the scale shows (a surface at 1500 m whose
+// stored values carry float rounding) takes one colour, and the scale spans
+// its value; a field that varies, however small its values, keeps its spread.
+TEST(Painter_ImageWrapper, AFlatFieldTakesOneColourAndItsValueInTheScale)
+{
+    const double up = std::nextafter(1500.0f, 2000.0f), down = std::nextafter(1500.0f, 0.0f);
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        bool flat;
+    };
+    const std::vector<Case> cases = {
+        {"1500 m with float rounding", {1500.0, up, down, 1500.0 + 1.7e-5, 1500.0 - 1.7e-5}, true},
+        {"exactly flat", {1500.0, 1500.0}, true},
+        {"all zero", {0.0, 0.0}, true},
+        {"a 1 cm step at 1500 m", {1500.0, 1500.01}, false},
+        {"slownesses", {5.0e-4, 5.1e-4, 5.2e-4}, false},
+        {"small values around zero", {-1.7e-5, 0.0, 1.7e-5}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plot plot;
+        plot.cache.addBase(std::make_shared<Values>(c.values));
+        plot.cache.computeColorBounds();
+        std::set<int> entries;
+        for (double v : c.values) entries.insert(plot.colours->index(v));
+        EXPECT_EQ(entries.size() == 1, c.flat) << plot.colours->m_min << " .. " << plot.colours->m_max;
+        EXPECT_LT(plot.colours->m_min, c.values.front());
+        EXPECT_GT(plot.colours->m_max, c.values.front());
+        if (c.flat) {
+            EXPECT_EQ(*entries.begin(), 50) << "the middle entry";
+            // The colour bar shows its ticks and labels, the value among them.
+            EXPECT_GE(plot.colours->m_max - plot.colours->m_min, 1e-3);
+        }
+    }
 }
 
 // ---- input events and handlers ---------------------------------------------------------

@@ -96,6 +96,29 @@ TEST(PR_BranchLocation, LinesLabelsAndReduction)
     QImage image = draw(r, v, Pass::Overlay);
     EXPECT_EQ(image.pixelColor(105, 59), QColor(0, 255, 0));
     EXPECT_EQ(image.pixelColor(295, 59), QColor(0, 255, 0));
+    // The label reads over black traces: a white box above the line's middle
+    // (the line lies on row 59) with dark text in it, text of at least 10 px.
+    {
+        QImage black(401, 100, QImage::Format_ARGB32);
+        black.fill(Qt::black);
+        QPainter p(&black);
+        r.pri_RenderOverlay(&p, v, nullptr, 0);
+        p.end();
+        int top = 100, bottom = -1, dark = 0;
+        for (int y = 0; y < 100; ++y) {
+            if (black.pixelColor(200, y) == QColor(Qt::white)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_LT(top, bottom) << "no box behind the label";
+        EXPECT_LE(bottom, 56) << "the box leaves the line free";
+        EXPECT_GE(bottom - top, 12);
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 150; x < 250; ++x)
+                if (qGray(black.pixel(x, y)) < 100) ++dark;
+        EXPECT_GT(dark, 20) << "dark text inside the white box";
+    }
     // Unreduced it climbs 20 ms over the window; a velocity of 50 is read as 100.
     r.m_reduce = false;
     image = draw(r, v, Pass::Overlay);

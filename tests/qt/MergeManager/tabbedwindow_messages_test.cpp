@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QHostInfo>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -340,6 +341,38 @@ TEST(TabbedWindowJobs, BadInputFromMessagesIsRefusedOnce)
     EXPECT_TRUE(d.boxes.empty());
     EXPECT_NE(d.out.find("refused profile collection name \"../elsewhere\""), std::string::npos) << d.out;
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(dataRoot() + "/Merges/elsewhere"));
+}
+
+// A job's finished message makes the menus list what is on disk: the model
+// of the surface-wave job, the collection of the profile job. A message that
+// no run confirms changes nothing.
+TEST(TabbedWindowJobs, FinishedJobsRefreshTheModelMenus)
+{
+    const std::string merge = "Jobs_Menus";
+    auto window = windowOn(merge, true);
+    const auto listed = [](QMenu* menu, const std::string& text) {
+        for (QAction* a : menu->actions())
+            if (a->text().toStdString() == text) return true;
+        return false;
+    };
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string folder = dataRoot() + "/Merges/" + merge;
+    VELMORA_SETUP(fs.dir_create(folder + "/SWI/waves"));
+    VELMORA_SETUP(fs.dataStore_save(folder + "/SWI/waves/Description.file", std::make_shared<DataStore>()));
+    VELMORA_SETUP(fs.dir_create(folder + "/ProfileCollections/Grid1"));
+    ASSERT_TRUE(window->m_menuSWI && window->m_menuStacks);
+
+    deliver(*window, forged(merge, "SWI_ModelCreation"));
+    EXPECT_FALSE(listed(window->m_menuSWI, "waves"));
+    EXPECT_FALSE(listed(window->m_menuStacks, "Grid1"));
+
+    deliver(*window, finished(merge, "SWI_ModelCreation"));
+    EXPECT_TRUE(listed(window->m_menuSWI, "waves"));
+    VELMORA_SETUP(fs.dir_create(folder + "/ProfileCollections/Grid2"));
+    deliver(*window, finished(merge, "GenerateProfileUsingGrid",
+                              [](DataStore& r) { r.value_set("ProfileCollectionName", "Grid2"); }));
+    EXPECT_TRUE(listed(window->m_menuStacks, "Grid1"));
+    EXPECT_TRUE(listed(window->m_menuStacks, "Grid2"));
 }
 
 // A burst of finished jobs while a box is up (its event loop delivers them)

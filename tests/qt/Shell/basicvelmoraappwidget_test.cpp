@@ -15,6 +15,7 @@
 
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -109,6 +110,24 @@ TEST(BasicVelmoraAppWidget, ListsTheDescribedMergesOfEveryRoot)
     EXPECT_EQ(w.m_mergesTable->getString(2, 0), "c");
     EXPECT_EQ(w.m_mergesTable->getString(2, 2), "Cardovane");
     screenshot(&w, "mainwindow", QSize(1300, 900));
+}
+
+// The main window's button for the uphole surveys starts their manager.
+TEST(BasicVelmoraAppWidget, TheUpholeButtonStartsTheSurveyManager)
+{
+    TwoRoots f;
+    StandIn standIn;
+    auto w = window();
+    QPushButton* upholes = nullptr;
+    for (QPushButton* button : w->findChildren<QPushButton*>())
+        if (button->text() == "Uphole surveys") upholes = button;
+    ASSERT_TRUE(upholes);
+    testing::internal::CaptureStdout();
+    upholes->click();
+    testing::internal::GetCapturedStdout();
+    const auto recorded = standIn.take();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].arguments, (std::vector<std::string>{"LCUpholeProjectWidget"}));
 }
 
 // Every tab of the main window is readable on a large and on a small screen.

@@ -5,6 +5,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 #include "data/WellLog/welllogcollection.h"
+#include "qt/Database/sqlitewidget.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/simpletable.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -13,10 +14,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +131,56 @@ TEST(WellCollectionWidget, ScanCataloguesLasFilesAtEveryDepth)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(stored()->row_count(), 3u);
     EXPECT_EQ(w.m_collection->LasFiles->row_count(), 3);
+}
+
+// After a scan the well list shows the wells found, and the SQL pane's
+// first query names only columns the catalogue has, so that it runs.
+TEST(WellCollectionWidget, AScanShowsItsWellsAndTheFirstQueryRuns)
+{
+    ScriptedDialogsScope scope;
+    QTemporaryDir dir;
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir.filePath("one.las").toStdString(), las("W1", false)));
+    testing::internal::CaptureStdout();
+    WellCollectionWidget w;
+    scope.dialogs->answers = {{dir.path()}};
+    w.scanPathForLAS();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(w.m_wellTable->m_table);
+    ASSERT_EQ(w.m_wellTable->rowCount(), 1);
+    const int api = w.m_wellTable->m_table->column_index("API", -1);
+    ASSERT_GE(api, 0);
+    EXPECT_EQ(w.m_wellTable->item(0, api)->text(), "W1");
+    EXPECT_TRUE(w.m_wellLabel->text().startsWith("Well list: 1 LAS files below")) << w.m_wellLabel->text().toStdString();
+
+    EXPECT_EQ(w.m_sqlWidget->m_leSQL->text(), "SELECT * FROM LasFiles");
+    testing::internal::CaptureStdout();
+    w.m_sqlWidget->loadSQL();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(w.m_sqlWidget->m_result);
+    EXPECT_EQ(w.m_sqlWidget->m_result->row_count(), 1);
+}
+
+// At the window's opening width the SQL pane's buttons and its warning are
+// whole, not covered by the LAS viewer.
+TEST(WellCollectionWidget, AtItsOwnWidthTheSqlPaneIsWhole)
+{
+    testing::internal::CaptureStdout();
+    WellCollectionWidget w;
+    testing::internal::GetCapturedStdout();
+    w.resize(1300, 900);
+    w.show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    std::vector<QWidget*> parts;
+    for (QToolButton* b : w.m_sqlWidget->findChildren<QToolButton*>())
+        if (b->text() == "Run SQL" || b->text() == "Execute SQL") parts.push_back(b);
+    for (QLabel* l : w.m_sqlWidget->findChildren<QLabel*>())
+        if (l->text().contains("Use extreme caution")) parts.push_back(l);
+    ASSERT_EQ(parts.size(), 3u);
+    for (QWidget* part : parts) {
+        SCOPED_TRACE(part->metaObject()->className());
+        EXPECT_EQ(part->visibleRegion().boundingRect(), part->rect());
+        EXPECT_GE(part->width(), part->minimumSizeHint().width());
+    }
 }
 
 // A well list that cannot be read shows the empty "Error" table.
