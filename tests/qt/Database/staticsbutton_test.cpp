@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,51 +292,40 @@ TEST(StaticsButton, RefusedComputationKeepsTheDialog)
     }
 }
 
-// An export that cannot be written says so and why, and opens no folder.
+// An export that cannot be written says so and why, and opens no folder; a
+// merge without any statics field has nothing to export one field per file,
+// and the entry says so and makes no folder.
 TEST(StaticsButton, RefusedExportsOpenNothing)
 {
-    StaticsMerge f;
-    f.setColumn("Statics_KA", 1.5);
-    StaticsButton b(f.merge.m_merge);
-    b.setModelDT(f.model);
-    for (const char* entry :
-         {"Export statics - all statics fields saved in three files", "Export statics - one statics field per file"}) {
-        SCOPED_TRACE(entry);
-        FileInTheWay file(f.merge.m_folder + "/StaticsExport");
+    struct Case {
+        const char* entry;
+        bool staticsField;
+        const char* starts;
+        const char* holds;
+    };
+    const char* all = "Export statics - all statics fields saved in three files";
+    const char* perField = "Export statics - one statics field per file";
+    for (const Case& c : {Case{all, true, "The export failed: cannot write ", "is not a folder"},
+                          Case{perField, true, "The export failed: cannot write ", "is not a folder"},
+                          Case{perField, false, "The merge has no statics field", "no folder was made"}}) {
+        SCOPED_TRACE(std::string(c.entry) + (c.staticsField ? "" : ", no statics field"));
+        StaticsMerge f;
+        if (c.staticsField) f.setColumn("Statics_KA", 1.5);
+        StaticsButton b(f.merge.m_merge);
+        b.setModelDT(f.model);
+        std::optional<FileInTheWay> file;
+        if (c.staticsField) file.emplace(f.merge.m_folder + "/StaticsExport");
         OpenedFolders opened;
         ModalAnswers answers;
         answers.ok();
         testing::internal::CaptureStdout();
-        menuEntry(b.menu(), entry)->trigger();
+        menuEntry(b.menu(), c.entry)->trigger();
         testing::internal::GetCapturedStdout();
         ASSERT_FALSE(answers.m_seen.empty());
         EXPECT_EQ(answers.m_seen.back().title, "Statics not exported");
-        EXPECT_TRUE(answers.m_seen.back().text.startsWith("The export failed: cannot write "))
-            << answers.m_seen.back().text.toStdString();
-        EXPECT_TRUE(answers.m_seen.back().text.contains("is not a folder"));
-        EXPECT_TRUE(opened.m_urls.empty());
-    }
-}
-
-// A merge without any statics field has nothing to export one field per
-// file: the entry says so and makes no folder.
-TEST(StaticsButton, AnExportOfNoStaticsFieldSaysSoAndMakesNoFolder)
-{
-    StaticsMerge f;
-    StaticsButton b(f.merge.m_merge);
-    b.setModelDT(f.model);
-    {
-        const char* entry = "Export statics - one statics field per file";
-        OpenedFolders opened;
-        ModalAnswers answers;
-        answers.ok();
-        testing::internal::CaptureStdout();
-        menuEntry(b.menu(), entry)->trigger();
-        testing::internal::GetCapturedStdout();
-        ASSERT_FALSE(answers.m_seen.empty());
-        EXPECT_TRUE(answers.m_seen.back().text.startsWith("The merge has no statics field"))
-            << answers.m_seen.back().text.toStdString();
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.merge.m_folder + "/StaticsExport"));
+        EXPECT_TRUE(answers.m_seen.back().text.startsWith(c.starts)) << answers.m_seen.back().text.toStdString();
+        EXPECT_TRUE(answers.m_seen.back().text.contains(c.holds));
+        if (!c.staticsField) EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.merge.m_folder + "/StaticsExport"));
         EXPECT_TRUE(opened.m_urls.empty());
     }
 }
