@@ -64,7 +64,7 @@ struct ModelsMerge : Tarnwick::Test::MergeFixture {
             const std::string folder = m_merge->path_DelayTime() + "/" + name;
             VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
             Model_DT(folder, name, m_merge->shot_table(), m_merge->station_table(), Tarnwick::Test::fixtureGrid())
-                .save();
+                VELMORA_SETUP(.save());
         }
         testing::internal::GetCapturedStdout();
         m_shared->setMerge(m_merge);
