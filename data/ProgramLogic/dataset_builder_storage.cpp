@@ -224,8 +224,10 @@ void Dataset_Builder_SQLite::save_source_files(const std::vector<std::string>& n
 bool Dataset_Builder_SQLite::stored(bool written, const std::string& what)
 {
     if (written) return true;
-    report_once("Dataset_Builder_SQLite: cannot write " + what + " to " + m_databaseFile + ": " +
-                fs().failure_reason(m_databaseFile));
+    const std::string message = "Dataset_Builder_SQLite: cannot write " + what + " to " + m_databaseFile;
+    const std::string failure = message + ": " + fs().failure_reason(m_databaseFile);
+    if (m_writeFailure.empty()) m_writeFailure = failure;
+    report_once(failure);
     m_refused = true;
     return false;
 }
