@@ -359,8 +359,10 @@ bool SWI_Inversion_Results_Collection::save(const std::string& p)
     serialize(b);
     const bool ok = VelmoraFileSystem::instance().buffer_save_file(p, b, true);
     path = p;
-    // The CSV beside the file is written again from the results each time.
-    return export_csv() && ok;
+    // The CSV beside the file is written again from the results each time;
+    // a file that is its own summary path has none.
+    const bool summary = csv_path(p) == p || export_csv();
+    return summary && ok;
 }
 
 std::string SWI_Inversion_Results_Collection::csv_path(const std::string& p)

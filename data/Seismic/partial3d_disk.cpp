@@ -260,6 +260,8 @@ bool Partial3D_Disk::written(bool written)
 bool Partial3D_Disk::grid_set(const std::shared_ptr<Grid3D>& grid)
 {
     m_grid = grid ? grid : std::make_shared<Grid3D>();
+    // A grid that is not valid is not stored: nothing failed.
+    if (!m_grid->m_valid) return true;
     return written(SqliteShared::instance().buffer_label_write_grid3d(m_path, kTableBuffer, kLabelGrid, m_grid));
 }
 

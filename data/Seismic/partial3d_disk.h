@@ -115,7 +115,8 @@ public:
     // Bounds included.
     std::shared_ptr<Partial3D_Disk_List> read_traces(int32_t min1, int32_t max1, int32_t min2, int32_t max2);
 
-    // False when the grid or the tree could not be written.
+    // False when the grid (one that is valid) or the tree could not be
+    // written.
     [[nodiscard]] bool grid_set(const std::shared_ptr<Grid3D>& grid);
     [[nodiscard]] bool tree_save();
     // True once a write of the volume failed.
