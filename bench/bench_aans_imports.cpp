@@ -86,7 +86,7 @@ struct Setup {
         polygon->addPoint(30000.0, 10000.0);
         polygon->addPoint(30000.0, 30000.0);
         polygon->addPoint(10000.0, 30000.0);
-        merge->polygon_set(polygon);
+        VELMORA_SETUP(merge->polygon_set(polygon));
         merge->moveoutTrend_load();
         model = merge->aans_get("M", false);
         panel = std::make_unique<AANS_AnalysisWidget>(merge, model);

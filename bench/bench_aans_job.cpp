@@ -55,7 +55,7 @@ void lineBuild()
                                    false, "");
                       m.threeD_Get(Hdr::Slowness)->fill(0.5f);
                       VELMORA_SETUP(m.threeD_save());
-                      m.save();
+                      VELMORA_SETUP(m.save());
                   });
 }
 

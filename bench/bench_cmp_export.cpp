@@ -89,7 +89,7 @@ bool build()
     auto location = set->m_picks->location_get(1000.0, 5000.0, 1.0);
     location->pickList_get("Velocity")->add_pick(0.0, 2000.0, 1.0);
     location->pickList_get("Velocity")->add_pick(4000.0, 2000.0, 1.0);
-    set->save();
+    VELMORA_SETUP(set->save());
     // The bins the reference corrects, held in memory.
     const auto cmp = merge.cmpSort_get("cmp");
     for (int32_t t = cmp->MinBinX; t <= cmp->MaxBinX; ++t)
@@ -100,7 +100,7 @@ bool build()
                 binTraces() += g->traceCount();
             }
         }
-    SegyDictionary().writeFile(scratch() + "/empty.segy_csv");
+    VELMORA_SETUP(SegyDictionary().writeFile(scratch() + "/empty.segy_csv"));
     std::printf("bins %zu traces %lld\n", bins().size(), static_cast<long long>(binTraces()));
     return !bins().empty();
 }

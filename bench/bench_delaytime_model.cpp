@@ -15,6 +15,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/table.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -179,7 +180,7 @@ void BM_VerticalProfileCreate(benchmark::State& state)
 {
     ProfileModel p;
     QuietStdout quiet;
-    for (auto _ : state) p.model->verticalProfile_Create("bench", kSpacing);
+    for (auto _ : state) VELMORA_SETUP(p.model->verticalProfile_Create("bench", kSpacing));
     state.SetItemsProcessed(state.iterations() * kLattice * kLattice);
 }
 BENCHMARK(BM_VerticalProfileCreate)->Unit(benchmark::kMillisecond);

@@ -117,7 +117,7 @@ void writeDictionary()
     d.addEntry(Hdr::Shot, Hdr::Northing, 76, Int32, Float64, 0, 0);
     d.addEntry(Hdr::Station, Hdr::Easting, 80, Int32, Float64, 0, 0);
     d.addEntry(Hdr::Station, Hdr::Northing, 84, Int32, Float64, 0, 0);
-    d.writeFile(dictionaryPath());
+    VELMORA_SETUP(d.writeFile(dictionaryPath()));
 }
 
 std::unique_ptr<SegyWidget_GeometryParser>& window()

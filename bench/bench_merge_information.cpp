@@ -17,6 +17,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QPointF>
 #include <QPolygonF>
@@ -295,7 +296,7 @@ int main(int argc, char** argv)
         makePoints();
         Program_Merge("Edit", root(), table("Shot", kPoints, 0), table("Station", 4, 0));
         editMerge() = std::make_shared<Program_Merge>("Edit", root(), false, -9999);
-        editMerge()->polygon_set(polygon());
+        VELMORA_SETUP(editMerge()->polygon_set(polygon()));
         const int32_t half = kSharedColumns / 2 - 5;  // five own columns each
         Program_Merge("Memory", root(), table("Shot", 2000, half), table("Station", 2000, half));
         memoryMerge() = std::make_shared<Program_Merge>("Memory", root(), false, -9999);

@@ -17,6 +17,7 @@
 #include "data/Sqlite/sqliteshared.h"
 #include "data/Sqlite/sqlitewrapper.h"
 #include "qt/Database/sqlitewidget.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,8 +86,8 @@ void BM_RoundTrip_Memory(benchmark::State& state)
 {
     for (auto _ : state) {
         auto db = std::make_shared<SqliteWrapper>(":memory:");
-        db->createTable(shots(), true, true);
-        db->createTable(stations(), true, true);
+        VELMORA_SETUP(db->createTable(shots(), true, true));
+        VELMORA_SETUP(db->createTable(stations(), true, true));
         auto shotsBack = db->extractData("Shot", "SELECT * FROM SHOT");
         auto stationsBack = db->extractData("Station", "SELECT * FROM STATION");
         shots()->column_copy_by_id("Elevation", shotsBack);
@@ -265,7 +266,7 @@ void BM_WriteBack(benchmark::State& state)
         table->putInt32(r, id, static_cast<int32_t>(r + 1));
         table->putDouble(r, v, 0.0);
     }
-    db->appendTable(table, true);
+    VELMORA_SETUP(db->appendTable(table, true));
     for (uint64_t r = 0; r < static_cast<uint64_t>(kRows); ++r) table->putDouble(r, v, 0.5 * static_cast<double>(r));
     for (auto _ : state)
         if (!db->writeColumn(table, "Shot", "Statics", "ShotID", SqliteWidget::kAddedDefault))

@@ -12,6 +12,7 @@
 #include "data/Seismic/partial3d_short.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -94,7 +95,7 @@ void build(const std::string& path)
     const int32_t n = lines();
     for (size_t t = 0; t < s.traces.size(); ++t)
         volume.add_trace(int32_t(t) / n, int32_t(t) % n, s.traces[t]);
-    volume.finished_adding();
+    VELMORA_SETUP(volume.finished_adding());
 }
 
 // The volume's progress lines are not part of the table.

@@ -245,7 +245,7 @@ struct V2Fixture {
             at->m_velocity->set(1, 3000.0f);
             branch->m_list.push_back(at);
             dt.branch_set(branch);
-            dt.verticalProfiles_compute();
+            VELMORA_SETUP(dt.verticalProfiles_compute());
         }
         VELMORA_SETUP(fs.dir_create(folder + "/VNS/vns"));
         auto depths = std::make_shared<Array_Float_1D>(20);

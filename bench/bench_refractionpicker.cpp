@@ -35,6 +35,7 @@
 #include "qt/Refraction/refractionseismicwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/ProgramLogic/synthetic_line_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -404,7 +405,7 @@ void BM_PickSingleAndSave(benchmark::State& st)
     double time = 100.0;
     for (auto _ : st) {
         pickOnce(s, time);
-        s.datasetMerge->gather_picks_save(s.pickGather, Hdr::Pick_User, true);
+        VELMORA_SETUP(s.datasetMerge->gather_picks_save(s.pickGather, Hdr::Pick_User, true));
     }
 }
 

@@ -281,7 +281,7 @@ int main(int argc, char** argv)
             auto buffer = std::make_shared<Buffer>(uint64_t(1000));
             grid.save(buffer);
             VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(at("grid.bin"), buffer, true));
-            positionsMap()->writeFile(at("copy.segy_csv"));
+            VELMORA_SETUP(positionsMap()->writeFile(at("copy.segy_csv")));
             gridTool() = std::make_unique<SegyWidget_GridAnalysis>(std::make_shared<Segy>(),
                                                                   std::make_shared<SegyDictionary>());
             gridTool()->m_inputSegy->m_lePath->setText(QString::fromStdString(at("copy.sgy")));

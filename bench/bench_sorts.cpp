@@ -298,7 +298,7 @@ std::vector<Range>& dxdyRanges()
         auto builder = std::make_shared<DeltaX_DeltaY_Sort_Manager>("bench", scratch, 25, 3000, true);
         const auto& gathers = templates();
         for (int64_t i = 0; i < gatherCount(g_traces / 5); ++i) builder->addGather(gathers[size_t(i % kTemplates)]);
-        for (auto& [x, column] : builder->m_columns) column->flush(0);
+        for (auto& [x, column] : builder->m_columns) VELMORA_SETUP(column->flush(0));
         DXDY_Sort folder(dxdyFolder(), true);
         folder.write_from(builder, "bench");
         DXDY_Sort sort(dxdyFolder(), false);

@@ -147,13 +147,13 @@ void buildDatasets()
 
     // The database: trace table with an index on ShotID, geometry, information.
     SqliteShared& sql = SqliteShared::instance();
-    sql.createTable(sqlitePath(), rows, true);
+    VELMORA_SETUP(sql.createTable(sqlitePath(), rows, true));
     sql.createIndex(sqlitePath(), "Trace", "ShotID");
-    sql.createTable(sqlitePath(), shots(), true);
-    sql.createTable(sqlitePath(), stations(), true);
+    VELMORA_SETUP(sql.createTable(sqlitePath(), shots(), true));
+    VELMORA_SETUP(sql.createTable(sqlitePath(), stations(), true));
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
-    sql.buffer_label_write_datastore(sqlitePath(), "Buffer", "Information", info);
+    VELMORA_SETUP(sql.buffer_label_write_datastore(sqlitePath(), "Buffer", "Information", info));
     rows.reset();
 
     // The same blobs into both, through the datasets' own appends.
@@ -166,11 +166,11 @@ void buildDatasets()
     GatherSource source;
     for (int32_t s = 0; s < kShots; ++s) {
         auto b = source.blob(s);
-        binary.gather_append(kFirstShot + s, "Shot", b);
-        database.gather_append(kFirstShot + s, "Shot", b);
+        VELMORA_SETUP(binary.gather_append(kFirstShot + s, "Shot", b));
+        VELMORA_SETUP(database.gather_append(kFirstShot + s, "Shot", b));
     }
-    binary.gather_append_finish("Shot");
-    database.gather_append_finish("Shot");
+    VELMORA_SETUP(binary.gather_append_finish("Shot"));
+    VELMORA_SETUP(database.gather_append_finish("Shot"));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("datasets of %d gathers x %d traces x %d samples written in %.1f s (folder %.0f MB, file %.0f MB)\n",
                 kShots, kTraces, kSamples, seconds,

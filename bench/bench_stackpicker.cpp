@@ -19,6 +19,7 @@
 #include "data/Stack/shotstationstackmanager.h"
 #include "qt/Refraction/shotreceiverstackwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -115,7 +116,7 @@ bool setUp()
         for (int64_t r = 0; r < merge->shot_table()->row_count(); ++r)
             for (int32_t j = 0; j < kSamples; ++j) built.shot_stacks(1)->m_data[r][j] = float((r + j) % 17);
         built.shot_table(1)->column_set_float("StackFold", 30.0f);
-        built.save();
+        VELMORA_SETUP(built.save());
     }
     auto store = std::make_shared<ShotStationStackManagerV2>(s.root + "/Stacks", merge);
     s.loadWindow = std::make_unique<ShotReceiverStackWidget>(merge, dt, nullptr, nullptr);

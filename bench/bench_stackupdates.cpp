@@ -175,7 +175,7 @@ bool setUp()
                                         4.0f);
         built.shot_table(1)->column_set_float("StackFold", 30.0f);
         built.shot_table(1)->column_set_double("Pick_Stack", 3.0);
-        built.save();
+        VELMORA_SETUP(built.save());
     }
     s.mapWindow = std::make_unique<ShotReceiverStackWidget>(merge, nullptr, nullptr, nullptr);
     s.mapWindow->m_stackStore = ShotStationStackStore::open(s.root + "/Stacks", merge);

@@ -22,6 +22,7 @@
 #include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitem_ui_list.h"
 #include "qt/Stream/streamitemsequence_ui.h"
+#include "tests/tools/setup_saves.h"
 
 #include <benchmark/benchmark.h>
 
@@ -144,7 +145,7 @@ void BM_Stream_SaveAndOpen15(benchmark::State& state)
     auto registry = std::make_shared<StreamItem_UI_List>(shared);
     StreamItemSequence_UI reopened;
     for (auto _ : state) {
-        sequence.saveToFile(path);
+        VELMORA_SETUP(sequence.saveToFile(path));
         reopened.openFile(path, registry);
         benchmark::DoNotOptimize(reopened.count());
     }

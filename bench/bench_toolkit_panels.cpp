@@ -11,6 +11,7 @@
 #include "qt/Shared/filelists.h"
 #include "qt/Shared/pickdisplaywidget.h"
 #include "tests/data/Seismic/segy_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QColor>
@@ -39,7 +40,7 @@ struct ScanFiles {
     ScanFiles()
     {
         dictionary = dir.filePath("pre.segy_csv").toStdString();
-        Test::prestackDictionary()->writeFile(dictionary);
+        VELMORA_SETUP(Test::prestackDictionary()->writeFile(dictionary));
         for (int f = 0; f < kFiles; ++f) {
             std::vector<Test::SegyWords> words;
             words.reserve(kTraces);

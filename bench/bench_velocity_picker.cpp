@@ -42,6 +42,7 @@
 #include "qt/Velocity/svcw_velocitypickerwidget.h"
 #include "qt/Velocity/svcw_velocityshareddata.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -257,7 +258,7 @@ void BM_PickVersionSave(benchmark::State& state)
 {
     auto picks = pickVersion(500, 20, 100000);
     const std::string path = g_root->path() + "/Default";
-    for (auto _ : state) picks->save(path);
+    for (auto _ : state) VELMORA_SETUP(picks->save(path));
 }
 
 // The bytes the save writes: the serialised version in a Buffer made with
@@ -327,7 +328,7 @@ void BM_ProjectSaveLoad(benchmark::State& state)
     project->m_pickVersionFolder = folder + "/VelocityPickVersions";
     QuietStdout quiet;
     for (auto _ : state) {
-        project->save(folder);
+        VELMORA_SETUP(project->save(folder));
         SVCW_SharedData back;
         back.load(folder);
         benchmark::DoNotOptimize(back.m_volumes.size());

@@ -86,7 +86,7 @@ void lineBuild()
                                 merge->station_table(), grid, depths, "", false, "");
                       m.threeD_Get(Hdr::Slowness)->fill(0.5f);
                       VELMORA_SETUP(m.threeD_save(Hdr::Slowness));
-                      m.save();
+                      VELMORA_SETUP(m.save());
                   });
 }
 

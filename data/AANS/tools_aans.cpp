@@ -1085,18 +1085,18 @@ void Tools_AANS::update_MinimumByDepth(const std::shared_ptr<AANS_Model>& model,
         }
 }
 
-void Tools_AANS::verticalProfiles_save(const std::shared_ptr<AANS_Model>& model, const std::string& name,
+bool Tools_AANS::verticalProfiles_save(const std::shared_ptr<AANS_Model>& model, const std::string& name,
                                        int32_t samples, double spacing)
 {
-    if (!model) return;
+    if (!model) return false;
     if (!path_name_valid(name)) {
         VELMORA_REPORT("Tools_AANS::verticalProfiles_save refused collection name \"" + name_printable(name) + "\"");
-        return;
+        return false;
     }
     if (samples < 1 || !(spacing > 0.0) || !std::isfinite(spacing)) {
         VELMORA_REPORT("Tools_AANS::verticalProfiles_save bad samples " + std::to_string(samples) + " or spacing " +
                        std::to_string(spacing));
-        return;
+        return false;
     }
     const std::string folder = model->path_sub("VerticalProfiles");
     VerticalProfile_Collection collection(name, folder + "/" + name, samples, spacing);
@@ -1134,7 +1134,7 @@ void Tools_AANS::verticalProfiles_save(const std::shared_ptr<AANS_Model>& model,
                     store(*location, Hdr::Count, *values);
             }
     }
-    collection.save();
+    return collection.save();
 }
 
 void Tools_AANS::update_UsingStatics(const std::shared_ptr<AANS_Model>& model, double scalar,

@@ -185,8 +185,9 @@ public:
                                       double m0, double d1, double m1);
     // "VerticalProfiles/<name>" of the model folder; a name that is not a
     // single path component, a sample count below 1 or a spacing not above 0
-    // is refused with a report.
-    static void verticalProfiles_save(const std::shared_ptr<AANS_Model>& model, const std::string& name,
+    // is refused with a report. False when the collection was refused or
+    // could not be written.
+    [[nodiscard]] static bool verticalProfiles_save(const std::shared_ptr<AANS_Model>& model, const std::string& name,
                                       int32_t samples, double spacing);
     static void update_UsingStatics(const std::shared_ptr<AANS_Model>& model, double scalar,
                                     const std::string& column, const std::shared_ptr<Table>& first,

@@ -104,7 +104,7 @@ public:
     // first one it does not flag. Doubles are written with 17 and floats with
     // 9 significant digits, so that what is read back is what was written.
     // False when the file cannot be written.
-    bool csv_write(const std::string& path) const;
+    [[nodiscard]] bool csv_write(const std::string& path) const;
     // A missing file, or one without a non-empty line, leaves the set as it
     // was (false); otherwise the locations are replaced by those of the file
     // (true). Data lines with a field that is not a number are skipped and

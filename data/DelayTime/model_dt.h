@@ -60,7 +60,7 @@ public:
     // The description with the branch set, the model base, "Branch.csv";
     // true when every file was written (saveFailure names the one that was
     // not; the save stops there).
-    bool save() override;
+    [[nodiscard]] bool save() override;
     // A temporary model over copies of the grid, branch set and tables.
     std::shared_ptr<Model_DT> clone();
 
@@ -159,12 +159,15 @@ public:
     // ---- vertical profiles (model_dt_sections.cpp) ---------------------------------
     // A collection of the whole survey on a lattice of the spacing, saved in
     // the folder "VerticalProfiles/<name>". A name that is not a single path
-    // component is refused with a report.
-    void verticalProfile_Create(const std::string& name, double spacing);
+    // component (or a spacing not above 0) is refused with a report. False
+    // when refused or when the collection could not be written
+    // (`saveFailure` names it then).
+    [[nodiscard]] bool verticalProfile_Create(const std::string& name, double spacing);
     std::shared_ptr<VerticalProfile_Location> verticalProfile_V2(double x, double y);
     // Layer grids from the tables, then the collections "Current" and the
-    // one named by the local time.
-    void verticalProfiles_compute();
+    // one named by the local time. False when a save failed (`saveFailure`
+    // names the file); the collections are not made after a failed save.
+    [[nodiscard]] bool verticalProfiles_compute();
     std::string profiles_path();
 
     // ---- pick-check state -------------------------------------------------------------

@@ -232,18 +232,18 @@ void fillProfile(Model_DT& model, const ProfileGrids& grids, VerticalProfile_Loc
 }
 }  // namespace
 
-void Model_DT::verticalProfile_Create(const std::string& collectionName, double spacing)
+bool Model_DT::verticalProfile_Create(const std::string& collectionName, double spacing)
 {
     const int32_t n = profileRefractors(*this);
-    if (n < 1 || !m_grid) return;
+    if (n < 1 || !m_grid) return true;
     if (!(spacing > 0.0)) {
         VELMORA_REPORT("Model_DT::verticalProfile_Create location spacing " + std::to_string(spacing) +
                        " is not above 0");
-        return;
+        return false;
     }
     if (!path_name_valid(collectionName)) {
         VELMORA_REPORT("Model_DT::verticalProfile_Create bad collection name " + name_printable(collectionName));
-        return;
+        return false;
     }
     const std::string folder = profiles_path() + "/" + collectionName;
     VerticalProfile_Collection collection(collectionName, folder, 2 * n + 2, spacing);
@@ -252,7 +252,7 @@ void Model_DT::verticalProfile_Create(const std::string& collectionName, double 
     auto yb = std::make_shared<Bounds>();
     Table::geometry_bounds(m_shotTable, xb, yb);
     Table::geometry_bounds(m_stationTable, xb, yb);
-    if (!xb->valid || !yb->valid) return;
+    if (!xb->valid || !yb->valid) return true;
     const ProfileGrids grids(*this, n);
     const auto first = [&](double v) { return static_cast<int64_t>(v / spacing) - 1; };
     const auto last = [&](double v) { return static_cast<int64_t>(v / spacing) + 1; };
@@ -266,7 +266,7 @@ void Model_DT::verticalProfile_Create(const std::string& collectionName, double 
             const double surface = nodeValue(*this, *grids.tops[0], x, y);
             fillProfile(*this, grids, *collection.location_add(x, y, surface), n, x, y, surface);
         }
-    if (m_folderExists) collection.save();
+    return !m_folderExists || saved(collection.save(), folder);
 }
 
 std::shared_ptr<VerticalProfile_Location> Model_DT::verticalProfile_V2(double x, double y)
@@ -281,7 +281,7 @@ std::shared_ptr<VerticalProfile_Location> Model_DT::verticalProfile_V2(double x,
     return location;
 }
 
-void Model_DT::verticalProfiles_compute()
+bool Model_DT::verticalProfiles_compute()
 {
     const int32_t n = m_branch ? m_branch->refractor_count() : 0;
     if (n >= 1) {
@@ -289,12 +289,12 @@ void Model_DT::verticalProfiles_compute()
             grid_CreateFromTables(topName(k), -9999.0f, 99999.0f, 0);
             grid_CreateFromTables(name(DT_Strings::kVelocity, k), 100.0f, 99999.0f, 0);
         }
-        save();
+        if (!save()) return false;
     }
-    if (!m_grid) return;
+    if (!m_grid) return true;
     const double spacing = 5.0 * m_grid->nodeSpacingH();
-    verticalProfile_Create("Current", spacing);
-    verticalProfile_Create(local_time_text("%B_%d_%Y_%H_%M", std::time(nullptr)), spacing);
+    return verticalProfile_Create("Current", spacing) &&
+           verticalProfile_Create(local_time_text("%B_%d_%Y_%H_%M", std::time(nullptr)), spacing);
 }
 
 }  // namespace Tarnwick

@@ -80,12 +80,17 @@ std::shared_ptr<Gather> Stream_TraceSQL::process(std::shared_ptr<Gather> gather)
     const int32_t link = traces->column_add(Hdr::TableGatherConn, 1);
     for (int64_t r = 0; r < traces->row_count(); ++r)
         traces->putInt32(static_cast<uint64_t>(r), link, static_cast<int32_t>(r));
-    m_database->createTable(traces, true, true);
+    if (!m_database->createTable(traces, true, true)) {
+        VELMORA_REPORT("Stream_TraceSQL::process the trace table could not be made; nothing changed");
+        return gather;
+    }
     // A gather without shot (or station) IDs has no such table; a statement
     // that needs it is refused below.
     for (const char* name : {Hdr::Shot, Hdr::Station}) {
         const std::shared_ptr<Table> table = gather->header_id_table(name);
-        if (table->column_count() > 0) m_database->createTable(table, true, true);
+        // A table that could not be made fails the statements that read it,
+        // which are refused below.
+        if (table->column_count() > 0) static_cast<void>(m_database->createTable(table, true, true));
     }
 
     SqliteWrapper::StatementScope scope;

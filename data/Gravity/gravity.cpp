@@ -467,11 +467,12 @@ std::shared_ptr<Polygon> GravityProject::polygon_get()
     return m_polygon;
 }
 
-void GravityProject::polygon_set(const std::shared_ptr<Polygon>& polygon)
+bool GravityProject::polygon_set(const std::shared_ptr<Polygon>& polygon)
 {
     m_polygon = polygon ? polygon : std::make_shared<Polygon>();
-    if (valid()) m_polygon->saveCSV(m_path + "/" + kPolygonFile);
+    const bool saved = !valid() || m_polygon->saveCSV(m_path + "/" + kPolygonFile);
     Q_EMIT polygon_changed();
+    return saved;
 }
 
 // ---- imports ---------------------------------------------------------------------------

@@ -135,7 +135,8 @@ public:
     std::shared_ptr<GravityModel> model_open(const std::string& modelName);
 
     std::shared_ptr<Polygon> polygon_get();
-    void polygon_set(const std::shared_ptr<Polygon>& polygon);
+    // False when the polygon could not be saved.
+    [[nodiscard]] bool polygon_set(const std::shared_ptr<Polygon>& polygon);
 
     // ---- imports -------------------------------------------------------------------
     // Every file of the tree whose name ends with `ending` (case-sensitive),

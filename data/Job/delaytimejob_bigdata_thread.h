@@ -71,7 +71,7 @@ public:
 
     // Disk mode: a new scratch folder under "ScratchDisk" with an empty pick
     // table; false, after a report, when either cannot be made.
-    bool pickTable_create();
+    [[nodiscard]] bool pickTable_create();
     // What pickTable_create does, for the workers of both delay-time jobs:
     // `owned` says whether this call made the folder (only such a folder is
     // ever removed); the report names the job and the worker.

@@ -40,7 +40,7 @@ public:
 
     // A new scratch folder with an empty pick table; false, after a report,
     // when either cannot be made.
-    bool pickTable_create();
+    [[nodiscard]] bool pickTable_create();
     // The row count and column indexes after the rows arrived.
     void pickTable_finish();
 

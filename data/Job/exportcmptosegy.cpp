@@ -83,7 +83,10 @@ void ExportCmpToSegy::run()
         if (!dictionary->exists(Hdr::Trace, e.column))
             dictionary->addEntry(Hdr::Trace, e.column, e.byteOffset, SegyType::Int32, SegyType::Int32, 1,
                                  SegyConversion::None);
-    dictionary->writeFile(fsdict);
+    if (!dictionary->writeFile(fsdict)) {
+        save_failed(fsdict);
+        return;
+    }
 
     const double minOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 1000000.0);
     const double maxOffset = o.value_get_double_clamped("leMaxOff", 0.0, 0.0, 1000000.0);

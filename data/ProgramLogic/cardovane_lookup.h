@@ -42,7 +42,7 @@ public:
     void add(int64_t id, int64_t row);
     // Sets the sequential flag, fills the ranges from the entries, writes the
     // file and empties the entries. False when the file could not be written.
-    bool save();
+    [[nodiscard]] bool save();
 
     // (first row, count); (0, 0) for an ID not in the lookup.
     std::pair<int64_t, int64_t> range(int64_t id) const;

@@ -120,7 +120,8 @@ Cardovane_Project::Cardovane_Project(const std::string& home, const std::string&
 
 Cardovane_Project::~Cardovane_Project()
 {
-    flush();
+    // Nobody is left to hear it: the file layer has reported a failure.
+    static_cast<void>(flush());
 }
 
 bool Cardovane_Project::locationAllowed()
@@ -372,7 +373,9 @@ bool Cardovane_Project::row_load(int64_t row)
     const int64_t b = std::max<int64_t>(row, 0);
     if (!m_reloadRequested && m_chunkFirst >= 0 && b >= m_chunkFirst && b <= m_chunkLast) return true;
     m_reloadRequested = false;
-    if (m_dirty) flush();
+    // A failure is reported by the file layer; the new chunk is read all the
+    // same, so that reads go on.
+    if (m_dirty) static_cast<void>(flush());
     int64_t first = b;
     int64_t last = b + m_chunkRows - 1;
     if (last >= m_num_traces) {
@@ -604,7 +607,8 @@ void Cardovane_Project::picks_write(const std::shared_ptr<StreamBatchPickData>& 
         else set_int(row, column.m_offset, pickAsInt(pick));
         ++m_picksWritten;
     }
-    flush();
+    // The stream engine's pick writes give no result; the file layer reports.
+    static_cast<void>(flush());
 }
 
 std::shared_ptr<Table> Cardovane_Project::table_rows(int64_t first, int64_t count)
@@ -673,9 +677,14 @@ void Cardovane_Project::generate_sort_information()
         m_progress->progress_close();
         std::cout << "generate_sort_information() delete 2" << std::endl;
     }
-    ShotLookup->save();
+    // Lookups that did not land leave the store without its flags, so that
+    // the next open makes them again.
+    if (!ShotLookup->save() || !StationLookup->save()) {
+        VELMORA_REPORT("generate_sort_information() the sort lookups of " + m_projectFolder +
+                       " could not be saved: " + VelmoraFileSystem::instance().failure_reason(m_storePath));
+        return;
+    }
     std::cout << "generate_sort_information() ShotLookup->save()" << std::endl;
-    StationLookup->save();
     std::cout << "generate_sort_information() StationLookup->save()" << std::endl;
     m_store->value_set_bool("ShotSortValid", ShotLookup->sequential());
     m_store->value_set_bool("StationSortValid", StationLookup->sequential());

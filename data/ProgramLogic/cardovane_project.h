@@ -103,7 +103,7 @@ public:
     void set_float(int64_t row, int64_t offset, float value);
     // Writes the cells written since the chunk was read back into Trace.data,
     // in place. False when the write failed (reported).
-    bool flush();
+    [[nodiscard]] bool flush();
     // Of the first column of that (sibling) name; -9999 when none.
     int32_t column_offset(const std::string& name) const;
     int32_t column_type(const std::string& name) const;

@@ -33,8 +33,8 @@ public:
         return gather_using_child_id(childID, toParent, kind);
     }
     void gather_append_prep(const std::string&) override {}
-    bool gather_append_finish(const std::string&) override { return true; }
-    bool gather_append(int32_t, const std::string&, const std::shared_ptr<Buffer>&) override { return true; }
+    [[nodiscard]] bool gather_append_finish(const std::string&) override { return true; }
+    [[nodiscard]] bool gather_append(int32_t, const std::string&, const std::shared_ptr<Buffer>&) override { return true; }
 
     std::shared_ptr<Gather> gather_using_child_id(int64_t childID, bool toParent, const std::string& kind);
 };

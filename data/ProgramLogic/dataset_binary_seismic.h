@@ -47,12 +47,12 @@ public:
         return gather_using_child_id(childID, toParent, kind);
     }
     void gather_append_prep(const std::string& kind) override;
-    bool gather_append_finish(const std::string& kind) override;
+    [[nodiscard]] bool gather_append_finish(const std::string& kind) override;
     // A blob that does not decode to its own length is reported with its
     // " LOGIC ERROR " line; the append series is then aborted (nothing more
     // is written until the next `gather_append_prep`). A failed write aborts
     // it too, and answers false.
-    bool gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather) override;
+    [[nodiscard]] bool gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather) override;
 
     std::shared_ptr<Gather> gather_using_child_id(int64_t childID, bool toParent, const std::string& kind);
 

@@ -219,6 +219,11 @@ public:
 
     std::string m_databaseFile;
     bool m_tablesCreated = false;
+
+private:
+    // A write's outcome: a failed one is reported once, with the reason, and
+    // nothing more is written (the dataset is not handed to the merge).
+    bool stored(bool written, const std::string& what);
 };
 
 }  // namespace Tarnwick

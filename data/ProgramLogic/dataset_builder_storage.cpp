@@ -218,7 +218,18 @@ void Dataset_Builder_SQLite::save_source_files(const std::vector<std::string>& n
         table->putInt32(row, cID, 1000 + static_cast<int32_t>(i));
         table->putString(row, cName, names[i]);
     }
-    sql().createTable(m_databaseFile, table, true);
+    stored(sql().createTable(m_databaseFile, table, true), "the source files");
+}
+
+bool Dataset_Builder_SQLite::stored(bool written, const std::string& what)
+{
+    if (written) return true;
+    const std::string message = "Dataset_Builder_SQLite: cannot write " + what + " to " + m_databaseFile;
+    const std::string failure = message + ": " + fs().failure_reason(m_databaseFile);
+    if (m_writeFailure.empty()) m_writeFailure = failure;
+    report_once(failure);
+    m_refused = true;
+    return false;
 }
 
 void Dataset_Builder_SQLite::handle_gather(int64_t id, const std::shared_ptr<Gather>& gather)
@@ -226,17 +237,17 @@ void Dataset_Builder_SQLite::handle_gather(int64_t id, const std::shared_ptr<Gat
     if (m_refused || !gather) return;
     const auto table = gather->header_trace_table(true, false);
     const std::string blobTable = m_plane + "Gather";
-    if (m_tablesCreated) {
-        sql().appendTable(m_databaseFile, table, true);
-    } else {
-        sql().buffer_table_create(m_databaseFile, blobTable, SqliteShared::BlobKey::ID);
-        sql().createTable(m_databaseFile, table, true);
-    }
+    if (!m_tablesCreated) sql().buffer_table_create(m_databaseFile, blobTable, SqliteShared::BlobKey::ID);
+    const bool rows = m_tablesCreated ? sql().appendTable(m_databaseFile, table, true)
+                                      : sql().createTable(m_databaseFile, table, true);
+    if (!stored(rows, "the trace rows")) return;
     auto blob = std::make_shared<Buffer>(10000);
-    if (sql().gather_table_append(gather, blob, m_plane) > 0)
-        sql().buffer_id_write(m_databaseFile, blobTable, id, blob);
-    else
+    if (sql().gather_table_append(gather, blob, m_plane) > 0) {
+        if (!stored(sql().buffer_id_write(m_databaseFile, blobTable, id, blob), "the gather " + std::to_string(id)))
+            return;
+    } else {
         report_unstored(id);
+    }
     m_tablesCreated = true;
     m_traceCount += table->row_count();
     m_traceRowsStored += table->row_count();
@@ -249,15 +260,19 @@ void Dataset_Builder_SQLite::save_trace_tables()
     if (m_refused) return;
     m_shotExtraction->finalize();
     m_stationExtraction->finalize();
-    sql().createTable(m_databaseFile, m_shotExtraction->table(), true);
-    sql().createTable(m_databaseFile, m_stationExtraction->table(), true);
+    if (!stored(sql().createTable(m_databaseFile, m_shotExtraction->table(), true), "the shot table") ||
+        !stored(sql().createTable(m_databaseFile, m_stationExtraction->table(), true), "the station table"))
+        return;
     for (const char* column : {Hdr::ShotID, Hdr::StationID, Hdr::Counter})
         sql().createIndex(m_databaseFile, Hdr::Trace, column);
-    sql().addColumn(m_databaseFile, Hdr::Trace, Hdr::Killed, ColumnType::Int32);
+    if (!stored(sql().addColumn(m_databaseFile, Hdr::Trace, Hdr::Killed, ColumnType::Int32), "the column Killed"))
+        return;
     sql().runStatement(m_databaseFile, "update trace set killed = 0");
     for (const char* pick : {Hdr::Pick_Back1, Hdr::Pick_Back2, Hdr::Pick_Back3, Hdr::Pick_Threshhold,
                              Hdr::Pick_NearestTime, Hdr::Pick_AmplitudeOnset, Hdr::Pick_NN, Hdr::Pick_NN1})
-        sql().addColumn(m_databaseFile, Hdr::Trace, pick, ColumnType::Float);
+        if (!stored(sql().addColumn(m_databaseFile, Hdr::Trace, pick, ColumnType::Float),
+                    std::string("the column ") + pick))
+            return;
 }
 
 void Dataset_Builder_SQLite::save_coverage()
@@ -266,7 +281,7 @@ void Dataset_Builder_SQLite::save_coverage()
     auto b = std::make_shared<Buffer>(1000);
     m_coverage->save(b);
     sql().buffer_table_create(m_databaseFile, "Buffer", SqliteShared::BlobKey::Label);
-    sql().buffer_row_write(m_databaseFile, "Coverage", b);
+    stored(sql().buffer_row_write(m_databaseFile, "Coverage", b), "the coverage");
 }
 
 void Dataset_Builder_SQLite::save_information(const std::shared_ptr<DataStore>& record)
@@ -275,7 +290,7 @@ void Dataset_Builder_SQLite::save_information(const std::shared_ptr<DataStore>& 
     record->value_set("DatasetMethod", kMethodSQLite);
     auto b = std::make_shared<Buffer>(1000);
     record->serialize(b);
-    sql().buffer_row_write(m_databaseFile, "Information", b);
+    stored(sql().buffer_row_write(m_databaseFile, "Information", b), "the information record");
 }
 
 void Dataset_Builder_SQLite::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)

@@ -265,7 +265,8 @@ void Dataset_Cardovane::trace_kill(const std::vector<std::pair<int64_t, int64_t>
         if (connection != m_connection_id || !m_project->row_load(row)) continue;
         writeCell(*m_project, row, killed, kill ? 1.0 : 0.0);
     }
-    m_project->flush();
+    // The connection's edits give no result; the file layer reports a failure.
+    static_cast<void>(m_project->flush());
 }
 
 void Dataset_Cardovane::trace_column_fill(const std::string& name, int32_t value)
@@ -279,7 +280,8 @@ void Dataset_Cardovane::trace_column_fill(const std::string& name, int32_t value
         if (c.isFloat) m_project->set_float(r, c.offset, static_cast<float>(value));
         else m_project->set_int(r, c.offset, value);
     }
-    m_project->flush();
+    // The connection's edits give no result; the file layer reports a failure.
+    static_cast<void>(m_project->flush());
 }
 
 void Dataset_Cardovane::trace_column_copy(const std::string& source, const std::string& target)
@@ -294,7 +296,8 @@ void Dataset_Cardovane::trace_column_copy(const std::string& source, const std::
         const double v = readCell(*m_project, r, from);
         writeCell(*m_project, r, to, static_cast<double>(cutToInt(static_cast<float>(v))));
     }
-    m_project->flush();
+    // The connection's edits give no result; the file layer reports a failure.
+    static_cast<void>(m_project->flush());
 }
 
 void Dataset_Cardovane::picks_copy_where()
@@ -312,7 +315,8 @@ void Dataset_Cardovane::picks_copy_where()
         if (m_copyOnlyTargetNegative && !(target < 0.0)) continue;
         writeCell(*m_project, r, to, source);
     }
-    m_project->flush();
+    // The connection's edits give no result; the file layer reports a failure.
+    static_cast<void>(m_project->flush());
 }
 
 void Dataset_Cardovane::traces_by_counter_range()

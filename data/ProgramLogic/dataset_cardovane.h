@@ -40,7 +40,7 @@ public:
     std::string name() override;
     std::string storage() override;
     std::string path() override;
-    bool data_store_save() override;
+    [[nodiscard]] bool data_store_save() override;
     int64_t trace_count() override;
     bool trace_column_exists(const std::string& name) override;
     std::vector<std::string> pick_column_names() override;
@@ -77,8 +77,8 @@ public:
     std::shared_ptr<Gather> gather(int64_t childID, bool toParent, const std::string& kind) override;
     void gather_by_counters(const std::shared_ptr<Gather>& gather) override;
     void gather_append_prep(const std::string&) override {}
-    bool gather_append_finish(const std::string&) override { return true; }
-    bool gather_append(int32_t, const std::string&, const std::shared_ptr<Buffer>&) override { return true; }
+    [[nodiscard]] bool gather_append_finish(const std::string&) override { return true; }
+    [[nodiscard]] bool gather_append(int32_t, const std::string&, const std::shared_ptr<Buffer>&) override { return true; }
     void pickImport_XY_flush() override {}
 
     // The side folder's "DX_DY_Sorts"; empty when no project is open.
@@ -89,7 +89,7 @@ public:
     // with a report.
     bool dxdy_sort_open(const std::string& sortName);
     // The picks into the project, flushed; false when the flush failed.
-    bool write_picks(const std::shared_ptr<StreamBatchPickData_File>& picks);
+    [[nodiscard]] bool write_picks(const std::shared_ptr<StreamBatchPickData_File>& picks);
 
     // Null until a successful `threaded_load`.
     std::shared_ptr<Cardovane_Project> m_project;

@@ -156,7 +156,9 @@ void Dataset_Sqlite::trace_column_update(const std::shared_ptr<Table>& table, co
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!file_present("Dataset_Sqlite::trace_column_update")) return;
-    SqliteShared::instance().updateTraceFromTable(m_path, table, column, m_connection_id);
+    if (!SqliteShared::instance().updateTraceFromTable(m_path, table, column, m_connection_id))
+        VELMORA_REPORT("the column " + name_printable(column) + " could not be written into " + m_path + ": " +
+                       VelmoraFileSystem::instance().failure_reason(m_path));
 }
 
 bool Dataset_Sqlite::picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn)
@@ -213,7 +215,9 @@ void Dataset_Sqlite::trace_column_add()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_traceColumnName.size() <= 2 || !file_present("Dataset_Sqlite::trace_column_add")) return;
-    SqliteShared::instance().addColumn(m_path, "Trace", m_traceColumnName, kNewColumnType);
+    if (!SqliteShared::instance().addColumn(m_path, "Trace", m_traceColumnName, kNewColumnType))
+        VELMORA_REPORT("the column " + name_printable(m_traceColumnName) + " could not be added to " + m_path + ": " +
+                       VelmoraFileSystem::instance().failure_reason(m_path));
 }
 
 void Dataset_Sqlite::picks_copy_where()
@@ -426,13 +430,12 @@ void Dataset_Sqlite::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manage
     description->value_set("Table", table);
     auto work = std::make_shared<Buffer>(10000);
     description->serialize(work);
-    sql.buffer_label_write(m_path, kDxdyInfo, sortName, work);
+    bool stored = sql.buffer_label_write(m_path, kDxdyInfo, sortName, work);
     work->m_position = 0;
     if (s.m_foldMap) s.m_foldMap->toBuffer(work);
     else DeltaX_DeltaY_Sort_Map(s.BinSize).toBuffer(work);
-    sql.buffer_label_write(m_path, kDxdyMaps, sortName, work);
+    stored = stored && sql.buffer_label_write(m_path, kDxdyMaps, sortName, work);
 
-    bool stored = true;
     int64_t badX = 0, badY = 0;
     for (int64_t xx = s.MinIndexX; stored && xx <= s.MaxIndexX; ++xx) {
         const auto x = static_cast<int32_t>(xx);

@@ -35,7 +35,7 @@ public:
     std::string name() override { return m_name; }
     std::string storage() override { return m_storage; }
     std::string path() override { return m_path; }
-    bool data_store_save() override;
+    [[nodiscard]] bool data_store_save() override;
     int64_t trace_count() override;
     bool trace_column_exists(const std::string& name) override;
     std::vector<std::string> pick_column_names() override;
@@ -65,8 +65,8 @@ public:
     std::shared_ptr<Gather> gather(int64_t childID, bool toParent, const std::string& kind) override;
     void gather_by_counters(const std::shared_ptr<Gather>& gather) override;
     void gather_append_prep(const std::string& kind) override;
-    bool gather_append_finish(const std::string& kind) override;
-    bool gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather) override;
+    [[nodiscard]] bool gather_append_finish(const std::string& kind) override;
+    [[nodiscard]] bool gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather) override;
     void pickImport_XY_flush() override;
 
     // The sort in the cache, read from the file on first use; false when

@@ -34,7 +34,7 @@ public:
     bool add_trace(int32_t sourceID, const std::shared_ptr<Buffer>& record);
     // Appends the held records to the chunk file and releases them (also when
     // the file refused them). False when not every byte was written.
-    bool flush();
+    [[nodiscard]] bool flush();
     // Releases the held records and cuts the whole chunk file into records.
     // A length that is not a multiple of the record length is reported as
     // "bad file length" and only the whole records are kept. False when the

@@ -572,8 +572,9 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         return unstored("shot and station tables");
     merge->m_shotTempTable = shots;
     merge->m_stationTempTable = stations;
-    fs().copy_recursive(merge->path_ShotTable(), merge->m_mergePath + "/ShotTable_BACKUP", true);
-    fs().copy_recursive(merge->path_StationTable(), merge->m_mergePath + "/StationTable_BACKUP", true);
+    if (!fs().copy_recursive(merge->path_ShotTable(), merge->m_mergePath + "/ShotTable_BACKUP", true) ||
+        !fs().copy_recursive(merge->path_StationTable(), merge->m_mergePath + "/StationTable_BACKUP", true))
+        return unstored("table backups");
 
     std::cout << "MergeBuilder_SeismicDataset::build grid, " << std::endl;
     const auto grid = merge->m_modelGrid;

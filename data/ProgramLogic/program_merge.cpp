@@ -198,8 +198,11 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     line_set();
     pickModHistory_load();
 
-    fs().copy_recursive(path_ShotTable(), m_mergePath + "/ShotTable" + kBackup, true);
-    fs().copy_recursive(path_StationTable(), m_mergePath + "/StationTable" + kBackup, true);
+    // A backup that did not land is this opening's save failure.
+    const std::string shotBackup = m_mergePath + "/ShotTable" + kBackup;
+    const std::string stationBackup = m_mergePath + "/StationTable" + kBackup;
+    if (saved(fs().copy_recursive(path_ShotTable(), shotBackup, true), shotBackup))
+        static_cast<void>(saved(fs().copy_recursive(path_StationTable(), stationBackup, true), stationBackup));
 }
 
 Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath,

@@ -636,7 +636,7 @@ public:
     // then emits `signal_picks_modified`. Nothing without Counter or the pick
     // header (true). False when a connection could not write its picks: the
     // flags then stay set, so that the next save writes them again.
-    bool gather_picks_save(const std::shared_ptr<Gather>& gather, const std::string& pickColumn, bool notify);
+    [[nodiscard]] bool gather_picks_save(const std::shared_ptr<Gather>& gather, const std::string& pickColumn, bool notify);
     [[nodiscard]] bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks) override;
     std::string picks_failure_text() override;
     // The connection of that failure (`m_picks_save_failure`, read locked).
@@ -685,9 +685,13 @@ public:
     // ---- side files ---------------------------------------------------------------------------
     std::shared_ptr<Polygon> polygon() override;
     void polygon_load();
-    void polygon_set(const std::shared_ptr<Polygon>& polygon);
+    // The polygon (empty for null), saved into the merge: false when that
+    // failed (`saveFailure` names the file).
+    [[nodiscard]] bool polygon_set(const std::shared_ptr<Polygon>& polygon);
     bool polygon_valid() override;
-    void polygon_from_geometry();
+    // The outline of the geometry as the polygon, saved as `polygon_set`
+    // does; nothing (true) for fewer than 3 outline points.
+    [[nodiscard]] bool polygon_from_geometry();
     int location_count() const { return static_cast<int>(m_locations.size()); }
     std::shared_ptr<Location> location(int index);
     std::shared_ptr<Location> location_nearest(double x, double y);
@@ -883,7 +887,7 @@ private:
     // The columns of the table stored by its manager, in order, up to the
     // first that cannot be written (false then); a column the table lacks
     // is passed by.
-    bool columns_save(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+    [[nodiscard]] bool columns_save(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
                       const std::vector<std::string>& columns);
     // The three answer whether the ID (every ID) was found; `saved` whether
     // the column was stored.

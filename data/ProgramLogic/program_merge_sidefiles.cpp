@@ -81,10 +81,11 @@ void Program_Merge::polygon_load()
     m_polygon = polygon;
 }
 
-void Program_Merge::polygon_set(const std::shared_ptr<Polygon>& polygon)
+bool Program_Merge::polygon_set(const std::shared_ptr<Polygon>& polygon)
 {
     m_polygon = polygon ? polygon : std::make_shared<Polygon>();
-    if (valid()) m_polygon->saveCSV(file(kPolygonFile));
+    const std::string path = file(kPolygonFile);
+    return !valid() || saved(m_polygon->saveCSV(path), path);
 }
 
 bool Program_Merge::polygon_valid()
@@ -92,13 +93,12 @@ bool Program_Merge::polygon_valid()
     return polygon()->pointCount() >= 3;
 }
 
-void Program_Merge::polygon_from_geometry()
+bool Program_Merge::polygon_from_geometry()
 {
     Polygon_Outline outline(10.0);
     const auto result = outline.compute({shot_table(), station_table()});
-    if (result->pointCount() < 3) return;
-    m_polygon = result;
-    if (valid()) m_polygon->saveCSV(file(kPolygonFile));
+    if (result->pointCount() < 3) return true;
+    return polygon_set(result);
 }
 
 void Program_Merge::notify_polygon_changed()

@@ -42,9 +42,9 @@ public:
     bool full() const { return m_pendingGathers > kBatchGathers; }
     // Appends the pending blobs to the data file; true when written (or none
     // waited).
-    bool flush();
+    [[nodiscard]] bool flush();
     // Writes both lookup records, empty ones too (16 bytes each).
-    bool save_lookups();
+    [[nodiscard]] bool save_lookups();
 
     static constexpr int32_t kBatchGathers = 50;
     static constexpr uint64_t kBufferBytes = 200000;

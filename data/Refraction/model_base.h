@@ -126,9 +126,9 @@ public:
     void reload();
     // The description, history, grids, model grid, histogram and error
     // offsets; a model kind adds what its own save needs.
-    virtual bool save();
+    [[nodiscard]] virtual bool save();
     [[nodiscard]] bool description_save();
-    bool data_store_update_finished(const std::string& information, const std::string& pick, double error);
+    [[nodiscard]] bool data_store_update_finished(const std::string& information, const std::string& pick, double error);
     // The path of the latest save of this model that failed; empty when none did.
     const std::string& saveFailure() const { return m_saveFailure; }
 

@@ -68,7 +68,7 @@ public:
     // it. True when the whole file was read.
     bool load(const std::string& path);
     // Writes the whole collection to its path; false when it could not.
-    bool save() const;
+    [[nodiscard]] bool save() const;
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
 
     std::shared_ptr<VerticalProfile_Location> location_add(double x, double y, double elevation);

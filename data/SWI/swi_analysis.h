@@ -168,7 +168,7 @@ public:
     // Adds the traces already stored under the gather's keys after its own.
     // False when nothing was written: no gather or traces, no folder, a stored
     // file that cannot be read (it is kept), or a failed save.
-    static bool save(const std::string& folder, const std::shared_ptr<SWI_Shot_Gather>& gather);
+    [[nodiscard]] static bool save(const std::string& folder, const std::shared_ptr<SWI_Shot_Gather>& gather);
     // Null when there is no such file or it holds no readable gather.
     static std::shared_ptr<SWI_Shot_Gather> load(const std::string& folder, int64_t a, int64_t b);
 

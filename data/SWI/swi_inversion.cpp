@@ -256,7 +256,9 @@ SWI_Inversion_Results_Collection::SWI_Inversion_Results_Collection(const std::st
         if (!ok) return;
         load(bytes);
     }
-    export_csv();
+    // An opening's export of the CSV is a convenience: the next save writes
+    // it again, and a failure is reported by the file layer.
+    static_cast<void>(export_csv());
 }
 
 SWI_Inversion_Results_Collection::SWI_Inversion_Results_Collection(const std::shared_ptr<Buffer>& buffer)
@@ -357,8 +359,10 @@ bool SWI_Inversion_Results_Collection::save(const std::string& p)
     serialize(b);
     const bool ok = VelmoraFileSystem::instance().buffer_save_file(p, b, true);
     path = p;
-    export_csv();
-    return ok;
+    // The CSV beside the file is written again from the results each time;
+    // a file that is its own summary path has none.
+    const bool summary = csv_path(p) == p || export_csv();
+    return summary && ok;
 }
 
 std::string SWI_Inversion_Results_Collection::csv_path(const std::string& p)
@@ -596,23 +600,23 @@ void SWI_Inversion_Results_Collection::interpolate_all_grids(double cell_, doubl
     grids_ready = true;
 }
 
-void SWI_Inversion_Results_Collection::polygon_thickness(const std::shared_ptr<Polygon>& polygon, int32_t layer)
+bool SWI_Inversion_Results_Collection::polygon_thickness(const std::shared_ptr<Polygon>& polygon, int32_t layer)
 {
-    if (layer < 0 || layer >= N) return;
-    polygon_edit(polygon, layer, false);
+    if (layer < 0 || layer >= N) return true;
+    return polygon_edit(polygon, layer, false);
 }
 
-void SWI_Inversion_Results_Collection::polygon_velocity(const std::shared_ptr<Polygon>& polygon, int32_t layer)
+bool SWI_Inversion_Results_Collection::polygon_velocity(const std::shared_ptr<Polygon>& polygon, int32_t layer)
 {
-    if (layer < 0 || layer > N) return;
-    polygon_edit(polygon, layer, true);
+    if (layer < 0 || layer > N) return true;
+    return polygon_edit(polygon, layer, true);
 }
 
-void SWI_Inversion_Results_Collection::polygon_edit(const std::shared_ptr<Polygon>& polygon, int32_t layer,
+bool SWI_Inversion_Results_Collection::polygon_edit(const std::shared_ptr<Polygon>& polygon, int32_t layer,
                                                     bool velocity)
 {
-    if (!polygon || !x_range || !y_range || !x_range->valid || !y_range->valid || results.empty()) return;
-    if (!(cell_size > 0.0)) return;
+    if (!polygon || !x_range || !y_range || !x_range->valid || !y_range->valid || results.empty()) return true;
+    if (!(cell_size > 0.0)) return true;
     if (velocity)
         std::cout << "polygon_velocity " << " n " << layer << " GridInterp_NumX " << nx << " GridInterp_NumY " << ny
                   << std::endl;
@@ -638,7 +642,7 @@ void SWI_Inversion_Results_Collection::polygon_edit(const std::shared_ptr<Polygo
     if (velocity)
         std::cout << "polygon_velocity " << " n " << layer << " num " << outside << " numin " << inside.size()
                   << std::endl;
-    if (outside < 1 || inside.empty()) return;
+    if (outside < 1 || inside.empty()) return true;
     const auto a = first.compute(10, false);
     const auto b = velocity ? second.compute(10, false) : nullptr;
     for (auto* r : inside) {
@@ -654,7 +658,7 @@ void SWI_Inversion_Results_Collection::polygon_edit(const std::shared_ptr<Polygo
             r->thickness->set(layer, a->get(c, w));
         }
     }
-    if (!path.empty()) save(path);
+    return path.empty() || save(path);
 }
 
 // ============================================================================

@@ -106,8 +106,8 @@ public:
     // False when the record was refused (or a result in it; those before it stay).
     bool load(const std::shared_ptr<Buffer>& buffer);
     void serialize(const std::shared_ptr<Buffer>& buffer);
-    bool save(const std::string& path);
-    bool export_csv();
+    [[nodiscard]] bool save(const std::string& path);
+    [[nodiscard]] bool export_csv();
     // The part of the file name before its first '.' plus ".csv", beside the
     // file; the path plus ".csv" when the file name has no '.'.
     static std::string csv_path(const std::string& path);
@@ -118,8 +118,10 @@ public:
     void interpolate_free(double x, double y);
     void profile_along_line(const std::shared_ptr<Line>& line, int32_t points);
     void interpolate_all_grids(double cell, double scale, bool weightByMisfit);
-    void polygon_thickness(const std::shared_ptr<Polygon>& polygon, int32_t layer);
-    void polygon_velocity(const std::shared_ptr<Polygon>& polygon, int32_t layer);
+    // The grid values into the results inside the polygon, saved when the
+    // collection has a file: false when that save failed.
+    [[nodiscard]] bool polygon_thickness(const std::shared_ptr<Polygon>& polygon, int32_t layer);
+    [[nodiscard]] bool polygon_velocity(const std::shared_ptr<Polygon>& polygon, int32_t layer);
 
     static constexpr int32_t kMagic = 9283333;
     static constexpr int32_t kVersion = 1000;
@@ -155,7 +157,7 @@ public:
     std::shared_ptr<Array_Double_2D> depth_grid;
 
 private:
-    void polygon_edit(const std::shared_ptr<Polygon>& polygon, int32_t layer, bool velocity);
+    [[nodiscard]] bool polygon_edit(const std::shared_ptr<Polygon>& polygon, int32_t layer, bool velocity);
     bool m_reportedBadN = false;
     std::vector<std::pair<double, size_t>> m_sortKeys;
     std::vector<std::shared_ptr<SWI_Inversion_Results_Shot>> m_sortScratch;
@@ -181,7 +183,7 @@ public:
     void velocity_pass(double step);
     void thickness_pass(double step);
     std::shared_ptr<Table> layer_table(double scale);
-    bool write_profile_text(const std::string& path, double x, double y, double elevation, double scale);
+    [[nodiscard]] bool write_profile_text(const std::string& path, double x, double y, double elevation, double scale);
 
     bool ready = false;
     bool trace = true;

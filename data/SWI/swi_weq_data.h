@@ -61,7 +61,7 @@ public:
     explicit SWI_WEQ_Data_Collection(const std::string& path);
 
     // Replaces the file whole (temporary sibling renamed over it).
-    bool save();
+    [[nodiscard]] bool save();
 
     static constexpr int32_t kMagic = 6464621;
     static constexpr int32_t kVersion = 1000;

@@ -93,7 +93,7 @@ public:
     // Writes the pending records when more than `threshold` are pending. False
     // when the bytes could not be written or are not whole records ("bad
     // count", written all the same).
-    bool flush(int32_t threshold);
+    [[nodiscard]] bool flush(int32_t threshold);
     // Orders the data file by (BinX, BinY), records of one bin in the order
     // of arrival, and writes the sort file. Nothing without a data file. False
     // (after one report) when a record cannot be framed ("Bad magic",

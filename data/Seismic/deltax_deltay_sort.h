@@ -81,7 +81,7 @@ public:
     // pending records instead of writing a file that cannot be read back;
     // then, and when the file cannot be written, the column has failed and
     // the answer is false.
-    bool flush(int32_t threshold);
+    [[nodiscard]] bool flush(int32_t threshold);
 
     static std::string data_path(const std::string& folder, int32_t indexX);
 

@@ -46,7 +46,7 @@ public:
     // record of another length than BytesPerTrace ("check != 0") drops the
     // pending records; then, and when the file cannot be written, the bin has
     // failed and the answer is false.
-    bool flush(int32_t threshold);
+    [[nodiscard]] bool flush(int32_t threshold);
 
     std::string m_folder;
     std::string m_path;

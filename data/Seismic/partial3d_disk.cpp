@@ -251,15 +251,23 @@ std::shared_ptr<Partial3D_Disk> Partial3D_Disk::create_from_segy(const std::stri
     return record.m_volume;
 }
 
-void Partial3D_Disk::grid_set(const std::shared_ptr<Grid3D>& grid)
+bool Partial3D_Disk::written(bool written)
 {
-    m_grid = grid ? grid : std::make_shared<Grid3D>();
-    SqliteShared::instance().buffer_label_write_grid3d(m_path, kTableBuffer, kLabelGrid, m_grid);
+    if (!written) m_writeFailed = true;
+    return written;
 }
 
-void Partial3D_Disk::tree_save()
+bool Partial3D_Disk::grid_set(const std::shared_ptr<Grid3D>& grid)
 {
-    SqliteShared::instance().buffer_label_write_datastore(m_path, kTableBuffer, kLabelTree, m_tree);
+    m_grid = grid ? grid : std::make_shared<Grid3D>();
+    // A grid that is not valid is not stored: nothing failed.
+    if (!m_grid->m_valid) return true;
+    return written(SqliteShared::instance().buffer_label_write_grid3d(m_path, kTableBuffer, kLabelGrid, m_grid));
+}
+
+bool Partial3D_Disk::tree_save()
+{
+    return written(SqliteShared::instance().buffer_label_write_datastore(m_path, kTableBuffer, kLabelTree, m_tree));
 }
 
 // ---- adding ----------------------------------------------------------------------------------
@@ -303,13 +311,13 @@ void Partial3D_Disk::flush()
         rows.push_back(b);
     }
     SqliteShared& sql = SqliteShared::instance();
-    if (!rows.empty() && sql.buffer_twoint_append(m_path, kTableTraces, id1, id2, rows))
+    if (!rows.empty() && written(sql.buffer_twoint_append(m_path, kTableTraces, id1, id2, rows)))
         for (size_t k = 0; k < id1.size(); ++k)
             m_valid_pairs[{static_cast<int32_t>(id1[k]), static_cast<int32_t>(id2[k])}] = true;
     // A pair stored by an earlier flush keeps one row: the newer trace.
     int64_t replaced = 0;
     for (const auto& [key, b] : again)
-        if (sql.buffer_twoint_write(m_path, kTableTraces, key.first, key.second, b)) ++replaced;
+        if (written(sql.buffer_twoint_write(m_path, kTableTraces, key.first, key.second, b))) ++replaced;
     if (!again.empty())
         VELMORA_REPORT("Partial3D_Disk::flush replaced " + std::to_string(replaced) + " of " +
                        std::to_string(again.size()) + " traces stored before");
@@ -348,7 +356,9 @@ bool Partial3D_Disk::finished_adding()
     m_list_valid.clear();
     m_list_valid.reserve(m_valid_pairs.size());
     for (const auto& kv : m_valid_pairs) m_list_valid.push_back(kv.first);
-    sql.buffer_label_write_list(m_path, kTableBuffer, kLabelValidIndex, m_list_valid);
+    // A volume that lost traces or its list is not whole: no planes for it.
+    if (m_writeFailed || !written(sql.buffer_label_write_list(m_path, kTableBuffer, kLabelValidIndex, m_list_valid)))
+        return false;
     const auto n = static_cast<int64_t>(m_list_valid.size());
 
     m_index_order.clear();
@@ -421,7 +431,7 @@ bool Partial3D_Disk::finished_adding()
                 ids.push_back(p);
                 records.push_back(record);
                 if (groupBytes >= kPlaneWriteBytes || p == end3) {
-                    sql.buffer_id_write_list(m_path, kTablePlane, ids, records);
+                    if (!written(sql.buffer_id_write_list(m_path, kTablePlane, ids, records))) return false;
                     ids.clear();
                     records.clear();
                     groupBytes = 0;
@@ -448,9 +458,7 @@ bool Partial3D_Disk::finished_adding()
         ++errors;
     }
     std::cout << "num_error " << errors << std::endl;
-    sql.buffer_label_write_list(m_path, kTableBuffer, kLabelIndexOrder, m_index_order);
-    tree_save();
-    return true;
+    return written(sql.buffer_label_write_list(m_path, kTableBuffer, kLabelIndexOrder, m_index_order)) && tree_save();
 }
 
 // ---- reading --------------------------------------------------------------------------------
@@ -518,7 +526,7 @@ void Partial3D_Disk_SegyImport::run()
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->readFile(m_mapPath);
     m_volume = std::make_shared<Partial3D_Disk>(*this, m_segy->samplesPerTrace());
-    m_volume->grid_set(grid);
+    if (!m_volume->grid_set(grid)) return;
     if (!dictionary->isStack()) {
         m_volume->m_grid->m_message = "Bad header map";
         return;
@@ -540,13 +548,13 @@ void Partial3D_Disk_SegyImport::run()
             m_volume->add_trace(trace.getHeaderInt(hInline), trace.getHeaderInt(hCrossline), samples->clone());
         }
     }
-    m_volume->finished_adding();
+    if (!m_volume->finished_adding()) return;
     DataStore& tree = *m_volume->m_tree;
     tree.value_set_double("SampleInterval", m_segy->sampleInterval());
     tree.value_set_int("SamplesPerTrace", m_segy->samplesPerTrace());
     tree.value_set("SegyMap", m_mapPath);
     tree.value_set("SegyFile", m_segyPath);
-    m_volume->tree_save();
+    static_cast<void>(m_volume->tree_save());  // a failure is kept in write_failed
 }
 
 }  // namespace Tarnwick

@@ -92,6 +92,7 @@ public:
     Partial3D_Disk(const Partial3D_Disk&) = delete;
     Partial3D_Disk& operator=(const Partial3D_Disk&) = delete;
 
+    // A volume the file layer could not write whole has `write_failed` set.
     static std::shared_ptr<Partial3D_Disk> create_from_segy(const std::string& path, const std::string& mapPath,
                                                             const std::string& segyPath);
 
@@ -105,16 +106,21 @@ public:
     // flush). Nothing unless adding.
     void flush();
     // Writes the indexes, "ValidIndex", the planes, "IndexOrder" and "Tree";
-    // false unless adding. Without a trace the lists are written empty and
-    // no plane is made.
-    bool finished_adding();
+    // false unless adding, and when a write failed (a flush's included: the
+    // volume is not whole then). Without a trace the lists are written empty
+    // and no plane is made.
+    [[nodiscard]] bool finished_adding();
 
     std::shared_ptr<Partial3D_Disk_List> read_line(int32_t index1, bool verbose);
     // Bounds included.
     std::shared_ptr<Partial3D_Disk_List> read_traces(int32_t min1, int32_t max1, int32_t min2, int32_t max2);
 
-    void grid_set(const std::shared_ptr<Grid3D>& grid);
-    void tree_save();
+    // False when the grid (one that is valid) or the tree could not be
+    // written.
+    [[nodiscard]] bool grid_set(const std::shared_ptr<Grid3D>& grid);
+    [[nodiscard]] bool tree_save();
+    // True once a write of the volume failed.
+    bool write_failed() const { return m_writeFailed; }
 
     static constexpr int64_t kMemoryLoadSamples = 1000000000;
     static constexpr size_t kFlushTraces = 100000;
@@ -158,6 +164,10 @@ public:
     std::shared_ptr<Partial3D_Short> m_memory;
 
 private:
+    // Answers `written`; a failed write is kept for `write_failed`.
+    bool written(bool written);
+    bool m_writeFailed = false;
+
     // Bytes of a trace record of m_length3 samples.
     void compute_trace_record_bytes();
     // Whether the extent is sound for the listed traces; reported otherwise.

@@ -93,7 +93,7 @@ public:
     // Writes the chunk of the last read back into the file at its offset.
     // Nothing before the first read; a chunk that was not read whole is
     // refused with a report. True when written.
-    bool saveChunk();
+    [[nodiscard]] bool saveChunk();
     void addBinaryHeaderValue(const std::string& name, int32_t offset, int32_t length);
 
     // ---- header scans ----------------------------------------------------------
@@ -191,15 +191,15 @@ public:
     // its range). Refused with a report: an output that is this file itself
     // (through links too), one that cannot be created or written. True when
     // the subset was written whole.
-    bool createFilteredSubset(const std::string& outputPath, int32_t byteOffset, int32_t minimum, int32_t maximum);
-    bool createFilteredSubset(const std::string& outputPath, int32_t firstOffset, int32_t firstMinimum,
+    [[nodiscard]] bool createFilteredSubset(const std::string& outputPath, int32_t byteOffset, int32_t minimum, int32_t maximum);
+    [[nodiscard]] bool createFilteredSubset(const std::string& outputPath, int32_t firstOffset, int32_t firstMinimum,
                               int32_t firstMaximum, int32_t secondOffset, int32_t secondMinimum,
                               int32_t secondMaximum);
     // The traces whose shot and station positions (through the dictionary)
     // both lie inside the polygon. Nothing at all for a polygon of fewer than
     // three vertices or a dictionary without shot point number and shot and
     // station coordinates.
-    bool createSubsetUsingPolygon(const std::shared_ptr<SegyDictionary>& dictionary, const std::string& outputPath,
+    [[nodiscard]] bool createSubsetUsingPolygon(const std::shared_ptr<SegyDictionary>& dictionary, const std::string& outputPath,
                                   const std::shared_ptr<Polygon>& polygon);
 
     // ---- accessors ---------------------------------------------------------------
@@ -297,7 +297,7 @@ private:
     using SubsetChooser = std::function<std::function<bool(Trace&)>(Gather&)>;
     // Copies the chosen traces of the file, chunk by chunk, behind its file
     // headers, under the lock.
-    bool writeSubset(const std::string& outputPath, const std::shared_ptr<SegyDictionary>& dictionary,
+    [[nodiscard]] bool writeSubset(const std::string& outputPath, const std::shared_ptr<SegyDictionary>& dictionary,
                      const SubsetChooser& choose, const std::string& label);
 
     std::recursive_mutex m_mutex;

@@ -138,7 +138,7 @@ public:
     // Safe from several threads (the manager's lock serialises the reads).
     virtual std::shared_ptr<Gather> gather(int64_t x, int64_t y, int32_t radi, int32_t radc);
     bool isValid();
-    bool save(const std::string& path);
+    [[nodiscard]] bool save(const std::string& path);
     // Reads a file written by `save` without a new scan; a missing file
     // leaves the manager empty.
     void load(const std::string& path);

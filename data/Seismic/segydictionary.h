@@ -132,7 +132,7 @@ public:
     // read, changed entries as `toLine`, removed entries left out and added
     // ones at the end (a last line without a line end gains one). False when
     // not written.
-    bool writeFile(const std::string& name);
+    [[nodiscard]] bool writeFile(const std::string& name);
 
     // Updates the entry of (table, column) (letter case ignored), names
     // included, and marks it changed, or appends a new one. A byte span outside the trace header is

@@ -69,7 +69,7 @@ public:
     // Writes the volume file and the grid file; true when both were written.
     // The kind follows the volumes: 1 when all are 16-bit, 2 when any is
     // float (16-bit volumes are then written decoded, as float records).
-    bool save(const std::string& path);
+    [[nodiscard]] bool save(const std::string& path);
     // The grid file only (the path followed by "_grid_data").
     [[nodiscard]] bool grid_save(const std::string& path);
 

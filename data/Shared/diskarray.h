@@ -72,7 +72,7 @@ public:
     // rows the file holds through the window, rows past its end appended in
     // whole blocks (the rest of the last block missing values). False when the
     // file could not be grown.
-    bool write_run(int64_t firstRow, const void* values, int64_t n);
+    [[nodiscard]] bool write_run(int64_t firstRow, const void* values, int64_t n);
     // Rows the file holds.
     int64_t file_rows() const;
     // n cells from firstRow on straight from the file, in one read, into the

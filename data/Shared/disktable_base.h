@@ -57,7 +57,7 @@ public:
     int64_t first_row(int64_t id) const;
     int64_t count(int64_t id) const;
     // Replaces the file; N = 0 when the two maps differ in size.
-    bool save(const std::string& path) const;
+    [[nodiscard]] bool save(const std::string& path) const;
     // Empties both maps, then reads the file when it exists. A wrong magic,
     // version, length or count is reported and leaves the lookup empty. The
     // valid flag is not changed.
@@ -291,7 +291,7 @@ protected:
     // connectionId >= 0) into column col at the row its Counter header names,
     // then flush. The caller holds the table's mutex and has added the
     // headers. False when a write failed on the way.
-    bool picks_write_modified(const std::shared_ptr<Gather>& gather, const std::string& pickName, int32_t col,
+    [[nodiscard]] bool picks_write_modified(const std::shared_ptr<Gather>& gather, const std::string& pickName, int32_t col,
                               int32_t counterHeader, int32_t connectionHeader, int32_t connectionId);
 
     std::recursive_mutex m_mutex;

@@ -21,7 +21,7 @@ public:
     const std::string& stamp() const { return m_stamp; }
 
     // A folder below the export's own; false once the export failed.
-    bool create(const std::string& folder);
+    [[nodiscard]] bool create(const std::string& folder);
     // The result of one file's save; the first failure is kept, with its
     // reason. False once the export failed.
     bool saved(bool written, const std::string& file);

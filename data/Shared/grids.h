@@ -215,7 +215,7 @@ public:
     // a record without arrays. The arrays read replace those of the same
     // names; the others stay.
     bool deserialize(const std::shared_ptr<Buffer>& buffer);
-    bool save(const std::string& path) const;
+    [[nodiscard]] bool save(const std::string& path) const;
     // A missing file leaves the geometry as it was.
     void load_file(const std::string& path);
     // Four lines "inline,crossline,X,Y" for the corner nodes.

@@ -58,7 +58,7 @@ public:
     void readCSV(const std::string& path);
     // Writes the polygon text file, each vertex as "%f,%f". False (after a
     // report) when the file could not be written.
-    bool saveCSV(const std::string& path) const;
+    [[nodiscard]] bool saveCSV(const std::string& path) const;
     // Replaces the vertices with those of the sibling product's binary
     // polygon file ("polygon.pt", either byte order): int32 magic 941854, one
     // ignored int32, int32 count n (2 to 200), n (x, y) pairs of doubles. A

@@ -117,7 +117,7 @@ public:
     // magic 2888091, version 1000, indexX, indexY, x, y (doubles), trace count
     // and per trace magic 937476, version 1000, scale (float), shot and
     // station ID, the 16-bit sample array record.
-    bool save() const;
+    [[nodiscard]] bool save() const;
     [[nodiscard]] bool options_save() const;
     void print_datarange() const;
 

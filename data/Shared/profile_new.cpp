@@ -186,7 +186,7 @@ Profile_Stack_New::Profile_Stack_New(const std::string& name, const std::string&
     m_picks = std::make_shared<PickCollection>(0.0f, m_sampleInterval, m_samplesPerTrace);
     m_velocity = std::make_shared<Pick_Interpolator>("Velocity", 1000.0, m_picks);
     m_moveout = std::make_shared<Moveout>(0.0f, m_sampleInterval, m_samplesPerTrace);
-    save();
+    m_created = save();
 }
 
 Profile_Stack_New::~Profile_Stack_New() = default;
@@ -505,8 +505,9 @@ bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Stat
         if (!files.dir_exists(folder)) static_cast<void>(files.dir_create(folder));
         auto stack = std::make_shared<Profile_Stack_New>(stackName, folder, m_line, binSpacing, radius,
                                                          m_samplesPerTrace, m_sampleInterval);
-        // The geometry refuses all stacks alike: once is enough.
-        if (stack->m_refused) return false;
+        // The geometry refuses all stacks alike, and a disk that took no
+        // stack takes no other: once is enough.
+        if (stack->m_refused || !stack->m_created) return false;
         if (entry) {
             stack->m_shotStatics = entry->m_shotValues;
             stack->m_stationStatics = entry->m_stationValues;

@@ -46,7 +46,8 @@ public:
     // + 0.5) bins, builds the stacking state and saves the folder. A bin
     // spacing or sample interval that is not above 0, fewer than 1 sample
     // or more than kMaxCells cells are refused with one report: the stack
-    // then has no bins, cannot stack and is not saved (`m_refused`).
+    // then has no bins, cannot stack and is not saved (`m_refused`). Whether
+    // the new folder's files landed is `m_created`.
     Profile_Stack_New(const std::string& name, const std::string& path, const std::shared_ptr<Line>& line,
                       double binSpacing, double radius, int32_t samplesPerTrace, float sampleInterval);
     ~Profile_Stack_New();
@@ -57,7 +58,7 @@ public:
     // absent (and written by the next save); shared, not copied.
     std::shared_ptr<Array_Float_2D> array_get(const std::string& name);
     // options.store, header.table, then data.bin; false when one failed.
-    bool save();
+    [[nodiscard]] bool save();
     [[nodiscard]] bool data_save();
 
     // A new gather of the bins' traces from "Stack" (smoothed over +-mix bins
@@ -108,6 +109,7 @@ public:
     std::map<std::string, std::shared_ptr<Array_Float_2D>> m_arrays;
     std::string m_dataPath;
     bool m_refused = false;
+    bool m_created = false;
 
     // ---- stacking state ------------------------------------------------------------------------
     std::shared_ptr<Array_Double_2D> m_sums;
@@ -164,8 +166,10 @@ public:
     // single path components (a refused solution is reported and left out);
     // a bin spacing or sample interval that is not above 0, or a time axis
     // of fewer than 4 samples, refuses the whole call with one report.
-    // False when nothing was created for a reason other than no solutions.
-    bool stacks_create(const std::map<std::string, std::shared_ptr<Statics_Entry>>& solutions,
+    // False when nothing was created for a reason other than no solutions,
+    // and when a new stack's files could not be written (the stacks before
+    // it stay).
+    [[nodiscard]] bool stacks_create(const std::map<std::string, std::shared_ptr<Statics_Entry>>& solutions,
                        const std::string& velocityPickFile, const std::string& prefix, double binSpacing,
                        double radius, double sampleInterval, double maxTime);
     // Stacks `m_gather` into every stack, each on a thread of its own with a

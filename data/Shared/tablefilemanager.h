@@ -153,7 +153,7 @@ private:
     // damaged and not repaired: `what` is then not done.
     bool refusedForDamage(const char* what);
     // Steps 1 to 3 of a whole-table save; false leaves the folder as it was.
-    bool set_write(const std::string& set, const std::shared_ptr<Table>& table, bool keepStatics);
+    [[nodiscard]] bool set_write(const std::string& set, const std::shared_ptr<Table>& table, bool keepStatics);
     std::shared_ptr<Table> load_all();
     std::shared_ptr<Table> load_named(const std::vector<std::string>& names);
     std::string column_file(const std::string& name) const { return m_folder + "/" + name + "_column.bin"; }

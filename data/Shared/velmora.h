@@ -130,7 +130,7 @@ public:
     std::shared_ptr<DataStore> executionData_Load();
     // Replaces "execution.data" with the record; an absent record writes
     // nothing. True when the file was written.
-    bool executionData_Save(const std::shared_ptr<DataStore>& store);
+    [[nodiscard]] bool executionData_Save(const std::shared_ptr<DataStore>& store);
     // Saves the record, whole, as a new "execution_<unique>.data" in the data
     // root for one child process; answers the file's name (empty when nothing
     // was written). Launches close together thus never share a record.

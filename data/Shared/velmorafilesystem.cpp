@@ -1599,32 +1599,105 @@ bool VelmoraFileSystem::dir_settled(const std::string& path, int64_t seconds)
     return treeSettled(info.filePath(), limit, 0);
 }
 
-void VelmoraFileSystem::copyTree(const std::string& source, const std::string& target, bool recursive)
+namespace {
+
+// Copies one plain file to a new path (nothing may be there), with the
+// source's permissions. 0 when it landed, else the error of the step that
+// failed (ENOSPC for a full disk), what was written removed again.
+int copyFile(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    if (!dir_exists(source)) return;
-    if (!dir_create(target)) return;
-    if (recursive) {
-        for (const auto& name : entryNames(source, QDir::Dirs, false))
-            copyTree(source + "/" + name, target + "/" + name, true);
+#ifdef _WIN32
+    std::error_code error;
+    if (std::filesystem::copy_file(from, to, error) && !error) return 0;
+    std::filesystem::remove(to, error);
+    return EIO;
+#else
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno != 0 ? errno : EIO;
+    struct stat info {};
+    if (::fstat(in, &info) != 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
     }
-    // QFile::copy leaves an existing target file as it is. Lock files belong
-    // to the source's files and stay behind.
-    for (const auto& name : entryNames(source, QDir::Files, false))
-        if (!isLockName(name)) QFile::copy(qpath(source + "/" + name), qpath(target + "/" + name));
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        // A file that came meanwhile keeps its contents, as one there before.
+        return error == EEXIST ? 0 : error;
+    }
+    int error = 0;
+    std::vector<char> block(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) error = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < got && error == 0;) {
+            const ssize_t put = ::write(out, block.data() + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) error = put < 0 ? errno : EIO;
+            else done += put;
+        }
+        if (error != 0) break;
+    }
+    if (error == 0 && ::fchmod(out, info.st_mode & 07777) != 0) error = errno;
+    if (::close(out) != 0 && error == 0) error = errno;
+    ::close(in);
+    // What the failed copy left of the file is ours: nothing was there.
+    if (error != 0) ::unlink(to.c_str());
+    return error;
+#endif
 }
 
-void VelmoraFileSystem::copy_recursive(const std::string& source, const std::string& target, bool recursive)
+}  // namespace
+
+bool VelmoraFileSystem::copyTree(const std::string& source, const std::string& target, bool recursive)
+{
+    if (!dir_exists(source)) return false;
+    if (!dir_create(target)) {
+        VELMORA_REPORT("Failed to create folder " + target);
+        return false;
+    }
+    if (recursive) {
+        for (const auto& name : entryNames(source, QDir::Dirs, false))
+            if (!copyTree(source + "/" + name, target + "/" + name, true)) return false;
+    }
+    // An existing target file keeps its contents. Lock files belong to the
+    // source's files and stay behind.
+    for (const auto& name : entryNames(source, QDir::Files, false)) {
+        if (isLockName(name)) continue;
+        const std::filesystem::path from = std::filesystem::u8path(source + "/" + name);
+        const std::filesystem::path to = std::filesystem::u8path(target + "/" + name);
+        std::error_code error;
+        if (std::filesystem::symlink_status(to, error).type() != std::filesystem::file_type::not_found) continue;
+        const int failed = copyFile(from, to);
+        if (failed == 0) continue;
+        // A file that went while the copy ran was not asked for.
+        std::error_code gone;
+        if (std::filesystem::symlink_status(from, gone).type() == std::filesystem::file_type::not_found) continue;
+        noteFailure(failed);
+        VELMORA_REPORT("Failed to copy " + source + "/" + name + " to " + target + ": " + std::strerror(failed));
+        return false;
+    }
+    return true;
+}
+
+bool VelmoraFileSystem::copy_recursive(const std::string& source, const std::string& target, bool recursive)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!dir_exists(source)) return;
+    if (!dir_exists(source)) return false;
     // A target inside the source would be copied into itself without end.
     const QString from = resolvedPath(qpath(source));
     const QString to = resolvedPath(qpath(target));
     if (to == from || to.startsWith(from + "/")) {
         std::cout << "VelmoraFileSystem::copy_recursive target inside the source " << target << std::endl;
-        return;
+        return false;
     }
-    copyTree(source, target, recursive);
+    return copyTree(source, target, recursive);
 }
 
 bool VelmoraFileSystem::dead_path_flagged(const std::string& folder)

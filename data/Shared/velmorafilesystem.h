@@ -157,7 +157,7 @@ public:
     // processes only one creates it. 1 when created and written, 0 when the
     // path was taken, -1 when it could not be created or written (nothing is
     // left behind then).
-    int text_save_new(const std::string& path, const std::vector<std::string>& lines);
+    [[nodiscard]] int text_save_new(const std::string& path, const std::vector<std::string>& lines);
     // "x,y" per line, each with "%f".
     [[nodiscard]] bool points_save(const std::string& path, const std::vector<std::pair<double, double>>& points);
     void points_write(const std::string& path, const std::vector<std::pair<double, double>>& points);
@@ -234,7 +234,11 @@ public:
     // contents. Lock files are not copied. Symbolic links are neither
     // followed nor copied, and a target
     // inside the source is refused. Holds the mutex for the whole copy.
-    void copy_recursive(const std::string& source, const std::string& target, bool recursive);
+    // True when every file arrived (or was there already); false, after a
+    // report, when the source is missing, the target is refused or a folder
+    // or file could not be made: the copy stops at the first failure, which
+    // `failure_reason` tells, and removes the part of that file it wrote.
+    [[nodiscard]] bool copy_recursive(const std::string& source, const std::string& target, bool recursive);
     // Removes every folder below `folder` (itself included) that holds a file
     // "dead_path_flags.txt", each with all its contents; other folders and
     // files stay. Does not descend through symbolic links.
@@ -342,20 +346,20 @@ private:
                           const BlockTaker* take = nullptr, bool placed = false, const RangeWork* ranges = nullptr);
     // With `report` cleared a whole-file save (`SaveMode::Replace`) fails
     // without reports.
-    bool save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, SaveMode mode,
+    [[nodiscard]] bool save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, SaveMode mode,
               bool report = true);
-    bool saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly, bool report);
-    bool writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, bool append,
+    [[nodiscard]] bool saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly, bool report);
+    [[nodiscard]] bool writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, bool append,
                  bool created);
-    bool writeOpened(int fd, const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
+    [[nodiscard]] bool writeOpened(int fd, const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
                      bool append);
     // `save` of a file outside the data roots, locked on itself.
-    bool saveLockingItself(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
+    [[nodiscard]] bool saveLockingItself(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
                            SaveMode mode, bool report);
-    bool replaceWhole(const std::string& path, uint64_t count, const Buffer& buffer, bool report);
+    [[nodiscard]] bool replaceWhole(const std::string& path, uint64_t count, const Buffer& buffer, bool report);
 
     bool removeTree(const std::string& path);
-    void copyTree(const std::string& source, const std::string& target, bool recursive);
+    [[nodiscard]] bool copyTree(const std::string& source, const std::string& target, bool recursive);
 
     std::recursive_mutex m_mutex;
     mutable std::mutex m_statsMutex;

@@ -756,8 +756,9 @@ bool SqliteShared::appendTable(const std::string& fileName, const std::shared_pt
     const int32_t columnCount = table->column_count();
     const std::vector<std::string> existing = columns(fileName, table->m_name);
     for (int32_t c = 0; c < columnCount; ++c)
-        if (!containsNoCase(existing, table->column_name(c)))
-            addColumn(fileName, table->m_name, table->column_name(c), table->column_type(c));
+        if (!containsNoCase(existing, table->column_name(c)) &&
+            !addColumn(fileName, table->m_name, table->column_name(c), table->column_type(c)))
+            return false;
 
     const std::string sql = insert_sql(*table);
     const TableRows rows(*table);
@@ -937,8 +938,8 @@ bool SqliteShared::updateColumn(const std::string& fileName, const std::shared_p
     Guard guard(m_mutex);
     if (!table || !table->column_exists(valueColumn) || !table->column_exists(idColumn)) return false;
     if (!columnExists(fileName, databaseTable, idColumn)) return false;
-    if (!columnExists(fileName, databaseTable, valueColumn)) addColumn(fileName, databaseTable, valueColumn, 6);
-    if (!columnExists(fileName, databaseTable, valueColumn)) return false;
+    if (!columnExists(fileName, databaseTable, valueColumn) && !addColumn(fileName, databaseTable, valueColumn, 6))
+        return false;
 
     return updateRows(fileName, table, databaseTable, valueColumn, idColumn, std::string());
 }

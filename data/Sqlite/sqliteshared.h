@@ -103,12 +103,12 @@ public:
     // when present, first as INTEGER PRIMARY KEY ASC) and appends the rows.
     // When the database has that table already, only appends, killed rows
     // included. True when the rows are stored.
-    bool createTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled);
+    [[nodiscard]] bool createTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled);
     // The database table of the table's name dropped (when there), created
     // anew as createTable creates it and filled with the rows, all in one
     // immediate transaction: a create or row that fails (reported) leaves
     // the old table as it was. True when the new table is stored.
-    bool replaceTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled);
+    [[nodiscard]] bool replaceTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled);
     // Appends the rows (without `includeKilled`, the rows whose "Killed" is
     // not 0 are left out) in one immediate transaction; columns the database
     // table lacks are added first. Values are bound as the column holds them:
@@ -116,14 +116,14 @@ public:
     // decimal that gives the float back, text as text. A failing row leaves
     // none of the rows. False, after a report, when the database table is
     // missing.
-    bool appendTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled);
+    [[nodiscard]] bool appendTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled);
 
     // ---- columns and indexes ----------------------------------------------------------
     // Adds the column declared by the type code (1, 2, 3: INTEGER DEFAULT
     // -999999; 4, 6 and unknown codes: REAL DEFAULT -999999; 7: TEXT), unless
     // the file is missing or the column exists. True when the column is
     // there afterwards.
-    bool addColumn(const std::string& fileName, const std::string& tableName, const std::string& columnName,
+    [[nodiscard]] bool addColumn(const std::string& fileName, const std::string& tableName, const std::string& columnName,
                    int32_t typeCode);
     // As addColumn with a REAL or INTEGER column of the given default.
     void addColumn_double(const std::string& fileName, const std::string& tableName, const std::string& columnName,
@@ -137,35 +137,35 @@ public:
     // the database table's rows of equal ID, all rows in one transaction. The
     // database column is added (REAL DEFAULT -999999) when missing. Nothing
     // unless the table has both columns and the database table the ID column.
-    bool updateColumn(const std::string& fileName, const std::shared_ptr<Table>& table,
+    [[nodiscard]] bool updateColumn(const std::string& fileName, const std::shared_ptr<Table>& table,
                       const std::string& databaseTable, const std::string& valueColumn, const std::string& idColumn);
     // The same write in one transaction with the adding of a missing
     // database column (REAL DEFAULT `addedDefault`): the first statement or
     // row that fails leaves nothing of it, the column not added either.
     // False after one report, also when the table lacks either column or the
     // database table the ID column.
-    bool writeColumn(const std::string& fileName, const std::shared_ptr<Table>& table,
+    [[nodiscard]] bool writeColumn(const std::string& fileName, const std::shared_ptr<Table>& table,
                      const std::string& databaseTable, const std::string& valueColumn, const std::string& idColumn,
                      double addedDefault);
 
     // ---- the Trace column updates (keyed by "Counter") ---------------------------------
     // The traces of the gather flagged "PickModified" whose ConnectionID is
     // the given one; their flags are cleared once the values are stored.
-    bool updateTraceFromGather(const std::string& fileName, const std::shared_ptr<Gather>& gather,
+    [[nodiscard]] bool updateTraceFromGather(const std::string& fileName, const std::shared_ptr<Gather>& gather,
                                const std::string& column, int32_t connectionID);
     // The record's picks into its pick column; once they are stored the
     // record is emptied, so the same picks are not written twice. A write
     // that fails keeps them.
-    bool updateTraceFromPicks(const std::string& fileName, const std::shared_ptr<StreamBatchPickData_File>& picks);
+    [[nodiscard]] bool updateTraceFromPicks(const std::string& fileName, const std::shared_ptr<StreamBatchPickData_File>& picks);
     // The table's column by its "Counter", the rows of the connection only
     // (every row for a negative ID or a table without "ConnectionID").
-    bool updateTraceFromTable(const std::string& fileName, const std::shared_ptr<Table>& table,
+    [[nodiscard]] bool updateTraceFromTable(const std::string& fileName, const std::shared_ptr<Table>& table,
                               const std::string& column, int32_t connectionID);
     // Writes the pending update (`m_updateColumn` and the three lists) in one
     // immediate transaction, the values bound as doubles or as 64-bit
     // integers. True when stored, or when there is nothing to store (the file
     // is not opened then).
-    bool runUpdate(const std::string& fileName, bool asDoubles);
+    [[nodiscard]] bool runUpdate(const std::string& fileName, bool asDoubles);
 
     // SQLite's busy callback: sleeps 10 ms and asks for another try until
     // `count` (the earlier calls for this lock) reaches 100. From the fifth
@@ -199,33 +199,33 @@ public:
 
     std::shared_ptr<Buffer> buffer_id_read(const std::string& fileName, const std::string& tableName, int64_t id,
                                            bool& found);
-    bool buffer_id_write(const std::string& fileName, const std::string& tableName, int64_t id,
+    [[nodiscard]] bool buffer_id_write(const std::string& fileName, const std::string& tableName, int64_t id,
                          const std::shared_ptr<Buffer>& buffer);
     // Every (ID, buffer) as buffer_id_write does it, all in one transaction:
     // all rows or none are stored.
-    bool buffer_id_write_list(const std::string& fileName, const std::string& tableName,
+    [[nodiscard]] bool buffer_id_write_list(const std::string& fileName, const std::string& tableName,
                               const std::vector<int64_t>& ids, const std::vector<std::shared_ptr<Buffer>>& buffers);
     // Labels match ignoring ASCII letter case; "%", "_" and "\" match only
     // themselves. A label is stored with a terminating NUL.
     std::shared_ptr<Buffer> buffer_label_read(const std::string& fileName, const std::string& tableName,
                                               const std::string& label, bool& found);
-    bool buffer_label_write(const std::string& fileName, const std::string& tableName, const std::string& label,
+    [[nodiscard]] bool buffer_label_write(const std::string& fileName, const std::string& tableName, const std::string& label,
                             const std::shared_ptr<Buffer>& buffer);
     // The buffer as the Data of the row of that Label in the table "Buffer"
     // (buffer_label_write under the object's mutex).
-    bool buffer_row_write(const std::string& fileName, const std::string& label, const std::shared_ptr<Buffer>& buffer);
+    [[nodiscard]] bool buffer_row_write(const std::string& fileName, const std::string& label, const std::shared_ptr<Buffer>& buffer);
     std::shared_ptr<Buffer> buffer_twoint_read_one(const std::string& fileName, const std::string& tableName,
                                                    int64_t id1, int64_t id2, bool& found);
     // The rows of the rectangle (bounds included) in order of ID1, then ID2.
     void buffer_twoint_read(const std::string& fileName, const std::string& tableName, int64_t id1Low,
                             int64_t id1High, int64_t id2Low, int64_t id2High,
                             std::vector<std::shared_ptr<Buffer>>& buffers, bool print);
-    bool buffer_twoint_write(const std::string& fileName, const std::string& tableName, int64_t id1, int64_t id2,
+    [[nodiscard]] bool buffer_twoint_write(const std::string& fileName, const std::string& tableName, int64_t id1, int64_t id2,
                              const std::shared_ptr<Buffer>& buffer);
     // Appends every (ID1, ID2, buffer) in one transaction; all or none of the
     // rows stay. Nothing is deleted first, so a pair stored already gets a
     // second row.
-    bool buffer_twoint_append(const std::string& fileName, const std::string& tableName,
+    [[nodiscard]] bool buffer_twoint_append(const std::string& fileName, const std::string& tableName,
                               const std::vector<int64_t>& id1, const std::vector<int64_t>& id2,
                               const std::vector<std::shared_ptr<Buffer>>& buffers);
 
@@ -234,17 +234,17 @@ public:
     std::shared_ptr<Grid3D> buffer_label_read_grid3d(const std::string& fileName, const std::string& tableName,
                                                      const std::string& label, bool& found);
     // Nothing for a grid that is not valid.
-    bool buffer_label_write_grid3d(const std::string& fileName, const std::string& tableName,
+    [[nodiscard]] bool buffer_label_write_grid3d(const std::string& fileName, const std::string& tableName,
                                    const std::string& label, const std::shared_ptr<Grid3D>& grid);
     std::shared_ptr<DataStore> buffer_label_read_datastore(const std::string& fileName,
                                                            const std::string& tableName, const std::string& label,
                                                            bool& found);
-    bool buffer_label_write_datastore(const std::string& fileName, const std::string& tableName,
+    [[nodiscard]] bool buffer_label_write_datastore(const std::string& fileName, const std::string& tableName,
                                       const std::string& label, const std::shared_ptr<DataStore>& store);
     // Record: int32 9000, int64 count, count x (int32, int32).
     void buffer_label_read_list(const std::string& fileName, const std::string& tableName, const std::string& label,
                                 std::vector<std::pair<int32_t, int32_t>>& list);
-    bool buffer_label_write_list(const std::string& fileName, const std::string& tableName,
+    [[nodiscard]] bool buffer_label_write_list(const std::string& fileName, const std::string& tableName,
                                  const std::string& label, const std::vector<std::pair<int32_t, int32_t>>& list);
 
     // Column 0 of the query's first row as a buffer; the list form one buffer
@@ -408,14 +408,14 @@ private:
     sqlite3* openForWrite(const std::string& fileName);
     // Steps the insert, finalizes it and ends the transaction; on failure
     // reports "Failed sqlite3_finalize = " and closes, so nothing stays.
-    bool finishWrite(sqlite3* db, sqlite3_stmt* statement);
+    [[nodiscard]] bool finishWrite(sqlite3* db, sqlite3_stmt* statement);
     // The prepared insert of an open write; null after reporting "Cannot
     // prepare statement: " and closing the file, so nothing stays.
     static sqlite3_stmt* prepareInsert(sqlite3* db, const std::string& sql);
     // Deletes the key's rows and inserts the buffer under it in one
     // transaction. The binders bind the key from parameter 1 on; the insert's
     // answers the parameter of the data.
-    bool writeKeyed(const std::string& fileName, const std::string& deleteSql,
+    [[nodiscard]] bool writeKeyed(const std::string& fileName, const std::string& deleteSql,
                     const std::function<void(sqlite3_stmt*)>& bindDelete, const std::string& insertSql,
                     const std::function<int(sqlite3_stmt*)>& bindInsert, const std::shared_ptr<Buffer>& buffer);
     // False, after a report, when the buffer's bytes cannot be stored whole.

@@ -121,13 +121,13 @@ public:
     // included. With `primaryKey` the ID column (name + "ID") is the INTEGER
     // PRIMARY KEY; without it every column is written in order and the ID
     // column, when there is one, is indexed. True when the rows are stored.
-    bool createTable(const std::shared_ptr<Table>& table, bool includeKilled, bool primaryKey);
+    [[nodiscard]] bool createTable(const std::shared_ptr<Table>& table, bool includeKilled, bool primaryKey);
     // Appends the rows (without `includeKilled`, rows whose "Killed" is not 0
     // are left out) in one transaction, bound as `SqliteShared::appendTable`
     // binds them; columns the database table lacks are added first. A
     // failing row leaves none of the rows. False, after a report, when the
     // database table is missing.
-    bool appendTable(const std::shared_ptr<Table>& table, bool includeKilled);
+    [[nodiscard]] bool appendTable(const std::shared_ptr<Table>& table, bool includeKilled);
     // Writes the table's value column (read as double, bound exactly) into
     // the database table's rows of equal ID, all rows in one transaction; the
     // database column is added (REAL DEFAULT -999999) when missing. Nothing
@@ -139,7 +139,7 @@ public:
     // row that fails leaves nothing of it, the column not added either.
     // False after one report, also when the table lacks either column or the
     // database table the ID column.
-    bool writeColumn(const std::shared_ptr<Table>& table, const std::string& databaseTable,
+    [[nodiscard]] bool writeColumn(const std::shared_ptr<Table>& table, const std::string& databaseTable,
                      const std::string& valueColumn, const std::string& idColumn, double addedDefault);
 
 private:

@@ -62,7 +62,7 @@ public:
     // IDs; child IDs this store lacks are skipped (one report per call).
     void merge_childStack(int32_t branch, const std::shared_ptr<ShotStationStackManagerV2>& child);
     // False when a table or a stack file could not be stored (reported).
-    bool save();
+    [[nodiscard]] bool save();
     // Every branch's tables; false at the first that could not be stored.
     [[nodiscard]] bool tables_save();
     // One column of the branch's station table, then of its shot table;

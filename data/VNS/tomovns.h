@@ -246,10 +246,10 @@ public:
     // "VNS_Error" and "VNS_Error_SC". keepNewPath: the model lives there
     // from now on; otherwise it goes on saving into its own folder. False
     // when a file could not be written (saveFailure names the first).
-    bool save_as(const std::string& newPath, bool keepNewPath, bool fullTables);
+    [[nodiscard]] bool save_as(const std::string& newPath, bool keepNewPath, bool fullTables);
     // The model's records and its slowness when held: a saved model reopens
     // with the slowness it had (other arrays are saved by name).
-    bool save() override;
+    [[nodiscard]] bool save() override;
 
     // ---- dense volumes (tomovns_volumes.cpp) --------------------------------------
     // A value at every node: each layer's columns spread by the empty-grid
@@ -279,12 +279,12 @@ public:
     // lacks them, then "Model.slowness", "Model.shots", "Model.receivers" and
     // "History.txt". Names that are not single path components are refused
     // with a report; false when something could not be written.
-    bool cardovane_write(const std::string& home, const std::string& project, const std::string& input,
+    [[nodiscard]] bool cardovane_write(const std::string& home, const std::string& project, const std::string& input,
                          const std::string& output);
     // The same from the options "brellinhome", "project", "vns_input" and
     // "vns_output" (a missing key reads "Error", is reported, and nothing is
     // written).
-    bool cardovane_write(DataStore& options);
+    [[nodiscard]] bool cardovane_write(DataStore& options);
     // A memory-only model "VNS" read from a Cardovane tomography run folder:
     // "Model.surface" (big-endian 2-D float record, magic 6001551, version
     // 1000) and "Model.slowness" (versions 1000 to 1002: header, node-depth

@@ -195,8 +195,10 @@ void update_SmoothH_Weighted(const std::shared_ptr<TomoVNS>& model, int32_t radi
 // the model. A polygon is honoured only when use is set and it is given.
 // Scales the slowness of nodes 0 .. min(nz - 1, max(deepest, 2)) so that
 // the vertical time follows the tables' "VNS_Residual" (clamped to +-25);
-// one grid thread per node, joined. Stores the grid "ResidChange".
-void residual_error(const std::shared_ptr<TomoVNS>& model, int32_t deepestLayer, const VNS_Dispatch& dispatch = {});
+// one grid thread per node, joined. Stores the grid "ResidChange" and saves
+// the model: false when that save failed (`saveFailure` names the file);
+// true when there was nothing to change.
+[[nodiscard]] bool residual_error(const std::shared_ptr<TomoVNS>& model, int32_t deepestLayer, const VNS_Dispatch& dispatch = {});
 [[nodiscard]] bool update_SetLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
                                     const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
                                     double valueTop, int32_t bottomLayer, double valueBottom);
@@ -278,14 +280,14 @@ void update_UsingStatics(const std::shared_ptr<TomoVNS>& model, double scalar, c
 
 // ---- profile exports -------------------------------------------------------------------
 // False (with a report) when nothing could be written.
-bool export_profiles(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
+[[nodiscard]] bool export_profiles(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
                      double depthInterval);
-bool export_profiles_Marine(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
+[[nodiscard]] bool export_profiles_Marine(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
                             double depthInterval);
 // "<model folder>/VerticalProfiles/<name>"; a name that is not a single path
 // component is refused with a report.
-bool export_profileCollection(const std::shared_ptr<TomoVNS>& model, const std::string& name, double spacing);
-bool export_profileCollection_Marine(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+[[nodiscard]] bool export_profileCollection(const std::shared_ptr<TomoVNS>& model, const std::string& name, double spacing);
+[[nodiscard]] bool export_profileCollection_Marine(const std::shared_ptr<TomoVNS>& model, const std::string& name,
                                      double spacing);
 
 // ---- volume imports and synthetic upholes (tools_vns_import.cpp) -----------------

@@ -638,22 +638,22 @@ bool nodeAllowed(const ModelGrid& grid, Polygon* polygon, int32_t i, int32_t j)
 
 }  // namespace
 
-void Tools_VNS::residual_error(const std::shared_ptr<TomoVNS>& model, int32_t deepestLayer,
+bool Tools_VNS::residual_error(const std::shared_ptr<TomoVNS>& model, int32_t deepestLayer,
                                const VNS_Dispatch& dispatch)
 {
-    if (!model || !model->grid()) return;
+    if (!model || !model->grid()) return true;
     const auto shots = model->table_shot();
     const auto stations = model->table_station();
-    if (!shots || !shots->column_exists(Hdr::VNS_Residual)) return;
+    if (!shots || !shots->column_exists(Hdr::VNS_Residual)) return true;
     const auto grid = model->grid();
     const int32_t nx = grid->nodeCountX();
     const int32_t ny = grid->nodeCountY();
     const int32_t nz = model->m_nodeCountZ;
-    if (nz < 2) return;
+    if (nz < 2) return true;
     const int32_t last = std::min(nz - 1, std::max(deepestLayer, 2));
     auto slowness = model->threeD_Get(Hdr::Slowness);
     auto nodeZ = model->threeD_Get(Hdr::NodeZ);
-    if (slowness->length3() <= last || nodeZ->length3() <= last) return;
+    if (slowness->length3() <= last || nodeZ->length3() <= last) return true;
     std::vector<std::unique_ptr<Interpolator_EmptyGrid>> accumulators;
     for (int32_t l = 0; l <= last; ++l) accumulators.push_back(std::make_unique<Interpolator_EmptyGrid>(nx, ny, true));
     int64_t samples = 0;
@@ -714,7 +714,7 @@ void Tools_VNS::residual_error(const std::shared_ptr<TomoVNS>& model, int32_t de
             if (!s || !nodeZ->trace_if_present(i, j)) continue;
             for (int32_t l = 0; l <= last; ++l) s[l] *= tapered[size_t(l)]->get(i, j) * 0.001f;
         }
-    model->save();
+    return model->save();
 }
 
 bool Tools_VNS::update_SetLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,

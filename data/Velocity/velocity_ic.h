@@ -116,7 +116,7 @@ public:
     // whole as one file (a temporary sibling renamed over it). Without
     // `report` a failing file is not reported (for callers that report it
     // once themselves). The buffer is kept for the next save.
-    bool save(const std::string& path, bool report = true) const;
+    [[nodiscard]] bool save(const std::string& path, bool report = true) const;
     // Locks. Empties the collection; reads the file when it exists.
     void load(const std::string& path);
 
@@ -180,7 +180,7 @@ public:
     // toward zero), then up to four pairs per card, the time rounded, the
     // value rounded ("%8d") or, for "Eta", "%8.3f". False when the file could
     // not be written. Does not lock.
-    bool export_functions(const std::string& name, const std::string& path, bool coordinates,
+    [[nodiscard]] bool export_functions(const std::string& name, const std::string& path, bool coordinates,
                           const std::shared_ptr<Grid3D>& grid);
     // Replaces the picks of the list by those of a card file (eta values read
     // x 0.0001, so an exported eta file does not read back unchanged);

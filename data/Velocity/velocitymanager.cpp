@@ -31,7 +31,9 @@ VelocityManager::VelocityManager(const std::string& name, const std::string& fol
     if (o.value_exists("Count")) m_count = o.value_get_int_clamped("Count", 1000, 20, 100000);
     m_picks = std::make_shared<PickCollection>(m_time0, m_digi, m_count);
     m_picks->read(m_picksPath);
-    save();
+    // Only so that both files exist after opening: the creation of a set and
+    // every edit save again and hear whether it landed.
+    static_cast<void>(save());
 }
 
 bool VelocityManager::save(bool report)

@@ -25,7 +25,7 @@ public:
     // Writes the options record to "/options.ds" and the picks to "/picks";
     // false when either could not be written. Without `report` a failing
     // file is not reported (for callers that report it once themselves).
-    bool save(bool report = true);
+    [[nodiscard]] bool save(bool report = true);
 
     std::string m_name;
     std::string m_folder;

@@ -126,7 +126,7 @@ public:
     // Writes the record into a buffer of 1000 zero bytes (grown as needed)
     // and saves the buffer's whole length; false when it could not be saved
     // (reported only with `report`).
-    bool save(const std::string& path, bool report = true) const;
+    [[nodiscard]] bool save(const std::string& path, bool report = true) const;
     void serialize(Buffer& buffer) const;
 
     // The location at the index; "bad index" and a fresh location at (0, 0)

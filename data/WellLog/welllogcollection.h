@@ -27,7 +27,7 @@ public:
     // with rows and an "API" column replaces the database's Wells table, in
     // one transaction: a list that cannot be stored (reported) keeps the old
     // table and `Wells`. True when the list replaced them.
-    bool wells_load_csv(const std::string& csvPath);
+    [[nodiscard]] bool wells_load_csv(const std::string& csvPath);
     void columns_find();
     void api_rows_build();
     // One catalogue row for a valid reader; others add nothing.
@@ -35,7 +35,7 @@ public:
     // Replaces the database's LasFiles table by the catalogue and reads it
     // back, in one transaction: on failure (reported) the old table stays
     // and the catalogue is not read back. True when stored.
-    bool lasfiles_save();
+    [[nodiscard]] bool lasfiles_save();
 
     // Writes a velocity-depth profile block for each "DT" curve of the LAS
     // files of the folder (not its subfolders) whose API is in the well

@@ -33,6 +33,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -81,7 +82,9 @@ AANS_ModelWidget::AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, 
     Table::range_print(m_model->table_shot(), nullptr, Hdr::AANS_Residual, "AANS_ModelWidget::AANS_ModelWidget shot ");
     Table::range_print(m_model->table_station(), nullptr, Hdr::AANS_Residual,
                        "AANS_ModelWidget::AANS_ModelWidget station ");
-    Tools_AANS::verticalProfiles_save(m_model, "H500", 100, 500.0);
+    saveLanded(this, QStringLiteral("Vertical profiles not saved"), QStringLiteral("vertical profiles"),
+               m_model->path_sub("VerticalProfiles") + "/H500",
+               Tools_AANS::verticalProfiles_save(m_model, "H500", 100, 500.0));
     elapsed_print_millisec(timer, "AANS_ModelWidget time to make profile", true);
     m_model->checkAllData();
 

@@ -27,7 +27,7 @@ public:
     // model": "Model name not valid" (fewer than 2 characters, or not one
     // folder name), "Model already exists", "No live shots or stations",
     // "Cannot read CSV elevation file".
-    bool createNewModel() override;
+    [[nodiscard]] bool createNewModel() override;
 
     std::shared_ptr<Bounds> m_elevations;
     QLineEdit* m_leVerticalSpacing = nullptr;

@@ -41,7 +41,7 @@ public:
     std::string modelName() const;
     // Makes and saves the model; false, making nothing, after saying why
     // under "Cannot create new model".
-    virtual bool createNewModel() = 0;
+    [[nodiscard]] virtual bool createNewModel() = 0;
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Table> m_liveShots;

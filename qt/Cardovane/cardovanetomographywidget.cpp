@@ -16,6 +16,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shell/shelltools.h"
 
@@ -313,7 +314,8 @@ void CardovaneTomographyWidget::prep_merge()
     if (!merges.build(name, root, 82.5, "Meters") || !merges.m_merge) return;
     m_merge = merges.m_merge;
     m_merge_path = merges_root() + "/" + name;
-    if (m_project->m_polygon) m_merge->polygon_set(m_project->m_polygon);
+    if (m_project->m_polygon)
+        mergeSaveLanded(this, *m_merge, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), m_merge->polygon_set(m_project->m_polygon));
 }
 
 }  // namespace Tarnwick

@@ -28,7 +28,7 @@ enum class SharedTables { Shot = 1, Station = 2, Both = 3 };
 // counts as a change of the merge). A save that fails ends the saves; its
 // column file is then named in `failure` (when given; left as it was when
 // every save landed).
-bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
+[[nodiscard]] bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
                            SharedTables which = SharedTables::Both, std::string* failure = nullptr);
 
 // Saves a column of the model's shot and station tables after an edit, then
@@ -39,7 +39,7 @@ bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merg
 // leaves the merge's files alone); `mergeSaved` (when given) says whether the
 // merge's column was saved as well, `failure` (when given) names the file
 // that could not be written.
-bool modelMergeColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
+[[nodiscard]] bool modelMergeColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
                           bool* mergeSaved = nullptr, std::string* failure = nullptr);
 // `modelMergeColumnSave` for a window's edit of a column: a failure is told
 // under "Column not saved" (`saveLanded`). True when saved.

@@ -557,9 +557,12 @@ void SqliteWidget::importText(bool csv)
     auto imported = std::make_shared<Table>(table, lines, !csv, text);
     SqliteShared& sqlite = SqliteShared::instance();
     const bool exists = sqlite.tableExists(m_fileNameGeomDB, table);
-    if (!exists) sqlite.createTable(m_fileNameGeomDB, imported, true);
+    const bool stored = exists || sqlite.createTable(m_fileNameGeomDB, imported, true);
     QApplication::restoreOverrideCursor();
     if (exists) return;
+    if (!saveLanded(this, QStringLiteral("Table not imported"), QStringLiteral("imported table"), m_fileNameGeomDB,
+                    stored))
+        return;
     reloadTables();
     m_comboTables->selectText(fromStd(table));
     reloadColNames();

@@ -137,7 +137,7 @@ public:
     // The table's column into the rows of equal "<tableName>ID" of the
     // database table, the column added (kAddedDefault) when missing, all in
     // one transaction; false, after one report, with nothing written.
-    bool writeBack(const std::shared_ptr<Table>& table, const std::string& tableName, const std::string& column);
+    [[nodiscard]] bool writeBack(const std::shared_ptr<Table>& table, const std::string& tableName, const std::string& column);
 
     std::string m_fileNameGeomDB;
     std::shared_ptr<SqliteWrapper> m_database;

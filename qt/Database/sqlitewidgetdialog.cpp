@@ -43,8 +43,10 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
     database->runUpdate("DROP TABLE IF EXISTS Shot");
     database->runUpdate("DROP TABLE IF EXISTS Station");
     std::cout << "SqliteWidgetDialog::showDialog drop table " << std::endl;
-    database->createTable(shots, true, true);
-    database->createTable(stations, true, true);
+    // Tables in memory, for this dialog only: one that could not be made is
+    // missing from the editor's list, and nothing stored is touched.
+    static_cast<void>(database->createTable(shots, true, true));
+    static_cast<void>(database->createTable(stations, true, true));
     std::cout << "SqliteWidgetDialog::showDialog create table " << std::endl;
 
     auto* editor = new SqliteWidget(database, asciiDatabase, "Shot");

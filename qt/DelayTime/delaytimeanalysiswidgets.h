@@ -120,7 +120,7 @@ public:
     // Writes the synthetic first-break times of every live row of the
     // merge's order table, with the traces of its gather in ascending
     // offset, to `path` (created anew). False when the file cannot be made.
-    static bool synGLI_write(const std::shared_ptr<Program_Merge>& merge, const std::string& path,
+    [[nodiscard]] static bool synGLI_write(const std::shared_ptr<Program_Merge>& merge, const std::string& path,
                              const SynGLIOptions& options);
     // One shot of the file: its line, then the synthetic times of its
     // gather (sorted by offset) as trace lines, `other` naming the far end.

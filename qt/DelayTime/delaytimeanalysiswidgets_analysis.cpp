@@ -398,7 +398,8 @@ void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()
     options.z1 = Tools_Qt::readDoubleClamped(z1, 4800.0, -10000.0, 20000.0);
     options.fastDirection = Tools_Qt::readDoubleClamped(phi, 0.0, 0.0, 180.0);
     options.anisotropy = Tools_Qt::readDoubleClamped(a, 2.0, 0.0, 10.0);
-    synGLI_write(m_merge, m_merge->m_mergePath + "/synthetic.gli", options);
+    const std::string path = m_merge->m_mergePath + "/synthetic.gli";
+    userSaveLanded(this, path, synGLI_write(m_merge, path, options));
 }
 
 bool DelayTimeAnalysisWidgets::synGLI_write(const std::shared_ptr<Program_Merge>& merge, const std::string& path,

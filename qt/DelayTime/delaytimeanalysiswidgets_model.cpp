@@ -492,7 +492,7 @@ void DelayTimeAnalysisWidgets::menu_Model_RecomputeV0()
 
 void DelayTimeAnalysisWidgets::menu_Model_ComputeVerticalProfiles()
 {
-    if (m_model) m_model->verticalProfiles_compute();
+    if (m_model) modelSaveLanded(this, *m_model, m_model->verticalProfiles_compute());
 }
 
 void DelayTimeAnalysisWidgets::menu_Statics_ExportAll()

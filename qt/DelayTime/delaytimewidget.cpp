@@ -150,15 +150,30 @@ void DelayTimeWidget::clone()
     const std::string folder = m_merge->path_delayTime(name);
     if (folder.empty()) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    fs.copy_recursive(m_model->folder(), folder, true);
+    // The clone's folder is made here, new, so that a clone that does not
+    // land whole is removed with everything in it and nothing else.
+    if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("cloned model"), folder,
+                    fs.dir_create_new(folder)))
+        return;
+    const auto removeClone = [&fs, &folder] {
+        if (!fs.dir_remove_within(folder.substr(0, folder.rfind('/')), folder))
+            std::cout << "DelayTimeWidget::clone could not remove " << folder << std::endl;
+    };
+    if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("cloned model"), folder,
+                    fs.copy_recursive(m_model->folder(), folder, true))) {
+        removeClone();
+        return;
+    }
     std::shared_ptr<DataStore> description =
         m_model->dataStore() ? m_model->dataStore()->clone() : std::make_shared<DataStore>();
     description->value_set("Name", name);
     description->value_set("ModelName_DelayTime", name);
     const std::string path = folder + "/Description.file";
     if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("clone's description"), path,
-                    fs.dataStore_save(path, description)))
+                    fs.dataStore_save(path, description))) {
+        removeClone();
         return;
+    }
     Q_EMIT cloned();
     Q_EMIT new_model_created(name);
 }

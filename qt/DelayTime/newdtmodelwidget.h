@@ -38,7 +38,7 @@ public:
     // (said so), and for a merge without live shots and stations, which give
     // no node grid. False too when the model could not be written (said
     // under "Model not saved").
-    bool createNewModel();
+    [[nodiscard]] bool createNewModel();
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Table> m_liveShots;

@@ -10,6 +10,7 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/resources.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
@@ -56,7 +57,8 @@ void gravity_polygonFinished(PolyLineUIH& handler, GravityProject& project)
     if (handler.Picking) return;
     const auto polygon = handler.polygon();
     handler.reset();
-    if (polygon->pointCount() >= 3) project.polygon_set(polygon);
+    if (polygon->pointCount() >= 3)
+        saveLanded(nullptr, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), project.m_path + "/polygon.csv", project.polygon_set(polygon));
 }
 
 GravityImportWidget::GravityImportWidget(std::shared_ptr<GravityProject> project)

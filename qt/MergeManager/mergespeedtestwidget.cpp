@@ -6,6 +6,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 
 #include <QGridLayout>
@@ -69,7 +70,9 @@ void MergeSpeedTestWidget::save(const std::shared_ptr<Gather>& gather, QLabel* l
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     fs.stats_clear();
     Stopwatch clock;
-    m_merge->gather_picks_save(gather, Hdr::Pick_Back3, false);
+    if (!mergeSaveLanded(this, *m_merge, QStringLiteral("Picks not saved"), QStringLiteral("picks"),
+                         m_merge->gather_picks_save(gather, Hdr::Pick_Back3, false)))
+        return;
     label_setText_blue(label, QString::number(clock.elapsed_millisec()));
     view->setTable(fs.map_table());
 }

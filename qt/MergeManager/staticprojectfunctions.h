@@ -55,7 +55,7 @@ public:
     // every gather of the merge's order table. A chosen column that a gather
     // does not carry is written as -9999. Gathers that cannot be read are
     // counted and reported once. False when the file cannot be written.
-    static bool selectcol_write(const std::shared_ptr<Program_Merge>& merge, const std::string& file,
+    [[nodiscard]] static bool selectcol_write(const std::shared_ptr<Program_Merge>& merge, const std::string& file,
                                 const std::vector<std::string>& pickColumns,
                                 const std::vector<std::string>& shotColumns,
                                 const std::vector<std::string>& stationColumns);
@@ -82,7 +82,7 @@ public:
     void field_double(double value);
     void line_end();
     // Writes what is buffered; false once any write failed.
-    bool flush();
+    [[nodiscard]] bool flush();
 
 private:
     char* reserve(size_t bytes);

@@ -14,6 +14,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -273,7 +274,8 @@ void StaticProjectFunctions::picks_selectcol_export(const std::shared_ptr<Progra
     std::cout << "StaticProjectFunctions::picks_selectcol_export" << std::endl;
     WidgetDialog dialog(parent, QStringLiteral("ASCII export"), panel);
     if (!accepted(dialog)) return;
-    selectcol_write(merge, ss(file->text()), selectedOf(picks), selectedOf(shots), selectedOf(stations));
+    userSaveLanded(parent, ss(file->text()),
+                   selectcol_write(merge, ss(file->text()), selectedOf(picks), selectedOf(shots), selectedOf(stations)));
 }
 
 bool StaticProjectFunctions::selectcol_write(const std::shared_ptr<Program_Merge>& merge, const std::string& file,
@@ -365,12 +367,14 @@ constexpr size_t kLineBuffer = 1 << 16;
 
 SelectedColumnLines::SelectedColumnLines(std::FILE* out) : m_out(out), m_buffer(kLineBuffer) {}
 
-SelectedColumnLines::~SelectedColumnLines() { flush(); }
+// The owner's last flush has told whether the lines landed.
+SelectedColumnLines::~SelectedColumnLines() { static_cast<void>(flush()); }
 
 char* SelectedColumnLines::reserve(size_t bytes)
 {
     if (m_used + bytes > m_buffer.size()) {
-        flush();
+        // A failure stays in m_failed for the owner's last flush.
+        static_cast<void>(flush());
         if (bytes > m_buffer.size()) m_buffer.resize(bytes);
     }
     return m_buffer.data() + m_used;

@@ -33,8 +33,8 @@ public:
                                        int64_t count) override;
     void storePicks(bool station, int32_t branch, const std::shared_ptr<Gather>& gather,
                     const std::string& column) override;
-    bool columnSave(int32_t branch, const std::string& column) override;
-    bool tablesSave() override;
+    [[nodiscard]] bool columnSave(int32_t branch, const std::string& column) override;
+    [[nodiscard]] bool tablesSave() override;
 
     void thresholdPicksByColumn(int32_t branch, double fraction, int32_t mode, const std::string& groupColumn,
                                 const std::string& sortColumn,

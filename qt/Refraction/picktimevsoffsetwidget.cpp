@@ -28,6 +28,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/mergejobs.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -161,7 +162,7 @@ void pvo_polygon_picked(Program_Merge* merge, PolyLineUIH& picker)
     if (!merge || picker.Picking) return;
     std::shared_ptr<Polygon> polygon = picker.polygon();
     if (!polygon || polygon->pointCount() < 3) return;
-    merge->polygon_set(polygon);
+    mergeSaveLanded(nullptr, *merge, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), merge->polygon_set(polygon));
     picker.Points.clear();
     merge->notify_polygon_changed();
 }
@@ -169,7 +170,7 @@ void pvo_polygon_picked(Program_Merge* merge, PolyLineUIH& picker)
 void pvo_polygon_clear(Program_Merge* merge)
 {
     if (!merge) return;
-    merge->polygon_set(nullptr);
+    mergeSaveLanded(nullptr, *merge, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), merge->polygon_set(nullptr));
     merge->notify_polygon_changed();
 }
 

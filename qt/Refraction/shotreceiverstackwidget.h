@@ -92,7 +92,7 @@ public:
                             const std::string& column) = 0;
     // The saves answer false when a file could not be written.
     [[nodiscard]] virtual bool columnSave(int32_t branch, const std::string& column) = 0;
-    virtual bool tablesSave() = 0;
+    [[nodiscard]] virtual bool tablesSave() = 0;
 
     // The store's pickers over all stacks of the branch (the stream, which
     // may be empty, runs on each group gather first); `mode` 0 picks peaks,
@@ -161,8 +161,8 @@ public:
                                        int64_t count) override;
     void storePicks(bool station, int32_t branch, const std::shared_ptr<Gather>& gather,
                     const std::string& column) override;
-    bool columnSave(int32_t branch, const std::string& column) override;
-    bool tablesSave() override;
+    [[nodiscard]] bool columnSave(int32_t branch, const std::string& column) override;
+    [[nodiscard]] bool tablesSave() override;
     void thresholdPicksByColumn(int32_t branch, double fraction, int32_t mode, const std::string& groupColumn,
                                 const std::string& sortColumn,
                                 const std::shared_ptr<StreamItemSequence>& stream) override;
@@ -525,7 +525,7 @@ private:
     // branches that lack them, saved.
     void addModelBranchColumns();
     // The twin's own save of the open store before another is opened.
-    bool saveOlderStore();
+    [[nodiscard]] bool saveOlderStore();
     // Makes the group row current without the row signal; false when out of
     // range.
     bool selectGroupRow(int64_t row);

@@ -8,6 +8,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/retriedsave.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -67,7 +68,10 @@ bool new_weq_widget::accept()
     options->value_set_int("combo_method", combo_method->currentIndex());
     options->value_set("combo_inversion", combo_inversion->currentText().toStdString());
     options->value_set_bool("weq_model_create", true);
-    m_model->m_weq->save();
+    // A model whose options did not land is not made: the dialog stays.
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("wave-equation model"),
+                    m_model->m_weq->path, m_model->m_weq->save()))
+        return false;
 
     const int method = combo_method->currentIndex();
     const double k = m_model->isFeet() ? m_model->m_unit_factor : 1.0;

@@ -186,8 +186,10 @@ void SWI_InversionWidget::inversion()
     m_table->setTable(inv.layer_table(u), true, true);
     // The half space has no thickness: its cell stays empty, not 0.
     if (QTableWidgetItem* h = m_table->item(m_table->rowCount() - 1, 3)) h->setText(QString());
-    inv.write_profile_text(debug_profile_path(), m_computer->mean_easting, m_computer->mean_northing,
-                           m_computer->mean_elevation, u);
+    // The profile beside the model is a record of the last run for
+    // inspection; the result shown does not depend on it.
+    static_cast<void>(inv.write_profile_text(debug_profile_path(), m_computer->mean_easting,
+                                             m_computer->mean_northing, m_computer->mean_elevation, u));
     m_result_valid = true;
     reload_velocity_plot();
     if (predicted) {

@@ -431,13 +431,16 @@ void SWI_MDI_InversionSolutionWidget::edit_polygon()
     if (!m_collection || !m_model || !hasPolygon(*m_model)) return;
     const int type = m_plot_type->currentIndex();
     std::cout << "edit_polygon pt " << type << std::endl;
+    bool saved = true;
     if (type == 0 || type == 1) {
         const int n = m_velocity_layer->currentIndex();
         std::cout << "edit_polygon n " << n << std::endl;
-        m_collection->polygon_velocity(m_model->m_polygon, n);
+        saved = m_collection->polygon_velocity(m_model->m_polygon, n);
     } else if (type == 2) {
-        m_collection->polygon_thickness(m_model->m_polygon, m_thickness_layer->currentIndex());
+        saved = m_collection->polygon_thickness(m_model->m_polygon, m_thickness_layer->currentIndex());
     }
+    saveLanded(this, QStringLiteral("Solution not saved"), QStringLiteral("inversion solution"), m_collection->path,
+               saved);
     // A copy the model keeps of this collection no longer matches its file.
     m_model->m_inversions.erase(m_collection->name);
     m_model->m_inversions.erase(m_solutions->currentText().toStdString());

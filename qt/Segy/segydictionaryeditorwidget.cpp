@@ -7,6 +7,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -412,7 +413,7 @@ void SegyDictionaryEditorWidget::saveAs()
     name = Tools_Qt::withExtension(name, "segy_csv");
     m_fileLabel->setText(name);
     m_fileName = name.toStdString();
-    m_dictionary->writeFile(m_fileName);
+    userSaveLanded(this, m_fileName, m_dictionary->writeFile(m_fileName));
 }
 
 QString SegyDictionaryEditorWidget::askNewMapName()
@@ -431,7 +432,7 @@ void SegyDictionaryEditorWidget::newMap(bool prestack)
     m_dictionary->clear();
     if (prestack) m_dictionary->defaultPrestack();
     else m_dictionary->defaultStack();
-    m_dictionary->writeFile(m_fileName);
+    userSaveLanded(this, m_fileName, m_dictionary->writeFile(m_fileName));
     m_mapWidgets->updateWidgets();
 }
 

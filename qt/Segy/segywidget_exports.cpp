@@ -19,6 +19,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -335,8 +336,9 @@ void SegyWidget::exportFiltered()
     const int32_t b2 = Tools_Qt::readIntClamped(max2, 720, -1000000, 10000000);
     const std::string outputPath = output.text().toStdString();
     if (outputPath.empty() || !outputAccepted({outputPath})) return;
-    if (two->isChecked()) m_segy->createFilteredSubset(outputPath, o1 - 1, a1, b1, o2 - 1, a2, b2);
-    else m_segy->createFilteredSubset(outputPath, o1 - 1, a1, b1);
+    userSaveLanded(this, outputPath,
+                   two->isChecked() ? m_segy->createFilteredSubset(outputPath, o1 - 1, a1, b1, o2 - 1, a2, b2)
+                                    : m_segy->createFilteredSubset(outputPath, o1 - 1, a1, b1));
 }
 
 void SegyWidget::export_two_header()
@@ -390,7 +392,7 @@ void SegyWidget::exportUsingPolygon()
     if (outputPath.empty() || !outputAccepted({outputPath})) return;
     auto polygon = std::make_shared<Polygon>();
     polygon->readCSV(polygonFile.text().toStdString());
-    m_segy->createSubsetUsingPolygon(m_dictionary, outputPath, polygon);
+    userSaveLanded(this, outputPath, m_segy->createSubsetUsingPolygon(m_dictionary, outputPath, polygon));
 }
 
 // ---- the SQLite prestack database ----------------------------------------------------------

@@ -94,10 +94,10 @@ public:
     bool load(const std::string& folder);
     // False (nothing written) when not consistent. The first file that
     // cannot be written ends the save (false; `m_saveFailure` names it).
-    bool save(const std::string& folder);
+    [[nodiscard]] bool save(const std::string& folder);
     // The volumes' grid files only (they hold the horizon picks); a failure
     // as for `save`.
-    bool saveHorizons(const std::string& folder);
+    [[nodiscard]] bool saveHorizons(const std::string& folder);
     // After `save` or `saveHorizons`: `saved`, a file that could not be
     // written told in `window` under "Project not saved" (`saveLanded`).
     bool saveLandedIn(QWidget* window, bool saved) const;

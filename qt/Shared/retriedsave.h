@@ -100,7 +100,7 @@ private:
         std::string pickColumn;
         bool notify = false;
     };
-    bool write(QWidget* window, Program_Merge& merge, const Held& held);
+    [[nodiscard]] bool write(QWidget* window, Program_Merge& merge, const Held& held);
 
     RetriedSave m_save{QStringLiteral("picks")};
     std::vector<Held> m_held;

@@ -558,6 +558,13 @@ std::shared_ptr<Partial3D_Disk> importVolume(QWidget* parent, const std::string&
     const std::string building = volumePath.substr(0, slash) + "." + volumePath.substr(slash) + ".import";
     fs.file_remove(building);
     auto volume = Partial3D_Disk::create_from_segy(building, p.map->text().toStdString(), p.segy->text().toStdString());
+    if (volume && volume->write_failed()) {
+        // Asked before the unfinished volume goes and frees its space.
+        const QString text = saveFailureText(QStringLiteral("stack volume"), building);
+        fs.file_remove(building);
+        AskUser::instance().critical(parent, title, text);
+        return nullptr;
+    }
     const bool stored = volume && !volume->m_valid_pairs.empty();
     std::error_code error;
     if (stored)

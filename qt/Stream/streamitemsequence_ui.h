@@ -81,7 +81,7 @@ public:
     // The item-UI list in a buffer of 1000 bytes (grown as needed), saved
     // whole through the guarded file layer: the file holds zeros after the
     // last entry. False when the save failed.
-    bool saveToFile(const std::string& path) const;
+    [[nodiscard]] bool saveToFile(const std::string& path) const;
     // Empties the list, then reads the editors of the item-UI list at the
     // buffer's cursor through the registry. A wrong magic ("BAD MAGIC") or
     // version ("BAD VERSION") leaves the list empty; a damaged entry is

@@ -10,6 +10,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
@@ -94,7 +95,13 @@ void WellCollectionWidget::loadWellCSV()
 {
     const QString file = Tools_Path::getOpenFileName(this, "Select well file", "");
     if (file.isEmpty()) return;
-    m_collection->wells_load_csv(file.toStdString());
+    const bool stored = m_collection->wells_load_csv(file.toStdString());
+    // A list without rows or an "API" column replaces nothing, as before; one
+    // that the database did not take is told.
+    const auto& list = m_collection->WellsCsv;
+    if (!stored && list && list->row_count() > 0 && list->column_exists("API"))
+        saveLanded(this, QStringLiteral("Wells not saved"), QStringLiteral("well list"), m_collection->databaseFile(),
+                   false);
     m_wellTable->setTable(m_collection->WellsCsv ? m_collection->WellsCsv : std::make_shared<Table>("Error", 0), true,
                           true);
     m_wellLabel->setText(QStringLiteral("Well list"));
@@ -128,7 +135,8 @@ void WellCollectionWidget::scanPathForLAS()
     m_collection->LasFiles->set_row_count(0);
     std::set<std::string> visited;
     walk(folder.toStdString(), visited);
-    m_collection->lasfiles_save();
+    saveLanded(this, QStringLiteral("LAS files not saved"), QStringLiteral("LAS file catalogue"),
+               m_collection->databaseFile(), m_collection->lasfiles_save());
     std::cout << "WellCollectionWidget::scanPathForLAS " << m_collection->LasFiles->row_count() << " LAS files"
               << std::endl;
     // The list shows what the scan found, one row per LAS file (one well

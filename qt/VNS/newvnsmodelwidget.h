@@ -33,7 +33,7 @@ public:
     // folder. False, making nothing, after saying why under "Cannot create
     // new model": "Model name not valid", "Model already exists", "No live
     // shots or stations", "Cannot read CSV elevation file".
-    bool createNewModel() override;
+    [[nodiscard]] bool createNewModel() override;
 
     std::shared_ptr<Array_Float_1D> m_depths;
     std::shared_ptr<Array_Float_1D> m_velocities;

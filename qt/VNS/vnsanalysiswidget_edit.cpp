@@ -202,7 +202,7 @@ void VNSAnalysisWidget::menu_Modify_ResidualError()
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
     // The three distributions are treated alike by the tool.
-    Tools_VNS::residual_error(target, 2 * plane->currentIndex() + 2);
+    if (!modelSaveLanded(this, *target, Tools_VNS::residual_error(target, 2 * plane->currentIndex() + 2))) return;
     Q_EMIT reloadModelList();
 }
 

@@ -221,7 +221,7 @@ void VNSAnalysisWidget::menu_Analysis_ExportProfiles()
     const double interval = Tools_Qt::readDoubleClamped(leInterval, 10, 1, 500);
     if (!exportPathGiven(this, path)) return;
     const ExportOutputCheck check(path);
-    Tools_VNS::export_profiles(m_model, path, spacing, interval);
+    if (!userSaveLanded(this, path, Tools_VNS::export_profiles(m_model, path, spacing, interval))) return;
     exportSucceeded(this, check);
 }
 

@@ -32,6 +32,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/modelselectors.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/VNS/vnsanalysiswidget.h"
@@ -77,8 +78,12 @@ VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const st
                                      QStringLiteral("Model not found: ") + fromStd(modelName));
         return;
     }
-    Tools_VNS::export_profileCollection(m_model, "CurrentProfiles", 500.0);
-    Tools_VNS::export_profileCollection(m_model, "H500", 500.0);
+    // Side products of the opening: a failure is told once, and the window
+    // opens all the same.
+    const bool profiles = Tools_VNS::export_profileCollection(m_model, "CurrentProfiles", 500.0) &&
+                          Tools_VNS::export_profileCollection(m_model, "H500", 500.0);
+    saveLanded(this, QStringLiteral("Vertical profiles not saved"), QStringLiteral("vertical profiles"),
+               m_model->path_sub("VerticalProfiles"), profiles);
     m_model->checkAllData();
     std::cout << "VNSMapWidget::VNSMapWidget 1" << std::endl;
 

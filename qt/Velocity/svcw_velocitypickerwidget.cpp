@@ -738,17 +738,11 @@ bool SVCW_VelocityPickerWidget::save_current_version()
     const std::string folder = m_project->m_pickVersionFolder;
     if (folder.empty()) return false;
     const std::string path = folder + "/" + m_project->m_pickVersion;
-    // A failing file is reported once; the saves after it are tried again
-    // without reports until one succeeds.
-    const bool report = !m_saveFailed;
-    bool saved = fs.dir_create(folder);
-    if (!saved) {
-        if (report) VELMORA_REPORT("cannot create " + folder);
-    } else {
-        saved = collection->save(path, report);
-    }
-    m_saveFailed = !saved;
-    return saved;
+    return m_versionSave.run(this, path, [&] {
+        if (fs.dir_create(folder)) return collection->save(path, true);
+        VELMORA_REPORT("cannot create " + folder);
+        return false;
+    });
 }
 
 void SVCW_VelocityPickerWidget::vel_save()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qt/Shared/retriedsave.h"
 #include "qt/Velocity/svcw_velocitypickerwidget_column.h"
 
 #include <QSplitter>
@@ -46,8 +47,9 @@ public:
     // Makes the location at bin (i, c) current (with `nearestPicked` the
     // velocity-picked location nearest to it) and loads its gather.
     void select_location(int32_t inlineNumber, int32_t crosslineNumber, bool nearestPicked);
-    // Writes the current version; a failing file is reported once, later
-    // saves are tried again quietly until one succeeds.
+    // Writes the current version; a failing file is told once (reported
+    // and in a message), later saves are tried again quietly until one
+    // succeeds (`RetriedSave`). True when it landed.
     bool save_current_version();
     // The interpolated "Velocity" function at a bin, no location left out.
     std::shared_ptr<Array_Float_1D> interpolated_at(const std::string& kind, int32_t inlineNumber,
@@ -60,7 +62,7 @@ public:
     bool m_updating = true;
     std::string m_panelNumber;
     SVCW_FunctionTable m_functions;
-    bool m_saveFailed = false;
+    RetriedSave m_versionSave{QStringLiteral("velocity picks"), QStringLiteral("Velocity picks not saved")};
 
     Painter_CompositeWidget* m_basemap = nullptr;
     std::shared_ptr<MouseClickUIH> m_mapLeftClick;

@@ -172,7 +172,9 @@ void SVCW_VelocityPickerWidget::export_echos(const std::string& kind, bool coord
 {
     const QString path = Tools_Path::getSaveFileName(this, "ECHOS", "", false);
     if (path.size() <= 2) return;
-    m_project->currentPickCollection()->export_functions(kind, path.toStdString(), coordinates, m_project->m_grid);
+    userSaveLanded(this, path.toStdString(),
+                   m_project->currentPickCollection()->export_functions(kind, path.toStdString(), coordinates,
+                                                                        m_project->m_grid));
 }
 
 void SVCW_VelocityPickerWidget::import_echos(const std::string& kind)

@@ -172,7 +172,7 @@ void VelPick_Analysis_Base::picksModified(const std::string& listName)
     m_plots->unzoomColumn(m_column);
     // Quiet: the window saves again on the report and reports a failing
     // file once.
-    if (m_velocity) m_velocity->save(false);
+    if (m_velocity) static_cast<void>(m_velocity->save(false));
     Q_EMIT analysisSignal(m_column, listName, "PicksModified");
 }
 
@@ -351,7 +351,7 @@ void VelPick_Analysis_VelocitySemblance::autoPick(double velocity, double time)
     for (int c = 0; c < 3 && c < columns; ++c) m_plots->unzoomColumn(c);
     // Quiet: the window saves again on the report and reports a failing
     // file once.
-    if (m_velocity) m_velocity->save(false);
+    if (m_velocity) static_cast<void>(m_velocity->save(false));
     Q_EMIT analysisSignal(m_column, "Velocity", "PicksModified");
 }
 

@@ -12,6 +12,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QProcess>
 
@@ -49,7 +50,7 @@ void runPickerFlow(bool namedColumn)
         const double x0 = line.easting(100) - 5.0, x1 = line.easting(lastInside) + 5.0;
         for (const auto& [x, y] : std::vector<std::pair<double, double>>{{x0, 4990}, {x1, 4990}, {x1, 5010}, {x0, 5010}})
             west->addPoint(x, y);
-        merge.polygon_set(west);
+        VELMORA_SETUP(merge.polygon_set(west));
     }
 
     auto picker = std::make_shared<DataStore>();

@@ -69,7 +69,7 @@ private:
     static Key key(double x, double y);
     void make_wavelet(bool scatter, double shotX);
     void add_trace(Gather& gather, const int32_t* slots, double pick, const double* times, bool pp);
-    bool flush_picks(const std::shared_ptr<Buffer>& picks, const std::string& folder);
+    [[nodiscard]] bool flush_picks(const std::shared_ptr<Buffer>& picks, const std::string& folder);
     void dictionary_make();
 
     QRandomGenerator m_random;

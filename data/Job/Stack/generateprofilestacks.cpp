@@ -89,7 +89,9 @@ void GenerateProfileStacks::run()
         const std::string folder = collectionPath + "/" + name;
         if (!fs.dir_exists(folder)) continue;
         auto profile = std::make_shared<Profile_New>(name, folder);
-        profile->stacks_create(merge->m_staticsEntries, pickFile, prefix, binSpacing, radius, digi, maxTime);
+        if (!profile->stacks_create(merge->m_staticsEntries, pickFile, prefix, binSpacing, radius, digi, maxTime))
+            return result_failed(std::string(kWho) + " the stacks of profile " + name +
+                                 " could not be made: " + fs.failure_reason(folder + "/Stacks"));
         profile->m_velocitySet = merge->velocity_get(velocityName);
         auto shared = std::make_shared<StreamSharedData>();
         shared->m_merge = merge;

@@ -67,9 +67,9 @@ public:
     // False when the volume could not be written: writeVolume, then
     // writeDictionary ("Dictionary.segy_csv" beside it, the same for every
     // set).
-    bool write();
-    bool writeVolume();
-    bool writeDictionary();
+    [[nodiscard]] bool write();
+    [[nodiscard]] bool writeVolume();
+    [[nodiscard]] bool writeDictionary();
 
     std::shared_ptr<Gather> m_input;
     std::shared_ptr<Table> m_shotTable;

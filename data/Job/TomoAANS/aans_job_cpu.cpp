@@ -566,7 +566,11 @@ void AANS_Job_CPU::run()
         bool saved = tomo.saveFailure().empty() && tomo.residual_tables(m_newPath, true, false);
         for (const char* column : {Hdr::AANS_Weight, Hdr::AANS_Count, "ErrSumSC", Hdr::AANS_DirectVelocity_Sum})
             if (saved && tomo.geom_hasColumn(column)) saved = tomo.geom_saveColumn(column);
-        if (saved) Tools_AANS::verticalProfiles_save(tomoPtr, format_c("H_2000_Iter_%d", N), 120, 2000.0);
+        const std::string profiles = format_c("H_2000_Iter_%d", N);
+        if (saved && !Tools_AANS::verticalProfiles_save(tomoPtr, profiles, 120, 2000.0)) {
+            save_failed(tomo.path_sub("VerticalProfiles") + "/" + profiles);
+            return;
+        }
 
         const int32_t passCount = m_justComputeError ? 10001 : N + 1;
         if (saved)

@@ -412,9 +412,9 @@ TomoVNSJob_Cardovane::TomoVNSJob_Cardovane(const std::shared_ptr<DataStore>& opt
         is_cardovane = false;
 }
 
-void TomoVNSJob_Cardovane::save()
+bool TomoVNSJob_Cardovane::save()
 {
-    if (!is_cardovane || !m_cardovane || !m_model) return;
+    if (!is_cardovane || !m_cardovane || !m_model) return true;
     DataStore& c = *m_cardovane;
     const char* keys[] = {"vns_output", "brellinhome", "version", "project", "vns_input"};
     std::string values[5];
@@ -439,11 +439,12 @@ void TomoVNSJob_Cardovane::save()
                        (refused.empty() ? std::string() : "refused " + refused + " ") +
                        "; the write-back is off for this run");
         is_cardovane = false;
-        return;
+        return true;
     }
     const std::string base = home + "/RefractionProjects/" + project + "/TomoVNS/";
     std::cout << " vns_in_path " << base + input << " vns_out_path " << base + output << std::endl;
-    m_model->cardovane_write(home, project, input, output);
+    m_target = base + output;
+    return m_model->cardovane_write(home, project, input, output);
 }
 
 void TomoVNSJob_Cardovane::finish()
@@ -1375,8 +1376,15 @@ void TomoVNSJob_CPU::run()
 
         // A save that fails ends the iterations: the later ones would fail alike.
         if (!save_iteration(i)) return;
-        cardovane.save();
-        Tools_VNS::export_profileCollection(tomoPtr, format_c("H_2000_Iter_%d", i), 2000.0);
+        if (!cardovane.save()) {
+            save_failed(cardovane.m_target);
+            return;
+        }
+        const std::string profiles = format_c("H_2000_Iter_%d", i);
+        if (!Tools_VNS::export_profileCollection(tomoPtr, profiles, 2000.0)) {
+            save_failed(tomo.path_sub("VerticalProfiles") + "/" + profiles);
+            return;
+        }
 
         const int32_t stamp = m_justComputeError ? 10001 : i + 1;
         if (m_justComputeError) m_iteration = 10000;

@@ -97,8 +97,9 @@ class TomoVNSJob_Cardovane {
 public:
     TomoVNSJob_Cardovane(const std::shared_ptr<DataStore>& options, const std::shared_ptr<Program_Merge>& merge,
                          const std::shared_ptr<TomoVNS>& model);
-    // After every save of the model.
-    void save();
+    // After every save of the model. False when the write-back could not be
+    // written (`m_target` names the folder); true when there is none to make.
+    [[nodiscard]] bool save();
     // End of the run: "dead_path_flags.txt" into the merge's own folder.
     void finish();
 
@@ -107,6 +108,7 @@ public:
     std::shared_ptr<DataStore> m_cardovane;
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<TomoVNS> m_model;
+    std::string m_target;
 };
 
 // One worker of a pass: traces its staged picks through its model copy and
@@ -240,7 +242,7 @@ private:
     // One pass of every worker; false when one did not finish.
     bool workers_run();
     // False when a save failed (the job then records it).
-    bool save_iteration(int32_t i);
+    [[nodiscard]] bool save_iteration(int32_t i);
 };
 
 }  // namespace Tarnwick

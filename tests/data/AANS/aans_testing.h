@@ -14,6 +14,7 @@
 #include "data/Shared/table.h"
 
 #include "tests/data/Refraction/testmodel.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ struct AansFolder {
             TestModel model(folder, "M", shots, stations, grid);
             for (const auto& [k, v] : keys) model.dataStore()->value_set(k, v);
             model.grid_get(Hdr::Elevation)->fill(surface);
-            model.save();
+            VELMORA_SETUP(model.save());
         }
         testing::internal::GetCapturedStdout();
     }

@@ -14,6 +14,7 @@
 
 #include "tests/data/AANS/aans_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -660,7 +661,7 @@ TEST(ToolsAansUpdates, VerticalProfilesCollection)
     AansFolder f;
     auto model = layeredModel(f);
     setEverywhere(*model, Hdr::Weight, std::vector<float>(11, 3.0f));
-    Tools_AANS::verticalProfiles_save(model, "H500", 100, 500);
+    VELMORA_SETUP(Tools_AANS::verticalProfiles_save(model, "H500", 100, 500));
     VerticalProfile_Collection read("", "", 0, 0);
     ASSERT_TRUE(read.load(f.file("VerticalProfiles/H500")));
     ASSERT_EQ(read.m_locations.size(), 1u);
@@ -676,13 +677,13 @@ TEST(ToolsAansUpdates, VerticalProfilesCollection)
     // The lattice misses the model: still saved, empty.
     model->table_shot()->putDouble(0, model->table_shot()->column_index(Hdr::Easting, -1), 9000.0);
     model->table_station()->putDouble(0, model->table_station()->column_index(Hdr::Easting, -1), 9000.0);
-    Tools_AANS::verticalProfiles_save(model, "H_2000_Iter_3", 10, 2000);
+    VELMORA_SETUP(Tools_AANS::verticalProfiles_save(model, "H_2000_Iter_3", 10, 2000));
     VerticalProfile_Collection empty("", "", 0, 0);
     EXPECT_TRUE(empty.load(f.file("VerticalProfiles/H_2000_Iter_3")));
     EXPECT_TRUE(empty.m_locations.empty());
 
     Reports reports;
-    for (const char* bad : {"..", "a/b", ""}) Tools_AANS::verticalProfiles_save(model, bad, 10, 500);
+    for (const char* bad : {"..", "a/b", ""}) EXPECT_FALSE(Tools_AANS::verticalProfiles_save(model, bad, 10, 500));
     EXPECT_EQ(reports.messages().size(), 3u);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(f.file("a"))));
 }

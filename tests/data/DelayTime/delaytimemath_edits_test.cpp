@@ -36,7 +36,7 @@ std::shared_ptr<Model_DT> solved(DtMerge& merge, const std::vector<Window>& wind
     VELMORA_SETUP(m->geom_saveColumn("Velocity_1"));
     VELMORA_SETUP(m->geom_saveColumn("DelayTime_1"));
     VELMORA_SETUP(m->geom_saveColumn("Elevation_1"));
-    m->save();
+    VELMORA_SETUP(m->save());
     return m;
 }
 

@@ -124,7 +124,7 @@ inline void saveOneRefractorModel(const std::string& folder, Program_Merge& merg
     }
     VELMORA_SETUP(model.geom_saveColumn("DelayTime_1"));
     VELMORA_SETUP(model.geom_saveColumn("Velocity_1"));
-    model.save();
+    VELMORA_SETUP(model.save());
 }
 
 }  // namespace Tarnwick::Test

@@ -146,7 +146,7 @@ TEST(Model_DT_Sections, ProfileCollectionsOfTheSurvey)
     auto m = layered(merge, {88});
     m->grid()->array_bool("RayPath_Coverage", true)->fill(true);
     const std::string before = local_time_text("%B_%d_%Y_%H_%M", std::time(nullptr));
-    m->verticalProfiles_compute();
+    EXPECT_TRUE(m->verticalProfiles_compute());
     const std::string after = local_time_text("%B_%d_%Y_%H_%M", std::time(nullptr));
     const std::string folder = merge.folder + "/VerticalProfiles/";
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder + before)) ||
@@ -182,7 +182,7 @@ TEST(Model_DT_Sections, CollectionsNeedCoverageRefractorsAndASingleName)
 {
     DtMerge merge;
     auto m = layered(merge, {88});
-    m->verticalProfiles_compute();  // no coverage: an empty collection
+    EXPECT_TRUE(m->verticalProfiles_compute());  // no coverage: an empty collection
     VerticalProfile_Collection current("", "", 0, 0);
     ASSERT_TRUE(current.load(merge.folder + "/VerticalProfiles/Current"));
     EXPECT_TRUE(current.m_locations.empty());
@@ -190,14 +190,14 @@ TEST(Model_DT_Sections, CollectionsNeedCoverageRefractorsAndASingleName)
     m->grid()->array_bool("RayPath_Coverage", true)->fill(true);
     for (const std::string& name : std::vector<std::string>{"", ".", "..", "../outside", "a/b", "c:d", "e\x01"}) {
         Reports reports;
-        m->verticalProfile_Create(name, 500);
+        EXPECT_FALSE(m->verticalProfile_Create(name, 500));
         EXPECT_EQ(reports.messages().size(), 1u) << name;
     }
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(merge.folder + "/outside")));
 
     DtMerge bare;
     auto none = bare.create({});
-    none->verticalProfiles_compute();
+    EXPECT_TRUE(none->verticalProfiles_compute());
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(bare.folder + "/VerticalProfiles/Current")));
     EXPECT_FALSE(none->verticalProfile_V2(450, 450));
 }

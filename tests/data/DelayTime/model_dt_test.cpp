@@ -97,7 +97,7 @@ TEST(Model_DT, NewModelStoresTheBranchRecordAndText)
     ASSERT_GE(record->length(), expected.size());
     EXPECT_EQ(Tarnwick::Test::bytesToHex(record->data(), expected.size()), Tarnwick::Test::bytesToHex(expected.data(), expected.size()));
 
-    m->save();
+    VELMORA_SETUP(m->save());
     std::ifstream in(merge.folder + "/Branch.csv");
     std::string first;
     std::getline(in, first);
@@ -117,7 +117,7 @@ TEST(Model_DT, OpeningTrimsRefractorsBeyondTheBranchSet)
             auto m = merge.create();
             for (int32_t n : {1, 2, 3, 6}) addRefractorColumns(*m, n);
             if (c.branchRefractors > 0) m->branch_set(branchWith(c.branchRefractors));
-            m->save();
+            VELMORA_SETUP(m->save());
         }
         auto m = merge.open();
         EXPECT_EQ(m->branch()->refractor_count(), c.branchRefractors);
@@ -204,7 +204,7 @@ TEST(Model_DT, ReopenedModelPredictsWithTheVelocitiesOfTheLastJob)
         m->branch_set(branchWith(1));
         m->grid_get("Velocity_1")->fill(2000.0f);
         m->analysisOptions()->value_set_int("DTA_MaxAnalysisBranch", 1);
-        m->save();
+        VELMORA_SETUP(m->save());
     }
     auto window = merge.open();
     EXPECT_NEAR(window->delayTimeGrid()->path_time(1, 0, 0, 800, 0), 400.0f, 1e-2);
@@ -213,7 +213,7 @@ TEST(Model_DT, ReopenedModelPredictsWithTheVelocitiesOfTheLastJob)
     {
         auto job = merge.open();
         job->grid_get("Velocity_1")->fill(4000.0f);
-        job->save();
+        VELMORA_SETUP(job->save());
     }
     // The window's object keeps the grid it built; the model fetched again
     // after the job predicts with the new velocities.

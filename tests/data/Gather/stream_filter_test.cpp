@@ -8,6 +8,7 @@
 
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -599,7 +600,7 @@ struct ExportFiles {
         segy = dir.filePath("out.sgy").toStdString();
         SegyDictionary d;
         d.defaultPrestack();
-        d.writeFile(dictionary);
+        VELMORA_SETUP(d.writeFile(dictionary));
     }
     std::shared_ptr<DataStore> exportOptions(const std::string& path) const
     {

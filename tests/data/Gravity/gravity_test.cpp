@@ -378,7 +378,7 @@ TEST(GravityProject, PolygonIsReadOnceAndWrittenOnSet)
     poly->addPoint(1.0, 2.0);
     poly->addPoint(3.5, 4.0);
     poly->addPoint(7.0, 1.0);
-    p.polygon_set(poly);
+    VELMORA_SETUP(p.polygon_set(poly));
     EXPECT_EQ(signals.polygon, 1);
     GravityProject again(root(), "Polygon");
     EXPECT_EQ(again.polygon_get()->pointCount(), 3);

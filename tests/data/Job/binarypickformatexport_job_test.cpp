@@ -13,6 +13,7 @@
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/tracetable_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 
@@ -81,7 +82,7 @@ protected:
         auto polygon = std::make_shared<Polygon>();
         for (const auto& [x, y] : std::vector<std::pair<double, double>>{{900, 4000}, {1025, 4000}, {1025, 6000}, {900, 6000}})
             polygon->addPoint(x, y);
-        merge.polygon_set(polygon);
+        VELMORA_SETUP(merge.polygon_set(polygon));
     }
     static void TearDownTestSuite()
     {

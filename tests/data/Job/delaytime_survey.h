@@ -256,7 +256,7 @@ struct DelayTimeSurvey {
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(modelFolder(root)));
         Model_DT created(modelFolder(root), model, merged.shot_table(), merged.station_table(), merged.model_grid());
         created.branch_set(branch());
-        created.save();
+        VELMORA_SETUP(created.save());
     }
 };
 

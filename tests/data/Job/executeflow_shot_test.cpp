@@ -11,6 +11,7 @@
 
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -183,7 +184,7 @@ TEST_F(ExecuteFlowShotTest, DecimationPolygonAndPlaneChooseTheGathers)
         for (const auto& [x, y] : std::vector<std::pair<double, double>>{
                  {0, 4000}, {middle, 4000}, {middle, 6000}, {0, 6000}})
             polygon->addPoint(x, y);
-        merge.polygon_set(polygon);
+        VELMORA_SETUP(merge.polygon_set(polygon));
     }
     const std::vector<int64_t> first(m_shotIDs.begin(), m_shotIDs.begin() + 6);
     const std::vector<int64_t> second(m_shotIDs.begin() + 6, m_shotIDs.end());
@@ -254,7 +255,7 @@ TEST_F(ExecuteFlowShotTest, TheSegyExportItemOfEveryWorkerWritesOneFile)
     dictionary.defaultPrestack();
     const std::string dictionaryPath = root() + "/export.segy_csv";
     const std::string segy = root() + "/out.sgy";
-    dictionary.writeFile(dictionaryPath);
+    VELMORA_SETUP(dictionary.writeFile(dictionaryPath));
     auto item = std::make_shared<DataStore>();
     item->value_set("m_fs_dict", dictionaryPath);
     item->value_set("m_fs_segy", segy);

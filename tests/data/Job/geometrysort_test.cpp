@@ -152,7 +152,7 @@ TEST_F(GeometrySortJobTest, AMissingMergeOrADatasetThatCannotBeSortedFails)
     for (int32_t shot : {10, 11}) {
         auto junk = std::make_shared<Buffer>(16);
         junk->putInt32(1);
-        SqliteShared::instance().buffer_id_write(database, "ShotGather", shot, junk);
+        VELMORA_SETUP(SqliteShared::instance().buffer_id_write(database, "ShotGather", shot, junk));
     }
     addConnection(1000, Hdr::DatasetMethod_SQLite, database);
     EXPECT_EQ(runJob("Line1"), "Failed");

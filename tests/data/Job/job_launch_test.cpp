@@ -2,6 +2,7 @@
 
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include "data/Job/job_base.h"
 #include "data/Job/jobclasstable.h"
@@ -87,7 +88,7 @@ protected:
             sibling->value_set("brellinhome", siblingHome);
             record->tree_set("cardovane", sibling);
         }
-        app().executionData_Save(record);
+        VELMORA_SETUP(app().executionData_Save(record));
         testing::internal::CaptureStdout();
         const int code = Job_Launch().exitCode();
         m_out = testing::internal::GetCapturedStdout();
@@ -338,7 +339,7 @@ TEST(Job_LaunchChild, ErrorLimit)
     record->value_set("ClassName", kJob);
     record->value_set("Work", "errors");
     record->value_set("Token", std::getenv("JOB_TOKEN") ? std::getenv("JOB_TOKEN") : "");
-    app().executionData_Save(record);
+    VELMORA_SETUP(app().executionData_Save(record));
     Job_Launch launch;
     std::printf("not reached\n");
 }

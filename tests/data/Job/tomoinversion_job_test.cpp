@@ -20,6 +20,7 @@
 #include "tests/data/Job/tomojob_testsupport.h"
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ struct AansKind {
     static void saveWithoutShots(const std::shared_ptr<Program_Merge>& m, const std::string& name)
     {
         AANS_Model empty(m, name, noShots(), m->station_table(), m->model_grid(), 41, 110.0, 5.0, false, "");
-        empty.save();
+        VELMORA_SETUP(empty.save());
     }
 };
 
@@ -96,7 +97,7 @@ struct VnsKind {
         for (uint64_t k = 0; k < 6; ++k) depths->m_data[k] = 6.0f * static_cast<float>(k);
         TomoVNS empty(false, m->path("VNS") + "/" + name, name, noShots(), m->station_table(), m->model_grid(),
                       depths, "", false, "");
-        empty.save();
+        VELMORA_SETUP(empty.save());
     }
 };
 

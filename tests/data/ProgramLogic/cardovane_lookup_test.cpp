@@ -2,6 +2,7 @@
 
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,11 @@ TEST(Cardovane_Lookup, RunsOfRowsPerID)
     // Sorted rows, one per ID, and no rows at all.
     Cardovane_Lookup single(pathOf("single.lookup"));
     for (int64_t r = 0; r < 4; ++r) single.add(100 + r, r);
-    single.save();
+    VELMORA_SETUP(single.save());
     EXPECT_TRUE(single.sequential());
     EXPECT_EQ(single.range(102), (std::pair<int64_t, int64_t>(2, 1)));
     Cardovane_Lookup none(pathOf("none.lookup"));
-    none.save();
+    VELMORA_SETUP(none.save());
     EXPECT_TRUE(none.sequential());
     EXPECT_EQ(bytesToHex(Tarnwick::Test::readBytes(pathOf("none.lookup")).data(), 14),
               "C5 2F 01 00 D0 07 00 00 00 00 00 00 01 00");

@@ -5,6 +5,7 @@
 #include "data/Shared/cruderaycoverage.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST_F(SiblingCoverageTest, PickFoldCountsPicksAboveTwoWithinTheOffsets)
     const int32_t pick = project->column_offset("FBP_PickT");
     project->set_float(2, pick, 2.0f);  // shot 1000, offset 100: not a pick
     project->set_float(3, pick, 2.5f);  // shot 1000, offset 150: a pick
-    project->flush();
+    VELMORA_SETUP(project->flush());
 
     std::map<int32_t, int32_t> shots = {{1, 1}};
     std::map<int32_t, int32_t> stations;

@@ -16,6 +16,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -300,7 +301,7 @@ TEST_F(SiblingProjectTest, FlushKeepsOtherProcessesChanges)
     EXPECT_EQ(project->value_int(0, 21), -9999);
     project->set_int(200, 0, 1);
     project->set_int(0, -4, 1);
-    project->flush();
+    VELMORA_SETUP(project->flush());
     EXPECT_EQ(readBytes(p.traceDataPath()), after);
     EXPECT_TRUE(reports.lines().empty());
 }
@@ -582,7 +583,7 @@ TEST_F(SiblingProjectTest, TablesOfMoreThanOneChunk)
     EXPECT_EQ(project->value_int(0, 0), 1000);
     project->set_int(4999999, 8, 11);
     project->set_int(5000099, 8, 22);
-    project->flush();
+    VELMORA_SETUP(project->flush());
     std::vector<uint64_t> positions = {4999999ull * 12 + 8, 5000099ull * 12 + 8};
     std::vector<uint64_t> counts = {4, 4};
     std::vector<std::shared_ptr<Buffer>> cells;

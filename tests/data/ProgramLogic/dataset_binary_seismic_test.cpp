@@ -427,9 +427,9 @@ TEST_F(BinarySeismic, DxdySortNamesBecomePathsOnlyAsSortFolders)
                    "");
     // A sort folder outside the dataset that a crafted name would reach.
     VELMORA_SETUP(fs.dir_create(root() + "/Datasets/Outside"));
-    fs.copy_recursive(folder() + "/DX_DY_Sorts/binsize_25____offset_3000", root() + "/Datasets/Outside/s", false);
+    VELMORA_SETUP(fs.copy_recursive(folder() + "/DX_DY_Sorts/binsize_25____offset_3000", root() + "/Datasets/Outside/s", false));
     // A finished folder of another name is served because it is listed.
-    fs.copy_recursive(folder() + "/DX_DY_Sorts/binsize_25____offset_3000", folder() + "/DX_DY_Sorts/renamed", false);
+    VELMORA_SETUP(fs.copy_recursive(folder() + "/DX_DY_Sorts/binsize_25____offset_3000", folder() + "/DX_DY_Sorts/renamed", false));
 
     for (const char* name : {"../../Outside/s", "..", "", "binsize_25____offset_3000/../renamed", "missing"}) {
         EXPECT_EQ(d->dxdy_gather(0.0, 0.0, name)->traceCount(), 0) << name;

@@ -14,6 +14,7 @@
 #include "tests/data/Seismic/dxdy_testing.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -380,7 +381,7 @@ TEST_F(CardovaneDataset, DxdySortsLiveInTheProjectsSideFolder)
     EXPECT_EQ(headerValues(*again, "Trace", "Counter"), (std::vector<double>{5}));
 
     // Names that would lead out of the sorts folder are refused.
-    fs.copy_recursive(folder, p.projectFolder() + "/outside", false);
+    VELMORA_SETUP(fs.copy_recursive(folder, p.projectFolder() + "/outside", false));
     for (const char* name : {"../../outside", "..", "", "missing"}) {
         EXPECT_EQ(d->dxdy_gather(0.0, 0.0, name)->traceCount(), 0) << name;
         EXPECT_EQ(d->dxdy_info(name), nullptr) << name;

@@ -375,7 +375,7 @@ TEST_F(GeometrySortTest, ADatasetThatCannotBeSortedIsReportedAndLeftAsItWas)
                 for (int32_t id : kShots) {
                     auto junk = std::make_shared<Buffer>(64);
                     junk->putInt32(12345);
-                    SqliteShared::instance().buffer_id_write(file, "ShotGather", id, junk);
+                    VELMORA_SETUP(SqliteShared::instance().buffer_id_write(file, "ShotGather", id, junk));
                 }
         }
         std::shared_ptr<Dataset_Base> d;

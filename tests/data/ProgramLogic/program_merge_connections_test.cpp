@@ -153,7 +153,7 @@ TEST_F(MergeConnectionsTest, ShotGatherComesFromBothDatasetsAndAPickSurvivesReop
         t->setHeader(pick, 321.5);
         t->setFlag("PickModified", true);
         QSignalSpy spy(merge.get(), &Program_Merge::signal_picks_modified);
-        merge->gather_picks_save(g, "Pick_User", true);
+        EXPECT_TRUE(merge->gather_picks_save(g, "Pick_User", true));
         ASSERT_EQ(spy.count(), 1);
         EXPECT_FALSE(t->getFlag("PickModified", true));
     }

@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(ProgramMergePickVersion, DefaultIsTheLastEditedOrAFilledColumn)
              ASSERT_GE(pick, 0);
              g->getTrace(0, false)->setHeader(pick, 31.5);
              g->getTrace(0, false)->setFlag("PickModified", true);
-             merge.gather_picks_save(g, "Pick_Back1", false);
+             VELMORA_SETUP(merge.gather_picks_save(g, "Pick_Back1", false));
          },
          "", "Pick_Back1"},
     };

@@ -217,7 +217,7 @@ TEST_F(SurveyMerge, InterpolatorMarineTestAndPolygonKills)
     auto shots = m_merge->shot_table();
     shots->column_set_double("Value", 1.0);
     m_merge->station_table()->column_set_double("Value", 2.0);
-    m_merge->polygon_set(std::make_shared<Polygon>());
+    VELMORA_SETUP(m_merge->polygon_set(std::make_shared<Polygon>()));
     struct Case {
         int usage;
         int64_t added;
@@ -237,7 +237,7 @@ TEST_F(SurveyMerge, InterpolatorMarineTestAndPolygonKills)
     auto polygon = std::make_shared<Polygon>();
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{-10, -10}, {600, -10}, {600, 600}, {-10, 600}})
         polygon->addPoint(x, y);
-    m_merge->polygon_set(polygon);
+    VELMORA_SETUP(m_merge->polygon_set(polygon));
     EXPECT_TRUE(m_merge->geometry_kill_shot(1002, true));
     EXPECT_TRUE(m_merge->shots_inside_polygon());
     EXPECT_TRUE(m_merge->stations_inside_polygon());
@@ -303,7 +303,7 @@ protected:
         auto square = std::make_shared<Polygon>();
         for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {500, 0}, {500, 500}, {0, 500}})
             square->addPoint(x, y);
-        m_merge->polygon_set(square);
+        VELMORA_SETUP(m_merge->polygon_set(square));
     }
     std::shared_ptr<Program_Merge> open() { return std::make_shared<Program_Merge>("P", root(), false, -9999); }
     std::string root() const { return m_root->path().toStdString(); }
@@ -394,7 +394,7 @@ TEST_F(PolygonMerge, AValueGridFedByNoPointIsRefusedWithoutChangeSaveOrSignal)
     auto line = std::make_shared<Polygon>();
     line->addPoint(0, 0);
     line->addPoint(1, 1);
-    m_merge->polygon_set(line);
+    VELMORA_SETUP(m_merge->polygon_set(line));
     EXPECT_EQ(m_merge->polygon_column_set_value("Value", 1.0, true, true, false), "Polygon not valid");
 }
 

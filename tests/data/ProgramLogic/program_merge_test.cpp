@@ -426,14 +426,14 @@ TEST_F(MergeTest, PolygonFile)
     auto square = std::make_shared<Polygon>();
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {10, 0}, {10, 10}, {0, 10}})
         square->addPoint(x, y);
-    merge->polygon_set(square);
+    EXPECT_TRUE(merge->polygon_set(square));
     EXPECT_EQ(open()->polygon()->pointCount(), 4);
 
-    merge->polygon_set(nullptr);
+    EXPECT_TRUE(merge->polygon_set(nullptr));
     EXPECT_EQ(readText(file), "");
     EXPECT_FALSE(merge->polygon_valid());
 
-    merge->polygon_from_geometry();
+    EXPECT_TRUE(merge->polygon_from_geometry());
     EXPECT_GE(merge->polygon()->pointCount(), 3);
     EXPECT_TRUE(merge->polygon()->isInside(1100, 2050));
     EXPECT_EQ(open()->polygon()->pointCount(), merge->polygon()->pointCount());

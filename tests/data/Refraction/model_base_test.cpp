@@ -119,7 +119,7 @@ TEST(ModelBase, NewModelFolderHoldsItsEntriesAndReopensTheSame)
     model.errorOffset_setup(500, 100);
     model.errorOffset_add(250, -2.0);
     model.grid_get("Extra")->fill(7.0f);
-    model.save();
+    VELMORA_SETUP(model.save());
     testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(entries(QString::fromStdString(folder)),
@@ -170,7 +170,7 @@ TEST(ModelBase, MemoryOnlyModelWritesNothing)
     Merge merge;
     testing::internal::CaptureStdout();
     TestModel model("", "Mem", merge.shots, merge.stations, merge.grid);
-    model.save();
+    VELMORA_SETUP(model.save());
     EXPECT_TRUE(model.geom_assignColumn("Velocity", 1.0));
     model.history_add("x", false, false, true);
     testing::internal::GetCapturedStdout();

@@ -13,6 +13,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -524,7 +525,7 @@ TEST(SwiInversionResultsCollection, GridsAndPolygonEdits)
     auto square = std::make_shared<Polygon>();
     for (auto [x, y] : {std::pair{150.0, 150.0}, {250.0, 150.0}, {250.0, 250.0}, {150.0, 250.0}}) square->addPoint(x, y);
     testing::internal::CaptureStdout();
-    c.polygon_velocity(square, 0);
+    VELMORA_SETUP(c.polygon_velocity(square, 0));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(" num 24 numin 1"), std::string::npos) << out;
     EXPECT_DOUBLE_EQ(c.by_id[13]->vp->get(0), 1000.0);
@@ -534,8 +535,8 @@ TEST(SwiInversionResultsCollection, GridsAndPolygonEdits)
     VelmoraFileSystem::instance().file_remove(path);
     auto all = std::make_shared<Polygon>();
     for (auto [x, y] : {std::pair{-50.0, -50.0}, {450.0, -50.0}, {450.0, 450.0}, {-50.0, 450.0}}) all->addPoint(x, y);
-    c.polygon_thickness(all, 0);
-    c.polygon_thickness(square, 1);  // no such layer
+    VELMORA_SETUP(c.polygon_thickness(all, 0));
+    VELMORA_SETUP(c.polygon_thickness(square, 1));  // no such layer
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(path));
     EXPECT_DOUBLE_EQ(c.by_id[13]->thickness->get(0), 12.0);
 }

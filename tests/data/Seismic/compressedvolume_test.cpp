@@ -15,6 +15,7 @@
 #include "tests/data/Refraction/testmodel.h"
 #include "tests/data/Seismic/volume_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ struct ModelFolder {
         testing::internal::CaptureStdout();
         Tarnwick::Test::TestModel model(folder, "M", shots, stations, grid);
         for (const auto& [k, v] : keys) model.dataStore()->value_set(k, v);
-        model.save();
+        VELMORA_SETUP(model.save());
         testing::internal::GetCapturedStdout();
     }
 

@@ -205,7 +205,7 @@ TEST_F(DxdySort, MisplacedTracesAreReportedOncePerCell)
     DeltaX_DeltaY_Sort_GatherIndexX column(scratch, 0, DeltaX_DeltaY_Sort_Trace::recordBytes(10));
     auto samples = gatherOfSamples({tenSamples({1})})->getTrace(0, false)->getSamples();
     for (int i = 0; i < 3; ++i) column.addTrace(i, 10, 20, 5, 0, samples);
-    column.flush(0);
+    VELMORA_SETUP(column.flush(0));
 
     const int64_t before = ErrorReporter::instance().errorCount();
     DXDY_Sort out(dir() + "/DX_DY_Sorts/out", true);

@@ -56,7 +56,7 @@ inline std::shared_ptr<DeltaX_DeltaY_Sort_Manager> sortOf(const std::string& fol
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
     auto m = std::make_shared<DeltaX_DeltaY_Sort_Manager>("test", folder, binSize, maxOffset, true);
     for (const auto& g : gathers) m->addGather(g);
-    for (auto& [x, column] : m->m_columns) column->flush(0);
+    for (auto& [x, column] : m->m_columns) VELMORA_SETUP(column->flush(0));
     return m;
 }
 

@@ -12,6 +12,7 @@
 #include "tests/data/Seismic/volume_testing.h"
 #include "tests/data/Sqlite/sqlite_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -283,9 +284,9 @@ TEST(Partial3D_Disk, MemoryLoadStopsAtOneBillionSamples)
         auto tree = std::make_shared<DataStore>();
         tree->value_set_int("m_length3", 1000);
         auto& sql = SqliteShared::instance();
-        sql.buffer_label_write_datastore(path, "Buffer", "Tree", tree);
-        sql.buffer_label_write_list(path, "Buffer", "IndexOrder",
-                                    std::vector<std::pair<int32_t, int32_t>>(size_t(entries), {3, 4}));
+        VELMORA_SETUP(sql.buffer_label_write_datastore(path, "Buffer", "Tree", tree));
+        VELMORA_SETUP(sql.buffer_label_write_list(path, "Buffer", "IndexOrder",
+                                                  std::vector<std::pair<int32_t, int32_t>>(size_t(entries), {3, 4})));
         const auto v = open(path);
         EXPECT_EQ(v->m_samples, entries * 1000);
         EXPECT_EQ(v->m_memory != nullptr, entries * 1000 < 1000000000);
@@ -317,14 +318,14 @@ TEST(Partial3D_Disk, OpenedExtentsAndCountsAreBounded)
             tree->value_set_int("m_min1", 0);
             tree->value_set_int("m_max1", c.max1);
             tree->value_set_int("m_length3", c.length3);
-            sql.buffer_label_write_datastore(path, "Buffer", "Tree", tree);
+            VELMORA_SETUP(sql.buffer_label_write_datastore(path, "Buffer", "Tree", tree));
         }
         // One stored row, readable whatever the extent says.
         auto row = std::make_shared<Buffer>(100);
         row->putInt32(2);
         row->putInt32(3);
         trace(2, 3, 10)->serialize(row);
-        sql.buffer_twoint_write(path, "Traces", 2, 3, row);
+        VELMORA_SETUP(sql.buffer_twoint_write(path, "Traces", 2, 3, row));
         Tarnwick::Test::Reports reports;
         const auto v = open(path);
         if (!c.report) {

@@ -202,7 +202,7 @@ TEST(ModelGrid, CornerFileAndRecordFile)
     grid.array_bool(Hdr::RayPath_Coverage, true);
     const std::string path = Tarnwick::Test::testHome() + "/grid.record";
     testing::internal::CaptureStdout();
-    grid.save(path);
+    VELMORA_SETUP(grid.save(path));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ModelGrid::save dataFile " + path + "\n");
     ModelGrid back;
     back.load_file(path);
@@ -579,7 +579,7 @@ TEST(ModelGrid, FitFillLocateSave)
 
     const std::string path = Tarnwick::Test::testHome() + "/fitted.grid";
     testing::internal::CaptureStdout();
-    grid.save(path);
+    VELMORA_SETUP(grid.save(path));
     testing::internal::GetCapturedStdout();
     ModelGrid back;
     back.load_file(path);

@@ -8,6 +8,7 @@
 #include "data/Shared/workerpool.h"
 
 #include "tests/tools/testsupport.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
@@ -1367,12 +1368,12 @@ TEST_F(VelmoraFileSystemTest, CopyKeepsExistingFilesAndStaysInTheTree)
     symlink(path(""), src + "/linkedDir");
 
     makeFile(path("flat/one.txt"), "old one");
-    fs().copy_recursive(src, path("flat"), false);
+    EXPECT_TRUE(fs().copy_recursive(src, path("flat"), false)) << "a file kept as it was is no failure";
     EXPECT_EQ(fileText(path("flat/one.txt")), "old one");
     EXPECT_EQ(fileText(path("flat/two.txt")), "two");
     EXPECT_FALSE(exists(path("flat/sub")));
 
-    fs().copy_recursive(src, path("deep/copy"), true);
+    EXPECT_TRUE(fs().copy_recursive(src, path("deep/copy"), true));
     EXPECT_EQ(fileText(path("deep/copy/sub/deep/three.txt")), "three");
     EXPECT_EQ(fileText(path("deep/copy/one.txt")), "new one");
     EXPECT_FALSE(exists(path("flat/two.txt_lock")));
@@ -1382,13 +1383,35 @@ TEST_F(VelmoraFileSystemTest, CopyKeepsExistingFilesAndStaysInTheTree)
 
     // Into itself: refused rather than copied without end.
     testing::internal::CaptureStdout();
-    fs().copy_recursive(src, src + "/sub/again", true);
-    fs().copy_recursive(src, src, true);
+    EXPECT_FALSE(fs().copy_recursive(src, src + "/sub/again", true));
+    EXPECT_FALSE(fs().copy_recursive(src, src, true));
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(exists(src + "/sub/again"));
 
-    fs().copy_recursive(path("missing"), path("target"), true);
+    EXPECT_FALSE(fs().copy_recursive(path("missing"), path("target"), true));
     EXPECT_FALSE(exists(path("target")));
+}
+
+// A copy the disk does not take whole says so: the file it could not write
+// is not left in part, and the reason is there for the caller's message.
+TEST_F(VelmoraFileSystemTest, CopyThatDoesNotLandIsFalseAndLeavesNoPartOfTheFile)
+{
+    const std::string src = path("src");
+    makeFile(src + "/a.txt", "a");
+    makeFile(src + "/sub/grids.data", std::string(100000, 'g'));
+    Reports reports;
+    bool copied = true;
+    std::string reason;
+    {
+        Tarnwick::Test::FullDisk full;
+        copied = fs().copy_recursive(src, path("copy"), true);
+        reason = fs().failure_reason(path("copy/sub/grids.data"));
+    }
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(reports.lines().size(), 1u);
+    EXPECT_NE(reason.find("too large"), std::string::npos) << reason;
+    EXPECT_FALSE(exists(path("copy/sub/grids.data")));
+    EXPECT_FALSE(exists(path("copy/a.txt"))) << "the copy stops at its first failure";
 }
 
 TEST_F(VelmoraFileSystemTest, PathCheckRemovesOnlyWhatItMade)

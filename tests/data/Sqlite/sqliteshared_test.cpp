@@ -320,10 +320,10 @@ TEST_F(SqliteSharedTest, ColumnsAreAddedWithTheDeclarationOfTheirKind)
         const char* value;
     };
     const std::vector<Case> cases = {
-        {"I16", [&] { m_sql.addColumn(file, "Trace", "I16", 2); }, "I16|INTEGER|-999999", "-999999"},
-        {"F", [&] { m_sql.addColumn(file, "Trace", "F", 4); }, "F|REAL|-999999", "-999999.0"},
-        {"Odd", [&] { m_sql.addColumn(file, "Trace", "Odd", 42); }, "Odd|REAL|-999999", "-999999.0"},
-        {"Txt", [&] { m_sql.addColumn(file, "Trace", "Txt", 7); }, "Txt|TEXT|NULL", "NULL"},
+        {"I16", [&] { EXPECT_TRUE(m_sql.addColumn(file, "Trace", "I16", 2)); }, "I16|INTEGER|-999999", "-999999"},
+        {"F", [&] { EXPECT_TRUE(m_sql.addColumn(file, "Trace", "F", 4)); }, "F|REAL|-999999", "-999999.0"},
+        {"Odd", [&] { EXPECT_TRUE(m_sql.addColumn(file, "Trace", "Odd", 42)); }, "Odd|REAL|-999999", "-999999.0"},
+        {"Txt", [&] { EXPECT_TRUE(m_sql.addColumn(file, "Trace", "Txt", 7)); }, "Txt|TEXT|NULL", "NULL"},
         {"Tiny", [&] { m_sql.addColumn_double(file, "Trace", "Tiny", 1e-7); }, "Tiny|REAL|9.9999999999999995e-08",
          "1.0e-07"},
         {"Big", [&] { m_sql.addColumn_int(file, "Trace", "Big", 5000000000LL); }, "Big|INTEGER|5000000000",
@@ -340,13 +340,13 @@ TEST_F(SqliteSharedTest, ColumnsAreAddedWithTheDeclarationOfTheirKind)
 
     // An existing column (any letter case) is left alone; a missing file is
     // not created; an empty name is reported.
-    m_sql.addColumn(file, "Trace", "txt", 1);
+    EXPECT_TRUE(m_sql.addColumn(file, "Trace", "txt", 1)) << "there already";
     EXPECT_EQ(queryRows(file, "SELECT type FROM pragma_table_info('Trace') WHERE name = 'Txt'"), Rows({"TEXT"}));
-    m_sql.addColumn(path("none.db"), "Trace", "A", 1);
+    EXPECT_FALSE(m_sql.addColumn(path("none.db"), "Trace", "A", 1));
     EXPECT_FALSE(exists(path("none.db")));
     Reports reports;
     testing::internal::CaptureStdout();
-    m_sql.addColumn(file, "Trace", "", 1);
+    EXPECT_FALSE(m_sql.addColumn(file, "Trace", "", 1));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(reports.messages(), Rows({"columnName.length() < 1 || tableName.length() << 1"}));
 }
@@ -396,7 +396,7 @@ TEST_F(SqliteSharedTest, TraceColumnsAreWrittenFromGathersPickRecordsAndTables)
 {
     const auto file = path("t.db");
     ASSERT_TRUE(m_sql.createTable(file, traceTable(4), true));
-    m_sql.addColumn(file, "Trace", "Offset", 6);
+    ASSERT_TRUE(m_sql.addColumn(file, "Trace", "Offset", 6));
 
     // Gather: only the flagged traces of connection 1; only their flags go.
     auto gather = Tarnwick::Test::gatherOfSamples({{0.f}, {0.f}, {0.f}, {0.f}});
@@ -482,7 +482,7 @@ TEST_F(SqliteSharedTest, ANameHoldingSqlIsStoredAsANameAndDropsNothing)
     const auto file = path("t.db");
     ASSERT_TRUE(m_sql.createTable(file, traceTable(3), true));
 
-    m_sql.addColumn(file, "Trace", evil, 6);
+    EXPECT_TRUE(m_sql.addColumn(file, "Trace", evil, 6));
     EXPECT_TRUE(m_sql.columnExists(file, "Trace", evil));
     m_sql.createIndex(file, "Trace", evil);
 

@@ -111,7 +111,7 @@ TEST_F(ShotStationStore, BuildsTablesAndSampleCount)
     EXPECT_LT(shots->column_index("Polarity", -1), 0);
     auto stations = s->station_table(1);
     EXPECT_EQ(stations->column_at(stations->column_index("Polarity_Stack", -1))->getDouble(0), 0.0);
-    s->save();
+    VELMORA_SETUP(s->save());
     EXPECT_TRUE(s->folder().empty());
 }
 
@@ -162,7 +162,7 @@ TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
 {
     auto s = build(m_dir.path().toStdString());
     s->stack_gather(gatherOf({{101, 102, 2, false, 4.0f, 3}}), 2);
-    s->save();
+    VELMORA_SETUP(s->save());
     const std::string folder = m_dir.path().toStdString() + "/S";
     auto merge = std::shared_ptr<Program_Merge>();
     {
@@ -207,7 +207,7 @@ TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
 
 TEST_F(ShotStationStore, StoredTableWithRepeatedIDsOpensWithoutThatSide)
 {
-    build(m_dir.path().toStdString())->save();
+    VELMORA_SETUP(build(m_dir.path().toStdString())->save());
     const std::string folder = m_dir.path().toStdString() + "/S";
     // Without a readable row count the table takes the length of its column
     // files, 10 cells each: the IDs of the rows past the three shots repeat.
@@ -230,7 +230,7 @@ TEST_F(ShotStationStore, StoredTableWithRepeatedIDsOpensWithoutThatSide)
         EXPECT_EQ(opened.shot_table(2)->row_count(), 3);
         // The unreadable row count and the repeated IDs, once each.
         EXPECT_EQ(reports.messages().size(), 2u);
-        opened.save();
+        VELMORA_SETUP(opened.save());
     }
     QFile f(QString::fromStdString(fulltable));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -574,7 +574,7 @@ TEST_F(ShotStationGathers, RepairsChangeAndSaveTheBranchPicks)
     auto stations = geometry("Station", 2, false);
     auto store = std::make_shared<ShotStationStackManagerV2>(1, m_shots, stations, dir.path().toStdString(), "S",
                                                              0.0f, 36.0f, 4.0f);
-    store->save();
+    VELMORA_SETUP(store->save());
     auto t = store->shot_table(1);
     const int32_t c = t->column_index("Pick_Stack", -1);
     const double before[] = {10.0, 10.0, 90.0, 10.0, 10.0};

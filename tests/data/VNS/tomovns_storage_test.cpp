@@ -464,7 +464,7 @@ TEST(TomoVnsSaveAs, CopiesArraysTablesAndResidualColumns)
     const std::string empty = target.filePath("Empty").toStdString();
     QDir().mkpath(QString::fromStdString(empty));
     Tarnwick::Test::vnsQuietly([&] {
-        model->save_as(empty, false, false);
+        VELMORA_SETUP(model->save_as(empty, false, false));
         return 0;
     });
     EXPECT_EQ(model->folder(), original);
@@ -486,7 +486,7 @@ TEST(TomoVnsSaveAs, CopiesArraysTablesAndResidualColumns)
     for (uint64_t r = 0; r < 3; ++r) existing->putDouble(r, e, 5.0);
     Tarnwick::Test::vnsQuietly([&] {
         VELMORA_SETUP(TableFileManager(used + "/ShotTable", "Shot").table_save(existing, false));
-        model->save_as(used, true, false);
+        VELMORA_SETUP(model->save_as(used, true, false));
         return 0;
     });
     EXPECT_EQ(model->folder(), used);

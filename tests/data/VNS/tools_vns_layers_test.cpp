@@ -293,7 +293,7 @@ TEST(ToolsVnsEdits, ResidualErrorScalesTheShallowSlowness)
         VNS_Dispatch refusing;
         refusing.refuseStart = [](int32_t plane) { return plane == 1; };
         Reports reports;
-        vnsPrinted([&] { Tools_VNS::residual_error(m, 4, refusing); });
+        vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::residual_error(m, 4, refusing)); });
         EXPECT_TRUE(reports.any("could not start"));
         ASSERT_TRUE(m->grid_exists("ResidChange"));
         EXPECT_NEAR(m->grid_get("ResidChange")->get(2, 2), c.change * 1000.0f, 0.05f) << c.residual;
@@ -309,7 +309,7 @@ TEST(ToolsVnsEdits, ResidualErrorNeedsTheShotResiduals)
 {
     VnsFixture f;
     auto m = f.build();
-    vnsPrinted([&] { Tools_VNS::residual_error(m, 4); });
+    vnsPrinted([&] { EXPECT_TRUE(Tools_VNS::residual_error(m, 4)); });
     EXPECT_FALSE(m->grid_exists("ResidChange"));
     EXPECT_EQ(at(*m, Hdr::Slowness, 2, 2, 0), 0.5f);
 }

@@ -56,8 +56,8 @@ TEST(WellLogCollection, StoresWellsAndCatalogueWithQuotedNames)
         p->setFileName(lasPath);
         c.lasfile_add(p);
         c.lasfile_add(std::make_shared<WellLogParser>());  // invalid: nothing added
-        c.lasfiles_save();
-        c.wells_load_csv(csv);
+        EXPECT_TRUE(c.lasfiles_save());
+        EXPECT_TRUE(c.wells_load_csv(csv));
     });
     EXPECT_EQ(queryRows(db, "SELECT name, type FROM pragma_table_info('Wells')"),
               (Strings{"API|TEXT", "Easting|REAL", "Northing|REAL", "Well Name|TEXT",
@@ -74,7 +74,7 @@ TEST(WellLogCollection, StoresWellsAndCatalogueWithQuotedNames)
 
     // A list without "API" changes neither the database nor Wells.
     VELMORA_SETUP(fs.text_save(csv, {"Id,Easting,Northing", "7,1,2"}));
-    quietly([&] { c.wells_load_csv(csv); });
+    quietly([&] { EXPECT_FALSE(c.wells_load_csv(csv)); });
     EXPECT_EQ(c.WellsCsv->row_count(), 1);
     EXPECT_EQ(c.Wells->row_count(), 3);
     EXPECT_EQ(queryRows(db, "SELECT COUNT(*) FROM Wells"), (Strings{"3"}));

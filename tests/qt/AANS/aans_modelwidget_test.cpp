@@ -21,6 +21,7 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/screenshot_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -270,7 +271,7 @@ TEST(AANSModelWidget, DrawnPolygonBecomesTheMergePolygon)
     auto two = std::make_shared<Polygon>();
     two->addPoint(1, 1);
     two->addPoint(2, 2);
-    f.m_merge->polygon_set(two);
+    VELMORA_SETUP(f.m_merge->polygon_set(two));
     f.m_merge->m_polygon = nullptr;
     w->ipc_polygon_changed("Other");
     EXPECT_EQ(f.m_merge->m_polygon, nullptr);

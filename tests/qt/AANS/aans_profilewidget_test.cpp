@@ -17,6 +17,7 @@
 #include "qt/Shared/sliderparameter.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/AANS/pickqc_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -234,7 +235,7 @@ TEST(AANS_ProfileWidget, InteractiveRefractorsStripTheLayers)
         QDir().mkpath(QString::fromStdString(f.m_merge->path_DelayTime() + "/DT2"));
         Model_DT dt(f.m_merge->path_DelayTime() + "/DT2", "DT2", f.m_merge->shot_table(), f.m_merge->station_table(),
                     fixtureGrid());
-        dt.save();
+        VELMORA_SETUP(dt.save());
     }
     f.reopen();
     testing::internal::GetCapturedStdout();

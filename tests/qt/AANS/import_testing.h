@@ -8,6 +8,7 @@
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ inline std::string writeVolumeMap(const std::string& path, bool withCdp = true, 
         d.addEntry(Hdr::Trace, Hdr::CdpX, kCdpXByte, Int32, Float64, 0, 0);
     }
     if (withSpacing) d.addEntry(Hdr::Trace, Hdr::SampleInterval, kSpacingByte, Int32, Float64, 0, 0);
-    d.writeFile(path);
+    VELMORA_SETUP(d.writeFile(path));
     return path;
 }
 

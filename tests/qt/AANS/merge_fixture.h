@@ -83,7 +83,7 @@ public:
         {
             Model_DT dt(m_merge->path_DelayTime() + "/DT1", "DT1", m_merge->shot_table(), m_merge->station_table(),
                         fixtureGrid());
-            dt.save();
+            VELMORA_SETUP(dt.save());
         }
         reopen();
         testing::internal::GetCapturedStdout();

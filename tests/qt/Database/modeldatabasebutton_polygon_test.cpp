@@ -22,6 +22,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QAction>
 #include <QDir>
@@ -93,7 +94,7 @@ struct PolygonMerge {
         for (int64_t id : kOutsideShots) setValue(model->table_shot(), column, id, outside);
         for (int64_t id : kInsideStations) setValue(model->table_station(), column, id, inside);
         for (int64_t id : kOutsideStations) setValue(model->table_station(), column, id, outside);
-        modelMergeColumnSave(*model, merge, column);
+        VELMORA_SETUP(modelMergeColumnSave(*model, merge, column));
     }
     void kill(const std::shared_ptr<Table>& table, int64_t id)
     {
@@ -179,7 +180,7 @@ TEST(PolygonEdits, APolygonOfTwoPointsIsRefused)
     auto line = std::make_shared<Polygon>();
     line->addPoint(0, 0);
     line->addPoint(500, 500);
-    pm.merge->polygon_set(line);
+    VELMORA_SETUP(pm.merge->polygon_set(line));
     pm.fill("Elevation", 1.0, 2.0);
     ModelDatabaseButton button(pm.merge, pm.model, 1);
     QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
@@ -337,7 +338,7 @@ TEST(ModelMergeColumnSave, OnlyTheVeryColumnObjectReachesTheMerge)
     PolygonMerge pm("ColumnCopies");
     pm.fill("Value", 5.0, 5.0);
     bool mergeSaved = false;
-    modelMergeColumnSave(*pm.model, pm.merge, "Value", &mergeSaved);
+    VELMORA_SETUP(modelMergeColumnSave(*pm.model, pm.merge, "Value", &mergeSaved));
     EXPECT_TRUE(mergeSaved);
     for (const auto& t : {pm.model->table_shot(), pm.model->table_station()}) {
         t->column_drop("Value");

@@ -80,7 +80,7 @@ struct ModelKindsMerge {
                                                 std::string());
             fill(aans->threeD_Get(Hdr::Slowness));
             VELMORA_SETUP(aans->threeD_save());
-            aans->save();
+            VELMORA_SETUP(aans->save());
 
             const std::string vnsFolder = merge->path_vns("vns");
             QDir().mkpath(QString::fromStdString(vnsFolder));

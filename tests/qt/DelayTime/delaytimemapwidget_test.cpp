@@ -13,6 +13,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -108,7 +109,7 @@ TEST(DelayTimeMapWidget, DragBroadcastsTheLineAndClicksOnlyMeasure)
 TEST(DelayTimeMapWidget, PolygonIsStoredAnnouncedAndDrawn)
 {
     MapFixture f("DTMapPolygon");
-    f.merge->polygon_set(nullptr);
+    VELMORA_SETUP(f.merge->polygon_set(nullptr));
     QSignalSpy changed(f.merge.get(), SIGNAL(ipc_polygon_changed(std::string)));
     PolyLineUIH& poly = *f.map->m_polyLineUIH;
     poly.Points = {{0, 0}, {100, 0}};
@@ -129,7 +130,7 @@ TEST(DelayTimeMapWidget, PolygonIsStoredAnnouncedAndDrawn)
     EXPECT_EQ(overlaysOf<PR_Polygon>(*f.map).size(), 1u);
 
     // Another merge's announcement leaves the polygon as it is.
-    f.merge->polygon_set(nullptr);
+    VELMORA_SETUP(f.merge->polygon_set(nullptr));
     f.map->ipc_polygon_changed("SomeOtherMerge");
     EXPECT_EQ(f.merge->polygon()->pointCount(), 0);
 }

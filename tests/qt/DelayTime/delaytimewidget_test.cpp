@@ -19,6 +19,7 @@
 #include "tests/tools/finishedrun_testing.h"
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/screenshot_testing.h"
+#include "tests/tools/testsupport.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -203,6 +204,35 @@ TEST(DelayTimeWidget, CloneCopiesUnderTheCleanedName)
     EXPECT_EQ(created.count(), 1);
     EXPECT_EQ(cloned.count(), 1);
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("a")));
+}
+
+// A clone the disk does not take whole (here: no file may grow) is removed
+// and told once; nothing opens it.
+TEST(DelayTimeWidget, CloneThatDoesNotLandIsRemovedAndTold)
+{
+    auto merge = squareMerge("DTWindowCloneFull");
+    squareModel(*merge, "M1", 1);
+    auto w = windowOf(merge, "M1");
+    QSignalSpy cloned(w.get(), SIGNAL(cloned()));
+    QSignalSpy created(w.get(), SIGNAL(new_model_created(std::string)));
+    ScriptedAskScope scope;
+    scope.ask->texts = {"copy"};
+    {
+        FullDisk full;
+        testing::internal::CaptureStdout();
+        w->clone();
+        testing::internal::GetCapturedStdout();
+    }
+    const std::vector<std::string> told = scope.ask->of("critical");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Model not cloned / The cloned model could not be saved: cannot write " +
+                                merge->path_delayTime("copy"),
+                            0),
+              0u)
+        << told[0];
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("copy")));
+    EXPECT_EQ(created.count(), 0);
+    EXPECT_EQ(cloned.count(), 0);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "qt/Shared/tools_qt.h"
 #include "tests/tools/finishedrun_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1025,7 +1026,7 @@ std::shared_ptr<Program_Merge> navigationMerge(const std::string& name, bool wit
         auto square = std::make_shared<Polygon>();
         for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {500, 0}, {500, 500}, {0, 500}})
             square->addPoint(x, y);
-        merge->polygon_set(square);
+        VELMORA_SETUP(merge->polygon_set(square));
     }
     return merge;
 }

@@ -17,6 +17,7 @@
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -206,7 +207,7 @@ TEST(GravityModelWidget, MapClickMovesTheCrossPlotsAndProjectSignalsRedraw)
     polygon->addPoint(1000, 2000);
     polygon->addPoint(1500, 2000);
     polygon->addPoint(1500, 2500);
-    win.project->polygon_set(polygon);
+    VELMORA_SETUP(win.project->polygon_set(polygon));
     int polygons = 0;
     for (const auto& e : w.m_mapLarge->m_plot->m_image->m_overlayList)
         if (auto p = std::dynamic_pointer_cast<PR_Polygon>(e->m_renderable)) polygons += p->m_polygon->pointCount() == 3;

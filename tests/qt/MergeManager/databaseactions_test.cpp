@@ -11,6 +11,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -76,7 +77,7 @@ TEST(DatabaseActions, KillShotsInsidePolygon)
     SmallMerge merge(4, 2);  // shots 1000..1003 at eastings 1000, 1010, 1020, 1030
     QWidget window;
     {
-        merge->polygon_set(polygonOf({{995, 4995}, {1015, 5005}}));
+        VELMORA_SETUP(merge->polygon_set(polygonOf({{995, 4995}, {1015, 5005}})));
         ModalAnswers answers;
         DatabaseActions::kill_inside_polygon(merge.m_merge, &window, true);
         DatabaseActions::kill_inside_polygon(merge.m_merge, &window, false);
@@ -86,7 +87,7 @@ TEST(DatabaseActions, KillShotsInsidePolygon)
         EXPECT_EQ(answers.m_seen[1].title, "Cannot kill stations");
         EXPECT_FALSE(merge->shot_table()->column_exists(Hdr::Killed));
     }
-    merge->polygon_set(polygonOf({{995, 4995}, {1015, 4995}, {1015, 5005}, {995, 5005}}));
+    VELMORA_SETUP(merge->polygon_set(polygonOf({{995, 4995}, {1015, 4995}, {1015, 5005}, {995, 5005}})));
     QSignalSpy modified(merge.m_merge.get(), &Program_Merge::signal_database_modified);
     ModalAnswers answers;
     DatabaseActions::kill_inside_polygon(merge.m_merge, &window, true);
@@ -315,7 +316,7 @@ TEST(DatabaseActions, StaticsExportOpensItsFolderEvenWithHashInThePath)
 TEST(DatabaseActions, JobStartsCarryTheDialogValues)
 {
     SmallMerge merge(2, 2);
-    merge->polygon_set(polygonOf({{0, 0}, {1, 0}, {1, 1}}));
+    VELMORA_SETUP(merge->polygon_set(polygonOf({{0, 0}, {1, 0}, {1, 1}})));
     QWidget window;
     LaunchRecorder launches;
     {
@@ -356,4 +357,3 @@ TEST(DatabaseActions, JobStartsCarryTheDialogValues)
 }
 
 #include "databaseactions_test.moc"
-#include "tests/tools/setup_saves.h"

@@ -10,6 +10,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QString>
 
@@ -56,7 +57,7 @@ inline std::shared_ptr<Program_Merge> squareMerge(const std::string& name, bool 
         auto square = std::make_shared<Polygon>();
         for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {500, 0}, {500, 500}, {0, 500}})
             square->addPoint(x, y);
-        merge->polygon_set(square);
+        VELMORA_SETUP(merge->polygon_set(square));
     }
     return merge;
 }

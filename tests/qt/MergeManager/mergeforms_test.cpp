@@ -70,7 +70,7 @@ TEST(MergeForms, PolygonFormsEditTheChosenColumnOrRefuse)
     EXPECT_EQ(modified.count(), 1);
     {
         ModalAnswers answers;
-        merge->polygon_set(std::make_shared<Polygon>());
+        VELMORA_SETUP(merge->polygon_set(std::make_shared<Polygon>()));
         MergeForms::polygon_set_value(&window, merge, true, "Set value outside polygon");
         EXPECT_EQ(titles(answers), (std::vector<QString>{"Cannot update / Polygon not valid"}));
     }

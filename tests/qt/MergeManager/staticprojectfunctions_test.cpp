@@ -343,7 +343,7 @@ TEST(PickExports, SelectedColumnsGiveTheKnownFile)
         g->getTrace(0, false)->setHeader(pick, 12.34);
         g->getTrace(1, false)->setHeader(pick, -9999.0);
         for (int32_t t = 0; t < 2; ++t) g->getTrace(t, false)->setFlag("PickModified", true);
-        m.m_merge->gather_picks_save(g, "Pick_User", false);
+        VELMORA_SETUP(m.m_merge->gather_picks_save(g, "Pick_User", false));
     }
     const std::string out = VelmoraAppData::instance().velmoraPath() + "/export.csv";
     ASSERT_TRUE(

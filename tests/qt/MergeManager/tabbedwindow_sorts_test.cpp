@@ -207,7 +207,7 @@ TEST(TabbedWindowSorts, SegyExportOffersWhatTheMergeHas)
     auto twoPoints = std::make_shared<Polygon>();
     twoPoints->addPoint(0, 0);
     twoPoints->addPoint(1, 1);
-    merge->polygon_set(twoPoints);
+    VELMORA_SETUP(merge->polygon_set(twoPoints));
     auto window = windowOn("Sorts_Segy");
     LaunchRecorder standIn;
     std::vector<std::string> args;

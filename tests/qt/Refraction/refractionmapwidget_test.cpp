@@ -11,6 +11,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/velmora.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -357,7 +358,7 @@ TEST(RefractionMapWidget, PolygonLinesKeysAndMessages)
     {
         auto writer = std::make_shared<Program_Merge>("MapPolygon", VelmoraAppData::instance().velmoraPath(), false,
                                                       -9999);
-        writer->polygon_set(other);
+        VELMORA_SETUP(writer->polygon_set(other));
     }
     map.ipc_polygon_changed("Elsewhere");
     EXPECT_EQ(merge->polygon()->pointCount(), 3);

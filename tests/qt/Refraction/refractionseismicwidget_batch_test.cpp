@@ -9,6 +9,7 @@
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 #include "tests/qt/Refraction/refractionseismicwidget_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -88,7 +89,7 @@ void setPolygon(Program_Merge& merge, int points)
     const double xs[] = {900, 2000, 2000, 900};
     const double ys[] = {4000, 4000, 6000, 6000};
     for (int i = 0; i < points; ++i) polygon->addPoint(xs[i], ys[i]);
-    merge.polygon_set(polygon);
+    VELMORA_SETUP(merge.polygon_set(polygon));
 }
 
 }  // namespace

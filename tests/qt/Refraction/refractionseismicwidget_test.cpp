@@ -4,6 +4,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
 #include "tests/tools/screenshot_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include "data/DelayTime/model_dt.h"
 #include "data/Gather/gather.h"
@@ -295,7 +296,7 @@ TEST(RefractionSeismicWidget, TwoPickersFollowTheMergeEndToEnd)
             t->setHeader(edited->headerIndex(Hdr::Trace, Hdr::Pick_User), 123.4);
             t->setFlag(Hdr::PickModified, true);
         }
-    m.merge->gather_picks_save(edited, Hdr::Pick_User, true);
+    VELMORA_SETUP(m.merge->gather_picks_save(edited, Hdr::Pick_User, true));
     for (RefractionSeismicWidget* p : {shotPicker.get(), stationPicker.get()})
         for (const auto& g : {p->m_inputGather, p->m_groupedGather, p->m_gather})
             EXPECT_NEAR(traceValue(g, shot, station, Hdr::Trace, Hdr::Pick_User), 123.4, 1e-3);

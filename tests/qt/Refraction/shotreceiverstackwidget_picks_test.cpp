@@ -11,6 +11,7 @@
 #include "tests/tools/save_failure_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QDir>
@@ -362,7 +363,7 @@ TEST(ShotReceiverStackWidgetPicks, ThresholdPicksFindKnownPeaksOnDisk)
                 a->m_data[r][k + 1] = 0.4f;
             }
         }
-        s.save();
+        VELMORA_SETUP(s.save());
     }
     testing::internal::GetCapturedStdout();
     auto w = openWindow(world);

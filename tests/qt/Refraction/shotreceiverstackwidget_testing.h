@@ -65,7 +65,7 @@ struct StackWorld {
                 t->column_set_float("StackFold", 30.0f);
                 for (int64_t r = 0; r < t->row_count(); ++r) a->m_data[r][10] = float(r + 1);
             }
-        s.save();
+        VELMORA_SETUP(s.save());
         testing::internal::GetCapturedStdout();
     }
 

@@ -18,6 +18,7 @@
 #include "tests/qt/Refraction/shotreceiverstackwidget_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -166,7 +167,7 @@ std::shared_ptr<AANS_Model> aansIn(const StackWorld& world, const std::string& n
     testing::internal::CaptureStdout();
     auto m = std::make_shared<AANS_Model>(world.merge, name, world.merge->shot_table(), world.merge->station_table(),
                                           worldGrid(), 11, 100.0, 10.0, false, "");
-    m->save();
+    VELMORA_SETUP(m->save());
     testing::internal::GetCapturedStdout();
     return m;
 }

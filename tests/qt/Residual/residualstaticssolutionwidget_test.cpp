@@ -15,6 +15,7 @@
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -48,7 +49,7 @@ struct Solution {
                                                                       "1,0,10,1.5,0.5,1,3", "2,100,10,2.5,1,2,4"})
     {
         folder = dir.path().toStdString();
-        stackDictionary()->writeFile(folder + "/dictionary_stack.segy_csv");
+        VELMORA_SETUP(stackDictionary()->writeFile(folder + "/dictionary_stack.segy_csv"));
         if (!shotLines.empty()) writeLines(folder + "/final_shot.csv", shotLines);
         if (!stationLines.empty()) writeLines(folder + "/final_station.csv", stationLines);
         for (const char* name : {"stack_raw", "stack_pilot_statics", "stack_xcorr_statics", "stack_pilot_all"})

@@ -6,6 +6,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/SWI/swi_fixture.h"
 #include "tests/qt/SWI/swi_window_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QDir>
 #include <QStringList>
@@ -29,7 +30,7 @@ void storeCollection(const std::string& modelFolder, const std::string& name)
     r->id = 7;
     c.add_shot(r);
     QDir().mkpath(QString::fromStdString(modelFolder + "/inversions"));
-    quietly([&] { c.save(modelFolder + "/inversions/" + name); });
+    quietly([&] { VELMORA_SETUP(c.save(modelFolder + "/inversions/" + name)); });
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -126,7 +127,7 @@ struct PickerWindow {
 
     explicit PickerWindow(const std::string& file)
     {
-        Tarnwick::Test::prestackDictionary()->writeFile(dictionary);
+        VELMORA_SETUP(Tarnwick::Test::prestackDictionary()->writeFile(dictionary));
         w.m_fileSelector->m_lePath->setText(QString::fromStdString(file));
         w.handle_fs();
         scope.ask->answers.push_back({QString::fromStdString(dictionary)});
@@ -216,14 +217,14 @@ TEST(SegyDirectPickerWidget, OpeningAndScanning)
     const auto besideBefore = QDir(dir.path()).entryList(QDir::Files).size();
 
     const std::string noStations = dir.filePath("bad.segy_csv").toStdString();
-    Tarnwick::Test::prestackDictionary(true, false)->writeFile(noStations);
+    VELMORA_SETUP(Tarnwick::Test::prestackDictionary(true, false)->writeFile(noStations));
     scope.ask->answers.push_back({QString::fromStdString(noStations)});
     w.scan();
     EXPECT_EQ(w.m_statusValue->text(), "<font color=red>Prestack entries required</font>");
     EXPECT_EQ(scope.ask->calls.back().caption, "Select dictionary file");
 
     const std::string map = dir.filePath("map.segy_csv").toStdString();
-    Tarnwick::Test::prestackDictionary()->writeFile(map);
+    VELMORA_SETUP(Tarnwick::Test::prestackDictionary()->writeFile(map));
     scope.ask->answers.push_back({QString::fromStdString(map)});
     w.scan();
     EXPECT_EQ(w.m_statusValue->text(), "<font color=darkgreen>Sort generated OK</font>");
@@ -430,7 +431,7 @@ TEST(SegyDirectPickerWidget, ARefusedTrendFileIsToldOnceAndNeverWrittenOver)
         QTemporaryDir dir;
         const std::string file = shotFile(dir, "line.sgy", 20, 24, SegyLayout{});
         const std::string trend = file + "_moveout_trend";
-        if (c.headerMap) Tarnwick::Test::prestackDictionary()->writeFile(trend);
+        if (c.headerMap) VELMORA_SETUP(Tarnwick::Test::prestackDictionary()->writeFile(trend));
         else Tarnwick::Test::savedAt(trend, std::vector<uint8_t>(c.text.begin(), c.text.end()));
         const std::vector<uint8_t> before = bytesOf(trend);
         testing::internal::CaptureStdout();

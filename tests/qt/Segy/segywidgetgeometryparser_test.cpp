@@ -23,6 +23,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -207,7 +208,7 @@ struct ParserFixture {
         if (stationLines)
             map->addEntry(Hdr::Station, Hdr::LineNumber, kStationLineWord, SegyType::Int32, SegyType::Int32, 0, 0);
         dictPath = dir.filePath("survey.segy_csv").toStdString();
-        map->writeFile(dictPath);
+        VELMORA_SETUP(map->writeFile(dictPath));
         QSettings().setValue("FileName", dir.filePath("demo.corvistra"));
         segy = std::make_shared<Segy>();
         dictionary = std::make_shared<SegyDictionary>();

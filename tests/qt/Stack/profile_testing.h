@@ -90,7 +90,7 @@ public:
         for (const auto& entry : shotColumns) put(model.table_shot(), entry.first, entry.second);
         for (const auto& entry : stationColumns) put(model.table_station(), entry.first, entry.second);
         for (const auto& entry : shotColumns) VELMORA_SETUP(model.geom_saveColumn(entry.first));
-        model.save();
+        VELMORA_SETUP(model.save());
         testing::internal::GetCapturedStdout();
     }
 

@@ -201,7 +201,7 @@ TEST(ProfileManagerWidget, StackListsKeysAndPower)
         s.array_get("Stack")->fill(1.5f);
         const int32_t distance = s.m_headers->column_add("Distance", ColumnType::Double);
         for (int64_t r = 0; r < s.m_headers->row_count(); ++r) s.m_headers->putDouble(uint64_t(r), distance, 100.0 * r);
-        s.save();
+        VELMORA_SETUP(s.save());
     }
     testing::internal::GetCapturedStdout();
     auto w = openManager(m, "C");

@@ -74,7 +74,7 @@ std::shared_ptr<Model_DT> layered(ProfileMerge& m, const std::string& name, doub
     {
         Model_DT made(m.m_folder + "/DelayTime/" + name, m.m_merge->shot_table(), m.m_merge->station_table());
         made.branch_set(branchWithWindows({{0, 100}}));
-        made.verticalProfiles_compute();
+        VELMORA_SETUP(made.verticalProfiles_compute());
     }
     auto model = m.m_merge->delayTime_get(name, false);
     testing::internal::GetCapturedStdout();

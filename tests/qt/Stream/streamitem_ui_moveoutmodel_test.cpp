@@ -63,8 +63,9 @@ struct ModelsMerge : Tarnwick::Test::MergeFixture {
         for (const char* name : {"DT1", "DT2"}) {
             const std::string folder = m_merge->path_DelayTime() + "/" + name;
             VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
-            Model_DT(folder, name, m_merge->shot_table(), m_merge->station_table(), Tarnwick::Test::fixtureGrid())
-                .save();
+            VELMORA_SETUP(
+                Model_DT(folder, name, m_merge->shot_table(), m_merge->station_table(), Tarnwick::Test::fixtureGrid())
+                    .save());
         }
         testing::internal::GetCapturedStdout();
         m_shared->setMerge(m_merge);

@@ -334,7 +334,7 @@ TEST_F(VelocityPickerPanel, LooksLikeAPickerWhenGrabbed)
 TEST_F(VelocityPickerPanel, AFailingVersionFileIsReportedOnceAndSavedWhenItCanBe)
 {
     // Each change, "Save" and "Clear" writes the version; while the file
-    // cannot be written only the first failure is reported.
+    // cannot be written only the first failure is reported and told.
     const struct {
         const char* name;
         bool folderInTheWay;  // else a plain file stands where the versions' folder should be
@@ -357,6 +357,7 @@ TEST_F(VelocityPickerPanel, AFailingVersionFileIsReportedOnceAndSavedWhenItCanBe
         panels.push_back(makePanel());
         SVCW_VelocityPickerWidget* panel = panels.back().get();
         panel->m_chkLocationsOnGrid->setChecked(false);
+        ScriptedAskScope scope;
         testing::internal::CaptureStdout();
         panel->select_location(2, 2, false);
         Reports reports;
@@ -369,6 +370,9 @@ TEST_F(VelocityPickerPanel, AFailingVersionFileIsReportedOnceAndSavedWhenItCanBe
         panel->vel_save();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(reports.messages().size(), 1u);
+        const std::vector<std::string> told = scope.ask->of("critical");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind("Velocity picks not saved / ", 0), 0u) << told[0];
         const std::string saved = m_project->m_pickVersionFolder + "/Default";
         EXPECT_TRUE(QFileInfo(QString::fromStdString(saved)).isFile());
         VIC_PickCollection back;
@@ -382,6 +386,7 @@ TEST_F(VelocityPickerPanel, AFailingVersionFileIsReportedOnceAndSavedWhenItCanBe
         panel->vel_save();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(reports.messages().size(), 2u);
+        EXPECT_EQ(scope.ask->of("critical").size(), 2u);
     }
 }
 

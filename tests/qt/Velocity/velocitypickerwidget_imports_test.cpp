@@ -8,6 +8,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -129,7 +130,7 @@ TEST_F(VelocityImports, TextFormats)
     for (const auto& c : cases) {
         m_window->m_velocity->m_picks->m_locations.clear();
         m_window->m_velocity->m_picks->location_get(7.0, 7.0, 1.0)->pickList_get("Velocity")->add_pick(1, 2, 5);
-        m_window->m_velocity->save();
+        VELMORA_SETUP(m_window->m_velocity->save());
         testing::internal::CaptureStdout();
         (m_window.get()->*c.import)(file("v.txt", c.text));
         testing::internal::GetCapturedStdout();

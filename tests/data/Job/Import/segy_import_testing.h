@@ -14,6 +14,7 @@
 
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ inline std::string writeSurveyByStation(const std::string& path, int32_t first, 
 
 inline std::string writeDictionary(const std::string& path)
 {
-    surveyDictionary()->writeFile(path);
+    VELMORA_SETUP(surveyDictionary()->writeFile(path));
     return path;
 }
 

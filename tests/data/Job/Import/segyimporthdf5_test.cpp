@@ -173,7 +173,7 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
     const auto dictionaryWithout = [&](const std::string& name, const char* table, const char* column) {
         auto d = surveyDictionary();
         d->removeEntry(d->indexOf(table, column));
-        d->writeFile(input() + "/" + name);
+        VELMORA_SETUP(d->writeFile(input() + "/" + name));
         return input() + "/" + name;
     };
     const std::string floatWord =

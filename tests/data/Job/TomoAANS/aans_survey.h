@@ -73,7 +73,7 @@ struct AansSurvey {
             AANS_Model m(merge, model, merge->shot_table(), merge->station_table(), grid, 41, 110.0, 5.0, false, "");
             m.threeD_Get(Hdr::Slowness)->fill(static_cast<float>(1000.0 / startVelocity));
             VELMORA_SETUP(m.threeD_save());
-            m.save();
+            VELMORA_SETUP(m.save());
         });
     }
 

@@ -7,6 +7,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/VNS/tomovns.h"
 #include "tests/data/Job/TomoAANS/aans_survey.h"
+#include "tests/tools/setup_saves.h"
 
 #include <map>
 #include <memory>
@@ -41,7 +42,7 @@ struct VnsSurvey {
             TomoVNS m(false, merge->path("VNS") + "/" + model, model, merge->shot_table(), merge->station_table(), grid,
                       d, "", false, "");
             m.threeD_Get(Hdr::Slowness)->fill(static_cast<float>(1000.0 / base.startVelocity));
-            m.save();
+            VELMORA_SETUP(m.save());
         });
     }
 
