@@ -69,7 +69,8 @@ void delayTimeModel(const std::string& file, const uint8_t* data, size_t size)
     model->delayTimeGrid();
     model->clone();
     beginOperation();
-    model->save();
+    // A fuzzed model may be refused by its own save; only a fault counts.
+    static_cast<void>(model->save());
     beginOperation();
     Model_DT again(folder, modelShots(), modelStations());
     require(again.refractor_count() == model->refractor_count(), "a saved delay-time model opens with its refractors");
@@ -88,7 +89,8 @@ void vnsModel(const std::string& file, const uint8_t* data, size_t size)
     model->memory_size();
     model->clone(true, false);
     beginOperation();
-    model->save();
+    // A fuzzed model may be refused by its own save; only a fault counts.
+    static_cast<void>(model->save());
     require(model->threeD_saveAll(), "the arrays are stored in the scratch folder");
     beginOperation();
     TomoVNS again(folder, modelShots(), modelStations());

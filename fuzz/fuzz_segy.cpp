@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Grid3D::create_from_segy(shared, stack);
 
     beginOperation();
-    segy.createFilteredSubset(scratchFolder() + "/subset.sgy", 8, 0, 100);
+    // A fuzzed file may give no subset; only a fault counts.
+    static_cast<void>(segy.createFilteredSubset(scratchFolder() + "/subset.sgy", 8, 0, 100));
     return 0;
 }

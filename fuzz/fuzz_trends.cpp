@@ -113,7 +113,7 @@ void profileCollection(const uint8_t* data, size_t size)
     }
     // What was kept is whole: saved, it reads back without a fault.
     collection.m_path = scratchFolder() + "/profiles_out";
-    collection.save();
+    static_cast<void>(collection.save());  // read back below, whether it landed or not
     beginOperation();
     VerticalProfile_Collection again("", "", 0, 0);
     require(again.load(collection.m_path), "a saved collection reads back whole");

@@ -72,7 +72,7 @@ void lasFile(const uint8_t* data, size_t size)
     WellLogCollection collection(f.project);
     collection.lasfile_add(parser);
     beginOperation();
-    collection.lasfiles_save();
+    static_cast<void>(collection.lasfiles_save());  // the table in memory is checked below
     require(collection.LasFiles && collection.LasFiles->row_count() == (parser->Valid ? 1 : 0),
             "the catalogue holds the valid file");
 
@@ -93,7 +93,8 @@ void wellList(const uint8_t* data, size_t size)
     writeFile(path, data, size);
     std::streambuf* saved = std::cout.rdbuf(nullptr);
     WellLogCollection collection(f.project);
-    collection.wells_load_csv(path);
+    // A fuzzed list may be refused whole; only a fault counts.
+    static_cast<void>(collection.wells_load_csv(path));
     std::cout.rdbuf(saved);
     std::cout.clear();
     require(collection.Wells && collection.ApiColumn >= 0, "the well table keeps its API column");

@@ -77,7 +77,7 @@ void writeMerge(const std::string& root)
     auto polygon = std::make_shared<Polygon>();
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{900, 4900}, {1100, 4900}, {1100, 5100}})
         polygon->addPoint(x, y);
-    merge.polygon_set(polygon);
+    VELMORA_SETUP(merge.polygon_set(polygon));
     auto location = std::make_shared<Location>();
     location->m_x = 1010;
     location->m_y = 5000;
@@ -225,18 +225,18 @@ FolderLayout datasetLayout(const std::string& root)
         trace->putInt32(row, r, 20 + i % 3);
         trace->putDouble(row, u, 100.0 + i);
     }
-    sql.createTable(db, trace, true);
-    sql.createTable(db, Test::pointTable("Shot", 10, 2), true);
-    sql.createTable(db, Test::pointTable("Station", 20, 3), true);
+    VELMORA_SETUP(sql.createTable(db, trace, true));
+    VELMORA_SETUP(sql.createTable(db, Test::pointTable("Shot", 10, 2), true));
+    VELMORA_SETUP(sql.createTable(db, Test::pointTable("Station", 20, 3), true));
     sql.buffer_table_create(db, "ShotGather", SqliteShared::BlobKey::ID);
     for (int32_t shot = 0; shot < 2; ++shot) {
         auto blob = std::make_shared<Buffer>(64);
         sql.gather_table_append(Test::blobGather({3 * shot, 3 * shot + 1, 3 * shot + 2}), blob, "Shot");
-        sql.buffer_id_write(db, "ShotGather", 10 + shot, blob);
+        VELMORA_SETUP(sql.buffer_id_write(db, "ShotGather", 10 + shot, blob));
     }
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
-    sql.buffer_label_write_datastore(db, "Buffer", "Information", info);
+    VELMORA_SETUP(sql.buffer_label_write_datastore(db, "Buffer", "Information", info));
 
     return wholeTree(root);
 }
@@ -326,7 +326,7 @@ FolderLayout sortLayout(const std::string& root)
     VELMORA_SETUP(fs.dir_create(root + "/build"));
     auto builder = std::make_shared<DeltaX_DeltaY_Sort_Manager>("fuzz", root + "/build", 25, 3000, true);
     builder->addGather(gather);
-    for (auto& [x, column] : builder->m_columns) column->flush(0);
+    for (auto& [x, column] : builder->m_columns) VELMORA_SETUP(column->flush(0));
     {
         DXDY_Sort dxdy(root + "/" + DXDY_Sort::kSortsFolder + "/" + DXDY_Sort::sort_name(25, 3000), true);
         dxdy.write_from(builder, "fuzz");
@@ -363,7 +363,7 @@ FolderLayout volumeLayout(const std::string& root)
     dictionary->defaultStack();
     dictionary->addEntry(Hdr::Trace, Hdr::Elevation, 40, SegyType::Int32, SegyType::Float64, 0,
                          SegyConversion::None);
-    dictionary->writeFile(root + "/stack.segy_csv");
+    VELMORA_SETUP(dictionary->writeFile(root + "/stack.segy_csv"));
     auto gather = std::make_shared<Gather>();
     const int32_t inl = gather->headerIndexAdd(Hdr::Trace, Hdr::Inline, 3);
     const int32_t xl = gather->headerIndexAdd(Hdr::Trace, Hdr::Crossline, 3);
@@ -418,7 +418,7 @@ FolderLayout stackLayout(const std::string& root)
             }
         }
         volume.m_tree->value_set_double("SampleInterval", 2.0);
-        volume.finished_adding();
+        VELMORA_SETUP(volume.finished_adding());
     }
     std::vector<std::string> corners;
     for (int il : {1, 3})
@@ -506,7 +506,7 @@ FolderLayout stackLayout(const std::string& root)
     // The shot/station stack store, as its writer saves a new one.
     {
         ShotStationStackManagerV2 stacks(1, shots, stations, stores, "shotstation", 0.0f, 28.0f, 4.0f);
-        stacks.save();
+        VELMORA_SETUP(stacks.save());
     }
 
     return wholeTree(stores);

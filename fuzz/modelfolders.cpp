@@ -106,7 +106,7 @@ void makeDelayTimeModel(const std::string& folder)
         require(model.branch_toGrids() && model.computeElevations() &&
                     model.history_add("made for fuzzing", false, false, true),
                 "the delay-time model is stored");
-        model.save();
+        VELMORA_SETUP(model.save());
     });
 }
 
@@ -123,7 +123,7 @@ void makeVnsModel(const std::string& folder)
                     for (int32_t k = 0; k < 5; ++k) column[k] = k < 2 ? 1.0f : 0.5f;
         require(model.threeD_saveAll() && model.history_add("made for fuzzing", false, false, true),
                 "the VNS model is stored");
-        model.save();
+        VELMORA_SETUP(model.save());
     });
 }
 
@@ -168,7 +168,7 @@ void makeSwiModel(const std::string& folder)
                 g->add_trace(cx - o / 2, cy, 0, cx + o / 2, cy, 0, o, 0.0, s);
                 g->gather->getTrace(t, false)->m_sampleInterval = 2.0f;
             }
-            SWI_Shot_Gather::save(folder + "/gathers", g);
+            VELMORA_SETUP(SWI_Shot_Gather::save(folder + "/gathers", g));
         }
 
     quietly([&] {
@@ -196,7 +196,7 @@ void makeSwiModel(const std::string& folder)
         record->picks_first->add_pick(0, 10.0, 350.0);
         weq.records.push_back(record);
         weq.options->value_set("Layers", "2");
-        weq.save();
+        VELMORA_SETUP(weq.save());
 
         SWI_Inversion_Results_Collection inversion(2);
         for (int64_t id : {0, 1, 10, 11}) {
@@ -215,7 +215,7 @@ void makeSwiModel(const std::string& folder)
             }
             inversion.add_shot(shot);
         }
-        inversion.save(model.path_inversions() + "/Inv");
+        VELMORA_SETUP(inversion.save(model.path_inversions() + "/Inv"));
     });
 }
 

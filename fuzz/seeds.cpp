@@ -348,11 +348,11 @@ void segy()
         put("segy", "file_" + std::to_string(traces) + "x" + std::to_string(samples), fileBytes(path));
     }
 
-    dictionary->writeFile(scratch + "/prestack.segy_csv");
+    VELMORA_SETUP(dictionary->writeFile(scratch + "/prestack.segy_csv"));
     put("segydict", "prestack", fileBytes(scratch + "/prestack.segy_csv"));
     SegyDictionary stack;
     stack.defaultStack();
-    stack.writeFile(scratch + "/stack.segy_csv");
+    VELMORA_SETUP(stack.writeFile(scratch + "/stack.segy_csv"));
     put("segydict", "stack", fileBytes(scratch + "/stack.segy_csv"));
 }
 
@@ -790,7 +790,7 @@ void picks()
             for (int p = 0; p < 5; ++p) list->pick_add(100.0 * (p + 1), k == 1 ? 0.05 * p : 1500.0 + 200.0 * p, 1.0);
         }
         const std::string path = scratchFolder() + "/cards_seed.txt";
-        collection.export_functions(lists[k], path, false, nullptr);
+        VELMORA_SETUP(collection.export_functions(lists[k], path, false, nullptr));
         putFile("picks", std::string("cards_") + lists[k], static_cast<uint8_t>(3 + k), path);
     }
 }
