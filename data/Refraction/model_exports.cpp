@@ -117,10 +117,8 @@ int64_t locationsExport(const std::string& tableName, const std::shared_ptr<Tabl
     };
     SegyExporter writer(locationDictionary(tableName), path, n, static_cast<float>(spacing), lines);
 
-    const auto column = [&table](const char* name, int32_t type) {
-        const int32_t c = table->column_index(name, -1);
-        return c >= 0 ? c : table->column_add(name, type);
-    };
+    // An existing column is used whatever its type; a missing one is added.
+    const auto column = [&table](const char* name, int32_t type) { return table->column_add(name, type); };
     const int32_t cX = column(Hdr::Easting, ColumnType::Double);
     const int32_t cY = column(Hdr::Northing, ColumnType::Double);
     const int32_t cZ = column(Hdr::Elevation, ColumnType::Double);
