@@ -442,13 +442,14 @@ void StaticsButton::datumSetConstant(bool final)
     auto* grid = panel->addGridLayoutWidget(0, 3, 3);
     const QString label = final ? QStringLiteral("Final datum") : QStringLiteral("Intermediate datum");
     QLineEdit* edit = grid->addLabeledLineEdit(label, fromStd(options->value_get(column, "1000")), 0);
-    checkNumberOnAccept(edit, label, -10000.0, 100000.0);
+    constexpr double kDatumMin = -10000.0, kDatumMax = 100000.0;
+    checkNumberOnAccept(edit, label, kDatumMin, kDatumMax);
     panel->addStretch(10);
     WidgetDialog dialog(this, final ? QStringLiteral("Flat final datum") : QStringLiteral("Flat intermediate datum"),
                         panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double value = Tools_Qt::readDoubleClamped(edit, 1000.0, -10000.0, 100000.0);
+    const double value = Tools_Qt::readDoubleClamped(edit, 1000.0, kDatumMin, kDatumMax);
     if (!userSaveLanded(
             this, m_model->saveFailure(),
             m_model->history_add(
@@ -479,16 +480,19 @@ void StaticsButton::datumCompute(bool final)
     QLineEdit* leShift =
         grid->addLabeledLineEdit(shiftLabel, final ? QStringLiteral("0") : QStringLiteral("-1000"), 2);
     // OK keeps the dialog, and what was typed, until both fields read.
+    // The shifts a datum may have, and the radius the smoothing takes (a
+    // radius out of its range is taken at its nearest end).
+    constexpr double kRadiusMin = 50.0, kRadiusMax = 100000.0, kShiftMin = -20000.0, kShiftMax = 100000.0;
     checkNumberOnAccept(leRadius, radiusLabel);
-    checkNumberOnAccept(leShift, shiftLabel, -20000.0, 100000.0);
+    checkNumberOnAccept(leShift, shiftLabel, kShiftMin, kShiftMax);
     panel->addStretch(10);
     WidgetDialog dialog(this, final ? QStringLiteral("Compute final datum") : QStringLiteral("Compute intermediate datum"),
                         panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
     const std::string from = source->currentText().toStdString();
-    const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000.0, 50.0, 100000.0);
-    const double shift = Tools_Qt::readDoubleClamped(leShift, -1000.0, -20000.0, 100000.0);
+    const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000.0, kRadiusMin, kRadiusMax);
+    const double shift = Tools_Qt::readDoubleClamped(leShift, -1000.0, kShiftMin, kShiftMax);
     if (from.empty()) return;
 
     // The datum as it was, in the merge's tables and the models' (which may

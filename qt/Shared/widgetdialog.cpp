@@ -5,6 +5,7 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -82,9 +83,7 @@ void WidgetDialog::handleAccept()
 
 void checkPathNameOnAccept(QLineEdit* edit, const QString& field)
 {
-    new DialogAcceptCheck(edit, [edit, field](QWidget* parent) {
-        return Tools_Qt::pathNameAccepted(parent, field, edit->text());
-    });
+    checkPathNameOnAccept(edit, field, kMaxNameBytes);
 }
 
 void checkPathNameOnAccept(QLineEdit* edit, const QString& field, size_t limit)
