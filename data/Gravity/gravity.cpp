@@ -458,11 +458,13 @@ std::shared_ptr<GravityModel> GravityProject::model_open(const std::string& mode
     return std::make_shared<GravityModel>(modelName, model_path(modelName));
 }
 
+std::string GravityProject::polygon_path() const { return m_path + "/" + kPolygonFile; }
+
 std::shared_ptr<Polygon> GravityProject::polygon_get()
 {
     if (!m_polygon) {
         m_polygon = std::make_shared<Polygon>();
-        if (valid()) m_polygon->readCSV(m_path + "/" + kPolygonFile);
+        if (valid()) m_polygon->readCSV(polygon_path());
     }
     return m_polygon;
 }
@@ -470,7 +472,7 @@ std::shared_ptr<Polygon> GravityProject::polygon_get()
 bool GravityProject::polygon_set(const std::shared_ptr<Polygon>& polygon)
 {
     m_polygon = polygon ? polygon : std::make_shared<Polygon>();
-    const bool saved = !valid() || m_polygon->saveCSV(m_path + "/" + kPolygonFile);
+    const bool saved = !valid() || m_polygon->saveCSV(polygon_path());
     Q_EMIT polygon_changed();
     return saved;
 }

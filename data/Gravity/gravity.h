@@ -135,6 +135,8 @@ public:
     std::shared_ptr<GravityModel> model_open(const std::string& modelName);
 
     std::shared_ptr<Polygon> polygon_get();
+    // The file the polygon is stored in.
+    std::string polygon_path() const;
     // False when the polygon could not be saved.
     [[nodiscard]] bool polygon_set(const std::shared_ptr<Polygon>& polygon);
 

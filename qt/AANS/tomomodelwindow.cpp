@@ -326,7 +326,7 @@ void TomoModelWindow::convertToGrid()
 void TomoModelWindow::clearPolygon()
 {
     if (!m_merge) return;
-    mergeSaveLanded(this, *m_merge, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), m_merge->polygon_set(std::make_shared<Polygon>()));
+    polygonSaveLanded(this, *m_merge, m_merge->polygon_set(std::make_shared<Polygon>()));
     m_merge->notify_polygon_changed();
     reload();
 }
@@ -421,7 +421,7 @@ void TomoModelWindow::handleUIH_KeyClick(UIH*)
 void TomoModelWindow::handleUIH_Polygon(UIH*)
 {
     if (m_uihPolygon->Picking || m_uihPolygon->Points.size() < m_kind.polygonMinPoints) return;
-    mergeSaveLanded(this, *m_merge, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), m_merge->polygon_set(m_uihPolygon->polygon()));
+    polygonSaveLanded(this, *m_merge, m_merge->polygon_set(m_uihPolygon->polygon()));
     m_merge->notify_polygon_changed();
     reload();
 }

@@ -315,7 +315,7 @@ void CardovaneTomographyWidget::prep_merge()
     m_merge = merges.m_merge;
     m_merge_path = merges_root() + "/" + name;
     if (m_project->m_polygon)
-        mergeSaveLanded(this, *m_merge, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), m_merge->polygon_set(m_project->m_polygon));
+        polygonSaveLanded(this, *m_merge, m_merge->polygon_set(m_project->m_polygon));
 }
 
 }  // namespace Tarnwick

@@ -194,7 +194,7 @@ void DelayTimeMapWidget::iam_lineSegment(bool, std::shared_ptr<Line> line)
 
 void DelayTimeMapWidget::iam_polygon(bool, std::shared_ptr<Polygon> polygon)
 {
-    if (m_merge) mergeSaveLanded(this, *m_merge, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), m_merge->polygon_set(polygon));
+    if (m_merge) polygonSaveLanded(this, *m_merge, m_merge->polygon_set(polygon));
     reloadPlot();
 }
 
@@ -251,7 +251,7 @@ void DelayTimeMapWidget::handleComboUIH(int) { reloadUIH(); }
 void DelayTimeMapWidget::clearPolygon()
 {
     if (m_merge) {
-        mergeSaveLanded(this, *m_merge, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), m_merge->polygon_set(nullptr));
+        polygonSaveLanded(this, *m_merge, m_merge->polygon_set(nullptr));
         m_merge->notify_polygon_changed();
     }
     reloadPlot();
@@ -432,7 +432,7 @@ void DelayTimeMapWidget::handleUIH_Polygon(UIH* sender)
 {
     auto* h = qobject_cast<PolyLineUIH*>(sender);
     if (!h || h->Picking || h->Points.size() < 3 || !m_merge) return;
-    mergeSaveLanded(this, *m_merge, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), m_merge->polygon_set(h->polygon()));
+    polygonSaveLanded(this, *m_merge, m_merge->polygon_set(h->polygon()));
     m_merge->notify_polygon_changed();
     reloadPlot();
 }

@@ -162,7 +162,7 @@ void pvo_polygon_picked(Program_Merge* merge, PolyLineUIH& picker)
     if (!merge || picker.Picking) return;
     std::shared_ptr<Polygon> polygon = picker.polygon();
     if (!polygon || polygon->pointCount() < 3) return;
-    mergeSaveLanded(nullptr, *merge, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), merge->polygon_set(polygon));
+    polygonSaveLanded(nullptr, *merge, merge->polygon_set(polygon));
     picker.Points.clear();
     merge->notify_polygon_changed();
 }
@@ -170,7 +170,7 @@ void pvo_polygon_picked(Program_Merge* merge, PolyLineUIH& picker)
 void pvo_polygon_clear(Program_Merge* merge)
 {
     if (!merge) return;
-    mergeSaveLanded(nullptr, *merge, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), merge->polygon_set(nullptr));
+    polygonSaveLanded(nullptr, *merge, merge->polygon_set(nullptr));
     merge->notify_polygon_changed();
 }
 

@@ -610,7 +610,7 @@ void RefractionMapWidget::handleKeyClick(UIH* /*sender*/)
     if (key == Qt::Key_4) {
         std::cout << "RefractionMapWidget::handleKeyClick " << " m_keyClickUIH->Key Key_4 " << std::endl;
         if (m_project) {
-            mergeSaveLanded(this, *m_project, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), m_project->polygon_from_geometry());
+            polygonSaveLanded(this, *m_project, m_project->polygon_from_geometry());
             m_project->notify_polygon_changed();
         }
         return;
@@ -634,14 +634,14 @@ void RefractionMapWidget::handlePolyLine(UIH* /*sender*/)
     std::shared_ptr<Polygon> polygon = m_polyLineUIH->polygon();
     m_polyLineUIH->Points.clear();
     if (!polygon || polygon->pointCount() < 3) return;
-    mergeSaveLanded(this, *m_project, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), m_project->polygon_set(polygon));
+    polygonSaveLanded(this, *m_project, m_project->polygon_set(polygon));
     m_project->notify_polygon_changed();
 }
 
 void RefractionMapWidget::polygon_clear()
 {
     if (!m_project) return;
-    mergeSaveLanded(this, *m_project, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), m_project->polygon_set(nullptr));
+    polygonSaveLanded(this, *m_project, m_project->polygon_set(nullptr));
     m_project->notify_polygon_changed();
     reloadPlot();
 }

@@ -135,6 +135,11 @@ bool mergeSaveLanded(QWidget* window, Program_Merge& merge, const QString& title
     return saved || saveLanded(window, title, what, merge.saveFailure(), false);
 }
 
+bool polygonSaveLanded(QWidget* window, Program_Merge& merge, bool saved)
+{
+    return mergeSaveLanded(window, merge, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), saved);
+}
+
 bool saveMergeTrend(QWidget* window, Program_Merge& merge)
 {
     static RetriedSave trend(QStringLiteral("moveout trend"));

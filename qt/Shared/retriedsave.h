@@ -114,6 +114,9 @@ bool userSaveLanded(QWidget* window, const std::string& path, bool saved);
 // whether they could), naming the file the merge could not write
 // (`Program_Merge::saveFailure`).
 bool mergeSaveLanded(QWidget* window, Program_Merge& merge, const QString& title, const QString& what, bool saved);
+// The merge's polygon set, cleared or made from its geometry: "Polygon not
+// saved" when it failed.
+bool polygonSaveLanded(QWidget* window, Program_Merge& merge, bool saved);
 // The merge's moveout trends saved (`Program_Merge::moveoutTrend_save`)
 // after a window changed them: one `RetriedSave` for the process, so that a
 // failure is told once, whichever windows save the trends, until a save
