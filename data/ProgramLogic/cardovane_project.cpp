@@ -587,18 +587,19 @@ void Cardovane_Project::picks_fill(const std::shared_ptr<Gather>& gather, int64_
     }
 }
 
-void Cardovane_Project::picks_write(const std::shared_ptr<StreamBatchPickData>& batch)
+bool Cardovane_Project::picks_write(const std::shared_ptr<StreamBatchPickData>& batch)
 {
-    if (!batch || !m_valid) return;
+    if (!batch) return true;
+    if (!m_valid) return false;
     const auto it = batch->m_entries.find(1);
-    if (it == batch->m_entries.end() || !it->second || it->second->Map.empty()) return;
+    if (it == batch->m_entries.end() || !it->second || it->second->Map.empty()) return true;
     const StreamBatchPickData_File& entry = *it->second;
     const std::string name = entry.PickName.empty() ? batch->name() : entry.PickName;
     const std::string siblingName = Cardovane_ColumnMap::instance().translate_reverse(name);
     const auto found = m_columnsByName.find(siblingName);
     if (found == m_columnsByName.end()) {
         std::cout << "Cardovane_Project::picks_write no column " << siblingName << std::endl;
-        return;
+        return false;
     }
     const Cardovane_TraceTableColumn& column = *found->second;
     // The latest pick of each row, in row order.
@@ -607,8 +608,7 @@ void Cardovane_Project::picks_write(const std::shared_ptr<StreamBatchPickData>& 
         else set_int(row, column.m_offset, pickAsInt(pick));
         ++m_picksWritten;
     }
-    // The stream engine's pick writes give no result; the file layer reports.
-    static_cast<void>(flush());
+    return flush();
 }
 
 std::shared_ptr<Table> Cardovane_Project::table_rows(int64_t first, int64_t count)

@@ -127,9 +127,14 @@ public:
     // The picks of connection 1 into their column of Trace.data, in row
     // order, then `flush`. A row picked twice in the batch takes its latest
     // pick; an int column takes the pick truncated toward zero.
-    void picks_write(const std::shared_ptr<StreamBatchPickData>& batch);
-    // The stream engine's name for picks_write.
-    void batch_picks_write(const std::shared_ptr<StreamBatchPickData>& picks) override { picks_write(picks); }
+    // False when the picks' column is missing or the rows could not be stored.
+    bool picks_write(const std::shared_ptr<StreamBatchPickData>& batch);
+    // The stream engine's name for picks_write. Its pick writes give no
+    // result; the file layer reports a failed flush.
+    void batch_picks_write(const std::shared_ptr<StreamBatchPickData>& picks) override
+    {
+        static_cast<void>(picks_write(picks));
+    }
     std::shared_ptr<MoveoutTrendData> moveoutTrend() override { return m_trend; }
     // The "FBP" trace columns, translated.
     std::vector<std::string> pickColumnNames() override { return pick_column_names(m_projectFolder); }

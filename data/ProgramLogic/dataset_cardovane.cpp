@@ -212,8 +212,7 @@ bool Dataset_Cardovane::write_picks(const std::shared_ptr<StreamBatchPickData_Fi
     // entry goes in under our name so that it is translated once only.
     auto batch = std::make_shared<StreamBatchPickData>(picks->PickName);
     batch->m_entries[1] = picks;
-    m_project->picks_write(batch);
-    return m_project->flush();
+    return m_project->picks_write(batch);
 }
 
 void Dataset_Cardovane::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)

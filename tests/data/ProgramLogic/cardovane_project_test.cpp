@@ -250,7 +250,7 @@ TEST_F(SiblingProjectTest, PicksWriteChangesOnlyThePickCells)
     // A float column takes the pick itself.
     auto times = StreamBatchPickData::create("Pick_NearestTime");
     times->add(1, 20, 12.7f);
-    project->picks_write(times);
+    EXPECT_TRUE(project->picks_write(times));
     after = readBytes(p.traceDataPath());
     EXPECT_EQ(hexAt(after, 20 * row + 16), "41 4B 33 33");
 
@@ -258,11 +258,11 @@ TEST_F(SiblingProjectTest, PicksWriteChangesOnlyThePickCells)
     const auto unchanged = readBytes(p.traceDataPath());
     auto second = StreamBatchPickData::create("Pick_User");
     second->add(2, 30, 55.0f);
-    project->picks_write(second);
+    EXPECT_TRUE(project->picks_write(second));
     auto unknown = StreamBatchPickData::create("Pick_Unknown");
     unknown->add(1, 30, 55.0f);
-    project->picks_write(unknown);
-    project->picks_write(nullptr);
+    EXPECT_FALSE(project->picks_write(unknown)) << "a pick name without a column stores nothing";
+    EXPECT_TRUE(project->picks_write(nullptr));
     EXPECT_EQ(readBytes(p.traceDataPath()), unchanged);
 }
 
