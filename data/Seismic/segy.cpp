@@ -102,29 +102,24 @@ inline uint32_t ieeeBits(const uint8_t* p, bool bigEndian)
     return load32(p, bigEndian);
 }
 
-inline uint32_t int16Bits(const uint8_t* p, bool bigEndian)
+inline uint32_t floatBits(float f)
 {
-    const float f = static_cast<float>(load16(p, bigEndian));
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
     return bits;
+}
+
+inline uint32_t int16Bits(const uint8_t* p, bool bigEndian)
+{
+    return floatBits(static_cast<float>(load16(p, bigEndian)));
 }
 
 inline uint32_t int32Bits(const uint8_t* p, bool bigEndian)
 {
-    const float f = static_cast<float>(static_cast<int32_t>(load32(p, bigEndian)));
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
+    return floatBits(static_cast<float>(static_cast<int32_t>(load32(p, bigEndian))));
 }
 
-inline uint32_t int8Bits(const uint8_t* p)
-{
-    const float f = static_cast<float>(static_cast<int8_t>(*p));
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
+inline uint32_t int8Bits(const uint8_t* p) { return floatBits(static_cast<float>(static_cast<int8_t>(*p))); }
 
 #if defined(__AVX2__)
 // The byte orders of eight 4-byte and of eight 2-byte words reversed.
