@@ -150,13 +150,6 @@ bool ready(benchmark::State& state)
     return true;
 }
 
-int64_t fileSize(const std::string& path)
-{
-    std::error_code ec;
-    const auto n = std::filesystem::file_size(path, ec);
-    return ec ? 0 : static_cast<int64_t>(n);
-}
-
 // ---- reading -------------------------------------------------------------------
 
 void bmReadSegy(benchmark::State& state, int64_t chunk)
@@ -180,7 +173,7 @@ void bmReadSegy(benchmark::State& state, int64_t chunk)
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(path));
+    state.SetBytesProcessed(int64_t(state.iterations()) * benchFileBytes(path));
 }
 
 // segyio's usual read: per trace the header and the samples, the header
@@ -214,7 +207,7 @@ void bmReadSegyio(benchmark::State& state, bool mmap)
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(path));
+    state.SetBytesProcessed(int64_t(state.iterations()) * benchFileBytes(path));
 }
 
 // The file read front to back in blocks of a chunk's size.
@@ -238,7 +231,7 @@ void bmReadRaw(benchmark::State& state)
         benchmark::DoNotOptimize(total);
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(path));
+    state.SetBytesProcessed(int64_t(state.iterations()) * benchFileBytes(path));
 }
 
 // The machine's limit for reading the file from the page cache: one thread
@@ -248,7 +241,7 @@ void bmReadRawParallel(benchmark::State& state)
 {
     if (!ready(state)) return;
     const std::string& path = files().volume;
-    const int64_t size = fileSize(path);
+    const int64_t size = benchFileBytes(path);
     const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
     constexpr size_t kBlock = 4u << 20;
     std::vector<std::vector<char>> buffers(workers, std::vector<char>(kBlock, 1));
@@ -359,7 +352,7 @@ void bmWriteExporter(benchmark::State& state)
         SegyExporter exporter(dictionary, files().outOurs, kSamples, 2.0f, {"Benchmark"});
         for (int64_t k = 0; k < kTraces / kEnsemble; ++k) exporter.appendEnsemble(g, false);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(files().outOurs));
+    state.SetBytesProcessed(int64_t(state.iterations()) * benchFileBytes(files().outOurs));
     std::remove(files().outOurs.c_str());
 }
 
@@ -410,7 +403,7 @@ void bmWriteSegyio(benchmark::State& state)
         }
         segy_close(fp);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(files().outSegyio));
+    state.SetBytesProcessed(int64_t(state.iterations()) * benchFileBytes(files().outSegyio));
     std::remove(files().outSegyio.c_str());
 }
 

@@ -258,7 +258,7 @@ TEST(AANSUpdateWizard, EveryPageReadableOnLargeAndSmallScreens)
         false);
     EXPECT_EQ(pages, 9);
     EXPECT_EQ(unreadable, std::vector<std::string>());
-    EXPECT_TRUE(launches.take().empty());
+    EXPECT_TRUE(launches.none());
 }
 
 TEST(AANSUpdateWizard, MpiChoicesWriteOnlyTheWorkerFile)

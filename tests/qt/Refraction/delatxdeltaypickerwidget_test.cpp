@@ -453,9 +453,9 @@ TEST(DelatXDeltaYPickerWidget, NewBinningRefusesWhatTheSortWouldNotTake)
         w.newBinning();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(keptOpen, c.refusedField != nullptr);
-        const std::vector<Launch> launches = recorder.take(c.refusedField ? 0 : 1, c.refusedField ? 0 : 5000);
+        const std::vector<Launch> launches = c.refusedField ? std::vector<Launch>() : recorder.take(1);
         if (c.refusedField) {
-            EXPECT_TRUE(launches.empty());
+            EXPECT_TRUE(recorder.none());
             ASSERT_EQ(ask.ask->said.size(), 1u);
             EXPECT_EQ(ask.ask->said[0].title, c.refusedField);
             continue;

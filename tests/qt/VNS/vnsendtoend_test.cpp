@@ -19,12 +19,8 @@
 #include "tests/qt/Shared/wizard_testing.h"
 
 #include <QApplication>
-#include <QDateTime>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QThread>
-#include <QTimer>
 #include <QWizard>
 
 #include <gtest/gtest.h>
@@ -34,10 +30,6 @@
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
-
-namespace {
-
-}  // namespace
 
 TEST(VNSEndToEnd, NewModelVerticalTableAndUpdateJob)
 {
