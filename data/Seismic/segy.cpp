@@ -36,6 +36,16 @@ using namespace Tarnwick;
 // A piece of a run's bytes that one worker reads for all that decode it.
 enum : uint8_t { kPieceUnread, kPieceReading, kPieceRead, kPieceFailed };
 
+// The piece a worker read last into its own buffer, and the run it belongs to.
+struct HeldPiece {
+    uint64_t run = 0;
+    int64_t piece = -1;
+    std::vector<uint8_t> bytes;
+};
+// Numbers the runs that workers read piece by piece, so that a piece held
+// from an earlier run is never taken for one of the next.
+std::atomic<uint64_t> s_runs{0};
+
 // True once the piece is read: the first thread to ask reads it, any other
 // waits for that read.
 template <typename Read>
@@ -693,8 +703,15 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     const bool parallel = !samples || (gather->m_samplesPerTrace == m_samplesPerTrace &&
                                        static_cast<uint64_t>(m_samplesPerTrace) >= Array_Float_1D::kMinLength);
     // With `ready`, a trace's bytes are read only when ready(its index in the
-    // run) says so, by the thread that decodes it; false leaves it blank.
-    using Ready = std::function<bool(int64_t)>;
+    // run) hands them over, to the thread that decodes it; none leaves it
+    // blank.
+    using Ready = std::function<const uint8_t*(int64_t)>;
+    // The sample bytes of the run's last trace stay, as a single-trace
+    // decode leaves them.
+    auto keepLast = [&](int64_t t, const uint8_t* bytes) {
+        if (samples && t == n - 1)
+            std::memcpy(m_sampleBytes->data(), bytes + kTraceHeaderBytes, static_cast<size_t>(m_traceDataBytes));
+    };
     auto append = [&](const uint8_t* at, int64_t stride, int64_t k, const Ready& ready) {
         stream = samples && (before + n) * int64_t{m_samplesPerTrace} * 2 * int64_t{sizeof(float)} > kCachedSampleBytes;
         if (k > 0 && traceNumber < 0) {
@@ -705,7 +722,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         // dictionary's entries hold before any other thread reads them.
         int64_t j = 0;
         for (; j < k && (j == 0 || !parallel); ++j, ++appended, at += stride) {
-            if (ready && !ready(appended)) return;
+            if (ready && !(at = ready(appended))) return;
             gather->prefetchSpares();
             std::shared_ptr<Trace> trace = gather->newBlankTrace(samples);
             std::memcpy(m_traceHeader->data(), at, kTraceHeaderBytes);
@@ -713,6 +730,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
             setHeaderValue(*trace, traceNumber, static_cast<double>(appended + 1));
             setHeaderValue(*trace, indexInFile, static_cast<double>(first + appended));
             if (samples) decodeSamples(at + kTraceHeaderBytes, trace, stream, gather.get());
+            keepLast(appended, at);
         }
         if (j >= k) return;
         // The rest on the worker pool, each trace from its own bytes; a run
@@ -721,8 +739,8 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         const uint8_t* from = at;
         const bool swap = m_traceHeader->m_swap;
         gather->newBlankTraces(static_cast<int32_t>(k - j), samples, [&](int32_t i, const std::shared_ptr<Trace>& trace) {
-            const uint8_t* bytes = from + i * stride;
-            if (ready && !ready(base + i)) return;
+            const uint8_t* bytes = ready ? ready(base + i) : from + i * stride;
+            if (!bytes) return;
             thread_local std::shared_ptr<Buffer> header;
             if (!header) header = std::make_shared<Buffer>(static_cast<uint64_t>(kTraceHeaderBytes));
             header->m_swap = swap;
@@ -734,6 +752,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
             // New cells from the gather's blocks only on the calling thread.
             decodeSamples(bytes + kTraceHeaderBytes, trace, stream,
                           WorkerPool::onWorkerThread() ? nullptr : gather.get());
+            keepLast(base + i, bytes);
 #if defined(__SSE2__)
             if (stream) _mm_sfence();
 #endif
@@ -780,36 +799,61 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
                                        });
             continue;
         }
-        if (!m_chunk) m_chunk = std::make_shared<Buffer>(length + 1000);
-        else if (m_chunk->length() < length) m_chunk = std::make_shared<Buffer>(length + length / 2);
-        m_chunk->m_swap = m_swap;
+        const bool workersRead = parallel && length > static_cast<uint64_t>(kWorkerReadBytes);
+        // The run's bytes go through the chunk when it is kept, read in one
+        // piece or taken from the read-ahead window.
+        if (m_keepChunk || !workersRead || m_readAheadBytes > 0) {
+            if (!m_chunk) m_chunk = std::make_shared<Buffer>(length + 1000);
+            else if (m_chunk->length() < length) m_chunk = std::make_shared<Buffer>(length + length / 2);
+            m_chunk->m_swap = m_swap;
+        }
         if (m_reader.path() != m_path) m_reader.set_path(m_path);
         if (attempt == 0 && chunkFromWindow(offset, static_cast<int64_t>(length))) {
             ok = true;
             break;
         }
-        if (parallel && length > static_cast<uint64_t>(kWorkerReadBytes)) {
+        if (workersRead) {
             // Each piece of the traces one worker takes at a time is read by
             // that worker, just before it decodes them: the reads go on side
             // by side, and every piece is decoded while its bytes are in the
             // worker's caches. The first trace is read alone: it is decoded
-            // on this thread before the others are shared out.
+            // on this thread before the others are shared out. Unless the
+            // chunk is kept, a worker reads into a buffer of its own, a
+            // piece at a time (again when another worker's piece comes its
+            // way), so the run's bytes are never stored whole.
             const int64_t pieces = n > 1 ? 1 + (n - 2) / Gather::kFillBlock + 1 : 1;
             std::unique_ptr<std::atomic<uint8_t>[]> state(new std::atomic<uint8_t>[static_cast<size_t>(pieces)]);
             for (int64_t p = 0; p < pieces; ++p) state[p].store(kPieceUnread, std::memory_order_relaxed);
+            const uint64_t run = s_runs.fetch_add(1, std::memory_order_relaxed) + 1;
             ok = fs.buffer_read_ranges(m_reader, static_cast<uint64_t>(offset), length,
                                        [&](const VelmoraFileSystem::RangeRead& read) {
-                                           const Ready ready = [&](int64_t t) {
+                                           const Ready ready = [&](int64_t t) -> const uint8_t* {
                                                const int64_t p = t == 0 ? 0 : 1 + (t - 1) / Gather::kFillBlock;
                                                const int64_t from = p == 0 ? 0 : 1 + (p - 1) * Gather::kFillBlock;
                                                const int64_t to = p == 0 ? 1 : std::min(n, from + Gather::kFillBlock);
-                                               return readPiece(state[p], [&] {
-                                                   return read(static_cast<uint64_t>(from * bpt),
-                                                               static_cast<uint64_t>((to - from) * bpt),
-                                                               m_chunk->data() + from * bpt);
-                                               });
+                                               const auto at = static_cast<uint64_t>(from * bpt);
+                                               const auto bytes = static_cast<uint64_t>((to - from) * bpt);
+                                               if (m_keepChunk)
+                                                   return readPiece(state[p], [&] {
+                                                       return read(at, bytes, m_chunk->data() + at);
+                                                   }) ? m_chunk->data() + t * bpt : nullptr;
+                                               thread_local HeldPiece held;
+                                               if (held.run != run || held.piece != p) {
+                                                   held.run = 0;
+                                                   if (held.bytes.size() < bytes) held.bytes.resize(bytes);
+                                                   if (!read(at, bytes, held.bytes.data())) {
+                                                       state[p].store(kPieceFailed, std::memory_order_release);
+                                                       return nullptr;
+                                                   }
+                                                   uint8_t unread = kPieceUnread;
+                                                   state[p].compare_exchange_strong(unread, kPieceRead,
+                                                                                    std::memory_order_acq_rel);
+                                                   held.run = run;
+                                                   held.piece = p;
+                                               }
+                                               return held.bytes.data() + (t - from) * bpt;
                                            };
-                                           append(m_chunk->data(), bpt, n, ready);
+                                           append(nullptr, bpt, n, ready);
                                            for (int64_t p = 0; p < pieces; ++p)
                                                if (state[p].load(std::memory_order_acquire) != kPieceRead) return false;
                                            return true;
@@ -847,17 +891,15 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
 
     // What no piece handed over yet: a header scan's headers, a run taken
     // from the read-ahead window.
-    const uint8_t* chunk = m_headersOnly ? headers.data() : m_chunk->data();
-    const int64_t stride = m_headersOnly ? kTraceHeaderBytes : bpt;
-    append(chunk + appended * stride, stride, n - appended, nullptr);
+    if (appended < n) {
+        const uint8_t* chunk = m_headersOnly ? headers.data() : m_chunk->data();
+        const int64_t stride = m_headersOnly ? kTraceHeaderBytes : bpt;
+        append(chunk + appended * stride, stride, n - appended, nullptr);
+    }
 #if defined(__SSE2__)
     if (stream) _mm_sfence();
 #endif
-    // The sample bytes of the last trace, as a single-trace decode leaves them.
-    if (samples && n > 0)
-        std::memcpy(m_sampleBytes->data(), chunk + (n - 1) * bpt + kTraceHeaderBytes,
-                    static_cast<size_t>(m_traceDataBytes));
-    m_chunkLoaded = !m_headersOnly;
+    m_chunkLoaded = m_keepChunk && !m_headersOnly;
     return static_cast<int32_t>(n);
 }
 

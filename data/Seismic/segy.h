@@ -91,7 +91,8 @@ public:
     // Decodes the current sample bytes into the trace.
     void populateTraceData(const std::shared_ptr<Trace>& trace);
     // Writes the chunk of the last read back into the file at its offset.
-    // Nothing before the first read; a chunk that was not read whole is
+    // Nothing before the first read or when the chunk is not kept
+    // (`setKeepChunk`); a chunk that was not read whole is
     // refused with a report. True when written.
     [[nodiscard]] bool saveChunk();
     void addBinaryHeaderValue(const std::string& name, int32_t offset, int32_t length);
@@ -232,6 +233,23 @@ public:
     const std::shared_ptr<Buffer>& binaryHeader() const { return m_binaryHeader; }
     const std::shared_ptr<Buffer>& traceHeader() const { return m_traceHeader; }
     const std::shared_ptr<Buffer>& sampleBytes() const { return m_sampleBytes; }
+    // With `on`, each read keeps the bytes of the run it read (`chunk`,
+    // `chunkLoaded`, `saveChunk`); without (the default), the bytes go
+    // through small buffers of the reading threads and only the traces stay.
+    void setKeepChunk(bool on) { m_keepChunk = on; }
+    bool keepChunk() const { return m_keepChunk; }
+    // Keeps the chunk of every read while it lives, then as it was.
+    class ChunkKept {
+    public:
+        explicit ChunkKept(Segy& segy) : m_segy(segy), m_was(segy.keepChunk()) { segy.setKeepChunk(true); }
+        ~ChunkKept() { m_segy.setKeepChunk(m_was); }
+        ChunkKept(const ChunkKept&) = delete;
+        ChunkKept& operator=(const ChunkKept&) = delete;
+
+    private:
+        Segy& m_segy;
+        bool m_was;
+    };
     const std::shared_ptr<Buffer>& chunk() const { return m_chunk; }
     int64_t chunkOffset() const { return m_chunkOffset; }
     int64_t chunkLength() const { return m_chunkLength; }
@@ -329,6 +347,7 @@ private:
     int64_t m_chunkOffset = 0;
     int64_t m_chunkLength = 0;
     bool m_chunkLoaded = false;
+    bool m_keepChunk = false;
     // The last read handed out fewer traces than it asked for, because the
     // file no longer held them: its chunk must not be written back.
     bool m_chunkShort = false;

@@ -57,6 +57,8 @@ bool Segy::writeSubset(const std::string& outputPath, const std::shared_ptr<Segy
         return false;
     }
 
+    // The chosen traces go out as their bytes were read.
+    const ChunkKept kept(*this);
     const int64_t bpt = m_bytesPerTrace;
     std::vector<uint8_t> selected;
     auto gather = std::make_shared<Gather>();

@@ -637,6 +637,8 @@ void SegyDirectPickerWidget::batch_single_thread()
     const int method = m_groupWidget->method();
     const int64_t bytesPerTrace = segy->bytesPerTrace();
 
+    // The picks are written into the bytes read and saved with them.
+    const Segy::ChunkKept kept(*segy);
     int64_t numGroups = 0, badIndex = 0, pickCount = 0, goodPicks = 0;
     QPointer<SegyDirectPickerWidget> self(this);
     for (int64_t j = 0; j < count; ++j) {

@@ -193,6 +193,8 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
         return;
     }
     auto segy = std::make_shared<Segy>();
+    // Kept traces go out as their bytes were read.
+    segy->setKeepChunk(true);
     segy->setFileName(inputPath.toStdString(), false);
     if (!segy->valid()) {
         ask.critical(this, tool, "Cannot read " + inputPath);

@@ -466,6 +466,13 @@ TEST(Segy, WritesAChunkBackOnlyWhenItWasReadWhole)
     EXPECT_EQ(errors(), 0);
 
     auto g = std::make_shared<Gather>();
+    // Without a kept chunk there is nothing to write back.
+    ASSERT_EQ(segy.readGather(g, nullptr, false, false, 2, 2), 2);
+    EXPECT_FALSE(segy.chunkLoaded());
+    EXPECT_FALSE(segy.saveChunk());
+    EXPECT_EQ(fileBytes(path), ibmFile().bytes);
+
+    const Segy::ChunkKept kept(segy);
     ASSERT_EQ(segy.readGather(g, nullptr, false, false, 2, 2), 2);
     // A pick written into bytes 233-236 of the second trace of the chunk.
     const auto pick = hexToBytes("00 00 01 F4");
@@ -519,6 +526,7 @@ TEST(Segy, ReadAheadRunsHoldTheFileBytes)
     QTemporaryDir dir;
     const std::string path = ibmFile().save(dir, "a.sgy");
     Segy segy;
+    segy.setKeepChunk(true);
     segy.setFileName(path);
     segy.setReadAhead(5 * 252 + 100);
     auto g = std::make_shared<Gather>();
@@ -623,9 +631,16 @@ void expectSameTrace(const std::shared_ptr<Gather>& a, int32_t ia, const std::sh
 // A request far larger than the processor's caches is read piece by piece
 // and its gather filled past the caches; it must hand out what requests of
 // a few traces each give, and the IBM values rounded once, also where the
-// file was cut short after opening.
-TEST(Segy, OneLargeRequestReadsAsManySmallOnes)
+// file was cut short after opening. Both with the chunk kept and without,
+// where each worker reads its pieces into a buffer of its own.
+class SegyLargeRequest : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Chunk, SegyLargeRequest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Kept" : "NotKept"; });
+
+TEST_P(SegyLargeRequest, ReadsAsManySmallOnes)
 {
+    const bool kept = GetParam();
     constexpr int32_t kTraces = 2200;
     constexpr int64_t bpt = 4240;
     static_assert(kTraces * 1000 * 2 * int64_t{sizeof(float)} > Segy::kCachedSampleBytes, "filled past the caches");
@@ -634,6 +649,7 @@ TEST(Segy, OneLargeRequestReadsAsManySmallOnes)
     const Image image = scrambledFile(kTraces);
     const std::string path = image.save(dir, "large.sgy");
     Segy segy;
+    segy.setKeepChunk(kept);
     segy.setFileName(path);
     ASSERT_EQ(segy.traceCount(), kTraces);
     auto d = std::make_shared<SegyDictionary>();
@@ -641,9 +657,14 @@ TEST(Segy, OneLargeRequestReadsAsManySmallOnes)
 
     auto whole = std::make_shared<Gather>();
     ASSERT_EQ(segy.readGather(whole, d, true, true, 0, kTraces), kTraces);
-    // The chunk holds the file's bytes, piece after piece.
-    ASSERT_EQ(segy.chunkLength(), kTraces * bpt);
-    EXPECT_EQ(std::memcmp(segy.chunk()->data(), image.bytes.data() + 3600, size_t(kTraces * bpt)), 0);
+    ASSERT_EQ(segy.chunkLoaded(), kept);
+    if (kept) {
+        // The chunk holds the file's bytes, piece after piece.
+        ASSERT_EQ(segy.chunkLength(), kTraces * bpt);
+        EXPECT_EQ(std::memcmp(segy.chunk()->data(), image.bytes.data() + 3600, size_t(kTraces * bpt)), 0);
+    }
+    // The last trace's sample bytes stay, as a single-trace decode leaves them.
+    EXPECT_EQ(std::memcmp(segy.sampleBytes()->data(), image.bytes.data() + 3600 + (kTraces - 1) * bpt + 240, 4000), 0);
     EXPECT_EQ(headerColumn(whole, "Trace", "IndexInFile").back(), kTraces - 1);
     for (int32_t i = 0; i < kTraces; ++i) {
         if (i % 89 == 0) continue;  // scaled
@@ -660,6 +681,12 @@ TEST(Segy, OneLargeRequestReadsAsManySmallOnes)
     again->recycleTraces();
     ASSERT_EQ(segy.readGather(again, d, true, true, 0, kTraces), kTraces);
     for (int32_t i = 0; i < kTraces; i += 13) expectSameTrace(whole, i, again, i);
+    // Traces still held elsewhere get new slots after the others are
+    // filled: a piece is then decoded in two passes, maybe by two workers.
+    std::vector<std::shared_ptr<Trace>> held;
+    for (int32_t i = 0; i < kTraces; i += 5) held.push_back(again->getTrace(i, false));
+    ASSERT_EQ(segy.readGather(again, d, true, true, 0, kTraces), kTraces);
+    for (int32_t i = 0; i < kTraces; i += 3) expectSameTrace(whole, i, again, i);
 
     const auto small = std::make_shared<Gather>();
     for (int64_t first = 0; first < kTraces; first += 7) {
