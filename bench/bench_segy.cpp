@@ -36,6 +36,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <thread>
 
@@ -234,17 +237,37 @@ void bmReadRaw(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * benchFileBytes(path));
 }
 
+// Stores `n` bytes past the processor's caches, as the read stores samples.
+void streamCopy(char* to, const char* from, size_t n)
+{
+#if defined(__SSE2__)
+    size_t i = 0;
+    for (; i < n && reinterpret_cast<uintptr_t>(to + i) % 16 != 0; ++i) to[i] = from[i];
+    for (; i + 16 <= n; i += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    std::memcpy(to + i, from + i, n - i);
+    _mm_sfence();
+#else
+    std::memcpy(to, from, n);
+#endif
+}
+
 // The machine's limit for reading the file from the page cache: one thread
 // per hardware thread, each reading its own contiguous slice with pread into
-// a 4 MB buffer of its own.
-void bmReadRawParallel(benchmark::State& state)
+// a 4 MB buffer of its own. With `copyOut`, the least any reader that hands
+// the file's values over in memory must do: each thread reads its slice in
+// pieces of the size the read in chunks reads (64 traces) and stores every
+// piece past the caches into one array as large as the file (touched once
+// before the runs).
+void bmReadRawParallel(benchmark::State& state, bool copyOut)
 {
     if (!ready(state)) return;
     const std::string& path = files().volume;
     const int64_t size = benchFileBytes(path);
     const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-    constexpr size_t kBlock = 4u << 20;
+    const size_t kBlock = copyOut ? size_t(64) * (240 + 4 * kSamples) : 4u << 20;
     std::vector<std::vector<char>> buffers(workers, std::vector<char>(kBlock, 1));
+    std::vector<char> out(copyOut ? size_t(size) : 0, 1);
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) {
         state.SkipWithError("open failed");
@@ -261,6 +284,7 @@ void bmReadRawParallel(benchmark::State& state)
                 for (int64_t at = from; at < to;) {
                     const ssize_t got = ::pread(fd, buffers[w].data(), size_t(std::min<int64_t>(kBlock, to - at)), at);
                     if (got <= 0) break;
+                    if (copyOut) streamCopy(out.data() + at, buffers[w].data(), size_t(got));
                     at += got;
                     total += got;
                 }
@@ -470,7 +494,10 @@ int main(int argc, char** argv)
     RegisterBenchmark("read/segyio mmap", [](benchmark::State& s) { bmReadSegyio(s, true); })
         ->Unit(ms)->Iterations(3)->UseRealTime();
     RegisterBenchmark("read/raw sequential", bmReadRaw)->Unit(ms)->Iterations(3)->UseRealTime();
-    RegisterBenchmark("read/raw parallel", bmReadRawParallel)->Unit(ms)->Iterations(3)->UseRealTime();
+    RegisterBenchmark("read/raw parallel", [](benchmark::State& s) { bmReadRawParallel(s, false); })
+        ->Unit(ms)->Iterations(3)->UseRealTime();
+    RegisterBenchmark("read/raw parallel and copy", [](benchmark::State& s) { bmReadRawParallel(s, true); })
+        ->Unit(ms)->Iterations(3)->UseRealTime();
     RegisterBenchmark("write/SegyExporter", bmWriteExporter)->Unit(ms)->Iterations(3)->UseRealTime();
     RegisterBenchmark("write/segyio", bmWriteSegyio)->Unit(ms)->Iterations(3)->UseRealTime();
     RegisterBenchmark("rangetable/Segy", bmRangeTableSegy)->Unit(ms)->Iterations(3)->UseRealTime();
@@ -493,6 +520,10 @@ int main(int argc, char** argv)
                                         "read/raw sequential" + r},
                                        {"read in chunks vs parallel raw read", "read/Segy chunks" + r,
                                         "read/raw parallel" + r},
+                                       {"read in chunks vs parallel read and copy", "read/Segy chunks" + r,
+                                        "read/raw parallel and copy" + r},
+                                       {"parallel read and copy vs parallel raw read",
+                                        "read/raw parallel and copy" + r, "read/raw parallel" + r},
                                        {"read in small chunks vs segyio", "read/Segy small chunks" + r,
                                         "read/segyio" + r},
                                        {"read in small chunks vs raw read", "read/Segy small chunks" + r,

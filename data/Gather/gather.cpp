@@ -1028,12 +1028,11 @@ uint64_t Gather::blankSampleLength() const
 
 void Gather::makeBlankAt(size_t at, bool samplesOverwritten, int64_t tracesBefore)
 {
-    constexpr int32_t headerCount = 50;
     if (at < m_traceList.size() && m_traceList[at] && m_traceList[at].use_count() == 1) {
         Trace* t = m_traceList[at].get();
         const uint64_t sampleLength = blankSampleLength();
         const uint64_t headerLength = std::max<uint64_t>(
-            static_cast<uint64_t>(std::max(headerCount, Trace::kInitialHeaders)), Array_Double_1D::kMinLength);
+            static_cast<uint64_t>(std::max(kBlankHeaders, Trace::kInitialHeaders)), Array_Double_1D::kMinLength);
         std::shared_ptr<Array_Float_1D> samples, working;
         std::shared_ptr<Array_Double_1D> headers;
         if (arrayReusable(t->m_samples, sampleLength)) samples = std::move(t->m_samples);
@@ -1063,13 +1062,18 @@ void Gather::makeBlankAt(size_t at, bool samplesOverwritten, int64_t tracesBefor
         t->m_startTime = m_startTime;
         t->m_sampleInterval = m_sampleInterval;
     } else {
-        auto fresh = std::make_shared<Trace>(
-            newSampleArray(!samplesOverwritten, tracesBefore),
-            std::make_shared<Array_Double_1D>(static_cast<uint64_t>(std::max(headerCount, Trace::kInitialHeaders))),
-            m_startTime, m_sampleInterval);
-        if (at < m_traceList.size()) m_traceList[at] = std::move(fresh);
-        else m_traceList.push_back(std::move(fresh));
+        makeFreshAt(at, newSampleArray(!samplesOverwritten, tracesBefore));
     }
+}
+
+void Gather::makeFreshAt(size_t at, std::shared_ptr<Array_Float_1D> samples)
+{
+    auto fresh = std::make_shared<Trace>(
+        std::move(samples),
+        std::make_shared<Array_Double_1D>(static_cast<uint64_t>(std::max(kBlankHeaders, Trace::kInitialHeaders))),
+        m_startTime, m_sampleInterval);
+    if (at < m_traceList.size()) m_traceList[at] = std::move(fresh);
+    else m_traceList.push_back(std::move(fresh));
 }
 
 std::shared_ptr<Trace> Gather::newBlankTrace(bool samplesOverwritten)
@@ -1111,20 +1115,25 @@ void Gather::newBlankTraces(int32_t count, bool samplesOverwritten,
         workers);
     if (anyLater.load()) {
         // Here, in order, the new cells (working ones too, which the caller
-        // is about to write); then the fills on the pool again.
+        // is about to write), each trace's behind those of the one before;
+        // then on the pool again the traces around them and their fills.
+        std::vector<std::shared_ptr<Array_Float_1D>> cells(2 * static_cast<size_t>(count));
         for (int32_t k = 0; k < count; ++k) {
             if (!later[static_cast<size_t>(k)]) continue;
-            const size_t at = first + static_cast<size_t>(k);
             const int64_t before = int64_t{n} + k;
-            makeBlankAt(at, samplesOverwritten, before);
-            Trace& t = *m_traceList[at];
-            if (samplesOverwritten && !t.m_workingSamples && t.m_samples && t.m_samples->length == blankSampleLength())
-                t.m_workingSamples = newSampleArray(false, before);
+            std::shared_ptr<Array_Float_1D>& samples = cells[2 * static_cast<size_t>(k)];
+            samples = newSampleArray(!samplesOverwritten, before);
+            if (samplesOverwritten && samples && samples->length == blankSampleLength())
+                cells[2 * static_cast<size_t>(k) + 1] = newSampleArray(false, before);
         }
         forBlocks(
             count,
             [&](int64_t k) {
-                if (later[static_cast<size_t>(k)]) fill(static_cast<int32_t>(k), m_traceList[first + static_cast<size_t>(k)]);
+                if (!later[static_cast<size_t>(k)]) return;
+                const size_t at = first + static_cast<size_t>(k);
+                makeFreshAt(at, std::move(cells[2 * static_cast<size_t>(k)]));
+                m_traceList[at]->m_workingSamples = std::move(cells[2 * static_cast<size_t>(k) + 1]);
+                fill(static_cast<int32_t>(k), m_traceList[at]);
             },
             workers);
     }

@@ -890,6 +890,12 @@ private:
     // at the slot changes only that slot's trace (it needs no new cells).
     // New sample cells follow `tracesBefore` traces (see newSampleArray).
     void makeBlankAt(size_t at, bool samplesOverwritten, int64_t tracesBefore = -1);
+    // A new trace at the slot (appended at the end) over the sample array,
+    // with a new header row.
+    void makeFreshAt(size_t at, std::shared_ptr<Array_Float_1D> samples);
+    // The header cells a blank trace asks for (it gets at least
+    // Trace::kInitialHeaders).
+    static constexpr int32_t kBlankHeaders = 50;
     bool blankSlotReusable(size_t at) const;
     uint64_t blankSampleLength() const;
     void copyIntoSlot(size_t at, Trace& source, bool workingSamples);
