@@ -1034,6 +1034,7 @@ bool VelmoraFileSystem::saveLockingItself(const std::string& path, uint64_t posi
     for (int attempt = 0;; ++attempt) {
         const Descriptor file(openRetrying(path, O_RDWR | O_CREAT, 0666));
         if (file.fd < 0) {
+            noteFailure();
             VELMORA_REPORT("Failed to open file " + path);
             return false;
         }
@@ -1049,6 +1050,7 @@ bool VelmoraFileSystem::writeAt(const std::string& path, uint64_t position, uint
 {
     const Descriptor file(openRetrying(path, O_RDWR | O_CREAT, 0666));
     if (file.fd < 0) {
+        noteFailure();
         VELMORA_REPORT("Failed to open file " + path);
         if (created) QFile::remove(qpath(path));
         return false;
