@@ -300,7 +300,7 @@ std::vector<Range>& dxdyRanges()
         for (int64_t i = 0; i < gatherCount(g_traces / 5); ++i) builder->addGather(gathers[size_t(i % kTemplates)]);
         for (auto& [x, column] : builder->m_columns) VELMORA_SETUP(column->flush(0));
         DXDY_Sort folder(dxdyFolder(), true);
-        folder.write_from(builder, "bench");
+        VELMORA_SETUP(folder.write_from(builder, "bench"));
         DXDY_Sort sort(dxdyFolder(), false);
         std::cout.clear();
         if (builder->failed() || !sort.m_ok) return out;

@@ -329,7 +329,7 @@ FolderLayout sortLayout(const std::string& root)
     for (auto& [x, column] : builder->m_columns) VELMORA_SETUP(column->flush(0));
     {
         DXDY_Sort dxdy(root + "/" + DXDY_Sort::kSortsFolder + "/" + DXDY_Sort::sort_name(25, 3000), true);
-        dxdy.write_from(builder, "fuzz");
+        VELMORA_SETUP(dxdy.write_from(builder, "fuzz"));
     }
     builder.reset();
     QDir(QString::fromStdString(root + "/build")).removeRecursively();

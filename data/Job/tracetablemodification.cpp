@@ -120,6 +120,7 @@ void TraceTableModification::run()
         w->m_index = i;
         w->m_merge = m_merge;
         w->m_parent = i == m_reporting ? this : nullptr;
+        w->m_job = this;
         w->m_dataset = m_merge->connection(i);
         w->m_geometry = m_geometry;
         w->m_polygon = m_polygon;
@@ -184,11 +185,14 @@ void TraceTableModification::run_connection()
     if (!m_dataset) return;
     DataStore& o = *m_options;
     if (m_model && m_branch && m_branch->refractor_count() > 0) m_model->pick_kill_prepare();
+    // Changes that did not land fail the job (said once); the operations
+    // after them would fail the same way.
+    bool landed = true;
     const auto step = [&](const char* child, void (TraceTableModification::*op)()) {
-        if (!o.tree_exists(child)) return;
+        if (!landed || !o.tree_exists(child)) return;
         iterator_start();
         (this->*op)();
-        m_iterator->flush();
+        landed = (m_job ? *m_job : *this).save_check(m_iterator->flush(), m_dataset->path());
         m_iterator.reset();
     };
     if (m_trend) step("PickKillUsingTrend", &TraceTableModification::pick_kill_trend);

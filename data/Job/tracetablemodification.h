@@ -35,8 +35,9 @@ class TomoInversion_Tables;
 // station tables counts the traces whose pick is above 1.
 //
 // "Result" "Success" when the work was done; "Failed" without the merge or
-// its root, for a refused fold column, and when the only operation was a
-// delay-time kill without a model.
+// its root, for a refused fold column, when the only operation was a
+// delay-time kill without a model, and when changed rows could not be written
+// back into a dataset (that dataset's later operations are not run).
 class TraceTableModification : public Job_Base {
 public:
     explicit TraceTableModification(int64_t windowRows = kWindowRows);
@@ -67,6 +68,8 @@ public:
     std::shared_ptr<Polygon> m_polygon;
     // Given to the reporting worker only.
     TraceTableModification* m_parent = nullptr;
+    // The job every worker tells a failed write-back to.
+    TraceTableModification* m_job = nullptr;
     int32_t m_index = 0;
     std::shared_ptr<Dataset_Base> m_dataset;
     std::shared_ptr<Iterator_DiskTableWithMergeGeometry> m_iterator;

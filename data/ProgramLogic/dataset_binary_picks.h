@@ -27,7 +27,11 @@ public:
     std::vector<std::string> dxdy_check_map() override { return {}; }
     std::shared_ptr<Gather> dxdy_gather(double x, double y, const std::string& sortName) override;
     std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_info(const std::string&) override { return nullptr; }
-    void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>&, const std::string&) override {}
+    // Nothing to store: this kind keeps no sorts.
+    [[nodiscard]] bool dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>&, const std::string&) override
+    {
+        return true;
+    }
     std::shared_ptr<Gather> gather(int64_t childID, bool toParent, const std::string& kind) override
     {
         return gather_using_child_id(childID, toParent, kind);

@@ -396,19 +396,19 @@ std::shared_ptr<DeltaX_DeltaY_Sort_Map> Dataset_Binary_Seismic::dxdy_info(const 
     return m_dxdy_sorts[sortName]->m_foldMap;
 }
 
-void Dataset_Binary_Seismic::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string&)
+bool Dataset_Binary_Seismic::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string&)
 {
     if (!sort || sort->failed()) {
         // A failed sort must not replace the finished sort of that name.
         VELMORA_REPORT(sort ? "dxdy_create: the sort failed, nothing written" : "dxdy_create: no sort");
-        return;
+        return false;
     }
     const std::string path = dxdy_sort_path(sort->BinSize, sort->MaxOffset);
     std::cout << "Dataset_Binary_Seismic::dxdy_create  " << " pathdxdy " << path << std::endl;
     if (path.empty() || sort->BinSize < 1) {
         std::cout << "Dataset_Binary_Seismic::dxdy_create ERROR " << " pathdxdy " << path << std::endl;
         VELMORA_REPORT("dxdy_create: no dataset folder or a bin size below 1");
-        return;
+        return false;
     }
     {
         // An open sort of that name describes the files about to be replaced.
@@ -418,9 +418,9 @@ void Dataset_Binary_Seismic::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sor
     DXDY_Sort out(path, true);
     if (!out.m_ok) {
         std::cout << "Dataset_Binary_Seismic::dxdy_create ERROR " << " pathdxdy " << path << std::endl;
-        return;
+        return false;
     }
-    out.write_from(sort, "Dataset_Binary_Seismic::dxdy_create");
+    return out.write_from(sort, "Dataset_Binary_Seismic::dxdy_create");
 }
 
 }  // namespace Tarnwick

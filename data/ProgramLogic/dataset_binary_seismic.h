@@ -41,7 +41,8 @@ public:
     std::vector<std::string> dxdy_check_map() override;
     std::shared_ptr<Gather> dxdy_gather(double x, double y, const std::string& sortName) override;
     std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_info(const std::string& sortName) override;
-    void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& sortName) override;
+    [[nodiscard]] bool dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort,
+                                   const std::string& sortName) override;
     std::shared_ptr<Gather> gather(int64_t childID, bool toParent, const std::string& kind) override
     {
         return gather_using_child_id(childID, toParent, kind);

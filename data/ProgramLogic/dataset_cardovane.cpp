@@ -215,12 +215,13 @@ bool Dataset_Cardovane::write_picks(const std::shared_ptr<StreamBatchPickData_Fi
     return m_project->picks_write(batch);
 }
 
-void Dataset_Cardovane::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)
+bool Dataset_Cardovane::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // Nothing to write, as for `write_picks`.
     if (!m_project || !table || table->row_count() <= 0 || !table->column_exists(column) ||
         !table->column_exists(Hdr::Counter) || !table->column_exists(Hdr::ConnectionID))
-        return;
+        return true;
     const int32_t value = table->column_index(column, -1);
     const int32_t counter = table->column_index(Hdr::Counter, -1);
     const int32_t connection = table->column_index(Hdr::ConnectionID, -1);
@@ -231,9 +232,10 @@ void Dataset_Cardovane::trace_column_update(const std::shared_ptr<Table>& table,
         if (table->getInt64(row, connection) != m_connection_id) continue;
         file->add(table->getInt64(row, counter), static_cast<float>(table->getDouble(row, value)));
     }
-    if (!write_picks(file))
-        VELMORA_REPORT("the column " + name_printable(column) + " could not be written into the Cardovane project " +
-                       path());
+    if (write_picks(file)) return true;
+    VELMORA_REPORT("the column " + name_printable(column) + " could not be written into the Cardovane project " +
+                   path());
+    return false;
 }
 
 bool Dataset_Cardovane::picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn)
@@ -443,13 +445,13 @@ std::shared_ptr<DeltaX_DeltaY_Sort_Map> Dataset_Cardovane::dxdy_info(const std::
     return m_dxdy_sorts[sortName]->m_foldMap;
 }
 
-void Dataset_Cardovane::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string&)
+bool Dataset_Cardovane::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string&)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!sort || sort->failed()) {
         // A failed sort must not replace the finished sort of that name.
         VELMORA_REPORT(sort ? "dxdy_create: the sort failed, nothing written" : "dxdy_create: no sort");
-        return;
+        return false;
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = dxdy_sorts_folder();
@@ -460,16 +462,16 @@ void Dataset_Cardovane::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Man
     if (path.empty() || sort->BinSize < 1) {
         std::cout << "Dataset_Cardovane::dxdy_create ERROR " << " pathdxdy " << path << std::endl;
         VELMORA_REPORT("dxdy_create: no project side folder or a bin size below 1");
-        return;
+        return false;
     }
     // An open sort of that name describes the files about to be replaced.
     m_dxdy_sorts.erase(name);
     DXDY_Sort out(path, true);
     if (!out.m_ok) {
         std::cout << "Dataset_Cardovane::dxdy_create ERROR " << " pathdxdy " << path << std::endl;
-        return;
+        return false;
     }
-    out.write_from(sort, "Dataset_Cardovane::dxdy_create");
+    return out.write_from(sort, "Dataset_Cardovane::dxdy_create");
 }
 
 }  // namespace Tarnwick

@@ -46,7 +46,7 @@ public:
     std::vector<std::string> pick_column_names() override;
     std::vector<std::string> trace_column_names() override;
     [[nodiscard]] bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
-    void trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override;
+    [[nodiscard]] bool trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override;
     bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) override;
     // Writes 1 (0 when `kill` is false) into "Killed" of the rows of this
     // connection, as an int or a float as the column is typed.
@@ -73,7 +73,8 @@ public:
     // Writes the sort into "DX_DY_Sorts/binsize_%d____offset_%d" of the side
     // folder. An open sort of that name is dropped first: it would serve its
     // old lookup over the new files. The new sort is opened on first use.
-    void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& sortName) override;
+    [[nodiscard]] bool dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort,
+                                   const std::string& sortName) override;
     std::shared_ptr<Gather> gather(int64_t childID, bool toParent, const std::string& kind) override;
     void gather_by_counters(const std::shared_ptr<Gather>& gather) override;
     void gather_append_prep(const std::string&) override {}

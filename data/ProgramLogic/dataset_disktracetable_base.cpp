@@ -203,10 +203,10 @@ bool Dataset_DiskTraceTable_Base::merge_picks(const std::shared_ptr<StreamBatchP
     return m_trace_table && m_trace_table->merge_picks(picks, false, std::to_string(m_connection_id));
 }
 
-void Dataset_DiskTraceTable_Base::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)
+bool Dataset_DiskTraceTable_Base::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_trace_table && table) m_trace_table->picks_update_from_table(table, column, m_connection_id);
+    return !m_trace_table || !table || m_trace_table->picks_update_from_table(table, column, m_connection_id);
 }
 
 bool Dataset_DiskTraceTable_Base::picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn)

@@ -152,13 +152,14 @@ bool Dataset_Sqlite::merge_picks(const std::shared_ptr<StreamBatchPickData_File>
     return SqliteShared::instance().updateTraceFromPicks(m_path, picks);
 }
 
-void Dataset_Sqlite::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)
+bool Dataset_Sqlite::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!file_present("Dataset_Sqlite::trace_column_update")) return;
-    if (!SqliteShared::instance().updateTraceFromTable(m_path, table, column, m_connection_id))
-        VELMORA_REPORT("the column " + name_printable(column) + " could not be written into " + m_path + ": " +
-                       VelmoraFileSystem::instance().failure_reason(m_path));
+    if (!file_present("Dataset_Sqlite::trace_column_update")) return false;
+    if (SqliteShared::instance().updateTraceFromTable(m_path, table, column, m_connection_id)) return true;
+    VELMORA_REPORT("the column " + name_printable(column) + " could not be written into " + m_path + ": " +
+                   VelmoraFileSystem::instance().failure_reason(m_path));
+    return false;
 }
 
 bool Dataset_Sqlite::picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn)
@@ -409,20 +410,21 @@ std::shared_ptr<DeltaX_DeltaY_Sort_Map> Dataset_Sqlite::dxdy_info(const std::str
     return m_dxdy_sorts[sortName]->m_foldMap;
 }
 
-void Dataset_Sqlite::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& sortName)
+bool Dataset_Sqlite::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& sortName)
 {
     if (!sort || sort->failed()) {
         // A failed sort would replace the table of that name with part of a sort.
         VELMORA_REPORT(sort ? "dxdy_create: the sort failed, nothing written" : "dxdy_create: no sort");
-        return;
+        return false;
     }
-    if (!file_present("Dataset_Sqlite::dxdy_create")) return;
+    if (!file_present("Dataset_Sqlite::dxdy_create")) return false;
     SqliteShared& sql = SqliteShared::instance();
     const std::string table = kDxdyPrefix + sortName;
-    sql.runStatement(m_path, "DROP TABLE IF EXISTS " + q(table));
-    sql.buffer_table_create(m_path, table, SqliteShared::BlobKey::IDPair);
-    sql.buffer_table_create(m_path, kDxdyInfo, SqliteShared::BlobKey::Label);
-    sql.buffer_table_create(m_path, kDxdyMaps, SqliteShared::BlobKey::Label);
+    // The cells of an old sort that stays would mix with the new ones.
+    bool stored = sql.runStatement(m_path, "DROP TABLE IF EXISTS " + q(table));
+    stored = stored && sql.buffer_table_create(m_path, table, SqliteShared::BlobKey::IDPair);
+    stored = stored && sql.buffer_table_create(m_path, kDxdyInfo, SqliteShared::BlobKey::Label);
+    stored = stored && sql.buffer_table_create(m_path, kDxdyMaps, SqliteShared::BlobKey::Label);
 
     const DeltaX_DeltaY_Sort_Manager& s = *sort;
     auto description = DXDY_Sort_Base::description_of(s);
@@ -430,7 +432,7 @@ void Dataset_Sqlite::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manage
     description->value_set("Table", table);
     auto work = std::make_shared<Buffer>(10000);
     description->serialize(work);
-    bool stored = sql.buffer_label_write(m_path, kDxdyInfo, sortName, work);
+    stored = stored && sql.buffer_label_write(m_path, kDxdyInfo, sortName, work);
     work->m_position = 0;
     if (s.m_foldMap) s.m_foldMap->toBuffer(work);
     else DeltaX_DeltaY_Sort_Map(s.BinSize).toBuffer(work);
@@ -453,6 +455,7 @@ void Dataset_Sqlite::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manage
     DXDY_Sort_Base::cell_problems_report(badX, badY, m_path + " " + table);
     // The file refused a cell (reported there): the rest would fail the same way.
     if (!stored) VELMORA_REPORT("dxdy_create: the sort is incomplete in " + m_path + " " + table);
+    return stored;
 }
 
 }  // namespace Tarnwick

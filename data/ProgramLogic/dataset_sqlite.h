@@ -41,7 +41,7 @@ public:
     std::vector<std::string> pick_column_names() override;
     std::vector<std::string> trace_column_names() override;
     [[nodiscard]] bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
-    void trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override;
+    [[nodiscard]] bool trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override;
     bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) override;
     // All pairs of this connection in one transaction.
     void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) override;
@@ -61,7 +61,8 @@ public:
     std::vector<std::string> dxdy_check_map() override;
     std::shared_ptr<Gather> dxdy_gather(double x, double y, const std::string& sortName) override;
     std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_info(const std::string& sortName) override;
-    void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& sortName) override;
+    [[nodiscard]] bool dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort,
+                                   const std::string& sortName) override;
     std::shared_ptr<Gather> gather(int64_t childID, bool toParent, const std::string& kind) override;
     void gather_by_counters(const std::shared_ptr<Gather>& gather) override;
     void gather_append_prep(const std::string& kind) override;

@@ -160,7 +160,9 @@ public:
     // not land (a refused or missing pick column, a failed write). None to
     // write is true.
     [[nodiscard]] virtual bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) = 0;
-    virtual void trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) = 0;
+    // Writes the column of the table's rows of this connection into the
+    // dataset's trace table (by "Counter"); false when it did not land.
+    [[nodiscard]] virtual bool trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) = 0;
     // False when the picks could not be written.
     virtual bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) = 0;
     virtual void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) = 0;
@@ -187,7 +189,12 @@ public:
     virtual std::vector<std::string> dxdy_check_map() = 0;
     virtual std::shared_ptr<Gather> dxdy_gather(double x, double y, const std::string& sortName) = 0;
     virtual std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_info(const std::string& sortName) = 0;
-    virtual void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& sortName) = 0;
+    // Stores the finished sort as `sortName`; true when it landed whole, and
+    // for a kind of dataset that keeps no DX/DY sorts. False (after a report)
+    // for a failed or missing sort, which replaces nothing, and when the
+    // sort could not be stored.
+    [[nodiscard]] virtual bool dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort,
+                                           const std::string& sortName) = 0;
     // The gather of a child ID, every trace with ("Trace", "ConnectionID");
     // with `toParent` its "ShotID" and "StationID" headers in merge IDs.
     virtual std::shared_ptr<Gather> gather(int64_t childID, bool toParent, const std::string& kind) = 0;

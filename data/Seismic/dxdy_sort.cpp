@@ -109,6 +109,9 @@ DXDY_Sort::DXDY_Sort(const std::string& folder, bool create)
         }
         if (fs.dir_exists(folder)) fs.dir_remove(folder);
         m_ok = fs.dir_create(folder);
+        if (!m_ok)
+            VELMORA_REPORT("the DX/DY sort folder " + name_printable(folder) + " could not be made: " +
+                           fs.failure_reason(folder));
         return;
     }
     open();
@@ -274,12 +277,12 @@ std::shared_ptr<Gather> DXDY_Sort_Base::gather_from_cell(const std::shared_ptr<B
 
 // ---- writing -----------------------------------------------------------------------------
 
-void DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& who)
+bool DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& who)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!m_ok || !sort || sort->failed()) {
         VELMORA_REPORT(who + ": nothing to write into " + m_folder);
-        return;
+        return false;
     }
     const DeltaX_DeltaY_Sort_Manager& s = *sort;
     m_description = description_of(s);
@@ -293,6 +296,9 @@ void DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
     const int32_t S = std::max(s.SamplesPerTrace, 0);
     std::map<std::pair<int32_t, int32_t>, int64_t> sizes, offsets;
     int64_t badX = 0, badY = 0;
+    // A data file of another size than the cells before say: the lookup
+    // would point into the wrong bytes.
+    bool sizesAgree = true;
     for (int64_t xx = s.MinIndexX; written && xx <= s.MaxIndexX; ++xx) {
         const auto x = static_cast<int32_t>(xx);
         const auto slice = sort->gatherIndexX(x);
@@ -309,7 +315,10 @@ void DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
             const int64_t block = static_cast<int64_t>(work->position());
             sizes[{x, y}] = block;
             if (offset > 0) {
-                if (fs.file_size(path) != offset) VELMORA_REPORT("Bad byte count");
+                if (fs.file_size(path) != offset) {
+                    VELMORA_REPORT("Bad byte count");
+                    sizesAgree = false;
+                }
                 offsets[{x, y}] = offset;
                 written = fs.buffer_append(path, work, work->position());
             } else {
@@ -321,12 +330,15 @@ void DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
     }
     // One report for the whole sort, however many traces are affected.
     cell_problems_report(badX, badY, m_folder);
-    if (sizes.size() != offsets.size()) VELMORA_REPORT("error");
+    if (sizes.size() != offsets.size()) {
+        VELMORA_REPORT("error");
+        sizesAgree = false;
+    }
     if (!written) {
         // Without its lookup the folder is not listed as a sort.
         std::cout << who << " ERROR " << " pathdxdy " << m_folder << std::endl;
         VELMORA_REPORT(who + ": the sort could not be written, left unfinished: " + m_folder);
-        return;
+        return false;
     }
 
     work->m_position = 0;
@@ -339,7 +351,11 @@ void DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
         work->putInt64(size);
         work->putInt64(offsets[c]);
     }
-    if (!fs.buffer_save_file(m_lookupPath, work, true)) VELMORA_REPORT(who + ": lookup not written " + m_lookupPath);
+    if (!fs.buffer_save_file(m_lookupPath, work, true)) {
+        VELMORA_REPORT(who + ": lookup not written " + m_lookupPath);
+        return false;
+    }
+    return sizesAgree;
 }
 
 std::shared_ptr<DXDY_Sort> DXDY_Sort::open_listed(const std::string& sortsFolder, const std::string& name,

@@ -82,8 +82,8 @@ public:
 class DXDY_Sort : public DXDY_Sort_Base {
 public:
     // With `create` the folder is removed when present and made anew and the
-    // description starts empty (`m_ok` false when the folder cannot be made,
-    // or is refused, with a report, unless `creatable`); otherwise the folder
+    // description starts empty (`m_ok` false, with a report, when the folder
+    // cannot be made, or is refused unless `creatable`); otherwise the folder
     // is opened for reading. A folder without its description or lookup
     // opens as an empty sort (one report).
     DXDY_Sort(const std::string& folder, bool create);
@@ -102,8 +102,11 @@ public:
     // description, fold map, one data file per column that has traces, and
     // the lookup. Progress and error lines begin with `who` (the dataset's
     // "Class::dxdy_create"). Problems of single traces are reported once per
-    // cell with their count.
-    void write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& who);
+    // cell with their count. True when the whole sort landed; false (after a
+    // report) for a folder that was not created, a failed builder, a file
+    // that could not be written or a data file of another size than the
+    // lookup says.
+    [[nodiscard]] bool write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& who);
 
     // "binsize_%d____offset_%d".
     static std::string sort_name(int32_t binSize, int32_t maxOffset);

@@ -507,23 +507,25 @@ void DiskTable_Base::table_refresh(std::shared_ptr<Table> table, bool includeKil
     this->table(table, rows, true, includeKilled);
 }
 
-void DiskTable_Base::picks_update_from_table(std::shared_ptr<Table> table, const std::string& pickName,
+bool DiskTable_Base::picks_update_from_table(std::shared_ptr<Table> table, const std::string& pickName,
                                              int32_t connectionId)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!table) return;
+    if (!table) return true;
     const int32_t pick = table->column_index(pickName, -1);
     const int32_t counter = table->column_index(Hdr::Counter, -1);
     const int32_t connection = table->column_index(Hdr::ConnectionID, -1);
-    if (pick < 0 || counter < 0 || (connection < 0 && connectionId >= 0)) return;
+    if (pick < 0 || counter < 0 || (connection < 0 && connectionId >= 0)) return true;
     const int32_t col = column_find(pickName);
-    if (col < 0) return;
+    if (col < 0) return true;
+    const uint64_t failures = write_failures();
     for (int64_t r = 0; r < table->row_count(); ++r) {
         const auto u = static_cast<uint64_t>(r);
         if (connectionId >= 0 && table->getInt64(u, connection) != connectionId) continue;
         putFloat(table->getInt64(u, counter), col, table->getFloat(u, pick));
     }
     flush();
+    return write_failures() == failures;
 }
 
 bool DiskTable_Base::picks_write_modified(const std::shared_ptr<Gather>& gather, const std::string& pickName,

@@ -188,9 +188,11 @@ public:
     // Fills the table again from the disk rows its "Counter" column names.
     virtual void table_refresh(std::shared_ptr<Table> table, bool includeKilled);
     // The pick column of the table into the disk rows of its "Counter" (only
-    // rows of the connection when connectionId >= 0), then flush.
-    virtual void picks_update_from_table(std::shared_ptr<Table> table, const std::string& pickName,
-                                         int32_t connectionId);
+    // rows of the connection when connectionId >= 0), then flush. False when
+    // a write failed; a column that the table or this disk table lacks is
+    // dropped (true).
+    [[nodiscard]] virtual bool picks_update_from_table(std::shared_ptr<Table> table, const std::string& pickName,
+                                                       int32_t connectionId);
     // False when a write of the picks failed (nothing to write is true).
     virtual bool picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
                                           int32_t connectionId) = 0;

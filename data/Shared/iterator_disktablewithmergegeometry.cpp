@@ -132,8 +132,7 @@ bool Iterator_DiskTableWithMergeGeometry::next()
     Row = std::min(Row + 1, m_traceCount);
     if (Row < m_traceCount) {
         if (Row > Dataset->TraceTable_EndIndex) {
-            flush();
-            if (!prep_window(Row)) return false;
+            if (!flush() || !prep_window(Row)) return false;
         }
         for (;;) {
             checkStuff();
@@ -143,14 +142,13 @@ bool Iterator_DiskTableWithMergeGeometry::next()
             }
             if (++Row >= m_traceCount) break;
             if (Row > Dataset->TraceTable_EndIndex) {
-                flush();
-                if (!prep_window(Row)) return false;
+                if (!flush() || !prep_window(Row)) return false;
             }
         }
     }
     // Also when the last trace was yielded by the call before.
     Percent = 100.0;
-    flush();
+    static_cast<void>(flush());
     return false;
 }
 
@@ -185,7 +183,8 @@ void Iterator_DiskTableWithMergeGeometry::checkStuff()
                       << " childShotID " << childShotID << " ColShotID " << ColShotID << " MemoryTableRow "
                       << MemoryTableRow << " Dataset->TraceTable_StartIndex " << Dataset->TraceTable_StartIndex
                       << std::endl;
-            flush();
+            // The process ends with a failure whether or not they land.
+            static_cast<void>(flush());
             std::cout.flush();
             std::exit(ErrorReporter::kExitCode);
         }
@@ -321,11 +320,13 @@ void Iterator_DiskTableWithMergeGeometry::putInt(int32_t col, int32_t value)
     Window->putInt32(static_cast<uint64_t>(MemoryTableRow), col, value);
 }
 
-void Iterator_DiskTableWithMergeGeometry::flush()
+bool Iterator_DiskTableWithMergeGeometry::flush()
 {
     if (Window && Dataset)
-        for (const int32_t col : m_modifiedColumns) Dataset->trace_column_update(Window, Window->column_name(col));
+        for (const int32_t col : m_modifiedColumns)
+            if (!Dataset->trace_column_update(Window, Window->column_name(col))) m_writeFailed = true;
     m_modifiedColumns.clear();
+    return !m_writeFailed;
 }
 
 }  // namespace Tarnwick

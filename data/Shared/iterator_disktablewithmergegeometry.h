@@ -28,7 +28,8 @@ class TomoInversion_Tables;
 // The caller may change columns of the current trace (`putFloat`, `putInt`);
 // the changed columns are written back to the disk table whenever the window
 // moves, when the walk ends, and by `flush`. Values of a column the disk table
-// lacks are dropped then.
+// lacks are dropped then. A write-back that fails ends the walk: the windows
+// after it would fail the same way, and `flush` answers false from then on.
 //
 // The walk uses the dataset's trace table as its window and sets the
 // dataset's column selection and row range: one such iterator per dataset at
@@ -57,8 +58,9 @@ public:
     // ---- the walk ------------------------------------------------------------
     // The next trace that has geometry and passes the filters; the current
     // record is then filled. False at the end of the walk (after writing back
-    // the changed columns, `Percent` 100), when not ready, and when a window
-    // cannot be read.
+    // the changed columns, `Percent` 100), when not ready, when a window
+    // cannot be read, and when the changes of the window before could not be
+    // written back.
     //
     // A trace whose shot the dataset's shot connection does not know cannot
     // be joined at all: the process ends, with ErrorReporter::kExitCode, after
@@ -71,8 +73,10 @@ public:
     // column the window lacks is refused (reported once a walk).
     void putFloat(int32_t col, double value);
     void putInt(int32_t col, int32_t value);
-    // Writes the changed columns of the window back to the disk table.
-    void flush();
+    // Writes the changed columns of the window back to the disk table; false
+    // when a column of this or an earlier write-back of the walk did not land
+    // (the dataset reports what it could).
+    [[nodiscard]] bool flush();
 
     // Reads the window from disk row `row` on into `Window`; false when it
     // comes back null or empty.
@@ -122,6 +126,8 @@ public:
     std::set<int32_t> m_modifiedColumns;
     // The last `next` read a window.
     bool m_newWindow = false;
+    // A write-back of this walk did not land.
+    bool m_writeFailed = false;
     // The refractor branch set; may be null.
     std::shared_ptr<Branch> m_branch;
 

@@ -1119,12 +1119,13 @@ int64_t SqliteShared::gather_table_append(const std::shared_ptr<Gather>& gather,
     return Gather::prestack_gather_write(gather, buffer, idTable);
 }
 
-void SqliteShared::buffer_table_create(const std::string& fileName, const std::string& tableName, BlobKey key)
+bool SqliteShared::buffer_table_create(const std::string& fileName, const std::string& tableName, BlobKey key)
 {
     Guard guard(m_mutex);
-    if (tableExists(fileName, tableName)) return;
-    if (!runStatement(fileName, "CREATE TABLE " + sql_name(tableName) + blobLayout(key)))
-        VELMORA_REPORT("SqliteShared::buffer_table_create failed ");
+    if (tableExists(fileName, tableName)) return true;
+    if (runStatement(fileName, "CREATE TABLE " + sql_name(tableName) + blobLayout(key))) return true;
+    VELMORA_REPORT("SqliteShared::buffer_table_create failed ");
+    return false;
 }
 
 std::shared_ptr<Buffer> SqliteShared::readOne(const std::string& fileName, const std::string& sql,

@@ -194,8 +194,8 @@ public:
     // refused with a report.
     enum class BlobKey { ID, Label, IDPair };
     // Nothing when the table exists (letter case ignored), whatever its
-    // columns.
-    void buffer_table_create(const std::string& fileName, const std::string& tableName, BlobKey key);
+    // columns. True when the table is there afterwards.
+    bool buffer_table_create(const std::string& fileName, const std::string& tableName, BlobKey key);
 
     std::shared_ptr<Buffer> buffer_id_read(const std::string& fileName, const std::string& tableName, int64_t id,
                                            bool& found);

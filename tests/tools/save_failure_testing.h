@@ -2,7 +2,8 @@
 
 // Saves that fail for real, also for a test run as root (whom permission bits
 // do not stop): a plain file put where a folder or file of the save stood,
-// and a disk that takes no more bytes.
+// a disk that takes no more bytes, and a file or folder that cannot be
+// changed.
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,11 @@
 #include <iostream>
 #include <string>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace Tarnwick::Test {
 
@@ -91,6 +96,44 @@ private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
     bool m_restored = false;
+};
+
+// While it lives, the file or folder at `path` is immutable, as on a
+// read-only volume and also for root: it reads as before, but nothing can
+// write it (a folder takes no new entries). `held` is false where the file
+// system has no such flag (the test skips then). Cleared on destruction or
+// by `restore`, before the temporary folder holding it is removed.
+class Immutable {
+public:
+    explicit Immutable(const std::string& path) : m_path(path) { m_held = set(true); }
+    ~Immutable() { restore(); }
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+    bool held() const { return m_held; }
+    void restore()
+    {
+        if (!m_held) return;
+        m_held = false;
+        EXPECT_TRUE(set(false)) << m_path;
+    }
+
+private:
+    bool set(bool on)
+    {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    std::string m_path;
+    bool m_held = false;
 };
 
 }  // namespace Tarnwick::Test

@@ -188,8 +188,11 @@ void DxDySort::run_thread()
     for (auto& [x, column] : m_dxdySort->m_columns)
         if (column && !column->flush(0)) m_dxdySort->m_failed = true;
     std::cout << "DxDySort::run_thread() flushed.... " << m_sortName << std::endl;
-    if (m_dxdySort->failed() && m_parent) ++m_parent->m_failedSorts;
-    d->dxdy_create(m_dxdySort, m_sortName);
+    // A failed sort is still handed over: the dataset says that it keeps
+    // its old one. Either way the sort is counted once.
+    const bool built = !m_dxdySort->failed();
+    const bool stored = d->dxdy_create(m_dxdySort, m_sortName);
+    if ((!built || !stored) && m_parent) ++m_parent->m_failedSorts;
     fs.dir_remove_within(scratch, m_tempFolder);
 }
 

@@ -31,7 +31,7 @@ class Program_Merge;
 // (reported once for the job), and so are traces whose shot or station the
 // dataset's connection tables do not know (reported once per worker).
 // "Result" "Failed" when the merge cannot be opened (no message then) or a
-// dataset's sort could not be built. Class name "DxDySort".
+// dataset's sort could not be built or stored. Class name "DxDySort".
 class DxDySort : public Job_Base {
 public:
     DxDySort();
@@ -60,7 +60,8 @@ public:
     DxDySort* m_parent = nullptr;
     std::shared_ptr<DeltaX_DeltaY_Sort_Manager> m_dxdySort;
 
-    // Gathers of other samples left out, and sorts that failed, by all workers.
+    // Gathers of other samples left out, and sorts that failed to be built
+    // or stored, by all workers.
     std::atomic<int64_t> m_refusedGathers{0};
     std::atomic<int64_t> m_failedSorts{0};
 };

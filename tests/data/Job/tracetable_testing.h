@@ -59,7 +59,7 @@ inline void columnsWrite(const std::string& root, const std::string& mergeName, 
     for (const auto& [column, value] : fills) {
         const int32_t c = t->column_add(column, column == Hdr::Killed ? ColumnType::Int32 : ColumnType::Float);
         for (int64_t r = 0; r < t->row_count(); ++r) t->putDouble(uint64_t(r), c, value(r, *t));
-        merge.connection(i)->trace_column_update(t, column);
+        EXPECT_TRUE(merge.connection(i)->trace_column_update(t, column)) << column;
     }
 }
 

@@ -13,12 +13,14 @@
 #include "tests/data/Job/delaytime_survey.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/tracetable_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -308,6 +310,43 @@ TEST_F(TraceTableJobs, EndsWithoutDoingItsWorkAsAFailure)
     for (int64_t r = 0; r < traces(); ++r) EXPECT_EQ(values[size_t(r)], initialB(r));
     Program_Merge merge("Line", root(), false, -9999);
     EXPECT_FALSE(merge.shot_table()->column_exists("x"));
+}
+
+// Rows changed through the walk whose column file takes no writes: the job
+// fails saying which dataset and why, and the column keeps its values.
+TEST_F(TraceTableJobs, ChangesThatCannotBeWrittenBackFailTheJob)
+{
+    struct Case {
+        const char* what;
+        Values top;
+        Children children;
+        const char* column;
+    } cases[] = {
+        {"shift", {}, {{"PickShift", {{"Pick_From", "Pick_User"}, {"Pick_To", "Pick_B"}, {"le_shift", "10"}}}}, "Pick_B"},
+        {"kill within an offset range", {{"Offset_Method", "1"}, {"MinOffset", "0"}, {"MaxOffset", "30"}},
+         {{"PickKill", {{"Pick", "Pick_B"}}}}, "Pick_B"},
+        {"unkill within an offset range", {{"Offset_Method", "1"}, {"MinOffset", "0"}, {"MaxOffset", "30"}},
+         {{"TraceUnkill", {}}}, "Killed"},
+    };
+    const std::string dataset = root() + "/Datasets/Line";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = columnValues(root(), "Line", c.column);
+        Immutable blocked(dataset + "/DiskTable/Columns/" + c.column);
+        if (!blocked.held()) GTEST_SKIP() << "this file system has no immutable flag";
+        TraceTableModification job(5);
+        testing::internal::CaptureStdout();
+        job.launch(record(root(), c.top, c.children));
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(job.info_get("Result"), "Failed") << printed;
+        const auto comments = job.comments();
+        EXPECT_EQ(std::count_if(comments.begin(), comments.end(),
+                                [&](const std::string& s) { return s.find("Could not save " + dataset) == 0; }),
+                  1)
+            << printed;
+        blocked.restore();
+        EXPECT_EQ(columnValues(root(), "Line", c.column), before);
+    }
 }
 
 // Both jobs kill exactly the picks inside the refractor's offset window that

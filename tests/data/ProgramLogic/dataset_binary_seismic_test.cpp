@@ -382,7 +382,7 @@ TEST_F(BinarySeismic, DxdySortIsStoredAndServedAsMergeGathers)
                        {sortGather({{1, 10, 21, -37.5, 12.4, sortSamples(2)},
                                     {4, 11, 21, -40.0, 0.0, sortSamples(-5)},
                                     {2, 10, 22, 10.0, 0.0, sortSamples(1)}})});
-    d->dxdy_create(sort, "ignored");
+    EXPECT_TRUE(d->dxdy_create(sort, "ignored"));
     EXPECT_TRUE(fs.file_exists(folder() + "/DX_DY_Sorts/binsize_25____offset_3000/lookup"));
     EXPECT_EQ(d->dxdy_check_map(), (std::vector<std::string>{"binsize_25____offset_3000"}));
 
@@ -403,7 +403,7 @@ TEST_F(BinarySeismic, DxdySortIsStoredAndServedAsMergeGathers)
     // Rebuilding the sort replaces its files; the open sort must not serve
     // the old lookup over the new files.
     auto again = sortOf(root() + "/scratch2", 25, 3000, {sortGather({{5, 11, 22, -37.5, 0.0, sortSamples(3)}})});
-    d->dxdy_create(again, "ignored");
+    EXPECT_TRUE(d->dxdy_create(again, "ignored"));
     auto g2 = d->dxdy_gather(-37.5, 12.4, "binsize_25____offset_3000");
     ASSERT_EQ(g2->traceCount(), 1);
     EXPECT_EQ(headerValues(*g2, "Trace", "Counter"), (std::vector<double>{5}));
@@ -413,7 +413,7 @@ TEST_F(BinarySeismic, DxdySortIsStoredAndServedAsMergeGathers)
                          {sortGather({{6, 10, 21, -37.5, 0.0, sortSamples(1)},
                                       {7, 10, 22, -37.5, 0.0, std::vector<float>(12, 1.0f)}})});
     ASSERT_TRUE(failed->failed());
-    d->dxdy_create(failed, "ignored");
+    EXPECT_FALSE(d->dxdy_create(failed, "ignored"));
     EXPECT_EQ(d->dxdy_gather(-37.5, 12.4, "binsize_25____offset_3000")->traceCount(), 1);
 }
 
@@ -423,8 +423,8 @@ TEST_F(BinarySeismic, DxdySortNamesBecomePathsOnlyAsSortFolders)
     VELMORA_SETUP(fs.dir_create(root() + "/Datasets"));
     writeDatasetFolder(folder());
     auto d = open(folder());
-    d->dxdy_create(sortOf(root() + "/scratch", 25, 3000, {sortGather({{1, 10, 21, 0.0, 0.0, sortSamples(2)}})}),
-                   "");
+    EXPECT_TRUE(d->dxdy_create(
+        sortOf(root() + "/scratch", 25, 3000, {sortGather({{1, 10, 21, 0.0, 0.0, sortSamples(2)}})}), ""));
     // A sort folder outside the dataset that a crafted name would reach.
     VELMORA_SETUP(fs.dir_create(root() + "/Datasets/Outside"));
     VELMORA_SETUP(fs.copy_recursive(folder() + "/DX_DY_Sorts/binsize_25____offset_3000", root() + "/Datasets/Outside/s", false));
@@ -439,8 +439,8 @@ TEST_F(BinarySeismic, DxdySortNamesBecomePathsOnlyAsSortFolders)
     EXPECT_EQ(d->dxdy_gather(0.0, 0.0, "binsize_25____offset_3000")->traceCount(), 1);
     // A sort created after a failed open is found by the next one.
     EXPECT_EQ(d->dxdy_info("binsize_50____offset_1000"), nullptr);
-    d->dxdy_create(sortOf(root() + "/scratch2", 50, 1000, {sortGather({{1, 10, 21, 0.0, 0.0, sortSamples(2)}})}),
-                   "");
+    EXPECT_TRUE(d->dxdy_create(
+        sortOf(root() + "/scratch2", 50, 1000, {sortGather({{1, 10, 21, 0.0, 0.0, sortSamples(2)}})}), ""));
     EXPECT_NE(d->dxdy_info("binsize_50____offset_1000"), nullptr);
 }
 

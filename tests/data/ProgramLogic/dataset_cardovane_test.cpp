@@ -109,7 +109,7 @@ protected:
             t->putInt32(r, k, 7);
             t->putFloat(r, v, values[r]);
         }
-        d.trace_column_update(t, ourName);
+        EXPECT_TRUE(d.trace_column_update(t, ourName)) << ourName;
     }
 
     QTemporaryDir m_dir;
@@ -352,11 +352,11 @@ TEST_F(CardovaneDataset, DxdySortsLiveInTheProjectsSideFolder)
     EXPECT_EQ(d->dxdy_gather(0.0, 0.0, "binsize_25____offset_3000")->traceCount(), 0);
 
     const std::string scratch = m_home + "/scratch";
-    d->dxdy_create(sortOf(scratch, 25, 3000,
-                          {sortGather({{1, 1000, 5001, -37.5, 12.4, {2.0f, 0.0f}},
-                                       {4, 1001, 5001, -40.0, 0.0, {-5.0f, 0.0f}},
-                                       {2, 1000, 5002, 10.0, 0.0, {1.0f, 0.0f}}})}),
-                   "ignored");
+    EXPECT_TRUE(d->dxdy_create(sortOf(scratch, 25, 3000,
+                                      {sortGather({{1, 1000, 5001, -37.5, 12.4, {2.0f, 0.0f}},
+                                                   {4, 1001, 5001, -40.0, 0.0, {-5.0f, 0.0f}},
+                                                   {2, 1000, 5002, 10.0, 0.0, {1.0f, 0.0f}}})}),
+                               "ignored"));
     const std::string folder = p.sideFolder() + "/DX_DY_Sorts/binsize_25____offset_3000";
     EXPECT_TRUE(fs.file_exists(folder + "/lookup"));
     EXPECT_TRUE(fs.file_exists(folder + "/" + DXDY_Sort::data_file_name(-2)));
@@ -374,8 +374,8 @@ TEST_F(CardovaneDataset, DxdySortsLiveInTheProjectsSideFolder)
     EXPECT_EQ(info->m_binSize, 25);
 
     // Rebuilding the open sort: the new files are served, not the old lookup.
-    d->dxdy_create(sortOf(m_home + "/scratch2", 25, 3000, {sortGather({{5, 1001, 5002, -37.5, 0.0, {3.0f, 0.0f}}})}),
-                   "ignored");
+    EXPECT_TRUE(d->dxdy_create(
+        sortOf(m_home + "/scratch2", 25, 3000, {sortGather({{5, 1001, 5002, -37.5, 0.0, {3.0f, 0.0f}}})}), "ignored"));
     auto again = d->dxdy_gather(-37.5, 12.4, "binsize_25____offset_3000");
     ASSERT_EQ(again->traceCount(), 1);
     EXPECT_EQ(headerValues(*again, "Trace", "Counter"), (std::vector<double>{5}));

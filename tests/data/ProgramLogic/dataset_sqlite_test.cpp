@@ -282,12 +282,12 @@ TEST_F(DatasetSqliteTest, AMissingFileIsReportedAndNeverCreated)
     d->m_traceColumnName = "Pick_New";
     d->trace_column_add();
     d->picks_copy_where();
-    d->trace_column_update(std::make_shared<Table>("Trace", 0), "Pick_User");
+    EXPECT_FALSE(d->trace_column_update(std::make_shared<Table>("Trace", 0), "Pick_User"));
     d->gather_append_prep("Shot");
     EXPECT_TRUE(d->gather_append(10, "Shot", std::make_shared<Buffer>(10)));
     EXPECT_TRUE(d->gather_append_finish("Shot"));
-    d->dxdy_create(sortOf(path("scratch"), 25, 3000, {sortGather({{0, 10, 20, 0, 0, std::vector<float>(10, 1.0f)}})}),
-                   "S");
+    EXPECT_FALSE(d->dxdy_create(
+        sortOf(path("scratch"), 25, 3000, {sortGather({{0, 10, 20, 0, 0, std::vector<float>(10, 1.0f)}})}), "S"));
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(missing));
 }
 
@@ -324,8 +324,8 @@ TEST_F(DatasetSqliteTest, DxdySortsAreStoredListedAndServedByCell)
     const std::vector<float> ramp{1, -2, 4, 0, 0, 0, 0, 0, 0, 0};
     auto traces = sortGather({{0, 10, 20, 12.5, 0.0, ramp}, {1, 10, 21, 30.0, 12.4, ramp},
                               {3, 11, 20, -12.5, 40.0, ramp}});
-    d->dxdy_create(sortOf(path("scratch1"), 25, 500, {traces}), "Offset_500_BinSize_25");
-    d->dxdy_create(sortOf(path("scratch2"), 25, 500, {traces}), "Offset_500_BinSize_25");
+    EXPECT_TRUE(d->dxdy_create(sortOf(path("scratch1"), 25, 500, {traces}), "Offset_500_BinSize_25"));
+    EXPECT_TRUE(d->dxdy_create(sortOf(path("scratch2"), 25, 500, {traces}), "Offset_500_BinSize_25"));
     EXPECT_EQ(d->dxdy_check_map(), (Rows{"Offset_500_BinSize_25"}));
     EXPECT_EQ(rows("SELECT count(*) FROM DXDY_INFO"), (Rows{"1"}));
     EXPECT_EQ(rows("SELECT count(*) FROM DXDY_MAPS"), (Rows{"1"}));
@@ -358,8 +358,8 @@ TEST_F(DatasetSqliteTest, DxdySortsAreStoredListedAndServedByCell)
 TEST_F(DatasetSqliteTest, DxdyGatherWithoutConnectionTablesKeepsItsOwnIDs)
 {
     auto d = open(m_file);
-    d->dxdy_create(sortOf(path("scratch"), 25, 500, {sortGather({{2, 10, 22, 0, 0, std::vector<float>(10, 1.0f)}})}),
-                   "S");
+    EXPECT_TRUE(d->dxdy_create(
+        sortOf(path("scratch"), 25, 500, {sortGather({{2, 10, 22, 0, 0, std::vector<float>(10, 1.0f)}})}), "S"));
     d->ShotConn.reset();
     d->StationConn.reset();
     auto g = d->dxdy_gather(0, 0, "S");

@@ -27,7 +27,7 @@ public:
     std::vector<std::string> pick_column_names() override { return {}; }
     std::vector<std::string> trace_column_names() override { return {}; }
     bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>&) override { return true; }
-    void trace_column_update(const std::shared_ptr<Table>&, const std::string&) override {}
+    bool trace_column_update(const std::shared_ptr<Table>&, const std::string&) override { return true; }
     bool picks_update(const std::shared_ptr<Gather>&, const std::string&) override { return true; }
     void trace_kill(const std::vector<std::pair<int64_t, int64_t>>&, bool) override {}
     void trace_column_fill(const std::string&, int32_t) override {}
@@ -46,7 +46,7 @@ public:
     std::vector<std::string> dxdy_check_map() override { return {}; }
     std::shared_ptr<Gather> dxdy_gather(double, double, const std::string&) override { return nullptr; }
     std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_info(const std::string&) override { return nullptr; }
-    void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>&, const std::string&) override {}
+    bool dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>&, const std::string&) override { return true; }
     std::shared_ptr<Gather> gather(int64_t, bool, const std::string&) override { return nullptr; }
     void gather_by_counters(const std::shared_ptr<Gather>&) override {}
     void gather_append_prep(const std::string&) override {}

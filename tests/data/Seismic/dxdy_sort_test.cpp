@@ -65,7 +65,7 @@ protected:
         const std::string folder = dir() + "/DX_DY_Sorts/" + DXDY_Sort::sort_name(25, 3000);
         DXDY_Sort out(folder, true);
         EXPECT_TRUE(out.m_ok);
-        out.write_from(builder(), "Test::dxdy_create");
+        EXPECT_TRUE(out.write_from(builder(), "Test::dxdy_create"));
         return folder;
     }
     QTemporaryDir m_root;
@@ -209,7 +209,7 @@ TEST_F(DxdySort, MisplacedTracesAreReportedOncePerCell)
 
     const int64_t before = ErrorReporter::instance().errorCount();
     DXDY_Sort out(dir() + "/DX_DY_Sorts/out", true);
-    out.write_from(m, "Test::dxdy_create");
+    EXPECT_TRUE(out.write_from(m, "Test::dxdy_create"));
     EXPECT_EQ(ErrorReporter::instance().errorCount() - before, 1);
     const auto lines = ErrorReporter::instance().recordedLines();
     ASSERT_FALSE(lines.empty());
@@ -243,7 +243,7 @@ TEST_F(DxdySort, TracesThatDoNotFitFailTheSort)
         // A failed sort takes no further gathers and is not written out.
         EXPECT_EQ(m->m_foldMap->m_fold.at({0, 0}), fails ? 1 : 3) << c.what;
         DXDY_Sort out(dir() + "/DX_DY_Sorts/" + DXDY_Sort::sort_name(25, 3000), true);
-        out.write_from(m, "Test::dxdy_create");
+        EXPECT_EQ(out.write_from(m, "Test::dxdy_create"), !fails) << c.what;
         EXPECT_EQ(VelmoraFileSystem::instance().file_exists(out.m_lookupPath), !fails) << c.what;
     }
 }
@@ -261,7 +261,7 @@ TEST_F(DxdySort, TracesOfFewerThanTenSamplesAreStoredWithTen)
     EXPECT_EQ(fs.file_size(dir() + "/scratch/IndexX_1000000.data"), 2 * 60);
     const std::string folder = dir() + "/DX_DY_Sorts/four";
     DXDY_Sort out(folder, true);
-    out.write_from(m, "Test::dxdy_create");
+    EXPECT_TRUE(out.write_from(m, "Test::dxdy_create"));
     EXPECT_EQ(fs.file_size(folder + "/data_zero"), 24 + 2 * 40);
     auto g = DXDY_Sort(folder, false).gather(0, 0);
     ASSERT_EQ(g->traceCount(), 2);

@@ -57,11 +57,11 @@ public:
     {
         return m_traces ? m_traces->column_names(false) : std::vector<std::string>{};
     }
-    void trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override
+    bool trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         ++m_columnUpdates[column];
-        if (m_traces) m_traces->picks_update_from_table(table, column, m_connection_id);
+        return !m_traces || m_traces->picks_update_from_table(table, column, m_connection_id);
     }
     // Disk rows TraceTable_StartIndex .. TraceTable_EndIndex, killed ones
     // too, with the dataset's column selection, into a new "Trace" table.

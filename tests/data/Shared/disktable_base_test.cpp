@@ -242,11 +242,11 @@ TYPED_TEST(DiskTableKinds, PicksFromTablesAndGathersGoByCounterAndConnection)
         rows->putInt32(r, connection, id);
         rows->putFloat(r, value, 100.0f + c);
     }
-    t->picks_update_from_table(rows, "Pick_User", 3);
+    EXPECT_TRUE(t->picks_update_from_table(rows, "Pick_User", 3));
     EXPECT_FLOAT_EQ(t->getFloat(1, pick), 101.0f);
     EXPECT_FLOAT_EQ(t->getFloat(2, pick), 20.5f);
     EXPECT_FLOAT_EQ(t->getFloat(3, pick), 103.0f);
-    t->picks_update_from_table(rows, "Pick_User", -1);
+    EXPECT_TRUE(t->picks_update_from_table(rows, "Pick_User", -1));
     EXPECT_FLOAT_EQ(t->getFloat(2, pick), 102.0f);
 
     // A gather of three traces in reverse Counter order; the middle one is

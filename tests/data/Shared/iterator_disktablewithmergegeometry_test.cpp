@@ -484,7 +484,7 @@ TEST(IteratorDiskTableWithMergeGeometry, ChangedColumnsReachTheDiskTableWhenTheW
     ASSERT_TRUE(early->next());
     early->putFloat(early->Window->column_index(Hdr::Pick_User, -1), -1.5);
     EXPECT_EQ(survey.stored(Hdr::Pick_User, 0), 100.0f);
-    early->flush();
+    EXPECT_TRUE(early->flush());
     EXPECT_EQ(survey.stored(Hdr::Pick_User, 0), -1.5f);
 }
 

@@ -9,6 +9,7 @@
 
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,4 +108,44 @@ TEST(DxDySortJob, AnnouncedWithoutDatasetsButNotWithoutAMerge)
     EXPECT_EQ(runSortJob(missing, root, "Nowhere", {}), "Failed");
     EXPECT_TRUE(log.sentSoFar([](DataStore& r) { return dxdyCreated(r, "Nowhere"); }).empty());
     EXPECT_FALSE(fs().dir_exists(root + "/Merges/Nowhere"));
+}
+
+// A dataset that cannot store its sort fails the job, saying how many; the
+// other dataset's sort lands all the same.
+TEST(DxDySortJob, ASortThatCannotBeStoredFailsTheJob)
+{
+    struct Case {
+        const char* what;
+        bool sqlite;
+        const char* blocked;  // below the data root, made immutable
+        const char* report;
+    } cases[] = {
+        {"a binary dataset folder that takes no sort folder", false, "/Datasets/Blocked_0",
+         "the DX/DY sort folder"},
+        {"an SQLite dataset that takes no tables", true, "/Datasets/Blocked_0.db",
+         "dxdy_create: the sort is incomplete in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string root = dir.path().toStdString();
+        ASSERT_TRUE(buildMerge(root, "Blocked", smallLines(), c.sqlite));
+        Immutable blocked(root + c.blocked);
+        if (!blocked.held()) GTEST_SKIP() << "this file system has no immutable flag";
+        DxDySort job;
+        Reports reports;
+        std::string printed;
+        EXPECT_EQ(runSortJob(job, root, "Blocked", {{"lemaxOff", "1234.5"}}, &printed), "Failed") << printed;
+        const auto comments = job.comments();
+        EXPECT_TRUE(std::any_of(comments.begin(), comments.end(), [](const std::string& s) {
+            return s.find("1 datasets could not be sorted") != std::string::npos;
+        })) << printed;
+        EXPECT_TRUE(reports.any(c.report));
+        blocked.restore();
+
+        Program_Merge merge("Blocked", root, false, -9999);
+        ASSERT_EQ(merge.connection_count(), 2);
+        EXPECT_TRUE(merge.connection(0)->dxdy_check_map().empty());
+        EXPECT_EQ(merge.connection(1)->dxdy_check_map().size(), 1u);
+    }
 }

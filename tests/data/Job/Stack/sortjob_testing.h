@@ -9,6 +9,7 @@
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/ProgramLogic/synthetic_line_testing.h"
 
@@ -38,19 +39,23 @@ inline std::vector<SyntheticLine> smallLines(int32_t secondSamples = 40)
     return {a, b};
 }
 
-// Each line as a binary dataset "<root>/Datasets/<merge>_<k>", and the merge
-// over all of them; false when a builder failed.
-inline bool buildMerge(const std::string& root, const std::string& merge, const std::vector<SyntheticLine>& lines)
+// Each line as a binary dataset "<root>/Datasets/<merge>_<k>" (with `sqlite`
+// an SQLite one, "<merge>_<k>.db"), and the merge over all of them; false
+// when a builder failed.
+inline bool buildMerge(const std::string& root, const std::string& merge, const std::vector<SyntheticLine>& lines,
+                       bool sqlite = false)
 {
     MergeBuilder_SeismicDataset merging;
+    if (!VelmoraFileSystem::instance().dir_create(root + "/Datasets")) return false;
     for (size_t k = 0; k < lines.size(); ++k) {
-        const std::string dataset = root + "/Datasets/" + merge + "_" + std::to_string(k);
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
+        const std::string dataset = root + "/Datasets/" + merge + "_" + std::to_string(k) + (sqlite ? ".db" : "");
+        SeismicDatasetBuilder builder(sqlite ? Hdr::DatasetMethod_SQLite : Hdr::DatasetMethod_Seismic, dataset, "Shot",
+                                      "Meters", true, 25.0);
         builder.Digi = lines[k].sampleInterval;
         builder.MaxTime = lines[k].samples * lines[k].sampleInterval;
         for (int32_t s = 0; s < lines[k].shots; ++s) builder.add_gather(lines[k].shotGather(s));
         if (!builder.finish()) return false;
-        merging.m_binaryDatasets.push_back(dataset);
+        (sqlite ? merging.m_sqliteDatasets : merging.m_binaryDatasets).push_back(dataset);
     }
     testing::internal::CaptureStdout();
     const bool built = merging.build(merge, root, 25.0, "Meters");
