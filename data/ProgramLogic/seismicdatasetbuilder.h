@@ -123,7 +123,8 @@ public:
     static constexpr const char* kBuildLock = "build_lock";
     // The bytes that an import's dataset name adds, at most, to the name it
     // is made of: its prefix with a version ("segy_import_v<k>_",
-    // "binary_import_v<k>_") or an SQLite file's "segy_import_<k>_" and
+    // "binary_import_v<k>_", "gli3d_import_v<k>_") or an SQLite file's
+    // "segy_import_<k>_" and
     // ".db", for versions up to 9999. A name of at most kMaxNameBytes less
     // this gives dataset names that are valid path names.
     static constexpr size_t kNameRoom = 20;

@@ -1,5 +1,6 @@
 #include "qt/Cardovane/postgresql_cardovaneimportwidget.h"
 
+#include "data/Job/Import/cardovanedirectimport.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/utilities.h"
@@ -257,8 +258,10 @@ void Postgresql_CardovaneImportWidget::update_row(int row)
         label_setText_red(m_nameok_list[r], "Bad Velmora path");
     } else if (name.empty()) {
         label_setText_red(m_nameok_list[r], "Name too short");
-    } else if (!path_name_valid(name)) {
-        label_setText_red(m_nameok_list[r], "Name not valid");
+    } else if (const std::string why = path_name_refusal(name); !why.empty()) {
+        // Too long a name is told with its limit.
+        label_setText_red(m_nameok_list[r],
+                          name.size() > kMaxNameBytes ? QString::fromStdString(why) : QString("Name not valid"));
     } else if (fs.dir_exists(root + "/Merges/" + name)) {
         label_setText_red(m_nameok_list[r], "Already exists");
     } else {
@@ -285,8 +288,18 @@ void Postgresql_CardovaneImportWidget::update_row(int row)
         label_setText_red(m_csv_list[r], "CSV conversion not done");
     }
 
-    m_row_ok[row] = nameOk && traceOk && csvOk;
+    // The dataset's name is made of the project's (the window's seismic
+    // import writes binary datasets).
+    const std::string& project = m_projects[r];
+    const std::string dataset =
+        CardovaneDirectImport::dataset_path(root, project, m_dataset_method == "DatasetMethod_Seismic", false);
+    const std::string projectRefusal =
+        path_name_refusal(project, CardovaneDirectImport::name_limit(dataset, project));
+
+    m_row_ok[row] = nameOk && traceOk && csvOk && projectRefusal.empty();
     if (m_row_ok[row]) label_setText_green(m_status_list[r], "OK");
+    else if (!projectRefusal.empty())
+        label_setText_red(m_status_list[r], QString::fromStdString("Cardovane project name: " + projectRefusal));
 }
 
 std::shared_ptr<DataStore> Postgresql_CardovaneImportWidget::job_record(size_t row) const

@@ -1,5 +1,6 @@
 #include "qt/Shell/dataimportfunctions.h"
 
+#include "data/Job/Import/gliimportjob.h"
 #include "data/Job/Import/segyimporthdf5.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
@@ -125,6 +126,8 @@ void DataImportFunctions::new_import_gli3d()
 {
     auto* grid = new GridLayoutWidget(3, 3);
     const NewProjectRows project = newProjectRows(grid);
+    // The name of the merge, and of its dataset with a prefix.
+    checkPathNameOnAccept(project.name, "Project name", GliImportJob::name_limit(1, false));
     FileSelectorWidget_Grid* file = fileRow(grid, 3, "GLI3D file name", true);
     QLineEdit* size = grid->addLabeledLineEdit("Bin size", "100", 4);
     WidgetDialog dialog(nullptr, "New Project using GLI3D file", grid);
@@ -152,6 +155,12 @@ void DataImportFunctions::new_import_multiple_gli3d()
         {"Create one Project for each GLI3D file", "Combine all GLI3D data into one Project"});
     auto* files = new MultiFileSelectionWidget("Select GLI3D files");
     panel->addWidget(files, 50);
+    // One file per merge names each "<name>_<n>", and a dataset with a
+    // prefix of that.
+    new DialogAcceptCheck(name, [name, method, files](QWidget* parent) {
+        const size_t limit = GliImportJob::name_limit(files->selectedFiles().size(), method->currentIndex() == 0);
+        return Tools_Qt::pathNameAccepted(parent, "Root project name", name->text(), limit);
+    });
     WidgetDialog dialog(nullptr, "New Project(s) using GLI3D files", panel);
     dialog.exec();
     if (!dialog.m_accepted) return;

@@ -90,6 +90,26 @@ const char* CardovaneDirectImport::className() const
     return m_seismic ? CardovaneDirectImport_Seismic::kClassName : CardovaneDirectImport_Picks::kClassName;
 }
 
+std::string CardovaneDirectImport::dataset_path(const std::string& root, const std::string& project, bool seismic,
+                                                bool sqlite)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    sqlite = sqlite && seismic;
+    const std::string parent =
+        root + "/Datasets" + (seismic ? (sqlite ? "/Sqlite" : "/Velmora_Seismic") : "/Velmora_Picks");
+    const std::string suffix = sqlite ? ".db" : "";
+    std::string path = parent + "/cardovane_import_" + project + suffix;
+    for (int k = seismic ? 1 : 2; fs.dir_exists(path) || fs.file_exists(path); ++k)
+        path = parent + "/cardovane_import_v" + std::to_string(k) + "_" + project + suffix;
+    return path;
+}
+
+size_t CardovaneDirectImport::name_limit(const std::string& datasetPath, const std::string& project)
+{
+    const size_t name = datasetPath.size() - std::min(datasetPath.size(), datasetPath.rfind('/') + 1);
+    return kMaxNameBytes - std::min(kMaxNameBytes, name - std::min(name, project.size()));
+}
+
 void CardovaneDirectImport::run()
 {
     if (!m_options) m_options = std::make_shared<DataStore>();
@@ -110,29 +130,30 @@ void CardovaneDirectImport::run()
     const bool obfuscate = o.value_get_bool("m_chk_obfuscate", false);
     const bool sqlite = m_seismic && o.value_get_bool("m_chk_sqlite", false);
 
+    const auto refused = [&](const char* key, const std::string& value, const std::string& why) {
+        VELMORA_REPORT(name + ": refused " + key + " \"" + name_printable(value) + "\": " + why);
+        result_failed(name + ": refused " + key + ": " + why);
+    };
+    // The merge name becomes the merge's folder and nothing else.
     for (const auto& [key, value] : {std::pair<const char*, std::string>{"cardovane_project", project},
                                      {"version", version}, {"velmora_project", mergeName}}) {
-        if (path_name_valid(value)) continue;
-        VELMORA_REPORT(name + ": refused " + key + " \"" + value + "\"");
-        result_failed(name + ": refused " + key);
-        return;
+        if (const std::string why = path_name_refusal(value); !why.empty()) return refused(key, value, why);
     }
     if (!IPC::isKnownDataRoot(root)) {
         VELMORA_REPORT(name + ": refused data root \"" + root + "\", not one of the known data roots");
         result_failed(name + ": refused data root");
         return;
     }
+    // The dataset's name is made of the project's: refused before anything
+    // is written when it would not be a name.
+    const std::string path = dataset_path(root, project, m_seismic, sqlite);
+    if (const std::string why = path_name_refusal(project, name_limit(path, project)); !why.empty())
+        return refused("cardovane_project", project, why);
 
     setJobName(m_seismic ? "Cardovane binary import" : "Cardovane >> Picks");
 
-    // The dataset location, the first free version.
-    const std::string parent =
-        root + "/Datasets" + (m_seismic ? (sqlite ? "/Sqlite" : "/Velmora_Seismic") : "/Velmora_Picks");
+    const std::string parent = path.substr(0, path.rfind('/'));
     if (!save_check(fs.dir_create(parent), parent)) return;
-    const std::string suffix = sqlite ? ".db" : "";
-    std::string path = parent + "/cardovane_import_" + project + suffix;
-    for (int k = m_seismic ? 1 : 2; fs.dir_exists(path) || fs.file_exists(path); ++k)
-        path = parent + "/cardovane_import_v" + std::to_string(k) + "_" + project + suffix;
     m_datasetPath = path;
 
     Cardovane_Project p(home, project, version, true, false, true);

@@ -2,6 +2,7 @@
 
 #include "data/Job/job_base.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,8 +18,10 @@ namespace Tarnwick {
 // through the dataset builder; then the merge over the dataset, the project's
 // moveout trend as "<merge>/MoveoutTrend", and "Event_MergeCreated".
 //
-// Every name that becomes a path component must be one, and the data root
-// must be a known one. A refused option, an unusable project or a merge that
+// Every name that becomes a path component must be one (the project's with
+// room for the dataset's name made of it, `name_limit`), and the data root
+// must be a known one; a refused name is said with the reason
+// (`path_name_refusal`) before anything is written. A refused option, an unusable project or a merge that
 // could not be built record "Result" "Failed".
 class CardovaneDirectImport : public Job_Base {
 public:
@@ -29,6 +32,15 @@ public:
     double m_percent = 0.0;
     // The dataset path of the last run; empty before.
     std::string m_datasetPath;
+
+    // The dataset a run would make now for `project` in the data root
+    // `root`: the first free version, as the classes below name it (`sqlite`
+    // only for the seismic import).
+    static std::string dataset_path(const std::string& root, const std::string& project, bool seismic, bool sqlite);
+    // The bytes the project's name may have for the dataset at `datasetPath`,
+    // made of it with a prefix and a suffix, to be a valid name. The merge
+    // name takes nothing more: it becomes the merge's folder only.
+    static size_t name_limit(const std::string& datasetPath, const std::string& project);
 
 protected:
     explicit CardovaneDirectImport(bool seismic) : m_seismic(seismic) {}

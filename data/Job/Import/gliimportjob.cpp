@@ -284,9 +284,10 @@ void GliImportJob::run()
     m_size = o.value_get_double_clamped("leSize", 200.0, 10.0, 2000.0);
     m_increment = o.value_get_int64("leIncrement", 0);
 
-    if (!path_name_valid(m_mergeName)) {
-        VELMORA_REPORT("GliImportJob: refused merge name \"" + m_mergeName + "\"");
-        result_failed("GliImportJob: refused merge name");
+    const bool perFile = method != 1 && m_files.size() != 1;
+    if (const std::string why = path_name_refusal(m_mergeName, name_limit(m_files.size(), perFile)); !why.empty()) {
+        VELMORA_REPORT("GliImportJob: refused merge name \"" + name_printable(m_mergeName) + "\": " + why);
+        result_failed("GliImportJob: refused merge name: " + why);
         return;
     }
     if (!IPC::isKnownDataRoot(m_dataRoot)) {
@@ -295,7 +296,7 @@ void GliImportJob::run()
         return;
     }
 
-    if (method == 1 || m_files.size() == 1) {
+    if (!perFile) {
         m_reports = true;
         execute();
         return;
@@ -337,6 +338,13 @@ void GliImportJob::run()
     }
     jobs.clear();
     if (failed > 0) result_failed("GliImportJob: " + std::to_string(failed) + " of the files were not imported");
+}
+
+size_t GliImportJob::name_limit(size_t fileCount, bool perFile)
+{
+    size_t room = DatasetBuildFolder::kNameRoom;
+    if (perFile && fileCount >= 2) room += std::string("_").size() + std::to_string(fileCount).size();
+    return kMaxNameBytes - room;
 }
 
 void GliImportJob::execute()

@@ -2,6 +2,7 @@
 
 #include "data/Job/job_base.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,8 +30,9 @@ class Gather;
 // leave 32 bits) stops the import with "bad number in line <n>".
 //
 // Options: "cmbDatasetMethod", "fsgli", "Files", "leMergeName" (a single path
-// component), "cmbVelmoraData" (one of the known data roots), "leSize"
-// (below 66 "Meters", else "Feet"; bin size 1 .. 1000, default 100),
+// component that leaves room for the names made of it, `name_limit`),
+// "cmbVelmoraData" (one of the known data roots), "leSize" (below 66
+// "Meters", else "Feet"; bin size 1 .. 1000, default 100),
 // "leIncrement". A refused option, a file that cannot be opened, a bad number
 // or a merge that could not be built record "Result" "Failed".
 class GliImportJob : public Job_Base {
@@ -55,6 +57,11 @@ public:
     // shot. On BadNumber `badLine` holds the 1-based line number. With
     // `reuseGathers` one gather object serves every shot, its traces reused:
     // for a sink that keeps nothing of the gather once it returns.
+    // The bytes a merge name may have where the import makes "<name>_<n>"
+    // of it for each of `fileCount` files (`perFile`), and a dataset folder
+    // with a versioned prefix of that ("gli3d_import_v<k>_",
+    // DatasetBuildFolder::kNameRoom).
+    static size_t name_limit(size_t fileCount, bool perFile);
     static ReadResult read_file(const std::string& path, int64_t idOffset, Counts& counts,
                                 const std::function<void(const std::shared_ptr<Gather>&)>& sink,
                                 const std::function<void(int64_t shots)>& everyTenthShot, int64_t& badLine,

@@ -103,12 +103,13 @@ TEST(CardovaneImportWidget, ListsDottedProjectsAndChecksEachRow)
     // Names typed into a row: each edit re-checks that row.
     const std::vector<std::pair<QString, QString>> names = {
         {"", red("Name too short")}, {"a/b", red("Name not valid")}, {"..", red("Name not valid")},
-        {"Dune", red("Already exists")}, {"Fresh", green("Name OK")}};
+        {"Dune", red("Already exists")}, {QString(201, 'n'), red("Names may be at most 200 bytes long (this one has 201)")},
+        {QString(200, 'n'), green("Name OK")}, {"Fresh", green("Name OK")}};
     for (const auto& [name, shown] : names) {
         picks.m_velmora_name_list[survey]->setText(name);
         Q_EMIT picks.m_velmora_name_list[survey]->textEdited(name);
         EXPECT_EQ(picks.m_nameok_list[survey]->text(), shown) << name.toStdString();
-        EXPECT_EQ(picks.m_row_ok[survey], name == "Fresh") << name.toStdString();
+        EXPECT_EQ(picks.m_row_ok[survey], shown == green("Name OK")) << name.toStdString();
     }
 
     // A data root that is not a folder fails every row.
@@ -177,4 +178,21 @@ TEST(CardovaneImportWidget, LaunchStartsOneJobPerTickedValidRowHalfASecondApart)
         EXPECT_EQ(north.value_get("m_maxoff_edit_list", ""), "20000");
         EXPECT_EQ(north.value_get("poly", ""), "0");
     }
+}
+
+// The picks dataset is named "cardovane_import_<project>": a project whose
+// name leaves no room for that fails its row with the reason, one a byte
+// shorter passes.
+TEST(CardovaneImportWidget, ProjectNamesLeaveRoomForTheDatasetName)
+{
+    ImportHome home;
+    const std::string fits = std::string(179, 'f') + ".prj";   // 183 bytes
+    const std::string over = std::string(180, 'o') + ".prj";   // 184 bytes
+    home.project(fits);
+    home.project(over);
+    Postgresql_CardovaneImportWidget w(home.path(), "DatasetMethod_KRV");
+    EXPECT_TRUE(w.m_row_ok[rowOf(w, fits)]);
+    EXPECT_FALSE(w.m_row_ok[rowOf(w, over)]);
+    EXPECT_EQ(w.m_status_list[rowOf(w, over)]->text(),
+              red("Cardovane project name: Names may be at most 183 bytes long (this one has 184)"));
 }

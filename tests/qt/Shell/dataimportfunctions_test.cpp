@@ -80,6 +80,13 @@ TEST(DataImportFunctions, DialogsRefuseAnInputTheJobCannotRead)
         {"binary picks, no room for the dataset's prefix", DataImportFunctions::new_import_binary_picks,
          "Project name", QString(195, 'n'),
          {"Project name", "Names may be at most 180 bytes long (this one has 195)"}},
+        // The GLI3D dialogs: the merge, and its dataset with a prefix; with
+        // files listed one per merge, "<name>_<n>" and its dataset.
+        {"one GLI3D file, no room for the dataset's prefix", DataImportFunctions::new_import_gli3d, "Project name",
+         QString(181, 'n'), {"Project name", "Names may be at most 180 bytes long (this one has 181)"}},
+        {"several GLI3D files, no room for the dataset's prefix", DataImportFunctions::new_import_multiple_gli3d,
+         "Root project name", QString(181, 'n'),
+         {"Root project name", "Names may be at most 180 bytes long (this one has 181)"}},
         {"the launcher's residual statics, no SEG-Y file",
          [] {
              CardovanePPWidget launcher;
@@ -111,8 +118,10 @@ TEST(DataImportFunctions, BinaryAndGliDialogsStartTheirJobsWithTheFieldsAsTyped)
         edit(d, "Binary data path")->setText(picks.path());
         edit(d, "Project name")->setText("Line");
     }));
-    answers.then(ModalAnswers::accept());  // one GLI3D file: untouched
-    answers.then(ModalAnswers::accept());  // several GLI3D files: none listed
+    // one GLI3D file: untouched but for its name
+    answers.then(ModalAnswers::accept([](WidgetDialog* d) { edit(d, "Project name")->setText("Line"); }));
+    // several GLI3D files: none listed
+    answers.then(ModalAnswers::accept([](WidgetDialog* d) { edit(d, "Root project name")->setText("Area"); }));
     DataImportFunctions::new_import_binary_picks();
     DataImportFunctions::new_import_binary_picks();
     DataImportFunctions::new_import_gli3d();
@@ -133,7 +142,7 @@ TEST(DataImportFunctions, BinaryAndGliDialogsStartTheirJobsWithTheFieldsAsTyped)
                              {"leMergeName", "Line"},
                              {"cmbVelmoraData", root()}});
     expectKeys(*records[1].record,
-               {{"ClassName", "GliImportJob"}, {"leSize", "100"}, {"fsgli", ""}, {"leMergeName", ""}});
+               {{"ClassName", "GliImportJob"}, {"leSize", "100"}, {"fsgli", ""}, {"leMergeName", "Line"}});
 }
 
 TEST(DataImportFunctions, SeveralGliFilesGoToTheJobInListOrder)
@@ -144,6 +153,7 @@ TEST(DataImportFunctions, SeveralGliFilesGoToTheJobInListOrder)
         auto* list = child<MultiFileSelectionWidget>(d);
         list->m_files = {"/data/b.gli", "/data/a.gli"};
         Tarnwick::Test::labeledControl<QComboBox>(d, "Dataset generation")->setCurrentIndex(1);
+        edit(d, "Root project name")->setText("Area");
     }));
     DataImportFunctions::new_import_multiple_gli3d();
     const auto records = launches.take(1);
@@ -152,7 +162,8 @@ TEST(DataImportFunctions, SeveralGliFilesGoToTheJobInListOrder)
     expectKeys(*records[0].record, {{"ClassName", "GliImportJob"},
                              {"leIncrement", "1000000"},
                              {"leSize", "50"},
-                             {"cmbDatasetMethod", "1"}});
+                             {"cmbDatasetMethod", "1"},
+                             {"leMergeName", "Area"}});
     EXPECT_EQ(records[0].record->stringList_get("Files"), (std::vector<std::string>{"/data/b.gli", "/data/a.gli"}));
 }
 

@@ -246,3 +246,67 @@ TEST_F(CardovaneImportTest, RefusedOptionsAndUnusableProjectsFail)
     }
     EXPECT_TRUE(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).empty());
 }
+
+// The dataset's name is the project's with a prefix (and ".db"), the merge's
+// folder the merge name alone: each at its limit is imported, one byte more
+// is refused with the reason before anything is written.
+TEST_F(CardovaneImportTest, NamesLeaveRoomForTheNamesMadeOfThem)
+{
+    struct Case {
+        bool seismic;
+        bool sqlite;
+        size_t project;  // bytes of the project's name
+        size_t merge;    // bytes of the merge name
+        const char* why;  // empty: imported
+    };
+    const std::vector<Case> cases = {
+        {false, false, 183, 200, ""},  // "cardovane_import_<project>"
+        {false, false, 184, 4, "refused cardovane_project: Names may be at most 183 bytes long (this one has 184)"},
+        {false, false, 4, 201, "refused velmora_project: Names may be at most 200 bytes long (this one has 201)"},
+        {true, true, 180, 4, ""},  // "cardovane_import_<project>.db"
+        {true, true, 181, 4, "refused cardovane_project: Names may be at most 180 bytes long (this one has 181)"},
+    };
+    char letter = 'a';
+    for (const Case& c : cases) {
+        ++letter;
+        const std::string project(c.project, letter);
+        const std::string mergeName(c.merge, letter);
+        SCOPED_TRACE(project.size());
+        SCOPED_TRACE(mergeName.size());
+        SiblingProject p(m_home, project);
+        p.shots = 2;
+        p.stations = 3;
+        p.seismic = c.seismic;
+        p.write();
+        auto r = record({{"cardovane_project", project}, {"velmora_project", mergeName}});
+        if (c.sqlite) r->value_set("m_chk_sqlite", "1");
+        Reports reports;
+        std::string result;
+        std::vector<std::string> comments;
+        if (c.seismic) {
+            CardovaneDirectImport_Seismic job;
+            run(job, r);
+            result = job.info_get("Result");
+            comments = job.comments();
+        } else {
+            CardovaneDirectImport_Picks job;
+            run(job, r);
+            result = job.info_get("Result");
+            comments = job.comments();
+        }
+        if (*c.why == '\0') {
+            EXPECT_EQ(result, "");
+            EXPECT_TRUE(merge(mergeName));
+            continue;
+        }
+        EXPECT_EQ(result, "Failed");
+        const std::string who = c.seismic ? "CardovaneDirectImport_Seismic: " : "CardovaneDirectImport_Picks: ";
+        EXPECT_EQ(comments, std::vector<std::string>{who + c.why});
+        EXPECT_FALSE(merge(mergeName));
+        for (const char* kind : {"/Velmora_Picks", "/Velmora_Seismic", "/Sqlite"}) {
+            std::vector<std::string> left;
+            fs().dir_entries(datasets() + kind, left);
+            for (const auto& entry : left) EXPECT_EQ(entry.find(project), std::string::npos) << "no dataset";
+        }
+    }
+}

@@ -333,3 +333,48 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
     EXPECT_TRUE(merge("M5_1"));
     EXPECT_TRUE(merge("M5_3"));
 }
+
+// A merge name leaves room for the dataset's versioned prefix and, one merge
+// per file, for "_<n>": the limit is imported, one byte more is refused with
+// the reason before anything is written.
+TEST_F(GliImportTest, MergeNamesLeaveRoomForTheNamesMadeOfThem)
+{
+    struct Case {
+        const char* what;
+        size_t files;
+        const char* method;
+        size_t bytes;
+        const char* why;  // empty: imported
+    };
+    const std::vector<Case> cases = {
+        {"one file", 1, "0", 180, ""},
+        {"one file", 1, "0", 181, "Names may be at most 180 bytes long (this one has 181)"},
+        {"three combined", 3, "1", 180, ""},
+        {"three combined", 3, "1", 181, "Names may be at most 180 bytes long (this one has 181)"},
+        {"three merges", 3, "0", 178, ""},
+        {"three merges", 3, "0", 179, "Names may be at most 178 bytes long (this one has 179)"},
+    };
+    char letter = 'a';
+    for (const Case& c : cases) {
+        const std::string name(c.bytes, ++letter);
+        SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.bytes) + " bytes");
+        std::vector<std::string> files;
+        for (size_t k = 0; k < c.files; ++k) files.push_back(file(std::to_string(k) + ".gli", static_cast<int>(k)));
+        GliImportJob job;
+        Reports reports;
+        run(job, record(files, {{"leMergeName", name}, {"cmbDatasetMethod", c.method}}));
+        const bool perFile = c.files > 1 && std::string(c.method) == "0";
+        if (*c.why == '\0') {
+            EXPECT_EQ(job.info_get("Result"), "");
+            EXPECT_TRUE(merge(perFile ? name + "_" + std::to_string(c.files) : name));
+            continue;
+        }
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        EXPECT_EQ(job.comments(), std::vector<std::string>{"GliImportJob: refused merge name: " + std::string(c.why)});
+        EXPECT_TRUE(job.m_datasetFolder.empty());
+        std::vector<std::string> left;
+        fs().dir_entries(m_root + "/Datasets/Velmora_Picks", left);
+        for (const auto& entry : left) EXPECT_EQ(entry.find(name), std::string::npos) << "no dataset";
+        EXPECT_FALSE(merge(name) || merge(name + "_1"));
+    }
+}
