@@ -13,6 +13,7 @@ namespace Tarnwick {
 class CrudeRayCoverage;
 class CrudeRayCoverage_Builder;
 class DataStore;
+class DatasetBuildFile;
 class DatasetBuildFolder;
 class DatasetGatherFile;
 class DiskTable_Base;
@@ -59,10 +60,10 @@ public:
     virtual void save_coverage() = 0;
     virtual void save_information(const std::shared_ptr<DataStore>& record) = 0;
     virtual void finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder) = 0;
-    // The merge that connects the dataset is in place. A binary folder is
-    // held (its build lock) from its claim until then, so that an import
-    // killed or failed in between leaves a dataset that the next import's
-    // sweep removes (DatasetBuildFolder).
+    // The merge that connects the dataset is in place. A binary folder or an
+    // SQLite file is held (its build lock) from its claim until then, so
+    // that an import killed or failed in between leaves a dataset that the
+    // next import's sweep removes (DatasetBuildFolder, DatasetBuildFile).
     virtual void merged() {}
 
     // Adds the microseconds since the stopwatch's last restart to the label
@@ -202,7 +203,9 @@ private:
 // The builder of an SQLite dataset: tables "Trace", plane + "Gather" (one
 // blob per gather ID), "Shot", "Station", "Buffer" (labels "Coverage" and
 // "Information") and "SourceFiles", all through the process's shared SQLite
-// object.
+// object. The file is claimed as DatasetBuildFile says at construction; a
+// failed write, or a builder that goes before the information record is
+// written, removes what was written.
 class Dataset_Builder_SQLite : public Dataset_Builder {
 public:
     Dataset_Builder_SQLite(int32_t marine, int32_t marinePointBase, double marineCellSize, const std::string& path,
@@ -216,14 +219,18 @@ public:
     void save_coverage() override;
     void save_information(const std::shared_ptr<DataStore>& record) override;
     void finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder) override;
+    void merged() override;
 
     std::string m_databaseFile;
     bool m_tablesCreated = false;
 
 private:
     // A write's outcome: a failed one is reported once, with the reason, and
-    // nothing more is written (the dataset is not handed to the merge).
+    // nothing more is written (the dataset is not handed to the merge; an
+    // unfinished file goes).
     bool stored(bool written, const std::string& what);
+
+    std::unique_ptr<DatasetBuildFile> m_file;
 };
 
 }  // namespace Tarnwick

@@ -199,8 +199,11 @@ Dataset_Builder_SQLite::Dataset_Builder_SQLite(int32_t marine, int32_t marinePoi
     : Dataset_Builder(marine, marinePointBase, marineCellSize, path, plane, units, includeSeismic, gridSize),
       m_databaseFile(path)
 {
-    if (!m_refused && (fs().file_exists(path) || fs().dir_exists(path))) {
-        VELMORA_REPORT("Dataset_Builder_SQLite: the database exists already: " + path);
+    if (m_refused) return;
+    m_file = std::make_unique<DatasetBuildFile>(path);
+    std::string refusal;
+    if (!m_file->claim(refusal)) {
+        VELMORA_REPORT("Dataset_Builder_SQLite: " + refusal);
         m_refused = true;
     }
 }
@@ -229,6 +232,7 @@ bool Dataset_Builder_SQLite::stored(bool written, const std::string& what)
     if (m_writeFailure.empty()) m_writeFailure = failure;
     report_once(failure);
     m_refused = true;
+    if (m_file) m_file->discard();
     return false;
 }
 
@@ -290,7 +294,12 @@ void Dataset_Builder_SQLite::save_information(const std::shared_ptr<DataStore>& 
     record->value_set("DatasetMethod", kMethodSQLite);
     auto b = std::make_shared<Buffer>(1000);
     record->serialize(b);
-    stored(sql().buffer_row_write(m_databaseFile, "Information", b), "the information record");
+    if (stored(sql().buffer_row_write(m_databaseFile, "Information", b), "the information record")) m_file->built();
+}
+
+void Dataset_Builder_SQLite::merged()
+{
+    if (m_file) m_file->finished();
 }
 
 void Dataset_Builder_SQLite::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)

@@ -459,8 +459,9 @@ bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot,
 
 void MergeBuilder_SeismicDataset::remove_interrupted_datasets(const std::string& dataRoot, const std::string& folder)
 {
-    DatasetBuildFolder::remove_interrupted(
-        folder, [&dataRoot](const std::string& path) { return dataset_connected(dataRoot, path); });
+    const auto inUse = [&dataRoot](const std::string& path) { return dataset_connected(dataRoot, path); };
+    DatasetBuildFolder::remove_interrupted(folder, inUse);
+    DatasetBuildFile::remove_interrupted(folder, inUse);
 }
 
 bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std::string& dataRoot,

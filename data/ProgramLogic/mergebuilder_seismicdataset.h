@@ -54,9 +54,10 @@ public:
     // Whether a merge of the data root has a connection to the dataset at
     // `path` (a connection record's "Path").
     static bool dataset_connected(const std::string& dataRoot, const std::string& path);
-    // Removes what killed imports left among the dataset folders of `folder`
-    // (`DatasetBuildFolder::remove_interrupted`), keeping any that a merge
-    // of the data root is connected to.
+    // Removes what killed imports left among the dataset folders and SQLite
+    // files of `folder` (`DatasetBuildFolder::remove_interrupted`,
+    // `DatasetBuildFile::remove_interrupted`), keeping any that a merge of
+    // the data root is connected to.
     static void remove_interrupted_datasets(const std::string& dataRoot, const std::string& folder);
     // Appends a connection record holding "Path" and "DatasetMethod", and the
     // two tables.

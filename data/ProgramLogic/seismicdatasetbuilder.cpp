@@ -301,6 +301,140 @@ void DatasetBuildFolder::discard()
 }
 
 // ============================================================================
+// DatasetBuildFile
+// ============================================================================
+
+namespace {
+
+// Something of any kind, a dangling link included, is at the path.
+bool anythingAt(const std::string& path)
+{
+    const QFileInfo info(qpath(path));
+    return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
+DatasetBuildFile::DatasetBuildFile(const std::string& path) : m_path(path), m_lockPath(path + kBuildLockSuffix) {}
+
+DatasetBuildFile::~DatasetBuildFile()
+{
+    discard();
+    // Built but not taken into a merge: the lock file stays, for the next
+    // build's sweep to find the dataset.
+    if (m_lock >= 0) ::close(m_lock);
+}
+
+bool DatasetBuildFile::name_taken(const std::string& path)
+{
+    if (anythingAt(path) || anythingAt(path + kBuildLockSuffix)) return true;
+    for (const char* side : kSideSuffixes)
+        if (anythingAt(path + side)) return true;
+    return false;
+}
+
+bool DatasetBuildFile::claim(std::string& refusal)
+{
+    if (m_claimed) return true;
+    const auto databaseThere = [this] {
+        if (anythingAt(m_path)) return true;
+        for (const char* side : kSideSuffixes)
+            if (anythingAt(m_path + side)) return true;
+        return false;
+    };
+    if (databaseThere()) {
+        refusal = "the dataset file exists already: " + m_path;
+        return false;
+    }
+    if (isLink(m_lockPath)) {
+        refusal = "the build lock of the dataset file is a symbolic link: " + m_lockPath;
+        return false;
+    }
+    // Only a lock whose process no longer runs is taken over, however old.
+    bool busy = false;
+    const int lock = takeLock(m_lockPath, true, busy);
+    if (lock < 0) {
+        refusal = busy ? "another build is writing the dataset file " + m_path
+                       : "cannot write beside the dataset file " + m_path;
+        return false;
+    }
+    m_lock = lock;
+    if (databaseThere()) {
+        refusal = "the dataset file exists already: " + m_path;
+        dropLock(m_lock, m_lockPath);
+        return false;
+    }
+    m_claimed = true;
+    return true;
+}
+
+void DatasetBuildFile::built() { m_claimed = false; }
+
+void DatasetBuildFile::finished()
+{
+    m_claimed = false;
+    dropLock(m_lock, m_lockPath);
+}
+
+void DatasetBuildFile::discard()
+{
+    if (!m_claimed) return;
+    m_claimed = false;
+    files_remove();
+    dropLock(m_lock, m_lockPath);
+    std::cout << "DatasetBuildFile: the unfinished build of " << m_path << " is removed" << std::endl;
+}
+
+void DatasetBuildFile::files_remove()
+{
+    std::vector<std::string> paths = {m_path};
+    for (const char* side : kSideSuffixes) paths.push_back(m_path + side);
+    for (const std::string& path : paths) {
+        const QFileInfo info(qpath(path));
+        if (!info.isSymLink() && info.isFile()) fs().file_remove(path);
+    }
+}
+
+bool DatasetBuildFile::remove_unheld(const std::string& path, const std::function<bool(const std::string&)>& inUse)
+{
+    const std::string lockPath = path + kBuildLockSuffix;
+    const QFileInfo database(qpath(path));
+    if (isLink(lockPath) || !QFileInfo(qpath(lockPath)).isFile() || database.isSymLink() || database.isDir())
+        return false;
+    // Taken only from a process that no longer runs, however old.
+    bool busy = false;
+    int lock = takeLock(lockPath, false, busy);
+    if (lock < 0) return false;
+    const bool existed = database.exists();
+    // Whole but for its lock: a build killed once its merge was in place
+    // keeps it, and loses the lock file now.
+    if (existed && inUse && inUse(path)) {
+        dropLock(lock, lockPath);
+        return false;
+    }
+    if (existed) std::cout << "DatasetBuildFile: removing the interrupted build " << path << std::endl;
+    DatasetBuildFile interrupted(path);
+    interrupted.m_lock = lock;
+    interrupted.m_claimed = true;
+    interrupted.discard();
+    return existed && !anythingAt(path);
+}
+
+int DatasetBuildFile::remove_interrupted(const std::string& parent,
+                                         const std::function<bool(const std::string&)>& inUse)
+{
+    std::vector<std::string> entries;
+    fs().dir_entries(parent, entries);
+    const std::string suffix = kBuildLockSuffix;
+    int removed = 0;
+    for (const std::string& name : entries) {
+        if (name.size() <= suffix.size() || !string_ends_with(name, suffix)) continue;
+        if (remove_unheld(parent + "/" + name.substr(0, name.size() - suffix.size()), inUse)) ++removed;
+    }
+    return removed;
+}
+
+// ============================================================================
 // The binary dataset folder
 // ============================================================================
 

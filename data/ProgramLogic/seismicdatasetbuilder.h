@@ -141,6 +141,70 @@ private:
     bool m_folderOwned = false;
 };
 
+// The SQLite database file of a dataset while a build writes it, held as
+// DatasetBuildFolder holds a folder, with the same lock: the lock file
+// "<file>.build_lock" beside it under an exclusive flock from the `claim`
+// until the build is `finished` (for a dataset of a merge, the merge is in
+// place). `claim` takes a name at which nothing of a database is (the file,
+// SQLite's "-journal", "-wal" and "-shm", a held lock file); the file itself
+// is made by the build's first write. A build that ends without being
+// `built` or `finished` removes the file, its side files and then the lock
+// file; one `built` and never `finished` leaves the lock file, so that the
+// next build's `remove_interrupted` removes the dataset unless a merge uses
+// it. A database without a lock file (of an earlier version, or the user's)
+// is never removed, nor anything reached through a symbolic link.
+class DatasetBuildFile {
+public:
+    explicit DatasetBuildFile(const std::string& path);
+    ~DatasetBuildFile();
+    DatasetBuildFile(const DatasetBuildFile&) = delete;
+    DatasetBuildFile& operator=(const DatasetBuildFile&) = delete;
+
+    // True when the name is the build's; false with the reason, nothing
+    // changed.
+    bool claim(std::string& refusal);
+    // The dataset is whole: no longer removed with the claim, the lock kept
+    // until `finished` or until the claim goes (the lock file then stays).
+    void built();
+    // The build is complete: the file stays, the lock file goes.
+    void finished();
+    // Removes what the build wrote now (the destructor of an unfinished
+    // claim does so too).
+    void discard();
+    bool claimed() const { return m_claimed; }
+
+    // Removes the database files below `parent` whose build was interrupted
+    // (their lock file is held by no running process) with their side files
+    // and lock file, but those that `inUse` (when given) claims, which lose
+    // only their lock file. Answers how many went.
+    static int remove_interrupted(const std::string& parent,
+                                  const std::function<bool(const std::string&)>& inUse = nullptr);
+    // Removes the database at `path` of a build that is over (its lock file
+    // is held by no running process), with its side files and lock file,
+    // unless `inUse` (when given) claims it: then only the lock file goes.
+    // True when the database went. A database without its lock file stays.
+    static bool remove_unheld(const std::string& path,
+                              const std::function<bool(const std::string&)>& inUse = nullptr);
+    // Whether a new build must pass `path` by when it looks for a free name:
+    // anything at the path, at one of its side files or at its lock file.
+    static bool name_taken(const std::string& path);
+
+    static constexpr const char* kBuildLockSuffix = ".build_lock";
+    // SQLite's own files beside a database, named after it.
+    static constexpr const char* kSideSuffixes[] = {"-journal", "-wal", "-shm"};
+
+private:
+    // The database and its side files go, then the lock (held all the
+    // while, so that a removal killed half way is taken up by the next one).
+    void files_remove();
+
+    std::string m_path;
+    std::string m_lockPath;
+    // The descriptor of the held build lock; -1 when none is held.
+    int m_lock = -1;
+    bool m_claimed = false;
+};
+
 // Turns the gathers of an import into a new dataset that a merge can connect
 // to: a binary dataset folder, or one SQLite database file.
 //

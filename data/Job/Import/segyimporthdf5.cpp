@@ -117,8 +117,8 @@ void SegyImportHDF5::run()
         }
         // What killed imports left goes once, before any file's dataset
         // chooses its name.
-        if (!o.value_get_bool("radMethodSqlite", false))
-            MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, root + "/Datasets/Velmora_Seismic");
+        for (const char* storage : {"/Datasets/Velmora_Seismic", "/Datasets/Sqlite"})
+            MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, root + storage);
     }
 
     if (single) {
@@ -332,8 +332,9 @@ void SegyImportHDF5::dataset_remove(const std::string& path)
     if (fs.dir_exists(path)) {
         const size_t slash = path.find_last_of('/');
         if (slash != std::string::npos) fs.dir_remove_within(path.substr(0, slash), path);
-    } else if (fs.file_exists(path)) {
-        fs.file_remove(path);
+    } else {
+        // An SQLite file goes only as the build that made it left it.
+        DatasetBuildFile::remove_unheld(path);
     }
 }
 

@@ -197,7 +197,7 @@ void SegyImportHDF5::run_thread_new()
     }
     if (sqlite) {
         path = folder + "/segy_import_" + datasetName + ".db";
-        for (int k = 1; fs.file_exists(path) || fs.dir_exists(path); ++k)
+        for (int k = 1; DatasetBuildFile::name_taken(path); ++k)
             path = folder + "/segy_import_" + std::to_string(k) + "_" + datasetName + ".db";
     } else {
         path = folder + "/segy_import_" + datasetName;

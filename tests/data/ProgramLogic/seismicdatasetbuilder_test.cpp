@@ -23,6 +23,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -445,6 +446,80 @@ TEST_F(SeismicDatasetBuilderTest, OnlyUnfinishedBuildsAreTakenOver)
     EXPECT_TRUE(exists(elsewhere + "/ShotGathers.data"));
     feedLine(first);
     EXPECT_TRUE(first.finish()) << "the running build goes on";
+}
+
+// A file of a few bytes, written past the file layer (which would put its
+// own lock files beside it).
+void touch(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    VELMORA_SETUP(file.open(QIODevice::WriteOnly) && file.write("rows") == 4);
+}
+
+// The child of the test below: claims the SQLite file SDB_PATH, writes it
+// and its journal, holds the claim until the test lets it go, and is killed.
+TEST(DatasetBuildFileChild, HoldsItsClaimAndIsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string path = std::getenv("SDB_PATH");
+    DatasetBuildFile file(path);
+    std::string refusal;
+    ASSERT_TRUE(file.claim(refusal)) << refusal;
+    touch(path);
+    touch(path + "-journal");
+    startLine_arrive(std::getenv("SDB_START"));
+    ::raise(SIGKILL);
+}
+
+// The sweep of SQLite files removes a database whose build lock no process
+// holds, with its side files and lock; a database without a lock file, one
+// reached through a link, a folder, one whose lock a running process holds
+// stay, and one that a merge uses loses only its lock file.
+TEST_F(SeismicDatasetBuilderTest, InterruptedSqliteFilesAreSweptWithTheirSideFiles)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string parent = root() + "/Sqlite";
+    const std::string elsewhere = root() + "/theirs.db";
+    ASSERT_TRUE(fs.dir_create(parent));
+    touch(elsewhere);
+    const std::string lock = DatasetBuildFile::kBuildLockSuffix;
+    for (const std::string& name : std::vector<std::string>{"free.db", "free.db-journal", "free.db-wal", "free.db-shm", "free.db" + lock,
+                                    "old.db", "old.db-journal", "merged.db", "merged.db" + lock, "linked.db" + lock,
+                                    "lockonly.db-wal", "lockonly.db" + lock, "folder.db" + lock})
+        touch(parent + "/" + name);
+    ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere), QString::fromStdString(parent + "/linked.db")));
+    ASSERT_TRUE(fs.dir_create(parent + "/folder.db"));
+
+    const std::string start = root() + "/start";
+    std::thread holder([&] {
+        const auto child = runSelf("DatasetBuildFileChild.HoldsItsClaimAndIsKilled",
+                                   {"SDB_PATH=" + parent + "/held.db", "SDB_START=" + start});
+        EXPECT_TRUE(child.crashed) << child.output;
+    });
+    const bool arrived = startLine_wait(start, 1);
+    std::vector<std::string> asked;
+    const auto inUse = [&](const std::string& path) {
+        asked.push_back(path);
+        return path == parent + "/merged.db";
+    };
+    const int whileHeld = arrived ? DatasetBuildFile::remove_interrupted(parent, inUse) : -1;
+    std::vector<std::string> entries;
+    fs.dir_entries(parent, entries);
+    startLine_go(start);
+    holder.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(whileHeld, 1);
+    EXPECT_EQ(entries, (std::vector<std::string>{"folder.db", "folder.db" + lock, "held.db", "held.db-journal",
+                                                 "held.db" + lock, "linked.db", "linked.db" + lock, "merged.db",
+                                                 "old.db", "old.db-journal"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{parent + "/free.db", parent + "/merged.db"}));
+    EXPECT_TRUE(exists(elsewhere));
+
+    // The holder is gone: its lock is free now, and its build goes.
+    EXPECT_EQ(DatasetBuildFile::remove_interrupted(parent, inUse), 1);
+    fs.dir_entries(parent, entries);
+    EXPECT_EQ(entries, (std::vector<std::string>{"folder.db", "folder.db" + lock, "linked.db", "linked.db" + lock,
+                                                 "merged.db", "old.db", "old.db-journal"}));
 }
 
 TEST_F(SeismicDatasetBuilderTest, BadSettingsAndGathersAreReported)

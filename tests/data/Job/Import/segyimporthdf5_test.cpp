@@ -11,6 +11,7 @@
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
@@ -433,15 +434,24 @@ TEST_F(SegyImportTest, ANameIsRefusedUpFrontWithItsReasonOrItImports)
 }
 
 // The child of the test below: builds the dataset "segy_import_Line" of
-// IMPORT_ROOT as the import does and is killed at IMPORT_MOMENT: while it
-// writes, once the dataset is whole, or once its merge "Killed" is in place.
+// IMPORT_ROOT as the import does (a binary folder, or with IMPORT_METHOD
+// "sqlite" the file "segy_import_Line.db") and is killed at IMPORT_MOMENT:
+// while it writes, once the dataset is whole, or once its merge "Killed" is
+// in place.
 TEST(SegyImportChild, IsKilledAtItsMoment)
 {
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
     const std::string root = std::getenv("IMPORT_ROOT");
     const std::string moment = std::getenv("IMPORT_MOMENT");
-    auto b = std::make_shared<Dataset_Builder_Binary>(0, 0, 25.0, root + "/Datasets/Velmora_Seismic/segy_import_Line",
-                                                      "Shot", "Meters", true, 100.0);
+    std::shared_ptr<Dataset_Builder> b;
+    if (std::string(std::getenv("IMPORT_METHOD")) == "sqlite") {
+        VELMORA_SETUP(fs().dir_create(root + "/Datasets/Sqlite"));
+        b = std::make_shared<Dataset_Builder_SQLite>(0, 0, 25.0, root + "/Datasets/Sqlite/segy_import_Line.db", "Shot",
+                                                     "Meters", true, 100.0);
+    } else {
+        b = std::make_shared<Dataset_Builder_Binary>(0, 0, 25.0, root + "/Datasets/Velmora_Seismic/segy_import_Line",
+                                                     "Shot", "Meters", true, 100.0);
+    }
     for (int32_t shot = 10; shot < 14; ++shot) b->geometry_from_gathers(surveyShot(shot, 6, 100));
     if (moment == "writing") ::raise(SIGKILL);
     b->finish_information();
@@ -454,43 +464,77 @@ TEST(SegyImportChild, IsKilledAtItsMoment)
 
 // After an import killed at any moment, the next one removes what it left
 // that no merge connects and takes its name; a dataset whose merge was in
-// place stays (and loses its lock). Every dataset folder then belongs to a
-// merge.
+// place stays (and loses its lock). Every dataset folder or file then
+// belongs to a merge, and no lock or SQLite side file is left.
 TEST_F(SegyImportTest, AfterAKilledImportEveryDatasetBelongsToAMerge)
 {
     const std::vector<std::string> names = files(1);
     const struct {
         const char* moment;
+        const char* method;
         const char* rerunDataset;
     } cases[] = {
-        {"writing", "segy_import_Line"},
-        {"whole", "segy_import_Line"},
-        {"merged", "segy_import_v1_Line"},
+        {"writing", "binary", "segy_import_Line"},
+        {"whole", "binary", "segy_import_Line"},
+        {"merged", "binary", "segy_import_v1_Line"},
+        {"writing", "sqlite", "segy_import_Line.db"},
+        {"whole", "sqlite", "segy_import_Line.db"},
+        {"merged", "sqlite", "segy_import_1_Line.db"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.moment);
-        m_root = m_dir.path().toStdString() + "/Killed_" + c.moment;
+        const bool sqlite = std::string(c.method) == "sqlite";
+        SCOPED_TRACE(std::string(c.moment) + " " + c.method);
+        m_root = m_dir.path().toStdString() + "/Killed_" + c.moment + "_" + c.method;
         VELMORA_SETUP(fs().dir_create(m_root));
         registerRoot(m_root);
         const auto child = runSelf("SegyImportChild.IsKilledAtItsMoment",
-                                   {"IMPORT_ROOT=" + m_root, std::string("IMPORT_MOMENT=") + c.moment});
+                                   {"IMPORT_ROOT=" + m_root, std::string("IMPORT_MOMENT=") + c.moment,
+                                    std::string("IMPORT_METHOD=") + c.method});
         ASSERT_TRUE(child.crashed) << child.output;
-        const std::string datasets = m_root + "/Datasets/Velmora_Seismic";
-        ASSERT_TRUE(fs().file_exists(datasets + "/segy_import_Line/build_lock")) << "left by the killed build";
+        const std::string datasets = m_root + (sqlite ? "/Datasets/Sqlite" : "/Datasets/Velmora_Seismic");
+        const std::string lock = sqlite ? "/segy_import_Line.db.build_lock" : "/segy_import_Line/build_lock";
+        ASSERT_TRUE(fs().file_exists(datasets + lock)) << "left by the killed build";
 
         SegyImportHDF5 job;
-        const std::string out = run(job, importRecord(m_root, names, m_dictionary));
+        const auto values = sqlite ? std::map<std::string, std::string>{{"radMethodSqlite", "1"}}
+                                   : std::map<std::string, std::string>{};
+        const std::string out = run(job, importRecord(m_root, names, m_dictionary, values));
         ASSERT_EQ(job.info_get("Result"), "Success") << out;
         EXPECT_EQ(job.m_datasetPath, datasets + "/" + c.rerunDataset);
-        std::vector<std::string> folders;
-        fs().dir_list(datasets, folders);
-        EXPECT_FALSE(folders.empty());
-        for (const std::string& folder : folders) {
-            EXPECT_TRUE(MergeBuilder_SeismicDataset::dataset_connected(m_root, datasets + "/" + folder)) << folder;
-            EXPECT_FALSE(fs().file_exists(datasets + "/" + folder + "/build_lock")) << folder;
+        std::vector<std::string> entries;
+        fs().dir_entries(datasets, entries);
+        EXPECT_FALSE(entries.empty());
+        for (const std::string& entry : entries) {
+            EXPECT_TRUE(MergeBuilder_SeismicDataset::dataset_connected(m_root, datasets + "/" + entry)) << entry;
+            EXPECT_FALSE(fs().file_exists(datasets + "/" + entry + "/build_lock")) << entry;
         }
         EXPECT_EQ(traceCountOf("Line"), 12);
     }
+}
+
+// An SQLite import whose merge cannot be made (a file stands where the
+// merges folder must be) fails and leaves no database, side file or build
+// lock; the next import takes the name.
+TEST_F(SegyImportTest, AnSqliteImportWhoseMergeFailsLeavesNoFile)
+{
+    const std::vector<std::string> names = files(1);
+    const auto record = [&] { return importRecord(m_root, names, m_dictionary, {{"radMethodSqlite", "1"}}); };
+    const std::string datasets = m_root + "/Datasets/Sqlite";
+    {
+        FileInTheWay merges(m_root + "/Merges");
+        SegyImportHDF5 job;
+        Reports reports;
+        const std::string out = run(job, record());
+        EXPECT_EQ(job.info_get("Result"), "Failed") << out;
+        EXPECT_EQ(job.m_datasetPath, datasets + "/segy_import_Line.db");
+        std::vector<std::string> left;
+        fs().dir_entries(datasets, left);
+        EXPECT_TRUE(left.empty()) << left[0];
+    }
+    SegyImportHDF5 again;
+    const std::string out = run(again, record());
+    EXPECT_EQ(again.info_get("Result"), "Success") << out;
+    EXPECT_EQ(again.m_datasetPath, datasets + "/segy_import_Line.db");
 }
 
 // The files vote for the order in which their gathers are read; the user's
