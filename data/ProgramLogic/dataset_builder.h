@@ -82,9 +82,14 @@ public:
     // False when the builder refused its dataset name or folder, or (binary
     // folder) a write failed: nothing more is written then.
     bool usable() const { return !m_refused; }
+    // Whether the builder took its dataset's place for itself. Only then is
+    // what stands there its own to remove when the import fails: a place it
+    // was refused may hold another build's dataset, finished or not.
+    bool owns_dataset() const { return m_ownsDataset; }
     // The first message of a failed write with why it failed ("…: disk
     // full: N bytes free on <folder>"), taken before the unfinished build
-    // was cleared; empty while none failed.
+    // was cleared, or why the dataset's place was refused; empty while none
+    // failed.
     const std::string& write_failure() const { return m_writeFailure; }
 
     std::vector<std::pair<std::string, std::string>> m_extraInformation;
@@ -161,6 +166,7 @@ protected:
     static constexpr int64_t kRayBatch = 250000;
 
     bool m_refused = false;
+    bool m_ownsDataset = false;
     std::string m_writeFailure;
 
 private:

@@ -51,10 +51,12 @@ Dataset_Builder_Binary::Dataset_Builder_Binary(int32_t marine, int32_t marinePoi
     m_folder = std::make_unique<DatasetBuildFolder>(path);
     std::string refusal;
     if (!m_folder->claim(refusal)) {
-        VELMORA_REPORT("Dataset_Builder_Binary: " + refusal);
+        m_writeFailure = "Dataset_Builder_Binary: " + refusal;
+        VELMORA_REPORT(m_writeFailure);
         m_refused = true;
         return;
     }
+    m_ownsDataset = true;
     // A build without seismic is a valid dataset of picks and geometry: one
     // report here, not one per step and gather.
     if (!m_include_seismic) VELMORA_REPORT("m_include_seismic == false");
@@ -203,9 +205,12 @@ Dataset_Builder_SQLite::Dataset_Builder_SQLite(int32_t marine, int32_t marinePoi
     m_file = std::make_unique<DatasetBuildFile>(path);
     std::string refusal;
     if (!m_file->claim(refusal)) {
-        VELMORA_REPORT("Dataset_Builder_SQLite: " + refusal);
+        m_writeFailure = "Dataset_Builder_SQLite: " + refusal;
+        VELMORA_REPORT(m_writeFailure);
         m_refused = true;
+        return;
     }
+    m_ownsDataset = true;
 }
 
 Dataset_Builder_SQLite::~Dataset_Builder_SQLite() = default;

@@ -216,12 +216,18 @@ void SegyImportHDF5::run_thread_new()
         builder = std::make_shared<Dataset_Builder_Binary>(marineFlag, marineShift, marineBinSize, path, order, units,
                                                            true, cellSize);
     Dataset_Builder& b = *builder;
+    // A failed import removes its dataset, but only one it took the place
+    // of: a place it was refused may hold another import's dataset.
+    const auto discard = [&] {
+        const bool own = b.owns_dataset();
+        builder.reset();
+        if (own) dataset_remove(path);
+    };
     // The builder takes only an empty folder: the file list follows it in.
     const std::string fileList = path + "/segy_files.txt";
     if (!sqlite && b.usable() && !save_check(fs.text_save(fileList, files), fileList)) {
         m_failed = true;
-        builder.reset();
-        dataset_remove(path);
+        discard();
         return;
     }
     b.m_rectangle = rectangle;
@@ -338,8 +344,7 @@ void SegyImportHDF5::run_thread_new()
     if (!b.usable()) {
         m_failed = true;
         const std::string why = b.write_failure();
-        builder.reset();
-        dataset_remove(path);
+        discard();
         result_failed("SegyImportHDF5: the dataset " + path + " could not be written" +
                       (why.empty() ? std::string() : " (" + why + ")"));
         return;
@@ -353,8 +358,7 @@ void SegyImportHDF5::run_thread_new()
             m_failed = true;
             const std::string refusal = mergeBuilder->m_refusal;
             mergeBuilder.reset();
-            builder.reset();
-            dataset_remove(path);
+            discard();
             result_failed("SegyImportHDF5: the merge " + mergeName + " could not be built" +
                           (refusal.empty() ? std::string() : " (" + refusal + ")"));
             return;

@@ -306,6 +306,7 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
     testing::internal::CaptureStdout();
     {
         Dataset_Builder_Binary first(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+        EXPECT_TRUE(first.owns_dataset());
         first.geometry_from_gathers(shotGather(102));
         first.finish_information();
     }
@@ -327,6 +328,12 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(second.usable());
     EXPECT_FALSE(secondSql.usable());
+    // Neither build is the dataset's, so a failing import must not remove
+    // it, and each says why it was refused.
+    EXPECT_FALSE(second.owns_dataset());
+    EXPECT_FALSE(secondSql.owns_dataset());
+    EXPECT_NE(second.write_failure().find("exists already"), std::string::npos) << second.write_failure();
+    EXPECT_NE(secondSql.write_failure().find(file), std::string::npos) << secondSql.write_failure();
     EXPECT_EQ(reports.messages().size(), 2u);
     EXPECT_EQ(fs.file_size(path + "/ShotGathers.data"), bytes);
     EXPECT_EQ(fileBytes(path + "/ShotGathers.lookup_offset"), lookup);
