@@ -54,7 +54,9 @@ TEST(BasicVelmoraAppProjects, ProjectCreationEntriesStartTheirJobs)
             ->setText(QString::fromStdString(fixture.root()));
         Tarnwick::Test::labeledControl<QLineEdit>(d, "Project name")->setText("Line");
     }));
-    answers.then(ModalAnswers::accept());  // one GLI3D file
+    answers.then(ModalAnswers::accept([](WidgetDialog* d) {  // one GLI3D file
+        Tarnwick::Test::labeledControl<QLineEdit>(d, "Project name")->setText("Area");
+    }));
     answers.then(ModalAnswers::accept([](WidgetDialog* d) {
         Tarnwick::Test::labeledControl<QLineEdit>(d, "Name")->setText("Joined");
         d->findChild<SimpleTableWidget*>()->selectRow(0);
