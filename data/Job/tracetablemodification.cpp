@@ -191,8 +191,10 @@ void TraceTableModification::run_connection()
     const auto step = [&](const char* child, void (TraceTableModification::*op)()) {
         if (!landed || !o.tree_exists(child)) return;
         iterator_start();
+        m_columnFailed = false;
         (this->*op)();
-        landed = (m_job ? *m_job : *this).save_check(m_iterator->flush(), m_dataset->path());
+        const bool written = m_iterator->flush() && !m_columnFailed;
+        landed = (m_job ? *m_job : *this).save_check(written, m_dataset->path());
         m_iterator.reset();
     };
     if (m_trend) step("PickKillUsingTrend", &TraceTableModification::pick_kill_trend);
@@ -206,7 +208,7 @@ void TraceTableModification::run_connection()
 void TraceTableModification::trace_unkill()
 {
     if (selection_off()) {
-        m_dataset->trace_column_fill(Hdr::Killed, 0);
+        if (!m_dataset->trace_column_fill(Hdr::Killed, 0)) m_columnFailed = true;
         std::cout << "TraceTableModification::trace_unkill() 1 " << m_index << std::endl;
         return;
     }
@@ -223,7 +225,8 @@ void TraceTableModification::pick_kill()
 {
     const std::string name = m_options->tree_get("PickKill")->value_get("Pick", "");
     if (selection_off()) {
-        if (m_dataset->trace_column_exists(name)) m_dataset->trace_column_fill(name, static_cast<int32_t>(kKilled));
+        if (m_dataset->trace_column_exists(name) && !m_dataset->trace_column_fill(name, static_cast<int32_t>(kKilled)))
+            m_columnFailed = true;
         std::cout << "TraceTableModification::pick_kill() column " << name << std::endl;
         return;
     }
@@ -248,8 +251,9 @@ void TraceTableModification::pick_copy()
     const bool onlyToInvalid = m_options->value_get_bool("chkOnlyToInvalid", false);
     const bool useBranch = m_iterator->m_branch != nullptr;
     if (selection_off() && !useBranch && !onlyFromValid && !onlyToInvalid) {
-        if (m_dataset->trace_column_exists(from) && m_dataset->trace_column_exists(to))
-            m_dataset->trace_column_copy(from, to);
+        if (m_dataset->trace_column_exists(from) && m_dataset->trace_column_exists(to) &&
+            !m_dataset->trace_column_copy(from, to))
+            m_columnFailed = true;
         std::cout << "TraceTableModification::pick_copy() column " << from << " -> " << to << std::endl;
         return;
     }

@@ -36,8 +36,9 @@ class TomoInversion_Tables;
 //
 // "Result" "Success" when the work was done; "Failed" without the merge or
 // its root, for a refused fold column, when the only operation was a
-// delay-time kill without a model, and when changed rows could not be written
-// back into a dataset (that dataset's later operations are not run).
+// delay-time kill without a model, and when changed rows or a whole changed
+// column could not be written back into a dataset (that dataset's later
+// operations are not run).
 class TraceTableModification : public Job_Base {
 public:
     explicit TraceTableModification(int64_t windowRows = kWindowRows);
@@ -73,6 +74,8 @@ public:
     int32_t m_index = 0;
     std::shared_ptr<Dataset_Base> m_dataset;
     std::shared_ptr<Iterator_DiskTableWithMergeGeometry> m_iterator;
+    // A whole-column change of the running operation did not land.
+    bool m_columnFailed = false;
     std::shared_ptr<Model_DT> m_model;
     std::shared_ptr<Branch> m_branch;
     std::shared_ptr<MoveoutTrendData> m_trend;

@@ -67,6 +67,16 @@ void writeCell(Cardovane_Project& project, int64_t row, const Cell& c, double va
     if (c.isFloat) project.set_float(row, c.offset, static_cast<float>(value));
     else project.set_int(row, c.offset, cutToInt(static_cast<float>(value)));
 }
+
+// `row_load` for a walk over every row that must answer for its writes: the
+// changed chunk it replaces is saved here, and `saved` turns false when that
+// save fails.
+bool rowLoadSaving(Cardovane_Project& project, int64_t row, bool& saved)
+{
+    const bool leaves = project.m_reloadRequested || row < project.m_chunkFirst || row > project.m_chunkLast;
+    if (project.m_dirty && leaves && !project.flush()) saved = false;
+    return project.row_load(row);
+}
 }  // namespace
 
 Dataset_Cardovane::Dataset_Cardovane(const std::shared_ptr<Table>& mergeShotTable,
@@ -270,35 +280,37 @@ void Dataset_Cardovane::trace_kill(const std::vector<std::pair<int64_t, int64_t>
     static_cast<void>(m_project->flush());
 }
 
-void Dataset_Cardovane::trace_column_fill(const std::string& name, int32_t value)
+bool Dataset_Cardovane::trace_column_fill(const std::string& name, int32_t value)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_project) return;
+    if (!m_project) return true;
     const Cell c = cellOf(*m_project, name);
-    if (!c.exists) return;
+    if (!c.exists) return true;
+    bool saved = true;
     for (int64_t r = 0; r < m_project->m_num_traces; ++r) {
-        if (!m_project->row_load(r)) continue;
+        if (!rowLoadSaving(*m_project, r, saved)) continue;
         if (c.isFloat) m_project->set_float(r, c.offset, static_cast<float>(value));
         else m_project->set_int(r, c.offset, value);
     }
-    // The connection's edits give no result; the file layer reports a failure.
-    static_cast<void>(m_project->flush());
+    // The file layer reports a failure.
+    return m_project->flush() && saved;
 }
 
-void Dataset_Cardovane::trace_column_copy(const std::string& source, const std::string& target)
+bool Dataset_Cardovane::trace_column_copy(const std::string& source, const std::string& target)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_project) return;
+    if (!m_project) return true;
     const Cell from = cellOf(*m_project, source);
     const Cell to = cellOf(*m_project, target);
-    if (!from.exists || !to.exists) return;
+    if (!from.exists || !to.exists) return true;
+    bool saved = true;
     for (int64_t r = 0; r < m_project->m_num_traces; ++r) {
-        if (!m_project->row_load(r)) continue;
+        if (!rowLoadSaving(*m_project, r, saved)) continue;
         const double v = readCell(*m_project, r, from);
         writeCell(*m_project, r, to, static_cast<double>(cutToInt(static_cast<float>(v))));
     }
-    // The connection's edits give no result; the file layer reports a failure.
-    static_cast<void>(m_project->flush());
+    // The file layer reports a failure.
+    return m_project->flush() && saved;
 }
 
 void Dataset_Cardovane::picks_copy_where()

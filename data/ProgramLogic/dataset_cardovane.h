@@ -52,10 +52,12 @@ public:
     // connection, as an int or a float as the column is typed.
     void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) override;
     // The value in every row, as an int or a float as the column is typed.
-    void trace_column_fill(const std::string& name, int32_t value) override;
+    // False when the project could not be written; a column the project
+    // does not have is nothing to write (true), here and for the copy.
+    [[nodiscard]] bool trace_column_fill(const std::string& name, int32_t value) override;
     // The source cut to a whole number (towards zero) into the target, each
     // read and written as its column is typed.
-    void trace_column_copy(const std::string& source, const std::string& target) override;
+    [[nodiscard]] bool trace_column_copy(const std::string& source, const std::string& target) override;
     void traces_by_counter_range() override;
     void trace_table_set_flag() override;
     bool trace_table_is_array() override { return false; }

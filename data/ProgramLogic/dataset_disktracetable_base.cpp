@@ -140,7 +140,9 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         m_trace_table = std::make_shared<DiskArray_Table>(m_path + "/DiskTable");
     else
         m_trace_table = std::make_shared<DiskTable>(m_path + "/TraceTable", false);
-    if (!m_trace_table->column_exists("Killed")) m_trace_table->column_fill_int("Killed", 0);
+    // A dataset that cannot take the column (reported by the table) is read
+    // without it: nothing is killed.
+    if (!m_trace_table->column_exists("Killed")) static_cast<void>(m_trace_table->column_fill_int("Killed", 0));
     m_traceCount = m_trace_table->m_totalRows;
     if (loadRandomLookups) {
         std::cout << who << "::threaded load() load random" << std::endl;
@@ -223,16 +225,16 @@ void Dataset_DiskTraceTable_Base::trace_kill(const std::vector<std::pair<int64_t
     m_trace_table->trace_kill(copy, kill, m_connection_id);
 }
 
-void Dataset_DiskTraceTable_Base::trace_column_fill(const std::string& name, int32_t value)
+bool Dataset_DiskTraceTable_Base::trace_column_fill(const std::string& name, int32_t value)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_trace_table) m_trace_table->column_fill_int(name, value);
+    return !m_trace_table || m_trace_table->column_fill_int(name, value);
 }
 
-void Dataset_DiskTraceTable_Base::trace_column_copy(const std::string& source, const std::string& target)
+bool Dataset_DiskTraceTable_Base::trace_column_copy(const std::string& source, const std::string& target)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_trace_table) m_trace_table->column_copy(source, target);
+    return !m_trace_table || m_trace_table->column_copy(source, target);
 }
 
 void Dataset_DiskTraceTable_Base::traces_by_counter_range()

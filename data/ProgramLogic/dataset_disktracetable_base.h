@@ -38,8 +38,8 @@ public:
     [[nodiscard]] bool trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override;
     bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) override;
     void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) override;
-    void trace_column_fill(const std::string& name, int32_t value) override;
-    void trace_column_copy(const std::string& source, const std::string& target) override;
+    [[nodiscard]] bool trace_column_fill(const std::string& name, int32_t value) override;
+    [[nodiscard]] bool trace_column_copy(const std::string& source, const std::string& target) override;
     void traces_by_counter_range() override;
     void trace_table_set_flag() override;
     bool trace_table_is_array() override;

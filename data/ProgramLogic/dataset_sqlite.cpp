@@ -184,18 +184,20 @@ void Dataset_Sqlite::trace_kill(const std::vector<std::pair<int64_t, int64_t>>& 
     if (!statements.empty()) sql.runUpdates(m_path, statements);
 }
 
-void Dataset_Sqlite::trace_column_fill(const std::string& name, int32_t value)
+bool Dataset_Sqlite::trace_column_fill(const std::string& name, int32_t value)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!file_present("Dataset_Sqlite::trace_column_fill")) return;
-    SqliteShared::instance().runStatement(m_path, "update trace set " + q(name) + " = " + std::to_string(value));
+    if (!file_present("Dataset_Sqlite::trace_column_fill")) return false;
+    // A refused statement (a column the table lacks too) is reported there.
+    return SqliteShared::instance().runStatement(m_path,
+                                                 "update trace set " + q(name) + " = " + std::to_string(value));
 }
 
-void Dataset_Sqlite::trace_column_copy(const std::string& source, const std::string& target)
+bool Dataset_Sqlite::trace_column_copy(const std::string& source, const std::string& target)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!file_present("Dataset_Sqlite::trace_column_copy")) return;
-    SqliteShared::instance().runStatement(m_path, "update trace set " + q(target) + " = " + q(source));
+    if (!file_present("Dataset_Sqlite::trace_column_copy")) return false;
+    return SqliteShared::instance().runStatement(m_path, "update trace set " + q(target) + " = " + q(source));
 }
 
 void Dataset_Sqlite::traces_by_counter_range()

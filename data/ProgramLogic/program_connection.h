@@ -166,8 +166,14 @@ public:
     // False when the picks could not be written.
     virtual bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) = 0;
     virtual void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) = 0;
-    virtual void trace_column_fill(const std::string& name, int32_t value) = 0;
-    virtual void trace_column_copy(const std::string& source, const std::string& target) = 0;
+    // The value into the named column of every row of the dataset's trace
+    // table; false when it did not land (the dataset reports what it can).
+    // Nothing to write (no trace table; for a binary or Cardovane dataset a
+    // column it does not have) is true.
+    [[nodiscard]] virtual bool trace_column_fill(const std::string& name, int32_t value) = 0;
+    // The source column into the target column of every row; false when it
+    // did not land, as for `trace_column_fill`.
+    [[nodiscard]] virtual bool trace_column_copy(const std::string& source, const std::string& target) = 0;
     // Reads `TraceTable_StartIndex` .. `TraceTable_EndIndex` into `m_traceTable`.
     virtual void traces_by_counter_range() = 0;
     virtual void trace_table_set_flag() = 0;

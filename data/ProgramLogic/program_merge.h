@@ -642,7 +642,10 @@ public:
     // The connection of that failure (`m_picks_save_failure`, read locked).
     std::string picks_failure_path();
     void trace_column_add(const std::string& name);
-    void trace_column_fill(const std::string& name, int32_t value);
+    // The value into the column of every connection's trace table. False
+    // when a connection's column did not land; `failed` (when given) is then
+    // the path of the first such dataset.
+    [[nodiscard]] bool trace_column_fill(const std::string& name, int32_t value, std::string* failed = nullptr);
     void trace_column_copy_float(const std::string& source, const std::string& target, bool onlySourcePositive,
                                  bool onlyTargetNegative);
     // (connection ID, counter) pairs; an empty list changes and emits nothing.

@@ -136,14 +136,25 @@ void Program_Merge::trace_column_add(const std::string& name)
     Q_EMIT signal_trace_column_added();
 }
 
-void Program_Merge::trace_column_fill(const std::string& name, int32_t value)
+bool Program_Merge::trace_column_fill(const std::string& name, int32_t value, std::string* failed)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // One flag per connection, each written by its own thread only.
+    std::vector<char> landed(m_connections.size(), 1);
     onEveryConnection(
         m_connections, [&](Dataset_Base& d) { d.m_traceColumnName = name; },
-        [name, value](Dataset_Base& d) { d.trace_column_fill(name, value); });
+        [&](Dataset_Base& d) {
+            for (size_t i = 0; i < m_connections.size(); ++i)
+                if (m_connections[i].get() == &d) landed[i] = d.trace_column_fill(name, value) ? 1 : 0;
+        });
     m_pickColumnsHeld.clear();
     Q_EMIT signal_trace_column_added();
+    for (size_t i = 0; i < m_connections.size(); ++i) {
+        if (landed[i]) continue;
+        if (failed) *failed = m_connections[i]->path();
+        return false;
+    }
+    return true;
 }
 
 void Program_Merge::trace_column_copy_float(const std::string& source, const std::string& target,

@@ -512,26 +512,30 @@ void DiskArray_Table::column_fill_float(const std::string& name, float value)
     note_change();
 }
 
-void DiskArray_Table::column_fill_int(const std::string& name, int32_t value)
+bool DiskArray_Table::column_fill_int(const std::string& name, int32_t value)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const int32_t i = index_of(name);
     auto b = i >= 0 ? m_columns[static_cast<size_t>(i)] : (m_valid ? column_open(name, DiskType::Int32) : nullptr);
-    if (!b) return;
+    if (!b) return !m_valid;
+    const uint64_t failures = write_failures();
     for (int64_t row = 0; row < m_totalRows; ++row) b->put_int(row, value);
-    b->save_buffer_if_dirty();
+    note_write(b->save_buffer_if_dirty());
     note_change();
+    return write_failures() == failures;
 }
 
-void DiskArray_Table::column_copy(const std::string& from, const std::string& to)
+bool DiskArray_Table::column_copy(const std::string& from, const std::string& to)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     auto source = column_buffer(from);
     auto target = column_buffer(to);
-    if (!source || !target) return;
+    if (!source || !target) return !m_valid;
+    const uint64_t failures = write_failures();
     for (int64_t row = 0; row < m_totalRows; ++row) target->put_float(row, source->get_float(row));
-    target->save_buffer_if_dirty();
+    note_write(target->save_buffer_if_dirty());
     note_change();
+    return write_failures() == failures;
 }
 
 void DiskArray_Table::column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,

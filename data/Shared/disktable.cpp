@@ -454,26 +454,30 @@ void DiskTable::column_fill_float(const std::string& name, float value)
     flush();
 }
 
-void DiskTable::column_fill_int(const std::string& name, int32_t value)
+bool DiskTable::column_fill_int(const std::string& name, int32_t value)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const int32_t col = column_find(name);
-    if (col < 0) return;
+    if (col < 0) return true;
+    const uint64_t failures = write_failures();
     for (int64_t row = 0; row < m_totalRows; ++row) putInt32(row, col, value);
     flush();
+    return write_failures() == failures;
 }
 
-void DiskTable::column_copy(const std::string& from, const std::string& to)
+bool DiskTable::column_copy(const std::string& from, const std::string& to)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const int32_t source = column_find(from);
     const int32_t target = column_find(to);
     if (source < 0 || target < 0) {
         VELMORA_REPORT("no column");
-        return;
+        return false;
     }
+    const uint64_t failures = write_failures();
     for (int64_t row = 0; row < m_totalRows; ++row) putFloat(row, target, getFloat(row, source));
     flush();
+    return write_failures() == failures;
 }
 
 void DiskTable::column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,

@@ -59,10 +59,12 @@ public:
     bool column_exists(const std::string& name) override { return m_column_map.count(name) != 0; }
     std::vector<std::string> column_names(bool picksOnly) override;
     void column_fill_float(const std::string& name, float value) override;
-    void column_fill_int(const std::string& name, int32_t value) override;
+    // A column the table lacks is nothing to fill (true).
+    [[nodiscard]] bool column_fill_int(const std::string& name, int32_t value) override;
     void column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
                            bool onlyInvalidTarget) override;
-    void column_copy(const std::string& from, const std::string& to) override;
+    // False also when either column is missing (reported).
+    [[nodiscard]] bool column_copy(const std::string& from, const std::string& to) override;
     int16_t getInt16(int64_t row, int32_t col) override;
     int32_t getInt32(int64_t row, int32_t col) override;
     int64_t getInt64(int64_t row, int32_t col) override;

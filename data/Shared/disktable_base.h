@@ -153,10 +153,14 @@ public:
     // Sorted byte-wise; with picksOnly only names beginning with "Pick".
     virtual std::vector<std::string> column_names(bool picksOnly) = 0;
     virtual void column_fill_float(const std::string& name, float value) = 0;
-    virtual void column_fill_int(const std::string& name, int32_t value) = 0;
+    // The value into every row of the column, then flush. False when a write
+    // of the column failed (reported); see each kind for a missing column.
+    [[nodiscard]] virtual bool column_fill_int(const std::string& name, int32_t value) = 0;
     virtual void column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
                                    bool onlyInvalidTarget) = 0;
-    virtual void column_copy(const std::string& from, const std::string& to) = 0;
+    // Every row's value of `from` into `to` as a float, then flush. False,
+    // as for `column_fill_int`, when a write failed.
+    [[nodiscard]] virtual bool column_copy(const std::string& from, const std::string& to) = 0;
     virtual int16_t getInt16(int64_t row, int32_t col) = 0;
     virtual int32_t getInt32(int64_t row, int32_t col) = 0;
     virtual int64_t getInt64(int64_t row, int32_t col) = 0;

@@ -407,7 +407,9 @@ void AANS_Job_CPU::run()
     }
 
     m_merge->trace_column_add(Hdr::Pick_TomoAANS);
-    m_merge->trace_column_fill(Hdr::Pick_TomoAANS, -9999);
+    // The inversion goes on; the job ends "Failed", naming the dataset.
+    std::string failed;
+    if (!m_merge->trace_column_fill(Hdr::Pick_TomoAANS, -9999, &failed)) save_failed(failed);
 
     Stopwatch clock;
     tomo.checkAllData();

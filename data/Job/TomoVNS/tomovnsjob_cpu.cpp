@@ -1205,7 +1205,9 @@ void TomoVNSJob_CPU::run()
     std::cout << "TomoJob_Base::run  m_useExperiment " << m_useExperiment << std::endl;
     if (m_savePicks) {
         m_merge->trace_column_add(Hdr::Pick_TomoVNS);
-        m_merge->trace_column_fill(Hdr::Pick_TomoVNS, -9999);
+        // The inversion goes on; the job ends "Failed", naming the dataset.
+        std::string failed;
+        if (!m_merge->trace_column_fill(Hdr::Pick_TomoVNS, -9999, &failed)) save_failed(failed);
     }
 
     const bool taper = o.value_get_bool("chk_taper_mitigation", false) && m_merge->polygon_valid();

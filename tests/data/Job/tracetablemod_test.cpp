@@ -312,8 +312,9 @@ TEST_F(TraceTableJobs, EndsWithoutDoingItsWorkAsAFailure)
     EXPECT_FALSE(merge.shot_table()->column_exists("x"));
 }
 
-// Rows changed through the walk whose column file takes no writes: the job
-// fails saying which dataset and why, and the column keeps its values.
+// Rows changed through the walk, or a whole column changed at once, whose
+// column file takes no writes: the job fails saying which dataset and why,
+// and the column keeps its values.
 TEST_F(TraceTableJobs, ChangesThatCannotBeWrittenBackFailTheJob)
 {
     struct Case {
@@ -327,6 +328,10 @@ TEST_F(TraceTableJobs, ChangesThatCannotBeWrittenBackFailTheJob)
          {{"PickKill", {{"Pick", "Pick_B"}}}}, "Pick_B"},
         {"unkill within an offset range", {{"Offset_Method", "1"}, {"MinOffset", "0"}, {"MaxOffset", "30"}},
          {{"TraceUnkill", {}}}, "Killed"},
+        // Without a selection the whole column is filled or copied at once.
+        {"kill of the whole column", {}, {{"PickKill", {{"Pick", "Pick_B"}}}}, "Pick_B"},
+        {"unkill of the whole column", {}, {{"TraceUnkill", {}}}, "Killed"},
+        {"copy of the whole column", {}, {{"PickCopy", {{"Pick_From", "Pick_User"}, {"Pick_To", "Pick_B"}}}}, "Pick_B"},
     };
     const std::string dataset = root() + "/Datasets/Line";
     for (const Case& c : cases) {

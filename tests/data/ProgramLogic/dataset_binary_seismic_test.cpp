@@ -184,7 +184,7 @@ TEST_F(BinarySeismic, MissingFolderStaysUnloadedAndNeutral)
     EXPECT_EQ(d->trace_count(), 0);
     EXPECT_TRUE(d->trace_column_names().empty());
     EXPECT_FALSE(d->trace_table_is_array());
-    d->trace_column_fill("Pick_User", 1);
+    EXPECT_TRUE(d->trace_column_fill("Pick_User", 1));
     d->trace_column_add();
     d->picks_copy_where();
     d->trace_table_set_flag();
@@ -339,7 +339,7 @@ TEST_F(BinarySeismic, XYFlushRewritesTheWholePickColumn)
 {
     writeDatasetFolder(folder());
     auto d = open(folder());
-    d->trace_column_fill("Pick_XY", 0);
+    EXPECT_TRUE(d->trace_column_fill("Pick_XY", 0));
     d->m_traceColumnName = "Pick_XY";
     d->trace_column_add();
     auto shot = std::make_shared<xyconn>();

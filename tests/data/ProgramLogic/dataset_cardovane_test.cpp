@@ -216,7 +216,7 @@ TEST_F(CardovaneDataset, ConnectionWithoutProjectKeysStaysUnloadedAndWritesNothi
         EXPECT_FALSE(d->m_loaded) << key;
         EXPECT_TRUE(reports.any(key)) << key;
         // Nothing reaches a project: no gathers, no writes.
-        d->trace_column_fill("Pick_User", 3);
+        EXPECT_TRUE(d->trace_column_fill("Pick_User", 3)) << key;
         d->trace_kill({{7, 1}}, true);
         EXPECT_EQ(d->gather(1000, false, "Shot")->traceCount(), 0);
         EXPECT_TRUE(d->dxdy_check_map().empty());
@@ -243,15 +243,15 @@ TEST_F(CardovaneDataset, KillAndFillWriteValuesOfTheColumnsType)
     EXPECT_EQ(floats(kKilled), (std::vector<float>{50.5f, 1.0f, 52.5f, 53.5f, 1.0f, 55.5f}));
     EXPECT_EQ(bits(1, kKilled), 0x3F800000u);  // 1.0f, not the int 1
 
-    d->trace_column_fill("Static", 3);
+    EXPECT_TRUE(d->trace_column_fill("Static", 3));
     EXPECT_EQ(bits(0, kStatic), 0x40400000u);  // 3.0f
     EXPECT_EQ(floats(kStatic), std::vector<float>(6, 3.0f));
-    d->trace_column_fill("Pick_User", -2);
+    EXPECT_TRUE(d->trace_column_fill("Pick_User", -2));
     EXPECT_EQ(ints(kUser), std::vector<int32_t>(6, -2));
-    // Unknown columns change nothing.
+    // Unknown columns change nothing, and there is nothing that failed.
     const auto before = readBytes(p.traceDataPath());
-    d->trace_column_fill("NoSuchColumn", 5);
-    d->trace_column_copy("NoSuchColumn", "Static");
+    EXPECT_TRUE(d->trace_column_fill("NoSuchColumn", 5));
+    EXPECT_TRUE(d->trace_column_copy("NoSuchColumn", "Static"));
     EXPECT_EQ(readBytes(p.traceDataPath()), before);
 }
 
@@ -270,10 +270,10 @@ TEST_F(CardovaneDataset, ColumnCopyCutsTowardsZero)
 {
     auto d = open();
     setFloats(*d, "Pick_NearestTime", {2.7f, -2.7f, 0.4f, -0.0f, 9.99f, 100.5f});
-    d->trace_column_copy("Pick_NearestTime", "Static");
+    EXPECT_TRUE(d->trace_column_copy("Pick_NearestTime", "Static"));
     EXPECT_EQ(floats(kStatic), (std::vector<float>{2.0f, -2.0f, 0.0f, 0.0f, 9.0f, 100.0f}));
     // Into an int column the cut value is an int.
-    d->trace_column_copy("Pick_NearestTime", "Marker");
+    EXPECT_TRUE(d->trace_column_copy("Pick_NearestTime", "Marker"));
     EXPECT_EQ(ints(kMarker), (std::vector<int32_t>{2, -2, 0, 0, 9, 100}));
 }
 

@@ -140,7 +140,7 @@ TEST_F(DatasetSqliteTest, ColumnOperations)
                  {true, true, {"50.0", "-3.0", "50.0", "-3.0", "50.0", "-3.0"}}};
     int32_t fill = 7;
     for (const auto& c : cases) {
-        d->trace_column_fill("P12", c.targetNegative ? -3 : fill);
+        EXPECT_TRUE(d->trace_column_fill("P12", c.targetNegative ? -3 : fill));
         d->m_copySource = "Pick_B";
         d->m_copyTarget = "P12";
         d->m_copyOnlySourcePositive = c.sourcePositive;
@@ -149,13 +149,13 @@ TEST_F(DatasetSqliteTest, ColumnOperations)
         EXPECT_EQ(rows("SELECT P12 FROM Trace ORDER BY Counter"), c.target)
             << c.sourcePositive << c.targetNegative;
     }
-    d->trace_column_copy("Pick_User", "P12");
+    EXPECT_TRUE(d->trace_column_copy("Pick_User", "P12"));
     EXPECT_EQ(rows("SELECT P12 FROM Trace WHERE Counter = 2"), (Rows{"102.0"}));
 
     // A column name is a name, never a piece of a statement.
     const std::string evil = "Pick_X = 0; DROP TABLE Trace; --";
-    d->trace_column_fill(evil, 1);
-    d->trace_column_copy(evil, "P12");
+    EXPECT_FALSE(d->trace_column_fill(evil, 1));
+    EXPECT_FALSE(d->trace_column_copy(evil, "P12"));
     d->m_copySource = evil;
     d->picks_copy_where();
     EXPECT_EQ(rows("SELECT count(*) FROM Trace"), (Rows{"6"}));
@@ -250,7 +250,7 @@ TEST_F(DatasetSqliteTest, ADatabaseOutsideTheDataRootsIsRefused)
         EXPECT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
         EXPECT_TRUE(reports.any("lies outside every known data root")) << testing::PrintToString(reports.messages());
         d->trace_kill({{7, 1}}, true);
-        d->trace_column_fill("Pick_User", 1);
+        EXPECT_FALSE(d->trace_column_fill("Pick_User", 1));
         d->m_information = std::make_shared<DataStore>();
         EXPECT_TRUE(d->data_store_save());
         EXPECT_EQ(d->trace_count(), 0);
@@ -277,8 +277,8 @@ TEST_F(DatasetSqliteTest, AMissingFileIsReportedAndNeverCreated)
     d->m_information = std::make_shared<DataStore>();
     EXPECT_TRUE(d->data_store_save());
     d->trace_kill({{7, 1}}, true);
-    d->trace_column_fill("Pick_User", 1);
-    d->trace_column_copy("Pick_User", "Pick_B");
+    EXPECT_FALSE(d->trace_column_fill("Pick_User", 1));
+    EXPECT_FALSE(d->trace_column_copy("Pick_User", "Pick_B"));
     d->m_traceColumnName = "Pick_New";
     d->trace_column_add();
     d->picks_copy_where();

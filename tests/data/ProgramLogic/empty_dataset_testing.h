@@ -30,8 +30,8 @@ public:
     bool trace_column_update(const std::shared_ptr<Table>&, const std::string&) override { return true; }
     bool picks_update(const std::shared_ptr<Gather>&, const std::string&) override { return true; }
     void trace_kill(const std::vector<std::pair<int64_t, int64_t>>&, bool) override {}
-    void trace_column_fill(const std::string&, int32_t) override {}
-    void trace_column_copy(const std::string&, const std::string&) override {}
+    bool trace_column_fill(const std::string&, int32_t) override { return true; }
+    bool trace_column_copy(const std::string&, const std::string&) override { return true; }
     void traces_by_counter_range() override {}
     void trace_table_set_flag() override {}
     bool trace_table_is_array() override { return false; }
