@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -164,6 +165,11 @@ protected:
     void add_rays(const std::shared_ptr<Gather>& gather);
     void flush_rays();
     static constexpr int64_t kRayBatch = 250000;
+
+    // Claims the dataset's place through `claim` (which gives the reason of
+    // a refusal): the builder then owns it, or refuses all that follows,
+    // with the reason reported and kept as its failure.
+    bool take_place(const std::function<bool(std::string&)>& claim, const std::string& who);
 
     bool m_refused = false;
     bool m_ownsDataset = false;

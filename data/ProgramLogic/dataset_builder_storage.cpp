@@ -49,14 +49,8 @@ Dataset_Builder_Binary::Dataset_Builder_Binary(int32_t marine, int32_t marinePoi
               << (m_include_seismic ? 1 : 0) << std::endl;
     if (m_refused) return;
     m_folder = std::make_unique<DatasetBuildFolder>(path);
-    std::string refusal;
-    if (!m_folder->claim(refusal)) {
-        m_writeFailure = "Dataset_Builder_Binary: " + refusal;
-        VELMORA_REPORT(m_writeFailure);
-        m_refused = true;
+    if (!take_place([this](std::string& refusal) { return m_folder->claim(refusal); }, "Dataset_Builder_Binary"))
         return;
-    }
-    m_ownsDataset = true;
     // A build without seismic is a valid dataset of picks and geometry: one
     // report here, not one per step and gather.
     if (!m_include_seismic) VELMORA_REPORT("m_include_seismic == false");
@@ -195,6 +189,19 @@ void Dataset_Builder_Binary::finish(const std::shared_ptr<MergeBuilder_SeismicDa
 // Dataset_Builder_SQLite
 // ============================================================================
 
+bool Dataset_Builder::take_place(const std::function<bool(std::string&)>& claim, const std::string& who)
+{
+    std::string refusal;
+    if (!claim(refusal)) {
+        m_writeFailure = who + ": " + refusal;
+        VELMORA_REPORT(m_writeFailure);
+        m_refused = true;
+        return false;
+    }
+    m_ownsDataset = true;
+    return true;
+}
+
 Dataset_Builder_SQLite::Dataset_Builder_SQLite(int32_t marine, int32_t marinePointBase, double marineCellSize,
                                                const std::string& path, const std::string& plane,
                                                const std::string& units, bool includeSeismic, double gridSize)
@@ -203,14 +210,7 @@ Dataset_Builder_SQLite::Dataset_Builder_SQLite(int32_t marine, int32_t marinePoi
 {
     if (m_refused) return;
     m_file = std::make_unique<DatasetBuildFile>(path);
-    std::string refusal;
-    if (!m_file->claim(refusal)) {
-        m_writeFailure = "Dataset_Builder_SQLite: " + refusal;
-        VELMORA_REPORT(m_writeFailure);
-        m_refused = true;
-        return;
-    }
-    m_ownsDataset = true;
+    take_place([this](std::string& refusal) { return m_file->claim(refusal); }, "Dataset_Builder_SQLite");
 }
 
 Dataset_Builder_SQLite::~Dataset_Builder_SQLite() = default;
