@@ -122,8 +122,8 @@ bool buildMerge()
     if (job.info_get("Result") == "Failed") return false;
     Quiet quiet;
     Program_Merge merge("Bench", root(), false, -9999);
-    merge.trace_column_add("Pick_Copy");
-    return merge.connection(0) && merge.connection(0)->trace_column_exists("Pick_Copy");
+    return merge.trace_column_add("Pick_Copy") && merge.connection(0) &&
+           merge.connection(0)->trace_column_exists("Pick_Copy");
 }
 
 std::shared_ptr<DataStore> options()

@@ -313,23 +313,24 @@ bool Dataset_Cardovane::trace_column_copy(const std::string& source, const std::
     return m_project->flush() && saved;
 }
 
-void Dataset_Cardovane::picks_copy_where()
+bool Dataset_Cardovane::picks_copy_where()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_project) return;
+    if (!m_project) return true;
     const Cell from = cellOf(*m_project, m_copySource);
     const Cell to = cellOf(*m_project, m_copyTarget);
-    if (!from.exists || !to.exists) return;
+    if (!from.exists || !to.exists) return true;
+    bool saved = true;
     for (int64_t r = 0; r < m_project->m_num_traces; ++r) {
-        if (!m_project->row_load(r)) continue;
+        if (!rowLoadSaving(*m_project, r, saved)) continue;
         const double source = readCell(*m_project, r, from);
         const double target = readCell(*m_project, r, to);
         if (m_copyOnlySourcePositive && !(from.isFloat ? source > 0.0 : source >= 1.0)) continue;
         if (m_copyOnlyTargetNegative && !(target < 0.0)) continue;
         writeCell(*m_project, r, to, source);
     }
-    // The connection's edits give no result; the file layer reports a failure.
-    static_cast<void>(m_project->flush());
+    // The file layer reports a failure.
+    return m_project->flush() && saved;
 }
 
 void Dataset_Cardovane::traces_by_counter_range()

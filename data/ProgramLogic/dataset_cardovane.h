@@ -61,8 +61,9 @@ public:
     void traces_by_counter_range() override;
     void trace_table_set_flag() override;
     bool trace_table_is_array() override { return false; }
-    void trace_column_add() override {}
-    void picks_copy_where() override;
+    // A project has the columns it has: nothing to add.
+    [[nodiscard]] bool trace_column_add() override { return true; }
+    [[nodiscard]] bool picks_copy_where() override;
     bool has_station_gathers() override;
     bool has_shot_gathers() override;
     std::shared_ptr<CrudeRayCoverage> coverage() override;

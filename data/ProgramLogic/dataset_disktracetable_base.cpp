@@ -267,18 +267,17 @@ bool Dataset_DiskTraceTable_Base::trace_table_is_array()
     return m_trace_table && m_trace_table->is_array();
 }
 
-void Dataset_DiskTraceTable_Base::trace_column_add()
+bool Dataset_DiskTraceTable_Base::trace_column_add()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_trace_table) m_trace_table->column_fill_float(m_traceColumnName, -9999.0f);
+    return !m_trace_table || m_trace_table->column_fill_float(m_traceColumnName, -9999.0f);
 }
 
-void Dataset_DiskTraceTable_Base::picks_copy_where()
+bool Dataset_DiskTraceTable_Base::picks_copy_where()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_trace_table)
-        m_trace_table->column_copy_float(m_copySource, m_copyTarget, m_copyOnlySourcePositive,
-                                         m_copyOnlyTargetNegative);
+    return !m_trace_table || m_trace_table->column_copy_float(m_copySource, m_copyTarget, m_copyOnlySourcePositive,
+                                                              m_copyOnlyTargetNegative);
 }
 
 void Dataset_DiskTraceTable_Base::lookup_shot_load()

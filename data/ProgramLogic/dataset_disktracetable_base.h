@@ -43,8 +43,8 @@ public:
     void traces_by_counter_range() override;
     void trace_table_set_flag() override;
     bool trace_table_is_array() override;
-    void trace_column_add() override;
-    void picks_copy_where() override;
+    [[nodiscard]] bool trace_column_add() override;
+    [[nodiscard]] bool picks_copy_where() override;
     void lookup_shot_load() override;
     void lookup_station_load() override;
     void lookup_random_shot_load() override;

@@ -214,19 +214,22 @@ void Dataset_Sqlite::traces_by_counter_range()
     m_traceTable->column_set_int32(Hdr::ConnectionID, m_connection_id);
 }
 
-void Dataset_Sqlite::trace_column_add()
+bool Dataset_Sqlite::trace_column_add()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_traceColumnName.size() <= 2 || !file_present("Dataset_Sqlite::trace_column_add")) return;
-    if (!SqliteShared::instance().addColumn(m_path, "Trace", m_traceColumnName, kNewColumnType))
-        VELMORA_REPORT("the column " + name_printable(m_traceColumnName) + " could not be added to " + m_path + ": " +
-                       VelmoraFileSystem::instance().failure_reason(m_path));
+    // Names of two characters or fewer are never added (nothing to write).
+    if (m_traceColumnName.size() <= 2) return true;
+    if (!file_present("Dataset_Sqlite::trace_column_add")) return false;
+    if (SqliteShared::instance().addColumn(m_path, "Trace", m_traceColumnName, kNewColumnType)) return true;
+    VELMORA_REPORT("the column " + name_printable(m_traceColumnName) + " could not be added to " + m_path + ": " +
+                   VelmoraFileSystem::instance().failure_reason(m_path));
+    return false;
 }
 
-void Dataset_Sqlite::picks_copy_where()
+bool Dataset_Sqlite::picks_copy_where()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!file_present("Dataset_Sqlite::picks_copy_where")) return;
+    if (!file_present("Dataset_Sqlite::picks_copy_where")) return false;
     const std::string S = q(m_copySource), T = q(m_copyTarget);
     std::string statement = "update trace set " + T + " = " + S;
     if (m_copyOnlySourcePositive && m_copyOnlyTargetNegative)
@@ -235,7 +238,8 @@ void Dataset_Sqlite::picks_copy_where()
         statement += " where (" + S + " > 0)";
     else if (m_copyOnlyTargetNegative)
         statement += " where (" + T + " < 0)";
-    SqliteShared::instance().runStatement(m_path, statement);
+    // A refused statement (a column the table lacks too) is reported there.
+    return SqliteShared::instance().runStatement(m_path, statement);
 }
 
 void Dataset_Sqlite::pickImport_XY_flush()

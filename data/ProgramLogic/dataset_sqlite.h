@@ -50,8 +50,8 @@ public:
     void traces_by_counter_range() override;
     void trace_table_set_flag() override {}
     bool trace_table_is_array() override { return true; }
-    void trace_column_add() override;
-    void picks_copy_where() override;
+    [[nodiscard]] bool trace_column_add() override;
+    [[nodiscard]] bool picks_copy_where() override;
     bool has_station_gathers() override;
     bool has_shot_gathers() override;
     std::shared_ptr<CrudeRayCoverage> coverage() override { return m_coverage; }

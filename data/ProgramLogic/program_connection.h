@@ -178,10 +178,13 @@ public:
     virtual void traces_by_counter_range() = 0;
     virtual void trace_table_set_flag() = 0;
     virtual bool trace_table_is_array() = 0;
-    // Adds the float column `m_traceColumnName`.
-    virtual void trace_column_add() = 0;
-    // Copies `m_copySource` into `m_copyTarget` under the two conditions.
-    virtual void picks_copy_where() = 0;
+    // Adds the float column `m_traceColumnName` (-9999 in every row where the
+    // dataset fills it); false when it did not land, as for
+    // `trace_column_fill`.
+    [[nodiscard]] virtual bool trace_column_add() = 0;
+    // Copies `m_copySource` into `m_copyTarget` under the two conditions;
+    // false when it did not land, as for `trace_column_copy`.
+    [[nodiscard]] virtual bool picks_copy_where() = 0;
     virtual bool has_station_gathers() = 0;
     virtual bool has_shot_gathers() = 0;
     virtual std::shared_ptr<CrudeRayCoverage> coverage() = 0;

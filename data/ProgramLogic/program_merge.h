@@ -641,13 +641,17 @@ public:
     std::string picks_failure_text() override;
     // The connection of that failure (`m_picks_save_failure`, read locked).
     std::string picks_failure_path();
-    void trace_column_add(const std::string& name);
-    // The value into the column of every connection's trace table. False
+    // Each of these three is done on every connection's trace table. False
     // when a connection's column did not land; `failed` (when given) is then
     // the path of the first such dataset.
+    // Adds the float column (see `Dataset_Base::trace_column_add`).
+    [[nodiscard]] bool trace_column_add(const std::string& name, std::string* failed = nullptr);
+    // The value into the column.
     [[nodiscard]] bool trace_column_fill(const std::string& name, int32_t value, std::string* failed = nullptr);
-    void trace_column_copy_float(const std::string& source, const std::string& target, bool onlySourcePositive,
-                                 bool onlyTargetNegative);
+    // The source into the target column under the two conditions.
+    [[nodiscard]] bool trace_column_copy_float(const std::string& source, const std::string& target,
+                                               bool onlySourcePositive, bool onlyTargetNegative,
+                                               std::string* failed = nullptr);
     // (connection ID, counter) pairs; an empty list changes and emits nothing.
     void traces_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool killed);
     void gather_unkill_traces(const std::shared_ptr<Gather>& gather);

@@ -45,6 +45,27 @@ void onEveryConnection(const std::vector<std::shared_ptr<Dataset_Base>>& connect
     for (auto& t : threads) t.join();
 }
 
+// `onEveryConnection` for work that says whether it landed: false when a
+// connection's did not, `failed` (when given) then the path of the first such
+// dataset.
+bool landedOnEveryConnection(const std::vector<std::shared_ptr<Dataset_Base>>& connections,
+                             const std::function<void(Dataset_Base&)>& prepare,
+                             const std::function<bool(Dataset_Base&)>& work, std::string* failed)
+{
+    // One flag per connection, each written by its own thread only.
+    std::vector<char> landed(connections.size(), 1);
+    onEveryConnection(connections, prepare, [&](Dataset_Base& d) {
+        for (size_t i = 0; i < connections.size(); ++i)
+            if (connections[i].get() == &d) landed[i] = work(d) ? 1 : 0;
+    });
+    for (size_t i = 0; i < connections.size(); ++i) {
+        if (landed[i]) continue;
+        if (failed) *failed = connections[i]->path();
+        return false;
+    }
+    return true;
+}
+
 // The merge record of the pick version last picked or edited.
 constexpr const char* kPickVersionLastFile = "PickVersionLast";
 constexpr const char* kPickVersionKey = "PickVersion";
@@ -127,42 +148,33 @@ std::string Program_Merge::picks_failure_path()
     return m_picks_save_failure;
 }
 
-void Program_Merge::trace_column_add(const std::string& name)
+bool Program_Merge::trace_column_add(const std::string& name, std::string* failed)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    onEveryConnection(
+    const bool landed = landedOnEveryConnection(
         m_connections, [&](Dataset_Base& d) { d.m_traceColumnName = name; },
-        [](Dataset_Base& d) { d.trace_column_add(); });
+        [](Dataset_Base& d) { return d.trace_column_add(); }, failed);
     Q_EMIT signal_trace_column_added();
+    return landed;
 }
 
 bool Program_Merge::trace_column_fill(const std::string& name, int32_t value, std::string* failed)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    // One flag per connection, each written by its own thread only.
-    std::vector<char> landed(m_connections.size(), 1);
-    onEveryConnection(
+    const bool landed = landedOnEveryConnection(
         m_connections, [&](Dataset_Base& d) { d.m_traceColumnName = name; },
-        [&](Dataset_Base& d) {
-            for (size_t i = 0; i < m_connections.size(); ++i)
-                if (m_connections[i].get() == &d) landed[i] = d.trace_column_fill(name, value) ? 1 : 0;
-        });
+        [&](Dataset_Base& d) { return d.trace_column_fill(name, value); }, failed);
     m_pickColumnsHeld.clear();
     Q_EMIT signal_trace_column_added();
-    for (size_t i = 0; i < m_connections.size(); ++i) {
-        if (landed[i]) continue;
-        if (failed) *failed = m_connections[i]->path();
-        return false;
-    }
-    return true;
+    return landed;
 }
 
-void Program_Merge::trace_column_copy_float(const std::string& source, const std::string& target,
-                                            bool onlySourcePositive, bool onlyTargetNegative)
+bool Program_Merge::trace_column_copy_float(const std::string& source, const std::string& target,
+                                            bool onlySourcePositive, bool onlyTargetNegative, std::string* failed)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Stopwatch watch;
-    onEveryConnection(
+    const bool landed = landedOnEveryConnection(
         m_connections,
         [&](Dataset_Base& d) {
             d.m_copyOnlySourcePositive = onlySourcePositive;
@@ -170,11 +182,12 @@ void Program_Merge::trace_column_copy_float(const std::string& source, const std
             d.m_copySource = source;
             d.m_copyTarget = target;
         },
-        [](Dataset_Base& d) { d.picks_copy_where(); });
+        [](Dataset_Base& d) { return d.picks_copy_where(); }, failed);
     elapsed_print_millisec(watch, "Program_Merge::trace_column_copy_float ");
     m_pickColumnsHeld.clear();
     pick_version_touched(target);
     Q_EMIT signal_trace_column_added();
+    return landed;
 }
 
 void Program_Merge::traces_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool killed)

@@ -502,14 +502,16 @@ std::vector<std::string> DiskArray_Table::column_names(bool picksOnly)
     return names;
 }
 
-void DiskArray_Table::column_fill_float(const std::string& name, float value)
+bool DiskArray_Table::column_fill_float(const std::string& name, float value)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     auto b = column_buffer(name);
-    if (!b) return;
+    if (!b) return !m_valid;
+    const uint64_t failures = write_failures();
     for (int64_t row = 0; row < m_totalRows; ++row) b->put_float(row, value);
-    b->save_buffer_if_dirty();
+    note_write(b->save_buffer_if_dirty());
     note_change();
+    return write_failures() == failures;
 }
 
 bool DiskArray_Table::column_fill_int(const std::string& name, int32_t value)
@@ -538,13 +540,14 @@ bool DiskArray_Table::column_copy(const std::string& from, const std::string& to
     return write_failures() == failures;
 }
 
-void DiskArray_Table::column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
+bool DiskArray_Table::column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
                                         bool onlyInvalidTarget)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     auto source = column_buffer(from);
     auto target = column_buffer(to);
-    if (!source || !target) return;
+    if (!source || !target) return !m_valid;
+    const uint64_t failures = write_failures();
     int64_t num = 0;
     for (int64_t row = 0; row < m_totalRows; ++row) {
         const bool sourceReadable = source->prep_row(row);
@@ -564,8 +567,9 @@ void DiskArray_Table::column_copy_float(const std::string& from, const std::stri
     }
     std::cout << "DiskArray_Table::column_copy_float "
               << " num " << num << " m_totalRows " << m_totalRows << std::endl;
-    target->save_buffer_if_dirty();
+    note_write(target->save_buffer_if_dirty());
     note_change();
+    return write_failures() == failures;
 }
 
 // ============================================================================

@@ -159,13 +159,13 @@ public:
     int32_t column_find(const std::string& name) override;
     bool column_exists(const std::string& name) override;
     std::vector<std::string> column_names(bool picksOnly) override;
-    void column_fill_float(const std::string& name, float value) override;
-    // A missing column is made (an int32 one for the fill, float ones for the
-    // copy); false when it cannot be made or a write failed. A table that did
-    // not open has nothing to write (true).
+    // A missing column is made (an int32 one for the int fill, float ones
+    // for the float fill and the copies); false when it cannot be made or a
+    // write failed. A table that did not open has nothing to write (true).
+    [[nodiscard]] bool column_fill_float(const std::string& name, float value) override;
     [[nodiscard]] bool column_fill_int(const std::string& name, int32_t value) override;
-    void column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
-                           bool onlyInvalidTarget) override;
+    [[nodiscard]] bool column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
+                                         bool onlyInvalidTarget) override;
     [[nodiscard]] bool column_copy(const std::string& from, const std::string& to) override;
     int16_t getInt16(int64_t row, int32_t col) override;
     int32_t getInt32(int64_t row, int32_t col) override;

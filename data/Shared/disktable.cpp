@@ -445,13 +445,15 @@ std::vector<std::string> DiskTable::column_names(bool picksOnly)
     return names;
 }
 
-void DiskTable::column_fill_float(const std::string& name, float value)
+bool DiskTable::column_fill_float(const std::string& name, float value)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const int32_t col = column_find(name);
-    if (col < 0) return;
+    if (col < 0) return true;
+    const uint64_t failures = write_failures();
     for (int64_t row = 0; row < m_totalRows; ++row) putFloat(row, col, value);
     flush();
+    return write_failures() == failures;
 }
 
 bool DiskTable::column_fill_int(const std::string& name, int32_t value)
@@ -480,7 +482,7 @@ bool DiskTable::column_copy(const std::string& from, const std::string& to)
     return write_failures() == failures;
 }
 
-void DiskTable::column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
+bool DiskTable::column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
                                   bool onlyInvalidTarget)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
@@ -488,8 +490,9 @@ void DiskTable::column_copy_float(const std::string& from, const std::string& to
     const int32_t target = column_find(to);
     if (source < 0 || target < 0) {
         VELMORA_REPORT("no column");
-        return;
+        return false;
     }
+    const uint64_t failures = write_failures();
     for (int64_t row = 0; row < m_totalRows; ++row) {
         const float s = getFloat(row, source);
         const float t = getFloat(row, target);
@@ -503,6 +506,7 @@ void DiskTable::column_copy_float(const std::string& from, const std::string& to
         if (copy) putFloat(row, target, s);
     }
     flush();
+    return write_failures() == failures;
 }
 
 // ============================================================================

@@ -58,12 +58,12 @@ public:
     int32_t column_find(const std::string& name) override;
     bool column_exists(const std::string& name) override { return m_column_map.count(name) != 0; }
     std::vector<std::string> column_names(bool picksOnly) override;
-    void column_fill_float(const std::string& name, float value) override;
-    // A column the table lacks is nothing to fill (true).
+    // A column the table lacks is nothing to fill (true), for both fills.
+    [[nodiscard]] bool column_fill_float(const std::string& name, float value) override;
     [[nodiscard]] bool column_fill_int(const std::string& name, int32_t value) override;
-    void column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
-                           bool onlyInvalidTarget) override;
-    // False also when either column is missing (reported).
+    // False also when either column is missing (reported), for both copies.
+    [[nodiscard]] bool column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
+                                         bool onlyInvalidTarget) override;
     [[nodiscard]] bool column_copy(const std::string& from, const std::string& to) override;
     int16_t getInt16(int64_t row, int32_t col) override;
     int32_t getInt32(int64_t row, int32_t col) override;

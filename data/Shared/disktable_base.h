@@ -152,12 +152,15 @@ public:
     virtual bool column_exists(const std::string& name) = 0;
     // Sorted byte-wise; with picksOnly only names beginning with "Pick".
     virtual std::vector<std::string> column_names(bool picksOnly) = 0;
-    virtual void column_fill_float(const std::string& name, float value) = 0;
     // The value into every row of the column, then flush. False when a write
     // of the column failed (reported); see each kind for a missing column.
+    // The same holds for the float fill.
+    [[nodiscard]] virtual bool column_fill_float(const std::string& name, float value) = 0;
     [[nodiscard]] virtual bool column_fill_int(const std::string& name, int32_t value) = 0;
-    virtual void column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
-                                   bool onlyInvalidTarget) = 0;
+    // The rows of `from` that pass the two conditions into `to`, then flush;
+    // false, as for `column_copy`, when a write failed.
+    [[nodiscard]] virtual bool column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
+                                                 bool onlyInvalidTarget) = 0;
     // Every row's value of `from` into `to` as a float, then flush. False,
     // as for `column_fill_int`, when a write failed.
     [[nodiscard]] virtual bool column_copy(const std::string& from, const std::string& to) = 0;

@@ -10,6 +10,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/offsetpolygonrows.h"
+#include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
@@ -91,8 +92,13 @@ void StaticProjectFunctions::picks_add(const std::shared_ptr<Program_Merge>& mer
                                       QStringLiteral("OK to add (") + qs(name) + QStringLiteral(") to the trace tables?")))
         return;
     waitCursor(parent, true);
-    merge->trace_column_add(name);
+    std::string failed;
+    const bool added = merge->trace_column_add(name, &failed);
     waitCursor(parent, false);
+    // A version that some dataset lacks is not recorded as added.
+    if (!saveLanded(parent, QStringLiteral("Pick version not added"), QStringLiteral("pick version ") + qs(name),
+                    failed, added))
+        return;
     merge->history_append("Added pick version", true, true, false);
     merge->history_append("Pick version: " + name, false, false, true);
 }
@@ -180,8 +186,12 @@ void StaticProjectFunctions::picks_copy(const std::shared_ptr<Program_Merge>& me
                         offsets.m_comboMethod->currentIndex() == 0;
     if (simple) {
         waitCursor(parent, true);
-        merge->trace_column_copy_float(source, target, fromValid->isChecked(), toInvalid->isChecked());
+        std::string failed;
+        const bool copied =
+            merge->trace_column_copy_float(source, target, fromValid->isChecked(), toInvalid->isChecked(), &failed);
         waitCursor(parent, false);
+        if (!saveLanded(parent, QStringLiteral("Pick copy not saved"), QStringLiteral("copied picks"), failed, copied))
+            return;
         AskUser::instance().message(parent, QStringLiteral("Done"), QStringLiteral("Pick copy finished"));
         return;
     }

@@ -176,7 +176,11 @@ bool AANS_Job_CPU::prepModels()
     m_models.clear();
     for (int32_t m = 0; m < modelCount; ++m) m_models.push_back(tomo.clone(true, false));
 
-    if (o.value_get_bool("chk_save_pick_tomovns", false)) m_merge->trace_column_add(Hdr::Pick_TomoAANS);
+    if (o.value_get_bool("chk_save_pick_tomovns", false)) {
+        // The job goes on and ends "Failed", naming the dataset.
+        std::string failed;
+        if (!m_merge->trace_column_add(Hdr::Pick_TomoAANS, &failed)) save_failed(failed);
+    }
 
     const std::string pickName = picks_history(o, tomo, false);
 
@@ -406,10 +410,11 @@ void AANS_Job_CPU::run()
         tomo.dataStore()->value_set_bool("VTI", vti);
     }
 
-    m_merge->trace_column_add(Hdr::Pick_TomoAANS);
     // The inversion goes on; the job ends "Failed", naming the dataset.
     std::string failed;
-    if (!m_merge->trace_column_fill(Hdr::Pick_TomoAANS, -9999, &failed)) save_failed(failed);
+    if (!m_merge->trace_column_add(Hdr::Pick_TomoAANS, &failed) ||
+        !m_merge->trace_column_fill(Hdr::Pick_TomoAANS, -9999, &failed))
+        save_failed(failed);
 
     Stopwatch clock;
     tomo.checkAllData();

@@ -514,7 +514,11 @@ bool TomoVNSJob_CPU::prepModels()
         m_models.push_back(copy);
     }
 
-    if (o.value_get_bool("chk_save_pick_tomovns", false)) m_merge->trace_column_add(Hdr::Pick_TomoVNS);
+    if (o.value_get_bool("chk_save_pick_tomovns", false)) {
+        // The job goes on and ends "Failed", naming the dataset.
+        std::string failed;
+        if (!m_merge->trace_column_add(Hdr::Pick_TomoVNS, &failed)) save_failed(failed);
+    }
 
     m_jobModels.clear();
     for (int32_t j = 0; j < totalThreads; ++j) {
@@ -1204,10 +1208,11 @@ void TomoVNSJob_CPU::run()
     }
     std::cout << "TomoJob_Base::run  m_useExperiment " << m_useExperiment << std::endl;
     if (m_savePicks) {
-        m_merge->trace_column_add(Hdr::Pick_TomoVNS);
         // The inversion goes on; the job ends "Failed", naming the dataset.
         std::string failed;
-        if (!m_merge->trace_column_fill(Hdr::Pick_TomoVNS, -9999, &failed)) save_failed(failed);
+        if (!m_merge->trace_column_add(Hdr::Pick_TomoVNS, &failed) ||
+            !m_merge->trace_column_fill(Hdr::Pick_TomoVNS, -9999, &failed))
+            save_failed(failed);
     }
 
     const bool taper = o.value_get_bool("chk_taper_mitigation", false) && m_merge->polygon_valid();

@@ -53,7 +53,7 @@ inline void columnsWrite(const std::string& root, const std::string& mergeName, 
 {
     Program_Merge merge(mergeName, root, false, -9999);
     for (const auto& [column, value] : fills)
-        if (!merge.connection(i)->trace_column_exists(column)) merge.trace_column_add(column);
+        if (!merge.connection(i)->trace_column_exists(column)) ASSERT_TRUE(merge.trace_column_add(column));
     auto t = traceTable(merge, i);
     if (!t) return;
     for (const auto& [column, value] : fills) {

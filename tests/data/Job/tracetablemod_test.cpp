@@ -354,6 +354,50 @@ TEST_F(TraceTableJobs, ChangesThatCannotBeWrittenBackFailTheJob)
     }
 }
 
+// A pick version added (a new column, or an existing one set to -9999 as the
+// tomography jobs do) or a whole column copied into column files that take no
+// writes: the merge answers false naming the dataset, which the tomography
+// jobs turn into "Failed" and the pick-version dialogs tell, and the column
+// keeps its values.
+TEST_F(TraceTableJobs, ColumnsAddedOrCopiedWhereNoWriteLandsNameTheDataset)
+{
+    using Change = std::function<bool(Program_Merge&, std::string*)>;
+    struct Case {
+        const char* what;
+        const char* blocked;  // below the dataset's column folder
+        Change change;
+    } cases[] = {
+        {"a new column", "", [](Program_Merge& m, std::string* f) { return m.trace_column_add("Pick_New", f); }},
+        {"an existing column", "/Pick_B", [](Program_Merge& m, std::string* f) { return m.trace_column_add("Pick_B", f); }},
+        {"a copy", "/Pick_B",
+         [](Program_Merge& m, std::string* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, false, f); }},
+        {"a copy into invalid targets", "/Pick_B",
+         [](Program_Merge& m, std::string* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, true, f); }},
+    };
+    const std::string dataset = root() + "/Datasets/Line";
+    // -1 in every other row, so that the copy into invalid targets writes.
+    columnsWrite(root(), "Line", {{"Pick_B", [](int64_t r, Table&) { return r % 2 ? -1.0 : 0.0; }}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = columnValues(root(), "Line", "Pick_B");
+        std::string failed;
+        bool landed = true;
+        {
+            Immutable blocked(dataset + "/DiskTable/Columns" + c.blocked);
+            if (!blocked.held()) GTEST_SKIP() << "this file system has no immutable flag";
+            Program_Merge merge("Line", root(), false, -9999);
+            testing::internal::CaptureStdout();
+            landed = c.change(merge, &failed);
+            testing::internal::GetCapturedStdout();
+        }
+        EXPECT_FALSE(landed);
+        EXPECT_EQ(failed, dataset);
+        EXPECT_EQ(columnValues(root(), "Line", "Pick_B"), before);
+    }
+    Program_Merge merge("Line", root(), false, -9999);
+    EXPECT_FALSE(merge.connection(0)->trace_column_exists("Pick_New"));
+}
+
 // Both jobs kill exactly the picks inside the refractor's offset window that
 // lie more than leError from the model's prediction: delays of 16 ms for every
 // shot and station and 2500 m/s give 32 + offset / 2.5 ms.

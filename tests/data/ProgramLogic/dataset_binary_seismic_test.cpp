@@ -185,8 +185,8 @@ TEST_F(BinarySeismic, MissingFolderStaysUnloadedAndNeutral)
     EXPECT_TRUE(d->trace_column_names().empty());
     EXPECT_FALSE(d->trace_table_is_array());
     EXPECT_TRUE(d->trace_column_fill("Pick_User", 1));
-    d->trace_column_add();
-    d->picks_copy_where();
+    EXPECT_TRUE(d->trace_column_add());
+    EXPECT_TRUE(d->picks_copy_where());
     d->trace_table_set_flag();
     d->pickImport_XY_flush();
     d->traces_by_counter_range();
@@ -341,7 +341,7 @@ TEST_F(BinarySeismic, XYFlushRewritesTheWholePickColumn)
     auto d = open(folder());
     EXPECT_TRUE(d->trace_column_fill("Pick_XY", 0));
     d->m_traceColumnName = "Pick_XY";
-    d->trace_column_add();
+    ASSERT_TRUE(d->trace_column_add());
     auto shot = std::make_shared<xyconn>();
     shot->m_shotID = 10;
     shot->m_picks = {{21, 55.5f}, {22, -9999.0f}};

@@ -301,7 +301,7 @@ TEST_F(CardovaneDataset, PicksCopyWhereHonoursBothConditions)
         d->m_copyTarget = "Static";
         d->m_copyOnlySourcePositive = c.sourcePositive;
         d->m_copyOnlyTargetNegative = c.targetNegative;
-        d->picks_copy_where();
+        EXPECT_TRUE(d->picks_copy_where());
         EXPECT_EQ(floats(kStatic), c.expected) << c.sourcePositive << c.targetNegative;
     }
     // An int source over a float target: the int is written exactly, and
@@ -311,7 +311,7 @@ TEST_F(CardovaneDataset, PicksCopyWhereHonoursBothConditions)
     d->m_copySource = "Pick_User";
     d->m_copyTarget = "Static";
     d->m_copyOnlySourcePositive = true;
-    d->picks_copy_where();
+    EXPECT_TRUE(d->picks_copy_where());
     EXPECT_EQ(floats(kStatic), (std::vector<float>{100, 101, 102, 103, 104, 105}));
 }
 

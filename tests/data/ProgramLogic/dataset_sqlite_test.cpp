@@ -125,10 +125,10 @@ TEST_F(DatasetSqliteTest, ColumnOperations)
     EXPECT_EQ(d->pick_column_names(), (Rows{"Pick_B", "Pick_User"}));  // not pick2
 
     d->m_traceColumnName = "P1";
-    d->trace_column_add();
+    EXPECT_TRUE(d->trace_column_add());
     EXPECT_FALSE(d->trace_column_exists("P1"));
     d->m_traceColumnName = "P12";
-    d->trace_column_add();
+    EXPECT_TRUE(d->trace_column_add());
     EXPECT_EQ(rows("SELECT DISTINCT P12 FROM Trace"), (Rows{"-999999.0"}));
 
     struct Case {
@@ -145,7 +145,7 @@ TEST_F(DatasetSqliteTest, ColumnOperations)
         d->m_copyTarget = "P12";
         d->m_copyOnlySourcePositive = c.sourcePositive;
         d->m_copyOnlyTargetNegative = c.targetNegative;
-        d->picks_copy_where();
+        EXPECT_TRUE(d->picks_copy_where());
         EXPECT_EQ(rows("SELECT P12 FROM Trace ORDER BY Counter"), c.target)
             << c.sourcePositive << c.targetNegative;
     }
@@ -157,7 +157,7 @@ TEST_F(DatasetSqliteTest, ColumnOperations)
     EXPECT_FALSE(d->trace_column_fill(evil, 1));
     EXPECT_FALSE(d->trace_column_copy(evil, "P12"));
     d->m_copySource = evil;
-    d->picks_copy_where();
+    EXPECT_FALSE(d->picks_copy_where());
     EXPECT_EQ(rows("SELECT count(*) FROM Trace"), (Rows{"6"}));
     EXPECT_EQ(rows("SELECT P12 FROM Trace WHERE Counter = 2"), (Rows{"102.0"}));
 }
@@ -280,8 +280,8 @@ TEST_F(DatasetSqliteTest, AMissingFileIsReportedAndNeverCreated)
     EXPECT_FALSE(d->trace_column_fill("Pick_User", 1));
     EXPECT_FALSE(d->trace_column_copy("Pick_User", "Pick_B"));
     d->m_traceColumnName = "Pick_New";
-    d->trace_column_add();
-    d->picks_copy_where();
+    EXPECT_FALSE(d->trace_column_add());
+    EXPECT_FALSE(d->picks_copy_where());
     EXPECT_FALSE(d->trace_column_update(std::make_shared<Table>("Trace", 0), "Pick_User"));
     d->gather_append_prep("Shot");
     EXPECT_TRUE(d->gather_append(10, "Shot", std::make_shared<Buffer>(10)));

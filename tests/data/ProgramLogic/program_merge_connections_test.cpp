@@ -201,7 +201,7 @@ TEST_F(MergeConnectionsTest, UnknownIDsKillsColumnsAndHistory)
     EXPECT_EQ(killed.count(), 0) << "an empty list emits nothing";
     merge->traces_kill({{1001, 4}}, true);
     ASSERT_EQ(killed.count(), 1);
-    merge->trace_column_add("Pick_A");
+    VELMORA_SETUP(merge->trace_column_add("Pick_A"));
     EXPECT_EQ(merge->pick_column_names(), (std::vector<std::string>{"Pick_A", "Pick_User"}));
 
     // History: appended rows reach the file.

@@ -27,11 +27,16 @@ TEST(ProgramMergePickVersion, DefaultIsTheLastEditedOrAFilledColumn)
                        {{1, 10, 10.0f}, {1, 11, 25.0f}}));
     Program_Merge merge("P", r.m_root, false, -9999);
     // Columns added as the pick version edits add them: no picks yet.
-    for (const char* column : {"Pick_Back1", "Pick_Back3", "Pick_Threshhold"}) merge.trace_column_add(column);
+    for (const char* column : {"Pick_Back1", "Pick_Back3", "Pick_Threshhold"})
+        VELMORA_SETUP(merge.trace_column_add(column));
     ASSERT_EQ(merge.pick_column_names(),
               (std::vector<std::string>{"Pick_Back1", "Pick_Back3", "Pick_Threshhold", "Pick_User"}));
-    const auto empty = [&](const std::string& column) { merge.trace_column_copy_float("Pick_Back3", column, false, false); };
-    const auto copy = [&](const std::string& to) { merge.trace_column_copy_float("Pick_User", to, false, false); };
+    const auto empty = [&](const std::string& column) {
+        VELMORA_SETUP(merge.trace_column_copy_float("Pick_Back3", column, false, false));
+    };
+    const auto copy = [&](const std::string& to) {
+        VELMORA_SETUP(merge.trace_column_copy_float("Pick_User", to, false, false));
+    };
     const std::string record = r.mergeFolder("P") + "/PickVersionLast";
 
     struct Step {
@@ -50,7 +55,7 @@ TEST(ProgramMergePickVersion, DefaultIsTheLastEditedOrAFilledColumn)
          },
          "", "Pick_Threshhold"},
         {"Pick_Back1 filled too: the first filled column in order", [&] {
-             merge.trace_column_copy_float("Pick_Threshhold", "Pick_Back1", false, false);
+             VELMORA_SETUP(merge.trace_column_copy_float("Pick_Threshhold", "Pick_Back1", false, false));
              empty("Pick_User");
          },
          "", "Pick_Back1"},

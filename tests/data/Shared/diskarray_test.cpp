@@ -138,7 +138,7 @@ TEST(DiskArray, ColumnNamesThatCannotNameAFileAreRefused)
         Reports reports;
         EXPECT_EQ(t.column_add(name, DiskType::Float), DiskTable_Base::kRefused) << name;
         EXPECT_EQ(t.column_index(name), DiskTable_Base::kMissing) << name;
-        t.column_fill_float(name, 1.0f);
+        EXPECT_FALSE(t.column_fill_float(name, 1.0f)) << name;
         auto picks = StreamBatchPickData_File::create();
         picks->PickName = name;
         picks->add(0, 1.0f);
@@ -179,7 +179,7 @@ TEST(DiskArray, ForeignOrUnreadableColumnFilesAreLeftOutAndLeftAlone)
         EXPECT_TRUE(reports.any("unreadable column file, column left out: " + shortFile));
         EXPECT_FLOAT_EQ(t.getFloat(7, t.column_find("Pick_User")), 70.5f);
         EXPECT_EQ(t.column_add("Foreign", DiskType::Float), DiskTable_Base::kRefused);
-        t.column_fill_float("Foreign", 1.0f);
+        EXPECT_FALSE(t.column_fill_float("Foreign", 1.0f));
         t.make_sure_all_columns_loaded();
         EXPECT_EQ(t.column_count(), 4);
     }

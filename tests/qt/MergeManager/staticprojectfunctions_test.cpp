@@ -2,10 +2,12 @@
 
 #include "data/DelayTime/model_dt.h"
 #include "data/Gather/gather.h"
+#include "data/ProgramLogic/program_connection.h"
 #include "data/Shared/table.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/offsetpolygonrows.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -92,6 +94,8 @@ TEST(PickVersionEdits, AddNamesTheVersionAsksAndRecordsOrRefuses)
         std::vector<bool> answers;
         bool added;
         const char* critical;
+        // The dataset's column folder takes no new files.
+        bool blocked = false;
     };
     const Case cases[] = {
         {"yes", {"A"}, {true}, true, nullptr},
@@ -99,6 +103,7 @@ TEST(PickVersionEdits, AddNamesTheVersionAsksAndRecordsOrRefuses)
         {"cancel", {}, {true}, false, nullptr},
         {"empty text", {""}, {true}, false, nullptr},
         {"path separator", {"a/b"}, {true}, false, "Add pick version"},
+        {"a dataset that cannot take it", {"A"}, {true}, false, "Pick version not added", true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -107,9 +112,16 @@ TEST(PickVersionEdits, AddNamesTheVersionAsksAndRecordsOrRefuses)
         Tarnwick::Test::ScriptedAskScope scope;
         for (const std::string& t : c.texts) scope.ask->texts.push_back(QString::fromStdString(t));
         scope.ask->yesNo.assign(c.answers.begin(), c.answers.end());
+        std::unique_ptr<Tarnwick::Test::Immutable> blocked;
+        if (c.blocked) {
+            blocked = std::make_unique<Tarnwick::Test::Immutable>(m.m_merge->connection(0)->path() +
+                                                                  "/DiskTable/Columns");
+            if (!blocked->held()) GTEST_SKIP() << "this file system has no immutable flag";
+        }
         testing::internal::CaptureStdout();
         StaticProjectFunctions::picks_add(m.m_merge, nullptr);
         testing::internal::GetCapturedStdout();
+        blocked.reset();
 
         const auto versions = m.m_merge->pick_column_names();
         const bool added = std::find(versions.begin(), versions.end(), "Pick_A") != versions.end();
@@ -118,8 +130,10 @@ TEST(PickVersionEdits, AddNamesTheVersionAsksAndRecordsOrRefuses)
         if (c.critical) {
             EXPECT_EQ(scope.ask->of("critical").size(), 1u);
             EXPECT_EQ(scope.ask->said.back().title, c.critical);
-            EXPECT_TRUE(questions.empty()) << "a refused name is not offered";
             EXPECT_EQ(versions, (std::vector<std::string>{"Pick_User"}));
+        }
+        if (c.critical && !c.blocked) {
+            EXPECT_TRUE(questions.empty()) << "a refused name is not offered";
         } else if (!c.texts.empty() && !c.texts[0].empty()) {
             EXPECT_EQ(questions, (std::vector<std::string>{" / OK to add (Pick_A) to the trace tables?"}));
         } else {
@@ -141,7 +155,7 @@ TEST(PickVersionEdits, AddNamesTheVersionAsksAndRecordsOrRefuses)
 TEST(PickVersionEdits, PlainCopyRunsHereAndARestrictedOneStartsTheJob)
 {
     PickMerge m("Copy");
-    m.m_merge->trace_column_add("Pick_Back1");
+    VELMORA_SETUP(m.m_merge->trace_column_add("Pick_Back1"));
     Tarnwick::Test::ScriptedAskScope scope;
     Tarnwick::Test::LaunchRecorder launches;
     testing::internal::CaptureStdout();
@@ -192,6 +206,18 @@ TEST(PickVersionEdits, PlainCopyRunsHereAndARestrictedOneStartsTheJob)
     ASSERT_TRUE(r.tree_exists("PickCopy"));
     EXPECT_EQ(r.tree_get("PickCopy")->value_get("Pick_From", ""), "Pick_User");
     EXPECT_EQ(r.tree_get("PickCopy")->value_get("Pick_To", ""), "Pick_Back1");
+
+    // A plain copy whose target takes no writes is told once, never as done.
+    Tarnwick::Test::Immutable blocked(m.m_merge->connection(0)->path() + "/DiskTable/Columns/Pick_Back1");
+    if (!blocked.held()) GTEST_SKIP() << "this file system has no immutable flag";
+    whenDialog([](WidgetDialog* d) { child<QComboBox>(d, "Pick_From")->setCurrentText("Pick_User"); });
+    const size_t messages = scope.ask->of("message").size();
+    testing::internal::CaptureStdout();
+    StaticProjectFunctions::picks_copy(m.m_merge, nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scope.ask->of("critical").size(), 1u);
+    EXPECT_EQ(scope.ask->said.back().title, "Pick copy not saved");
+    EXPECT_EQ(scope.ask->of("message").size(), messages);
 }
 
 TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)

@@ -439,7 +439,7 @@ TEST(MergePicks, BatchCopyInsideAnOffsetRangeRunsTheRealJob)
         stations.putDouble(2, e, 31000.0);
         testing::internal::CaptureStdout();
         VELMORA_SETUP(made.m_merge->geometry_save("Easting"));
-        made.m_merge->trace_column_add("Pick_Back1");
+        VELMORA_SETUP(made.m_merge->trace_column_add("Pick_Back1"));
         testing::internal::GetCapturedStdout();
     }
     auto window = windowOn("BatchCopy", true);
