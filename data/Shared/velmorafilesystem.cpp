@@ -1759,7 +1759,8 @@ std::string VelmoraFileSystem::failure_reason(const std::string& path)
     if (error == EDQUOT) return "disk quota exceeded on " + where;
 #endif
     if (error == EROFS) return "read-only volume: " + where;
-    if (existing.exists() && ::access(where.c_str(), W_OK | X_OK) != 0) return "no permission to write in " + where;
+    if (existing.exists() && ::access(where.c_str(), W_OK | X_OK) != 0)
+        return (errno == EROFS ? "read-only volume: " : "no permission to write in ") + where;
     if (error == EACCES || error == EPERM) return "no permission to write in " + where;
     if (error == ENOTDIR) return "a part of " + path + " is not a folder";
     if (error != 0) return std::string(std::strerror(error)) + " (" + path + ")";
