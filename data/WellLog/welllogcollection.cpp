@@ -50,7 +50,7 @@ std::string WellLogCollection::databaseFile() const
     return Folder + "/marlowind_sqlite.db";
 }
 
-bool WellLogCollection::wells_load_csv(const std::string& csvPath)
+bool WellLogCollection::wells_load_csv(const std::string& csvPath, std::string* failed)
 {
     std::vector<std::string> lines;
     if (!VelmoraFileSystem::instance().text_read(csvPath, lines, false)) return false;
@@ -59,7 +59,10 @@ bool WellLogCollection::wells_load_csv(const std::string& csvPath)
     SqliteShared& sql = SqliteShared::instance();
     const std::string db = databaseFile();
     // A list that cannot be stored keeps the old table and Wells.
-    if (!sql.replaceTable(db, WellsCsv, true)) return false;
+    if (!sql.replaceTable(db, WellsCsv, true)) {
+        if (failed) *failed = db;
+        return false;
+    }
     Wells = sql.extractData(db, "Wells", "SELECT * FROM Wells");
     columns_find();
     api_rows_build();

@@ -26,8 +26,9 @@ public:
     // and "Elevation" as numbers and every other column text. Only a list
     // with rows and an "API" column replaces the database's Wells table, in
     // one transaction: a list that cannot be stored (reported) keeps the old
-    // table and `Wells`. True when the list replaced them.
-    [[nodiscard]] bool wells_load_csv(const std::string& csvPath);
+    // table and `Wells`, and names the database in `failed`. True when the
+    // list replaced them.
+    [[nodiscard]] bool wells_load_csv(const std::string& csvPath, std::string* failed = nullptr);
     void columns_find();
     void api_rows_build();
     // One catalogue row for a valid reader; others add nothing.

@@ -510,17 +510,17 @@ void StaticsButton::datumCompute(bool final)
             if (m) models.push_back(m);
     }
     // The first column or grid that cannot be stored ends the computation.
-    std::vector<Model_Base*> touched;
-    for (Model_Base* model : models) {
+    for (size_t i = 0; i < models.size(); ++i) {
+        Model_Base* model = models[i];
         if (final) model->geom_replaceModelColumns(std::string());
-        touched.push_back(model);
         if (!model->geom_copyColumn(from, column) || !model->grid_smooth(column, radius) ||
             !model->geom_setColumn(column, shift)) {
             const std::string failure = model->saveFailure();
             before.restore();
-            // Told once, below: a column file that cannot be put back either
-            // is part of the same failure.
-            for (Model_Base* m : touched) static_cast<void>(m->geom_saveColumn(column));
+            // The models changed so far get their columns back. Told once,
+            // below: a column file that cannot be put back either is part of
+            // the same failure.
+            for (size_t j = 0; j <= i; ++j) static_cast<void>(models[j]->geom_saveColumn(column));
             refreshTables();
             userSaveLanded(this, failure, false);
             return;

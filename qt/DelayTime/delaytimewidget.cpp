@@ -155,10 +155,7 @@ void DelayTimeWidget::clone()
     if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("cloned model"), folder,
                     fs.dir_create_new(folder)))
         return;
-    const auto removeClone = [&fs, &folder] {
-        if (!fs.dir_remove_within(folder.substr(0, folder.rfind('/')), folder))
-            std::cout << "DelayTimeWidget::clone could not remove " << folder << std::endl;
-    };
+    const auto removeClone = [this, &name] { m_merge->delayTime_remove(name); };
     if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("cloned model"), folder,
                     fs.copy_recursive(m_model->folder(), folder, true))) {
         removeClone();

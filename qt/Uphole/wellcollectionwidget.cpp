@@ -95,13 +95,11 @@ void WellCollectionWidget::loadWellCSV()
 {
     const QString file = Tools_Path::getOpenFileName(this, "Select well file", "");
     if (file.isEmpty()) return;
-    const bool stored = m_collection->wells_load_csv(file.toStdString());
     // A list without rows or an "API" column replaces nothing, as before; one
     // that the database did not take is told.
-    const auto& list = m_collection->WellsCsv;
-    if (!stored && list && list->row_count() > 0 && list->column_exists("API"))
-        saveLanded(this, QStringLiteral("Wells not saved"), QStringLiteral("well list"), m_collection->databaseFile(),
-                   false);
+    std::string failed;
+    if (!m_collection->wells_load_csv(file.toStdString(), &failed) && !failed.empty())
+        saveLanded(this, QStringLiteral("Wells not saved"), QStringLiteral("well list"), failed, false);
     m_wellTable->setTable(m_collection->WellsCsv ? m_collection->WellsCsv : std::make_shared<Table>("Error", 0), true,
                           true);
     m_wellLabel->setText(QStringLiteral("Well list"));
