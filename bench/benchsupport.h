@@ -14,6 +14,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "bench/ratioreporter.h"
 
 #include <QDir>
@@ -167,16 +168,8 @@ inline void quietStdoutFd(bool on)
     }
 }
 
-// The size of a file in bytes; 0 when it cannot be opened.
-inline int64_t benchFileBytes(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    std::fseek(f, 0, SEEK_END);
-    const long n = std::ftell(f);
-    std::fclose(f);
-    return n;
-}
+// The size of a file in bytes; 0 when it is missing.
+inline int64_t benchFileBytes(const std::string& path) { return VelmoraFileSystem::instance().file_size(path); }
 
 // Standard output written into memory and thrown away while it lives (the
 // lines are still formatted, as they are in a run that prints them).

@@ -118,13 +118,12 @@ int64_t locationsExport(const std::string& tableName, const std::shared_ptr<Tabl
     SegyExporter writer(locationDictionary(tableName), path, n, static_cast<float>(spacing), lines);
 
     // An existing column is used whatever its type; a missing one is added.
-    const auto column = [&table](const char* name, int32_t type) { return table->column_add(name, type); };
-    const int32_t cX = column(Hdr::Easting, ColumnType::Double);
-    const int32_t cY = column(Hdr::Northing, ColumnType::Double);
-    const int32_t cZ = column(Hdr::Elevation, ColumnType::Double);
-    const int32_t cLine = column(Hdr::LineNumber, ColumnType::Int64);
-    const int32_t cPoint = column(Hdr::PointNumber, ColumnType::Int64);
-    const int32_t cIndex = column(Hdr::PointIndex, ColumnType::Int64);
+    const int32_t cX = table->column_add(Hdr::Easting, ColumnType::Double);
+    const int32_t cY = table->column_add(Hdr::Northing, ColumnType::Double);
+    const int32_t cZ = table->column_add(Hdr::Elevation, ColumnType::Double);
+    const int32_t cLine = table->column_add(Hdr::LineNumber, ColumnType::Int64);
+    const int32_t cPoint = table->column_add(Hdr::PointNumber, ColumnType::Int64);
+    const int32_t cIndex = table->column_add(Hdr::PointIndex, ColumnType::Int64);
 
     auto gather = std::make_shared<Gather>(nullptr, nullptr, static_cast<float>(top), static_cast<float>(spacing), n);
     const int32_t hIndex = gather->headerIndexAdd(tableName, Hdr::PointIndex, kInt32);

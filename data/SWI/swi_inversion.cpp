@@ -361,7 +361,7 @@ bool SWI_Inversion_Results_Collection::save(const std::string& p)
     path = p;
     // The CSV beside the file is written again from the results each time;
     // a file that is its own summary path has none.
-    const bool summary = csv_path(p) == p || export_csv();
+    const bool summary = export_csv();
     return summary && ok;
 }
 
@@ -377,8 +377,9 @@ std::string SWI_Inversion_Results_Collection::csv_path(const std::string& p)
 bool SWI_Inversion_Results_Collection::export_csv()
 {
     if (path.empty()) return false;
-    // A file whose name already ends in ".csv" is its own summary path.
-    if (csv_path(path) == path) return false;
+    // A file whose name already ends in ".csv" is its own summary path:
+    // there is nothing to write beside it.
+    if (csv_path(path) == path) return true;
     std::vector<std::string> lines;
     for (const auto& r : results) {
         lines.push_back(format_c("LOCATION,%d,%d,%d", roundedInt(r->x), roundedInt(r->y), roundedInt(r->elevation)));

@@ -507,7 +507,7 @@ bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Stat
                                                          m_samplesPerTrace, m_sampleInterval);
         // The geometry refuses all stacks alike, and a disk that took no
         // stack takes no other: once is enough.
-        if (stack->m_refused || !stack->m_created) return false;
+        if (!stack->m_created) return false;
         if (entry) {
             stack->m_shotStatics = entry->m_shotValues;
             stack->m_stationStatics = entry->m_stationValues;

@@ -233,6 +233,14 @@ GermanLocaleRun runSelfUnderGermanLocale(const std::string& gtestFilter)
     return run;
 }
 
+void expectPassesUnderGermanLocale(const std::string& gtestFilter, const char* passed)
+{
+    const GermanLocaleRun run = runSelfUnderGermanLocale(gtestFilter);
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    EXPECT_EQ(run.child.exitCode, 0) << run.child.output;
+    EXPECT_NE(run.child.output.find(passed), std::string::npos) << run.child.output;
+}
+
 bool germanNumbersInForce()
 {
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return false;

@@ -63,6 +63,10 @@ struct GermanLocaleRun {
     ChildResult child;
 };
 GermanLocaleRun runSelfUnderGermanLocale(const std::string& gtestFilter);
+// The parent's side of such a test: the child run passes, printing `passed`
+// ("[  PASSED  ] 1 test" unless told otherwise), or the test is skipped with
+// the reason the locale could not be had.
+void expectPassesUnderGermanLocale(const std::string& gtestFilter, const char* passed = "[  PASSED  ] 1 test");
 // In such a child: switches the C library's numbers to the German locale;
 // true once "%f" writes 1.5 as "1,500000".
 bool germanNumbersInForce();

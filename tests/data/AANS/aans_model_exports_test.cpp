@@ -319,10 +319,7 @@ TEST(AansExports, LocationsWriteOneTracePerRowInRowOrder)
 // process that switches the C library's locale.
 TEST(AansExports, NumbersStayInTheCLocaleUnderAGermanLocale)
 {
-    const auto run = Tarnwick::Test::runSelfUnderGermanLocale("AansExportsChild.NumbersUnderAGermanLocale");
-    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-    EXPECT_EQ(run.child.exitCode, 0) << run.child.output;
-    EXPECT_NE(run.child.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.child.output;
+    Tarnwick::Test::expectPassesUnderGermanLocale("AansExportsChild.NumbersUnderAGermanLocale");
 }
 
 TEST(AansExportsChild, NumbersUnderAGermanLocale)

@@ -203,10 +203,7 @@ TEST(AansModel, LayerNamesInTheCLocale)
 // child with localedef).
 TEST(AansModel, LayerNamesUnderAGermanLocale)
 {
-    const auto run = Tarnwick::Test::runSelfUnderGermanLocale("AansModelChild.LayerNamesUnderAGermanLocale");
-    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-    EXPECT_EQ(run.child.exitCode, 0) << run.child.output;
-    EXPECT_NE(run.child.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.child.output;
+    Tarnwick::Test::expectPassesUnderGermanLocale("AansModelChild.LayerNamesUnderAGermanLocale");
 }
 
 TEST(AansModelChild, LayerNamesUnderAGermanLocale)

@@ -561,10 +561,7 @@ TEST(TomoVnsExports, ValidSamplesFollowTheColumnRuleAtAndBetweenNodes)
 // LC_NUMERIC, in a child process that switches the C library's locale.
 TEST(TomoVnsAscii, NumbersStayInTheCLocaleUnderAGermanLocale)
 {
-    const auto run = Tarnwick::Test::runSelfUnderGermanLocale("TomoVnsAsciiChild.NumbersUnderAGermanLocale");
-    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-    EXPECT_EQ(run.child.exitCode, 0) << run.child.output;
-    EXPECT_NE(run.child.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.child.output;
+    Tarnwick::Test::expectPassesUnderGermanLocale("TomoVnsAsciiChild.NumbersUnderAGermanLocale");
 }
 
 TEST(TomoVnsAsciiChild, NumbersUnderAGermanLocale)

@@ -209,19 +209,13 @@ TEST(VicPickText, MaxOffsetRoundTripsAndEtaIsScaledOnReading)
 // a German locale built by localedef.
 TEST(VicPickText, CardsUnderAGermanLocale)
 {
-    const auto run = Tarnwick::Test::runSelfUnderGermanLocale("VicPickTextChild.CardsUnderAGermanLocale");
-    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-    EXPECT_EQ(run.child.exitCode, 0) << run.child.output;
-    EXPECT_NE(run.child.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.child.output;
+    Tarnwick::Test::expectPassesUnderGermanLocale("VicPickTextChild.CardsUnderAGermanLocale");
 }
 
 TEST(VicPickTextChild, CardsUnderAGermanLocale)
 {
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by another test";
-    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", 1.5);
-    ASSERT_STREQ(text, "1,5");
+    ASSERT_TRUE(Tarnwick::Test::germanNumbersInForce());
     QTemporaryDir dir;
     const std::string path = dir.filePath("de.txt").toStdString();
     VIC_PickCollection c;

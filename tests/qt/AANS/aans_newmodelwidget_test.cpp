@@ -12,6 +12,7 @@
 #include "tests/qt/AANS/tomowizard_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -44,17 +45,6 @@ bool create(AANS_NewModelWidget& w)
     const bool made = w.createNewModel();
     testing::internal::GetCapturedStdout();
     return made;
-}
-
-// A look at the form when VELMORA_SCREENSHOT_DIR names a folder.
-void screenshot(QWidget& w, const char* name)
-{
-    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
-    if (!dir || !*dir) return;
-    w.resize(1200, 700);
-    w.show();
-    QApplication::processEvents();
-    w.grab().save(QString(dir) + "/" + name + ".png");
 }
 
 void setFeet(MergeFixture& f, bool feet) { f.m_merge->dataStore()->value_set("Units", feet ? "Feet" : "Meters"); }
@@ -94,7 +84,7 @@ TEST(AANSNewModel, OpensWithTheUnitsDefaults)
         EXPECT_EQ(w->m_leMaxElevation->text(), "300");
         // (300 - (100 - 2000)) / 40 + 2
         EXPECT_EQ(w->m_leNodeCountZ->text(), "57");
-        if (c.feet && !c.water) screenshot(*w, "aans_newmodelwidget");
+        if (c.feet && !c.water) screenshot(*w, "aans_newmodelwidget", 1200, 700);
     }
 }
 

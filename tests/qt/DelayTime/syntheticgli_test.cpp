@@ -181,19 +181,13 @@ TEST(SyntheticGLI, DialogDefaultsCancelAndUnreadableFields)
 // the child with localedef).
 TEST(SyntheticGLI, NumbersStayInTheCLocale)
 {
-    const auto run = Tarnwick::Test::runSelfUnderGermanLocale("SyntheticGLIChild.NumbersStayInTheCLocale");
-    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-    EXPECT_EQ(run.child.exitCode, 0) << run.child.output;
-    EXPECT_NE(run.child.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.child.output;
+    Tarnwick::Test::expectPassesUnderGermanLocale("SyntheticGLIChild.NumbersStayInTheCLocale");
 }
 
 TEST(SyntheticGLIChild, NumbersStayInTheCLocale)
 {
     if (!isChild()) GTEST_SKIP() << "run by another test";
-    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%g", 1.5);
-    ASSERT_STREQ(probe, "1,5");
+    ASSERT_TRUE(Tarnwick::Test::germanNumbersInForce());
     auto g = std::make_shared<Gather>();
     const int32_t id = g->headerIndexAdd("Station", "StationID", 6);
     const int32_t x = g->headerIndexAdd("Station", "Easting", 6);

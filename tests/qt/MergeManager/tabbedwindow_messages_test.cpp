@@ -6,6 +6,7 @@
 
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
+#include "tests/qt/Shared/menu_testing.h"
 #include "tests/tools/finishedrun_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -350,11 +351,7 @@ TEST(TabbedWindowJobs, FinishedJobsRefreshTheModelMenus)
 {
     const std::string merge = "Jobs_Menus";
     auto window = windowOn(merge, true);
-    const auto listed = [](QMenu* menu, const std::string& text) {
-        for (QAction* a : menu->actions())
-            if (a->text().toStdString() == text) return true;
-        return false;
-    };
+    const auto listed = [](QMenu* menu, const char* text) { return menuEntry(menu, text) != nullptr; };
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = dataRoot() + "/Merges/" + merge;
     VELMORA_SETUP(fs.dir_create(folder + "/SWI/waves"));

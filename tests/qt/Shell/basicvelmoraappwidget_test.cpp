@@ -11,6 +11,7 @@
 #include "qt/MergeManager/modelhistorywidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/simpletable.h"
+#include "tests/tools/filesnapshot.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QListWidget>
@@ -118,9 +119,7 @@ TEST(BasicVelmoraAppWidget, TheUpholeButtonStartsTheSurveyManager)
     TwoRoots f;
     StandIn standIn;
     auto w = window();
-    QPushButton* upholes = nullptr;
-    for (QPushButton* button : w->findChildren<QPushButton*>())
-        if (button->text() == "Uphole surveys") upholes = button;
+    QAbstractButton* upholes = buttonNamed(w.get(), "Uphole surveys");
     ASSERT_TRUE(upholes);
     testing::internal::CaptureStdout();
     upholes->click();

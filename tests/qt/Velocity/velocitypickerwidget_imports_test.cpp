@@ -257,8 +257,5 @@ TEST_F(VelocityImports, SlotsRefuseFilesWithoutFunctionsOnce)
 TEST(VelocityImportsLocale, UnderAGermanLocale)
 {
     if (isChild()) GTEST_SKIP() << "the parent's test";
-    const auto run = Tarnwick::Test::runSelfUnderGermanLocale("VelocityImports.TextFormats:VelocityImports.CardovaneXml");
-    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-    EXPECT_EQ(run.child.exitCode, 0) << run.child.output;
-    EXPECT_NE(run.child.output.find("[  PASSED  ] 2 tests"), std::string::npos) << run.child.output;
+    Tarnwick::Test::expectPassesUnderGermanLocale("VelocityImports.TextFormats:VelocityImports.CardovaneXml", "[  PASSED  ] 2 tests");
 }

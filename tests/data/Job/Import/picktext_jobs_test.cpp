@@ -204,10 +204,7 @@ TEST(PickTextRead, FiveTokenLinesWithLeadingNumbers)
 // The lines are the same under a locale that writes decimal commas.
 TEST(PickTextLocale, LinesAreWrittenInTheCLocale)
 {
-    const auto run = Tarnwick::Test::runSelfUnderGermanLocale("PickTextLocaleChild.LinesAreWrittenInTheCLocale");
-    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-    EXPECT_EQ(run.child.exitCode, 0) << run.child.output;
-    EXPECT_NE(run.child.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.child.output;
+    Tarnwick::Test::expectPassesUnderGermanLocale("PickTextLocaleChild.LinesAreWrittenInTheCLocale");
 }
 
 TEST(PickTextLocaleChild, LinesAreWrittenInTheCLocale)
