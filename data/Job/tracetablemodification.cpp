@@ -120,7 +120,6 @@ void TraceTableModification::run()
         w->m_index = i;
         w->m_merge = m_merge;
         w->m_parent = i == m_reporting ? this : nullptr;
-        w->m_job = this;
         w->m_dataset = m_merge->connection(i);
         w->m_geometry = m_geometry;
         w->m_polygon = m_polygon;
@@ -130,7 +129,7 @@ void TraceTableModification::run()
             if (w->m_model) w->m_branch = w->m_model->branch();
         }
         TraceTableModification* worker = w.get();
-        tasks.emplace_back([worker] { worker->run_connection(); });
+        tasks.emplace_back([this, worker] { worker->run_connection(*this); });
         workers.push_back(std::move(w));
     }
     tracetable_run_threads(tasks,
@@ -180,7 +179,7 @@ void TraceTableModification::progress(int64_t rows)
     if (m_parent && rows % 1000000 == 0) m_parent->setPercent(m_iterator->Percent);
 }
 
-void TraceTableModification::run_connection()
+void TraceTableModification::run_connection(TraceTableModification& job)
 {
     if (!m_dataset) return;
     DataStore& o = *m_options;
@@ -194,7 +193,7 @@ void TraceTableModification::run_connection()
         m_columnFailed = false;
         (this->*op)();
         const bool written = m_iterator->flush() && !m_columnFailed;
-        landed = (m_job ? *m_job : *this).save_check(written, m_dataset->path());
+        landed = job.save_check(written, m_dataset->path());
         m_iterator.reset();
     };
     if (m_trend) step("PickKillUsingTrend", &TraceTableModification::pick_kill_trend);

@@ -47,8 +47,8 @@ public:
     void run() override;
     std::string title() override { return "Modify trace table"; }
 
-    // The worker of one connection.
-    void run_connection();
+    // The worker of one connection; a write-back that fails is told to `job`.
+    void run_connection(TraceTableModification& job);
     // The operations on the worker's connection; false when one was refused.
     bool pick_fold();
     void pick_copy();
@@ -69,8 +69,6 @@ public:
     std::shared_ptr<Polygon> m_polygon;
     // Given to the reporting worker only.
     TraceTableModification* m_parent = nullptr;
-    // The job every worker tells a failed write-back to.
-    TraceTableModification* m_job = nullptr;
     int32_t m_index = 0;
     std::shared_ptr<Dataset_Base> m_dataset;
     std::shared_ptr<Iterator_DiskTableWithMergeGeometry> m_iterator;

@@ -26,38 +26,30 @@ namespace Tarnwick {
 
 namespace {
 
-// One thread per connection on `work`, joined in start order.
-void onEveryConnection(const std::vector<std::shared_ptr<Dataset_Base>>& connections,
-                       const std::function<void(Dataset_Base&)>& prepare, const std::function<void(Dataset_Base&)>& work)
-{
-    std::vector<std::thread> threads;
-    for (const auto& dataset : connections) {
-        if (!dataset) continue;
-        prepare(*dataset);
-        try {
-            threads.emplace_back([dataset, &work] { work(*dataset); });
-        } catch (const std::system_error&) {
-            ErrorReporter::instance().report("Cannot start a thread; working on this thread", __LINE__,
-                                             "data/ProgramLogic/program_merge_picks");
-            work(*dataset);
-        }
-    }
-    for (auto& t : threads) t.join();
-}
-
-// `onEveryConnection` for work that says whether it landed: false when a
-// connection's did not, `failed` (when given) then the path of the first such
-// dataset.
-bool landedOnEveryConnection(const std::vector<std::shared_ptr<Dataset_Base>>& connections,
-                             const std::function<void(Dataset_Base&)>& prepare,
-                             const std::function<bool(Dataset_Base&)>& work, std::string* failed)
+// One thread per connection on `work`, joined in start order: false when a
+// connection's work did not land, `failed` (when given) then the path of the
+// first such dataset.
+bool onEveryConnection(const std::vector<std::shared_ptr<Dataset_Base>>& connections,
+                       const std::function<void(Dataset_Base&)>& prepare,
+                       const std::function<bool(Dataset_Base&)>& work, std::string* failed)
 {
     // One flag per connection, each written by its own thread only.
     std::vector<char> landed(connections.size(), 1);
-    onEveryConnection(connections, prepare, [&](Dataset_Base& d) {
-        for (size_t i = 0; i < connections.size(); ++i)
-            if (connections[i].get() == &d) landed[i] = work(d) ? 1 : 0;
-    });
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < connections.size(); ++i) {
+        const std::shared_ptr<Dataset_Base>& dataset = connections[i];
+        if (!dataset) continue;
+        prepare(*dataset);
+        const auto run = [&landed, &work, dataset, i] { landed[i] = work(*dataset) ? 1 : 0; };
+        try {
+            threads.emplace_back(run);
+        } catch (const std::system_error&) {
+            ErrorReporter::instance().report("Cannot start a thread; working on this thread", __LINE__,
+                                             "data/ProgramLogic/program_merge_picks");
+            run();
+        }
+    }
+    for (auto& t : threads) t.join();
     for (size_t i = 0; i < connections.size(); ++i) {
         if (landed[i]) continue;
         if (failed) *failed = connections[i]->path();
@@ -151,7 +143,7 @@ std::string Program_Merge::picks_failure_path()
 bool Program_Merge::trace_column_add(const std::string& name, std::string* failed)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const bool landed = landedOnEveryConnection(
+    const bool landed = onEveryConnection(
         m_connections, [&](Dataset_Base& d) { d.m_traceColumnName = name; },
         [](Dataset_Base& d) { return d.trace_column_add(); }, failed);
     Q_EMIT signal_trace_column_added();
@@ -161,7 +153,7 @@ bool Program_Merge::trace_column_add(const std::string& name, std::string* faile
 bool Program_Merge::trace_column_fill(const std::string& name, int32_t value, std::string* failed)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const bool landed = landedOnEveryConnection(
+    const bool landed = onEveryConnection(
         m_connections, [&](Dataset_Base& d) { d.m_traceColumnName = name; },
         [&](Dataset_Base& d) { return d.trace_column_fill(name, value); }, failed);
     m_pickColumnsHeld.clear();
@@ -174,7 +166,7 @@ bool Program_Merge::trace_column_copy_float(const std::string& source, const std
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Stopwatch watch;
-    const bool landed = landedOnEveryConnection(
+    const bool landed = onEveryConnection(
         m_connections,
         [&](Dataset_Base& d) {
             d.m_copyOnlySourcePositive = onlySourcePositive;

@@ -325,24 +325,34 @@ DatasetBuildFile::~DatasetBuildFile()
     if (m_lock >= 0) ::close(m_lock);
 }
 
+namespace {
+
+// An SQLite dataset's file and the side files SQLite keeps beside it.
+std::vector<std::string> databaseFiles(const std::string& path)
+{
+    std::vector<std::string> files = {path};
+    for (const char* side : DatasetBuildFile::kSideSuffixes) files.push_back(path + side);
+    return files;
+}
+
+bool databaseAt(const std::string& path)
+{
+    for (const std::string& file : databaseFiles(path))
+        if (anythingAt(file)) return true;
+    return false;
+}
+
+}  // namespace
+
 bool DatasetBuildFile::name_taken(const std::string& path)
 {
-    if (anythingAt(path) || anythingAt(path + kBuildLockSuffix)) return true;
-    for (const char* side : kSideSuffixes)
-        if (anythingAt(path + side)) return true;
-    return false;
+    return databaseAt(path) || anythingAt(path + kBuildLockSuffix);
 }
 
 bool DatasetBuildFile::claim(std::string& refusal)
 {
     if (m_claimed) return true;
-    const auto databaseThere = [this] {
-        if (anythingAt(m_path)) return true;
-        for (const char* side : kSideSuffixes)
-            if (anythingAt(m_path + side)) return true;
-        return false;
-    };
-    if (databaseThere()) {
+    if (databaseAt(m_path)) {
         refusal = "the dataset file exists already: " + m_path;
         return false;
     }
@@ -359,7 +369,7 @@ bool DatasetBuildFile::claim(std::string& refusal)
         return false;
     }
     m_lock = lock;
-    if (databaseThere()) {
+    if (databaseAt(m_path)) {
         refusal = "the dataset file exists already: " + m_path;
         dropLock(m_lock, m_lockPath);
         return false;
@@ -387,9 +397,7 @@ void DatasetBuildFile::discard()
 
 void DatasetBuildFile::files_remove()
 {
-    std::vector<std::string> paths = {m_path};
-    for (const char* side : kSideSuffixes) paths.push_back(m_path + side);
-    for (const std::string& path : paths) {
+    for (const std::string& path : databaseFiles(m_path)) {
         const QFileInfo info(qpath(path));
         if (!info.isSymLink() && info.isFile()) fs().file_remove(path);
     }

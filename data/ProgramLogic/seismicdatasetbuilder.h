@@ -171,7 +171,6 @@ public:
     // Removes what the build wrote now (the destructor of an unfinished
     // claim does so too).
     void discard();
-    bool claimed() const { return m_claimed; }
 
     // Removes the database files below `parent` whose build was interrupted
     // (their lock file is held by no running process) with their side files
