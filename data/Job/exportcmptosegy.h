@@ -22,8 +22,10 @@ class Program_Merge;
 // completed with the missing entries Inline, Crossline, CdpX, CdpY and
 // Offset (int32 at bytes 121, 125, 129, 133, 137) and written back.
 //
-// "Result" "Failed": no merge or data root, a merge that cannot be opened,
-// a damaged stream, or no bin written.
+// "Result" "Failed": no merge or data root, a merge that cannot be opened
+// or gives nothing to export (mergejob_refuse_export), a damaged stream, a
+// file that cannot be written (removed then), or ("nothing to do") no bin
+// written. "Success" once the file is written.
 class ExportCmpToSegy : public Job_Base {
 public:
     ExportCmpToSegy();

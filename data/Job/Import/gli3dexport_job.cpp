@@ -63,24 +63,20 @@ void Gli3DExport_Job::run()
     if (VelmoraFileSystem::instance().file_exists(polygonFile)) polygon->readCSV(polygonFile);
     const bool limit = polygon->pointCount() >= 3 && o.value_get_bool("poly", false);
 
-    // A table whose column list is damaged loads without rows: an export
-    // of it would be an empty file told as done.
+    // A damaged or missing table, a dataset that could not be opened and a
+    // pick column that no dataset has would all give a file of shots without
+    // picks told as done.
+    if (mergejob_refuse_export(*this, kClassName, *merge, pickName)) return;
     std::shared_ptr<Table> table = merge->order_table();
-    const std::vector<std::string> damaged = merge->tables_damaged();
-    if (!damaged.empty()) {
-        result_failed(std::string(kClassName) + ": " + damaged.front() +
-                      " is damaged: its columns are not loaded, and nothing was exported");
-        return;
-    }
 
+    // Opened at the first shot written: a run that writes none leaves no file.
     const std::string file = o.value_get("file", "");
-    std::ofstream out;
-    if (!file.empty()) out.open(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        result_failed(std::string(kClassName) + ": cannot open \"" + file + "\" for writing");
+    if (file.empty()) {
+        result_failed(std::string(kClassName) + ": no output file");
         return;
     }
-
+    std::ofstream out;
+    int64_t written = 0;
     const bool stationOrder = merge->m_order == Hdr::Station;
     const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;
     const std::string other = stationOrder ? Hdr::Shot : Hdr::Station;
@@ -134,10 +130,27 @@ void Gli3DExport_Job::run()
                     number(tn) + " " + number(trace->getHeader(hZ)) + " " +
                     number(pickHeld ? trace->getHeader(hPick) : kNeverSet) + "\n";
         }
+        if (written == 0) {
+            out.open(file, std::ios::binary | std::ios::trunc);
+            if (!out) {
+                result_failed(std::string(kClassName) + ": cannot open \"" + file + "\" for writing");
+                return;
+            }
+        }
         out << text;
+        ++written;
+    }
+    if (written == 0) {
+        result_nothing_to_do(std::string("no live ") + (stationOrder ? "station" : "shot") + " of merge \"" + mergeName + "\"" +
+                             (limit ? " lies inside its polygon" : ""));
+        return;
     }
     out.close();
-    if (!out) result_failed(std::string(kClassName) + ": writing \"" + file + "\" failed");
+    if (!out) {
+        result_failed(std::string(kClassName) + ": writing \"" + file + "\" failed");
+        return;
+    }
+    result_success();
 }
 
 }  // namespace Tarnwick

@@ -26,12 +26,76 @@ namespace {
 
 constexpr const char* kSource = "data/Job/Import/pickexport_xyp_job";
 
-// The output file, or null after the failure line.
-std::unique_ptr<std::FILE, int (*)(std::FILE*)> openOutput(const std::string& file, const char* failure)
+// The export file, made at the first line written, so that an export that
+// writes no line leaves no file.
+class PickTextFile {
+public:
+    explicit PickTextFile(std::string path) : m_path(std::move(path)) {}
+    PickTextFile(const PickTextFile&) = delete;
+    PickTextFile& operator=(const PickTextFile&) = delete;
+    ~PickTextFile()
+    {
+        if (m_file) std::fclose(m_file);
+    }
+    // False once the file cannot be made.
+    bool write(const char* line, int n)
+    {
+        if (!m_file && !m_failed) {
+            m_file = std::fopen(m_path.c_str(), "wb");
+            m_failed = m_file == nullptr;
+        }
+        if (!m_file) return false;
+        std::fwrite(line, 1, static_cast<size_t>(n), m_file);
+        ++m_lines;
+        return true;
+    }
+    bool failed() const { return m_failed; }
+    // Ends the run: the file's result recorded in the job, "nothing to do"
+    // (`nothing`) when no line was written.
+    void close(Job_Base& job, const char* className, const std::string& nothing)
+    {
+        if (m_failed) {
+            job.result_failed(std::string(className) + ": cannot open \"" + m_path + "\" for writing");
+            return;
+        }
+        if (m_lines == 0) {
+            job.result_nothing_to_do(nothing);
+            return;
+        }
+        const bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
+        const bool closed = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        if (!ok || !closed) {
+            job.result_failed(std::string(className) + ": writing \"" + m_path + "\" failed");
+            return;
+        }
+        job.result_success();
+    }
+
+private:
+    std::string m_path;
+    std::FILE* m_file = nullptr;
+    bool m_failed = false;
+    int64_t m_lines = 0;
+};
+
+// The start shared by both exports: the merge, refused when it gives
+// nothing to export or when no output file is named.
+std::shared_ptr<Program_Merge> openExport(Job_Base& job, const char* className, DataStore& o,
+                                          const std::string& pickName)
 {
-    std::FILE* f = file.empty() ? nullptr : std::fopen(file.c_str(), "wb");
-    if (!f) std::cout << failure << file << std::endl;
-    return {f, &std::fclose};
+    auto merge = mergejob_open(job, className, o.value_get("VelmoraPath", ""), o.value_get("Merge_Name", ""));
+    if (!merge || mergejob_refuse_export(job, className, *merge, pickName)) return nullptr;
+    if (o.value_get("File", "").empty()) {
+        job.result_failed(std::string(className) + ": no output file");
+        return nullptr;
+    }
+    return merge;
+}
+
+std::string noPick(const std::string& pickName, const Program_Merge& merge, const char* above)
+{
+    return "no pick of \"" + pickName + "\" in merge \"" + merge.mergeName() + "\" lies above " + above + " ms";
 }
 
 }  // namespace
@@ -41,23 +105,12 @@ void PickExport_XYP_Job::run()
     DataStore& o = *m_options;
     o.printContents("", true);
     setJobName("Pick export");
-    const std::string mergeName = o.value_get("Merge_Name", "");
-    const std::string root = o.value_get("VelmoraPath", "");
     const bool blank = PickText::blankForm(o.value_get("Delimit", "Comma"));
     const bool shotFirst = o.value_get_int("combShotOrRec", 0) != 0;
-    if (root.empty() || !VelmoraFileSystem::instance().dir_exists(root)) {
-        result_failed(std::string(kClassName) + ": no data root \"" + root + "\"");
-        return;
-    }
-    const std::string file = o.value_get("File", "");
-    auto out = openOutput(file, "PickExport_XYP_Job::run() FAIL:  ");
-    if (!out) {
-        result_failed(std::string(kClassName) + ": cannot open \"" + file + "\" for writing");
-        return;
-    }
-    auto merge = mergejob_open(*this, kClassName, root, mergeName);
-    if (!merge) return;
     const std::string pickName = o.value_get("pickName", "");
+    auto merge = openExport(*this, kClassName, o, pickName);
+    if (!merge) return;
+    PickTextFile out(o.value_get("File", ""));
     const int64_t traceCount = merge->dataStore()->value_get_int64("TraceCount", 0);
 
     auto geometry = TomoInversion_Tables::create(merge->shot_table(), merge->station_table());
@@ -86,16 +139,11 @@ void PickExport_XYP_Job::run()
             if (!(pick > 1.0f)) continue;
             const int n = PickText::xyp_line(line, sizeof line, blank, shotFirst, walk.m_shotEasting,
                                              walk.m_shotNorthing, walk.m_stationEasting, walk.m_stationNorthing, pick);
-            std::fwrite(line, 1, static_cast<size_t>(n), out.get());
+            if (!out.write(line, n)) break;
         }
+        if (out.failed()) break;
     }
-    const bool ok = std::fflush(out.get()) == 0 && !std::ferror(out.get());
-    out.reset();
-    if (!ok) {
-        result_failed(std::string(kClassName) + ": writing \"" + file + "\" failed");
-        return;
-    }
-    finish();
+    out.close(*this, kClassName, noPick(pickName, *merge, "1"));
 }
 
 void PickExport_LinePointPick_Job::run()
@@ -103,23 +151,12 @@ void PickExport_LinePointPick_Job::run()
     DataStore& o = *m_options;
     o.printContents("", true);
     setJobName("Pick export");
-    const std::string mergeName = o.value_get("Merge_Name", "");
-    const std::string root = o.value_get("VelmoraPath", "");
     const bool blank = PickText::blankForm(o.value_get("Delimit", "Comma"));
     const bool shotFirst = o.value_get_int("combShotOrRec", 0) != 0;
-    if (root.empty() || !VelmoraFileSystem::instance().dir_exists(root)) {
-        result_failed(std::string(kClassName) + ": no data root \"" + root + "\"");
-        return;
-    }
-    const std::string file = o.value_get("File", "");
-    auto out = openOutput(file, "PickExport_LinePointPick_Job::run() FAIL:  ");
-    if (!out) {
-        result_failed(std::string(kClassName) + ": cannot open \"" + file + "\" for writing");
-        return;
-    }
-    auto merge = mergejob_open(*this, kClassName, root, mergeName);
-    if (!merge) return;
     const std::string pickName = o.value_get("pickName", "");
+    auto merge = openExport(*this, kClassName, o, pickName);
+    if (!merge) return;
+    PickTextFile out(o.value_get("File", ""));
 
     const bool stationOrder = merge->m_order == Hdr::Station;
     const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;
@@ -154,16 +191,11 @@ void PickExport_LinePointPick_Job::run()
                 line, sizeof line, blank, shotFirst, trace->getHeaderIntOr(hShotLine, -9999),
                 trace->getHeaderIntOr(hShotPoint, -9999), trace->getHeaderIntOr(hRecLine, -9999),
                 trace->getHeaderIntOr(hRecPoint, -9999), pick);
-            std::fwrite(line, 1, static_cast<size_t>(n), out.get());
+            if (!out.write(line, n)) break;
         }
+        if (out.failed()) break;
     }
-    const bool ok = std::fflush(out.get()) == 0 && !std::ferror(out.get());
-    out.reset();
-    if (!ok) {
-        result_failed(std::string(kClassName) + ": writing \"" + file + "\" failed");
-        return;
-    }
-    finish();
+    out.close(*this, kClassName, noPick(pickName, *merge, "5"));
 }
 
 }  // namespace Tarnwick

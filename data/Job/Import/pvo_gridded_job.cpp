@@ -140,7 +140,8 @@ void PVO_Gridded_Job::run()
         result_failed(std::string(kClassName) + ": refused binning name");
         return;
     }
-    if (pvo_refuse_column(*this, kClassName, *merge, pickName)) return;
+    if (mergejob_refuse_export(*this, kClassName, *merge) || pvo_refuse_column(*this, kClassName, *merge, pickName))
+        return;
     PVO_Bins bins;
     bins.read(o);
 
@@ -270,7 +271,7 @@ void PVO_Gridded_Job::run()
     record->serialize(b);
     b->putIntPairVector(keys);
     if (!save_check(fs.buffer_save_file(folder + "/Description.file", b, true), folder + "/Description.file")) return;
-    info_set("Result", "Success");
+    result_success();
 }
 
 }  // namespace Tarnwick

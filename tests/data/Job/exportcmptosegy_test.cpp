@@ -118,7 +118,7 @@ TEST_F(ExportCmpToSegyTest, WritesTheLabelledBinsAndCompletesTheDictionary)
 
     ExportCmpToSegy job;
     run(job, options("plain"));
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(job.info_get("Merge_Name"), "Line");
 
     SegyDictionary dictionary;
@@ -177,7 +177,7 @@ TEST_F(ExportCmpToSegyTest, CorrectsTheBinsOnAFourMillisecondAxis)
     }
     ExportCmpToSegy job;
     run(job, options("nmo", {{"Velocity", "Stack"}, {"leMinTime", "0"}, {"leMaxTime", "4000"}}));
-    ASSERT_EQ(job.info_get("Result"), "");
+    ASSERT_EQ(job.info_get("Result"), "Success");
     Segy segy;
     segy.setFileName(root() + "/nmo.sgy");
     ASSERT_TRUE(segy.valid());

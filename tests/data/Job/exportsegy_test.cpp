@@ -113,7 +113,7 @@ TEST_F(ExportSegyTest, ASurveyImportedAndExportedIsTheSurvey)
 {
     ExportSegy job;
     run(job, record("Line", output("roundtrip.sgy")));
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     auto g = readAll(output("roundtrip.sgy"));
     ASSERT_EQ(g->traceCount(), 12 * 24);
     const auto shotLines = headerValues(*g, "Shot", "LineNumber");

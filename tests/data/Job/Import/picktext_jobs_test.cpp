@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <clocale>
 #include <fstream>
 
@@ -38,11 +39,12 @@ protected:
     template <class Job>
     std::string exported(const std::map<std::string, std::string>& values, Job&& job)
     {
+        std::remove(m_r.file("out.txt").c_str());
         auto o = m_r.options("P", {{"File", m_r.file("out.txt")}, {"pickName", "Pick_User"}});
         for (const auto& [k, v] : values) o->value_set(k, v);
         m_out = runJob(job, o);
         m_result = job.info_get("Result");
-        m_status = job.info_get("Status");
+        m_comments = job.comments();
         return textOf(m_r.file("out.txt"));
     }
     // The picks of merge shot 1000 and 1001 at stations 1000 .. 1002.
@@ -58,7 +60,8 @@ protected:
         return v;
     }
     PickMergeRoot m_r;
-    std::string m_out, m_result, m_status;
+    std::string m_out, m_result;
+    std::vector<std::string> m_comments;
 };
 
 }  // namespace
@@ -82,13 +85,8 @@ TEST_F(PickTextTest, XypExportWritesPicksAboveOneInTheChosenOrderAndForm)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(exported(c.values, PickExport_XYP_Job()), c.text);
-        EXPECT_EQ(m_status, "Finished");
+        EXPECT_EQ(m_result, "Success");
     }
-    // A column no trace table holds: one report, an empty file, a normal end.
-    Reports reports;
-    EXPECT_EQ(exported({{"pickName", "Pick_None"}}, PickExport_XYP_Job()), "");
-    EXPECT_EQ(reports.lines().size(), 1u);
-    EXPECT_EQ(m_status, "Finished");
 }
 
 TEST_F(PickTextTest, LinePointExportWritesPicksAboveFive)
@@ -97,13 +95,43 @@ TEST_F(PickTextTest, LinePointExportWritesPicksAboveFive)
     EXPECT_EQ(exported({}, PickExport_LinePointPick_Job()), "1,12,1,1,12.50\n1,12,1,2,5.01\n");
     EXPECT_EQ(exported({{"combShotOrRec", "1"}, {"Delimit", "Space"}}, PickExport_LinePointPick_Job()),
               "1 1 1 12 12.50\n1 2 1 12 5.01\n");
-    EXPECT_EQ(exported({{"pickName", "Pick_None"}}, PickExport_LinePointPick_Job()), "");
+    EXPECT_EQ(m_result, "Success");
+}
+
+// A pick column that no dataset has, or picks none of which is exported,
+// give nothing to do: "Failed" with why, and no file.
+TEST_F(PickTextTest, ExportsWithoutALineWriteNoFileAndHaveNothingToDo)
+{
+    const std::string none = "nothing to do: no dataset of merge \"P\" has the pick column \"Pick_None\"";
+    struct Case {
+        bool xyp;
+        std::string pickName;
+        std::string said;
+    } cases[] = {
+        {true, "Pick_None", none},
+        {false, "Pick_None", none},
+        {true, "Pick_Low", "nothing to do: no pick of \"Pick_Low\" in merge \"P\" lies above 1 ms"},
+        {false, "Pick_Low", "nothing to do: no pick of \"Pick_Low\" in merge \"P\" lies above 5 ms"},
+    };
+    ASSERT_TRUE(Program_Merge("P", m_r.m_root, false, -9999).trace_column_add("Pick_Low"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        Reports reports;
+        const std::string text = c.xyp ? exported({{"pickName", c.pickName}}, PickExport_XYP_Job())
+                                       : exported({{"pickName", c.pickName}}, PickExport_LinePointPick_Job());
+        EXPECT_EQ(text, "");
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_r.file("out.txt")));
+        EXPECT_EQ(m_result, "Failed");
+        EXPECT_EQ(m_comments, std::vector<std::string>{c.said});
+        EXPECT_EQ(reports.lines().size(), 0u);
+    }
 }
 
 TEST_F(PickTextTest, ExportsThatCannotWriteOrReachTheMergeFail)
 {
     EXPECT_EQ(exported({{"File", m_r.file("missing/out.txt")}}, PickExport_XYP_Job()), "");
-    EXPECT_NE(m_out.find("PickExport_XYP_Job::run() FAIL:  " + m_r.file("missing/out.txt")), std::string::npos);
+    EXPECT_NE(m_out.find("PickExport_XYP_Job: cannot open \"" + m_r.file("missing/out.txt") + "\" for writing"),
+              std::string::npos);
     EXPECT_EQ(m_result, "Failed");
     for (const auto& values : std::vector<std::map<std::string, std::string>>{
              {{"VelmoraPath", m_r.file("nowhere")}}, {{"Merge_Name", "Q"}}, {{"File", m_r.file("no/x")}}}) {
