@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Job/Import/mergejobstart.h"
+#include "data/Job/Import/picktext.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -11,7 +12,6 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <mutex>
@@ -69,14 +69,14 @@ void Gli3DExport_Job::run()
     if (mergejob_refuse_export(*this, kClassName, *merge, pickName)) return;
     std::shared_ptr<Table> table = merge->order_table();
 
-    // Opened at the first shot written: a run that writes none leaves no file.
+    // Made with the first block written: a run that writes no shot leaves no
+    // file.
     const std::string file = o.value_get("file", "");
     if (file.empty()) {
         result_failed(std::string(kClassName) + ": no output file");
         return;
     }
-    std::ofstream out;
-    int64_t written = 0;
+    PickText::ExportFile out(*this, file);
     const bool stationOrder = merge->m_order == Hdr::Station;
     const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;
     const std::string other = stationOrder ? Hdr::Shot : Hdr::Station;
@@ -130,27 +130,10 @@ void Gli3DExport_Job::run()
                     number(tn) + " " + number(trace->getHeader(hZ)) + " " +
                     number(pickHeld ? trace->getHeader(hPick) : kNeverSet) + "\n";
         }
-        if (written == 0) {
-            out.open(file, std::ios::binary | std::ios::trunc);
-            if (!out) {
-                result_failed(std::string(kClassName) + ": cannot open \"" + file + "\" for writing");
-                return;
-            }
-        }
-        out << text;
-        ++written;
+        if (!out.write(text)) return;
     }
-    if (written == 0) {
-        result_nothing_to_do(std::string("no live ") + (stationOrder ? "station" : "shot") + " of merge \"" + mergeName + "\"" +
-                             (limit ? " lies inside its polygon" : ""));
-        return;
-    }
-    out.close();
-    if (!out) {
-        result_failed(std::string(kClassName) + ": writing \"" + file + "\" failed");
-        return;
-    }
-    result_success();
+    out.close(std::string("no live ") + (stationOrder ? "station" : "shot") + " of merge \"" + mergeName + "\"" +
+              (limit ? " lies inside its polygon" : ""));
 }
 
 }  // namespace Tarnwick

@@ -26,59 +26,6 @@ namespace {
 
 constexpr const char* kSource = "data/Job/Import/pickexport_xyp_job";
 
-// The export file, made at the first line written, so that an export that
-// writes no line leaves no file.
-class PickTextFile {
-public:
-    explicit PickTextFile(std::string path) : m_path(std::move(path)) {}
-    PickTextFile(const PickTextFile&) = delete;
-    PickTextFile& operator=(const PickTextFile&) = delete;
-    ~PickTextFile()
-    {
-        if (m_file) std::fclose(m_file);
-    }
-    // False once the file cannot be made.
-    bool write(const char* line, int n)
-    {
-        if (!m_file && !m_failed) {
-            m_file = std::fopen(m_path.c_str(), "wb");
-            m_failed = m_file == nullptr;
-        }
-        if (!m_file) return false;
-        std::fwrite(line, 1, static_cast<size_t>(n), m_file);
-        ++m_lines;
-        return true;
-    }
-    bool failed() const { return m_failed; }
-    // Ends the run: the file's result recorded in the job, "nothing to do"
-    // (`nothing`) when no line was written.
-    void close(Job_Base& job, const char* className, const std::string& nothing)
-    {
-        if (m_failed) {
-            job.result_failed(std::string(className) + ": cannot open \"" + m_path + "\" for writing");
-            return;
-        }
-        if (m_lines == 0) {
-            job.result_nothing_to_do(nothing);
-            return;
-        }
-        const bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        if (!ok || !closed) {
-            job.result_failed(std::string(className) + ": writing \"" + m_path + "\" failed");
-            return;
-        }
-        job.result_success();
-    }
-
-private:
-    std::string m_path;
-    std::FILE* m_file = nullptr;
-    bool m_failed = false;
-    int64_t m_lines = 0;
-};
-
 // The start shared by both exports: the merge, refused when it gives
 // nothing to export or when no output file is named.
 std::shared_ptr<Program_Merge> openExport(Job_Base& job, const char* className, DataStore& o,
@@ -110,7 +57,7 @@ void PickExport_XYP_Job::run()
     const std::string pickName = o.value_get("pickName", "");
     auto merge = openExport(*this, kClassName, o, pickName);
     if (!merge) return;
-    PickTextFile out(o.value_get("File", ""));
+    PickText::ExportFile out(*this, o.value_get("File", ""));
     const int64_t traceCount = merge->dataStore()->value_get_int64("TraceCount", 0);
 
     auto geometry = TomoInversion_Tables::create(merge->shot_table(), merge->station_table());
@@ -143,7 +90,7 @@ void PickExport_XYP_Job::run()
         }
         if (out.failed()) break;
     }
-    out.close(*this, kClassName, noPick(pickName, *merge, "1"));
+    out.close(noPick(pickName, *merge, "1"));
 }
 
 void PickExport_LinePointPick_Job::run()
@@ -156,7 +103,7 @@ void PickExport_LinePointPick_Job::run()
     const std::string pickName = o.value_get("pickName", "");
     auto merge = openExport(*this, kClassName, o, pickName);
     if (!merge) return;
-    PickTextFile out(o.value_get("File", ""));
+    PickText::ExportFile out(*this, o.value_get("File", ""));
 
     const bool stationOrder = merge->m_order == Hdr::Station;
     const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;
@@ -195,7 +142,7 @@ void PickExport_LinePointPick_Job::run()
         }
         if (out.failed()) break;
     }
-    out.close(*this, kClassName, noPick(pickName, *merge, "5"));
+    out.close(noPick(pickName, *merge, "5"));
 }
 
 }  // namespace Tarnwick

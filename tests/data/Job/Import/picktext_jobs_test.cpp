@@ -6,21 +6,25 @@
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Job/Import/tomoinversion_tables.h"
+#include "data/Job/job_test_noop.h"
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <clocale>
 #include <fstream>
+#include <memory>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -130,8 +134,7 @@ TEST_F(PickTextTest, ExportsWithoutALineWriteNoFileAndHaveNothingToDo)
 TEST_F(PickTextTest, ExportsThatCannotWriteOrReachTheMergeFail)
 {
     EXPECT_EQ(exported({{"File", m_r.file("missing/out.txt")}}, PickExport_XYP_Job()), "");
-    EXPECT_NE(m_out.find("PickExport_XYP_Job: cannot open \"" + m_r.file("missing/out.txt") + "\" for writing"),
-              std::string::npos);
+    EXPECT_NE(m_out.find("Could not save " + m_r.file("missing/out.txt") + ": "), std::string::npos) << m_out;
     EXPECT_EQ(m_result, "Failed");
     for (const auto& values : std::vector<std::map<std::string, std::string>>{
              {{"VelmoraPath", m_r.file("nowhere")}}, {{"Merge_Name", "Q"}}, {{"File", m_r.file("no/x")}}}) {
@@ -244,4 +247,46 @@ TEST(PickTextLocaleChild, LinesAreWrittenInTheCLocale)
     EXPECT_STREQ(line, "1.2,2.0,3.0,4.0,12.50\n");
     PickText::linePoint_line(line, sizeof line, true, false, 1, 2, 3, 4, 0.125);
     EXPECT_STREQ(line, "3 4 1 2 0.12\n");
+}
+
+// A block of a text export that cannot be written fails the job once, with
+// the file and why, and takes the file with it when the export made it; a
+// file that stood there before a first block that failed stays.
+TEST(PickTextExportFile, AFailedBlockFailsTheJobOnceAndRemovesOnlyAFileItMade)
+{
+    struct Case {
+        const char* what;
+        bool stood;       // a file stands at the path before the export
+        bool firstBlock;  // the disk is full from the first block on
+        bool left;        // a file is at the path afterwards
+    };
+    const Case cases[] = {
+        {"the first block, no file before", false, true, false},
+        {"the first block over a file that stood", true, true, true},
+        {"a later block", false, false, false},
+    };
+    const std::string block(PickText::ExportFile::kBlockBytes, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string path = dir.path().toStdString() + "/out.txt";
+        if (c.stood) std::ofstream(path) << "old\n";
+        Job_Test_NoOp job;
+        job.m_finishOnDestroy = false;
+        PickText::ExportFile out(job, path);
+        std::unique_ptr<FullDisk> full;
+        if (c.firstBlock) full = std::make_unique<FullDisk>();
+        EXPECT_TRUE(out.write(block));
+        if (!c.firstBlock) full = std::make_unique<FullDisk>();
+        EXPECT_FALSE(out.write("y\n"));
+        full.reset();
+        EXPECT_TRUE(out.failed());
+        EXPECT_FALSE(out.write("z\n"));
+        out.close("never said");
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        ASSERT_EQ(job.comments().size(), 1u);
+        EXPECT_EQ(job.comments()[0].rfind("Could not save " + path + ": ", 0), 0u) << job.comments()[0];
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(path)), c.left);
+        if (c.left) EXPECT_EQ(textOf(path), "old\n");
+    }
 }
