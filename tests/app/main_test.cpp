@@ -315,6 +315,31 @@ TEST(ReadmeRunCommand, RunsTheNoOpJob)
     EXPECT_EQ(result, "Success") << output;
 }
 
+// The README's hand-written record, as a newcomer types it into a fresh
+// home (no data root yet), runs the no-op job.
+TEST(ReadmeRunCommand, TheHandWrittenRecordRunsTheNoOpJobInAFreshHome)
+{
+    std::vector<std::string> readme;
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(std::string(VELMORA_SOURCE_DIR) + "/README.md", readme, true));
+    std::string script;
+    bool inBlock = false;
+    for (const std::string& line : readme) {
+        if (line == "    mkdir -p ~/VelmoraData") inBlock = true;
+        if (!inBlock) continue;
+        script += line.substr(std::min<size_t>(4, line.size())) + "\n";
+        if (line.find("> ~/VelmoraData/execution.data") != std::string::npos) break;
+    }
+    ASSERT_NE(script.find("execution.data"), std::string::npos) << "the README's record block";
+    ProgramHome home;
+    VelmoraFileSystem::instance().dir_remove(home.root());
+    QProcess shell;
+    home.start(shell, {"-c", QString::fromStdString(script)}, false, "/bin/bash");
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAll().toStdString();
+    std::string output;
+    EXPECT_EQ(home.run({"SingleCPU"}, output, false), 0) << output;
+}
+
 TEST(ReadmeRunCommand, StartsTheLauncher)
 {
     ProgramHome home;
