@@ -429,6 +429,12 @@ TEST(AxisStrips, HorizontalTicksLabelsAndCursor)
     std::vector<QString> expected;
     for (int t = -100; t <= 1000; t += 50) expected.push_back(QString::number(t));
     EXPECT_EQ(texts(all->m_drawnLabels), expected);
+    // The labels of the ends stay whole inside the strip.
+    const QFontMetrics font(all->m_font);
+    for (const auto& [x, text] : all->m_drawnLabels) {
+        if (text == "0") EXPECT_EQ(x, 0);
+        if (text == "1000") EXPECT_EQ(x, 6000 - font.size(Qt::TextSingleLine, text).width());
+    }
 
     // On 600 pixels labels stay at least 10 pixels apart, so some are left out.
     paintStrip(strip, 600);
@@ -477,6 +483,14 @@ TEST(AxisStrips, VerticalLabelsAvoidTheCursor)
     // axisMajorTick(8, 100) is 20: -40 .. 100.
     EXPECT_EQ(texts(pvi->m_drawnLabels),
               (std::vector<QString>{"-40", "-20", "0", "20", "40", "60", "80", "100"}));
+    // The labels of the ends stay whole inside the strip: centred no nearer
+    // the end than half their length.
+    const QFontMetrics font(pvi->m_font);
+    for (const auto& [centre, text] : pvi->m_drawnLabels) {
+        const int half = font.size(Qt::TextSingleLine, text).width() / 2;
+        if (text == "0") EXPECT_EQ(centre, 2000 - half);
+        if (text == "100") EXPECT_EQ(centre, half);
+    }
     // 20 pixels a unit: the label of 40 overlaps the cursor's.
     pvi->m_cursorValue = 40.5;
     strip.render(&image);
