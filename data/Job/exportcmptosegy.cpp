@@ -86,10 +86,6 @@ void ExportCmpToSegy::run()
         if (!dictionary->exists(Hdr::Trace, e.column))
             dictionary->addEntry(Hdr::Trace, e.column, e.byteOffset, SegyType::Int32, SegyType::Int32, 1,
                                  SegyConversion::None);
-    if (!dictionary->writeFile(fsdict)) {
-        save_failed(fsdict);
-        return;
-    }
 
     const double minOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 1000000.0);
     const double maxOffset = o.value_get_double_clamped("leMaxOff", 0.0, 0.0, 1000000.0);
@@ -190,6 +186,12 @@ void ExportCmpToSegy::run()
                 trace.setHeader(ySlot, y);
             }
             if (!writer) {
+                // The completed dictionary is written with the first bin: a
+                // run that writes no bin leaves it as it was.
+                if (!dictionary->writeFile(fsdict)) {
+                    save_failed(fsdict);
+                    return;
+                }
                 Trace& first = *gather->getTrace(0, false);
                 const auto samples = first.getSamples();
                 const int32_t n = samples ? static_cast<int32_t>(samples->length) : 0;

@@ -20,7 +20,8 @@ class Program_Merge;
 // trace is labelled ("Trace", "Inline"/"Crossline"/"CdpX"/"CdpY"); bins left
 // with fewer than 2 traces are not written. The dictionary "fsdict" is
 // completed with the missing entries Inline, Crossline, CdpX, CdpY and
-// Offset (int32 at bytes 121, 125, 129, 133, 137) and written back.
+// Offset (int32 at bytes 121, 125, 129, 133, 137) and written back with the
+// first bin written.
 //
 // "Result" "Failed": no merge or data root, a merge that cannot be opened
 // or gives nothing to export (mergejob_refuse_export), a damaged stream, a
