@@ -184,7 +184,7 @@ TEST(ExportJobsProgram, AnExportWithNothingToWriteFailsSayingWhyAndWritesNothing
                                                    "merge-shottable-columns-bin-many-rows-quadratic-list-save-hang",
                                 list);
          },
-         "Pick_User", false, "ShotTable is damaged: its columns are not loaded; nothing was exported"},
+         "Pick_User", false, "ShotTable is damaged: its columns are not loaded; nothing was written"},
         {"a missing station list",
          [&](ProgramHome& home) { return built(home) && fs.dir_remove(home.root() + "/Merges/Line/StationTable"); },
          "Pick_User", false, "the station table of merge \"Line\" is missing or holds no rows"},

@@ -51,7 +51,7 @@ std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& c
 bool mergejob_refuse_export(Job_Base& job, const std::string& className, Program_Merge& merge,
                             const std::string& pickName)
 {
-    const std::string nothing = "; nothing was exported";
+    const std::string nothing = "; nothing was written";
     const std::vector<std::string> damaged = merge.tables_damaged();
     if (!damaged.empty()) {
         job.result_failed(className + ": " + damaged.front() + " is damaged: its columns are not loaded" + nothing);

@@ -16,8 +16,8 @@ class Program_Merge;
 std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& className, const std::string& root,
                                              const std::string& mergeName);
 
-// The refusal of a job that exports what an open merge holds, made before
-// any output is opened: a shot or station table whose column list is
+// The refusal of a job that exports (or bins) what an open merge holds,
+// made before any output is opened: a shot or station table whose column list is
 // damaged (its columns are not loaded) or that holds no rows (a missing
 // table opens empty), a dataset of the merge that could not be opened (a
 // folder found in no known data root, for one), or none at all, record
