@@ -12,12 +12,11 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
 #include "data/Shared/table.h"
-#include "data/Shared/velmorafilesystem.h"
 
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace Tarnwick {
