@@ -300,8 +300,10 @@ void HorizontalAxisPHI::phi_paint(int layer, QPainter* painter, std::shared_ptr<
         painter->drawLine(p, height - 8, p, height);
         const QString text = tickText(v, range, m_degrees);
         const int w = metrics.size(Qt::TextSingleLine, text).width();
-        // The labels of the ticks at the ends stay whole inside the strip.
-        const int x = p < 0 || p > width ? p - w / 2 : std::clamp(p - w / 2, 0, std::max(0, width - w));
+        // A tick outside the strip has no label (a part of it would read
+        // as another number); those of the ends stay whole inside it.
+        if (p < 0 || p > width) continue;
+        const int x = std::clamp(p - w / 2, 0, std::max(0, width - w));
         if (x > previousRight + 10) {
             const bool hidden = guarded && ((x >= guardLo && x <= guardHi) || (x + w >= guardLo && x + w <= guardHi));
             if (!hidden) {
@@ -358,8 +360,10 @@ void VerticalAxisPVI::pvi_paint(int layer, QPainter* painter, std::shared_ptr<Vi
         painter->drawLine(width, p, width - 8, p);
         const QString text = tickText(v, hi - lo, m_degrees);
         const int w = metrics.size(Qt::TextSingleLine, text).width();
-        // The labels of the ticks at the ends stay whole inside the strip.
-        const int c = p < 0 || p > height ? p : std::clamp(p, w / 2, std::max(w / 2, height - w / 2));
+        // A tick outside the strip has no label (a part of it would read
+        // as another number); those of the ends stay whole inside it.
+        if (p < 0 || p > height) continue;
+        const int c = std::clamp(p, w / 2, std::max(w / 2, height - w / 2));
         const int s0 = c - w / 2;
         const int s1 = c + w / 2;
         if (guarded && overlaps(s0, s1, guardLo, guardHi)) continue;
