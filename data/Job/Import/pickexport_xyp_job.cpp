@@ -25,11 +25,16 @@ namespace {
 
 constexpr const char* kSource = "data/Job/Import/pickexport_xyp_job";
 
-// The start shared by both exports: the merge, refused when it gives
-// nothing to export or when no output file is named.
+// The start shared by both exports: the merge, refused without a pick
+// column's name, when it gives nothing to export or when no output file is
+// named.
 std::shared_ptr<Program_Merge> openExport(Job_Base& job, const char* className, DataStore& o,
                                           const std::string& pickName)
 {
+    if (pickName.empty()) {
+        job.result_failed(std::string(className) + ": no pick column named");
+        return nullptr;
+    }
     auto merge = mergejob_open(job, className, o.value_get("VelmoraPath", ""), o.value_get("Merge_Name", ""));
     if (!merge || mergejob_refuse_export(job, className, *merge, pickName)) return nullptr;
     if (o.value_get("File", "").empty()) {

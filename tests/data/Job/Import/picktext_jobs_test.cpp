@@ -103,7 +103,8 @@ TEST_F(PickTextTest, LinePointExportWritesPicksAboveFive)
 }
 
 // A pick column that no dataset has, or picks none of which is exported,
-// give nothing to do: "Failed" with why, and no file.
+// give nothing to do: "Failed" with why, and no file; so does a record that
+// names no pick column.
 TEST_F(PickTextTest, ExportsWithoutALineWriteNoFileAndHaveNothingToDo)
 {
     const std::string none = "nothing to do: no dataset of merge \"P\" has the pick column \"Pick_None\"";
@@ -116,6 +117,8 @@ TEST_F(PickTextTest, ExportsWithoutALineWriteNoFileAndHaveNothingToDo)
         {false, "Pick_None", none},
         {true, "Pick_Low", "nothing to do: no pick of \"Pick_Low\" in merge \"P\" lies above 1 ms"},
         {false, "Pick_Low", "nothing to do: no pick of \"Pick_Low\" in merge \"P\" lies above 5 ms"},
+        {true, "", "PickExport_XYP_Job: no pick column named"},
+        {false, "", "PickExport_LinePointPick_Job: no pick column named"},
     };
     ASSERT_TRUE(Program_Merge("P", m_r.m_root, false, -9999).trace_column_add("Pick_Low"));
     for (const Case& c : cases) {
