@@ -115,8 +115,15 @@ void ExportSegy::run()
     std::cout << "ExportSegy::run() sort_channel " << sortChannel << " shot_col " << shotColumn << " station_col "
               << stationColumn << std::endl;
 
+    // Without its header dictionary the traces would carry no geometry.
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(fsdict);
+    if (!dictionary->readFile(fsdict)) {
+        result_failed("ExportSegy::run() the header dictionary \"" + fsdict + "\" " +
+                      (dictionary->m_refusedLines > 0 ? "was refused: " + dictionary->m_refusal
+                                                      : std::string("cannot be read")) +
+                      "; nothing written");
+        return;
+    }
 
     const std::string fileRoot = o.value_exists("fsout") ? file_root(fsout) : std::string();
     const std::string singleName = fileRoot + ".sgy";

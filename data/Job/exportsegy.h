@@ -22,7 +22,8 @@ class Program_Merge;
 // File names: "fsout" without the last extension of its file name is the
 // root; one file is "<root>.sgy", a split into "leFileCount" files gives
 // "<root>_<k>_of_<n>.sgy", each holding up to N / n + 1 gathers. A missing
-// merge, root or merge name, one that gives nothing to export
+// merge, root or merge name, a header dictionary that cannot be read or
+// holds a refused line, a merge that gives nothing to export
 // (mergejob_refuse_export: a damaged or empty table, a dataset that could
 // not be opened), or an "fsout" that leaves no root, record "Result"
 // "Failed" and write nothing; so does ("nothing to do") a run that keeps no
