@@ -480,6 +480,11 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     }
 
     if (!read_datasets() || !check_tables()) return false;
+    // Each point keeps the kill flag its dataset gives; a dataset without
+    // them gives live points.
+    for (size_t k = 0; k < m_connections.size(); ++k)
+        for (const auto& table : {m_shotTables[k], m_stationTables[k]})
+            if (!table->column_exists(Hdr::Killed)) table->column_set_int32(Hdr::Killed, 0);
     std::shared_ptr<Table> shots;
     std::shared_ptr<Table> stations;
     if (!merge_geometry(shots, stations)) return false;
@@ -521,10 +526,12 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         return false;
     }
 
-    shots->column_set_int32(Hdr::Killed, 0);
-    stations->column_set_int32(Hdr::Killed, 0);
-    for (const auto& table : {shots, stations})
+    // A merge without points has no columns yet; polarities are normal
+    // unless a dataset gives them.
+    for (const auto& table : {shots, stations}) {
+        if (!table->column_exists(Hdr::Killed)) table->column_set_int32(Hdr::Killed, 0);
         if (!table->column_exists(Hdr::Polarity)) table->column_set_int32(Hdr::Polarity, 1);
+    }
 
     DataStore& d = *merge->dataStore();
     d.value_set_int64(Hdr::TraceCount, m_traceCount);

@@ -21,7 +21,8 @@ class Table;
 // table (dataset k, counted from 1, has its line numbers raised by k times a
 // step that grows by 1,000,000 until no two datasets put one point at places
 // more than 10 apart), writes the merge: one connection record per dataset
-// ("DatasetConnections/id_<1000 + i>.connection"), the merged tables with
+// ("DatasetConnections/id_<1000 + i>.connection"), the merged tables (each
+// point with the kill flag its dataset gives, live where it gives none) with
 // "_BACKUP" copies and the model grid fitted to the geometry. Then it moves
 // the merge to "<data root>/Merges/<name>" and opens it.
 //
