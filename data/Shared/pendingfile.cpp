@@ -45,7 +45,8 @@ bool PendingFile::commit()
 {
     if (m_done) return false;
     if (m_appended) flush();
-    if (m_failed) {
+    // A process being ended writes nothing more, its renames included.
+    if (m_failed || VelmoraFileSystem::instance().writes_stopped()) {
         discard();
         return false;
     }

@@ -37,7 +37,9 @@ public:
     bool ok() const { return !m_failed; }
     // Writes what waits and renames the temporary over the target. True when
     // the target holds the whole file; false (the temporary removed, the
-    // target as it was) after any failed write or when the rename fails.
+    // target as it was) after any failed write, while the file layer's
+    // writes are stopped (VelmoraFileSystem::writes_stop) or when the rename
+    // fails.
     [[nodiscard]] bool commit();
     // Removes the temporary now.
     void discard();
