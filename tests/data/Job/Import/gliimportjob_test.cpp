@@ -18,11 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Tarnwick;
@@ -465,4 +470,69 @@ TEST_F(GliImportTest, AnExportImportRoundTripKeepsEveryCoordinateAndUphole)
         for (size_t k = 1; k < given[l].size(); ++k) EXPECT_NEAR(first[l][k], given[l][k], 0.005) << k;
     }
     EXPECT_EQ(exported[1], exported[0]) << "the exported file imports as it was";
+}
+
+// Imports GLI_FILE into the merge GLI_MERGE of GLI_ROOT and is killed after
+// GLI_KILL_US microseconds, or at its end.
+TEST(GliImportChild, IsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string root = std::getenv("GLI_ROOT");
+    registerRoot(root);
+    const auto after = std::chrono::microseconds(std::atoll(std::getenv("GLI_KILL_US")));
+    std::thread([after] {
+        std::this_thread::sleep_for(after);
+        ::raise(SIGKILL);
+    }).detach();
+    auto r = std::make_shared<DataStore>();
+    r->stringList_set("Files", {std::getenv("GLI_FILE")});
+    r->value_set("leMergeName", std::getenv("GLI_MERGE"));
+    r->value_set("cmbVelmoraData", root);
+    r->value_set("leSize", "50");
+    GliImportJob job;
+    testing::internal::CaptureStdout();
+    job.launch(r);
+    testing::internal::GetCapturedStdout();
+    ::raise(SIGKILL);
+}
+
+// Imports killed at moments from the start to past the end: the next import
+// removes what they left, so that once every name is imported again each
+// merge has its one dataset and no other is left.
+TEST_F(GliImportTest, WhatKilledImportsLeftGoesWithTheNextImport)
+{
+    std::vector<std::string> text;
+    for (int shot = 1; shot <= 400; ++shot) {
+        text.push_back("shot " + std::to_string(shot) + " " + std::to_string(1000 + 10 * shot) + " 2000 30 0 0");
+        for (int s = 0; s < 100; ++s)
+            text.push_back("trace " + std::to_string(1000 + s) + " " + std::to_string(1000 + 25 * s) + " 2100 31 " +
+                           std::to_string(100 + s));
+    }
+    const std::string input = lines("many.gli", text);
+    std::vector<std::string> names;
+    for (const int us : {0, 2000, 20000, 60000, 150000, 10000000}) {
+        const std::string name = "K" + std::to_string(names.size());
+        names.push_back(name);
+        SCOPED_TRACE(name + " killed after " + std::to_string(us) + " us");
+        const auto child = runSelf("GliImportChild.IsKilled", {"GLI_ROOT=" + m_root, "GLI_FILE=" + input,
+                                                               "GLI_MERGE=" + name, "GLI_KILL_US=" + std::to_string(us)});
+        ASSERT_TRUE(child.crashed) << child.output;
+    }
+    Reports reports;
+    for (const std::string& name : names) {
+        if (merge(name)) continue;
+        GliImportJob job;
+        run(job, record({input}, {{"leMergeName", name}}));
+        EXPECT_EQ(job.info_get("Result"), "Success") << name;
+    }
+    std::vector<std::string> left, expected;
+    fs().dir_entries(m_root + "/Datasets/Velmora_Picks", left);
+    for (const std::string& name : names) expected.push_back("gli3d_import_" + name);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, expected);
+    for (const std::string& name : names) {
+        Program_Merge opened(name, m_root, false, -9999);
+        ASSERT_EQ(opened.connection_count(), 1) << name;
+        EXPECT_EQ(opened.connection(0)->trace_count(), 40000) << name;
+    }
 }
