@@ -164,8 +164,11 @@ Job_Launch::Job_Launch()
     if (record->value_exists(Hdr::Merge_Name) && record->value_exists(Hdr::VelmoraPath)) {
         const std::string merge = record->value_get(Hdr::Merge_Name, "");
         const std::string root = record->value_get(Hdr::VelmoraPath, "");
-        const std::string flows = VelmoraAppData::merge_flows_path_get(root, merge);
-        if (!flows.empty()) {
+        // Only a merge that exists keeps a log of its runs.
+        const std::string flows = VelmoraAppData::merge_exists(root, merge)
+                                      ? VelmoraAppData::merge_flows_path_get(root, merge)
+                                      : std::string();
+        if (!flows.empty() && VelmoraAppData::folder_make(root, flows)) {
             std::vector<std::string> lines{"Run time = " + runTime};
             record->printContents_lines("Job options - ", true, lines);
             const std::string flow = fs.file_create_unique(flows + "/" + className + "_" + timestamp_string(), ".txt");

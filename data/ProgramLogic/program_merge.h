@@ -918,8 +918,11 @@ private:
                       const std::shared_ptr<Table>& edited, const std::string& column, bool notify, bool& stored);
     std::string m_saveFailure;
     // Steps shared by the constructors: names and paths, and the two table
-    // managers; false (after the report) for a refused name.
-    bool setup(const std::string& name, const std::string& projectPath);
+    // managers; with `create` (a merge being built) the merge folder is
+    // made. False (after the report) for a refused name, a merge folder
+    // reached through a link that leads out of the data root, or a folder
+    // that cannot be made.
+    bool setup(const std::string& name, const std::string& projectPath, bool create);
     void table_load(std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
                     const char* tableName);
     std::shared_ptr<Table> table_get(std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,

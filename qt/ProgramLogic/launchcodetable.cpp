@@ -78,16 +78,25 @@ ToolWindow gravityProjectTool()
 }
 
 // The surface-wave main window of the record's merge and model; a merge or
-// model name that cannot be a folder name opens no window.
+// model name that cannot be a folder name, a data root that is not a known
+// one and a merge that does not exist there open no window (and make
+// nothing).
 ToolWindow swiMainWindowTool()
 {
     const std::shared_ptr<DataStore> record = recordReread();
-    const std::string merge = record->value_get(Hdr::Merge_Name, "ERROR");
-    const std::string model = record->value_get("ModelName_SWI", "ERROR");
+    const std::string root = record->value_get(Hdr::VelmoraPath, "");
+    const std::string merge = record->value_get(Hdr::Merge_Name, "");
+    const std::string model = record->value_get("ModelName_SWI", "");
     if (!path_name_valid(merge) || !path_name_valid(model)) {
         std::cout << "Cannot open the surface-wave model \"" << name_printable(model) << "\" of the merge \""
                   << name_printable(merge) << "\"" << std::endl;
         VELMORA_REPORT("No surface-wave window: the merge or model name was refused");
+        return ToolWindow();
+    }
+    if (!VelmoraAppData::instance().pathList_contains(root) ||
+        VelmoraAppData::merge_path_existing(root, merge).empty()) {
+        VELMORA_REPORT("No surface-wave window: no merge \"" + name_printable(merge) + "\" in the data root \"" +
+                       name_printable(root) + "\"");
         return ToolWindow();
     }
     return tool(new SWI_MainWIndow(record, nullptr), "Velmora - Surface Waveform Inversion");

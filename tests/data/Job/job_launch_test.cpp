@@ -118,6 +118,10 @@ TEST_F(Job_LaunchTest, RunsTheNamedJobBetweenItsMessagesAndWritesItsFiles)
 {
     MessageLog log;
     ASSERT_TRUE(log.bound());
+    // The merge's log of its runs is kept for a merge that exists.
+    VELMORA_SETUP(VelmoraAppData::folder_make(m_root, m_root + "/Merges/North"));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(m_root + "/Merges/North/Description.file",
+                                                               std::make_shared<DataStore>()));
     const int code = launch({{"ClassName", kJob}, {"Merge_Name", "North"}, {"VelmoraPath", m_root},
                              {"Password", "secret"}});
     EXPECT_EQ(code, 0);
