@@ -304,9 +304,9 @@ std::string Program_Merge::path(const std::string& name, const std::string& refu
         std::cout << "Program_Merge::path refused folder name \"" << name_printable(name) << "\"" << std::endl;
         return std::string();
     }
-    const std::string folder = m_mergePath + "/" + name;
+    const std::string folder = VelmoraAppData::path_within_root(m_projectPath, m_mergePath + "/" + name, "Folder");
     // A folder that cannot be made shows in the first save into it.
-    static_cast<void>(fs().dir_create(folder));
+    if (!folder.empty()) static_cast<void>(fs().dir_create(folder));
     return folder;
 }
 

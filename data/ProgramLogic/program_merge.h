@@ -107,7 +107,10 @@ public:
 
     // ---- paths (locked; each folder created when missing) ----------------------------------
     // The merge folder + "/" + name. A name that is not a single path
-    // component is reported with `refusal` and gives an empty path.
+    // component is reported with `refusal` and gives an empty path, and so
+    // is (with a report naming the link) a folder reached through a link
+    // that leads out of the data root; model folders (`path_aans`...) are
+    // refused alike.
     std::string path(const std::string& name, const std::string& refusal = "Cannot create merge");
     std::string path_ShotTable() { return path("ShotTable"); }
     std::string path_StationTable() { return path("StationTable"); }

@@ -577,6 +577,11 @@ std::string VelmoraAppData::merge_path_get(const std::string& root, const std::s
     return insideRoot(root, root + "/" + kMerges + "/" + merge, "Merge folder");
 }
 
+std::string VelmoraAppData::path_within_root(const std::string& root, const std::string& path, const char* what)
+{
+    return insideRoot(root, path, what);
+}
+
 bool VelmoraAppData::folder_make(const std::string& root, const std::string& folder)
 {
     if (folder.empty() || insideRoot(root, folder, "Folder").empty()) return false;

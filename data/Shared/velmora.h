@@ -157,6 +157,10 @@ public:
     // report, when it cannot be made or when it is reached through a link
     // that leads out of the data root `root`.
     [[nodiscard]] static bool folder_make(const std::string& root, const std::string& folder);
+    // The path, or empty after a report that names the link (`what` names
+    // the folder in it) when it is reached through a symbolic link that
+    // leads out of the data root `root`.
+    static std::string path_within_root(const std::string& root, const std::string& path, const char* what);
     // Whether the merge name may be joined below the root: a name that
     // `path_name_valid` takes, or one stored under the rule before hidden
     // names were refused (`path_name_stored`; a merge of such a name, a
