@@ -582,6 +582,19 @@ std::string VelmoraAppData::path_within_root(const std::string& root, const std:
     return insideRoot(root, path, what);
 }
 
+std::string VelmoraAppData::link_leaving_roots(const std::string& path)
+{
+    for (const std::string& root : pathList_get()) {
+        const std::string base = root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1) : root;
+        if (base.empty() || path.size() <= base.size() || path.compare(0, base.size(), base) != 0 ||
+            path[base.size()] != '/')
+            continue;
+        const std::string link = linkLeavingRoot(base, path);
+        if (!link.empty()) return link;
+    }
+    return std::string();
+}
+
 bool VelmoraAppData::folder_make(const std::string& root, const std::string& folder)
 {
     if (folder.empty() || insideRoot(root, folder, "Folder").empty()) return false;

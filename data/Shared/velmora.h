@@ -161,6 +161,10 @@ public:
     // the folder in it) when it is reached through a symbolic link that
     // leads out of the data root `root`.
     static std::string path_within_root(const std::string& root, const std::string& path, const char* what);
+    // For a path below a data root of the list (by its text): the first
+    // entry of it that is a symbolic link leading out of that root; empty
+    // otherwise. Reports nothing.
+    std::string link_leaving_roots(const std::string& path);
     // Whether the merge name may be joined below the root: a name that
     // `path_name_valid` takes, or one stored under the rule before hidden
     // names were refused (`path_name_stored`; a merge of such a name, a

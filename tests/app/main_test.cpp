@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,22 @@ namespace {
 
 std::string month() { return VelmoraAppData::month_folder_name(std::time(nullptr)); }
 
+// A merge that exists (its description stands), which keeps a flow record of
+// each job that names it.
+void merge_make(ProgramHome& home, const std::string& name)
+{
+    const std::string folder = home.root() + "/Merges/" + name;
+    VELMORA_SETUP(VelmoraAppData::folder_make(home.root(), folder));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(folder + "/Description.file",
+                                                               std::make_shared<DataStore>()));
+}
+
 }  // namespace
 
 TEST(Program, SingleCPURunsTheJobBetweenItsMessagesAndExits)
 {
     ProgramHome home;
+    merge_make(home, "North");
     const std::string token = "e2e-" + std::to_string(QCoreApplication::applicationPid());
     home.record_save({{"ClassName", "Job_Test_NoOp"}, {"Merge_Name", "North"}, {"VelmoraPath", home.root()},
                       {"Password", "secret"}, {"Token", token}});
@@ -232,6 +244,7 @@ TEST(Program, JobsOfOneClassInOneSecondKeepTheirOwnFiles)
     // Three processes at once: in the same second their summaries and flow
     // records would share names.
     ProgramHome home;
+    merge_make(home, "North");
     home.record_save({{"ClassName", "Job_Test_NoOp"}, {"Merge_Name", "North"}, {"VelmoraPath", home.root()}});
     std::vector<std::unique_ptr<QProcess>> jobs;
     for (int i = 0; i < 3; ++i) {
