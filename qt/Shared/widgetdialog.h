@@ -86,6 +86,18 @@ void checkNumberOnAccept(QLineEdit* edit, const QString& field, double minimum =
                          double maximum = std::numeric_limits<double>::max());
 // The same for a count: a whole number from `minimum` to `maximum`.
 void checkCountOnAccept(QLineEdit* edit, const QString& field, int64_t minimum, int64_t maximum);
+// The value of a field once its check above let OK pass: the text read as
+// the check read it, so that what is used is what was typed and checked. A
+// text the check would refuse (a field read without its check) is reported
+// and gives 0.
+double acceptedNumber(const QLineEdit* edit);
+int64_t acceptedCount(const QLineEdit* edit);
+// Whether every DialogAcceptCheck under `root` passes, asked in the order
+// the controls were made, with `root` as the parent of their messages; the
+// first that refuses says why and ends the asking. OK of a WidgetDialog and
+// a checked wizard page ask this, and so does any other button that takes
+// what was typed (a dialog's own OK, a panel's "Apply").
+bool fieldsAccepted(QWidget* root);
 
 // A wizard page that lets its wizard go on (Next, or Finish on the last
 // page) only when every DialogAcceptCheck of its controls passes and then
