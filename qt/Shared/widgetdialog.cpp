@@ -223,6 +223,23 @@ double acceptedNumber(const QLineEdit* edit) { return accepted<double>(edit, rea
 
 int64_t acceptedCount(const QLineEdit* edit) { return accepted<qlonglong>(edit, readCount); }
 
+void checkAtLeastOnAccept(QLineEdit* edit, const QString& field, std::function<double()> least, const QString& what)
+{
+    new DialogAcceptCheck(edit, [edit, field, least = std::move(least), what](QWidget* parent) {
+        const double low = least();
+        if (acceptedNumber(edit) >= low) return true;
+        return refuseField(parent, field,
+                           QStringLiteral("\"%1\" must be at least %2 (%3).").arg(field, limitText(low), what));
+    });
+}
+
+void askChecksWhile(QObject* control, const std::function<bool()>& asked)
+{
+    if (!control) return;
+    for (DialogAcceptCheck* check : control->findChildren<DialogAcceptCheck*>(Qt::FindDirectChildrenOnly))
+        check->setAsked(asked);
+}
+
 bool fieldsAccepted(QWidget* root)
 {
     if (!root) return true;

@@ -295,7 +295,8 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
             d->findChild<QLineEdit*>()->setText(name);
             auto* roots = d->findChild<QListWidget*>();
             EXPECT_EQ(items(roots), QStringList{QString::fromStdString(root)});
-            if (chooseRoot) roots->setCurrentRow(0);
+            EXPECT_EQ(roots->currentRow(), 0) << "the only root is chosen";
+            if (!chooseRoot) roots->setCurrentRow(-1);
         });
         silent([&] { window.new_project(); });
     };
@@ -304,7 +305,11 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
     create("NoRoot", false);
     create("bad:name", true);
     EXPECT_EQ(projects().size(), before);
-    EXPECT_EQ(scope.ask->boxes().size(), 1u);
+    // Each refused on OK under its field.
+    const auto refusals = scope.ask->said;
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_EQ(refusals[0].title, "Select a VelmoraData directory");
+    EXPECT_EQ(refusals[1].title, "Project name");
     // A refused name is said on OK and the dialog keeps what was chosen.
     answerDialog("Create new gravity project", [&](WidgetDialog* d) {
         d->findChild<QLineEdit*>()->setText("a/b");
@@ -312,7 +317,7 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
         d->findChild<QListWidget*>()->setCurrentRow(0);
         d->handleAccept();
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(scope.ask->boxes().size(), 2u);
+        EXPECT_EQ(scope.ask->boxes().size(), 3u);
         d->findChild<QLineEdit*>()->setText("Fresh");
     });
     silent([&] { window.new_project(); });
