@@ -275,11 +275,13 @@ void VNSAnalysisWidget::menu_Gravity_Gardner()
     controls[3]->setCurrentIndex(std::max(0, static_cast<int>(layers.size()) - 1));
     controls[0]->setEnabled(false);
     controls[3]->setEnabled(false);
+    checkNumberOnAccept(leAlpha, QStringLiteral("Alpha"), 0.15, 1);
+    checkNumberOnAccept(leBeta, QStringLiteral("Beta"), 0.15, 1);
     WidgetDialog dialog(this, QStringLiteral("Compute velocity using Gardner relation"), box);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double alpha = Tools_Qt::readDoubleClamped(leAlpha, 0.23, 0.15, 1);
-    const double beta = Tools_Qt::readDoubleClamped(leBeta, 0.25, 0.15, 1);
+    const double alpha = acceptedNumber(leAlpha);
+    const double beta = acceptedNumber(leBeta);
     int32_t nodes[4];
     double percent[4];
     for (int c = 0; c < 4; ++c) {
@@ -300,11 +302,13 @@ void VNSAnalysisWidget::menu_Gravity_ComputeDensity()
     GridLayoutGroupBox* options = box->addGridLayoutGroupBox(QStringLiteral("Gardner options"), 0);
     QLineEdit* leAlpha = options->addLabeledLineEdit(QStringLiteral("Alpha"), QStringLiteral("0.23"), 0);
     QLineEdit* leBeta = options->addLabeledLineEdit(QStringLiteral("Beta"), QStringLiteral("0.25"), 1);
+    checkNumberOnAccept(leAlpha, QStringLiteral("Alpha"), 0.15, 1);
+    checkNumberOnAccept(leBeta, QStringLiteral("Beta"), 0.15, 1);
     WidgetDialog dialog(this, QStringLiteral("Compute density using Gardner relation"), box);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double alpha = Tools_Qt::readDoubleClamped(leAlpha, 0.23, 0.15, 1);
-    const double beta = Tools_Qt::readDoubleClamped(leBeta, 0.25, 0.15, 1);
+    const double alpha = acceptedNumber(leAlpha);
+    const double beta = acceptedNumber(leBeta);
     std::cout << "VNSAnalysisWidget::menu_Gravity_ComputeDensity" << std::endl;
     const bool saved = Tools_VNS::computeDensityUsingGardner(m_model, alpha, beta) && saveArrays(*m_model, {"Density"});
     modelSaveLanded(this, *m_model, saved);
@@ -326,14 +330,19 @@ void VNSAnalysisWidget::menu_Gravity_ComputeAB()
     QLineEdit* leMaxB = grid->addLabeledLineEdit(QStringLiteral("Maximum allowed Beta"), QStringLiteral("0.35"), 3);
     QLineEdit* leInit = grid->addLabeledLineEdit(QStringLiteral("Initial Beta"), QStringLiteral("0.25"), 4);
     QLineEdit* leSuffix = grid->addLabeledLineEdit(QStringLiteral("Results suffix"), QStringLiteral("_IB25"), 5);
+    checkNumberOnAccept(leMinA, QStringLiteral("Minimum allowed Alpha"), 0.05, 2);
+    checkNumberOnAccept(leMaxA, QStringLiteral("Maximum allowed Alpha"), 0.05, 2);
+    checkNumberOnAccept(leMinB, QStringLiteral("Minimum allowed Beta"), 0.05, 2);
+    checkNumberOnAccept(leMaxB, QStringLiteral("Maximum allowed Beta"), 0.05, 2);
+    checkNumberOnAccept(leInit, QStringLiteral("Initial Beta"), 0.05, 2);
     WidgetDialog dialog(this, QStringLiteral("Compute Alpha and Beta"), grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double minA = Tools_Qt::readDoubleClamped(leMinA, 0.15, 0.05, 2);
-    const double maxA = Tools_Qt::readDoubleClamped(leMaxA, 0.15, 0.05, 2);
-    const double minB = Tools_Qt::readDoubleClamped(leMinB, 0.1, 0.05, 2);
-    const double maxB = Tools_Qt::readDoubleClamped(leMaxB, 0.1, 0.05, 2);
-    const double init = Tools_Qt::readDoubleClamped(leInit, 0.25, 0.05, 2);
+    const double minA = acceptedNumber(leMinA);
+    const double maxA = acceptedNumber(leMaxA);
+    const double minB = acceptedNumber(leMinB);
+    const double maxB = acceptedNumber(leMaxB);
+    const double init = acceptedNumber(leInit);
     const std::string suffix = leSuffix->text().toStdString();
     // The suffix becomes part of two array file names.
     if (!path_name_valid("Gardner_Alpha" + suffix)) {
