@@ -197,12 +197,15 @@ void AANS_AnalysisWidget::menu_Blend_Simple()
     BoxLayoutWidget* row = group->addHBoxLayoutWidget(0);
     row->addLabel(QStringLiteral("Exponential decay radius (ft/m)"), 0, Qt::AlignCenter);
     QLineEdit* leRadius = row->addLineEdit(QStringLiteral("2000"), 10);
+    checkNumberOnAccept(leTop, QStringLiteral("Shallowest depth"), 0, 100000);
+    checkNumberOnAccept(leTopPercent, QStringLiteral("Percent at shallowest depth"), 0, 100);
+    checkNumberOnAccept(leBottomPercent, QStringLiteral("Percent at deepest depth"), 0, 100);
     if (!d.run(QStringLiteral("Simple blending function"))) return;
 
-    const double ds = Tools_Qt::readDoubleClamped(leTop, 0, 0, 100000);
+    const double ds = acceptedNumber(leTop);
     const double dd = Tools_Qt::readDoubleClamped(leBottom, 1000, ds + 1, 100000);
-    const double fs = Tools_Qt::readDoubleClamped(leTopPercent, 0, 0, 100) * 0.01;
-    const double fd = Tools_Qt::readDoubleClamped(leBottomPercent, 0, 0, 100) * 0.01;
+    const double fs = acceptedNumber(leTopPercent) * 0.01;
+    const double fd = acceptedNumber(leBottomPercent) * 0.01;
     const bool es = chkAbove->isChecked();
     const bool ed = chkBelow->isChecked();
     std::shared_ptr<UpholeSurvey> survey;

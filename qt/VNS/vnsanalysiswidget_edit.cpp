@@ -82,10 +82,12 @@ void VNSAnalysisWidget::menu_Blend_Simple()
     QLineEdit* leP2 =
         d.m_grid->addLabeledLineEdit(QStringLiteral("Percent at second layer"), QStringLiteral("80.0"), 3);
     ComboStringList* second = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Second layer"), 4, layers);
+    checkNumberOnAccept(leP1, QStringLiteral("Percent at first layer"), 0, 100);
+    checkNumberOnAccept(leP2, QStringLiteral("Percent at second layer"), 0, 100);
     if (!d.run(QStringLiteral("Simple blending function"))) return;
 
-    const float f1 = static_cast<float>(Tools_Qt::readDoubleClamped(leP1, 0, 0, 100)) * 0.01f;
-    const float f2 = static_cast<float>(Tools_Qt::readDoubleClamped(leP2, 0, 0, 100)) * 0.01f;
+    const float f1 = static_cast<float>(acceptedNumber(leP1)) * 0.01f;
+    const float f2 = static_cast<float>(acceptedNumber(leP2)) * 0.01f;
     const int l1 = first->currentIndex();
     const int l2 = second->currentIndex();
     if (l1 < 0 || l2 < l1) return;
@@ -175,12 +177,15 @@ void VNSAnalysisWidget::menu_Modify_ResidualStatics()
     QLineEdit* leRadius = d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius (bins)"), QStringLiteral("1"), 2);
     ComboStringList* column = d.m_grid->addLabeledComboStringListItems(
         QStringLiteral("Residual statics"), 3, Tools_Qt::toStringList(m_model->geom_columnNames()));
+    checkNumberOnAccept(leDepth, QStringLiteral("Approximate maximum update depth"), 20, 22000);
+    checkNumberOnAccept(lePercent, QStringLiteral("Update percent"), 5, 90);
+    checkCountOnAccept(leRadius, QStringLiteral("Smooth radius (bins)"), 0, 30);
     if (!d.run(QStringLiteral("Import residual statics"))) return;
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
-    const double depth = Tools_Qt::readDoubleClamped(leDepth, 400, 20, 22000);
-    const double percent = Tools_Qt::readDoubleClamped(lePercent, 30, 5, 90);
-    const int radius = Tools_Qt::readIntClamped(leRadius, 0, 0, 30);
+    const double depth = acceptedNumber(leDepth);
+    const double percent = acceptedNumber(lePercent);
+    const int radius = static_cast<int>(acceptedCount(leRadius));
     Tools_VNS::update_UsingStatics(target, 1.0, column->currentText().toStdString(), target->table_shot(),
                                    target->table_station(), depth, percent, radius, false, 400.0, 21000.0);
     modelSaveLanded(this, *target, target->threeD_save(Hdr::Slowness));
