@@ -175,7 +175,8 @@ TEST(ModelDatabaseButton, ColumnAdditionWritesBothTablesAndSavesThem)
     };
     const std::vector<Case> cases = {
         {"-1", "Diff", {-9, -18}, {-27, -36}, ""},
-        {"not a number", "Sum", {11, 22}, {33, 44}, ""},
+        {"1", "Sum", {11, 22}, {33, 44}, ""},
+        {"not a number", "Sum", {}, {}, "Scalar / \"Scalar\": \"not a number\" is not a number."},
         {"2", "", {}, {}, ""},
         {"-1", "../x", {}, {}, "Cannot import / Column name not valid"},
         {"-1", "ShotID", {}, {}, "Cannot import / Column name not valid"},
@@ -187,16 +188,12 @@ TEST(ModelDatabaseButton, ColumnAdditionWritesBothTablesAndSavesThem)
         ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
         QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
         const auto ids = values(f.model->table_shot(), "ShotID");
-        QString scalarShown;
         ModalAnswers answers;
         answers.ok([&](QWidget* dialog) {
             chooseLabeled(dialog, "Column 1", "A");
             chooseLabeled(dialog, "Column 2", "B");
             setLabeledText(dialog, "Scalar", c.scalar);
             setLabeledText(dialog, "Output columns", c.output);
-            // The scalar field shows the value used once the dialog closes.
-            auto* scalar = labeledControl<QLineEdit>(dialog, "Scalar");
-            QObject::connect(scalar, &QLineEdit::textChanged, [&scalarShown](const QString& t) { scalarShown = t; });
             if (std::string(c.output) == "Diff") screenshot(*dialog, "column_addition", 460, 200);
         });
         menuEntry(b.menu(), "Modify: Add two columns using scalar")->trigger();
@@ -212,9 +209,6 @@ TEST(ModelDatabaseButton, ColumnAdditionWritesBothTablesAndSavesThem)
             continue;
         }
         EXPECT_EQ(modified.count(), 1);
-        if (std::string(c.scalar) == "not a number") {
-            EXPECT_EQ(scalarShown, "1");
-        }
         EXPECT_EQ(values(f.model->table_shot(), c.output), c.shots);
         EXPECT_EQ(values(f.model->table_station(), c.output), c.stations);
         // Saved: a model read again from its folder has the column.
@@ -302,7 +296,7 @@ TEST(ModelDatabaseButton, OutlierOfAConstantColumnIsZero)
     ModalAnswers answers;
     answers.ok([](QWidget* dialog) {
         chooseLabeled(dialog, "Input column", "Flat");
-        setLabeledText(dialog, "Smooth radius (ft/m)", "5");
+        setLabeledText(dialog, "Smooth radius (ft/m)", "10");
         screenshot(*dialog, "outlier", 420, 140);
     });
     testing::internal::CaptureStdout();
