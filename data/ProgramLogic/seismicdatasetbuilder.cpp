@@ -443,6 +443,116 @@ int DatasetBuildFile::remove_interrupted(const std::string& parent,
 }
 
 // ============================================================================
+// ReplacingBuildFolder
+// ============================================================================
+
+ReplacingBuildFolder::ReplacingBuildFolder(const std::string& target)
+{
+    std::string folder = target;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const size_t slash = folder.rfind('/');
+    m_parent = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    m_target = folder;
+    const std::string name = last_component(folder);
+    m_building = m_parent + "/." + name + kBuildingSuffix;
+    m_lockPath = m_parent + "/." + name + kBuildLockSuffix;
+}
+
+ReplacingBuildFolder::~ReplacingBuildFolder() { discard(); }
+
+bool ReplacingBuildFolder::claim(std::string& refusal)
+{
+    if (m_lock >= 0) return true;
+    if (isLink(m_lockPath) || isLink(m_building)) {
+        refusal = "a symbolic link is in the way of the build of " + m_target;
+        return false;
+    }
+    bool busy = false;
+    const int lock = takeLock(m_lockPath, true, busy);
+    if (lock < 0) {
+        refusal = busy ? "another run is making " + m_target : "cannot write beside " + m_target;
+        return false;
+    }
+    m_lock = lock;
+    if (QFileInfo::exists(qpath(m_building))) {
+        std::cout << "ReplacingBuildFolder: removing the interrupted build " << m_building << std::endl;
+        fs().dir_remove_within(m_parent, m_building);
+    }
+    if (QFileInfo::exists(qpath(m_building)) || !fs().dir_create(m_building)) {
+        refusal = "cannot make the build folder " + m_building;
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool ReplacingBuildFolder::finish(std::string& refusal)
+{
+    if (m_lock < 0) {
+        refusal = "the build of " + m_target + " holds no claim";
+        return false;
+    }
+    const QFileInfo target(qpath(m_target));
+    bool placed = false;
+    if (target.isSymLink() || (target.exists() && !target.isDir())) {
+        refusal = m_target + " is not a folder that a build may replace";
+    } else if (!target.exists()) {
+        placed = fs().dir_rename(m_building, m_target);
+    } else if (fs().dir_exchange(m_building, m_target)) {
+        // The old folder is now the hidden one: it goes like a build that
+        // did not finish, by the sweep should this process end meanwhile.
+        placed = true;
+        fs().dir_remove_within(m_parent, m_building);
+    } else {
+        placed = fs().dir_remove_within(m_parent, m_target) && fs().dir_rename(m_building, m_target);
+    }
+    if (!placed) {
+        if (refusal.empty()) refusal = "cannot put " + m_building + " in place of " + m_target;
+        discard();
+        return false;
+    }
+    dropLock(m_lock, m_lockPath);
+    return true;
+}
+
+void ReplacingBuildFolder::discard()
+{
+    if (m_lock < 0) return;
+    // The folder goes while the lock is held, so that a removal killed half
+    // way is taken up by the next claim or sweep.
+    if (QFileInfo::exists(qpath(m_building)) && !isLink(m_building)) {
+        fs().dir_remove_within(m_parent, m_building);
+        std::cout << "ReplacingBuildFolder: the unfinished build of " << m_target << " is removed" << std::endl;
+    }
+    dropLock(m_lock, m_lockPath);
+}
+
+int ReplacingBuildFolder::remove_interrupted(const std::string& parent)
+{
+    std::vector<std::string> entries;
+    fs().dir_entries(parent, entries);
+    const std::string suffix = kBuildLockSuffix;
+    int removed = 0;
+    for (const std::string& name : entries) {
+        if (name.size() <= suffix.size() + 1 || name[0] != '.' || !string_ends_with(name, suffix)) continue;
+        const std::string lockPath = parent + "/" + name;
+        if (isLink(lockPath) || !QFileInfo(qpath(lockPath)).isFile()) continue;
+        // Taken only from a process that no longer runs, however old.
+        bool busy = false;
+        int lock = takeLock(lockPath, false, busy);
+        if (lock < 0) continue;
+        const std::string building = parent + "/" + name.substr(0, name.size() - suffix.size()) + kBuildingSuffix;
+        if (QFileInfo::exists(qpath(building)) && !isLink(building)) {
+            std::cout << "ReplacingBuildFolder: removing the interrupted build " << building << std::endl;
+            if (fs().dir_remove_within(parent, building)) ++removed;
+        }
+        if (!QFileInfo::exists(qpath(building))) dropLock(lock, lockPath);
+        else ::close(lock);
+    }
+    return removed;
+}
+
+// ============================================================================
 // The binary dataset folder
 // ============================================================================
 
