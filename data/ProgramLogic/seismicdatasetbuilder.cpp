@@ -73,17 +73,28 @@ void removeIfEmpty(const std::string& folder)
     if (entries.empty() && !isLink(folder)) fs().dir_remove(folder);
 }
 
-// The build lock: "build_lock" held open under an exclusive flock. The
-// system lets it go with its process however that ends, so a lock that can
-// be taken is one whose build is gone, and an empty or half-written lock file
-// of a killed build never blocks. The descriptor, or -1 with `busy` when a
-// running build holds it.
-int takeLock(const std::string& file, bool create, bool& busy)
+int takeLock(const std::string& file, bool create, bool& busy) { return build_lock_take(file, create, busy); }
+
+void dropLock(int& fd, const std::string& file) { build_lock_drop(fd, file); }
+
+double water_velocity(const std::string& units) { return units == "Feet" ? 5000.0 : 1500.0; }
+
+}  // namespace
+
+// ============================================================================
+// The build lock
+// ============================================================================
+
+int build_lock_take(const std::string& file, bool create, bool& busy, bool wait)
 {
     busy = false;
     const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
     if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+    } while (locked != 0 && wait && errno == EINTR);
+    if (locked != 0) {
         busy = errno == EWOULDBLOCK;
         ::close(fd);
         return -1;
@@ -91,18 +102,13 @@ int takeLock(const std::string& file, bool create, bool& busy)
     return fd;
 }
 
-// The lock file goes while it is still held, then the lock.
-void dropLock(int& fd, const std::string& file)
+void build_lock_drop(int& fd, const std::string& file)
 {
     if (fd < 0) return;
     ::unlink(file.c_str());
     ::close(fd);
     fd = -1;
 }
-
-double water_velocity(const std::string& units) { return units == "Feet" ? 5000.0 : 1500.0; }
-
-}  // namespace
 
 // ============================================================================
 // DatasetBuildFolder

@@ -62,6 +62,17 @@ public:
     int32_t m_pendingGathers = 0;
 };
 
+// The lock of a build: the file (made when `create`) held open under an
+// exclusive flock. The system lets it go with its process however that ends,
+// so a lock that can be taken is one whose build is gone, and an empty or
+// half-written lock file of a killed build never blocks. The descriptor, or
+// -1 with `busy` when a running process holds it; with `wait` it waits for
+// that process to let go.
+int build_lock_take(const std::string& file, bool create, bool& busy, bool wait = false);
+// The lock file goes while it is still held, then the lock; the descriptor
+// becomes -1.
+void build_lock_drop(int& fd, const std::string& file);
+
 // The folder of a binary dataset while a build writes it. `claim` takes it
 // for the build: a missing folder is made, an empty one is taken as it is,
 // and one without the information record whose entries are all of the kind
