@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -90,10 +91,12 @@ int build_lock_take(const std::string& file, bool create, bool& busy, bool wait)
     busy = false;
     const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
     if (fd < 0) return -1;
+    // A wait polls, so that a process being ended (its writes stopped)
+    // gives up instead of waiting on.
     int locked;
-    do {
-        locked = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
-    } while (locked != 0 && wait && errno == EINTR);
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && wait && errno == EWOULDBLOCK &&
+           !fs().writes_stopped())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (locked != 0) {
         busy = errno == EWOULDBLOCK;
         ::close(fd);

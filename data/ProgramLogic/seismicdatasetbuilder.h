@@ -67,7 +67,8 @@ public:
 // so a lock that can be taken is one whose build is gone, and an empty or
 // half-written lock file of a killed build never blocks. The descriptor, or
 // -1 with `busy` when a running process holds it; with `wait` it waits for
-// that process to let go.
+// that process to let go, unless this process's writes are stopped (it is
+// being ended).
 int build_lock_take(const std::string& file, bool create, bool& busy, bool wait = false);
 // The lock file goes while it is still held, then the lock; the descriptor
 // becomes -1.

@@ -145,7 +145,7 @@ void PickImport_XYP_Job::run()
     if (!opened) return result_failed(std::string(kClassName) + ": cannot open \"" + file + "\"; no picks stored");
     if (!stored) return result_failed(std::string(kClassName) + ": " + merge->picks_failure_text());
     if (matched == 0)
-        return result_failed(std::string(kClassName) + ": no line of \"" + file + "\" matched a shot and station");
+        return result_nothing_to_do(std::string("no line of \"") + file + "\" matched a shot and station");
     result_success();
 }
 
