@@ -283,6 +283,7 @@ void ModelDatabaseButton::computeOutlier()
 void ModelDatabaseButton::computeSmoothAndHighFrequency()
 {
     if (!m_model) return;
+    if (!smoothCoverageTold(this, m_model->grid())) return;
     auto* form = newForm();
     ComboStringList* input =
         addColumnCombo(form, QStringLiteral("Input column"), 0, Tools_Qt::toStringList(m_model->geometry_column_names()));

@@ -81,8 +81,9 @@ ToolWindow gravityProjectTool()
 }
 
 // The surface-wave main window of the record's merge and model; a record
-// without them, or a merge or model name that cannot be a folder name, opens
-// no window.
+// without them, a merge or model name that cannot be a folder name, a data
+// root that is not a known one and a merge that does not exist there open no
+// window (and make nothing).
 ToolWindow swiMainWindowTool()
 {
     const std::shared_ptr<DataStore> record = recordReread();
@@ -90,10 +91,17 @@ ToolWindow swiMainWindowTool()
     const bool named = record->value_get_required(Hdr::Merge_Name, merge) &&
                        record->value_get_required("ModelName_SWI", model) &&
                        record->value_exists(Hdr::VelmoraPath);
+    const std::string root = record->value_get(Hdr::VelmoraPath, "");
     if (!named || !path_name_valid(merge) || !path_name_valid(model)) {
         std::cout << "Cannot open the surface-wave model \"" << name_printable(model) << "\" of the merge \""
                   << name_printable(merge) << "\"" << std::endl;
         VELMORA_REPORT("No surface-wave window: the merge or model name was refused");
+        return ToolWindow();
+    }
+    if (!VelmoraAppData::instance().pathList_contains(root) ||
+        VelmoraAppData::merge_path_existing(root, merge).empty()) {
+        VELMORA_REPORT("No surface-wave window: no merge \"" + name_printable(merge) + "\" in the data root \"" +
+                       name_printable(root) + "\"");
         return ToolWindow();
     }
     return tool(new SWI_MainWIndow(record, nullptr), "Velmora - Surface Waveform Inversion");

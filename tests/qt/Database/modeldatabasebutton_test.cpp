@@ -1,6 +1,9 @@
 #include "qt/Database/modeldatabasebutton.h"
 
 #include "data/DelayTime/model_dt.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -267,6 +270,7 @@ TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TwoByTwo f;
+        f.model->grid()->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
         ScriptedAskScope scope;
         ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
         QSignalSpy water(&b, &ModelDatabaseButton::waterVelModified);
@@ -321,6 +325,7 @@ TEST(ModelDatabaseButton, SmoothingIntoTheFinalDatumUpdatesTheMerge)
         SCOPED_TRACE(name);
         StaticsMerge f(false, 2, 3);
         f.setColumn("Flat", 250.0);
+        f.model->grid()->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
         const auto savedBefore = values(f.merge.reopen()->station_table(), "Datum_Final");
         ASSERT_EQ(savedBefore.size(), 3u);
         ASSERT_NE(savedBefore[0], 260.0);
@@ -350,6 +355,26 @@ TEST(ModelDatabaseButton, SmoothingIntoTheFinalDatumUpdatesTheMerge)
             EXPECT_EQ(values(merge->station_table(), "Datum_Final"), savedBefore);
         }
     }
+}
+
+// Without ray coverage (a model of a merge just imported) the smoothing
+// would change nothing: the user is told, no dialog opens, nothing is saved.
+TEST(ModelDatabaseButton, SmoothingWithoutCoverageIsRefused)
+{
+    StaticsMerge f(false, 2, 3);
+    f.setColumn("Flat", 250.0);
+    ScriptedAskScope scope;
+    ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
+    QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
+    ModalAnswers answers;
+    menuEntry(b.menu(), "Smooth and compute short wavelength residual")->trigger();
+    EXPECT_TRUE(answers.m_seen.empty());
+    const std::vector<std::string> told = scope.ask->boxes();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Cannot perform operation / The model grid has no ray coverage yet", 0), 0u) << told[0];
+    EXPECT_EQ(modified.count(), 0);
+    EXPECT_FALSE(f.model->table_station()->column_exists("Short"));
+    EXPECT_FALSE(f.merge.reopen()->station_table()->column_exists("Short"));
 }
 
 // Whatever the dialog's end, the merge hears that its database may have

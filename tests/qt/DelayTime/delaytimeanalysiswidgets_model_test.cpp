@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
+#include "tests/tools/setup_saves.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -267,6 +269,8 @@ TEST(DelayTimeModelMenu, VerticalProfilesAndStaticsExport)
     EXPECT_TRUE(sets.contains("Current"));
     EXPECT_EQ(sets.size(), 2) << sets.join(",").toStdString();
 
+    // A statics field to export (without one there is nothing to export).
+    VELMORA_SETUP(s.model->geom_setColumn("Statics_Final", 2.5));
     const QDir exports(QString::fromStdString(s.merge->path_StaticsExport()));
     const int before = exports.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
     {

@@ -149,7 +149,8 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
 
     merge_create("North");
     // No velocity project is named: its window opens without making one.
-    executionRecord_save({{"Merge_Name", "North"}, {"VelmoraPath", root()}, {"Name", "FTG_1"}, {"ModelName_SWI", "Waves"}});
+    executionRecord_save(
+        {{"Merge_Name", "North"}, {"VelmoraPath", root()}, {"Name", "FTG_1"}, {"ModelName_SWI", "Waves"}});
     const QString appName = QCoreApplication::applicationName();
     for (const Row& r : kRows) {
         SCOPED_TRACE(r.code);
@@ -266,4 +267,28 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
     EXPECT_TRUE(reports.any("the record names no project or data root"));
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("ERROR"));
     QCoreApplication::setApplicationName(appName);
+}
+
+// The surface-wave window opens only a merge that exists in a known data
+// root, and makes nothing for one that does not (neither in the working
+// folder nor in the root).
+TEST(LaunchCodeTable, SurfaceWaveWindowOfNoMergeMakesNothing)
+{
+    merge_create("South");
+    const std::vector<std::map<std::string, std::string>> records = {
+        {},
+        {{"Merge_Name", "Ghost"}, {"VelmoraPath", root()}, {"ModelName_SWI", "Waves"}},
+        {{"Merge_Name", "South"}, {"VelmoraPath", root() + "/Merges"}, {"ModelName_SWI", "Waves"}},
+    };
+    for (const auto& values : records) {
+        SCOPED_TRACE(testing::PrintToString(values));
+        executionRecord_save(values);
+        Tarnwick::Test::Reports reports;
+        const ToolWindow swi = build("LCSWIMainWindow", nullptr);
+        EXPECT_FALSE(swi.widget);
+        EXPECT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("ERROR"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/Ghost"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/Merges"));
+    }
 }
