@@ -6,14 +6,13 @@
 #include "tests/app/programhome.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/foldersnapshot.h"
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
 
-#include <QCryptographicHash>
-#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -33,24 +32,6 @@ std::string joined(const std::vector<std::string>& lines)
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return text;
-}
-
-// Every file below the folder (hidden ones too) with the SHA-256 of its bytes;
-// the lock files of the lock protocol are no stored data.
-std::map<std::string, std::string> checksums(const std::string& folder)
-{
-    std::map<std::string, std::string> sums;
-    QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path.endsWith("_lock")) continue;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        sums[path.mid(static_cast<int>(folder.size())).toStdString()] =
-            QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
-    }
-    return sums;
 }
 
 }  // namespace
@@ -111,7 +92,7 @@ TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpen
         ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(list.write(damaged.readAll()), damaged.size());
     }
-    const auto before = checksums(merge + "/ShotTable");
+    const auto before = folderChecksums(merge + "/ShotTable");
     ASSERT_GT(before.size(), 3u);
 
     for (int opening = 0; opening < 2; ++opening) {
@@ -124,7 +105,7 @@ TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpen
         const JobRun run = runJob(home, record);
         ASSERT_NE(run.exitCode, -1) << run.output;
         EXPECT_NE(run.output.find("column list of table Shot"), std::string::npos) << run.output;
-        EXPECT_EQ(checksums(merge + "/ShotTable"), before);
+        EXPECT_EQ(folderChecksums(merge + "/ShotTable"), before);
         // Nothing of the table was loaded, so nothing was exported: the job
         // fails saying why and leaves no file.
         EXPECT_NE(run.exitCode, 0) << run.output;
@@ -139,5 +120,5 @@ TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpen
         EXPECT_TRUE(opened.saveFailure().empty()) << "nothing was tried, so nothing failed";
     }
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(checksums(merge + "/ShotTable"), before);
+    EXPECT_EQ(folderChecksums(merge + "/ShotTable"), before);
 }
