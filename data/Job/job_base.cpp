@@ -168,6 +168,8 @@ void Job_Base::update_elapsed() { info_set(JobInfo::ElapsedTime, m_clock.elapsed
 
 void Job_Base::result_success() { info_set(JobInfo::Result, JobInfo::Success); }
 
+void Job_Base::result_nothing_to_do(const std::string& why) { result_failed("nothing to do: " + why); }
+
 void Job_Base::save_failed(const std::string& path)
 {
     {

@@ -88,6 +88,10 @@ public:
     // the end of a job that could not do its work (it still finishes
     // normally).
     void result_failed(const std::string& reason);
+    // The record asked for work that came to nothing (no such column, no
+    // traces, an empty source): "Result" "Failed" with the comment
+    // "nothing to do: <why>". Such a job writes nothing.
+    void result_nothing_to_do(const std::string& why);
     // Records "Result" "Failed", closes the record like `finish` and sends it:
     // the last word of a job whose process ends early.
     void sendFailedStatus();

@@ -24,6 +24,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -68,15 +69,29 @@ constexpr const char* kMissingModel = "Sweep_NoSuchModel";
 constexpr const char* kMissingPick = "Pick_SweepNoSuch";
 constexpr const char* kMissingStatics = "Statics_SweepNoSuch";
 
-// Classes whose "Success" is right for a case, with why ("*": every case
-// whose data root can be written).
-const std::map<std::pair<std::string, std::string>, const char*> kRightlySucceeds = {
-    {{"Job_Test_NoOp", "*"}, "the machine check: it reads nothing and writes nothing, by design"},
+// Classes whose "Success" is right for a case ("*": every case whose data
+// root can be written), with why, and the stored entries that such a run
+// makes or changes (path beginnings).
+struct RightSuccess {
+    const char* className;
+    const char* caseName;
+    const char* why;
+    std::vector<const char*> writes;
+};
+const std::vector<RightSuccess> kRightlySucceeds = {
+    {"Job_Test_NoOp", "*", "the machine check: it reads nothing and writes nothing, by design", {}},
+    // The merge is whole, and the names of the record are none that a sort
+    // reads: the record asks for the merge's sorts, and they are made.
+    {"GeometrySort", "pick/model/statics names missing", "it sorts the line's datasets by station",
+     {"Datasets/Line1/StationGathers."}},
+    {"DxDySort", "pick/model/statics names missing", "it makes the line's DX/DY sort", {"Datasets/Line1/DX_DY_Sorts/"}},
+    {"OffsetSort", "pick/model/statics names missing", "it makes the line's offset sort", {"Merges/Line1/OffsetSorts/"}},
 };
 
 // Failures whose fault lies in code mended by others at the same time,
 // expected until their fixes are merged: a symptom of the class ("*": any)
-// in the case ("*": any) that begins with the text. A row that matches no
+// in the case ("*": any; "shot list *": those it begins) that begins with
+// the text. A row that matches no
 // failure is printed, so that it can go.
 struct KnownFailure {
     const char* className;
@@ -105,12 +120,16 @@ const std::vector<KnownFailure> kKnownFailures = {
     {"TraceTableModJob", "*", "stored entries changed or made: Merges/Line1/DelayTime/"},
     {"TraceTableModification", "*", "\"Success\" for a record"},
     {"TraceTableModification", "*", "stored entries changed or made: Merges/Line1/DelayTime/"},
+    // The sort jobs' opening of the merge is to refuse a merge whose shot
+    // table is damaged or lost (GeometrySort and DxDySort open it so too).
+    {"GeometrySort", "shot list *", "\"Success\" for a record"},
+    {"GeometrySort", "shot list *", "stored entries changed or made: Datasets/Line1/"},
+    {"DxDySort", "shot list *", "\"Success\" for a record"},
+    {"DxDySort", "shot list *", "stored entries changed or made: Datasets/Line1/"},
     // ---- being mended here ----
     {"*", "shot list removed", "stored entries changed or made: Merges/Line1/ShotTable/"},
     {"AANS_Job_CPU", "*", "stored entries changed or made: Merges/Line1/AANS/"},
     {"TomoVNSJob_CPU", "*", "stored entries changed or made: Merges/Line1/VNS/"},
-    {"DxDySort", "*", "\"Success\" for a record"},
-    {"DxDySort", "*", "stored entries changed or made: ScratchDisk/"},
     {"GenerateProfileStacks", "*", "stored entries changed or made: Merges/Line1/ProfileCollections/"},
     {"GenerateProfileUsingGrid", "*", "\"Success\" for a record"},
     {"GenerateProfileUsingGrid", "*", "stored entries changed or made: Merges/Line1/ProfileCollections/"},
@@ -118,8 +137,14 @@ const std::vector<KnownFailure> kKnownFailures = {
     {"GenerateProfileUsingLines", "*", "stored entries changed or made: Merges/Line1/ProfileCollections/"},
     {"SWI_BatchPicker", "*", "stored entries changed or made: Merges/Line1/SWI/"},
     {"SWI_InversionBatch", "*", "stored entries changed or made: Merges/Line1/SWI/"},
-    {"GeometrySort", "*", "\"Success\" for a record"},
 };
+
+// A case name, or a pattern ending in "*" that matches the names it begins.
+bool casesMatch(const std::string& pattern, const std::string& caseName)
+{
+    if (!pattern.empty() && pattern.back() == '*') return caseName.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+    return pattern == caseName;
+}
 
 bool knownFailure(const std::string& className, const std::string& caseName, const std::string& symptom,
                   std::vector<bool>& used)
@@ -127,7 +152,7 @@ bool knownFailure(const std::string& className, const std::string& caseName, con
     for (size_t i = 0; i < kKnownFailures.size(); ++i) {
         const KnownFailure& k = kKnownFailures[i];
         if ((className == k.className || std::string(k.className) == "*") &&
-            (caseName == k.caseName || std::string(k.caseName) == "*") && symptom.rfind(k.symptom, 0) == 0) {
+            casesMatch(k.caseName, caseName) && symptom.rfind(k.symptom, 0) == 0) {
             used[i] = true;
             return true;
         }
@@ -135,9 +160,12 @@ bool knownFailure(const std::string& className, const std::string& caseName, con
     return false;
 }
 
-bool rightlySucceeds(const std::string& className, const char* caseName)
+const RightSuccess* rightSuccess(const std::string& className, const char* caseName)
 {
-    return kRightlySucceeds.count({className, "*"}) || kRightlySucceeds.count({className, caseName});
+    for (const RightSuccess& r : kRightlySucceeds)
+        if (className == r.className && (std::string(r.caseName) == "*" || std::string(r.caseName) == caseName))
+            return &r;
+    return nullptr;
 }
 
 // The record of a case.
@@ -246,12 +274,13 @@ std::string summaryOf(const SweepRun& r)
 }
 
 // Entries the program writes in any run: its job files and details, its error
-// reports and messages folders, the user's shared line segment (written with
+// reports and messages folders, the data root's scratch folder, the user's shared line segment (written with
 // its default when missing), and the run log in the Flows folder of a merge
 // that existed.
 bool writtenByEveryRun(const std::string& name, const std::map<std::string, std::string>& before)
 {
-    if (name == "line.temp") return true;
+    // The scratch area's folder stays; what a job puts in it does not.
+    if (name == "line.temp" || name == "ScratchDisk/") return true;
     for (const char* folder : {"JobFiles/", "JobDetails/", "ErrorFiles/", "IPC/"})
         if (name.rfind(folder, 0) == 0) return true;
     if (name.rfind("Merges/", 0) == 0) {
@@ -283,6 +312,7 @@ void check(SweepRun& r)
     else if (r.run.exitCode == 97 && readOnly) out.push_back("the child could not become another user");
     if (readOnly) chmodTree(r.home->root(), "u+w");
 
+    const RightSuccess* right = readOnly ? nullptr : rightSuccess(r.className, r.row->name);
     std::string summaryResult;
     std::vector<std::string> summaryComments;
     bool outcome = false;
@@ -297,7 +327,7 @@ void check(SweepRun& r)
 
     const std::string said = outcome ? summaryResult : std::string("Failed");
     if (!r.overLimit) {
-        if (said == "Success" && (readOnly || !rightlySucceeds(r.className, r.row->name)))
+        if (said == "Success" && (readOnly || !right))
             out.push_back("\"Success\" for a record that left nothing to do");
         if (r.run.result != said)
             out.push_back("last status says " + shown(r.run.result) + ", the summary " + shown(said));
@@ -316,6 +346,10 @@ void check(SweepRun& r)
     int count = 0;
     for (const std::string& name : changedFiles(r.before, after)) {
         if (writtenByEveryRun(name, r.before)) continue;
+        if (right && said == "Success" &&
+            std::any_of(right->writes.begin(), right->writes.end(),
+                        [&](const char* prefix) { return name.rfind(prefix, 0) == 0; }))
+            continue;
         if (count++ < 4) changed += (changed.empty() ? "" : ", ") + name + (after.count(name) ? "" : " (gone)");
     }
     if (count > 0) out.push_back("stored entries changed or made: " + changed + (count > 4 ? ", ..." : ""));
@@ -374,15 +408,27 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyOnRecordsThatLeaveItNothingTo
     const std::vector<std::string> classes = JobClassTable::instance().classNames();
     ASSERT_GT(classes.size(), 40u);
 
-    ProgramHome shared;
-    SyntheticLine line;
-    line.stations = 12;
-    line.shots = 3;
-    line.shotStep = 4;
-    ASSERT_TRUE(buildLineMerge(shared.root(), kMerge, line));
+    // The merge is built once and kept apart; the data root where it was
+    // built goes, so that each copy's merge finds its dataset in its own
+    // data root, as a data root moved to another folder does.
+    QTemporaryDir shared;
+    const std::string templateRoot = shared.path().toStdString() + "/VelmoraData";
+    {
+        ProgramHome built;
+        SyntheticLine line;
+        line.stations = 12;
+        line.shots = 3;
+        line.shotStep = 4;
+        ASSERT_TRUE(buildLineMerge(built.root(), kMerge, line));
+        ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(built.root(), templateRoot, true));
+    }
 
+    // VELMORA_SWEEP_CLASSES="A,B" runs those classes only and prints the
+    // output of each run that failed.
+    const QStringList only = qEnvironmentVariable("VELMORA_SWEEP_CLASSES").split(',', Qt::SkipEmptyParts);
     std::vector<SweepRun> runs;
     for (const std::string& className : classes)
+        if (only.isEmpty() || only.contains(QString::fromStdString(className)))
         for (const CaseRow& row : kCases) {
             SweepRun r;
             r.className = className;
@@ -390,7 +436,7 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyOnRecordsThatLeaveItNothingTo
             runs.push_back(std::move(r));
         }
     const size_t pool = static_cast<size_t>(std::clamp(QThread::idealThreadCount() / 2, 2, 8));
-    runAll(runs, shared.root(), pool);
+    runAll(runs, templateRoot, pool);
 
     std::string table;
     std::vector<bool> used(kKnownFailures.size(), false);
@@ -408,4 +454,8 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyOnRecordsThatLeaveItNothingTo
                      " | " + kKnownFailures[i].symptom + " | its row of the known failures can go\n";
     if (!table.empty()) std::cout << "Job sweep failures (class | case | symptom):\n" << table << std::flush;
     for (const std::string& row : unknown) ADD_FAILURE() << row;
+    if (!only.isEmpty())
+        for (const SweepRun& r : runs)
+            if (!r.symptoms.empty())
+                std::cout << "==== " << r.className << " | " << r.row->name << "\n" << r.run.output << std::endl;
 }
