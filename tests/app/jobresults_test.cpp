@@ -11,6 +11,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QFile>
@@ -68,6 +69,17 @@ TEST(JobResultsProgram, AFlowWhosePicksCannotBeStoredFailsAndSaysWhy)
         EXPECT_NE(said.find("the column name is refused"), std::string::npos) << said;
         ASSERT_NE(run.finished, nullptr) << run.output;
         EXPECT_EQ(run.finished->value_get("Result", ""), "Failed");
+        // Picks that did not land enter neither the pick history nor the
+        // version last picked.
+        testing::internal::CaptureStdout();
+        Program_Merge merge("Line1", home.root(), false, -9999);
+        const std::string last = merge.pick_version_last();
+        const std::shared_ptr<Table> history = merge.pickModHistory_load();
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(last, column);
+        const int32_t name = history ? history->column_index("Name", -1) : -1;
+        for (int64_t r = 0; name >= 0 && r < history->row_count(); ++r)
+            EXPECT_NE(history->getString(uint64_t(r), name), column) << r;
     }
 }
 

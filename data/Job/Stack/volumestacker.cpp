@@ -705,6 +705,14 @@ void VolumeStacker::run()
             continue;
         }
         const std::string model = fields[0] + "/" + fields[1];
+        // A model the merge does not have is no set to stack (and loading
+        // its tables would make its folders).
+        const std::string modelFolder = m_merge->projectPath() + "/Merges/" + m_merge->mergeName() + "/" + model;
+        for (const char* table : {"/ShotTable", "/StationTable"})
+            if (!fs.dir_exists(modelFolder + table))
+                return result_failed(std::string(who) + " statics entry \"" + entry + "\" names the model " + model +
+                                     ", which the merge does not have (no " + modelFolder + table +
+                                     "); nothing stacked");
         const auto known = models.find(model);
         sets.push_back(std::make_unique<VolumeStackerThread>(m_merge, fields[0], fields[1], fields[2], outpath,
                                                              maxTime,
