@@ -202,8 +202,6 @@ void Job_Base::result_failed(const std::string& reason)
     info_set(JobInfo::Result, JobInfo::Failed);
 }
 
-void Job_Base::result_nothing_to_do(const std::string& why) { result_failed("nothing to do: " + why); }
-
 void Job_Base::modified_add(const std::string& column)
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);

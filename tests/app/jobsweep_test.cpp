@@ -86,6 +86,9 @@ const std::vector<RightSuccess> kRightlySucceeds = {
      {"Datasets/Line1/StationGathers."}},
     {"DxDySort", "pick/model/statics names missing", "it makes the line's DX/DY sort", {"Datasets/Line1/DX_DY_Sorts/"}},
     {"OffsetSort", "pick/model/statics names missing", "it makes the line's offset sort", {"Merges/Line1/OffsetSorts/"}},
+    {"Flow_QC", "pick/model/statics names missing", "it measures the line's noise and amplitudes",
+     {"Merges/Line1/ShotTable/", "Merges/Line1/StationTable/", "Merges/Line1/NoiseHistogram.csv",
+      "Merges/Line1/RmsHistogram.csv"}},
 };
 
 // Failures whose fault lies in code mended by others at the same time,
@@ -114,18 +117,10 @@ const std::vector<KnownFailure> kKnownFailures = {
     {"*", "read-only data root", "last status says \"Success\", the summary \"Failed\""},
     // Flows and sorts.
     {"ExecuteFlow_Shot", "*", "\"Success\" for a record"},
-    {"OffsetSort", "*", "\"Success\" for a record"},
-    {"OffsetSort", "*", "stored entries changed or made: Merges/Line1/OffsetSorts/"},
     {"TraceTableModJob", "*", "\"Success\" for a record"},
     {"TraceTableModJob", "*", "stored entries changed or made: Merges/Line1/DelayTime/"},
     {"TraceTableModification", "*", "\"Success\" for a record"},
     {"TraceTableModification", "*", "stored entries changed or made: Merges/Line1/DelayTime/"},
-    // The sort jobs' opening of the merge is to refuse a merge whose shot
-    // table is damaged or lost (GeometrySort and DxDySort open it so too).
-    {"GeometrySort", "shot list *", "\"Success\" for a record"},
-    {"GeometrySort", "shot list *", "stored entries changed or made: Datasets/Line1/"},
-    {"DxDySort", "shot list *", "\"Success\" for a record"},
-    {"DxDySort", "shot list *", "stored entries changed or made: Datasets/Line1/"},
     // ---- being mended here ----
     {"*", "shot list removed", "stored entries changed or made: Merges/Line1/ShotTable/"},
     {"AANS_Job_CPU", "*", "stored entries changed or made: Merges/Line1/AANS/"},
