@@ -125,11 +125,6 @@ const std::vector<KnownFailure> kKnownFailures = {
     {"*", "shot list removed", "stored entries changed or made: Merges/Line1/ShotTable/"},
     {"AANS_Job_CPU", "*", "stored entries changed or made: Merges/Line1/AANS/"},
     {"TomoVNSJob_CPU", "*", "stored entries changed or made: Merges/Line1/VNS/"},
-    {"GenerateProfileStacks", "*", "stored entries changed or made: Merges/Line1/ProfileCollections/"},
-    {"GenerateProfileUsingGrid", "*", "\"Success\" for a record"},
-    {"GenerateProfileUsingGrid", "*", "stored entries changed or made: Merges/Line1/ProfileCollections/"},
-    {"GenerateProfileUsingLines", "*", "\"Success\" for a record"},
-    {"GenerateProfileUsingLines", "*", "stored entries changed or made: Merges/Line1/ProfileCollections/"},
     {"SWI_BatchPicker", "*", "stored entries changed or made: Merges/Line1/SWI/"},
     {"SWI_InversionBatch", "*", "stored entries changed or made: Merges/Line1/SWI/"},
 };

@@ -14,6 +14,7 @@
 #include "data/Shared/profile_new.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocitymanager.h"
 
@@ -59,8 +60,10 @@ void GenerateProfileStacks::run()
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!merge->valid()) return result_failed(std::string(kWho) + " the merge could not be opened");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string collectionPath = merge->path_ProfileCollections() + "/" + collection;
-    if (!fs.dir_exists(collectionPath)) {
+    // Named, not made: a collection that is not there is reported as such.
+    const std::string mergeFolder = VelmoraAppData::merge_path_existing(root, mergeName);
+    const std::string collectionPath = mergeFolder + "/ProfileCollections/" + collection;
+    if (mergeFolder.empty() || !fs.dir_exists(collectionPath)) {
         std::cout << kWho << " ERROR proCollPath " << collectionPath << std::endl;
         return result_failed(std::string(kWho) + " no profile collection " + collectionPath);
     }
