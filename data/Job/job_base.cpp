@@ -147,8 +147,10 @@ void Job_Base::sendStatus() { IPC_Sender::instance()->send_jobUpdate(statusRecor
 void Job_Base::info_set(const std::string& key, const std::string& value)
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
-    // A job whose save failed did not do its work, whatever it says later.
-    m_info[key] = key == JobInfo::Result && !m_saveFailure.empty() ? std::string(JobInfo::Failed) : value;
+    // A job whose save failed, or that is being ended, did not do its work,
+    // whatever it says later.
+    const bool failedForGood = !m_saveFailure.empty() || m_terminated;
+    m_info[key] = key == JobInfo::Result && failedForGood ? std::string(JobInfo::Failed) : value;
 }
 
 std::string Job_Base::info_get(const std::string& key) const
@@ -169,6 +171,22 @@ void Job_Base::update_elapsed() { info_set(JobInfo::ElapsedTime, m_clock.elapsed
 void Job_Base::result_success() { info_set(JobInfo::Result, JobInfo::Success); }
 
 void Job_Base::result_nothing_to_do(const std::string& why) { result_failed("nothing to do: " + why); }
+
+void Job_Base::result_terminated(const std::string& reason)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_terminated) return;
+        m_terminated = true;
+    }
+    result_failed(reason);
+}
+
+bool Job_Base::terminated() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_terminated;
+}
 
 void Job_Base::save_failed(const std::string& path)
 {

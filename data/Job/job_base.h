@@ -76,7 +76,8 @@ public:
     void sendStatus();
 
     // ---- the information record, without sending -----------------------------
-    // After a failed save (save_failed) "Result" stays "Failed".
+    // After a failed save (save_failed) or once the job is being ended from
+    // outside (result_terminated), "Result" stays "Failed".
     void info_set(const std::string& key, const std::string& value);
     // Empty when absent.
     std::string info_get(const std::string& key) const;
@@ -92,6 +93,11 @@ public:
     // traces, an empty source): "Result" "Failed" with the comment
     // "nothing to do: <why>". Such a job writes nothing.
     void result_nothing_to_do(const std::string& why);
+    // The job is being ended from outside (a signal): "Result" "Failed" for
+    // good, with the reason as a comment line, also printed. Safe from any
+    // thread.
+    void result_terminated(const std::string& reason);
+    bool terminated() const;
     // Records "Result" "Failed", closes the record like `finish` and sends it:
     // the last word of a job whose process ends early.
     void sendFailedStatus();
@@ -150,6 +156,7 @@ private:
     std::vector<std::string> m_comments;
     std::vector<std::string> m_modified;
     std::string m_saveFailure;
+    bool m_terminated = false;
 };
 
 }  // namespace Tarnwick

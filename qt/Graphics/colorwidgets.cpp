@@ -462,13 +462,15 @@ void Painter_ColorHistogram_Widget::writeStatistics(const Array_I32_1D& histogra
         sum += k;
         weighted += k * valueOf(i);
     }
-    const double mean = weighted / (1e-10 + sum);
+    // An empty histogram has no mean; a guard added to the count would move
+    // the mean of a constant field off its value and give it a spread.
+    const double mean = sum > 0 ? weighted / sum : 0.0;
     double spread = 0.0;
     for (int i = 0; i < bins; ++i) {
         const double d = mean - valueOf(i);
         spread += histogram.get(i) * d * d;
     }
-    spread = std::sqrt(spread / (1e-10 + sum));
+    spread = sum > 0 ? std::sqrt(spread / sum) : 0.0;
     const QString text = QString::number(mean, 'g', 6) + QStringLiteral(" +/- ") + QString::number(spread, 'g', 6);
     if (m_label->text() != text) m_label->setText(text);
 }

@@ -292,6 +292,15 @@ TEST(Painter_ColorHistogram_Widget, KnownAnswerStatisticsAndBars)
         }
     }
 
+    // A constant field: all its values in one entry, no spread.
+    for (int i = 0; i < 20; ++i) colors->m_histogram->set(i, i == 7 ? 1000 : 0);
+    histogram.grab();
+    EXPECT_EQ(label.text(), "7.5 +/- 0");
+    for (int i = 0; i < 20; ++i) colors->m_histogram->set(i, 0);
+    histogram.grab();
+    EXPECT_EQ(label.text(), "0 +/- 0") << "an empty histogram";
+    colors->m_histogram->set(10, 1);
+
     // Too narrow: nothing drawn, the statistics still written.
     colors->m_histogram->set(19, 3);
     histogram.resize(20, 150);
