@@ -31,11 +31,12 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,8 +95,7 @@ const std::vector<RightSuccess> kRightlySucceeds = {
 // Failures whose fault lies in code mended by others at the same time,
 // expected until their fixes are merged: a symptom of the class ("*": any)
 // in the case ("*": any; "shot list *": those it begins) that begins with
-// the text. A row that matches no
-// failure is printed, so that it can go.
+// the text. A row that matches no failure is printed, so that it can go.
 struct KnownFailure {
     const char* className;
     const char* caseName;
@@ -103,30 +103,21 @@ struct KnownFailure {
 };
 const std::vector<KnownFailure> kKnownFailures = {
     // ---- known failures of code mended elsewhere: remove once merged ----
-    // The launcher's run log names the Flows folder of the record's merge,
-    // and naming it makes the folders of a merge that does not exist.
+    // The merge check of the import and export jobs (mergejob_open) asks
+    // VelmoraAppData::merge_exists, which names the merge folder through
+    // merge_path_get, and naming it makes it (data/Shared/velmora.cpp).
     {"*", "merge missing", "stored entries changed or made: Merges/Sweep_NoSuchMerge/"},
-    // Jobs that record no result: the launcher is to end them "Failed" with
-    // a failed exit code.
-    {"*", "*", "summary without a \"Result\" line"},
-    {"*", "*", "last status says \"\", the summary \"Failed\""},
-    {"*", "*", "finished message says \"\", the summary \"Failed\""},
-    {"*", "*", "exit code 0 for \"Failed\""},
-    // A summary that cannot be written: the launcher is to make the last
-    // status "Failed" too.
-    {"*", "read-only data root", "last status says \"Success\", the summary \"Failed\""},
-    // Flows and sorts.
+    // Opening a merge whose shot list is gone writes the shot table anew
+    // over its column files (TableFileManager, Program_Merge::table_load).
+    {"*", "shot list removed", "stored entries changed or made: Merges/Line1/ShotTable/"},
+    // The SEG-Y exports end without a result of their own where the merge
+    // gives them nothing to export.
+    {"ExportSegy", "*", "the job recorded no result of its own"},
+    {"ExportSegyHeaders", "*", "the job recorded no result of its own"},
+    // The shot flow and the trace-table jobs.
     {"ExecuteFlow_Shot", "*", "\"Success\" for a record"},
     {"TraceTableModJob", "*", "\"Success\" for a record"},
-    {"TraceTableModJob", "*", "stored entries changed or made: Merges/Line1/DelayTime/"},
     {"TraceTableModification", "*", "\"Success\" for a record"},
-    {"TraceTableModification", "*", "stored entries changed or made: Merges/Line1/DelayTime/"},
-    // ---- being mended here ----
-    {"*", "shot list removed", "stored entries changed or made: Merges/Line1/ShotTable/"},
-    {"AANS_Job_CPU", "*", "stored entries changed or made: Merges/Line1/AANS/"},
-    {"TomoVNSJob_CPU", "*", "stored entries changed or made: Merges/Line1/VNS/"},
-    {"SWI_BatchPicker", "*", "stored entries changed or made: Merges/Line1/SWI/"},
-    {"SWI_InversionBatch", "*", "stored entries changed or made: Merges/Line1/SWI/"},
 };
 
 // A case name, or a pattern ending in "*" that matches the names it begins.
@@ -264,9 +255,9 @@ std::string summaryOf(const SweepRun& r)
 }
 
 // Entries the program writes in any run: its job files and details, its error
-// reports and messages folders, the data root's scratch folder, the user's shared line segment (written with
-// its default when missing), and the run log in the Flows folder of a merge
-// that existed.
+// reports and messages folders, the data root's scratch folder, the user's
+// shared line segment (written with its default when missing), and the run
+// log in the Flows folder of a merge that existed.
 bool writtenByEveryRun(const std::string& name, const std::map<std::string, std::string>& before)
 {
     // The scratch area's folder stays; what a job puts in it does not.
@@ -328,6 +319,11 @@ void check(SweepRun& r)
         if (r.run.exitCode >= 0 && (r.run.exitCode == 0) != (said == "Success"))
             out.push_back("exit code " + std::to_string(r.run.exitCode) + " for " + shown(said));
         if (said == "Failed" && outcome && summaryComments.empty()) out.push_back("\"Failed\" without a reason");
+        // The launcher's word for a job that recorded nothing: the job's own
+        // reason is missing.
+        if (std::find(summaryComments.begin(), summaryComments.end(), "the job did not report its result") !=
+            summaryComments.end())
+            out.push_back("the job recorded no result of its own");
         if (said != "Success" && said != "Failed") out.push_back("result " + shown(said));
     }
 
