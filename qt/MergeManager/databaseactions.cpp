@@ -333,6 +333,11 @@ void DatabaseActions::obfuscate(const Merge& merge, QWidget* parent)
 bool DatabaseActions::export_all_statics(const Merge& merge, QWidget* parent)
 {
     if (!merge) return false;
+    if (merge->statics_column_list().empty()) {
+        information(parent, "Statics not exported",
+                    "The merge has no statics field: there was nothing to export, and no folder was made.");
+        return false;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::string failure;
     const std::string folder = merge->statics_export(&failure);

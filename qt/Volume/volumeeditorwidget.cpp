@@ -77,7 +77,8 @@ int VolumeEditorWidget::choose_display_place(QWidget* parent)
     QRadioButton* alone = panel->addRadioButton("Open display in stand alone window");
     center->setChecked(true);
     panel->addStretch(10);
-    WidgetDialog dialog(parent, "", panel, true);
+    // A title of its own, not only the program's name.
+    WidgetDialog dialog(parent, "Where to open the display", panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return 0;
     if (center->isChecked()) return 1;

@@ -5,6 +5,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
@@ -263,6 +264,9 @@ TEST(DatabaseActions, MoveToOriginalAsksFirst)
     EXPECT_GE(modified.count(), 2);
 }
 
+// Without a statics field the export of all statics would be the geometry
+// alone: it says there was nothing to export and makes no folder. With one
+// (a delay-time model's "Statics_Final") it opens the folder it wrote.
 TEST(DatabaseActions, StaticsExportOpensItsFolderEvenWithHashInThePath)
 {
     QTemporaryDir dir;
@@ -272,6 +276,25 @@ TEST(DatabaseActions, StaticsExportOpensItsFolderEvenWithHashInThePath)
     auto merge = std::make_shared<Program_Merge>("M", root, false, -9999);
     OpenedUrls opened;
     QWidget window;
+    {
+        ModalAnswers answers;
+        EXPECT_FALSE(DatabaseActions::export_all_statics(merge, &window));
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Statics not exported");
+        EXPECT_EQ(answers.m_seen[0].text,
+                  "The merge has no statics field: there was nothing to export, and no folder was made.");
+        EXPECT_FALSE(QDir(QString::fromStdString(root + "/Merges/M/StaticsExport")).exists());
+        EXPECT_TRUE(opened.m_urls.empty());
+    }
+    const std::string model = root + "/Merges/M/DelayTime/Final";
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(model));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(model + "/" + Hdr::DescriptionFile,
+                                                               std::make_shared<DataStore>()));
+    for (const auto& [name, first] : {std::make_pair("Shot", 1), std::make_pair("Station", 10)}) {
+        auto table = Tarnwick::Test::pointTable(name, first, 3);
+        table->column_set_double("Statics_Final", 2.5);
+        VELMORA_SETUP(TableFileManager(model + "/" + name + "Table", name).table_save(table, true));
+    }
     std::string folder;
     {
         ModalAnswers answers;
