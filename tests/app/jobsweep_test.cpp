@@ -8,6 +8,7 @@
 // claim no success it did not earn and leave every stored file as it was.
 // The failures are printed as one table (class, case, symptom).
 #include "app/jobclasses.h"
+#include "app/torchmodule.h"
 #include "data/Job/job_launch.h"
 #include "data/Job/jobclasstable.h"
 #include "tests/app/jobrun_testing.h"
@@ -110,10 +111,10 @@ const std::vector<KnownFailure> kKnownFailures = {
     // Opening a merge whose shot list is gone writes the shot table anew
     // over its column files (TableFileManager, Program_Merge::table_load).
     {"*", "shot list removed", "stored entries changed or made: Merges/Line1/ShotTable/"},
-    // The SEG-Y exports end without a result of their own where the merge
-    // gives them nothing to export.
-    {"ExportSegy", "*", "the job recorded no result of its own"},
-    {"ExportSegyHeaders", "*", "the job recorded no result of its own"},
+    // The SEG-Y header export of a whole merge whose record names no pick
+    // column that exists (or its success is right, and the row belongs to
+    // the table above).
+    {"ExportSegyHeaders", "pick/model/statics names missing", "\"Success\" for a record"},
     // The shot flow and the trace-table jobs.
     {"ExecuteFlow_Shot", "*", "\"Success\" for a record"},
     {"TraceTableModJob", "*", "\"Success\" for a record"},
@@ -390,7 +391,10 @@ void runAll(std::vector<SweepRun>& runs, const std::string& templateRoot, size_t
 
 TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyOnRecordsThatLeaveItNothingToDo)
 {
+    // The program's table: its own classes and the network module's
+    // stand-ins (registering opens nothing).
     jobClasses_register();
+    TorchModule::standIns_register(VELMORA_TORCH_MODULE_PATH);
     const std::vector<std::string> classes = JobClassTable::instance().classNames();
     ASSERT_GT(classes.size(), 40u);
 
