@@ -54,12 +54,12 @@ void Job_Base::launch(const std::shared_ptr<DataStore>& options)
 {
     m_options = options ? options : std::make_shared<DataStore>();
     DataStore& o = *m_options;
-    const std::string merge = o.value_exists(Hdr::Merge_Name) ? o.value_get_or_error(Hdr::Merge_Name) : "NA";
+    const std::string merge = o.value_exists(Hdr::Merge_Name) ? o.value_get(Hdr::Merge_Name, "") : "NA";
     std::string model;
     bool modelFound = false;
     for (const char* key : {Hdr::ModelName_DelayTime, Hdr::ModelName_VNS, Hdr::ModelName_AANS}) {
         if (!o.value_exists(key)) continue;
-        model = o.value_get_or_error(key);
+        model = o.value_get(key, "");
         modelFound = true;
     }
     {
@@ -264,6 +264,14 @@ void Job_Base::save_log()
     // The details are the job's log: its outcome is in its record, whether
     // or not they land (the file layer reports a failure).
     static_cast<void>(VelmoraFileSystem::instance().text_save(m_detailsPath, m_detailsLines));
+}
+
+bool Job_Base::option_required(const std::string& key, std::string& value, const std::string& who)
+{
+    if (m_options && m_options->value_get_required(key, value)) return true;
+    value.clear();
+    result_failed(who + ": the record names no " + key);
+    return false;
 }
 
 }  // namespace Tarnwick

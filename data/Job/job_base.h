@@ -114,6 +114,10 @@ public:
     bool save_check(bool saved, const std::string& path);
     // The path of the first failed save; empty while every save worked.
     std::string saveFailure() const;
+    // The option `key`, which names what the job makes, opens or writes
+    // (DataStore::value_get_required); when the record lacks it, "Result"
+    // "Failed" with the comment "<who>: the record names no <key>", and false.
+    bool option_required(const std::string& key, std::string& value, const std::string& who);
 
     // ---- changed columns and comments (sent as "Modified" and "Comments") -------
     void modified_add(const std::string& column);

@@ -223,8 +223,9 @@ private:
         const std::string mergePath = VelmoraAppData::merge_path_existing(root, merge);
         if (mergePath.empty()) return;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const std::string flows = mergePath + "/Flows";
-        if (!fs.dir_create(flows)) return;
+        // A "Flows" folder linked out of the data root is refused too.
+        const std::string flows = VelmoraAppData::merge_flows_path_get(root, merge);
+        if (!VelmoraAppData::folder_make(root, flows)) return;
         std::vector<std::string> lines{"Run time = " + runTime};
         m_record->printContents_lines("Job options - ", true, lines);
         const std::string flow = fs.file_create_unique(flows + "/" + m_className + "_" + timestamp_string(), ".txt");

@@ -63,8 +63,11 @@ ToolWindow gravityProjectTool()
     // are settings of the process's own scope: it is opened before the
     // application takes the tool's name, which scopes the later settings.
     const std::shared_ptr<DataStore> record = recordReread();
-    const std::string root = record->value_get(Hdr::VelmoraPath, "ERROR");
-    const std::string name = record->value_get("Name", "ERROR");
+    std::string root, name;
+    if (!record->value_get_required(Hdr::VelmoraPath, root) || !record->value_get_required("Name", name)) {
+        VELMORA_REPORT("No gravity project window: the record names no project or data root");
+        return ToolWindow();
+    }
     auto project = std::make_shared<GravityProject>(root, name);
     if (!project->valid()) {
         std::cout << "Cannot open the gravity project \"" << name << "\" of the data root \"" << root << "\""
@@ -77,17 +80,28 @@ ToolWindow gravityProjectTool()
     return tool(new GravityProjectWidget(project), kGravityAppName);
 }
 
-// The surface-wave main window of the record's merge and model; a merge or
-// model name that cannot be a folder name opens no window.
+// The surface-wave main window of the record's merge and model; a record
+// without them, a merge or model name that cannot be a folder name, a data
+// root that is not a known one and a merge that does not exist there open no
+// window (and make nothing).
 ToolWindow swiMainWindowTool()
 {
     const std::shared_ptr<DataStore> record = recordReread();
-    const std::string merge = record->value_get(Hdr::Merge_Name, "ERROR");
-    const std::string model = record->value_get("ModelName_SWI", "ERROR");
-    if (!path_name_valid(merge) || !path_name_valid(model)) {
+    std::string merge, model;
+    const bool named = record->value_get_required(Hdr::Merge_Name, merge) &&
+                       record->value_get_required("ModelName_SWI", model) &&
+                       record->value_exists(Hdr::VelmoraPath);
+    const std::string root = record->value_get(Hdr::VelmoraPath, "");
+    if (!named || !path_name_valid(merge) || !path_name_valid(model)) {
         std::cout << "Cannot open the surface-wave model \"" << name_printable(model) << "\" of the merge \""
                   << name_printable(merge) << "\"" << std::endl;
         VELMORA_REPORT("No surface-wave window: the merge or model name was refused");
+        return ToolWindow();
+    }
+    if (!VelmoraAppData::instance().pathList_contains(root) ||
+        VelmoraAppData::merge_path_existing(root, merge).empty()) {
+        VELMORA_REPORT("No surface-wave window: no merge \"" + name_printable(merge) + "\" in the data root \"" +
+                       name_printable(root) + "\"");
         return ToolWindow();
     }
     return tool(new SWI_MainWIndow(record, nullptr), "Velmora - Surface Waveform Inversion");

@@ -428,14 +428,13 @@ bool DataImportFunctions::create_geometry_merge(const std::string& root, const s
         critical(nullptr, "Cannot create project", "Merge name not valid or already exists");
         return false;
     }
-    VelmoraAppData::merge_path_get(root, name);
     std::cout << prefix << "1 " << std::endl;
     for (const auto& table : {shots, stations}) {
         if (!table->column_exists(Hdr::Killed)) table->column_set_int32(Hdr::Killed, 0);
         if (!table->column_exists("Polarity")) table->column_set_int32("Polarity", 1);
     }
     if (!Program_Merge(name, root, shots, stations).valid()) {
-        // The folder was made here just now.
+        // The merge object made the folder just now.
         fs.dir_remove_within(root + "/Merges", folder);
         critical(nullptr, "Cannot create project", "The shot and station tables could not be stored");
         return false;

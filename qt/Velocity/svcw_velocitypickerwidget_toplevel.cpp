@@ -34,10 +34,11 @@ SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
 
     std::shared_ptr<DataStore> record = VelmoraAppData::instance().executionData_Load();
     if (!record) record = std::make_shared<DataStore>();
-    const std::string name = record->value_get("Velocity_Name", "ERROR");
-    const std::string root = record->value_get("VelmoraPath", "ERROR");
-
-    if (!path_name_valid(name) || !IPC::isKnownDataRoot(root)) {
+    // The project's folder is made of both: a record without them opens none.
+    std::string name, root;
+    const bool named =
+        record->value_get_required("Velocity_Name", name) && record->value_get_required("VelmoraPath", root);
+    if (!named || !path_name_valid(name) || !IPC::isKnownDataRoot(root)) {
         VELMORA_REPORT("velocity analysis project \"" + name_printable(name) + "\" of the data root \"" +
                        name_printable(root) + "\" refused");
     } else {

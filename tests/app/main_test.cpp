@@ -157,7 +157,7 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
         {{"SingleCPU"},
          {{"ClassName", "GravityInversion_GaussSeidel"}},
          ErrorReporter::kExitCode,
-         {"GravityInversion_GaussSeidel::run() no gravity project \"Error\""},
+         {"GravityInversion_GaussSeidel::run() the record names no GravityProject"},
          {"(job == 0)"}},
         // A job that does no work says so, and does not end as a success.
         {{"SingleCPU"},

@@ -150,6 +150,13 @@ void CardovaneDirectImport::run()
     if (const std::string why = path_name_refusal(project, name_limit(path, project)); !why.empty())
         return refused("cardovane_project", project, why);
 
+    if (MergeBuilder_SeismicDataset::merge_taken(mergeName, root)) {
+        const std::string refusal = name + ": the merge \"" + mergeName + "\" exists already in " + root;
+        VELMORA_REPORT(refusal);
+        result_failed(refusal);
+        return;
+    }
+
     setJobName(m_seismic ? "Cardovane binary import" : "Cardovane >> Picks");
 
     const std::string parent = path.substr(0, path.rfind('/'));

@@ -672,7 +672,8 @@ void VolumeStacker::run()
     const double minOffset = o.value_get_double("leMinOff", 0.0);
     const double maxOffset = o.value_get_double("leMaxOff", 20000.0);
     const double maxTime = o.value_get_double("leMaxTime", 1500.0);
-    const std::string outpath = o.value_get("outpath", "Error");
+    std::string outpath;
+    if (!option_required("outpath", outpath, who)) return;
     std::cout << who << " sign " << sign << " (the statics are applied with factor 1)" << std::endl;
 
     std::string reason;
