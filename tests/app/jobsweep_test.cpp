@@ -104,13 +104,6 @@ struct KnownFailure {
 };
 const std::vector<KnownFailure> kKnownFailures = {
     // ---- known failures of code mended elsewhere: remove once merged ----
-    // The merge check of the import and export jobs (mergejob_open) asks
-    // VelmoraAppData::merge_exists, which names the merge folder through
-    // merge_path_get, and naming it makes it (data/Shared/velmora.cpp).
-    {"*", "merge missing", "stored entries changed or made: Merges/Sweep_NoSuchMerge/"},
-    // Opening a merge whose shot list is gone writes the shot table anew
-    // over its column files (TableFileManager, Program_Merge::table_load).
-    {"*", "shot list removed", "stored entries changed or made: Merges/Line1/ShotTable/"},
     // The SEG-Y header export of a whole merge whose record names no pick
     // column that exists (or its success is right, and the row belongs to
     // the table above).
