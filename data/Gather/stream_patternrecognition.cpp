@@ -5,6 +5,7 @@
 #include "data/Shared/arrayinterpolator1d.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/interpolators.h"
 #include "data/Shared/tools_math.h"
 
 #include <algorithm>
@@ -168,6 +169,18 @@ std::shared_ptr<Gather> Stream_PatternRecognition_v1::process(std::shared_ptr<Ga
     m_taper = o.value_get_bool("m_chk_taper", true);
     const double count = std::trunc((m_windowEnd - m_windowStart) / dt + 1.5);
     m_windowSamples = static_cast<int32_t>(std::min<double>(count, Gather::kMaxSamplesPerTrace));
+    // Each trace keeps a few arrays of the window: a window of more cells
+    // over the gather than the program's grids may hold is not worked on.
+    if (static_cast<int64_t>(traces) * m_windowSamples > Interpolator_Geometry::kMaxCells) {
+        if (!m_largeWindowReported) {
+            m_largeWindowReported = true;
+            VELMORA_REPORT("Stream_PatternRecognition_v1: a window of " + std::to_string(m_windowSamples) +
+                           " samples over " + std::to_string(traces) + " traces is more than " +
+                           std::to_string(Interpolator_Geometry::kMaxCells) +
+                           " cells; such gathers are left unchanged");
+        }
+        return gather;
+    }
 
     while (static_cast<int32_t>(m_workspaces.size()) <= traces)
         m_workspaces.push_back(std::make_shared<Stream_PatternRecognition_Trace>());

@@ -69,8 +69,11 @@ public:
     std::shared_ptr<Gather> m_gather;
     std::vector<std::shared_ptr<Stream_PatternRecognition_Trace>> m_workspaces;
     std::shared_ptr<DominantFrequency_V2> m_estimator;
-    // One report per item for windows too short to write.
+    // One report per item for windows too short to write, and for gathers
+    // whose window over all traces holds more than
+    // Interpolator_Geometry::kMaxCells cells (left unchanged).
     bool m_shortWindowReported = false;
+    bool m_largeWindowReported = false;
 
 private:
     int32_t traceCount() const;

@@ -126,8 +126,9 @@ void flow_thread_starter_set(FlowThreadStarter starter);
 //
 // "Result" is "Success" after the last bin; "Failed" (one comment line
 // saying why) for a missing or refused merge name, a data root or merge that
-// does not exist, a missing "BinType" or "BinName", another bin type, an
-// offset sort the merge does not have and a stream it cannot run.
+// does not exist, a shot or station table that cannot give gathers, a
+// missing "BinType" or "BinName", another bin type, an offset sort the merge
+// does not have and a stream it cannot run.
 // Class name "ExecuteFlow".
 class ExecuteFlow : public Job_Base {
 public:

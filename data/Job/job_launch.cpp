@@ -358,6 +358,15 @@ Job_Launch::Job_Launch()
         return;
     }
 
+    // The job's files go only where the data root holds them.
+    const std::string jobFiles = appData.jobFiles_path_get();
+    const std::string jobDetails = appData.jobDetails_path_get();
+    if (jobFiles.empty() || jobDetails.empty()) {
+        std::cout << "Job_Launch: refused: the job folders of the data root lead out of it" << std::endl;
+        m_exitCode = ErrorReporter::kExitCode;
+        return;
+    }
+
     std::unique_ptr<Job_Base> job = JobClassTable::instance().create(className);
     if (!job) {
         std::cout << "Job_Launch::Job_Launch() (job == 0) " << std::endl;
@@ -370,13 +379,12 @@ Job_Launch::Job_Launch()
     // files follow the summary's name.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string stamp = local_time_text("%d_%H_%M_%S", std::time(nullptr));
-    const std::string jobFiles = appData.jobFiles_path_get();
     std::string name = className + "_" + stamp;
     const std::string summaryPath = fs.file_create_unique(jobFiles + "/" + name, ".txt");
     if (!summaryPath.empty())
         name = summaryPath.substr(jobFiles.size() + 1, summaryPath.size() - jobFiles.size() - 1 - 4);
     const std::string logPath = jobFiles + "/" + name + ".log";
-    const std::string detailsPath = appData.jobDetails_path_get() + "/" + name + ".txt";
+    const std::string detailsPath = jobDetails + "/" + name + ".txt";
     std::cout << "=========== DETAILS FILE NAME ============== " << detailsPath << std::endl;
 
     job->info_set(JobInfo::ClassName, className);

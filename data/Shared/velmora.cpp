@@ -772,9 +772,12 @@ std::string VelmoraAppData::month_folder_name(std::time_t when)
 
 std::string VelmoraAppData::monthFolder(const char* parent)
 {
-    const std::string path = velmoraPath() + "/" + parent + "/" + month_folder_name(std::time(nullptr));
+    const std::string root = velmoraPath();
+    // Reached through a link out of the data root: not used (after a report).
+    const std::string path =
+        insideRoot(root, root + "/" + parent + "/" + month_folder_name(std::time(nullptr)), "Job folder");
     // A folder that cannot be made shows in the first save into it.
-    if (!fs().dir_exists(path)) static_cast<void>(fs().dir_create(path));
+    if (!path.empty() && !fs().dir_exists(path)) static_cast<void>(fs().dir_create(path));
     return path;
 }
 

@@ -212,7 +212,8 @@ public:
     // ---- folders and files below the current data root ----------------------
     std::string subdir_path_get(const std::string& name);  // created
     // JobFiles/<month> and JobDetails/<month> (`month_folder_name` of now),
-    // created.
+    // created; empty, after a report naming the link, when reached through a
+    // symbolic link that leads out of the data root.
     std::string jobFiles_path_get();
     std::string jobDetails_path_get();
     // The month folder name "%B_%Y" of a local time, English month names

@@ -188,12 +188,14 @@ TEST(ExportJobsProgram, AnExportWithNothingToWriteFailsSayingWhyAndWritesNothing
         {"a missing station list",
          [&](ProgramHome& home) { return built(home) && fs.dir_remove(home.root() + "/Merges/Line/StationTable"); },
          "Pick_User", false, "the station table of merge \"Line\" is missing or holds no rows"},
-        // A data root copied while the original stands: the merge's datasets
-        // name the original, which is no known data root.
+        // A data root copied without its datasets while the original stands:
+        // the merge's datasets name the original, which is no known data
+        // root, and the copy holds none at their place.
         {"datasets found in no data root",
          [&](ProgramHome& home) {
              const std::string original = home.root() + "/../Original";
-             return buildLineMerge(original, "Line", smallLine()) && fs.copy_recursive(original, home.root(), true);
+             return buildLineMerge(original, "Line", smallLine()) && fs.copy_recursive(original, home.root(), true) &&
+                    fs.dir_remove(home.root() + "/Datasets");
          },
          "Pick_User", false, "dataset 1 of merge \"Line\" (\""},
     };

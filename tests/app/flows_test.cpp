@@ -159,8 +159,8 @@ TEST(FlowsProgram, WorkThatComesToNothingIsNotASuccess)
 }
 
 // A merge whose station list is damaged or gone opens without stations:
-// the shot flow and the offset sort refuse it, saying why, instead of
-// running over no gather and ending as a success.
+// the shot flow, the offset sort and the shot/station stack refuse it,
+// saying why, instead of running over no gather and ending as a success.
 TEST(FlowsProgram, AMergeWithoutItsStationListIsRefused)
 {
     for (const bool damaged : {true, false}) {
@@ -181,7 +181,13 @@ TEST(FlowsProgram, AMergeWithoutItsStationListIsRefused)
         sort->value_set(Hdr::ClassName, "OffsetSort");
         sort->value_set(Hdr::Merge_Name, "Line1");
         sort->value_set(Hdr::VelmoraPath, home.root());
-        for (const auto& record : {flow, sort}) {
+        auto stack = std::make_shared<DataStore>();
+        stack->value_set(Hdr::ClassName, "CreateShotStationStack");
+        stack->value_set(Hdr::Merge_Name, "Line1");
+        stack->value_set(Hdr::VelmoraPath, home.root());
+        stack->value_set("ModelType", "DelayTime");
+        stack->value_set("ModelName", "Model1");
+        for (const auto& record : {flow, sort, stack}) {
             SCOPED_TRACE(record->value_get(Hdr::ClassName, ""));
             const JobRun run = runJob(home, record);
             EXPECT_NE(run.exitCode, 0) << run.output;

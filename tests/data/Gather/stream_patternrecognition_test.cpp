@@ -22,6 +22,7 @@
 
 using namespace Tarnwick;
 using Tarnwick::Test::gatherOfSamples;
+using Tarnwick::Test::Reports;
 using Tarnwick::Test::samplesOf;
 
 namespace {
@@ -203,4 +204,16 @@ TEST(StreamPatternRecognition, TheWidestSlopeScanNeedsNoGridPerTrace)
             std::exit(scan.m_windowSamples == 2001 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+
+    // A window over the gather of more cells than the grids may hold is
+    // left alone, said once: 1000 traces of a 5000 ms window at 0.1 ms.
+    Reports reports;
+    auto wide = uniformGather(1000, std::vector<float>(4, 1.0f), 0.1f, 0.0f);
+    Stream_PatternRecognition_v1 scan(nullptr, optionsOf({{"m_cmbMethodPhase1", "1"},
+                                                          {"m_leTimeWindowMin", "-1000"},
+                                                          {"m_leTimeWindowMax", "4000"}}));
+    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(scan.process(wide), wide);
+    EXPECT_EQ(samplesOf(*wide, 7), std::vector<float>(4, 1.0f));
+    EXPECT_TRUE(scan.m_workspaces.empty());
+    EXPECT_EQ(reports.messages().size(), 1u);
 }

@@ -12,6 +12,8 @@
 #include "data/Shared/velmora.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <QTemporaryDir>
@@ -241,6 +243,28 @@ TEST_F(Job_LaunchTest, AMergeNameOrDataRootThatCannotBeUsedIsRefusedBeforeAnyFil
         for (const char* folder : {"JobFiles", "JobDetails", "Merges"})
             EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_root + "/" + folder)) << folder;
         EXPECT_TRUE(log.sentSoFarByPid(QCoreApplication::applicationPid()).empty());
+    }
+}
+
+// The job folders reached through a link out of the data root: the job is
+// refused and nothing is written there.
+TEST_F(Job_LaunchTest, JobFoldersLinkedOutOfTheDataRootAreNotWritten)
+{
+    for (const char* folder : {"JobFiles", "JobDetails"}) {
+        SCOPED_TRACE(folder);
+        SetUp();
+        // Beside the test's home: the test's own temporary folders lie in
+        // the data root.
+        QTemporaryDir outside(QString::fromStdString(m_root + "/../../outside-XXXXXX"));
+        ASSERT_TRUE(outside.isValid());
+        ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(m_root + "/" + folder)));
+        MessageLog log;
+        EXPECT_EQ(launch({{"ClassName", kJob}}), ErrorReporter::kExitCode);
+        EXPECT_NE(m_out.find("Job_Launch: refused"), std::string::npos) << m_out;
+        EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        for (const auto& m : log.sentSoFarByPid(QCoreApplication::applicationPid()))
+            EXPECT_EQ(eventOf(*m).rfind("Event_Job", 0), std::string::npos) << "no job was started";
+        QFile::remove(QString::fromStdString(m_root + "/" + folder));
     }
 }
 

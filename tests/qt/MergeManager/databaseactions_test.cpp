@@ -1,7 +1,9 @@
 #include "qt/MergeManager/databaseactions.h"
 
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
@@ -223,6 +225,7 @@ TEST(DatabaseActions, MultiplyRefusesAFactorThatIsNoNumber)
 TEST(DatabaseActions, SmoothClampsTheRadiusAndShowsIt)
 {
     SmallMerge merge(3, 3);
+    merge->model_grid()->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
     QWidget window;
     QString shown;
     ModalAnswers answers;
@@ -238,6 +241,24 @@ TEST(DatabaseActions, SmoothClampsTheRadiusAndShowsIt)
     EXPECT_EQ(shown, "10");
     EXPECT_TRUE(merge->shot_table()->column_exists("Smooth"));
     EXPECT_TRUE(merge->station_table()->column_exists("Short"));
+}
+
+// A merge just imported has no ray coverage, so the smoothing (which keeps
+// to the covered nodes) would save its input and an all-zero short
+// wavelength: the user is told instead, and nothing is asked or saved.
+TEST(DatabaseActions, SmoothWithoutCoverageIsRefused)
+{
+    SmallMerge merge(3, 3);
+    QWidget window;
+    Tarnwick::Test::ScriptedAskScope ask;
+    ModalAnswers answers;
+    DatabaseActions::smooth_column(merge.m_merge, &window);
+    EXPECT_TRUE(answers.m_seen.empty());
+    ASSERT_EQ(ask.ask->said.size(), 1u);
+    EXPECT_EQ(ask.ask->said[0].title, "Cannot perform operation");
+    EXPECT_FALSE(merge->shot_table()->column_exists("EDIT"));
+    for (const char* table : {"/ShotTable/EDIT", "/StationTable/EDIT"})
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(merge.m_folder + table));
 }
 
 TEST(DatabaseActions, MoveToOriginalAsksFirst)

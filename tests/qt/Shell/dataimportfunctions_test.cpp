@@ -87,6 +87,11 @@ TEST(DataImportFunctions, DialogsRefuseAnInputTheJobCannotRead)
         {"several GLI3D files, no room for the dataset's prefix", DataImportFunctions::new_import_multiple_gli3d,
          "Root project name", QString(181, 'n'),
          {"Root project name", "Names may be at most 180 bytes long (this one has 181)"}},
+        // The numbers the import jobs take.
+        {"one GLI3D file, a bin size that does not read", DataImportFunctions::new_import_gli3d, "Bin size", "abc",
+         {"Bin size", "\"Bin size\": \"abc\" is not a number."}},
+        {"one GLI3D file, a bin size too small", DataImportFunctions::new_import_gli3d, "Bin size", "5",
+         {"Bin size", "\"Bin size\" takes a number from 10 to 1000."}},
         {"the launcher's residual statics, no SEG-Y file",
          [] {
              CardovanePPWidget launcher;
