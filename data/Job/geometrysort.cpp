@@ -1,5 +1,7 @@
 #include "data/Job/geometrysort.h"
 
+#include "data/Job/Stack/sortjobtools.h"
+
 #include "data/ProgramLogic/geometrysort.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -31,16 +33,9 @@ void GeometrySort::run()
     setJobName("Generate shot/station sorts");
     setCurrent("Scanning files");
 
-    const std::string mergeName = m_options->value_get(Hdr::Merge_Name, "");
-    const std::string root = m_options->value_get(Hdr::VelmoraPath, "");
-    if (!VelmoraAppData::merge_name_accepted(root, mergeName) || !VelmoraFileSystem::instance().dir_exists(root + "/Merges/" + mergeName)) {
-        const std::string reason = "GeometrySort: no merge " + mergeName + " in " + root + "; nothing sorted";
-        VELMORA_REPORT(reason);
-        comment_add(reason);
-        info_set(JobInfo::Result, JobInfo::Failed);
-        return;
-    }
-    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    std::string mergeName;
+    m_merge = sortjob_merge_open(*this, "GeometrySort:", mergeName);
+    if (!m_merge) return;
 
     std::vector<std::shared_ptr<Dataset_Base>> datasets;
     for (int i = 0; i < m_merge->connection_count(); ++i)
@@ -60,10 +55,10 @@ void GeometrySort::run()
             maxIndex = static_cast<int>(i);
         }
     }
-    if (maxIndex < 0) {
-        info_set(JobInfo::Result, JobInfo::Success);
-        return;
-    }
+    if (maxIndex < 0)
+        return result_nothing_to_do(datasets.empty() ? "GeometrySort: the merge \"" + mergeName + "\" has no datasets"
+                                                     : "GeometrySort: every dataset of the merge \"" + mergeName +
+                                                           "\" has its shot and station gathers");
     std::cout << "GeometrySort::run() " << " maxtraces " << maxTraces << " max_n " << maxIndex << std::endl;
 
     const unsigned batch = worker_thread_count(kBatch);

@@ -336,7 +336,8 @@ public:
 
     // ---- model and sort registries (program_merge_models.cpp) ------------------------------------
     // Items live in kind folders of the merge ("DelayTime", "AANS", "VNS",
-    // "SWI", "Velocity", "Stacks", "SortCMP"; each created when missing) and
+    // "SWI", "Velocity", "Stacks", "SortCMP"; each made by the first item
+    // written into it, never by a look-up or a list) and
     // are named by single path components: an item name that is not one
     // (`path_name_valid`) is reported and refused, and nothing is made or
     // opened for it. Lists are sorted by bytes.
@@ -896,6 +897,10 @@ private:
     // <kind folder>/<name>, not created; empty after a report for a refused
     // name.
     std::string item_path(const char* word, const std::string& name);
+    // The kind folder `word` of the merge, named and not made (empty for an
+    // invalid merge): looking an item up leaves the merge as it was, and the
+    // writer of an item makes the folders it needs.
+    std::string kind_path(const char* word);
     // The sorted sub-folder names of the kind folder.
     std::vector<std::string> kind_list(const char* word);
     std::shared_ptr<Table> model_table(const Model_Base* cached, const char* word, const std::string& name,

@@ -83,17 +83,23 @@ std::string Program_Merge::item_path(const char* word, const std::string& name)
         std::cout << "Program_Merge refused " << word << " name \"" << name_printable(name) << "\"" << std::endl;
         return std::string();
     }
-    const std::string kind = path(word);
+    const std::string kind = kind_path(word);
     // A model folder linked out of the data root is not the merge's to write.
     return kind.empty() ? std::string()
                         : VelmoraAppData::path_within_root(m_projectPath, kind + "/" + name, "Model folder");
+}
+
+std::string Program_Merge::kind_path(const char* word)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return valid() ? m_mergePath + "/" + word : std::string();
 }
 
 std::vector<std::string> Program_Merge::kind_list(const char* word)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> names;
-    const std::string kind = path(word);
+    const std::string kind = kind_path(word);
     if (!kind.empty()) fs().dir_list(kind, names);
     return names;
 }
@@ -102,7 +108,7 @@ std::vector<std::string> Program_Merge::models_valid(const char* word, const cha
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> result;
-    const std::string kind = path(word);
+    const std::string kind = kind_path(word);
     if (kind.empty()) return result;
     std::vector<std::string> names;
     fs().dir_list(kind, names);
@@ -221,7 +227,7 @@ void Program_Merge::delayTime_remove(const std::string& name)
     const std::string folder = path_delayTime(name);
     if (folder.empty()) return;
     m_modelsDelayTime.erase(name);
-    fs().dir_remove_within(path(kDelayTime), folder);
+    fs().dir_remove_within(kind_path(kDelayTime), folder);
 }
 
 std::shared_ptr<Table> Program_Merge::model_table(const Model_Base* cached, const char* word, const std::string& name,
@@ -294,7 +300,7 @@ std::vector<std::string> Program_Merge::swi_list()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> result;
-    const std::string kind = path(kSWI);
+    const std::string kind = kind_path(kSWI);
     for (const std::string& name : kind_list(kSWI))
         if (fs().file_exists(kind + "/" + name + "/" + Hdr::DescriptionFile)) result.push_back(name);
     return result;

@@ -170,11 +170,12 @@ private:
     bool m_noTrendReported = false;
 };
 
-// The fully-connected network training job: its run does nothing.
+// The fully-connected network training job: its run does no work and says
+// so.
 class TorchTraining_FC : public Job_Base, public TorchTraining_Base {
 public:
     TorchTraining_FC();
-    void run() override {}
+    void run() override { result_nothing_to_do("this job does no work"); }
     std::string title() override { return "Deep learning"; }
 
     static constexpr const char* kClassName = "TorchTraining_FC";

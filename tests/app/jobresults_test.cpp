@@ -6,6 +6,7 @@
 #include "tests/app/programhome.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/foldersnapshot.h"
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
@@ -13,8 +14,6 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 
-#include <QCryptographicHash>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QFile>
 
@@ -35,24 +34,6 @@ std::string joined(const std::vector<std::string>& lines)
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return text;
-}
-
-// Every file below the folder (hidden ones too) with the SHA-256 of its bytes;
-// the lock files of the lock protocol are no stored data.
-std::map<std::string, std::string> checksums(const std::string& folder)
-{
-    std::map<std::string, std::string> sums;
-    QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path.endsWith("_lock")) continue;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        sums[path.mid(static_cast<int>(folder.size())).toStdString()] =
-            QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
-    }
-    return sums;
 }
 
 }  // namespace
@@ -118,7 +99,7 @@ TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpen
         ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(list.write(damaged.readAll()), damaged.size());
     }
-    const auto before = checksums(merge + "/ShotTable");
+    const auto before = folderChecksums(merge + "/ShotTable");
     ASSERT_GT(before.size(), 3u);
 
     for (int opening = 0; opening < 2; ++opening) {
@@ -131,7 +112,7 @@ TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpen
         const JobRun run = runJob(home, record);
         ASSERT_NE(run.exitCode, -1) << run.output;
         EXPECT_NE(run.output.find("column list of table Shot"), std::string::npos) << run.output;
-        EXPECT_EQ(checksums(merge + "/ShotTable"), before);
+        EXPECT_EQ(folderChecksums(merge + "/ShotTable"), before);
         // Nothing of the table was loaded, so nothing was exported: the job
         // fails saying why and leaves no file.
         EXPECT_NE(run.exitCode, 0) << run.output;
@@ -146,7 +127,7 @@ TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpen
         EXPECT_TRUE(opened.saveFailure().empty()) << "nothing was tried, so nothing failed";
     }
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(checksums(merge + "/ShotTable"), before);
+    EXPECT_EQ(folderChecksums(merge + "/ShotTable"), before);
 }
 
 // Opening a merge writes nothing over what it could not read whole: a table
@@ -178,7 +159,7 @@ TEST(JobResultsProgram, OpeningAMergeWritesNothingOverWhatItCouldNotRead)
         ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
         QFile damaged(QString::fromStdString(home.root() + c.file));
         ASSERT_TRUE(c.remove ? damaged.remove() : damaged.resize(20));
-        const auto before = checksums(home.root() + c.kept);
+        const auto before = folderChecksums(home.root() + c.kept);
         for (int opening = 0; opening < 2; ++opening) {
             auto record = std::make_shared<DataStore>();
             record->value_set(Hdr::ClassName, "Gli3DExport_Job");
@@ -188,7 +169,7 @@ TEST(JobResultsProgram, OpeningAMergeWritesNothingOverWhatItCouldNotRead)
             const JobRun run = runJob(home, record);
             ASSERT_NE(run.exitCode, -1) << run.output;
             EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
-            EXPECT_EQ(checksums(home.root() + c.kept), before);
+            EXPECT_EQ(folderChecksums(home.root() + c.kept), before);
         }
         testing::internal::CaptureStdout();
         {
@@ -197,7 +178,7 @@ TEST(JobResultsProgram, OpeningAMergeWritesNothingOverWhatItCouldNotRead)
             EXPECT_EQ(opened.tables_damaged().size(), c.remove && c.kept != "/Datasets/Line1" ? 1u : 0u);
         }
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(checksums(home.root() + c.kept), before);
+        EXPECT_EQ(folderChecksums(home.root() + c.kept), before);
     }
 }
 
@@ -212,7 +193,7 @@ TEST(JobResultsProgram, AJobNamingAMissingOrLinkedOutMergeWritesNoMergeFolder)
     const std::string outside = home.root() + "/../Outside";
     ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(home.root() + "/Merges/Line1", outside, true));
     ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(home.root() + "/Merges/Evil")));
-    const auto before = checksums(outside);
+    const auto before = folderChecksums(outside);
     for (const char* merge : {"Ghost", "Evil"}) {
         SCOPED_TRACE(merge);
         for (const char* job : {"Job_Test_NoOp", "Gli3DExport_Job"}) {
@@ -231,6 +212,6 @@ TEST(JobResultsProgram, AJobNamingAMissingOrLinkedOutMergeWritesNoMergeFolder)
         }
     }
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.root() + "/Merges/Ghost")));
-    EXPECT_EQ(checksums(outside), before);
+    EXPECT_EQ(folderChecksums(outside), before);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.root() + "/../out.gli")));
 }

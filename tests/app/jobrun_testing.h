@@ -25,23 +25,18 @@ struct JobRun {
     std::vector<std::string> steps;
     std::string result;
     std::string jobName;
+    // The summary named in the updates ("SummaryFile"); empty when none was.
+    std::string summaryFile;
     // The comments of the last update, and the finished message's record.
     std::vector<std::string> comments;
     std::shared_ptr<DataStore> finished;
 };
 
-// `program` is the velmora executable unless another copy is named.
-inline JobRun runJob(ProgramHome& home, const std::shared_ptr<DataStore>& record,
-                     const QString& program = VELMORA_EXECUTABLE)
+// What the ended child `process` (process id `pid`) said: its output, its
+// exit and the messages of it that `log` heard.
+inline JobRun jobRun_read(MessageLog& log, QProcess& process, const std::string& pid)
 {
-    home.record_save(record);
     JobRun run;
-    MessageLog log;
-    QProcess process;
-    home.start(process, {"SingleCPU"}, true, program);
-    if (!process.waitForStarted(10000)) return run;
-    const std::string pid = std::to_string(process.processId());
-    if (!log.waitForFinished(process, 240000)) return run;
     run.output = process.readAll().toStdString();
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     const auto isUpdate = [&](DataStore& m) {
@@ -55,12 +50,27 @@ inline JobRun runJob(ProgramHome& home, const std::shared_ptr<DataStore>& record
         if (!current.empty() && (run.steps.empty() || run.steps.back() != current)) run.steps.push_back(current);
         if (job->value_exists("Result")) run.result = job->value_get("Result", "");
         if (job->value_exists("JobName")) run.jobName = job->value_get("JobName", "");
+        if (job->value_exists("SummaryFile")) run.summaryFile = job->value_get("SummaryFile", "");
         run.comments = job->stringList_exists("Comments") ? job->stringList_get("Comments") : std::vector<std::string>();
     }
     const auto finished = log.from(
         [&](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == "Event_JobFinished"; }, 0, 0);
     if (!finished.empty()) run.finished = finished.front()->tree_get("JobData");
     return run;
+}
+
+// `program` is the velmora executable unless another copy is named.
+inline JobRun runJob(ProgramHome& home, const std::shared_ptr<DataStore>& record,
+                     const QString& program = VELMORA_EXECUTABLE)
+{
+    home.record_save(record);
+    MessageLog log;
+    QProcess process;
+    home.start(process, {"SingleCPU"}, true, program);
+    if (!process.waitForStarted(10000)) return JobRun();
+    const std::string pid = std::to_string(process.processId());
+    if (!log.waitForFinished(process, 240000)) return JobRun();
+    return jobRun_read(log, process, pid);
 }
 
 }  // namespace Tarnwick::Test

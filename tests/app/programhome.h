@@ -9,6 +9,7 @@
 #include "tests/tools/testsupport.h"
 
 #include <QProcess>
+#include <QDir>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -23,11 +24,17 @@ namespace Tarnwick::Test {
 // record a test gives, and the program started in it.
 class ProgramHome {
 public:
-    ProgramHome() : m_root(m_home.path().toStdString() + "/VelmoraData")
+    // `othersReach`: the home lies in the system's temporary folder, where a
+    // child started as another user reaches it.
+    explicit ProgramHome(bool othersReach = false)
+        : m_home(othersReach ? QString::fromStdString(systemTempPath()) + "/velmora_home_XXXXXX"
+                             : QDir::tempPath() + "/XXXXXX"),
+          m_root(m_home.path().toStdString() + "/VelmoraData")
     {
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m_root));
     }
     const std::string& root() const { return m_root; }
+    std::string home() const { return m_home.path().toStdString(); }
 
     void record_save(const std::map<std::string, std::string>& values)
     {

@@ -90,9 +90,11 @@ TEST(SortJobsProgram, OffsetAndDxDySortsAnnounceTheirMergeOnlyWhenItExists)
     EXPECT_TRUE(fs.dir_exists(folder));
     EXPECT_FALSE(fs.file_exists(folder + "/planted.txt"));
 
+    // A merge without datasets leaves the DX/DY sort nothing to do.
     SortRun dxdy = runSort(home, {{"ClassName", "DxDySort"}, {"Merge_Name", "North"}}, "Event_DXDYCreated");
-    EXPECT_EQ(dxdy.exitCode, 0) << dxdy.output;
-    EXPECT_TRUE(dxdy.announced) << "a merge without datasets is announced too";
+    EXPECT_NE(dxdy.exitCode, 0) << dxdy.output;
+    EXPECT_NE(dxdy.output.find("nothing to do"), std::string::npos) << dxdy.output;
+    EXPECT_TRUE(dxdy.announced) << "a merge without datasets is announced all the same";
 
     for (const char* job : {"OffsetSort", "DxDySort"}) {
         SCOPED_TRACE(job);

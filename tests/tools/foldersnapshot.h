@@ -3,6 +3,7 @@
 // Every file of a folder with its bytes, compared before and after: what a
 // job or a window left of the files it was given.
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -31,6 +32,32 @@ inline std::map<std::string, std::string> folderBytes(const std::string& folder)
         files[base.relativeFilePath(path).toStdString()] = file.readAll().toStdString();
     }
     return files;
+}
+
+// Every entry below the folder (hidden ones too, links not followed) by its
+// path relative to the folder: a file with the SHA-256 of its bytes, a
+// folder with a "/" after its name and no sum. Lighter than folderBytes for
+// large folders; the lock files are left out the same way.
+inline std::map<std::string, std::string> folderChecksums(const std::string& folder)
+{
+    std::map<std::string, std::string> sums;
+    const QDir base(QString::fromStdString(folder));
+    QDirIterator it(base.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QStringLiteral("_lock"))) continue;
+        const std::string name = base.relativeFilePath(path).toStdString();
+        if (it.fileInfo().isDir() && !it.fileInfo().isSymLink()) {
+            sums[name + "/"] = std::string();
+            continue;
+        }
+        QFile file(path);
+        sums[name] = file.open(QIODevice::ReadOnly)
+                         ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex().toStdString()
+                         : std::string("unreadable");
+    }
+    return sums;
 }
 
 // The names (relative paths) that differ between two folderBytes.

@@ -155,23 +155,30 @@ int64_t processCpuMs(int64_t pid)
     return ticks * 1000 / perSecond;
 }
 
-bool waitForChildWork(QProcess& child, int64_t cpuMs, const std::function<void()>& serve)
+ChildWorkLimit::ChildWorkLimit(const QProcess& child, int64_t cpuMs) : m_pid(child.processId()), m_cpuMs(cpuMs)
+{
+    m_idle.start();
+}
+
+bool ChildWorkLimit::reached()
 {
     constexpr qint64 kIdleMs = 60000;
-    const int64_t pid = child.processId();
-    QElapsedTimer idle;
-    idle.start();
-    int64_t used = 0;
+    const int64_t now = processCpuMs(m_pid);
+    if (now > m_used) {
+        m_used = now;
+        m_idle.restart();
+    }
+    return m_used >= m_cpuMs || m_idle.elapsed() > kIdleMs;
+}
+
+bool waitForChildWork(QProcess& child, int64_t cpuMs, const std::function<void()>& serve)
+{
+    ChildWorkLimit limit(child, cpuMs);
     while (child.state() != QProcess::NotRunning) {
         child.waitForFinished(20);
         if (serve) serve();
         if (child.state() == QProcess::NotRunning) break;
-        const int64_t now = processCpuMs(pid);
-        if (now > used) {
-            used = now;
-            idle.restart();
-        }
-        if (used >= cpuMs || idle.elapsed() > kIdleMs) return false;
+        if (limit.reached()) return false;
     }
     if (serve) serve();
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -92,6 +94,20 @@ int64_t processCpuMs(int64_t pid);
 // many times a second). `serve`, when given, runs between looks (every 20 ms
 // or so); the child's output is left unread.
 bool waitForChildWork(QProcess& child, int64_t cpuMs, const std::function<void()>& serve = nullptr);
+// The same limit for a caller that watches several children at once: one
+// per started child, asked between looks.
+class ChildWorkLimit {
+public:
+    ChildWorkLimit(const QProcess& child, int64_t cpuMs);
+    // True once the child has used `cpuMs` of CPU time, or none for a minute.
+    bool reached();
+
+private:
+    int64_t m_pid;
+    int64_t m_cpuMs;
+    int64_t m_used = 0;
+    QElapsedTimer m_idle;
+};
 // Makes every thread this process starts from now on fail to start (a
 // default stack size no machine gives); true when a start now fails. A
 // child-only test calls it before anything has started its threads.

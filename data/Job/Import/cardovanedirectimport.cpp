@@ -263,10 +263,12 @@ void CardovaneDirectImport::run()
     builder.merged();
     auto trend = std::make_shared<Buffer>(200);
     (p.m_trend ? p.m_trend : std::make_shared<MoveoutTrendData>())->serialize(trend);
-    if (!fs.buffer_save_file(mergeFolder + "/MoveoutTrend", trend, true))
-        VELMORA_REPORT(name + ": the moveout trend of " + mergeName + " could not be written");
+    // The merge stands and is announced; a trend that did not land fails the
+    // job, naming the file.
+    const bool trendSaved = save_check(fs.buffer_save_file(mergeFolder + "/MoveoutTrend", trend, true),
+                                       mergeFolder + "/MoveoutTrend");
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);
-    result_success();
+    if (trendSaved) result_success();
 }
 
 }  // namespace Tarnwick

@@ -77,7 +77,10 @@ void DxDySort::run()
     if (!m_merge) return;
     m_optionsCopy = m_options;
     run_merge();
+    // The windows of the merge look again in any case.
     IPC_Sender::instance()->send_dxdyCreated(mergeName);
+    if (m_merge->connection_count() == 0)
+        return result_nothing_to_do("DxDySort::run() the merge \"" + mergeName + "\" has no datasets");
     if (m_failedSorts > 0)
         return result_failed("DxDySort::run() " + std::to_string(m_failedSorts.load()) +
                              " datasets could not be sorted");
@@ -127,7 +130,15 @@ void DxDySort::run_thread()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::cout << "DxDySort::run_thread() " << " temp " << m_tempFolder << " name " << m_sortName << std::endl;
-    if (m_tempFolder.empty() || !fs.dir_create(m_tempFolder)) return;
+    // A dataset that gets no sort is counted, so that the job does not say
+    // it sorted what it did not.
+    if (m_tempFolder.empty() || !fs.dir_create(m_tempFolder)) {
+        std::cout << "DxDySort::run_thread() no scratch folder: "
+                  << (m_tempFolder.empty() ? std::string("none could be made") : fs.failure_reason(m_tempFolder))
+                  << std::endl;
+        if (m_parent) ++m_parent->m_failedSorts;
+        return;
+    }
     const std::string scratch = m_tempFolder.substr(0, m_tempFolder.find_last_of('/'));
     if (m_jobIndex == 0 && m_parent) {
         m_parent->setJobName("Generate DX/DY sorts");
@@ -149,7 +160,9 @@ void DxDySort::run_thread()
     }
     std::cout << "DxDySort::run_thread() " << " table " << tableName << " ids " << ids.size() << std::endl;
     if (ids.empty()) {
-        std::cout << "DxDySort::run_thread() no sort order??? " << std::endl;
+        std::cout << "DxDySort::run_thread() dataset " << (d ? d->name() : std::string())
+                  << " was not opened or has no shot or station order: not sorted" << std::endl;
+        if (m_parent) ++m_parent->m_failedSorts;
         fs.dir_remove_within(scratch, m_tempFolder);
         return;
     }

@@ -14,6 +14,7 @@
 #include "data/Shared/profile_new.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocitymanager.h"
 
@@ -60,8 +61,10 @@ void GenerateProfileStacks::run()
     if (!merge->valid()) return result_failed(std::string(kWho) + " the merge could not be opened");
     if (!flow_merge_tables_usable(*merge, reason)) return result_failed(std::string(kWho) + " " + reason);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string collectionPath = merge->path_ProfileCollections() + "/" + collection;
-    if (!fs.dir_exists(collectionPath)) {
+    // Named, not made: a collection that is not there is reported as such.
+    const std::string mergeFolder = VelmoraAppData::merge_path_existing(root, mergeName);
+    const std::string collectionPath = mergeFolder + "/ProfileCollections/" + collection;
+    if (mergeFolder.empty() || !fs.dir_exists(collectionPath)) {
         std::cout << kWho << " ERROR proCollPath " << collectionPath << std::endl;
         return result_failed(std::string(kWho) + " no profile collection " + collectionPath);
     }

@@ -16,6 +16,7 @@
 #include "data/Shared/profile.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -106,6 +107,10 @@ void GenerateProfileUsingGrid::run()
     if (!m_options) m_options = std::make_shared<DataStore>();
     const std::string gridFile = m_options->value_get("GridFileName", "");
     if (!gridFile.empty() && VelmoraFileSystem::instance().file_exists(gridFile)) return run_gridfile();
+    // A grid file that is named but missing is no request for the node grid.
+    if (!gridFile.empty())
+        return result_failed("GenerateProfileUsingGrid::run() the grid file \"" + name_printable(gridFile) +
+                             "\" does not exist");
     profiles_generate(*this, ProfileForm::NodeSpacing);
 }
 
@@ -140,7 +145,10 @@ void profiles_generate(Job_Base& job, ProfileForm form)
         return job.result_failed(who + " refused profile collection name \"" + collection + "\"");
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!merge->valid()) return job.result_failed(who + " the merge could not be opened");
-    const std::string collectionPath = merge->path_ProfileCollections() + "/" + collection;
+    // Named, not made: the first profile makes the folders it needs.
+    const std::string mergeFolder = VelmoraAppData::merge_path_existing(root, mergeName);
+    if (mergeFolder.empty()) return job.result_failed(who + " the merge could not be opened");
+    const std::string collectionPath = mergeFolder + "/ProfileCollections/" + collection;
     const std::shared_ptr<ModelGrid> grid = merge->model_grid();
 
     float time0 = 0.0f, maxTime = 0.0f, digi = 0.0f;
@@ -199,6 +207,10 @@ void profiles_generate(Job_Base& job, ProfileForm form)
                 if (auto p = make(numbered())) prepared(p, p->prepareBins_Lines(line, grid, spacing));
     }
     if (!job.saveFailure().empty()) return;
+    if (profiles.empty())
+        return job.result_nothing_to_do(who + (form == ProfileForm::Lines
+                                                   ? " the record holds no profile lines"
+                                                   : " the merge's model grid holds no node for a profile"));
     for (const auto& p : profiles) p->binMap_build();
 
     const std::shared_ptr<Table> table = merge->order_table();

@@ -143,9 +143,12 @@ TEST_F(GeometrySortJobTest, AMissingMergeOrADatasetThatCannotBeSortedFails)
 {
     Reports reports;
     EXPECT_EQ(runJob("Nowhere"), "Failed");
-    EXPECT_TRUE(reports.any("no merge Nowhere"));
-    EXPECT_EQ(m_comments, std::vector<std::string>{"GeometrySort: no merge Nowhere in " + root() + "; nothing sorted"});
+    EXPECT_EQ(m_comments,
+              std::vector<std::string>{"GeometrySort: no merge \"Nowhere\" in " + root() + "; nothing sorted"});
     EXPECT_FALSE(fs().dir_exists(root() + "/Merges/Nowhere")) << "no merge made for the job";
+    // A merge without datasets leaves nothing to sort.
+    EXPECT_EQ(runJob("Line1"), "Failed");
+    EXPECT_EQ(m_comments, std::vector<std::string>{"nothing to do: GeometrySort: the merge \"Line1\" has no datasets"});
 
     // The database holds shot gathers, but none of its traces' blobs can be read.
     const std::string database = writeDatabase();

@@ -381,7 +381,7 @@ TEST(TorchTrainingJob, RunsThatCannotTrainFailAndSayWhy)
     EXPECT_FALSE(fs().file_exists(root + "/Torch/up.pt"));
 }
 
-TEST(TorchTrainingJob, TheFullyConnectedJobDoesNothing)
+TEST(TorchTrainingJob, TheFullyConnectedJobDoesNothingAndSaysSo)
 {
     registerTorchClasses();
     testing::internal::CaptureStdout();
@@ -391,8 +391,11 @@ TEST(TorchTrainingJob, TheFullyConnectedJobDoesNothing)
     EXPECT_NE(printed.find("TorchTraining_FC::TorchTraining_FC() 1"), std::string::npos);
     EXPECT_NE(printed.find("Job_Launch::Job_Launch() TorchTraining_FC 2"), std::string::npos);
     EXPECT_EQ(job->title(), "Deep learning");
+    testing::internal::CaptureStdout();
     job->launch(std::make_shared<DataStore>());
-    EXPECT_EQ(job->info_get("Result"), "");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(job->info_get("Result"), "Failed");
+    EXPECT_EQ(job->comments(), std::vector<std::string>{"nothing to do: this job does no work"});
 }
 
 }  // namespace Tarnwick::Test

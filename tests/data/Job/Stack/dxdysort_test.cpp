@@ -85,8 +85,8 @@ TEST(DxDySortJob, EveryDatasetGetsItsSortAndTheScratchFoldersGo)
     EXPECT_TRUE(finished.empty()) << "no worker sent a status of its own";
 }
 
-// A merge without datasets is announced all the same; a missing merge is
-// not, and neither the DX/DY nor the offset sort makes anything for it.
+// A merge without datasets leaves nothing to do, and is announced all the
+// same; a missing merge is not, and neither the DX/DY nor the offset sort makes anything for it.
 TEST(DxDySortJob, AnnouncedWithoutDatasetsButNotWithoutAMerge)
 {
     QTemporaryDir dir;
@@ -101,7 +101,9 @@ TEST(DxDySortJob, AnnouncedWithoutDatasetsButNotWithoutAMerge)
     }
     MessageLog log;
     DxDySort empty;
-    EXPECT_EQ(runSortJob(empty, root, "Empty", {}), "Success");
+    EXPECT_EQ(runSortJob(empty, root, "Empty", {}), "Failed");
+    ASSERT_EQ(empty.comments().size(), 1u);
+    EXPECT_NE(empty.comments().front().find("nothing to do"), std::string::npos) << empty.comments().front();
     EXPECT_EQ(log.from([](DataStore& r) { return dxdyCreated(r, "Empty"); }, 1).size(), 1u);
 
     DxDySort missing;

@@ -1,0 +1,444 @@
+// Every job class of the program run as the program runs it ("velmora
+// SingleCPU", one child process each, several at once, each in a data root of
+// its own) on records that leave it nothing to do: only its class name, a
+// merge that does not exist, names of columns, models and statics that do
+// not exist, a merge whose shot list is cut or gone, and a data root it may
+// not write. Each run must end by itself, say one outcome everywhere (its
+// summary, its last status message, its finished message, its exit code),
+// claim no success it did not earn and leave every stored file as it was.
+// The failures are printed as one table (class, case, symptom).
+#include "app/jobclasses.h"
+#include "app/torchmodule.h"
+#include "data/Job/job_launch.h"
+#include "data/Job/jobclasstable.h"
+#include "tests/app/jobrun_testing.h"
+#include "tests/app/programhome.h"
+#include "tests/data/Job/flow_testing.h"
+#include "tests/tools/foldersnapshot.h"
+#include "tests/tools/testsupport.h"
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+enum class Case { ClassOnly, MissingMerge, MissingNames, ShotListCut, ShotListRemoved, ReadOnlyRoot };
+
+struct CaseRow {
+    Case kase;
+    const char* name;
+};
+
+const std::vector<CaseRow> kCases = {
+    {Case::ClassOnly, "class name only"},
+    {Case::MissingMerge, "merge missing"},
+    {Case::MissingNames, "pick/model/statics names missing"},
+    {Case::ShotListCut, "shot list cut"},
+    {Case::ShotListRemoved, "shot list removed"},
+    {Case::ReadOnlyRoot, "read-only data root"},
+};
+
+// The merge every case but the first works on, and the names that no run
+// finds.
+constexpr const char* kMerge = "Line1";
+constexpr const char* kMissingMerge = "Sweep_NoSuchMerge";
+constexpr const char* kMissingModel = "Sweep_NoSuchModel";
+constexpr const char* kMissingPick = "Pick_SweepNoSuch";
+constexpr const char* kMissingStatics = "Statics_SweepNoSuch";
+
+// Classes whose "Success" is right for a case ("*": every case whose data
+// root can be written), with why, and the stored entries that such a run
+// makes or changes (path beginnings).
+struct RightSuccess {
+    const char* className;
+    const char* caseName;
+    const char* why;
+    std::vector<const char*> writes;
+};
+const std::vector<RightSuccess> kRightlySucceeds = {
+    {"Job_Test_NoOp", "*", "the machine check: it reads nothing and writes nothing, by design", {}},
+    // The merge is whole, and the names of the record are none that a sort
+    // reads: the record asks for the merge's sorts, and they are made.
+    {"GeometrySort", "pick/model/statics names missing", "it sorts the line's datasets by station",
+     {"Datasets/Line1/StationGathers."}},
+    {"DxDySort", "pick/model/statics names missing", "it makes the line's DX/DY sort", {"Datasets/Line1/DX_DY_Sorts/"}},
+    {"OffsetSort", "pick/model/statics names missing", "it makes the line's offset sort", {"Merges/Line1/OffsetSorts/"}},
+    {"Flow_QC", "pick/model/statics names missing", "it measures the line's noise and amplitudes",
+     {"Merges/Line1/ShotTable/", "Merges/Line1/StationTable/", "Merges/Line1/NoiseHistogram.csv",
+      "Merges/Line1/RmsHistogram.csv"}},
+};
+
+// Failures whose fault lies in code mended by others at the same time,
+// expected until their fixes are merged: a symptom of the class ("*": any)
+// in the case ("*": any; "shot list *": those it begins) that begins with
+// the text. A row that matches no failure is printed, so that it can go.
+struct KnownFailure {
+    const char* className;
+    const char* caseName;
+    const char* symptom;
+};
+const std::vector<KnownFailure> kKnownFailures = {
+    // ---- known failures of code mended elsewhere: remove once merged ----
+    // The SEG-Y header export of a whole merge whose record names no pick
+    // column that exists (or its success is right, and the row belongs to
+    // the table above).
+    {"ExportSegyHeaders", "pick/model/statics names missing", "\"Success\" for a record"},
+    // The shot flow and the trace-table jobs.
+    {"ExecuteFlow_Shot", "*", "\"Success\" for a record"},
+    {"TraceTableModJob", "*", "\"Success\" for a record"},
+    {"TraceTableModification", "*", "\"Success\" for a record"},
+};
+
+// A case name, or a pattern ending in "*" that matches the names it begins.
+bool casesMatch(const std::string& pattern, const std::string& caseName)
+{
+    if (!pattern.empty() && pattern.back() == '*') return caseName.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+    return pattern == caseName;
+}
+
+bool knownFailure(const std::string& className, const std::string& caseName, const std::string& symptom,
+                  std::vector<bool>& used)
+{
+    for (size_t i = 0; i < kKnownFailures.size(); ++i) {
+        const KnownFailure& k = kKnownFailures[i];
+        if ((className == k.className || std::string(k.className) == "*") &&
+            casesMatch(k.caseName, caseName) && symptom.rfind(k.symptom, 0) == 0) {
+            used[i] = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+const RightSuccess* rightSuccess(const std::string& className, const char* caseName)
+{
+    for (const RightSuccess& r : kRightlySucceeds)
+        if (className == r.className && (std::string(r.caseName) == "*" || std::string(r.caseName) == caseName))
+            return &r;
+    return nullptr;
+}
+
+// The record of a case.
+std::shared_ptr<DataStore> caseRecord(const std::string& className, Case kase, const std::string& root)
+{
+    auto record = std::make_shared<DataStore>();
+    record->value_set(Hdr::ClassName, className);
+    if (kase == Case::ClassOnly) return record;
+    record->value_set(Hdr::VelmoraPath, root);
+    record->value_set(Hdr::Merge_Name, kase == Case::MissingMerge ? kMissingMerge : kMerge);
+    if (kase != Case::MissingNames) return record;
+    // The names the jobs read of a pick column, a model, a sort or analysis
+    // and a statics column.
+    for (const char* key : {Hdr::Pick, Hdr::Pick_Name, "pickName", Hdr::Pick_From, Hdr::Pick_To})
+        record->value_set(key, kMissingPick);
+    for (const char* key : {Hdr::ModelName_DelayTime, Hdr::ModelName_VNS, Hdr::ModelName_AANS, Hdr::ModelName_SWI,
+                            "ModelName", Hdr::DX_DY_Name, Hdr::DTA_Analysis, "analysis_name",
+                            "ProfileCollectionName"})
+        record->value_set(key, kMissingModel);
+    record->value_set("residualCombo", kMissingStatics);
+    record->value_set_bool("chk_apply_residual", true);
+    record->value_set("Statics", kMissingStatics);
+    return record;
+}
+
+// One run of the sweep.
+struct SweepRun {
+    std::string className;
+    const CaseRow* row = nullptr;
+    std::unique_ptr<ProgramHome> home;
+    std::map<std::string, std::string> before;
+    std::unique_ptr<QProcess> process;
+    std::unique_ptr<ChildWorkLimit> limit;
+    std::string pid;
+    bool started = false;
+    bool overLimit = false;
+    JobRun run;
+    std::vector<std::string> symptoms;
+    // Its last comment, shown beside its symptoms.
+    std::string said;
+};
+
+constexpr uid_t kNobody = 65534;
+
+bool readOnlyCase(const SweepRun& r) { return r.row->kase == Case::ReadOnlyRoot; }
+
+void chmodTree(const std::string& path, const char* mode)
+{
+    QProcess::execute("chmod", {"-R", mode, QString::fromStdString(path)});
+}
+
+// Makes the run's data root and saves its record.
+void prepare(SweepRun& r, const std::string& templateRoot)
+{
+    const bool asOther = readOnlyCase(r) && ::geteuid() == 0;
+    r.home = std::make_unique<ProgramHome>(asOther);
+    const std::string root = r.home->root();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (r.row->kase != Case::ClassOnly) VELMORA_SETUP(fs.copy_recursive(templateRoot, root, true));
+    const std::string shotList = root + "/Merges/" + kMerge + "/ShotTable/columns.bin";
+    if (r.row->kase == Case::ShotListCut) {
+        QFile list(QString::fromStdString(shotList));
+        VELMORA_SETUP(list.size() > 8 && list.resize(list.size() / 2));
+    }
+    if (r.row->kase == Case::ShotListRemoved) {
+        fs.file_remove(shotList);
+        VELMORA_SETUP(!fs.file_exists(shotList));
+    }
+    r.home->record_save(caseRecord(r.className, r.row->kase, root));
+    r.before = folderChecksums(root);
+    if (readOnlyCase(r)) {
+        // Root writes everywhere, whatever the modes say: its child runs as
+        // another user, who may read the data root and write only the
+        // settings.
+        if (asOther) {
+            chmodTree(r.home->home(), "a+rX");
+            VELMORA_SETUP(fs.dir_create(r.home->home() + "/.config"));
+            chmodTree(r.home->home() + "/.config", "a+rwX");
+        }
+        chmodTree(root, "a-w");
+    }
+}
+
+void start(SweepRun& r)
+{
+    r.process = std::make_unique<QProcess>();
+    if (readOnlyCase(r) && ::geteuid() == 0)
+        r.process->setChildProcessModifier([] {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(97);
+        });
+    r.home->start(*r.process, {"SingleCPU"});
+    r.started = r.process->waitForStarted(10000);
+    if (!r.started) return;
+    r.pid = std::to_string(r.process->processId());
+    r.limit = std::make_unique<ChildWorkLimit>(*r.process, 120000);
+}
+
+// The summary the run left: the one its updates named, else the one file of
+// its class in the data root's job files.
+std::string summaryOf(const SweepRun& r)
+{
+    if (!r.run.summaryFile.empty()) return r.run.summaryFile;
+    QDirIterator it(QString::fromStdString(r.home->root() + "/JobFiles"), {QString::fromStdString(r.className + "_*.txt")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next().toStdString() : std::string();
+}
+
+// Entries the program writes in any run: its job files and details, its error
+// reports and messages folders, the data root's scratch folder, the user's
+// shared line segment (written with its default when missing), and the run
+// log in the Flows folder of a merge that existed.
+bool writtenByEveryRun(const std::string& name, const std::map<std::string, std::string>& before)
+{
+    // The scratch area's folder stays; what a job puts in it does not.
+    if (name == "line.temp" || name == "ScratchDisk/") return true;
+    for (const char* folder : {"JobFiles/", "JobDetails/", "ErrorFiles/", "IPC/"})
+        if (name.rfind(folder, 0) == 0) return true;
+    if (name.rfind("Merges/", 0) == 0) {
+        const size_t slash = name.find('/', 7);
+        if (slash != std::string::npos && before.count(name.substr(0, slash + 1)) &&
+            name.compare(slash + 1, 6, "Flows/") == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string shown(const std::string& text)
+{
+    std::string one = text.substr(0, 160);
+    std::replace(one.begin(), one.end(), '\n', ' ');
+    return "\"" + one + "\"";
+}
+
+void check(SweepRun& r)
+{
+    auto& out = r.symptoms;
+    const bool readOnly = readOnlyCase(r);
+    if (!r.started) {
+        out.push_back("did not start");
+        return;
+    }
+    if (r.overLimit) out.push_back("did not end within its limit (two minutes of CPU time, or idle a minute)");
+    else if (r.run.exitCode == -2) out.push_back("ended by a signal");
+    else if (r.run.exitCode == 97 && readOnly) out.push_back("the child could not become another user");
+    if (readOnly) chmodTree(r.home->root(), "u+w");
+
+    const RightSuccess* right = readOnly ? nullptr : rightSuccess(r.className, r.row->name);
+    std::string summaryResult;
+    std::vector<std::string> summaryComments;
+    bool outcome = false;
+    const std::string summary = summaryOf(r);
+    if (!summary.empty()) outcome = job_summary_outcome(linesOf(summary), summaryResult, summaryComments);
+    if (!readOnly && !r.overLimit) {
+        if (summary.empty()) out.push_back("no summary");
+        else if (!outcome) out.push_back("summary without a \"Result\" line");
+    }
+    if (readOnly && !r.overLimit && !summary.empty())
+        out.push_back("a summary was written into the read-only data root: " + summary);
+
+    const std::string said = outcome ? summaryResult : std::string("Failed");
+    if (!r.overLimit) {
+        if (said == "Success" && (readOnly || !right))
+            out.push_back("\"Success\" for a record that left nothing to do");
+        if (r.run.result != said)
+            out.push_back("last status says " + shown(r.run.result) + ", the summary " + shown(said));
+        else if (outcome && r.run.comments != summaryComments)
+            out.push_back("last status comments differ from the summary's");
+        const std::string finished = r.run.finished ? r.run.finished->value_get("Result", "") : "(none)";
+        if (finished != said) out.push_back("finished message says " + shown(finished) + ", the summary " + shown(said));
+        if (r.run.exitCode >= 0 && (r.run.exitCode == 0) != (said == "Success"))
+            out.push_back("exit code " + std::to_string(r.run.exitCode) + " for " + shown(said));
+        if (said == "Failed" && outcome && summaryComments.empty()) out.push_back("\"Failed\" without a reason");
+        // The launcher's word for a job that recorded nothing: the job's own
+        // reason is missing.
+        if (std::find(summaryComments.begin(), summaryComments.end(), "the job did not report its result") !=
+            summaryComments.end())
+            out.push_back("the job recorded no result of its own");
+        if (said != "Success" && said != "Failed") out.push_back("result " + shown(said));
+    }
+
+    const std::map<std::string, std::string> after = folderChecksums(r.home->root());
+    std::string changed;
+    int count = 0;
+    for (const std::string& name : changedFiles(r.before, after)) {
+        if (writtenByEveryRun(name, r.before)) continue;
+        if (right && said == "Success" &&
+            std::any_of(right->writes.begin(), right->writes.end(),
+                        [&](const char* prefix) { return name.rfind(prefix, 0) == 0; }))
+            continue;
+        if (count++ < 4) changed += (changed.empty() ? "" : ", ") + name + (after.count(name) ? "" : " (gone)");
+    }
+    if (count > 0) out.push_back("stored entries changed or made: " + changed + (count > 4 ? ", ..." : ""));
+    if (!r.run.comments.empty()) r.said = shown(r.run.comments.back());
+}
+
+// Checks an ended run and removes its home.
+void finish(SweepRun& r)
+{
+    check(r);
+    r.process.reset();
+    r.home.reset();
+}
+
+// Runs every run, `pool` at a time, all heard by one listener, each in a copy
+// of `templateRoot` (where its case needs a merge).
+void runAll(std::vector<SweepRun>& runs, const std::string& templateRoot, size_t pool)
+{
+    MessageLog log;
+    std::vector<SweepRun*> running;
+    size_t next = 0;
+    while (next < runs.size() || !running.empty()) {
+        while (running.size() < pool && next < runs.size()) {
+            SweepRun& r = runs[next++];
+            prepare(r, templateRoot);
+            start(r);
+            if (r.started) running.push_back(&r);
+            else finish(r);
+        }
+        QCoreApplication::processEvents();
+        log.read();
+        for (auto it = running.begin(); it != running.end();) {
+            SweepRun& r = **it;
+            r.process->waitForFinished(5);
+            if (r.process->state() != QProcess::NotRunning && r.limit->reached()) {
+                r.overLimit = true;
+                r.process->kill();
+                r.process->waitForFinished(10000);
+            }
+            if (r.process->state() != QProcess::NotRunning) {
+                ++it;
+                continue;
+            }
+            r.run = jobRun_read(log, *r.process, r.pid);
+            finish(r);
+            it = running.erase(it);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyOnRecordsThatLeaveItNothingToDo)
+{
+    // The program's table: its own classes and the network module's
+    // stand-ins (registering opens nothing).
+    jobClasses_register();
+    TorchModule::standIns_register(VELMORA_TORCH_MODULE_PATH);
+    const std::vector<std::string> classes = JobClassTable::instance().classNames();
+    ASSERT_GT(classes.size(), 40u);
+
+    // The merge is built once and kept apart; the data root where it was
+    // built goes, so that each copy's merge finds its dataset in its own
+    // data root, as a data root moved to another folder does.
+    QTemporaryDir shared;
+    const std::string templateRoot = shared.path().toStdString() + "/VelmoraData";
+    {
+        ProgramHome built;
+        SyntheticLine line;
+        line.stations = 12;
+        line.shots = 3;
+        line.shotStep = 4;
+        ASSERT_TRUE(buildLineMerge(built.root(), kMerge, line));
+        ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(built.root(), templateRoot, true));
+    }
+
+    // VELMORA_SWEEP_CLASSES="A,B" runs those classes only and prints the
+    // output of each run that failed.
+    const QStringList only = qEnvironmentVariable("VELMORA_SWEEP_CLASSES").split(',', Qt::SkipEmptyParts);
+    std::vector<SweepRun> runs;
+    for (const std::string& className : classes)
+        if (only.isEmpty() || only.contains(QString::fromStdString(className)))
+        for (const CaseRow& row : kCases) {
+            SweepRun r;
+            r.className = className;
+            r.row = &row;
+            runs.push_back(std::move(r));
+        }
+    const size_t pool = static_cast<size_t>(std::clamp(QThread::idealThreadCount() / 2, 2, 8));
+    runAll(runs, templateRoot, pool);
+
+    std::string table;
+    std::vector<bool> used(kKnownFailures.size(), false);
+    std::vector<std::string> unknown;
+    for (const SweepRun& r : runs)
+        for (const std::string& symptom : r.symptoms) {
+            const bool known = knownFailure(r.className, r.row->name, symptom, used);
+            const std::string row = r.className + " | " + r.row->name + " | " + symptom;
+            table += (known ? "  known  | " : "  NEW    | ") + row + (r.said.empty() ? "" : "  [said " + r.said + "]") + "\n";
+            if (!known) unknown.push_back(row);
+        }
+    for (size_t i = 0; i < kKnownFailures.size(); ++i)
+        if (!used[i])
+            table += std::string("  passes | ") + kKnownFailures[i].className + " | " + kKnownFailures[i].caseName +
+                     " | " + kKnownFailures[i].symptom + " | its row of the known failures can go\n";
+    if (!table.empty()) std::cout << "Job sweep failures (class | case | symptom):\n" << table << std::flush;
+    for (const std::string& row : unknown) ADD_FAILURE() << row;
+    if (!only.isEmpty())
+        for (const SweepRun& r : runs)
+            if (!r.symptoms.empty())
+                std::cout << "==== " << r.className << " | " << r.row->name << "\n" << r.run.output << std::endl;
+}
