@@ -174,6 +174,10 @@ void ExecuteFlow_Shot::run()
         w->m_stream = stream_make(w->m_shared, record);
         if (!w->m_stream || !flow_stream_usable(*w->m_stream, reason))
             return result_failed("ExecuteFlow_Shot::run() " + reason);
+        // A flow without a stream item would read every gather and change
+        // nothing.
+        if (w->m_stream->items().empty())
+            return result_nothing_to_do("ExecuteFlow_Shot::run() the flow's stream holds no item");
         w->m_orderTableName = m_orderTableName;
         w->m_startIndex = i * share;
         w->m_gatherCount = share;

@@ -78,8 +78,11 @@ void ExportCmpToSegy::run()
     if (mergejob_refuse_export(*this, "ExportCmpToSegy::run()", *m_merge)) return;
     info_set(Hdr::Merge_Name, mergeName);
 
-    const std::string fsout = o.value_get_or_error("fsout");
-    const std::string fsdict = o.value_get_or_error("fsdict");
+    // The output and the dictionary are named by the record, never made up.
+    std::string fsout, fsdict;
+    if (!option_required("fsout", fsout, "ExportCmpToSegy::run()") ||
+        !option_required("fsdict", fsdict, "ExportCmpToSegy::run()"))
+        return;
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->readFile(fsdict);
     for (const LabelEntry& e : kLabelEntries)

@@ -99,8 +99,11 @@ void ExportSegy::run()
     const int32_t decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
     const int32_t maxSamples = o.value_get_int_clamped("leMaxSamplesPerTrace", 1000, 0, 10000);
     const int32_t fileCount = o.value_get_int_clamped("leFileCount", 1, 1, 100);
-    const std::string fsout = o.value_get_or_error("fsout");
-    const std::string fsdict = o.value_get_or_error("fsdict");
+    // The output and the dictionary are named by the record, never made up.
+    std::string fsout, fsdict;
+    if (!option_required("fsout", fsout, "ExportSegy::run()") ||
+        !option_required("fsdict", fsdict, "ExportSegy::run()"))
+        return;
     const bool convert = o.value_get_bool("chk_convert", false);
     const bool obfuscate = o.value_get_bool("chk_obfuscate", false);
     const bool noise = o.value_get_bool("chk_noise", false);

@@ -145,14 +145,16 @@ void ExportSegyHeaders::run()
     const bool polyShot = polygonUsable && o.value_get_bool("chk_poly_shot_inside", false);
     const bool polyStation = polygonUsable && o.value_get_bool("chk_poly_station_inside", false);
     const bool polyCmp = polygonUsable && o.value_get_bool("chk_poly_cmp_inside", false);
-    const std::string fsout = o.value_get_or_error("fsout");
+    // The output is named by the record, never made up.
+    std::string fsout;
+    if (!option_required("fsout", fsout, "ExportSegyHeaders::run()")) return;
     const double minOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 10000000.0);
     const double maxOffset = o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 10000000.0);
     std::string picks[3];
     bool taking[3];
     const char* pickKeys[3] = {"c1", "c2", "c3"};
     for (int k = 0; k < 3; ++k) {
-        picks[k] = o.value_get_or_error(pickKeys[k]);
+        picks[k] = o.value_get(pickKeys[k], "");
         taking[k] = picks[k].size() >= 4 && picks[k].compare(0, 4, "Pick") == 0;
     }
     const std::shared_ptr<DataStore> description = m_merge->dataStore();

@@ -74,6 +74,10 @@ void TraceTableModification::run()
     m_geometry = TomoInversion_Tables::create(m_merge->shot_table(), m_merge->station_table());
     m_polygon = m_merge->polygon();
 
+    if (!flow_merge_tables_usable(*m_merge, reason)) {
+        result_failed("TraceTableModification::run() " + reason + "; nothing changed");
+        return;
+    }
     const std::string missing = tracetable_columns_missing(*m_merge, o);
     if (!missing.empty()) {
         result_nothing_to_do("TraceTableModification::run() " + missing + "; nothing changed");

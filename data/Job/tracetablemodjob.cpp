@@ -70,6 +70,11 @@ std::string tracetable_columns_missing(Program_Merge& merge, DataStore& options)
         {"PickShift", "Pick_From"}, {"PickShift", "Pick_To"},  {"PickCopy", "Pick_From"},
         {"PickCopy", "Pick_To"},    {"PickKill", "Pick"},      {"PickKillDelayTimeError", "Pick"},
         {"PickFold", "Pick"},       {"PickKillUsingTrend", "Pick"}};
+    static const char* const kOperations[] = {"PickShift", "TraceUnkill", "PickCopy", "PickKill",
+                                              "PickKillUsingTrend", "PickKillDelayTimeError", "PickFold"};
+    bool named = false;
+    for (const char* operation : kOperations) named = named || options.tree_exists(operation);
+    if (!named) return "the record names no change to make";
     for (const auto& [child, key] : kColumns) {
         if (!options.tree_exists(child)) continue;
         if (std::string(child) == "PickKillUsingTrend" && !options.buffer_exists("Trend")) continue;
@@ -105,6 +110,9 @@ void TraceTableModJob::run()
             return;
         }
     }
+    std::string unusable;
+    if (!flow_merge_tables_usable(*m_merge, unusable))
+        return result_failed("TraceTableModJob::run() " + unusable + "; nothing changed");
     const std::string missing = tracetable_columns_missing(*m_merge, *m_options);
     if (!missing.empty()) return result_nothing_to_do("TraceTableModJob::run() " + missing + "; nothing changed");
     if (m_options->tree_exists("PickKillDelayTimeError")) {

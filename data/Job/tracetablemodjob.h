@@ -34,9 +34,9 @@ void tracetable_run_threads(const std::vector<std::function<void()>>& tasks, int
 
 // Why the operations the record asks for (its child records "PickShift",
 // "PickCopy", "PickKill", "PickKillDelayTimeError", "PickFold" and, with a
-// "Trend" record, "PickKillUsingTrend") cannot run: a pick column one of
-// them reads or writes that no dataset of the merge has. Empty when every
-// column named is there.
+// "Trend" record, "PickKillUsingTrend") cannot run: the record names none of
+// them (nor "TraceUnkill"), or a pick column one of them reads or writes is
+// one no dataset of the merge has. Empty when there is work to do.
 std::string tracetable_columns_missing(Program_Merge& merge, DataStore& options);
 
 // The trace-table modification job of a merge's window ("Merge_Name",

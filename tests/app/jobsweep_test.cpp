@@ -102,17 +102,7 @@ struct KnownFailure {
     const char* caseName;
     const char* symptom;
 };
-const std::vector<KnownFailure> kKnownFailures = {
-    // ---- known failures of code mended elsewhere: remove once merged ----
-    // The SEG-Y header export of a whole merge whose record names no pick
-    // column that exists (or its success is right, and the row belongs to
-    // the table above).
-    {"ExportSegyHeaders", "pick/model/statics names missing", "\"Success\" for a record"},
-    // The shot flow and the trace-table jobs.
-    {"ExecuteFlow_Shot", "*", "\"Success\" for a record"},
-    {"TraceTableModJob", "*", "\"Success\" for a record"},
-    {"TraceTableModification", "*", "\"Success\" for a record"},
-};
+const std::vector<KnownFailure> kKnownFailures = {};
 
 // A case name, or a pattern ending in "*" that matches the names it begins.
 bool casesMatch(const std::string& pattern, const std::string& caseName)
