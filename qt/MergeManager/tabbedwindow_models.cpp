@@ -235,16 +235,18 @@ namespace {
 using ModelExists = bool (Program_Merge::*)(const std::string&);
 
 // Why the panel's model cannot be made under the name typed: "Model name not
-// valid" (shorter than `minimumLength` as typed, shorter than 2 without
-// blanks and dashes, or not one folder name), "Model already exists"; empty
-// when it can.
+// valid: " and why (shorter than `minimumLength` as typed, shorter than 2
+// without blanks and dashes, or not one folder name), "Model already exists";
+// empty when it can.
 template <class Panel>
 QString newModelRefusal(Program_Merge& merge, const Panel& panel, int minimumLength, ModelExists exists)
 {
     const std::string name = panel.modelName();
-    if (static_cast<int>(panel.m_leName->text().size()) < minimumLength || name.size() < 2 ||
-        !path_name_valid(name))
-        return QStringLiteral("Model name not valid");
+    if (static_cast<int>(panel.m_leName->text().size()) < minimumLength)
+        return QStringLiteral("Model name not valid: Names must be at least %1 characters long (this one has %2)")
+            .arg(minimumLength)
+            .arg(panel.m_leName->text().size());
+    if (const QString why = Tools_Qt::nameRefusal(QStringLiteral("Model name"), name, 2); !why.isEmpty()) return why;
     if ((merge.*exists)(name)) return QStringLiteral("Model already exists");
     return QString();
 }
@@ -326,8 +328,8 @@ void TabbedWindow::vns_new_model_cardovane()
     const DialogAcceptCheck::Check nameCheck =
         refusalCheck(QStringLiteral("Cannot import VNS"), [merge, nameEdit]() -> QString {
             const std::string name = nameEdit->text().toStdString();
-            if (name.size() < 2 || !path_name_valid(name))
-                return QStringLiteral("Please enter a valid name for the new model");
+            if (const QString why = Tools_Qt::nameRefusal(QStringLiteral("Model name"), name, 2); !why.isEmpty())
+                return why;
             if (merge->vns_exists(name)) return QStringLiteral("Model already exists");
             return QString();
         });
@@ -415,9 +417,8 @@ void TabbedWindow::vel_new()
     const int count = static_cast<int>(quotient + 0.5f) + 1;
     const std::string name = nameEdit->text().toStdString();
     // The version becomes a folder of the merge.
-    if (!path_name_valid(name)) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"),
-                                     QStringLiteral("Version name not valid"));
+    if (const QString why = Tools_Qt::nameRefusal(QStringLiteral("Version name"), name); !why.isEmpty()) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), why);
         return;
     }
     const bool saved = m_merge->velocity_create(name, static_cast<float>(minimum), static_cast<float>(digi), count);

@@ -14,6 +14,7 @@
 #include "qt/Velocity/velocitycomparisonwidget.h"
 
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -257,9 +258,14 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
     EXPECT_EQ(dynamic_cast<CardovaneMergeWidget*>(cardovane.widget)->m_home, "");
     delete cardovane.widget;
     Tarnwick::Test::Reports reports;
+    Tarnwick::Test::ScriptedAskScope ask;
     const ToolWindow gravity = build("LCGravityProjectWidget", nullptr);
     EXPECT_FALSE(gravity.widget);
     EXPECT_TRUE(reports.any("not one of the known data roots"));
+    // Said in a box, not only reported.
+    EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{"Cannot open gravity project / the gravity project "
+                                                         "\"ERROR\" of the data root \"ERROR\" was refused: the "
+                                                         "data root is not one of the known data roots"});
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("ERROR"));
     QCoreApplication::setApplicationName(appName);
 }
