@@ -401,6 +401,8 @@ void GliImportJob::execute()
         return;
     }
     builder.merged();
+    // The windows that list merges read the list again.
+    IPC_Sender::instance()->send_mergeCreated(m_mergeName, m_dataRoot);
 }
 
 }  // namespace Tarnwick
