@@ -128,7 +128,22 @@ void DelayTime_Grid::path_build(double x0, double y0, double x1, double y1)
     const double dy = y1 - y0;
     m_pathLength = std::sqrt(dx * dx + dy * dy);
     m_pathAngle = std::atan2(dy, dx);
-    const int32_t f = std::max(0, truncate_index(m_pathLength / m_modelGrid->nodeSpacingH()));
+    int32_t f = std::max(0, truncate_index(m_pathLength / m_modelGrid->nodeSpacingH()));
+    // Along a path that runs off the grid every node reads the edge: it is
+    // sampled with no more nodes than a path across the whole grid needs
+    // (coordinates far off would otherwise ask for more nodes than memory
+    // holds).
+    const int64_t most = std::min<int64_t>(
+        Interpolator_Geometry::kMaxCells,
+        2 * (std::max<int64_t>(m_modelGrid->nodeCountX(), 1) + std::max<int64_t>(m_modelGrid->nodeCountY(), 1)));
+    if (f > most) {
+        if (!m_longPathReported) {
+            m_longPathReported = true;
+            VELMORA_REPORT("a path of " + std::to_string(m_pathLength) + " m runs far off the grid: sampled with " +
+                           std::to_string(most) + " nodes instead of " + std::to_string(f));
+        }
+        f = static_cast<int32_t>(most);
+    }
     const int32_t n = f + 4;
     const double parts = f + 3.0;
     m_pathStep = m_pathLength / parts;
@@ -393,8 +408,12 @@ bool DelayTime_Grid_AnisotropyNode_Branch::ray_build(double shotX, double shotY,
         int32_t j = 0;
         lattice_index(shotX + along * c, shotY + along * s, i, j);
         if (!m_rayNodes.empty() && i == lastI && j == lastJ) continue;
+        // Every lattice node of the model grid exists: one that does not
+        // lies outside it and has no velocity. The ray then has no time, and
+        // one far off is left at once instead of making a node per cell.
         const auto found = m_nodes.find({i, j});
-        m_rayNodes.push_back(found != m_nodes.end() ? found->second.get() : node(i, j).get());
+        if (found == m_nodes.end()) return false;
+        m_rayNodes.push_back(found->second.get());
         lastI = i;
         lastJ = j;
     }

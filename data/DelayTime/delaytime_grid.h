@@ -52,7 +52,9 @@ public:
     void velocity_to_tables();
 
     // The straight path from (x0, y0) to (x1, y1): trunc(L / s) + 4 nodes,
-    // both ends included.
+    // both ends included; a path longer than twice the grid's nodes across
+    // (X + Y) gets that many nodes + 4, farther apart (reported once per
+    // object).
     void path_build(double x0, double y0, double x1, double y1);
     // Milliseconds along the path through the refractor's "Velocity" grid
     // (end nodes count half). A velocity on the path that is not a positive
@@ -97,6 +99,7 @@ public:
     int32_t m_pathNodeCount = 0;
     std::vector<std::shared_ptr<DelayTime_Grid_PathNode>> m_pathNodes;
     bool m_badVelocityReported = false;
+    bool m_longPathReported = false;
 
 private:
     float badVelocity();
@@ -134,7 +137,8 @@ public:
     // The ray from shot to station through the lattice: d + 8 samples
     // (d = trunc(L / s)), the distinct nodes in the order met, their segment
     // times and the two totals. False, with nothing to add, below 3 nodes, or
-    // when a node on it has no velocity (it lies outside the model grid).
+    // when a node on it has no velocity or lies outside the model grid (no
+    // node is made for it).
     bool ray_build(double shotX, double shotY, double stationX, double stationY);
     // Ratio at each ray node: the anisotropic total with that node taken as
     // isotropic, over T.

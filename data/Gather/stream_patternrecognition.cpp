@@ -5,6 +5,7 @@
 #include "data/Shared/arrayinterpolator1d.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/interpolators.h"
 #include "data/Shared/tools_math.h"
 
 #include <algorithm>
@@ -46,8 +47,6 @@ void Stream_PatternRecognition_Trace::load(const std::shared_ptr<Trace>& trace, 
     m_windowStart = t0;
     if (n != m_sampleCount) {
         m_arrays.clear();
-        m_meanGrid.reset();
-        m_energyGrid.reset();
         m_sampleCount = n;
     }
     const std::shared_ptr<Array_Float_1D> work = array("WorkArray");
@@ -93,15 +92,6 @@ float Stream_PatternRecognition_Trace::correlation(int32_t i, Stream_PatternReco
         bb += y * y;
     }
     return static_cast<float>(ab / std::sqrt((1e-14 + aa) * (1e-14 + bb)));
-}
-
-void Stream_PatternRecognition_Trace::allocateGrids(int32_t slopes)
-{
-    const int32_t length = static_cast<int32_t>(array("WorkArray")->length);
-    if (!m_meanGrid || m_meanGrid->length1 != slopes || m_meanGrid->length2 != length)
-        m_meanGrid = std::make_shared<Array_Float_2D>(slopes, length);
-    if (!m_energyGrid || m_energyGrid->length1 != slopes || m_energyGrid->length2 != length)
-        m_energyGrid = std::make_shared<Array_Float_2D>(slopes, length);
 }
 
 void Stream_PatternRecognition_Trace::writeTrace(const std::shared_ptr<Trace>& trace, const std::string& name,
@@ -177,9 +167,20 @@ std::shared_ptr<Gather> Stream_PatternRecognition_v1::process(std::shared_ptr<Ga
     m_windowStart = o.value_get_double_clamped("m_leTimeWindowMin", -300.0, -1000.0, 0.0);
     m_windowEnd = o.value_get_double_clamped("m_leTimeWindowMax", 300.0, 0.0, 4000.0);
     m_taper = o.value_get_bool("m_chk_taper", true);
-    const int32_t slopeOption = o.value_get_int_clamped("m_leNumTime", 21, 7, 810);
     const double count = std::trunc((m_windowEnd - m_windowStart) / dt + 1.5);
     m_windowSamples = static_cast<int32_t>(std::min<double>(count, Gather::kMaxSamplesPerTrace));
+    // Each trace keeps a few arrays of the window: a window of more cells
+    // over the gather than the program's grids may hold is not worked on.
+    if (static_cast<int64_t>(traces) * m_windowSamples > Interpolator_Geometry::kMaxCells) {
+        if (!m_largeWindowReported) {
+            m_largeWindowReported = true;
+            VELMORA_REPORT("Stream_PatternRecognition_v1: a window of " + std::to_string(m_windowSamples) +
+                           " samples over " + std::to_string(traces) + " traces is more than " +
+                           std::to_string(Interpolator_Geometry::kMaxCells) +
+                           " cells; such gathers are left unchanged");
+        }
+        return gather;
+    }
 
     while (static_cast<int32_t>(m_workspaces.size()) <= traces)
         m_workspaces.push_back(std::make_shared<Stream_PatternRecognition_Trace>());
@@ -207,9 +208,6 @@ std::shared_ptr<Gather> Stream_PatternRecognition_v1::process(std::shared_ptr<Ga
             }
         }
     }
-    const int32_t slopes = (slopeOption / 2) * 2 + 1;
-    for (int32_t i = 0; i < traces; ++i) m_workspaces[static_cast<size_t>(i)]->allocateGrids(slopes);
-
     (void)o.value_get_bool("m_chkSyn", false);
     const int32_t iterations = o.value_get_int_clamped("m_cmbNumIter", 0, 0, 2) + 1;
     const int32_t method = o.value_get_int_clamped("m_cmbMethodPhase1", 0, 0, 2);
@@ -262,23 +260,39 @@ void Stream_PatternRecognition_v1::slopeScan()
     const float steep = static_cast<float>(maxTime / m_sampleInterval);
     const int32_t traces = traceCount();
     const int32_t n = m_windowSamples;
-    const int32_t slopes = 2 * half + 1;
+    const auto samples = static_cast<size_t>(std::max(n, 0));
 
     std::vector<std::shared_ptr<Array_Float_1D>> source(static_cast<size_t>(traces));
+    for (int32_t t = 0; t < traces; ++t) source[static_cast<size_t>(t)] = m_workspaces[static_cast<size_t>(t)]->array("WorkArray");
+
+    // A trace is scanned slope by slope, keeping at each sample the mean of
+    // the slope whose energy over the sample's neighbourhood is the largest
+    // so far (the first of equals): one slope's mean and energy rows at a
+    // time, whatever the number of slopes. The scan reads the windows of the
+    // neighbouring traces, so a trace's result goes into its window only once
+    // the last trace that reads it has been scanned.
+    const size_t ring = static_cast<size_t>(halfTraces) + 1;
+    std::vector<std::vector<float>> chosen(ring, std::vector<float>(samples));
+    std::vector<float> mean(samples), energy(samples);
+    std::vector<double> bestSum(samples);
+    std::vector<int32_t> best(samples);
+    std::vector<float> shift(static_cast<size_t>(2 * halfTraces + 1));
+    const auto commit = [&](int32_t t) {
+        const std::vector<float>& values = chosen[static_cast<size_t>(t) % ring];
+        float* work = source[static_cast<size_t>(t)]->m_data;
+        for (int32_t k = 0; k < n; ++k) work[k] = values[static_cast<size_t>(k)];
+    };
     for (int32_t t = 0; t < traces; ++t) {
         auto& w = *m_workspaces[static_cast<size_t>(t)];
-        source[static_cast<size_t>(t)] = w.array("WorkArray");
-        w.allocateGrids(slopes);
-    }
-    std::vector<float> shift(static_cast<size_t>(2 * halfTraces + 1));
-    for (int32_t c = -half; c <= half; ++c) {
-        const float perTrace = static_cast<float>(c) * steep / static_cast<float>(half);
-        for (int32_t f = -halfTraces; f <= halfTraces; ++f)
-            shift[static_cast<size_t>(f + halfTraces)] = static_cast<float>(f) * perTrace / static_cast<float>(halfTraces);
-        for (int32_t t = 0; t < traces; ++t) {
-            auto& w = *m_workspaces[static_cast<size_t>(t)];
-            float* meanRow = w.m_meanGrid->m_data[c + half];
-            float* energyRow = w.m_energyGrid->m_data[c + half];
+        std::vector<float>& out = chosen[static_cast<size_t>(t) % ring];
+        std::fill(bestSum.begin(), bestSum.end(), 0.0);
+        std::fill(best.begin(), best.end(), 0);
+        for (int32_t c = -half; c <= half; ++c) {
+            const int32_t l = c + half;
+            const float perTrace = static_cast<float>(c) * steep / static_cast<float>(half);
+            for (int32_t f = -halfTraces; f <= halfTraces; ++f)
+                shift[static_cast<size_t>(f + halfTraces)] =
+                    static_cast<float>(f) * perTrace / static_cast<float>(halfTraces);
             for (int32_t g = 0; g < n; ++g) {
                 double sum = 0.0, squares = 0.0;
                 int32_t m = 0;
@@ -293,35 +307,32 @@ void Stream_PatternRecognition_v1::slopeScan()
                     squares += v * v;
                     ++m;
                 }
-                meanRow[g] = static_cast<float>(sum / (m + 1e-20));
-                energyRow[g] = static_cast<float>(squares);
+                mean[static_cast<size_t>(g)] = static_cast<float>(sum / (m + 1e-20));
+                energy[static_cast<size_t>(g)] = static_cast<float>(squares);
+            }
+            for (int32_t k = 0; k < n; ++k) {
+                const int32_t q0 = std::max(0, k - halfSamples);
+                const int32_t q1 = std::min(n - 1, k + halfSamples);
+                double s = 0.0;
+                for (int32_t q = q0; q <= q1; ++q) s += energy[static_cast<size_t>(q)];
+                const auto at = static_cast<size_t>(k);
+                if (l == 0) out[at] = mean[at];
+                if (s > bestSum[at]) {
+                    bestSum[at] = s;
+                    best[at] = l;
+                    out[at] = mean[at];
+                }
             }
         }
-    }
-    for (int32_t t = 0; t < traces; ++t) {
-        auto& w = *m_workspaces[static_cast<size_t>(t)];
-        const std::shared_ptr<Array_Float_1D> work = w.array("WorkArray");
         const std::shared_ptr<Array_Float_1D> slope = w.array("SlopeAtMinError");
         const std::shared_ptr<Array_Float_1D> error = w.array("MinError");
         for (int32_t k = 0; k < n; ++k) {
-            const int32_t q0 = std::max(0, k - halfSamples);
-            const int32_t q1 = std::min(n - 1, k + halfSamples);
-            int32_t best = 0;
-            double bestSum = 0.0;
-            for (int32_t l = 0; l < slopes; ++l) {
-                double s = 0.0;
-                const float* row = w.m_energyGrid->m_data[l];
-                for (int32_t q = q0; q <= q1; ++q) s += row[q];
-                if (s > bestSum) {
-                    bestSum = s;
-                    best = l;
-                }
-            }
-            work->m_data[k] = w.m_meanGrid->m_data[best][k];
-            slope->m_data[k] = static_cast<float>(best - half);
+            slope->m_data[k] = static_cast<float>(best[static_cast<size_t>(k)] - half);
             error->m_data[k] = 1.0e12f;
         }
+        if (t >= halfTraces) commit(t - halfTraces);
     }
+    for (int32_t t = std::max(0, traces - halfTraces); t < traces; ++t) commit(t);
 }
 
 void Stream_PatternRecognition_v1::correlationWeightedStack()

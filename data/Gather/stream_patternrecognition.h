@@ -11,14 +11,13 @@
 namespace Tarnwick {
 
 class Array_Float_1D;
-class Array_Float_2D;
 class DominantFrequency_V2;
 class LinearArrayInterpolator1D;
 class Trace;
 
 // The window of one trace index that the pattern recognition works on: its
 // named working arrays (created zero-filled at the sample count on first
-// use) and the slope scan's mean and energy grids (slopes x samples).
+// use, so that a trace holds only those its options use).
 class Stream_PatternRecognition_Trace {
 public:
     Stream_PatternRecognition_Trace();
@@ -33,7 +32,6 @@ public:
     // Correlation coefficient of this "WorkArray" around i with the other's
     // around j over +-h samples (pairs inside both windows); 0 without pairs.
     float correlation(int32_t i, Stream_PatternRecognition_Trace& other, int32_t j, int32_t h);
-    void allocateGrids(int32_t slopes);
     // The trace's working samples from the named array; 0 at and outside the
     // window ends. An array of fewer than 4 samples gives zeros (`reported`
     // is set after the first such report).
@@ -44,8 +42,6 @@ public:
     int32_t m_sampleCount = 10;
     std::map<std::string, std::shared_ptr<Array_Float_1D>> m_arrays;
     std::shared_ptr<LinearArrayInterpolator1D> m_interpolator;
-    std::shared_ptr<Array_Float_2D> m_meanGrid;
-    std::shared_ptr<Array_Float_2D> m_energyGrid;
 };
 
 // Enhances events coherent across neighbouring traces of a moved-out gather:
@@ -73,8 +69,11 @@ public:
     std::shared_ptr<Gather> m_gather;
     std::vector<std::shared_ptr<Stream_PatternRecognition_Trace>> m_workspaces;
     std::shared_ptr<DominantFrequency_V2> m_estimator;
-    // One report per item for windows too short to write.
+    // One report per item for windows too short to write, and for gathers
+    // whose window over all traces holds more than
+    // Interpolator_Geometry::kMaxCells cells (left unchanged).
     bool m_shortWindowReported = false;
+    bool m_largeWindowReported = false;
 
 private:
     int32_t traceCount() const;

@@ -1,5 +1,6 @@
 #include "data/Job/binarypickformatexport_job.h"
 
+#include "data/Job/Import/mergejobstart.h"
 #include "data/Job/Import/tomoinversion_tables.h"
 #include "data/Job/executeflow.h"
 #include "data/ProgramLogic/program_connection.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -94,10 +97,13 @@ void BinaryPickFormatExport_Job::run()
         result_failed("BinaryPickFormatExport_Job::run() the merge could not be opened; nothing written");
         return;
     }
+    const std::string pickName = o.value_get("pickName", Hdr::Pick_User);
+    // A damaged or missing table, a dataset that could not be opened or a
+    // pick column no dataset has would give files without picks.
+    if (mergejob_refuse_export(*this, kClassName, *m_merge, pickName)) return;
     const std::shared_ptr<DataStore> description = m_merge->dataStore();
     const int64_t traceCount = description ? description->value_get_int64(Hdr::TraceCount, 0) : 0;
 
-    const std::string pickName = o.value_get("pickName", Hdr::Pick_User);
     const bool onlyValid = o.value_get_bool("chk_valid", false);
     int32_t shotRequirement = o.value_get_int_clamped("PickerShotPolygonRequirement", 0, 0, 2);
     int32_t stationRequirement = o.value_get_int_clamped("PickerStationPolygonRequirement", 0, 0, 2);
@@ -111,39 +117,58 @@ void BinaryPickFormatExport_Job::run()
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string path = o.value_get("path", "");
-    if (path.empty() || (!fs.dir_exists(path) && !fs.dir_create(path))) {
-        result_failed("BinaryPickFormatExport_Job::run() cannot create the folder \"" + path + "\"; nothing written");
+    if (path.empty()) {
+        result_failed("BinaryPickFormatExport_Job::run() no output folder; nothing written");
         return;
     }
 
     const std::shared_ptr<Table> shots = m_merge->shot_table();
     const std::shared_ptr<Table> stations = m_merge->station_table();
-    if (!shots || !stations) {
-        result_failed("BinaryPickFormatExport_Job::run() the merge has no shot or station table; nothing written");
-        return;
-    }
     m_shotTable = filtered(shots, polygon.get(), shotRequirement);
     m_stationTable = filtered(stations, polygon.get(), stationRequirement);
-    bool written = true;
-    for (const auto& [table, name] : {std::make_pair(m_shotTable, "shot"), std::make_pair(m_stationTable, "rec")}) {
-        written = Table::exportCSV(table, path + "/" + name + ".csv") && written;
-        written = fs.buffer_save_file(path + "/" + name + ".dat", table->binary_geometry_buffer(), true) && written;
-    }
     std::cout << "BinaryPickFormatExport_Job::run() m_shotTable " << m_shotTable->row_count() << std::endl;
     std::cout << "BinaryPickFormatExport_Job::run() m_stationTable " << m_stationTable->row_count() << std::endl;
     setJobName("Binary pick export");
+
+    // The files of this run, made as they are first written (the folder with
+    // the first picks, the geometry after the last): a run that writes no
+    // pick leaves nothing, and one whose save fails removes what it made.
+    std::vector<std::string> made;
+    bool folderMade = false;
+    const auto saved = [&](bool ok, const std::string& file) {
+        if (ok) {
+            if (std::find(made.begin(), made.end(), file) == made.end()) made.push_back(file);
+            return true;
+        }
+        save_check(false, file);
+        if (fs.file_exists(file)) made.push_back(file);
+        for (const std::string& f : made) fs.file_remove(f);
+        if (folderMade) static_cast<void>(fs.dir_remove(path));
+        return false;
+    };
 
     const bool useOffsets = o.value_get_bool("chkOff", false);
     const double minOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 100000.0);
     const double maxOffset = o.value_get_double_clamped("leMaxOff", 0.0, 0.0, 100000.0);
     const std::string pickFile = path + "/pick.dat";
-    written = fs.buffer_save_file(pickFile, std::make_shared<Buffer>(0), true) && written;
     const auto pending = std::make_shared<Buffer>(static_cast<uint64_t>(
         std::min<int64_t>(m_chunkRecords, std::max<int64_t>(traceCount, 1)) * kPickRecordBytes));
     int64_t inBuffer = 0;
+    bool failed = false;
     const auto flush = [&] {
-        if (inBuffer == 0) return;
-        written = fs.buffer_append(pickFile, pending, static_cast<uint64_t>(inBuffer * kPickRecordBytes)) && written;
+        if (inBuffer == 0 || failed) return;
+        const auto bytes = static_cast<uint64_t>(inBuffer * kPickRecordBytes);
+        if (m_appends == 0) {
+            folderMade = !fs.dir_exists(path);
+            if (folderMade && !fs.dir_create(path)) {
+                folderMade = false;
+                failed = !save_check(false, path);
+            } else {
+                failed = !saved(fs.buffer_save(pickFile, 0, bytes, pending, true), pickFile);
+            }
+        } else {
+            failed = !saved(fs.buffer_append(pickFile, pending, bytes), pickFile);
+        }
         ++m_appends;
         inBuffer = 0;
     };
@@ -151,11 +176,11 @@ void BinaryPickFormatExport_Job::run()
     const std::shared_ptr<TomoInversion_Tables> geometry = TomoInversion_Tables::create(shots, stations);
     int64_t i = 0, positive = 0;
     Polygon* p = polygon.get();
-    for (int32_t c = 0; c < m_merge->connection_count(); ++c) {
+    for (int32_t c = 0; c < m_merge->connection_count() && !failed; ++c) {
         const auto it = Iterator_DiskTableWithMergeGeometry::create(geometry, m_merge->connection(c));
         it->m_limitColumns = true;
         it->m_pickColumnName = pickName;
-        for (; it->next(); ++i) {
+        for (; it->next() && !failed; ++i) {
             if (i % 2000000 == 0) {
                 setPercent(100.0 * static_cast<double>(i) / static_cast<double>(traceCount + 1));
                 std::cout << "BinaryPickFormatExport_Job::run() " << i << " written " << m_records << " positive "
@@ -182,7 +207,21 @@ void BinaryPickFormatExport_Job::run()
     }
     flush();
     std::cout << "BinaryPickFormatExport_Job::run() picks " << m_records << " of " << i << std::endl;
-    if (!written) result_failed("BinaryPickFormatExport_Job::run() a file of \"" + path + "\" could not be written");
+    if (failed) return;
+    if (m_records == 0) {
+        result_nothing_to_do("no pick of \"" + pickName + "\" in merge \"" + mergeName + "\" passes the " +
+                             (onlyValid ? "validity, " : "") + "polygon" + (useOffsets ? " and offset" : "") +
+                             " requirements");
+        return;
+    }
+    for (const auto& [table, name] : {std::make_pair(m_shotTable, "shot"), std::make_pair(m_stationTable, "rec")}) {
+        const std::string csv = path + "/" + name + ".csv";
+        const std::string dat = path + "/" + name + ".dat";
+        if (!saved(Table::exportCSV(table, csv), csv) ||
+            !saved(fs.buffer_save_file(dat, table->binary_geometry_buffer(), true), dat))
+            return;
+    }
+    result_success();
 }
 
 }  // namespace Tarnwick

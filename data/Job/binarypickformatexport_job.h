@@ -22,10 +22,17 @@ class Table;
 // "pickName" is valid ("chk_valid": above 0.5), whose shot and receiver pass
 // the same requirements and, with "chkOff", whose offset lies in
 // ["leMinOff", "leMaxOff"]. Trace and geometry kill flags do not restrict
-// the picks. Picks are written in chunks; every file is written afresh.
+// the picks. Picks are written in chunks; every file is written afresh, the
+// folder and "pick.dat" with the first chunk, the geometry files after the
+// last.
 //
-// "Result" "Failed" when the merge or the output folder cannot be reached;
-// nothing is stored on success.
+// "Result" "Success" once every file is written. "Failed" with why, writing
+// nothing, when the merge cannot be reached or gives nothing to export
+// (mergejob_refuse_export: a damaged or empty table, a dataset that could
+// not be opened; "nothing to do" when no dataset has the pick column), when
+// no output folder is named and ("nothing to do") when no pick passes the
+// requirements; a save that fails removes the files (and the folder) the
+// run made.
 class BinaryPickFormatExport_Job : public Job_Base {
 public:
     // `chunkRecords`: the pick records gathered before each append.

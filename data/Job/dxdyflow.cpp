@@ -60,6 +60,7 @@ void DxDyFlow::run()
     m_pickMerge = merge_open(mergeName, root);
     if (!m_merge || !m_merge->valid() || !m_pickMerge || !m_pickMerge->valid())
         return result_failed("DxDyFlow::run() the merge could not be opened");
+    if (!flow_merge_tables_usable(*m_merge, reason)) return result_failed("DxDyFlow::run() " + reason);
     m_fold = m_merge->dxdy_get(m_sortName);
     if (!m_fold) return result_failed("DxDyFlow::run() the merge has no DX/DY sort \"" + m_sortName + "\"");
     m_binSize = m_fold->m_binSize;
@@ -120,6 +121,20 @@ void DxDyFlow::run()
     std::cout << "DxDyFlow::run() " << " num_valid_gathers " << m_validGathers << " total_traces " << m_totalTraces
               << " strips " << m_stripsProcessed << std::endl;
     if (!failure.empty()) return result_failed("DxDyFlow::run() " + failure);
+    // No strip of two traces or more: the stream picked nothing. Shots
+    // along one line (a 2-D survey) leave no width across the guide lines,
+    // so none is laid.
+    if (m_stripsProcessed == 0) {
+        const double across = m_northSouth ? m_eastingRange->max - m_eastingRange->min
+                                           : m_northingRange->max - m_northingRange->min;
+        const bool noLines = !m_eastingRange->valid || !m_northingRange->valid || !(across > 0.0);
+        return result_nothing_to_do(
+            "DxDyFlow::run() " +
+            (noLines ? std::string("the shots span no distance across the guide lines (a 2-D line), so no guide "
+                                   "line was laid; no gather was processed")
+                     : "no strip along the guide lines held more than one trace (" + std::to_string(m_validGathers) +
+                           " gathers of " + std::to_string(m_totalTraces) + " traces); no gather was processed"));
+    }
     result_success();
 }
 

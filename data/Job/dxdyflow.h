@@ -31,9 +31,12 @@ class StreamSharedData;
 //
 // The job object and its workers are all `DxDyFlow` objects; the workers
 // send no status messages of their own, and only worker 0 reports progress
-// through the job. "Result" is "Success" when every worker has ended;
-// "Failed" for missing merge keys, a data root or merge that does not exist,
-// a sort the merge does not have and a stream the flow cannot run.
+// through the job. "Result" is "Success" when every worker has ended and
+// some strip was processed; "Failed" for missing merge keys, a data root or
+// merge that does not exist, a shot or station table that cannot give
+// gathers, a sort the merge does not have, a stream the flow cannot run,
+// picks that could not be stored, and ("nothing to do") when no strip was
+// processed: shots along one line (a 2-D survey) get no guide line.
 // Class name "DxDyFlow".
 class DxDyFlow : public Job_Base {
 public:

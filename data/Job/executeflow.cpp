@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/Gather/tools_gather.h"
+#include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -122,6 +123,27 @@ bool flow_merge_usable(const std::string& mergeName, const std::string& root, st
         reason = "no merge \"" + mergeName + "\" in " + root;
         return false;
     }
+    return true;
+}
+
+bool flow_merge_tables_usable(Program_Merge& merge, std::string& reason)
+{
+    const std::vector<std::string> damaged = merge.tables_damaged();
+    if (!damaged.empty()) {
+        reason = damaged.front() + " is damaged: its columns are not loaded; nothing done";
+        return false;
+    }
+    int64_t traces = 0;
+    for (int32_t i = 0; i < merge.connection_count(); ++i)
+        if (const auto dataset = merge.connection(i)) traces += std::max<int64_t>(dataset->trace_count(), 0);
+    if (traces == 0) return true;
+    for (const auto& [table, name] : {std::make_pair(merge.shot_table(), "shot"),
+                                      std::make_pair(merge.station_table(), "station")})
+        if (!table || table->row_count() <= 0) {
+            reason = std::string("the merge's datasets hold ") + std::to_string(traces) + " traces but its " + name +
+                     " table has no rows (its list is missing); nothing done";
+            return false;
+        }
     return true;
 }
 
@@ -247,6 +269,7 @@ void ExecuteFlow::run()
 
     m_merge = merge_open(mergeName, root);
     if (!m_merge || !m_merge->valid()) return result_failed("ExecuteFlow::run() the merge could not be opened");
+    if (!flow_merge_tables_usable(*m_merge, reason)) return result_failed("ExecuteFlow::run() " + reason);
     setJobName("2D offset gathers");
     run_offset_2d();
 }

@@ -68,6 +68,13 @@ public:
 // and a merge folder below it. False with the reason otherwise.
 bool flow_merge_usable(const std::string& mergeName, const std::string& root, std::string& reason);
 
+// False, with the reason, for an opened merge whose gathers cannot be put
+// together: a shot or station table whose stored column list is damaged
+// (it opens empty), or one without rows while the merge's datasets hold
+// traces (its list is missing). Flows and sorts would otherwise run over
+// no gather and end as if they had done their work.
+bool flow_merge_tables_usable(Program_Merge& merge, std::string& reason);
+
 // The processing stream of a flow from a stream record (read from its
 // start; an empty or missing record gives an empty stream), with the batch
 // flag set.
@@ -119,8 +126,9 @@ void flow_thread_starter_set(FlowThreadStarter starter);
 //
 // "Result" is "Success" after the last bin; "Failed" (one comment line
 // saying why) for a missing or refused merge name, a data root or merge that
-// does not exist, a missing "BinType" or "BinName", another bin type, an
-// offset sort the merge does not have and a stream it cannot run.
+// does not exist, a shot or station table that cannot give gathers, a
+// missing "BinType" or "BinName", another bin type, an offset sort the merge
+// does not have and a stream it cannot run.
 // Class name "ExecuteFlow".
 class ExecuteFlow : public Job_Base {
 public:

@@ -101,6 +101,7 @@ void ExecuteFlow_Shot::run()
 
     m_merge = merge_open(mergeName, root);
     if (!m_merge || !m_merge->valid()) return result_failed("ExecuteFlow_Shot::run() the merge could not be opened");
+    if (!flow_merge_tables_usable(*m_merge, reason)) return result_failed("ExecuteFlow_Shot::run() " + reason);
     printMemory("a", *m_merge);
     m_merge->geometry_header_names();
     printMemory("b", *m_merge);
@@ -156,6 +157,9 @@ void ExecuteFlow_Shot::run()
               << std::endl;
 
     std::vector<std::unique_ptr<ExecuteFlow_Shot>> workers;
+    // The pick columns the stream writes, for the history once they landed.
+    std::vector<std::string> pickColumns;
+    std::vector<std::string> pickDescriptions;
     for (int32_t i = 0; i < m_sizing.workers; ++i) {
         auto w = std::make_unique<ExecuteFlow_Shot>();
         w->m_finishOnDestroy = false;
@@ -181,15 +185,7 @@ void ExecuteFlow_Shot::run()
             m_flowOptionsFile = flows.empty() ? "" : fs.file_create_unique(flows + "/" + timestamp_string(), ".txt");
             if (m_flowOptionsFile.empty() || !fs.text_save(m_flowOptionsFile, optionLines))
                 return result_failed("ExecuteFlow_Shot::run() the flow options file could not be written");
-            std::vector<std::string> columns;
-            std::vector<std::string> descriptions;
-            w->m_stream->picksWritten(columns, descriptions);
-            const std::string fileName = m_flowOptionsFile.substr(m_flowOptionsFile.rfind('/') + 1);
-            for (size_t k = 0; k < columns.size(); ++k) {
-                const std::string description = k < descriptions.size() ? descriptions[k] : "";
-                const bool recorded = m_merge->pickModHistory_append(columns[k], description, fileName);
-                if (!save_check(recorded, m_merge->saveFailure())) return;
-            }
+            w->m_stream->picksWritten(pickColumns, pickDescriptions);
             w->m_reporter = true;
             w->m_parent = this;
         }
@@ -213,6 +209,14 @@ void ExecuteFlow_Shot::run()
     std::cout << kPrefix << "done " << " gathers " << m_gathersDone << " read_ms " << m_readMs << " grouping_ms "
               << m_groupingMs << " process_ms " << m_processMs << std::endl;
     if (!failure.empty()) return result_failed("ExecuteFlow_Shot::run() " + failure);
+    // Only picks that landed enter the history (and become the version last
+    // picked): a refused column name or a failed write leaves both alone.
+    const std::string fileName = m_flowOptionsFile.substr(m_flowOptionsFile.rfind('/') + 1);
+    for (size_t k = 0; k < pickColumns.size(); ++k) {
+        const std::string description = k < pickDescriptions.size() ? pickDescriptions[k] : "";
+        const bool recorded = m_merge->pickModHistory_append(pickColumns[k], description, fileName);
+        if (!save_check(recorded, m_merge->saveFailure())) return;
+    }
     result_success();
 }
 

@@ -33,15 +33,17 @@ class StreamSharedData;
 // "get_minoff", "get_maxoff", "get_elev_vel", "get_elev_residuals".
 //
 // Before any worker starts, the options are written once as the flow options
-// file "Flows/<%B_%d_%Y_%H_%M_%S>.txt" of the merge, and every pick column the
-// stream writes gets an entry in the merge's pick-modification history naming
-// that file. The same class is the job and the context of each worker; the
+// file "Flows/<%B_%d_%Y_%H_%M_%S>.txt" of the merge; once every worker's
+// picks landed, every pick column the stream writes gets an entry in the
+// merge's pick-modification history naming that file. The same class is the job and the context of each worker; the
 // workers send no status messages of their own, and only worker 0 reports
 // the percentage, through the job.
 //
 // "Result" is "Success" when every worker has ended; "Failed" (with the
-// reason) for missing merge keys, a data root or merge that does not exist
-// and a stream the flow cannot run. Class name "ExecuteFlow_Shot".
+// reason) for missing merge keys, a data root or merge that does not exist,
+// a shot or station table that cannot give gathers, a stream the flow
+// cannot run and picks that could not be stored. Class name
+// "ExecuteFlow_Shot".
 class ExecuteFlow_Shot : public Job_Base {
 public:
     ExecuteFlow_Shot();

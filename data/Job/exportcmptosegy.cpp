@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/Gather/tools_gather.h"
+#include "data/Job/Import/mergejobstart.h"
 #include "data/Job/executeflow.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/cmpsortmanager.h"
@@ -13,6 +14,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/moveout.h"
 #include "data/Velocity/velocitymanager.h"
 #include "data/Velocity/velocitypicks.h"
@@ -73,6 +75,7 @@ void ExportCmpToSegy::run()
         result_failed("ExportCmpToSegy::run() the merge could not be opened; nothing written");
         return;
     }
+    if (mergejob_refuse_export(*this, "ExportCmpToSegy::run()", *m_merge)) return;
     info_set(Hdr::Merge_Name, mergeName);
 
     const std::string fsout = o.value_get_or_error("fsout");
@@ -83,10 +86,6 @@ void ExportCmpToSegy::run()
         if (!dictionary->exists(Hdr::Trace, e.column))
             dictionary->addEntry(Hdr::Trace, e.column, e.byteOffset, SegyType::Int32, SegyType::Int32, 1,
                                  SegyConversion::None);
-    if (!dictionary->writeFile(fsdict)) {
-        save_failed(fsdict);
-        return;
-    }
 
     const double minOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 1000000.0);
     const double maxOffset = o.value_get_double_clamped("leMaxOff", 0.0, 0.0, 1000000.0);
@@ -187,6 +186,12 @@ void ExportCmpToSegy::run()
                 trace.setHeader(ySlot, y);
             }
             if (!writer) {
+                // The completed dictionary is written with the first bin: a
+                // run that writes no bin leaves it as it was.
+                if (!dictionary->writeFile(fsdict)) {
+                    save_failed(fsdict);
+                    return;
+                }
                 Trace& first = *gather->getTrace(0, false);
                 const auto samples = first.getSamples();
                 const int32_t n = samples ? static_cast<int32_t>(samples->length) : 0;
@@ -195,18 +200,28 @@ void ExportCmpToSegy::run()
                 std::cout << "ExportCmpToSegy::run() exporter "
                           << " g " << traces << " count " << n << " digi " << first.m_sampleInterval << std::endl;
                 if (!writer->isOpen()) {
-                    result_failed("ExportCmpToSegy::run() cannot write " + fsout);
+                    save_failed(fsout);
                     return;
                 }
             }
-            writer->appendEnsemble(gather, false);
+            if (!writer->appendEnsemble(gather, false)) {
+                // What was written of the file goes with the failure.
+                save_failed(fsout);
+                writer.reset();
+                VelmoraFileSystem::instance().file_remove(fsout);
+                return;
+            }
             ++m_gathersWritten;
             m_tracesWritten += traces;
         }
     }
     writer.reset();
     std::cout << "ExportCmpToSegy::run() gathers " << m_gathersWritten << " traces " << m_tracesWritten << std::endl;
-    if (m_gathersWritten == 0) result_failed("ExportCmpToSegy::run() no bin kept 2 traces; nothing written");
+    if (m_gathersWritten == 0) {
+        result_nothing_to_do("no bin of the CMP sort \"" + sortName + "\" kept 2 traces");
+        return;
+    }
+    result_success();
 }
 
 }  // namespace Tarnwick

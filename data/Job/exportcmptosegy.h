@@ -20,10 +20,13 @@ class Program_Merge;
 // trace is labelled ("Trace", "Inline"/"Crossline"/"CdpX"/"CdpY"); bins left
 // with fewer than 2 traces are not written. The dictionary "fsdict" is
 // completed with the missing entries Inline, Crossline, CdpX, CdpY and
-// Offset (int32 at bytes 121, 125, 129, 133, 137) and written back.
+// Offset (int32 at bytes 121, 125, 129, 133, 137) and written back with the
+// first bin written.
 //
-// "Result" "Failed": no merge or data root, a merge that cannot be opened,
-// a damaged stream, or no bin written.
+// "Result" "Failed": no merge or data root, a merge that cannot be opened
+// or gives nothing to export (mergejob_refuse_export), a damaged stream, a
+// file that cannot be written (removed then), or ("nothing to do") no bin
+// written. "Success" once the file is written.
 class ExportCmpToSegy : public Job_Base {
 public:
     ExportCmpToSegy();

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
+#include "data/Job/Import/mergejobstart.h"
 #include "data/Job/executeflow.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -78,6 +79,9 @@ void ExportSegy::run()
         result_failed("ExportSegy::run() the merge could not be opened; nothing written");
         return;
     }
+    // A damaged or missing table or a dataset that could not be opened
+    // would give no file or one without the gathers told as written.
+    if (mergejob_refuse_export(*this, "ExportSegy::run()", *m_merge)) return;
 
     const std::shared_ptr<Polygon> polygon = m_merge->polygon();
     const bool polygonUsable = polygon && polygon->pointCount() >= 3;
@@ -111,8 +115,15 @@ void ExportSegy::run()
     std::cout << "ExportSegy::run() sort_channel " << sortChannel << " shot_col " << shotColumn << " station_col "
               << stationColumn << std::endl;
 
+    // Without its header dictionary the traces would carry no geometry.
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(fsdict);
+    if (!dictionary->readFile(fsdict)) {
+        result_failed("ExportSegy::run() the header dictionary \"" + fsdict + "\" " +
+                      (dictionary->m_refusedLines > 0 ? "was refused: " + dictionary->m_refusal
+                                                      : std::string("cannot be read")) +
+                      "; nothing written");
+        return;
+    }
 
     const std::string fileRoot = o.value_exists("fsout") ? file_root(fsout) : std::string();
     const std::string singleName = fileRoot + ".sgy";
@@ -150,6 +161,16 @@ void ExportSegy::run()
     int64_t noisyTraces = 0;
     int64_t channelSorted = 0, lineSorted = 0;
     std::vector<std::string> headerNames;
+    // A file that cannot be made or written fails the export, and the files
+    // of this run go again.
+    const auto failed = [&](const std::string& name) {
+        save_failed(name);
+        writer.reset();
+        m_merge.reset();
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        for (const std::string& written : m_written) fs.file_remove(written);
+        m_written.clear();
+    };
     for (int64_t j = 0; j < visited; ++j) {
         const int32_t id = ids->m_data[static_cast<size_t>(j)];
         const auto found = table->m_mapID.find(id);
@@ -195,8 +216,7 @@ void ExportSegy::run()
                                                             first->m_sampleInterval, std::vector<std::string>{});
                     writer->m_convert = convert;
                     if (!writer->isOpen()) {
-                        result_failed(std::string("ExportSegy::run() cannot write ") + name);
-                        m_merge.reset();
+                        failed(name);
                         return;
                     }
                     m_written.push_back(name);
@@ -233,7 +253,10 @@ void ExportSegy::run()
                         trace->setSampleArray(copy);
                     }
                 }
-                writer->appendEnsemble(out, false);
+                if (!writer->appendEnsemble(out, false)) {
+                    failed(m_written.back());
+                    return;
+                }
                 ++inFile;
             }
         }
@@ -246,6 +269,13 @@ void ExportSegy::run()
     }
     writer.reset();
     m_merge.reset();
+    if (m_written.empty()) {
+        result_nothing_to_do("no " + order + " gather of merge \"" + mergeName + "\" keeps a trace within the " +
+                             (polyShot || polyStation || polyCmp ? "offset and polygon" : "offset") +
+                             " requirements");
+        return;
+    }
+    result_success();
 }
 
 }  // namespace Tarnwick

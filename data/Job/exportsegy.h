@@ -22,8 +22,13 @@ class Program_Merge;
 // File names: "fsout" without the last extension of its file name is the
 // root; one file is "<root>.sgy", a split into "leFileCount" files gives
 // "<root>_<k>_of_<n>.sgy", each holding up to N / n + 1 gathers. A missing
-// merge, root or merge name, or an "fsout" that leaves no root, record
-// "Result" "Failed" and write nothing.
+// merge, root or merge name, a header dictionary that cannot be read or
+// holds a refused line, a merge that gives nothing to export
+// (mergejob_refuse_export: a damaged or empty table, a dataset that could
+// not be opened), or an "fsout" that leaves no root, record "Result"
+// "Failed" and write nothing; so does ("nothing to do") a run that keeps no
+// trace. A file that cannot be made or written fails the export and removes
+// the files of the run. "Result" "Success" once every file is written.
 class ExportSegy : public Job_Base {
 public:
     ExportSegy();

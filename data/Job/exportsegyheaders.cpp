@@ -1,5 +1,6 @@
 #include "data/Job/exportsegyheaders.h"
 
+#include "data/Job/Import/mergejobstart.h"
 #include "data/Job/Import/tomoinversion_tables.h"
 #include "data/Job/executeflow.h"
 #include "data/ProgramLogic/program_connection.h"
@@ -135,6 +136,9 @@ void ExportSegyHeaders::run()
         result_failed("ExportSegyHeaders::run() the merge could not be opened; nothing written");
         return;
     }
+    // A damaged or missing table or a dataset that could not be opened
+    // would give a file of the two file headers and no trace.
+    if (mergejob_refuse_export(*this, "ExportSegyHeaders::run()", *m_merge)) return;
 
     const std::shared_ptr<Polygon> polygon = m_merge->polygon();
     const bool polygonUsable = polygon && polygon->pointCount() >= 3;
@@ -159,7 +163,6 @@ void ExportSegyHeaders::run()
         result_failed("ExportSegyHeaders::run() no output file; nothing written");
         return;
     }
-    if (fs.file_exists(fsout)) fs.file_remove(fsout);
 
     // Text header.
     auto text = std::make_shared<Buffer>(kTextBytes);
@@ -171,7 +174,6 @@ void ExportSegyHeaders::run()
     for (int k = 0; k < 3; ++k)
         if (taking[k]) prep(kPickBytes[k], Hdr::Trace, picks[k], "IBM", text, n++);
     text->asciiToEbcdic();
-    if (!save_check(fs.buffer_append(fsout, text, kTextBytes), fsout)) return;
 
     // Binary header.
     auto binary = std::make_shared<Buffer>(kBinaryBytes);
@@ -189,7 +191,6 @@ void ExportSegyHeaders::run()
     putBE16(b + 26, 1);
     putBE16(b + 28, 2);
     putBE16(b + 54, 1);
-    if (!save_check(fs.buffer_append(fsout, binary, kBinaryBytes), fsout)) return;
 
     // Trace headers: the slots in use need not exceed the merge's traces.
     const int64_t slots = std::clamp<int64_t>(traceCount, 1, m_slots);
@@ -200,8 +201,14 @@ void ExportSegyHeaders::run()
     int64_t rows = 0;
     int64_t slot = 0;
     bool writeFailed = false;
+    // The file (replacing one that stands there) is made with the first
+    // trace headers: a run that selects no trace writes nothing.
     const auto appendHeaders = [&](int64_t count) {
-        if (!fs.buffer_append(fsout, headers, static_cast<uint64_t>(count * kHeaderBytes))) writeFailed = true;
+        if (m_appends == 0)
+            writeFailed = !fs.buffer_save(fsout, 0, kTextBytes, text, true) ||
+                          !fs.buffer_append(fsout, binary, kBinaryBytes);
+        if (!writeFailed && !fs.buffer_append(fsout, headers, static_cast<uint64_t>(count * kHeaderBytes)))
+            writeFailed = true;
         ++m_appends;
         std::cout << "ExportSegyHeaders::run() written " << count << " headers, bytes " << count * kHeaderBytes
                   << std::endl;
@@ -252,7 +259,17 @@ void ExportSegyHeaders::run()
     }
     if (slot > 0 && !writeFailed) appendHeaders(slot);
     std::cout << "ExportSegyHeaders::run() total " << rows << std::endl;
-    if (writeFailed) save_failed(fsout);
+    if (writeFailed) {
+        save_failed(fsout);
+        fs.file_remove(fsout);
+        return;
+    }
+    if (m_headers == 0) {
+        result_nothing_to_do("no trace of merge \"" + mergeName + "\" lies within the offset" +
+                             (polyShot || polyStation || polyCmp ? " and polygon" : "") + " requirements");
+        return;
+    }
+    result_success();
 }
 
 }  // namespace Tarnwick

@@ -31,8 +31,12 @@ class Program_Merge;
 // "chk_poly_station_inside" and "chk_poly_cmp_inside". Headers are gathered
 // in slots of one buffer and appended whenever it is full.
 //
-// "Result" "Failed" when the merge or the output cannot be reached; nothing
-// is stored on success.
+// The file is made (replacing one that stands there) with the first trace
+// headers. "Result" "Success" once it is written; "Failed" with why, and no
+// file, when the merge cannot be reached or gives nothing to export
+// (mergejob_refuse_export: a damaged or empty table, a dataset that could
+// not be opened), when no output is named and ("nothing to do") when no
+// trace is selected; a write that fails removes the file.
 class ExportSegyHeaders : public Job_Base {
 public:
     // `slots`: the headers gathered before each append; `clock`: the time

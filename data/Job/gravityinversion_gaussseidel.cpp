@@ -215,11 +215,15 @@ void GravityInversion_GaussSeidel::run()
 {
     setJobName("Gravity inversion");
     DataStore& o = *m_options;
-    const std::string projectName = o.value_get_or_error("GravityProject");
-    const std::string root = o.value_get_or_error("VelmoraPath");
-    const std::string modelName = o.value_get_or_error("GravityModel");
-    const std::string densityIn = o.value_get_or_error("comboInversionDensityIn");
-    const std::string densityOut = o.value_get_or_error("comboInversionDensityOut");
+    // The project, model and density columns are opened and written: a
+    // record without one of them is refused.
+    std::string projectName, root, modelName, densityIn, densityOut;
+    for (const auto& [key, value] : {std::pair<const char*, std::string*>{"GravityProject", &projectName},
+                                     {"VelmoraPath", &root},
+                                     {"GravityModel", &modelName},
+                                     {"comboInversionDensityIn", &densityIn},
+                                     {"comboInversionDensityOut", &densityOut}})
+        if (!o.value_get_required(key, *value)) return fail(std::string("the record names no ") + key);
     const int32_t iterations = o.value_get_int_clamped("leInversionIter", 2, 1, 100);
     const int32_t radius = o.value_get_int_clamped("leInversionRadius", 20, 5, 100);
     const int32_t smoothRadius = o.value_get_int_clamped("leInversionSmoothRadius", 0, 0, 10);

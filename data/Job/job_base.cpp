@@ -54,12 +54,12 @@ void Job_Base::launch(const std::shared_ptr<DataStore>& options)
 {
     m_options = options ? options : std::make_shared<DataStore>();
     DataStore& o = *m_options;
-    const std::string merge = o.value_exists(Hdr::Merge_Name) ? o.value_get_or_error(Hdr::Merge_Name) : "NA";
+    const std::string merge = o.value_exists(Hdr::Merge_Name) ? o.value_get(Hdr::Merge_Name, "") : "NA";
     std::string model;
     bool modelFound = false;
     for (const char* key : {Hdr::ModelName_DelayTime, Hdr::ModelName_VNS, Hdr::ModelName_AANS}) {
         if (!o.value_exists(key)) continue;
-        model = o.value_get_or_error(key);
+        model = o.value_get(key, "");
         modelFound = true;
     }
     {
@@ -147,8 +147,10 @@ void Job_Base::sendStatus() { IPC_Sender::instance()->send_jobUpdate(statusRecor
 void Job_Base::info_set(const std::string& key, const std::string& value)
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
-    // A job whose save failed did not do its work, whatever it says later.
-    m_info[key] = key == JobInfo::Result && !m_saveFailure.empty() ? std::string(JobInfo::Failed) : value;
+    // A job whose save failed, or that is being ended, did not do its work,
+    // whatever it says later.
+    const bool failedForGood = !m_saveFailure.empty() || m_terminated;
+    m_info[key] = key == JobInfo::Result && failedForGood ? std::string(JobInfo::Failed) : value;
 }
 
 std::string Job_Base::info_get(const std::string& key) const
@@ -167,6 +169,24 @@ std::map<std::string, std::string> Job_Base::info() const
 void Job_Base::update_elapsed() { info_set(JobInfo::ElapsedTime, m_clock.elapsed_text()); }
 
 void Job_Base::result_success() { info_set(JobInfo::Result, JobInfo::Success); }
+
+void Job_Base::result_nothing_to_do(const std::string& why) { result_failed("nothing to do: " + why); }
+
+void Job_Base::result_terminated(const std::string& reason)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_terminated) return;
+        m_terminated = true;
+    }
+    result_failed(reason);
+}
+
+bool Job_Base::terminated() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_terminated;
+}
 
 void Job_Base::save_failed(const std::string& path)
 {
@@ -244,6 +264,14 @@ void Job_Base::save_log()
     // The details are the job's log: its outcome is in its record, whether
     // or not they land (the file layer reports a failure).
     static_cast<void>(VelmoraFileSystem::instance().text_save(m_detailsPath, m_detailsLines));
+}
+
+bool Job_Base::option_required(const std::string& key, std::string& value, const std::string& who)
+{
+    if (m_options && m_options->value_get_required(key, value)) return true;
+    value.clear();
+    result_failed(who + ": the record names no " + key);
+    return false;
 }
 
 }  // namespace Tarnwick

@@ -76,7 +76,8 @@ public:
     void sendStatus();
 
     // ---- the information record, without sending -----------------------------
-    // After a failed save (save_failed) "Result" stays "Failed".
+    // After a failed save (save_failed) or once the job is being ended from
+    // outside (result_terminated), "Result" stays "Failed".
     void info_set(const std::string& key, const std::string& value);
     // Empty when absent.
     std::string info_get(const std::string& key) const;
@@ -88,6 +89,15 @@ public:
     // the end of a job that could not do its work (it still finishes
     // normally).
     void result_failed(const std::string& reason);
+    // The record asked for work that came to nothing (no such column, no
+    // traces, an empty source): "Result" "Failed" with the comment
+    // "nothing to do: <why>". Such a job writes nothing.
+    void result_nothing_to_do(const std::string& why);
+    // The job is being ended from outside (a signal): "Result" "Failed" for
+    // good, with the reason as a comment line, also printed. Safe from any
+    // thread.
+    void result_terminated(const std::string& reason);
+    bool terminated() const;
     // Records "Result" "Failed", closes the record like `finish` and sends it:
     // the last word of a job whose process ends early.
     void sendFailedStatus();
@@ -104,6 +114,10 @@ public:
     bool save_check(bool saved, const std::string& path);
     // The path of the first failed save; empty while every save worked.
     std::string saveFailure() const;
+    // The option `key`, which names what the job makes, opens or writes
+    // (DataStore::value_get_required); when the record lacks it, "Result"
+    // "Failed" with the comment "<who>: the record names no <key>", and false.
+    bool option_required(const std::string& key, std::string& value, const std::string& who);
 
     // ---- changed columns and comments (sent as "Modified" and "Comments") -------
     void modified_add(const std::string& column);
@@ -146,6 +160,7 @@ private:
     std::vector<std::string> m_comments;
     std::vector<std::string> m_modified;
     std::string m_saveFailure;
+    bool m_terminated = false;
 };
 
 }  // namespace Tarnwick

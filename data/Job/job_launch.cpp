@@ -11,11 +11,19 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace Tarnwick {
 
@@ -24,14 +32,6 @@ namespace {
 const char* kSource = "data/Job/job_launch";
 constexpr const char* kAppName = "Cardovane++";
 constexpr const char* kNoClass = "ERROR";
-
-// The exit hook of the error reporter while a job runs.
-void sendFailed(void* job)
-{
-    auto* j = static_cast<Job_Base*>(job);
-    j->comment_add("Too many serious errors, exiting program");
-    j->sendFailedStatus();
-}
 
 std::string withoutTrailingSlash(std::string path)
 {
@@ -101,6 +101,248 @@ bool job_summary_outcome(const std::vector<std::string>& lines, std::string& res
     return true;
 }
 
+namespace {
+
+constexpr const char* kNoResult = "the job did not report its result";
+
+// The signals by which a job is ended from outside (a kill, the cluster's
+// cancel, a closed terminal, Ctrl-C).
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The write end of the pipe through which the signal handler hands a
+// signal to the watcher thread; -1 while no job runs.
+std::atomic<int> g_signalPipe{-1};
+
+void onEndingSignal(int signal)
+{
+    const int fd = g_signalPipe.load();
+    const unsigned char number = static_cast<unsigned char>(signal);
+    if (fd >= 0) static_cast<void>(!::write(fd, &number, 1));
+}
+
+const char* signalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+    }
+}
+
+}  // namespace
+
+// The end of one run, told once whoever gets there first: the launcher
+// after the job returned, the error reporter's exit hook, or the watcher
+// of the ending signals when the job does not return in time. The result
+// is decided here, and the summary, the merge's flow log, the finished
+// message and the job's last status all carry it.
+class Job_Launch::Run {
+public:
+    Run(Job_Base& job, std::shared_ptr<DataStore> record, std::string className, std::string jobFiles,
+        std::string name)
+        : m_job(job), m_record(std::move(record)), m_className(std::move(className)),
+          m_jobFiles(std::move(jobFiles)), m_name(std::move(name))
+    {
+    }
+
+    // Claims the end; false when another thread has it already.
+    bool claim()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_claimed) return false;
+        m_claimed = true;
+        return true;
+    }
+    void returned()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_returned = true;
+        m_changed.notify_all();
+    }
+    // True when the job returned within the time.
+    bool waitForReturn(std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] { return m_returned; });
+    }
+
+    // Writes the flow log and the summary and sends the finished message;
+    // answers whether the run failed. The job's record then holds the
+    // result, for its last status.
+    bool end(const std::string& runTime)
+    {
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        // A job that does not say whether it did its work did not do it.
+        if (m_job.info_get(JobInfo::Result).empty()) m_job.result_failed(kNoResult);
+        writeFlowLog(runTime);
+
+        std::vector<std::string> summary{m_className, "Single CPU (not MPI)", runTime, " "};
+        const std::string saveFailure = m_job.saveFailure();
+        if (!saveFailure.empty()) summary.insert(summary.begin() + 3, "Save failed: " + saveFailure);
+        m_record->printContents_lines("", true, summary);
+        // The outcome and the job's comments (reasons, warnings) close the
+        // summary.
+        summary.emplace_back(" ");
+        summary.push_back(kResultLine + m_job.info_get(JobInfo::Result));
+        for (const std::string& comment : m_job.comments()) summary.push_back(kCommentLine + comment);
+        // The summary records the run: a run whose summary did not land is
+        // told as failed (its outcome cannot be confirmed from the data
+        // root). The empty file made for its name goes, so that no empty
+        // summary stands for the run.
+        const std::string summaryFile = m_jobFiles + "/" + m_name + ".txt";
+        if (!fs.text_save(summaryFile, summary)) {
+            const std::string reason =
+                "the job summary " + summaryFile + " could not be written: " + fs.failure_reason(summaryFile);
+            if (fs.file_exists(summaryFile) && fs.file_size(summaryFile) == 0) fs.file_remove(summaryFile);
+            m_job.result_failed(reason);
+            m_job.info_set(JobInfo::Result, JobInfo::Failed);
+        }
+
+        if (!m_job.m_logLines.empty()) static_cast<void>(fs.text_save(m_job.m_logPath, m_job.m_logLines));
+        m_job.save_log();
+
+        // The finished message carries the outcome with the job's record, so
+        // that the window that waits for the job can say why it failed.
+        const std::string result = m_job.info_get(JobInfo::Result);
+        const std::shared_ptr<DataStore> finished = m_record->clone();
+        finished->value_set(JobInfo::Result, result);
+        finished->stringList_set(JobInfo::Comments, m_job.comments());
+        IPC_Sender::instance()->send_jobFinished(finished);
+        return result != JobInfo::Success;
+    }
+
+private:
+    // The merge's log of its runs, for a merge that stands: naming a merge
+    // makes no folder of it. The job's outcome does not hang on the log.
+    void writeFlowLog(const std::string& runTime)
+    {
+        if (!m_record->value_exists(Hdr::Merge_Name) || !m_record->value_exists(Hdr::VelmoraPath)) return;
+        const std::string merge = m_record->value_get(Hdr::Merge_Name, "");
+        const std::string root = m_record->value_get(Hdr::VelmoraPath, "");
+        const std::string mergePath = VelmoraAppData::merge_path_existing(root, merge);
+        if (mergePath.empty()) return;
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        // A "Flows" folder linked out of the data root is refused too.
+        const std::string flows = VelmoraAppData::merge_flows_path_get(root, merge);
+        if (!VelmoraAppData::folder_make(root, flows)) return;
+        std::vector<std::string> lines{"Run time = " + runTime};
+        m_record->printContents_lines("Job options - ", true, lines);
+        const std::string flow = fs.file_create_unique(flows + "/" + m_className + "_" + timestamp_string(), ".txt");
+        if (!flow.empty()) static_cast<void>(fs.text_save(flow, lines));
+    }
+
+    Job_Base& m_job;
+    std::shared_ptr<DataStore> m_record;
+    std::string m_className;
+    std::string m_jobFiles;
+    std::string m_name;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_claimed = false;
+    bool m_returned = false;
+};
+
+namespace {
+
+// The launch under way, for the error reporter's exit hook.
+struct HookContext {
+    Job_Base* job = nullptr;
+    Job_Launch::Run* run = nullptr;
+    Stopwatch* clock = nullptr;
+};
+
+// The exit hook of the error reporter while a job runs: the run ends as a
+// failed one, its summary included.
+void sendFailed(void* context)
+{
+    auto* c = static_cast<HookContext*>(context);
+    c->job->result_failed("Too many serious errors, exiting program");
+    if (c->run->claim()) {
+        VelmoraFileSystem::instance().writes_resume();
+        c->run->end(c->clock->elapsed_text());
+    }
+    c->job->sendFailedStatus();
+}
+
+}  // namespace
+
+// Watches for the ending signals while the job runs. On one, the job's
+// writes stop (its failure path undoes what it half built), its result
+// becomes "Failed" for good and the launcher ends the run as a failed one
+// when the job returns; a job that does not return in time is ended here.
+class Job_Launch::SignalWatch {
+public:
+    SignalWatch(Job_Base& job, Run& run, Stopwatch& clock) : m_job(job), m_run(run), m_clock(clock)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        m_read = fds[0];
+        m_write = fds[1];
+        g_signalPipe.store(m_write);
+        struct sigaction action {};
+        action.sa_handler = onEndingSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &action, &m_before[i]);
+        try {
+            m_thread = std::thread([this] { watch(); });
+        } catch (...) {
+            std::cout << "Job_Launch: no thread to watch for the ending signals" << std::endl;
+        }
+    }
+    ~SignalWatch()
+    {
+        if (m_write < 0) return;
+        for (size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &m_before[i], nullptr);
+        g_signalPipe.store(-1);
+        const unsigned char stop = 0;
+        static_cast<void>(!::write(m_write, &stop, 1));
+        if (m_thread.joinable()) m_thread.join();
+        ::close(m_read);
+        ::close(m_write);
+    }
+
+private:
+    void watch()
+    {
+        unsigned char number = 0;
+        for (;;) {
+            const ssize_t got = ::read(m_read, &number, 1);
+            if (got < 0 && errno == EINTR) continue;
+            if (got != 1 || number == 0) return;
+            break;
+        }
+        const std::string reason =
+            std::string("the job was ended by ") + signalName(number) + " before it finished its work";
+        m_job.result_terminated(reason);
+        VelmoraFileSystem::instance().writes_stop(reason);
+        m_job.sendStatus();
+        if (m_run.waitForReturn(std::chrono::milliseconds(s_graceMs.load()))) return;
+        // The job goes on regardless: the run ends here, as a failed one.
+        if (!m_run.claim()) return;
+        m_run.end(m_clock.elapsed_text());
+        m_job.sendFailedStatus();
+        std::fflush(nullptr);
+        std::_Exit(ErrorReporter::kExitCode);
+    }
+
+    Job_Base& m_job;
+    Run& m_run;
+    Stopwatch& m_clock;
+    int m_read = -1;
+    int m_write = -1;
+    struct sigaction m_before[std::size(kEndingSignals)] {};
+    std::thread m_thread;
+
+public:
+    static std::atomic<int64_t> s_graceMs;
+};
+
+std::atomic<int64_t> Job_Launch::SignalWatch::s_graceMs{Job_Launch::kTerminationGraceMs};
+
+void Job_Launch::setTerminationGrace(int64_t milliseconds) { SignalWatch::s_graceMs.store(milliseconds); }
+
 Job_Launch::Job_Launch()
 {
     VelmoraAppData& appData = VelmoraAppData::instance();
@@ -112,6 +354,15 @@ Job_Launch::Job_Launch()
 
     const std::string className = record->value_get(JobInfo::ClassName, kNoClass);
     if (!recordAccepted(*record)) {
+        m_exitCode = ErrorReporter::kExitCode;
+        return;
+    }
+
+    // The job's files go only where the data root holds them.
+    const std::string jobFiles = appData.jobFiles_path_get();
+    const std::string jobDetails = appData.jobDetails_path_get();
+    if (jobFiles.empty() || jobDetails.empty()) {
+        std::cout << "Job_Launch: refused: the job folders of the data root lead out of it" << std::endl;
         m_exitCode = ErrorReporter::kExitCode;
         return;
     }
@@ -128,13 +379,12 @@ Job_Launch::Job_Launch()
     // files follow the summary's name.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string stamp = local_time_text("%d_%H_%M_%S", std::time(nullptr));
-    const std::string jobFiles = appData.jobFiles_path_get();
     std::string name = className + "_" + stamp;
     const std::string summaryPath = fs.file_create_unique(jobFiles + "/" + name, ".txt");
     if (!summaryPath.empty())
         name = summaryPath.substr(jobFiles.size() + 1, summaryPath.size() - jobFiles.size() - 1 - 4);
     const std::string logPath = jobFiles + "/" + name + ".log";
-    const std::string detailsPath = appData.jobDetails_path_get() + "/" + name + ".txt";
+    const std::string detailsPath = jobDetails + "/" + name + ".txt";
     std::cout << "=========== DETAILS FILE NAME ============== " << detailsPath << std::endl;
 
     job->info_set(JobInfo::ClassName, className);
@@ -143,73 +393,34 @@ Job_Launch::Job_Launch()
     job->info_set(JobInfo::DetailsFile, detailsPath);
     job->m_logPath = logPath;
     job->m_detailsPath = detailsPath;
-    ErrorReporter::instance().setBeforeExit(sendFailed, job.get());
+
+    Stopwatch clock;
+    Run run(*job, record, className, jobFiles, name);
+    HookContext hook{job.get(), &run, &clock};
+    ErrorReporter::instance().setBeforeExit(sendFailed, &hook);
 
     sender->send_jobStarted(record);
-    Stopwatch clock;
-    try {
-        job->launch(record);
-    } catch (const std::exception& e) {
-        const std::string reason = std::string("Job ended by an exception: ") + e.what();
-        VELMORA_REPORT(reason);
-        job->comment_add(reason);
-        job->info_set(JobInfo::Result, JobInfo::Failed);
-    } catch (...) {
-        VELMORA_REPORT("Job ended by an exception");
-        job->comment_add("Job ended by an exception");
-        job->info_set(JobInfo::Result, JobInfo::Failed);
-    }
-    const std::string runTime = clock.elapsed_text();
-
-    if (record->value_exists(Hdr::Merge_Name) && record->value_exists(Hdr::VelmoraPath)) {
-        const std::string merge = record->value_get(Hdr::Merge_Name, "");
-        const std::string root = record->value_get(Hdr::VelmoraPath, "");
-        const std::string flows = VelmoraAppData::merge_flows_path_get(root, merge);
-        if (!flows.empty()) {
-            std::vector<std::string> lines{"Run time = " + runTime};
-            record->printContents_lines("Job options - ", true, lines);
-            const std::string flow = fs.file_create_unique(flows + "/" + className + "_" + timestamp_string(), ".txt");
-            // A log of the merge's runs: the job's outcome does not hang on it.
-            if (!flow.empty()) static_cast<void>(fs.text_save(flow, lines));
+    {
+        SignalWatch watch(*job, run, clock);
+        try {
+            job->launch(record);
+        } catch (const std::exception& e) {
+            const std::string reason = std::string("Job ended by an exception: ") + e.what();
+            VELMORA_REPORT(reason);
+            job->result_failed(reason);
+        } catch (...) {
+            VELMORA_REPORT("Job ended by an exception");
+            job->result_failed("Job ended by an exception");
         }
+        run.returned();
+        // The watcher ends the run itself once it has claimed it.
+        if (!run.claim())
+            for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
-
-    std::vector<std::string> summary{className, "Single CPU (not MPI)", runTime, " "};
-    const std::string saveFailure = job->saveFailure();
-    if (!saveFailure.empty()) summary.insert(summary.begin() + 3, "Save failed: " + saveFailure);
-    record->printContents_lines("", true, summary);
-    // The outcome and the job's comments (reasons, warnings) close the summary.
-    std::string result = job->info_get(JobInfo::Result);
-    std::vector<std::string> comments = job->comments();
-    if (!result.empty() || !comments.empty()) summary.emplace_back(" ");
-    if (!result.empty()) summary.push_back(kResultLine + result);
-    for (const std::string& comment : comments) summary.push_back(kCommentLine + comment);
-    // The summary records the run: a run whose summary did not land is told
-    // as failed (its outcome cannot be confirmed from the data root), and
-    // the process ends with a failure. The empty file made for its name
-    // goes, so that no empty summary stands for the run.
-    const std::string summaryFile = jobFiles + "/" + name + ".txt";
-    const bool summarySaved = fs.text_save(summaryFile, summary);
-    if (!summarySaved) {
-        const std::string reason = "the job summary " + summaryFile + " could not be written: " +
-                                   fs.failure_reason(summaryFile);
-        std::cout << "Job_Launch " << reason << std::endl;
-        if (fs.file_exists(summaryFile) && fs.file_size(summaryFile) == 0) fs.file_remove(summaryFile);
-        result = JobInfo::Failed;
-        comments.push_back(reason);
-    }
-
-    if (!job->m_logLines.empty()) static_cast<void>(fs.text_save(job->m_logPath, job->m_logLines));
-    job->save_log();
-
-    // The finished message carries the outcome with the job's record, so that
-    // the window that waits for the job can say why it failed.
-    const std::shared_ptr<DataStore> finished = record->clone();
-    if (!result.empty()) finished->value_set(JobInfo::Result, result);
-    finished->stringList_set(JobInfo::Comments, comments);
-    sender->send_jobFinished(finished);
-    if (job->info_get(JobInfo::Result) == JobInfo::Failed || !saveFailure.empty() || !summarySaved)
-        m_exitCode = ErrorReporter::kExitCode;
+    // The job has returned: its summary and logs are written whatever
+    // stopped its writes.
+    fs.writes_resume();
+    if (run.end(clock.elapsed_text())) m_exitCode = ErrorReporter::kExitCode;
     ErrorReporter::instance().setBeforeExit(nullptr, nullptr);
     job.reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,15 +25,29 @@ namespace Tarnwick {
 // nothing, also with that exit code; so does a job that records "Result"
 // "Failed", whose save of its results failed (the summary then names the
 // first path that could not be saved, "Save failed: <path>") or that ends
-// with an exception. While the job runs, the error
-// reporter's exit hook sends the job's failed status should the reporter end
-// the process.
+// with an exception, or that records no result at all ("the job did not
+// report its result"). While the job runs, the error reporter's exit hook
+// ends the run as a failed one (summary, finished message, last status)
+// should the reporter end the process. SIGTERM, SIGINT and SIGHUP end the
+// job as a failed one: its writes stop, its failure path undoes what it half
+// built, and its summary says so; a job that does not return within
+// kTerminationGraceMs is ended by the launcher with that summary.
 class Job_Launch {
 public:
     Job_Launch();
 
     // What `main` returns: 0 after a job that did not fail.
     int exitCode() const { return m_exitCode; }
+
+    // How long a job ended by a signal has to return after its writes were
+    // stopped, before the run is ended without it.
+    static constexpr int64_t kTerminationGraceMs = 20000;
+    // For tests of that ending.
+    static void setTerminationGrace(int64_t milliseconds);
+
+    // The pieces of a launch (job_launch.cpp).
+    class Run;
+    class SignalWatch;
 
 private:
     int m_exitCode = 0;

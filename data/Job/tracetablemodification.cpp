@@ -74,6 +74,11 @@ void TraceTableModification::run()
     m_geometry = TomoInversion_Tables::create(m_merge->shot_table(), m_merge->station_table());
     m_polygon = m_merge->polygon();
 
+    const std::string missing = tracetable_columns_missing(*m_merge, o);
+    if (!missing.empty()) {
+        result_nothing_to_do("TraceTableModification::run() " + missing + "; nothing changed");
+        return;
+    }
     if (o.tree_exists("PickFold")) {
         if (pick_fold()) result_success();
         return;

@@ -38,7 +38,8 @@ class TomoInversion_Tables;
 // its root, for a refused fold column, when the only operation was a
 // delay-time kill without a model, and when changed rows or a whole changed
 // column could not be written back into a dataset (that dataset's later
-// operations are not run).
+// operations are not run); "nothing to do" (nothing changed) when an
+// operation names a pick column no dataset has.
 class TraceTableModification : public Job_Base {
 public:
     explicit TraceTableModification(int64_t windowRows = kWindowRows);

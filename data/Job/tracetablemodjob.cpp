@@ -6,6 +6,7 @@
 #include "data/Gather/stream.h"
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/Gather/tools_gather.h"
+#include "data/Job/delaytimejob_bigdata.h"
 #include "data/Job/executeflow.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -63,6 +64,22 @@ void tracetable_run_threads(const std::vector<std::function<void()>>& tasks, int
     for (std::thread& t : running) t.join();
 }
 
+std::string tracetable_columns_missing(Program_Merge& merge, DataStore& options)
+{
+    static const std::pair<const char*, const char*> kColumns[] = {
+        {"PickShift", "Pick_From"}, {"PickShift", "Pick_To"},  {"PickCopy", "Pick_From"},
+        {"PickCopy", "Pick_To"},    {"PickKill", "Pick"},      {"PickKillDelayTimeError", "Pick"},
+        {"PickFold", "Pick"},       {"PickKillUsingTrend", "Pick"}};
+    for (const auto& [child, key] : kColumns) {
+        if (!options.tree_exists(child)) continue;
+        if (std::string(child) == "PickKillUsingTrend" && !options.buffer_exists("Trend")) continue;
+        const std::string name = options.tree_get(child)->value_get(key, "");
+        const std::string cause = DelayTimeJob_BigData::pickColumn_missing(merge, name);
+        if (!cause.empty()) return std::string(child) + ": " + cause;
+    }
+    return std::string();
+}
+
 TraceTableModJob::TraceTableModJob(int64_t windowRows) : m_windowRows(std::max<int64_t>(windowRows, 1)) {}
 TraceTableModJob::~TraceTableModJob() = default;
 
@@ -88,6 +105,8 @@ void TraceTableModJob::run()
             return;
         }
     }
+    const std::string missing = tracetable_columns_missing(*m_merge, *m_options);
+    if (!missing.empty()) return result_nothing_to_do("TraceTableModJob::run() " + missing + "; nothing changed");
     if (m_options->tree_exists("PickKillDelayTimeError")) {
         if (!run_merge_kill_dt()) return;
     } else {

@@ -14,6 +14,7 @@
 namespace Tarnwick {
 
 class Branch;
+class DataStore;
 class Dataset_Base;
 class Gather;
 class Model_DT;
@@ -30,6 +31,13 @@ class Table;
 // before it returns.
 void tracetable_run_threads(const std::vector<std::function<void()>>& tasks, int32_t cap,
                             std::chrono::milliseconds delay);
+
+// Why the operations the record asks for (its child records "PickShift",
+// "PickCopy", "PickKill", "PickKillDelayTimeError", "PickFold" and, with a
+// "Trend" record, "PickKillUsingTrend") cannot run: a pick column one of
+// them reads or writes that no dataset of the merge has. Empty when every
+// column named is there.
+std::string tracetable_columns_missing(Program_Merge& merge, DataStore& options);
 
 // The trace-table modification job of a merge's window ("Merge_Name",
 // "VelmoraPath"): the operations named by the child records "PickShift",
@@ -49,7 +57,8 @@ void tracetable_run_threads(const std::vector<std::function<void()>>& tasks, int
 //
 // "Result" "Success" when the work was done; "Failed" when the merge cannot
 // be opened, when the delay-time path has no model or refractor, or the
-// merge's order is neither "Shot" nor "Station".
+// merge's order is neither "Shot" nor "Station"; "nothing to do" (nothing
+// changed) when an operation names a pick column no dataset has.
 class TraceTableModJob : public Job_Base {
 public:
     explicit TraceTableModJob(int64_t windowRows = kWindowRows);

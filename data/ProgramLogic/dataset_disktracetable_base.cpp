@@ -61,13 +61,31 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
         m_storage.clear();
     }
 
-    if (!fs.dir_exists(m_path) && searchable && path_name_valid(m_name) && path_name_valid(m_storage)) {
+    VelmoraAppData& appData = VelmoraAppData::instance();
+    // A folder that is gone, or that lies outside every data root (the root
+    // the record was made in, copied with its merges while it still
+    // stands), is looked for where it would be now.
+    if ((!fs.dir_exists(m_path) || !appData.pathList_holds(m_path)) && searchable && path_name_valid(m_name) &&
+        path_name_valid(m_storage)) {
         const std::string tail = "/" + m_storage + "/" + m_name;
-        if (!m_merge_velmoradata_path.empty() && fs.dir_exists(m_merge_velmoradata_path + tail))
-            m_path = m_merge_velmoradata_path + tail;
-        if (!fs.dir_exists(m_path))
-            for (const auto& root : VelmoraAppData::instance().pathList_get())
-                if (fs.dir_exists(root + tail)) m_path = root + tail;
+        const std::string recorded = m_path;
+        std::string found;
+        // Below the merge's own root: at the same place relative to a root,
+        // the deepest first, so that "<root>/Datasets/<kind>/<name>" is
+        // found as the storage and name of older records are.
+        for (int32_t k = m_path_component_count; found.empty() && !m_merge_velmoradata_path.empty() && k >= 2; --k) {
+            std::string relative;
+            for (int32_t i = m_path_component_count - k; i < m_path_component_count; ++i)
+                relative += "/" + m_path_components[static_cast<size_t>(i)];
+            if (fs.dir_exists(m_merge_velmoradata_path + relative)) found = m_merge_velmoradata_path + relative;
+        }
+        if (found.empty())
+            for (const auto& root : appData.pathList_get())
+                if (fs.dir_exists(root + tail)) found = root + tail;
+        if (!found.empty()) m_path = found;
+        if (m_path != recorded)
+            std::cout << "Dataset_DiskTraceTable_Base::threaded_load_common dataset " << recorded << " found at "
+                      << m_path << std::endl;
     }
 
     const bool exists = !m_path.empty() && fs.dir_exists(m_path);
@@ -81,7 +99,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
     }
     // The record is a file anybody can edit: a folder elsewhere, or reached
     // through a link that leaves the data root, is not ours to write into.
-    if (!VelmoraAppData::instance().pathList_holds(m_path)) {
+    if (!appData.pathList_holds(m_path)) {
         VELMORA_REPORT("Dataset folder " + name_printable(m_path) + " of connection " +
                        std::to_string(m_connection_id) + " lies outside every known data root: not opened");
         m_path.clear();
@@ -136,9 +154,15 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         if (!file.empty()) static_cast<void>(fs.dataStore_save(file, connection_data_store()));
     }
 
-    if (fs.dir_exists(m_path + "/DiskTable"))
+    if (fs.dir_exists(m_path + "/DiskTable")) {
         m_trace_table = std::make_shared<DiskArray_Table>(m_path + "/DiskTable");
-    else
+        // A trace table whose header cannot be read (reported by the table)
+        // is not loaded: the dataset holds no traces it could count.
+        if (!m_trace_table->m_valid) {
+            m_trace_table.reset();
+            return false;
+        }
+    } else
         m_trace_table = std::make_shared<DiskTable>(m_path + "/TraceTable", false);
     // A dataset that cannot take the column (reported by the table) is read
     // without it: nothing is killed.

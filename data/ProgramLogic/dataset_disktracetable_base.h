@@ -53,10 +53,13 @@ public:
     void pickImport_XY_flush() override;
 
     // First step of the kinds' loads: connection ID, "Path" and
-    // "MergeVelmoraPath" from the connection record; a folder that has moved
-    // is looked for under the merge's data root and then under every data
-    // root of the list (storage and name components; the last root holding it
-    // wins); the information record is read. The record's "Path" is not
+    // "MergeVelmoraPath" from the connection record; a folder that has moved,
+    // or that lies outside every known data root (a root copied while the
+    // original stands), is looked for under the merge's data root at the
+    // same place relative to a root (the longest trailing part of the path
+    // that is found there), and then under every data root of the list
+    // (storage and name components; the last root holding it wins); the
+    // information record is read. The record's "Path" is not
     // changed. True when the folder exists and lies within a known data root
     // (`VelmoraAppData::pathList_holds`); a folder elsewhere is refused with
     // a report and leaves the path empty, and a missing one is reported with

@@ -426,25 +426,23 @@ void IPC_Receiver::handleDataStore(std::shared_ptr<DataStore> ds)
     } else if (type == IPC::Event_Ping) {
         Q_EMIT ipc_ping(ds->value_get_int64(IPC::PingCount, 0));
     } else if (type == IPC::Event_MergeCreated) {
-        const std::string merge = ds->value_get(Hdr::Merge_Name, "Error");
-        const std::string path = ds->value_get(Hdr::VelmoraPath, "Error");
-        // Listeners open the merge in that data root: only a known one counts.
-        if (IPC::isKnownDataRoot(path)) Q_EMIT ipc_mergeCreated(merge, path);
+        // Listeners open the merge in that data root: only a named merge of a
+        // known one counts.
+        std::string merge, path;
+        if (ds->value_get_required(Hdr::Merge_Name, merge) && ds->value_get_required(Hdr::VelmoraPath, path) &&
+            IPC::isKnownDataRoot(path))
+            Q_EMIT ipc_mergeCreated(merge, path);
     } else if (type == IPC::Event_DatasetsCreated) {
         Q_EMIT ipc_datasetsCreated();
     } else if (type == IPC::Event_Line) {
         Q_EMIT ipc_line(ds->value_get_double(IPC::X1, -999999), ds->value_get_double(IPC::Y1, -999999),
                         ds->value_get_double(IPC::X2, -999999), ds->value_get_double(IPC::Y2, -999999));
     } else if (type == IPC::Event_DXDYCreated) {
-        if (ds->value_exists(Hdr::Merge_Name)) {
-            const std::string merge = ds->value_get(Hdr::Merge_Name, "Error");
-            if (merge != "Error") Q_EMIT ipc_dxdy_created(merge);
-        }
+        std::string merge;
+        if (ds->value_get_required(Hdr::Merge_Name, merge)) Q_EMIT ipc_dxdy_created(merge);
     } else if (type == IPC::Event_OffsetCreated) {
-        if (ds->value_exists(Hdr::Merge_Name)) {
-            const std::string merge = ds->value_get(Hdr::Merge_Name, "Error");
-            if (merge != "Error") Q_EMIT ipc_offset_created(merge);
-        }
+        std::string merge;
+        if (ds->value_get_required(Hdr::Merge_Name, merge)) Q_EMIT ipc_offset_created(merge);
     } else if (type == IPC::Event_DatabaseMod) {
         Q_EMIT ipc_databaseMod(ds->tree_get(IPC::ModData));
     } else if (type == IPC::Event_JobFinished) {

@@ -235,6 +235,19 @@ void MergeBuilder_SeismicDataset::note_dataset_kind(const std::string& datasetMe
 
 // ---- reading the datasets ------------------------------------------------------------
 
+bool MergeBuilder_SeismicDataset::described(DataStore& info, const std::string& path, std::string& order,
+                                            std::string& method)
+{
+    // The merge takes both over: a record without them is no dataset's.
+    for (const auto& [key, value] : {std::pair<const char*, std::string*>{Hdr::Order, &order},
+                                     {Hdr::DatasetMethod, &method}})
+        if (!info.value_get_required(key, *value)) {
+            refuse(std::string("no ") + key + " in the information record of dataset " + name_printable(path));
+            return false;
+        }
+    return true;
+}
+
 bool MergeBuilder_SeismicDataset::read_datasets()
 {
     for (const std::string& folder : m_binaryDatasets) {
@@ -246,8 +259,8 @@ bool MergeBuilder_SeismicDataset::read_datasets()
             refuse("no readable information record in dataset " + name_printable(folder));
             return false;
         }
-        const std::string order = info->value_get(Hdr::Order, "ERROR");
-        const std::string method = info->value_get(Hdr::DatasetMethod, "ERROR");
+        std::string order, method;
+        if (!described(*info, folder, order, method)) return false;
         const bool hasSeismic = info->value_get_bool(Hdr::HasSeismic, true);
         // The binary kinds are the only ones a merge opens from a folder.
         if (method != Hdr::DatasetMethod_KRV && method != Hdr::DatasetMethod_Seismic) {
@@ -279,8 +292,8 @@ bool MergeBuilder_SeismicDataset::read_datasets()
             refuse("no information record in dataset " + name_printable(file));
             return false;
         }
-        const std::string order = info->value_get(Hdr::Order, "ERROR");
-        const std::string method = info->value_get(Hdr::DatasetMethod, "ERROR");
+        std::string order, method;
+        if (!described(*info, file, order, method)) return false;
         if (method != Hdr::DatasetMethod_SQLite) {
             refuse("unsupported dataset method \"" + name_printable(method) + "\" of dataset " + name_printable(file));
             return false;
@@ -480,6 +493,11 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     }
 
     if (!read_datasets() || !check_tables()) return false;
+    // Each point keeps the kill flag its dataset gives; a dataset without
+    // them gives live points.
+    for (size_t k = 0; k < m_connections.size(); ++k)
+        for (const auto& table : {m_shotTables[k], m_stationTables[k]})
+            if (!table->column_exists(Hdr::Killed)) table->column_set_int32(Hdr::Killed, 0);
     std::shared_ptr<Table> shots;
     std::shared_ptr<Table> stations;
     if (!merge_geometry(shots, stations)) return false;
@@ -521,10 +539,12 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         return false;
     }
 
-    shots->column_set_int32(Hdr::Killed, 0);
-    stations->column_set_int32(Hdr::Killed, 0);
-    for (const auto& table : {shots, stations})
+    // A merge without points has no columns yet; polarities are normal
+    // unless a dataset gives them.
+    for (const auto& table : {shots, stations}) {
+        if (!table->column_exists(Hdr::Killed)) table->column_set_int32(Hdr::Killed, 0);
         if (!table->column_exists(Hdr::Polarity)) table->column_set_int32(Hdr::Polarity, 1);
+    }
 
     DataStore& d = *merge->dataStore();
     d.value_set_int64(Hdr::TraceCount, m_traceCount);

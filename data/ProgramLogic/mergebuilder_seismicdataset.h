@@ -21,7 +21,8 @@ class Table;
 // table (dataset k, counted from 1, has its line numbers raised by k times a
 // step that grows by 1,000,000 until no two datasets put one point at places
 // more than 10 apart), writes the merge: one connection record per dataset
-// ("DatasetConnections/id_<1000 + i>.connection"), the merged tables with
+// ("DatasetConnections/id_<1000 + i>.connection"), the merged tables (each
+// point with the kill flag its dataset gives, live where it gives none) with
 // "_BACKUP" copies and the model grid fitted to the geometry. Then it moves
 // the merge to "<data root>/Merges/<name>" and opens it.
 //
@@ -39,7 +40,8 @@ public:
     // `m_merge` empty, when a binary dataset folder is missing (silently) or
     // when the build is refused with a report: a merge name that is not a
     // single path component, a merge folder that exists and is not empty, a
-    // dataset without its information record or tables, a dataset method no
+    // dataset without its information record (or without its order and
+    // method in it) or tables, a dataset method no
     // merge can open ("unsupported dataset method"), two points of one
     // dataset with one (line, point, index) more than 10 apart, or line
     // shifts that would leave 32 bits ("Cannot create merge" naming the line,
@@ -113,6 +115,9 @@ public:
 private:
     void refuse(const std::string& why);
     bool read_datasets();
+    // The order and method of a dataset's information record; false after
+    // the refusal when it lacks either.
+    bool described(DataStore& info, const std::string& path, std::string& order, std::string& method);
     bool check_tables();
     bool merge_geometry(std::shared_ptr<Table>& shots, std::shared_ptr<Table>& stations);
     bool conflicts_within(size_t k, Conflict& conflict);

@@ -33,6 +33,8 @@
 #include "data/ProgramLogic/dataset_sqlite.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <set>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -51,6 +53,25 @@ constexpr const char* kPickModHistoryFile = "PickModHistory.tbl";
 constexpr const char* kBackup = "_BACKUP";
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+// The listed columns of a table that its load could not read (their files
+// are damaged or missing): nothing is derived over them, and nothing is
+// derived from them.
+std::set<std::string> unreadColumns(Table& table, TableFileManager& files)
+{
+    std::set<std::string> unread;
+    if (files.list_damaged()) return unread;
+    for (const std::string& name : files.column_names())
+        if (!table.column_exists(name)) unread.insert(name);
+    return unread;
+}
+
+bool anyOf(const std::set<std::string>& names, std::initializer_list<const char*> columns)
+{
+    for (const char* column : columns)
+        if (names.count(column)) return true;
+    return false;
+}
 
 // The value of a key, or the default, without storing the default in the
 // record (the description is saved back by every merge object).
@@ -77,7 +98,7 @@ std::string Program_Merge::storage_name(const std::string& method)
     return "Hybrid";
 }
 
-bool Program_Merge::setup(const std::string& name, const std::string& projectPath)
+bool Program_Merge::setup(const std::string& name, const std::string& projectPath, bool create)
 {
     m_connectors = std::make_shared<Table>("Connectors", 0);
     m_modelGrid = std::make_shared<ModelGrid>();
@@ -97,11 +118,13 @@ bool Program_Merge::setup(const std::string& name, const std::string& projectPat
                   << std::endl;
         return false;
     }
-    m_mergePath = VelmoraAppData::merge_path_get(projectPath, name);
-    if (m_mergePath.empty()) {
+    const std::string folder = VelmoraAppData::merge_path_get(projectPath, name);
+    // A merge being built gets its folder; one being opened is only named.
+    if (folder.empty() || (create && !VelmoraAppData::folder_make(projectPath, folder))) {
         VELMORA_REPORT("Cannot create merge");
         return false;
     }
+    m_mergePath = folder;
     m_shotTableFiles = std::make_shared<TableFileManager>(path_ShotTable(), Hdr::Shot);
     m_stationTableFiles = std::make_shared<TableFileManager>(path_StationTable(), Hdr::Station);
     return true;
@@ -122,7 +145,7 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
                              int32_t standaloneIndex)
     : m_standalone(standalone), m_standaloneIndex(standaloneIndex)
 {
-    if (!setup(name, projectPath)) {
+    if (!setup(name, projectPath, false)) {
         line_set();
         return;
     }
@@ -160,7 +183,7 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
                              const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable)
 {
     m_datasetMethod = Hdr::DatasetMethod_Geometry;
-    if (!setup(name, projectPath)) {
+    if (!setup(name, projectPath, true)) {
         line_set();
         return;
     }
@@ -209,7 +232,7 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
                              const std::string& datasetMethod, bool /*flag*/)
 {
     m_datasetMethod = datasetMethod;
-    if (!setup(name, projectPath)) {
+    if (!setup(name, projectPath, true)) {
         line_set();
         return;
     }
@@ -281,9 +304,9 @@ std::string Program_Merge::path(const std::string& name, const std::string& refu
         std::cout << "Program_Merge::path refused folder name \"" << name_printable(name) << "\"" << std::endl;
         return std::string();
     }
-    const std::string folder = m_mergePath + "/" + name;
+    const std::string folder = VelmoraAppData::path_within_root(m_projectPath, m_mergePath + "/" + name, "Folder");
     // A folder that cannot be made shows in the first save into it.
-    static_cast<void>(fs().dir_create(folder));
+    if (!folder.empty()) static_cast<void>(fs().dir_create(folder));
     return folder;
 }
 
@@ -352,8 +375,18 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
         static_cast<void>(saved(files->table_save(table, true), files->m_folder));
     }
     Table& t = *table;
-    if (!t.column_exists(Hdr::Easting_Initial) || !t.column_exists(Hdr::Northing_Initial) ||
-        !t.column_exists(Hdr::Elevation_Initial)) {
+    const std::set<std::string> unread = damaged ? std::set<std::string>() : unreadColumns(t, *files);
+    if (!unread.empty()) {
+        std::string names;
+        for (const std::string& name : unread) names += (names.empty() ? "" : ", ") + name;
+        VELMORA_REPORT("the columns " + names + " of table " + tableName + " (" + files->m_folder +
+                       ") could not be read: they are left as they are, and nothing is derived over them");
+    }
+    const bool initialDerivable = !anyOf(unread, {Hdr::Easting, Hdr::Northing, Hdr::Elevation, Hdr::Easting_Initial,
+                                                  Hdr::Northing_Initial, Hdr::Elevation_Initial, Hdr::DistanceMoved,
+                                                  Hdr::DirectionMoved});
+    if (initialDerivable && (!t.column_exists(Hdr::Easting_Initial) || !t.column_exists(Hdr::Northing_Initial) ||
+                             !t.column_exists(Hdr::Elevation_Initial))) {
         t.column_copy(Hdr::Easting, Hdr::Easting_Initial);
         t.column_copy(Hdr::Northing, Hdr::Northing_Initial);
         t.column_copy(Hdr::Elevation, Hdr::Elevation_Initial);
@@ -365,7 +398,7 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
                                             Hdr::DistanceMoved, Hdr::DirectionMoved}));
     }
     for (const char* column : {Hdr::WaterDepth, Hdr::Depth}) {
-        if (t.column_exists(column)) continue;
+        if (t.column_exists(column) || unread.count(column)) continue;
         t.column_set_double(column, 0.0);
         if (!damaged) static_cast<void>(columns_save(table, files, {column}));
     }
@@ -470,16 +503,22 @@ void Program_Merge::upgrade_on_open()
     // A table whose column list is damaged is written to by nobody: the
     // upgrades wait for its repair.
     if (!tables_damaged().empty()) return;
+    // Nor is anything derived over (or from) a column that could not be read.
+    std::set<std::string> unread = unreadColumns(*shots, *m_shotTableFiles);
+    unread.merge(unreadColumns(*stations, *m_stationTableFiles));
     const auto lacksMoves = [](Table& t) {
         return !t.column_exists(Hdr::DistanceMoved) || !t.column_exists(Hdr::DirectionMoved);
     };
     // The upgrades are made again at the next open while they are not
     // stored (the file layer reports a failed save).
-    if (lacksMoves(*shots) || lacksMoves(*stations)) static_cast<void>(geometry_compute_moves());
+    if ((lacksMoves(*shots) || lacksMoves(*stations)) &&
+        !anyOf(unread, {Hdr::Easting, Hdr::Northing, Hdr::Easting_Initial, Hdr::Northing_Initial,
+                        Hdr::DistanceMoved, Hdr::DirectionMoved}))
+        static_cast<void>(geometry_compute_moves());
 
     const auto elevation = shots->column_range(Hdr::Elevation, false);
     const auto datum = [&](const char* column, double value) {
-        if (shots->column_exists(column)) return;
+        if (shots->column_exists(column) || unread.count(column) || unread.count(Hdr::Elevation)) return;
         shots->column_set_double(column, value);
         stations->column_set_double(column, value);
         static_cast<void>(columns_save(shots, m_shotTableFiles, {column}) &&

@@ -107,7 +107,10 @@ public:
 
     // ---- paths (locked; each folder created when missing) ----------------------------------
     // The merge folder + "/" + name. A name that is not a single path
-    // component is reported with `refusal` and gives an empty path.
+    // component is reported with `refusal` and gives an empty path, and so
+    // is (with a report naming the link) a folder reached through a link
+    // that leads out of the data root; model folders (`path_aans`...) are
+    // refused alike.
     std::string path(const std::string& name, const std::string& refusal = "Cannot create merge");
     std::string path_ShotTable() { return path("ShotTable"); }
     std::string path_StationTable() { return path("StationTable"); }
@@ -918,8 +921,11 @@ private:
                       const std::shared_ptr<Table>& edited, const std::string& column, bool notify, bool& stored);
     std::string m_saveFailure;
     // Steps shared by the constructors: names and paths, and the two table
-    // managers; false (after the report) for a refused name.
-    bool setup(const std::string& name, const std::string& projectPath);
+    // managers; with `create` (a merge being built) the merge folder is
+    // made. False (after the report) for a refused name, a merge folder
+    // reached through a link that leads out of the data root, or a folder
+    // that cannot be made.
+    bool setup(const std::string& name, const std::string& projectPath, bool create);
     void table_load(std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
                     const char* tableName);
     std::shared_ptr<Table> table_get(std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,

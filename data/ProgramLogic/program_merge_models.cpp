@@ -13,6 +13,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/stack_old.h"
 #include "data/VNS/tomovns.h"
@@ -83,7 +84,9 @@ std::string Program_Merge::item_path(const char* word, const std::string& name)
         return std::string();
     }
     const std::string kind = path(word);
-    return kind.empty() ? std::string() : kind + "/" + name;
+    // A model folder linked out of the data root is not the merge's to write.
+    return kind.empty() ? std::string()
+                        : VelmoraAppData::path_within_root(m_projectPath, kind + "/" + name, "Model folder");
 }
 
 std::vector<std::string> Program_Merge::kind_list(const char* word)

@@ -20,6 +20,7 @@
 #include "data/Shared/polygon_outline.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/workerpool.h"
 #include "data/Sqlite/sqliteshared.h"
@@ -156,9 +157,26 @@ bool DatasetBuildFolder::written_entry(const std::string& name, const std::set<s
     return entries.count(name.substr(1, tmp - 1)) != 0;
 }
 
+namespace {
+
+// Whether a dataset of a data root has its place through a link out of that
+// root (a linked "Datasets/<kind>"): it is not ours to write into, and the
+// refusal names the link.
+bool linkedOut(const std::string& path, const char* what, std::string& refusal)
+{
+    const std::string link = VelmoraAppData::instance().link_leaving_roots(path);
+    if (link.empty()) return false;
+    refusal = std::string("the dataset ") + what + " " + path + " is reached through the link " + link +
+              ", which leads out of the data root";
+    return true;
+}
+
+}  // namespace
+
 bool DatasetBuildFolder::claim(std::string& refusal)
 {
     if (m_claimed) return true;
+    if (linkedOut(m_path, "folder", refusal)) return false;
     const QFileInfo info(qpath(m_path));
     const bool existed = info.exists() || info.isSymLink();
     if (existed && !info.isDir()) {
@@ -352,6 +370,7 @@ bool DatasetBuildFile::name_taken(const std::string& path)
 bool DatasetBuildFile::claim(std::string& refusal)
 {
     if (m_claimed) return true;
+    if (linkedOut(m_path, "file", refusal)) return false;
     if (databaseAt(m_path)) {
         refusal = "the dataset file exists already: " + m_path;
         return false;

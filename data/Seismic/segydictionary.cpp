@@ -518,8 +518,8 @@ void SegyDictionary::bindToGather(const std::shared_ptr<Gather>& gather)
     }
 }
 
-double SegyDictionary::scalarValue(const std::shared_ptr<SegyDictionaryEntry>& entry,
-                                   const std::shared_ptr<Buffer>& header)
+double SegyDictionary::scalarOf(const std::shared_ptr<SegyDictionaryEntry>& entry,
+                                const std::shared_ptr<Buffer>& header)
 {
     if (!entry) return 1.0;
     if (!header) {
@@ -532,9 +532,14 @@ double SegyDictionary::scalarValue(const std::shared_ptr<SegyDictionaryEntry>& e
         if (entry->m_headerType == SegyType::Int32) s = header->getInt32At(at);
         else if (entry->m_headerType == SegyType::Int16) s = header->getInt16At(at);
     }
-    if (s > 0.0) return s;
-    if (s < 0.0) return -1.0 / s;
-    return 1.0;
+    return s == 0.0 ? 1.0 : s;
+}
+
+double SegyDictionary::scaled(double value, double scalar)
+{
+    if (scalar > 0.0) return value * scalar;
+    if (scalar < 0.0) return value / -scalar;
+    return value;
 }
 
 void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, const std::shared_ptr<Buffer>& header,
@@ -542,17 +547,17 @@ void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, con
 {
     if (!trace || !header) return;
     Buffer& b = *header;
-    const double coordinate = scalarValue(m_coordinateScalar, header);
-    const double elevation = scalarValue(m_elevationScalar, header);
-    const double time = scalarValue(m_timeScalar, header);
+    const double coordinate = scalarOf(m_coordinateScalar, header);
+    const double elevation = scalarOf(m_elevationScalar, header);
+    const double time = scalarOf(m_timeScalar, header);
     for (const auto& ptr : m_entries) {
         SegyDictionaryEntry& e = *ptr;
         if (e.m_conversionScalar < 1) e.m_conversionScalar = 1;
         const int32_t method = e.m_conversionMethod;
-        const double multiplier = method == SegyConversion::Coordinate  ? coordinate
-                                  : method == SegyConversion::Elevation ? elevation
-                                  : method == SegyConversion::Time      ? time
-                                                                        : 1.0;
+        const double scalar = method == SegyConversion::Coordinate  ? coordinate
+                              : method == SegyConversion::Elevation ? elevation
+                              : method == SegyConversion::Time      ? time
+                                                                    : 1.0;
         // Bytes outside the header decode as 0, like the types without a coding.
         const bool inside = spanInBuffer(e, b);
         const auto at = static_cast<uint64_t>(e.m_byteOffset);
@@ -562,7 +567,7 @@ void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, con
         case SegyType::FloatIEEE:
             x = e.m_headerType == SegyType::FloatIBM ? b.getFloatIBMAt(at) : b.getFloatAt(at);
             if (method == SegyConversion::Divide) x /= e.m_conversionScalar;
-            else x *= multiplier;
+            else x = scaled(x, scalar);
             break;
         case SegyType::Int32:
         case SegyType::Int16:
@@ -581,7 +586,7 @@ void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, con
                 else
                     x = h / e.m_conversionScalar;
             } else {
-                x = h * multiplier;
+                x = scaled(h, scalar);
             }
             break;
         }

@@ -181,9 +181,14 @@ public:
     // belongs to the gather last bound).
     void populateHeaderData(const std::shared_ptr<Trace>& trace, const std::shared_ptr<Buffer>& header,
                             bool verbose);
-    // The SEG-Y scalar rule: s > 0 multiplies, s < 0 divides, 0 is 1.
-    static double scalarValue(const std::shared_ptr<SegyDictionaryEntry>& entry,
-                              const std::shared_ptr<Buffer>& header);
+    // The scalar s of the entry in the trace header: the integer stored at
+    // its bytes (Int32 or Int16), 1 for 0, for another header type and
+    // without an entry.
+    static double scalarOf(const std::shared_ptr<SegyDictionaryEntry>& entry, const std::shared_ptr<Buffer>& header);
+    // The SEG-Y scalar rule: a value times s for s > 0, divided by |s| for
+    // s < 0 (a division, not a product with 1/|s|: 1234567 under -10 is
+    // 123456.7, not 123456.70000000001), unchanged for 0.
+    static double scaled(double value, double scalar);
 
     static constexpr int32_t kNotFound = -9999;
     // The most entries a dictionary file may hold. A trace header has 240

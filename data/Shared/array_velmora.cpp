@@ -2817,6 +2817,13 @@ void Array_Bool_2D::fill(bool v)
     if (m_data) std::fill(m_data[0], m_data[0] + cellCount<bool>(length1, length2), v);
 }
 
+bool Array_Bool_2D::any() const
+{
+    if (!m_data) return false;
+    const bool* first = m_data[0];
+    return std::any_of(first, first + cellCount<bool>(length1, length2), [](bool v) { return v; });
+}
+
 void Array_Bool_2D::resize(int32_t l1, int32_t l2)
 {
     if (l1 == length1 && l2 == length2) return;

@@ -477,6 +477,8 @@ public:
     std::shared_ptr<Array_Bool_2D> clone() const;
     void copy_from(const std::shared_ptr<Array_Bool_2D>& source);
     bool relax_distance(int32_t row, int32_t column);
+    // Whether some cell is set.
+    bool any() const;
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
 
     // ---- grid algorithms ---------------------------------------------------

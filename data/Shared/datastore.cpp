@@ -376,6 +376,13 @@ std::string DataStore::textOrDefault(const std::string& key, MakeDefault makeDef
 
 std::string DataStore::value_get_or_error(const std::string& key) { return value_get(key, "Error"); }
 
+bool DataStore::value_get_required(const std::string& key, std::string& value) const
+{
+    const auto it = key.empty() ? m_values.end() : m_values.find(key);
+    value = it == m_values.end() ? std::string() : it->second;
+    return it != m_values.end();
+}
+
 int32_t DataStore::value_get_int(const std::string& key, int32_t defaultValue)
 {
     const std::string text = textOrDefault(key, [&] { return std::to_string(defaultValue); });

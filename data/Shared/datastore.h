@@ -71,6 +71,11 @@ public:
 
     std::string value_get(const std::string& key, const std::string& defaultValue);
     std::string value_get_or_error(const std::string& key);
+    // The value of a key that names what the reader makes, opens or writes (a
+    // merge, a model, a file, a column): false, with `value` empty and
+    // nothing stored, when the record lacks the key, so that the reader
+    // refuses instead of making something of a stand-in name.
+    bool value_get_required(const std::string& key, std::string& value) const;
     int32_t value_get_int(const std::string& key, int32_t defaultValue);
     int64_t value_get_int64(const std::string& key, int64_t defaultValue);
     double value_get_double(const std::string& key, double defaultValue);

@@ -335,10 +335,19 @@ DiskArray_Table::DiskArray_Table(const std::string& folder)
         m_info = info;
         m_totalRows = m_info->value_get_int64("m_totalRows", 0);
     }
-    m_valid = true;
-
     std::vector<std::string> names;
     fs().file_list(m_columns_path, "", names);
+    if (m_constructing && !names.empty()) {
+        // Column files without the header that counts their rows: a table
+        // whose header is lost, not a new one. Nothing is written into it
+        // (a new header would count no rows).
+        VELMORA_REPORT("the header " + m_info_path + " of the trace table is missing beside its " +
+                       std::to_string(names.size()) + " column files: the table is not opened");
+        m_info.reset();
+        return;
+    }
+    m_valid = true;
+
     for (const auto& name : names)
         if (!string_ends_with(name, "_lock")) column_open(name, DiskType::Float);
 

@@ -35,6 +35,8 @@ constexpr const char* kName = "Name";
 constexpr const char* kType = "Type";
 // A third list column that earlier folders carry; dropped when read.
 constexpr const char* kOldRows = "Rows";
+// The file of a column is its name with this suffix.
+constexpr const char* kColumnSuffix = "_column.bin";
 
 // Load threads of `table_load`: at most this many, fewer on a smaller machine.
 constexpr unsigned kLoadThreadCap = 16;
@@ -475,6 +477,17 @@ void TableFileManager::list_reload()
                                "left as they are");
         }
     }
+    else if (storedWithoutList()) {
+        // Column files without the list that names them are a table whose
+        // list is lost, not a folder without a table: nothing of it is
+        // written over (an empty table saved here would replace it).
+        m_listDamaged = true;
+        if (!m_listLossReported)
+            VELMORA_REPORT("the column list of table " + m_tableName + " (" + m_pathColumnsBin +
+                           ") is missing beside its column files: its columns are not loaded, and the column "
+                           "files are left as they are");
+        m_listLossReported = true;
+    }
     if (!m_columns) m_columns = std::make_shared<Table>("Columns", 0);
     m_columns->m_name = "Columns";
     // The table's row count lives in "fulltable.bin": a row count column
@@ -482,6 +495,14 @@ void TableFileManager::list_reload()
     m_columns->column_drop(kOldRows);
     m_colName = m_columns->column_add(kName, ColumnType::Text);
     m_colType = m_columns->column_add(kType, ColumnType::Int32);
+}
+
+bool TableFileManager::storedWithoutList()
+{
+    if (fs().file_exists(m_pathFullTable)) return true;
+    std::vector<std::string> names;
+    fs().file_list(m_folder, kColumnSuffix, names);
+    return !names.empty();
 }
 
 bool TableFileManager::list_damaged()

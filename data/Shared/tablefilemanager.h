@@ -67,7 +67,8 @@ public:
     TableFileManager(const std::string& folder, const std::string& tableName, bool excludeGeometry = false);
 
     bool valid() const { return m_valid; }
-    // Whether the stored column list was read damaged. Until the user
+    // Whether the stored column list was read damaged (or is missing beside
+    // stored column files or "fulltable.bin"). Until the user
     // repairs it (`list_repair`) nothing of the table is written or removed:
     // column saves, whole-table saves and removals are refused (false, or
     // nothing done), so that every stored file stays as it is.
@@ -148,6 +149,11 @@ public:
 
 private:
     void list_reload();
+    // Whether the folder holds a stored table ("fulltable.bin" or a column
+    // file): without "columns.bin" its list is lost, and the table counts as
+    // one whose list is damaged.
+    bool storedWithoutList();
+    bool m_listLossReported = false;
     [[nodiscard]] bool list_save(bool writeCsv);
     // True (after saying so on standard output) when the stored list is
     // damaged and not repaired: `what` is then not done.

@@ -207,6 +207,44 @@ std::string subfolder(const std::string& base, const std::string& name, const ch
     return path;
 }
 
+// The first entry of `path` below `root` that is a symbolic link leading
+// out of the root (or nowhere), both taken with their links resolved; empty
+// when every entry that exists stays inside. The root itself may be a link.
+std::string linkLeavingRoot(const std::string& root, const std::string& path)
+{
+    if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return std::string();
+    const QString base = QFileInfo(qtext(root)).canonicalFilePath();
+    if (base.isEmpty()) return std::string();
+    const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+    std::vector<std::string> parts;
+    string_split_nonempty(path.substr(root.size()), parts, '/');
+    std::string entry = root;
+    for (const std::string& part : parts) {
+        entry += "/" + part;
+        const QFileInfo info(qtext(entry));
+        if (!info.isSymLink()) {
+            if (!info.exists()) break;
+            continue;
+        }
+        const QString target = info.canonicalFilePath();
+        if (target.isEmpty() || !(target == base || target.startsWith(prefix))) return entry;
+    }
+    return std::string();
+}
+
+// The path, or empty (after a report naming the link) when it leaves the
+// data root through a link.
+std::string insideRoot(const std::string& root, const std::string& path, const char* what)
+{
+    if (path.empty()) return path;
+    const std::string link = linkLeavingRoot(root, path);
+    if (link.empty()) return path;
+    VELMORA_REPORT(std::string(what) + " " + name_printable(path) + " is reached through the link " +
+                   name_printable(link) + ", which leads out of the data root " + name_printable(root) +
+                   ": not used");
+    return std::string();
+}
+
 std::string join(const std::string& folder, const std::string& name)
 {
     return folder.empty() ? std::string() : folder + "/" + name;
@@ -230,7 +268,7 @@ std::string modelPath(const std::string& root, const std::string& merge, const c
     if (!nameAccepted(model, "model")) return std::string();
     const std::string mergePath = VelmoraAppData::merge_path_get(root, merge);
     if (mergePath.empty()) return std::string();
-    return mergePath + "/" + kind + "/" + model;
+    return insideRoot(root, mergePath + "/" + kind + "/" + model, "Model folder");
 }
 
 std::vector<std::string> toStd(const QStringList& list)
@@ -519,6 +557,7 @@ bool VelmoraAppData::suggestions_set(bool on)
 
 std::string VelmoraAppData::merges_path_get(const std::string& root)
 {
+    if (!baseAccepted(root) || insideRoot(root, root + "/" + kMerges, "Merges folder").empty()) return std::string();
     return subfolder(root, kMerges, "folder");
 }
 
@@ -533,13 +572,35 @@ bool VelmoraAppData::merge_name_accepted(const std::string& root, const std::str
 std::string VelmoraAppData::merge_path_get(const std::string& root, const std::string& merge)
 {
     // The report of a refused name.
-    if (!merge_name_accepted(root, merge) && !nameAccepted(merge, "merge")) return std::string();
-    const std::string merges = merges_path_get(root);
-    if (merges.empty()) return std::string();
-    const std::string path = merges + "/" + merge;
-    // A folder that cannot be made shows in the first save into it.
-    static_cast<void>(fs().dir_create(path));
-    return path;
+    if (!baseAccepted(root) || (!merge_name_accepted(root, merge) && !nameAccepted(merge, "merge")))
+        return std::string();
+    return insideRoot(root, root + "/" + kMerges + "/" + merge, "Merge folder");
+}
+
+std::string VelmoraAppData::path_within_root(const std::string& root, const std::string& path, const char* what)
+{
+    return insideRoot(root, path, what);
+}
+
+std::string VelmoraAppData::link_leaving_roots(const std::string& path)
+{
+    for (const std::string& root : pathList_get()) {
+        const std::string base = root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1) : root;
+        if (base.empty() || path.size() <= base.size() || path.compare(0, base.size(), base) != 0 ||
+            path[base.size()] != '/')
+            continue;
+        const std::string link = linkLeavingRoot(base, path);
+        if (!link.empty()) return link;
+    }
+    return std::string();
+}
+
+bool VelmoraAppData::folder_make(const std::string& root, const std::string& folder)
+{
+    if (folder.empty() || insideRoot(root, folder, "Folder").empty()) return false;
+    if (fs().dir_create(folder)) return true;
+    VELMORA_REPORT("cannot make the folder " + name_printable(folder) + ": " + fs().failure_reason(folder));
+    return false;
 }
 
 std::vector<std::string> VelmoraAppData::merge_list(const std::string& root)
@@ -549,17 +610,15 @@ std::vector<std::string> VelmoraAppData::merge_list(const std::string& root)
 
 bool VelmoraAppData::merge_exists(const std::string& root, const std::string& merge)
 {
-    const std::string path = merge_path_get(root, merge);
-    if (path.empty()) return false;
-    return fs().dir_exists(path) && fs().file_exists(path + "/" + Hdr::DescriptionFile);
+    return !merge_path_existing(root, merge).empty();
 }
 
 std::string VelmoraAppData::merge_path_existing(const std::string& root, const std::string& merge)
 {
-    if (!baseAccepted(root) || (!merge_name_accepted(root, merge) && !nameAccepted(merge, "merge")))
-        return std::string();
-    const std::string path = root + "/" + kMerges + "/" + merge;
-    return fs().file_exists(path + "/" + Hdr::DescriptionFile) ? path : std::string();
+    const std::string path = merge_path_get(root, merge);
+    return !path.empty() && fs().dir_exists(path) && fs().file_exists(path + "/" + Hdr::DescriptionFile)
+               ? path
+               : std::string();
 }
 
 std::shared_ptr<DataStore> VelmoraAppData::merge_description_read(const std::string& root, const std::string& merge)
@@ -621,8 +680,7 @@ std::string VelmoraAppData::merge_vns_path_get(const std::string& root, const st
 
 std::string VelmoraAppData::merge_flows_path_get(const std::string& root, const std::string& merge)
 {
-    const std::string path = merge_path_get(root, merge);
-    return path.empty() ? std::string() : subfolder(path, kFlows, "folder");
+    return join(merge_path_get(root, merge), kFlows);
 }
 
 std::string VelmoraAppData::datasets_path_get(const std::string& root)
@@ -714,9 +772,12 @@ std::string VelmoraAppData::month_folder_name(std::time_t when)
 
 std::string VelmoraAppData::monthFolder(const char* parent)
 {
-    const std::string path = velmoraPath() + "/" + parent + "/" + month_folder_name(std::time(nullptr));
+    const std::string root = velmoraPath();
+    // Reached through a link out of the data root: not used (after a report).
+    const std::string path =
+        insideRoot(root, root + "/" + parent + "/" + month_folder_name(std::time(nullptr)), "Job folder");
     // A folder that cannot be made shows in the first save into it.
-    if (!fs().dir_exists(path)) static_cast<void>(fs().dir_create(path));
+    if (!path.empty() && !fs().dir_exists(path)) static_cast<void>(fs().dir_create(path));
     return path;
 }
 

@@ -145,16 +145,33 @@ public:
     std::recursive_mutex& mutex() { return m_mutex; }
 
     // ---- folders below a given data root ------------------------------------
-    // Each "created" folder is made (with its parents) at every request.
+    // Each "created" folder is made (with its parents) at every request. The
+    // merge folders are only named, never made: a writer makes the folder it
+    // writes into with `folder_make`. A merge or model folder reached through
+    // a symbolic link that leads out of its data root is not used: its path
+    // is empty, after a report that names the link (the root itself may be a
+    // link).
     static std::string merges_path_get(const std::string& root);              // <root>/Merges, created
-    static std::string merge_path_get(const std::string& root, const std::string& merge);  // created
+    static std::string merge_path_get(const std::string& root, const std::string& merge);
+    // Makes the folder (with its parents) for a writer: false, after a
+    // report, when it cannot be made or when it is reached through a link
+    // that leads out of the data root `root`.
+    [[nodiscard]] static bool folder_make(const std::string& root, const std::string& folder);
+    // The path, or empty after a report that names the link (`what` names
+    // the folder in it) when it is reached through a symbolic link that
+    // leads out of the data root `root`.
+    static std::string path_within_root(const std::string& root, const std::string& path, const char* what);
+    // For a path below a data root of the list (by its text): the first
+    // entry of it that is a symbolic link leading out of that root; empty
+    // otherwise. Reports nothing.
+    std::string link_leaving_roots(const std::string& path);
     // Whether the merge name may be joined below the root: a name that
     // `path_name_valid` takes, or one stored under the rule before hidden
     // names were refused (`path_name_stored`; a merge of such a name, a
     // build's own hidden folder) whose folder exists. Reports nothing.
     static bool merge_name_accepted(const std::string& root, const std::string& merge);
     static std::vector<std::string> merge_list(const std::string& root);
-    // True when the merge folder (created by asking) holds "Description.file".
+    // True when the merge folder holds "Description.file".
     static bool merge_exists(const std::string& root, const std::string& merge);
     // The folder of a merge that exists (it holds "Description.file"); empty
     // otherwise, or for a refused name. Creates nothing: for callers that
@@ -168,15 +185,14 @@ public:
                                                                               const std::string& merge);
     [[nodiscard]] static bool merge_datasets_save(const std::string& root, const std::string& merge,
                                     const std::vector<std::pair<std::string, std::string>>& datasets);
-    // <merge>/AANS/<model>, /DelayTime/<model>, /VNS/<model>; only the merge
-    // folder is created.
+    // <merge>/AANS/<model>, /DelayTime/<model>, /VNS/<model>.
     static std::string merge_aans_path_get(const std::string& root, const std::string& merge,
                                            const std::string& model);
     static std::string merge_delayTime_path_get(const std::string& root, const std::string& merge,
                                                 const std::string& model);
     static std::string merge_vns_path_get(const std::string& root, const std::string& merge,
                                           const std::string& model);
-    static std::string merge_flows_path_get(const std::string& root, const std::string& merge);  // created
+    static std::string merge_flows_path_get(const std::string& root, const std::string& merge);
     static std::string datasets_path_get(const std::string& root);                               // created
     static std::string dataset_path_get(const std::string& root, const std::string& dataset);    // created
     // Creates only "Datasets".
@@ -196,7 +212,8 @@ public:
     // ---- folders and files below the current data root ----------------------
     std::string subdir_path_get(const std::string& name);  // created
     // JobFiles/<month> and JobDetails/<month> (`month_folder_name` of now),
-    // created.
+    // created; empty, after a report naming the link, when reached through a
+    // symbolic link that leads out of the data root.
     std::string jobFiles_path_get();
     std::string jobDetails_path_get();
     // The month folder name "%B_%Y" of a local time, English month names

@@ -872,6 +872,7 @@ bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t pos
                                            const std::shared_ptr<Buffer>& buffer,
                                            const std::vector<std::pair<uint64_t, uint64_t>>& ranges)
 {
+    if (writeStopped()) return false;
     StatScope stat(*this, "buffer_save");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer) return false;
@@ -970,6 +971,7 @@ bool VelmoraFileSystem::buffers_append(const std::string& path, const std::vecto
 bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
                              SaveMode mode, bool report)
 {
+    if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     count = std::min(count, buffer.length());
     if (!within_data_roots(path)) return saveLockingItself(path, position, count, buffer, mode, report);
@@ -1203,6 +1205,7 @@ bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::stri
 
 bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std::string>& lines)
 {
+    if (writeStopped()) return false;
     StatScope stat(*this, "text_save");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     // Other processes read these files while they are replaced: the lines go
@@ -1233,6 +1236,7 @@ bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std
 
 int VelmoraFileSystem::text_save_new(const std::string& path, const std::vector<std::string>& lines)
 {
+    if (writeStopped()) return -1;
     StatScope stat(*this, "text_save_new");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     QFile file(qpath(path));
@@ -1323,6 +1327,7 @@ void VelmoraFileSystem::file_remove(const std::string& path)
 
 std::string VelmoraFileSystem::file_create_unique(const std::string& stem, const std::string& extension)
 {
+    if (writeStopped()) return std::string();
     constexpr int kTries = 10000;
     if (stem.empty()) return std::string();
     for (int n = 0; n < kTries; ++n) {
@@ -1370,6 +1375,7 @@ bool VelmoraFileSystem::dir_exists(const std::string& path)
 
 bool VelmoraFileSystem::dir_create(const std::string& path)
 {
+    if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (dir_exists(path)) return true;
     if (path.size() < 2) return false;
@@ -1381,6 +1387,7 @@ bool VelmoraFileSystem::dir_create(const std::string& path)
 
 bool VelmoraFileSystem::dir_create_new(const std::string& path)
 {
+    if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (path.size() < 2) return false;
     // QDir::mkdir makes one level and fails on an existing name.
@@ -1533,6 +1540,7 @@ bool linkTree(const std::filesystem::path& source, const std::filesystem::path& 
 
 bool VelmoraFileSystem::dir_exchange(const std::string& a, const std::string& b)
 {
+    if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!realFolder(a) || !realFolder(b)) return false;
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
@@ -1544,6 +1552,7 @@ bool VelmoraFileSystem::dir_exchange(const std::string& a, const std::string& b)
 
 bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& to)
 {
+    if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!realFolder(from) || to.empty()) return false;
     const QFileInfo in(qpath(to));
@@ -1559,6 +1568,7 @@ bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& t
 
 bool VelmoraFileSystem::entries_link(const std::string& source, const std::string& target)
 {
+    if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!realFolder(source) || !realFolder(target)) return false;
     const std::filesystem::path from = std::filesystem::u8path(source);
@@ -1690,6 +1700,7 @@ bool VelmoraFileSystem::copyTree(const std::string& source, const std::string& t
 
 bool VelmoraFileSystem::copy_recursive(const std::string& source, const std::string& target, bool recursive)
 {
+    if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!dir_exists(source)) return false;
     // A target inside the source would be copied into itself without end.
@@ -1733,8 +1744,38 @@ void VelmoraFileSystem::dead_delete_recursive(const std::string& folder)
 
 // ---- volumes and permissions --------------------------------------------------------
 
+void VelmoraFileSystem::writes_stop(const std::string& reason)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_stopReason = reason;
+        m_stopThread = std::this_thread::get_id();
+    }
+    m_writesStopped.store(true);
+}
+
+void VelmoraFileSystem::writes_resume() { m_writesStopped.store(false); }
+
+bool VelmoraFileSystem::writes_stopped()
+{
+    if (!m_writesStopped.load()) return false;
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    return std::this_thread::get_id() != m_stopThread;
+}
+
+bool VelmoraFileSystem::writeStopped()
+{
+    if (!writes_stopped()) return false;
+    t_lastWriteError = ECANCELED;
+    return true;
+}
+
 std::string VelmoraFileSystem::failure_reason(const std::string& path)
 {
+    if (writes_stopped()) {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        return m_stopReason;
+    }
     // The nearest part of the path that exists: the folder the save wrote
     // into, or the first ancestor of folders that could not be made.
     const QFileInfo given(qpath(path));

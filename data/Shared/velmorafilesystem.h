@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -265,6 +266,18 @@ public:
     // the folder as it is now and at the error of the last failed write of
     // the calling thread; never empty.
     std::string failure_reason(const std::string& path);
+
+    // ---- a process that is being ended ----------------------------------------
+    // From now on every write of this process (saves, new files and folders,
+    // renames, links, copies) fails, but on the calling thread; removals go
+    // on, and failure_reason answers `reason`. For a job ended from outside:
+    // its failure path undoes what it half built while nothing new is
+    // written.
+    void writes_stop(const std::string& reason);
+    // Writes go on again (the job has returned; its summary follows).
+    void writes_resume();
+    // True while writes are stopped for the calling thread.
+    bool writes_stopped();
     // "rwx r-x r-- ": owner, group and others, each group followed by a blank;
     // "error" when nothing exists at the path.
     std::string permissions_text(const std::string& path);
@@ -363,7 +376,15 @@ private:
     bool removeTree(const std::string& path);
     [[nodiscard]] bool copyTree(const std::string& source, const std::string& target, bool recursive);
 
+    // True (and this thread's last write error ECANCELED) while writes are
+    // stopped for the calling thread.
+    bool writeStopped();
+
     std::recursive_mutex m_mutex;
+    std::atomic<bool> m_writesStopped{false};
+    std::mutex m_stopMutex;
+    std::string m_stopReason;
+    std::thread::id m_stopThread;
     mutable std::mutex m_statsMutex;
     // The data roots as folder prefixes (given and resolved), and the answer
     // of `within_data_roots` for each folder asked about since they were set.

@@ -213,8 +213,7 @@ bool TomoVNS::cardovane_write(DataStore& options)
     std::string values[4];
     std::string missing;
     for (int q = 0; q < 4; ++q) {
-        const bool present = options.value_exists(keys[q]);
-        values[q] = options.value_get(keys[q], "Error");
+        const bool present = options.value_get_required(keys[q], values[q]);
         if (!present) missing += (missing.empty() ? "" : ", ") + std::string(keys[q]);
     }
     if (!missing.empty()) {

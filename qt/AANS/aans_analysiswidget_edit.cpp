@@ -75,9 +75,12 @@ PanelBlendDialog::PanelBlendDialog(QWidget* panel, Program_Merge& merge, const Q
     m_models = m_grid->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
                                                       Tools_Qt::toStringList(merge.delayTime_list()));
     m_edits.push_back(m_grid->addLabeledLineEdit(weatheringLabel, QStringLiteral("0"), 1));
-    for (int r = 1; r <= 5; ++r)
-        m_edits.push_back(
-            m_grid->addLabeledLineEdit(QStringLiteral("Blend for refractor %1").arg(r), refractorValue, 1 + r));
+    checkNumberOnAccept(m_edits.back(), weatheringLabel, 0.0, 1.0);
+    for (int r = 1; r <= 5; ++r) {
+        const QString label = QStringLiteral("Blend for refractor %1").arg(r);
+        m_edits.push_back(m_grid->addLabeledLineEdit(label, refractorValue, 1 + r));
+        checkNumberOnAccept(m_edits.back(), label, 0.0, 1.0);
+    }
 }
 
 bool PanelBlendDialog::run()
@@ -89,7 +92,7 @@ bool PanelBlendDialog::run()
 std::vector<double> PanelBlendDialog::fractions() const
 {
     std::vector<double> given;
-    for (QLineEdit* e : m_edits) given.push_back(Tools_Qt::readDoubleClamped(e, 0, 0, 1));
+    for (QLineEdit* e : m_edits) given.push_back(acceptedNumber(e));
     // Refractors past the fifth take the fifth's fraction.
     return blendFractions_padded(given, kBlendFractionCount);
 }
@@ -197,12 +200,19 @@ void AANS_AnalysisWidget::menu_Blend_Simple()
     BoxLayoutWidget* row = group->addHBoxLayoutWidget(0);
     row->addLabel(QStringLiteral("Exponential decay radius (ft/m)"), 0, Qt::AlignCenter);
     QLineEdit* leRadius = row->addLineEdit(QStringLiteral("2000"), 10);
+    checkNumberOnAccept(leTop, QStringLiteral("Shallowest depth"), 0, 100000);
+    checkNumberOnAccept(leTopPercent, QStringLiteral("Percent at shallowest depth"), 0, 100);
+    checkNumberOnAccept(leBottomPercent, QStringLiteral("Percent at deepest depth"), 0, 100);
+    // The deepest depth is taken below the shallowest, at least 1 deeper.
+    checkNumberOnAccept(leBottom, QStringLiteral("Deepest depth"));
+    checkNumberOnAccept(leRadius, QStringLiteral("Exponential decay radius (ft/m)"), 10, 20000);
+    askChecksWhile(leRadius, [chkUpholes] { return chkUpholes->isChecked(); });
     if (!d.run(QStringLiteral("Simple blending function"))) return;
 
-    const double ds = Tools_Qt::readDoubleClamped(leTop, 0, 0, 100000);
-    const double dd = Tools_Qt::readDoubleClamped(leBottom, 1000, ds + 1, 100000);
-    const double fs = Tools_Qt::readDoubleClamped(leTopPercent, 0, 0, 100) * 0.01;
-    const double fd = Tools_Qt::readDoubleClamped(leBottomPercent, 0, 0, 100) * 0.01;
+    const double ds = acceptedNumber(leTop);
+    const double dd = std::clamp(acceptedNumber(leBottom), ds + 1, 100000.0);
+    const double fs = acceptedNumber(leTopPercent) * 0.01;
+    const double fd = acceptedNumber(leBottomPercent) * 0.01;
     const bool es = chkAbove->isChecked();
     const bool ed = chkBelow->isChecked();
     std::shared_ptr<UpholeSurvey> survey;
@@ -212,7 +222,7 @@ void AANS_AnalysisWidget::menu_Blend_Simple()
         if (!name.empty() && VelmoraAppData::uphole_exists(root, name)) survey = VelmoraAppData::uphole_read(root, name);
     }
     if (survey) {
-        const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000, 10, 20000);
+        const double radius = acceptedNumber(leRadius);
         Tools_AANS::blend_simple(m_model, ds, fs, es, dd, fd, ed, survey, radius);
     } else {
         Tools_AANS::blend_simple(m_model, ds, fs, es, dd, fd, ed);

@@ -151,13 +151,18 @@ void AANS_AnalysisWidget::importAscii3D(const QString& name, bool offerNewModel)
     ComboStringList* depthMode =
         options->addLabeledComboStringListItems(QStringLiteral("Modify which depths"), 3, depthModeItems());
     QLineEdit* leDepth = options->addLabeledLineEdit(QStringLiteral("Modification depth "), QStringLiteral("0"), 4);
+    // The radii, offered from the model's node spacings, are taken at the
+    // nearest end of their ranges.
+    checkNumberOnAccept(leH, QStringLiteral("Horizontal smoothing radius (ft/m)"));
+    checkNumberOnAccept(leV, QStringLiteral("Vertical smoothing radius (ft/m)"));
+    checkNumberOnAccept(leDepth, QStringLiteral("Modification depth"), 0, 100000);
     WidgetDialog dialog(this, QStringLiteral("Import from ASCII file"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
 
     const char* prefix = "AANS_AnalysisWidget::menu_Blend_ImportAscii()";
-    const double h = Tools_Qt::readDoubleClamped(leH, 100, 10, 2000);
-    const double v = Tools_Qt::readDoubleClamped(leV, 20, 5, 2000);
+    const double h = std::clamp(acceptedNumber(leH), 10.0, 2000.0);
+    const double v = std::clamp(acceptedNumber(leV), 5.0, 2000.0);
     auto interpolator = std::make_shared<Interpolator3D>(h, 0.5 * h, 0.5 * v);
     const int64_t added =
         importPoints_read(file.text().toStdString(), prefix, [&](const std::vector<std::string_view>& fields) {
@@ -171,7 +176,7 @@ void AANS_AnalysisWidget::importAscii3D(const QString& name, bool offerNewModel)
 
     bool above = true, below = true;
     depthModeFlags(depthMode->currentIndex(), above, below);
-    const double depth = Tools_Qt::readDoubleClamped(leDepth, 0, 0, 100000);
+    const double depth = acceptedNumber(leDepth);
     const std::shared_ptr<AANS_Model> target = offerNewModel ? modelForUpdate() : m_model;
     if (!target) return;
     target->history_add("Importing information from ASCII", true, true, false);
@@ -203,13 +208,19 @@ void AANS_AnalysisWidget::importSegy3D(const QString& name, bool offerNewModel)
     ComboStringList* depthMode =
         options->addLabeledComboStringListItems(QStringLiteral("Modify which depths"), 2, depthModeItems());
     QLineEdit* leDepth = options->addLabeledLineEdit(QStringLiteral("Modification depth "), QStringLiteral("0"), 3);
+    checkNumberOnAccept(leTop, QStringLiteral("Surface elevation (ft/m)"), -20000, 20000);
+    checkNumberOnAccept(leSpacing, QStringLiteral("Sample spacing (ft/m)"), 0.001, 20000);
+    // As the smoothing radii of the ASCII import.
+    checkNumberOnAccept(leH, QStringLiteral("Horizontal interpolation scalar (ft/m)"));
+    checkNumberOnAccept(leV, QStringLiteral("Vertical interpolation scalar (ft/m)"));
+    checkNumberOnAccept(leDepth, QStringLiteral("Modification depth"), 0, 100000);
     WidgetDialog dialog(this, QStringLiteral("Import from SEGY file"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
 
     AskUser& ask = AskUser::instance();
-    const double top = Tools_Qt::readDoubleClamped(leTop, 0, -20000, 20000);
-    const double dz = Tools_Qt::readDoubleClamped(leSpacing, 20, 0.001, 20000);
+    const double top = acceptedNumber(leTop);
+    const double dz = acceptedNumber(leSpacing);
     Segy segy;
     segy.setFileName(segyFile.text().toStdString(), false);
     if (!segy.valid() || segy.traceCount() < 5) {
@@ -223,8 +234,8 @@ void AANS_AnalysisWidget::importSegy3D(const QString& name, bool offerNewModel)
                      QStringLiteral("Map not valid (Trace::CdpX and Trace::CdpY"));
         return;
     }
-    const double gh = Tools_Qt::readDoubleClamped(leH, 100, 10, 2000);
-    const double gv = Tools_Qt::readDoubleClamped(leV, 20, 5, 2000);
+    const double gh = std::clamp(acceptedNumber(leH), 10.0, 2000.0);
+    const double gv = std::clamp(acceptedNumber(leV), 5.0, 2000.0);
     const double bin = m_model->grid()->nodeSpacingH();
     const double radius = std::clamp(gh, 0.1 * bin, 20.0 * bin);
     const double scale = std::clamp(gv, 0.1 * dz, 5.0 * dz);
@@ -240,7 +251,7 @@ void AANS_AnalysisWidget::importSegy3D(const QString& name, bool offerNewModel)
 
     bool above = true, below = true;
     depthModeFlags(depthMode->currentIndex(), above, below);
-    const double depth = Tools_Qt::readDoubleClamped(leDepth, 0, 0, 100000);
+    const double depth = acceptedNumber(leDepth);
     std::cout << prefix << " depth " << depth << std::endl;
     const std::shared_ptr<AANS_Model> target = offerNewModel ? modelForUpdate() : m_model;
     if (!target) return;
@@ -274,12 +285,14 @@ void AANS_AnalysisWidget::menu_Import_Vel_DT()
         options->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0, names);
     QLineEdit* leH = options->addLabeledLineEdit(QStringLiteral("Horizontal smoothing (bins)"), QStringLiteral("2"), 1);
     QLineEdit* leV = options->addLabeledLineEdit(QStringLiteral("Vertical smoothing (bins)"), QStringLiteral("0"), 2);
+    checkCountOnAccept(leH, QStringLiteral("Horizontal smoothing (bins)"), 0, 100);
+    checkCountOnAccept(leV, QStringLiteral("Vertical smoothing (bins)"), 0, 100);
     WidgetDialog dialog(this, QStringLiteral("Import delay time velocity field"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
 
-    const int nh = Tools_Qt::readIntClamped(leH, 1, 0, 100);
-    const int nv = Tools_Qt::readIntClamped(leV, 0, 0, 100);
+    const int nh = static_cast<int>(acceptedCount(leH));
+    const int nv = static_cast<int>(acceptedCount(leV));
     const std::shared_ptr<Model_DT> dt = m_merge->delayTime_get(models->currentText().toStdString(), false);
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
@@ -326,6 +339,7 @@ void AANS_AnalysisWidget::menu_Import_Vel_SWI()
         select->addLabeledLineEdit(QStringLiteral("Maximum depth to modify"), QStringLiteral("200"), select->m_next_row);
     panel->addWidget(select, 0);
     panel->addStretch(10);
+    checkNumberOnAccept(leDepth, QStringLiteral("Maximum depth to modify"), 10, 50000);
     WidgetDialog dialog(this, QStringLiteral("Import from SWI model"), panel);
     dialog.exec();
     if (!dialog.m_accepted || !select->m_model) return;
@@ -335,7 +349,7 @@ void AANS_AnalysisWidget::menu_Import_Vel_SWI()
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
     target->history_add("Importing information from SWI", true, true, false);
-    const double depthMax = Tools_Qt::readDoubleClamped(leDepth, 200, 10, 50000);
+    const double depthMax = acceptedNumber(leDepth);
     bool saved = false;
     {
         PanelWaitCursor wait(this);
@@ -358,6 +372,9 @@ void AANS_AnalysisWidget::menu_Import_Vel_Uphole()
     QLineEdit* leDepth = grid->addLabeledLineEdit(QStringLiteral("Maximum depth to modify"), QStringLiteral("400"), 1);
     QLineEdit* leBottom =
         grid->addLabeledLineEdit(QStringLiteral("Percent uphole velocity at depth"), QStringLiteral("0"), 2);
+    checkNumberOnAccept(leSurface, QStringLiteral("Percent uphole velocity at surface"), 0, 100);
+    checkNumberOnAccept(leBottom, QStringLiteral("Percent uphole velocity at depth"), 0, 100);
+    checkNumberOnAccept(leDepth, QStringLiteral("Maximum depth to modify"), 0, 10000);
     WidgetDialog dialog(this, QStringLiteral("Import velocity from uphole survey"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -372,9 +389,9 @@ void AANS_AnalysisWidget::menu_Import_Vel_Uphole()
                                      QStringLiteral("Uphole survey not valid"));
         return;
     }
-    const double ps = Tools_Qt::readDoubleClamped(leSurface, 100, 0, 100);
-    const double pd = Tools_Qt::readDoubleClamped(leBottom, 100, 0, 100);
-    const double depthMax = Tools_Qt::readDoubleClamped(leDepth, 400, 0, 10000);
+    const double ps = acceptedNumber(leSurface);
+    const double pd = acceptedNumber(leBottom);
+    const double depthMax = acceptedNumber(leDepth);
     const std::shared_ptr<AANS_Model> target = modelForUpdate();
     if (!target) return;
     {

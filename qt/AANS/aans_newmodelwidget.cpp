@@ -21,6 +21,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,6 +85,19 @@ AANS_NewModelWidget::AANS_NewModelWidget(const std::shared_ptr<Program_Merge>& m
     setStretchFactor(1, 10);
     makeLayers();
     reloadPlot();
+    // The numbers the model is made with, refused on OK with their ranges.
+    const QString dz = QStringLiteral("Vertical node spacing"), depth = QStringLiteral("Model depth (ft/m)"),
+                  vs = QStringLiteral("Velocity at surface"), vd = QStringLiteral("Velocity at max depth");
+    checkNumberOnAccept(m_leVerticalSpacing, dz, 1.0, 1000.0);
+    checkNumberOnAccept(m_leDepth, depth, 3.0, 100000.0);
+    checkAtLeastOnAccept(
+        m_leDepth, depth, [this] { return 3.0 * acceptedNumber(m_leVerticalSpacing); },
+        QStringLiteral("3 times \"%1\"").arg(dz));
+    checkNumberOnAccept(m_leVelocitySurface, vs, 10.0, 100000.0);
+    checkNumberOnAccept(m_leVelocityBottom, vd, 11.0, 1000000.0);
+    checkAtLeastOnAccept(
+        m_leVelocityBottom, vd, [this] { return acceptedNumber(m_leVelocitySurface) + 1.0; },
+        QStringLiteral("more than \"%1\"").arg(vs));
     checkOnAccept([this] { return m_elevations->valid; });
 }
 
@@ -108,7 +122,8 @@ void AANS_NewModelWidget::reloadPlot()
 bool AANS_NewModelWidget::createNewModel()
 {
     const std::string name = modelName();
-    if (!accepted(name, m_elevations->valid)) return false;
+    // The fields and the name as OK of the form's dialog checks them.
+    if (!fieldsAccepted(this)) return false;
     const bool importElevations = m_radImport->isChecked();
     const std::string csv = m_csvFile->text().toStdString();
     const std::string folder = m_merge->path("AANS") + "/" + name;
@@ -118,8 +133,8 @@ bool AANS_NewModelWidget::createNewModel()
               << " gridExtents->countI() " << m_extents->countI() << " gridExtents->countC() "
               << m_extents->countC() << std::endl;
     m_merge->rayPath_Prep(m_extents, true);
-    const double dz = Tools_Qt::readDoubleClamped(m_leVerticalSpacing, 40.0, 1.0, 1000.0);
-    const double d = Tools_Qt::readDoubleClamped(m_leDepth, 1000.0, 3.0 * dz, 100000.0);
+    const double dz = acceptedNumber(m_leVerticalSpacing);
+    const double d = acceptedNumber(m_leDepth);
     const double minE = m_elevations->min, maxE = m_elevations->max;
     const int32_t nz = static_cast<int32_t>((maxE - (minE - d)) / dz) + 2;
     const double maxZ = maxE + 0.5 * dz;
@@ -132,11 +147,11 @@ bool AANS_NewModelWidget::createNewModel()
     std::cout << "AANS_NewModelWidget::createNewModel() AANS_Model done" << std::endl;
     m_merge->rayPath_reset();
 
-    const double vs = Tools_Qt::readDoubleClamped(m_leVelocitySurface, 3000.0, 10.0, 100000.0);
-    const double vd = Tools_Qt::readDoubleClamped(m_leVelocityBottom, 10000.0, static_cast<float>(vs) + 1.0, 1000000.0);
+    const double vs = acceptedNumber(m_leVelocitySurface);
+    const double vd = acceptedNumber(m_leVelocityBottom);
     if (std::shared_ptr<Partial3D_Float> slowness = model->threeD_Get(Hdr::Slowness))
         slowness->fill_linear(static_cast<float>(1000.0 / vs), static_cast<float>(1000.0 / vd));
-    const double w = Tools_Qt::readDoubleClamped(m_leWaterVelocity, 5000.0, 1000.0, 8000.0);
+    const double w = acceptedNumber(m_leWaterVelocity);
     model->dataStore()->value_set_double("WaterVelocity", w);
     if (!modelSaveLanded(this, *model, model->threeD_save() && model->save())) return false;
     return model->folderExists() && VelmoraFileSystem::instance().file_exists(model->path_description());

@@ -62,22 +62,25 @@ QLineEdit* TomoNewModelForm::outputField(GridLayoutGroupBox* group, const char* 
 void TomoNewModelForm::addNameRows(GridLayoutGroupBox* options)
 {
     m_leName = options->addLabeledLineEdit(QStringLiteral("New model name"), QString(), 0);
-    m_leAngle = options->addLabeledLineEdit(QStringLiteral("Angle (degrees CCW from east)"), QStringLiteral("0"), 1,
-                                            this, SLOT(reloadPlot()));
+    const QString angle = QStringLiteral("Angle (degrees CCW from east)");
+    m_leAngle = options->addLabeledLineEdit(angle, QStringLiteral("0"), 1, this, SLOT(reloadPlot()));
+    checkNumberOnAccept(m_leAngle, angle, -1000.0, 1000.0);
 }
 
 void TomoNewModelForm::addHorizontalSpacing(GridLayoutGroupBox* options, const QString& spacing, int row)
 {
-    m_leHorizontalSpacing = options->addLabeledLineEdit(QStringLiteral("Horizontal node spacing"), spacing, row, this,
-                                                        SLOT(reloadPlot()));
+    const QString label = QStringLiteral("Horizontal node spacing");
+    m_leHorizontalSpacing = options->addLabeledLineEdit(label, spacing, row, this, SLOT(reloadPlot()));
+    checkNumberOnAccept(m_leHorizontalSpacing, label, 2.0, 2000.0);
 }
 
 void TomoNewModelForm::addWaterVelocity(GridLayoutGroupBox* options, const std::shared_ptr<DataStore>& description,
                                         int row)
 {
     const std::string water = description ? description->value_get("WaterVelocity", "1501") : std::string("1501");
-    m_leWaterVelocity =
-        options->addLabeledLineEdit(QStringLiteral("Water velocity"), QString::fromStdString(water), row);
+    const QString label = QStringLiteral("Water velocity");
+    m_leWaterVelocity = options->addLabeledLineEdit(label, QString::fromStdString(water), row);
+    checkNumberOnAccept(m_leWaterVelocity, label, 1000.0, 8000.0);
 }
 
 void TomoNewModelForm::addCsvRows(GridLayoutGroupBox* surface, int row)

@@ -237,11 +237,12 @@ void ModelDatabaseButton::columnAddition()
     form->addLabel(QStringLiteral("Output = "), 3, 0, Qt::AlignLeft | Qt::AlignVCenter);
     form->addLabel(QStringLiteral("Column1 + Scalar * Column2"), 3, 1, Qt::AlignLeft | Qt::AlignVCenter);
     QLineEdit* leOutput = form->addLabeledLineEdit(QStringLiteral("Output columns"), QString(), 4);
+    checkNumberOnAccept(leScalar, QStringLiteral("Scalar"), -1e10, 1e10);
     WidgetDialog dialog(this, QStringLiteral("Add two columns using scalar"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;
 
-    const double scalar = Tools_Qt::readDoubleClamped(leScalar, 1.0, -1e10, 1e10);
+    const double scalar = acceptedNumber(leScalar);
     const std::string c1 = combo1->currentText().toStdString();
     const std::string c2 = combo2->currentText().toStdString();
     const std::string out = leOutput->text().toStdString();
@@ -263,13 +264,14 @@ void ModelDatabaseButton::computeOutlier()
         addColumnCombo(form, QStringLiteral("Input column"), 0, Tools_Qt::toStringList(m_model->geometry_column_names()));
     QLineEdit* leOutput = form->addLabeledLineEdit(QStringLiteral("Output column"), QStringLiteral("Outlier"), 1);
     QLineEdit* leRadius = form->addLabeledLineEdit(QStringLiteral("Smooth radius (ft/m)"), QStringLiteral("1000"), 2);
+    checkNumberOnAccept(leRadius, QStringLiteral("Smooth radius (ft/m)"), 10.0, 20000.0);
     WidgetDialog dialog(this, QStringLiteral("Outlier computation"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;
 
     const std::string in = input->currentText().toStdString();
     const std::string out = leOutput->text().toStdString();
-    const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000.0, 10.0, 20000.0);
+    const double radius = acceptedNumber(leRadius);
     if (!outputNameAccepted(this, out)) return;
     setCursor(Qt::WaitCursor);
     const bool saved = m_model->grid_outlier(in, out, radius);
@@ -283,6 +285,7 @@ void ModelDatabaseButton::computeOutlier()
 void ModelDatabaseButton::computeSmoothAndHighFrequency()
 {
     if (!m_model) return;
+    if (!smoothCoverageTold(this, m_model->grid())) return;
     auto* form = newForm();
     ComboStringList* input =
         addColumnCombo(form, QStringLiteral("Input column"), 0, Tools_Qt::toStringList(m_model->geometry_column_names()));
@@ -292,6 +295,8 @@ void ModelDatabaseButton::computeSmoothAndHighFrequency()
         form->addLabeledLineEdit(QStringLiteral("Output column, short wavelength"), QStringLiteral("EDIT"), 2);
     QLineEdit* leRadius = form->addLabeledLineEdit(QStringLiteral("Smooth radius (ft/m)"), QStringLiteral("1000"), 3);
     QLineEdit* leShift = form->addLabeledLineEdit(QStringLiteral("Smoothed output shift"), QStringLiteral("0"), 4);
+    checkNumberOnAccept(leRadius, QStringLiteral("Smooth radius (ft/m)"), 10.0, 20000.0);
+    checkNumberOnAccept(leShift, QStringLiteral("Smoothed output shift"), -100000.0, 100000.0);
     WidgetDialog dialog(this, QStringLiteral("Smooth and short wavelength computation"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -299,8 +304,8 @@ void ModelDatabaseButton::computeSmoothAndHighFrequency()
     const std::string in = input->currentText().toStdString();
     const std::string smoothed = leSmoothed->text().toStdString();
     const std::string shortWavelength = leShort->text().toStdString();
-    const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000.0, 10.0, 20000.0);
-    const double shift = Tools_Qt::readDoubleClamped(leShift, 0.0, -100000.0, 100000.0);
+    const double radius = acceptedNumber(leRadius);
+    const double shift = acceptedNumber(leShift);
     // Neither column is written when either name is refused (one report).
     if (!outputNameAccepted(this, smoothed) || !outputNameAccepted(this, shortWavelength)) return;
     setCursor(Qt::WaitCursor);

@@ -56,11 +56,13 @@ void ModelDatabaseButton::geom_move_predicted()
     QLineEdit* leMaximum =
         grid->addLabeledLineEdit(QStringLiteral("Maximum required GeometryError_Distance"), QStringLiteral("0"), 1);
     panel->addStretch(10);
+    checkNumberOnAccept(leMinimum, QStringLiteral("Minimum required GeometryError_Distance"), 0.0, 100000000.0);
+    checkNumberOnAccept(leMaximum, QStringLiteral("Maximum required GeometryError_Distance"), 0.0, 100000000.0);
     WidgetDialog dialog(this, QStringLiteral("Move shots and/or stations"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double minimum = Tools_Qt::readDoubleClamped(leMinimum, 0.0, 0.0, 100000000.0);
-    const double maximum = Tools_Qt::readDoubleClamped(leMaximum, 0.0, 0.0, 100000000.0);
+    const double minimum = acceptedNumber(leMinimum);
+    const double maximum = acceptedNumber(leMaximum);
 
     std::vector<std::shared_ptr<Table>> tables;
     if (moveShots->isChecked()) tables.push_back(shots);
@@ -138,10 +140,11 @@ void ModelDatabaseButton::setWaterVelocity()
                                                QString::fromStdString(description->value_get("WaterVelocity", "5000")),
                                                0);
     panel->addStretch(10);
+    checkNumberOnAccept(edit, QStringLiteral("Water velocity"), 600.0, 9000.0);
     WidgetDialog dialog(this, QStringLiteral("Set water velocity"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double velocity = Tools_Qt::readDoubleClamped(edit, 5000.0, 600.0, 9000.0);
+    const double velocity = acceptedNumber(edit);
     description->value_set_double("WaterVelocity", velocity);
     // Not stored: the water column is left as it was.
     if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), m_model->path_description(),

@@ -151,11 +151,13 @@ void ModelDatabaseButton::interpolateBad()
     ComboStringList* column = columnRow(grid, QStringLiteral("Column"), *m_model);
     QLineEdit* leMin = grid->addLabeledLineEdit(QStringLiteral("Min valid"), QStringLiteral("-999"), 1);
     QLineEdit* leMax = grid->addLabeledLineEdit(QStringLiteral("Max valid"), QStringLiteral("999"), 2);
+    checkNumberOnAccept(leMin, QStringLiteral("Min valid"), -1e10, 1e10);
+    checkNumberOnAccept(leMax, QStringLiteral("Max valid"), -1e10, 1e10);
     WidgetDialog dialog(this, QStringLiteral("Interpolate bad values"), grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double minimum = Tools_Qt::readDoubleClamped(leMin, 1.0, -1e10, 1e10);
-    const double maximum = Tools_Qt::readDoubleClamped(leMax, 1.0, -1e10, 1e10);
+    const double minimum = acceptedNumber(leMin);
+    const double maximum = acceptedNumber(leMax);
     const std::string name = column->currentText().toStdString();
     if (name.empty()) return;
     // No table holds the filter column: every row passes it.
@@ -173,10 +175,11 @@ void ModelDatabaseButton::polygonSetConstant(int outside, const QString& title)
     auto* grid = new GridLayoutWidget(3, 3);
     ComboStringList* column = columnRow(grid, QStringLiteral("Select column"), *m_model);
     QLineEdit* leValue = grid->addLabeledLineEdit(QStringLiteral("Value"), QStringLiteral("0"), 1);
+    checkNumberOnAccept(leValue, QStringLiteral("Value"), -1e20, 1e20);
     WidgetDialog dialog(this, title, grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double value = Tools_Qt::readDoubleClamped(leValue, 0.0, -1e20, 1e20);
+    const double value = acceptedNumber(leValue);
     const std::string name = column->currentText().toStdString();
     if (name.empty()) return;
     for (const auto& table : {m_model->table_shot(), m_model->table_station()}) {
@@ -224,6 +227,8 @@ void ModelDatabaseButton::polygonSmooth(int inside, const QString& title)
     auto* grid = new GridLayoutWidget(3, 3);
     ComboStringList* column = columnRow(grid, QStringLiteral("Select column"), *m_model);
     QLineEdit* leRadius = grid->addLabeledLineEdit(QStringLiteral("Smooth radius (ft/m)"), QStringLiteral("0"), 1);
+    // A radius out of 100 .. 1000000 is taken at its nearest end.
+    checkNumberOnAccept(leRadius, QStringLiteral("Smooth radius (ft/m)"));
     WidgetDialog dialog(this, title, grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -241,7 +246,7 @@ void ModelDatabaseButton::polygonSmooth(int inside, const QString& title)
         restore();
         return;
     }
-    const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000.0, 100.0, 1000000.0);
+    const double radius = std::clamp(acceptedNumber(leRadius), 100.0, 1000000.0);
     const double spacing = m_model->grid() ? m_model->grid()->nodeSpacingH() : 0.0;
     int n = spacing > 0.0 ? static_cast<int>(std::min(radius / spacing, 1e6)) + 1 : 200;
     n = std::clamp(n, 3, 200);

@@ -2,8 +2,12 @@
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/model_base.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/retriedsave.h"
 
 namespace Tarnwick {
@@ -63,6 +67,16 @@ bool modelMergeColumnSaveTold(QWidget* window, Model_Base& model, const std::sha
     const bool saved = modelMergeColumnSave(model, merge, column, nullptr, &failure);
     return saveLanded(window, QStringLiteral("Column not saved"),
                       QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), failure, saved);
+}
+
+bool smoothCoverageTold(QWidget* window, const std::shared_ptr<ModelGrid>& grid)
+{
+    if (grid && grid->array_bool(Hdr::RayPath_Coverage, false)->any()) return true;
+    AskUser::instance().critical(window, QStringLiteral("Cannot perform operation"),
+                                 QStringLiteral("The model grid has no ray coverage yet: the smoothing keeps to the "
+                                                "covered nodes, so it would change nothing. Nothing was computed "
+                                                "or saved."));
+    return false;
 }
 
 }  // namespace Tarnwick

@@ -8,6 +8,7 @@ class QWidget;
 namespace Tarnwick {
 
 class Model_Base;
+class ModelGrid;
 class Program_Merge;
 class Table;
 
@@ -45,5 +46,12 @@ enum class SharedTables { Shot = 1, Station = 2, Both = 3 };
 // under "Column not saved" (`saveLanded`). True when saved.
 bool modelMergeColumnSaveTold(QWidget* window, Model_Base& model, const std::shared_ptr<Program_Merge>& merge,
                               const std::string& column);
+
+// The smoothing of "Smooth and short wavelength computation" keeps to the
+// covered nodes of the model grid ("RayPath_Coverage"): without any (a merge
+// just imported) it would save its input as the smoothed column and zeros
+// as the short wavelength. False, after telling the user so (nothing is
+// computed or saved then), when the grid has no covered node.
+bool smoothCoverageTold(QWidget* window, const std::shared_ptr<ModelGrid>& grid);
 
 }  // namespace Tarnwick

@@ -285,12 +285,13 @@ void StaticsButton::statics_elev()
     }
     auto options = m_merge->staticsOptions_load();
     auto* grid = new GridLayoutWidget(3, 3);
-    QLineEdit* edit = grid->addLabeledLineEdit(QStringLiteral("Replacement velocity"),
-                                               fromStd(options->value_get("Statics_RepVel", "10000")), 0);
+    const QString label = QStringLiteral("Replacement velocity");
+    QLineEdit* edit = grid->addLabeledLineEdit(label, fromStd(options->value_get("Statics_RepVel", "10000")), 0);
+    checkNumberOnAccept(edit, label, 100.0, 1000000.0);
     WidgetDialog dialog(this, QStringLiteral("Elevation statics"), grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double velocity = Tools_Qt::readDoubleClamped(edit, 10000.0, 100.0, 1000000.0);
+    const double velocity = acceptedNumber(edit);
 
     StaticsComputationWidget::writeElevationStatics(m_stationTable, m_shotTable, kFinal, velocity);
     if (!userSaveLanded(this, m_model->saveFailure(),
@@ -315,6 +316,10 @@ void StaticsButton::statics_v0_plus_kz()
     QLineEdit* leV0 = grid->addLabeledLineEdit(QStringLiteral("V0"), option("leV0", "1000"), 2);
     QLineEdit* leK = grid->addLabeledLineEdit(QStringLiteral("k"), option("leK", "4"), 3);
     QLineEdit* leDatum = grid->addLabeledLineEdit(QStringLiteral("Intermediate datum"), option("leDatum", "-500"), 4);
+    checkNumberOnAccept(leSurface, QStringLiteral("Elevation at which velocity is equal to V0"), -10000.0, 100000.0);
+    checkNumberOnAccept(leV0, QStringLiteral("V0"), 1.0, 100000.0);
+    checkNumberOnAccept(leK, QStringLiteral("k"), 0.0000001, 1000.0);
+    checkNumberOnAccept(leDatum, QStringLiteral("Intermediate datum"), -100000.0, 1000000.0);
     panel->addStretch(10);
     // The column's name becomes the name of its files: refused on OK, so
     // that the other values stay typed.
@@ -331,10 +336,10 @@ void StaticsButton::statics_v0_plus_kz()
     if (!dialog.m_accepted) return;
 
     const QString name = nameOf();
-    const double z0 = Tools_Qt::readDoubleClamped(leSurface, 300.0, -10000.0, 100000.0);
-    const double v0 = Tools_Qt::readDoubleClamped(leV0, 1000.0, 1.0, 100000.0);
-    const double k = Tools_Qt::readDoubleClamped(leK, 2.0, 0.0000001, 1000.0);
-    const double datum = Tools_Qt::readDoubleClamped(leDatum, 0.0, -100000.0, 1000000.0);
+    const double z0 = acceptedNumber(leSurface);
+    const double v0 = acceptedNumber(leV0);
+    const double k = acceptedNumber(leK);
+    const double datum = acceptedNumber(leDatum);
     const std::string column = "Statics_" + name.toStdString();
     if (!nameAccepted(this)) return;
     options->value_set_double("leK", k);
@@ -449,7 +454,7 @@ void StaticsButton::datumSetConstant(bool final)
                         panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double value = Tools_Qt::readDoubleClamped(edit, 1000.0, kDatumMin, kDatumMax);
+    const double value = acceptedNumber(edit);
     if (!userSaveLanded(
             this, m_model->saveFailure(),
             m_model->history_add(
@@ -491,8 +496,8 @@ void StaticsButton::datumCompute(bool final)
     dialog.exec();
     if (!dialog.m_accepted) return;
     const std::string from = source->currentText().toStdString();
-    const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000.0, kRadiusMin, kRadiusMax);
-    const double shift = Tools_Qt::readDoubleClamped(leShift, -1000.0, kShiftMin, kShiftMax);
+    const double radius = std::clamp(acceptedNumber(leRadius), kRadiusMin, kRadiusMax);
+    const double shift = acceptedNumber(leShift);
     if (from.empty()) return;
 
     // The datum as it was, in the merge's tables and the models' (which may
@@ -587,19 +592,31 @@ void StaticsButton::int_velocity()
     auto options = m_merge->staticsOptions_load();
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     auto* grid = panel->addGridLayoutWidget(0, 3, 3);
-    QLineEdit* edit = grid->addLabeledLineEdit(QStringLiteral("Compute depth at this velocity:"),
-                                               fromStd(options->value_get("DatumVelocity", "15000")), 0);
+    const QString label = QStringLiteral("Compute depth at this velocity:");
+    QLineEdit* edit = grid->addLabeledLineEdit(label, fromStd(options->value_get("DatumVelocity", "15000")), 0);
+    checkNumberOnAccept(edit, label, 11.0, 100000.0);
     panel->addStretch(10);
     WidgetDialog dialog(this, QStringLiteral("Depth computed using velocity"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double velocity = Tools_Qt::readDoubleClamped(edit, 1000.0, 11.0, 100000.0);
+    const double velocity = acceptedNumber(edit);
     options->value_set_double("DatumVelocity", velocity);
     // Options that cannot be saved leave the datum as it was.
     if (!saveOptions(options)) return;
 
     const auto shots = m_merge->shot_table();
     const auto stations = m_merge->station_table();
+    // The datum as it was, in the merge's tables and the models': a model
+    // step that fails puts it back, as the final datum's computation does.
+    std::vector<Model_Base*> models;
+    for (Model_Base* m : {static_cast<Model_Base*>(m_modelVNS.get()), static_cast<Model_Base*>(m_modelAANS.get())})
+        if (m) models.push_back(m);
+    std::vector<std::shared_ptr<Table>> tables{shots, stations};
+    for (Model_Base* m : models) {
+        tables.push_back(m->table_shot());
+        tables.push_back(m->table_station());
+    }
+    ColumnSnapshot before(tables, kIntermediate);
     shots->column_set_double(kIntermediate, 0.0);
     stations->column_set_double(kIntermediate, 0.0);
     const auto state = [&] {
@@ -607,16 +624,21 @@ void StaticsButton::int_velocity()
                " geometry_Station " + (stations->column_exists(kIntermediate) ? "1" : "0");
     };
     std::cout << "StaticsButton::int_velocity() START " << state() << std::endl;
-    if (m_modelVNS) {
-        m_modelVNS->geom_replaceModelColumns(std::string());
-        if (!userSaveLanded(this, m_modelVNS->saveFailure(),
-                            Tools_VNS::compute_intermediate_datum(m_modelVNS, velocity)))
+    for (size_t i = 0; i < models.size(); ++i) {
+        Model_Base* model = models[i];
+        model->geom_replaceModelColumns(std::string());
+        const bool done = model == m_modelVNS.get() ? Tools_VNS::compute_intermediate_datum(m_modelVNS, velocity)
+                                                    : Tools_AANS::datum_atVelocity(m_modelAANS, velocity);
+        if (!done) {
+            const std::string failure = model->saveFailure();
+            before.restore();
+            // Told once, below: a column file that cannot be put back either
+            // is part of the same failure.
+            for (size_t j = 0; j <= i; ++j) static_cast<void>(models[j]->geom_saveColumn(kIntermediate));
+            refreshTables();
+            userSaveLanded(this, failure, false);
             return;
-    }
-    if (m_modelAANS) {
-        m_modelAANS->geom_replaceModelColumns(std::string());
-        if (!userSaveLanded(this, m_modelAANS->saveFailure(), Tools_AANS::datum_atVelocity(m_modelAANS, velocity)))
-            return;
+        }
     }
     std::cout << "StaticsButton::int_velocity() END " << state() << std::endl;
     refreshTables();

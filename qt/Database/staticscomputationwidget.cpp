@@ -21,6 +21,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 namespace Tarnwick {
@@ -177,6 +179,37 @@ StaticsComputationWidget::StaticsComputationWidget(const std::shared_ptr<Program
     Tools_Qt::adjustFontSize(this, -1, true);
     m_building = false;
     applyVisibility();
+    checkFields();
+}
+
+void StaticsComputationWidget::checkFields()
+{
+    // Each number the computation uses is refused on OK under its label
+    // while the options chosen use it.
+    const auto number = [](QLineEdit* edit, const char* label, double minimum, double maximum,
+                           std::function<bool()> asked) {
+        checkNumberOnAccept(edit, QString::fromLatin1(label), minimum, maximum);
+        if (asked) askChecksWhile(edit, asked);
+    };
+    const auto computed = [this] { return m_radioVelocity->currentIndex() == 1; };
+    number(m_leRepVel, "Fixed replacement velocity", 100.0, 1000000.0, nullptr);
+    number(m_leRepVelStatic, "Desired average static", -10000.0, 10000.0, computed);
+    number(m_leTieValue, "Average value (if selected)", -10000.0, 10000.0,
+           [this, computed] { return !computed() && m_cmbTie->currentIndex() == 0; });
+    if (m_leResidualScalar)
+        number(m_leResidualScalar, "Residual scalar", -100.0, 100.0, [this] { return m_chkResidual->isChecked(); });
+    // A constant datum is used when asked for, or when the merge lacks the
+    // datum's column.
+    const auto constantUsed = [this](QComboBox* choice, const QString& reset, const char* column) {
+        return [this, choice, reset, column] {
+            return choice->currentText() == reset ||
+                   !(m_merge && bothHave(m_merge->shot_table(), m_merge->station_table(), column));
+        };
+    };
+    number(m_leIntermediate, "Intermediate datum, constant (ft/m)", -10000.0, 100000.0,
+           constantUsed(m_cmbIntermediate, m_resetIntermediate, kIntermediate));
+    number(m_leFinal, "Final datum, constant (ft/m)", -10000.0, 100000.0,
+           constantUsed(m_cmbFinal, m_resetFinal, kFinal));
 }
 
 StaticsComputationWidget::~StaticsComputationWidget() = default;
@@ -225,7 +258,7 @@ std::string StaticsComputationWidget::settleDatum(QComboBox* choice, const QStri
     const auto mergeStations = m_merge->station_table();
     const bool mergeHas = bothHave(mergeShots, mergeStations, defaultName.c_str());
     if (choice->currentText() == resetText || !mergeHas) {
-        const double value = Tools_Qt::readDoubleClamped(constant, 1000.0, -10000.0, 100000.0);
+        const double value = acceptedNumber(constant);
         for (const auto& t : {m_shotTable, m_stationTable, mergeShots, mergeStations})
             if (t) t->column_set_double(defaultName, value);
         if (!m_model->geom_saveColumn(defaultName)) noteFailure(m_model->saveFailure());
@@ -248,10 +281,10 @@ bool StaticsComputationWidget::do_stuff()
     AskUser& ask = AskUser::instance();
     m_failedPath.clear();
     // 1, 2: the options as the panel shows them.
+    // The numbers as OK of the dialog checks them.
+    for (QLineEdit* edit : {m_leRepVel, m_leRepVelStatic, m_leTieValue, m_leResidualScalar, m_leIntermediate, m_leFinal})
+        if (!fieldsAccepted(edit)) return false;
     m_options = m_merge->staticsOptions_load();
-    Tools_Qt::readDoubleClamped(m_leRepVel, 10000.0, 100.0, 1000000.0);
-    Tools_Qt::readDoubleClamped(m_leRepVelStatic, 0.0, -10000.0, 10000.0);
-    Tools_Qt::readDoubleClamped(m_leTieValue, 0.0, -10000.0, 10000.0);
     m_options->value_set("ProjectName", m_cw->m_listProject->currentText().toStdString());
     m_options->value_set_int("ModelType", m_cw->m_cmbModelType->currentIndex());
     m_options->value_set("ModelName", m_cw->m_listModel->currentText().toStdString());
@@ -312,8 +345,8 @@ bool StaticsComputationWidget::do_stuff()
 
     // 10, 11: the tie target.
     const int mode = m_radioVelocity->currentIndex();
-    const double average = Tools_Qt::readDoubleClamped(m_leRepVelStatic, 0.0, -10000.0, 10000.0);
-    const double tieValue = Tools_Qt::readDoubleClamped(m_leTieValue, 0.0, -10000.0, 10000.0);
+    const double average = mode == 1 ? acceptedNumber(m_leRepVelStatic) : 0.0;
+    const double tieValue = mode != 1 && tieOption == 0 ? acceptedNumber(m_leTieValue) : 0.0;
     bool tie = false;
     double target = 0.0;
     if (mode != 1) {
@@ -348,7 +381,7 @@ bool StaticsComputationWidget::do_stuff()
     }
 
     // 12, 13.
-    double velocity = Tools_Qt::readDoubleClamped(m_leRepVel, 10000.0, 100.0, 1000000.0);
+    double velocity = acceptedNumber(m_leRepVel);
     bool computed = false;
     // The velocity of compute mode, when it can be used for the second pass.
     auto solved = [&](Model_Base& model) {
@@ -365,7 +398,7 @@ bool StaticsComputationWidget::do_stuff()
     };
     if (m_modelAANS) {
         const bool residual = m_chkResidual->isChecked();
-        const double scalar = Tools_Qt::readDoubleClamped(m_leResidualScalar, 1.0, -100.0, 100.0);
+        const double scalar = residual ? acceptedNumber(m_leResidualScalar) : 1.0;
         Tools_AANS::computeStatics(m_modelAANS, m_finalColumn, m_intermediateColumn, column, tie, target, residual,
                                    scalar, velocity, false);
         if (mode == 1 && solved(*m_modelAANS))
@@ -374,7 +407,7 @@ bool StaticsComputationWidget::do_stuff()
     }
     if (m_modelVNS) {
         const bool residual = m_chkResidual->isChecked();
-        const double scalar = Tools_Qt::readDoubleClamped(m_leResidualScalar, 1.0, -100.0, 100.0);
+        const double scalar = residual ? acceptedNumber(m_leResidualScalar) : 1.0;
         Tools_VNS::computeStatics(m_modelVNS, m_finalColumn, m_intermediateColumn, column, tie, target, residual,
                                   scalar, velocity, false);
         if (mode == 1 && solved(*m_modelVNS))
@@ -429,7 +462,7 @@ void StaticsComputationWidget::writeElevationStatics(const std::shared_ptr<Table
 void StaticsComputationWidget::computeElevationStatics()
 {
     if (!m_model) return;
-    const double velocity = Tools_Qt::readDoubleClamped(m_leRepVel, 10000.0, 100.0, 1000000.0);
+    const double velocity = acceptedNumber(m_leRepVel);
     m_model->history_add(format_c("Elevation statics, replacement velocity = %f", velocity), false, false, false);
     writeElevationStatics(m_stationTable, m_shotTable, m_finalColumn, velocity);
     if (!m_model->geom_saveColumn(kElevationStatics)) noteFailure(m_model->saveFailure());

@@ -41,8 +41,9 @@ public:
     // The computation, once the dialog was accepted: options stored, datums
     // set, elevation statics when needed, "Statics_<name>" and
     // "Time_Intermediate" of the model in use computed and saved. An empty
-    // name, or one that cannot name a column file, is refused with a box, and
-    // so is a save that fails (a full disk): the stored statics and the
+    // name, or one that cannot name a column file, is refused with a box, a
+    // number the options chosen use that does not read or lies out of its
+    // range is refused under its label, and so is a save that fails (a full disk): the stored statics and the
     // history stay as they were. True when the statics were computed and
     // saved.
     bool do_stuff();
@@ -110,6 +111,8 @@ public Q_SLOTS:
 
 private:
     void applyVisibility();
+    // The checks OK and `do_stuff` ask of the typed numbers.
+    void checkFields();
     // Keeps the first file that could not be written.
     void noteFailure(const std::string& path);
     std::string m_failedPath;

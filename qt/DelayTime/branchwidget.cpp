@@ -201,9 +201,12 @@ BranchWidget::BranchWidget(const std::shared_ptr<Program_Merge>& merge, const st
     // Pane 2: the time-offset plot.
     auto* middle = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     BoxLayoutWidget* labels = middle->addHBoxLayoutWidget(0, 0, 3);
+    // Both wrap where the pane is narrower than their text: never cut.
     labels->addLabel(QStringLiteral("Click \"1\" to define branch 1, \"2\" to define branch 2, etc"), 0,
-                     Qt::AlignCenter);
+                     Qt::AlignCenter)
+        ->setWordWrap(true);
     m_labelBranch = labels->addColorLabel(QStringLiteral("Currently defining branch 1"), 10, Qt::AlignCenter);
+    m_labelBranch->setWordWrap(true);
     Tools_Qt::adjustFontSize(m_labelBranch, 4, false);
     m_plot = new Painter_CompositeWidget(nullptr, false, false, 1202, 4);
     m_plot->setScaleMethod_2();
@@ -471,9 +474,10 @@ void BranchWidget::reloadPlot()
         cross->m_pointColor = QColor(0, 0, 0);
         m_plot->addRenderable(cross, 0);
     }
-    // The refractor lines and their labels over the traces and their picks.
-    m_plot->addOverlay(m_prLocation, 0);
+    // The refractor lines and their labels over the grid lines, the traces
+    // and their picks: a label's box is never crossed.
     m_plot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 0);
+    m_plot->addOverlay(m_prLocation, 0);
     m_map->addExtraOverlay(m_prBranch);
     m_map->reloadOverlays(true);
     if (m_fitView) m_plot->mooz();

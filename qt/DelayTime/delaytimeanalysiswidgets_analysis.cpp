@@ -390,14 +390,19 @@ void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()
     QLineEdit* phi = box->addLabeledLineEdit(QStringLiteral("Refractor #1 fast direction"), QStringLiteral("45"), 3);
     QLineEdit* a = box->addLabeledLineEdit(QStringLiteral("Refractor #1 anisotropy percent"), QStringLiteral("2"), 4);
     WidgetDialog dialog(this, QStringLiteral("Synthetic GLI file"), panel);
+    checkNumberOnAccept(v0, QStringLiteral("Weathering velocity"), 500.0, 10000.0);
+    checkNumberOnAccept(v1, QStringLiteral("Refractor #1 velocity"), 500.0, 15000.0);
+    checkNumberOnAccept(z1, QStringLiteral("Refractor #1 elevation"), -10000.0, 20000.0);
+    checkNumberOnAccept(phi, QStringLiteral("Refractor #1 fast direction"), 0.0, 180.0);
+    checkNumberOnAccept(a, QStringLiteral("Refractor #1 anisotropy percent"), 0.0, 10.0);
     dialog.exec();
     if (!dialog.m_accepted) return;
     SynGLIOptions options;
-    options.v0 = Tools_Qt::readDoubleClamped(v0, 3000.0, 500.0, 10000.0);
-    options.v1 = Tools_Qt::readDoubleClamped(v1, 5000.0, 500.0, 15000.0);
-    options.z1 = Tools_Qt::readDoubleClamped(z1, 4800.0, -10000.0, 20000.0);
-    options.fastDirection = Tools_Qt::readDoubleClamped(phi, 0.0, 0.0, 180.0);
-    options.anisotropy = Tools_Qt::readDoubleClamped(a, 2.0, 0.0, 10.0);
+    options.v0 = acceptedNumber(v0);
+    options.v1 = acceptedNumber(v1);
+    options.z1 = acceptedNumber(z1);
+    options.fastDirection = acceptedNumber(phi);
+    options.anisotropy = acceptedNumber(a);
     const std::string path = m_merge->m_mergePath + "/synthetic.gli";
     userSaveLanded(this, path, synGLI_write(m_merge, path, options));
 }

@@ -238,6 +238,8 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
                                                    metric ? QStringLiteral("1000") : QStringLiteral("3000"), row++);
     QLineEdit* radius = grid->addLabeledLineEdit(QStringLiteral("Refractor surface smoothing radius"),
                                                  metric ? QStringLiteral("300") : QStringLiteral("1000"), row++);
+    checkNumberOnAccept(velocity, QStringLiteral("Weathering velocity"), 100.0, 20000.0);
+    checkNumberOnAccept(radius, QStringLiteral("Refractor surface smoothing radius"), 100.0, 20000.0);
     WidgetDialog dialog(this, QStringLiteral("Set weathering velocity"), grid);
     if (!accepted(dialog)) {
         setCursor(Qt::ArrowCursor);
@@ -246,8 +248,8 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
     model_resetInterpolator();
     setCursor(Qt::WaitCursor);
     if (!model_checkSolution(true)) return;
-    const double v0 = Tools_Qt::readDoubleClamped(velocity, 3000.0, 100.0, 20000.0);
-    const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 20000.0);
+    const double v0 = acceptedNumber(velocity);
+    const double r = acceptedNumber(radius);
     // The first file that cannot be written ends the saves; the history tells
     // of the edit only once it landed.
     const bool saved = DelayTimeMath::setV0_Shortcut(m_math, m_model, v0, r) && model_saveLayerColumns() &&
@@ -271,13 +273,15 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
         grid->addLabeledLineEdit(QStringLiteral("Percent of refractor velocity"), QStringLiteral("50.0"), row++);
     QLineEdit* radius =
         grid->addLabeledLineEdit(QStringLiteral("Refractor surface smoothing radius"), QStringLiteral("1000"), row++);
+    checkNumberOnAccept(percent, QStringLiteral("Percent of refractor velocity"), 10.0, 90.0);
+    checkNumberOnAccept(radius, QStringLiteral("Refractor surface smoothing radius"), 100.0, 20000.0);
     WidgetDialog dialog(this, QStringLiteral("Set weathering velocity"), grid);
     if (!accepted(dialog)) return;
     model_resetInterpolator();
     setCursor(Qt::WaitCursor);
     if (!model_checkSolution(true)) return;
-    const double p = Tools_Qt::readDoubleClamped(percent, 50.0, 10.0, 90.0);
-    const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 20000.0);
+    const double p = acceptedNumber(percent);
+    const double r = acceptedNumber(radius);
     const bool saved = DelayTimeMath::setV1_Percent(m_math, m_model, p, r) && model_saveLayerColumns() &&
                        historyGroup(*m_model, {"Model generation:", format_c(" - V0 = Percent of V1, percent = %f", p),
                                                format_c(" - Smooth radius =  %f", r)});
@@ -308,12 +312,14 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
     QLineEdit* upper = grid->addLabeledLineEdit(
         QStringLiteral("Weathering velocity - maximum percent of refractor velocity"), QStringLiteral("80.0"), row++);
     form->addWidget(grid, 0);
+    checkNumberOnAccept(lower, QStringLiteral("Weathering velocity - minimum percent of refractor velocity"), 10.0, 95.0);
+    checkNumberOnAccept(upper, QStringLiteral("Weathering velocity - maximum percent of refractor velocity"), 10.0, 95.0);
     WidgetDialog dialog(this, QStringLiteral("Set refractor surface elevation to a constant"), form);
     if (!accepted(dialog)) return;
     model_resetInterpolator();
     const double z = Tools_Qt::readDoubleClamped(elevation, m - 200.0, m - 10000.0, m - 20.0);
-    const double lo = Tools_Qt::readDoubleClamped(lower, 20.0, 10.0, 95.0);
-    const double hi = Tools_Qt::readDoubleClamped(upper, 80.0, 10.0, 95.0);
+    const double lo = acceptedNumber(lower);
+    const double hi = acceptedNumber(upper);
     const bool saved =
         DelayTimeMath::setZ1_Constant(m_math, m_model, z, lo * 0.01, hi * 0.01) && model_saveLayerColumns() &&
         historyGroup(*m_model, {format_c("Model created - set refactor elevation to constant %f", z)});
@@ -341,14 +347,18 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
     QLineEdit* upper = grid->addLabeledLineEdit(
         QStringLiteral("Weathering velocity - maximum percent of refractor velocity"), QStringLiteral("80.0"), row++);
     form->addWidget(grid, 0);
+    checkNumberOnAccept(depth, QStringLiteral("Refractor average depth"), 100.0, 20000.0);
+    checkNumberOnAccept(radius, QStringLiteral("Refractor surface smoothing radius"), 100.0, 20000.0);
+    checkNumberOnAccept(lower, QStringLiteral("Weathering velocity - minimum percent of refractor velocity"), 10.0, 95.0);
+    checkNumberOnAccept(upper, QStringLiteral("Weathering velocity - maximum percent of refractor velocity"), 10.0, 95.0);
     WidgetDialog dialog(this, QStringLiteral("Set refractor surface depth"), form);
     if (!accepted(dialog)) return;
     model_resetInterpolator();
     setCursor(Qt::WaitCursor);
-    const double d = Tools_Qt::readDoubleClamped(depth, 2000.0, 100.0, 20000.0);
-    const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 20000.0);
-    const double lo = Tools_Qt::readDoubleClamped(lower, 20.0, 10.0, 95.0);
-    const double hi = Tools_Qt::readDoubleClamped(upper, 80.0, 10.0, 95.0);
+    const double d = acceptedNumber(depth);
+    const double r = acceptedNumber(radius);
+    const double lo = acceptedNumber(lower);
+    const double hi = acceptedNumber(upper);
     const bool saved = DelayTimeMath::setZ1(m_math, m_model, d, r, lo * 0.01, hi * 0.01) && model_saveLayerColumns() &&
                        historyGroup(*m_model, {"Model generation - shift surface elevation down:",
                                                format_c(" - Depth =  %f", d), format_c(" - Smooth radius =  %f", r)});
@@ -367,15 +377,19 @@ void DelayTimeAnalysisWidgets::menu_Model_Hybrid()
     QLineEdit* radius =
         grid->addLabeledLineEdit(QStringLiteral("Refractor surface smoothing radius"), QStringLiteral("1000"), row++);
     QLineEdit* percent = grid->addLabeledLineEdit(QStringLiteral("Percent from V0"), QStringLiteral("50"), row++);
+    checkNumberOnAccept(velocity, QStringLiteral("Weathering velocity"), 100.0, 20000.0);
+    checkNumberOnAccept(radius, QStringLiteral("Refractor surface smoothing radius"), 100.0, 20000.0);
+    checkNumberOnAccept(depth, QStringLiteral("Refractor depth"), 100.0, 20000.0);
+    checkNumberOnAccept(percent, QStringLiteral("Percent from V0"), 1.0, 99.0);
     WidgetDialog dialog(this, QStringLiteral("Hybrid elevation approach"), grid);
     if (!accepted(dialog)) return;
     setCursor(Qt::WaitCursor);
     if (!model_checkSolution(true)) return;
     model_resetInterpolator();
-    const double v0 = Tools_Qt::readDoubleClamped(velocity, 3000.0, 100.0, 20000.0);
-    const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 20000.0);
-    const double d = Tools_Qt::readDoubleClamped(depth, 1000.0, 100.0, 20000.0);
-    const double w = Tools_Qt::readDoubleClamped(percent, 50.0, 1.0, 99.0);
+    const double v0 = acceptedNumber(velocity);
+    const double r = acceptedNumber(radius);
+    const double d = acceptedNumber(depth);
+    const double w = acceptedNumber(percent);
     const bool saved =
         DelayTimeMath::model_hybrid(m_math, m_model, v0, d, w, r) && model_saveLayerColumns() &&
         historyGroup(*m_model, {"Hybrid model generation:", format_c(" - V0 =  %f", v0),

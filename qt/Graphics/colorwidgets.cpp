@@ -32,6 +32,8 @@ constexpr const char* kSource = "qt/Graphics/colorwidgets";
 // Ticks drawn at most on a vertical bar: a step too small to move a large
 // value would otherwise never end the loop.
 constexpr int kMaxVerticalTicks = 10000;
+// Where the labels of a vertical bar start, right of the bar and its ticks.
+constexpr int kVerticalLabelLeft = 28;
 
 }  // namespace
 
@@ -151,6 +153,8 @@ void Painter_ColorArray_Widget::paintVertical(QPainter& painter)
         painter.setFont(m_labelFont);
         const double step = Tools_Qt::axisMajorTick(20, range);
         const double first = (std::trunc(min / step) - 2) * step;
+        const QFontMetrics metrics(m_labelFont);
+        int widest = 0;
         for (int k = 0; k < kMaxVerticalTicks; ++k) {
             const double v = first + k * step;
             if (!(v <= max)) break;
@@ -158,8 +162,15 @@ void Painter_ColorArray_Widget::paintVertical(QPainter& painter)
             painter.drawLine(m_barThickness, y, m_barThickness + 4, y);
             const QString text =
                 m_logLabels ? Tools_Qt::numberText(std::pow(10.0, v), 20000) : Tools_Qt::numberText(v, range);
-            painter.drawText(28, y + 5, text);
+            if (y < 0 || y > height()) continue;
+            // The labels of the ends stay whole inside the bar.
+            const int baseline = std::clamp(y + 5, metrics.ascent(), std::max(metrics.ascent(), height() - metrics.descent()));
+            painter.drawText(kVerticalLabelLeft, baseline, text);
+            widest = std::max(widest, metrics.horizontalAdvance(text));
         }
+        // A bar too narrow for its labels asks for the width they need.
+        const int needed = kVerticalLabelLeft + widest + 2;
+        if (needed > minimumWidth()) setMinimumWidth(needed);
     }
     m_paintedVertical = true;
 }
@@ -429,7 +440,9 @@ void Painter_ColorHistogram_Widget::paintEvent(QPaintEvent*)
                 }
                 const QString t = Tools_Qt::numberText(v, range);
                 const int w = metrics.horizontalAdvance(t);
-                const int x = screenPixel(m + (v - min) * (width() - 2 * m) / range) - w / 2;
+                // The labels of the ends stay whole inside the plot.
+                const int x = std::clamp(screenPixel(m + (v - min) * (width() - 2 * m) / range) - w / 2, 0,
+                                         std::max(0, width() - w));
                 if (x < lastEnd + 10) continue;
                 painter.drawText(x, height() - 2, t);
                 lastEnd = x + w;
@@ -462,13 +475,15 @@ void Painter_ColorHistogram_Widget::writeStatistics(const Array_I32_1D& histogra
         sum += k;
         weighted += k * valueOf(i);
     }
-    const double mean = weighted / (1e-10 + sum);
+    // An empty histogram has no mean; a guard added to the count would move
+    // the mean of a constant field off its value and give it a spread.
+    const double mean = sum > 0 ? weighted / sum : 0.0;
     double spread = 0.0;
     for (int i = 0; i < bins; ++i) {
         const double d = mean - valueOf(i);
         spread += histogram.get(i) * d * d;
     }
-    spread = std::sqrt(spread / (1e-10 + sum));
+    spread = sum > 0 ? std::sqrt(spread / sum) : 0.0;
     const QString text = QString::number(mean, 'g', 6) + QStringLiteral(" +/- ") + QString::number(spread, 'g', 6);
     if (m_label->text() != text) m_label->setText(text);
 }

@@ -267,7 +267,7 @@ QString tickText(double v, double range, bool degrees)
 
 HorizontalAxisPHI::HorizontalAxisPHI() : m_pen(axisPen()), m_font(courier(true)) {}
 
-void HorizontalAxisPHI::phi_paint(int layer, QPainter* painter, std::shared_ptr<Viewport2D> viewport, int,
+void HorizontalAxisPHI::phi_paint(int layer, QPainter* painter, std::shared_ptr<Viewport2D> viewport, int width,
                                   int height)
 {
     if (layer != 0 || !painter || !viewport || !viewport->transformValid()) return;
@@ -300,7 +300,10 @@ void HorizontalAxisPHI::phi_paint(int layer, QPainter* painter, std::shared_ptr<
         painter->drawLine(p, height - 8, p, height);
         const QString text = tickText(v, range, m_degrees);
         const int w = metrics.size(Qt::TextSingleLine, text).width();
-        const int x = p - w / 2;
+        // A tick outside the strip has no label (a part of it would read
+        // as another number); those of the ends stay whole inside it.
+        if (p < 0 || p > width) continue;
+        const int x = std::clamp(p - w / 2, 0, std::max(0, width - w));
         if (x > previousRight + 10) {
             const bool hidden = guarded && ((x >= guardLo && x <= guardHi) || (x + w >= guardLo && x + w <= guardHi));
             if (!hidden) {
@@ -314,7 +317,8 @@ void HorizontalAxisPHI::phi_paint(int layer, QPainter* painter, std::shared_ptr<
 
 VerticalAxisPVI::VerticalAxisPVI() : m_pen(axisPen()), m_font(courier(true)) {}
 
-void VerticalAxisPVI::pvi_paint(int layer, QPainter* painter, std::shared_ptr<Viewport2D> viewport, int width, int)
+void VerticalAxisPVI::pvi_paint(int layer, QPainter* painter, std::shared_ptr<Viewport2D> viewport, int width,
+                                int height)
 {
     if (layer != 0 || !painter || !viewport || !viewport->transformValid()) return;
     m_drawnLabels.clear();
@@ -356,11 +360,15 @@ void VerticalAxisPVI::pvi_paint(int layer, QPainter* painter, std::shared_ptr<Vi
         painter->drawLine(width, p, width - 8, p);
         const QString text = tickText(v, hi - lo, m_degrees);
         const int w = metrics.size(Qt::TextSingleLine, text).width();
-        const int s0 = p - w / 2;
-        const int s1 = p + w / 2;
+        // A tick outside the strip has no label (a part of it would read
+        // as another number); those of the ends stay whole inside it.
+        if (p < 0 || p > height) continue;
+        const int c = std::clamp(p, w / 2, std::max(w / 2, height - w / 2));
+        const int s0 = c - w / 2;
+        const int s1 = c + w / 2;
         if (guarded && overlaps(s0, s1, guardLo, guardHi)) continue;
         if (anyDrawn && overlaps(s0, s1, lastLo, lastHi)) continue;
-        drawRotated(p, w, text);
+        drawRotated(c, w, text);
         anyDrawn = true;
         lastLo = s0 - 6;
         lastHi = s1 + 6;

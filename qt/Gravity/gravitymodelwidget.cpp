@@ -458,14 +458,16 @@ void GravityModelWidget::import_Model()
     attribute->selectText(QStringLiteral("Density"));
     QLineEdit* leAlpha = grid->addLabeledLineEdit(QStringLiteral("Gardner alpha"), QStringLiteral("0.25"), 1);
     QLineEdit* leBeta = grid->addLabeledLineEdit(QStringLiteral("Gardner beta"), QStringLiteral("0.23"), 2);
+    checkNumberOnAccept(leAlpha, QStringLiteral("Gardner alpha"), 0.1, 0.5);
+    checkNumberOnAccept(leBeta, QStringLiteral("Gardner beta"), 0.1, 0.5);
     WidgetDialog dialog(this, QStringLiteral("Import from near surface model file"), panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
     const QString attributeName = attribute->currentText();
     if (!volumeNameAccepted(attributeName, QStringLiteral("Cannot import"))) return;
     const std::string name = attributeName.toStdString();
-    const double alpha = Tools_Qt::readDoubleClamped(leAlpha, 0.25, 0.1, 0.5);
-    const double beta = Tools_Qt::readDoubleClamped(leBeta, 0.23, 0.1, 0.5);
+    const double alpha = acceptedNumber(leAlpha);
+    const double beta = acceptedNumber(leBeta);
 
     const std::string root = textOf(selector->m_listPath);
     const std::string project = textOf(selector->m_listProject);

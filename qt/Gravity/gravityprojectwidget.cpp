@@ -269,10 +269,11 @@ void GravityProjectWidget::bin_add()
     const auto longEnough = [](const QString& text) { return text.toUtf8().size() >= 2; };
     checkNewNameOnAccept(name, "New binning name", longEnough);
     WidgetDialog dialog(this, "Create new binning", panel, true);
+    checkNumberOnAccept(size, QStringLiteral("Bin size"), 1, 10000);
     dialog.exec();
     if (!dialog.m_accepted || !longEnough(name->text())) return;
     if (!Tools_Qt::pathNameAccepted(this, "New binning name", name->text())) return;
-    const double binSize = Tools_Qt::readDoubleClamped(size, 42.6, 1, 10000);
+    const double binSize = acceptedNumber(size);
     m_project->binnedData_Add(name->text().toStdString(), binSize);
     bin_reload();
 }

@@ -90,7 +90,7 @@ GravityProjectWindow::GravityProjectWindow(QWidget* parent) : QMainWindow(parent
     resize(1200, 800);
 }
 
-void GravityProjectWindow::new_project()
+bool askNewGravityProject(QWidget* parent, NewGravityProject& chosen)
 {
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     auto* grid = panel->addGridLayoutWidget(0, 3, 3);
@@ -98,24 +98,41 @@ void GravityProjectWindow::new_project()
     QComboBox* units = grid->addLabeledComboBox("Project units", 1);
     units->addItems({"Feet", "Meters"});
     units->setCurrentIndex(0);
-    panel->addLabel("Select a VelmoraData directory", 0, Qt::AlignCenter);
+    const QString rootField = QStringLiteral("Select a VelmoraData directory");
+    panel->addLabel(rootField, 0, Qt::AlignCenter);
     auto* roots = new QListWidget;
     roots->setMinimumHeight(60);
     roots->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const auto& root : VelmoraAppData::instance().pathList_get())
         if (VelmoraFileSystem::instance().dir_exists(root)) roots->addItem(QString::fromStdString(root));
+    // The only root is the one chosen; of several, the user chooses.
+    roots->setCurrentRow(roots->count() == 1 ? 0 : -1);
     panel->addWidget(roots, 10);
     checkPathNameOnAccept(name, "Project name");
-    WidgetDialog dialog(this, "Create new gravity project", panel, true);
+    new DialogAcceptCheck(roots, [roots, rootField](QWidget* dialog) {
+        if (roots->currentItem()) return true;
+        return refuseField(dialog, rootField,
+                           roots->count() == 0
+                               ? QStringLiteral("No data root is there to hold the project: add one first.")
+                               : QStringLiteral("Choose the data root that is to hold the project."));
+    });
+    WidgetDialog dialog(parent, "Create new gravity project", panel, true);
     dialog.exec();
-    if (!dialog.m_accepted || !roots->currentItem()) return;
-    if (!Tools_Qt::pathNameAccepted(this, "Project name", name->text())) return;
-    auto project = std::make_shared<GravityProject>(roots->currentItem()->text().toStdString(),
-                                                    name->text().toStdString());
+    if (!dialog.m_accepted || !roots->currentItem()) return false;
+    chosen = {roots->currentItem()->text().toStdString(), name->text().toStdString(),
+              units->currentText().toStdString()};
+    return true;
+}
+
+void GravityProjectWindow::new_project()
+{
+    NewGravityProject chosen;
+    if (!askNewGravityProject(this, chosen)) return;
+    auto project = std::make_shared<GravityProject>(chosen.root, chosen.name);
     if (!project->valid()) return;
-    project->m_description->value_set("Units", units->currentText().toStdString());
+    project->m_description->value_set("Units", chosen.units);
     if (!userSaveLanded(this, project->m_descriptionPath, project->description_save())) return;
-    m_tabs->addTab(new GravityProjectWidget(project), name->text());
+    m_tabs->addTab(new GravityProjectWidget(project), QString::fromStdString(chosen.name));
 }
 
 void GravityProjectWindow::open_project()

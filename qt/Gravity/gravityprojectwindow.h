@@ -8,6 +8,8 @@
 
 #include <QMainWindow>
 
+#include <string>
+
 class QTabWidget;
 
 namespace Tarnwick {
@@ -47,6 +49,19 @@ public Q_SLOTS:
     void handleProject();
     void handleAscii();
 };
+
+// What "Create new gravity project" was given: the data root, the project's
+// name and its units ("Feet" or "Meters").
+struct NewGravityProject {
+    std::string root;
+    std::string name;
+    std::string units;
+};
+// The "Create new gravity project" dialog: the name, the units and one of
+// the data roots that exist (the only one chosen already). OK keeps the
+// dialog, and what was typed, until the name can be the project's folder and
+// a root is chosen, each refusal said under its field. False when cancelled.
+bool askNewGravityProject(QWidget* parent, NewGravityProject& chosen);
 
 // "Gravity projects": a "Project" menu with "New project..." and "Open
 // project...", one tab per opened project. Object name

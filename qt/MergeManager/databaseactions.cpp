@@ -7,6 +7,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Database/modelmergecolumnsave.h"
 #include "qt/Database/staticsexportcolumnwidget.h"
 #include "qt/Refraction/polygonpickerlimitwidget.h"
 #include "qt/Shared/askuser.h"
@@ -216,6 +217,7 @@ void DatabaseActions::multiply_column(const Merge& merge, QWidget* parent)
 void DatabaseActions::smooth_column(const Merge& merge, QWidget* parent)
 {
     if (!merge) return;
+    if (!smoothCoverageTold(parent, merge->model_grid())) return;
     const QStringList names = common_columns(merge->shot_table(), merge->station_table());
     auto* grid = new GridLayoutWidget(3, 3);
     ComboStringList* input = columnCombo(grid, "Input column", 0, names, false);
@@ -333,6 +335,11 @@ void DatabaseActions::obfuscate(const Merge& merge, QWidget* parent)
 bool DatabaseActions::export_all_statics(const Merge& merge, QWidget* parent)
 {
     if (!merge) return false;
+    if (merge->statics_column_list().empty()) {
+        information(parent, "Statics not exported",
+                    "The merge has no statics field: there was nothing to export, and no folder was made.");
+        return false;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::string failure;
     const std::string folder = merge->statics_export(&failure);

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -123,11 +124,13 @@ void defineGrid(QWidget* parent, const std::shared_ptr<Program_Merge>& merge, bo
     QLineEdit* bin = grid->addLabeledLineEdit("Bin size", "220", 0);
     QLineEdit* angle =
         withAngle ? grid->addLabeledLineEdit("Inline angle (counterclockwise from east)", "0", 1) : nullptr;
+    checkNumberOnAccept(bin, QStringLiteral("Bin size"), 10.0, 1000.0);
+    if (angle) checkNumberOnAccept(angle, QStringLiteral("Inline angle (counterclockwise from east)"), -360.0, 360.0);
     WidgetDialog dialog(parent, "Define project grid", grid, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double b = Tools_Qt::readDoubleClamped(bin, 220.0, 10.0, 1000.0);
-    const double degrees = angle ? Tools_Qt::readDoubleClamped(angle, 0.0, -360.0, 360.0) : 0.0;
+    const double b = acceptedNumber(bin);
+    const double degrees = angle ? acceptedNumber(angle) : 0.0;
     const std::string refused = angle ? merge->grid_define_with_angle(b, degrees * 3.1415926 / 180.0)
                                       : merge->grid_define_autofit(b);
     if (!refused.empty()) {
@@ -164,10 +167,11 @@ void polygon_set_value(QWidget* parent, const std::shared_ptr<Program_Merge>& me
     QLineEdit* value = form.grid->addLabeledLineEdit("Value", "0", 1);
     QCheckBox* shots = form.grid->addCheckBox("Modify shot table", 2, 1);
     QCheckBox* stations = form.grid->addCheckBox("Modify station table", 3, 1);
+    checkNumberOnAccept(value, QStringLiteral("Value"), -1e20, 1e20);
     WidgetDialog dialog(parent, title, form.grid, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double v = Tools_Qt::readDoubleClamped(value, 0.0, -1e20, 1e20);
+    const double v = acceptedNumber(value);
     refusal(parent, merge->polygon_column_set_value(form.column->currentText().toStdString(), v, shots->isChecked(),
                                                     stations->isChecked(), outside));
 }
@@ -198,10 +202,12 @@ void polygon_smooth(QWidget* parent, const std::shared_ptr<Program_Merge>& merge
     QCheckBox* stations = form.grid->addCheckBox("Modify station table", 3, 1);
     QCheckBox* useShots = form.grid->addCheckBox("Use shot table to smooth", 4, 1);
     QCheckBox* useStations = form.grid->addCheckBox("Use station table to smooth", 5, 1);
+    // A radius out of 100 .. 1000000 is taken at its nearest end.
+    checkNumberOnAccept(radius, QStringLiteral("Smooth radius (ft/m)"));
     WidgetDialog dialog(parent, title, form.grid, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 1000000.0);
+    const double r = std::clamp(acceptedNumber(radius), 100.0, 1000000.0);
     refusal(parent, merge->polygon_column_smooth(form.column->currentText().toStdString(), r, shots->isChecked(),
                                                  stations->isChecked(), useShots->isChecked(),
                                                  useStations->isChecked(), inside));

@@ -113,7 +113,8 @@ int TabbedWindow::ask_placement()
     QRadioButton* alone = panel->addRadioButton(QStringLiteral("Open display in stand alone window"));
     inTab->setChecked(true);
     panel->addStretch(10);
-    WidgetDialog dialog(this, QString(), panel);
+    // A title of its own, not only the program's name.
+    WidgetDialog dialog(this, QStringLiteral("Where to open the display"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return 0;
     return alone->isChecked() ? 2 : 1;

@@ -404,23 +404,30 @@ void TabbedWindow::vns_existing_model()
 void TabbedWindow::vel_new()
 {
     auto* grid = new GridLayoutWidget(3, 3);
-    QLineEdit* nameEdit = grid->addLabeledLineEdit(QStringLiteral("Version name"), QStringLiteral("Default"), 0);
-    QLineEdit* minEdit = grid->addLabeledLineEdit(QStringLiteral("Minimum time"), QStringLiteral("0"), 1);
-    QLineEdit* maxEdit = grid->addLabeledLineEdit(QStringLiteral("Maximum time"), QStringLiteral("4000"), 2);
-    QLineEdit* digiEdit = grid->addLabeledLineEdit(QStringLiteral("Sample interval"), QStringLiteral("4"), 3);
+    const QString nameLabel = QStringLiteral("Version name"), minLabel = QStringLiteral("Minimum time"),
+                  maxLabel = QStringLiteral("Maximum time"), digiLabel = QStringLiteral("Sample interval");
+    QLineEdit* nameEdit = grid->addLabeledLineEdit(nameLabel, QStringLiteral("Default"), 0);
+    QLineEdit* minEdit = grid->addLabeledLineEdit(minLabel, QStringLiteral("0"), 1);
+    QLineEdit* maxEdit = grid->addLabeledLineEdit(maxLabel, QStringLiteral("4000"), 2);
+    QLineEdit* digiEdit = grid->addLabeledLineEdit(digiLabel, QStringLiteral("4"), 3);
+    // The version becomes a folder of the merge; its times span at least
+    // 100. OK keeps the dialog, and what was typed, until every field reads.
+    constexpr double kSpan = 100.0;
+    checkPathNameOnAccept(nameEdit, nameLabel);
+    checkNumberOnAccept(minEdit, minLabel, 0.0, 10000.0);
+    checkNumberOnAccept(maxEdit, maxLabel, kSpan, 100000.0);
+    checkAtLeastOnAccept(
+        maxEdit, maxLabel, [minEdit] { return acceptedNumber(minEdit) + kSpan; },
+        QStringLiteral("\"%1\" + %2").arg(minLabel, QString::number(kSpan)));
+    checkNumberOnAccept(digiEdit, digiLabel, 0.1, 20.0);
     WidgetDialog dialog(this, QStringLiteral("Create new velocity version"), grid);
     if (!exec(dialog)) return;
-    const double minimum = Tools_Qt::readDoubleClamped(minEdit, 0.0, 0.0, 10000.0);
-    const double maximum = Tools_Qt::readDoubleClamped(maxEdit, 4000.0, minimum + 100.0, 100000.0);
-    const double digi = Tools_Qt::readDoubleClamped(digiEdit, 4.0, 0.1, 20.0);
+    const double minimum = acceptedNumber(minEdit);
+    const double maximum = acceptedNumber(maxEdit);
+    const double digi = acceptedNumber(digiEdit);
     const float quotient = static_cast<float>(maximum - minimum) / static_cast<float>(digi);
     const int count = static_cast<int>(quotient + 0.5f) + 1;
     const std::string name = nameEdit->text().toStdString();
-    // The version becomes a folder of the merge.
-    if (const QString why = Tools_Qt::nameRefusal(QStringLiteral("Version name"), name); !why.isEmpty()) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), why);
-        return;
-    }
     const bool saved = m_merge->velocity_create(name, static_cast<float>(minimum), static_cast<float>(digi), count);
     reload_menus();
     if (!mergeSaveLanded(this, *m_merge, "Velocity set not saved", QString::fromStdString("velocity set " + name),

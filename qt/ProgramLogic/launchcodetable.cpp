@@ -82,8 +82,10 @@ ToolWindow gravityProjectTool()
     // are settings of the process's own scope: it is opened before the
     // application takes the tool's name, which scopes the later settings.
     const std::shared_ptr<DataStore> record = recordReread();
-    const std::string root = record->value_get(Hdr::VelmoraPath, "ERROR");
-    const std::string name = record->value_get("Name", "ERROR");
+    std::string root, name;
+    if (!record->value_get_required(Hdr::VelmoraPath, root) || !record->value_get_required("Name", name))
+        return windowRefused("No gravity project window", QStringLiteral("gravity project"),
+                             "the record names no project or data root");
     auto project = std::make_shared<GravityProject>(root, name);
     if (!project->valid()) {
         std::string refusal = path_name_refusal(name);
@@ -101,19 +103,33 @@ ToolWindow gravityProjectTool()
     return tool(new GravityProjectWidget(project), kGravityAppName);
 }
 
-// The surface-wave main window of the record's merge and model; a merge or
-// model name that cannot be a folder name opens no window.
+// The surface-wave main window of the record's merge and model; a record
+// without them, a merge or model name that cannot be a folder name, a data
+// root that is not a known one and a merge that does not exist there open no
+// window (and make nothing).
 ToolWindow swiMainWindowTool()
 {
     const std::shared_ptr<DataStore> record = recordReread();
-    const std::string merge = record->value_get(Hdr::Merge_Name, "ERROR");
-    const std::string model = record->value_get("ModelName_SWI", "ERROR");
+    std::string merge, model;
+    const bool named = record->value_get_required(Hdr::Merge_Name, merge) &&
+                       record->value_get_required("ModelName_SWI", model) &&
+                       record->value_exists(Hdr::VelmoraPath);
+    const std::string root = record->value_get(Hdr::VelmoraPath, "");
+    const QString what = QStringLiteral("surface-wave model");
+    if (!named)
+        return windowRefused("No surface-wave window: the merge or model name was refused", what,
+                             "the record names no merge, model or data root");
     if (!path_name_valid(merge) || !path_name_valid(model)) {
         const std::string refusal = path_name_refusal(path_name_valid(merge) ? model : merge);
-        return windowRefused("No surface-wave window: the merge or model name was refused",
-                             QStringLiteral("surface-wave model"),
+        return windowRefused("No surface-wave window: the merge or model name was refused", what,
                              "the surface-wave model \"" + name_printable(model) + "\" of the merge \"" +
                                  name_printable(merge) + "\" was refused: " + refusal);
+    }
+    if (!VelmoraAppData::instance().pathList_contains(root) ||
+        VelmoraAppData::merge_path_existing(root, merge).empty()) {
+        return windowRefused("No surface-wave window", what,
+                             "no merge \"" + name_printable(merge) + "\" in the data root \"" + name_printable(root) +
+                                 "\"");
     }
     return tool(new SWI_MainWIndow(record, nullptr), "Velmora - Surface Waveform Inversion");
 }

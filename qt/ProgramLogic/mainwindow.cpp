@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <iostream>
 
 namespace Tarnwick {
@@ -33,21 +34,41 @@ void MainWindow::closeEvent(QCloseEvent* event)
     else event->ignore();
 }
 
+void MainWindow::keepOnScreen()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // The window with its frame (title bar, borders) where the window manager
+    // placed it: a fitted window that does not fit the screen's free area is
+    // made smaller, and every window's frame is moved inside that area as far
+    // as its size lets it.
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (area.contains(frame)) return;
+    const QSize extra = frame.size() - size();
+    if (m_fit) {
+        qDebug() << "MainWindow, attempt to resize... ";
+        qDebug() << "MainWindow, QGuiApplication::primaryScreen() size " << area.size();
+        qDebug() << "MainWindow, initial window size " << size();
+        resize(size().boundedTo(area.size() - extra));
+        qDebug() << "MainWindow, after window size " << size();
+    }
+    QRect place(frame.topLeft(), size() + extra);
+    place.moveRight(std::min(place.right(), area.right()));
+    place.moveBottom(std::min(place.bottom(), area.bottom()));
+    place.moveLeft(std::max(place.left(), area.left()));
+    place.moveTop(std::max(place.top(), area.top()));
+    move(place.topLeft());
+}
+
 void MainWindow::handleTimer()
 {
+    if (!m_placed) {
+        m_placed = true;
+        keepOnScreen();
+    }
     if (!m_fit) return;
     if (m_ticks == 0) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QSize area = screen->availableGeometry().size();
-            if (width() > area.width() || height() > area.height()) {
-                qDebug() << "MainWindow, attempt to resize... ";
-                qDebug() << "MainWindow, QGuiApplication::primaryScreen() size " << area;
-                qDebug() << "MainWindow, initial window size " << size();
-                resize(area);
-                move(0, 0);
-                qDebug() << "MainWindow, after window size " << size();
-            }
-        }
         ++m_ticks;
     } else if (m_ticks == 1) {
         int largestMinWidth = 0;

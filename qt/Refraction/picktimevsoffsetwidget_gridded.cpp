@@ -512,11 +512,12 @@ void PickTimeVsOffsetWidget_Gridded::create_trends()
     QLineEdit* gap = form->addLabeledLineEdit(QStringLiteral("Offset sample gap (ft/m)"), QStringLiteral("1000"), 1);
     QLineEdit* radius =
         form->addLabeledLineEdit(QStringLiteral("Spatial smoothing radius (ft/m)"), QStringLiteral("5000"), 2);
+    checkNumberOnAccept(gap, QStringLiteral("Offset sample gap (ft/m)"), 50.0, 5000.0);
     WidgetDialog dialog(this, QStringLiteral("Generate moveout trend curves"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;
     const double S = Tools_Qt::readDoubleClamped(spacing, 2.0 * cs, cs, std::max(cs, 50000.0));
-    const double G = Tools_Qt::readDoubleClamped(gap, 100.0, 50.0, 5000.0);
+    const double G = acceptedNumber(gap);
     const double D = Tools_Qt::readDoubleClamped(radius, 2.0 * cs, 0.0, 50000.0);
     if (!m_merge->moveoutTrend()) m_merge->moveoutTrend_load();
     std::shared_ptr<MoveoutTrendData> trend = m_merge->moveoutTrend();

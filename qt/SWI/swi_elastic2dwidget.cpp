@@ -797,6 +797,11 @@ void SWI_Elastic2DWidget::create_model_masw()
     QLineEdit* offset = grid->addLabeledLineEdit("Maximum offset", "1500", 8);
     panel->addStretch(10);
     WidgetDialog dialog(this, "Create new elastic model", panel);
+    checkNumberOnAccept(offset, QStringLiteral("Maximum offset"), 10.0, 10000.0);
+    checkNumberOnAccept(frequency, QStringLiteral("Dominant frequency (Hz)"), 2.0, 30.0);
+    checkNumberOnAccept(record, QStringLiteral("Total recording time (sec)"), 0.5, 5.0);
+    checkNumberOnAccept(interval, QStringLiteral("Recording sample interval (sec)"), 0.001, 0.008);
+    checkNumberOnAccept(poisson, QStringLiteral("Poissons ratio"), 0.001, 0.499);
     dialog.exec();
     if (!dialog.m_accepted) return;
     m_line = std::make_shared<Line>(m_model->m_active_gather->shot_line());
@@ -812,14 +817,14 @@ void SWI_Elastic2DWidget::create_model_masw()
     m_profile = profile;
     profile->populate_e2d_node_definition(m_reference_nodes);
     profile->populate_e2d_node_definition(m_model_nodes);
-    const double M = Tools_Qt::readDoubleClamped(offset, 1500.0, 10.0, 10000.0);
+    const double M = acceptedNumber(offset);
     const double T = Tools_Qt::readDoubleClamped(taper, 200.0, 20.0, 1000.0);
     const double dx = Tools_Qt::readDoubleClamped(spacing, 1.0, 1.0, 20.0);
     const double r = Tools_Qt::readDoubleClamped(receivers, 10.0, 1.0, 50.0);
-    const double f = Tools_Qt::readDoubleClamped(frequency, 10.0, 2.0, 30.0);
-    const double t = Tools_Qt::readDoubleClamped(record, 2.0, 0.5, 5.0);
-    const double dt = Tools_Qt::readDoubleClamped(interval, 0.004, 0.001, 0.008);
-    const double nu = Tools_Qt::readDoubleClamped(poisson, 0.3, 0.001, 0.499);
+    const double f = acceptedNumber(frequency);
+    const double t = acceptedNumber(record);
+    const double dt = acceptedNumber(interval);
+    const double nu = acceptedNumber(poisson);
     double thickness = 0.0, vmax = 0.0;
     for (int32_t i = 0; i < profile->N; ++i) thickness += profile->thickness->get(i);
     for (int32_t i = 0; i <= profile->N; ++i) vmax = std::max(vmax, profile->vp->get(i));
@@ -883,6 +888,13 @@ void SWI_Elastic2DWidget::create_model_picks()
         for (const auto& [key, edit] : stored)
             edit->setText(QString::fromStdString(saved->value_get(key, fallbacks.at(key))));
     WidgetDialog dialog(this, "Create new elastic model", panel);
+    checkNumberOnAccept(frequency, QStringLiteral("Dominant frequency (Hz)"), 2.0, 30.0);
+    checkNumberOnAccept(record, QStringLiteral("Total recording time (sec)"), 0.5, 5.0);
+    checkNumberOnAccept(interval, QStringLiteral("Recording sample interval (sec)"), 0.001, 0.008);
+    checkNumberOnAccept(poisson, QStringLiteral("Poissons ratio"), 0.001, 0.499);
+    checkCountOnAccept(layerCount, QStringLiteral("Layer count"), 5, 500);
+    checkNumberOnAccept(surfaceVs, QStringLiteral("Surface Vs"), 100.0, 12000.0);
+    checkNumberOnAccept(halfSpaceVs, QStringLiteral("Half space Vs"), 100.0, 12000.0);
     dialog.exec();
     if (!dialog.m_accepted) return;
     m_line = std::make_shared<Line>(m_model->m_active_gather->shot_line());
@@ -893,10 +905,10 @@ void SWI_Elastic2DWidget::create_model_picks()
     std::cout << "SWI_Elastic2DWidget::create_model() " << " length " << W / k << " height " << 1.5 * h / k
               << " total_buffer " << T / k << " node_spacing " << dx / k << " m_swi->Conversion " << k << std::endl;
     const double r = Tools_Qt::readDoubleClamped(receivers, 10.0, 1.0, 50.0);
-    const double f = Tools_Qt::readDoubleClamped(frequency, 10.0, 2.0, 30.0);
-    const double t = Tools_Qt::readDoubleClamped(record, 2.0, 0.5, 5.0);
-    const double dt = Tools_Qt::readDoubleClamped(interval, 0.004, 0.001, 0.008);
-    const double nu = Tools_Qt::readDoubleClamped(poisson, 0.3, 0.001, 0.499);
+    const double f = acceptedNumber(frequency);
+    const double t = acceptedNumber(record);
+    const double dt = acceptedNumber(interval);
+    const double nu = acceptedNumber(poisson);
     if (m_model->m_description) {
         saved = m_model->m_description->tree_get("model_create");
         for (const auto& [key, edit] : stored) saved->value_set(key, edit->text().toStdString());
@@ -926,9 +938,9 @@ void SWI_Elastic2DWidget::create_model_picks()
     for (int32_t i = 0; i <= model->nz_model; ++i) vs->fill_column(i, vt + i * (vd - vt) / std::max(model->nz_model, 1));
     for (int32_t i = model->nz_model; i < model->nz; ++i) vs->fill_column(i, vd);
     if (single->isChecked()) {
-        const int32_t layers = Tools_Qt::readIntClamped(layerCount, 15, 5, 500);
-        const double top = Tools_Qt::readDoubleClamped(surfaceVs, 800.0, 100.0, 12000.0);
-        const double bottom = Tools_Qt::readDoubleClamped(halfSpaceVs, 800.0, 100.0, 12000.0);
+        const int32_t layers = static_cast<int>(acceptedCount(layerCount));
+        const double top = acceptedNumber(surfaceVs);
+        const double bottom = acceptedNumber(halfSpaceVs);
         model->setSingleLayerVs(layers, top, bottom, k);
     }
     model->applyPoissonRatio(model->nu);

@@ -10,6 +10,7 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,13 +107,17 @@ void SegyMapWidgets::ensureRows(int rows)
         m_columnCombos.append(addCombo(kColumns, true));
         // A typed value is taken when its edit is finished: Return, or the
         // focus leaving it (Tab, a click elsewhere).
+        // A byte or scalar that does not read, or lies outside its range,
+        // is refused under its caption and the entry keeps its own.
         auto* byteEdit = new QLineEdit("255", this);
+        checkCountOnAccept(byteEdit, QStringLiteral("Byte position"), 1, 255);
         connect(byteEdit, &QLineEdit::editingFinished, this, &SegyMapWidgets::handleEdits);
         m_byteEdits.append(byteEdit);
         m_diskTypeCombos.append(addCombo(kDiskTypeNames, false));
         m_databaseCombos.append(addCombo(kDatabaseTypeNames, false));
         m_operationCombos.append(addCombo(kOperations, false));
         auto* scalarEdit = new QLineEdit("10000", this);
+        checkCountOnAccept(scalarEdit, QStringLiteral("Scalar"), 1, 10000000);
         connect(scalarEdit, &QLineEdit::editingFinished, this, &SegyMapWidgets::handleEdits);
         m_scalarEdits.append(scalarEdit);
         for (auto& column : m_valueLabels) {
@@ -288,10 +293,12 @@ void SegyMapWidgets::getInfoFromWidgets(bool emitModified)
     const int rows = std::min({n, m_filledEntries, m_rowCount, static_cast<int>(m_shown.size())});
     bool changed = false;
     for (int i = 0; i < rows; ++i) {
-        const RowShown now = shownIn(i);
-        const RowShown& was = m_shown[i];
-        if (now == was) continue;
         const std::shared_ptr<SegyDictionaryEntry>& e = m_dictionary->entries()[static_cast<size_t>(i)];
+        const RowShown& was = m_shown[i];
+        refuseUnread(m_byteEdits[i], shownIn(i).byte != was.byte, was.byte);
+        refuseUnread(m_scalarEdits[i], m_scalarEdits[i]->isEnabled() && shownIn(i).scalar != was.scalar, was.scalar);
+        const RowShown now = shownIn(i);
+        if (now == was) continue;
         // A comma would split the dictionary file's line: the column stays.
         if (now.column.contains(',')) {
             m_updating = true;
@@ -305,7 +312,7 @@ void SegyMapWidgets::getInfoFromWidgets(bool emitModified)
         e->m_changed = true;
         changed = true;
         if (now.table != was.table) e->m_table = now.table.toStdString();
-        if (now.byte != was.byte) e->m_byteOffset = Tools_Qt::readIntClamped(m_byteEdits[i], 1, 1, 255) - 1;
+        if (now.byte != was.byte) e->m_byteOffset = static_cast<int32_t>(acceptedCount(m_byteEdits[i])) - 1;
         if (now.operation != was.operation) e->m_conversionMethod = std::max(0, now.operation);
         if (now.database != was.database) e->m_databaseType = kDatabaseTypes[std::clamp(now.database, 0, 2)];
         if (now.disk != was.disk) e->m_headerType = kDiskTypes[std::clamp(now.disk, 0, 4)];
@@ -316,8 +323,10 @@ void SegyMapWidgets::getInfoFromWidgets(bool emitModified)
                             e->m_conversionMethod == SegyConversion::Divide;
         if (!scaled && now.operation != was.operation)
             e->m_conversionScalar = 1;
-        else if (scaled && (now.scalar != was.scalar || now.operation != was.operation))
-            e->m_conversionScalar = Tools_Qt::readIntClamped(m_scalarEdits[i], 1, 1, 10000000);
+        else if (scaled && now.scalar != was.scalar)
+            e->m_conversionScalar = static_cast<int32_t>(acceptedCount(m_scalarEdits[i]));
+        else if (scaled && now.operation != was.operation && !m_scalarEdits[i]->isEnabled())
+            e->m_conversionScalar = 1;
     }
     // An edit finished without a change (the focus passing through) writes
     // nothing.
@@ -325,6 +334,16 @@ void SegyMapWidgets::getInfoFromWidgets(bool emitModified)
         Q_EMIT modified();
         updateWidgets();
     }
+}
+
+void SegyMapWidgets::refuseUnread(QLineEdit* edit, bool changed, const QString& kept)
+{
+    if (!changed) return;
+    // No edit is taken while the refusal is told (its message moves the
+    // focus, which finishes the edit again).
+    m_updating = true;
+    if (!fieldsAccepted(edit)) edit->setText(kept);
+    m_updating = false;
 }
 
 void SegyMapWidgets::handleEdits() { getInfoFromWidgets(true); }

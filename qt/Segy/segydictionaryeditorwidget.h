@@ -60,6 +60,9 @@ public:
     // `emitModified`, and when a control changed an entry, then `modified()`
     // and a refill.
     void getInfoFromWidgets(bool emitModified);
+    // A changed `edit` whose text its check refuses (said under its
+    // caption) shows `kept` again.
+    void refuseUnread(QLineEdit* edit, bool changed, const QString& kept);
     void placeWidgets();
     int rowCount() const { return m_rowCount; }
 

@@ -10,6 +10,7 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Segy/svcw_basemapwidget.h"
 #include "qt/Segy/svcw_shareddata.h"
+#include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -123,7 +124,18 @@ bool SVCW_VolumePairMapWidget::begin_map(std::shared_ptr<SimpleVolume>& volume1,
     volume2 = m_shared->m_volumes[static_cast<size_t>(i2)];
     start = static_cast<float>(Tools_Qt::readDoubleClamped(m_edit_start_time, 0.0, 0.0, 10000.0));
     end = static_cast<float>(Tools_Qt::readDoubleClamped(m_edit_end_time, 0.0, 0.0, 10000.0));
-    return volume1 && volume2;
+    if (!volume1 || !volume2) return false;
+    // Maps compare bin with bin: volumes on different grids have none in
+    // common, and a map drawn anyway would be the previous comparison's.
+    if (!volume1->m_grid || !volume2->m_grid || !volume1->m_grid->same_geometry(volume2->m_grid)) {
+        m_plot->m_showTopLabel = true;
+        m_plot->placeWidgets();
+        label_setText_red(m_plot->m_topLabel, "Volume #1 and volume #2 lie on different grids: they cannot be "
+                                              "compared bin by bin, and no map is shown");
+        m_plot->refresh();
+        return false;
+    }
+    return true;
 }
 
 void SVCW_VolumePairMapWidget::draw_map(const std::shared_ptr<SimpleVolume>& volume1, const std::string& array)

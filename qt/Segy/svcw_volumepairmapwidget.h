@@ -68,7 +68,8 @@ protected:
     void add_plot();
     // The common first steps of a redraw: the plot emptied and unzoomed;
     // false when there is nothing to draw (busy, inconsistent project, no
-    // volume listed, or a combo not naming a volume). Otherwise the two
+    // volume listed, or a combo not naming a volume), and, saying so in the
+    // top label, for two volumes on different grids. Otherwise the two
     // volumes and the window read from the fields.
     bool begin_map(std::shared_ptr<SimpleVolume>& volume1, std::shared_ptr<SimpleVolume>& volume2, float& start,
                    float& end);

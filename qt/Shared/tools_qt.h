@@ -39,7 +39,9 @@ int64_t readLongLong(QLineEdit* edit, int64_t defaultValue);
 // The value (or the default) limited to minimum..maximum (the maximum wins
 // when they cross), always written back ('g', 6 digits for doubles); the
 // returned double is the clamped value itself. A null edit gives the default
-// unclamped.
+// unclamped. For live panels, whose field then shows the value used; a
+// dialog reads a typed field at OK with checkNumberOnAccept and
+// acceptedNumber (qt/Shared/widgetdialog.h), which refuse it on the field.
 double readDoubleClamped(QLineEdit* edit, double defaultValue, double minimum, double maximum);
 int readIntClamped(QLineEdit* edit, int defaultValue, int minimum, int maximum);
 

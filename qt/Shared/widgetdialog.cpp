@@ -5,6 +5,7 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -24,6 +25,10 @@
 #include <utility>
 
 namespace Tarnwick {
+
+namespace {
+constexpr const char* kSource = "qt/Shared/widgetdialog";
+}  // namespace
 
 WidgetDialog::WidgetDialog(QWidget* parent, const QString& title, QWidget* widget, bool withCancel)
     : QDialog(parent), m_withCancel(withCancel)
@@ -75,8 +80,7 @@ void WidgetDialog::handleCancel()
 
 void WidgetDialog::handleAccept()
 {
-    for (const DialogAcceptCheck* check : findChildren<DialogAcceptCheck*>())
-        if (!check->passes(this)) return;
+    if (!fieldsAccepted(this)) return;
     m_accepted = true;
     accept();
 }
@@ -157,6 +161,22 @@ bool refuseRange(QWidget* parent, const QString& field, const QString& kind, dou
     return refuseField(parent, field, why);
 }
 
+// The readings the checks and the accepted values share: the whole text,
+// blanks around it aside, in the C locale.
+bool readNumber(const QString& text, double& v)
+{
+    bool ok = false;
+    v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v);
+}
+
+bool readCount(const QString& text, qlonglong& v)
+{
+    bool ok = false;
+    v = text.trimmed().toLongLong(&ok, 10);
+    return ok;
+}
+
 // The check of a line edit on OK: empty, not `kind` (`parse` is false) or
 // outside minimum .. maximum is refused, naming the field.
 template <typename Value, typename Parse>
@@ -176,25 +196,56 @@ void checkOnAccept(QLineEdit* edit, const QString& field, const QString& kind, V
     });
 }
 
+// A field read without the check that would have refused its text.
+template <typename Value, typename Parse>
+Value accepted(const QLineEdit* edit, Parse parse)
+{
+    Value v{};
+    if (edit && parse(edit->text(), v)) return v;
+    VELMORA_REPORT("A field was read that its check would refuse: \"" +
+                   (edit ? edit->text().toStdString() : std::string("(no field)")) + "\"");
+    return Value{};
+}
+
 }  // namespace
 
 void checkNumberOnAccept(QLineEdit* edit, const QString& field, double minimum, double maximum)
 {
-    checkOnAccept(edit, field, QStringLiteral("a number"), minimum, maximum, [](const QString& text, double& v) {
-        bool ok = false;
-        v = text.toDouble(&ok);
-        return ok && std::isfinite(v);
-    });
+    checkOnAccept(edit, field, QStringLiteral("a number"), minimum, maximum, readNumber);
 }
 
 void checkCountOnAccept(QLineEdit* edit, const QString& field, int64_t minimum, int64_t maximum)
 {
-    checkOnAccept(edit, field, QStringLiteral("a whole number"), qlonglong{minimum}, qlonglong{maximum},
-                  [](const QString& text, qlonglong& v) {
-                      bool ok = false;
-                      v = text.toLongLong(&ok, 10);
-                      return ok;
-                  });
+    checkOnAccept(edit, field, QStringLiteral("a whole number"), qlonglong{minimum}, qlonglong{maximum}, readCount);
+}
+
+double acceptedNumber(const QLineEdit* edit) { return accepted<double>(edit, readNumber); }
+
+int64_t acceptedCount(const QLineEdit* edit) { return accepted<qlonglong>(edit, readCount); }
+
+void checkAtLeastOnAccept(QLineEdit* edit, const QString& field, std::function<double()> least, const QString& what)
+{
+    new DialogAcceptCheck(edit, [edit, field, least = std::move(least), what](QWidget* parent) {
+        const double low = least();
+        if (acceptedNumber(edit) >= low) return true;
+        return refuseField(parent, field,
+                           QStringLiteral("\"%1\" must be at least %2 (%3).").arg(field, limitText(low), what));
+    });
+}
+
+void askChecksWhile(QObject* control, const std::function<bool()>& asked)
+{
+    if (!control) return;
+    for (DialogAcceptCheck* check : control->findChildren<DialogAcceptCheck*>(Qt::FindDirectChildrenOnly))
+        check->setAsked(asked);
+}
+
+bool fieldsAccepted(QWidget* root)
+{
+    if (!root) return true;
+    for (const DialogAcceptCheck* check : root->findChildren<DialogAcceptCheck*>())
+        if (!check->passes(root)) return false;
+    return true;
 }
 
 namespace {
@@ -204,8 +255,7 @@ public:
     explicit CheckedWizardPage(DialogAcceptCheck::Check check) : m_check(std::move(check)) {}
     bool validatePage() override
     {
-        for (const DialogAcceptCheck* check : findChildren<DialogAcceptCheck*>())
-            if (!check->passes(this)) return false;
+        if (!fieldsAccepted(this)) return false;
         return !m_check || m_check(this);
     }
 

@@ -53,11 +53,18 @@ class DialogAcceptCheck : public QObject {
 public:
     using Check = std::function<bool(QWidget* parent)>;
     DialogAcceptCheck(QObject* owner, Check check) : QObject(owner), m_check(std::move(check)) {}
-    bool passes(QWidget* parent) const { return !m_check || m_check(parent); }
+    // Passes without asking while `asked` (when given) is false.
+    bool passes(QWidget* parent) const { return (m_asked && !m_asked()) || !m_check || m_check(parent); }
+    void setAsked(std::function<bool()> asked) { m_asked = std::move(asked); }
 
 private:
     Check m_check;
+    std::function<bool()> m_asked;
 };
+
+// The checks that `control` carries are asked only while `asked` holds: the
+// fields of a page or an option not chosen are not read, and so not refused.
+void askChecksWhile(QObject* control, const std::function<bool()>& asked);
 
 // Why OK refuses a field: a message titled with the field's label (and the
 // same line on standard output). False, for a DialogAcceptCheck to answer.
@@ -86,6 +93,23 @@ void checkNumberOnAccept(QLineEdit* edit, const QString& field, double minimum =
                          double maximum = std::numeric_limits<double>::max());
 // The same for a count: a whole number from `minimum` to `maximum`.
 void checkCountOnAccept(QLineEdit* edit, const QString& field, int64_t minimum, int64_t maximum);
+// The value of a field once its check above let OK pass: the text read as
+// the check read it, so that what is used is what was typed and checked. A
+// text the check would refuse (a field read without its check) is reported
+// and gives 0.
+double acceptedNumber(const QLineEdit* edit);
+int64_t acceptedCount(const QLineEdit* edit);
+// A lower end that another field sets: OK accepts the number in `edit`
+// (checked with checkNumberOnAccept or checkCountOnAccept first) only when it
+// is at least `least()`, and says so under `field`, naming what sets the end
+// (`what`, as "the initial node spacing").
+void checkAtLeastOnAccept(QLineEdit* edit, const QString& field, std::function<double()> least, const QString& what);
+// Whether every DialogAcceptCheck under `root` passes, asked in the order
+// the controls were made, with `root` as the parent of their messages; the
+// first that refuses says why and ends the asking. OK of a WidgetDialog and
+// a checked wizard page ask this, and so does any other button that takes
+// what was typed (a dialog's own OK, a panel's "Apply").
+bool fieldsAccepted(QWidget* root);
 
 // A wizard page that lets its wizard go on (Next, or Finish on the last
 // page) only when every DialogAcceptCheck of its controls passes and then

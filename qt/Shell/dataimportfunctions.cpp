@@ -38,6 +38,7 @@
 #include <QWizard>
 
 #include <iostream>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick {
@@ -58,6 +59,11 @@ ComboStringList* dataRootCombo(GridLayoutWidget* grid, int row)
     return grid->addLabeledComboStringListItems("VelmoraData path", row,
                                                 Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()));
 }
+
+// The bin sizes a GLI3D import takes: the merge's cells and the dataset's
+// bins are made with it; and the line-number step between its files.
+constexpr double kGliBinSizeMin = 10.0, kGliBinSizeMax = 1000.0;
+constexpr int64_t kMaxLineIncrement = 1000000000000;
 
 // The data root and the name of a new project, in the first two rows of a
 // form, a spacer row below them.
@@ -111,6 +117,9 @@ void DataImportFunctions::new_import_binary_picks()
     checkFolderOnAccept(folder->m_lePath, "Binary data path");
     QLineEdit* size = grid->addLabeledLineEdit("Bin size", "200", 4);
     QLineEdit* decimation = grid->addLabeledLineEdit("Pick Decimation", "1", 5);
+    // The numbers as the job takes them.
+    checkNumberOnAccept(size, "Bin size", 10.0, 2000.0);
+    checkCountOnAccept(decimation, "Pick Decimation", 1, 200);
     WidgetDialog dialog(nullptr, "New project using binary picks", grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -131,6 +140,8 @@ void DataImportFunctions::new_import_gli3d()
     checkPathNameOnAccept(project.name, "Project name", GliImportJob::name_limit(1, false));
     FileSelectorWidget_Grid* file = fileRow(grid, 3, "GLI3D file name", true);
     QLineEdit* size = grid->addLabeledLineEdit("Bin size", "100", 4);
+    // The job bins the merge and the dataset with it.
+    checkNumberOnAccept(size, "Bin size", kGliBinSizeMin, kGliBinSizeMax);
     WidgetDialog dialog(nullptr, "New Project using GLI3D file", grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -151,6 +162,8 @@ void DataImportFunctions::new_import_multiple_gli3d()
     QLineEdit* size = grid->addLabeledLineEdit("Bin size", "50", 2);
     grid->addLabel("Increment used if combining data", 3, 1);
     QLineEdit* increment = grid->addLabeledLineEdit("LineNumber increment", "1000000", 4);
+    checkNumberOnAccept(size, "Bin size", kGliBinSizeMin, kGliBinSizeMax);
+    checkCountOnAccept(increment, "LineNumber increment", 0, kMaxLineIncrement);
     ComboStringList* method = grid->addLabeledComboStringListItems(
         "Dataset generation", 5,
         {"Create one Project for each GLI3D file", "Combine all GLI3D data into one Project"});
@@ -222,11 +235,24 @@ void DataImportFunctions::new_import_segy(QWidget* parent)
         {"Do not decimate", "Apply decimation - simple approach", "Apply decimation - uniform shot/station fold"});
     QLineEdit* decimate = grid->addLabeledLineEdit("Decimation (if used)", "5", 8);
     QLineEdit* size = grid->addLabeledLineEdit("Default bin size", "200", 9);
+    // The numbers as the import job takes them.
+    checkNumberOnAccept(maxOffset, "Maximum offset (ft/m)", 0.0, 2000000.0);
+    checkCountOnAccept(maxTime, "Maximum time (ms)", 200, 20000);
+    checkCountOnAccept(digi, "Sample interval (ms)", 2, 8);
+    checkCountOnAccept(delay, "System recording delay (ms)", 0, 2000);
+    checkCountOnAccept(decimate, "Decimation (if used)", 1, 1000);
+    askChecksWhile(decimate, [decimateOptions] { return decimateOptions->currentIndex() != 0; });
+    checkNumberOnAccept(size, "Default bin size", 1.0, 1000.0);
     ComboStringList* units = grid->addLabeledComboStringListItems("Units", 10, {"Feet", "Meters"});
     grid->addLabel(" ", 11, 1);
     QCheckBox* sensor = grid->addCheckBox("Apply (Station,Sensor) limits", 12, 1);
     QLineEdit* minSensor = grid->addLabeledLineEdit("Minimum sensor value", "6", 13);
     QLineEdit* maxSensor = grid->addLabeledLineEdit("Maximum sensor value", "6", 14);
+    for (const auto& [edit, label] :
+         {std::pair{minSensor, "Minimum sensor value"}, std::pair{maxSensor, "Maximum sensor value"}}) {
+        checkCountOnAccept(edit, label, 0, 20000);
+        askChecksWhile(edit, [sensor] { return sensor->isChecked(); });
+    }
     grid->addLabel(" ", 15, 1);
     ComboStringList* generation = grid->addLabeledComboStringListItems(
         "Dataset generation", 16, {"Create one Project for each SEGY file", "Combine all segy data into one Project"});
@@ -434,14 +460,13 @@ bool DataImportFunctions::create_geometry_merge(const std::string& root, const s
         critical(nullptr, "Cannot create project", "Merge name not valid or already exists");
         return false;
     }
-    VelmoraAppData::merge_path_get(root, name);
     std::cout << prefix << "1 " << std::endl;
     for (const auto& table : {shots, stations}) {
         if (!table->column_exists(Hdr::Killed)) table->column_set_int32(Hdr::Killed, 0);
         if (!table->column_exists("Polarity")) table->column_set_int32("Polarity", 1);
     }
     if (!Program_Merge(name, root, shots, stations).valid()) {
-        // The folder was made here just now.
+        // The merge object made the folder just now.
         fs.dir_remove_within(root + "/Merges", folder);
         critical(nullptr, "Cannot create project", "The shot and station tables could not be stored");
         return false;

@@ -372,25 +372,10 @@ void cardovane_start(QWidget* parent)
 void ftg_new(QWidget* parent)
 {
     const QString title = QStringLiteral("Create new gravity project");
-    auto* panel = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
-    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
-    QLineEdit* name = grid->addLabeledLineEdit(QStringLiteral("Project name"), QString(), 0);
-    ComboStringList* units = grid->addLabeledComboStringListItems(
-        QStringLiteral("Project units"), 1, {QStringLiteral("Feet"), QStringLiteral("Meters")});
-    panel->addLabel(QStringLiteral("Select a VelmoraData directory"), 0, Qt::AlignCenter);
-    auto* roots = new QListWidget();
-    roots->setMinimumHeight(60);
-    roots->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (const std::string& root : VelmoraAppData::instance().pathList_get())
-        if (fs().dir_exists(root)) roots->addItem(QString::fromStdString(root));
-    roots->setCurrentRow(-1);
-    panel->addWidget(roots, 10);
-    WidgetDialog dialog(nullptr, title, panel);
-    dialog.exec();
-    if (!dialog.m_accepted || !roots->currentItem()) return;
-    const std::string root = roots->currentItem()->text().toStdString();
-    const std::string projectName = name->text().toStdString();
-    if (!nameAccepted(parent, title, projectName)) return;
+    NewGravityProject chosen;
+    if (!askNewGravityProject(nullptr, chosen)) return;
+    const std::string& root = chosen.root;
+    const std::string& projectName = chosen.name;
     std::cout << "CardovanePPWidget::ftg_new() a" << std::endl;
     GravityProject project(root, projectName);
     std::cout << "CardovanePPWidget::ftg_new() b" << std::endl;
@@ -398,13 +383,13 @@ void ftg_new(QWidget* parent)
         AskUser::instance().message(parent, title, QStringLiteral("The gravity project could not be created"));
         return;
     }
-    project.m_description->value_set("Units", units->currentText().toStdString());
+    project.m_description->value_set("Units", chosen.units);
     const bool described = project.description_save();
     // The window opens the project from its description: start it only when
     // that was saved with the units chosen.
     bool read = false;
     auto saved = fs().dataStore_read(project.m_descriptionPath, &read);
-    if (!described || !read || saved->value_get("Units", "") != units->currentText().toStdString()) {
+    if (!described || !read || saved->value_get("Units", "") != chosen.units) {
         AskUser::instance().message(parent, title, QStringLiteral("The project description could not be saved"));
         return;
     }

@@ -57,6 +57,15 @@ public:
         m_edits.emplace_back(key, e);
         return e;
     }
+    // The root of the names of the files the job writes: OK takes only a
+    // name of two bytes or more that can be one path component, as the job
+    // does.
+    QLineEdit* rootName(int row, const QString& label, const QString& text, const std::string& key)
+    {
+        QLineEdit* e = edit(row, label, text, key);
+        checkNewNameOnAccept(e, label, [](const QString& typed) { return typed.toUtf8().size() >= 2; });
+        return e;
+    }
     // A number the job needs: OK refuses an empty text or one that is not
     // a number.
     QLineEdit* number(int row, const QString& label, const QString& text, const std::string& key)
@@ -157,7 +166,7 @@ void Tools_Qt::create_synthetic_2D()
     GeneratorForm form(grid);
     form.spacer(0);
     form.heading(1, QStringLiteral("Storage options"));
-    form.edit(2, QStringLiteral("Root name"), QStringLiteral("GLI3D_Synthetic"), "leName");
+    form.rootName(2, QStringLiteral("Root name"), QStringLiteral("GLI3D_Synthetic"), "leName");
     form.folder(3, QStringLiteral("Parent output path"), "fs");
     form.count(4, QStringLiteral("Number of GLI/SEGY files"), QStringLiteral("1"), "leCountGLI", 1, 2000);
     form.check(5, QStringLiteral("Generate SEGY files"), false, "chkSegy");
@@ -211,7 +220,7 @@ void Tools_Qt::create_synthetic_3D(QWidget*, int nearSurfaceKind)
     left->addStretch(10);
     form.spacer(0);
     form.heading(1, QStringLiteral("Storage options"));
-    form.edit(2, QStringLiteral("Root name"), QStringLiteral("EDIT_THIS"), "leName");
+    form.rootName(2, QStringLiteral("Root name"), QStringLiteral("EDIT_THIS"), "leName");
     form.folder(3, QStringLiteral("Parent output path"), "fs");
     form.count(4, QStringLiteral("Output chunk count"), QStringLiteral("1"), "leChunks", 1, 600);
     form.check(5, QStringLiteral("Generate standard ASCII GLI file(s)"), true, "chkGLI");

@@ -26,6 +26,7 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -36,6 +37,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 
 namespace Tarnwick {
@@ -163,7 +165,71 @@ NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge
     }
     m_leMaxElevation->setText(QString::number(static_cast<int64_t>(top) + 1));
     m_leMinElevation->setText(QString::number(static_cast<int64_t>(top) + 1 - 3000));
+    checkFields();
     checkOnAccept([] { return true; });
+}
+
+void NewVNSModelWidget::checkFields()
+{
+    // The number fields of the velocity law and the node layout chosen, each
+    // refused on OK, named, with its range; the pages not chosen are not read.
+    struct Field {
+        QLineEdit* edit;
+        const char* label;
+        double minimum, maximum;
+    };
+    const auto check = [](const Field& f, bool count, const std::function<bool()>& asked) {
+        const QString label = QString::fromLatin1(f.label);
+        if (count)
+            checkCountOnAccept(f.edit, label, static_cast<int64_t>(f.minimum), static_cast<int64_t>(f.maximum));
+        else
+            checkNumberOnAccept(f.edit, label, f.minimum, f.maximum);
+        askChecksWhile(f.edit, asked);
+    };
+    // `edit` at least `by` times `other` (plus one for a velocity that
+    // must exceed another).
+    const auto atLeast = [](const Field& f, const Field& other, double by, double plus,
+                            const std::function<bool()>& asked) {
+        QLineEdit* o = other.edit;
+        const QString otherLabel = QStringLiteral("\"%1\"").arg(QString::fromLatin1(other.label));
+        const QString what = plus > 0.0 ? QStringLiteral("more than %1").arg(otherLabel)
+                             : by != 1.0 ? QStringLiteral("%1 times %2").arg(QString::number(by), otherLabel)
+                                         : otherLabel;
+        checkAtLeastOnAccept(
+            f.edit, QString::fromLatin1(f.label), [o, by, plus] { return acceptedNumber(o) * by + plus; }, what);
+        askChecksWhile(f.edit, asked);
+    };
+    const auto velocityPage = [this](int page) { return [this, page] { return m_velocityTabs->currentIndex() == page; }; };
+    const auto layoutPage = [this](int page) { return [this, page] { return m_layoutTabs->currentIndex() == page; }; };
+
+    const Field surface{m_leVelocitySurface, "Velocity at surface", 10.0, 100000.0};
+    const Field bottom{m_leVelocityBottom, "Velocity at max depth", 11.0, 1000000.0};
+    check(surface, false, velocityPage(0));
+    check(bottom, false, velocityPage(0));
+    atLeast(bottom, surface, 1.0, 1.0, velocityPage(0));
+    const Field high{m_leVelocityMaxElevation, "Velocity at maximum elevation", 10.0, 100000.0};
+    const Field low{m_leVelocityMinElevation, "Velocity at minimum elevation", 11.0, 1000000.0};
+    check(high, false, velocityPage(1));
+    check({m_leMaxElevation, "Maximum elevation", -10000.0, 100000.0}, false, velocityPage(1));
+    check(low, false, velocityPage(1));
+    check({m_leMinElevation, "Minimum elevation", -10000.0, 1000000.0}, false, velocityPage(1));
+    atLeast(low, high, 1.0, 1.0, velocityPage(1));
+
+    check({m_leFlatBottom, "Bottom elevation", -1000000.0, 1000000.0}, false, layoutPage(0));
+    check({m_leFlatRatio, "Deep/shallow node spacing ratio", 1.0, 50.0}, false, layoutPage(0));
+    check({m_leFlatCount, "Vertical node count", 6, 1000}, true, layoutPage(0));
+
+    const Field top{m_leStandardTop, "Initial node spacing", 1.0, 200.0};
+    const Field final{m_leStandardBottom, "Final node spacing", 1.0, 500.0};
+    const Field depth{m_leStandardDepth, "Model depth", 4.0, 20000.0};
+    for (const Field& f : {top, final, depth}) check(f, false, layoutPage(1));
+    atLeast(final, top, 1.0, 0.0, layoutPage(1));
+    atLeast(depth, final, 4.0, 0.0, layoutPage(1));
+
+    check({m_leSmoothRadius, "Smoothing radius (ft/m)", 100.0, 200000.0}, false, layoutPage(2));
+    check({m_leSmoothPush, "Push down distance", 20.0, 20000.0}, false, layoutPage(2));
+    check({m_leSmoothRatio, "Deep/Shallow node spacing", 1.0, 50.0}, false, layoutPage(2));
+    check({m_leSmoothCount, "Vertical node count", 6, 1000}, true, layoutPage(2));
 }
 
 NewVNSModelWidget::~NewVNSModelWidget() = default;
@@ -223,12 +289,12 @@ void NewVNSModelWidget::reloadPlot()
 
 bool NewVNSModelWidget::createNewModel()
 {
+    if (!fieldsAccepted(this)) return false;
     reloadPlot();
     const int layout = m_layoutTabs->currentIndex();
     std::cout << "NewVNSModelWidget::createNewModel() m " << layout << std::endl;
     if (layout < 0 || layout > 2) return false;
     const std::string name = modelName();
-    if (!accepted(name, true)) return false;
     const bool importElevations = m_radImport->isChecked();
     const std::string csv = m_csvFile->text().toStdString();
     if (layout == 1) computeNodeDepths();
@@ -242,9 +308,9 @@ bool NewVNSModelWidget::createNewModel()
     };
     std::shared_ptr<TomoVNS> model;
     if (layout == 0) {
-        const int n = Tools_Qt::readIntClamped(m_leFlatCount, 20, 6, 1000);
-        const double r = Tools_Qt::readDoubleClamped(m_leFlatRatio, 2.0, 1.0, 50.0);
-        const double bottom = Tools_Qt::readDoubleClamped(m_leFlatBottom, 0.0, -1000000.0, 1000000.0);
+        const auto n = static_cast<int>(acceptedCount(m_leFlatCount));
+        const double r = acceptedNumber(m_leFlatRatio);
+        const double bottom = acceptedNumber(m_leFlatBottom);
         std::cout << "createNewModel_Flat bottom " << bottom << std::endl;
         std::cout << "createNewModel_Flat n " << n << std::endl;
         std::cout << "createNewModel_Flat r " << r << std::endl;
@@ -254,28 +320,27 @@ bool NewVNSModelWidget::createNewModel()
         model = std::make_shared<TomoVNS>(marineLayout, folder, name, m_merge->shot_table(), m_merge->station_table(),
                                           grid(), m_depths, column, importElevations, csv);
     } else {
-        const double radius = Tools_Qt::readDoubleClamped(m_leSmoothRadius, 5000.0, 100.0, 200000.0);
-        const double push = Tools_Qt::readDoubleClamped(m_leSmoothPush, 2000.0, 20.0, 20000.0);
-        const int n = Tools_Qt::readIntClamped(m_leSmoothCount, 20, 6, 1000);
-        const double r = Tools_Qt::readDoubleClamped(m_leSmoothRatio, 2.0, 1.0, 50.0);
+        const double radius = acceptedNumber(m_leSmoothRadius);
+        const double push = acceptedNumber(m_leSmoothPush);
+        const auto n = static_cast<int>(acceptedCount(m_leSmoothCount));
+        const double r = acceptedNumber(m_leSmoothRatio);
         model = std::make_shared<TomoVNS>(marineLayout, folder, name, m_merge->shot_table(), m_merge->station_table(),
                                           grid(), n, r, radius, push, importElevations, csv);
     }
     m_merge->rayPath_reset();
 
     if (m_velocityTabs->currentIndex() == 0) {
-        const double vs = Tools_Qt::readDoubleClamped(m_leVelocitySurface, 3000.0, 10.0, 100000.0);
-        const double vd =
-            Tools_Qt::readDoubleClamped(m_leVelocityBottom, 10000.0, static_cast<float>(vs) + 1.0, 1000000.0);
+        const double vs = acceptedNumber(m_leVelocitySurface);
+        const double vd = acceptedNumber(m_leVelocityBottom);
         model->threeD_Get(Hdr::Slowness)->fill_linear(static_cast<float>(1000.0 / vs), static_cast<float>(1000.0 / vd));
     } else {
-        const double vmax = Tools_Qt::readDoubleClamped(m_leVelocityMaxElevation, 3000.0, 10.0, 100000.0);
-        const double vmin = Tools_Qt::readDoubleClamped(m_leVelocityMinElevation, 10000.0, vmax + 1.0, 1000000.0);
-        const double emax = Tools_Qt::readDoubleClamped(m_leMaxElevation, 3000.0, -10000.0, 100000.0);
-        const double emin = Tools_Qt::readDoubleClamped(m_leMinElevation, 0.0, -10000.0, 1000000.0);
+        const double vmax = acceptedNumber(m_leVelocityMaxElevation);
+        const double vmin = acceptedNumber(m_leVelocityMinElevation);
+        const double emax = acceptedNumber(m_leMaxElevation);
+        const double emin = acceptedNumber(m_leMinElevation);
         Tools_VNS::update_SetVel_Elev(model, emax, vmax, emin, vmin);
     }
-    const double w = Tools_Qt::readDoubleClamped(m_leWaterVelocity, 5000.0, 1000.0, 8000.0);
+    const double w = acceptedNumber(m_leWaterVelocity);
     model->dataStore()->value_set_double("WaterVelocity", w);
     // A model whose files could not all be written is not opened (the
     // failure told once).

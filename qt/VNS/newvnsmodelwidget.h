@@ -32,9 +32,15 @@ public:
     // Makes and saves the model of the chosen layout in the merge's "VNS"
     // folder. False, making nothing, after saying why under "Cannot create
     // new model": "Model name not valid", "Model already exists", "No live
-    // shots or stations", "Cannot read CSV elevation file".
+    // shots or stations", "Cannot read CSV elevation file"; a typed number
+    // that does not read or lies outside its range is said under its label.
     [[nodiscard]] bool createNewModel() override;
 
+private:
+    // The checks OK and createNewModel ask of the typed numbers.
+    void checkFields();
+
+public:
     std::shared_ptr<Array_Float_1D> m_depths;
     std::shared_ptr<Array_Float_1D> m_velocities;
     std::shared_ptr<Table> m_nodes;

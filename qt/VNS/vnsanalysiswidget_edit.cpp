@@ -82,10 +82,12 @@ void VNSAnalysisWidget::menu_Blend_Simple()
     QLineEdit* leP2 =
         d.m_grid->addLabeledLineEdit(QStringLiteral("Percent at second layer"), QStringLiteral("80.0"), 3);
     ComboStringList* second = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Second layer"), 4, layers);
+    checkNumberOnAccept(leP1, QStringLiteral("Percent at first layer"), 0, 100);
+    checkNumberOnAccept(leP2, QStringLiteral("Percent at second layer"), 0, 100);
     if (!d.run(QStringLiteral("Simple blending function"))) return;
 
-    const float f1 = static_cast<float>(Tools_Qt::readDoubleClamped(leP1, 0, 0, 100)) * 0.01f;
-    const float f2 = static_cast<float>(Tools_Qt::readDoubleClamped(leP2, 0, 0, 100)) * 0.01f;
+    const float f1 = static_cast<float>(acceptedNumber(leP1)) * 0.01f;
+    const float f2 = static_cast<float>(acceptedNumber(leP2)) * 0.01f;
     const int l1 = first->currentIndex();
     const int l2 = second->currentIndex();
     if (l1 < 0 || l2 < l1) return;
@@ -175,12 +177,15 @@ void VNSAnalysisWidget::menu_Modify_ResidualStatics()
     QLineEdit* leRadius = d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius (bins)"), QStringLiteral("1"), 2);
     ComboStringList* column = d.m_grid->addLabeledComboStringListItems(
         QStringLiteral("Residual statics"), 3, Tools_Qt::toStringList(m_model->geom_columnNames()));
+    checkNumberOnAccept(leDepth, QStringLiteral("Approximate maximum update depth"), 20, 22000);
+    checkNumberOnAccept(lePercent, QStringLiteral("Update percent"), 5, 90);
+    checkCountOnAccept(leRadius, QStringLiteral("Smooth radius (bins)"), 0, 30);
     if (!d.run(QStringLiteral("Import residual statics"))) return;
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
-    const double depth = Tools_Qt::readDoubleClamped(leDepth, 400, 20, 22000);
-    const double percent = Tools_Qt::readDoubleClamped(lePercent, 30, 5, 90);
-    const int radius = Tools_Qt::readIntClamped(leRadius, 0, 0, 30);
+    const double depth = acceptedNumber(leDepth);
+    const double percent = acceptedNumber(lePercent);
+    const int radius = static_cast<int>(acceptedCount(leRadius));
     Tools_VNS::update_UsingStatics(target, 1.0, column->currentText().toStdString(), target->table_shot(),
                                    target->table_station(), depth, percent, radius, false, 400.0, 21000.0);
     modelSaveLanded(this, *target, target->threeD_save(Hdr::Slowness));
@@ -275,11 +280,13 @@ void VNSAnalysisWidget::menu_Gravity_Gardner()
     controls[3]->setCurrentIndex(std::max(0, static_cast<int>(layers.size()) - 1));
     controls[0]->setEnabled(false);
     controls[3]->setEnabled(false);
+    checkNumberOnAccept(leAlpha, QStringLiteral("Alpha"), 0.15, 1);
+    checkNumberOnAccept(leBeta, QStringLiteral("Beta"), 0.15, 1);
     WidgetDialog dialog(this, QStringLiteral("Compute velocity using Gardner relation"), box);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double alpha = Tools_Qt::readDoubleClamped(leAlpha, 0.23, 0.15, 1);
-    const double beta = Tools_Qt::readDoubleClamped(leBeta, 0.25, 0.15, 1);
+    const double alpha = acceptedNumber(leAlpha);
+    const double beta = acceptedNumber(leBeta);
     int32_t nodes[4];
     double percent[4];
     for (int c = 0; c < 4; ++c) {
@@ -300,11 +307,13 @@ void VNSAnalysisWidget::menu_Gravity_ComputeDensity()
     GridLayoutGroupBox* options = box->addGridLayoutGroupBox(QStringLiteral("Gardner options"), 0);
     QLineEdit* leAlpha = options->addLabeledLineEdit(QStringLiteral("Alpha"), QStringLiteral("0.23"), 0);
     QLineEdit* leBeta = options->addLabeledLineEdit(QStringLiteral("Beta"), QStringLiteral("0.25"), 1);
+    checkNumberOnAccept(leAlpha, QStringLiteral("Alpha"), 0.15, 1);
+    checkNumberOnAccept(leBeta, QStringLiteral("Beta"), 0.15, 1);
     WidgetDialog dialog(this, QStringLiteral("Compute density using Gardner relation"), box);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double alpha = Tools_Qt::readDoubleClamped(leAlpha, 0.23, 0.15, 1);
-    const double beta = Tools_Qt::readDoubleClamped(leBeta, 0.25, 0.15, 1);
+    const double alpha = acceptedNumber(leAlpha);
+    const double beta = acceptedNumber(leBeta);
     std::cout << "VNSAnalysisWidget::menu_Gravity_ComputeDensity" << std::endl;
     const bool saved = Tools_VNS::computeDensityUsingGardner(m_model, alpha, beta) && saveArrays(*m_model, {"Density"});
     modelSaveLanded(this, *m_model, saved);
@@ -326,14 +335,19 @@ void VNSAnalysisWidget::menu_Gravity_ComputeAB()
     QLineEdit* leMaxB = grid->addLabeledLineEdit(QStringLiteral("Maximum allowed Beta"), QStringLiteral("0.35"), 3);
     QLineEdit* leInit = grid->addLabeledLineEdit(QStringLiteral("Initial Beta"), QStringLiteral("0.25"), 4);
     QLineEdit* leSuffix = grid->addLabeledLineEdit(QStringLiteral("Results suffix"), QStringLiteral("_IB25"), 5);
+    checkNumberOnAccept(leMinA, QStringLiteral("Minimum allowed Alpha"), 0.05, 2);
+    checkNumberOnAccept(leMaxA, QStringLiteral("Maximum allowed Alpha"), 0.05, 2);
+    checkNumberOnAccept(leMinB, QStringLiteral("Minimum allowed Beta"), 0.05, 2);
+    checkNumberOnAccept(leMaxB, QStringLiteral("Maximum allowed Beta"), 0.05, 2);
+    checkNumberOnAccept(leInit, QStringLiteral("Initial Beta"), 0.05, 2);
     WidgetDialog dialog(this, QStringLiteral("Compute Alpha and Beta"), grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double minA = Tools_Qt::readDoubleClamped(leMinA, 0.15, 0.05, 2);
-    const double maxA = Tools_Qt::readDoubleClamped(leMaxA, 0.15, 0.05, 2);
-    const double minB = Tools_Qt::readDoubleClamped(leMinB, 0.1, 0.05, 2);
-    const double maxB = Tools_Qt::readDoubleClamped(leMaxB, 0.1, 0.05, 2);
-    const double init = Tools_Qt::readDoubleClamped(leInit, 0.25, 0.05, 2);
+    const double minA = acceptedNumber(leMinA);
+    const double maxA = acceptedNumber(leMaxA);
+    const double minB = acceptedNumber(leMinB);
+    const double maxB = acceptedNumber(leMaxB);
+    const double init = acceptedNumber(leInit);
     const std::string suffix = leSuffix->text().toStdString();
     // The suffix becomes part of two array file names.
     if (!path_name_valid("Gardner_Alpha" + suffix)) {

@@ -91,11 +91,14 @@ void VNSAnalysisWidget::exportSegyAtLocations(const QString& kind)
     QLineEdit* leSpacing =
         d.m_grid->addLabeledLineEdit(QStringLiteral("Sample spacing (ft/m)"), QStringLiteral("10.0"), 3);
     FileSelectorWidget_Grid* file = output(d.m_grid, 4, QStringLiteral("SEG-Y file name"));
+    checkNumberOnAccept(leMax, QStringLiteral("Maximum elevation (ft/m)"), -200000, 200000);
+    checkNumberOnAccept(leMin, QStringLiteral("Minimum elevation (ft/m)"), -200000, 200000);
+    checkNumberOnAccept(leSpacing, QStringLiteral("Sample spacing (ft/m)"), 0.5, 2000);
     if (!d.run(this, QStringLiteral("Export to SEG-Y"))) return;
     const std::string path = file->text().toStdString();
-    const double maxZ = Tools_Qt::readDoubleClamped(leMax, 0, -200000, 200000);
-    const double minZ = Tools_Qt::readDoubleClamped(leMin, 0, -200000, 200000);
-    const double spacing = Tools_Qt::readDoubleClamped(leSpacing, 10, 0.5, 2000);
+    const double maxZ = acceptedNumber(leMax);
+    const double minZ = acceptedNumber(leMin);
+    const double spacing = acceptedNumber(leSpacing);
     if (!exportPathGiven(this, path)) return;
     const ExportOutputCheck check(path);
     {
@@ -129,12 +132,15 @@ void VNSAnalysisWidget::exportSegy(bool csvGrid)
         csv->setParent(g);
     }
     exportOptions_load(leMax, leMin, leSpacing);
+    checkNumberOnAccept(leMax, QStringLiteral("Maximum elevation (ft/m)"), -200000, 200000);
+    checkNumberOnAccept(leMin, QStringLiteral("Minimum elevation (ft/m)"), -200000, 200000);
+    checkNumberOnAccept(leSpacing, QStringLiteral("Sample spacing (ft/m)"), 0.5, 2000);
     if (!d.run(this, QStringLiteral("Export to SEG-Y"))) return;
     const std::string name = attribute->currentText().toStdString();
     const std::string path = file->text().toStdString();
-    const double maxZ = Tools_Qt::readDoubleClamped(leMax, 0, -200000, 200000);
-    const double minZ = Tools_Qt::readDoubleClamped(leMin, 0, -200000, 200000);
-    const double spacing = Tools_Qt::readDoubleClamped(leSpacing, 10, 0.5, 2000);
+    const double maxZ = acceptedNumber(leMax);
+    const double minZ = acceptedNumber(leMin);
+    const double spacing = acceptedNumber(leSpacing);
     exportOptions_save(this, maxZ, minZ, spacing);
     std::shared_ptr<Polygon> polygon;
     if (polygonValid) {
@@ -215,10 +221,12 @@ void VNSAnalysisWidget::menu_Analysis_ExportProfiles()
     QLineEdit* leSpacing =
         d.m_grid->addLabeledLineEdit(QStringLiteral("Location spacing (ft/m)"), QStringLiteral("5000"), 1);
     QLineEdit* leInterval = d.m_grid->addLabeledLineEdit(QStringLiteral("Depth interval (ft/m)"), QStringLiteral("20"), 2);
+    checkNumberOnAccept(leSpacing, QStringLiteral("Location spacing (ft/m)"), 100, 20000);
+    checkNumberOnAccept(leInterval, QStringLiteral("Depth interval (ft/m)"), 1, 500);
     if (!d.run(this, QStringLiteral("Generate CSV profiles"))) return;
     const std::string path = file->text().toStdString();
-    const double spacing = Tools_Qt::readDoubleClamped(leSpacing, 5000, 100, 20000);
-    const double interval = Tools_Qt::readDoubleClamped(leInterval, 10, 1, 500);
+    const double spacing = acceptedNumber(leSpacing);
+    const double interval = acceptedNumber(leInterval);
     if (!exportPathGiven(this, path)) return;
     const ExportOutputCheck check(path);
     if (!userSaveLanded(this, path, Tools_VNS::export_profiles(m_model, path, spacing, interval))) return;
@@ -237,13 +245,18 @@ void VNSAnalysisWidget::menu_Analysis_SyntheticUpholes()
     QLineEdit* leInterval = g->addLabeledLineEdit(QStringLiteral("Depth interval (ft/m)"), QStringLiteral("20"), 4);
     QLineEdit* leRandom = g->addLabeledLineEdit(QStringLiteral("Time randomization"), QStringLiteral("0.05"), 5);
     QCheckBox* xyzdt = g->addCheckBox(QStringLiteral("Use (x,y,z,d,t) format"), 6, 1);
+    checkNumberOnAccept(leSpacing, QStringLiteral("Location spacing (ft/m)"), 100, 20000);
+    checkNumberOnAccept(leStart, QStringLiteral("Start Depth (ft/m)"), 10, 2000);
+    checkNumberOnAccept(leFinal, QStringLiteral("Final Depth (ft/m)"), 100, 20000);
+    checkNumberOnAccept(leInterval, QStringLiteral("Depth interval (ft/m)"), 1, 500);
+    checkNumberOnAccept(leRandom, QStringLiteral("Time randomization"), 0, 2);
     if (!d.run(this, QStringLiteral("Generate synthetic uphole survey"))) return;
     const std::string path = file->text().toStdString();
-    const double spacing = Tools_Qt::readDoubleClamped(leSpacing, 5000, 100, 20000);
-    const double start = Tools_Qt::readDoubleClamped(leStart, 50, 10, 2000);
-    const double final = Tools_Qt::readDoubleClamped(leFinal, 1000, 100, 20000);
-    const double interval = Tools_Qt::readDoubleClamped(leInterval, 10, 1, 500);
-    const double random = Tools_Qt::readDoubleClamped(leRandom, 0, 0, 2);
+    const double spacing = acceptedNumber(leSpacing);
+    const double start = acceptedNumber(leStart);
+    const double final = acceptedNumber(leFinal);
+    const double interval = acceptedNumber(leInterval);
+    const double random = acceptedNumber(leRandom);
     std::cout << "menu_Analysis_SyntheticUpholes " << " spacing " << spacing << " xyzdt " << (xyzdt->isChecked() ? 1 : 0)
               << " minz " << start << " maxz " << final << std::endl;
     if (!exportPathGiven(this, path)) return;

@@ -94,11 +94,14 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     ComboStringList* depthMode =
         options->addLabeledComboStringListItems(QStringLiteral("Modify which depths"), 4, depthModeItems());
     QLineEdit* leDepth = options->addLabeledLineEdit(QStringLiteral("Modification depth "), QStringLiteral("0"), 5);
+    checkNumberOnAccept(leScalar, QStringLiteral("Horizontal/Vertical interpolation scalar"), 0.05, 50);
+    checkNumberOnAccept(leRadius, QStringLiteral("Smoothing radius"));
+    checkNumberOnAccept(leDepth, QStringLiteral("Modification depth"), 0, 100000);
     if (!d.run(QStringLiteral("Import from ASCII file"))) return;
 
     const char* prefix = "VNSAnalysisWidget::menu_Import_ASCII()";
-    const double scalar = Tools_Qt::readDoubleClamped(leScalar, 10, 0.05, 50);
-    const double radius = Tools_Qt::readDoubleClamped(leRadius, 100, 10, 2000);
+    const double scalar = acceptedNumber(leScalar);
+    const double radius = std::clamp(acceptedNumber(leRadius), 10.0, 2000.0);
     auto interpolator = std::make_shared<Interpolator3D>(radius, 0.5 * radius, 0.5 * radius / scalar);
     const int64_t added =
         importPoints_read(file.text().toStdString(), prefix, [&](const std::vector<std::string_view>& fields) {
@@ -122,7 +125,7 @@ void VNSAnalysisWidget::menu_Import_ASCII()
     }
     bool above = true, below = true;
     depthModeFlags(depthMode->currentIndex(), above, below);
-    const double depth = Tools_Qt::readDoubleClamped(leDepth, 0, 0, 100000);
+    const double depth = acceptedNumber(leDepth);
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
     target->history_add("Importing information from ASCII", true, true, false);
@@ -164,18 +167,24 @@ void VNSAnalysisWidget::menu_Import_SEGY()
     GridLayoutGroupBox* scalars = d.m_box->addGridLayoutGroupBox(QStringLiteral("Interpolation scalars"), 0);
     QLineEdit* leH = scalars->addLabeledLineEdit(QStringLiteral("Horizontal scalar (ft/m)"), QStringLiteral("200.0"), 0);
     QLineEdit* leV = scalars->addLabeledLineEdit(QStringLiteral("Vertical scalar (ft/m)"), QStringLiteral("20.0"), 1);
+    checkNumberOnAccept(leTop, QStringLiteral("Surface elevation (ft/m)"), -20000, 20000);
+    checkNumberOnAccept(leSpacing, QStringLiteral("Sample spacing (ft/m)"), 0.001, 20000);
+    checkNumberOnAccept(leH, QStringLiteral("Horizontal scalar (ft/m)"), 10, 2000);
+    checkNumberOnAccept(leV, QStringLiteral("Vertical scalar (ft/m)"), 1, 100);
+    checkNumberOnAccept(leP1, QStringLiteral("Percent replacement at first layer"), 0, 100);
+    checkNumberOnAccept(leP2, QStringLiteral("Percent replacement at second layer"), 0, 100);
     if (!d.run(QStringLiteral("Import from SEGY file"))) return;
 
     AskUser& ask = AskUser::instance();
     const std::string name = attribute->currentText().toStdString();
     const std::string segyPath = segyFile.text().toStdString();
     const std::string mapPath = mapFile.text().toStdString();
-    const double top = Tools_Qt::readDoubleClamped(leTop, 0, -20000, 20000);
-    const double dz = Tools_Qt::readDoubleClamped(leSpacing, 20, 0.001, 20000);
-    const double gh = Tools_Qt::readDoubleClamped(leH, 200, 10, 2000);
-    const double gv = Tools_Qt::readDoubleClamped(leV, 20, 1, 100);
-    const double p1 = Tools_Qt::readDoubleClamped(leP1, 100, 0, 100);
-    const double p2 = Tools_Qt::readDoubleClamped(leP2, 100, 0, 100);
+    const double top = acceptedNumber(leTop);
+    const double dz = acceptedNumber(leSpacing);
+    const double gh = acceptedNumber(leH);
+    const double gv = acceptedNumber(leV);
+    const double p1 = acceptedNumber(leP1);
+    const double p2 = acceptedNumber(leP2);
     const int l1 = first->currentIndex();
     const int l2 = second->currentIndex();
     Segy segy;
@@ -257,10 +266,12 @@ void VNSAnalysisWidget::menu_Import_DelayTime()
         QStringLiteral("Modify which layers"), 3,
         {QStringLiteral("Modify all layers"), QStringLiteral("Only modify velocity above refractor"),
          QStringLiteral("Only modify velocity below refractor")});
+    checkCountOnAccept(leH, QStringLiteral("Horizontal smoothing (bins)"), 0, 100);
+    checkCountOnAccept(leV, QStringLiteral("Vertical smoothing (bins)"), 0, 100);
     if (!d.run(QStringLiteral("Import delay time velocity field"))) return;
 
-    const int nh = Tools_Qt::readIntClamped(leH, 1, 0, 100);
-    const int nv = Tools_Qt::readIntClamped(leV, 0, 0, 100);
+    const int nh = static_cast<int>(acceptedCount(leH));
+    const int nv = static_cast<int>(acceptedCount(leV));
     const std::shared_ptr<Model_DT> dt = m_merge->delayTime_get(models->currentText().toStdString(), false);
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
@@ -302,13 +313,14 @@ void VNSAnalysisWidget::menu_Import_SWI()
     QLineEdit* leDepth =
         select->addLabeledLineEdit(QStringLiteral("Maximum depth to modify"), QStringLiteral("200"), select->m_next_row);
     d.m_box->addWidget(select, 0);
+    checkNumberOnAccept(leDepth, QStringLiteral("Maximum depth to modify"), 10, 50000);
     if (!d.run(QStringLiteral("Import SWI inversion")) || !select->m_model) return;
 
     const std::shared_ptr<SWI_Model> swi = select->m_model;
     const auto inversion = select->m_collection;
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
-    const double depthMax = Tools_Qt::readDoubleClamped(leDepth, 200, 10, 50000);
+    const double depthMax = acceptedNumber(leDepth);
     AskUser& ask = AskUser::instance();
     ask.message(this, QStringLiteral("Import SWI"), QStringLiteral("This may be slow..."));
     bool saved = false;
@@ -332,6 +344,7 @@ void VNSAnalysisWidget::menu_Import_Uphole()
         grid->addLabeledLineEdit(QStringLiteral("Horizontal smooth radius (ft/m)"), QStringLiteral("1000"), 0);
     ComboStringList* layer = grid->addLabeledComboStringListItems(QStringLiteral("Maximum depth to modify"), 1,
                                                                   Tools_Qt::toStringList(m_model->layer_names()));
+    checkNumberOnAccept(leRadius, QStringLiteral("Horizontal smooth radius (ft/m)"), 50, 10000);
     if (!d.run(QStringLiteral("Import velocity from uphole survey"))) return;
 
     const std::string root = upholes->m_paths->currentText().toStdString();
@@ -340,7 +353,7 @@ void VNSAnalysisWidget::menu_Import_Uphole()
     if (!surveyName.empty() && VelmoraAppData::uphole_exists(root, surveyName))
         survey = VelmoraAppData::uphole_read(root, surveyName);
     const int n = layer->currentIndex();
-    const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000, 50, 10000);
+    const double radius = acceptedNumber(leRadius);
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;
     // A survey without locations changes nothing; the array is saved as it is.

@@ -127,6 +127,10 @@ void SVCW_VelocityPickerWidget::stack()
     QCheckBox* filter = panel->addCheckBox("Apply bandpass filter", 4);
     QLineEdit* freq1 = panel->addLabeledLineEdit("Frequency #1", "30", 5);
     QLineEdit* freq2 = panel->addLabeledLineEdit("Frequency #2", "60", 6);
+    checkNumberOnAccept(maxOffset, QStringLiteral("Maximum offset"), 0, 200000);
+    checkNumberOnAccept(minOffset, QStringLiteral("Minimum offset"), 0, 200000);
+    checkNumberOnAccept(freq1, QStringLiteral("Frequency #1"), 0, 200);
+    checkNumberOnAccept(freq2, QStringLiteral("Frequency #2"), 0, 200);
     WidgetDialog dialog(this, "Import CDP gathers", panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -139,15 +143,15 @@ void SVCW_VelocityPickerWidget::stack()
     stacker.m_grid = m_project->m_grid;
     stacker.m_cmps = m_project->m_cmpGathers;
     stacker.m_outputFile = path;
-    stacker.MaxOffset = Tools_Qt::readDoubleClamped(maxOffset, 0, 0, 200000);
-    stacker.MinOffset = Tools_Qt::readDoubleClamped(minOffset, 0, 0, 200000);
+    stacker.MaxOffset = acceptedNumber(maxOffset);
+    stacker.MinOffset = acceptedNumber(minOffset);
     stacker.m_stretchMute = Tools_Qt::readDoubleClamped(m_leStretchMute, 30, 1, 99);
     stacker.m_time0 = s.m_start_time;
     stacker.m_digi = s.m_sample_interval;
     stacker.m_count = s.m_sample_count;
     stacker.Filter = filter->isChecked();
-    stacker.Freq1 = Tools_Qt::readDoubleClamped(freq1, 0, 0, 200);
-    stacker.Freq2 = Tools_Qt::readDoubleClamped(freq2, 0, 0, 200);
+    stacker.Freq1 = acceptedNumber(freq1);
+    stacker.Freq2 = acceptedNumber(freq2);
     stacker.stack();
 }
 

@@ -29,15 +29,19 @@ SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
 
     std::shared_ptr<DataStore> record = VelmoraAppData::instance().executionData_Load();
     if (!record) record = std::make_shared<DataStore>();
-    const std::string name = record->value_get("Velocity_Name", "ERROR");
-    const std::string root = record->value_get("VelmoraPath", "ERROR");
-
-    if (!path_name_valid(name) || !IPC::isKnownDataRoot(root)) {
+    // The project's folder is made of both: a record without them opens none.
+    std::string name, root;
+    const bool named =
+        record->value_get_required("Velocity_Name", name) && record->value_get_required("VelmoraPath", root);
+    if (!named || !path_name_valid(name) || !IPC::isKnownDataRoot(root)) {
         // Nothing is opened: the window's builder says why and shows none.
-        m_refusal = "the velocity analysis project \"" + name_printable(name) + "\" of the data root \"" +
-                    name_printable(root) + "\" was refused: " +
-                    (path_name_valid(name) ? std::string("the data root is not one of the known data roots")
-                                           : path_name_refusal(name));
+        if (!named)
+            m_refusal = "the record names no velocity analysis project or data root";
+        else
+            m_refusal = "the velocity analysis project \"" + name_printable(name) + "\" of the data root \"" +
+                        name_printable(root) + "\" was refused: " +
+                        (path_name_valid(name) ? std::string("the data root is not one of the known data roots")
+                                               : path_name_refusal(name));
         return;
     } else {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();

@@ -537,6 +537,8 @@ void VelocityComparisonWidget::open_both_models()
     auto* second = new ModelGeometry_ColumnWidget(QStringLiteral("Second model"), false);
     panel->addWidget(second, 0);
     panel->addStretch(10);
+    checkNumberOnAccept(editSpacing, QStringLiteral("Vertical node spacing (ft/m)"), 2.0, 500.0);
+    checkNumberOnAccept(editDepth, QStringLiteral("Model depth (ft/m)"), 10.0, 20000.0);
     WidgetDialog dialog(this, QStringLiteral("Model selection"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -561,8 +563,8 @@ void VelocityComparisonWidget::open_both_models()
             VELMORA_REPORT("Bad model name: " + name_printable(choice.model));
             return;
         }
-    const double spacing = Tools_Qt::readDoubleClamped(editSpacing, 10.0, 2.0, 500.0);
-    const double depth = Tools_Qt::readDoubleClamped(editDepth, 1000.0, 10.0, 20000.0);
+    const double spacing = acceptedNumber(editSpacing);
+    const double depth = acceptedNumber(editDepth);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_shots1 = TableFileManager::read_table(c[0].merge + "/ShotTable", "Shot");

@@ -77,7 +77,8 @@ int VolumeEditorWidget::choose_display_place(QWidget* parent)
     QRadioButton* alone = panel->addRadioButton("Open display in stand alone window");
     center->setChecked(true);
     panel->addStretch(10);
-    WidgetDialog dialog(parent, "", panel, true);
+    // A title of its own, not only the program's name.
+    WidgetDialog dialog(parent, "Where to open the display", panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return 0;
     if (center->isChecked()) return 1;
@@ -149,11 +150,13 @@ void VolumeEditorWidget::import_segy()
     QLineEdit* first = g->addLabeledLineEdit("First sample coord (elevation, for example)", "3000", 2);
     QLineEdit* interval = g->addLabeledLineEdit("Sample interval", "10", 3);
     body->addStretch(10);
+    checkNumberOnAccept(first, QStringLiteral("First sample coord (elevation, for example)"), -1000000, 1000000);
+    checkNumberOnAccept(interval, QStringLiteral("Sample interval"), 0.000001, 1000000);
     WidgetDialog dialog(this, "SEGY import", body, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double z0 = Tools_Qt::readDoubleClamped(first, 3000, -1000000, 1000000);
-    const double dz = Tools_Qt::readDoubleClamped(interval, 1, 0.000001, 1000000);
+    const double z0 = acceptedNumber(first);
+    const double dz = acceptedNumber(interval);
     import_volume(segyFile.text().toStdString(), mapFile.text().toStdString(), z0, dz);
 }
 

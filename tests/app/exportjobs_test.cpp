@@ -1,17 +1,25 @@
-// The header and binary pick exports as the program runs them: "velmora
-// SingleCPU" in a child process.
+// The exports of a merge as the program runs them: "velmora SingleCPU" in a
+// child process.
+#include "tests/app/jobrun_testing.h"
 #include "tests/app/programhome.h"
+#include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/flow_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -71,4 +79,194 @@ TEST(ExportJobsProgram, HeadersAndBinaryPicksOfAMergeAndTheirImport)
     Program_Merge again("Again", home.root(), false, -9999);
     EXPECT_EQ(again.shot_table()->row_count(), 3);
     EXPECT_EQ(again.station_table()->row_count(), 4);
+}
+
+namespace {
+
+// One export of the merge "Line" of the home, writing `output` (a file, or
+// the folder of the binary export) below "<home>/out".
+struct ExportJob {
+    std::string className;
+    std::map<std::string, std::string> values;
+    std::string output;
+    bool picks;  // exports one pick column ("pickName")
+};
+
+std::vector<ExportJob> exportJobs(ProgramHome& home, const std::string& pickName)
+{
+    const std::string out = home.root() + "/../out";
+    const std::string dictionary = out + "/survey.dict";
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(out));
+    VELMORA_SETUP(surveyDictionary()->writeFile(dictionary));
+    return {
+        {"Gli3DExport_Job", {{"file", out + "/picks.gli"}, {"pickName", pickName}}, out + "/picks.gli", true},
+        {"PickExport_XYP_Job", {{"File", out + "/picks.xyp"}, {"pickName", pickName}}, out + "/picks.xyp", true},
+        {"PickExport_LinePointPick_Job", {{"File", out + "/picks.lpp"}, {"pickName", pickName}}, out + "/picks.lpp",
+         true},
+        {"BinaryPickFormatExport_Job", {{"path", out + "/binary"}, {"pickName", pickName}}, out + "/binary", true},
+        {"ExportSegy",
+         {{"fsout", out + "/traces.sgy"}, {"fsdict", dictionary}, {"cmb_shot_col", "PointNumber"},
+          {"cmb_station_col", "PointNumber"}},
+         out + "/traces.sgy", false},
+        {"ExportSegyHeaders", {{"fsout", out + "/headers.sgy"}, {"c1", "Pick_User"}}, out + "/headers.sgy", false},
+    };
+}
+
+JobRun runExport(ProgramHome& home, const ExportJob& job)
+{
+    auto record = std::make_shared<DataStore>();
+    record->value_set(Hdr::ClassName, job.className);
+    record->value_set(Hdr::Merge_Name, "Line");
+    record->value_set(Hdr::VelmoraPath, home.root());
+    for (const auto& [k, v] : job.values) record->value_set(k, v);
+    return runJob(home, record);
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+SyntheticLine smallLine()
+{
+    SyntheticLine line;
+    line.stations = 4;
+    line.shots = 3;
+    line.shotStep = 1;
+    line.samples = 10;
+    return line;
+}
+
+}  // namespace
+
+// Every export of a merge that holds what it asks for writes its output and
+// says "Success" in its last status, its finished message and its exit code.
+TEST(ExportJobsProgram, EveryExportThatWritesSaysSuccess)
+{
+    ProgramHome home;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line", smallLine()));
+    for (const ExportJob& job : exportJobs(home, "Pick_User")) {
+        SCOPED_TRACE(job.className);
+        const JobRun run = runExport(home, job);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.result, "Success") << run.output;
+        ASSERT_NE(run.finished, nullptr) << run.output;
+        EXPECT_EQ(run.finished->value_get("Result", ""), "Success");
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(job.output))) << run.output;
+    }
+}
+
+// A merge that gives an export nothing to write (no such pick column, a
+// damaged or missing shot or station list, datasets that could not be
+// opened) fails every export with why, and no output is made.
+TEST(ExportJobsProgram, AnExportWithNothingToWriteFailsSayingWhyAndWritesNothing)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const auto built = [](ProgramHome& home) { return buildLineMerge(home.root(), "Line", smallLine()); };
+    struct Case {
+        const char* what;
+        // Builds the merge "Line" of the home as the case has it.
+        std::function<bool(ProgramHome&)> prepare;
+        std::string pickName;
+        bool pickJobsOnly;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"a pick column that no dataset has", built, "Pick_None", true,
+         "nothing to do: no dataset of merge \"Line\" has the pick column \"Pick_None\""},
+        {"a damaged shot column list",
+         [&](ProgramHome& home) {
+             const QString list = QString::fromStdString(home.root() + "/Merges/Line/ShotTable/columns.bin");
+             return built(home) && QFile::remove(list) &&
+                    QFile::copy(VELMORA_SOURCE_DIR "/fuzz/reproducers/merge/"
+                                                   "merge-shottable-columns-bin-many-rows-quadratic-list-save-hang",
+                                list);
+         },
+         "Pick_User", false, "ShotTable is damaged: its columns are not loaded; nothing was written"},
+        {"a missing station list",
+         [&](ProgramHome& home) { return built(home) && fs.dir_remove(home.root() + "/Merges/Line/StationTable"); },
+         "Pick_User", false, "the station table of merge \"Line\" is missing or holds no rows"},
+        // A data root copied without its datasets while the original stands:
+        // the merge's datasets name the original, which is no known data
+        // root, and the copy holds none at their place.
+        {"datasets found in no data root",
+         [&](ProgramHome& home) {
+             const std::string original = home.root() + "/../Original";
+             return buildLineMerge(original, "Line", smallLine()) && fs.copy_recursive(original, home.root(), true) &&
+                    fs.dir_remove(home.root() + "/Datasets");
+         },
+         "Pick_User", false, "dataset 1 of merge \"Line\" (\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramHome home;
+        ASSERT_TRUE(c.prepare(home));
+        for (const ExportJob& job : exportJobs(home, c.pickName)) {
+            if (c.pickJobsOnly && !job.picks) continue;
+            SCOPED_TRACE(job.className);
+            const JobRun run = runExport(home, job);
+            EXPECT_NE(run.exitCode, 0) << run.output;
+            EXPECT_NE(run.exitCode, -1) << run.output;
+            EXPECT_EQ(run.result, "Failed") << run.output;
+            const std::string said = joined(run.comments);
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            ASSERT_NE(run.finished, nullptr) << run.output;
+            EXPECT_EQ(run.finished->value_get("Result", ""), "Failed");
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(job.output))) << run.output;
+        }
+    }
+}
+
+// SEG-Y coordinates stored as integers under a coordinate scalar of -10 are
+// tenths: imported and exported as GLI text by the program, 1234567 is
+// "123456.7", the quotient, not the product with 0.1 (123456.70000000001).
+TEST(ExportJobsProgram, CoordinatesUnderANegativeScalarAreImportedAsTheirQuotient)
+{
+    ProgramHome home;
+    const std::string input = home.root() + "/../input";
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(input));
+    // The file: stations 25 m apart from 123456.7, shots 50 m apart from
+    // 123481.7, all at northing 5000.3, in tenths.
+    const auto stationTenths = [](int32_t s) { return 1234567.0 + 250.0 * (s - 100); };
+    const auto shotTenths = [](int32_t k) { return 1234817.0 + 500.0 * k; };
+    auto written = surveyDictionary();
+    written->addEntry(Hdr::Scalar, Hdr::CoordinateScalar, 70, SegyType::Int16, SegyType::Int16, 0,
+                      SegyConversion::None);
+    written->addEntry(Hdr::Trace, Hdr::Pick_User, 220, SegyType::Int32, SegyType::Float64, 0, SegyConversion::None);
+    {
+        SegyExporter writer(written, input + "/tenths.sgy", 10, 4.0f, {});
+        for (int32_t k = 0; k < 2; ++k) {
+            auto g = surveyShot(k + 1, 6, 10);
+            std::vector<double> stations;
+            for (int32_t s = 100; s < 106; ++s) stations.push_back(stationTenths(s));
+            setHeaderValues(*g, Hdr::Scalar, Hdr::CoordinateScalar, std::vector<double>(6, -10.0), 1);
+            setHeaderValues(*g, Hdr::Trace, Hdr::Pick_User, std::vector<double>(6, 100.0), 1);
+            setHeaderValues(*g, Hdr::Shot, Hdr::Easting, std::vector<double>(6, shotTenths(k)));
+            setHeaderValues(*g, Hdr::Station, Hdr::Easting, stations);
+            for (const char* table : {Hdr::Shot, Hdr::Station})
+                setHeaderValues(*g, table, Hdr::Northing, std::vector<double>(6, 50003.0));
+            ASSERT_TRUE(writer.appendEnsemble(g, false));
+        }
+    }
+    auto read = surveyDictionary();
+    read->addEntry(Hdr::Scalar, Hdr::CoordinateScalar, 70, SegyType::Int16, SegyType::Int16, 0, SegyConversion::None);
+    read->addEntry(Hdr::Trace, Hdr::Pick_User, 220, SegyType::Int32, SegyType::Float64, 0, SegyConversion::None);
+    for (const char* table : {Hdr::Shot, Hdr::Station})
+        for (const char* column : {Hdr::Easting, Hdr::Northing})
+            read->find(table, column)->m_conversionMethod = SegyConversion::Coordinate;
+    VELMORA_SETUP(read->writeFile(input + "/tenths.dict"));
+    const JobRun import = runJob(home, importRecord(home.root(), {input + "/tenths.sgy"}, input + "/tenths.dict",
+                                                    {{"leSize", "1"}}));
+    ASSERT_EQ(import.exitCode, 0) << import.output;
+
+    const std::string gli = input + "/tenths.gli";
+    const JobRun run = runExport(home, {"Gli3DExport_Job", {{"file", gli}}, gli, true});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string text = joined(linesOf(gli));
+    EXPECT_NE(text.find("shot 1000 123481.7 5000.3 "), std::string::npos) << text;
+    EXPECT_NE(text.find(" 123456.7 5000.3 "), std::string::npos) << text;
+    EXPECT_NE(text.find(" 123581.7 5000.3 "), std::string::npos) << text;
+    EXPECT_EQ(text.find("0000000"), std::string::npos) << text;
 }

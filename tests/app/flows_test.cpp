@@ -1,5 +1,6 @@
 // The processing flows as the program runs them: "velmora SingleCPU" in a
 // child process over a merge built from the synthetic line.
+#include "tests/app/jobrun_testing.h"
 #include "tests/app/programhome.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/job_testsupport.h"
@@ -9,7 +10,10 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -21,6 +25,13 @@ using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    return all;
+}
 
 SyntheticLine smallLine()
 {
@@ -90,4 +101,102 @@ TEST(FlowsProgram, TheShotFlowPicksWithItsWorkersAndWritesItsOptionsOnce)
                 .hasMatch())
             ++optionFiles;
     EXPECT_EQ(optionFiles, 1) << "beside the launcher's own flow record";
+}
+
+// A job that finds nothing to work on ends "Failed" with "nothing to do" and
+// why, with a failed exit code, and changes nothing: the DX/DY flow over a
+// 2-D line (its shots span no width across the guide lines, so no strip is
+// laid) and the trace-table jobs asked to change a pick column no dataset
+// has.
+TEST(FlowsProgram, WorkThatComesToNothingIsNotASuccess)
+{
+    ProgramHome home;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", smallLine()));
+    const JobRun sorted = runJob(home, [&] {
+        auto r = std::make_shared<DataStore>();
+        r->value_set(Hdr::ClassName, "DxDySort");
+        r->value_set(Hdr::Merge_Name, "Line1");
+        r->value_set(Hdr::VelmoraPath, home.root());
+        return r;
+    }());
+    ASSERT_EQ(sorted.exitCode, 0) << sorted.output;
+    Program_Merge before("Line1", home.root(), false, -9999);
+    const std::vector<std::string> sorts = before.dxdy_list();
+    ASSERT_EQ(sorts.size(), 1u);
+
+    struct Case {
+        const char* job;
+        const char* said;
+        std::map<std::string, std::string> values;
+        const char* child;
+        std::map<std::string, std::string> childValues;
+    } cases[] = {
+        {"DxDyFlow", "a 2-D line", {{Hdr::DX_DY_Name, sorts[0]}}, nullptr, {}},
+        {"TraceTableModification", "\"Pick_None\"", {}, "PickKill", {{"Pick", "Pick_None"}}},
+        {"TraceTableModJob", "\"Pick_None\"", {}, "PickCopy", {{"Pick_From", "Pick_None"}, {"Pick_To", "Pick_User"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        auto record = shotFlowRecord(home.root(), "Line1", {});
+        record->value_set(Hdr::ClassName, c.job);
+        record->buffer_set(Hdr::Stream, streamRecord({"Stream_TraceSQL"}));
+        for (const auto& [k, v] : c.values) record->value_set(k, v);
+        if (c.child) {
+            auto child = std::make_shared<DataStore>();
+            for (const auto& [k, v] : c.childValues) child->value_set(k, v);
+            record->tree_set(c.child, child);
+        }
+        const JobRun run = runJob(home, record);
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.result, "Failed") << run.output;
+        const std::string said = joined(run.comments);
+        EXPECT_NE(said.find("nothing to do: "), std::string::npos) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+    Program_Merge after("Line1", home.root(), false, -9999);
+    for (const int64_t id : tableIDs(*after.shot_table()))
+        EXPECT_EQ(gatherValues(after, id, "Shot", "Pick_User"), gatherValues(before, id, "Shot", "Pick_User")) << id;
+}
+
+// A merge whose station list is damaged or gone opens without stations:
+// the shot flow, the offset sort and the shot/station stack refuse it,
+// saying why, instead of running over no gather and ending as a success.
+TEST(FlowsProgram, AMergeWithoutItsStationListIsRefused)
+{
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "damaged list" : "missing list");
+        ProgramHome home;
+        ASSERT_TRUE(buildLineMerge(home.root(), "Line1", smallLine()));
+        const QString table = QString::fromStdString(home.root() + "/Merges/Line1/StationTable");
+        if (damaged) {
+            QFile list(table + "/columns.bin");
+            ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(list.write(QByteArray(64, '\x7f')), 64);
+        } else {
+            ASSERT_TRUE(QDir(table).removeRecursively());
+        }
+        auto flow = shotFlowRecord(home.root(), "Line1", {});
+        flow->buffer_set(Hdr::Stream, streamRecord({"Stream_TraceSQL"}));
+        auto sort = std::make_shared<DataStore>();
+        sort->value_set(Hdr::ClassName, "OffsetSort");
+        sort->value_set(Hdr::Merge_Name, "Line1");
+        sort->value_set(Hdr::VelmoraPath, home.root());
+        auto stack = std::make_shared<DataStore>();
+        stack->value_set(Hdr::ClassName, "CreateShotStationStack");
+        stack->value_set(Hdr::Merge_Name, "Line1");
+        stack->value_set(Hdr::VelmoraPath, home.root());
+        stack->value_set("ModelType", "DelayTime");
+        stack->value_set("ModelName", "Model1");
+        for (const auto& record : {flow, sort, stack}) {
+            SCOPED_TRACE(record->value_get(Hdr::ClassName, ""));
+            const JobRun run = runJob(home, record);
+            EXPECT_NE(run.exitCode, 0) << run.output;
+            EXPECT_EQ(run.result, "Failed") << run.output;
+            const std::string said = joined(run.comments);
+            EXPECT_NE(said.find(damaged ? "StationTable is damaged" : "station table has no rows"), std::string::npos)
+                << said;
+        }
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(home.root() +
+                                                              "/Merges/Line1/OffsetSorts/MaxOff_20000__BinSize_100"));
+    }
 }

@@ -9,6 +9,8 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -80,5 +82,30 @@ TEST(ImportJobsProgram, TheReasonsOfAnImportReachItsLastStatusAndItsFinishedMess
         ASSERT_NE(run.finished, nullptr) << run.output;
         EXPECT_EQ(run.finished->value_get("Result", ""), c.result);
         EXPECT_EQ(run.finished->stringList_get("Comments"), reasons);
+    }
+}
+
+// An import into a data root whose "Merges" or dataset kind folder is a link
+// out of it writes nothing where the link leads, fails and names the link.
+TEST(ImportJobsProgram, AnImportThroughLinksOutOfTheDataRootWritesNothingThere)
+{
+    for (const char* linked : {"Merges", "Datasets/Velmora_Seismic"}) {
+        SCOPED_TRACE(linked);
+        ProgramHome home;
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        const std::string input = home.root() + "/../input";
+        const std::string outside = home.root() + "/../outside";
+        VELMORA_SETUP(fs.dir_create(input));
+        VELMORA_SETUP(fs.dir_create(outside));
+        VELMORA_SETUP(fs.dir_create(home.root() + "/Datasets"));
+        const std::string link = home.root() + "/" + linked;
+        ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(link)));
+        const std::vector<std::string> files{writeSurvey(input + "/f.sgy", 10, 2, 6)};
+        const JobRun run = runJob(home, importRecord(home.root(), files, writeDictionary(input + "/survey.dict")));
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.result, "Failed") << run.output;
+        EXPECT_NE(run.output.find("through the link " + link), std::string::npos) << run.output;
+        EXPECT_TRUE(QDir(QString::fromStdString(outside)).isEmpty())
+            << QDir(QString::fromStdString(outside)).entryList().join(' ').toStdString();
     }
 }

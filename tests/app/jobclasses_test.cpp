@@ -80,15 +80,17 @@ TEST(JobClasses, EveryClassNameBuildsAJobOfItsOwnAndNothingElseMatches)
     EXPECT_TRUE(dynamic_cast<ExecuteFlow_Shot*>(built("ExecuteFlow_Shot").get()));
 }
 
-TEST(JobClasses, NoWorkJobsSucceedQuietlyAndFlowsNeedAMerge)
+TEST(JobClasses, NoWorkJobsSayThereIsNothingToDoAndFlowsNeedAMerge)
 {
     jobClasses_register();
     for (const std::string& name : kRealWithoutWork) {
         SCOPED_TRACE(name);
         auto job = built(name);
+        testing::internal::CaptureStdout();
         job->launch(std::make_shared<DataStore>());
-        EXPECT_EQ(job->info_get("Result"), "");
-        EXPECT_TRUE(job->comments().empty());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(job->info_get("Result"), "Failed");
+        EXPECT_EQ(job->comments(), std::vector<std::string>{"nothing to do: this job does no work"});
     }
     // The flows without a merge to work on.
     for (const std::string& name : kFlows) {

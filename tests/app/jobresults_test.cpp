@@ -10,10 +10,12 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,17 @@ TEST(JobResultsProgram, AFlowWhosePicksCannotBeStoredFailsAndSaysWhy)
         EXPECT_NE(said.find("the column name is refused"), std::string::npos) << said;
         ASSERT_NE(run.finished, nullptr) << run.output;
         EXPECT_EQ(run.finished->value_get("Result", ""), "Failed");
+        // Picks that did not land enter neither the pick history nor the
+        // version last picked.
+        testing::internal::CaptureStdout();
+        Program_Merge merge("Line1", home.root(), false, -9999);
+        const std::string last = merge.pick_version_last();
+        const std::shared_ptr<Table> history = merge.pickModHistory_load();
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(last, column);
+        const int32_t name = history ? history->column_index("Name", -1) : -1;
+        for (int64_t r = 0; name >= 0 && r < history->row_count(); ++r)
+            EXPECT_NE(history->getString(uint64_t(r), name), column) << r;
     }
 }
 
@@ -140,4 +153,96 @@ TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpen
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(checksums(merge + "/ShotTable"), before);
+}
+
+// Opening a merge writes nothing over what it could not read whole: a table
+// whose column list is gone beside its column files counts as damaged, a
+// column file cut short is neither derived over nor derived from, and a
+// trace table whose header is gone is not opened (a new header would count
+// no rows). Jobs and this process open the merge; every stored file stays.
+TEST(JobResultsProgram, OpeningAMergeWritesNothingOverWhatItCouldNotRead)
+{
+    struct Case {
+        const char* what;
+        std::string file;  // below the data root
+        bool remove;       // else cut to 20 bytes
+        std::string kept;  // the folder that must stay as it was
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"column list gone", "/Merges/Line1/ShotTable/columns.bin", true, "/Merges/Line1/ShotTable",
+         "is missing beside its column files"},
+        {"initial column cut short", "/Merges/Line1/StationTable/Northing_Initial_column.bin", false,
+         "/Merges/Line1/StationTable", "nothing is derived over them"},
+        {"trace table header gone", "/Datasets/Line1/DiskTable/store", true, "/Datasets/Line1",
+         "the trace table is missing beside its"},
+    };
+    SyntheticLine line;
+    line.stations = 12;
+    line.shots = 3;
+    line.shotStep = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramHome home;
+        ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
+        QFile damaged(QString::fromStdString(home.root() + c.file));
+        ASSERT_TRUE(c.remove ? damaged.remove() : damaged.resize(20));
+        const auto before = checksums(home.root() + c.kept);
+        for (int opening = 0; opening < 2; ++opening) {
+            auto record = std::make_shared<DataStore>();
+            record->value_set(Hdr::ClassName, "Gli3DExport_Job");
+            record->value_set(Hdr::Merge_Name, "Line1");
+            record->value_set(Hdr::VelmoraPath, home.root());
+            record->value_set("file", home.root() + "/../out.gli");
+            const JobRun run = runJob(home, record);
+            ASSERT_NE(run.exitCode, -1) << run.output;
+            EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+            EXPECT_EQ(checksums(home.root() + c.kept), before);
+        }
+        testing::internal::CaptureStdout();
+        {
+            Program_Merge opened("Line1", home.root(), false, -9999);
+            ASSERT_TRUE(opened.valid());
+            EXPECT_EQ(opened.tables_damaged().size(), c.remove && c.kept != "/Datasets/Line1" ? 1u : 0u);
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(checksums(home.root() + c.kept), before);
+    }
+}
+
+// A job that names a merge that is not there, or one whose folder is a link
+// out of the data root, makes no merge folder, writes nothing where the link
+// leads and, for the link, names it.
+TEST(JobResultsProgram, AJobNamingAMissingOrLinkedOutMergeWritesNoMergeFolder)
+{
+    ProgramHome home;
+    SyntheticLine line;
+    line.stations = 12;
+    line.shots = 3;
+    line.shotStep = 4;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
+    const std::string outside = home.root() + "/../Outside";
+    ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(home.root() + "/Merges/Line1", outside, true));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(home.root() + "/Merges/Evil")));
+    const auto before = checksums(outside);
+    for (const char* merge : {"Ghost", "Evil"}) {
+        SCOPED_TRACE(merge);
+        for (const char* job : {"Job_Test_NoOp", "Gli3DExport_Job"}) {
+            SCOPED_TRACE(job);
+            auto record = std::make_shared<DataStore>();
+            record->value_set(Hdr::ClassName, job);
+            record->value_set(Hdr::Merge_Name, merge);
+            record->value_set(Hdr::VelmoraPath, home.root());
+            record->value_set("file", home.root() + "/../out.gli");
+            const JobRun run = runJob(home, record);
+            ASSERT_NE(run.exitCode, -1) << run.output;
+            if (std::string(job) != "Job_Test_NoOp") EXPECT_EQ(run.result, "Failed") << run.output;
+            if (std::string(merge) == "Evil")
+                EXPECT_NE(run.output.find("through the link " + home.root() + "/Merges/Evil"), std::string::npos)
+                    << run.output;
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.root() + "/Merges/Ghost")));
+    EXPECT_EQ(checksums(outside), before);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.root() + "/../out.gli")));
 }

@@ -1,6 +1,7 @@
 // The program itself, started as a child process on a data root of its own.
 #include "tests/app/programhome.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/setup_saves.h"
 #include "tests/tools/testsupport.h"
 
 #include "data/ProgramLogic/ipc_receiver.h"
@@ -31,11 +32,21 @@ namespace {
 
 std::string month() { return VelmoraAppData::month_folder_name(std::time(nullptr)); }
 
+// A merge that stands (its description file), for the jobs that log into
+// its flow records: a merge that is only named gets none.
+void mergeStandIn(const std::string& root, const std::string& merge)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    VELMORA_SETUP(fs.dir_create(root + "/Merges/" + merge));
+    VELMORA_SETUP(fs.text_save(root + "/Merges/" + merge + "/Description.file", {merge}));
+}
+
 }  // namespace
 
 TEST(Program, SingleCPURunsTheJobBetweenItsMessagesAndExits)
 {
     ProgramHome home;
+    mergeStandIn(home.root(), "North");
     const std::string token = "e2e-" + std::to_string(QCoreApplication::applicationPid());
     home.record_save({{"ClassName", "Job_Test_NoOp"}, {"Merge_Name", "North"}, {"VelmoraPath", home.root()},
                       {"Password", "secret"}, {"Token", token}});
@@ -140,9 +151,14 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
         {{"SingleCPU"},
          {{"ClassName", "GravityInversion_GaussSeidel"}},
          ErrorReporter::kExitCode,
-         {"GravityInversion_GaussSeidel::run() no gravity project \"Error\""},
+         {"GravityInversion_GaussSeidel::run() the record names no GravityProject"},
          {"(job == 0)"}},
-        {{"SingleCPU"}, {{"ClassName", "CheckFileSystem"}}, 0, {"DETAILS FILE NAME"}, {}},
+        // A job that does no work says so, and does not end as a success.
+        {{"SingleCPU"},
+         {{"ClassName", "CheckFileSystem"}},
+         ErrorReporter::kExitCode,
+         {"DETAILS FILE NAME", "nothing to do: this job does no work"},
+         {}},
         // "SingleCPU" anywhere selects the job; the launch code is ignored.
         {{"LCVelmora", "SingleCPU"}, {{"ClassName", "Job_Test_NoOp"}}, 0, {"DETAILS FILE NAME"}, {"CardovanePP"}},
     };
@@ -258,6 +274,7 @@ TEST(Program, JobsOfOneClassInOneSecondKeepTheirOwnFiles)
     // Three processes at once: in the same second their summaries and flow
     // records would share names.
     ProgramHome home;
+    mergeStandIn(home.root(), "North");
     home.record_save({{"ClassName", "Job_Test_NoOp"}, {"Merge_Name", "North"}, {"VelmoraPath", home.root()}});
     std::vector<std::unique_ptr<QProcess>> jobs;
     for (int i = 0; i < 3; ++i) {
@@ -322,6 +339,31 @@ TEST(ReadmeRunCommand, RunsTheNoOpJob)
     }
     EXPECT_EQ(status, "Finished") << output;
     EXPECT_EQ(result, "Success") << output;
+}
+
+// The README's hand-written record, as a newcomer types it into a fresh
+// home (no data root yet), runs the no-op job.
+TEST(ReadmeRunCommand, TheHandWrittenRecordRunsTheNoOpJobInAFreshHome)
+{
+    std::vector<std::string> readme;
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(std::string(VELMORA_SOURCE_DIR) + "/README.md", readme, true));
+    std::string script;
+    bool inBlock = false;
+    for (const std::string& line : readme) {
+        if (line == "    mkdir -p ~/VelmoraData") inBlock = true;
+        if (!inBlock) continue;
+        script += line.substr(std::min<size_t>(4, line.size())) + "\n";
+        if (line.find("> ~/VelmoraData/execution.data") != std::string::npos) break;
+    }
+    ASSERT_NE(script.find("execution.data"), std::string::npos) << "the README's record block";
+    ProgramHome home;
+    VelmoraFileSystem::instance().dir_remove(home.root());
+    QProcess shell;
+    home.start(shell, {"-c", QString::fromStdString(script)}, false, "/bin/bash");
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAll().toStdString();
+    std::string output;
+    EXPECT_EQ(home.run({"SingleCPU"}, output, false), 0) << output;
 }
 
 TEST(ReadmeRunCommand, StartsTheLauncher)

@@ -1,7 +1,9 @@
 // The DX/DY and offset sort jobs as the program runs them: "velmora
 // SingleCPU" in a child process, heard on loopback.
 #include "tests/app/programhome.h"
+#include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/save_failure_testing.h"
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 using namespace Tarnwick;
@@ -27,7 +30,9 @@ struct SortRun {
     bool announced = false;
 };
 
-SortRun runSort(ProgramHome& home, const std::map<std::string, std::string>& values, const char* event)
+// With `fullDisk` the program starts on a disk that takes no more bytes.
+SortRun runSort(ProgramHome& home, const std::map<std::string, std::string>& values, const char* event,
+                bool fullDisk = false)
 {
     auto record = std::make_shared<DataStore>();
     record->value_set(Hdr::VelmoraPath, home.root());
@@ -36,8 +41,12 @@ SortRun runSort(ProgramHome& home, const std::map<std::string, std::string>& val
     SortRun run;
     MessageLog log;
     QProcess process;
-    home.start(process, {"SingleCPU"});
-    if (!process.waitForStarted(10000)) return run;
+    {
+        std::optional<FullDisk> full;
+        if (fullDisk) full.emplace();
+        home.start(process, {"SingleCPU"});
+        if (!process.waitForStarted(10000)) return run;
+    }
     const std::string pid = std::to_string(process.processId());
     if (!log.waitForFinished(process, 120000)) return run;
     run.output = process.readAll().toStdString();
@@ -96,4 +105,22 @@ TEST(SortJobsProgram, OffsetAndDxDySortsAnnounceTheirMergeOnlyWhenItExists)
         EXPECT_FALSE(fs.dir_exists(home.root() + "/Merges/" + merge + "/OffsetSorts"));
         EXPECT_FALSE(fs.file_exists(home.root() + "/Merges/" + merge + "/Description.file")) << "no merge was opened";
     }
+}
+
+// An offset sort that cannot be written (a disk that takes no more bytes,
+// inherited by the program) fails saying why, leaves no part of its folder
+// and announces nothing.
+TEST(SortJobsProgram, AnOffsetSortThatCannotBeWrittenLeavesNothingAndIsNotAnnounced)
+{
+    ProgramHome home;
+    SyntheticLine line;
+    line.stations = 12;
+    line.shots = 3;
+    line.shotStep = 4;
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
+    const SortRun run =
+        runSort(home, {{"ClassName", "OffsetSort"}, {"Merge_Name", "Line1"}}, "Event_OffsetCreated", true);
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(run.announced) << run.output;
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(home.root() + "/Merges/Line1/OffsetSorts/MaxOff_20000__BinSize_100"));
 }

@@ -162,10 +162,39 @@ void BinaryImportJob::run()
         return;
     }
 
+    // The three exchange files make one survey: without any of them, or
+    // without a record in one, there is nothing to import.
+    std::vector<std::string> missing;
+    for (const char* file : {"shot.dat", "rec.dat", "pick.dat"})
+        if (fs.file_size(folder + "/" + file) <= 0) missing.push_back(file);
+    if (!missing.empty()) {
+        std::string names;
+        for (const auto& m : missing) names += (names.empty() ? "" : ", ") + m;
+        result_nothing_to_do("no " + names + " (or an empty one) in " + folder);
+        return;
+    }
+    if (MergeBuilder_SeismicDataset::merge_taken(mergeName, root)) {
+        const std::string refusal = "BinaryImportJob: the merge \"" + mergeName + "\" exists already in " + root;
+        VELMORA_REPORT(refusal);
+        result_failed(refusal);
+        return;
+    }
+
     ImportBinary_TC shots("Shot");
     ImportBinary_TC stations("Station");
-    shots.append(fs.buffer_read_file(folder + "/shot.dat"));
-    stations.append(fs.buffer_read_file(folder + "/rec.dat"));
+    bool shotsRead = false, stationsRead = false;
+    shots.append(fs.buffer_read_file(folder + "/shot.dat", &shotsRead));
+    stations.append(fs.buffer_read_file(folder + "/rec.dat", &stationsRead));
+    if (!shotsRead || !stationsRead) {
+        const std::string file = folder + (shotsRead ? "/rec.dat" : "/shot.dat");
+        result_failed("BinaryImportJob: " + file + " could not be read: " + fs.failure_reason(file));
+        return;
+    }
+    if (shots.m_table->row_count() == 0 || stations.m_table->row_count() == 0) {
+        result_nothing_to_do(std::string("no whole record in ") + (shots.m_table->row_count() == 0 ? "shot.dat" : "rec.dat") +
+                             " of " + folder);
+        return;
+    }
     Table& shotTable = *shots.m_table;
     Table& stationTable = *stations.m_table;
     // A file may repeat an ID: the later row wins, as in any look-up by ID.
@@ -297,6 +326,13 @@ void BinaryImportJob::run()
                   << std::endl;
     }
 
+    // Picks of which none names a shot and a station of the geometry make no
+    // survey: the claim removes what was written.
+    if (traceCounter == 0) {
+        result_nothing_to_do("none of the " + std::to_string(recordCount) + " picks of " + folder +
+                             "/pick.dat names a shot and a station of its geometry");
+        return;
+    }
     std::cout << "BinaryImportJob::run(), call diskArrayTable->saveInfo(); " << std::endl;
     diskTable->header_save();
     std::cout << "BinaryImportJob::run(), call diskArrayTable->lookup_generate(); " << std::endl;
@@ -352,6 +388,7 @@ void BinaryImportJob::run()
     }
     claim.finished();
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);
+    result_success();
 }
 
 }  // namespace Tarnwick

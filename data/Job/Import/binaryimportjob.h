@@ -22,8 +22,12 @@ class CrudeRayCoverage;
 // Options: "fsbin", "leSize" (10 .. 2000, below 66 "Meters" else "Feet"),
 // "leDec" (1 .. 200), "chkObfuscate", "leMergeName", "cmbVelmoraData". The
 // merge name must be a single path component and the root one of the known
-// data roots; a refusal, a missing folder, or a merge that could not be built
-// record "Result" "Failed".
+// data roots; a refusal, a missing folder, a merge name that exists already
+// or a merge that could not be built record "Result" "Failed", and so does a
+// folder without "shot.dat", "rec.dat" or "pick.dat" (or with one of them
+// empty), or whose picks name no shot and station of its geometry ("nothing
+// to do"): such a run leaves no dataset and no merge. A merge that stands
+// records "Success". The shots' and stations' kill flags come into the merge.
 class BinaryImportJob : public Job_Base {
 public:
     BinaryImportJob();

@@ -150,6 +150,13 @@ void CardovaneDirectImport::run()
     if (const std::string why = path_name_refusal(project, name_limit(path, project)); !why.empty())
         return refused("cardovane_project", project, why);
 
+    if (MergeBuilder_SeismicDataset::merge_taken(mergeName, root)) {
+        const std::string refusal = name + ": the merge \"" + mergeName + "\" exists already in " + root;
+        VELMORA_REPORT(refusal);
+        result_failed(refusal);
+        return;
+    }
+
     setJobName(m_seismic ? "Cardovane binary import" : "Cardovane >> Picks");
 
     const std::string parent = path.substr(0, path.rfind('/'));
@@ -259,6 +266,7 @@ void CardovaneDirectImport::run()
     if (!fs.buffer_save_file(mergeFolder + "/MoveoutTrend", trend, true))
         VELMORA_REPORT(name + ": the moveout trend of " + mergeName + " could not be written");
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);
+    result_success();
 }
 
 }  // namespace Tarnwick

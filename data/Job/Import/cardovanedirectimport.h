@@ -21,8 +21,10 @@ namespace Tarnwick {
 // Every name that becomes a path component must be one (the project's with
 // room for the dataset's name made of it, `name_limit`), and the data root
 // must be a known one; a refused name is said with the reason
-// (`path_name_refusal`) before anything is written. A refused option, an unusable project or a merge that
-// could not be built record "Result" "Failed".
+// (`path_name_refusal`) before anything is written. A refused option, a
+// merge name that exists already (refused before anything is written), an
+// unusable project or a merge that could not be built record "Result"
+// "Failed"; a merge that stands records "Success".
 class CardovaneDirectImport : public Job_Base {
 public:
     void run() override;

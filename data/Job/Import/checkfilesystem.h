@@ -6,10 +6,10 @@
 
 namespace Tarnwick {
 
-// The file-system check; its run does nothing. Class name "CheckFileSystem".
+// The file-system check; its run does no work and says so. Class name "CheckFileSystem".
 class CheckFileSystem : public Job_Base {
 public:
-    void run() override {}
+    void run() override { result_nothing_to_do("this job does no work"); }
     std::string title() override { return "Check file system"; }
 
     static constexpr const char* kClassName = "CheckFileSystem";

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Job/Import/mergejobstart.h"
+#include "data/Job/Import/picktext.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -11,7 +12,6 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <mutex>
@@ -63,24 +63,20 @@ void Gli3DExport_Job::run()
     if (VelmoraFileSystem::instance().file_exists(polygonFile)) polygon->readCSV(polygonFile);
     const bool limit = polygon->pointCount() >= 3 && o.value_get_bool("poly", false);
 
-    // A table whose column list is damaged loads without rows: an export
-    // of it would be an empty file told as done.
+    // A damaged or missing table, a dataset that could not be opened and a
+    // pick column that no dataset has would all give a file of shots without
+    // picks told as done.
+    if (mergejob_refuse_export(*this, kClassName, *merge, pickName)) return;
     std::shared_ptr<Table> table = merge->order_table();
-    const std::vector<std::string> damaged = merge->tables_damaged();
-    if (!damaged.empty()) {
-        result_failed(std::string(kClassName) + ": " + damaged.front() +
-                      " is damaged: its columns are not loaded, and nothing was exported");
-        return;
-    }
 
+    // Made with the first block written: a run that writes no shot leaves no
+    // file.
     const std::string file = o.value_get("file", "");
-    std::ofstream out;
-    if (!file.empty()) out.open(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        result_failed(std::string(kClassName) + ": cannot open \"" + file + "\" for writing");
+    if (file.empty()) {
+        result_failed(std::string(kClassName) + ": no output file");
         return;
     }
-
+    PickText::ExportFile out(*this, file);
     const bool stationOrder = merge->m_order == Hdr::Station;
     const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;
     const std::string other = stationOrder ? Hdr::Shot : Hdr::Station;
@@ -134,10 +130,10 @@ void Gli3DExport_Job::run()
                     number(tn) + " " + number(trace->getHeader(hZ)) + " " +
                     number(pickHeld ? trace->getHeader(hPick) : kNeverSet) + "\n";
         }
-        out << text;
+        if (!out.write(text)) return;
     }
-    out.close();
-    if (!out) result_failed(std::string(kClassName) + ": writing \"" + file + "\" failed");
+    out.close(std::string("no live ") + (stationOrder ? "station" : "shot") + " of merge \"" + mergeName + "\"" +
+              (limit ? " lies inside its polygon" : ""));
 }
 
 }  // namespace Tarnwick

@@ -16,8 +16,11 @@ namespace Tarnwick {
 // the float's), in the C locale.
 //
 // Options: "Merge_Name", "VelmoraPath", "pickName" ("Pick_User"), "poly",
-// "file". A run that cannot reach its merge or open its file records
-// "Result" "Failed"; a finished export stores no result. Class name
+// "file" (a PickText::ExportFile). "Result" "Success" once the
+// file is written; "Failed" with why for a merge that cannot be reached or
+// gives nothing to export (mergejob_refuse_export; "nothing to do" when no
+// dataset has the pick column), a run that writes no gather ("nothing to
+// do", no file) and a file that cannot be written (removed then). Class name
 // "Gli3DExport_Job".
 class Gli3DExport_Job : public Job_Base {
 public:

@@ -86,14 +86,18 @@ bool parse_id(std::string_view token, int64_t offset, int64_t& out)
     return true;
 }
 
-// A whole token as a finite 32-bit float, widened.
+// A whole token as a double within the range of a 32-bit float (the columns
+// of elevations and picks are floats): read as a double, so that a
+// coordinate of millions of metres keeps its millimetres.
 bool parse_real(std::string_view token, double& out)
 {
     token = unsigned_part(token);
-    float value = 0.0f;
+    double value = 0.0;
     const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (r.ec != std::errc() || r.ptr != token.data() + token.size() || !std::isfinite(value)) return false;
-    out = static_cast<double>(value);
+    if (r.ec != std::errc() || r.ptr != token.data() + token.size() || !std::isfinite(value) ||
+        std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
+        return false;
+    out = value;
     return true;
 }
 
@@ -111,6 +115,7 @@ struct Slots {
         shotNorthing = g.headerIndexAdd("Shot", "Northing", 6);
         shotElevation = g.headerIndexAdd("Shot", "Elevation", 6);
         shotDepth = g.headerIndexAdd("Shot", "Depth", 6);
+        shotUphole = g.headerIndexAdd("Shot", "Uphole", 6);
         shotWater = g.headerIndexAdd("Shot", "WaterDepth", 6);
         stationID = g.headerIndexAdd("Station", "StationID", 3);
         traceStationID = g.headerIndexAdd("Trace", "StationID", 3);
@@ -123,20 +128,20 @@ struct Slots {
         stationDepth = g.headerIndexAdd("Station", "Depth", 6);
         stationWater = g.headerIndexAdd("Station", "WaterDepth", 6);
         for (const int32_t slot : {pick, shotID, traceShotID, shotPoint, shotLine, shotIndex, shotEasting, shotNorthing,
-                                   shotElevation, shotDepth, shotWater, stationID, traceStationID, stationPoint,
+                                   shotElevation, shotDepth, shotUphole, shotWater, stationID, traceStationID, stationPoint,
                                    stationLine, stationIndex, stationEasting, stationNorthing, stationElevation,
                                    stationDepth, stationWater})
             highest = std::max(highest, slot);
     }
     int32_t pick, shotID, traceShotID, shotPoint, shotLine, shotIndex, shotEasting, shotNorthing, shotElevation,
-        shotDepth, shotWater, stationID, traceStationID, stationPoint, stationLine, stationIndex, stationEasting,
+        shotDepth, shotUphole, shotWater, stationID, traceStationID, stationPoint, stationLine, stationIndex, stationEasting,
         stationNorthing, stationElevation, stationDepth, stationWater;
     int32_t highest = 0;
 };
 
 struct ShotLine {
     int64_t id = 0;
-    double easting = 0.0, northing = 0.0, elevation = 0.0, depth = 0.0;
+    double easting = 0.0, northing = 0.0, elevation = 0.0, depth = 0.0, uphole = 0.0;
 };
 
 }  // namespace
@@ -164,9 +169,8 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
         if (n < 6) return true;
         if (n >= 7 && keyword(t[0], "shot")) {
             ShotLine s;
-            double uphole = 0.0;
             if (!parse_id(t[1], idOffset, s.id) || !parse_real(t[2], s.easting) || !parse_real(t[3], s.northing) ||
-                !parse_real(t[4], s.elevation) || !parse_real(t[5], s.depth) || !parse_real(t[6], uphole))
+                !parse_real(t[4], s.elevation) || !parse_real(t[5], s.depth) || !parse_real(t[6], s.uphole))
                 return false;
             if (current) sink(current);
             shot = s;
@@ -216,6 +220,7 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
             put(s.shotNorthing, shot.northing);
             put(s.shotElevation, shot.elevation);
             put(s.shotDepth, shot.depth);
+            put(s.shotUphole, shot.uphole);
             put(s.shotWater, 0.0);
             put(s.stationID, static_cast<double>(station));
             put(s.traceStationID, static_cast<double>(station));
@@ -296,9 +301,27 @@ void GliImportJob::run()
         return;
     }
 
+    // Every merge the import makes is free before anything is read, and what
+    // killed imports left goes before a dataset chooses its name.
+    std::vector<std::string> merges;
+    if (!perFile) merges.push_back(m_mergeName);
+    else
+        for (size_t n = 0; n < m_files.size(); ++n) merges.push_back(m_mergeName + "_" + std::to_string(n + 1));
+    for (const std::string& merge : merges) {
+        if (!MergeBuilder_SeismicDataset::merge_taken(merge, m_dataRoot)) continue;
+        const std::string refusal = "GliImportJob: the merge \"" + name_printable(merge) + "\" exists already in " +
+                                    m_dataRoot;
+        VELMORA_REPORT(refusal);
+        result_failed(refusal);
+        return;
+    }
+    const std::string parent = m_dataRoot + "/Datasets/Velmora_Picks";
+    if (!save_check(VelmoraFileSystem::instance().dir_create(parent), parent)) return;
+    MergeBuilder_SeismicDataset::remove_interrupted_datasets(m_dataRoot, parent);
+
     if (!perFile) {
         m_reports = true;
-        execute();
+        if (execute()) result_success();
         return;
     }
 
@@ -338,6 +361,7 @@ void GliImportJob::run()
     }
     jobs.clear();
     if (failed > 0) result_failed("GliImportJob: " + std::to_string(failed) + " of the files were not imported");
+    else result_success();
 }
 
 size_t GliImportJob::name_limit(size_t fileCount, bool perFile)
@@ -347,7 +371,7 @@ size_t GliImportJob::name_limit(size_t fileCount, bool perFile)
     return kMaxNameBytes - room;
 }
 
-void GliImportJob::execute()
+bool GliImportJob::execute()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (m_reports) {
@@ -356,22 +380,25 @@ void GliImportJob::execute()
     }
     const std::string units = m_size < 66.0 ? "Meters" : "Feet";
     const std::string parent = m_dataRoot + "/Datasets/Velmora_Picks";
-    if (!save_check(fs.dir_create(parent), parent)) return;
+    if (!save_check(fs.dir_create(parent), parent)) return false;
     std::string folder = parent + "/gli3d_import_" + m_mergeName;
-    for (int k = 2; fs.dir_exists(folder) || fs.file_exists(folder); ++k)
+    for (int k = 2; DatasetBuildFolder::name_taken(folder); ++k)
         folder = parent + "/gli3d_import_v" + std::to_string(k) + "_" + m_mergeName;
     m_datasetFolder = folder;
     const double binSize =
         m_options ? m_options->value_get_double_clamped("leSize", 100.0, 1.0, 1000.0) : 100.0;
 
-    SeismicDatasetBuilder builder("DatasetMethod_KRV", folder, "Shot", units, false, binSize);
+    // The builder claims the folder and holds its build lock until the
+    // merge is in place: a run killed before leaves a dataset that the next
+    // import's sweep removes, one that fails removes it itself.
+    auto builder = std::make_unique<SeismicDatasetBuilder>("DatasetMethod_KRV", folder, "Shot", units, false, binSize);
     Counts counts;
     for (size_t k = 0; k < m_files.size(); ++k) {
         const int64_t offset = static_cast<int64_t>(k) * m_increment;
         std::cout << "GliImportJob::execute file " << m_files[k] << std::endl;
         int64_t badLine = 0;
         const ReadResult r = read_file(
-            m_files[k], offset, counts, [&](const std::shared_ptr<Gather>& g) { builder.add_gather(g); },
+            m_files[k], offset, counts, [&](const std::shared_ptr<Gather>& g) { builder->add_gather(g); },
             [&](int64_t shots) {
                 if (m_reports) setCurrent(format_c("%d", static_cast<int>(shots)) + " shots");
             },
@@ -379,30 +406,39 @@ void GliImportJob::execute()
         if (r == ReadResult::CannotOpen) {
             VELMORA_REPORT("could not open " + m_files[k]);
             result_failed("GliImportJob: could not open " + m_files[k]);
-            return;
+            return false;
         }
         if (r == ReadResult::BadNumber) {
             result_failed("GliImportJob: bad number in line " + std::to_string(badLine) + " of " + m_files[k]);
-            return;
+            return false;
         }
     }
     std::cout << "GliImportJob::execute shots " << counts.shots << " traces " << counts.traces << " bad_picks "
               << counts.badPicks << " valid_picks " << counts.validPicks << std::endl;
-    builder.m_addPickColumns = false;
-    if (!builder.finish()) {
+    if (counts.traces == 0) {
+        result_nothing_to_do("no trace line in " + (m_files.size() == 1 ? m_files[0] : "the GLI files"));
+        return false;
+    }
+    builder->m_addPickColumns = false;
+    if (!builder->finish()) {
         result_failed("GliImportJob: the dataset " + folder + " could not be finished");
-        return;
+        return false;
     }
     MergeBuilder_SeismicDataset merge;
     merge.m_binaryDatasets.push_back(folder);
     if (!merge.build(m_mergeName, m_dataRoot, binSize, "Meters") ||
         !fs.dir_exists(m_dataRoot + "/Merges/" + m_mergeName)) {
-        result_failed("GliImportJob: the merge " + m_mergeName + " could not be built");
-        return;
+        // The dataset is whole but no merge uses it: it goes with its lock.
+        builder.reset();
+        fs.dir_remove_within(parent, folder);
+        result_failed("GliImportJob: the merge " + m_mergeName + " could not be built" +
+                      (merge.m_refusal.empty() ? std::string() : " (" + merge.m_refusal + ")"));
+        return false;
     }
-    builder.merged();
+    builder->merged();
     // The windows that list merges read the list again.
     IPC_Sender::instance()->send_mergeCreated(m_mergeName, m_dataRoot);
+    return true;
 }
 
 }  // namespace Tarnwick

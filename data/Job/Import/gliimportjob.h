@@ -27,22 +27,32 @@ class Gather;
 // elevation pick" (keywords in any letter case, tokens separated by spaces,
 // other lines ignored). Numbers are read in the C locale; a shot or trace
 // line whose numbers do not all parse (or whose IDs plus the file's offset
-// leave 32 bits) stops the import with "bad number in line <n>".
+// leave 32 bits, or whose reals lie beyond the range of a float) stops the
+// import with "bad number in line <n>". Reals keep the precision the file
+// gives them (coordinates are doubles); the shot's uphole is its "Uphole".
 //
 // Options: "cmbDatasetMethod", "fsgli", "Files", "leMergeName" (a single path
 // component that leaves room for the names made of it, `name_limit`),
 // "cmbVelmoraData" (one of the known data roots), "leSize" (below 66
 // "Meters", else "Feet"; bin size 1 .. 1000, default 100),
-// "leIncrement". A refused option, a file that cannot be opened, a bad number
-// or a merge that could not be built record "Result" "Failed".
+// "leIncrement". A refused option, a merge name that exists already (every
+// merge the import would make is checked before anything is read), a file
+// that cannot be opened, a bad number, files without a trace line ("nothing
+// to do") or a merge that could not be built record "Result" "Failed" and
+// leave no dataset; an import whose merges all stand records "Success".
+// Each dataset folder holds its build lock until its merge is in place, and
+// every import first removes the datasets that killed imports left
+// (MergeBuilder_SeismicDataset::remove_interrupted_datasets).
 class GliImportJob : public Job_Base {
 public:
     GliImportJob() = default;
 
     void run() override;
     std::string title() override { return "Import GLI file"; }
-    // Imports the job's own file list into one dataset and one merge.
-    void execute();
+    // Imports the job's own file list into one dataset and one merge; true
+    // when the merge stands, else false with "Result" "Failed" and nothing
+    // left behind.
+    bool execute();
 
     // Counts of one reading, over all files of an import.
     struct Counts {

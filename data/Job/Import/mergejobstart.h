@@ -16,4 +16,15 @@ class Program_Merge;
 std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& className, const std::string& root,
                                              const std::string& mergeName);
 
+// The refusal of a job that exports (or bins) what an open merge holds,
+// made before any output is opened: a shot or station table whose column list is
+// damaged (its columns are not loaded) or that holds no rows (a missing
+// table opens empty), a dataset of the merge that could not be opened (a
+// folder found in no known data root, for one), or none at all, record
+// "Result" "Failed" with a line naming the class and the cause; with a pick
+// column named, no dataset that has it is "nothing to do". True when the
+// job was refused.
+bool mergejob_refuse_export(Job_Base& job, const std::string& className, Program_Merge& merge,
+                            const std::string& pickName = std::string());
+
 }  // namespace Tarnwick

@@ -12,8 +12,8 @@ namespace Tarnwick {
 // and station line and point numbers rounded to integers.
 //
 // Options as the XYP export ("Merge_Name", "VelmoraPath", "Delimit",
-// "combShotOrRec", "File", "pickName"). Class name
-// "PickExport_LinePointPick_Job".
+// "combShotOrRec", "File", "pickName") and the same results and refusals.
+// Class name "PickExport_LinePointPick_Job".
 class PickExport_LinePointPick_Job : public Job_Base {
 public:
     void run() override;

@@ -12,12 +12,11 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
 #include "data/Shared/table.h"
-#include "data/Shared/velmorafilesystem.h"
 
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace Tarnwick {
@@ -26,12 +25,28 @@ namespace {
 
 constexpr const char* kSource = "data/Job/Import/pickexport_xyp_job";
 
-// The output file, or null after the failure line.
-std::unique_ptr<std::FILE, int (*)(std::FILE*)> openOutput(const std::string& file, const char* failure)
+// The start shared by both exports: the merge, refused without a pick
+// column's name, when it gives nothing to export or when no output file is
+// named.
+std::shared_ptr<Program_Merge> openExport(Job_Base& job, const char* className, DataStore& o,
+                                          const std::string& pickName)
 {
-    std::FILE* f = file.empty() ? nullptr : std::fopen(file.c_str(), "wb");
-    if (!f) std::cout << failure << file << std::endl;
-    return {f, &std::fclose};
+    if (pickName.empty()) {
+        job.result_failed(std::string(className) + ": no pick column named");
+        return nullptr;
+    }
+    auto merge = mergejob_open(job, className, o.value_get("VelmoraPath", ""), o.value_get("Merge_Name", ""));
+    if (!merge || mergejob_refuse_export(job, className, *merge, pickName)) return nullptr;
+    if (o.value_get("File", "").empty()) {
+        job.result_failed(std::string(className) + ": no output file");
+        return nullptr;
+    }
+    return merge;
+}
+
+std::string noPick(const std::string& pickName, const Program_Merge& merge, const char* above)
+{
+    return "no pick of \"" + pickName + "\" in merge \"" + merge.mergeName() + "\" lies above " + above + " ms";
 }
 
 }  // namespace
@@ -41,23 +56,12 @@ void PickExport_XYP_Job::run()
     DataStore& o = *m_options;
     o.printContents("", true);
     setJobName("Pick export");
-    const std::string mergeName = o.value_get("Merge_Name", "");
-    const std::string root = o.value_get("VelmoraPath", "");
     const bool blank = PickText::blankForm(o.value_get("Delimit", "Comma"));
     const bool shotFirst = o.value_get_int("combShotOrRec", 0) != 0;
-    if (root.empty() || !VelmoraFileSystem::instance().dir_exists(root)) {
-        result_failed(std::string(kClassName) + ": no data root \"" + root + "\"");
-        return;
-    }
-    const std::string file = o.value_get("File", "");
-    auto out = openOutput(file, "PickExport_XYP_Job::run() FAIL:  ");
-    if (!out) {
-        result_failed(std::string(kClassName) + ": cannot open \"" + file + "\" for writing");
-        return;
-    }
-    auto merge = mergejob_open(*this, kClassName, root, mergeName);
-    if (!merge) return;
     const std::string pickName = o.value_get("pickName", "");
+    auto merge = openExport(*this, kClassName, o, pickName);
+    if (!merge) return;
+    PickText::ExportFile out(*this, o.value_get("File", ""));
     const int64_t traceCount = merge->dataStore()->value_get_int64("TraceCount", 0);
 
     auto geometry = TomoInversion_Tables::create(merge->shot_table(), merge->station_table());
@@ -86,16 +90,11 @@ void PickExport_XYP_Job::run()
             if (!(pick > 1.0f)) continue;
             const int n = PickText::xyp_line(line, sizeof line, blank, shotFirst, walk.m_shotEasting,
                                              walk.m_shotNorthing, walk.m_stationEasting, walk.m_stationNorthing, pick);
-            std::fwrite(line, 1, static_cast<size_t>(n), out.get());
+            if (!out.write(line, n)) break;
         }
+        if (out.failed()) break;
     }
-    const bool ok = std::fflush(out.get()) == 0 && !std::ferror(out.get());
-    out.reset();
-    if (!ok) {
-        result_failed(std::string(kClassName) + ": writing \"" + file + "\" failed");
-        return;
-    }
-    finish();
+    out.close(noPick(pickName, *merge, "1"));
 }
 
 void PickExport_LinePointPick_Job::run()
@@ -103,23 +102,12 @@ void PickExport_LinePointPick_Job::run()
     DataStore& o = *m_options;
     o.printContents("", true);
     setJobName("Pick export");
-    const std::string mergeName = o.value_get("Merge_Name", "");
-    const std::string root = o.value_get("VelmoraPath", "");
     const bool blank = PickText::blankForm(o.value_get("Delimit", "Comma"));
     const bool shotFirst = o.value_get_int("combShotOrRec", 0) != 0;
-    if (root.empty() || !VelmoraFileSystem::instance().dir_exists(root)) {
-        result_failed(std::string(kClassName) + ": no data root \"" + root + "\"");
-        return;
-    }
-    const std::string file = o.value_get("File", "");
-    auto out = openOutput(file, "PickExport_LinePointPick_Job::run() FAIL:  ");
-    if (!out) {
-        result_failed(std::string(kClassName) + ": cannot open \"" + file + "\" for writing");
-        return;
-    }
-    auto merge = mergejob_open(*this, kClassName, root, mergeName);
-    if (!merge) return;
     const std::string pickName = o.value_get("pickName", "");
+    auto merge = openExport(*this, kClassName, o, pickName);
+    if (!merge) return;
+    PickText::ExportFile out(*this, o.value_get("File", ""));
 
     const bool stationOrder = merge->m_order == Hdr::Station;
     const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;
@@ -154,16 +142,11 @@ void PickExport_LinePointPick_Job::run()
                 line, sizeof line, blank, shotFirst, trace->getHeaderIntOr(hShotLine, -9999),
                 trace->getHeaderIntOr(hShotPoint, -9999), trace->getHeaderIntOr(hRecLine, -9999),
                 trace->getHeaderIntOr(hRecPoint, -9999), pick);
-            std::fwrite(line, 1, static_cast<size_t>(n), out.get());
+            if (!out.write(line, n)) break;
         }
+        if (out.failed()) break;
     }
-    const bool ok = std::fflush(out.get()) == 0 && !std::ferror(out.get());
-    out.reset();
-    if (!ok) {
-        result_failed(std::string(kClassName) + ": writing \"" + file + "\" failed");
-        return;
-    }
-    finish();
+    out.close(noPick(pickName, *merge, "5"));
 }
 
 }  // namespace Tarnwick

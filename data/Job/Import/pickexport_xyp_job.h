@@ -12,10 +12,13 @@ namespace Tarnwick {
 // the column is reported once and writes nothing.
 //
 // Options: "Merge_Name", "VelmoraPath", "Delimit" ("Comma"; "Space" for
-// blanks), "combShotOrRec" (0), "File", "pickName". An output file that
-// cannot be opened prints "PickExport_XYP_Job::run() FAIL:  " and its name;
-// that and an unreachable merge record "Result" "Failed". Class name
-// "PickExport_XYP_Job".
+// blanks), "combShotOrRec" (0), "File", "pickName". The file is written as a
+// PickText::ExportFile. "Result" "Success" once the file is written; "Failed"
+// with why for an unreachable merge, one that gives nothing to export
+// (mergejob_refuse_export: a damaged or empty table, a dataset that could
+// not be opened; "nothing to do" when no dataset has the pick column), an
+// export without a line ("nothing to do", no file) and a file that cannot
+// be written (removed then). Class name "PickExport_XYP_Job".
 class PickExport_XYP_Job : public Job_Base {
 public:
     void run() override;

@@ -1,6 +1,9 @@
 #include "data/Job/Import/picktext.h"
 
+#include "data/Job/job_base.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <charconv>
 #include <clocale>
@@ -8,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <locale.h>
+#include <memory>
+#include <utility>
 
 namespace Tarnwick {
 
@@ -115,6 +120,59 @@ bool xyp_read(const std::string& line, bool blank, bool shotFirst, XypLine& out)
     out.first = t[0];
     out.second = t[1];
     return true;
+}
+
+// ---- ExportFile -----------------------------------------------------------------
+
+ExportFile::ExportFile(Job_Base& job, std::string path)
+    : m_job(job), m_path(std::move(path)), m_block(std::make_shared<Buffer>(kBlockBytes))
+{
+}
+
+ExportFile::~ExportFile() = default;
+
+bool ExportFile::write(const char* text, size_t n)
+{
+    if (m_failed) return false;
+    if (m_pending + n > m_block->length()) {
+        if (!flush()) return false;
+        if (n > m_block->length()) m_block->ensureSize(n);
+    }
+    std::memcpy(m_block->data() + m_pending, text, n);
+    m_pending += n;
+    m_bytes += n;
+    return true;
+}
+
+bool ExportFile::flush()
+{
+    if (m_failed) return false;
+    if (m_pending == 0) return true;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const bool stood = !m_made && fs.file_exists(m_path);
+    const bool saved = m_made ? fs.buffer_append(m_path, m_block, m_pending)
+                              : fs.buffer_save(m_path, 0, m_pending, m_block, true);
+    m_pending = 0;
+    if (saved) {
+        m_made = true;
+        return true;
+    }
+    m_failed = true;
+    // Asked right after the failed save, while the folder is as it left it.
+    m_job.save_failed(m_path);
+    // A file that stood there before a first save that failed is not ours.
+    if ((m_made || !stood) && fs.file_exists(m_path)) fs.file_remove(m_path);
+    return false;
+}
+
+void ExportFile::close(const std::string& nothing)
+{
+    if (m_failed) return;
+    if (m_bytes == 0) {
+        m_job.result_nothing_to_do(nothing);
+        return;
+    }
+    if (flush()) m_job.result_success();
 }
 
 }  // namespace PickText

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Tarnwick {
+
+class Buffer;
+class Job_Base;
 
 // The two pick text formats: one pick per line, five fields, the pick last
 // with two decimals, lines ended by a line feed, no header. XYP lines give
@@ -42,6 +46,42 @@ struct XypLine {
 // is 0 when the fifth token is not a number. False for any other line. The
 // views point into `line`.
 bool xyp_read(const std::string& line, bool blank, bool shotFirst, XypLine& out);
+
+// The file of a text export (picks, GLI), written through the file layer in
+// blocks. It is made, replacing one that stands there, with the first block,
+// so that an export that writes nothing leaves no file. A block that cannot
+// be written fails the job with the path and why (Job_Base::save_failed),
+// once, and removes the file when this export made it; every later write is
+// refused.
+class ExportFile {
+public:
+    ExportFile(Job_Base& job, std::string path);
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
+    ~ExportFile();
+
+    // False once a block could not be written.
+    bool write(const char* text, size_t n);
+    bool write(const std::string& text) { return write(text.data(), text.size()); }
+    bool failed() const { return m_failed; }
+    // Ends the export: the last block written and "Result" "Success", or
+    // "nothing to do" (`nothing`) when not a byte was written; nothing more
+    // after a failed block.
+    void close(const std::string& nothing);
+
+    static constexpr uint64_t kBlockBytes = 1 << 20;
+
+private:
+    bool flush();
+
+    Job_Base& m_job;
+    std::string m_path;
+    std::shared_ptr<Buffer> m_block;
+    uint64_t m_pending = 0;
+    uint64_t m_bytes = 0;
+    bool m_made = false;
+    bool m_failed = false;
+};
 
 }  // namespace PickText
 

@@ -96,6 +96,7 @@ void ProjectMergeJob_Merges::run()
             skipped.push_back("the merge " + source + " does not exist");
             continue;
         }
+        const size_t datasetsBefore = builder.m_binaryDatasets.size() + builder.m_sqliteDatasets.size();
         for (const char* older : {"/KRV_DatasetConnections", "/Seismic_DatasetConnections"})
             for (const auto& c : connections(source + older)) {
                 const std::string path = path_refind(c->value_get("Path", ""), true, roots);
@@ -117,15 +118,21 @@ void ProjectMergeJob_Merges::run()
             }
             std::cout << "ProjectMergeJob_Merges::run " << method << " " << path << std::endl;
         }
+        // A folder that connects no dataset (an empty one, or a merge of
+        // Cardovane projects only) adds nothing.
+        if (builder.m_binaryDatasets.size() + builder.m_sqliteDatasets.size() == datasetsBefore) {
+            skipped.push_back("the merge " + source + " holds no dataset");
+            continue;
+        }
         builder.m_geometryMerges.push_back(source);
     }
 
     // Nothing to merge: no merge is made, and the run says why.
     if (builder.m_geometryMerges.empty()) {
-        std::string reason = "ProjectMergeJob_Merges: no merge to combine into " + mergeName + " (";
+        std::string reason = "no merge to combine into " + mergeName + " (";
         if (skipped.empty()) reason += "none named";
         for (size_t i = 0; i < skipped.size(); ++i) reason += (i > 0 ? "; " : "") + skipped[i];
-        result_failed(reason + "); nothing was made");
+        result_nothing_to_do(reason + "); nothing was made");
         return;
     }
     for (const std::string& why : skipped) comment_add("Left out: " + why);

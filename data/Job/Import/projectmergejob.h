@@ -22,7 +22,9 @@ namespace Tarnwick {
 // The new merge's name must be a single path component and both roots known
 // ones; an entry whose name or root is refused is skipped with one line. A
 // refused option or a merge that could not be built record "Result"
-// "Failed"; the merge is announced only when its folder exists.
+// "Failed"; the merge is announced only when its folder exists. A source
+// that is missing or connects no dataset is left out with one line; when no
+// source is left the run makes nothing ("nothing to do", "Failed").
 class ProjectMergeJob_Merges : public Job_Base {
 public:
     void run() override;

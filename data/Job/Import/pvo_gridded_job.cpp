@@ -140,7 +140,8 @@ void PVO_Gridded_Job::run()
         result_failed(std::string(kClassName) + ": refused binning name");
         return;
     }
-    if (pvo_refuse_column(*this, kClassName, *merge, pickName)) return;
+    if (mergejob_refuse_export(*this, kClassName, *merge) || pvo_refuse_column(*this, kClassName, *merge, pickName))
+        return;
     PVO_Bins bins;
     bins.read(o);
 
@@ -227,7 +228,14 @@ void PVO_Gridded_Job::run()
         return;
     }
     folder += "/" + name;
-    if (!save_check(fs.dir_create(folder), folder)) return;
+    // A folder this run makes goes again with a failed save: no index-less
+    // set of fits is left under the binning's name.
+    const bool folderMade = !fs.dir_exists(folder);
+    const auto failed = [&](const std::string& file) {
+        save_failed(file);
+        if (folderMade) fs.dir_remove(folder);
+    };
+    if (!fs.dir_create(folder)) return failed(folder);
 
     // The fits, at most kBatch threads at a time.
     const double H = m_largestOffset;
@@ -254,7 +262,7 @@ void PVO_Gridded_Job::run()
     // A fit whose file could not be written fails the job; no index names
     // the fits then.
     for (const auto& fit : fits)
-        if (!fit->m_failedFile.empty()) return save_failed(fit->m_failedFile);
+        if (!fit->m_failedFile.empty()) return failed(fit->m_failedFile);
 
     auto record = std::make_shared<DataStore>();
     bins.store(*record);
@@ -269,8 +277,8 @@ void PVO_Gridded_Job::run()
     b->putInt32(kVersion);
     record->serialize(b);
     b->putIntPairVector(keys);
-    if (!save_check(fs.buffer_save_file(folder + "/Description.file", b, true), folder + "/Description.file")) return;
-    info_set("Result", "Success");
+    if (!fs.buffer_save_file(folder + "/Description.file", b, true)) return failed(folder + "/Description.file");
+    result_success();
 }
 
 }  // namespace Tarnwick

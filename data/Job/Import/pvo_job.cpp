@@ -88,7 +88,7 @@ namespace {
 bool pvo_refuse(Job_Base& job, const char* className, const std::string& cause)
 {
     VELMORA_REPORT(std::string(className) + ": " + cause + "; nothing is saved");
-    job.result_failed(std::string(className) + ": " + cause);
+    job.result_nothing_to_do(cause);
     return true;
 }
 
@@ -146,7 +146,8 @@ void PVO_Job::run()
         result_failed(std::string(kClassName) + ": refused binning name");
         return;
     }
-    if (pvo_refuse_column(*this, kClassName, *merge, pickName)) return;
+    if (mergejob_refuse_export(*this, kClassName, *merge) || pvo_refuse_column(*this, kClassName, *merge, pickName))
+        return;
     PVO_Bins bins;
     bins.read(o);
     auto histogram = bins.histogram();
@@ -227,11 +228,13 @@ void PVO_Job::run()
     b->putPointVector(fit.m_predictedCurve);
 
     const std::string folder = merge->path("PVO");
-    if (folder.empty() || !VelmoraFileSystem::instance().buffer_save_file(folder + "/" + name + ".pvo", b, true)) {
-        result_failed(std::string(kClassName) + ": the statistics could not be saved");
+    if (folder.empty()) {
+        result_failed(std::string(kClassName) + ": no PVO folder in the merge; the statistics could not be saved");
         return;
     }
-    info_set("Result", "Success");
+    const std::string file = folder + "/" + name + ".pvo";
+    if (!save_check(VelmoraFileSystem::instance().buffer_save_file(file, b, true), file)) return;
+    result_success();
 }
 
 }  // namespace Tarnwick

@@ -30,22 +30,32 @@ SegyImportHDF5::~SegyImportHDF5() = default;
 bool SegyImportHDF5::options_refused(bool planName, bool workerNames)
 {
     DataStore& o = *m_options;
+    // Each name with the room that the names made of it take.
+    std::vector<std::pair<const char*, size_t>> names;
+    if (planName) names.emplace_back("leMergeName", name_limit(m_fileCount, m_buildMethod != 0));
+    if (workerNames) {
+        names.emplace_back("MergeName", kMaxNameBytes);
+        names.emplace_back("DatasetName", kMaxNameBytes - DatasetBuildFolder::kNameRoom);
+    }
+    // The root and the names make folders: a record that lacks one of them
+    // is refused, never given a stand-in name.
+    std::vector<const char*> required{"cmbVelmoraData"};
+    for (const auto& name : names) required.push_back(name.first);
     std::string refusal;
-    if (o.value_get_bool("radMethodPSQL", false) && !o.value_get_bool("radMethodSqlite", false)) {
+    std::string value;
+    for (const char* key : required)
+        if (refusal.empty() && !o.value_get_required(key, value))
+            refusal = std::string("SegyImportHDF5: the record names no ") + key;
+    const std::string root = o.value_get("cmbVelmoraData", "");
+    if (!refusal.empty()) {
+        // Said below.
+    } else if (o.value_get_bool("radMethodPSQL", false) && !o.value_get_bool("radMethodSqlite", false)) {
         refusal = "PostgreSQL storage is not available";
-    } else if (!IPC::isKnownDataRoot(o.value_get("cmbVelmoraData", "Error"))) {
-        refusal = "SegyImportHDF5: refused data root \"" + o.value_get("cmbVelmoraData", "Error") +
-                  "\", not one of the known data roots";
+    } else if (!IPC::isKnownDataRoot(root)) {
+        refusal = "SegyImportHDF5: refused data root \"" + root + "\", not one of the known data roots";
     } else {
-        // Each name with the room that the names made of it take.
-        std::vector<std::pair<const char*, size_t>> keys;
-        if (planName) keys.emplace_back("leMergeName", name_limit(m_fileCount, m_buildMethod != 0));
-        if (workerNames) {
-            keys.emplace_back("MergeName", kMaxNameBytes);
-            keys.emplace_back("DatasetName", kMaxNameBytes - DatasetBuildFolder::kNameRoom);
-        }
-        for (const auto& [key, limit] : keys) {
-            const std::string name = o.value_get(key, "Error");
+        for (const auto& [key, limit] : names) {
+            const std::string name = o.value_get(key, "");
             const std::string why = path_name_refusal(name, limit);
             if (!why.empty()) {
                 refusal = std::string("SegyImportHDF5: refused ") + key + " \"" + name_printable(name) + "\": " + why;
@@ -98,10 +108,11 @@ void SegyImportHDF5::run()
     // Every input is checked before anything is made.
     std::vector<size_t> usable;
     if (!inputs_usable(files, usable)) return;
-    const std::string name = o.value_get("leMergeName", "Error");
+    // Present and valid: options_refused said so.
+    const std::string name = o.value_get("leMergeName", "");
     const bool single = m_buildMethod == 0 || m_fileCount == 1;
     {
-        const std::string root = o.value_get("cmbVelmoraData", "Error");
+        const std::string root = o.value_get("cmbVelmoraData", "");
         std::vector<std::string> merges;
         if (single || m_buildMethod == 1)
             merges.push_back(name);
@@ -209,7 +220,7 @@ void SegyImportHDF5::run()
 
     if (m_buildMethod == 1) {
         const double cellSize = o.value_get_double_clamped("leSize", 100.0, 1.0, 1000.0);
-        const std::string root = o.value_get("cmbVelmoraData", "Error");
+        const std::string root = o.value_get("cmbVelmoraData", "");
         if (built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
             !VelmoraFileSystem::instance().dir_exists(root + "/Merges/" + name)) {
             holding.clear();

@@ -35,8 +35,10 @@ class Segy;
 // dataset into the shared merge builder.
 //
 // Refused with a report, before anything is created, and recorded as
-// "Result" "Failed": merge and dataset names that are not single path
-// components or leave no room for the names made of them (`name_limit`), a data root that is not one of the known roots, PostgreSQL
+// "Result" "Failed": a record that lacks the data root or a merge or dataset
+// name ("the record names no <key>"), merge and dataset names that are not
+// single path components or leave no room for the names made of them
+// (`name_limit`), a data root that is not one of the known roots, PostgreSQL
 // storage, an empty file list, a header dictionary that is missing, has a
 // refused line or no shot or station key or positions, a list without a
 // usable file, and a merge name (one per file in method 2) that exists

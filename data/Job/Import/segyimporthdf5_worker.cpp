@@ -185,9 +185,10 @@ void SegyImportHDF5::run_thread_new()
     m_order = order;
 
     // The dataset's storage and its first free name.
-    const std::string root = o.value_get("cmbVelmoraData", "Error");
-    const std::string mergeName = o.value_get("MergeName", "Error");
-    const std::string datasetName = o.value_get("DatasetName", "Error");
+    // Present and valid: options_refused said so.
+    const std::string root = o.value_get("cmbVelmoraData", "");
+    const std::string mergeName = o.value_get("MergeName", "");
+    const std::string datasetName = o.value_get("DatasetName", "");
     const bool sqlite = o.value_get_bool("radMethodSqlite", false);
     std::string path;
     const std::string folder = root + (sqlite ? "/Datasets/Sqlite" : "/Datasets/Velmora_Seismic");

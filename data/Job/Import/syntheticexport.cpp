@@ -8,6 +8,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -85,12 +86,6 @@ struct SyntheticGather {
     std::shared_ptr<Gather> gather;
     int32_t slots[kSlotCount];
 };
-
-// "%f" lines of the GLI file, written in the C locale.
-void gliWrite(std::FILE* f, const std::string& line)
-{
-    if (f) std::fwrite(line.data(), 1, line.size(), f);
-}
 
 }  // namespace
 
@@ -299,10 +294,9 @@ void SyntheticExport::add_trace(Gather& gather, const int32_t* slots, double pic
     (void)pp;
 }
 
-bool SyntheticExport::flush_picks(const std::shared_ptr<Buffer>& picks, const std::string& folder)
+bool SyntheticExport::flush_picks(const std::shared_ptr<Buffer>& picks, const std::string& file)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string file = folder + "/pick.dat";
     const bool ok = fs.file_exists(file) ? fs.buffer_append(file, picks, picks->position())
                                          : fs.buffer_save_file(file, picks, true);
     picks->m_position = 0;
@@ -332,7 +326,6 @@ void SyntheticExport::run()
         result_failed(std::string(kClassName) + ": refused root name \"" + name_printable(name) + "\"");
         return;
     }
-    info_set("JobName", "Synthetic");
     info_set("Merge_Name", name);
     update_elapsed();
     sendStatus();
@@ -426,8 +419,18 @@ void SyntheticExport::run()
     int32_t k = -1;
     m_ffid = 1;
     m_totalPicks = m_totalTraces = m_computed = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> gliFile(nullptr, &std::fclose);
+    // Every file of a chunk is written under a temporary name and moved to
+    // its own once whole; a run that fails or is killed leaves no file that
+    // reads as a smaller survey (the temporaries of a failed run go).
+    std::unique_ptr<PendingFile> gliFile;
+    std::unique_ptr<PendingFile> ppFile, psFile;
     std::shared_ptr<SegyExporter> ppExport, psExport;
+    const auto segyWritten = [&](const std::shared_ptr<SegyExporter>& exporter, const std::unique_ptr<PendingFile>& file,
+                                 bool written) {
+        if (written && exporter->isOpen()) return true;
+        save_failed(file->path());
+        return false;
+    };
     Stopwatch clock;
     for (int32_t L = 1; L <= m_chunks; ++L) {
         const std::string chunk = m_chunks == 1 ? output : output + "_" + std::to_string(L);
@@ -435,19 +438,14 @@ void SyntheticExport::run()
         for (const char* f : {"/shot.dat", "/rec.dat", "/pick.dat"})
             if (fs.file_exists(chunk + f)) fs.file_remove(chunk + f);
         auto picks = std::make_shared<Buffer>(1000000);
+        PendingFile picksFile(chunk + "/pick.dat");
         ExportBinary_TC shotTable("Shot");
         ExportBinary_TC stationTable("Station");
         std::map<Key, int32_t> stationMap;
 
         if (gli) {
-            gliFile.reset();
-            const std::string gliName = output + "_" + std::to_string(L) + ".gli";
-            gliFile.reset(std::fopen(gliName.c_str(), "wb"));
-            if (!gliFile) {
-                result_failed(std::string(kClassName) + ": cannot open \"" + gliName + "\"");
-                return;
-            }
-            std::cout << "SyntheticExport::run() gliFileName " << gliName << std::endl;
+            gliFile = std::make_unique<PendingFile>(output + "_" + std::to_string(L) + ".gli");
+            std::cout << "SyntheticExport::run() gliFileName " << gliFile->target() << std::endl;
         }
         char segyName[4096];
         if (segy == 2) {
@@ -456,8 +454,10 @@ void SyntheticExport::run()
             else
                 std::snprintf(segyName, sizeof segyName, "%s/seismic_%d_of_%d_psv.sgy", output.c_str(), L, m_chunks);
             psExport.reset();
-            psExport = std::make_shared<SegyExporter>(m_dictionary, segyName, m_samples, static_cast<float>(m_digi),
-                                                      std::vector<std::string>{});
+            psFile = std::make_unique<PendingFile>(segyName);
+            psExport = std::make_shared<SegyExporter>(m_dictionary, psFile->path(), m_samples,
+                                                      static_cast<float>(m_digi), std::vector<std::string>{});
+            if (!segyWritten(psExport, psFile, true)) return;
         }
         if (segy > 0) {
             if (m_chunks == 1)
@@ -465,8 +465,10 @@ void SyntheticExport::run()
             else
                 std::snprintf(segyName, sizeof segyName, "%s/seismic_%d_of_%d_pp.sgy", output.c_str(), L, m_chunks);
             ppExport.reset();
-            ppExport = std::make_shared<SegyExporter>(m_dictionary, segyName, m_samples, static_cast<float>(m_digi),
-                                                      std::vector<std::string>{});
+            ppFile = std::make_unique<PendingFile>(segyName);
+            ppExport = std::make_shared<SegyExporter>(m_dictionary, ppFile->path(), m_samples,
+                                                      static_cast<float>(m_digi), std::vector<std::string>{});
+            if (!segyWritten(ppExport, ppFile, true)) return;
         }
 
         for (int32_t line = 0; line < perChunk; ++line) {
@@ -491,9 +493,11 @@ void SyntheticExport::run()
                 make_wavelet(true, m_shotX);
                 make_wavelet(false, m_shotX);
                 compute_shot();
-                if (gli)
-                    gliWrite(gliFile.get(), format_c("shot %d %f %f %f 0 0\n", shotID, m_shotX + 10000.0,
-                                                     m_shotY + 10000.0, m_shotElevation));
+                if (gli && !gliFile->append(format_c("shot %d %f %f %f 0 0\n", shotID, m_shotX + 10000.0,
+                                                     m_shotY + 10000.0, m_shotElevation))) {
+                    save_failed(gliFile->path());
+                    return;
+                }
                 shotTable.add(shotID, m_shotXBin, m_shotYBin, 1, m_shotX, m_shotY, m_shotElevation, m_shotDepth);
 
                 const int32_t rLo = std::max(0, m_shotYBin / m_lineSpacing - m_activeLines / 2);
@@ -515,47 +519,53 @@ void SyntheticExport::run()
                         picks->putInt32(shotID);
                         picks->putInt32(found->second);
                         picks->putFloat(static_cast<float>(m_pickP));
-                        if (picks->position() > 100000000 && !flush_picks(picks, chunk)) {
-                            result_failed(std::string(kClassName) + ": the picks could not be written");
+                        if (picks->position() > 100000000 && !flush_picks(picks, picksFile.path())) {
+                            save_failed(picksFile.path());
                             return;
                         }
                         if (segy > 0) add_trace(*ppGather.gather, ppGather.slots, m_pickP, m_timesP, true);
                         if (segy == 2) add_trace(*psGather.gather, psGather.slots, m_pickS, m_timesS, false);
-                        if (gli)
-                            gliWrite(gliFile.get(), format_c("trace %d %f %f %f %f\n", found->second,
+                        if (gli && !gliFile->append(format_c("trace %d %f %f %f %f\n", found->second,
                                                              m_recX + 10000.0, m_recY + 10000.0, m_recElevation,
-                                                             m_pickP));
+                                                             m_pickP))) {
+                            save_failed(gliFile->path());
+                            return;
+                        }
                     }
                 }
                 ++shotID;
                 if (segy > 0) {
-                    ppExport->appendEnsemble(ppGather.gather, false);
+                    if (!segyWritten(ppExport, ppFile, ppExport->appendEnsemble(ppGather.gather, false))) return;
                     ppGather.gather->clearTraces();
                 }
                 if (segy == 2) {
-                    psExport->appendEnsemble(psGather.gather, false);
+                    if (!segyWritten(psExport, psFile, psExport->appendEnsemble(psGather.gather, false))) return;
                     psGather.gather->clearTraces();
                 }
                 ++m_ffid;
             }
         }
-        if (picks->position() > 2 && !flush_picks(picks, chunk)) {
-            result_failed(std::string(kClassName) + ": the picks could not be written");
+        if (picks->position() > 0 && !flush_picks(picks, picksFile.path())) {
+            save_failed(picksFile.path());
             return;
         }
-        if (!fs.buffer_save_file(chunk + "/shot.dat", shotTable.to_buffer(), true) ||
-            !fs.buffer_save_file(chunk + "/rec.dat", stationTable.to_buffer(), true)) {
-            result_failed(std::string(kClassName) + ": the geometry could not be written");
-            return;
+        // The chunk is whole: its files move into place, the SEG-Y and GLI
+        // files first, then the picks and last the geometry, which the binary
+        // import looks for.
+        ppExport.reset();
+        psExport.reset();
+        for (auto* file : {&ppFile, &psFile, &gliFile}) {
+            if (!*file) continue;
+            if (!save_check((*file)->commit(), (*file)->target())) return;
+            file->reset();
         }
+        if (!save_check(picksFile.commit(), picksFile.target()) ||
+            !save_check(fs.buffer_save_file(chunk + "/shot.dat", shotTable.to_buffer(), true), chunk + "/shot.dat") ||
+            !save_check(fs.buffer_save_file(chunk + "/rec.dat", stationTable.to_buffer(), true), chunk + "/rec.dat"))
+            return;
     }
-    if (gliFile && std::fflush(gliFile.get()) != 0) {
-        result_failed(std::string(kClassName) + ": the GLI file could not be written");
-        return;
-    }
-    gliFile.reset();
     std::cout << "SyntheticExport::run() totalTraces " << m_totalPicks << std::endl;
-    std::cout << "SyntheticExport::run() totalTraces " << m_totalPicks << std::endl;
+    result_success();
 }
 
 }  // namespace Tarnwick

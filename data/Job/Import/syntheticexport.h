@@ -5,7 +5,6 @@
 #include <QRandomGenerator>
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,8 +36,12 @@ class SegyExporter;
 // "leHeight", the weathering, dynamite, polarity, Poisson and surface
 // options, "v0kz" with "leV0" and "leK", and the refractors "leV1" .. "leV3",
 // "leZ1" .. "leZ3". A missing folder, a refused name, a non-finite cliff
-// easting or a GLI file that cannot be opened end the run with "Result"
-// "Failed". Class name "SyntheticExport".
+// easting or a file that cannot be written end the run with "Result"
+// "Failed"; a run that wrote every file records "Success". Each chunk's
+// "pick.dat", SEG-Y and GLI files are written under a temporary name
+// (PendingFile) and moved to their own once the chunk is whole, so a run
+// that fails or is killed never leaves one that reads as a smaller survey.
+// Class name "SyntheticExport".
 class SyntheticExport : public Job_Base {
 public:
     SyntheticExport();
@@ -69,7 +72,9 @@ private:
     static Key key(double x, double y);
     void make_wavelet(bool scatter, double shotX);
     void add_trace(Gather& gather, const int32_t* slots, double pick, const double* times, bool pp);
-    [[nodiscard]] bool flush_picks(const std::shared_ptr<Buffer>& picks, const std::string& folder);
+    // Appends the picks up to the cursor to `file` (made by the first) and
+    // rewinds the buffer.
+    [[nodiscard]] bool flush_picks(const std::shared_ptr<Buffer>& picks, const std::string& file);
     void dictionary_make();
 
     QRandomGenerator m_random;

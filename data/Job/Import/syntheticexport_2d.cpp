@@ -5,6 +5,7 @@
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -86,20 +87,23 @@ void SyntheticExport_2D::segy_start(const std::string& folder)
     }
     m_dictionary = std::make_shared<SegyDictionary>();
     for (const Entry& e : kEntries) m_dictionary->addEntry(e.table, e.column, e.offset, e.type, e.type, 1, 0);
-    const std::string name = folder + "/seismic_" + std::to_string(m_fileNumber++) + ".sgy";
     m_tracesInFile = 0;
     m_exporter.reset();
-    m_exporter = std::make_shared<SegyExporter>(m_dictionary, name, kSamples, 4.0f, std::vector<std::string>{});
+    m_segyFile = std::make_unique<PendingFile>(folder + "/seismic_" + std::to_string(m_fileNumber++) + ".sgy");
+    m_exporter =
+        std::make_shared<SegyExporter>(m_dictionary, m_segyFile->path(), kSamples, 4.0f, std::vector<std::string>{});
+    if (!m_exporter->isOpen()) m_segyFile->fail();
 }
 
 void SyntheticExport_2D::segy_flush(bool timed)
 {
     if (!m_gather || m_gather->traceCount() == 0) return;
+    if (!m_segyFile->ok()) return;
     if (timed)
         std::cout << "SyntheticExport_2D::run() Time to create data" << ", millisec = "
                   << m_stopwatch.elapsed_millisec(true) << std::endl;
     const int32_t n = m_gather->traceCount();
-    m_exporter->appendEnsemble(m_gather, false);
+    if (!m_exporter->appendEnsemble(m_gather, false)) m_segyFile->fail();
     if (timed)
         std::cout << "SyntheticExport_2D::run() Time to save data" << ", millisec = "
                   << m_stopwatch.elapsed_millisec(true) << std::endl;
@@ -123,7 +127,7 @@ void SyntheticExport_2D::run()
         result_failed(std::string(kClassName) + ": refused root name \"" + name_printable(name) + "\"");
         return;
     }
-    info_set("JobName", "Synthetic 2D");
+    setJobName("Synthetic 2D");
     info_set("Merge_Name", name);
     update_elapsed();
     sendStatus();
@@ -206,14 +210,15 @@ void SyntheticExport_2D::run()
         const int32_t lineIndex = accepted++;
         m_azimuths.push_back(azimuth);
         std::cout << "SyntheticExport_2D::run() az = " << azimuth << std::endl;
+        // Each line's files are written under temporary names and moved to
+        // their own once whole.
         if (segy) segy_start(output);
-        const std::string gliName = output + "/line_" + std::to_string(lineIndex) + ".gli";
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> gli(std::fopen(gliName.c_str(), "wb"), &std::fclose);
-        const auto write = [&](const std::string& text) {
-            if (gli) std::fwrite(text.data(), 1, text.size(), gli.get());
-        };
+        PendingFile gli(output + "/line_" + std::to_string(lineIndex) + ".gli");
+        const auto write = [&](const std::string& text) { gli.append(text); };
         const auto lineNumber = static_cast<int32_t>(base);
         for (int32_t i = 0; i < shots; ++i) {
+            // A write that failed ends the line; its commit says so.
+            if (!gli.ok() || (segy && !m_segyFile->ok())) break;
             const double along = i * shotSpacing + 0.33 * shotSpacing;
             const double x = sx + along * ca, y = sy + along * sa;
             const double es = surface(x, y);
@@ -273,9 +278,14 @@ void SyntheticExport_2D::run()
                 std::cout << "SyntheticExport_2D::run() " << " k " << i << " num_shots " << shots << " total_traces "
                           << m_totalTraces << " m_num_traces_in_file " << m_tracesInFile << std::endl;
         }
-        gli.reset();
-        if (segy) segy_flush(true);
+        if (segy) {
+            segy_flush(true);
+            m_exporter.reset();
+            if (!save_check(m_segyFile->commit(), m_segyFile->target())) return;
+        }
+        if (!save_check(gli.commit(), gli.target())) return;
     }
+    result_success();
 }
 
 }  // namespace Tarnwick

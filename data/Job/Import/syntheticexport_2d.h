@@ -11,6 +11,7 @@
 namespace Tarnwick {
 
 class Gather;
+class PendingFile;
 class SegyDictionary;
 class SegyExporter;
 
@@ -28,8 +29,12 @@ class SegyExporter;
 // "leWidth", "leHeight" (km), "leSurfaceElev", "leSurfaceSineAmp",
 // "leSurfaceSineLength", "leV0" .. "leV3", "leZ1" .. "leZ3",
 // "leLineOrientation" (degrees), "chk_orthogonal", "leCountGLI". A missing
-// folder, a refused name or a non-finite orientation end the run with
-// "Result" "Failed". Class name "SyntheticExport_2D".
+// folder, a refused name, a non-finite orientation or a file that cannot be
+// written end the run with "Result" "Failed"; a run that wrote every line's
+// files records "Success". Each file is written under a temporary name
+// (PendingFile) and moved to its own once whole, so a run that fails or is
+// killed never leaves a line file that reads as a shorter line.
+// Class name "SyntheticExport_2D".
 class SyntheticExport_2D : public Job_Base {
 public:
     SyntheticExport_2D();
@@ -61,6 +66,8 @@ private:
     int32_t m_slots[12] = {};
     std::shared_ptr<SegyDictionary> m_dictionary;
     std::shared_ptr<SegyExporter> m_exporter;
+    // The SEG-Y file being written, under its temporary name.
+    std::unique_ptr<PendingFile> m_segyFile;
     int32_t m_fileNumber = 1;
     int64_t m_tracesInFile = 0;
     Stopwatch m_stopwatch;

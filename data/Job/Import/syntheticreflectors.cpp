@@ -5,13 +5,16 @@
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <mutex>
 
 namespace Tarnwick {
@@ -31,7 +34,6 @@ void SyntheticReflectors::run()
 {
     DataStore& o = *m_options;
     setJobName("Synthetic 3D");
-    info_set("JobName", "Synthetic");
     update_elapsed();
     sendStatus();
 
@@ -74,9 +76,16 @@ void SyntheticReflectors::run()
     dictionary->addEntry("Trace", "CdpY", 184, SegyType::Int32, SegyType::Int32, 1, 0);
     dictionary->addEntry("Trace", "Offset", 36, SegyType::Int32, SegyType::Int32, 1, 0);
     dictionary->addEntry("Trace", "TraceCode", 28, SegyType::Int16, SegyType::Int16, 1, 0);
-    SegyExporter exporter(dictionary, file, samples, digi, {});
-    if (!exporter.isOpen()) {
-        result_failed(std::string(kClassName) + ": cannot write \"" + file + "\"");
+    // Written under a temporary name, moved to its own once whole.
+    if (file.empty()) {
+        result_failed(std::string(kClassName) + ": no SEG-Y file named");
+        return;
+    }
+    PendingFile pending(file);
+    auto exporter = std::make_unique<SegyExporter>(dictionary, pending.path(), samples, digi, std::vector<std::string>{});
+    if (!exporter->isOpen()) {
+        result_failed(std::string(kClassName) + ": cannot write \"" + file + "\": " +
+                      VelmoraFileSystem::instance().failure_reason(pending.path()));
         return;
     }
 
@@ -122,13 +131,16 @@ void SyntheticReflectors::run()
                 t->setHeader(offsetSlot, static_cast<int32_t>(offset));
                 t->setHeader(code, 1);
             }
-        exporter.appendEnsemble(gather, false);
+        if (!save_check(exporter->appendEnsemble(gather, false), pending.path())) return;
         m_totalTraces += gather->traceCount();
         const double percent = static_cast<double>(j) * 100.0 / numBinX;
         setPercent(percent);
         std::cout << "SyntheticReflectors::run() " << " j " << j << " numBinX " << numBinX << " percent " << percent
                   << " total " << m_totalTraces << std::endl;
     }
+    exporter.reset();
+    if (!save_check(pending.commit(), file)) return;
+    result_success();
 }
 
 }  // namespace Tarnwick

@@ -20,7 +20,9 @@ namespace Tarnwick {
 // "leHeight" (km), "num_events" and per event i "list_t0<i>", "list_v<i>",
 // "list_eta<i>", "list_a0<i>", "list_a1<i>". An event of velocity 0 (or of
 // values that are not numbers) is left out with one line. An unwritable file
-// records "Result" "Failed". Class name "SyntheticReflectors".
+// records "Result" "Failed", a whole one "Success". The file is written
+// under a temporary name (PendingFile) and moved to its own once whole.
+// Class name "SyntheticReflectors".
 class SyntheticReflectors : public Job_Base {
 public:
     void run() override;

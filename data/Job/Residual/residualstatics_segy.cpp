@@ -347,8 +347,10 @@ bool ResidualStatics_Segy::setup()
     if (alone) {
         for (const std::string& f : files) history("SEGY file :" + f);
         history("SEGY dictionary: " + dictionary);
-        root_path = o.value_get("outpath", "Error");
-        root_name = o.value_get("leName", "ERROR");
+        // The output folder is made of both: a record without them is refused.
+        for (const auto& [key, value] :
+             {std::pair<const char*, std::string*>{"outpath", &root_path}, {"leName", &root_name}})
+            if (!o.value_get_required(key, *value)) return refuse(std::string("the record names no ") + key);
         output_path = root_path + "/" + root_name;
         history("root_path: " + root_path);
         history("root_name: " + root_name);

@@ -17,7 +17,8 @@ class Program_Merge;
 // sort writes the description ("MinBinX" ... "Grid"). A read-back of every
 // 100th bin only prints.
 //
-// "Result" "Failed": a merge that cannot be opened, a sort name that is not
+// "Result" "Failed": a merge that cannot be opened or whose shot or station
+// table cannot give gathers, a sort name that is not
 // a single path component, no gather keeping a trace (one line; nothing
 // written), or a sort that could not be written whole. Class name "CMPSort".
 class CMPSort : public Job_Base {

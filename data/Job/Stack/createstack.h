@@ -114,8 +114,9 @@ int32_t geometry_stack_sample_count(float minTime, float maxTime, float digi);
 // tomography models, "leName" ("Stackname") and "Stream".
 //
 // "Result" is "Success" once the store is written; "Failed" (one line saying
-// why, no store) for a refused name, a merge that cannot be opened, an
-// unknown model type or a model that does not load. Class name
+// why, no store) for a refused name, a merge that cannot be opened or whose
+// shot or station table cannot give gathers, an unknown model type or a
+// model that does not load. Class name
 // "CreateGeometryStacks".
 class CreateGeometryStacks : public Job_Base {
 public:
@@ -145,7 +146,8 @@ ShotStationStackSizing shot_station_stack_sizing(int64_t hardwareThreads, int64_
 // summed into the main store "<model>/ShotStationStacks/<leName>" at the
 // end. The same options. Sends "Threaded stacking" and "Merge stacks".
 // "Failed" (one line, no store) for a missing merge folder, a refused name,
-// an unknown model type or a model that does not load. Class name
+// a shot or station table that cannot give gathers, an unknown model type
+// or a model that does not load. Class name
 // "CreateShotStationStack".
 class CreateShotStationStack : public Job_Base {
 public:

@@ -30,8 +30,9 @@ class Program_Merge;
 // sample count or interval from the worker's first gather are left out
 // (reported once for the job), and so are traces whose shot or station the
 // dataset's connection tables do not know (reported once per worker).
-// "Result" "Failed" when the merge cannot be opened (no message then) or a
-// dataset's sort could not be built or stored. Class name "DxDySort".
+// "Result" "Failed" when the merge cannot be opened or its shot or station
+// table cannot give gathers (no message then) or a dataset's sort could not
+// be built or stored. Class name "DxDySort".
 class DxDySort : public Job_Base {
 public:
     DxDySort();

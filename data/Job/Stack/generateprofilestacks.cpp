@@ -58,6 +58,7 @@ void GenerateProfileStacks::run()
         return result_failed(std::string(kWho) + " refused profile collection name \"" + collection + "\"");
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!merge->valid()) return result_failed(std::string(kWho) + " the merge could not be opened");
+    if (!flow_merge_tables_usable(*merge, reason)) return result_failed(std::string(kWho) + " " + reason);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string collectionPath = merge->path_ProfileCollections() + "/" + collection;
     if (!fs.dir_exists(collectionPath)) {

@@ -56,9 +56,15 @@ void OffsetSort::run()
         if (samples.accept(*gather)) sort.addGather(gather);
     }
     samples.report("OffsetSort::run()");
-    const bool finished = sort.finish();
+    if (!sort.finish()) {
+        // Said with why (a full disk, an ended job) before the part written
+        // goes: a sort without its description is no sort, and nobody is
+        // told that one was made.
+        save_failed(folder);
+        fs.dir_remove_within(parent, folder);
+        return;
+    }
     IPC_Sender::instance()->send_offsetCreated(mergeName);
-    if (!finished) return result_failed("OffsetSort::run() the sort " + folder + " could not be written");
     result_success();
 }
 

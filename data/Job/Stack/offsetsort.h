@@ -18,8 +18,10 @@ class Program_Merge;
 // Gathers whose traces differ in sample count or interval from the first
 // gather are left out (counted, one report). The folder is removed only
 // when it is a real folder inside "OffsetSorts" (no link followed).
-// "Result" "Failed": a merge that cannot be opened (no message then), a
-// folder that cannot be made anew, or a sort that could not be written.
+// "Result" "Failed": a merge that cannot be opened or whose shot or station
+// table cannot give gathers (no message then), a folder that cannot be made
+// anew, or a sort that could not be written (its folder is removed, no
+// message is sent).
 // Class name "OffsetSort".
 class OffsetSort : public Job_Base {
 public:

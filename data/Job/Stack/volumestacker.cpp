@@ -672,7 +672,8 @@ void VolumeStacker::run()
     const double minOffset = o.value_get_double("leMinOff", 0.0);
     const double maxOffset = o.value_get_double("leMaxOff", 20000.0);
     const double maxTime = o.value_get_double("leMaxTime", 1500.0);
-    const std::string outpath = o.value_get("outpath", "Error");
+    std::string outpath;
+    if (!option_required("outpath", outpath, who)) return;
     std::cout << who << " sign " << sign << " (the statics are applied with factor 1)" << std::endl;
 
     std::string reason;
@@ -705,6 +706,14 @@ void VolumeStacker::run()
             continue;
         }
         const std::string model = fields[0] + "/" + fields[1];
+        // A model the merge does not have is no set to stack (and loading
+        // its tables would make its folders).
+        const std::string modelFolder = m_merge->projectPath() + "/Merges/" + m_merge->mergeName() + "/" + model;
+        for (const char* table : {"/ShotTable", "/StationTable"})
+            if (!fs.dir_exists(modelFolder + table))
+                return result_failed(std::string(who) + " statics entry \"" + entry + "\" names the model " + model +
+                                     ", which the merge does not have (no " + modelFolder + table +
+                                     "); nothing stacked");
         const auto known = models.find(model);
         sets.push_back(std::make_unique<VolumeStackerThread>(m_merge, fields[0], fields[1], fields[2], outpath,
                                                              maxTime,

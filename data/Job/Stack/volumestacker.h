@@ -140,6 +140,8 @@ private:
 // go to the sets in batches, stacked while the next batch is read; the sets'
 // lines about bins left out follow the batch, in bin order, after the
 // progress lines printed meanwhile. The volumes are written side by side.
+// An entry naming a model without shot and station tables in the merge
+// fails the job before anything is read or made.
 // Class name "VolumeStacker".
 class VolumeStacker : public Job_Base {
 public:

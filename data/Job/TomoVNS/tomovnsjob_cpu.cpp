@@ -420,8 +420,7 @@ bool TomoVNSJob_Cardovane::save()
     std::string values[5];
     std::string missing;
     for (int q = 0; q < 5; ++q) {
-        const bool present = c.value_exists(keys[q]);
-        values[q] = c.value_get(keys[q], "Error");
+        const bool present = c.value_get_required(keys[q], values[q]);
         if (!present && q != 2) missing += (missing.empty() ? "" : ", ") + std::string(keys[q]);
     }
     const std::string& output = values[0];

@@ -82,6 +82,31 @@ TEST(DelayTime_Grid, StraightPathTimes)
     EXPECT_NEAR(g.path_time_anisotropic(1, 0, 0, 1000, 0), 500.0f / 0.9f, 1e-2);
 }
 
+// A station 10^12 m away: the path keeps to the grid's own size (one
+// report), its time still the length over the edge velocity; the
+// anisotropy ray leaves the lattice at once, making no node.
+TEST(DelayTime_Grid, PathsAndRaysFarOffTheGridStayWithinItsSize)
+{
+    DelayTime_Grid g(grid10(), nullptr, nullptr, 1);
+    g.grid(1, "Velocity")->fill(2000.0f);
+    Reports reports;
+    for (const double far : {1e12, -3e11}) {
+        const float t = g.path_time(1, 0, 0, far, 0);
+        EXPECT_NEAR(t, std::fabs(far) / 2.0, std::fabs(far) * 1e-4) << far;
+        EXPECT_EQ(g.m_pathNodeCount, 2 * (10 + 10) + 4) << far;
+    }
+    EXPECT_LE(g.m_pathNodes.size(), 44u);
+    EXPECT_EQ(reports.messages().size(), 1u);
+    EXPECT_NEAR(g.path_time(1, 0, 0, 1000, 0), 500.0f, 1e-3);
+
+    DelayTime_Grid_AnisotropyNode_Branch b(grid10(), 1, 500.0);
+    auto v = std::make_shared<Array_Float_2D>(10, 10);
+    v->fill(2000.0f);
+    b.velocity_from_grid(v);
+    EXPECT_FALSE(b.ray_build(0, 0, 1e12, 3e11));
+    EXPECT_EQ(b.m_nodes.size(), 9u);
+}
+
 TEST(DelayTime_Grid, PathThroughANonPositiveVelocityHasNoTime)
 {
     DelayTime_Grid g(grid10(), nullptr, nullptr, 2);

@@ -9,14 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace Tarnwick;
 using Tarnwick::Test::gatherOfSamples;
+using Tarnwick::Test::Reports;
 using Tarnwick::Test::samplesOf;
 
 namespace {
@@ -31,6 +37,15 @@ std::vector<float> workArray(Stream_PatternRecognition_v1& item, int i, const st
 {
     auto a = item.m_workspaces[static_cast<size_t>(i)]->array(name);
     return std::vector<float>(a->m_data, a->m_data + item.m_windowSamples);
+}
+
+// The address space the process holds now (from /proc/self/statm).
+rlim_t addressSpaceBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
 std::shared_ptr<DataStore> optionsOf(const std::vector<std::pair<std::string, std::string>>& values)
@@ -143,7 +158,6 @@ TEST(StreamPatternRecognition, CorrelationStackBlocksAndSlopeScanOfSilence)
                                                           {"m_leTimeWindowMax", "20"}}));
     auto g = uniformGather(3, std::vector<float>(100, 0.0f), 1.0f, -50.0f);
     scan.process(g);
-    EXPECT_EQ(scan.m_workspaces[0]->m_meanGrid->length1, 21);
     EXPECT_EQ(workArray(scan, 2, "SlopeAtMinError"), std::vector<float>(41, -10.0f));
     EXPECT_EQ(samplesOf(*g, 0)[50], -10.0f);  // output 4 written back at 0 ms
     EXPECT_TRUE(g->m_singleSignSamples);
@@ -169,4 +183,37 @@ TEST(StreamPatternRecognition, DespikingSkipsTracesWithoutAFit)
     EXPECT_EQ(out.find(" n 1 "), std::string::npos) << out;
     EXPECT_EQ(workArray(item, 1), std::vector<float>(181, 3.0f));
     EXPECT_EQ(workArray(item, 1, "InputArray"), std::vector<float>(181, 3.0f));
+}
+
+TEST(StreamPatternRecognition, TheWidestSlopeScanNeedsNoGridPerTrace)
+{
+    // 811 slopes over 2001 samples are 13 MB of slope grids per trace if
+    // each trace kept its own: 20 traces would need 260 MB. With a little
+    // more address space than the process holds the scan must still finish.
+    EXPECT_EXIT(
+        {
+            auto g = uniformGather(20, std::vector<float>(2400, 1.0f), 1.0f, -1200.0f);
+            Stream_PatternRecognition_v1 scan(nullptr, optionsOf({{"m_cmbMethodPhase1", "1"},
+                                                                  {"m_leNumTime", "810"},
+                                                                  {"m_leTimeWindowMin", "-1000"},
+                                                                  {"m_leTimeWindowMax", "1000"}}));
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = addressSpaceBytes() + (96u << 20);
+            setrlimit(RLIMIT_AS, &limit);
+            scan.process(g);
+            std::exit(scan.m_windowSamples == 2001 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    // A window over the gather of more cells than the grids may hold is
+    // left alone, said once: 1000 traces of a 5000 ms window at 0.1 ms.
+    Reports reports;
+    auto wide = uniformGather(1000, std::vector<float>(4, 1.0f), 0.1f, 0.0f);
+    Stream_PatternRecognition_v1 scan(nullptr, optionsOf({{"m_cmbMethodPhase1", "1"},
+                                                          {"m_leTimeWindowMin", "-1000"},
+                                                          {"m_leTimeWindowMax", "4000"}}));
+    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(scan.process(wide), wide);
+    EXPECT_EQ(samplesOf(*wide, 7), std::vector<float>(4, 1.0f));
+    EXPECT_TRUE(scan.m_workspaces.empty());
+    EXPECT_EQ(reports.messages().size(), 1u);
 }

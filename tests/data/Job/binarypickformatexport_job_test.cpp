@@ -265,4 +265,17 @@ TEST_F(BinaryPickExport, SelectsShotsStationsAndPicks)
     run("none", o, 5, &result);
     EXPECT_EQ(result, "Failed");
     EXPECT_FALSE(fs().file_exists(root() + "/none/pick.dat"));
+
+    // A pick column that no dataset has, or requirements that no pick
+    // meets, leave nothing to export: no folder and no file.
+    for (const auto& values : std::vector<std::map<std::string, std::string>>{
+             {{"pickName", "Pick_None"}}, {{"chkOff", "1"}, {"leMinOff", "900"}, {"leMaxOff", "900"}}}) {
+        SCOPED_TRACE(values.begin()->second);
+        result.clear();
+        run("nothing", values, 5, &result);
+        EXPECT_EQ(result, "Failed");
+        EXPECT_FALSE(fs().dir_exists(root() + "/nothing"));
+    }
+    EXPECT_EQ(run("counted", {}, 5, &result), root() + "/counted");
+    EXPECT_EQ(result, "Success");
 }

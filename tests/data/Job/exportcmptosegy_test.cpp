@@ -118,7 +118,7 @@ TEST_F(ExportCmpToSegyTest, WritesTheLabelledBinsAndCompletesTheDictionary)
 
     ExportCmpToSegy job;
     run(job, options("plain"));
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(job.info_get("Merge_Name"), "Line");
 
     SegyDictionary dictionary;
@@ -177,7 +177,7 @@ TEST_F(ExportCmpToSegyTest, CorrectsTheBinsOnAFourMillisecondAxis)
     }
     ExportCmpToSegy job;
     run(job, options("nmo", {{"Velocity", "Stack"}, {"leMinTime", "0"}, {"leMaxTime", "4000"}}));
-    ASSERT_EQ(job.info_get("Result"), "");
+    ASSERT_EQ(job.info_get("Result"), "Success");
     Segy segy;
     segy.setFileName(root() + "/nmo.sgy");
     ASSERT_TRUE(segy.valid());
@@ -208,16 +208,20 @@ TEST_F(ExportCmpToSegyTest, EndsWithoutWritingAsAFailure)
     struct Case {
         const char* what;
         std::map<std::string, std::string> values;
+        std::string said;
     } cases[] = {
-        {"unknown merge", {{Hdr::Merge_Name, "None"}}},
-        {"bad merge name", {{Hdr::Merge_Name, "../Line"}}},
-        {"no offsets kept", {{"leMinOff", "99990"}}},
+        {"unknown merge", {{Hdr::Merge_Name, "None"}}, "ExportCmpToSegy::run() no merge \"None\" in "},
+        {"bad merge name", {{Hdr::Merge_Name, "../Line"}}, "ExportCmpToSegy::run() refused merge name"},
+        {"no offsets kept", {{"leMinOff", "99990"}}, "nothing to do: no bin of the CMP sort \"cmp\" kept 2 traces"},
     };
     for (const Case& c : cases) {
         ExportCmpToSegy job;
         run(job, options(std::string("fail") + std::to_string(&c - cases), c.values));
         EXPECT_EQ(job.info_get("Result"), "Failed") << c.what;
-        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(root() + "/fail" + std::to_string(&c - cases) + ".sgy"))
-            << c.what;
+        ASSERT_FALSE(job.comments().empty()) << c.what;
+        EXPECT_EQ(job.comments().back().rfind(c.said, 0), 0u) << job.comments().back();
+        const std::string name = root() + "/fail" + std::to_string(&c - cases);
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(name + ".sgy")) << c.what;
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(name + ".segy_csv")) << c.what;
     }
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -113,7 +114,7 @@ TEST_F(ExportSegyTest, ASurveyImportedAndExportedIsTheSurvey)
 {
     ExportSegy job;
     run(job, record("Line", output("roundtrip.sgy")));
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     auto g = readAll(output("roundtrip.sgy"));
     ASSERT_EQ(g->traceCount(), 12 * 24);
     const auto shotLines = headerValues(*g, "Shot", "LineNumber");
@@ -193,18 +194,25 @@ TEST_F(ExportSegyTest, WithoutMergeOrFileNameNothingIsWritten)
         const char* label;
         std::string merge, out, root;
         bool dropMerge;
+        std::string dictionary;
     };
+    const std::string refusedLine = output("refused.segy_csv");
+    std::ofstream(refusedLine) << "Shot, Easting, 73, Int32, Float64, Coordinate, 0, yes, 0.0, cwdeg\n"
+                                  "Shot, Northing, xyz, Int32, Float64, Coordinate, 0, yes, 0.0, cwdeg\n";
     const std::vector<Case> cases = {
-        {"no merge name", "Ten", output("a.sgy"), s_root, true},
-        {"unknown merge", "Nine", output("b.sgy"), s_root, false},
-        {"missing root", "Ten", output("c.sgy"), s_root + "/gone", false},
-        {"no file name", "Ten", output(".sgy"), s_root, false},
-        {"blank name", "Ten", "  ", s_root, false},
+        {"no merge name", "Ten", output("a.sgy"), s_root, true, s_dictionary},
+        {"unknown merge", "Nine", output("b.sgy"), s_root, false, s_dictionary},
+        {"missing root", "Ten", output("c.sgy"), s_root + "/gone", false, s_dictionary},
+        {"no file name", "Ten", output(".sgy"), s_root, false, s_dictionary},
+        {"blank name", "Ten", "  ", s_root, false, s_dictionary},
+        {"no header dictionary", "Ten", output("d.sgy"), s_root, false, output("none.segy_csv")},
+        {"a refused dictionary line", "Ten", output("e.sgy"), s_root, false, refusedLine},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         auto r = record(c.merge, c.out);
         r->value_set("VelmoraPath", c.root);
+        r->value_set("fsdict", c.dictionary);
         if (c.dropMerge) {
             r = std::make_shared<DataStore>();
             r->value_set("VelmoraPath", c.root);

@@ -106,7 +106,7 @@ TEST_F(ExportSegyHeadersTest, WritesTheLayoutAndOneHeaderPerTrace)
 {
     ExportSegyHeaders job(5, [] { return std::string("Thu Jan 01 00:00:00 2026"); });
     run(job, options("all.sgy", {{"c1", "Pick_User"}, {"c2", "Error"}, {"c3", "Pick_None"}}));
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     const auto file = bytesOf(root() + "/all.sgy");
     const int32_t traces = s_line.shots * s_line.stations;
     ASSERT_EQ(file.size(), size_t(3600 + 240 * traces));
@@ -157,7 +157,8 @@ TEST_F(ExportSegyHeadersTest, WritesTheLayoutAndOneHeaderPerTrace)
     }
 }
 
-// Offsets are kept within [leMinOff, leMaxOff], both bounds included.
+// Offsets are kept within [leMinOff, leMaxOff], both bounds included; a
+// range that keeps no trace writes no file and has nothing to do.
 TEST_F(ExportSegyHeadersTest, KeepsTheOffsetRange)
 {
     struct Case {
@@ -166,6 +167,7 @@ TEST_F(ExportSegyHeadersTest, KeepsTheOffsetRange)
         double low, high;
     } cases[] = {{"0", "50", 0, 50}, {"30", "30", 30, 30}, {"31", "39", 31, 39}};
     for (const Case& c : cases) {
+        fs().file_remove(root() + "/offsets.sgy");
         ExportSegyHeaders job(1000);
         run(job, options("offsets.sgy", {{"leMinOff", c.minOff}, {"leMaxOff", c.maxOff}}));
         int64_t expected = 0;
@@ -176,11 +178,20 @@ TEST_F(ExportSegyHeadersTest, KeepsTheOffsetRange)
                 if (x >= c.low && x <= c.high) ++expected;
             }
         EXPECT_EQ(job.m_headers, expected) << c.minOff << " " << c.maxOff;
+        if (expected == 0) {
+            EXPECT_EQ(job.info_get("Result"), "Failed");
+            EXPECT_EQ(job.comments().back(), "nothing to do: no trace of merge \"Line\" lies within the offset requirements");
+            EXPECT_FALSE(fs().file_exists(root() + "/offsets.sgy"));
+            continue;
+        }
+        EXPECT_EQ(job.info_get("Result"), "Success");
         EXPECT_EQ(bytesOf(root() + "/offsets.sgy").size(), size_t(3600 + 240 * expected));
     }
 }
 
-TEST_F(ExportSegyHeadersTest, AMergeWithoutTracesGivesTheTwoFileHeaders)
+// A merge without shots and stations has no trace to export: no file of the
+// two file headers alone is told as done.
+TEST_F(ExportSegyHeadersTest, AMergeWithoutTracesWritesNothingAndFails)
 {
     auto shots = std::make_shared<Table>(Hdr::Shot, 0);
     shots->column_add(Hdr::ShotID, ColumnType::Int64);
@@ -191,8 +202,8 @@ TEST_F(ExportSegyHeadersTest, AMergeWithoutTracesGivesTheTwoFileHeaders)
     auto o = options("empty.sgy");
     o->value_set(Hdr::Merge_Name, "Empty");
     run(job, o);
-    EXPECT_EQ(job.info_get("Result"), "");
-    EXPECT_EQ(bytesOf(root() + "/empty.sgy").size(), 3600u);
+    EXPECT_EQ(job.info_get("Result"), "Failed");
+    EXPECT_FALSE(fs().file_exists(root() + "/empty.sgy"));
 
     ExportSegyHeaders refused;
     o->value_set(Hdr::Merge_Name, "None");

@@ -145,7 +145,8 @@ TEST(GravityInversion, FailsWithoutItsProjectModelOrSoundNames)
         std::string value;  // empty: the key is left out
         std::string printed;
     };
-    for (const Case& c : {Case{"GravityProject", "", "no gravity project \"Error\""},
+    for (const Case& c : {Case{"GravityProject", "", "the record names no GravityProject"},
+                          Case{"comboInversionDensityIn", "", "the record names no comboInversionDensityIn"},
                           Case{"GravityModel", "Other", "no gravity model \"Other\""},
                           Case{"comboInversionDensityOut", "../up", "refused name"},
                           Case{"VelmoraPath", "/nonexistent/root", "no gravity project"}}) {

@@ -12,12 +12,18 @@
 #include "data/Shared/velmora.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <stdexcept>
 
 using namespace Tarnwick;
@@ -53,6 +59,28 @@ public:
             throw std::runtime_error("out of luck");
         } else if (work == "errors") {
             for (int i = 0; i <= ErrorReporter::kMaxErrors; ++i) VELMORA_REPORT("job error");
+        } else if (work == "silent") {
+        } else if (work == "nosummary") {
+            // The summary's place is taken by a folder, so it cannot land.
+            const std::string summary = info_get("SummaryFile");
+            VelmoraFileSystem::instance().file_remove(summary);
+            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(summary + "/taken"));
+            result_success();
+        } else if (work == "terminated" || work == "hang") {
+            // A build half made when the signal comes; its failure path
+            // removes it, as a failed build's does.
+            VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+            const std::string folder = m_options->value_get("SaveFolder", "") + "/half";
+            VELMORA_SETUP(fs.dir_create(folder));
+            VELMORA_SETUP(fs.text_save(folder + "/first.txt", {"first"}));
+            ::raise(SIGTERM);
+            for (int i = 0; i < 1000 && !fs.writes_stopped(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (work == "hang")
+                for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (!save_check(fs.text_save(folder + "/second.txt", {"second"}), folder + "/second.txt"))
+                fs.dir_remove(folder);
+            result_success();
         }
     }
     std::string title() override { return "Launch test"; }
@@ -118,6 +146,8 @@ TEST_F(Job_LaunchTest, RunsTheNamedJobBetweenItsMessagesAndWritesItsFiles)
 {
     MessageLog log;
     ASSERT_TRUE(log.bound());
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(m_root + "/Merges/North"));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(m_root + "/Merges/North/Description.file", {"North"}));
     const int code = launch({{"ClassName", kJob}, {"Merge_Name", "North"}, {"VelmoraPath", m_root},
                              {"Password", "secret"}});
     EXPECT_EQ(code, 0);
@@ -173,6 +203,10 @@ TEST_F(Job_LaunchTest, RunsTheNamedJobBetweenItsMessagesAndWritesItsFiles)
     EXPECT_EQ(flow[1], "Job options - DataStore::printContents BEGIN");
     EXPECT_TRUE(contains(flow, "Job options - VALUE: Password = ****"));
     EXPECT_EQ(joined(flow).find("secret"), std::string::npos);
+
+    // A merge that is only named gets no folder, and no log.
+    EXPECT_EQ(launch({{"ClassName", kJob}, {"Merge_Name", "South"}, {"VelmoraPath", m_root}}), 0);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_root + "/Merges/South")));
 }
 
 TEST_F(Job_LaunchTest, AnUnknownClassBuildsNothingSendsNothingAndFails)
@@ -209,6 +243,28 @@ TEST_F(Job_LaunchTest, AMergeNameOrDataRootThatCannotBeUsedIsRefusedBeforeAnyFil
         for (const char* folder : {"JobFiles", "JobDetails", "Merges"})
             EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_root + "/" + folder)) << folder;
         EXPECT_TRUE(log.sentSoFarByPid(QCoreApplication::applicationPid()).empty());
+    }
+}
+
+// The job folders reached through a link out of the data root: the job is
+// refused and nothing is written there.
+TEST_F(Job_LaunchTest, JobFoldersLinkedOutOfTheDataRootAreNotWritten)
+{
+    for (const char* folder : {"JobFiles", "JobDetails"}) {
+        SCOPED_TRACE(folder);
+        SetUp();
+        // Beside the test's home: the test's own temporary folders lie in
+        // the data root.
+        QTemporaryDir outside(QString::fromStdString(m_root + "/../../outside-XXXXXX"));
+        ASSERT_TRUE(outside.isValid());
+        ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(m_root + "/" + folder)));
+        MessageLog log;
+        EXPECT_EQ(launch({{"ClassName", kJob}}), ErrorReporter::kExitCode);
+        EXPECT_NE(m_out.find("Job_Launch: refused"), std::string::npos) << m_out;
+        EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        for (const auto& m : log.sentSoFarByPid(QCoreApplication::applicationPid()))
+            EXPECT_EQ(eventOf(*m).rfind("Event_Job", 0), std::string::npos) << "no job was started";
+        QFile::remove(QString::fromStdString(m_root + "/" + folder));
     }
 }
 
@@ -268,6 +324,7 @@ TEST_F(Job_LaunchTest, AFailedJobEndsWithFailureAndStillClosesItsRecord)
     };
     const std::vector<Case> cases = {
         {"fail", {}},
+        {"silent", {"the job did not report its result"}},
         {"throw", {"Job ended by an exception: out of luck"}},
         {"save",
          {"Could not save " + plain + "/first.bin: " + plain + " is not a folder; the job's results are incomplete"}},
@@ -305,43 +362,133 @@ TEST_F(Job_LaunchTest, AFailedJobEndsWithFailureAndStillClosesItsRecord)
     }
 }
 
-TEST_F(Job_LaunchTest, AJobStoppedByTheErrorLimitSendsItsFailedStatus)
+// The run's messages of the job of a child process, and its summary.
+struct ChildEnding {
+    std::vector<std::string> events;
+    std::shared_ptr<DataStore> finished;
+    std::shared_ptr<DataStore> last;
+    std::vector<std::string> summary;
+};
+
+ChildEnding endingOf(MessageLog& log, const std::string& token, size_t expected)
 {
-    MessageLog log;
-    const std::string token = "limit-" + std::to_string(QCoreApplication::applicationPid());
-    const auto child = runSelf("Job_LaunchChild.ErrorLimit", {"JOB_TOKEN=" + token});
-    ASSERT_FALSE(child.crashed);
-    EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode);
-    EXPECT_NE(child.output.find("Too many serious errors, exiting program"), std::string::npos);
     auto ours = [&](DataStore& r) {
         return r.tree_exists("JobData") &&
                (r.tree_get("JobData")->value_get("JobName", "") == token ||
                 r.tree_get("JobData")->value_get("Token", "") == token);
     };
-    auto messages = log.from(ours, 3);
-    std::vector<std::string> events;
-    for (auto& m : messages) events.push_back(eventOf(*m));
-    EXPECT_EQ(events, (std::vector<std::string>{"Event_JobStarted", "Event_JobUpdate", "Event_JobUpdate"}));
-    ASSERT_EQ(messages.size(), 3u);
-    auto last = messages[2]->tree_get("JobData");
-    EXPECT_EQ(last->value_get("Result", ""), "Failed");
-    EXPECT_EQ(last->value_get("Status", ""), "Finished");
-    EXPECT_EQ(last->value_get("Percent", ""), "100");
-    EXPECT_EQ(last->stringList_get("Comments"), std::vector<std::string>{"Too many serious errors, exiting program"});
-    EXPECT_EQ(log.sentSoFar(ours).size(), 3u) << "no finished message follows";
+    ChildEnding ending;
+    for (auto& m : log.from(ours, expected)) {
+        ending.events.push_back(eventOf(*m));
+        if (ending.events.back() == "Event_JobFinished") ending.finished = m->tree_get("JobData");
+        else ending.last = m->tree_get("JobData");
+    }
+    if (ending.last && ending.last->value_exists("SummaryFile"))
+        ending.summary = linesOf(ending.last->value_get("SummaryFile", ""));
+    return ending;
 }
 
-TEST(Job_LaunchChild, ErrorLimit)
+std::vector<std::string> summaryEnd(const std::vector<std::string>& summary, size_t lines)
 {
-    if (!isChild()) GTEST_SKIP() << "runs only as the child of AJobStoppedByTheErrorLimitSendsItsFailedStatus";
+    if (summary.size() < lines) return summary;
+    return std::vector<std::string>(summary.end() - static_cast<std::ptrdiff_t>(lines), summary.end());
+}
+
+TEST_F(Job_LaunchTest, AJobStoppedByTheErrorLimitEndsAsAFailedRun)
+{
+    MessageLog log;
+    const std::string token = "limit-" + std::to_string(QCoreApplication::applicationPid());
+    const auto child = runSelf("Job_LaunchChild.Run", {"JOB_TOKEN=" + token, "JOB_WORK=errors"});
+    ASSERT_FALSE(child.crashed);
+    EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode);
+    EXPECT_NE(child.output.find("Too many serious errors, exiting program"), std::string::npos);
+    const ChildEnding ending = endingOf(log, token, 4);
+    EXPECT_EQ(ending.events, (std::vector<std::string>{"Event_JobStarted", "Event_JobUpdate", "Event_JobFinished",
+                                                       "Event_JobUpdate"}));
+    ASSERT_TRUE(ending.last && ending.finished);
+    EXPECT_EQ(ending.last->value_get("Result", ""), "Failed");
+    EXPECT_EQ(ending.last->value_get("Status", ""), "Finished");
+    EXPECT_EQ(ending.last->value_get("Percent", ""), "100");
+    const std::vector<std::string> said{"Too many serious errors, exiting program"};
+    EXPECT_EQ(ending.last->stringList_get("Comments"), said);
+    EXPECT_EQ(ending.finished->value_get("Result", ""), "Failed");
+    EXPECT_EQ(summaryEnd(ending.summary, 2),
+              (std::vector<std::string>{"Result = Failed", "Comment - Too many serious errors, exiting program"}));
+}
+
+// A job ended by a signal ends as a failed one: no write lands after the
+// signal, its failure path removes what it half built, whatever it claims
+// afterwards; the summary, the finished message and the last status say
+// why. A job that does not return in time is ended by the launcher, with
+// the same summary.
+TEST_F(Job_LaunchTest, AJobEndedByASignalEndsAsAFailedRunAndLeavesNothingHalfBuilt)
+{
+    for (const char* work : {"terminated", "hang"}) {
+        SCOPED_TRACE(work);
+        QTemporaryDir scratch;
+        const std::string folder = scratch.path().toStdString();
+        MessageLog log;
+        const std::string token = std::string(work) + "-" + std::to_string(QCoreApplication::applicationPid());
+        const auto child = runSelf("Job_LaunchChild.Run",
+                                   {"JOB_TOKEN=" + token, std::string("JOB_WORK=") + work, "JOB_FOLDER=" + folder});
+        ASSERT_FALSE(child.crashed) << child.output;
+        EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode) << child.output;
+        const bool hangs = std::string(work) == "hang";
+        const ChildEnding ending = endingOf(log, token, 5);
+        ASSERT_TRUE(ending.last && ending.finished) << child.output;
+        const std::string reason = "the job was ended by SIGTERM before it finished its work";
+        for (const auto& told : {ending.last, ending.finished}) {
+            EXPECT_EQ(told->value_get("Result", ""), "Failed");
+            const auto comments = told->stringList_get("Comments");
+            ASSERT_FALSE(comments.empty());
+            EXPECT_EQ(comments.front(), reason);
+        }
+        EXPECT_EQ(ending.last->value_get("Status", ""), "Finished");
+        const std::string summary = joined(ending.summary);
+        EXPECT_NE(summary.find("\nResult = Failed\nComment - " + reason + "\n"), std::string::npos) << summary;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/half/second.txt")));
+        if (!hangs) {
+            EXPECT_NE(summary.find("Comment - Could not save " + folder + "/half/second.txt: " + reason),
+                      std::string::npos)
+                << summary;
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/half"))) << "what it half built goes";
+        }
+    }
+}
+
+// A summary that cannot be written makes the run failed in every word of
+// it: the finished message and the last status say so, not "Success".
+TEST_F(Job_LaunchTest, ARunWhoseSummaryCannotBeWrittenIsFailedInEveryMessage)
+{
+    MessageLog log;
+    EXPECT_EQ(launch({{"ClassName", kJob}, {"Work", "nosummary"}}), ErrorReporter::kExitCode);
+    auto messages = log.fromPid(QCoreApplication::applicationPid(), 4);
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(eventOf(*messages[2]), "Event_JobFinished");
+    for (const auto& m : {messages[2], messages[3]}) {
+        const auto told = m->tree_get("JobData");
+        EXPECT_EQ(told->value_get("Result", ""), "Failed");
+        const auto comments = told->stringList_get("Comments");
+        ASSERT_EQ(comments.size(), 1u);
+        EXPECT_EQ(comments[0].rfind("the job summary ", 0), 0u) << comments[0];
+    }
+}
+
+TEST(Job_LaunchChild, Run)
+{
+    if (!isChild()) GTEST_SKIP() << "runs only as the child of the launcher's ending tests";
     registerTestJobs();
+    Job_Launch::setTerminationGrace(300);
     auto record = std::make_shared<DataStore>();
     record->value_set("ClassName", kJob);
-    record->value_set("Work", "errors");
-    record->value_set("Token", std::getenv("JOB_TOKEN") ? std::getenv("JOB_TOKEN") : "");
+    const auto env = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : ""); };
+    record->value_set("Work", env("JOB_WORK"));
+    record->value_set("Token", env("JOB_TOKEN"));
+    record->value_set("SaveFolder", env("JOB_FOLDER"));
     VELMORA_SETUP(app().executionData_Save(record));
-    Job_Launch launch;
-    std::printf("not reached\n");
+    const int code = Job_Launch().exitCode();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 // The outcome that closes a summary, as the launcher writes its lines; a

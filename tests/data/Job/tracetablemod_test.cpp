@@ -56,17 +56,20 @@ std::shared_ptr<DataStore> record(const std::string& root, const Values& top, co
 enum class Which { ModJob, Modification };
 
 std::string runJob(Which which, const std::shared_ptr<DataStore>& o, std::string* result = nullptr,
-                   int64_t window = 5)
+                   int64_t window = 5, std::vector<std::string>* comments = nullptr)
 {
     testing::internal::CaptureStdout();
+    const auto ran = [&](Job_Base& job) {
+        job.launch(o);
+        if (result) *result = job.info_get("Result");
+        if (comments) *comments = job.comments();
+    };
     if (which == Which::ModJob) {
         TraceTableModJob job(window);
-        job.launch(o);
-        if (result) *result = job.info_get("Result");
+        ran(job);
     } else {
         TraceTableModification job(window);
-        job.launch(o);
-        if (result) *result = job.info_get("Result");
+        ran(job);
     }
     return testing::internal::GetCapturedStdout();
 }
@@ -240,20 +243,36 @@ TEST_F(TraceTableJobs, WindowsAndTheirPercentages)
 
 // A column the traces lack: its rows are skipped with one report, and the
 // job still did its work.
-TEST_F(TraceTableJobs, AMissingColumnIsReportedOnceAndSkipped)
+// An operation naming a pick column that no dataset has changes nothing:
+// the job refuses before any operation runs, saying which column.
+TEST_F(TraceTableJobs, APickColumnNoDatasetHasIsNothingToDo)
 {
-    Reports reports;
-    std::string result;
-    runJob(Which::Modification,
-           record(root(), {{"Offset_Method", "1"}, {"MaxOffset", "1000"}},
-                  {{"PickShift", {{"Pick_From", "Pick_None"}, {"Pick_To", "Pick_B"}, {"le_shift", "10"}}}}),
-           &result, 3);
-    EXPECT_EQ(result, "Success");
-    int said = 0;
-    for (const auto& m : reports.messages()) said += m.find("Pick_None") != std::string::npos;
-    EXPECT_EQ(said, 1);
-    const auto values = columnValues(root(), "Line", "Pick_B");
-    for (int64_t r = 0; r < traces(); ++r) EXPECT_EQ(values[size_t(r)], initialB(r));
+    const Children shift = {{"PickShift", {{"Pick_From", "Pick_None"}, {"Pick_To", "Pick_B"}, {"le_shift", "10"}}}};
+    const Children copyInto = {{"PickCopy", {{"Pick_From", "Pick_User"}, {"Pick_To", "Pick_None"}}}};
+    const Children kill = {{"PickKill", {{"Pick", "Pick_None"}}}, {"PickShift", {{"Pick_From", "Pick_User"},
+                                                                                {"Pick_To", "Pick_B"}}}};
+    const Children fold = {{"PickFold", {{"Pick", "Pick_None"}, {"Name", "Fold_None"}}}};
+    for (const Which which : {Which::Modification, Which::ModJob})
+        for (const Children* children : {&shift, &copyInto, &kill, &fold}) {
+            if (which == Which::ModJob && children == &fold) continue;
+            SCOPED_TRACE(children->begin()->first + (which == Which::ModJob ? " (ModJob)" : ""));
+            std::vector<std::string> comments;
+            std::string result;
+            runJob(which, record(root(), {{"Offset_Method", "1"}, {"MaxOffset", "1000"}}, *children), &result, 3,
+                   &comments);
+            EXPECT_EQ(result, "Failed");
+            ASSERT_EQ(comments.size(), 1u);
+            EXPECT_EQ(comments[0].find("nothing to do: "), 0u) << comments[0];
+            EXPECT_NE(comments[0].find("\"Pick_None\""), std::string::npos) << comments[0];
+            const auto b = columnValues(root(), "Line", "Pick_B");
+            const auto user = columnValues(root(), "Line", Hdr::Pick_User);
+            for (int64_t r = 0; r < traces(); ++r) {
+                EXPECT_EQ(b[size_t(r)], initialB(r)) << r;
+                EXPECT_EQ(user[size_t(r)], initialPick(r)) << r;
+            }
+        }
+    Program_Merge merge("Line", root(), false, -9999);
+    EXPECT_FALSE(merge.shot_table()->column_exists("Fold_None"));
 }
 
 // The fold counts picks above 1 per shot and per station; with it the kill

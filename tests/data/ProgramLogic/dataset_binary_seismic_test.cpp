@@ -85,9 +85,13 @@ TEST_F(BinarySeismic, MovedDatasetIsFoundAgain)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     QTemporaryDir a, b;
     const std::string ra = a.path().toStdString(), rb = b.path().toStdString();
-    for (const auto& r : {ra, rb}) {
-        VELMORA_SETUP(fs.dir_create(r + "/Datasets"));
+    // A root copied to b while the original (outside every data root now)
+    // still stands.
+    const std::string ro = testHome() + "/OriginalRoot";
+    for (const auto& r : {ra, rb, ro}) {
+        VELMORA_SETUP(fs.dir_create(r + "/Datasets/Kind"));
         writeDatasetFolder(r + "/Datasets/Line7", false);
+        writeDatasetFolder(r + "/Datasets/Kind/Line8", false);
     }
     const auto saveList = VelmoraAppData::instance().pathList_get();
     EXPECT_TRUE(VelmoraAppData::instance().pathList_set({ra, rb}));
@@ -100,6 +104,9 @@ TEST_F(BinarySeismic, MovedDatasetIsFoundAgain)
         {"last data root of the list", "/gone/OldRoot/Datasets/Line7", "/gone/too", rb + "/Datasets/Line7"},
         {"dot components dropped", "/gone/Datasets/./Line7/..", ra, ra + "/Datasets/Line7"},
         {"one component: no search", "Line7", ra, "Line7"},
+        {"copied root, original standing", ro + "/Datasets/Line7", rb, rb + "/Datasets/Line7"},
+        {"copied root, kind folder", ro + "/Datasets/Kind/Line8", rb, rb + "/Datasets/Kind/Line8"},
+        {"a folder of a data root stays", ra + "/Datasets/Kind/Line8", rb, ra + "/Datasets/Kind/Line8"},
     };
     for (const Case& c : cases) {
         auto conn = connectionRecord(c.path, "");
@@ -110,6 +117,7 @@ TEST_F(BinarySeismic, MovedDatasetIsFoundAgain)
         EXPECT_EQ(conn->value_get("Path", ""), c.path) << c.what;
     }
     EXPECT_TRUE(VelmoraAppData::instance().pathList_set(saveList));
+    QDir(QString::fromStdString(ro)).removeRecursively();
 }
 
 namespace {

@@ -277,6 +277,11 @@ TEST_F(MergeBuilderTest, RefusedBuildsLeaveNoMerge)
 {
     const std::string good = binaryDataset("A");
     const std::string hdf5 = binaryDataset("H", nullptr, "DatasetMethod_HDF5");
+    // A record without its order: the merge would take a stand-in.
+    const std::string unordered = binaryDataset("U");
+    auto info = fs().dataStore_read(unordered + "/information");
+    info->value_remove("Order");
+    VELMORA_SETUP(fs().dataStore_save(unordered + "/information", info));
     struct Case {
         std::string name;
         std::vector<std::string> binary;
@@ -294,6 +299,7 @@ TEST_F(MergeBuilderTest, RefusedBuildsLeaveNoMerge)
         {"Missing", {good, root() + "/Datasets/None"}, {}, nullptr},
         {"NoInfo", {}, {root() + "/none.db"}, "no information record"},
         {"Hdf5", {hdf5}, {}, "unsupported dataset method"},
+        {"Unordered", {unordered}, {}, "no Order in the information record of dataset"},
     };
     for (const Case& k : cases) {
         MergeBuilder_SeismicDataset b;

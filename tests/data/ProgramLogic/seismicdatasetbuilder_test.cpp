@@ -14,6 +14,7 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -419,16 +420,22 @@ TEST_F(SeismicDatasetBuilderTest, OnlyUnfinishedBuildsAreTakenOver)
     ASSERT_TRUE(fs.text_save(elsewhere + "/ShotGathers.data", {"theirs"}));
     const std::string linked = root() + "/Linked";
     ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere), QString::fromStdString(linked)));
+    // A kind folder of the data root linked out of it: nothing is built there.
+    const std::string outside = testHome() + "/OutsideKind";
+    ASSERT_TRUE(fs.dir_create(outside));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(root() + "/Kind")));
+    const std::string linkedOut = root() + "/Kind/Line";
     const std::string running = root() + "/Running";
     SeismicDatasetBuilder first("DatasetMethod_KRV", running, "Shot", "Meters", false, 25.0);
     ASSERT_TRUE(first.ok());
 
     struct Case {
         std::string path;
-        const char* report;
+        std::string report;
     };
     for (const Case& c : {Case{finished, "exists already"}, Case{foreign, "not empty"},
-                          Case{linked, "symbolic link"}, Case{running, "another build"}}) {
+                          Case{linked, "symbolic link"}, Case{running, "another build"},
+                          Case{linkedOut, "reached through the link " + root() + "/Kind"}}) {
         SCOPED_TRACE(c.path);
         std::vector<std::string> before, after;
         fs.dir_entries(c.path, before);
@@ -444,6 +451,8 @@ TEST_F(SeismicDatasetBuilderTest, OnlyUnfinishedBuildsAreTakenOver)
         EXPECT_EQ(after, before);
     }
     EXPECT_TRUE(exists(elsewhere + "/ShotGathers.data"));
+    EXPECT_TRUE(QDir(QString::fromStdString(outside)).isEmpty());
+    QDir(QString::fromStdString(outside)).removeRecursively();
     feedLine(first);
     EXPECT_TRUE(first.finish()) << "the running build goes on";
 }

@@ -433,18 +433,28 @@ TEST(SegyDictionary, ScalarRuleMultipliesOrDivides)
     auto e = std::make_shared<SegyDictionaryEntry>();
     e->m_byteOffset = 70;
     e->m_headerType = SegyType::Int16;
-    EXPECT_EQ(SegyDictionary::scalarValue(e, header("70:00 00", true)), 1.0);
-    EXPECT_DOUBLE_EQ(SegyDictionary::scalarValue(e, header("70:FF 9C", true)), 0.01);  // -100
-    EXPECT_EQ(SegyDictionary::scalarValue(e, header("70:00 0A", true)), 10.0);
-    EXPECT_EQ(SegyDictionary::scalarValue(e, header("70:0A 00", false)), 10.0);
+    EXPECT_EQ(SegyDictionary::scalarOf(e, header("70:00 00", true)), 1.0);
+    EXPECT_EQ(SegyDictionary::scalarOf(e, header("70:FF 9C", true)), -100.0);
+    EXPECT_EQ(SegyDictionary::scalarOf(e, header("70:00 0A", true)), 10.0);
+    EXPECT_EQ(SegyDictionary::scalarOf(e, header("70:0A 00", false)), 10.0);
     e->m_headerType = SegyType::Int32;
-    EXPECT_EQ(SegyDictionary::scalarValue(e, header("70:FF FF FF FE", true)), 0.5);
+    EXPECT_EQ(SegyDictionary::scalarOf(e, header("70:FF FF FF FE", true)), -2.0);
+    EXPECT_EQ(SegyDictionary::scalarOf(e, header("70:80 00 00 00", true)), -2147483648.0);
     e->m_headerType = SegyType::FloatIBM;
-    EXPECT_EQ(SegyDictionary::scalarValue(e, header("70:41 10 00 00", true)), 1.0);
-    EXPECT_EQ(SegyDictionary::scalarValue(nullptr, header("", true)), 1.0);
+    EXPECT_EQ(SegyDictionary::scalarOf(e, header("70:41 10 00 00", true)), 1.0);
+    EXPECT_EQ(SegyDictionary::scalarOf(nullptr, header("", true)), 1.0);
     EXPECT_EQ(errors(), 0);
-    EXPECT_EQ(SegyDictionary::scalarValue(e, nullptr), 1.0);
+    EXPECT_EQ(SegyDictionary::scalarOf(e, nullptr), 1.0);
     EXPECT_EQ(errors(), 1);
+
+    // A negative scalar divides: the value is the nearest double to the
+    // quotient, not to the product with 1/|s| (123456.70000000001).
+    struct Case {
+        double value, scalar, expected;
+    } cases[] = {{1234567, -10, 123456.7}, {1234567, -100, 12345.67}, {-1234567, -10, -123456.7},
+                 {33, -1000, 0.033},      {1234567, 10, 12345670}, {1234567, 1, 1234567},
+                 {5, -2147483648.0, 5 / 2147483648.0}};
+    for (const Case& c : cases) EXPECT_EQ(SegyDictionary::scaled(c.value, c.scalar), c.expected) << c.value << " " << c.scalar;
 }
 
 TEST(SegyDictionary, TraceHeadersAreDecodedThroughTheEntries)

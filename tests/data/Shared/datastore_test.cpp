@@ -98,6 +98,24 @@ TEST(DataStore, GettersStoreTheirDefaultOnAMissingKey)
     EXPECT_TRUE(s.stringList_exists("list"));
 }
 
+// A key that names what the reader makes has no stand-in: a missing one is
+// told and left missing, an empty one is the empty name.
+TEST(DataStore, ARequiredValueIsTheStoredOneOrMissing)
+{
+    DataStore s;
+    s.value_set("merge", "Line");
+    s.value_set("empty", "");
+    std::string value = "before";
+    EXPECT_FALSE(s.value_get_required("missing", value));
+    EXPECT_EQ(value, "");
+    EXPECT_FALSE(s.value_exists("missing")) << "nothing stored";
+    EXPECT_FALSE(s.value_get_required("", value));
+    EXPECT_TRUE(s.value_get_required("merge", value));
+    EXPECT_EQ(value, "Line");
+    EXPECT_TRUE(s.value_get_required("empty", value));
+    EXPECT_EQ(value, "");
+}
+
 TEST(DataStore, StoredTextIsReadAsNumbersOrGivesTheDefault)
 {
     struct Case {

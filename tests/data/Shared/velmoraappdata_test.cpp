@@ -422,6 +422,80 @@ TEST(VelmoraAppData, PathsHeldByTheDataRoots)
     QDir(q(base)).removeRecursively();
 }
 
+// A merge or model folder reached through a link that leads out of its data
+// root is not used: no path (one report naming the link), no merge, and a
+// writer makes nothing there. Links that stay inside, and a root that is
+// itself a link, are used as they are.
+TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
+{
+    const std::string base = Tarnwick::Test::testHome() + "/links";
+    const std::string root = base + "/Root", other = base + "/Other", outside = base + "/Outside";
+    for (const std::string& d : {root + "/Merges/Good/AANS/Real", other, outside + "/Evil", outside + "/Merges/M",
+                                 outside + "/Model"})
+        ASSERT_TRUE(QDir().mkpath(q(d)));
+    auto description = std::make_shared<DataStore>();
+    for (const std::string& m : {root + "/Merges/Good", outside + "/Evil", outside + "/Merges/M"})
+        ASSERT_TRUE(fs().dataStore_save(m + "/Description.file", description));
+    ASSERT_TRUE(QFile::link(q(outside + "/Evil"), q(root + "/Merges/Evil")));
+    ASSERT_TRUE(QFile::link(q(base + "/nowhere"), q(root + "/Merges/Dangling")));
+    ASSERT_TRUE(QFile::link(q(outside + "/Model"), q(root + "/Merges/Good/AANS/Out")));
+    ASSERT_TRUE(QFile::link(q(root + "/Merges/Good/AANS/Real"), q(root + "/Merges/Good/AANS/In")));
+    ASSERT_TRUE(QFile::link(q(outside + "/Merges"), q(other + "/Merges")));
+    ASSERT_TRUE(QFile::link(q(root), q(base + "/RootLink")));
+    const auto before = QDir(q(outside)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    struct Case {
+        const char* what;
+        std::function<std::string()> path;
+        std::string expected;
+        std::string link;  // named by the report; empty: no report
+    };
+    using V = VelmoraAppData;
+    const std::vector<Case> cases = {
+        {"merge linked out", [&] { return V::merge_path_get(root, "Evil"); }, "", root + "/Merges/Evil"},
+        {"existing merge linked out", [&] { return V::merge_path_existing(root, "Evil"); }, "",
+         root + "/Merges/Evil"},
+        {"flows of a merge linked out", [&] { return V::merge_flows_path_get(root, "Evil"); }, "",
+         root + "/Merges/Evil"},
+        {"dangling link", [&] { return V::merge_path_get(root, "Dangling"); }, "", root + "/Merges/Dangling"},
+        {"Merges linked out", [&] { return V::merge_path_existing(other, "M"); }, "", other + "/Merges"},
+        {"model linked out", [&] { return V::merge_aans_path_get(root, "Good", "Out"); }, "",
+         root + "/Merges/Good/AANS/Out"},
+        {"model linked inside", [&] { return V::merge_aans_path_get(root, "Good", "In"); },
+         root + "/Merges/Good/AANS/In", ""},
+        {"merge inside", [&] { return V::merge_path_existing(root, "Good"); }, root + "/Merges/Good", ""},
+        {"root that is a link", [&] { return V::merge_path_existing(base + "/RootLink", "Good"); },
+         base + "/RootLink/Merges/Good", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tarnwick::Test::Reports reports;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.path(), c.expected);
+        testing::internal::GetCapturedStdout();
+        if (c.link.empty()) {
+            EXPECT_TRUE(reports.messages().empty()) << testing::PrintToString(reports.messages());
+        } else {
+            ASSERT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
+            EXPECT_TRUE(reports.any("through the link " + c.link + ", which leads out of the data root"))
+                << reports.messages().front();
+        }
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(V::merge_exists(root, "Evil"));
+    EXPECT_FALSE(V::merge_exists(other, "M"));
+    EXPECT_FALSE(V::folder_make(root, root + "/Merges/Evil/Flows"));
+    EXPECT_FALSE(V::folder_make(root, root + "/Merges/Dangling"));
+    EXPECT_FALSE(V::folder_make(other, other + "/Merges/New"));
+    EXPECT_TRUE(V::folder_make(root, root + "/Merges/Good/AANS/In/Sub"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(QDir(q(outside)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_FALSE(exists(outside + "/Evil/Flows"));
+    EXPECT_FALSE(exists(outside + "/Merges/New"));
+    EXPECT_FALSE(exists(base + "/nowhere"));
+    QDir(q(base)).removeRecursively();
+}
+
 // ---- the layout below a data root --------------------------------------------------------
 
 TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
@@ -429,20 +503,25 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     QTemporaryDir dir;
     const std::string r = dir.path().toStdString();
 
+    // The merge folders are named, never made by asking.
+    EXPECT_EQ(VelmoraAppData::merge_path_get(r, "Line 12"), r + "/Merges/Line 12");
     EXPECT_EQ(VelmoraAppData::merge_flows_path_get(r, "Line 12"), r + "/Merges/Line 12/Flows");
-    EXPECT_TRUE(isDir(r + "/Merges/Line 12/Flows"));
     EXPECT_EQ(VelmoraAppData::merge_aans_path_get(r, "M2", "model1"), r + "/Merges/M2/AANS/model1");
     EXPECT_EQ(VelmoraAppData::merge_delayTime_path_get(r, "M2", "dt"), r + "/Merges/M2/DelayTime/dt");
     EXPECT_EQ(VelmoraAppData::merge_vns_path_get(r, "M2", "v"), r + "/Merges/M2/VNS/v");
-    EXPECT_TRUE(isDir(r + "/Merges/M2"));
-    for (const char* kind : {"AANS", "DelayTime", "VNS"}) EXPECT_FALSE(exists(r + "/Merges/M2/" + kind)) << kind;
-
-    // Looking for an existing merge creates nothing.
     EXPECT_EQ(VelmoraAppData::merge_path_existing(r, "Ghost"), "");
-    EXPECT_FALSE(exists(r + "/Merges/Ghost"));
-    // Asking about a merge leaves its folder; only a description makes it one.
     EXPECT_FALSE(VelmoraAppData::merge_exists(r, "Ghost"));
-    EXPECT_TRUE(isDir(r + "/Merges/Ghost"));
+    EXPECT_FALSE(VelmoraAppData::merge_description_read(r, "Ghost")->value_exists("Name"));
+    EXPECT_FALSE(exists(r + "/Merges/Line 12"));
+    EXPECT_FALSE(exists(r + "/Merges/M2"));
+    EXPECT_FALSE(exists(r + "/Merges/Ghost"));
+    // A writer makes the folder it writes into.
+    EXPECT_TRUE(VelmoraAppData::folder_make(r, VelmoraAppData::merge_flows_path_get(r, "Line 12")));
+    EXPECT_TRUE(isDir(r + "/Merges/Line 12/Flows"));
+    EXPECT_TRUE(VelmoraAppData::folder_make(r, r + "/Merges/Ghost"));
+    EXPECT_TRUE(VelmoraAppData::folder_make(r, r + "/Merges/M2"));
+    // A folder without a description is no merge.
+    EXPECT_FALSE(VelmoraAppData::merge_exists(r, "Ghost"));
     EXPECT_EQ(VelmoraAppData::merge_list(r), (List{"Ghost", "Line 12", "M2"}));
     auto description = std::make_shared<DataStore>();
     description->value_set("Name", "Ghost");
@@ -490,6 +569,10 @@ TEST(VelmoraAppDataFolders, MergeDatasetListFile)
     const std::string file = VelmoraAppData::merge_datasets_path_get(r, "M");
     EXPECT_EQ(file, r + "/Merges/M/Datasets.csv");
     EXPECT_TRUE(VelmoraAppData::merge_datasets_read(r, "M").empty());
+    // The list is saved into a merge that is there, never into a new folder.
+    EXPECT_FALSE(VelmoraAppData::merge_datasets_save(r, "M", {{"A", "/roots/R"}}));
+    EXPECT_FALSE(exists(r + "/Merges/M"));
+    ASSERT_TRUE(VelmoraAppData::folder_make(r, r + "/Merges/M"));
 
     ASSERT_TRUE(VelmoraAppData::merge_datasets_save(r, "M", {{"A", "/roots/R"}, {"B 2", "/roots/S"}}));
     EXPECT_EQ(readText(file), "A,/roots/R\nB 2,/roots/S\n");

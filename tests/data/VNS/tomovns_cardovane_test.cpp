@@ -191,7 +191,8 @@ TEST(TomoVnsCardovane, ShortHeaderMissingKeysAndBadNames)
         Reports reports;
         EXPECT_FALSE(vnsQuietly([&] { return f.model->cardovane_write(options); })) << c.key;
         EXPECT_TRUE(reports.any(c.report)) << c.key;
-        EXPECT_TRUE(options.value_exists(c.key));  // read, so the record holds it
+        // A missing key is refused, not filled in with a stand-in.
+        EXPECT_EQ(options.value_exists(c.key), c.value != nullptr);
     }
     EXPECT_FALSE(QDir(f.home.filePath("RefractionProjects/P/TomoVNS/New")).exists());
     EXPECT_FALSE(QDir(f.home.filePath("RefractionProjects/Error")).exists());

@@ -96,6 +96,20 @@ TEST(AANSImports, AsciiLinesToPoints)
 // at twice the node spacing and a fifth of the depth spacing, the copy takes
 // 1000 / 1500 and its history line, the open model and its folder keep
 // their slowness.
+// A number an import would use that does not read or lies out of its range
+// is refused on its field, and no model is made or changed.
+TEST(AANSImports, NumbersAreRefusedOnTheirField)
+{
+    Panel p;
+    const auto before = p.f.m_merge->aans_list();
+    EXPECT_TRUE(refusedOnItsField([&] { p.w->importAscii3D("Velocity", true); }, "Horizontal smoothing radius (ft/m)",
+                                  "abc"));
+    EXPECT_TRUE(refusedOnItsField([&] { p.w->importSegy3D("Velocity", true); }, "Sample spacing (ft/m)", "0"));
+    EXPECT_TRUE(refusedOnItsField([&] { p.w->menu_Import_Vel_Uphole(); }, "Percent uphole velocity at surface",
+                                  "150"));
+    EXPECT_EQ(p.f.m_merge->aans_list(), before);
+}
+
 TEST(AANSImports, AsciiVelocityIntoNewModel)
 {
     Panel p;

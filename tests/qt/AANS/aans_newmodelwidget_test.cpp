@@ -149,23 +149,35 @@ TEST(AANSNewModel, CreatesTheCleanedNameWithItsVerticalLayout)
     EXPECT_EQ(model->m_nodeCountZ, 57);
 }
 
-TEST(AANSNewModel, CreationReadsItsOwnClamps)
+// A number the model would be made with that does not read or lies outside
+// its range is refused under its field, the form keeping what was typed, and
+// nothing is made; the preview alone takes its own limits.
+TEST(AANSNewModel, CreationRefusesNumbersOnTheirField)
 {
-    MergeFixture f;
-    auto w = form(f);
-    w->m_leName->setText("deep");
-    w->m_leVerticalSpacing->setText("1500");
-    w->m_leVelocitySurface->setText("3000");
-    w->m_leVelocityBottom->setText("100");
-    w->m_leWaterVelocity->setText("90000");
-    w->reloadPlot();
-    EXPECT_EQ(w->m_leVerticalSpacing->text(), "1500");  // the preview allows 2000
-    ASSERT_TRUE(create(*w));
-    EXPECT_EQ(w->m_leVerticalSpacing->text(), "1000");
-    // The preview, run first, raised the depth to three of its spacings.
-    EXPECT_EQ(w->m_leDepth->text(), "4500");
-    EXPECT_EQ(w->m_leVelocityBottom->text(), "3001");
-    EXPECT_EQ(w->m_leWaterVelocity->text(), "8000");
+    struct Case {
+        QLineEdit* AANS_NewModelWidget::*edit;
+        const char* text;
+        const char* field;
+    };
+    for (const Case& c : {Case{&AANS_NewModelWidget::m_leVerticalSpacing, "1500", "Vertical node spacing"},
+                          Case{&AANS_NewModelWidget::m_leDepth, "100", "Model depth (ft/m)"},
+                          Case{&AANS_NewModelWidget::m_leVelocityBottom, "100", "Velocity at max depth"},
+                          Case{&AANS_NewModelWidget::m_leWaterVelocity, "90000", "Water velocity"},
+                          Case{&AANS_NewModelWidget::m_leHorizontalSpacing, "abc", "Horizontal node spacing"},
+                          Case{&AANS_NewModelWidget::m_leAngle, "", "Angle (degrees CCW from east)"}}) {
+        SCOPED_TRACE(c.field);
+        MergeFixture f;
+        auto w = form(f);
+        w->m_leName->setText("deep");
+        w->m_leVelocitySurface->setText("3000");
+        ((*w).*c.edit)->setText(c.text);
+        ScriptedAskScope scope;
+        EXPECT_FALSE(create(*w));
+        EXPECT_EQ(((*w).*c.edit)->text(), c.text);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        EXPECT_FALSE(f.m_merge->aans_exists("deep"));
+    }
 }
 
 TEST(AANSNewModel, RefusalsSayWhyAndMakeNoFolder)

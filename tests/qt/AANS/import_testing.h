@@ -60,6 +60,27 @@ inline void runWithRefusedNewModelName(const std::function<void()>& slot, const 
     EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{said});
 }
 
+// Runs `slot` with `value` typed under `label`: OK must leave the dialog
+// open with `value`, having said why under `label` (alone); then the dialog
+// is cancelled. True when it was so.
+inline bool refusedOnItsField(const std::function<void()>& slot, const QString& label, const QString& value)
+{
+    ScriptedAskScope scope;
+    bool kept = false;
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+        auto* dialog = qobject_cast<WidgetDialog*>(d);
+        setLabeledText(d, label, value);
+        dialog->handleAccept();
+        kept = dialog->isVisible() && labeledControl<QLineEdit>(d, label)->text() == value;
+        dialog->handleCancel();
+    });
+    testing::internal::CaptureStdout();
+    slot();
+    testing::internal::GetCapturedStdout();
+    return kept && scope.ask->said.size() == 1 && scope.ask->said[0].title == label.toStdString();
+}
+
 inline std::string writeText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;

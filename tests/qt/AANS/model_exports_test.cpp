@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QLineEdit>
 
+#include "tests/tools/setup_saves.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -153,6 +155,8 @@ TEST(ModelExports, UpholesAndStatics)
     });
     EXPECT_NE(out.find("menu_Analysis_SyntheticUpholes  spacing 5000 xyzdt 0 minz 50 maxz 500"), std::string::npos)
         << out;
+    // A statics field to export (without one there is nothing to export).
+    VELMORA_SETUP(p.vns->geom_setColumn("Statics_Final", 2.5));
     Tarnwick::Test::OpenedFolders opened;
     testing::internal::CaptureStdout();
     p.v->menu_Statics_ExportAll();

@@ -104,7 +104,9 @@ TEST(ModelDatabaseGeometry, MoveToOriginalLocations)
     }
 }
 
-// Typed velocities are held to 600 .. 9000 and stored in the description file.
+// A typed velocity from 600 to 9000 is stored in the description file as
+// typed; one outside, or one that does not read, is refused on its field and
+// the stored velocity stays.
 TEST(ModelDatabaseGeometry, WaterVelocity)
 {
     ModelKindsMerge f;
@@ -114,9 +116,11 @@ TEST(ModelDatabaseGeometry, WaterVelocity)
         const char* typed;
         const char* stored;
         double reading;
+        bool refused;
     };
-    for (const Case& c : {Case{"12000", "9000.000000", 9000.0}, Case{"700", "700.000000", 800.0},
-                          Case{"abc", "5000.000000", 5000.0}}) {
+    for (const Case& c : {Case{"700", "700.000000", 800.0, false}, Case{"12000", "700.000000", 800.0, true},
+                          Case{"abc", "700.000000", 800.0, true}, Case{"9000", "9000.000000", 9000.0, false}}) {
+        ScriptedAskScope scope;
         ModalAnswers answers;
         answers.ok([&](QWidget* dialog) {
             editAt(dialog, 0)->setText(c.typed);
@@ -125,15 +129,16 @@ TEST(ModelDatabaseGeometry, WaterVelocity)
         b.setWaterVelocity();
         ASSERT_EQ(answers.m_seen.size(), 1u);
         EXPECT_EQ(answers.m_seen[0].title, "Set water velocity");
+        EXPECT_EQ(scope.ask->said.size(), c.refused ? 1u : 0u) << c.typed;
         auto stored = VelmoraFileSystem::instance().dataStore_read(f.aans->path_description());
         EXPECT_EQ(stored->value_get("WaterVelocity", ""), c.stored) << c.typed;
         EXPECT_DOUBLE_EQ(f.aans->waterVelocity(), c.reading) << c.typed;
     }
-    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(changed.count(), 2);
     ModalAnswers answers;
     answers.cancel();
     b.setWaterVelocity();
-    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(changed.count(), 2);
 }
 
 // The merge's coordinates into a model table that keeps its own columns (its

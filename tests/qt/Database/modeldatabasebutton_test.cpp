@@ -1,6 +1,9 @@
 #include "qt/Database/modeldatabasebutton.h"
 
 #include "data/DelayTime/model_dt.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -172,7 +175,8 @@ TEST(ModelDatabaseButton, ColumnAdditionWritesBothTablesAndSavesThem)
     };
     const std::vector<Case> cases = {
         {"-1", "Diff", {-9, -18}, {-27, -36}, ""},
-        {"not a number", "Sum", {11, 22}, {33, 44}, ""},
+        {"1", "Sum", {11, 22}, {33, 44}, ""},
+        {"not a number", "Sum", {}, {}, "Scalar / \"Scalar\": \"not a number\" is not a number."},
         {"2", "", {}, {}, ""},
         {"-1", "../x", {}, {}, "Cannot import / Column name not valid"},
         {"-1", "ShotID", {}, {}, "Cannot import / Column name not valid"},
@@ -184,16 +188,12 @@ TEST(ModelDatabaseButton, ColumnAdditionWritesBothTablesAndSavesThem)
         ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
         QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
         const auto ids = values(f.model->table_shot(), "ShotID");
-        QString scalarShown;
         ModalAnswers answers;
         answers.ok([&](QWidget* dialog) {
             chooseLabeled(dialog, "Column 1", "A");
             chooseLabeled(dialog, "Column 2", "B");
             setLabeledText(dialog, "Scalar", c.scalar);
             setLabeledText(dialog, "Output columns", c.output);
-            // The scalar field shows the value used once the dialog closes.
-            auto* scalar = labeledControl<QLineEdit>(dialog, "Scalar");
-            QObject::connect(scalar, &QLineEdit::textChanged, [&scalarShown](const QString& t) { scalarShown = t; });
             if (std::string(c.output) == "Diff") screenshot(*dialog, "column_addition", 460, 200);
         });
         menuEntry(b.menu(), "Modify: Add two columns using scalar")->trigger();
@@ -209,9 +209,6 @@ TEST(ModelDatabaseButton, ColumnAdditionWritesBothTablesAndSavesThem)
             continue;
         }
         EXPECT_EQ(modified.count(), 1);
-        if (std::string(c.scalar) == "not a number") {
-            EXPECT_EQ(scalarShown, "1");
-        }
         EXPECT_EQ(values(f.model->table_shot(), c.output), c.shots);
         EXPECT_EQ(values(f.model->table_station(), c.output), c.stations);
         // Saved: a model read again from its folder has the column.
@@ -267,6 +264,7 @@ TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TwoByTwo f;
+        f.model->grid()->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
         ScriptedAskScope scope;
         ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
         QSignalSpy water(&b, &ModelDatabaseButton::waterVelModified);
@@ -298,7 +296,7 @@ TEST(ModelDatabaseButton, OutlierOfAConstantColumnIsZero)
     ModalAnswers answers;
     answers.ok([](QWidget* dialog) {
         chooseLabeled(dialog, "Input column", "Flat");
-        setLabeledText(dialog, "Smooth radius (ft/m)", "5");
+        setLabeledText(dialog, "Smooth radius (ft/m)", "10");
         screenshot(*dialog, "outlier", 420, 140);
     });
     testing::internal::CaptureStdout();
@@ -321,6 +319,7 @@ TEST(ModelDatabaseButton, SmoothingIntoTheFinalDatumUpdatesTheMerge)
         SCOPED_TRACE(name);
         StaticsMerge f(false, 2, 3);
         f.setColumn("Flat", 250.0);
+        f.model->grid()->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
         const auto savedBefore = values(f.merge.reopen()->station_table(), "Datum_Final");
         ASSERT_EQ(savedBefore.size(), 3u);
         ASSERT_NE(savedBefore[0], 260.0);
@@ -350,6 +349,26 @@ TEST(ModelDatabaseButton, SmoothingIntoTheFinalDatumUpdatesTheMerge)
             EXPECT_EQ(values(merge->station_table(), "Datum_Final"), savedBefore);
         }
     }
+}
+
+// Without ray coverage (a model of a merge just imported) the smoothing
+// would change nothing: the user is told, no dialog opens, nothing is saved.
+TEST(ModelDatabaseButton, SmoothingWithoutCoverageIsRefused)
+{
+    StaticsMerge f(false, 2, 3);
+    f.setColumn("Flat", 250.0);
+    ScriptedAskScope scope;
+    ModelDatabaseButton b(f.merge.m_merge, f.model, 0);
+    QSignalSpy modified(&b, &ModelDatabaseButton::modelModified);
+    ModalAnswers answers;
+    menuEntry(b.menu(), "Smooth and compute short wavelength residual")->trigger();
+    EXPECT_TRUE(answers.m_seen.empty());
+    const std::vector<std::string> told = scope.ask->boxes();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Cannot perform operation / The model grid has no ray coverage yet", 0), 0u) << told[0];
+    EXPECT_EQ(modified.count(), 0);
+    EXPECT_FALSE(f.model->table_station()->column_exists("Short"));
+    EXPECT_FALSE(f.merge.reopen()->station_table()->column_exists("Short"));
 }
 
 // Whatever the dialog's end, the merge hears that its database may have

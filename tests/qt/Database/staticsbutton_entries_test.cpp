@@ -189,6 +189,48 @@ TEST(StaticsButtonEntries, V0PlusKZ)
     EXPECT_EQ(datums.count(), 1);
 }
 
+// A statics value that does not read or lies out of its range is refused on
+// its field: the dialog keeps what was typed and nothing is computed or kept.
+TEST(StaticsButtonEntries, RefusedStaticsValuesComputeNothing)
+{
+    struct Case {
+        const char* entry;
+        const char* label;
+        const char* text;
+        const char* column;
+    };
+    for (const Case& c :
+         {Case{"Compute elevation statics", "Replacement velocity", "abc", "Statics_Elevation"},
+          Case{"Compute elevation statics", "Replacement velocity", "50", "Statics_Elevation"},
+          Case{"Compute zero-mean statics through V0 + kZ model", "V0", "abc", "Statics_V0KZ"},
+          Case{"Compute zero-mean statics through V0 + kZ model", "k", "0", "Statics_V0KZ"},
+          Case{"Compute zero-mean statics through V0 + kZ model", "Intermediate datum", "", "Statics_V0KZ"}}) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.text);
+        ModelKindsMerge f;
+        StaticsButton b(f.merge.m_merge);
+        b.setModelDT(f.dt);
+        const auto history = f.dt->history_load();
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        answers.then([&](QWidget* dialog) {
+            auto* d = qobject_cast<WidgetDialog*>(dialog);
+            QLineEdit* e = editLabelled(dialog, c.label);
+            e->setText(c.text);
+            d->handleAccept();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(e->text(), c.text);
+            d->handleCancel();
+        });
+        trigger(b.menu(), c.entry);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.label);
+        EXPECT_FALSE(f.dt->table_shot()->column_exists(c.column));
+        EXPECT_EQ(f.dt->history_load(), history);
+        EXPECT_FALSE(f.merge->staticsOptions_load()->value_exists("Statics_RepVel"));
+        EXPECT_FALSE(f.merge->staticsOptions_load()->value_exists("leV0"));
+    }
+}
+
 // A column against itself in the same model is 0; refusals change nothing.
 TEST(StaticsButtonEntries, Difference)
 {
@@ -417,11 +459,31 @@ TEST(StaticsButtonEntries, DatumAtVelocity)
     }
     b.setModelAANS(f.aans);
     {
+        // A velocity that does not read, or lies below 11, keeps the dialog
+        // with what was typed, and nothing is computed or stored.
+        ScriptedAskScope scope;
         ModalAnswers answers;
-        answers.ok([](QWidget* dialog) {
-            EXPECT_EQ(editLabelled(dialog, "Compute depth at this velocity:")->text(), "15000");
-            editLabelled(dialog, "Compute depth at this velocity:")->setText("5");
+        answers.then([](QWidget* dialog) {
+            auto* d = qobject_cast<WidgetDialog*>(dialog);
+            QLineEdit* e = editLabelled(dialog, "Compute depth at this velocity:");
+            EXPECT_EQ(e->text(), "15000");
+            for (const char* text : {"abc", "5"}) {
+                e->setText(text);
+                d->handleAccept();
+                EXPECT_TRUE(d->isVisible()) << text;
+                EXPECT_EQ(e->text(), text);
+            }
+            d->handleCancel();
         });
+        trigger(b.menu(), "Intermediate datum/Compute using velocity");
+        ASSERT_EQ(scope.ask->said.size(), 2u);
+        for (const auto& said : scope.ask->said) EXPECT_EQ(said.title, "Compute depth at this velocity:");
+        EXPECT_FALSE(f.merge->staticsOptions_load()->value_exists("DatumVelocity"));
+        EXPECT_EQ(f.onDisk(true, "Datum_Intermediate"), std::vector<double>(3, 1000.0));
+    }
+    {
+        ModalAnswers answers;
+        typeAndAccept(answers, {{"Compute depth at this velocity:", "11"}});
         const std::string out = [&] {
             testing::internal::CaptureStdout();
             trigger(b.menu(), "Intermediate datum/Compute using velocity");
@@ -432,6 +494,29 @@ TEST(StaticsButtonEntries, DatumAtVelocity)
             << out;
     }
     EXPECT_EQ(f.merge->staticsOptions_load()->value_get("DatumVelocity", ""), "11.000000");
+    {
+        // A model step that cannot store its datum is told once and leaves
+        // the intermediate datum as it was, in the merge's tables and on disk.
+        f.setMerge("Datum_Intermediate", [](Table&, uint64_t r) { return 900.0 + static_cast<double>(r); });
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        typeAndAccept(answers, {{"Compute depth at this velocity:", "2000"}});
+        {
+            FileInTheWay way(f.merge->path("AANS") + "/aans/ShotTable/Datum_Intermediate_column.bin", true);
+            quiet([&] {
+                trigger(b.menu(), "Intermediate datum/Compute using velocity");
+                return 0;
+            });
+        }
+        EXPECT_EQ(scope.ask->boxes().size(), 1u);
+        for (bool shots : {true, false}) {
+            const std::vector<double> kept =
+                shots ? std::vector<double>{900, 901, 902} : std::vector<double>{900, 901, 902, 903};
+            auto merged = shots ? f.merge->shot_table() : f.merge->station_table();
+            EXPECT_EQ(ModelKindsMerge::values(*merged, "Datum_Intermediate"), kept);
+            EXPECT_EQ(f.onDisk(shots, "Datum_Intermediate"), kept);
+        }
+    }
 
     // Slowness from 1 at 1200 to 0.25 at 800 (0.01875 less per node of 10):
     // 2000 per second lies between the nodes at 940 and 930, placed linearly

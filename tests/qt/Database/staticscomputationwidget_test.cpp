@@ -164,6 +164,42 @@ TEST(StaticsComputationWidget, NamesAreRequiredAndChecked)
     }
 }
 
+// A number the options chosen use that does not read or lies out of its
+// range is refused under its label and nothing is computed or stored; one
+// the options chosen leave unused is not read.
+TEST(StaticsComputationWidget, NumbersInUseAreRefusedOnTheirField)
+{
+    struct Case {
+        QLineEdit* StaticsComputationWidget::*edit;
+        const char* text;
+        int tie;
+        const char* field;  // null: not used, not refused
+    };
+    for (const Case& c : {Case{&StaticsComputationWidget::m_leRepVel, "abc", 3, "Fixed replacement velocity"},
+                          Case{&StaticsComputationWidget::m_leRepVel, "50", 3, "Fixed replacement velocity"},
+                          Case{&StaticsComputationWidget::m_leFinal, "", 3, "Final datum, constant (ft/m)"},
+                          Case{&StaticsComputationWidget::m_leTieValue, "abc", 0, "Average value (if selected)"},
+                          Case{&StaticsComputationWidget::m_leTieValue, "abc", 3, nullptr},
+                          Case{&StaticsComputationWidget::m_leRepVelStatic, "abc", 3, nullptr}}) {
+        SCOPED_TRACE(std::string(c.text) + " " + (c.field ? c.field : "not used"));
+        StaticsMerge f;
+        ScriptedAskScope scope;
+        auto w = knownAnswerPanel(f, "KA");
+        w->m_cmbTie->setCurrentIndex(c.tie);
+        ((*w).*c.edit)->setText(c.text);
+        testing::internal::CaptureStdout();
+        const bool computed = w->do_stuff();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(computed, c.field == nullptr);
+        EXPECT_EQ(((*w).*c.edit)->text(), c.text);
+        if (!c.field) continue;
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        EXPECT_FALSE(f.model->table_shot()->column_exists("Statics_KA"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(f.merge.m_folder + "/StaticsOptions"));
+    }
+}
+
 // The panel's rows, the stored options it shows and its visibility rules.
 TEST(StaticsComputationWidget, PanelRowsOptionsAndVisibility)
 {

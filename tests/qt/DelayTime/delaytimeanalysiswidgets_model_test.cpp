@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
+#include "tests/tools/setup_saves.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -143,6 +145,51 @@ TEST(DelayTimeModelMenu, AssignV0SaysWhatTheRefractorVelocityLetItStore)
     }
 }
 
+// A number the model would be built with that does not read or lies out of
+// its range is refused on its field: the dialog keeps what was typed and
+// the model and its history stay.
+TEST(DelayTimeModelMenu, NumbersAreRefusedOnTheirField)
+{
+    struct Case {
+        void (DelayTimeAnalysisWidgets::*action)();
+        const char* field;
+        const char* text;
+    };
+    for (const Case& c : {Case{&DelayTimeAnalysisWidgets::menu_Model_AssignV0, "Weathering velocity", "abc"},
+                          Case{&DelayTimeAnalysisWidgets::menu_Model_AssignV0, "Refractor surface smoothing radius",
+                               "50"},
+                          Case{&DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1, "Percent of refractor velocity",
+                               "95"},
+                          Case{&DelayTimeAnalysisWidgets::menu_Model_Hybrid, "Percent from V0", ""}}) {
+        static int n = 0;
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        Solved s("DTModelRefused" + std::to_string(++n), kDepths);
+        const auto history = s.model->history();
+        const auto z1 = s.z1();
+        ScriptedAskScope scope;
+        bool kept = false;
+        ModalAnswers answers;
+        answers.then([&](QWidget* d) {
+            auto* dialog = qobject_cast<WidgetDialog*>(d);
+            setLabeledText(d, c.field, c.text);
+            dialog->handleAccept();
+            kept = dialog->isVisible() && labeledControl<QLineEdit>(d, c.field)->text() == c.text;
+            dialog->handleCancel();
+        });
+        testing::internal::CaptureStdout();
+        ((*s.panel).*c.action)();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(kept);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        for (const auto& t : {s.model->table_shot(), s.model->table_station()})
+            for (int64_t r = 0; r < t->row_count(); ++r)
+                EXPECT_EQ(t->getDouble(r, t->column_index("Velocity_0", -1)), 1000.0);
+        EXPECT_EQ(s.z1(), z1);
+        EXPECT_EQ(s.model->history(), history);
+    }
+}
+
 TEST(DelayTimeModelMenu, MissingRefractorVelocityRefusesAndChangesNothing)
 {
     auto merge = squareMerge("DTModelNoV1");
@@ -267,6 +314,8 @@ TEST(DelayTimeModelMenu, VerticalProfilesAndStaticsExport)
     EXPECT_TRUE(sets.contains("Current"));
     EXPECT_EQ(sets.size(), 2) << sets.join(",").toStdString();
 
+    // A statics field to export (without one there is nothing to export).
+    VELMORA_SETUP(s.model->geom_setColumn("Statics_Final", 2.5));
     const QDir exports(QString::fromStdString(s.merge->path_StaticsExport()));
     const int before = exports.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
     {

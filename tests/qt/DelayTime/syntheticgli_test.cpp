@@ -8,6 +8,7 @@
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -155,16 +157,26 @@ TEST(SyntheticGLI, DialogDefaultsCancelAndUnreadableFields)
             auto* e = labeledControl<QLineEdit>(d, label);
             shown[label] = e ? e->text().toStdString() : "<none>";
         }
-        setLabeledText(d, "Refractor #1 elevation", "high");
-        setLabeledText(d, "Refractor #1 velocity", "99999");
+        // Fields that do not read, or lie out of range, are refused on OK.
+        for (const auto& [label, text] : {std::pair{"Refractor #1 elevation", "high"},
+                                          std::pair{"Refractor #1 velocity", "99999"}}) {
+            setLabeledText(d, label, text);
+            qobject_cast<WidgetDialog*>(d)->handleAccept();
+            EXPECT_TRUE(d->isVisible()) << label;
+            setLabeledText(d, label, QString::fromStdString(shown[label]));
+        }
     });
     panel.menu_Analysis_SynGLI();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+    Tarnwick::Test::ScriptedAskScope scope;
     testing::internal::CaptureStdout();
     panel.menu_Analysis_SynGLI();
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(answers.m_seen.size(), 2u);
     EXPECT_EQ(answers.m_seen[1].title, "Synthetic GLI file");
+    ASSERT_EQ(scope.ask->said.size(), 2u);
+    EXPECT_EQ(scope.ask->said[0].title, "Refractor #1 elevation");
+    EXPECT_EQ(scope.ask->said[1].title, "Refractor #1 velocity");
     const std::map<std::string, std::string> initial = {{"Weathering velocity", "3000"},
                                                         {"Refractor #1 velocity", "7000"},
                                                         {"Refractor #1 elevation", "-300"},

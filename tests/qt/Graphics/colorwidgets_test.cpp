@@ -121,6 +121,13 @@ TEST(Painter_ColorArray_Widget, VerticalBarDrawsEntryZeroAtTheBottomAndTheScaleB
     for (int y = 0; y < 600; y += 7) EXPECT_NE(bare.pixelColor(60, y), bar.m_deadZoneColor);
     if (const char* dir = std::getenv("VELMORA_SHOT_DIR")) image.save(QString(dir) + "/f70-colorbar.png");
 
+    // A bar too narrow for its labels asks for their width.
+    bar.m_colorArray->setRange(1500, 1502.5);
+    bar.resize(40, 600);
+    bar.grab();
+    EXPECT_GE(bar.minimumWidth(), 28 + QFontMetrics(bar.m_labelFont).horizontalAdvance("1502.5000"))
+        << "the end labels are not cut";
+
     // A step too small to move values this large still ends the ticks.
     for (QSize size : {QSize(70, 600), QSize(600, 70)}) {
         bar.m_colorArray->setRange(1e17, 1e17 + 64);
@@ -291,6 +298,15 @@ TEST(Painter_ColorHistogram_Widget, KnownAnswerStatisticsAndBars)
             EXPECT_EQ(coloured, c.bars);
         }
     }
+
+    // A constant field: all its values in one entry, no spread.
+    for (int i = 0; i < 20; ++i) colors->m_histogram->set(i, i == 7 ? 1000 : 0);
+    histogram.grab();
+    EXPECT_EQ(label.text(), "7.5 +/- 0");
+    for (int i = 0; i < 20; ++i) colors->m_histogram->set(i, 0);
+    histogram.grab();
+    EXPECT_EQ(label.text(), "0 +/- 0") << "an empty histogram";
+    colors->m_histogram->set(10, 1);
 
     // Too narrow: nothing drawn, the statistics still written.
     colors->m_histogram->set(19, 3);

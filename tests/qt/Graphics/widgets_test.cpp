@@ -420,15 +420,22 @@ TEST(AxisStrips, HorizontalTicksLabelsAndCursor)
     strip.addRenderable(nullptr);
     EXPECT_EQ(strip.m_painters.size(), 1u);
 
-    // Wide enough for every label: ticks from two steps below 0 up to 1000.
+    // Wide enough for every label: ticks from 0 up to 1000 (those below 0,
+    // outside the strip, have none).
     auto wide = shownWindow(6000, 300, 0, 1000, 0, 1);
     Painter_HorizontalWidget roomy(nullptr, wide);
     auto all = std::make_shared<HorizontalAxisPHI>();
     roomy.addRenderable(all);
     paintStrip(roomy, 6000);
     std::vector<QString> expected;
-    for (int t = -100; t <= 1000; t += 50) expected.push_back(QString::number(t));
+    for (int t = 0; t <= 1000; t += 50) expected.push_back(QString::number(t));
     EXPECT_EQ(texts(all->m_drawnLabels), expected);
+    // The labels of the ends stay whole inside the strip.
+    const QFontMetrics font(all->m_font);
+    for (const auto& [x, text] : all->m_drawnLabels) {
+        if (text == "0") EXPECT_EQ(x, 0);
+        if (text == "1000") EXPECT_EQ(x, 6000 - font.size(Qt::TextSingleLine, text).width());
+    }
 
     // On 600 pixels labels stay at least 10 pixels apart, so some are left out.
     paintStrip(strip, 600);
@@ -474,9 +481,17 @@ TEST(AxisStrips, VerticalLabelsAvoidTheCursor)
     strip.resize(50, 2000);
     QImage image(50, 2000, QImage::Format_ARGB32_Premultiplied);
     strip.render(&image);
-    // axisMajorTick(8, 100) is 20: -40 .. 100.
-    EXPECT_EQ(texts(pvi->m_drawnLabels),
-              (std::vector<QString>{"-40", "-20", "0", "20", "40", "60", "80", "100"}));
+    // axisMajorTick(8, 100) is 20: ticks from -40, labels from 0 (inside the
+    // strip) to 100.
+    EXPECT_EQ(texts(pvi->m_drawnLabels), (std::vector<QString>{"0", "20", "40", "60", "80", "100"}));
+    // The labels of the ends stay whole inside the strip: centred no nearer
+    // the end than half their length.
+    const QFontMetrics font(pvi->m_font);
+    for (const auto& [centre, text] : pvi->m_drawnLabels) {
+        const int half = font.size(Qt::TextSingleLine, text).width() / 2;
+        if (text == "0") EXPECT_EQ(centre, 2000 - half);
+        if (text == "100") EXPECT_EQ(centre, half);
+    }
     // 20 pixels a unit: the label of 40 overlaps the cursor's.
     pvi->m_cursorValue = 40.5;
     strip.render(&image);

@@ -101,13 +101,18 @@ TEST(GravityProjectWidget, ImportGenerateAndBinnings)
     // A refused name is said on OK, and the dialog stays open with it.
     const std::string tooShort = "New binning name / \"New binning name\" needs at least two characters.";
     const std::string badName = "New binning name / Names may not contain / \\ : or control characters";
+    // A bin size that does not read or lies outside 1 .. 10000 is refused
+    // on its field too.
+    const std::string unread = "Bin size / \"Bin size\": \"abc\" is not a number.";
+    const std::string outside = "Bin size / \"Bin size\" takes a number from 1 to 10000.";
     const struct {
         const char* name;
         const char* size;
         double binSize;          // 0: nothing made
         const std::string* said;  // the refusal, null when accepted
-    } cases[] = {{"a", "100", 0.0, &tooShort}, {"ab", "abc", 42.6, nullptr}, {"lo", "0", 1.0, nullptr},
-                 {"hi", "20000", 10000.0, nullptr}, {"b/c", "100", 0.0, &badName}};
+    } cases[] = {{"a", "100", 0.0, &tooShort},  {"ab", "abc", 0.0, &unread},   {"lo", "0", 0.0, &outside},
+                 {"lo", "1", 1.0, nullptr},     {"hi", "20000", 0.0, &outside}, {"hi", "10000", 10000.0, nullptr},
+                 {"ab", "42.6", 42.6, nullptr}, {"b/c", "100", 0.0, &badName}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t boxes = scope.ask->boxes().size();
@@ -132,12 +137,13 @@ TEST(GravityProjectWidget, ImportGenerateAndBinnings)
         EXPECT_EQ(said, c.said ? std::vector<std::string>{*c.said} : std::vector<std::string>{});
         const auto names = project->binnedData_names();
         const bool made = std::find(names.begin(), names.end(), c.name) != names.end();
-        EXPECT_EQ(made, c.binSize > 0.0);
+        if (c.said) continue;
+        EXPECT_TRUE(made);
         if (made) {
             EXPECT_DOUBLE_EQ(project->binnedData_get(c.name)->m_binSize, c.binSize);
         }
     }
-    EXPECT_EQ(items(w->m_binningsList), (QStringList{"ab", "lo", "hi"}));
+    EXPECT_EQ(items(w->m_binningsList), (QStringList{"lo", "hi", "ab"}));
 }
 
 // Five import views and five binned views; an import shows in the list at
@@ -295,7 +301,8 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
             d->findChild<QLineEdit*>()->setText(name);
             auto* roots = d->findChild<QListWidget*>();
             EXPECT_EQ(items(roots), QStringList{QString::fromStdString(root)});
-            if (chooseRoot) roots->setCurrentRow(0);
+            EXPECT_EQ(roots->currentRow(), 0) << "the only root is chosen";
+            if (!chooseRoot) roots->setCurrentRow(-1);
         });
         silent([&] { window.new_project(); });
     };
@@ -304,7 +311,11 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
     create("NoRoot", false);
     create("bad:name", true);
     EXPECT_EQ(projects().size(), before);
-    EXPECT_EQ(scope.ask->boxes().size(), 1u);
+    // Each refused on OK under its field.
+    const auto refusals = scope.ask->said;
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_EQ(refusals[0].title, "Select a VelmoraData directory");
+    EXPECT_EQ(refusals[1].title, "Project name");
     // A refused name is said on OK and the dialog keeps what was chosen.
     answerDialog("Create new gravity project", [&](WidgetDialog* d) {
         d->findChild<QLineEdit*>()->setText("a/b");
@@ -312,7 +323,7 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
         d->findChild<QListWidget*>()->setCurrentRow(0);
         d->handleAccept();
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(scope.ask->boxes().size(), 2u);
+        EXPECT_EQ(scope.ask->boxes().size(), 3u);
         d->findChild<QLineEdit*>()->setText("Fresh");
     });
     silent([&] { window.new_project(); });

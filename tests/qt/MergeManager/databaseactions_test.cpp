@@ -1,10 +1,13 @@
 #include "qt/MergeManager/databaseactions.h"
 
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
@@ -222,6 +225,7 @@ TEST(DatabaseActions, MultiplyRefusesAFactorThatIsNoNumber)
 TEST(DatabaseActions, SmoothClampsTheRadiusAndShowsIt)
 {
     SmallMerge merge(3, 3);
+    merge->model_grid()->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
     QWidget window;
     QString shown;
     ModalAnswers answers;
@@ -237,6 +241,24 @@ TEST(DatabaseActions, SmoothClampsTheRadiusAndShowsIt)
     EXPECT_EQ(shown, "10");
     EXPECT_TRUE(merge->shot_table()->column_exists("Smooth"));
     EXPECT_TRUE(merge->station_table()->column_exists("Short"));
+}
+
+// A merge just imported has no ray coverage, so the smoothing (which keeps
+// to the covered nodes) would save its input and an all-zero short
+// wavelength: the user is told instead, and nothing is asked or saved.
+TEST(DatabaseActions, SmoothWithoutCoverageIsRefused)
+{
+    SmallMerge merge(3, 3);
+    QWidget window;
+    Tarnwick::Test::ScriptedAskScope ask;
+    ModalAnswers answers;
+    DatabaseActions::smooth_column(merge.m_merge, &window);
+    EXPECT_TRUE(answers.m_seen.empty());
+    ASSERT_EQ(ask.ask->said.size(), 1u);
+    EXPECT_EQ(ask.ask->said[0].title, "Cannot perform operation");
+    EXPECT_FALSE(merge->shot_table()->column_exists("EDIT"));
+    for (const char* table : {"/ShotTable/EDIT", "/StationTable/EDIT"})
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(merge.m_folder + table));
 }
 
 TEST(DatabaseActions, MoveToOriginalAsksFirst)
@@ -263,6 +285,9 @@ TEST(DatabaseActions, MoveToOriginalAsksFirst)
     EXPECT_GE(modified.count(), 2);
 }
 
+// Without a statics field the export of all statics would be the geometry
+// alone: it says there was nothing to export and makes no folder. With one
+// (a delay-time model's "Statics_Final") it opens the folder it wrote.
 TEST(DatabaseActions, StaticsExportOpensItsFolderEvenWithHashInThePath)
 {
     QTemporaryDir dir;
@@ -272,6 +297,25 @@ TEST(DatabaseActions, StaticsExportOpensItsFolderEvenWithHashInThePath)
     auto merge = std::make_shared<Program_Merge>("M", root, false, -9999);
     OpenedUrls opened;
     QWidget window;
+    {
+        ModalAnswers answers;
+        EXPECT_FALSE(DatabaseActions::export_all_statics(merge, &window));
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Statics not exported");
+        EXPECT_EQ(answers.m_seen[0].text,
+                  "The merge has no statics field: there was nothing to export, and no folder was made.");
+        EXPECT_FALSE(QDir(QString::fromStdString(root + "/Merges/M/StaticsExport")).exists());
+        EXPECT_TRUE(opened.m_urls.empty());
+    }
+    const std::string model = root + "/Merges/M/DelayTime/Final";
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(model));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(model + "/" + Hdr::DescriptionFile,
+                                                               std::make_shared<DataStore>()));
+    for (const auto& [name, first] : {std::make_pair("Shot", 1), std::make_pair("Station", 10)}) {
+        auto table = Tarnwick::Test::pointTable(name, first, 3);
+        table->column_set_double("Statics_Final", 2.5);
+        VELMORA_SETUP(TableFileManager(model + "/" + name + "Table", name).table_save(table, true));
+    }
     std::string folder;
     {
         ModalAnswers answers;

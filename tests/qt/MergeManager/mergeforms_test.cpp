@@ -76,12 +76,27 @@ TEST(MergeForms, PolygonFormsEditTheChosenColumnOrRefuse)
     }
 }
 
-TEST(MergeForms, GridFormsClampTheBinAndKeepTheGridOnRefusal)
+TEST(MergeForms, GridFormsTakeTheBinAsTypedAndKeepTheGridOnRefusal)
 {
     QWidget window;
     auto merge = squareMerge("GridForms");
     QSignalSpy gridModified(merge.get(), &Program_Merge::signal_grid_modified);
-    for (const auto& [typed, used] : {std::pair{"5", 10.0}, {"5000", 1000.0}}) {
+    {
+        // A bin outside 10 .. 1000, or one that does not read, is refused on
+        // the field and the grid stays.
+        ScriptedAskScope ask;
+        const double before = merge->model_grid()->nodeSpacingH();
+        for (const char* typed : {"5", "5000", "abc"}) {
+            ModalAnswers answers;
+            answers.ok([typed = QString(typed)](QWidget* d) { setLabeledText(d, "Bin size", typed); });
+            MergeForms::grid_bin_angle(&window, merge);
+            EXPECT_EQ(merge->model_grid()->nodeSpacingH(), before) << typed;
+        }
+        ASSERT_EQ(ask.ask->said.size(), 3u);
+        for (const auto& said : ask.ask->said) EXPECT_EQ(said.title, "Bin size");
+        EXPECT_EQ(gridModified.count(), 0);
+    }
+    for (const auto& [typed, used] : {std::pair{"10", 10.0}, {"1000", 1000.0}}) {
         ModalAnswers answers;
         answers.ok([typed = QString(typed)](QWidget* d) { setLabeledText(d, "Bin size", typed); });
         MergeForms::grid_bin_angle(&window, merge);

@@ -364,7 +364,7 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
     // No AANS model: no dialog at all.
     window->aans_existing_model();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(script.titles(), (std::vector<std::string>{"Select model", "Select model", ""}));
+    EXPECT_EQ(script.titles(), (std::vector<std::string>{"Select model", "Select model", "Where to open the display"}));
     EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"first", "", "", "", ""},
                                                            {"second", "Pick_User", "", "4.5", ""}}));
     EXPECT_EQ(window->m_tabMain->count(), tabs + 1);
@@ -372,40 +372,64 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
     EXPECT_EQ(script.unexpected(), 0);
 }
 
-TEST(MergeModels, VelocityVersionsAreClampedAndOpened)
+// A velocity version is made as typed; a field that does not read, lies out
+// of its range or names no folder is refused on OK, naming the field, with
+// the dialog kept as typed and nothing made.
+TEST(MergeModels, VelocityVersionsAreMadeAsTypedOrRefusedOnTheirField)
 {
     auto window = windowOn("Velocities", true);
     ScriptedAskScope ask;
     DialogScript script;
-    const auto values = [](const char* min, const char* max, const char* digi, const char* name) {
-        return [=](WidgetDialog* d) {
-            auto edits = d->findChildren<QLineEdit*>();
-            ASSERT_EQ(edits.size(), 4);
-            edits[0]->setText(name);
-            edits[1]->setText(min);
-            edits[2]->setText(max);
-            edits[3]->setText(digi);
-        };
+    const auto type = [](WidgetDialog* d, const char* name, const char* min, const char* max, const char* digi) {
+        auto edits = d->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 4);
+        edits[0]->setText(name);
+        edits[1]->setText(min);
+        edits[2]->setText(max);
+        edits[3]->setText(digi);
     };
+    const auto values = [&](const char* min, const char* max, const char* digi, const char* name) {
+        return [=](WidgetDialog* d) { type(d, name, min, max, digi); };
+    };
+    struct Refused {
+        const char* name;
+        const char* min;
+        const char* max;
+        const char* digi;
+        const char* field;
+    };
+    const Refused refused[] = {
+        {"", "0", "4000", "4", "Version name"},        {"../up", "0", "4000", "4", "Version name"},
+        {"R", "abc", "4000", "4", "Minimum time"},     {"R", "0", "-50", "4", "Maximum time"},
+        {"R", "500", "550", "4", "Maximum time"},      {"R", "0", "4000", "abc", "Sample interval"},
+        {"R", "0", "4000", "0", "Sample interval"},
+    };
+    std::vector<bool> kept;
+    for (const Refused& r : refused)
+        script.then(
+            [&, r](WidgetDialog* d) {
+                type(d, r.name, r.min, r.max, r.digi);
+                d->handleAccept();
+                kept.push_back(d->isVisible() && !d->m_accepted &&
+                               d->findChildren<QLineEdit*>()[2]->text() == QString(r.max));
+            },
+            false);
+    script.then(values("0", "4000", "4", "Default")).then(values("500", "600", "4", "Short"));
     testing::internal::CaptureStdout();
-    script.then(values("0", "4000", "4", "Default"))
-        .then(values("500", "550", "4", "Short"))
-        .then(values("0", "100", "0", "Fine"))
-        .then(values("0", "100", "4", "../up"));
-    for (int i = 0; i < 4; ++i) window->vel_new();
+    for (size_t i = 0; i < std::size(refused) + 2; ++i) window->vel_new();
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(kept, std::vector<bool>(std::size(refused), true));
+    ASSERT_EQ(ask.ask->said.size(), std::size(refused));
+    for (size_t i = 0; i < std::size(refused); ++i) EXPECT_EQ(ask.ask->said[i].title, refused[i].field) << i;
     EXPECT_EQ(window->merge()->velocity_get("Default")->m_count, 1001);
     auto shortVersion = window->merge()->velocity_get("Short");
-    EXPECT_EQ(shortVersion->m_count, 26) << "the maximum is raised to 600";
+    EXPECT_EQ(shortVersion->m_count, 26);
     EXPECT_FLOAT_EQ(shortVersion->m_time0, 500.0f);
-    auto fine = window->merge()->velocity_get("Fine");
-    EXPECT_FLOAT_EQ(fine->m_digi, 0.1f);
-    EXPECT_EQ(fine->m_count, 1001);
     EXPECT_FALSE(fs().dir_exists(dataRoot() + "/Merges/up")) << "a version name is one folder name";
     EXPECT_EQ(entries(window->m_menuVelocity),
               (std::vector<std::string>{"Create new stacking velocity", "Reload list of velocity fields", "---",
-                                        "Default", "Fine", "Short"}));
-    EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "Velocity - Fine");
+                                        "Default", "Short"}));
+    EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "Velocity - Short");
 }
 
 TEST(MergeModels, SurfaceWaveModelsStartTheirOwnProcess)

@@ -149,7 +149,9 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
     EXPECT_EQ(productCodes, expected);
 
     merge_create("North");
-    executionRecord_save({{"Merge_Name", "North"}, {"VelmoraPath", root()}, {"Name", "FTG_1"}});
+    // No velocity project is named: its window opens without making one.
+    executionRecord_save(
+        {{"Merge_Name", "North"}, {"VelmoraPath", root()}, {"Name", "FTG_1"}, {"ModelName_SWI", "Waves"}});
     const QString appName = QCoreApplication::applicationName();
     for (const Row& r : kRows) {
         SCOPED_TRACE(r.code);
@@ -182,6 +184,9 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
     EXPECT_EQ(QSettings().applicationName().toStdString(), "Velmora FTG modeling");
     QCoreApplication::setApplicationName(appName);
     EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(root() + "/GravityProjects/FTG_1"));
+    std::vector<std::string> velocityProjects;
+    VelmoraFileSystem::instance().dir_list(root() + "/VelocityProjects", velocityProjects);
+    EXPECT_TRUE(velocityProjects.empty()) << velocityProjects[0];
 }
 
 // A comparison project that cannot be opened shows "Cannot start app" and
@@ -205,7 +210,7 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
     const QString appName = QCoreApplication::applicationName();
     merge_create("South");
     executionRecord_save({{"Merge_Name", "South"}, {"VelmoraPath", root()}, {"Name", "FTG_2"},
-                          {"brellin_home", "/data/Brellin"}, {"Source", "reread"}});
+                          {"brellin_home", "/data/Brellin"}, {"Source", "reread"}, {"ModelName_SWI", "Waves"}});
     {
         const ToolWindow merge = build("LCRefractionProject", nullptr);
         auto* window = dynamic_cast<TabbedWindow*>(merge.widget);
@@ -247,10 +252,10 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
         delete tool.widget;
     }
 
-    // No execution record: empty home folder; the gravity project "ERROR"
-    // of the data root "ERROR" is refused and opens nothing. (The merge
-    // manager refuses the merge "ERROR" and ends the process; its tests
-    // show that in a child.)
+    // No execution record: empty home folder; a gravity project the record
+    // does not name is refused and opens nothing. (The merge manager
+    // refuses the merge "ERROR" and ends the process; its tests show that
+    // in a child.)
     VelmoraFileSystem::instance().file_remove(root() + "/execution.data");
     ModalAnswer answer;
     answer.arm();
@@ -261,11 +266,39 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
     Tarnwick::Test::ScriptedAskScope ask;
     const ToolWindow gravity = build("LCGravityProjectWidget", nullptr);
     EXPECT_FALSE(gravity.widget);
-    EXPECT_TRUE(reports.any("not one of the known data roots"));
+    EXPECT_TRUE(reports.any("the record names no project or data root"));
     // Said in a box, not only reported.
-    EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{"Cannot open gravity project / the gravity project "
-                                                         "\"ERROR\" of the data root \"ERROR\" was refused: the "
-                                                         "data root is not one of the known data roots"});
+    EXPECT_EQ(ask.ask->boxes(),
+              std::vector<std::string>{"Cannot open gravity project / the record names no project or data root"});
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("ERROR"));
     QCoreApplication::setApplicationName(appName);
+}
+
+// The surface-wave window opens only a merge that exists in a known data
+// root, and makes nothing for one that does not (neither in the working
+// folder nor in the root).
+TEST(LaunchCodeTable, SurfaceWaveWindowOfNoMergeMakesNothing)
+{
+    merge_create("South");
+    const std::vector<std::map<std::string, std::string>> records = {
+        {},
+        {{"Merge_Name", "Ghost"}, {"VelmoraPath", root()}, {"ModelName_SWI", "Waves"}},
+        {{"Merge_Name", "South"}, {"VelmoraPath", root() + "/Merges"}, {"ModelName_SWI", "Waves"}},
+    };
+    for (const auto& values : records) {
+        SCOPED_TRACE(testing::PrintToString(values));
+        executionRecord_save(values);
+        Tarnwick::Test::Reports reports;
+        Tarnwick::Test::ScriptedAskScope ask;
+        const ToolWindow swi = build("LCSWIMainWindow", nullptr);
+        EXPECT_FALSE(swi.widget);
+        EXPECT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
+        // Said in a box too.
+        const auto boxes = ask.ask->boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Cannot open surface-wave model / ", 0), 0u) << boxes[0];
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("ERROR"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/Ghost"));
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/Merges"));
+    }
 }

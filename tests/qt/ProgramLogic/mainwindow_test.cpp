@@ -25,8 +25,8 @@ TEST(MainWindow, WithTheFitFlagTheFirstTickFitsTheScreenAndTheSecondReports)
     window.m_fit = true;
 
     window.handleTimer();
-    EXPECT_EQ(window.size(), area);
-    EXPECT_EQ(window.pos(), QPoint(0, 0));
+    // The window with its frame fills the free area.
+    EXPECT_EQ(window.frameGeometry(), screen->availableGeometry());
     EXPECT_EQ(window.m_ticks, 1);
 
     testing::internal::CaptureStdout();
@@ -49,7 +49,8 @@ TEST(MainWindow, WithTheFitFlagTheFirstTickFitsTheScreenAndTheSecondReports)
 
 TEST(MainWindow, AWindowThatFitsOrHasNoFlagKeepsItsSize)
 {
-    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize area = free.size();
     for (const bool fit : {true, false}) {
         SCOPED_TRACE(fit);
         MainWindow window;
@@ -60,8 +61,22 @@ TEST(MainWindow, AWindowThatFitsOrHasNoFlagKeepsItsSize)
         window.m_fit = fit;
         window.handleTimer();
         EXPECT_EQ(window.size(), size);
-        EXPECT_EQ(window.pos(), QPoint(30, 20));
+        // A window larger than the screen shows its top left corner.
+        EXPECT_EQ(window.frameGeometry().topLeft(), fit ? QPoint(30, 20) : free.topLeft());
         EXPECT_EQ(window.m_ticks, fit ? 1 : 0);
+    }
+    // A window that fits but was placed running off the screen's bottom (the
+    // window manager's choice) keeps its size and moves up.
+    {
+        MainWindow window;
+        window.show();
+        window.move(30, 20);
+        const QSize size(area.width() / 2, area.height() - 10);
+        window.resize(size);
+        window.handleTimer();
+        EXPECT_EQ(window.size(), size) << "a window without the fit flag keeps its size";
+        EXPECT_EQ(window.frameGeometry().bottom(), free.bottom());
+        EXPECT_EQ(window.pos().x(), 30);
     }
     MainWindow window;
     const QTimer* timer = window.findChild<QTimer*>();

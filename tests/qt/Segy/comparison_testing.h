@@ -32,6 +32,7 @@ struct ComparisonStack {
     float interval = 4.0f;
     double scale = 1.0;
     double shift = 0.0;  // ms, later
+    double bin = 25.0;   // m, both directions
 };
 
 inline double rickerAt(double t, double centre)
@@ -63,8 +64,8 @@ inline bool writeComparisonStack(const std::string& path, const ComparisonStack&
             auto t = g->getTrace(n++, true);
             t->setHeader(il, i);
             t->setHeader(xl, j);
-            t->setHeader(x, 1000.0 + 25.0 * i);
-            t->setHeader(y, 5000.0 + 25.0 * j);
+            t->setHeader(x, 1000.0 + s.bin * i);
+            t->setHeader(y, 5000.0 + s.bin * j);
             for (int32_t k = 0; k < s.samples; ++k)
                 samples[static_cast<size_t>(k)] =
                     static_cast<float>(s.scale * comparisonSample(i, j, k * s.interval - s.shift));

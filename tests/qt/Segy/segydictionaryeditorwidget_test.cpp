@@ -225,8 +225,10 @@ TEST(SegyDictionaryEditor, AddAndRemoveRows)
     EXPECT_EQ(g.m_columnCombos[2]->currentText(), "Crossline");
 }
 
-// Typed values are clamped and written back; a comma in a column name is
-// refused; Remainder and Divide use the scalar, other operations store 1.
+// A typed byte or scalar that does not read or lies outside its range is
+// refused under its caption and the entry keeps its own (shown again); a
+// comma in a column name is refused; Remainder and Divide use the scalar,
+// other operations store 1.
 TEST(SegyDictionaryEditor, TypedValuesAreCheckedOnReturn)
 {
     Editor e;
@@ -241,17 +243,30 @@ TEST(SegyDictionaryEditor, TypedValuesAreCheckedOnReturn)
     struct Case {
         QString byte, scalar;
         int32_t offset, conversion;
+        std::vector<std::string> refused;
     };
-    for (const Case& c : {Case{"0", "0", 0, 1}, Case{"300", "20000000", 254, 10000000}, Case{"x", "12", 0, 12},
-                          Case{"233", "7", 232, 7}}) {
+    for (const Case& c :
+         {Case{"0", "0", 180, 1000,
+               {"Byte position / \"Byte position\" takes a whole number from 1 to 255.",
+                "Scalar / \"Scalar\" takes a whole number from 1 to 10000000."}},
+          Case{"300", "20000000", 180, 1000,
+               {"Byte position / \"Byte position\" takes a whole number from 1 to 255.",
+                "Scalar / \"Scalar\" takes a whole number from 1 to 10000000."}},
+          Case{"x", "12", 180, 12, {"Byte position / \"Byte position\": \"x\" is not a whole number."}},
+          Case{"233", "7", 232, 7, {}}}) {
         SCOPED_TRACE(c.byte.toStdString());
+        Tarnwick::Test::ScriptedAskScope scope;
         g.m_byteEdits[0]->setText(c.byte);
         g.m_scalarEdits[0]->setText(c.scalar);
+        testing::internal::CaptureStdout();
         QTest::keyClick(g.m_byteEdits[0], Qt::Key_Return);
+        testing::internal::GetCapturedStdout();
         const auto& entry = *e.dictionary->entries()[0];
         EXPECT_EQ(entry.m_byteOffset, c.offset);
         EXPECT_EQ(entry.m_conversionScalar, c.conversion);
         EXPECT_EQ(g.m_byteEdits[0]->text(), QString::number(c.offset + 1));
+        EXPECT_EQ(g.m_scalarEdits[0]->text(), QString::number(c.conversion));
+        EXPECT_EQ(scope.ask->boxes(), c.refused);
     }
 
     g.m_columnCombos[0]->setEditText("Point,Number");

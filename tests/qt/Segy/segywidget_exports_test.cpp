@@ -214,8 +214,8 @@ TEST(SegyExports, PieceAndTheInputAsOutput)
     EXPECT_EQ(bytesOf(f.path), f.bytes);
 }
 
-// Filtered copies keep a value equal to the maximum; offsets past 255 are
-// clamped to 255 (inside the header).
+// Filtered copies keep a value equal to the maximum; an offset past 255 is
+// refused on its field and writes nothing; 255 is inside the header.
 TEST(SegyExports, FilteredKeepsTheBounds)
 {
     std::vector<SegyWords> traces;
@@ -228,15 +228,22 @@ TEST(SegyExports, FilteredKeepsTheBounds)
         f.w.exportFiltered();
     }
     EXPECT_EQ(bytesOf(out), piece(f.bytes, {1, 2, 3}));
-    {
+    for (const char* offset : {"900", "255"}) {
+        Tarnwick::Test::ScriptedAskScope scope;
         Tarnwick::Test::ModalAnswers answers;
         answers.ok([&](QWidget* d) {
             setRow(d, "Output segy file", QString::fromStdString(out));
-            setRow(d, "Header #1 Byte offset (4 byte int)", "900");
+            setRow(d, "Header #1 Byte offset (4 byte int)", offset);
             setRow(d, "Header #1 Minimum valid", "0");
             setRow(d, "Header #1 Maximum valid", "0");
         });
         f.w.exportFiltered();
+        if (std::string(offset) == "900") {
+            EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Header #1 Byte offset (4 byte int) / \"Header #1 "
+                                                                   "Byte offset (4 byte int)\" takes a whole number "
+                                                                   "from 1 to 255."});
+            EXPECT_EQ(bytesOf(out), piece(f.bytes, {1, 2, 3}));
+        }
     }
     // Byte 255 (offset 254) holds the low half of the word at 252: zero.
     EXPECT_EQ(bytesOf(out), piece(f.bytes, {0, 1, 2, 3, 4}));

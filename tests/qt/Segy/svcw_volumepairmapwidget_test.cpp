@@ -25,7 +25,8 @@
 namespace Tarnwick::Test {
 namespace {
 
-// A project of A, B = 0.5 x A and C = A delayed by 8 ms.
+// A project of A, B = 0.5 x A, C = A delayed by 8 ms and D = A on bins of
+// 40 m instead of 25 m (another grid).
 class VolumePairMaps : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,6 +40,9 @@ protected:
         ASSERT_TRUE(addComparisonVolume(*m_project, folder, "A", {}));
         ASSERT_TRUE(addComparisonVolume(*m_project, folder, "B", half));
         ASSERT_TRUE(addComparisonVolume(*m_project, folder, "C", later));
+        ComparisonStack wider;
+        wider.bin = 40.0;
+        ASSERT_TRUE(addComparisonVolume(*m_project, folder, "D", wider));
     }
 
     // The panel with its lists filled (code 4) and the two volumes chosen.
@@ -81,7 +85,7 @@ protected:
 TEST_F(VolumePairMaps, HalfTheAmplitudeIsMinusFiftyPercentAndMinusSeventyFivePercentPower)
 {
     auto panel = open<SVCW_PowerWidget>(1, 0);
-    EXPECT_EQ(panel->m_combo_volume1->count(), 3);
+    EXPECT_EQ(panel->m_combo_volume1->count(), 4);
     EXPECT_FALSE(panel->m_radio_power->isChecked());
     EXPECT_FALSE(panel->m_radio_amplitude->isChecked());
 
@@ -148,6 +152,28 @@ TEST_F(VolumePairMaps, AVolumeEightMillisecondsLaterShiftsByEight)
     panel->reload_combo_volume();
     EXPECT_EQ(panel->m_combo_volume2->currentIndex(), 0);
     EXPECT_EQ(bases<PR_Grid3D>(panel->m_plot).size(), 1u);
+}
+
+// After a comparison, two volumes on different grids: the panel says they
+// cannot be compared and shows no map (none of the previous comparison).
+TEST_F(VolumePairMaps, VolumesOnDifferentGridsAreNotCompared)
+{
+    auto power = open<SVCW_PowerWidget>(1, 0);
+    auto correlation = open<SVCW_CorrelationWidget>(0, 2);
+    reload(*power);
+    reload(*correlation);
+    ASSERT_EQ(bases<PR_Grid3D>(power->m_plot).size(), 1u);
+    ASSERT_EQ(bases<PR_Grid3D>(correlation->m_plot).size(), 1u);
+    for (QWidget* panel : std::initializer_list<QWidget*>{power.get(), correlation.get()}) {
+        auto* pair = static_cast<SVCW_VolumePairMapWidget*>(panel);
+        SCOPED_TRACE(panel->objectName().toStdString());
+        pair->m_combo_volume2->setCurrentIndex(3);
+        EXPECT_TRUE(bases<PR_Grid3D>(pair->m_plot).empty());
+        const QString label = pair->m_plot->m_topLabel->text();
+        EXPECT_EQ(label.toStdString(), "<font color=red>Volume #1 and volume #2 lie on different grids: they cannot be compared "
+                         "bin by bin, and no map is shown</font>");
+    }
+    grab(*power, "power_panel_different_grids", 700, 600);
 }
 
 }  // namespace

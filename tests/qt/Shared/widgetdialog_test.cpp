@@ -1,6 +1,7 @@
 #include "qt/Shared/widgetdialog.h"
 
 #include "qt/Shared/boxlayoutwidget.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
@@ -112,6 +113,64 @@ TEST(WidgetDialog, AcceptCheckKeepsTheDialogOpenWhileItRefuses)
     dialog.exec();
     EXPECT_TRUE(dialog.m_accepted);
     EXPECT_EQ(asked, 2);
+}
+
+// The one reading of a typed number: OK refuses what does not read whole, in
+// the C locale, or lies outside the range, naming the field and the range;
+// what passes is the value used, as typed.
+TEST(WidgetDialog, TypedNumbersAreUsedAsTypedOrRefusedOnTheirField)
+{
+    struct Case {
+        const char* text;
+        bool count;
+        const char* refusal;  // empty: accepted
+        double value;
+    };
+    const Case cases[] = {
+        {"12.5", false, "", 12.5},
+        {" -3 ", false, "", -3.0},
+        {"1e1", false, "", 10.0},
+        {"100", false, "", 100.0},
+        {"abc", false, "\"Velocity\": \"abc\" is not a number.", 0},
+        {"", false, "\"Velocity\" is empty: enter a number.", 0},
+        {"12,5", false, "\"Velocity\": \"12,5\" is not a number.", 0},
+        {"5x", false, "\"Velocity\": \"5x\" is not a number.", 0},
+        {"inf", false, "\"Velocity\": \"inf\" is not a number.", 0},
+        {"-4", false, "\"Velocity\" takes a number from -3 to 100.", 0},
+        {"100.01", false, "\"Velocity\" takes a number from -3 to 100.", 0},
+        {"7", true, "", 7.0},
+        {"2.5", true, "\"Velocity\": \"2.5\" is not a whole number.", 0},
+        {"101", true, "\"Velocity\" takes a whole number from -3 to 100.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.count ? " (count)" : ""));
+        auto* panel = new BoxLayoutWidget(new QVBoxLayout());
+        QLineEdit* edit = panel->addLineEdit(c.text);
+        if (c.count) checkCountOnAccept(edit, "Velocity", -3, 100);
+        else checkNumberOnAccept(edit, "Velocity", -3.0, 100.0);
+        WidgetDialog dialog(nullptr, "Options", panel);
+        Tarnwick::Test::ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        dialog.handleAccept();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(edit->text(), c.text);
+        if (*c.refusal) {
+            EXPECT_FALSE(dialog.m_accepted);
+            EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{std::string("Velocity / ") + c.refusal});
+            EXPECT_EQ(out, std::string("Refused Velocity: ") + c.refusal + "\n");
+        } else {
+            EXPECT_TRUE(dialog.m_accepted);
+            EXPECT_TRUE(scope.ask->said.empty());
+            EXPECT_EQ(c.count ? static_cast<double>(acceptedCount(edit)) : acceptedNumber(edit), c.value);
+        }
+    }
+    // A field read without its check is a fault of the program, reported.
+    QLineEdit unchecked("abc");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(acceptedNumber(&unchecked), 0.0);
+    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("its check would refuse"), std::string::npos) << said;
 }
 
 TEST(WidgetDialog, GridsKeepTheirHeightOtherWidgetsGrow)

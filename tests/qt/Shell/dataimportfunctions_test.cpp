@@ -94,6 +94,11 @@ TEST(DataImportFunctions, DialogsRefuseAnInputTheJobCannotRead)
         {"a merge of merges with a name too long",
          [] { DataImportFunctions::new_merge("DatasetMethod_Hybrid", nullptr); }, "Name", QString(201, 'n'),
          {"Name", "Names may be at most 200 bytes long (this one has 201)"}},
+        // The numbers the import jobs take.
+        {"one GLI3D file, a bin size that does not read", DataImportFunctions::new_import_gli3d, "Bin size", "abc",
+         {"Bin size", "\"Bin size\": \"abc\" is not a number."}},
+        {"one GLI3D file, a bin size too small", DataImportFunctions::new_import_gli3d, "Bin size", "5",
+         {"Bin size", "\"Bin size\" takes a number from 10 to 1000."}},
         {"the launcher's residual statics, no SEG-Y file",
          [] {
              CardovanePPWidget launcher;
@@ -186,7 +191,7 @@ TEST(DataImportFunctions, GeometryOnlyMergeRefusals)
     const std::string stations = file("r.csv", {"StationID,Easting,Northing", "5,1,1", "6,2,2"});
     const std::string headerOnly = file("h.csv", {"ShotID,Easting,Northing"});
     const std::string noId = file("n.csv", {"Easting,Northing", "1,1"});
-    VelmoraAppData::merge_path_get(r, "Taken");
+    VELMORA_SETUP(VelmoraAppData::folder_make(r, r + "/Merges/Taken"));
     VELMORA_SETUP(VelmoraFileSystem::instance().text_save(r + "/Merges/Taken/keep.txt", {"x"}));
 
     struct Case {

@@ -398,25 +398,35 @@ TEST(ShellGravity, NewProjectSavesItsUnitsBeforeTheWindowStarts)
     EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root(), gone, ExtraRoots::path(roots.a)}));
     LaunchLog launches;
     ShellAnswersScope scope;
-    auto fill = [](const char* name, int rootRow) {
-        return [name, rootRow](QWidget* w) {
+    // No root chosen, or a name that cannot be a folder: OK is refused on
+    // the field, the dialog keeping what was typed, and nothing is made.
+    std::vector<bool> kept;
+    auto fill = [&kept](const char* name, int rootRow) {
+        return [&kept, name, rootRow](QWidget* w) {
             auto* list = w->findChild<QListWidget*>();
             ASSERT_EQ(list->count(), 2);  // the root that went away is not offered
             EXPECT_EQ(list->currentItem(), nullptr);
             if (rootRow >= 0) list->setCurrentRow(rootRow);
             w->findChild<QLineEdit*>()->setText(name);
+            auto* d = qobject_cast<WidgetDialog*>(w);
+            if (rootRow >= 0 && std::string(name) != "..") return;
+            d->handleAccept();
+            kept.push_back(d->isVisible() && w->findChild<QLineEdit*>()->text() == name);
+            d->handleCancel();
         };
     };
     testing::internal::CaptureStdout();
-    acceptNext(fill("g0", -1));  // no root chosen: nothing
+    onNextModal(fill("g0", -1));
     ShellTools::ftg_new(nullptr);
-    acceptNext(fill("..", 1));  // refused name
+    onNextModal(fill("..", 1));
     ShellTools::ftg_new(nullptr);
     acceptNext(fill("g1", 1));
     ShellTools::ftg_new(nullptr);
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(scope.answers->messages.size(), 1u);
-    EXPECT_EQ(scope.answers->messages[0].first, "Create new gravity project");
+    EXPECT_EQ(kept, (std::vector<bool>{true, true}));
+    ASSERT_EQ(scope.answers->messages.size(), 2u);
+    EXPECT_EQ(scope.answers->messages[0].first, "Select a VelmoraData directory");
+    EXPECT_EQ(scope.answers->messages[1].first, "Project name");
     const std::string description = ExtraRoots::path(roots.a) + "/GravityProjects/g1/Description.file";
     EXPECT_EQ(fs().dataStore_read(description)->value_get("Units", ""), "Feet");
     EXPECT_FALSE(QDir(QString::fromStdString(ExtraRoots::path(roots.a) + "/GravityProjects/g0")).exists());

@@ -270,6 +270,13 @@ TEST(SyntheticDialogs, OkRefusesWhatTheJobCannotTake)
          "Output chunk count", "2.5", "\"Output chunk count\": \"2.5\" is not a whole number."},
         {"3D layers, a noise that is not a number", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); },
          "Amount of random noise", "lots", "\"Amount of random noise\": \"lots\" is not a number."},
+        // The root of the files' names, as the jobs take it.
+        {"3D layers, an empty root name", [] { Tools_Qt::create_synthetic_3D(nullptr, 0); }, "Root name", "",
+         "\"Root name\" needs at least two characters."},
+        {"2D lines, a one-letter root name", Tools_Qt::create_synthetic_2D, "Root name", "r",
+         "\"Root name\" needs at least two characters."},
+        {"2D lines, a root name with a slash", Tools_Qt::create_synthetic_2D, "Root name", "a/b",
+         "Names may not contain / \\ : or control characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

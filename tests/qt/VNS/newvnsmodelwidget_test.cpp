@@ -180,3 +180,38 @@ TEST(NewVNSModel, ReadableOnLargeAndSmallScreens)
     MergeFixture f;
     expectReadableOnBothScreens(*form(f));
 }
+
+// A number the model would be made with that does not read or lies outside
+// its range is refused under its field, the form keeping what was typed,
+// and nothing is made; a field of a layout page not chosen is not read.
+TEST(NewVNSModel, NumbersAreRefusedOnTheirFieldOfThePageChosen)
+{
+    struct Case {
+        QLineEdit* NewVNSModelWidget::*edit;
+        const char* text;
+        int layout;
+        const char* field;  // null: not read, not refused
+    };
+    for (const Case& c : {Case{&NewVNSModelWidget::m_leHorizontalSpacing, "abc", 0, "Horizontal node spacing"},
+                          Case{&NewVNSModelWidget::m_leFlatCount, "5", 0, "Vertical node count"},
+                          Case{&NewVNSModelWidget::m_leVelocityBottom, "1000", 0, "Velocity at max depth"},
+                          Case{&NewVNSModelWidget::m_leStandardDepth, "100", 1, "Model depth"},
+                          Case{&NewVNSModelWidget::m_leStandardDepth, "abc", 0, nullptr}}) {
+        SCOPED_TRACE(std::string(c.text) + " " + (c.field ? c.field : "not read"));
+        MergeFixture f;
+        auto w = form(f);
+        w->m_leName->setText("V2");
+        w->m_layoutTabs->setCurrentIndex(c.layout);
+        ((*w).*c.edit)->setText(c.text);
+        ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        const bool made = w->createNewModel();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(made, c.field == nullptr);
+        EXPECT_EQ(((*w).*c.edit)->text(), c.text);
+        if (!c.field) continue;
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        EXPECT_FALSE(f.m_merge->vns_exists("V2"));
+    }
+}

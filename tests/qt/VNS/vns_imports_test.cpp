@@ -125,6 +125,25 @@ TEST(VNSImports, AttributeNameRefused)
     EXPECT_EQ(p.f.m_merge->vns_list(), std::vector<std::string>{"V1"});
 }
 
+// A number an import would use that does not read or lies out of its range
+// is refused on its field, and the model stays as it was.
+TEST(VNSImports, NumbersAreRefusedOnTheirField)
+{
+    Panel p;
+    struct Case {
+        void (VNSAnalysisWidget::*slot)();
+        const char* label;
+        const char* value;
+    };
+    for (const Case& c : {Case{&VNSAnalysisWidget::menu_Import_SEGY, "Sample spacing (ft/m)", "abc"},
+                          Case{&VNSAnalysisWidget::menu_Import_SEGY, "Vertical scalar (ft/m)", "500"},
+                          Case{&VNSAnalysisWidget::menu_Import_Uphole, "Horizontal smooth radius (ft/m)", "10"}}) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(refusedOnItsField([&] { ((*p.w).*c.slot)(); }, c.label, c.value));
+    }
+    EXPECT_EQ(p.f.m_merge->vns_list(), std::vector<std::string>{"V1"});
+}
+
 // SEG-Y: the second layer above the first is refused; a good volume ends
 // with the message and the detail lines in the copy's history.
 TEST(VNSImports, SegyLayersAndHistory)

@@ -13,6 +13,7 @@
 #include "tests/qt/Graphics/map_testing.h"
 #include "tests/qt/Segy/stack_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
@@ -70,27 +71,38 @@ protected:
     std::string m_map;
 };
 
-// The import dialog's numbers are clamped and written back; the volume is
-// described and its samples listed from the top down; the second elevation
-// draws the second sample of every trace.
+// The import dialog's numbers are refused on their field outside their
+// ranges and taken as typed inside; the volume is described and its samples
+// listed from the top down; the second elevation draws the second sample of
+// every trace.
 TEST_F(VolumeEditor, ImportDescribesTheVolumeAndSlicesIt)
 {
     VolumeEditorWidget w;
     EXPECT_EQ(w.objectName(), "VolumeEditorWidget");
     EXPECT_TRUE(w.m_lblGridCounts->text().isEmpty());
-    {
+    const auto import = [&](const char* first, const char* interval) {
         ModalAnswers answers;
         answers.ok([&](QWidget* d) {
             EXPECT_EQ(d->windowTitle(), "SEGY import");
             setLabeledText(d, "SEGY file", QString::fromStdString(m_segy));
             setLabeledText(d, "Header map", QString::fromStdString(m_map));
-            setLabeledText(d, "First sample coord (elevation, for example)", "2000000");
-            setLabeledText(d, "Sample interval", "0");
+            setLabeledText(d, "First sample coord (elevation, for example)", first);
+            setLabeledText(d, "Sample interval", interval);
         });
         testing::internal::CaptureStdout();
         w.import_segy();
         testing::internal::GetCapturedStdout();
+    };
+    {
+        Tarnwick::Test::ScriptedAskScope scope;
+        import("2000000", "10");
+        import("3000", "0");
+        ASSERT_EQ(scope.ask->said.size(), 2u);
+        EXPECT_EQ(scope.ask->said[0].title, "First sample coord (elevation, for example)");
+        EXPECT_EQ(scope.ask->said[1].title, "Sample interval");
+        EXPECT_FALSE(w.m_shared->m_volume);
     }
+    import("1000000", "0.000001");
     ASSERT_TRUE(w.m_shared->m_volume);
     EXPECT_DOUBLE_EQ(w.m_shared->m_volume->m_first, 1000000);
     EXPECT_DOUBLE_EQ(w.m_shared->m_volume->m_interval, 0.000001);

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include <sched.h>
@@ -49,10 +50,10 @@ protected:
         registerRoot(m_root);
         m_input = m_dir.path().toStdString() + "/exchange";
         VELMORA_SETUP(fs().dir_create(m_input));
-        // Shots 1 and 2 at (1000, 2000) and (1100, 2000); stations 10 .. 12
-        // 100 m apart from (1000, 2300).
-        writeGeometry("shot.dat", "Shot", {{1, 1000.0, 2000.0}, {2, 1100.0, 2000.0}});
-        writeGeometry("rec.dat", "Station", {{10, 1000.0, 2300.0}, {11, 1100.0, 2300.0}, {12, 1200.0, 2300.0}});
+        // Shots 1 and 2 at (1000, 2000) and (1100, 2000), shot 2 killed;
+        // stations 10 .. 12 100 m apart from (1000, 2300), station 12 killed.
+        writeGeometry("shot.dat", "Shot", {{1, 1000.0, 2000.0}, {2, 1100.0, 2000.0}}, {2});
+        writeGeometry("rec.dat", "Station", {{10, 1000.0, 2300.0}, {11, 1100.0, 2300.0}, {12, 1200.0, 2300.0}}, {12});
     }
     // `count` picks over the two shots and three stations.
     void writeManyPicks(int count)
@@ -63,7 +64,8 @@ protected:
         writePicks(picks);
     }
     void writeGeometry(const std::string& file, const std::string& kind,
-                       const std::vector<std::tuple<int32_t, double, double>>& points)
+                       const std::vector<std::tuple<int32_t, double, double>>& points,
+                       const std::vector<int32_t>& killed = {})
     {
         ImportBinary_TC tc(kind);
         Table& t = *tc.m_table;
@@ -75,7 +77,7 @@ protected:
             t.putInt32(row, tc.m_colIndex, 1);
             t.putDouble(row, tc.m_colEasting, e);
             t.putDouble(row, tc.m_colNorthing, n);
-            t.putInt32(row, tc.m_colKilled, 0);
+            t.putInt32(row, tc.m_colKilled, std::count(killed.begin(), killed.end(), id) > 0 ? 1 : 0);
         }
         VELMORA_SETUP(fs().buffer_save_file(m_input + "/" + file, tc.toBuffer(), true));
     }
@@ -121,16 +123,17 @@ double cell(Table& t, int64_t id, const std::string& column)
 }  // namespace
 
 // Four traces of known shots and stations (one pick 0), one pick of an
-// unknown station: the dataset folder, its tables and record, the merge and
-// its announcement. A second import of the name takes "binary_import_v2_",
-// and since the merge exists already it fails without touching it.
+// unknown station: the dataset folder, its tables and record, the merge (the
+// points killed in the exchange files killed in it too) and its
+// announcement. A second import of the name is refused before it makes
+// anything, since the merge exists already.
 TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
 {
     writePicks({{1, 10, 5.0f}, {1, 11, 0.0f}, {1, 99, 3.0f}, {2, 10, 7.0f}, {2, 12, 9.0f}});
     MessageLog log;
     BinaryImportJob job;
     run(job, record());
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     const std::string folder = dataset("binary_import_Line");
     EXPECT_EQ(job.m_datasetFolder, folder);
     for (const char* entry : {"shot.csv", "station.csv", "shot.bin", "station.bin", "coverage.buffer", "information"})
@@ -160,14 +163,66 @@ TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
     ASSERT_EQ(merge.connection_count(), 1);
     EXPECT_EQ(merge.connection(0)->trace_count(), 4);
     EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).size(), 1u);
+    const std::map<int64_t, double> shotKills = {{1, 0}, {2, 1}}, stationKills = {{10, 0}, {11, 0}, {12, 1}};
+    // The merge numbers its points anew: each is found by its point number.
+    for (const auto& [table, kills] : {std::pair{merge.shot_table(), shotKills}, {merge.station_table(), stationKills}}) {
+        std::map<int64_t, double> seen;
+        for (int64_t r = 0; r < table->row_count(); ++r)
+            seen[table->getInt64(static_cast<uint64_t>(r), table->column_index("PointNumber", -1))] =
+                table->getDouble(static_cast<uint64_t>(r), table->column_index("Killed", -1));
+        EXPECT_EQ(seen, kills) << table->m_name;
+    }
 
     BinaryImportJob again;
     Reports reports;
     run(again, record());
-    EXPECT_EQ(again.m_datasetFolder, dataset("binary_import_v2_Line"));
+    EXPECT_TRUE(again.m_datasetFolder.empty()) << "refused before a dataset is made";
     EXPECT_EQ(again.info_get("Result"), "Failed");
-    EXPECT_FALSE(fs().dir_exists(again.m_datasetFolder)) << "a failed import removes its dataset";
+    EXPECT_EQ(again.comments(),
+              std::vector<std::string>{"BinaryImportJob: the merge \"Line\" exists already in " + m_root});
+    EXPECT_FALSE(fs().dir_exists(dataset("binary_import_v2_Line")));
     EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).size(), 1u);
+}
+
+// An exchange folder that lacks a file, or whose picks name no point of its
+// geometry, is nothing to import: the run fails saying why and makes no
+// dataset and no merge.
+TEST_F(BinaryImportTest, AFolderWithoutASurveyIsNothingToDo)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"no shot.dat", [&] { fs().file_remove(m_input + "/shot.dat"); }, "no shot.dat (or an empty one)"},
+        {"no rec.dat or pick.dat", [&] {
+             fs().file_remove(m_input + "/rec.dat");
+             fs().file_remove(m_input + "/pick.dat");
+         },
+         "no rec.dat, pick.dat (or an empty one)"},
+        {"an empty pick.dat", [&] { writePicks({}); }, "no pick.dat (or an empty one)"},
+        {"a shot.dat of half a record", [&] { VELMORA_SETUP(fs().text_save(m_input + "/shot.dat", {"90909"})); },
+         "no whole record in shot.dat"},
+        {"picks of unknown points", [&] { writePicks({{7, 10, 1.0f}, {1, 70, 1.0f}}); },
+         "none of the 2 picks of " + m_input + "/pick.dat names a shot and a station"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (std::string(c.what) != "no rec.dat or pick.dat") writePicks({{1, 10, 5.0f}});
+        c.change();
+        BinaryImportJob job;
+        MessageLog log;
+        run(job, record());
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        ASSERT_EQ(job.comments().size(), 1u);
+        EXPECT_EQ(job.comments()[0].rfind("nothing to do: ", 0), 0u) << job.comments()[0];
+        EXPECT_NE(job.comments()[0].find(c.why), std::string::npos) << job.comments()[0];
+        EXPECT_FALSE(fs().dir_exists(m_root + "/Merges/Line"));
+        EXPECT_FALSE(fs().dir_exists(dataset("binary_import_Line")));
+        EXPECT_TRUE(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).empty());
+    }
 }
 
 // The unit follows the cell size; records are numbered over the whole file
@@ -330,7 +385,7 @@ TEST_F(BinaryImportTest, AKilledImportLeavesNoMergeThatIsListedOrBlocksItsName)
         if (fs().dir_exists(m_root + "/Merges/" + name)) continue;
         BinaryImportJob job;
         run(job, record({{"leMergeName", name}}));
-        EXPECT_EQ(job.info_get("Result"), "") << name;
+        EXPECT_EQ(job.info_get("Result"), "Success") << name;
         for (const std::string& comment : job.comments()) ADD_FAILURE() << name << ": " << comment;
     }
     const auto sorted = [](std::vector<std::string> v) {

@@ -79,7 +79,7 @@ TEST_F(CardovaneImportTest, PicksBecomeADatasetAMergeWithTheTrendAndAnAnnounceme
     MessageLog log;
     CardovaneDirectImport_Picks job;
     run(job, record());
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     const std::string folder = datasets() + "/Velmora_Picks/cardovane_import_Survey";
     EXPECT_EQ(job.m_datasetPath, folder);
     EXPECT_EQ(traces(folder), 200);
@@ -136,7 +136,7 @@ TEST_F(CardovaneImportTest, SeismicImportsKeepSamplesAndSkipSingleTraceGathers)
     for (const char* expected : {"cardovane_import_Survey.db", "cardovane_import_v1_Survey.db"}) {
         CardovaneDirectImport_Seismic sqlite;
         run(sqlite, record({{"m_chk_sqlite", "1"}}));
-        EXPECT_EQ(sqlite.info_get("Result"), "");
+        EXPECT_EQ(sqlite.info_get("Result"), "Success");
         EXPECT_EQ(sqlite.m_datasetPath, datasets() + "/Sqlite/" + expected);
         EXPECT_TRUE(fs().file_exists(sqlite.m_datasetPath));
         EXPECT_TRUE(merge("P" + std::to_string(m_merges)));
@@ -295,7 +295,7 @@ TEST_F(CardovaneImportTest, NamesLeaveRoomForTheNamesMadeOfThem)
             comments = job.comments();
         }
         if (*c.why == '\0') {
-            EXPECT_EQ(result, "");
+            EXPECT_EQ(result, "Success");
             EXPECT_TRUE(merge(mergeName));
             continue;
         }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -30,16 +31,21 @@ protected:
                               {22, 522100.0, 4123400.0, 1230.0}},
                              {{7, 20, 123.456f}, {7, 21, 50.0f}, {8, 20, 70.0f}, {9, 22, 80.0f}}));
     }
+    // The file written, with the result and the comments of the run kept.
     std::string exported(const std::map<std::string, std::string>& values)
     {
+        std::remove(m_r.file("out.gli").c_str());
         Gli3DExport_Job job;
         auto o = m_r.options("Gli", {{"file", m_r.file("out.gli")}});
         for (const auto& [k, v] : values) o->value_set(k, v);
         runJob(job, o);
-        EXPECT_EQ(job.info_get("Result"), "");
+        m_result = job.info_get("Result");
+        m_comments = job.comments();
         return textOf(m_r.file("out.gli"));
     }
     PickMergeRoot m_r;
+    std::string m_result;
+    std::vector<std::string> m_comments;
 };
 
 }  // namespace
@@ -54,6 +60,7 @@ TEST_F(GliExportTest, ShotAndTraceLinesWithTheStoredValuesAndKilledShotsLeftOut)
                             "shot 1002 522000 4123456.7 1300 3 0\n"
                             "trace 1002 522100 4123400 1230 80\n";
     EXPECT_EQ(exported({}), all);
+    EXPECT_EQ(m_result, "Success");
     EXPECT_EQ(exported({{"poly", "1"}}), all) << "no polygon file: no limit";
 
     // A polygon around shot 7 and station 20 only: shot 9 goes whole, and
@@ -64,9 +71,19 @@ TEST_F(GliExportTest, ShotAndTraceLinesWithTheStoredValuesAndKilledShotsLeftOut)
                                             "trace 1000 512300 4123400 1210 123.456\n");
     EXPECT_EQ(exported({{"poly", "0"}}), all);
 
-    // A pick version the traces lack reads as never set.
-    EXPECT_NE(exported({{"pickName", "Pick_None"}}).find("trace 1000 512300 4123400 1210 -9999\n"),
-              std::string::npos);
+    // A pick version that no dataset has gives nothing to export: no file
+    // of picks that are never set.
+    EXPECT_EQ(exported({{"pickName", "Pick_None"}}), "");
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_r.file("out.gli")));
+    EXPECT_EQ(m_result, "Failed");
+    EXPECT_EQ(m_comments, (std::vector<std::string>{
+                              "nothing to do: no dataset of merge \"Gli\" has the pick column \"Pick_None\""}));
+
+    // A polygon that no live shot lies in: nothing to do either.
+    std::ofstream(m_r.mergeFolder("Gli") + "/polygon.csv") << "0,0\n10,0\n10,10\n0,10\n";
+    EXPECT_EQ(exported({{"poly", "1"}}), "");
+    EXPECT_EQ(m_comments,
+              (std::vector<std::string>{"nothing to do: no live shot of merge \"Gli\" lies inside its polygon"}));
 }
 
 // Stations 10 m apart, 0.3 m off the grid, far from the origin: each line
@@ -93,7 +110,7 @@ TEST(GliExport, OffGridCoordinatesReadBackAsStored)
     ASSERT_TRUE(r.make("Grid", {{7, 350000.3, 4123400.3, 100.0}}, stations, picks));
     Gli3DExport_Job job;
     runJob(job, r.options("Grid", {{"file", r.file("out.gli")}}));
-    ASSERT_EQ(job.info_get("Result"), "");
+    ASSERT_EQ(job.info_get("Result"), "Success");
     std::istringstream lines(textOf(r.file("out.gli")));
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));

@@ -1,5 +1,6 @@
 #include "data/Job/Import/gliimportjob.h"
 
+#include "data/Job/Import/gli3dexport_job.h"
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -17,8 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Tarnwick;
@@ -96,7 +105,8 @@ TEST(GliFile, ShotAndTraceLines)
         {{"Shot", "Northing"}, 2000},      {{"Shot", "Elevation"}, 30},       {{"Shot", "Depth"}, 4},
         {{"Shot", "WaterDepth"}, 0},       {{"Station", "StationID"}, 1000010}, {{"Trace", "StationID"}, 1000010},
         {{"Station", "PointNumber"}, 1000010}, {{"Station", "LineNumber"}, 1000000}, {{"Station", "PointIndex"}, 0},
-        {{"Station", "Easting"}, 1100},    {{"Station", "Northing"}, 4123456.75}, {{"Station", "Elevation"}, 31},
+        {{"Station", "Easting"}, 1100},    {{"Station", "Northing"}, 4123456.7}, {{"Station", "Elevation"}, 31},
+        {{"Shot", "Uphole"}, 12},
         {{"Station", "Depth"}, 0},         {{"Station", "WaterDepth"}, 0},    {{"Trace", "Pick_User"}, 250},
     };
     for (const auto& [key, value] : first)
@@ -177,6 +187,12 @@ protected:
         VELMORA_SETUP(fs().dir_create(m_root));
         registerRoot(m_root);
     }
+    std::string lines(const std::string& name, const std::vector<std::string>& text)
+    {
+        const std::string path = m_dir.path().toStdString() + "/" + name;
+        writeLines(path, text);
+        return path;
+    }
     // Shot `shot` with stations 10 .. 13 along a line.
     std::string file(const std::string& name, int shot, const std::vector<std::string>& extra = {})
     {
@@ -221,7 +237,7 @@ TEST_F(GliImportTest, CombinedFilesMakeOneMergeWithShiftedNumbers)
     MessageLog log;
     GliImportJob job;
     run(job, record({file("a.gli", 5), file("b.gli", 5)}, {{"cmbDatasetMethod", "1"}, {"leIncrement", "1000000"}}));
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(job.m_datasetFolder, dataset("gli3d_import_X"));
     auto info = fs().dataStore_read(job.m_datasetFolder + "/information");
     ASSERT_TRUE(info);
@@ -238,13 +254,15 @@ TEST_F(GliImportTest, CombinedFilesMakeOneMergeWithShiftedNumbers)
     EXPECT_TRUE(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).empty())
         << "the GLI import announces no merge";
 
-    // The same name again: the next version of the dataset folder, and the
-    // merge exists already.
+    // The same name again: refused before anything is read or made.
     GliImportJob again;
     Reports reports;
     run(again, record({file("a.gli", 5)}));
-    EXPECT_EQ(again.m_datasetFolder, dataset("gli3d_import_v2_X"));
+    EXPECT_TRUE(again.m_datasetFolder.empty());
     EXPECT_EQ(again.info_get("Result"), "Failed");
+    EXPECT_EQ(again.comments(),
+              std::vector<std::string>{"GliImportJob: the merge \"X\" exists already in " + m_root});
+    EXPECT_FALSE(fs().dir_exists(dataset("gli3d_import_v2_X")));
 }
 
 TEST_F(GliImportTest, UnitsAndBinSizeFollowTheSize)
@@ -280,7 +298,7 @@ TEST_F(GliImportTest, PerFileModeMakesOneMergePerFile)
     GliImportJob job;
     const std::string out =
         run(job, record({file("1.gli", 1), file("2.gli", 2), file("3.gli", 3)}, {{"leMergeName", "Area"}}));
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     for (const char* name : {"Area_1", "Area_2", "Area_3"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(merge(name));
@@ -313,6 +331,9 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
         {"one file of three", record({file("1.gli", 1), file("2.gli", 2, {"shot 3 a b c d e"}), file("3.gli", 3)},
                                      {{"leMergeName", "M5"}}),
          "1 of the files", true},
+        {"no trace line", record({lines("shots.gli", {"shot 1 1000 2000 30 4 12", "shot 2 1 1 1 1 1"})},
+                                 {{"leMergeName", "M6"}}),
+         "nothing to do: no trace line in", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -365,7 +386,7 @@ TEST_F(GliImportTest, MergeNamesLeaveRoomForTheNamesMadeOfThem)
         run(job, record(files, {{"leMergeName", name}, {"cmbDatasetMethod", c.method}}));
         const bool perFile = c.files > 1 && std::string(c.method) == "0";
         if (*c.why == '\0') {
-            EXPECT_EQ(job.info_get("Result"), "");
+            EXPECT_EQ(job.info_get("Result"), "Success");
             EXPECT_TRUE(merge(perFile ? name + "_" + std::to_string(c.files) : name));
             continue;
         }
@@ -376,5 +397,142 @@ TEST_F(GliImportTest, MergeNamesLeaveRoomForTheNamesMadeOfThem)
         fs().dir_entries(m_root + "/Datasets/Velmora_Picks", left);
         for (const auto& entry : left) EXPECT_EQ(entry.find(name), std::string::npos) << "no dataset";
         EXPECT_FALSE(merge(name) || merge(name + "_1"));
+    }
+}
+
+namespace {
+
+std::string textOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The numbers of each line of a GLI text, by line.
+std::vector<std::vector<double>> numbersOf(const std::string& text)
+{
+    std::vector<std::vector<double>> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        std::vector<double> numbers;
+        for (double v = 0.0; words >> v;) numbers.push_back(v);
+        out.push_back(numbers);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A survey far from the origin, written at full precision: imported, exported
+// and imported again, every coordinate stays within 5 mm of the file's
+// (read as 32-bit floats, northings of 4,000 km moved by up to 0.25 m), and
+// each shot keeps its uphole, 0 included.
+TEST_F(GliImportTest, AnExportImportRoundTripKeepsEveryCoordinateAndUphole)
+{
+    const std::vector<std::string> original = {
+        "shot 1 512345.678 4123456.789 1234.5 0 0",
+        "trace 10 512300.123 4123400.987 1210 123.5",
+        "trace 11 512500.001 4123400.003 1220.25 50",
+        "shot 2 522000.004 4199999.996 1300 3 7.25",
+        "trace 12 522100.499 4123399.999 1230 80",
+    };
+    std::string input;
+    for (const auto& l : original) input += l + "\n";
+    std::string exported[2];
+    std::string source = lines("far.gli", original);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "the written file" : "the exported file");
+        const std::string merge = "Far" + std::to_string(pass);
+        GliImportJob job;
+        run(job, record({source}, {{"leMergeName", merge}}));
+        ASSERT_EQ(job.info_get("Result"), "Success");
+        Gli3DExport_Job out;
+        auto o = std::make_shared<DataStore>();
+        o->value_set("Merge_Name", merge);
+        o->value_set("VelmoraPath", m_root);
+        source = m_dir.path().toStdString() + "/far_" + std::to_string(pass) + ".gli";
+        o->value_set("file", source);
+        testing::internal::CaptureStdout();
+        out.launch(o);
+        testing::internal::GetCapturedStdout();
+        exported[pass] = textOf(source);
+    }
+    const auto given = numbersOf(input), first = numbersOf(exported[0]);
+    ASSERT_EQ(first.size(), given.size()) << exported[0];
+    for (size_t l = 0; l < given.size(); ++l) {
+        SCOPED_TRACE(original[l]);
+        ASSERT_EQ(first[l].size(), given[l].size()) << exported[0];
+        // The shot and station numbers are the merge's own; the rest are values.
+        for (size_t k = 1; k < given[l].size(); ++k) EXPECT_NEAR(first[l][k], given[l][k], 0.005) << k;
+    }
+    EXPECT_EQ(exported[1], exported[0]) << "the exported file imports as it was";
+}
+
+// Imports GLI_FILE into the merge GLI_MERGE of GLI_ROOT and is killed after
+// GLI_KILL_US microseconds, or at its end.
+TEST(GliImportChild, IsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string root = std::getenv("GLI_ROOT");
+    registerRoot(root);
+    const auto after = std::chrono::microseconds(std::atoll(std::getenv("GLI_KILL_US")));
+    std::thread([after] {
+        std::this_thread::sleep_for(after);
+        ::raise(SIGKILL);
+    }).detach();
+    auto r = std::make_shared<DataStore>();
+    r->stringList_set("Files", {std::getenv("GLI_FILE")});
+    r->value_set("leMergeName", std::getenv("GLI_MERGE"));
+    r->value_set("cmbVelmoraData", root);
+    r->value_set("leSize", "50");
+    GliImportJob job;
+    testing::internal::CaptureStdout();
+    job.launch(r);
+    testing::internal::GetCapturedStdout();
+    ::raise(SIGKILL);
+}
+
+// Imports killed at moments from the start to past the end: the next import
+// removes what they left, so that once every name is imported again each
+// merge has its one dataset and no other is left.
+TEST_F(GliImportTest, WhatKilledImportsLeftGoesWithTheNextImport)
+{
+    std::vector<std::string> text;
+    for (int shot = 1; shot <= 400; ++shot) {
+        text.push_back("shot " + std::to_string(shot) + " " + std::to_string(1000 + 10 * shot) + " 2000 30 0 0");
+        for (int s = 0; s < 100; ++s)
+            text.push_back("trace " + std::to_string(1000 + s) + " " + std::to_string(1000 + 25 * s) + " 2100 31 " +
+                           std::to_string(100 + s));
+    }
+    const std::string input = lines("many.gli", text);
+    std::vector<std::string> names;
+    for (const int us : {0, 2000, 20000, 60000, 150000, 10000000}) {
+        const std::string name = "K" + std::to_string(names.size());
+        names.push_back(name);
+        SCOPED_TRACE(name + " killed after " + std::to_string(us) + " us");
+        const auto child = runSelf("GliImportChild.IsKilled", {"GLI_ROOT=" + m_root, "GLI_FILE=" + input,
+                                                               "GLI_MERGE=" + name, "GLI_KILL_US=" + std::to_string(us)});
+        ASSERT_TRUE(child.crashed) << child.output;
+    }
+    Reports reports;
+    for (const std::string& name : names) {
+        if (merge(name)) continue;
+        GliImportJob job;
+        run(job, record({input}, {{"leMergeName", name}}));
+        EXPECT_EQ(job.info_get("Result"), "Success") << name;
+    }
+    std::vector<std::string> left, expected;
+    fs().dir_entries(m_root + "/Datasets/Velmora_Picks", left);
+    for (const std::string& name : names) expected.push_back("gli3d_import_" + name);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, expected);
+    for (const std::string& name : names) {
+        Program_Merge opened(name, m_root, false, -9999);
+        ASSERT_EQ(opened.connection_count(), 1) << name;
+        EXPECT_EQ(opened.connection(0)->trace_count(), 40000) << name;
     }
 }

@@ -6,20 +6,25 @@
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Job/Import/tomoinversion_tables.h"
+#include "data/Job/job_test_noop.h"
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <clocale>
 #include <fstream>
+#include <memory>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -38,11 +43,12 @@ protected:
     template <class Job>
     std::string exported(const std::map<std::string, std::string>& values, Job&& job)
     {
+        std::remove(m_r.file("out.txt").c_str());
         auto o = m_r.options("P", {{"File", m_r.file("out.txt")}, {"pickName", "Pick_User"}});
         for (const auto& [k, v] : values) o->value_set(k, v);
         m_out = runJob(job, o);
         m_result = job.info_get("Result");
-        m_status = job.info_get("Status");
+        m_comments = job.comments();
         return textOf(m_r.file("out.txt"));
     }
     // The picks of merge shot 1000 and 1001 at stations 1000 .. 1002.
@@ -58,7 +64,8 @@ protected:
         return v;
     }
     PickMergeRoot m_r;
-    std::string m_out, m_result, m_status;
+    std::string m_out, m_result;
+    std::vector<std::string> m_comments;
 };
 
 }  // namespace
@@ -82,13 +89,8 @@ TEST_F(PickTextTest, XypExportWritesPicksAboveOneInTheChosenOrderAndForm)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(exported(c.values, PickExport_XYP_Job()), c.text);
-        EXPECT_EQ(m_status, "Finished");
+        EXPECT_EQ(m_result, "Success");
     }
-    // A column no trace table holds: one report, an empty file, a normal end.
-    Reports reports;
-    EXPECT_EQ(exported({{"pickName", "Pick_None"}}, PickExport_XYP_Job()), "");
-    EXPECT_EQ(reports.lines().size(), 1u);
-    EXPECT_EQ(m_status, "Finished");
 }
 
 TEST_F(PickTextTest, LinePointExportWritesPicksAboveFive)
@@ -97,13 +99,45 @@ TEST_F(PickTextTest, LinePointExportWritesPicksAboveFive)
     EXPECT_EQ(exported({}, PickExport_LinePointPick_Job()), "1,12,1,1,12.50\n1,12,1,2,5.01\n");
     EXPECT_EQ(exported({{"combShotOrRec", "1"}, {"Delimit", "Space"}}, PickExport_LinePointPick_Job()),
               "1 1 1 12 12.50\n1 2 1 12 5.01\n");
-    EXPECT_EQ(exported({{"pickName", "Pick_None"}}, PickExport_LinePointPick_Job()), "");
+    EXPECT_EQ(m_result, "Success");
+}
+
+// A pick column that no dataset has, or picks none of which is exported,
+// give nothing to do: "Failed" with why, and no file; so does a record that
+// names no pick column.
+TEST_F(PickTextTest, ExportsWithoutALineWriteNoFileAndHaveNothingToDo)
+{
+    const std::string none = "nothing to do: no dataset of merge \"P\" has the pick column \"Pick_None\"";
+    struct Case {
+        bool xyp;
+        std::string pickName;
+        std::string said;
+    } cases[] = {
+        {true, "Pick_None", none},
+        {false, "Pick_None", none},
+        {true, "Pick_Low", "nothing to do: no pick of \"Pick_Low\" in merge \"P\" lies above 1 ms"},
+        {false, "Pick_Low", "nothing to do: no pick of \"Pick_Low\" in merge \"P\" lies above 5 ms"},
+        {true, "", "PickExport_XYP_Job: no pick column named"},
+        {false, "", "PickExport_LinePointPick_Job: no pick column named"},
+    };
+    ASSERT_TRUE(Program_Merge("P", m_r.m_root, false, -9999).trace_column_add("Pick_Low"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        Reports reports;
+        const std::string text = c.xyp ? exported({{"pickName", c.pickName}}, PickExport_XYP_Job())
+                                       : exported({{"pickName", c.pickName}}, PickExport_LinePointPick_Job());
+        EXPECT_EQ(text, "");
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_r.file("out.txt")));
+        EXPECT_EQ(m_result, "Failed");
+        EXPECT_EQ(m_comments, std::vector<std::string>{c.said});
+        EXPECT_EQ(reports.lines().size(), 0u);
+    }
 }
 
 TEST_F(PickTextTest, ExportsThatCannotWriteOrReachTheMergeFail)
 {
     EXPECT_EQ(exported({{"File", m_r.file("missing/out.txt")}}, PickExport_XYP_Job()), "");
-    EXPECT_NE(m_out.find("PickExport_XYP_Job::run() FAIL:  " + m_r.file("missing/out.txt")), std::string::npos);
+    EXPECT_NE(m_out.find("Could not save " + m_r.file("missing/out.txt") + ": "), std::string::npos) << m_out;
     EXPECT_EQ(m_result, "Failed");
     for (const auto& values : std::vector<std::map<std::string, std::string>>{
              {{"VelmoraPath", m_r.file("nowhere")}}, {{"Merge_Name", "Q"}}, {{"File", m_r.file("no/x")}}}) {
@@ -216,4 +250,46 @@ TEST(PickTextLocaleChild, LinesAreWrittenInTheCLocale)
     EXPECT_STREQ(line, "1.2,2.0,3.0,4.0,12.50\n");
     PickText::linePoint_line(line, sizeof line, true, false, 1, 2, 3, 4, 0.125);
     EXPECT_STREQ(line, "3 4 1 2 0.12\n");
+}
+
+// A block of a text export that cannot be written fails the job once, with
+// the file and why, and takes the file with it when the export made it; a
+// file that stood there before a first block that failed stays.
+TEST(PickTextExportFile, AFailedBlockFailsTheJobOnceAndRemovesOnlyAFileItMade)
+{
+    struct Case {
+        const char* what;
+        bool stood;       // a file stands at the path before the export
+        bool firstBlock;  // the disk is full from the first block on
+        bool left;        // a file is at the path afterwards
+    };
+    const Case cases[] = {
+        {"the first block, no file before", false, true, false},
+        {"the first block over a file that stood", true, true, true},
+        {"a later block", false, false, false},
+    };
+    const std::string block(PickText::ExportFile::kBlockBytes, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string path = dir.path().toStdString() + "/out.txt";
+        if (c.stood) std::ofstream(path) << "old\n";
+        Job_Test_NoOp job;
+        job.m_finishOnDestroy = false;
+        PickText::ExportFile out(job, path);
+        std::unique_ptr<FullDisk> full;
+        if (c.firstBlock) full = std::make_unique<FullDisk>();
+        EXPECT_TRUE(out.write(block));
+        if (!c.firstBlock) full = std::make_unique<FullDisk>();
+        EXPECT_FALSE(out.write("y\n"));
+        full.reset();
+        EXPECT_TRUE(out.failed());
+        EXPECT_FALSE(out.write("z\n"));
+        out.close("never said");
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        ASSERT_EQ(job.comments().size(), 1u);
+        EXPECT_EQ(job.comments()[0].rfind("Could not save " + path + ": ", 0), 0u) << job.comments()[0];
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(path)), c.left);
+        if (c.left) EXPECT_EQ(textOf(path), "old\n");
+    }
 }

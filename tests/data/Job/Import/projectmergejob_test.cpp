@@ -60,7 +60,7 @@ protected:
         testing::internal::CaptureStdout();
         job.launch(r);
         testing::internal::GetCapturedStdout();
-        ASSERT_EQ(job.info_get("Result"), "") << name;
+        ASSERT_EQ(job.info_get("Result"), "Success") << name;
     }
     std::shared_ptr<DataStore> record(const std::string& name, const std::vector<std::string>& merges)
     {
@@ -201,6 +201,7 @@ TEST_F(ProjectMergeTest, AMovedDatasetIsUsedAndAMissingOneFailsWithoutAnnounceme
 TEST_F(ProjectMergeTest, WithoutAUsableSourceNoMergeIsMadeAndTheRunSaysWhy)
 {
     gliMerge("West", m_roots[1], 4, 40);
+    VELMORA_SETUP(fs().dir_create(m_roots[1] + "/Merges/Hollow"));
     struct Case {
         const char* name;
         std::vector<std::string> merges;
@@ -213,6 +214,9 @@ TEST_F(ProjectMergeTest, WithoutAUsableSourceNoMergeIsMadeAndTheRunSaysWhy)
         {"every source refused", {"a/b," + m_roots[1], "West, /not/a/root", "..," + m_roots[1]}, "Failed",
          "\"West, /not/a/root\" is not a merge name and a known data root"},
         {"no source named", {}, "Failed", "none named"},
+        {"the only source an empty folder", {"Hollow," + m_roots[1]}, "Failed",
+         "nothing to do: no merge to combine into Combined4 (the merge " + m_roots[1] +
+             "/Merges/Hollow holds no dataset)"},
         {"one usable source beside a missing one", {"Ghost," + m_roots[0], "West," + m_roots[1]}, "Success",
          "Left out: the merge " + m_roots[0] + "/Merges/Ghost does not exist"},
     };

@@ -6,6 +6,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,22 @@ TEST_F(PvoGriddedTest, FortyCentresRunInBatchesOf33And7)
     ASSERT_EQ(keys.size(), 40u);
     EXPECT_EQ(keys.front(), std::make_pair(5, 5));
     EXPECT_EQ(keys.back(), std::make_pair(44, 5));
+}
+
+// Fits that cannot be saved (a full disk) fail the job with the file and why,
+// and the binning's folder that the run made goes again.
+TEST_F(PvoGriddedTest, AFailedSaveLeavesNoFolderOfFits)
+{
+    PVO_Gridded_Job job;
+    {
+        FullDisk full;
+        runJob(job, options("Forty", {{"le_name", "full"}, {"le_bin_center", "200"}, {"le_bin_radius", "20"}}));
+    }
+    EXPECT_EQ(job.info_get("Result"), "Failed");
+    ASSERT_FALSE(job.comments().empty());
+    EXPECT_EQ(job.comments().back().rfind("Could not save " + s_r->mergeFolder("Forty") + "/PVO_Gridded/full/", 0), 0u)
+        << job.comments().back();
+    EXPECT_FALSE(fs().dir_exists(s_r->mergeFolder("Forty") + "/PVO_Gridded/full"));
 }
 
 // Offsets from half the largest one upward: no centre file, an index that

@@ -346,8 +346,11 @@ TEST_F(SegyImportTest, RefusedRecordsCreateNothingAndFail)
         std::map<std::string, std::string> values;
         std::vector<std::string> files;
         std::string root;
+        const char* missing = nullptr;  // a key the record lacks
     };
     const std::vector<Case> cases = {
+        {"no merge name", {}, names, m_root, "leMergeName"},
+        {"no data root", {}, names, m_root, "cmbVelmoraData"},
         {"empty merge name", {{"leMergeName", ""}}, names, m_root},
         {"merge name with a slash", {{"leMergeName", "a/b"}}, names, m_root},
         {"parent folder", {{"leMergeName", ".."}}, names, m_root},
@@ -362,10 +365,15 @@ TEST_F(SegyImportTest, RefusedRecordsCreateNothingAndFail)
         SCOPED_TRACE(c.label);
         SegyImportHDF5 job;
         Reports reports;
-        const std::string out = run(job, importRecord(c.root, c.files, m_dictionary, c.values));
+        auto record = importRecord(c.root, c.files, m_dictionary, c.values);
+        if (c.missing) record->value_remove(c.missing);
+        const std::string out = run(job, record);
         EXPECT_EQ(job.info_get("Result"), "Failed");
         EXPECT_FALSE(fs().dir_exists(c.root + "/Datasets")) << out;
         EXPECT_FALSE(fs().dir_exists(c.root + "/Merges"));
+        if (c.missing)
+            EXPECT_EQ(job.comments(),
+                      std::vector<std::string>{std::string("SegyImportHDF5: the record names no ") + c.missing});
     }
     SegyImportHDF5 job;
     Reports reports;

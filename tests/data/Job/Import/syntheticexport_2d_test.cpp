@@ -75,7 +75,7 @@ TEST_F(Synthetic2DTest, LinesOfShotsAndPicksRepeatForFixedSeeds)
 {
     SyntheticExport_2D job;
     run({{"chkSegy", "1"}}, job);
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(job.info_get("JobName"), "Synthetic 2D");
     const auto gli = lines(m_fs + "/two/line_0.gli");
     int shots = 0, traces = 0;

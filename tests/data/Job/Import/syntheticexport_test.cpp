@@ -18,8 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <thread>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -73,8 +78,8 @@ TEST_F(SyntheticExportTest, DefaultSurveyWritesItsFilesAndRepeatsThemExactly)
 {
     SyntheticExport job;
     run({{"chkGLI", "1"}, {"segy", "0"}}, job);
-    EXPECT_EQ(job.info_get("Result"), "");
-    EXPECT_EQ(job.info_get("JobName"), "Synthetic");
+    EXPECT_EQ(job.info_get("Result"), "Success");
+    EXPECT_EQ(job.info_get("JobName"), "Synthetic 3D");
     EXPECT_EQ(job.m_totalPicks, 794880);
     EXPECT_EQ(job.m_totalTraces, 0);
     const std::string out = m_fs + "/syn";
@@ -102,7 +107,7 @@ TEST_F(SyntheticExportTest, ChunksAndSeismicOutputs)
                                                       {"leActiveChannelsPerLine", "39"}, {"leDigi", "8"}};
     SyntheticExport job;
     run(small, job);
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     for (const char* f : {"/syn_1/shot.dat", "/syn_2/rec.dat", "/syn_2/pick.dat", "/syn/seismic_1_of_2_pp.sgy",
                           "/syn/seismic_2_of_2_psv.sgy", "/syn_1.gli", "/syn_2.gli"})
         EXPECT_TRUE(fs().file_exists(m_fs + f)) << f;
@@ -123,13 +128,13 @@ TEST_F(SyntheticExportTest, ChunksAndSeismicOutputs)
 
 TEST_F(SyntheticExportTest, RefusedRunsWriteNothingAndFail)
 {
-    VELMORA_SETUP(fs().dir_create(m_fs + "/syn_1.gli"));  // the GLI file cannot be opened
+    VELMORA_SETUP(fs().dir_create(m_fs + "/syn_1.gli"));  // the GLI file cannot be moved into place
     const std::vector<std::map<std::string, std::string>> cases = {
         {{"fs", m_fs + "/missing"}},
         {{"leName", "s"}},
         {{"leName", "../x"}},
         {{"leCliffEasting", "nan"}},
-        {{"chkGLI", "1"}},
+        {{"chkGLI", "1"}, {"segy", "1"}, {"leWidth", "2"}, {"leHeight", "2"}, {"leDigi", "8"}},
     };
     for (const auto& values : cases) {
         SCOPED_TRACE(values.begin()->first + "=" + values.begin()->second);
@@ -137,6 +142,8 @@ TEST_F(SyntheticExportTest, RefusedRunsWriteNothingAndFail)
         run(values, job);
         EXPECT_EQ(job.info_get("Result"), "Failed");
         EXPECT_FALSE(fs().file_exists(m_fs + "/syn/shot.dat"));
+        EXPECT_FALSE(fs().file_exists(m_fs + "/syn/pick.dat.partial"));
+        EXPECT_FALSE(fs().file_exists(m_fs + "/syn_1.gli.partial")) << "a failed run removes its temporaries";
     }
 }
 
@@ -147,7 +154,7 @@ TEST_F(SyntheticExportTest, AV0kZSurveyImportsWithTheAnalyticPicks)
     SyntheticExport job;
     run({{"leWidth", "2"}, {"leHeight", "2"}, {"v0kz", "1"}, {"rad_surface", "2"}, {"leV0", "1500"}, {"leK", "0.5"}},
         job);
-    ASSERT_EQ(job.info_get("Result"), "");
+    ASSERT_EQ(job.info_get("Result"), "Success");
     const int64_t shots = fs().file_size(m_fs + "/syn/shot.dat") / 72;
     const int64_t stations = fs().file_size(m_fs + "/syn/rec.dat") / 72;
 
@@ -177,4 +184,65 @@ TEST_F(SyntheticExportTest, AV0kZSurveyImportsWithTheAnalyticPicks)
     }
     EXPECT_EQ(count, job.m_totalPicks);
     EXPECT_LT(worst, 1e-5);
+}
+
+namespace {
+
+const std::map<std::string, std::string> kSmallSurvey = {{"leWidth", "2"},      {"leHeight", "2"},
+                                                          {"leDigi", "8"},       {"segy", "1"},
+                                                          {"chkGLI", "1"},       {"leActiveLines", "4"},
+                                                          {"leActiveChannelsPerLine", "40"}};
+const char* const kSurveyFiles[] = {"/syn/seismic_pp.sgy", "/syn_1.gli", "/syn/pick.dat", "/syn/shot.dat",
+                                    "/syn/rec.dat"};
+
+}  // namespace
+
+// Writes the small survey into SYN_FS and is killed after SYN_KILL_US
+// microseconds, or at its end.
+TEST(SyntheticExportChild, IsKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const auto after = std::chrono::microseconds(std::atoll(std::getenv("SYN_KILL_US")));
+    std::thread([after] {
+        std::this_thread::sleep_for(after);
+        ::raise(SIGKILL);
+    }).detach();
+    auto o = std::make_shared<DataStore>();
+    for (const auto& [k, v] : kSmallSurvey) o->value_set(k, v);
+    o->value_set("fs", std::getenv("SYN_FS"));
+    o->value_set("leName", "syn");
+    SyntheticExport job;
+    runJob(job, o);
+    ::raise(SIGKILL);
+}
+
+// Killed at moments from its start to past its end, a run leaves each file
+// of the survey whole (as a run to the end writes it) or not at all: never a
+// SEG-Y file of fewer traces or a GLI file of fewer shots.
+TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
+{
+    SyntheticExport whole;
+    run(kSmallSurvey, whole);
+    ASSERT_EQ(whole.info_get("Result"), "Success");
+    std::map<std::string, std::string> reference;
+    for (const char* f : kSurveyFiles) reference[f] = textOf(m_fs + f);
+    ASSERT_GT(reference["/syn/seismic_pp.sgy"].size(), 3600u);
+
+    int wholeRuns = 0;
+    for (const int us : {0, 20000, 60000, 120000, 250000, 10000000}) {
+        SCOPED_TRACE("killed after " + std::to_string(us) + " us");
+        const std::string folder = m_fs + "/k" + std::to_string(us);
+        VELMORA_SETUP(fs().dir_create(folder));
+        const auto child = runSelf("SyntheticExportChild.IsKilled",
+                                   {"SYN_FS=" + folder, "SYN_KILL_US=" + std::to_string(us)});
+        ASSERT_TRUE(child.crashed) << child.output;
+        int present = 0;
+        for (const char* f : kSurveyFiles) {
+            if (!fs().file_exists(folder + f)) continue;
+            ++present;
+            EXPECT_TRUE(textOf(folder + f) == reference[f]) << f << " is not the whole file";
+        }
+        wholeRuns += present == 5;
+    }
+    EXPECT_GE(wholeRuns, 1) << "the run killed after its end left every file";
 }

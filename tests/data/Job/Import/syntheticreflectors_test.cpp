@@ -54,7 +54,7 @@ TEST_F(ReflectorsTest, DefaultsWriteNoiseGathersWithTheirHeaders)
 {
     SyntheticReflectors job;
     const std::string out = run({}, job);
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_TRUE(job.m_events.empty());
     size_t lines = 0;
     for (size_t at = out.find("left out"); at != std::string::npos; at = out.find("left out", at + 1)) ++lines;

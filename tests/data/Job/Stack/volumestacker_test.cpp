@@ -262,6 +262,12 @@ TEST_F(VolumeStackerTest, MissingOutputFolderOrMergeFailsBeforeAnythingIsWritten
     }
     EXPECT_EQ(run({}, m_out), "Failed");
     EXPECT_TRUE(filesIn(m_out).empty());
+    // A model the merge does not have (beside one it has) fails the job
+    // saying which, before anything is read or made.
+    EXPECT_EQ(run({"DelayTime,Full,Statics_Zero", "DelayTime,NoSuchModel,Statics_Zero"}, m_out), "Failed");
+    EXPECT_NE(m_stdout.find("names the model DelayTime/NoSuchModel"), std::string::npos) << m_stdout;
+    EXPECT_FALSE(fs().dir_exists(m.m_folder + "/DelayTime/NoSuchModel"));
+    EXPECT_TRUE(filesIn(m_out).empty());
 }
 
 TEST_F(VolumeStackerTest, BinsOfLaterBatchesKeepTheirOrderAndTheirLines)

@@ -496,9 +496,7 @@ TEST(TomoVNSJob_CPU, AWriteBackWithoutItsKeysOrWithARefusedNameIsSwitchedOffOnce
         size_t count = 0;
         for (const auto& m : reports.messages()) count += m.find("save_cardovane") != std::string::npos ? 1 : 0;
         EXPECT_EQ(count, 1u);
-        if (c.value.empty()) {
-            EXPECT_EQ(o->tree_get("cardovane")->value_get(c.key, ""), "Error");
-        }
+        if (c.value.empty()) EXPECT_FALSE(o->tree_get("cardovane")->value_exists(c.key)) << "no stand-in stored";
         EXPECT_FALSE(fs().dir_exists(cardovane.model("Out")));
         EXPECT_FALSE(fs().dir_exists(cardovane.home() + "/RefractionProjects/P/TomoVNS/Error"));
         EXPECT_FALSE(fs().file_exists(home.survey().mergeFolder(home.root()) + "/dead_path_flags.txt"));
