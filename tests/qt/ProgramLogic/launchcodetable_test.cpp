@@ -149,9 +149,11 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
     EXPECT_EQ(productCodes, expected);
 
     merge_create("North");
-    // No velocity project is named: its window opens without making one.
-    executionRecord_save(
-        {{"Merge_Name", "North"}, {"VelmoraPath", root()}, {"Name", "FTG_1"}, {"ModelName_SWI", "Waves"}});
+    executionRecord_save({{"Merge_Name", "North"},
+                          {"VelmoraPath", root()},
+                          {"Name", "FTG_1"},
+                          {"ModelName_SWI", "Waves"},
+                          {"Velocity_Name", "V1"}});
     const QString appName = QCoreApplication::applicationName();
     for (const Row& r : kRows) {
         SCOPED_TRACE(r.code);
@@ -184,6 +186,14 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
     EXPECT_EQ(QSettings().applicationName().toStdString(), "Velmora FTG modeling");
     QCoreApplication::setApplicationName(appName);
     EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(root() + "/GravityProjects/FTG_1"));
+    // No velocity project named: its window cannot open one, says so and
+    // makes none.
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_remove(root() + "/VelocityProjects"));
+    executionRecord_save({{"VelmoraPath", root()}});
+    Tarnwick::Test::ScriptedAskScope ask;
+    EXPECT_FALSE(build("LCVelPickerWidget", std::make_shared<DataStore>()).widget);
+    EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{"Cannot open velocity analysis project / the record names no "
+                                                         "velocity analysis project or data root"});
     std::vector<std::string> velocityProjects;
     VelmoraFileSystem::instance().dir_list(root() + "/VelocityProjects", velocityProjects);
     EXPECT_TRUE(velocityProjects.empty()) << velocityProjects[0];
