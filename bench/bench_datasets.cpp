@@ -254,10 +254,20 @@ std::shared_ptr<Dataset_Binary_Seismic> flushDataset()
     return d;
 }
 
+// The pick column the import hands over, written as one file: the merge
+// writes each dataset's column so, once its journal holds it.
 void BM_XYFlush(benchmark::State& state)
 {
     auto d = flushDataset();
-    for (auto _ : state) d->pickImport_XY_flush();
+    const std::string f = folder() + "/picks.bin";
+    for (auto _ : state) {
+        auto column = std::make_shared<Buffer>(static_cast<uint64_t>(kFlushRows) * sizeof(float));
+        float* values = reinterpret_cast<float*>(column->data());
+        d->pickImport_XY_picks([&](int64_t row, float pick) {
+            if (row >= 0 && row < kFlushRows) values[row] = pick;
+        });
+        VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(f, column, false));
+    }
 }
 
 void BM_SequentialWrite(benchmark::State& state)

@@ -247,9 +247,17 @@ void DelayTimeJob_Grid::grids_init()
             std::make_shared<DelayTime_Grid_AnisotropyNode_Branch>(modelGrid_copy(m_model->grid()), n, nodeSpacing);
         const double bin = binSize(n);
         std::cout << "DelayTimeJob_Grid::run binSize " << n << "  " << bin << std::endl;
-        m_crudeGrids[n] = std::make_shared<VelocityGrid_DT>(m_shotTable, m_stationTable, bin, n, 0.0);
+        // Every copy (the job's and each worker's, for each refractor) has the
+        // same extent and spacing, so that the copies can be merged; together
+        // they stay within one grid's cell cap: positions spread far beyond
+        // the survey coarsen them all (with a report) instead of exhausting
+        // the memory.
+        const int64_t copies = static_cast<int64_t>(m_workers.size() + 1) * std::max<int32_t>(1, m_refractorCount);
+        const int64_t cells = VelocityGrid_DT::kMaxCells / copies;
+        m_crudeGrids[n] = std::make_shared<VelocityGrid_DT>(m_shotTable, m_stationTable, bin, n, 0.0, cells);
         for (auto& w : m_workers) {
-            w->m_crudeGrids[n] = std::make_shared<VelocityGrid_DT>(w->m_shotTable, w->m_stationTable, bin, n, 0.0);
+            w->m_crudeGrids[n] =
+                std::make_shared<VelocityGrid_DT>(w->m_shotTable, w->m_stationTable, bin, n, 0.0, cells);
             w->m_nodeBranches[n] = std::make_shared<DelayTime_Grid_AnisotropyNode_Branch>(
                 modelGrid_copy(m_model->grid()), n, nodeSpacing);
         }

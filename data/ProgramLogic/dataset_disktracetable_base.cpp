@@ -332,41 +332,36 @@ void Dataset_DiskTraceTable_Base::gather_by_counters(const std::shared_ptr<Gathe
 
 // ---- XY pick import -------------------------------------------------------------------
 
-void Dataset_DiskTraceTable_Base::pickImport_XY_flush()
+void Dataset_DiskTraceTable_Base::pickImport_XY_picks(const std::function<void(int64_t counter, float pick)>& add)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::cout << "Dataset_DiskTraceTable_Base::pickImport_XY_flush " << std::endl;
     if (!m_trace_table) return;
     DiskTable_Base& t = *m_trace_table;
     const int32_t colsid = t.column_index(Hdr::ShotID);
     const int32_t colrid = t.column_index(Hdr::StationID);
-    const int32_t colp = t.column_index(PickImport_XY_PickName);
     const int64_t rows = t.m_totalRows;
-    std::cout << "Dataset_DiskTraceTable_Base::pickImport_XY_flush " << " colsid " << colsid << " colrid " << colrid
-              << " colp " << colp << " PickImport_XY_PickName " << PickImport_XY_PickName << " row_count " << rows
-              << std::endl;
-    if (colsid < 0 || colrid < 0 || colp < 0) return;
-    // The whole pick column is rewritten: rows the import did not reach get 0.
+    std::cout << "Dataset_DiskTraceTable_Base::pickImport_XY_picks " << " colsid " << colsid << " colrid " << colrid
+              << " PickImport_XY_PickName " << PickImport_XY_PickName << " row_count " << rows << std::endl;
+    if (colsid < 0 || colrid < 0) return;
+    // The whole pick column is given: rows the import did not reach get 0.
     const xyconn* last = nullptr;
     int32_t lastShot = 0;
     for (int64_t row = 0; row < rows; ++row) {
-        if (row % kXYProgressRows == 0) std::cout << "pickImport_XY_flush " << row << std::endl;
+        if (row % kXYProgressRows == 0) std::cout << "pickImport_XY_picks " << row << std::endl;
         const int32_t shot = t.getInt32(row, colsid);
         const int32_t station = t.getInt32(row, colrid);
         if (!last || shot != lastShot) {
             const auto it = m_pickImportShots.find(shot);
             last = it != m_pickImportShots.end() && it->second ? it->second.get() : nullptr;
             lastShot = shot;
-            if (!last) lastShot = shot;
         }
         float value = 0.0f;
         if (last) {
             const auto p = last->m_picks.find(station);
             if (p != last->m_picks.end()) value = p->second;
         }
-        t.putFloat(row, colp, value);
+        add(row, value);
     }
-    t.flush();
 }
 
 }  // namespace Tarnwick

@@ -50,7 +50,7 @@ public:
     void lookup_random_shot_load() override;
     void lookup_random_station_load() override;
     void gather_by_counters(const std::shared_ptr<Gather>& gather) override;
-    void pickImport_XY_flush() override;
+    void pickImport_XY_picks(const std::function<void(int64_t counter, float pick)>& add) override;
 
     // First step of the kinds' loads: connection ID, "Path" and
     // "MergeVelmoraPath" from the connection record; a folder that has moved,

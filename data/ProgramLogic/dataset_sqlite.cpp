@@ -242,10 +242,10 @@ bool Dataset_Sqlite::picks_copy_where()
     return SqliteShared::instance().runStatement(m_path, statement);
 }
 
-void Dataset_Sqlite::pickImport_XY_flush()
+void Dataset_Sqlite::pickImport_XY_picks(const std::function<void(int64_t counter, float pick)>& add)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::cout << "Dataset_Sqlite::pickImport_XY_flush " << std::endl;
+    (void)add;
+    std::cout << "Dataset_Sqlite::pickImport_XY_picks " << std::endl;
 }
 
 // ---- gathers -------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -214,7 +215,12 @@ public:
     [[nodiscard]] virtual bool gather_append_finish(const std::string& kind) = 0;
     [[nodiscard]] virtual bool gather_append(int32_t id, const std::string& kind,
                                              const std::shared_ptr<Buffer>& gather) = 0;
-    virtual void pickImport_XY_flush() = 0;
+    // The XY pick import's pick of every trace of the trace table (0 where
+    // the import matched none), by Counter, in the import's column
+    // (`PickImport_XY_PickName`): handed to `add`, which writes them (see
+    // `Program_Merge::picks_write_everywhere`). Nothing for a kind that
+    // keeps no such picks.
+    virtual void pickImport_XY_picks(const std::function<void(int64_t counter, float pick)>& add) = 0;
 
     // ---- shared by every kind ----------------------------------------------------
     // The connection record, an empty one made and kept when none is held.

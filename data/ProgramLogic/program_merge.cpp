@@ -162,6 +162,7 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     m_datasetMethod = valueOr(*m_description, Hdr::DatasetMethod, Hdr::DatasetMethod_Standard);
 
     connections_load();
+    picks_journal_settle();
     bool allStation = true;
     for (const auto& dataset : m_connections) {
         if (!dataset) continue;

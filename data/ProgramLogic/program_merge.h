@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -640,7 +641,22 @@ public:
     // header (true). False when a connection could not write its picks: the
     // flags then stay set, so that the next save writes them again.
     [[nodiscard]] bool gather_picks_save(const std::shared_ptr<Gather>& gather, const std::string& pickColumn, bool notify);
+    // Written through `picks_write_everywhere`: the picks change in every
+    // connection or in none.
     [[nodiscard]] bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks) override;
+    // One connection's part of a pick write: connection `k` gives its picks
+    // to `add` (pick column, Counter, pick), in order; false ends the write,
+    // nothing changed.
+    using PickAdd = std::function<void(const std::string& column, int64_t counter, float pick)>;
+    using PickProducer = std::function<bool(size_t k, Dataset_Base& dataset, const PickAdd& add)>;
+    // Writes the picks `produce` gives into the connections so that the
+    // merge's picks change in all of them or in none, whatever ends the
+    // process (`MergePickJournal`): a column name that is refused or that a
+    // connection with picks lacks changes nothing. False when the picks did
+    // not land everywhere, `picks_failure_text` then saying why; picks that
+    // were committed but not all written are finished by the next pick write
+    // or opening of the merge.
+    [[nodiscard]] bool picks_write_everywhere(const PickProducer& produce);
     std::string picks_failure_text() override;
     // The connection of that failure (`m_picks_save_failure`, read locked).
     std::string picks_failure_path();
@@ -934,6 +950,12 @@ private:
     // A file directly in the merge folder; empty for a merge that is not valid.
     std::string file(const char* name) const;
     void upgrade_on_open();
+    // Finishes (or drops) the pick write that a process left unfinished in
+    // the merge's journal; reports when it cannot.
+    void picks_journal_settle();
+    // The connections' paths by index, and the writer of journal chunks.
+    std::vector<std::string> connection_paths();
+    bool journal_chunk_write(size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk);
     // The analysis-table work items of every connection, in order, with the
     // merge geometry and a fresh scratch folder each.
     std::vector<AnalysisExtractionJob> extraction_jobs(const std::string& pickColumn, int64_t decimation);

@@ -6,6 +6,7 @@
 #include "data/Gather/picker.h"
 #include "data/Gather/stream.h"
 #include "data/Gather/streambatchpickdata_file.h"
+#include "data/ProgramLogic/mergepickjournal.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/datastore.h"
@@ -26,6 +27,8 @@ namespace Tarnwick {
 
 namespace {
 
+const char* kSource = "data/ProgramLogic/program_merge_picks";
+
 // One thread per connection on `work`, joined in start order: false when a
 // connection's work did not land, `failed` (when given) then the path of the
 // first such dataset.
@@ -44,8 +47,7 @@ bool onEveryConnection(const std::vector<std::shared_ptr<Dataset_Base>>& connect
         try {
             threads.emplace_back(run);
         } catch (const std::system_error&) {
-            ErrorReporter::instance().report("Cannot start a thread; working on this thread", __LINE__,
-                                             "data/ProgramLogic/program_merge_picks");
+            ErrorReporter::instance().report("Cannot start a thread; working on this thread", __LINE__, kSource);
             run();
         }
     }
@@ -98,29 +100,102 @@ bool Program_Merge::gather_picks_save(const std::shared_ptr<Gather>& gather, con
     return written;
 }
 
+std::vector<std::string> Program_Merge::connection_paths()
+{
+    std::vector<std::string> paths;
+    for (const auto& dataset : m_connections) paths.push_back(dataset ? dataset->path() : std::string());
+    return paths;
+}
+
+bool Program_Merge::journal_chunk_write(size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk)
+{
+    return k < m_connections.size() && m_connections[k] && m_connections[k]->merge_picks(chunk);
+}
+
+void Program_Merge::picks_journal_settle()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid()) return;
+    std::string why;
+    const auto write = [this](size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk) {
+        return journal_chunk_write(k, chunk);
+    };
+    if (!MergePickJournal::settle(m_mergePath, connection_paths(), write, why)) {
+        m_picks_apply_failure = why;
+        VELMORA_REPORT("the unfinished pick write of " + m_mergePath + " could not be finished: " + why);
+    }
+}
+
+bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto fail = [this](const std::string& why, const std::string& path) {
+        m_picks_apply_failure = why;
+        m_picks_save_failure = path;
+        return false;
+    };
+    if (!valid()) return fail("the merge is not open", std::string());
+    const auto write = [this](size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk) {
+        return journal_chunk_write(k, chunk);
+    };
+    MergePickJournal journal(m_mergePath);
+    std::string why;
+    if (!journal.begin(connection_paths(), write, why)) return fail(why, m_mergePath);
+    // Every connection's picks go into the journal before any dataset
+    // changes; a column a connection cannot take changes nothing.
+    bool refused = false;
+    std::string refusedColumn, refusedPath;
+    for (size_t k = 0; k < m_connections.size() && !refused; ++k) {
+        Dataset_Base* dataset = m_connections[k].get();
+        if (!dataset) continue;
+        std::string checked;
+        bool usable = true;
+        const std::string path = dataset->path();
+        const PickAdd add = [&](const std::string& column, int64_t counter, float pick) {
+            if (!usable) return;
+            if (column != checked) {
+                checked = column;
+                usable = path_name_valid(column) && dataset->trace_column_exists(column);
+                if (!usable) {
+                    refused = true;
+                    refusedColumn = column;
+                    refusedPath = path;
+                    return;
+                }
+            }
+            journal.add(k, path, column, counter, pick);
+        };
+        if (!produce(k, *dataset, add)) return fail("the picks were not made for " + path + "; none stored", path);
+    }
+    if (refused) {
+        const std::string reason =
+            path_name_valid(refusedColumn) ? "the dataset has no such column" : "the column name is refused";
+        return fail("the picks of column \"" + name_printable(refusedColumn) + "\" could not be stored in " +
+                        refusedPath + ": " + reason + "; none stored in the merge",
+                    refusedPath);
+    }
+    if (!journal.commit(why)) return fail(why + "; none stored in the merge", m_mergePath);
+    if (!journal.apply(write, why)) {
+        // Committed: the next pick write or opening of the merge finishes it.
+        return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(m_mergePath) +
+                        "; the merge finishes the write when it is next opened",
+                    m_mergePath);
+    }
+    return true;
+}
+
 bool Program_Merge::trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!picks) return true;
-    bool stored = true;
-    for (const auto& dataset : m_connections) {
-        if (!dataset) continue;
-        auto& entry = picks->m_entries[dataset->m_connection_id];
-        if (!entry) entry = StreamBatchPickData_File::create();
-        const std::string column = entry->PickName.empty() ? picks->m_name : entry->PickName;
-        if (dataset->merge_picks(entry)) continue;
-        if (stored) {
-            // A name that cannot be a column file is the reason, before any
-            // state of the disk.
-            const std::string why = path_name_valid(column)
-                                        ? VelmoraFileSystem::instance().failure_reason(dataset->path())
-                                        : "the column name is refused";
-            m_picks_apply_failure = "the picks of column \"" + name_printable(column) +
-                                    "\" could not be stored in " + dataset->path() + ": " + why;
-            m_picks_save_failure = dataset->path();
-        }
-        stored = false;
-    }
+    const bool stored = picks->empty() || picks_write_everywhere([&](size_t, Dataset_Base& dataset, const PickAdd& add) {
+        const auto found = picks->m_entries.find(dataset.m_connection_id);
+        if (found == picks->m_entries.end() || !found->second) return true;
+        const StreamBatchPickData_File& entry = *found->second;
+        const std::string column = entry.PickName.empty() ? picks->m_name : entry.PickName;
+        for (const auto& [counter, pick] : entry.m_arrivals) add(column, counter, pick);
+        return true;
+    });
     picks->m_entries.clear();
     // Predicted picks of the tomography jobs come this way too: only flows
     // (through their history entries) and hand picks name the last version.

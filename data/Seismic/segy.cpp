@@ -102,9 +102,11 @@ inline uint32_t ibmWordBits(uint32_t w)
     return bits | ((w & 0x7FFFFFFFu) ? (w & 0x80000000u) : 0u);
 }
 
-inline uint32_t ibmBits(const uint8_t* p)
+// IBM words in the file's byte order: big-endian as the standard has them,
+// or little-endian where the whole file is (as segyio reads such a file).
+inline uint32_t ibmBits(const uint8_t* p, bool bigEndian)
 {
-    return ibmWordBits(loadBigEndian32(p));
+    return ibmWordBits(load32(p, bigEndian));
 }
 
 inline uint32_t ieeeBits(const uint8_t* p, bool bigEndian)
@@ -183,11 +185,13 @@ inline __m256i ibmWordBits8(__m256i w)
 // The sample codings: one sample as float bits and, with AVX2, eight.
 struct IbmSamples {
     static constexpr int kWidth = 4;
-    uint32_t operator()(const uint8_t* p) const { return ibmBits(p); }
+    bool big;
+    uint32_t operator()(const uint8_t* p) const { return ibmBits(p, big); }
 #if defined(__AVX2__)
     __m256i eight(const uint8_t* p) const
     {
-        return ibmWordBits8(swapped32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        return ibmWordBits8(big ? swapped32(v) : v);
     }
 #endif
 };
@@ -999,7 +1003,7 @@ void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& tra
     uint32_t largest = 0;
     switch (m_formatCode) {
     case 1:
-        largest = decodeBlock(bytes, out, copy, n, stream, IbmSamples{});
+        largest = decodeBlock(bytes, out, copy, n, stream, IbmSamples{big});
         break;
     case 5:
         largest = decodeBlock(bytes, out, copy, n, stream, IeeeSamples{big});

@@ -2,6 +2,7 @@
 
 #include "data/Shared/geometryextraction.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -120,8 +121,15 @@ private:
 // power is the sum of the squares of its working samples times 10000), and
 // the count of traces whose CDP lies off a project grid. The index and grid
 // are stored in a comparison folder's "/cmpgatherdata" file: int32 magic
-// 28569786, int32 version 1000, the SEG-Y and dictionary file names (string
-// records), the grid record and the bin index record.
+// 28569786, int32 version 1001, the SEG-Y and dictionary file names (string
+// records), the SEG-Y file's size, modification time (ns), device and inode
+// at the scan (int64 each), the grid record and the bin index record. A
+// version 1000 record has no file identity: it is reopened when its bins
+// fit in the file's traces.
+//
+// A file whose bins are not each one run of traces, and a saved index whose
+// SEG-Y file was changed or replaced since its scan, are refused: the
+// manager stays empty and `refusal` says why (reported once).
 class SegyCmpManager_NoGeometry {
 public:
     SegyCmpManager_NoGeometry();
@@ -144,10 +152,13 @@ public:
     void load(const std::string& path);
 
     static constexpr int32_t kMagic = 28569786;
-    static constexpr int32_t kVersion = 1000;
+    static constexpr int32_t kVersion = 1001;
+    static constexpr int32_t kVersionWithoutIdentity = 1000;
     static constexpr int64_t kScanBlockTraces = 100000;
 
     std::recursive_mutex m_mutex;
+    // Why the last scan or load left the manager empty; empty when it did not.
+    std::string refusal;
     std::shared_ptr<SegyDictionary> dictionary;
     std::shared_ptr<Segy> segy;
     std::shared_ptr<CMP_Lookup> lookup;
@@ -156,6 +167,10 @@ public:
 
 private:
     void renew();
+    // Empties the manager and reports why, once.
+    void refuse(const std::string& why);
+    // The SEG-Y file's size, modification time, device and inode at the scan.
+    std::array<int64_t, 4> m_identity{};
 };
 
 }  // namespace Tarnwick

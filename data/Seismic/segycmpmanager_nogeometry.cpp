@@ -9,6 +9,8 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -42,12 +44,33 @@ double tracePower(Trace& trace)
     return sum;
 }
 
+// What tells a file from another at the same path, or from itself rewritten:
+// size, modification time (ns), device and inode; all 0 when it cannot be
+// read.
+std::array<int64_t, 4> fileIdentity(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return {};
+    return {static_cast<int64_t>(info.st_size),
+            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(info.st_mtim.tv_nsec),
+            static_cast<int64_t>(info.st_dev), static_cast<int64_t>(info.st_ino)};
+}
+
 }  // namespace
 
 SegyCmpManager_NoGeometry::SegyCmpManager_NoGeometry() { renew(); }
 
+void SegyCmpManager_NoGeometry::refuse(const std::string& why)
+{
+    renew();
+    refusal = why;
+    VELMORA_REPORT(why);
+}
+
 void SegyCmpManager_NoGeometry::renew()
 {
+    refusal.clear();
+    m_identity = {};
     dictionary = std::make_shared<SegyDictionary>();
     segy = std::make_shared<Segy>();
     lookup = std::make_shared<CMP_Lookup>();
@@ -59,6 +82,7 @@ void SegyCmpManager_NoGeometry::scan(const std::shared_ptr<Grid3D>& projectGrid,
 {
     renew();
     dictionary->readFile(dictionaryFile);
+    m_identity = fileIdentity(segyFile);
     segy->setFileName(segyFile);
     const bool testing = projectGrid && projectGrid->m_valid;
     const double limit = testing ? projectGrid->binSizeInline() / 5.0 : 5.0;
@@ -116,6 +140,13 @@ void SegyCmpManager_NoGeometry::scan(const std::shared_ptr<Grid3D>& projectGrid,
         if (!anyRead) break;
         std::cout << "SegyCmpManager::SegyCmpManager " << " start " << start + kScanBlockTraces << " max_power "
                   << maxPower << " SegyFile->traceCount() " << total << std::endl;
+    }
+    if (lookup->scattered_bins() > 0) {
+        const auto& bin = lookup->first_scattered_bin();
+        refuse("CDP gathers of " + segyFile + " not used: the traces of " + std::to_string(lookup->scattered_bins()) +
+               " bins (the first inline " + std::to_string(bin.first) + " crossline " + std::to_string(bin.second) +
+               ") are not next to each other in the file; sort it by CDP bin first");
+        return;
     }
     if (grid->m_cells.empty()) return;
     grid->fold_from_segy();
@@ -184,6 +215,7 @@ bool SegyCmpManager_NoGeometry::save(const std::string& path)
     b->putInt32(kVersion);
     b->putStdString(segy ? segy->path() : std::string());
     b->putStdString(dictionary ? dictionary->fileName() : std::string());
+    for (const int64_t v : m_identity) b->putInt64(v);
     grid->save(b);
     lookup->save(b);
     return VelmoraFileSystem::instance().buffer_save_file(path, b, true);
@@ -204,13 +236,43 @@ void SegyCmpManager_NoGeometry::load(const std::string& path)
         VELMORA_REPORT("bad magic");
         return;
     }
-    if (b->getInt32() != kVersion) return;
+    const int32_t version = b->getInt32();
+    if (version != kVersion && version != kVersionWithoutIdentity) return;
     const std::string segyFile = b->getStdString();
     const std::string dictionaryFile = b->getStdString();
+    std::array<int64_t, 4> saved{};
+    if (version == kVersion) {
+        if (b->remaining() < 8 * saved.size()) {
+            VELMORA_REPORT("bad record: " + path);
+            return;
+        }
+        for (int64_t& v : saved) v = b->getInt64();
+    }
+    // The index names traces by their place in the file: another file, or
+    // the same one rewritten, would give other traces under its bins.
+    const std::array<int64_t, 4> now = fileIdentity(segyFile);
+    if (version == kVersion && now != saved) {
+        refuse("CDP gathers of " + path + " not used: " + segyFile +
+               (now == std::array<int64_t, 4>{} ? std::string(" cannot be read")
+                                                : std::string(" was changed or replaced since they were indexed")) +
+               "; import the CDP gathers again");
+        return;
+    }
+    m_identity = now;
     dictionary->readFile(dictionaryFile);
     segy->setFileName(segyFile);
     grid->load(b);
     lookup = std::make_shared<CMP_Lookup>(b);
+    const int64_t traces = segy->valid() ? segy->traceCount() : 0;
+    for (const auto& [bin, fold] : lookup->folds()) {
+        const auto position = lookup->trace_positions().find(bin);
+        if (position == lookup->trace_positions().end() || position->second < 0 || fold < 0 ||
+            position->second + fold > traces) {
+            refuse("CDP gathers of " + path + " not used: their bins name traces that " + segyFile +
+                   " does not hold; import the CDP gathers again");
+            return;
+        }
+    }
 }
 
 }  // namespace Tarnwick

@@ -300,8 +300,11 @@ void CmpBinIndex::add_cmp_gather(const std::shared_ptr<Gather>& gather)
         const Bin bin{headerInt64(trace, hInline), headerInt64(trace, hCrossline)};
         const int64_t first = headerInt64(trace, hIndex);
         if (i == 0 || fold->first != bin) {
-            m_position.try_emplace(m_position.end(), bin, first);
+            const auto position = m_position.try_emplace(m_position.end(), bin, first);
             fold = m_fold.try_emplace(m_fold.end(), bin, 0);
+            // A run that does not go on from where the bin's traces ended
+            // (a bin met again after others) cannot be read back as one.
+            if (position->second + fold->second != first && m_scatteredBins++ == 0) m_firstScattered = bin;
         }
         ++fold->second;
         m_minInline = std::min(m_minInline, bin.first);

@@ -134,6 +134,12 @@ public:
     void add_cmp_gather(const std::shared_ptr<Gather>& gather);
     void save(const std::shared_ptr<Buffer>& buffer) const;
 
+    // Bins whose traces were met in more than one run (the file is not
+    // sorted by bin: a read from the first trace would give other bins'
+    // traces), and the first of them.
+    int64_t scattered_bins() const { return m_scatteredBins; }
+    const Bin& first_scattered_bin() const { return m_firstScattered; }
+
     const std::map<Bin, int64_t>& trace_positions() const { return m_position; }
     const std::map<Bin, int64_t>& folds() const { return m_fold; }
     int64_t min_inline() const { return m_minInline; }
@@ -147,6 +153,8 @@ public:
 private:
     std::map<Bin, int64_t> m_position;
     std::map<Bin, int64_t> m_fold;
+    int64_t m_scatteredBins = 0;
+    Bin m_firstScattered{0, 0};
     int64_t m_minInline = 1000000000;
     int64_t m_maxInline = -1000000000;
     int64_t m_minCrossline = 1000000000;

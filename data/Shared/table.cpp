@@ -1805,7 +1805,7 @@ void Table::column_copy_typed(const std::string& from, const std::string& to)
     column_copy(from, to);
 }
 
-void Table::column_copy_by_id(const std::string& name, const std::shared_ptr<Table>& other)
+void Table::column_copy_by_id(const std::string& name, const std::shared_ptr<Table>& other, bool keepUnmatched)
 {
     if (!other || !other->column_exists(name)) return;
     if (!other->prepMapIDForLookup()) {
@@ -1814,6 +1814,7 @@ void Table::column_copy_by_id(const std::string& name, const std::shared_ptr<Tab
         return;
     }
     const int32_t idCol = column_add(id_column_name(), ColumnType::Int64);
+    const bool existed = column_exists(name);
     const int32_t target = column_add(name, ColumnType::Double);
     const int32_t source = other->column_index(name, -1);
     const int32_t type = other->column_type(source);
@@ -1822,7 +1823,7 @@ void Table::column_copy_by_id(const std::string& name, const std::shared_ptr<Tab
     for (uint64_t r = 0; r < rows; ++r) {
         const int64_t found = other->rowOfID(getInt64(r, idCol));
         if (found == kNoRow) {
-            putDouble(r, target, -9999.0);
+            if (!keepUnmatched || !existed) putDouble(r, target, -9999.0);
             continue;
         }
         const auto row = static_cast<uint64_t>(found);

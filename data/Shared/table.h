@@ -419,10 +419,12 @@ public:
     // double.
     void column_copy_typed(const std::string& from, const std::string& to);
     // The other table's column, matched row by row through the record IDs;
-    // -9999 where the other table has no row of the ID. Whole numbers stay
-    // whole for an integer source. Nothing when the other table's IDs are
-    // missing ("Unable to prep map") or repeat (prepMapIDForLookup).
-    void column_copy_by_id(const std::string& name, const std::shared_ptr<Table>& other);
+    // -9999 where the other table has no row of the ID, or with
+    // `keepUnmatched` the value such a row held already (-9999 in a column
+    // made by the copy). Whole numbers stay whole for an integer source.
+    // Nothing when the other table's IDs are missing ("Unable to prep map")
+    // or repeat (prepMapIDForLookup).
+    void column_copy_by_id(const std::string& name, const std::shared_ptr<Table>& other, bool keepUnmatched = false);
     // Row i of the ID column takes row i of the other table's ID column (both
     // int64); rows the other table does not have keep their IDs (one "bad row"
     // report).

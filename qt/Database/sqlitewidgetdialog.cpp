@@ -81,7 +81,8 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
             continue;
         }
         const std::shared_ptr<Table>& given = shot ? shots : stations;
-        given->column_copy_by_id(column, source);
+        // A row deleted in the editor is no edit: it keeps what it holds.
+        given->column_copy_by_id(column, source, true);
         // The first column that cannot be saved is told and ends the saves.
         TableFileManager& files = shot ? shotFiles : stationFiles;
         if (!saveLanded(parent, QStringLiteral("Column not saved"),

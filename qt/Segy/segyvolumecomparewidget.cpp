@@ -469,6 +469,11 @@ void SegyVolumeCompareWidget::import_cdp(const std::string& segyFile, const std:
     auto& cmps = m_project->m_cmpGathers;
     if (!cmps) cmps = std::make_shared<SegyCmpManager_NoGeometry>();
     cmps->scan(defined ? m_project->m_grid : nullptr, segyFile, dictionary);
+    if (!cmps->refusal.empty()) {
+        AskUser::instance().critical(this, "Cannot use CDP gathers", QString::fromStdString(cmps->refusal));
+        update_gui();
+        return;
+    }
     if (!defined) {
         m_project->m_grid = Grid3D::clone(cmps->grid);
         AskUser::instance().message(this, "CDP gathers imported", "Grid extracted from cdp file will be used as project grid");

@@ -69,10 +69,7 @@ TEST(JobResultsProgram, AFlowWhosePicksCannotBeStoredFailsAndSaysWhy)
         {"a newline", "Pick\nUser"},
         {"300 bytes", std::string(300, 'p')},
     };
-    SyntheticLine line;
-    line.stations = 12;
-    line.shots = 2;
-    line.shotStep = 6;
+    const SyntheticLine line = SyntheticLine::of(12, 2, 6);
     for (const auto& [label, column] : cases) {
         SCOPED_TRACE(label);
         ProgramHome home;
@@ -109,10 +106,7 @@ TEST(JobResultsProgram, AFlowWhosePicksCannotBeStoredFailsAndSaysWhy)
 TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpenings)
 {
     ProgramHome home;
-    SyntheticLine line;
-    line.stations = 12;
-    line.shots = 3;
-    line.shotStep = 4;
+    const SyntheticLine line = SyntheticLine::of(12, 3, 4);
     ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
     const std::string merge = home.root() + "/Merges/Line1";
     {
@@ -177,10 +171,7 @@ TEST(JobResultsProgram, OpeningAMergeWritesNothingOverWhatItCouldNotRead)
         {"trace table header gone", "/Datasets/Line1/DiskTable/store", true, "/Datasets/Line1",
          "the trace table is missing beside its"},
     };
-    SyntheticLine line;
-    line.stations = 12;
-    line.shots = 3;
-    line.shotStep = 4;
+    const SyntheticLine line = SyntheticLine::of(12, 3, 4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ProgramHome home;
@@ -216,10 +207,7 @@ TEST(JobResultsProgram, OpeningAMergeWritesNothingOverWhatItCouldNotRead)
 TEST(JobResultsProgram, AJobNamingAMissingOrLinkedOutMergeWritesNoMergeFolder)
 {
     ProgramHome home;
-    SyntheticLine line;
-    line.stations = 12;
-    line.shots = 3;
-    line.shotStep = 4;
+    const SyntheticLine line = SyntheticLine::of(12, 3, 4);
     ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
     const std::string outside = home.root() + "/../Outside";
     ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(home.root() + "/Merges/Line1", outside, true));

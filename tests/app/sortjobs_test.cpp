@@ -113,10 +113,7 @@ TEST(SortJobsProgram, OffsetAndDxDySortsAnnounceTheirMergeOnlyWhenItExists)
 TEST(SortJobsProgram, AnOffsetSortThatCannotBeWrittenLeavesNothingAndIsNotAnnounced)
 {
     ProgramHome home;
-    SyntheticLine line;
-    line.stations = 12;
-    line.shots = 3;
-    line.shotStep = 4;
+    const SyntheticLine line = SyntheticLine::of(12, 3, 4);
     ASSERT_TRUE(buildLineMerge(home.root(), "Line1", line));
     const SortRun run =
         runSort(home, {{"ClassName", "OffsetSort"}, {"Merge_Name", "Line1"}}, "Event_OffsetCreated", true);

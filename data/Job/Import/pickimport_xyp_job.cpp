@@ -57,11 +57,12 @@ void PickImport_XYP_Job::run()
     const double q = 1.0 / bin;
     Stopwatch clock;
     // A file of another kind matches no trace: the picks stay, and the job
-    // says it did nothing.
+    // says it did nothing. The picks of all datasets land together or not
+    // at all.
     int64_t matched = 0;
-    for (int c = 0; c < merge->connection_count(); ++c) {
-        auto dataset = merge->connection(c);
-        if (!dataset) continue;
+    bool opened = true;
+    const auto produce = [&](size_t c, Dataset_Base& d, const Program_Merge::PickAdd& add) {
+        Dataset_Base* dataset = &d;
         dataset->pickImport_XY_prepMaps(bin, merge->shot_table(), merge->station_table());
         dataset->PickImport_XY_PickName = pickName;
         const auto& shotMap = dataset->PickImport_XY_ShotMap;
@@ -70,8 +71,8 @@ void PickImport_XYP_Job::run()
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             std::cout << "PickImport_XYP_Job::run() cannot open " << file << std::endl;
-            result_failed(std::string(kClassName) + ": cannot open \"" + file + "\"");
-            return;
+            opened = false;
+            return false;
         }
         m_numLines = m_tokensOk = m_numValid = m_numBadKey = m_numBadShotKey = m_numBadRecKey = 0;
         int64_t badRecPrinted = 0;
@@ -135,11 +136,17 @@ void PickImport_XYP_Job::run()
         in.close();
         matched += m_numValid;
         if (m_numValid > 0) {
-            std::cout << "PickImport_XYP_Job::run, numValid > 0 call pickImport_XY_flush " << std::endl;
-            dataset->pickImport_XY_flush();
+            std::cout << "PickImport_XYP_Job::run, numValid > 0 call pickImport_XY_picks " << std::endl;
+            dataset->pickImport_XY_picks([&](int64_t counter, float pick) { add(pickName, counter, pick); });
         }
-    }
-    if (matched == 0) result_failed(std::string(kClassName) + ": no line of \"" + file + "\" matched a shot and station");
+        return true;
+    };
+    const bool stored = merge->picks_write_everywhere(produce);
+    if (!opened) return result_failed(std::string(kClassName) + ": cannot open \"" + file + "\"; no picks stored");
+    if (!stored) return result_failed(std::string(kClassName) + ": " + merge->picks_failure_text());
+    if (matched == 0)
+        return result_nothing_to_do(std::string("no line of \"") + file + "\" matched a shot and station");
+    result_success();
 }
 
 void PickImport_LinePointPick_Job::run()

@@ -13,7 +13,8 @@ namespace Tarnwick {
 // shots and stations; a matched line stores its pick (-9999 below 0.5) under
 // the pair, a later line replacing an earlier one, and a connection with
 // matched lines writes its picks into its trace table, 0 for every pair the
-// file does not give. Only lines of exactly five tokens count; a line whose
+// file does not give. The merge's picks change in all its connections or in
+// none (`Program_Merge::picks_write_everywhere`), whatever ends the run. Only lines of exactly five tokens count; a line whose
 // first four tokens do not begin with a number is skipped.
 //
 // Options: "Merge_Name", "VelmoraPath", "combShotOrRec" (0), "leBin" (20,

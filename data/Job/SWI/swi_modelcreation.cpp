@@ -4,6 +4,7 @@
 #include "data/Gather/gather_iterator.h"
 #include "data/Job/executeflow.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/SWI/swi_analysis.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
@@ -88,10 +89,23 @@ bool SWI_ModelCreation::extract(bool cmp)
         result_failed(who + " no SWI folder for \"" + name_printable(name) + "\"; no model made");
         return false;
     }
-    if (fs.dir_exists(m_folder)) fs.dir_remove_within(parent, m_folder);
-    m_gathers = m_folder + "/gathers";
-    if (fs.dir_exists(m_folder) || !fs.dir_create(m_folder) || !fs.dir_create(m_gathers)) {
-        result_failed(who + " cannot make the model folder " + m_folder + " anew; no model made");
+    // The model is made whole beside the one it replaces, which stays until
+    // then; what killed runs left there goes first.
+    if (!fs.dir_exists(parent) && !fs.dir_create(parent)) {
+        result_failed(who + " cannot make the SWI folder " + parent + "; no model made");
+        return false;
+    }
+    ReplacingBuildFolder::remove_interrupted(parent);
+    ReplacingBuildFolder build(m_folder);
+    std::string refusal;
+    if (!build.claim(refusal)) {
+        result_failed(who + " " + refusal + "; no model made");
+        return false;
+    }
+    const std::string building = build.path();
+    m_gathers = building + "/gathers";
+    if (!fs.dir_create(m_gathers)) {
+        result_failed(who + " cannot make the model folder " + m_gathers + "; no model made");
         return false;
     }
 
@@ -104,7 +118,7 @@ bool SWI_ModelCreation::extract(bool cmp)
     for (int64_t r = 0; r < rows; ++r) {
         if (m_in_memory > m_flush_traces) {
             std::cout << who << " flush..." << std::endl;
-            flush(who);
+            if (!flush()) return false;
             std::cout << who << " after flush " << " total_in_memory " << m_in_memory << std::endl;
             if (cmp) std::cout << who << " done..." << std::endl;
         }
@@ -156,7 +170,11 @@ bool SWI_ModelCreation::extract(bool cmp)
 
     std::cout << "SWI_ModelCreation::run_cmp() final flush..." << std::endl;
     for (const auto& sg : m_supergathers) {
-        if (SWI_Shot_Gather::save(m_gathers, sg)) sg->gather->clearTraces();
+        // Traces an earlier flush could not write are still held: a
+        // supergather that cannot be written now fails the model.
+        if (sg->gather && sg->gather->traceCount() == 0) continue;
+        if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers)) return false;
+        sg->gather->clearTraces();
     }
     std::cout << "SWI_ModelCreation::run_cmp() final flush..." << std::endl;
 
@@ -171,15 +189,17 @@ bool SWI_ModelCreation::extract(bool cmp)
     d.value_set_double(Hdr::BinSpacing, m_bin_spacing);
     d.value_set_double("BinRadius", m_bin_radius);
     d.value_set(Hdr::MinLineFold, std::to_string(m_line_fold));
-    const bool described = fs.dataStore_save(m_folder + "/Description.file", m_description);
+    const std::string descriptionPath = building + "/Description.file";
+    if (!save_check(fs.dataStore_save(descriptionPath, m_description), descriptionPath)) return false;
 
     auto lookup = std::make_shared<Buffer>(4 + m_lookup.size() * SWI_Shot_Gather_Info::kRecordBytes);
     lookup->putInt32(static_cast<int32_t>(m_lookup.size()));
     for (const auto& [key, info] : m_lookup) info->serialize(lookup);
     std::cout << "SWI_ModelCreation::run() serialize" << std::endl;
-    const bool looked = fs.buffer_save_file(m_folder + "/shot_seismic_lookup", lookup, true);
-    if (!described || !looked) {
-        result_failed(who + " the description or the lookup of " + m_folder + " could not be written");
+    const std::string lookupPath = building + "/shot_seismic_lookup";
+    if (!save_check(fs.buffer_save_file(lookupPath, lookup, true), lookupPath)) return false;
+    if (!build.finish(refusal)) {
+        result_failed(who + " " + refusal + ": " + fs.failure_reason(m_folder) + "; no model made");
         return false;
     }
     return true;
@@ -220,16 +240,19 @@ void SWI_ModelCreation::assign(const Key& key, double x, double y, bool located,
     ++m_found;
 }
 
-void SWI_ModelCreation::flush(const std::string& who)
+bool SWI_ModelCreation::flush()
 {
-    (void)who;
     int64_t held = 0;
     for (const auto& sg : m_supergathers) {
         const int32_t n = sg->gather ? sg->gather->traceCount() : 0;
-        if (n > 2 && SWI_Shot_Gather::save(m_gathers, sg)) sg->gather->clearTraces();
+        if (n > 2) {
+            if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers)) return false;
+            sg->gather->clearTraces();
+        }
         held += sg->gather ? sg->gather->traceCount() : 0;
     }
     m_in_memory = held;
+    return true;
 }
 
 }  // namespace Tarnwick

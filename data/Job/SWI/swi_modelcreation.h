@@ -22,8 +22,12 @@ class SWI_Shot_Gather_Info;
 // the polygon) are sorted into supergathers, CMP bins on a square grid or one
 // per shot or station, and the model folder "<merge>/SWI/<le_name>" gets the
 // supergather files under "gathers", "Description.file" and the lookup
-// "shot_seismic_lookup". A model of the same name is replaced. Supergathers
-// are flushed to disk whenever more than `kFlushTraces` traces are held.
+// "shot_seismic_lookup". The model is made in a hidden folder beside it
+// (`ReplacingBuildFolder`) and takes the place of a model of the same name
+// only once whole; a run that fails or is killed leaves the old model as it
+// was, and what a killed run left goes with the next run in the merge.
+// Supergathers are flushed to disk whenever more than `kFlushTraces` traces
+// are held; a supergather that cannot be written fails the run.
 // Class name "SWI_ModelCreation".
 class SWI_ModelCreation : public Job_Base {
 public:
@@ -60,7 +64,9 @@ private:
     void assign(const Key& key, double x, double y, bool located, float sampleInterval, int32_t samples,
                 double offset, double azimuth, double shotX, double shotY, double shotZ, double stationX,
                 double stationY, double stationZ, const std::shared_ptr<class Array_Float_1D>& samplesArray);
-    void flush(const std::string& who);
+    // Writes the supergathers of more than two traces; false (the job
+    // failed) when one could not be written.
+    bool flush();
 
     std::string m_folder;
     std::string m_gathers;

@@ -92,6 +92,8 @@ public:
         }
         return g;
     }
+    // The pick column the flow writes, as a dataset that holds it.
+    bool trace_column_exists(const std::string&) override { return true; }
     bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -196,7 +196,7 @@ TEST_F(BinarySeismic, MissingFolderStaysUnloadedAndNeutral)
     EXPECT_TRUE(d->trace_column_add());
     EXPECT_TRUE(d->picks_copy_where());
     d->trace_table_set_flag();
-    d->pickImport_XY_flush();
+    d->pickImport_XY_picks([](int64_t, float) { ADD_FAILURE() << "no trace table, no picks"; });
     d->traces_by_counter_range();
     EXPECT_TRUE(reports.any("m_trace_table ins null"));
     ASSERT_TRUE(d->m_traceTable);
@@ -343,7 +343,7 @@ TEST_F(BinarySeismic, CounterRangeReadsTheTraceTable)
     }
 }
 
-TEST_F(BinarySeismic, XYFlushRewritesTheWholePickColumn)
+TEST_F(BinarySeismic, XYPicksAreTheWholePickColumn)
 {
     writeDatasetFolder(folder());
     auto d = open(folder());
@@ -355,12 +355,11 @@ TEST_F(BinarySeismic, XYFlushRewritesTheWholePickColumn)
     shot->m_picks = {{21, 55.5f}, {22, -9999.0f}};
     d->m_pickImportShots[10] = shot;
     d->PickImport_XY_PickName = "Pick_User";
-    d->pickImport_XY_flush();
-    std::vector<float> picks;
-    const int32_t col = d->m_trace_table->column_index("Pick_User");
-    for (int64_t r = 0; r < 6; ++r) picks.push_back(d->m_trace_table->getFloat(r, col));
-    // Rows the import did not reach hold 0, also those that had a pick before.
-    EXPECT_EQ(picks, (std::vector<float>{0.0f, 55.5f, -9999.0f, 0.0f, 0.0f, 0.0f}));
+    std::vector<std::pair<int64_t, float>> given;
+    d->pickImport_XY_picks([&](int64_t counter, float pick) { given.emplace_back(counter, pick); });
+    // Rows the import did not reach get 0, also those that had a pick before.
+    EXPECT_EQ(given, (std::vector<std::pair<int64_t, float>>{
+                         {0, 0.0f}, {1, 55.5f}, {2, -9999.0f}, {3, 0.0f}, {4, 0.0f}, {5, 0.0f}}));
 }
 
 // ---- DX/DY sorts ----------------------------------------------------------------

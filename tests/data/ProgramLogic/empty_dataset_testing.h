@@ -52,7 +52,7 @@ public:
     void gather_append_prep(const std::string&) override {}
     bool gather_append_finish(const std::string&) override { return true; }
     bool gather_append(int32_t, const std::string&, const std::shared_ptr<Buffer>&) override { return true; }
-    void pickImport_XY_flush() override {}
+    void pickImport_XY_picks(const std::function<void(int64_t, float)>&) override {}
 };
 
 }  // namespace Tarnwick::Test

@@ -2,12 +2,21 @@
 
 #include "data/Gather/gather.h"
 
+#include "data/Gather/stream.h"
+#include "data/Gather/streambatchpickdata_file.h"
+#include "data/ProgramLogic/dataset_disktracetable_base.h"
+#include "data/ProgramLogic/mergepickjournal.h"
+#include "data/Shared/disktable_base.h"
+#include "data/Shared/hdr.h"
+
 #include "tests/data/Job/Import/pickmerge_testing.h"
+#include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
@@ -96,4 +105,115 @@ TEST(ProgramMergePickVersion, DefaultIsTheLastEditedOrAFilledColumn)
         EXPECT_EQ(other.pick_version_default(step.preferred), step.expected);
     }
     EXPECT_FALSE(merge.pick_column_holds_picks("Pick_Missing"));
+}
+
+namespace {
+
+// Three binary datasets of one line each; the picks of "Pick_User" by
+// dataset, row by row.
+class MergePickWrite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = m_dir.path().toStdString();
+        SyntheticLine line;
+        line.stations = 6;
+        line.shots = 2;
+        line.samples = 4;
+        ASSERT_TRUE(buildMerge(m_root, "J", {line, line, line}));
+    }
+    std::vector<std::vector<float>> picks()
+    {
+        Program_Merge merge("J", m_root, false, -9999);
+        std::vector<std::vector<float>> out;
+        for (int c = 0; c < merge.connection_count(); ++c) {
+            auto d = std::dynamic_pointer_cast<Dataset_DiskTraceTable_Base>(merge.connection(c));
+            EXPECT_TRUE(d && d->m_trace_table);
+            if (!d || !d->m_trace_table) return out;
+            DiskTable_Base& t = *d->m_trace_table;
+            out.emplace_back();
+            for (int64_t r = 0; r < t.m_totalRows; ++r) out.back().push_back(t.getFloat(r, t.column_index(Hdr::Pick_User)));
+        }
+        return out;
+    }
+    // Every row of every dataset at `value`.
+    static std::shared_ptr<StreamBatchPickData> everywhere(Program_Merge& merge, float value, const char* column)
+    {
+        auto batch = StreamBatchPickData::create(column);
+        for (int c = 0; c < merge.connection_count(); ++c)
+            for (int64_t r = 0; r < 12; ++r) batch->add(merge.connection(c)->m_connection_id, r, value + c);
+        return batch;
+    }
+    std::string journal() const { return m_root + "/Merges/J/" + MergePickJournal::kFolder; }
+
+    QTemporaryDir m_dir;
+    std::string m_root;
+};
+
+}  // namespace
+
+// A write lands in every dataset and leaves no journal; a column that one
+// dataset lacks changes none of them.
+TEST_F(MergePickWrite, PicksLandInEveryDatasetOrInNone)
+{
+    const auto before = picks();
+    ASSERT_EQ(before.size(), 3u);
+    {
+        Program_Merge merge("J", m_root, false, -9999);
+        EXPECT_TRUE(merge.trace_modifications_apply(everywhere(merge, 10.0f, Hdr::Pick_User)));
+    }
+    const auto written = picks();
+    EXPECT_EQ(written, (std::vector<std::vector<float>>{std::vector<float>(12, 10.0f), std::vector<float>(12, 11.0f),
+                                                         std::vector<float>(12, 12.0f)}));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+    {
+        // The last dataset's picks go to a column it lacks: the first two
+        // datasets' picks, journaled already, are not written either.
+        Program_Merge merge("J", m_root, false, -9999);
+        auto batch = everywhere(merge, 20.0f, Hdr::Pick_User);
+        batch->m_entries[merge.connection(2)->m_connection_id]->PickName = "Pick_Missing";
+        EXPECT_FALSE(merge.trace_modifications_apply(batch));
+        EXPECT_NE(merge.picks_failure_text().find("the dataset has no such column; none stored in the merge"),
+                  std::string::npos)
+            << merge.picks_failure_text();
+        EXPECT_EQ(merge.picks_failure_path(), merge.connection(2)->path());
+    }
+    EXPECT_EQ(picks(), written);
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+}
+
+// What a process ended before its write was whole leaves: a committed
+// journal is written into every dataset at the next opening, an uncommitted
+// one goes and changes nothing.
+TEST_F(MergePickWrite, AnOpeningFinishesACommittedWriteAndDropsAnUncommittedOne)
+{
+    const auto before = picks();
+    testing::internal::CaptureStdout();
+    std::vector<std::string> paths;
+    {
+        Program_Merge merge("J", m_root, false, -9999);
+        for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path());
+    }
+    const auto leave = [&](bool committed) {
+        MergePickJournal written(m_root + "/Merges/J");
+        std::string why;
+        ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
+        for (size_t k = 0; k < paths.size(); ++k)
+            for (int64_t r = 0; r < 12; ++r) written.add(k, paths[k], Hdr::Pick_User, r, 30.0f + k);
+        ASSERT_TRUE(written.commit(why)) << why;
+        if (!committed) {
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(journal() + "/" + MergePickJournal::kCommitted)));
+        }
+        // Dropped here without writing: as when the process is killed.
+    };
+    leave(false);
+    EXPECT_EQ(picks(), before);
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+    leave(true);
+    const auto after = picks();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(after, (std::vector<std::vector<float>>{std::vector<float>(12, 30.0f), std::vector<float>(12, 31.0f),
+                                                       std::vector<float>(12, 32.0f)}));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
 }

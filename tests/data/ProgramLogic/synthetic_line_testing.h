@@ -29,6 +29,17 @@ struct SyntheticLine {
     float sampleInterval = 4.0f;
     double spikeDelay = -1.0;
 
+    // A line of `stations` stations and `shots` shots `shotStep` points apart,
+    // the rest as above.
+    static SyntheticLine of(int32_t stations, int32_t shots, int32_t shotStep)
+    {
+        SyntheticLine line;
+        line.stations = stations;
+        line.shots = shots;
+        line.shotStep = shotStep;
+        return line;
+    }
+
     int32_t stationPoint(int32_t s) const { return 100 + s; }
     int32_t shotPoint(int32_t k) const { return 102 + shotStep * k; }
     double easting(int32_t point) const { return 1000.0 + spacing * (point - 100); }

@@ -31,8 +31,8 @@ namespace {
 
 const char* kPython = "/usr/bin/python3";
 
-// make <folder>: three files (big-endian IBM, big-endian IEEE, little-endian
-// IEEE), each with a reference of what segyio reads back: format, sample
+// make <folder>: four files (big-endian IBM, big-endian IEEE, little-endian
+// IEEE, little-endian IBM), each with a reference of what segyio reads back: format, sample
 // count and interval, then per trace every standard header field as
 // byte:size:value and the samples.
 // check <file>: the same reference of any file, written to <file>.ref.
@@ -55,7 +55,8 @@ def reference(path, endian):
                 out.write('s ' + ' '.join(repr(float(v)) for v in f.trace[i]) + '\n')
 
 if sys.argv[1] == 'make':
-    for name, fmt, endian in (('ibm', 1, 'big'), ('ieee', 5, 'big'), ('little', 5, 'little')):
+    for name, fmt, endian in (('ibm', 1, 'big'), ('ieee', 5, 'big'), ('little', 5, 'little'),
+                              ('littleibm', 1, 'little')):
         spec = segyio.spec()
         spec.format = fmt
         spec.samples = list(range(64))
@@ -161,7 +162,8 @@ TEST_F(SegyWithSegyio, FilesWrittenBySegyioReadWithTheSameSamplesAndHeaders)
         int32_t format;
         bool bigEndian;
     };
-    for (const File& file : {File{"ibm.sgy", 1, true}, File{"ieee.sgy", 5, true}, File{"little.sgy", 5, false}}) {
+    for (const File& file : {File{"ibm.sgy", 1, true}, File{"ieee.sgy", 5, true}, File{"little.sgy", 5, false},
+                            File{"littleibm.sgy", 1, false}}) {
         SCOPED_TRACE(file.name);
         const Reference ref = readReference(path(file.name) + ".ref");
         ASSERT_EQ(ref.traces, 7);

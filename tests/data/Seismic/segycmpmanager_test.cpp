@@ -11,10 +11,14 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,6 +332,34 @@ TEST_F(CmpManagerTest, GatherWithoutGeometryVisitsNeighbourBinsInlineFirst)
     EXPECT_NE(out.find("SegyCmpManager_NoGeometry::gather  radi 0 radc 0 traceCount 1"), std::string::npos);
 }
 
+TEST_F(CmpManagerTest, WithoutGeometryABinMetInTwoRunsRefusesTheFile)
+{
+    // Bin (1, 1) comes back after (1, 2): read from its first trace, its
+    // two traces would be (1, 1) and (1, 2).
+    const std::string file = path("unsorted.sgy");
+    writeCmpFile(file, {{1, 1, 0, 0, 0, 1, 1, 1.0f, 0}, {1, 2, 0, 0, 0, 1, 1, 2.0f, 0},
+                        {1, 1, 0, 0, 0, 1, 1, 3.0f, 0}, {2, 2, 0, 0, 0, 1, 1, 4.0f, 0}});
+    Reports reports;
+    SegyCmpManager_NoGeometry manager;
+    testing::internal::CaptureStdout();
+    manager.scan(nullptr, file, m_dictionary);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(manager.isValid());
+    EXPECT_TRUE(manager.lookup->folds().empty());
+    EXPECT_NE(manager.refusal.find("the traces of 1 bins (the first inline 1 crossline 1) are not next to each other"),
+              std::string::npos)
+        << manager.refusal;
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{manager.refusal});
+
+    // A bin whose run goes on across the scan's reads is one run.
+    writeCmpFile(file, gridTraces());
+    testing::internal::CaptureStdout();
+    manager.scan(nullptr, file, m_dictionary);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(manager.isValid());
+    EXPECT_TRUE(manager.refusal.empty());
+}
+
 TEST_F(CmpManagerTest, OffGridTracesAreCountedAgainstTheProjectGrid)
 {
     const std::string clean = path("clean.sgy");
@@ -349,7 +381,7 @@ TEST_F(CmpManagerTest, OffGridTracesAreCountedAgainstTheProjectGrid)
     EXPECT_EQ(manager.offGridTraces, 1);
 }
 
-TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScan)
+TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScanOnlyWhileItsFileIsUnchanged)
 {
     const std::string file = path("stack.sgy");
     writeCmpFile(file, gridTraces());
@@ -360,20 +392,63 @@ TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScan)
     const std::string saved = path("cmpgatherdata");
     ASSERT_TRUE(manager.save(saved));
 
-    // The file is rewritten in reverse order: a reopened index still reads
-    // bin (1, 1) where the scan found it, at trace 0, which now is (3, 3).
-    auto reversed = gridTraces();
-    std::reverse(reversed.begin(), reversed.end());
-    writeCmpFile(file, reversed);
     SegyCmpManager_NoGeometry back;
     back.load(saved);
-    ASSERT_TRUE(back.isValid());
+    ASSERT_TRUE(back.isValid()) << back.refusal;
     EXPECT_EQ(back.lookup->folds(), manager.lookup->folds());
     EXPECT_EQ(back.lookup->trace_positions(), manager.lookup->trace_positions());
     EXPECT_EQ(back.grid->inlineCount(), 3);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(binsOf(*back.gather(1, 1, 0, 0)), (std::vector<std::pair<int64_t, int64_t>>{{3, 3}}));
+    EXPECT_EQ(binsOf(*back.gather(1, 1, 0, 0)), (std::vector<std::pair<int64_t, int64_t>>{{1, 1}}));
     testing::internal::GetCapturedStdout();
+
+    // Each change would make the index read other traces under its bins: the
+    // file rewritten in reverse order (same size; its time set apart so that
+    // a coarse clock cannot hide the rewrite), replaced by another file, or
+    // gone.
+    auto reversed = gridTraces();
+    std::reverse(reversed.begin(), reversed.end());
+    const std::string other = path("other.sgy");
+    writeCmpFile(other, reversed);
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        const char* says;
+    };
+    const Change changes[] = {
+        {"rewritten",
+         [&] {
+             const QDateTime before = QFileInfo(QString::fromStdString(file)).lastModified();
+             writeCmpFile(file, reversed);
+             QFile f(QString::fromStdString(file));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.setFileTime(before.addSecs(5), QFileDevice::FileModificationTime));
+         },
+         "was changed or replaced since they were indexed"},
+        {"replaced",
+         [&] {
+             ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
+             ASSERT_TRUE(QFile::copy(QString::fromStdString(other), QString::fromStdString(file)));
+         },
+         "was changed or replaced since they were indexed"},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(QString::fromStdString(file))); }, "cannot be read"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        writeCmpFile(file, gridTraces());
+        testing::internal::CaptureStdout();
+        manager.scan(nullptr, file, m_dictionary);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(manager.save(saved));
+        change.make();
+        Reports reports;
+        SegyCmpManager_NoGeometry changed;
+        changed.load(saved);
+        EXPECT_FALSE(changed.isValid());
+        EXPECT_TRUE(changed.lookup->folds().empty());
+        EXPECT_NE(changed.refusal.find(change.says), std::string::npos) << changed.refusal;
+        EXPECT_EQ(reports.messages(), std::vector<std::string>{changed.refusal});
+    }
 
     SegyCmpManager_NoGeometry missing;
     missing.load(path("none"));

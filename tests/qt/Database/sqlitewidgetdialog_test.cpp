@@ -75,8 +75,9 @@ std::map<int64_t, double> byID(const std::shared_ptr<Table>& table, const std::s
 
 // Only the recorded columns come back, by ID, and only their files are
 // written: an added column, the columns of UPDATEs however spelled, a
-// coordinate import from the merge's "asciiImport.db"; a deleted shot reads
-// -9999.
+// coordinate import from the merge's "asciiImport.db". A row deleted in the
+// editor is no edit: it keeps its stored values (-9999 in a column the
+// editor added).
 TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
 {
     auto merge = squareMerge("SqliteDialogWriteBack");
@@ -94,8 +95,8 @@ TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
     answers.ok([&](QWidget* d) {
         auto* editor = d->findChild<SqliteWidget*>();
         ASSERT_TRUE(editor);
-        for (const char* s : {"DELETE FROM Shot WHERE ShotID = 1000", "UPDATE STATION SET Elevation = Elevation + 1",
-                              "UPDATE SHOT SET Value=99"})
+        for (const char* s : {"DELETE FROM Shot WHERE ShotID = 1000", "DELETE FROM Station WHERE StationID = 2003",
+                              "UPDATE STATION SET Elevation = Elevation + 1", "UPDATE SHOT SET Value=99"})
             run(editor, s);
         editor->edit_addColumn();
         run(editor, "UPDATE SHOT SET Statics1 = 5 WHERE ShotID = 1001");
@@ -116,6 +117,9 @@ TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
         chooseLabeled(d, "Northing", "Y");
         chooseLabeled(d, "Value", "V");
     });
+    const double deletedShotValue = byID(merge->shot_table(), "Value").at(1000);
+    ASSERT_NE(deletedShotValue, 99.0);
+    ASSERT_NE(deletedShotValue, -9999.0);
     Pairs recorded;
     testing::internal::CaptureStdout();
     const bool written = SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
@@ -126,14 +130,14 @@ TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
               (Pairs{{"Station", "Elevation"}, {"Shot", "Value"}, {"Shot", "Statics1"}, {"Shot", "Imported"}}));
 
     EXPECT_EQ(byID(merge->station_table(), "Elevation"),
-              (std::map<int64_t, double>{{2000, 1}, {2001, 1}, {2002, 1}, {2003, 1}}));
+              (std::map<int64_t, double>{{2000, 1}, {2001, 1}, {2002, 1}, {2003, 0}}));
     EXPECT_EQ(byID(merge->shot_table(), "Statics1"),
               (std::map<int64_t, double>{{1000, -9999}, {1001, 5}, {1002, -9999}, {1003, -9999}}));
     EXPECT_EQ(byID(merge->shot_table(), "Imported"),
               (std::map<int64_t, double>{{1000, -9999}, {1001, 4}, {1002, 4}, {1003, 8}}));
-    // "Value=99", without blanks, is kept too (the deleted shot reads -9999).
+    // "Value=99", without blanks, is kept too (the deleted shot keeps its value).
     EXPECT_EQ(byID(merge->shot_table(), "Value"),
-              (std::map<int64_t, double>{{1000, -9999}, {1001, 99}, {1002, 99}, {1003, 99}}));
+              (std::map<int64_t, double>{{1000, deletedShotValue}, {1001, 99}, {1002, 99}, {1003, 99}}));
 
     EXPECT_EQ(changed(stationFiles, folderBytes(stationFolder)), QStringList{"Elevation_column.bin"});
     const QStringList shotChanges = changed(shotFiles, folderBytes(shotFolder));

@@ -167,7 +167,7 @@ TEST_F(PickTextTest, XypImportMatchesByBinKeysAndRewritesTheColumn)
     PickImport_XYP_Job job;
     auto o = m_r.options("P", {{"File", m_r.file("in.txt")}, {"pickName", "Pick_User"}, {"Kill", "1"}});
     runJob(job, o);
-    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(job.m_numLines, 9);
     EXPECT_EQ(job.m_tokensOk, 6);
     EXPECT_EQ(job.m_numValid, 4);
@@ -187,7 +187,7 @@ TEST_F(PickTextTest, XypImportMatchesByBinKeysAndRewritesTheColumn)
     PickImport_XYP_Job read;
     runJob(read, m_r.options("P", {{"File", m_r.file("comma.txt")}, {"pickName", "Pick_User"}, {"Delimit", "Comma"}}));
     EXPECT_EQ(read.m_numValid, 1);
-    EXPECT_EQ(read.info_get("Result"), "");
+    EXPECT_EQ(read.info_get("Result"), "Success");
     EXPECT_EQ(picks(), (std::vector<float>{0.0f, 7.0f, 0.0f, 0.0f, 0.0f})) << "key 50 is station 1001's";
 }
 

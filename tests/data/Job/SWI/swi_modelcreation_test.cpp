@@ -6,12 +6,16 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Stack/sortjob_testing.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,6 +176,66 @@ TEST(SWI_ModelCreationJob, ReplacesModelOfTheSameName)
     EXPECT_FALSE(fs().file_exists(folder + "/pick_shot"));
     EXPECT_FALSE(fs().dir_exists(folder + "/inversions"));
     EXPECT_TRUE(fs().file_exists(folder + "/shot_seismic_lookup"));
+    std::vector<std::string> entries;
+    fs().dir_entries(root(dir) + "/Merges/R/SWI", entries);
+    EXPECT_EQ(entries, std::vector<std::string>{"Same"}) << "nothing of the build stays beside the model";
+}
+
+// A run that fails half way (a full disk) leaves the model it would replace
+// as it was and nothing beside it; a running build of the name (its lock
+// held) is neither disturbed nor joined; what a killed run left (its hidden
+// folder, its lock held by nobody) goes with the next run, of any name.
+TEST(SWI_ModelCreationJob, AnUnfinishedRunLeavesTheOldModelAndWhatKilledRunsLeftGoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(buildMerge(root(dir), "R", {smallLines()[0]}));
+    const std::string swi = root(dir) + "/Merges/R/SWI";
+    const std::string folder = modelFolder(dir, "R", "Same");
+    {
+        SWI_ModelCreation job;
+        ASSERT_EQ(runSortJob(job, root(dir), "R", {{"le_name", "Same"}}), "Success");
+    }
+    ASSERT_TRUE(fs().text_save(folder + "/pick_shot", {"old"}));
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        fs().dir_entries(swi, names);
+        return names;
+    };
+    {
+        SWI_ModelCreation job;
+        Reports reports;
+        FullDisk full;
+        EXPECT_EQ(runSortJob(job, root(dir), "R", {{"le_name", "Same"}}), "Failed");
+    }
+    EXPECT_TRUE(fs().file_exists(folder + "/pick_shot"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"Same"});
+
+    // Another process's build of "Same" holds its lock.
+    const std::string lock = swi + "/.Same.build_lock";
+    const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    {
+        SWI_ModelCreation job;
+        Reports reports;
+        EXPECT_EQ(runSortJob(job, root(dir), "R", {{"le_name", "Same"}}), "Failed");
+        const auto comments = job.comments();
+        EXPECT_TRUE(std::any_of(comments.begin(), comments.end(),
+                                [](const std::string& c) { return c.find("another run is making") != std::string::npos; }));
+    }
+    EXPECT_TRUE(fs().file_exists(folder + "/pick_shot"));
+    ::close(held);  // as when that process is killed: its lock file and half folder stay
+    ASSERT_TRUE(fs().dir_create(swi + "/.Same.building/gathers"));
+    ASSERT_TRUE(fs().text_save(swi + "/.Same.building/gathers/half", {"x"}));
+    ASSERT_TRUE(fs().dir_create(swi + "/.Other.building"));
+    ASSERT_TRUE(fs().text_save(swi + "/.Other.build_lock", {""}));
+    {
+        SWI_ModelCreation job;
+        EXPECT_EQ(runSortJob(job, root(dir), "R", {{"le_name", "New"}}), "Success");
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"New", "Same"}));
+    EXPECT_TRUE(fs().file_exists(folder + "/pick_shot"));
+    EXPECT_TRUE(fs().file_exists(modelFolder(dir, "R", "New") + "/shot_seismic_lookup"));
 }
 
 // Refused names and missing options: "Failed", one report, and nothing of

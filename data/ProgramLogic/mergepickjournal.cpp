@@ -1,0 +1,206 @@
+#include "data/ProgramLogic/mergepickjournal.h"
+
+#include "data/Gather/streambatchpickdata_file.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+constexpr uint64_t kRecordBytes = 8 + 4;
+
+// The index a journal file's name gives; -1 for any other name.
+int64_t datasetIndex(const std::string& name)
+{
+    if (name.empty() || name.size() > 9 || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return std::strtoll(name.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+MergePickJournal::MergePickJournal(const std::string& mergeFolder)
+    : m_merge(mergeFolder), m_folder(mergeFolder + "/" + kFolder), m_lockPath(mergeFolder + "/" + kLock)
+{
+}
+
+MergePickJournal::~MergePickJournal()
+{
+    // An uncommitted journal changed nothing: it goes. A committed one that
+    // did not land whole stays for the next write or opening.
+    if (m_lock >= 0 && m_any && !m_committed) remove_folder();
+    // The lock file stays: a process waiting for the lock holds that file,
+    // and a new one made meanwhile would give the lock twice.
+    if (m_lock >= 0) ::close(m_lock);
+}
+
+void MergePickJournal::remove_folder()
+{
+    if (!fs().dir_exists(m_folder)) return;
+    // The mark goes first: a removal ended half way leaves an uncommitted
+    // journal, which the next one removes.
+    fs().file_remove(m_folder + "/" + kCommitted);
+    fs().dir_remove_within(m_merge, m_folder);
+}
+
+bool MergePickJournal::begin(const std::vector<std::string>& datasets, const Writer& write, std::string& refusal)
+{
+    if (m_lock < 0) {
+        bool busy = false;
+        m_lock = build_lock_take(m_lockPath, true, busy, true);
+        if (m_lock < 0) {
+            refusal = "cannot take the pick lock " + m_lockPath + ": " + fs().failure_reason(m_lockPath);
+            return false;
+        }
+    }
+    if (!fs().dir_exists(m_folder)) return true;
+    if (!fs().file_exists(m_folder + "/" + kCommitted)) {
+        std::cout << "MergePickJournal: removing the uncommitted picks in " << m_folder << std::endl;
+        remove_folder();
+        return true;
+    }
+    std::cout << "MergePickJournal: writing the picks an earlier write left in " << m_folder << std::endl;
+    return replay(&datasets, write, refusal);
+}
+
+void MergePickJournal::add(size_t k, const std::string& datasetPath, const std::string& column, int64_t counter,
+                           float pick)
+{
+    if (m_storeFailed) return;
+    if (m_pendingIndex != static_cast<int64_t>(k)) {
+        if (m_pendingIndex >= 0 && !store_pending(m_storeFailure)) {
+            m_storeFailed = true;
+            return;
+        }
+        m_pendingIndex = static_cast<int64_t>(k);
+        m_pendingPath = datasetPath;
+        m_pendingColumn = column;
+        m_pendingCount = 0;
+        m_pending = std::make_shared<Buffer>(1 << 16);
+        Buffer& b = *m_pending;
+        b.putInt32(kMagic);
+        b.putInt32(kVersion);
+        b.putStdString(datasetPath);
+        b.putStdString(column);
+        b.putInt64(0);  // the count, set when stored
+    }
+    m_pending->putInt64(counter);
+    m_pending->putFloat(pick);
+    ++m_pendingCount;
+}
+
+bool MergePickJournal::store_pending(std::string& refusal)
+{
+    if (m_pendingIndex < 0 || !m_pending) return true;
+    Buffer& b = *m_pending;
+    b.putInt64At(b.position() - m_pendingCount * kRecordBytes - 8, m_pendingCount);
+    const std::string path = m_folder + "/" + std::to_string(m_pendingIndex);
+    if (!m_any) {
+        // What an earlier write left was settled by `begin`.
+        if (fs().dir_exists(m_folder)) remove_folder();
+        if (!fs().dir_create(m_folder)) {
+            refusal = "cannot make the pick journal " + m_folder + ": " + fs().failure_reason(m_folder);
+            return false;
+        }
+    }
+    m_any = true;
+    const bool saved = fs().buffer_save_file(path, m_pending, true);
+    m_pending.reset();
+    m_pendingIndex = -1;
+    if (!saved) refusal = "cannot write the pick journal " + path + ": " + fs().failure_reason(path);
+    return saved;
+}
+
+bool MergePickJournal::commit(std::string& refusal)
+{
+    if (m_lock < 0) {
+        refusal = "the pick journal of " + m_merge + " is not held";
+        return false;
+    }
+    bool ok = !m_storeFailed && store_pending(refusal);
+    if (m_storeFailed) refusal = m_storeFailure;
+    if (ok && !m_any) return true;
+    if (ok) {
+        const std::string mark = m_folder + "/" + kCommitted;
+        auto empty = std::make_shared<Buffer>(4);
+        ok = fs().buffer_save_file(mark, empty, true);
+        if (!ok) refusal = "cannot commit the pick journal " + mark + ": " + fs().failure_reason(mark);
+    }
+    if (!ok) {
+        remove_folder();
+        m_any = false;
+        return false;
+    }
+    m_committed = true;
+    return true;
+}
+
+bool MergePickJournal::apply(const Writer& write, std::string& refusal)
+{
+    if (!m_committed) return true;
+    return replay(nullptr, write, refusal);
+}
+
+bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Writer& write, std::string& refusal)
+{
+    std::vector<std::string> names;
+    fs().dir_entries(m_folder, names);
+    for (const std::string& name : names) {
+        const int64_t k = datasetIndex(name);
+        if (k < 0) continue;
+        const std::string path = m_folder + "/" + name;
+        bool read = false;
+        const std::shared_ptr<Buffer> b = fs().buffer_read_file(path, &read);
+        const auto bad = [&](const std::string& why) {
+            refusal = "the pick journal " + path + " " + why;
+            return false;
+        };
+        if (!read || !b) return bad("cannot be read: " + fs().failure_reason(path));
+        if (b->remaining() < 8 || b->getInt32() != kMagic || b->getInt32() != kVersion) return bad("is no pick journal");
+        const std::string datasetPath = b->getStdString();
+        const std::string column = b->getStdString();
+        if (b->remaining() < 8) return bad("is cut short");
+        const int64_t n = b->getInt64();
+        if (n < 0 || static_cast<uint64_t>(n) * kRecordBytes != b->remaining()) return bad("is cut short");
+        if (datasets && (static_cast<size_t>(k) >= datasets->size() || (*datasets)[static_cast<size_t>(k)] != datasetPath))
+            return bad("names the dataset " + datasetPath + ", which is not connection " + name + " of the merge");
+        for (int64_t first = 0; first < n; first += kChunkPicks) {
+            auto chunk = StreamBatchPickData_File::create();
+            chunk->PickName = column;
+            for (int64_t i = first, end = std::min(n, first + kChunkPicks); i < end; ++i) {
+                const int64_t counter = b->getInt64();
+                chunk->add(counter, b->getFloat());
+            }
+            if (!write(static_cast<size_t>(k), chunk)) {
+                refusal = "the picks of column \"" + column + "\" could not be stored in " + datasetPath;
+                return false;
+            }
+        }
+    }
+    remove_folder();
+    return true;
+}
+
+bool MergePickJournal::settle(const std::string& mergeFolder, const std::vector<std::string>& datasets,
+                              const Writer& write, std::string& refusal)
+{
+    MergePickJournal journal(mergeFolder);
+    if (!fs().dir_exists(journal.m_folder)) return true;
+    bool busy = false;
+    journal.m_lock = build_lock_take(journal.m_lockPath, true, busy, false);
+    // A running write holds it: it finishes the journal itself.
+    if (journal.m_lock < 0) return true;
+    return journal.begin(datasets, write, refusal);
+}
+
+}  // namespace Tarnwick

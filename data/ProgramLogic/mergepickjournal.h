@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Buffer;
+class StreamBatchPickData_File;
+
+// The picks that one write gives a merge's datasets, kept in the merge
+// folder until every dataset holds them, so that the merge's picks change in
+// all its datasets or in none, whatever ends the writing process.
+//
+// The journal is the hidden folder "<merge>/.pick_journal": one file per
+// dataset, named by its index among the merge's connections (int32 magic
+// 61729301, int32 version 1000, the dataset's path and the pick column as
+// string records, int64 n, then n x (int64 Counter, float pick) in the order
+// given), then the empty file "committed". Until "committed" is written no
+// dataset has been changed, and a journal without it is removed; once it is
+// written, the picks are written into the datasets, and the journal goes
+// when all landed. A committed journal left behind (a process killed or a
+// write failed half way) is written again, whole, before the merge's next
+// pick write and at the merge's next opening: writing a pick twice gives
+// what writing it once gives. The lock file "<merge>/.pick_journal_lock",
+// held under an exclusive flock (`build_lock_take`), keeps two processes from
+// writing one merge's picks at once; a lock that no process holds is one
+// whose writer is gone.
+class MergePickJournal {
+public:
+    // Writes one chunk of the picks of dataset `k` (its index among the
+    // merge's connections) into it; false when they did not land.
+    using Writer = std::function<bool(size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk)>;
+
+    explicit MergePickJournal(const std::string& mergeFolder);
+    ~MergePickJournal();
+    MergePickJournal(const MergePickJournal&) = delete;
+    MergePickJournal& operator=(const MergePickJournal&) = delete;
+
+    // Takes the lock (waiting for another process's write to end) and first
+    // writes, through `write`, what a write left committed (`datasets`: the
+    // merge's connection paths, by index); false with the reason when the
+    // lock cannot be had or what was left could not be written.
+    bool begin(const std::vector<std::string>& datasets, const Writer& write, std::string& refusal);
+    // The picks of dataset `k` into column `column`, in order; all of a
+    // dataset's picks come before the next dataset's.
+    void add(size_t k, const std::string& datasetPath, const std::string& column, int64_t counter, float pick);
+    // Stores the journal and marks it committed; false (with the reason,
+    // nothing of it left and no dataset changed) when it did not land. An
+    // empty journal commits nothing and is true.
+    bool commit(std::string& refusal);
+    // Writes the committed picks into the datasets and removes the journal;
+    // false with the reason when a dataset's picks did not land (the
+    // journal stays, for the next write or opening to finish).
+    bool apply(const Writer& write, std::string& refusal);
+    // At an opening: a committed journal that no running process holds is
+    // written into the datasets and removed, an uncommitted one removed.
+    // False with the reason when a committed journal could not be written;
+    // true otherwise (also when another process holds the journal).
+    static bool settle(const std::string& mergeFolder, const std::vector<std::string>& datasets, const Writer& write,
+                       std::string& refusal);
+
+    static constexpr int32_t kMagic = 61729301;
+    static constexpr int32_t kVersion = 1000;
+    static constexpr const char* kFolder = ".pick_journal";
+    static constexpr const char* kLock = ".pick_journal_lock";
+    static constexpr const char* kCommitted = "committed";
+    // Picks handed to the writer at once.
+    static constexpr int64_t kChunkPicks = 65536;
+
+private:
+    // Stores the picks of the dataset being added; false when they did not land.
+    bool store_pending(std::string& refusal);
+    // Writes a committed journal found in the folder; with `datasets` (by
+    // index) each file's dataset must be the connection of its index.
+    bool replay(const std::vector<std::string>* datasets, const Writer& write, std::string& refusal);
+    void remove_folder();
+
+    std::string m_merge;
+    std::string m_folder;
+    std::string m_lockPath;
+    int m_lock = -1;
+    // The dataset being added, its path, column and picks.
+    int64_t m_pendingIndex = -1;
+    std::string m_pendingPath;
+    std::string m_pendingColumn;
+    std::shared_ptr<Buffer> m_pending;
+    int64_t m_pendingCount = 0;
+    // Set by `store_pending` failing: the journal is not committed.
+    bool m_storeFailed = false;
+    std::string m_storeFailure;
+    bool m_any = false;
+    bool m_committed = false;
+};
+
+}  // namespace Tarnwick
