@@ -1394,12 +1394,12 @@ bool VelmoraFileSystem::dir_create_new(const std::string& path)
     return QDir().mkdir(qpath(path));
 }
 
-void VelmoraFileSystem::dir_list(const std::string& folder, std::vector<std::string>& names)
+void VelmoraFileSystem::dir_list(const std::string& folder, std::vector<std::string>& names, bool hidden)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
     if (!dir_exists(folder)) return;
-    names = entryNames(folder, QDir::Dirs, true);
+    names = entryNames(folder, hidden ? QDir::Dirs | QDir::Hidden : QDir::Dirs, true);
 }
 
 bool VelmoraFileSystem::removeTree(const std::string& path)
@@ -1883,16 +1883,16 @@ std::string VelmoraFileSystem::check_path(const std::string& folder)
     return "OK";
 }
 
-void VelmoraFileSystem::speed_test(const std::string& folder, int64_t sizeGB, int64_t& creationMs, int64_t& readUs,
-                                   int64_t& writeUs)
+std::string VelmoraFileSystem::speed_test(const std::string& folder, int64_t sizeGB, int64_t& creationMs,
+                                          int64_t& readUs, int64_t& writeUs)
 {
     creationMs = 0;
     readUs = 0;
     writeUs = 0;
-    if (!dir_exists(folder)) return;
+    if (!dir_exists(folder)) return "no folder " + folder;
     if (sizeGB < 1 || sizeGB > LLONG_MAX / kBytesPerGB) {
         std::cout << "VelmoraFileSystem::speed_test needs a size of at least 1 GB, not " << sizeGB << std::endl;
-        return;
+        return "the test file must be of at least 1 GB, not " + std::to_string(sizeGB);
     }
     const int64_t total = sizeGB * kBytesPerGB;
     int64_t volume = 0;
@@ -1901,19 +1901,21 @@ void VelmoraFileSystem::speed_test(const std::string& folder, int64_t sizeGB, in
     if (available < total) {
         std::cout << "VelmoraFileSystem::speed_test " << folder << " has " << available << " bytes free, needs "
                   << total << std::endl;
-        return;
+        return "too little free space for a test file of " + std::to_string(sizeGB) + " GB: " +
+               std::to_string(available) + " bytes free";
     }
-    speed_test_sized(folder, total, kSpeedBlockBytes, creationMs, readUs, writeUs);
+    return speed_test_sized(folder, total, kSpeedBlockBytes, creationMs, readUs, writeUs);
 }
 
-void VelmoraFileSystem::speed_test_sized(const std::string& folder, int64_t totalBytes, int64_t blockBytes,
-                                         int64_t& creationMs, int64_t& readUs, int64_t& writeUs)
+std::string VelmoraFileSystem::speed_test_sized(const std::string& folder, int64_t totalBytes, int64_t blockBytes,
+                                                int64_t& creationMs, int64_t& readUs, int64_t& writeUs)
 {
     creationMs = 0;
     readUs = 0;
     writeUs = 0;
-    if (!dir_exists(folder)) return;
-    if (blockBytes < 1 || totalBytes / blockBytes * blockBytes < blockBytes + 100) return;
+    if (!dir_exists(folder)) return "no folder " + folder;
+    if (blockBytes < 1 || totalBytes / blockBytes * blockBytes < blockBytes + 100)
+        return "the test file would hold less than one block";
 
     const std::string file = folder + "/" + kSpeedTestFile;
     const int64_t blocks = totalBytes / blockBytes;
@@ -1926,9 +1928,10 @@ void VelmoraFileSystem::speed_test_sized(const std::string& folder, int64_t tota
     for (int64_t b = 1; b < blocks && created; ++b) created = buffer_append(file, buffer, buffer->length());
     if (!created) {
         // Reads and writes on a short file would measure nothing.
+        const std::string why = failure_reason(file);
         std::lock_guard<std::recursive_mutex> guard(m_mutex);
         file_remove(file);
-        return;
+        return "the test file could not be written: " + why;
     }
     const int64_t creation = watch.elapsed_millisec(true);
 
@@ -1963,6 +1966,7 @@ void VelmoraFileSystem::speed_test_sized(const std::string& folder, int64_t tota
     creationMs = creation;
     readUs = readSum / kSpeedTestCount;
     writeUs = writeSum / kSpeedTestCount;
+    return std::string();
 }
 
 // ---- input/output statistics -----------------------------------------------------------

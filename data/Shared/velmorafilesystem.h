@@ -190,8 +190,9 @@ public:
     // the path already. The test and the creation are one step of the
     // operating system, so two processes never both get true for one path.
     [[nodiscard]] bool dir_create_new(const std::string& path);
-    // Names of the not hidden subfolders, sorted by bytes; cleared first.
-    void dir_list(const std::string& folder, std::vector<std::string>& names);
+    // Names of the not hidden subfolders (with `hidden`, of all of them),
+    // sorted by bytes; cleared first.
+    void dir_list(const std::string& folder, std::vector<std::string>& names, bool hidden = false);
     // Removes the folder and everything in it; true when all of it went.
     // Symbolic links met inside are removed as links, their targets are left;
     // a path that is itself a link loses only the link.
@@ -287,17 +288,18 @@ public:
     // made; a test folder left by the user is not touched.
     std::string check_path(const std::string& folder);
     // Creation time (ms) of a file of `sizeGB` gigabytes and the average time
-    // (µs) of 100 random reads and 100 random writes of 10 MB in it. All
-    // outputs 0 when the folder is missing, the size is below 1 GB or the
-    // volume has less free space than the file needs.
-    void speed_test(const std::string& folder, int64_t sizeGB, int64_t& creationMs, int64_t& readUs,
-                    int64_t& writeUs);
+    // (µs) of 100 random reads and 100 random writes of 10 MB in it. Empty
+    // when measured; otherwise why not, in words for a user (the folder is
+    // missing, the size is below 1 GB, the volume has less free space than
+    // the file needs, the file could not be written), and all outputs 0.
+    [[nodiscard]] std::string speed_test(const std::string& folder, int64_t sizeGB, int64_t& creationMs,
+                                         int64_t& readUs, int64_t& writeUs);
     // The same measurement with a file of the whole blocks of `blockBytes`
     // that fit in `totalBytes` (`speed_test` uses 1000000000 × sizeGB and
-    // 10000000); zeros when that file would hold less than one block and 100
-    // bytes.
-    void speed_test_sized(const std::string& folder, int64_t totalBytes, int64_t blockBytes, int64_t& creationMs,
-                          int64_t& readUs, int64_t& writeUs);
+    // 10000000); refused, with zeros, when that file would hold less than one
+    // block and 100 bytes.
+    [[nodiscard]] std::string speed_test_sized(const std::string& folder, int64_t totalBytes, int64_t blockBytes,
+                                               int64_t& creationMs, int64_t& readUs, int64_t& writeUs);
 
     // ---- data roots ------------------------------------------------------------------
     // The folders whose files are guarded by lock files beside them (the

@@ -513,25 +513,38 @@ bool SqliteShared::runUserStatement(const std::string& fileName, const std::stri
 // ============================================================================
 
 std::shared_ptr<Table> SqliteShared::extractData(const std::string& fileName, const std::string& resultName,
-                                                 const std::string& query)
+                                                 const std::string& query, std::string* failure)
 {
     Guard guard(m_mutex);
     auto result = std::make_shared<Table>(resultName, 0);
-    if (!fileExists(fileName)) return result;
+    const auto fail = [failure](const std::string& why) {
+        if (failure) *failure = why;
+    };
+    fail(std::string());
+    if (!fileExists(fileName)) {
+        fail("no database file " + fileName);
+        return result;
+    }
     sqlite3* db = open(fileName);
-    if (!db) return result;
+    if (!db) {
+        fail("the database " + fileName + " could not be opened");
+        return result;
+    }
 
     sqlite3_stmt* statement = nullptr;
     std::string message;
     int rc = prepare_one(db, query, statement, message, 2001, 5);
     if (busyOrLocked(rc)) {
+        fail("the database is busy: " + message);
         close(db);
         return result;
     }
     if (rc != SQLITE_OK || !statement) {
         std::cout << "SqliteShared::extractData ERROR SQL = " << query << std::endl;
         std::cout << "SqliteShared::extractData ERROR file = " << fileName << std::endl;
-        VELMORA_REPORT("Cannot prepare query: " + (rc == SQLITE_OK ? std::string("no statement") : message));
+        const std::string why = rc == SQLITE_OK ? std::string("no statement") : message;
+        VELMORA_REPORT("Cannot prepare query: " + why);
+        fail(why);
         close(db);
         return result;
     }
@@ -542,9 +555,11 @@ std::shared_ptr<Table> SqliteShared::extractData(const std::string& fileName, co
         rc = sqlite3_step(statement);
     }
     if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
             std::cout << "SqliteShared::extractData step failed: " << errorText(db) << " SQL = " << query
                       << std::endl;
+            fail(errorText(db));
+        }
         sqlite3_finalize(statement);
         close(db);
         return result;
@@ -606,8 +621,10 @@ std::shared_ptr<Table> SqliteShared::extractData(const std::string& fileName, co
         }
         rc = sqlite3_step(statement);
     }
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         std::cout << "SqliteShared::extractData step failed: " << errorText(db) << " SQL = " << query << std::endl;
+        fail(errorText(db));
+    }
     sqlite3_finalize(statement);
     close(db);
     return result;

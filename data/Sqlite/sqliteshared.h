@@ -77,9 +77,11 @@ public:
     // each column's kind: TEXT a text column, FLOAT a double column, INTEGER,
     // BLOB and NULL an int64 column; later rows are converted to it (NULL
     // gives 0, or the empty text in a text column). A query without rows
-    // gives a table without columns. Never null.
+    // gives a table without columns. Never null. `failure` (given) gets why
+    // the query gave no rows when the file is missing or SQLite refused or
+    // stopped the query (its own words), and is emptied when the query ran.
     std::shared_ptr<Table> extractData(const std::string& fileName, const std::string& resultName,
-                                       const std::string& query);
+                                       const std::string& query, std::string* failure = nullptr);
     // Table names in name order.
     std::vector<std::string> tables(const std::string& fileName);
     // Letter case ignored.

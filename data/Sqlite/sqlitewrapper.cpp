@@ -333,19 +333,31 @@ bool SqliteWrapper::runUserUpdate(const std::string& statement, const StatementS
     return false;
 }
 
-std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& resultName, const std::string& query)
+std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& resultName, const std::string& query,
+                                                  std::string* failure)
 {
     Guard guard(m_mutex);
     auto result = std::make_shared<Table>(resultName, 0);
-    if (!usable()) return result;
+    const auto fail = [failure](const std::string& why) {
+        if (failure) *failure = why;
+    };
+    fail(std::string());
+    if (!usable()) {
+        fail("the database could not be opened");
+        return result;
+    }
 
     sqlite3_stmt* statement = nullptr;
     std::string message;
     const int prepared = SqliteShared::prepare_one(m_db, query, statement, message, 2001, 5);
-    if (prepared == SQLITE_BUSY || prepared == SQLITE_LOCKED) return result;
+    if (prepared == SQLITE_BUSY || prepared == SQLITE_LOCKED) {
+        fail("the database is busy: " + message);
+        return result;
+    }
     if (prepared != SQLITE_OK) {
         std::cout << "SqliteWrapper::extractData ERROR SQL = " << query << std::endl;
         VELMORA_REPORT("Cannot prepare query: " + message);
+        fail(message);
         return result;
     }
     if (!statement) return result;
@@ -394,9 +406,11 @@ std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& resultName,
             }
         }
     }
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         std::cout << "SqliteWrapper::extractData step failed: " << errorText(m_db) << " SQL = " << query
                   << std::endl;
+        fail(errorText(m_db));
+    }
     sqlite3_finalize(statement);
     return result;
 }

@@ -96,7 +96,10 @@ public:
     // int32 range (an int32 column meeting such a value later becomes int64
     // in its place, so no integer is cut). NULL and BLOB values are left out.
     // Later values of another class go through the column's own setter.
-    std::shared_ptr<Table> extractData(const std::string& resultName, const std::string& query);
+    // `failure` (given) gets why the query gave no rows when SQLite refused
+    // or stopped it (its own words), and is emptied when the query ran.
+    std::shared_ptr<Table> extractData(const std::string& resultName, const std::string& query,
+                                       std::string* failure = nullptr);
 
     // Table names in name order.
     std::vector<std::string> tables();

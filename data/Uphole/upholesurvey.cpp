@@ -628,6 +628,19 @@ struct ReadState {
     std::shared_ptr<UpholeSurvey_Location> selected;
 };
 
+constexpr const char* kNoLocation = "no uphole location in the file (its lines are cut at commas)";
+// The line of a failure that no line of the file holds.
+constexpr size_t kWholeFile = std::string::npos;
+
+// The survey saved at the end of a read; a save that fails says why.
+bool saved(UpholeSurvey& survey)
+{
+    if (survey.save()) return true;
+    survey.m_readFailure =
+        "the survey could not be saved: " + VelmoraFileSystem::instance().failure_reason(survey.m_path);
+    return false;
+}
+
 }  // namespace
 
 // Runs one reader's work on the lines of a file; a format error is reported
@@ -640,10 +653,13 @@ static bool readGuarded(UpholeSurvey& survey, const ReadState& before, const std
         work();
         return true;
     } catch (const ReadFailure& failure) {
-        VELMORA_REPORT(file + " line " + std::to_string(line) + ": " + failure.what);
+        survey.m_readFailure = failure.what;
     } catch (const std::exception& e) {
-        VELMORA_REPORT(file + " line " + std::to_string(line) + ": " + e.what());
+        survey.m_readFailure = e.what();
     }
+    survey.m_readFailure =
+        (line == kWholeFile ? file : file + " line " + std::to_string(line)) + ": " + survey.m_readFailure;
+    VELMORA_REPORT(survey.m_readFailure);
     survey.m_locations = before.locations;
     survey.m_selected = before.selected;
     // location_add wrote the new count into the description: write it back.
@@ -690,7 +706,14 @@ bool UpholeSurvey::ascii_read_fbr(const std::vector<std::string>& files, bool ap
         });
         if (!ok) return false;
     }
-    return save();
+    if (count() == static_cast<int32_t>(append ? before.locations.size() : 0)) {
+        // Put back and told as a format error is.
+        size_t none = kWholeFile;
+        static_cast<void>(readGuarded(*this, before, files.empty() ? std::string() : files.front(), none,
+                                      [] { throw ReadFailure{"no FBR file held an uphole location"}; }));
+        return false;
+    }
+    return saved(*this);
 }
 
 // F1 and V1 share their block layout: a coordinate line, then sample lines,
@@ -701,6 +724,7 @@ static bool readBlocks(UpholeSurvey& survey, const std::string& file, bool appen
     std::vector<std::string> lines;
     if (!VelmoraFileSystem::instance().text_read(file, lines, true)) {
         VELMORA_REPORT("bad file");
+        survey.m_readFailure = "cannot read " + file;
         return false;
     }
     const ReadState before{survey.m_locations, survey.m_selected};
@@ -734,8 +758,10 @@ static bool readBlocks(UpholeSurvey& survey, const std::string& file, bool appen
                 current->time_add(a, b, b);
             }
         }
+        line = kWholeFile;
+        if (counter == 1) throw ReadFailure{kNoLocation};
     });
-    return ok && survey.save();
+    return ok && saved(survey);
 }
 
 bool UpholeSurvey::ascii_read_f1(const std::string& file, bool append)
@@ -753,6 +779,7 @@ bool UpholeSurvey::ascii_read_zang(const std::string& file, bool append)
     std::vector<std::string> lines;
     if (!VelmoraFileSystem::instance().text_read(file, lines, false)) {
         VELMORA_REPORT("bad file");
+        m_readFailure = "cannot read " + file;
         return false;
     }
     const ReadState before{m_locations, m_selected};
@@ -796,8 +823,10 @@ bool UpholeSurvey::ascii_read_zang(const std::string& file, bool append)
             }
             coordsExpected = false;
         }
+        line = kWholeFile;
+        if (count() == static_cast<int32_t>(append ? before.locations.size() : 0)) throw ReadFailure{kNoLocation};
     });
-    return ok && save();
+    return ok && saved(*this);
 }
 
 }  // namespace Tarnwick

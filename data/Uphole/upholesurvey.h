@@ -154,9 +154,11 @@ public:
     // the list and the selection are then put back as they were before the
     // call and nothing is saved. F1, V1 and ZANG report an unreadable file
     // ("bad file"); FBR skips it, and files of fewer than 13 lines, silently.
-    // Numbers are read in the C locale. True when the survey was read and
-    // saved; false after a format error, an unreadable file or a save that
-    // failed.
+    // Numbers are read in the C locale. A file (FBR: a list of files) that
+    // yields no location at all (lines not cut at commas, say) is a format
+    // error too. True when the survey was read and saved; false after a
+    // format error, an unreadable file or a save that failed, with the
+    // reason in `m_readFailure`.
     bool ascii_read_fbr(const std::vector<std::string>& files, bool append);
     bool ascii_read_f1(const std::string& file, bool append);
     bool ascii_read_v1_depth_vint(const std::string& file, bool append);
@@ -196,6 +198,8 @@ public:
     std::string m_rootPath;
     std::string m_dataFile;
     std::string m_descriptionFile;
+    // Why the last text reader returned false, in words for a user.
+    std::string m_readFailure;
     std::shared_ptr<DataStore> m_description;
     std::vector<std::shared_ptr<UpholeSurvey_Location>> m_locations;
     std::shared_ptr<UpholeSurvey_Location> m_selected;

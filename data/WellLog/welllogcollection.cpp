@@ -50,12 +50,17 @@ std::string WellLogCollection::databaseFile() const
     return Folder + "/marlowind_sqlite.db";
 }
 
-bool WellLogCollection::wells_load_csv(const std::string& csvPath, std::string* failed)
+bool WellLogCollection::wells_load_csv(const std::string& csvPath, std::string* failed, std::string* refused)
 {
+    const auto refuse = [refused](const char* why) {
+        if (refused) *refused = why;
+        return false;
+    };
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(csvPath, lines, false)) return false;
+    if (!VelmoraFileSystem::instance().text_read(csvPath, lines, false)) return refuse("the file could not be read");
     WellsCsv = wellTable(lines);
-    if (WellsCsv->row_count() < 1 || !WellsCsv->column_exists("API")) return false;
+    if (WellsCsv->row_count() < 1) return refuse("the list has no rows");
+    if (!WellsCsv->column_exists("API")) return refuse("the list has no \"API\" column");
     SqliteShared& sql = SqliteShared::instance();
     const std::string db = databaseFile();
     // A list that cannot be stored keeps the old table and Wells.

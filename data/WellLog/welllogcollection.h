@@ -26,9 +26,11 @@ public:
     // and "Elevation" as numbers and every other column text. Only a list
     // with rows and an "API" column replaces the database's Wells table, in
     // one transaction: a list that cannot be stored (reported) keeps the old
-    // table and `Wells`, and names the database in `failed`. True when the
-    // list replaced them.
-    [[nodiscard]] bool wells_load_csv(const std::string& csvPath, std::string* failed = nullptr);
+    // table and `Wells`, and names the database in `failed`; a list that is
+    // refused (unreadable, without rows or an "API" column) says why in
+    // `refused`. True when the list replaced them.
+    [[nodiscard]] bool wells_load_csv(const std::string& csvPath, std::string* failed = nullptr,
+                                      std::string* refused = nullptr);
     void columns_find();
     void api_rows_build();
     // One catalogue row for a valid reader; others add nothing.

@@ -22,7 +22,8 @@ namespace Tarnwick {
 
 QString newModelNameRefusal(const std::shared_ptr<Program_Merge>& merge, bool vns, const std::string& name)
 {
-    if (!merge || !path_name_valid(name)) return QStringLiteral("Model name not valid");
+    if (!merge) return QStringLiteral("No merge is open");
+    if (const QString why = Tools_Qt::nameRefusal(QStringLiteral("Model name"), name); !why.isEmpty()) return why;
     if (vns ? merge->vns_exists(name) : merge->aans_exists(name)) return QStringLiteral("Model already exists");
     return QString();
 }

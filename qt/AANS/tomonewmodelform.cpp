@@ -154,7 +154,9 @@ bool TomoNewModelForm::refuse(const QString& why)
 
 bool TomoNewModelForm::accepted(const std::string& name, bool surfaceKnown)
 {
-    if (!m_merge || name.size() < 2) return refuse(QStringLiteral("Model name not valid"));
+    if (!m_merge) return refuse(QStringLiteral("No merge is open"));
+    if (const QString why = Tools_Qt::nameRefusal(QStringLiteral("Model name"), name, 2); !why.isEmpty())
+        return refuse(why);
     const QString refusal = newModelNameRefusal(m_merge, m_vns, name);
     if (!refusal.isEmpty()) return refuse(refusal);
     const int64_t live =

@@ -15,6 +15,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/retriedsave.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -184,8 +185,8 @@ std::shared_ptr<TomoVNS> CardovaneProjectSelectWidget::import_tomo(const std::sh
         return nullptr;
     }
     // The name becomes the model's folder inside the merge's VNS folder.
-    if (!path_name_valid(name)) {
-        ask.critical(this, kRefusal, QStringLiteral("Model name not valid"));
+    if (const QString why = Tools_Qt::nameRefusal(QStringLiteral("Model name"), name); !why.isEmpty()) {
+        ask.critical(this, kRefusal, why);
         return nullptr;
     }
     const auto project = project_get();

@@ -235,10 +235,11 @@ bool SqliteWidget::runStatement(const std::string& statement)
     return SqliteShared::instance().runStatement(m_fileNameGeomDB, statement);
 }
 
-std::shared_ptr<Table> SqliteWidget::runQuery(const std::string& resultName, const std::string& query)
+std::shared_ptr<Table> SqliteWidget::runQuery(const std::string& resultName, const std::string& query,
+                                              std::string* failure)
 {
-    if (m_database) return m_database->extractData(resultName, query);
-    return SqliteShared::instance().extractData(m_fileNameGeomDB, resultName, query);
+    if (m_database) return m_database->extractData(resultName, query, failure);
+    return SqliteShared::instance().extractData(m_fileNameGeomDB, resultName, query, failure);
 }
 
 std::vector<std::string> SqliteWidget::listTables()
@@ -330,9 +331,14 @@ void SqliteWidget::loadSQL()
 {
     const std::string query = m_leSQL->text().toStdString();
     if (query.empty()) return;
-    m_result = runQuery(m_comboTables->currentText().toStdString(), query);
+    std::string failure;
+    m_result = runQuery(m_comboTables->currentText().toStdString(), query, &failure);
     m_resultTable->setTable(m_result, true, true);
     loadPlot();
+    // An empty grid would read as a query without rows.
+    if (!failure.empty())
+        AskUser::instance().critical(this, QStringLiteral("Query not run"),
+                                     fromStd(failure) + QStringLiteral("; no rows are shown."));
 }
 
 // ---- statements -------------------------------------------------------------------------
@@ -434,7 +440,7 @@ void SqliteWidget::recordModifiedColumn(const std::string& tableName, const std:
             stored = name;
             break;
         }
-    if (label.size() < 2 || stored.size() < 2) return;
+    if (label.empty() || stored.empty()) return;
     const auto pair = std::make_pair(label, stored);
     if (std::find(m_modifiedColumns.begin(), m_modifiedColumns.end(), pair) != m_modifiedColumns.end()) return;
     m_modifiedColumns.push_back(pair);

@@ -69,7 +69,8 @@ public:
 
     // ---- database access of either mode -------------------------------------------
     bool runStatement(const std::string& statement);
-    std::shared_ptr<Table> runQuery(const std::string& resultName, const std::string& query);
+    std::shared_ptr<Table> runQuery(const std::string& resultName, const std::string& query,
+                                    std::string* failure = nullptr);
     std::vector<std::string> listTables();
     // In table order.
     std::vector<std::string> listColumns(const std::string& table);

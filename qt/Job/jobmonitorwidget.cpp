@@ -56,6 +56,13 @@ constexpr CellSource kCells[JobMonitorWidget::ColumnCount] = {
     {"Comments", JobInfo::Comments, ""},
 };
 
+// A record's text under `key`, empty when it has none; the record is not
+// changed (a row shows a missing entry as its column's filler).
+std::string entry(DataStore& record, const char* key)
+{
+    return record.value_exists(key) ? record.value_get(key, "") : std::string();
+}
+
 constexpr int kDefaultPID = -9999;
 constexpr int kLargestPID = 9999999;
 // The most of one job file the summary view shows.
@@ -139,13 +146,45 @@ bool JobMonitorWidget::pidText(const std::string& pid)
     return std::stoi(pid) <= kLargestPID;
 }
 
+bool JobMonitorWidget::sameJob(DataStore& heard, DataStore& update)
+{
+    // A process id is given again only to a later process.
+    return entry(update, JobInfo::HostName) == entry(heard, JobInfo::HostName) &&
+           entry(update, JobInfo::StartDate) == entry(heard, JobInfo::StartDate);
+}
+
 bool JobMonitorWidget::finishedBefore(DataStore& heard, DataStore& update)
 {
-    if (heard.value_get(JobInfo::Status, "") != JobInfo::Finished) return false;
-    if (update.value_get(JobInfo::Status, "") == JobInfo::Finished) return false;
-    // The same job: a process id is given again only to a later process.
-    return update.value_get(JobInfo::HostName, "") == heard.value_get(JobInfo::HostName, "") &&
-           update.value_get(JobInfo::StartDate, "") == heard.value_get(JobInfo::StartDate, "");
+    if (entry(heard, JobInfo::Status) != JobInfo::Finished || !sameJob(heard, update)) return false;
+    // A job may say "Finished" before its outcome is decided: its last word,
+    // which carries the outcome, is still heard.
+    return !entry(heard, JobInfo::Result).empty() || entry(update, JobInfo::Status) != JobInfo::Finished;
+}
+
+bool JobMonitorWidget::jobProcess(const std::shared_ptr<DataStore>& update)
+{
+    if (!update || entry(*update, JobInfo::HostName) != QHostInfo::localHostName().toStdString()) return true;
+    bool number = false;
+    const int64_t pid = QString::fromStdString(update->value_get(JobInfo::PID, "")).toLongLong(&number);
+    if (!number || pid < 1) return false;
+    const ProcessCheck check = process_check(pid);
+    switch (check.state) {
+    case ProcessState::ThisProgram: return process_is_batch_job(check);
+    // Another user's job, or one this system cannot look at, may be a job.
+    case ProcessState::OtherUser:
+    case ProcessState::Unreadable:
+    case ProcessState::Unknown: return true;
+    case ProcessState::OtherProgram:
+    case ProcessState::NotAProcess: return false;
+    case ProcessState::Gone: break;
+    }
+    // A job that ended before it was first heard: its summary tells.
+    if (entry(*update, JobInfo::Status) != JobInfo::Finished) return false;
+    std::string result;
+    std::vector<std::string> comments;
+    return FinishedJobs::summary_outcome(entry(*update, JobInfo::SummaryFile), entry(*update, JobInfo::ClassName),
+                                         result, comments) &&
+           result == entry(*update, JobInfo::Result);
 }
 
 JobMonitorWidget::JobMonitorWidget() : BoxLayoutWidget(new QVBoxLayout, 3, 3)
@@ -257,7 +296,17 @@ void JobMonitorWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     // ended, and would read "Running" for ever.
     if (!pidText(pid)) return;
     const auto heard = m_records.find(pid);
-    if (heard != m_records.end() && heard->second && finishedBefore(*heard->second, *ds)) return;
+    const bool listed = heard != m_records.end() && heard->second;
+    // A job that finished keeps its outcome: whatever is heard of it later
+    // (a replay, a forged message) is dropped.
+    if (listed && finishedBefore(*heard->second, *ds)) return;
+    // A job first heard from this host must be a job's process: any process
+    // can send such a message, and a row for another process would read
+    // "Running" for ever.
+    if ((!listed || !sameJob(*heard->second, *ds)) && !jobProcess(ds)) {
+        std::cout << "JobMonitorWidget: process " << pid << " of this host is no job: update dropped" << std::endl;
+        return;
+    }
     if (m_rows.find(pid) == m_rows.end()) m_rows.emplace(pid, m_jobs->addRow());
     m_records[pid] = std::move(ds);
     m_unshown.insert(pid);
@@ -426,9 +475,12 @@ void JobMonitorWidget::processes_check()
         if (!number || id < 1) continue;
         // Only an id that no longer runs this program tells: a process of
         // another user, or one that cannot be read, may still be the job.
-        const ProcessState state = process_check(id).state;
-        if (state != ProcessState::Gone && state != ProcessState::OtherProgram && state != ProcessState::NotAProcess)
-            continue;
+        const ProcessCheck check = process_check(id);
+        const ProcessState state = check.state;
+        const bool otherProcess = state == ProcessState::Gone || state == ProcessState::OtherProgram ||
+                                  state == ProcessState::NotAProcess ||
+                                  (state == ProcessState::ThisProgram && !process_is_batch_job(check));
+        if (!otherProcess) continue;
         // The record heard may be shared with other listeners: the row gets
         // a copy of its own.
         std::shared_ptr<DataStore> ended = record->clone();

@@ -50,9 +50,11 @@ class Table;
 // final message."
 //
 // Messages come late, twice or out of order, from any process: a job heard
-// as finished stays finished (an update of the same job that is not
-// "Finished" is dropped), and an update whose "PID" is not a process id is
-// dropped.
+// as finished keeps its outcome (every later update of the same job is
+// dropped, "Finished" ones too, once a "Result" was heard), an update whose "PID" is not a process id
+// is dropped, and so is the first update of a job of this host whose
+// process is no batch job of this program (`jobProcess`). A listed job of
+// this host whose id comes to name another process reads as ended.
 class JobMonitorWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
@@ -101,10 +103,19 @@ public:
     // Whether the text is a process id as a job sends it: a decimal number
     // from 1 to 9999999, without sign, blanks or leading zeros.
     static bool pidText(const std::string& pid);
-    // Whether `update` would bring a job heard as finished (`heard`) back:
-    // it is not "Finished" and is of the same job (same host and start
-    // date; a later job may have been given the same id).
+    // Whether `update` is of the job heard in `heard`: same host and start
+    // date (a later job may have been given the same id).
+    static bool sameJob(DataStore& heard, DataStore& update);
+    // Whether `update` would change a job heard as finished (`heard`): it
+    // is of the same job, and is no "Finished" one that brings the outcome
+    // the job had not told yet.
     static bool finishedBefore(DataStore& heard, DataStore& update);
+    // Whether the process of a job update may be a job: true for another
+    // host's job (which cannot be looked at) and, on this host, for a
+    // process that runs as a batch job of this program (or that another
+    // user runs, or that cannot be checked), and for a "Finished" update of
+    // a process that has ended whose summary records the outcome it tells.
+    static bool jobProcess(const std::shared_ptr<DataStore>& update);
 
     std::shared_ptr<Table> m_jobs;
     int32_t m_columns[ColumnCount] = {};

@@ -56,8 +56,9 @@ void setText(DataStore& record, const char* key, QLineEdit* edit) { record.value
 // Only a collection name that can be one folder name is accepted.
 bool collectionNameOk(QWidget* parent, const std::string& name)
 {
-    if (path_name_valid(name)) return true;
-    critical(parent, "Cannot generate profiles", "Collection name not valid: " + QString::fromStdString(name));
+    const QString why = Tools_Qt::nameRefusal(QStringLiteral("Collection name ") + QString::fromStdString(name), name);
+    if (why.isEmpty()) return true;
+    critical(parent, "Cannot generate profiles", why);
     return false;
 }
 

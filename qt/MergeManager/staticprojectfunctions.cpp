@@ -83,9 +83,9 @@ void StaticProjectFunctions::picks_add(const std::shared_ptr<Program_Merge>& mer
     const std::string name = "Pick_" + ss(text);
     // The version becomes a column file of binary datasets and a column of
     // SQLite ones: a name that cannot be a single file name adds nothing.
-    if (!path_name_valid(name)) {
-        AskUser::instance().critical(parent, QStringLiteral("Add pick version"),
-                                     QStringLiteral("Pick version name not valid: ") + qs(name));
+    if (const QString why = Tools_Qt::nameRefusal(QStringLiteral("Pick version name ") + qs(name), name);
+        !why.isEmpty()) {
+        AskUser::instance().critical(parent, QStringLiteral("Add pick version"), why);
         return;
     }
     if (!AskUser::instance().question(parent, QString(),

@@ -8,6 +8,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/MergeManager/easyrunguard.h"
@@ -55,8 +56,9 @@ std::string merge_refusal(const std::string& root, const std::string& name)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::string why;
-    if (!path_name_valid(name))
-        why = "the name cannot name a folder";
+    // A merge stored before hidden names were refused opens where it is.
+    if (!VelmoraAppData::merge_name_accepted(root, name))
+        why = std::string("the name cannot name a folder: ") + path_name_refusal(name);
     else if (!fs.dir_exists(root))
         why = "the data root does not exist";
     else if (!fs.file_exists(root + "/Merges/" + name + "/Description.file"))

@@ -235,16 +235,18 @@ namespace {
 using ModelExists = bool (Program_Merge::*)(const std::string&);
 
 // Why the panel's model cannot be made under the name typed: "Model name not
-// valid" (shorter than `minimumLength` as typed, shorter than 2 without
-// blanks and dashes, or not one folder name), "Model already exists"; empty
-// when it can.
+// valid: " and why (shorter than `minimumLength` as typed, shorter than 2
+// without blanks and dashes, or not one folder name), "Model already exists";
+// empty when it can.
 template <class Panel>
 QString newModelRefusal(Program_Merge& merge, const Panel& panel, int minimumLength, ModelExists exists)
 {
     const std::string name = panel.modelName();
-    if (static_cast<int>(panel.m_leName->text().size()) < minimumLength || name.size() < 2 ||
-        !path_name_valid(name))
-        return QStringLiteral("Model name not valid");
+    if (static_cast<int>(panel.m_leName->text().size()) < minimumLength)
+        return QStringLiteral("Model name not valid: Names must be at least %1 characters long (this one has %2)")
+            .arg(minimumLength)
+            .arg(panel.m_leName->text().size());
+    if (const QString why = Tools_Qt::nameRefusal(QStringLiteral("Model name"), name, 2); !why.isEmpty()) return why;
     if ((merge.*exists)(name)) return QStringLiteral("Model already exists");
     return QString();
 }
@@ -326,8 +328,8 @@ void TabbedWindow::vns_new_model_cardovane()
     const DialogAcceptCheck::Check nameCheck =
         refusalCheck(QStringLiteral("Cannot import VNS"), [merge, nameEdit]() -> QString {
             const std::string name = nameEdit->text().toStdString();
-            if (name.size() < 2 || !path_name_valid(name))
-                return QStringLiteral("Please enter a valid name for the new model");
+            if (const QString why = Tools_Qt::nameRefusal(QStringLiteral("Model name"), name, 2); !why.isEmpty())
+                return why;
             if (merge->vns_exists(name)) return QStringLiteral("Model already exists");
             return QString();
         });

@@ -1,16 +1,19 @@
 #include "qt/ProgramLogic/launchcodetable.h"
 
 #include "data/Gravity/gravity.h"
+#include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "qt/Cardovane/cardovanedisplaywidget.h"
 #include "qt/Cardovane/cardovanemergewidget.h"
 #include "qt/Cardovane/cardovanetomographywidget.h"
 #include "qt/Elastic/elastictestwidget.h"
 #include "qt/Gravity/gravityprojectwidget.h"
+#include "qt/Shared/askuser.h"
 #include "qt/MergeManager/tabbedwindow.h"
 #include "qt/Refraction/globalbasemapwidget.h"
 #include "qt/Residual/residualstaticssolutionwidget.h"
@@ -33,6 +36,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdlib>
 #include <iostream>
 
 namespace Tarnwick {
@@ -54,6 +58,21 @@ ToolWindow tool(QWidget* widget, const char* title, const char* icon = LaunchCod
     return ToolWindow{widget, title, icon, false};
 }
 
+// No window for a tool that cannot open its subject: the reason is reported
+// (`report` first) and told in a box titled "Cannot open <what>", so that a
+// process started from a menu does not end without a word. For the start-up
+// tests (VELMORA_TOOL_CHECK) the box is named on standard output instead.
+ToolWindow windowRefused(const std::string& report, const QString& what, const std::string& why)
+{
+    VELMORA_REPORT(report + ": " + why);
+    const QString title = QStringLiteral("Cannot open ") + what;
+    if (std::getenv("VELMORA_TOOL_CHECK"))
+        std::cout << "Box: " << title.toStdString() << " | " << why << std::endl;
+    else
+        AskUser::instance().critical(nullptr, title, QString::fromStdString(why));
+    return ToolWindow();
+}
+
 // The gravity project of the record; its name and data root are checked by
 // the project, and a refused one opens no window.
 ToolWindow gravityProjectTool()
@@ -64,16 +83,20 @@ ToolWindow gravityProjectTool()
     // application takes the tool's name, which scopes the later settings.
     const std::shared_ptr<DataStore> record = recordReread();
     std::string root, name;
-    if (!record->value_get_required(Hdr::VelmoraPath, root) || !record->value_get_required("Name", name)) {
-        VELMORA_REPORT("No gravity project window: the record names no project or data root");
-        return ToolWindow();
-    }
+    if (!record->value_get_required(Hdr::VelmoraPath, root) || !record->value_get_required("Name", name))
+        return windowRefused("No gravity project window", QStringLiteral("gravity project"),
+                             "the record names no project or data root");
     auto project = std::make_shared<GravityProject>(root, name);
     if (!project->valid()) {
-        std::cout << "Cannot open the gravity project \"" << name << "\" of the data root \"" << root << "\""
-                  << std::endl;
-        VELMORA_REPORT("No gravity project window: the project was refused");
-        return ToolWindow();
+        std::string refusal = path_name_refusal(name);
+        if (refusal.empty() && !IPC::isKnownDataRoot(root))
+            refusal = "the data root is not one of the known data roots";
+        else if (refusal.empty())
+            refusal = "its folder could not be opened or made (" +
+                      VelmoraFileSystem::instance().failure_reason(root + "/GravityProjects") + ")";
+        const std::string why = "the gravity project \"" + name_printable(name) + "\" of the data root \"" +
+                                name_printable(root) + "\" was refused: " + refusal;
+        return windowRefused("No gravity project window", QStringLiteral("gravity project"), why);
     }
     QCoreApplication::setApplicationName(kGravityAppName);
     QApplication::setWindowIcon(QIcon(LaunchCodeTable::kProductIcon));
@@ -92,17 +115,21 @@ ToolWindow swiMainWindowTool()
                        record->value_get_required("ModelName_SWI", model) &&
                        record->value_exists(Hdr::VelmoraPath);
     const std::string root = record->value_get(Hdr::VelmoraPath, "");
-    if (!named || !path_name_valid(merge) || !path_name_valid(model)) {
-        std::cout << "Cannot open the surface-wave model \"" << name_printable(model) << "\" of the merge \""
-                  << name_printable(merge) << "\"" << std::endl;
-        VELMORA_REPORT("No surface-wave window: the merge or model name was refused");
-        return ToolWindow();
+    const QString what = QStringLiteral("surface-wave model");
+    if (!named)
+        return windowRefused("No surface-wave window: the merge or model name was refused", what,
+                             "the record names no merge, model or data root");
+    if (!path_name_valid(merge) || !path_name_valid(model)) {
+        const std::string refusal = path_name_refusal(path_name_valid(merge) ? model : merge);
+        return windowRefused("No surface-wave window: the merge or model name was refused", what,
+                             "the surface-wave model \"" + name_printable(model) + "\" of the merge \"" +
+                                 name_printable(merge) + "\" was refused: " + refusal);
     }
     if (!VelmoraAppData::instance().pathList_contains(root) ||
         VelmoraAppData::merge_path_existing(root, merge).empty()) {
-        VELMORA_REPORT("No surface-wave window: no merge \"" + name_printable(merge) + "\" in the data root \"" +
-                       name_printable(root) + "\"");
-        return ToolWindow();
+        return windowRefused("No surface-wave window", what,
+                             "no merge \"" + name_printable(merge) + "\" in the data root \"" + name_printable(root) +
+                                 "\"");
     }
     return tool(new SWI_MainWIndow(record, nullptr), "Velmora - Surface Waveform Inversion");
 }
@@ -161,8 +188,13 @@ LaunchCodeTable::LaunchCodeTable()
     row("LCCardovaneMergeWidget", [](const Record&) { return cardovaneMergeTool(); });
     row("LCRefractionProject", [](const Record&) { return mergeManagerTool(); });
     row("LCSWIMainWindow", [](const Record&) { return swiMainWindowTool(); });
-    row("LCVelPickerWidget",
-        [](const Record&) { return tool(new SVCW_VelocityPickerWidget_TopLevel(), "Velocity Analysis"); });
+    row("LCVelPickerWidget", [](const Record&) {
+        auto* window = new SVCW_VelocityPickerWidget_TopLevel();
+        if (window->m_refusal.empty()) return tool(window, "Velocity Analysis");
+        const std::string why = window->m_refusal;
+        delete window;
+        return windowRefused("No velocity analysis window", QStringLiteral("velocity analysis project"), why);
+    });
     row("LCVelmora", [](const Record&) { return tool(new BasicVelmoraAppWidget(), "Velmora"); });
     row("LCCardovaneTomography",
         [](const Record&) { return tool(new CardovaneTomographyWidget(nullptr), "Cardovane Tomography"); });

@@ -553,9 +553,9 @@ void PVO_WindowBase::addMergePolygon()
 
 bool PVO_WindowBase::binningNameRefused(const QLineEdit* name)
 {
-    if (path_name_valid(name->text().toStdString())) return false;
-    AskUser::instance().critical(this, QStringLiteral("Cannot create binning"),
-                                 QStringLiteral("Binning name not valid"));
+    const QString why = Tools_Qt::nameRefusal(QStringLiteral("Binning name"), name->text().toStdString());
+    if (why.isEmpty()) return false;
+    AskUser::instance().critical(this, QStringLiteral("Cannot create binning"), why);
     return true;
 }
 

@@ -1465,7 +1465,7 @@ void ShotReceiverStackWidget::generateNewStacks()
     // folder itself, which exists.
     if (!stackName.empty() && !path_name_valid(stackName)) {
         AskUser::instance().critical(this, QStringLiteral("Cannot create stack"),
-                                     QStringLiteral("Stack name not valid"));
+                                     Tools_Qt::nameRefusal(QStringLiteral("Stack name"), stackName));
         return;
     }
     if (VelmoraFileSystem::instance().dir_exists(fullPath)) {

@@ -120,7 +120,8 @@ bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std
         AskUser::instance().critical(this, QStringLiteral("Cannot update model"), why);
         return false;
     };
-    if (!path_name_valid(name)) return refuse(QStringLiteral("New model name not valid"));
+    if (const QString why = Tools_Qt::nameRefusal(QStringLiteral("New model name"), name); !why.isEmpty())
+        return refuse(why);
     if (name == open.modelName()) return refuse(QStringLiteral("New model name is the name of the open model"));
     const std::string parent = m_merge->path(kindFolder);
     if (parent.empty()) return refuse(QStringLiteral("Model folder not available"));

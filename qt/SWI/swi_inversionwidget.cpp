@@ -144,16 +144,16 @@ void SWI_InversionWidget::inversion()
     m_result_valid = false;
     m_details->clear();
     m_table->setTable(std::make_shared<Table>("name", 0), true, true);
-    if (!m_computer || !m_computer->computed || !m_model) return;
+    // Why no inversion runs, in the details and beside the button.
+    const auto refuse = [this](const QString& why) {
+        m_details->addItem(why);
+        label_setText_red(m_error, why);
+    };
+    if (!m_computer || !m_computer->computed || !m_model)
+        return refuse(QStringLiteral("No dispersion curve yet: compute the dispersion image of the gather first"));
     const auto picks = m_model->m_active_picklist;
-    if (!picks) {
-        m_details->addItem("No picks");
-        return;
-    }
-    if (picks->pick_count() < 3) {
-        m_details->addItem("Not enough picks");
-        return;
-    }
+    if (!picks) return refuse(QStringLiteral("No picks"));
+    if (picks->pick_count() < 3) return refuse(QStringLiteral("Not enough picks"));
     WaitCursor wait;
     const double u = unit_factor();
     const int layers = m_combo_layer_count->currentIndex() + 1;
@@ -171,7 +171,7 @@ void SWI_InversionWidget::inversion()
             ++used;
         }
     }
-    if (used < 2) return;
+    if (used < 2) return refuse(QStringLiteral("Fewer than 2 picks between the minimum and maximum frequency"));
     inv.max_mode = m_combo_max_mode->currentIndex();
     const double poisson = Tools_Qt::readDoubleClamped(m_le_poisson, 0.3, 0.05, 0.49999);
     inv.setup(layers, poisson);

@@ -6,7 +6,9 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
+#include "qt/Shared/mergejobs.h"
 #include "qt/Shared/oneboxatatime.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <iostream>
 #include <ctime>
 
 namespace Tarnwick {
@@ -134,6 +137,34 @@ void FinishedJobs::show(OneBoxAtATime& boxes, QWidget* parent, bool failed, cons
         box.setTextFormat(Qt::PlainText);
         box.exec();
     });
+}
+
+bool FinishedJobs::started_job_update(OneBoxAtATime& boxes, QWidget* parent, const std::shared_ptr<DataStore>& record)
+{
+    // A message may come from any process: it only points at a job, and the
+    // job is ours only when this process started that process id for that
+    // class on this host.
+    if (!record || record->value_get(JobInfo::Status, "") != JobInfo::Finished) return false;
+    if (!MergeJobs::ranOnThisHost(record)) return false;
+    bool number = false;
+    const int64_t pid = QString::fromStdString(record->value_get(JobInfo::PID, "")).toLongLong(&number);
+    const std::string className = record->value_get(JobInfo::ClassName, "");
+    if (!number || !Tools_Qt::startedJob_held(pid, className)) return false;
+    // The outcome is the one the job's summary in the data root records. A
+    // job that ended without writing it (the error reporter ended it) has
+    // only its message to tell; one that said "Finished" before its end is
+    // heard again at its end.
+    std::string result;
+    std::vector<std::string> comments;
+    if (!summary_outcome(record->value_get(JobInfo::SummaryFile, ""), className, result, comments)) {
+        result = record->value_get(JobInfo::Result, "");
+        if (result != JobInfo::Failed) return false;
+        comments = job_comments(*record);
+    }
+    Tools_Qt::startedJob_forget(pid);
+    std::cout << "FinishedJobs: started job " << className << " " << pid << " Result " << result << std::endl;
+    if (result == JobInfo::Failed) show(boxes, parent, true, QString(), failedText(className, comments));
+    return true;
 }
 
 std::string FinishedJobs::file_read(const std::string& path, const char* folder, int64_t maxBytes, std::string& text,

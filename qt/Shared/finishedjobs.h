@@ -32,6 +32,15 @@ QString failedText(const std::string& className, const std::vector<std::string>&
 // `boxes` is up, none is opened.
 void show(OneBoxAtATime& boxes, QWidget* parent, bool failed, const QString& title, const QString& text);
 
+// A job update heard by a window that starts jobs (the launcher, the main
+// window): when it is the final message of a job that this process started
+// (that process id for that class on this host, `Tools_Qt::startedJob_held`)
+// and the job failed, the failure is told once in the "Job failed" box, with
+// the outcome the job's summary in the data root records (else the
+// message's). Other messages, which any process can send, say nothing. True
+// when the job was this process's and ended.
+bool started_job_update(OneBoxAtATime& boxes, QWidget* parent, const std::shared_ptr<DataStore>& record);
+
 // A job file that a job record names: a ".txt" file in a month folder of
 // `folder` ("JobFiles" or "JobDetails") of one of this user's data roots,
 // and a plain file there. Job records come from the network: no other path

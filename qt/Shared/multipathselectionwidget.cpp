@@ -112,12 +112,20 @@ void MultiPathSelectionWidget::reload_table_speed_test()
     const int32_t write = m_table->column_add("Random write (us)", ColumnType::Text);
     const int32_t read = m_table->column_add("Random read (us)", ColumnType::Text);
     setCursor(Qt::WaitCursor);
+    // One row per path, in the list's order, as the plain table has them:
+    // the selection names rows of the list. A folder that could not be
+    // measured says why in place of its times.
     for (const std::string& path : m_paths) {
-        if (!files().dir_exists(path)) continue;
-        int64_t creationMs = 0, readUs = 0, writeUs = 0;
-        files().speed_test(path, gigabytes, creationMs, readUs, writeUs);
         const auto row = static_cast<uint64_t>(m_table->addRow());
         fillRow(row, path);
+        int64_t creationMs = 0, readUs = 0, writeUs = 0;
+        const std::string refused = files().speed_test(path, gigabytes, creationMs, readUs, writeUs);
+        if (!refused.empty()) {
+            m_table->putString(row, creation, "Not measured: " + refused);
+            if (m_colStatus >= 0 && m_table->getString(row, m_colStatus) == "OK")
+                m_table->putString(row, m_colStatus, "I/O test failed");
+            continue;
+        }
         m_table->putString(row, creation, int_to_text_grouped(creationMs));
         m_table->putString(row, write, int_to_text_grouped(writeUs));
         m_table->putString(row, read, int_to_text_grouped(readUs));

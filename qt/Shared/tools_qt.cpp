@@ -773,4 +773,14 @@ bool Tools_Qt::pathNameAccepted(QWidget* parent, const QString& field, const QSt
     return pathNameAccepted(parent, field, name, kMaxNameBytes);
 }
 
+QString Tools_Qt::nameRefusal(const QString& what, const std::string& name, size_t minimumBytes)
+{
+    std::string why = path_name_refusal(name);
+    if (why.empty() && name.size() < minimumBytes)
+        why = "Names must be at least " + std::to_string(minimumBytes) + " bytes long (this one has " +
+              std::to_string(name.size()) + ")";
+    if (why.empty()) return QString();
+    return what + QStringLiteral(" not valid: ") + QString::fromStdString(why);
+}
+
 }  // namespace Tarnwick

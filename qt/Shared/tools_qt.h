@@ -206,6 +206,11 @@ void notice_fill(QWidget* widget, const QString& title, const QString& reason);
 // printed; the caller then creates nothing.
 bool pathNameAccepted(QWidget* parent, const QString& field, const QString& name, size_t limit);
 bool pathNameAccepted(QWidget* parent, const QString& field, const QString& name);
+// Why a name typed for `what` ("Model name") cannot become a path component,
+// for the window's own message: "<what> not valid: " and the reason of
+// `path_name_refusal`, or that it is shorter than `minimumBytes`; empty when
+// it can.
+QString nameRefusal(const QString& what, const std::string& name, size_t minimumBytes = 1);
 
 }  // namespace Tools_Qt
 

@@ -18,8 +18,10 @@
 #include "qt/MergeManager/modelhistorywidget.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/finishedjobs.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shell/shelltools.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -48,11 +50,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 // The merges of a data root, in folder-name order. A root without a
 // "Merges" folder (a drive that is not mounted, say) lists none, and asking
 // creates nothing there.
-std::vector<std::string> mergesOf(const std::string& root)
-{
-    if (root.empty() || !fs().dir_exists(root + "/Merges")) return {};
-    return VelmoraAppData::merge_list(root);
-}
+std::vector<std::string> mergesOf(const std::string& root) { return ShellTools::merges_stored(root); }
 
 // The description record of a merge folder; `present` false when the folder
 // holds none (such a folder is no merge). Read as outside input: a damaged
@@ -84,10 +82,6 @@ template <typename Visit>
 void describedMerges(const std::string& root, Visit visit)
 {
     for (const std::string& merge : mergesOf(root)) {
-        if (!path_name_valid(merge)) {
-            std::cout << "BasicVelmoraAppWidget: merge folder name not usable: " << name_printable(merge) << std::endl;
-            continue;
-        }
         const std::string mergePath = root + "/Merges/" + merge;
         bool present = false;
         const std::shared_ptr<DataStore> description = descriptionRead(mergePath, present);
@@ -296,7 +290,8 @@ void BasicVelmoraAppWidget::create_dataset_table()
 
     // Tested without the merge-path functions, which would create the folder.
     const std::string mergePath = m_selectedPath + "/Merges/" + m_selectedMerge;
-    if (m_selectedPath.empty() || !path_name_valid(m_selectedMerge) || !fs().dir_exists(mergePath)) {
+    if (m_selectedPath.empty() || !VelmoraAppData::merge_name_accepted(m_selectedPath, m_selectedMerge) ||
+        !fs().dir_exists(mergePath)) {
         std::cout << "create_dataset_table error " << mergePath << std::endl;
         return;
     }
@@ -464,7 +459,12 @@ std::shared_ptr<Table> BasicVelmoraAppWidget::add_velmora_merge_table(QTableWidg
 
 void BasicVelmoraAppWidget::ipc_ping(int64_t) {}
 void BasicVelmoraAppWidget::ipc_handle_message() {}
-void BasicVelmoraAppWidget::ipc_jobupdate(std::shared_ptr<DataStore>) {}
+// A failed job started here (an import, a merge of merges) is told as the
+// launcher tells its own.
+void BasicVelmoraAppWidget::ipc_jobupdate(std::shared_ptr<DataStore> record)
+{
+    FinishedJobs::started_job_update(m_jobBox, this, record);
+}
 void BasicVelmoraAppWidget::ipc_datasetsCreated() {}
 
 void BasicVelmoraAppWidget::ipc_mergeCreated(const std::string& merge, const std::string& path)
@@ -473,7 +473,7 @@ void BasicVelmoraAppWidget::ipc_mergeCreated(const std::string& merge, const std
     std::cout << "BasicVelmoraAppWidget::ipc_mergeCreated() path " << path << std::endl;
     // Any process can announce a merge: the list is read again only for one
     // that the data root holds.
-    if (!path_name_valid(merge) || VelmoraAppData::merge_path_existing(path, merge).empty()) return;
+    if (!path_name_stored(merge) || VelmoraAppData::merge_path_existing(path, merge).empty()) return;
     reload();
 }
 

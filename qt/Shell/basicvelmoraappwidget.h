@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/Shared/oneboxatatime.h"
+
 #include <QAction>
 #include <QPoint>
 #include <QSplitter>
@@ -76,6 +78,8 @@ public:
     ColorLabel* m_datasetLabel = nullptr;
     ModelHistoryWidget* m_historyWidget = nullptr;
     JobMonitorWidget* m_jobMonitor = nullptr;
+    // The boxes of the failed jobs this window started, one at a time.
+    OneBoxAtATime m_jobBox;
     Painter_CompositeWidget* m_tomoPlot = nullptr;
     QTabWidget* m_tabs = nullptr;
     QPushButton* m_dataPathsButton = nullptr;

@@ -24,6 +24,7 @@
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/velmoradatapathwidget.h"
 #include "qt/Shared/widgetdialog.h"
+#include "qt/Shell/shelltools.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -326,7 +327,7 @@ std::shared_ptr<Table> DataImportFunctions::merge_candidates(
         // Listing creates nothing: a root without merges (a drive that is not
         // mounted, say) and a merge folder without a description are passed.
         if (root.empty() || !fs.dir_exists(root + "/Merges")) continue;
-        for (const std::string& merge : VelmoraAppData::merge_list(root)) {
+        for (const std::string& merge : ShellTools::merges_stored(root)) {
             if (VelmoraAppData::merge_path_existing(root, merge).empty()) continue;
             auto description = VelmoraAppData::merge_description_read(root, merge);
             if (!description) continue;
@@ -365,6 +366,11 @@ void DataImportFunctions::new_merge(const std::string& datasetMethod, QWidget* p
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::MultiSelection);
     panel->addWidget(table, 10);
+    // The name becomes the new merge's folder: a refused one is said on OK,
+    // and the dialog stays open with it.
+    new DialogAcceptCheck(name, [name](QWidget* parent) {
+        return name->text().isEmpty() || Tools_Qt::pathNameAccepted(parent, "Name", name->text());
+    });
     WidgetDialog dialog(nullptr, "New merged project", panel);
     dialog.exec();
     if (!dialog.m_accepted) return;

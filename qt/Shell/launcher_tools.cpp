@@ -93,30 +93,7 @@ void CardovanePPWidget::ipc_mpi_test_ok()
 }
 void CardovanePPWidget::ipc_jobupdate(std::shared_ptr<DataStore> record)
 {
-    // A message may come from any process: it only points at a job, and the
-    // job is ours only when this process started that process id for that
-    // class on this host.
-    if (!record || record->value_get(JobInfo::Status, "") != JobInfo::Finished) return;
-    if (!MergeJobs::ranOnThisHost(record)) return;
-    bool number = false;
-    const int64_t pid = QString::fromStdString(record->value_get(JobInfo::PID, "")).toLongLong(&number);
-    const std::string className = record->value_get(JobInfo::ClassName, "");
-    if (!number || !Tools_Qt::startedJob_held(pid, className)) return;
-    // The outcome is the one the job's summary in the data root records. A
-    // job that ended without writing it (the error reporter ended it) has
-    // only its message to tell; one that said "Finished" before its end is
-    // heard again at its end.
-    std::string result;
-    std::vector<std::string> comments;
-    if (!FinishedJobs::summary_outcome(record->value_get(JobInfo::SummaryFile, ""), className, result, comments)) {
-        result = record->value_get(JobInfo::Result, "");
-        if (result != JobInfo::Failed) return;
-        comments = job_comments(*record);
-    }
-    Tools_Qt::startedJob_forget(pid);
-    std::cout << "CardovanePPWidget::ipc_jobupdate " << className << " " << pid << " Result " << result << std::endl;
-    if (result == JobInfo::Failed)
-        FinishedJobs::show(m_jobBox, this, true, QString(), FinishedJobs::failedText(className, comments));
+    FinishedJobs::started_job_update(m_jobBox, this, record);
 }
 void CardovanePPWidget::ipc_jobfinished(std::shared_ptr<DataStore>) {}
 

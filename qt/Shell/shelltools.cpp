@@ -410,6 +410,16 @@ void ftg_open(QWidget*)
 
 // ---- data roots, merges and scratch folders ------------------------------------------------------
 
+std::vector<std::string> merges_stored(const std::string& root)
+{
+    std::vector<std::string> names, kept;
+    if (root.empty() || !fs().dir_exists(root + "/Merges")) return kept;
+    fs().dir_list(root + "/Merges", names, true);
+    for (const std::string& name : names)
+        if (VelmoraAppData::merge_name_accepted(root, name)) kept.push_back(name);
+    return kept;
+}
+
 bool merge_delete(QWidget* parent, const std::string& root, const std::string& merge)
 {
     const QString title = QStringLiteral("Delete merge");

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QString;
@@ -100,6 +101,10 @@ void ftg_open(QWidget* parent);
 // was tried. No merge selected, or a name that cannot be a folder name:
 // "Delete merge" / "No merge selected" and nothing is removed.
 bool merge_delete(QWidget* parent, const std::string& root, const std::string& merge);
+// The merge folders of a data root that the program opens
+// (`VelmoraAppData::merge_name_accepted`), hidden ones stored before such
+// names were refused included; nothing for a root without "Merges".
+std::vector<std::string> merges_stored(const std::string& root);
 // One question per data root whose "ScratchDisk" holds folders; Yes removes
 // those folders (never what lies outside "ScratchDisk").
 void check_zombie(QWidget* parent);

@@ -219,8 +219,10 @@ void UpholeManagerWidget::newUpholeSurvey()
 void UpholeManagerWidget::importResult(bool ok, const QString& file)
 {
     if (ok) return;
+    const std::string why = m_upholeSurvey ? m_upholeSurvey->m_readFailure : std::string();
     AskUser::instance().message(this, "Cannot import",
-                                "The file could not be read; the survey is kept as it was:\n" + file);
+                                "The file could not be imported; the survey is kept as it was:\n" + file +
+                                    (why.empty() ? QString() : "\n\n" + QString::fromStdString(why)));
 }
 
 void UpholeManagerWidget::addUpholesFBR()
@@ -241,13 +243,18 @@ void UpholeManagerWidget::addUpholesV1()
     auto* panel = new GridLayoutWidget(3, 3);
     auto* file = new FileSelectorWidget_Grid(panel, 0, "ASCII file", true);
     file->setParent(panel);
+    // A path may be typed as well as chosen.
+    file->m_lePath->setReadOnly(false);
     QComboBox* contents = panel->addLabeledComboBox("File contents", 1);
     contents->addItems({"Depth - time pairs", "Depth - interval velocity pairs"});
     WidgetDialog dialog(this, "Import uphole information", panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const std::string path = file->text().toStdString();
-    if (path.empty()) return;
+    const std::string path = file->text().trimmed().toStdString();
+    if (path.empty()) {
+        AskUser::instance().message(this, "Cannot import", "No file was named.");
+        return;
+    }
     const bool ok = contents->currentIndex() == 0 ? m_upholeSurvey->ascii_read_f1(path, true)
                                                   : m_upholeSurvey->ascii_read_v1_depth_vint(path, true);
     importResult(ok, file->text());

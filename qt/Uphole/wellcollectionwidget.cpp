@@ -7,6 +7,7 @@
 #include "data/WellLog/welllogmanager.h"
 #include "data/WellLog/welllogparser.h"
 #include "qt/Database/sqlitewidget.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
@@ -95,14 +96,24 @@ void WellCollectionWidget::loadWellCSV()
 {
     const QString file = Tools_Path::getOpenFileName(this, "Select well file", "");
     if (file.isEmpty()) return;
-    // A list without rows or an "API" column replaces nothing, as before; one
-    // that the database did not take is told.
-    std::string failed;
-    if (!m_collection->wells_load_csv(file.toStdString(), &failed) && !failed.empty())
+    // A list without rows or an "API" column replaces nothing, as before, and
+    // says why; one that the database did not take is told.
+    std::string failed, why;
+    const bool stored = m_collection->wells_load_csv(file.toStdString(), &failed, &why);
+    const QString refused = QString::fromStdString(why);
+    if (!stored && !failed.empty()) {
         saveLanded(this, QStringLiteral("Wells not saved"), QStringLiteral("well list"), failed, false);
+    } else if (!stored) {
+        AskUser::instance().critical(this, QStringLiteral("Wells not saved"),
+                                     QStringLiteral("The well list %1 was not stored: %2. The stored list is kept.")
+                                         .arg(file, refused));
+    }
     m_wellTable->setTable(m_collection->WellsCsv ? m_collection->WellsCsv : std::make_shared<Table>("Error", 0), true,
                           true);
-    m_wellLabel->setText(QStringLiteral("Well list"));
+    // The table shows the file as read; the label says when it is not the
+    // stored list.
+    m_wellLabel->setText(refused.isEmpty() ? QStringLiteral("Well list")
+                                           : QStringLiteral("Well list read from %1, not stored: %2").arg(file, refused));
     m_sqlWidget->reloadTables();
     m_sqlWidget->reloadColNames();
 }

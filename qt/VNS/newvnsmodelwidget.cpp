@@ -299,8 +299,7 @@ bool NewVNSModelWidget::createNewModel()
     const std::string csv = m_csvFile->text().toStdString();
     if (layout == 1) computeNodeDepths();
     const std::string folder = m_merge->path("VNS") + "/" + name;
-    if (!VelmoraFileSystem::instance().dir_create(folder))
-        return refuse(QStringLiteral("Model name not valid"));
+    if (!VelmoraFileSystem::instance().dir_create(folder)) return refuse(saveFailureText("model folder", folder));
     const bool marineLayout = m_chkWaterBottom->isChecked();
     const std::string column = m_comboColumn->currentText().toStdString();
     const auto grid = [this] {

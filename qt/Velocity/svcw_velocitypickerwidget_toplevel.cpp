@@ -4,7 +4,6 @@
 #include "data/Seismic/segycmpmanager.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
-#include "data/Shared/errorreporter.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -18,10 +17,6 @@
 #include <iostream>
 
 namespace Tarnwick {
-
-namespace {
-const char* kSource = "qt/Velocity/svcw_velocitypickerwidget_toplevel";
-}
 
 SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
     : QWidget(nullptr), m_project(std::make_shared<SVCW_SharedData>())
@@ -39,8 +34,15 @@ SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
     const bool named =
         record->value_get_required("Velocity_Name", name) && record->value_get_required("VelmoraPath", root);
     if (!named || !path_name_valid(name) || !IPC::isKnownDataRoot(root)) {
-        VELMORA_REPORT("velocity analysis project \"" + name_printable(name) + "\" of the data root \"" +
-                       name_printable(root) + "\" refused");
+        // Nothing is opened: the window's builder says why and shows none.
+        if (!named)
+            m_refusal = "the record names no velocity analysis project or data root";
+        else
+            m_refusal = "the velocity analysis project \"" + name_printable(name) + "\" of the data root \"" +
+                        name_printable(root) + "\" was refused: " +
+                        (path_name_valid(name) ? std::string("the data root is not one of the known data roots")
+                                               : path_name_refusal(name));
+        return;
     } else {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string projects = root + "/VelocityProjects";

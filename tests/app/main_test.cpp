@@ -141,12 +141,6 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
          ErrorReporter::kExitCode,
          {"refused merge name"},
          {"DETAILS FILE NAME"}},
-        // A gravity project outside the known data roots opens no window.
-        {{"LCGravityProjectWidget"},
-         {{"VelmoraPath", "ERROR"}, {"Name", "FTG"}},
-         ErrorReporter::kExitCode,
-         {"Cannot open the gravity project \"FTG\" of the data root \"ERROR\""},
-         {}},
         // Codes other windows start that have no tool of their own yet.
         {{"LCOxlark"}, {}, ErrorReporter::kExitCode, {"arg LCOxlark\n"}, {}},
         {{"LCVNSProfileWidget"}, {}, ErrorReporter::kExitCode, {"arg LCVNSProfileWidget\n"}, {}},
@@ -222,6 +216,38 @@ TEST(Program, VelocityAnalysisToolOpensItsProject)
     const std::string line = output.substr(at, output.find('\n', at) - at);
     EXPECT_EQ(line.substr(line.rfind(" | ") + 3), "SVCW_VelocityPickerWidget_TopLevel") << line;
     EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(home.root() + "/VelocityProjects/P/VelocityPickVersions"));
+    qunsetenv("VELMORA_TOOL_CHECK");
+}
+
+// A tool that cannot open its subject says why in a box and exits 1
+// without a window: a refused velocity analysis project, a gravity project
+// without a name (the FTG entries of the main window with no project).
+TEST(Program, AToolThatCannotOpenItsSubjectSaysSoInABox)
+{
+    qputenv("VELMORA_TOOL_CHECK", "1");
+    const struct {
+        const char* code;
+        std::map<std::string, std::string> record;
+        const char* box;
+    } cases[] = {
+        {"LCVelPickerWidget", {{"Velocity_Name", ".x"}},
+         "Box: Cannot open velocity analysis project | the velocity analysis project \".x\""},
+        {"LCGravityProjectWidget", {{"Name", ""}}, "Box: Cannot open gravity project | the gravity project \"\""},
+        {"LCGravityProjectWidget", {{"Name", "FTG"}, {"VelmoraPath", "ERROR"}},
+         "Box: Cannot open gravity project | the gravity project \"FTG\" of the data root \"ERROR\" was refused: "
+         "the data root is not one of the known data roots"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ProgramHome home;
+        auto record = c.record;
+        record.emplace("VelmoraPath", home.root());
+        home.record_save(record);
+        std::string output;
+        EXPECT_EQ(home.run({c.code}, output), 1) << output;
+        EXPECT_NE(output.find(c.box), std::string::npos) << output;
+        EXPECT_EQ(output.find("Tool window:"), std::string::npos) << output;
+    }
     qunsetenv("VELMORA_TOOL_CHECK");
 }
 

@@ -45,7 +45,9 @@ Ran runJob(ProgramHome& home, const std::shared_ptr<DataStore>& record)
 
 }  // namespace
 
-TEST(SiblingImportsProgram, GliFileBecomesAMergeWithoutAnnouncement)
+// The merge is announced, so that the main window lists it without a
+// reload.
+TEST(SiblingImportsProgram, GliFileBecomesAnAnnouncedMerge)
 {
     ProgramHome home;
     const std::string gli = home.root() + "/../line.gli";
@@ -62,7 +64,8 @@ TEST(SiblingImportsProgram, GliFileBecomesAMergeWithoutAnnouncement)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     EXPECT_TRUE(fs.file_exists(home.root() + "/Datasets/Velmora_Picks/gli3d_import_Line/information")) << ran.output;
     EXPECT_TRUE(fs.dir_exists(home.root() + "/Merges/Line"));
-    EXPECT_TRUE(ran.created.empty());
+    ASSERT_EQ(ran.created.size(), 1u) << ran.output;
+    EXPECT_EQ(ran.created[0]->value_get("Merge_Name", ""), "Line");
 }
 
 TEST(SiblingImportsProgram, CardovanePicksBecomeAnAnnouncedMergeWithTheTrend)

@@ -436,6 +436,8 @@ bool GliImportJob::execute()
         return false;
     }
     builder->merged();
+    // The windows that list merges read the list again.
+    IPC_Sender::instance()->send_mergeCreated(m_mergeName, m_dataRoot);
     return true;
 }
 

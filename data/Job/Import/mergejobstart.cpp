@@ -31,7 +31,7 @@ std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& c
         job.result_failed(className + ": refused data root");
         return nullptr;
     }
-    if (!path_name_valid(mergeName)) {
+    if (!VelmoraAppData::merge_name_accepted(root, mergeName)) {
         VELMORA_REPORT(className + ": refused merge name \"" + name_printable(mergeName) + "\"");
         job.result_failed(className + ": refused merge name");
         return nullptr;

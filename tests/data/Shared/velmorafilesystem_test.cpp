@@ -1546,7 +1546,7 @@ TEST_F(VelmoraFileSystemTest, SpeedTestReadsAndWritesInsideTheFileAndRemovesIt)
     fs().stats_clear();
     // 25 blocks of 1000 bytes: the file must be 25000 bytes long for every
     // ranged read to succeed.
-    fs().speed_test_sized(folder, 25500, 1000, creation, read, write);
+    EXPECT_EQ(fs().speed_test_sized(folder, 25500, 1000, creation, read, write), "");
     EXPECT_GE(creation, 0);
     EXPECT_GE(read, 0);
     EXPECT_GE(write, 0);
@@ -1574,15 +1574,16 @@ TEST_F(VelmoraFileSystemTest, SpeedTestReadsAndWritesInsideTheFileAndRemovesIt)
     for (const Case& c : refused) {
         creation = read = write = -1;
         testing::internal::CaptureStdout();
-        fs().speed_test(c.folder, c.sizeGB, creation, read, write);
+        const std::string refused = fs().speed_test(c.folder, c.sizeGB, creation, read, write);
         testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(refused.empty()) << c.what;
         EXPECT_EQ(creation, 0) << c.what;
         EXPECT_EQ(read, 0) << c.what;
         EXPECT_EQ(write, 0) << c.what;
         EXPECT_TRUE(entries(m_dir).empty()) << c.what;
     }
     creation = read = write = -1;
-    fs().speed_test_sized(folder, 1999, 1000, creation, read, write);
+    EXPECT_FALSE(fs().speed_test_sized(folder, 1999, 1000, creation, read, write).empty());
     EXPECT_EQ(creation + read + write, 0) << "too small for one block";
 }
 
@@ -1594,7 +1595,7 @@ TEST_F(VelmoraFileSystemTest, SpeedTestOfOneGigabyte)
     if (available < 1100000000) GTEST_SKIP() << "not enough free space";
     int64_t creation = 0, read = 0, write = 0;
     fs().stats_clear();
-    fs().speed_test(m_dir.path().toStdString(), 1, creation, read, write);
+    EXPECT_EQ(fs().speed_test(m_dir.path().toStdString(), 1, creation, read, write), "");
     const auto stats = fs().stats_snapshot();
     EXPECT_GT(creation, 0);
     EXPECT_EQ(stats.at("buffer_append").calls, 99);

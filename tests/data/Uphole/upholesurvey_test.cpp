@@ -709,6 +709,13 @@ TEST(UpholeReaders, FormatErrorsLeaveTheSurveyAsItWas)
         {"fbr count", fbr("H", "X1 Y2", "Number: many", {"1 1"}), fbrRead, "line 10: invalid stoi argument"},
         {"fbr count beyond lines", fbr("H", "X1 Y2", "Number: 5", {"1 1", "2 2"}), fbrRead, "line 10:"},
         {"fbr short sample", fbr("H", "X1 Y2", "Number: 2", {"1 1", "2"}), fbrRead, "line 13:"},
+        // A file that yields no location, such as one cut at blanks, is
+        // refused too (ZANG would otherwise leave the survey empty).
+        {"f1 space-separated", {"100 200", "0 0", "10 5"}, f1, ": no uphole location in the file"},
+        {"zang replacing with no label", {",,", "-------", "1,2,3"}, [](UpholeSurvey& s, const std::string& p) {
+             return s.ascii_read_zang(p, false);
+         }, ": no uphole location in the file"},
+        {"fbr without a location", {"a", "b"}, fbrRead, ": no FBR file held an uphole location"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -720,6 +727,7 @@ TEST(UpholeReaders, FormatErrorsLeaveTheSurveyAsItWas)
         ASSERT_EQ(reports.messages().size(), 1u);
         EXPECT_NE(reports.messages()[0].find(path), std::string::npos);
         EXPECT_NE(reports.messages()[0].find(c.message), std::string::npos) << reports.messages()[0];
+        EXPECT_EQ(f.survey->m_readFailure, reports.messages()[0]);
         ASSERT_EQ(f.survey->count(), 1);
         EXPECT_EQ(f.survey->m_locations[0], kept);
         EXPECT_EQ(f.survey->selected(), kept);

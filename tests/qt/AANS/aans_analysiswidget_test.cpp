@@ -110,8 +110,8 @@ TEST(AANSAnalysisWidget, ModelForUpdateCopiesOnlyUnderAFreeValidName)
     const std::vector<Case> cases = {
         {false, "M1_ASCII", ""},
         {true, "M1", "Cannot create new model / Model already exists"},
-        {true, "../x", "Cannot create new model / Model name not valid"},
-        {true, "", "Cannot create new model / Model name not valid"},
+        {true, "../x", "Cannot create new model / Model name not valid: Names may not contain / \\ : or control characters"},
+        {true, "", "Cannot create new model / Model name not valid: Names may not be empty"},
         {true, "M1_ASCII", ""},
     };
     for (const Case& c : cases) {

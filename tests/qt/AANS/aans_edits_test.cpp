@@ -165,9 +165,10 @@ TEST(AANSEdits, WaterColumnStoredInTheCopy)
 // mended, the edit goes to the copy of that name.
 TEST(AANSEdits, RefusedNewModelNameKeepsTheDialogOpen)
 {
-    const std::string invalid = "Cannot create new model / Model name not valid";
+    const std::string invalid = "Cannot create new model / Model name not valid: ";
     for (const auto& [name, said] : std::vector<std::pair<QString, std::string>>{
-             {"", invalid}, {".", invalid}, {"..", invalid}, {"a/b", invalid},
+             {"", invalid + "Names may not be empty"}, {".", invalid + "Names may not start with a dot"}, {"..", invalid + "Names may not start with a dot"},
+             {"a/b", invalid + "Names may not contain / \\ : or control characters"},
              {"M1", "Cannot create new model / Model already exists"}}) {
         Panel p;
         runWithRefusedNewModelName([&] { p.w->menu_Modify_SetWaterColumn(); }, "Water velocity", "50", name, said,

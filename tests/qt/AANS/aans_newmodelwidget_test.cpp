@@ -191,9 +191,9 @@ TEST(AANSNewModel, RefusalsSayWhyAndMakeNoFolder)
         std::string said;
     };
     const std::vector<Case> cases = {
-        {"x", false, false, "Model name not valid"},
-        {" - x - ", false, false, "Model name not valid"},
-        {"../../x", false, false, "Model name not valid"},
+        {"x", false, false, "Model name not valid: Names must be at least 2 bytes long (this one has 1)"},
+        {" - x - ", false, false, "Model name not valid: Names must be at least 2 bytes long (this one has 1)"},
+        {"../../x", false, false, "Model name not valid: Names may not contain / \\ : or control characters"},
         {"M1", false, false, "Model already exists"},
         {"fromcsv", true, false, "Cannot read CSV elevation file"},
         {"nolive", false, true, "No live shots or stations"},

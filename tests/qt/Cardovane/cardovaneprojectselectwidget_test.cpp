@@ -308,8 +308,8 @@ TEST(CardovaneProjectSelectWidget, RefusedImportsCreateNothingInTheMerge)
         {"DeeperCount", "A2", "VNS model sizes do not agree"},
         {"Old", "A3", "Unrecognized VNS version"},
         {"Empty", "A4", "Unrecognized VNS version"},
-        {"Good", "a/b", "Model name not valid"},
-        {"Good", "..", "Model name not valid"},
+        {"Good", "a/b", "Model name not valid: Names may not contain / \\ : or control characters"},
+        {"Good", "..", "Model name not valid: Names may not start with a dot"},
     };
     for (const Case& c : cases) {
         f.scope.ask->said.clear();

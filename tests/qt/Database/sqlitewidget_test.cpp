@@ -278,6 +278,7 @@ TEST(SqliteWidget, EveryColumnAStatementAssignsIsRecorded)
         {"INSERT INTO Shot (ShotID, Easting) VALUES (1, 5) ON CONFLICT(ShotID) DO UPDATE SET Elevation = 7",
          {{"Shot", "Elevation"}}},
         {"UPDATE Station SET Elevation = 2", {{"Station", "Elevation"}, {"Shot", "Other"}}},
+        {"UPDATE Shot SET Q = 4", {{"Shot", "Q"}}},
         {"UPDATE Notes SET Text = 'x'", {}},
         {"UPDATE Shot SET Easting = 1, Nothing = 2", {}},
     };
@@ -285,6 +286,7 @@ TEST(SqliteWidget, EveryColumnAStatementAssignsIsRecorded)
         SCOPED_TRACE(c.statement);
         auto db = geometryDatabase();
         ASSERT_TRUE(db->runUpdate("CREATE TABLE Notes (Text TEXT)"));
+        ASSERT_TRUE(db->runUpdate("ALTER TABLE Shot ADD COLUMN Q REAL"));
         ASSERT_TRUE(db->runUpdate("CREATE TRIGGER follow AFTER UPDATE OF Elevation ON Station "
                                   "BEGIN UPDATE Shot SET Other = NEW.Elevation; END"));
         ScriptedAskScope scope;
@@ -295,6 +297,30 @@ TEST(SqliteWidget, EveryColumnAStatementAssignsIsRecorded)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(w.m_modifiedColumns, c.recorded);
         EXPECT_EQ(scope.ask->boxes().size(), std::string(c.statement).find("Nothing") != std::string::npos ? 1u : 0u);
+    }
+}
+
+// A query SQLite refuses says why in a box, in both modes: an empty grid
+// alone would read as a query without rows. A query without rows says
+// nothing.
+TEST(SqliteWidget, ARefusedQueryIsToldNotShownAsNoRows)
+{
+    const std::string file = database();
+    for (const bool geometry : {false, true}) {
+        SCOPED_TRACE(geometry);
+        ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        std::unique_ptr<SqliteWidget> w = geometry ? std::make_unique<SqliteWidget>(geometryDatabase(), "", "Shot")
+                                                   : std::make_unique<SqliteWidget>(file, "Wells", false);
+        w->m_leSQL->setText("SELECT Missing FROM Shot WHERE ShotID < 0");
+        w->loadSQL();
+        w->m_leSQL->setText("SELECT * FROM " + QString(geometry ? "Shot" : "Wells") + " WHERE 1 = 0");
+        w->loadSQL();
+        testing::internal::GetCapturedStdout();
+        const auto boxes = scope.ask->boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Query not run / no such ", 0), 0u) << boxes[0];
+        EXPECT_EQ(w->m_result->row_count(), 0);
     }
 }
 

@@ -237,7 +237,10 @@ TEST(SqliteWidgetDialog, EditsDroppedInTheEditorAreToldAsNotSaved)
         SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(), merge->station_table(), "");
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(recorded, c.recorded);
-        const auto boxes = scope.ask->of("critical");
+        // A query that names the dropped column says so in a box of its own.
+        std::vector<std::string> boxes;
+        for (const std::string& box : scope.ask->of("critical"))
+            if (box.rfind("Query not run / ", 0) != 0) boxes.push_back(box);
         if (c.lost.empty()) {
             EXPECT_TRUE(boxes.empty());
         } else {

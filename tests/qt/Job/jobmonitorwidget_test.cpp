@@ -59,6 +59,16 @@ std::shared_ptr<DataStore> job(const Record& values)
     return d;
 }
 
+// The record listed as the monitor lists a job it heard, without asking the
+// process table (an id that has gone to another process since).
+void listed(JobMonitorWidget& w, const std::shared_ptr<DataStore>& record)
+{
+    const std::string pid = record->value_get("PID", "");
+    if (!w.m_rows.count(pid)) w.m_rows.emplace(pid, w.m_jobs->addRow());
+    w.m_records[pid] = record;
+    w.m_unshown.insert(pid);
+}
+
 // A whole record as a running job writes it.
 Record running(const std::string& pid, const std::string& host, const std::string& percent)
 {
@@ -230,98 +240,6 @@ TEST(JobMonitorWidget, AFloodOfUpdatesIsShownTogether)
     EXPECT_EQ(w->m_rows.at(id(heard - 1)), static_cast<int64_t>(kept - 1));
 }
 
-// Messages come late, twice and out of order: a job heard as finished stays
-// finished whatever older update of it comes after, and so never becomes a
-// job that "ended without a final message"; a later job given the same id
-// takes the row. An update whose id is not a process id is dropped (it would
-// read "Running" for ever).
-TEST(JobMonitorWidget, AFinishedJobStaysFinishedAndIdsThatAreNoProcessIdsAreDropped)
-{
-    auto w = monitor();
-    // This host, and an id that no process has (beyond Linux's largest).
-    const std::string host = QHostInfo::localHostName().toStdString();
-    const std::string pid = "9999990";
-    const auto update = [&](const char* status, const char* result, const char* start, const char* percent) {
-        Record r = running(pid, host, percent);
-        for (auto& [key, value] : r) {
-            if (key == "Status") value = status;
-            if (key == "Result") value = result;
-            if (key == "StartDate") value = start;
-        }
-        return job(r);
-    };
-    const char* start = "12/28/26 05:10";
-    const struct {
-        const char* name;
-        std::shared_ptr<DataStore> record;
-        const char* status;
-        const char* result;
-        const char* percent;
-    } steps[] = {
-        {"running", update("Running", "", start, "40.000000"), "Running", "", "40.000000"},
-        {"finished", update("Finished", "Success", start, "100.000000"), "Finished", "Success", "100.000000"},
-        {"a replayed running update", update("Running", "", start, "40.000000"), "Finished", "Success",
-         "100.000000"},
-        {"a late one of the same job", update("Running", "", start, "90.000000"), "Finished", "Success",
-         "100.000000"},
-        {"its last word heard again", update("Finished", "Success", start, "100.000000"), "Finished", "Success",
-         "100.000000"},
-        {"a later job given the id", update("Running", "", "12/29/26 08:00", "5.000000"), "Running", "", "5.000000"},
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        w->ipc_jobupdate(step.record);
-        if (std::string(step.status) == "Finished") {
-            // The process table is asked: a finished job is left alone.
-            testing::internal::CaptureStdout();
-            w->processes_check();
-            testing::internal::GetCapturedStdout();
-        }
-        const auto rows = shown(*w);
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0][JobMonitorWidget::ColStatus], step.status);
-        EXPECT_EQ(rows[0][JobMonitorWidget::ColResult], step.result);
-        EXPECT_EQ(rows[0][JobMonitorWidget::ColPercent], step.percent);
-        EXPECT_EQ(rows[0][JobMonitorWidget::ColComments], "");
-    }
-
-    for (const char* bad : {"abc", "-5", "0", "12a", " 12", "12 ", "0012", "+12", "99999999", "1e3", "4294967297"}) {
-        SCOPED_TRACE(bad);
-        w->ipc_jobupdate(job(running(bad, "alpha", "1")));
-        EXPECT_EQ(shown(*w).size(), 1u);
-        EXPECT_EQ(w->m_records.count(bad), 0u);
-    }
-    w->ipc_jobupdate(job(running("12", "alpha", "1")));
-    EXPECT_EQ(shown(*w).size(), 2u);
-}
-
-TEST(JobMonitorWidget, FollowsTheProcessReceiverAndLoopbackDatagrams)
-{
-    testing::internal::CaptureStdout();
-    JobMonitorWidget w;
-    testing::internal::GetCapturedStdout();
-    // The process's receiver reaches the monitor by itself.
-    Q_EMIT IPC_Receiver::instance()->ipc_jobupdate(job(running("31", "alpha", "1")));
-    ASSERT_EQ(shown(w).size(), 1u);
-    QObject::disconnect(IPC_Receiver::instance(), nullptr, &w, nullptr);
-
-    // A job update as a datagram, to a receiver of the test's own on a free
-    // loopback port, so that no other process of the machine hears it.
-    IPC_Receiver local(0, std::vector<std::string>{}, nullptr);
-    QObject::connect(&local, SIGNAL(ipc_jobupdate(std::shared_ptr<DataStore>)), &w,
-                     SLOT(ipc_jobupdate(std::shared_ptr<DataStore>)));
-    const QByteArray update = message([](DataStore& d) {
-        d.value_set(Hdr::Event::Event_Type, Hdr::Event::Event_JobUpdate);
-        auto data = d.tree_get(IPC::JobData);
-        for (const auto& [key, value] : running("9001", "delta", "42.000000")) data->value_set(key, value);
-    });
-    sendDatagram(update, local.boundPort());
-    ASSERT_TRUE(waitUntil([&] { return w.m_tableWidget->rowCount() == 2; }));
-    EXPECT_EQ(w.m_tableWidget->item(1, JobMonitorWidget::ColPID)->text(), "9001");
-    EXPECT_EQ(w.m_tableWidget->item(1, JobMonitorWidget::ColHost)->text(), "delta");
-    EXPECT_EQ(w.m_tableWidget->item(1, JobMonitorWidget::ColPercent)->text(), "42.000000");
-}
-
 // A process that runs until its input ends: another program, or this test
 // program as a child that waits.
 struct Waiting {
@@ -362,6 +280,130 @@ struct Waiting {
     // As the process table shows it.
     std::string commandLine;
 };
+
+// Messages come late, twice and out of order, and from any process: a job
+// heard as finished keeps its outcome whatever update of it comes after (a
+// replay, a forged "Finished" of another outcome), and so never becomes a
+// job that "ended without a final message"; a later job given the same id
+// takes the row. An update whose id is not a process id is dropped (it would
+// read "Running" for ever), and so is the first update of a job of this
+// host whose process is no batch job of this program.
+TEST(JobMonitorWidget, AFinishedJobKeepsItsOutcomeAndRowsOfNoJobAreDropped)
+{
+    auto w = monitor();
+    const std::string host = QHostInfo::localHostName().toStdString();
+    auto batch = Waiting::thisProgram();
+    const std::string pid = batch->pid();
+    const auto update = [&](const char* status, const char* result, const char* start, const char* percent,
+                            const char* comment = nullptr) {
+        Record r = running(pid, host, percent);
+        for (auto& [key, value] : r) {
+            if (key == "Status") value = status;
+            if (key == "Result") value = result;
+            if (key == "StartDate") value = start;
+        }
+        auto record = job(r);
+        if (comment) record->stringList_set("Comments", {comment});
+        return record;
+    };
+    const char* start = "12/28/26 05:10";
+    const struct {
+        const char* name;
+        std::shared_ptr<DataStore> record;
+        const char* status;
+        const char* result;
+        const char* percent;
+    } steps[] = {
+        {"running", update("Running", "", start, "40.000000"), "Running", "", "40.000000"},
+        {"finished", update("Finished", "Success", start, "100.000000"), "Finished", "Success", "100.000000"},
+        {"a replayed running update", update("Running", "", start, "40.000000"), "Finished", "Success",
+         "100.000000"},
+        {"a late one of the same job", update("Running", "", start, "90.000000"), "Finished", "Success",
+         "100.000000"},
+        {"its last word heard again", update("Finished", "Success", start, "100.000000"), "Finished", "Success",
+         "100.000000"},
+        {"a forged other outcome", update("Finished", "Failed", start, "7.000000", "made up"), "Finished",
+         "Success", "100.000000"},
+        {"a later job given the id", update("Running", "", "12/29/26 08:00", "5.000000"), "Running", "", "5.000000"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        w->ipc_jobupdate(step.record);
+        if (std::string(step.status) == "Finished") {
+            // The process table is asked: a finished job is left alone.
+            testing::internal::CaptureStdout();
+            w->processes_check();
+            testing::internal::GetCapturedStdout();
+        }
+        const auto rows = shown(*w);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][JobMonitorWidget::ColStatus], step.status);
+        EXPECT_EQ(rows[0][JobMonitorWidget::ColResult], step.result);
+        EXPECT_EQ(rows[0][JobMonitorWidget::ColPercent], step.percent);
+        EXPECT_EQ(rows[0][JobMonitorWidget::ColComments], "");
+    }
+
+    for (const char* bad : {"abc", "-5", "0", "12a", " 12", "12 ", "0012", "+12", "99999999", "1e3", "4294967297"}) {
+        SCOPED_TRACE(bad);
+        w->ipc_jobupdate(job(running(bad, "alpha", "1")));
+        EXPECT_EQ(shown(*w).size(), 1u);
+        EXPECT_EQ(w->m_records.count(bad), 0u);
+    }
+    // Ids of this host that are no job's: a window of this program, this
+    // process, another program, an id no process has, running or finished
+    // without a summary that says so.
+    auto window = Waiting::thisProgram(false);
+    const QString cat = QStandardPaths::findExecutable("cat");
+    ASSERT_FALSE(cat.isEmpty());
+    Waiting other(cat, {});
+    const std::string own = std::to_string(QCoreApplication::applicationPid());
+    for (const auto& [id, status] : std::vector<std::pair<std::string, std::string>>{
+             {window->pid(), "Running"}, {own, "Running"}, {other.pid(), "Running"}, {"9999990", "Running"},
+             {"9999991", "Finished"}}) {
+        SCOPED_TRACE(id);
+        Record r = running(id, host, "1");
+        for (auto& [key, value] : r)
+            if (key == "Status") value = status;
+        testing::internal::CaptureStdout();
+        w->ipc_jobupdate(job(r));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w->m_records.count(id), 0u);
+    }
+    // Another host's ids cannot be looked at.
+    w->ipc_jobupdate(job(running("12", "alpha", "1")));
+    EXPECT_EQ(shown(*w).size(), 2u);
+    EXPECT_FALSE(window->killed());
+    EXPECT_FALSE(other.killed());
+    EXPECT_FALSE(batch->killed());
+}
+
+TEST(JobMonitorWidget, FollowsTheProcessReceiverAndLoopbackDatagrams)
+{
+    testing::internal::CaptureStdout();
+    JobMonitorWidget w;
+    testing::internal::GetCapturedStdout();
+    // The process's receiver reaches the monitor by itself.
+    Q_EMIT IPC_Receiver::instance()->ipc_jobupdate(job(running("31", "alpha", "1")));
+    ASSERT_EQ(shown(w).size(), 1u);
+    QObject::disconnect(IPC_Receiver::instance(), nullptr, &w, nullptr);
+
+    // A job update as a datagram, to a receiver of the test's own on a free
+    // loopback port, so that no other process of the machine hears it.
+    IPC_Receiver local(0, std::vector<std::string>{}, nullptr);
+    QObject::connect(&local, SIGNAL(ipc_jobupdate(std::shared_ptr<DataStore>)), &w,
+                     SLOT(ipc_jobupdate(std::shared_ptr<DataStore>)));
+    const QByteArray update = message([](DataStore& d) {
+        d.value_set(Hdr::Event::Event_Type, Hdr::Event::Event_JobUpdate);
+        auto data = d.tree_get(IPC::JobData);
+        for (const auto& [key, value] : running("9001", "delta", "42.000000")) data->value_set(key, value);
+    });
+    sendDatagram(update, local.boundPort());
+    ASSERT_TRUE(waitUntil([&] { return w.m_tableWidget->rowCount() == 2; }));
+    EXPECT_EQ(w.m_tableWidget->item(1, JobMonitorWidget::ColPID)->text(), "9001");
+    EXPECT_EQ(w.m_tableWidget->item(1, JobMonitorWidget::ColHost)->text(), "delta");
+    EXPECT_EQ(w.m_tableWidget->item(1, JobMonitorWidget::ColPercent)->text(), "42.000000");
+}
+
 
 TEST(JobMonitorWidgetChild, WaitsForItsInputToEnd)
 {
@@ -460,7 +502,8 @@ TEST(JobMonitorWidget, KillEndsOnlyJobsOfThisProgramOnThisHost)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        w->ipc_jobupdate(job(running(c.pid, c.host, "30")));
+        // Listed as heard while the id was a job's, whatever it names now.
+        listed(*w, job(running(c.pid, c.host, "30")));
         scope.ask->said.clear();
         scope.ask->yesNo = {c.answer};
         if (!c.arrivingHost.empty()) scope.ask->arriving = job(running(c.pid, c.arrivingHost, "30"));
@@ -504,7 +547,6 @@ TEST(JobMonitorWidget, AJobWhoseProcessWentWithoutAWordShowsAsEnded)
     auto killed = Waiting::thisProgram();
     auto alive = Waiting::thisProgram();
     auto timed = Waiting::thisProgram();
-    const std::string own = std::to_string(QCoreApplication::applicationPid());
     auto w = monitor();
     const auto hear = [&](const std::string& pid, const std::string& host, const char* status) {
         Record values = running(pid, host, "30");
@@ -516,7 +558,6 @@ TEST(JobMonitorWidget, AJobWhoseProcessWentWithoutAWordShowsAsEnded)
     };
     hear(killed->pid(), here, "Running");
     hear(alive->pid(), here, "Running");
-    hear(own, here, "Running");
     w->processes_check();
     for (const auto& row : shown(*w)) EXPECT_EQ(row.at(JobMonitorWidget::ColStatus), "Running");
 
@@ -529,10 +570,7 @@ TEST(JobMonitorWidget, AJobWhoseProcessWentWithoutAWordShowsAsEnded)
     const QString cat = QStandardPaths::findExecutable("cat");
     ASSERT_FALSE(cat.isEmpty());
     Waiting other(cat, {});
-    hear(other.pid(), here, "Running");
-    hear("9999999", here, "Running");
     hear("9999998", "faraway", "Running");
-    hear("9999997", here, "Finished");
     w->processes_check();
 
     const std::string ended = "The job's process ended without a final message.";
@@ -541,11 +579,7 @@ TEST(JobMonitorWidget, AJobWhoseProcessWentWithoutAWordShowsAsEnded)
     } cases[] = {
         {killed->pid(), "Finished", "Failed", "a warning | " + ended},
         {alive->pid(), "Running", "", "a warning"},
-        {own, "Running", "", "a warning"},
-        {other.pid(), "Finished", "Failed", "a warning | " + ended},
-        {"9999999", "Finished", "Failed", "a warning | " + ended},
         {"9999998", "Running", "", "a warning"},
-        {"9999997", "Finished", "", "a warning"},
     };
     const auto rows = shown(*w);
     for (const auto& c : cases) {
@@ -565,12 +599,26 @@ TEST(JobMonitorWidget, AJobWhoseProcessWentWithoutAWordShowsAsEnded)
     button(*w, "Reload table")->click();
     EXPECT_EQ(shown(*w).at(static_cast<size_t>(killedRow)).at(JobMonitorWidget::ColStatus), "Finished");
     EXPECT_NE(w->summary_text(killed->pid()).find(ended), std::string::npos);
-    hear("9999999", here, "Running");
-    EXPECT_EQ(shown(*w).at(static_cast<size_t>(w->m_rows.at("9999999"))).at(JobMonitorWidget::ColStatus), "Finished");
-    auto later = job(running("9999999", here, "1"));
+    hear(killed->pid(), here, "Running");
+    EXPECT_EQ(shown(*w).at(static_cast<size_t>(killedRow)).at(JobMonitorWidget::ColStatus), "Finished");
+    // A later job given the id would be a process of it: none is.
+    auto later = job(running(killed->pid(), here, "1"));
     later->value_set("StartDate", "12/29/26 08:00");
+    testing::internal::CaptureStdout();
     w->ipc_jobupdate(later);
-    EXPECT_EQ(shown(*w).at(static_cast<size_t>(w->m_rows.at("9999999"))).at(JobMonitorWidget::ColStatus), "Running");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shown(*w).at(static_cast<size_t>(killedRow)).at(JobMonitorWidget::ColStatus), "Finished");
+    // A listed job whose id comes to name a window of this program, or
+    // another program, has ended too.
+    auto window = Waiting::thisProgram(false);
+    for (const std::string& id : {window->pid(), other.pid()}) listed(*w, job(running(id, here, "3")));
+    testing::internal::CaptureStdout();
+    w->processes_check();
+    testing::internal::GetCapturedStdout();
+    for (const std::string& id : {window->pid(), other.pid()})
+        EXPECT_EQ(shown(*w).at(static_cast<size_t>(w->m_rows.at(id))).at(JobMonitorWidget::ColStatus), "Finished")
+            << id;
+    EXPECT_FALSE(window->killed());
 
     // The monitor looks by itself: killed while the window is open.
     hear(timed->pid(), here, "Running");
@@ -599,7 +647,7 @@ TEST(JobMonitorWidget, KillAsksOnlyForListedIdsOfOneProcess)
     Tools_Qt::process_kill_set(&recordKill);
     auto w = monitor();
     // A listed job, which no other id is taken for.
-    w->ipc_jobupdate(job(running("4242", QHostInfo::localHostName().toStdString(), "5")));
+    listed(*w, job(running("4242", QHostInfo::localHostName().toStdString(), "5")));
     const std::string unlisted = " is listed: only the jobs of the table can be ended.";
     struct Case {
         const char* typed;
@@ -692,7 +740,8 @@ TEST(JobMonitorWidget, FinishedJobsShowTheirCommentsAndOfferTheirSummary)
         if (!c.detailsFile.empty()) values.push_back({"DetailsFile", c.detailsFile});
         auto record = job(values);
         record->stringList_set("Comments", c.comments);
-        w->ipc_jobupdate(record);
+        // Made-up ids: listed as heard, whatever process holds them here.
+        listed(*w, record);
         w->rows_show();
         const int row = static_cast<int>(w->m_rows.at(c.pid));
         QTableWidgetItem* comments = w->m_tableWidget->item(row, JobMonitorWidget::ColComments);

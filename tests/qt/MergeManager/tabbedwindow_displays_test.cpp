@@ -316,9 +316,10 @@ TEST(MergeModels, NewDelayTimeModelChecksItsNameThenOpens)
     script.then(named).then(place(1));
     window->dt_new_model();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ask.ask->of("critical"), (std::vector<std::string>{"Cannot create new model / Model name not valid",
-                                                                 "Cannot create new model / Model name not valid",
-                                                                 "Cannot create new model / Model name not valid",
+    const std::string invalid = "Cannot create new model / Model name not valid: ";
+    EXPECT_EQ(ask.ask->of("critical"), (std::vector<std::string>{invalid + "Names must be at least 2 characters long (this one has 1)",
+                                                                 invalid + "Names may not contain / \\ : or control characters",
+                                                                 invalid + "Names must be at least 2 bytes long (this one has 1)",
                                                                  "Cannot create new model / Model already exists"}));
     EXPECT_EQ(script.titles()[0], "Create new delay time model");
     EXPECT_LE(needed, room);
@@ -523,8 +524,8 @@ TEST(MergeModels, CardovaneImportRefusesBadAndTakenNames)
     window->vns_new_model_cardovane();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ask.ask->of("critical"),
-              (std::vector<std::string>{"Cannot import VNS / Please enter a valid name for the new model",
-                                        "Cannot import VNS / Please enter a valid name for the new model",
+              (std::vector<std::string>{"Cannot import VNS / Model name not valid: Names must be at least 2 bytes long (this one has 1)",
+                                        "Cannot import VNS / Model name not valid: Names may not contain / \\ : or control characters",
                                         "Cannot import VNS / Model already exists",
                                         "Cannot start VNS import / Input VNS/project not valid"}));
     EXPECT_FALSE(fs().dir_exists(merge->m_mergePath + "/VNS/fresh"));

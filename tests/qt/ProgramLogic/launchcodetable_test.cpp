@@ -14,6 +14,7 @@
 #include "qt/Velocity/velocitycomparisonwidget.h"
 
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -148,9 +149,11 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
     EXPECT_EQ(productCodes, expected);
 
     merge_create("North");
-    // No velocity project is named: its window opens without making one.
-    executionRecord_save(
-        {{"Merge_Name", "North"}, {"VelmoraPath", root()}, {"Name", "FTG_1"}, {"ModelName_SWI", "Waves"}});
+    executionRecord_save({{"Merge_Name", "North"},
+                          {"VelmoraPath", root()},
+                          {"Name", "FTG_1"},
+                          {"ModelName_SWI", "Waves"},
+                          {"Velocity_Name", "V1"}});
     const QString appName = QCoreApplication::applicationName();
     for (const Row& r : kRows) {
         SCOPED_TRACE(r.code);
@@ -183,6 +186,14 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
     EXPECT_EQ(QSettings().applicationName().toStdString(), "Velmora FTG modeling");
     QCoreApplication::setApplicationName(appName);
     EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(root() + "/GravityProjects/FTG_1"));
+    // No velocity project named: its window cannot open one, says so and
+    // makes none.
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_remove(root() + "/VelocityProjects"));
+    executionRecord_save({{"VelmoraPath", root()}});
+    Tarnwick::Test::ScriptedAskScope ask;
+    EXPECT_FALSE(build("LCVelPickerWidget", std::make_shared<DataStore>()).widget);
+    EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{"Cannot open velocity analysis project / the record names no "
+                                                         "velocity analysis project or data root"});
     std::vector<std::string> velocityProjects;
     VelmoraFileSystem::instance().dir_list(root() + "/VelocityProjects", velocityProjects);
     EXPECT_TRUE(velocityProjects.empty()) << velocityProjects[0];
@@ -262,9 +273,13 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
     EXPECT_EQ(dynamic_cast<CardovaneMergeWidget*>(cardovane.widget)->m_home, "");
     delete cardovane.widget;
     Tarnwick::Test::Reports reports;
+    Tarnwick::Test::ScriptedAskScope ask;
     const ToolWindow gravity = build("LCGravityProjectWidget", nullptr);
     EXPECT_FALSE(gravity.widget);
     EXPECT_TRUE(reports.any("the record names no project or data root"));
+    // Said in a box, not only reported.
+    EXPECT_EQ(ask.ask->boxes(),
+              std::vector<std::string>{"Cannot open gravity project / the record names no project or data root"});
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("ERROR"));
     QCoreApplication::setApplicationName(appName);
 }
@@ -284,9 +299,14 @@ TEST(LaunchCodeTable, SurfaceWaveWindowOfNoMergeMakesNothing)
         SCOPED_TRACE(testing::PrintToString(values));
         executionRecord_save(values);
         Tarnwick::Test::Reports reports;
+        Tarnwick::Test::ScriptedAskScope ask;
         const ToolWindow swi = build("LCSWIMainWindow", nullptr);
         EXPECT_FALSE(swi.widget);
         EXPECT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
+        // Said in a box too.
+        const auto boxes = ask.ask->boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Cannot open surface-wave model / ", 0), 0u) << boxes[0];
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("ERROR"));
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/Ghost"));
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/Merges/Merges"));

@@ -252,7 +252,7 @@ TEST(PickTimeVsOffsetWidget, NewBinningLaunchesTheJob)
     testing::internal::CaptureStdout();
     w->newBinning();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ask.ask->of("critical").back(), "Cannot create binning / Binning name not valid");
+    EXPECT_EQ(ask.ask->of("critical").back(), "Cannot create binning / Binning name not valid: Names may not contain / \\ : or control characters");
     EXPECT_TRUE(recorder.take(1, 300).empty());
 }
 

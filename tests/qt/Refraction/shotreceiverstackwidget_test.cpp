@@ -1056,9 +1056,9 @@ TEST(ShotReceiverStackWidget, NewStackRefusals)
          nullptr, "Cannot create stack", "Stacking requires a valid model (DT,VNS,AANS)"},
         {"taken", vnsWindow, "Taken", "Cannot create stack", "Stack with that name already exists"},
         {"empty", vnsWindow, "", "Cannot create stack", "Stack with that name already exists"},
-        {"slash", vnsWindow, "a/b", "Cannot create stack", "Stack name not valid"},
-        {"dot dot", vnsWindow, "..", "Cannot create stack", "Stack name not valid"},
-        {"control", vnsWindow, "S\t1", "Cannot create stack", "Stack name not valid"},
+        {"slash", vnsWindow, "a/b", "Cannot create stack", "Stack name not valid: Names may not contain / \\ : or control characters"},
+        {"dot dot", vnsWindow, "..", "Cannot create stack", "Stack name not valid: Names may not start with a dot"},
+        {"control", vnsWindow, "S\t1", "Cannot create stack", "Stack name not valid: Names may not contain / \\ : or control characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

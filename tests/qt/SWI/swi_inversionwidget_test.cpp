@@ -219,7 +219,7 @@ TEST(SwiInversionWidget, InversionOfTheActivePicks)
 }
 
 // The stops before an inversion: no images, no picks, too few picks, too few
-// inside the window (silent). Each attempt first clears the last result.
+// inside the window, each said. Each attempt first clears the last result.
 TEST(SwiInversionWidget, StopsBeforeInverting)
 {
     auto w = open_at("IW3");
@@ -246,15 +246,20 @@ TEST(SwiInversionWidget, StopsBeforeInverting)
     model.m_active_picklist->add_pick(0, 10.0, 100.0);
     model.m_active_picklist->add_pick(0, 12.0, 500.0);
     quietly([&] { p.inversion(); });
-    EXPECT_TRUE(detailsOf(p).isEmpty());
+    const QString few = "Fewer than 2 picks between the minimum and maximum frequency";
+    EXPECT_EQ(detailsOf(p), QStringList({few}));
+    EXPECT_NE(p.m_error->text().indexOf(few), -1);
     EXPECT_FALSE(p.m_result_valid);
     EXPECT_EQ(p.m_table->columnCount(), 0);
     EXPECT_TRUE(heard.codes.empty());
 
+    // Without a dispersion curve the button says so, beside itself too.
     w->m_computer->computed = false;
     pickGrid(model, 6, 14, 400.0);
     quietly([&] { p.inversion(); });
-    EXPECT_TRUE(detailsOf(p).isEmpty());
+    const QString none = "No dispersion curve yet: compute the dispersion image of the gather first";
+    EXPECT_EQ(detailsOf(p), QStringList({none}));
+    EXPECT_NE(p.m_error->text().indexOf(none), -1);
     EXPECT_TRUE(heard.codes.empty());
 }
 

@@ -489,9 +489,13 @@ TEST(SwiMainWindow, LaunchRowRefusesBadNames)
     for (const auto& [merge, model] : std::vector<std::pair<std::string, std::string>>{
              {"M1", "a/b"}, {"..", "S1"}, {"M1", ""}, {"M\x01", "S1"}}) {
         Reports reports;
+        ScriptedAskScope ask;
         ToolWindow t = build(merge, model);
         EXPECT_EQ(t.widget, nullptr) << model;
         EXPECT_EQ(reports.messages().size(), 1u);
+        const auto boxes = ask.ask->boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Cannot open surface-wave model / the surface-wave model", 0), 0u) << boxes[0];
     }
 }
 
@@ -601,7 +605,7 @@ TEST(SwiMainWindow, DisplayOptionsReachThePlanes)
 
 // The real program: `velmora LCSWIMainWindow` shows the window in its tool
 // frame, titled with the build date, and exits 1 without a window for a
-// refused name.
+// refused name, after saying why in a box.
 TEST(SwiMainWindow, ProgramStartsTheWindow)
 {
     SwiFixture::write_model("S1");
@@ -625,8 +629,11 @@ TEST(SwiMainWindow, ProgramStartsTheWindow)
     const std::string title = "Tool window: Velmora - Surface Waveform Inversion" +
                               ProgramEntry::titleSuffix().toStdString() + " | SWI_MainWIndow";
     EXPECT_NE(out.find(title), std::string::npos) << out;
-    EXPECT_EQ(run("a/b", false, out), 1) << out;
+    // Refused, said in a box (which names itself and closes under the check).
+    EXPECT_EQ(run("a/b", true, out), 1) << out;
     EXPECT_NE(out.find("No surface-wave window: the merge or model name was refused"), std::string::npos) << out;
+    EXPECT_NE(out.find("Box: Cannot open surface-wave model | the surface-wave model \"a/b\""), std::string::npos)
+        << out;
     EXPECT_EQ(out.find("Tool window:"), std::string::npos);
 }
 

@@ -129,7 +129,28 @@ TEST(MultiPathSelectionWidget, IoTestDialogCancelAndClampedSize)
     w.reload_table_speed_test();
     EXPECT_EQ(w.m_table->column_count(), 11);
     EXPECT_EQ(headers(*w.m_table).back(), "Random read (us)");
-    EXPECT_EQ(w.m_table->row_count(), 0) << "a missing folder is left out of the I/O test";
+    ASSERT_EQ(w.m_table->row_count(), 1) << "a missing folder keeps its row";
+    EXPECT_EQ(cell(*w.m_table, 0, "Creation time (ms)"), "Not measured: no folder " + w.m_paths[0]);
+    EXPECT_EQ(cell(*w.m_table, 0, "Random read (us)"), "") << "no time is shown for a test that did not run";
+}
+
+// After an I/O test the rows are still the list's, so that the row selected
+// is the path removed.
+TEST(MultiPathSelectionWidget, RemovingAfterTheIoTestRemovesTheRowSelected)
+{
+    QTemporaryDir dir;
+    const std::string a = dir.path().toStdString() + "/A", b = dir.path().toStdString() + "/B";
+    MultiPathSelectionWidget w("Roots", true, true);
+    w.setPaths({a, b});
+    answerIoDialog("1", true);
+    w.reload_table_speed_test();
+    ASSERT_EQ(w.m_table->row_count(), 2);
+    EXPECT_EQ(cell(*w.m_table, 1, "Path"), b);
+    w.m_tableWidget->selectRow(1);
+    testing::internal::CaptureStdout();
+    w.m_btnRemoveSelected->click();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(w.m_paths, std::vector<std::string>{a});
 }
 
 // Writes gigabytes into a temporary folder: opt-in.

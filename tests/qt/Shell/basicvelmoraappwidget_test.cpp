@@ -113,6 +113,25 @@ TEST(BasicVelmoraAppWidget, ListsTheDescribedMergesOfEveryRoot)
     screenshot(&w, "mainwindow", QSize(1300, 900));
 }
 
+// A merge stored before hidden names were refused is listed, opens its
+// datasets tab and is read again when a job announces it; a name no merge
+// could have is never listed.
+TEST(BasicVelmoraAppWidget, AMergeStoredUnderAHiddenNameIsListed)
+{
+    FixtureRoot r;
+    r.merge_add(".old", {{"DatasetMethod", "DatasetMethod_KRV"}});
+    RootsScope roots({r.root()});
+    auto w = window();
+    ASSERT_EQ(w->m_mergesTable->row_count(), 1);
+    EXPECT_EQ(w->m_mergesTable->getString(0, 0), ".old");
+    r.merge_add(".later", {});
+    testing::internal::CaptureStdout();
+    w->ipc_mergeCreated(".later", r.root());
+    w->ipc_mergeCreated("a/b", r.root());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(w->m_mergesTable->row_count(), 2);
+}
+
 // The main window's button for the uphole surveys starts their manager.
 TEST(BasicVelmoraAppWidget, TheUpholeButtonStartsTheSurveyManager)
 {

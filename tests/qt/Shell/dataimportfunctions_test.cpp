@@ -87,6 +87,13 @@ TEST(DataImportFunctions, DialogsRefuseAnInputTheJobCannotRead)
         {"several GLI3D files, no room for the dataset's prefix", DataImportFunctions::new_import_multiple_gli3d,
          "Root project name", QString(181, 'n'),
          {"Root project name", "Names may be at most 180 bytes long (this one has 181)"}},
+        // The merge of merges: its name becomes the new merge's folder.
+        {"a merge of merges named like a hidden folder",
+         [] { DataImportFunctions::new_merge("DatasetMethod_Hybrid", nullptr); }, "Name", ".x",
+         {"Name", "Names may not start with a dot"}},
+        {"a merge of merges with a name too long",
+         [] { DataImportFunctions::new_merge("DatasetMethod_Hybrid", nullptr); }, "Name", QString(201, 'n'),
+         {"Name", "Names may be at most 200 bytes long (this one has 201)"}},
         // The numbers the import jobs take.
         {"one GLI3D file, a bin size that does not read", DataImportFunctions::new_import_gli3d, "Bin size", "abc",
          {"Bin size", "\"Bin size\": \"abc\" is not a number."}},

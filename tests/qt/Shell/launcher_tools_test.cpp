@@ -1,4 +1,5 @@
 #include "qt/Shell/cardovaneppwidget.h"
+#include "qt/Shell/basicvelmoraappwidget.h"
 
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
@@ -131,17 +132,29 @@ TEST(LauncherTools, FailedJobsItStartedAreToldWithTheirSummarysReasons)
          {{0, "Failed", {"forged"}}, {1, "Failed", {}}},
          {told}},
     };
+    // The launcher and the main window (whose imports are jobs it starts)
+    // tell them the same way.
+    for (const bool mainWindow : {false, true})
     for (size_t k = 0; k < cases.size(); ++k) {
         const Case& c = cases[k];
         SCOPED_TRACE(c.name);
-        auto w = launcher();
+        SCOPED_TRACE(mainWindow ? "main window" : "launcher");
+        std::unique_ptr<CardovanePPWidget> w = mainWindow ? nullptr : launcher();
+        std::unique_ptr<BasicVelmoraAppWidget> main;
+        if (mainWindow) {
+            testing::internal::CaptureStdout();
+            main = std::make_unique<BasicVelmoraAppWidget>();
+            testing::internal::GetCapturedStdout();
+        }
         std::vector<int64_t> pids;
         std::vector<std::string> summaries;
         {
             LaunchRecorder launches;
             for (size_t j = 0; j < c.summaries.size(); ++j) {
                 pids.push_back(startedJob(launches));
-                summaries.push_back(summaryOf(std::to_string(k) + "_" + std::to_string(j), c.summaries[j].result,
+                summaries.push_back(summaryOf(std::to_string(mainWindow) + "_" + std::to_string(k) + "_" +
+                                                  std::to_string(j),
+                                              c.summaries[j].result,
                                               c.summaries[j].comments));
             }
         }
@@ -157,7 +170,10 @@ TEST(LauncherTools, FailedJobsItStartedAreToldWithTheirSummarysReasons)
             record->value_set(JobInfo::SummaryFile, summaries[static_cast<size_t>(m.job)]);
             if (!m.result.empty()) record->value_set(JobInfo::Result, m.result);
             record->stringList_set(JobInfo::Comments, m.comments);
-            w->ipc_jobupdate(record);
+            if (main)
+                main->ipc_jobupdate(record);
+            else
+                w->ipc_jobupdate(record);
         }
         testing::internal::GetCapturedStdout();
         std::vector<std::string> boxes;

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -201,6 +202,20 @@ TEST(UpholeManagerWidget, ImportsSelectionAndTheSelectedLocation)
     EXPECT_EQ(messages[0].rfind("Cannot import / ", 0), 0u) << messages[0];
     EXPECT_EQ(w.m_upholeSurvey->count(), 3);
     EXPECT_EQ(UpholeSurvey(root(), "Imports").count(), 3);
+
+    // A path typed into the field is read; a file cut at blanks yields no
+    // location and says so, keeping the survey.
+    const std::string spaced = writeFile("spaced.txt", {"100 200", "10 5"});
+    answerDialog("Import uphole information", [&spaced](WidgetDialog* d) {
+        QTest::keyClicks(d->findChild<QLineEdit*>(), QString::fromStdString(spaced));
+    });
+    testing::internal::CaptureStdout();
+    w.addUpholesV1();
+    testing::internal::GetCapturedStdout();
+    const auto told = scope.ask->of("message");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[1].find(spaced + ": no uphole location in the file"), std::string::npos) << told[1];
+    EXPECT_EQ(w.m_upholeSurvey->count(), 3);
 
     // Counts and ranges are clamped and written back.
     w.m_leCount->setText("5");

@@ -186,13 +186,47 @@ TEST(WellCollectionWidget, AtItsOwnWidthTheSqlPaneIsWhole)
 // A well list that cannot be read shows the empty "Error" table.
 TEST(WellCollectionWidget, AnUnreadableWellListShowsTheErrorTable)
 {
-    ScriptedDialogsScope scope;
+    ScriptedAskScope scope;
     testing::internal::CaptureStdout();
     WellCollectionWidget w;
-    scope.dialogs->answers = {{"/no/such/wells.csv"}};
+    scope.ask->answers = {{"/no/such/wells.csv"}};
     w.loadWellCSV();
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(w.m_wellTable->m_table);
     EXPECT_EQ(w.m_wellTable->m_table->m_name, "Error");
-    EXPECT_EQ(scope.dialogs->calls.at(0).caption, "Select well file");
+    EXPECT_EQ(scope.ask->calls.at(0).caption, "Select well file");
+    EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Wells not saved / The well list /no/such/wells.csv was "
+                                                           "not stored: the file could not be read. The stored list "
+                                                           "is kept."});
+}
+
+// A list the collection refuses (no "API" column, no rows) is said in a box,
+// and the label says the table shown is not the stored list.
+TEST(WellCollectionWidget, ARefusedWellListSaysWhy)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        Strings lines;
+        const char* why;
+    } cases[] = {
+        {"no API", {"Name,Easting,Northing", "W1,1,2"}, "the list has no \"API\" column"},
+        {"no rows", {"API,Easting,Northing"}, "the list has no rows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path().toStdString() + "/" + c.name + ".csv";
+        VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, c.lines));
+        ScriptedAskScope ask;
+        testing::internal::CaptureStdout();
+        WellCollectionWidget w;
+        ask.ask->answers = {{QString::fromStdString(path)}};
+        w.loadWellCSV();
+        testing::internal::GetCapturedStdout();
+        const auto boxes = ask.ask->boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Wells not saved / The well list " + path + " was not stored: " + c.why, 0), 0u)
+            << boxes[0];
+        EXPECT_NE(w.m_wellLabel->text().indexOf("not stored"), -1);
+    }
 }

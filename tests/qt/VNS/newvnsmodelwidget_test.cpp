@@ -145,8 +145,8 @@ TEST(NewVNSModel, RefusalsSayWhyAndMakeNoFolder)
         bool killAll;
         std::string said;
     };
-    for (const Case& c : std::vector<Case>{{"x", false, "Model name not valid"},
-                                           {"../../x", false, "Model name not valid"},
+    for (const Case& c : std::vector<Case>{{"x", false, "Model name not valid: Names must be at least 2 bytes long (this one has 1)"},
+                                           {"../../x", false, "Model name not valid: Names may not contain / \\ : or control characters"},
                                            {"V1", false, "Model already exists"},
                                            {"nolive", true, "No live shots or stations"}}) {
         SCOPED_TRACE(c.name.toStdString());

@@ -74,7 +74,7 @@ TEST(VNSEdits, DensitySavedWithTheModel)
 TEST(VNSEdits, RefusedNewModelNameKeepsTheDialogOpen)
 {
     for (const auto& [name, said] : std::vector<std::pair<QString, std::string>>{
-             {"a/b", "Cannot create new model / Model name not valid"},
+             {"a/b", "Cannot create new model / Model name not valid: Names may not contain / \\ : or control characters"},
              {"V1", "Cannot create new model / Model already exists"}}) {
         Panel p;
         runWithRefusedNewModelName([&] { p.w->menu_Modify_SetWaterColumn(); }, "Water velocity", "1600", name, said,

@@ -221,12 +221,12 @@ TEST(VNSUpdateWizard, AnAansAcceptedValueOpensTheVnsWizardAndRefusedNamesStartNo
 // typed value.
 TEST(VNSUpdateWizard, RefusedNameKeepsEverythingTyped)
 {
-    const std::string invalid = "Cannot create new model / Model name not valid";
+    const std::string invalid = "Cannot create new model / Model name not valid: ";
     const std::string exists = "Cannot create new model / Model already exists";
     const RecordKeys typed = {{"leMinOff", "321"}, {"leMaxVel", "12345"}, {"leInterpLowFold", "7"}};
     for (const RefusedModelName& c :
-         {RefusedModelName{"", false, invalid}, RefusedModelName{".", false, invalid},
-          RefusedModelName{"..", false, invalid}, RefusedModelName{"a/b", false, invalid},
+         {RefusedModelName{"", false, invalid + "Names may not be empty"}, RefusedModelName{".", false, invalid + "Names may not start with a dot"},
+          RefusedModelName{"..", false, invalid + "Names may not start with a dot"}, RefusedModelName{"a/b", false, invalid + "Names may not contain / \\ : or control characters"},
           RefusedModelName{"V1", false, exists}, RefusedModelName{"V1", true, exists}}) {
         Panel p;
         const RecordKeys job = runWithRefusedModelName(

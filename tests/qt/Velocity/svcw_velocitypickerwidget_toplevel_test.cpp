@@ -123,8 +123,9 @@ TEST_F(VelocityAnalysisWindow, UnknownProjectOpensEmptyWithItsFolders)
     EXPECT_FALSE(w->m_project->m_cmpGathers->isValid());
 }
 
-// A name that cannot be a folder name, or an unknown data root, is reported
-// once and makes no folder.
+// A name that cannot be a folder name, or an unknown data root, opens
+// nothing and makes no folder; the window says why (its builder tells it in
+// a box and reports it).
 TEST_F(VelocityAnalysisWindow, RefusedNameOrRootMakesNoFolder)
 {
     const std::string outside = m_dir.path().toStdString() + "/Other";
@@ -133,16 +134,18 @@ TEST_F(VelocityAnalysisWindow, RefusedNameOrRootMakesNoFolder)
         std::string name;
         std::string root;
         std::string folder;
-    } cases[] = {{"..", m_root, m_root + "/VelocityProjects/.."},
-                 {"a/b", m_root, m_root + "/VelocityProjects/a"},
-                 {"P2", outside, outside + "/VelocityProjects"},
-                 {"P3", "ERROR", "ERROR/VelocityProjects"}};
+        std::string why;
+    } cases[] = {{"..", m_root, m_root + "/VelocityProjects/..", "Names may not start with a dot"},
+                 {"a/b", m_root, m_root + "/VelocityProjects/a", "Names may not contain"},
+                 {"P2", outside, outside + "/VelocityProjects", "not one of the known data roots"},
+                 {"P3", "ERROR", "ERROR/VelocityProjects", "not one of the known data roots"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + " in " + c.root);
         ErrorReporter::instance().resetCount();
         record(c.name, c.root, true);
         auto w = open();
-        EXPECT_EQ(ErrorReporter::instance().errorCount(), 1);
+        EXPECT_NE(w->m_refusal.find(c.why), std::string::npos) << w->m_refusal;
+        EXPECT_EQ(w->m_picker, nullptr);
         if (c.name != "..") {
             EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(c.folder));
         }

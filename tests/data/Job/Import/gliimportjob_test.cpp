@@ -251,8 +251,8 @@ TEST_F(GliImportTest, CombinedFilesMakeOneMergeWithShiftedNumbers)
     shots->prepMapID();
     EXPECT_GE(shots->getRow(5), 0);
     EXPECT_GE(shots->getRow(1000005), 0) << "the second file's shot, shifted";
-    EXPECT_TRUE(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).empty())
-        << "the GLI import announces no merge";
+    EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).size(), 1u)
+        << "the GLI import announces its merge";
 
     // The same name again: refused before anything is read or made.
     GliImportJob again;
