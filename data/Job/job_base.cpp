@@ -17,7 +17,6 @@ namespace Tarnwick {
 namespace {
 
 constexpr const char* kDateFormat = "%m/%d/%y %H:%M";
-constexpr const char* kLocal = "Local";
 constexpr const char* kModified = "Modified";
 // The value of "MergeGeometryModified" at launch: anything but "True" means
 // the merge's geometry is unchanged.
@@ -41,7 +40,7 @@ Job_Base::Job_Base()
     m_info[JobInfo::Percent] = "0";
     m_info[JobInfo::ElapsedTime] = "0";
     m_info[JobInfo::PID] = std::to_string(QCoreApplication::applicationPid());
-    m_info[JobInfo::Type] = kLocal;
+    m_info[JobInfo::Type] = JobInfo::Local;
 }
 
 Job_Base::~Job_Base()

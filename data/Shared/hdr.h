@@ -968,6 +968,8 @@ inline constexpr const char* Percent = "Percent";
 inline constexpr const char* Current = "Current";
 inline constexpr const char* PID = "PID";
 inline constexpr const char* Type = "Type";
+// The "Type" of this program's own batch jobs.
+inline constexpr const char* Local = "Local";
 inline constexpr const char* MPITestSuccess = "MPITestSuccess";
 inline constexpr const char* MPITestFail = "MPITestFail";
 inline constexpr const char* Merge_Name = "Merge_Name";

@@ -164,6 +164,10 @@ bool JobMonitorWidget::finishedBefore(DataStore& heard, DataStore& update)
 bool JobMonitorWidget::jobProcess(const std::shared_ptr<DataStore>& update)
 {
     if (!update || entry(*update, JobInfo::HostName) != QHostInfo::localHostName().toStdString()) return true;
+    // Only this program's batch jobs call themselves "Local": the cluster
+    // worker's runs (its MPI tests among them) are another program's and
+    // are listed as they are heard.
+    if (entry(*update, JobInfo::Type) != JobInfo::Local) return true;
     bool number = false;
     const int64_t pid = QString::fromStdString(update->value_get(JobInfo::PID, "")).toLongLong(&number);
     if (!number || pid < 1) return false;

@@ -75,7 +75,8 @@ Record running(const std::string& pid, const std::string& host, const std::strin
     return {{"JobName", "DXDY batch picker"}, {"HostName", host},     {"PID", pid},
             {"Merge_Name", "North"},          {"ModelName", "DT1"},   {"Status", "Running"},
             {"Current", "Loop over gathers"}, {"Result", ""},         {"StartDate", "12/28/26 05:10"},
-            {"EndDate", ""},                  {"ElapsedTime", "12.5"}, {"Percent", percent}};
+            {"EndDate", ""},                  {"ElapsedTime", "12.5"}, {"Percent", percent},
+            {"Type", "Local"}};
 }
 
 // The monitor, deaf to the process's receiver: a test that serves events
@@ -372,6 +373,14 @@ TEST(JobMonitorWidget, AFinishedJobKeepsItsOutcomeAndRowsOfNoJobAreDropped)
     // Another host's ids cannot be looked at.
     w->ipc_jobupdate(job(running("12", "alpha", "1")));
     EXPECT_EQ(shown(*w).size(), 2u);
+    // The cluster worker's runs are another program's: listed as heard.
+    {
+        Record r = running(other.pid(), host, "1");
+        for (auto& [key, value] : r)
+            if (key == "Type") value = "MPI";
+        w->ipc_jobupdate(job(r));
+        EXPECT_EQ(w->m_records.count(other.pid()), 1u);
+    }
     EXPECT_FALSE(window->killed());
     EXPECT_FALSE(other.killed());
     EXPECT_FALSE(batch->killed());
