@@ -1,6 +1,7 @@
 // The exports of a merge as the program runs them: "velmora SingleCPU" in a
 // child process.
 #include "tests/app/jobrun_testing.h"
+#include "tests/tools/testsupport.h"
 #include "tests/app/programhome.h"
 #include "tests/data/Job/Import/segy_import_testing.h"
 #include "tests/data/Job/flow_testing.h"
@@ -120,13 +121,6 @@ JobRun runExport(ProgramHome& home, const ExportJob& job)
     record->value_set(Hdr::VelmoraPath, home.root());
     for (const auto& [k, v] : job.values) record->value_set(k, v);
     return runJob(home, record);
-}
-
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
 }
 
 SyntheticLine smallLine()

@@ -1,6 +1,7 @@
 // The processing flows as the program runs them: "velmora SingleCPU" in a
 // child process over a merge built from the synthetic line.
 #include "tests/app/jobrun_testing.h"
+#include "tests/tools/testsupport.h"
 #include "tests/app/programhome.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/job_testsupport.h"
@@ -25,13 +26,6 @@ using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string all;
-    for (const auto& l : lines) all += l + "\n";
-    return all;
-}
 
 SyntheticLine smallLine()
 {

@@ -3,6 +3,7 @@
 // ends "Success" or with code 0 for work it did not do, and none writes over
 // a table whose column list is damaged.
 #include "tests/app/jobrun_testing.h"
+#include "tests/tools/testsupport.h"
 #include "tests/app/programhome.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/job_testsupport.h"
@@ -26,17 +27,6 @@
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
-
-namespace {
-
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
-}  // namespace
 
 // A picking flow whose pick column name cannot be a column file stores no
 // pick: it ends "Failed", with the column and the refusal among its reasons,

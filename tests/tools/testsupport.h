@@ -113,4 +113,12 @@ private:
 // child-only test calls it before anything has started its threads.
 bool threadStartsFail();
 
+// The lines as one text, each ended by "\n" (to search and to print).
+inline std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
 }  // namespace Tarnwick::Test

@@ -133,13 +133,6 @@ bool contains(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string all;
-    for (const auto& l : lines) all += l + "\n";
-    return all;
-}
-
 }  // namespace
 
 TEST_F(Job_LaunchTest, RunsTheNamedJobBetweenItsMessagesAndWritesItsFiles)

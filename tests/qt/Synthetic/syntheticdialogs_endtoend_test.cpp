@@ -29,6 +29,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
+#include "tests/tools/testsupport.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/tools/setup_saves.h"
 
@@ -102,13 +103,6 @@ std::vector<std::string> runUntilEnded(const std::function<void()>& open, const 
         waitMs());
     out = testing::internal::GetCapturedStdout();
     return ended;
-}
-
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string all;
-    for (const auto& l : lines) all += l + "\n";
-    return all;
 }
 
 // ID -> (Easting, Northing) of the 72-byte geometry records of a file.
