@@ -114,7 +114,7 @@ int TabbedWindow::ask_placement()
     inTab->setChecked(true);
     panel->addStretch(10);
     // A title of its own, not only the program's name.
-    WidgetDialog dialog(this, QStringLiteral("Where to open the display"), panel);
+    WidgetDialog dialog(this, QStringLiteral("Open display"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return 0;
     return alone->isChecked() ? 2 : 1;

@@ -115,6 +115,11 @@ RefractionSeismicWidget::RefractionSeismicWidget(const std::shared_ptr<Program_M
     m_pickVersionCombo->setStrings(Tools_Qt::toStringList(m_merge->pick_column_names()));
     m_pickVersionCombo->selectText(QString::fromLatin1(Hdr::Pick_User));
     m_constructing = false;
+    // The first gather of the list is shown once the window is up, instead of
+    // empty panes until a row is clicked.
+    QTimer::singleShot(0, this, [this] {
+        if (m_navWidget && !m_inputGather) m_navWidget->moveToNextRow();
+    });
 }
 
 RefractionSeismicWidget::~RefractionSeismicWidget()

@@ -78,7 +78,7 @@ int VolumeEditorWidget::choose_display_place(QWidget* parent)
     center->setChecked(true);
     panel->addStretch(10);
     // A title of its own, not only the program's name.
-    WidgetDialog dialog(parent, "Where to open the display", panel, true);
+    WidgetDialog dialog(parent, "Open display", panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return 0;
     if (center->isChecked()) return 1;

@@ -364,7 +364,7 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
     // No AANS model: no dialog at all.
     window->aans_existing_model();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(script.titles(), (std::vector<std::string>{"Select model", "Select model", "Where to open the display"}));
+    EXPECT_EQ(script.titles(), (std::vector<std::string>{"Select model", "Select model", "Open display"}));
     EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"first", "", "", "", ""},
                                                            {"second", "Pick_User", "", "4.5", ""}}));
     EXPECT_EQ(window->m_tabMain->count(), tabs + 1);

@@ -231,6 +231,9 @@ TEST(RefractionSeismicWidgetPicking, IdBoxKillsBroadcastsAndSearch)
 
     const std::vector<int64_t> shots = tableIDs(*m.merge->shot_table());
     ASSERT_EQ(shots, (std::vector<int64_t>{1000, 1001, 1002}));
+    // The first gather of the list is shown when the picker opens.
+    ASSERT_TRUE(picker->m_gather);
+    const auto opened = picker->m_gather;
     // Unreadable and out-of-range text in the ID box (read, then nothing
     // more outside the select mode).
     setMapMode(*picker, 1);
@@ -240,7 +243,7 @@ TEST(RefractionSeismicWidgetPicking, IdBoxKillsBroadcastsAndSearch)
         picker->handleNewID();
         EXPECT_EQ(picker->m_idEdit->text(), shown) << typed.toStdString();
     }
-    EXPECT_FALSE(picker->m_gather);
+    EXPECT_EQ(picker->m_gather, opened);
     // In the select mode Return on an empty box shows shot 1000.
     setMapMode(*picker, 0);
     picker->m_idEdit->setText("");
