@@ -159,7 +159,8 @@ void ASCIIImportWidget::import()
     // A column name becomes a column file name: only a plain name is taken,
     // and the record IDs stay as they are.
     if (!path_name_valid(column.toStdString()) || !Program_Merge::id_column_name(column.toStdString())) {
-        critical(this, "Cannot import", "Column name not valid");
+        const QString why = Tools_Qt::nameRefusal(QStringLiteral("Column name"), column.toStdString());
+        critical(this, "Cannot import", why.isEmpty() ? QString::fromLatin1(Tools_Qt::kIdColumnRefusal) : why);
         return;
     }
     if (!AskUser::instance().question(this, "Database modification", "Ok to modify " + column + "?")) return;

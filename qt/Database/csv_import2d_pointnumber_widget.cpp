@@ -7,6 +7,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/tools_qt.h"
 #include "qt/Database/modelmergecolumnsave.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/fileselectorwidget.h"
@@ -152,7 +153,8 @@ bool CSV_Import2D_PointNumber_Widget::import()
     if (!m_model || !m_table) return false;
     const std::string name = m_leColumn->text().toStdString();
     if (!path_name_valid(name)) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot import"), QStringLiteral("Column name not valid"));
+        AskUser::instance().critical(this, QStringLiteral("Cannot import"),
+                                     Tools_Qt::nameRefusal(QStringLiteral("Column name"), name));
         return false;
     }
     Table& table = *m_table;

@@ -76,7 +76,8 @@ bool CSV_Import_Widget::import()
     if (!m_importTable || !m_model || !m_table) return false;
     const std::string name = m_leColumn->text().toStdString();
     if (!path_name_valid(name)) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot import"), QStringLiteral("Column name not valid"));
+        AskUser::instance().critical(this, QStringLiteral("Cannot import"),
+                                     Tools_Qt::nameRefusal(QStringLiteral("Column name"), name));
         return false;
     }
     const std::string x = m_comboEasting->currentText().toStdString();

@@ -42,7 +42,9 @@ bool outputNameAccepted(QWidget* parent, const std::string& name)
 {
     if (path_name_valid(name) && Program_Merge::id_column_name(name)) return true;
     std::cout << "ModelDatabaseButton: refused column name \"" << name_printable(name) << "\"" << std::endl;
-    AskUser::instance().critical(parent, QStringLiteral("Cannot import"), QStringLiteral("Column name not valid"));
+    const QString why = Tools_Qt::nameRefusal(QStringLiteral("Column name"), name);
+    AskUser::instance().critical(parent, QStringLiteral("Cannot import"),
+                                 why.isEmpty() ? QString::fromLatin1(Tools_Qt::kIdColumnRefusal) : why);
     return false;
 }
 

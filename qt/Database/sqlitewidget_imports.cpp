@@ -14,6 +14,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Sqlite/sqliteshared.h"
 #include "data/Sqlite/sqlitewrapper.h"
+#include "qt/Shared/tools_qt.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
 #include "qt/Database/refractionproject_columnwidget.h"
 #include "qt/Database/sqlitetablecolumnselector.h"
@@ -209,7 +210,7 @@ bool SqliteWidget::writeBack(const std::shared_ptr<Table>& table, const std::str
 bool SqliteWidget::importNameAccepted(const std::string& name)
 {
     if (path_name_valid(name)) return true;
-    AskUser::instance().critical(this, "Cannot import", "Column name not valid");
+    AskUser::instance().critical(this, "Cannot import", Tools_Qt::nameRefusal(QStringLiteral("Column name"), name));
     return false;
 }
 

@@ -211,6 +211,9 @@ bool pathNameAccepted(QWidget* parent, const QString& field, const QString& name
 // `path_name_refusal`, or that it is shorter than `minimumBytes`; empty when
 // it can.
 QString nameRefusal(const QString& what, const std::string& name, size_t minimumBytes = 1);
+// The refusal of a column name that names a record ID column, which imports
+// never replace.
+inline constexpr const char* kIdColumnRefusal = "Column name not valid: the ID columns stay as they are";
 
 }  // namespace Tools_Qt
 

@@ -351,7 +351,8 @@ void VNSAnalysisWidget::menu_Gravity_ComputeAB()
     const std::string suffix = leSuffix->text().toStdString();
     // The suffix becomes part of two array file names.
     if (!path_name_valid("Gardner_Alpha" + suffix)) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot import"), QStringLiteral("Attribute name not valid"));
+        AskUser::instance().critical(this, QStringLiteral("Cannot import"),
+                                     Tools_Qt::nameRefusal(QStringLiteral("Attribute name"), "Gardner_Alpha" + suffix));
         return;
     }
     const bool saved = Tools_VNS::computeGardnerAlphaBeta(m_model, init, minA, maxA, minB, maxB, suffix) &&

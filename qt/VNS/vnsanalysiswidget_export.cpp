@@ -202,7 +202,8 @@ void VNSAnalysisWidget::menu_Export_Ascii_Template()
     const std::string root = leRoot->text().toStdString();
     if (!exportPathGiven(this, out)) return;
     if (!path_name_valid(root)) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot export"), QStringLiteral("Root file name not valid"));
+        AskUser::instance().critical(this, QStringLiteral("Cannot export"),
+                                     Tools_Qt::nameRefusal(QStringLiteral("Root file name"), root));
         return;
     }
     const ExportOutputCheck check(out + "/" + root + ".dat");

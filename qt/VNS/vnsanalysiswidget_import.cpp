@@ -120,7 +120,8 @@ void VNSAnalysisWidget::menu_Import_ASCII()
 
     const std::string name = attribute->currentText().toStdString();
     if (!path_name_valid(name)) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot import"), QStringLiteral("Attribute name not valid"));
+        AskUser::instance().critical(this, QStringLiteral("Cannot import"),
+                                     Tools_Qt::nameRefusal(QStringLiteral("Attribute name"), name));
         return;
     }
     bool above = true, below = true;
@@ -516,7 +517,8 @@ void VNSAnalysisWidget::menu_Import_GravityVolume()
     const std::string name = attribute->currentText().toStdString();
     // The attribute becomes a file of the model's "Sparse" folder.
     if (!path_name_valid(name)) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot import"), QStringLiteral("Attribute name not valid"));
+        AskUser::instance().critical(this, QStringLiteral("Cannot import"),
+                                     Tools_Qt::nameRefusal(QStringLiteral("Attribute name"), name));
         return;
     }
     const std::shared_ptr<GravityProject> gp = gravity->project();

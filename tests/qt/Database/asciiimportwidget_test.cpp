@@ -135,7 +135,7 @@ TEST(ASCIIImportWidget, ColumnListsFollowTheTablesAndKeepTheChoices)
     ModalAnswers answers;
     widget.import();
     ASSERT_EQ(answers.m_seen.size(), 1u);
-    EXPECT_EQ(answers.m_seen[0].title + " / " + answers.m_seen[0].text, "Cannot import / Column name not valid");
+    EXPECT_EQ(answers.m_seen[0].title + " / " + answers.m_seen[0].text, "Cannot import / Column name not valid: the ID columns stay as they are");
     EXPECT_EQ(cellOf(*merge->shot_table(), 1003, "ShotID"), 1003);
 }
 

@@ -164,8 +164,8 @@ TEST(CSV_Import2D_PointNumber_Widget, RefusedImportsChangeAndSaveNothing)
     const std::vector<Case> cases = {
         {"no valid line", {"1;2", "5 6", "1,2,3"}, "Depth", "Cannot import / No line of the file holds a PointNumber and a value"},
         {"no file", {}, "Depth", "Cannot import / No line of the file holds a PointNumber and a value"},
-        {"name leaving the folder", {"101,5"}, "../x", "Cannot import / Column name not valid"},
-        {"empty name", {"101,5"}, "", "Cannot import / Column name not valid"},
+        {"name leaving the folder", {"101,5"}, "../x", "Cannot import / Column name not valid: Names may not contain / \\ : or control characters"},
+        {"empty name", {"101,5"}, "", "Cannot import / Column name not valid: Names may not be empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +228,7 @@ TEST(CSV_Import_Widget, RefusedImportsKeepTheColumn)
         {"header only", {"Easting,Northing,Depth"}, "Depth", "Cannot import / No imported data"},
         {"killed rows only", {"Easting,Northing,Depth,Killed", "1000,5000,3,1"}, "Depth",
          "Cannot import / No imported data"},
-        {"name with a slash", {"Easting,Northing,Depth", "1000,5000,3"}, "a/b", "Cannot import / Column name not valid"},
+        {"name with a slash", {"Easting,Northing,Depth", "1000,5000,3"}, "a/b", "Cannot import / Column name not valid: Names may not contain / \\ : or control characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -178,8 +178,8 @@ TEST(ModelDatabaseButton, ColumnAdditionWritesBothTablesAndSavesThem)
         {"1", "Sum", {11, 22}, {33, 44}, ""},
         {"not a number", "Sum", {}, {}, "Scalar / \"Scalar\": \"not a number\" is not a number."},
         {"2", "", {}, {}, ""},
-        {"-1", "../x", {}, {}, "Cannot import / Column name not valid"},
-        {"-1", "ShotID", {}, {}, "Cannot import / Column name not valid"},
+        {"-1", "../x", {}, {}, "Cannot import / Column name not valid: Names may not contain / \\ : or control characters"},
+        {"-1", "ShotID", {}, {}, "Cannot import / Column name not valid: the ID columns stay as they are"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);

@@ -213,8 +213,9 @@ TEST_F(CoordinateImports, RefusalsChangeNothing)
     const size_t columns = m_db->columns("Shot").size();
     run(&W::coord_AsciiImport_Database_NN, "../x", "Flat", {"X", "Y", "Depth"});
     run(&W::coord_AsciiImport_Database, "", "Flat", {"X", "Y", "Depth"});
-    EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{"Cannot import / Column name not valid",
-                                                            "Cannot import / Column name not valid"}));
+    EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{
+                                     "Cannot import / Column name not valid: Names may not contain / \\ : or control characters",
+                                     "Cannot import / Column name not valid: Names may not be empty"}));
     activate("Station");
     run(&W::linepoint_AsciiImport_Database, "A", "Labels", {"Line", "Point", "Depth"});
     EXPECT_EQ(m_db->columns("Station").size(), 3u);

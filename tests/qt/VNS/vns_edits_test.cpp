@@ -121,6 +121,6 @@ TEST(VNSEdits, Refusals)
     EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{"Cannot generate velocity / Density field not present",
                                                             "Cannot import anisotropy / No delay time models exist",
                                                             "Cannot edit / No polygon defined",
-                                                            "Cannot import / Attribute name not valid"}));
+                                                            "Cannot import / Attribute name not valid: Names may not contain / \\ : or control characters"}));
     EXPECT_EQ(p.f.m_merge->vns_list(), std::vector<std::string>{"V1"});
 }

@@ -120,7 +120,9 @@ TEST(VNSImports, AttributeNameRefused)
             setLabeledText(d, "Select ASCII file", QString::fromStdString(path));
             typeAttribute(d, bad);
         });
-        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot import / Attribute name not valid"});
+        ASSERT_EQ(scope.ask->boxes().size(), 1u);
+        EXPECT_EQ(scope.ask->boxes()[0].rfind("Cannot import / Attribute name not valid: Names may not ", 0), 0u)
+            << scope.ask->boxes()[0] << " (the reason is told)";
     }
     EXPECT_EQ(p.f.m_merge->vns_list(), std::vector<std::string>{"V1"});
 }
