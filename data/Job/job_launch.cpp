@@ -196,7 +196,6 @@ public:
                 "the job summary " + summaryFile + " could not be written: " + fs.failure_reason(summaryFile);
             if (fs.file_exists(summaryFile) && fs.file_size(summaryFile) == 0) fs.file_remove(summaryFile);
             m_job.result_failed(reason);
-            m_job.info_set(JobInfo::Result, JobInfo::Failed);
         }
 
         if (!m_job.m_logLines.empty()) static_cast<void>(fs.text_save(m_job.m_logPath, m_job.m_logLines));

@@ -28,6 +28,22 @@
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
+namespace {
+
+// The GLI export of merge "Line1", which opens the merge's tables, to
+// "<root>/../out.gli".
+JobRun runGliExport(ProgramHome& home)
+{
+    auto record = std::make_shared<DataStore>();
+    record->value_set(Hdr::ClassName, "Gli3DExport_Job");
+    record->value_set(Hdr::Merge_Name, "Line1");
+    record->value_set(Hdr::VelmoraPath, home.root());
+    record->value_set("file", home.root() + "/../out.gli");
+    return runJob(home, record);
+}
+
+}  // namespace
+
 // A picking flow whose pick column name cannot be a column file stores no
 // pick: it ends "Failed", with the column and the refusal among its reasons,
 // and a failed exit code.
@@ -94,12 +110,7 @@ TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpen
 
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
-        auto record = std::make_shared<DataStore>();
-        record->value_set(Hdr::ClassName, "Gli3DExport_Job");
-        record->value_set(Hdr::Merge_Name, "Line1");
-        record->value_set(Hdr::VelmoraPath, home.root());
-        record->value_set("file", home.root() + "/../out.gli");
-        const JobRun run = runJob(home, record);
+        const JobRun run = runGliExport(home);
         ASSERT_NE(run.exitCode, -1) << run.output;
         EXPECT_NE(run.output.find("column list of table Shot"), std::string::npos) << run.output;
         EXPECT_EQ(folderChecksums(merge + "/ShotTable"), before);
@@ -151,12 +162,7 @@ TEST(JobResultsProgram, OpeningAMergeWritesNothingOverWhatItCouldNotRead)
         ASSERT_TRUE(c.remove ? damaged.remove() : damaged.resize(20));
         const auto before = folderChecksums(home.root() + c.kept);
         for (int opening = 0; opening < 2; ++opening) {
-            auto record = std::make_shared<DataStore>();
-            record->value_set(Hdr::ClassName, "Gli3DExport_Job");
-            record->value_set(Hdr::Merge_Name, "Line1");
-            record->value_set(Hdr::VelmoraPath, home.root());
-            record->value_set("file", home.root() + "/../out.gli");
-            const JobRun run = runJob(home, record);
+            const JobRun run = runGliExport(home);
             ASSERT_NE(run.exitCode, -1) << run.output;
             EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
             EXPECT_EQ(folderChecksums(home.root() + c.kept), before);
