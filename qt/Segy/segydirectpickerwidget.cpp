@@ -602,6 +602,7 @@ void SegyDirectPickerWidget::batch_single_thread()
     // Nothing runs while the byte offset of an exported row is refused.
     for (QLineEdit* edit : m_exportOffsets)
         if (!fieldsAccepted(edit)) return;
+    if (!m_streamEditor->m_sequence->panelsAccepted()) return;
     m_halt = false;
     for (ColorLabel* l : m_exportConflicts) l->setText("");
 

@@ -16,6 +16,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Stream/streameditorwidget.h"
 #include "qt/Stream/streamitem_ui.h"
+#include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 
 #include "tests/data/Gather/gather_testing.h"
@@ -344,6 +345,20 @@ TEST(SegyDirectPickerWidget, BatchRefusalsAndOffsetLimits)
         EXPECT_EQ(p.picks->m_calls, 0);
         EXPECT_TRUE(bytesOf(file) == before);
     }
+
+    // A stream panel holding a number its item cannot take runs nothing
+    // either: the refusal is said on its field.
+    p.w.m_exportOffsets[1]->setText("200");
+    auto staLta = std::make_shared<StreamItem_UI_STA_LTA>(p.w.m_streamEditor->m_sharedData, nullptr);
+    staLta->editorWidget();
+    p.w.m_streamEditor->m_sequence->append(staLta);
+    staLta->m_leShortWindow->setText("abc");
+    p.scope.ask->said.clear();
+    p.w.batch_single_thread();
+    ASSERT_EQ(p.scope.ask->said.size(), 1u);
+    EXPECT_EQ(p.scope.ask->said[0].title, "Short window (ms)");
+    EXPECT_EQ(p.picks->m_calls, 0);
+    EXPECT_TRUE(bytesOf(file) == before);
 }
 
 // "Stop picker" during group 57: that group is finished and saved, group 58
