@@ -176,11 +176,19 @@ public Q_SLOTS:
     void anis_test();
     void handle_map_combo_plot(int index);
     void handle_map_combo_uih(int index);
+    // Applies and stores the two offset requirements; one that does not read
+    // or lies outside 0 .. 100000 is refused under its label, as typed, and
+    // nothing is applied or stored.
     void handle_offset_requirements();
     void process_active_gather();
     void delete_all_picks();
     void delete_picks_bad_off();
     void load_batch_picks();
+    // Picks every location in this process and saves the picks. A number it
+    // computes with (the offset window, the azimuth limits when applied, the
+    // dispersion options, the batch and interpolator options) that does not
+    // read or lies outside its range is refused under its label, as typed,
+    // and nothing is picked or saved.
     void batch_picker_fv();
     void batch_picker_fk();
     void handle_message();

@@ -27,6 +27,7 @@
 #include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -585,7 +586,8 @@ TEST(SwiElastic2DWidget, ModelFromPicks)
     EXPECT_NEAR(vs->get(10, 82), 440.0, 1e-9);
     EXPECT_GT(w.m_gather_list->count(), 1);
     const auto saved = model.m_description->tree_get("model_create");
-    EXPECT_EQ(saved->value_get("le_model_width", ""), "1000");
+    // The texts as typed and accepted.
+    EXPECT_EQ(saved->value_get("le_model_width", ""), "1000.0");
     EXPECT_EQ(saved->value_get("le_poisson", ""), "0.3");
     EXPECT_TRUE(saved->value_get_bool("weq_model_create", false));
 
@@ -608,6 +610,86 @@ TEST(SwiElastic2DWidget, ModelFromPicks)
     }
     EXPECT_EQ(w.m_weq->model, before);
     EXPECT_EQ(saved->value_get("le_model_width", ""), "800");
+}
+
+// A number of the picks dialog, or one the descent update computes with,
+// that does not read or lies outside its range is refused under its label,
+// as typed: no model is built or updated and the dialog's texts are not
+// stored.
+TEST(SwiElastic2DWidget, TypedNumbersAreRefusedOnTheirField)
+{
+    Opened d = display("WE22");
+    SWI_Elastic2DWidget& w = *d.w;
+    SWI_Model& model = *d.window->m_model;
+    quietly([&] { d.window->select_location(SwiFixture::x_of(5), SwiFixture::y_of(5), false); });
+    ASSERT_TRUE(model.m_active_picklist);
+    model.m_active_picklist->picks.clear();
+    for (const auto& [f, v] : std::vector<std::pair<double, double>>{{5, 400}, {10, 300}, {15, 250}})
+        model.m_active_picklist->add_pick(0, f, v);
+    const auto before = w.m_weq->model;
+    struct Dialog {
+        const char* label;
+        const char* text;
+    };
+    for (const Dialog& c : {Dialog{"Node spacing (m)", "abc"}, Dialog{"Node spacing (m)", "0.5"},
+                            Dialog{"Model width, excluding taper (m)", ""},
+                            Dialog{"Model height, excluding taper (m)", "5"},
+                            Dialog{"Receiver station spacing (m)", "abc"}, Dialog{"Taper zone (m)", "2000"}}) {
+        SCOPED_TRACE(std::string(c.label) + " \"" + c.text + "\"");
+        ModalAnswers answers;
+        bool stayed = false;
+        QString kept;
+        answers.then([&](QWidget* dialog) {
+            auto* box = qobject_cast<WidgetDialog*>(dialog);
+            ASSERT_TRUE(box);
+            setLabeledText(box, c.label, c.text);
+            box->handleAccept();
+            stayed = !box->m_accepted;
+            if (auto* edit = labeledControl<QLineEdit>(box, c.label)) kept = edit->text();
+            box->handleCancel();
+        });
+        ScriptedAskScope scope;
+        quietly([&] { w.create_model_picks(); });
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.label);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(kept, c.text);
+        EXPECT_EQ(w.m_weq->model, before);
+        EXPECT_FALSE(model.m_description->tree_get("model_create")->value_get_bool("weq_model_create", false));
+    }
+
+    w.m_weq->model = small_model();
+    auto modelled = std::make_shared<SWI_PickList>();
+    for (const double f : {6.0, 8.0, 12.0}) modelled->add_pick(0, f, 320.0);
+    w.m_weq->modelled_picks = modelled;
+    const auto vs = w.m_weq->model->array("e2d_vs");
+    const double shallow = vs->get(5, 2);
+    struct Field {
+        QLineEdit* edit;
+        const char* text;
+        const char* field;
+    };
+    for (const Field& c : {Field{w.m_descent_iterations, "abc", "Number of descent iterations"},
+                           Field{w.m_descent_iterations, "20", "Number of descent iterations"},
+                           Field{w.m_smooth_iterations, "-3", "Three-point smooth iterations"},
+                           Field{w.m_max_frequency, "abc", "Maximum frequncy"},
+                           Field{w.m_min_offset, "", "Minimum offset (m)"},
+                           Field{w.m_pm_window, "3", "Particle motion analysis window"}}) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\"");
+        const QString kept = c.edit->text();
+        c.edit->setText(c.text);
+        ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        w.single_iteration_vp();
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        EXPECT_EQ(out.find("SWI_WaveEquation::update()"), std::string::npos) << out;
+        EXPECT_EQ(c.edit->text(), c.text);
+        EXPECT_EQ(vs->get(5, 2), shallow);
+        c.edit->setText(kept);
+    }
 }
 
 // End to end: a single-layer model of shear velocity 500 m/s (Poisson ratio

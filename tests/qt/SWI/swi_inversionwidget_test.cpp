@@ -263,6 +263,46 @@ TEST(SwiInversionWidget, StopsBeforeInverting)
     EXPECT_TRUE(heard.codes.empty());
 }
 
+// A number of the options that does not read or lies outside its range is
+// refused under its label, as typed: nothing is inverted, announced or
+// cleared.
+TEST(SwiInversionWidget, TypedNumbersAreRefusedOnTheirField)
+{
+    auto w = open_at("IW6");
+    SWI_InversionWidget& p = *w->m_inversion;
+    pickGrid(*w->m_model, 6, 14, 400.0);
+    quietly([&] { p.inversion(); });
+    ASSERT_TRUE(p.m_result_valid);
+    const QString error = p.m_error->text();
+    const int used = p.m_inversion->picks->pick_count();
+    Announcements heard(*w);
+    struct Case {
+        QLineEdit* edit;
+        const char* text;
+        const char* field;
+    };
+    for (const Case& c : {Case{p.m_le_poisson, "abc", "Poissons ratio"}, Case{p.m_le_poisson, "0.6", "Poissons ratio"},
+                          Case{p.m_le_total_thickness, "5", "Total initial thickness (m)"},
+                          Case{p.m_le_density, "", "Density (g/cm^3)"},
+                          Case{p.m_le_min_freq, "abc", "Minimum frequency"},
+                          Case{p.m_le_max_freq, "200", "Maximum frequency"}}) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\"");
+        const QString kept = c.edit->text();
+        c.edit->setText(c.text);
+        pickGrid(*w->m_model, 8, 10, 400.0);
+        ScriptedAskScope scope;
+        quietly([&] { p.inversion(); });
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        EXPECT_EQ(c.edit->text(), c.text);
+        EXPECT_TRUE(p.m_result_valid);
+        EXPECT_EQ(p.m_error->text(), error);
+        EXPECT_EQ(p.m_inversion->picks->pick_count(), used);
+        EXPECT_TRUE(heard.codes.empty());
+        c.edit->setText(kept);
+    }
+}
+
 // In feet the typed thickness and the picks are divided by 3.2808: a pick of
 // 400 ft/s (121.9 m/s) is used, one of 300 ft/s (91.4 m/s) is not.
 TEST(SwiInversionWidget, FeetModel)
