@@ -30,6 +30,8 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace Tarnwick;
@@ -626,7 +629,29 @@ TEST(SwiElastic2DWidget, TypedNumbersAreRefusedOnTheirField)
     model.m_active_picklist->picks.clear();
     for (const auto& [f, v] : std::vector<std::pair<double, double>>{{5, 400}, {10, 300}, {15, 250}})
         model.m_active_picklist->add_pick(0, f, v);
-    const auto before = w.m_weq->model;
+    // The two dialogs, each answered with one field typed and OK pressed.
+    const auto refused = [](const std::function<void()>& run, const char* label, const char* text) {
+        SCOPED_TRACE(std::string(label) + " \"" + text + "\"");
+        ModalAnswers answers;
+        bool stayed = false;
+        QString kept;
+        answers.then([&](QWidget* dialog) {
+            auto* box = qobject_cast<WidgetDialog*>(dialog);
+            ASSERT_TRUE(box);
+            setLabeledText(box, label, text);
+            box->handleAccept();
+            stayed = !box->m_accepted;
+            if (auto* edit = labeledControl<QLineEdit>(box, label)) kept = edit->text();
+            box->handleCancel();
+        });
+        ScriptedAskScope scope;
+        quietly(run);
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, label);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(kept, text);
+    };
     struct Dialog {
         const char* label;
         const char* text;
@@ -635,28 +660,23 @@ TEST(SwiElastic2DWidget, TypedNumbersAreRefusedOnTheirField)
                             Dialog{"Model width, excluding taper (m)", ""},
                             Dialog{"Model height, excluding taper (m)", "5"},
                             Dialog{"Receiver station spacing (m)", "abc"}, Dialog{"Taper zone (m)", "2000"}}) {
-        SCOPED_TRACE(std::string(c.label) + " \"" + c.text + "\"");
-        ModalAnswers answers;
-        bool stayed = false;
-        QString kept;
-        answers.then([&](QWidget* dialog) {
-            auto* box = qobject_cast<WidgetDialog*>(dialog);
-            ASSERT_TRUE(box);
-            setLabeledText(box, c.label, c.text);
-            box->handleAccept();
-            stayed = !box->m_accepted;
-            if (auto* edit = labeledControl<QLineEdit>(box, c.label)) kept = edit->text();
-            box->handleCancel();
-        });
-        ScriptedAskScope scope;
-        quietly([&] { w.create_model_picks(); });
-        ASSERT_EQ(answers.m_seen.size(), 1u);
-        ASSERT_EQ(scope.ask->said.size(), 1u);
-        EXPECT_EQ(scope.ask->said[0].title, c.label);
-        EXPECT_TRUE(stayed);
-        EXPECT_EQ(kept, c.text);
-        EXPECT_EQ(w.m_weq->model, before);
+        refused([&] { w.create_model_picks(); }, c.label, c.text);
+        EXPECT_FALSE(w.m_weq->model);
         EXPECT_FALSE(model.m_description->tree_get("model_create")->value_get_bool("weq_model_create", false));
+    }
+    // The MASW dialog, with the main window's images and a stored solution.
+    std::unique_ptr<SWI_Elastic2DWidget> masw;
+    quietly([&] { masw = std::make_unique<SWI_Elastic2DWidget>(d.window->m_merge, d.window->m_model, d.window->m_computer); });
+    ASSERT_TRUE(d.window->m_computer->computed);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(model.path_inversions())));
+    QFile solution(QString::fromStdString(model.path_inversions() + "/S1"));
+    ASSERT_TRUE(solution.open(QIODevice::WriteOnly));
+    solution.close();
+    for (const Dialog& c : {Dialog{"Taper zone (m)", "abc"}, Dialog{"Node spacing (m)", "30"},
+                            Dialog{"Receiver station spacing (m)", ""}}) {
+        refused([&] { masw->create_model_masw(); }, c.label, c.text);
+        EXPECT_FALSE(masw->m_weq->model);
+        EXPECT_FALSE(masw->m_masw_solution);
     }
 
     w.m_weq->model = small_model();
