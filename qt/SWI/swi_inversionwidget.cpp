@@ -304,6 +304,8 @@ void SWI_InversionWidget::reload_tomo()
 
 void SWI_InversionWidget::inversion_batch()
 {
+    // The job is given the texts as typed: a refused one starts nothing.
+    if (!fieldsAccepted(this)) return;
     bool ok = false;
     const QString name = AskUser::instance().text(this, "Batch SWI", "Analysis name", QString(), &ok);
     if (name.isEmpty()) return;

@@ -713,6 +713,10 @@ void SWI_MainWIndow::anis_test()
 void SWI_MainWIndow::batch_picker_fk()
 {
     std::cout << "SWI_MainWIndow::batch_picker_fk() 1" << std::endl;
+    // The job is given the texts as typed: they are checked here, as the
+    // picking in this window checks them, and a refused one starts nothing.
+    if (!batch_fields_accepted() || !fieldsAccepted(m_le_max_min_offset) || !fieldsAccepted(m_le_min_max_offset))
+        return;
     auto r = std::make_shared<DataStore>();
     const auto text = [](QLineEdit* edit) { return edit->text().toStdString(); };
     r->value_set("Merge_Name", m_merge->mergeName());
@@ -778,7 +782,7 @@ void SWI_MainWIndow::delete_picks_bad_off()
     reload_map_plot();
 }
 
-void SWI_MainWIndow::batch_picker_fv()
+bool SWI_MainWIndow::batch_fields_accepted()
 {
     // Every number the picks are computed with, the preparation's and the
     // dispersion's too: a refused one picks and saves nothing.
@@ -786,7 +790,13 @@ void SWI_MainWIndow::batch_picker_fv()
                             m_le_min_frequency, m_le_max_frequency, m_le_min_velocity, m_le_max_velocity,
                             m_le_min_wavelength, m_le_max_wavelength, m_le_batch_velocity_error,
                             m_le_batch_max_frequency, m_le_interp_frequency_change, m_le_interp_amplitude})
-        if (!fieldsAccepted(edit)) return;
+        if (!fieldsAccepted(edit)) return false;
+    return true;
+}
+
+void SWI_MainWIndow::batch_picker_fv()
+{
+    if (!batch_fields_accepted()) return;
     const double maxError = acceptedNumber(m_le_batch_velocity_error);
     Stopwatch stopwatch;
     int64_t processed = 0, found = 0, accepted = 0;

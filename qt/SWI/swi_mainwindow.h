@@ -190,6 +190,8 @@ public Q_SLOTS:
     // read or lies outside its range is refused under its label, as typed,
     // and nothing is picked or saved.
     void batch_picker_fv();
+    // Starts the batch picking job with the same numbers, checked the same
+    // way (and the required offsets besides): a refused one starts nothing.
     void batch_picker_fk();
     void handle_message();
     void reload_stiffness();
@@ -216,6 +218,9 @@ public Q_SLOTS:
     void reload_solutions();
 
 private:
+    // Whether every number the batch picking computes with passes its
+    // check; the first refused one is told under its label.
+    bool batch_fields_accepted();
     QWidget* create_option_tabs();
     QWidget* create_options_tab();
     QWidget* create_dispersion_tab();

@@ -326,8 +326,10 @@ TEST(SwiInversionWidget, FeetModel)
     EXPECT_TRUE(p.m_error->text().endsWith(" m/s</font>")) << "m/s in feet too";
 }
 
-// "Perform batch inversion": the job record with the raw texts; Cancel and a
-// name that cannot be a file name start nothing (the latter with one report).
+// "Perform batch inversion": the job record with the texts as typed once
+// they pass their checks (a refused one starts nothing and asks no name);
+// Cancel and a name that cannot be a file name start nothing (the latter
+// with one report).
 TEST(SwiInversionWidget, BatchInversion)
 {
     auto w = open("IW5");
@@ -340,6 +342,13 @@ TEST(SwiInversionWidget, BatchInversion)
     p.m_chk_allow_thickness_update->setChecked(false);
     scope.ask->texts = {"run1"};
     p.inversion_batch();
+    EXPECT_TRUE(recorder.none());
+    ASSERT_EQ(scope.ask->said.size(), 1u);
+    EXPECT_EQ(scope.ask->said[0].title, "Minimum frequency");
+    EXPECT_EQ(p.m_le_min_freq->text(), "abc");
+    p.m_le_min_freq->setText("5.0");
+    scope.ask->said.clear();
+    p.inversion_batch();
     const auto launches = recorder.take(1);
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(scope.ask->of("text"), std::vector<std::string>({"Batch SWI / Analysis name"}));
@@ -349,7 +358,7 @@ TEST(SwiInversionWidget, BatchInversion)
     EXPECT_EQ(r.value_get("ClassName", ""), "SWI_InversionBatch");
     EXPECT_EQ(r.value_get_int("m_combo_layer_count", -1), 10);
     EXPECT_EQ(r.value_get_int("m_combo_max_mode", -1), 2);
-    EXPECT_EQ(r.value_get("m_le_min_freq", ""), "abc");
+    EXPECT_EQ(r.value_get("m_le_min_freq", ""), "5.0");
     EXPECT_EQ(r.value_get("m_le_max_freq", ""), "20");
     EXPECT_EQ(r.value_get("m_le_total_thickness", ""), "40");
     EXPECT_EQ(r.value_get("m_le_poisson", ""), "0.3");

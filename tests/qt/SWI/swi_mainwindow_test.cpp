@@ -25,6 +25,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Shared/import_refusal_testing.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
 #include "data/SWI/swi_forward_computation.h"
 #include "data/Shared/buffer.h"
 #include "qt/Graphics/pr_array2d.h"
@@ -689,15 +690,16 @@ void pickAt(SWI_Model& m, int64_t id, int count)
 
 }  // namespace
 
-// "Batch picker - FK": "pick_shot" saved, the job record with the raw texts
-// and the stream, and the note that the job runs apart.
+// "Batch picker - FK": "pick_shot" saved, the job record with the texts as
+// typed (once they pass their checks) and the stream, and the note that the
+// job runs apart.
 TEST(SwiMainWindow, BatchPickerJob)
 {
     auto w = open("BP1");
     LaunchRecorder recorder;
     ScriptedAskScope scope;
     pickAt(*w->m_model, 2, 3);
-    w->m_le_batch_velocity_error->setText("abc");
+    w->m_le_batch_velocity_error->setText("150.0");
     w->m_le_batch_max_frequency->setText("17");
     testing::internal::CaptureStdout();
     w->batch_picker_fk();
@@ -708,7 +710,7 @@ TEST(SwiMainWindow, BatchPickerJob)
     ASSERT_TRUE(launches[0].record);
     DataStore& r = *launches[0].record;
     EXPECT_EQ(r.value_get("ClassName", ""), "SWI_BatchPicker");
-    EXPECT_EQ(r.value_get("m_le_batch_max_v_err", ""), "abc");
+    EXPECT_EQ(r.value_get("m_le_batch_max_v_err", ""), "150.0");
     EXPECT_EQ(r.value_get("m_le_batch_max_freq", ""), "17");
     EXPECT_EQ(r.value_get("m_le_dc_max_freq", ""), "24");
     EXPECT_EQ(r.value_get("m_le_min_required_off", ""), "300");
@@ -886,6 +888,16 @@ TEST(SwiMainWindow, BatchPickingRefusesTypedNumbers)
         EXPECT_EQ(scope.ask->said[0].title, c.field);
         EXPECT_EQ(out.find("SWI_MainWIndow::batch_picker()"), std::string::npos) << out;
         EXPECT_EQ(storedCounts(m, "pick_shot"), before);
+        // The batch job is given the same texts: refused the same way, and
+        // nothing is started (no "running" message follows).
+        c.edit->setText(c.text);
+        ScriptedAskScope job;
+        LaunchRecorder recorder;
+        quietly([&] { w->batch_picker_fk(); });
+        c.edit->setText(kept);
+        EXPECT_TRUE(recorder.none());
+        ASSERT_EQ(job.ask->said.size(), 1u);
+        EXPECT_EQ(job.ask->said[0].title, c.field);
     }
     w->m_cb_azimuth->setChecked(true);
     w->m_le_fan->setText("abc");
