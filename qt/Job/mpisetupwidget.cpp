@@ -9,6 +9,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -120,7 +121,16 @@ void MPISetupWidget::build()
         ++row;
         return e;
     };
-    m_le_processes = edit(&m_lbl_processes, QStringLiteral("Number of processes"), "m_le_processes", "2");
+    // A count of the script: the list shows the script of the counts as
+    // clamped, "Write script" takes them as typed or refuses them on their
+    // field.
+    auto count = [&](QLabel** label, const QString& title, const char* key, const char* fallback, int64_t minimum,
+                     int64_t maximum) {
+        QLineEdit* e = edit(label, title, key, fallback);
+        checkCountOnAccept(e, title, minimum, maximum);
+        return e;
+    };
+    m_le_processes = count(&m_lbl_processes, QStringLiteral("Number of processes"), "m_le_processes", "2", 2, 32);
     m_le_hosts = edit(&m_lbl_hosts, QStringLiteral("Host names (comma separated)"), "m_le_hosts", "");
     auto selector = [&](const QString& title, const char* key, bool isFile, bool open, const std::string& fallback) {
         auto* s = new FileSelectorWidget_Grid(grid, row++, title, isFile);
@@ -132,22 +142,23 @@ void MPISetupWidget::build()
     };
     m_fs_host_file = selector(QStringLiteral("Host file"), "m_fs_host_file", true, true, "");
     if (intel) {
-        m_le_ppn = edit(&m_lbl_ppn, QStringLiteral("Number of processes per node"), "m_le_ppn", "2");
+        m_le_ppn = count(&m_lbl_ppn, QStringLiteral("Number of processes per node"), "m_le_ppn", "2", 2, 128);
     } else {
         m_le_sockets_per_node =
-            edit(&m_lbl_sockets_per_node, QStringLiteral("Sockets per node"), "m_le_sockets_per_node", "1");
-        m_le_processes_per_socket = edit(&m_lbl_processes_per_socket, QStringLiteral("Number of processes per socket"),
-                                         "m_le_processes_per_socket", "1");
+            count(&m_lbl_sockets_per_node, QStringLiteral("Sockets per node"), "m_le_sockets_per_node", "1", 1, 128);
+        m_le_processes_per_socket = count(&m_lbl_processes_per_socket, QStringLiteral("Number of processes per socket"),
+                                          "m_le_processes_per_socket", "1", 1, 128);
     }
-    m_le_tpp = edit(nullptr, intel ? QStringLiteral("Threads per process (DESIRED_THREADS_PER_PROCESS)")
-                                   : QStringLiteral("Threads per process"),
-                    "m_le_tpp", "32");
-    m_le_libtorch_threads = edit(nullptr, QStringLiteral("Number of LibTorch threads"), "m_le_libtorch_threads", "16");
+    m_le_tpp = count(nullptr, intel ? QStringLiteral("Threads per process (DESIRED_THREADS_PER_PROCESS)")
+                                    : QStringLiteral("Threads per process"),
+                     "m_le_tpp", "32", intel ? 2 : 1, 128);
+    m_le_libtorch_threads = count(nullptr, QStringLiteral("Number of LibTorch threads"), "m_le_libtorch_threads", "16",
+                                  intel ? 2 : 1, 64);
     m_le_lib_paths = edit(nullptr, QStringLiteral("Additional library paths"), "m_le_lib_paths", "");
     m_le_options = edit(nullptr, QStringLiteral("Command line options"), "m_le_options", "");
     m_le_fabric = edit(nullptr, QStringLiteral("Fabric (FI_PROVIDER)"), "fabric", "");
     // The debug level is not kept.
-    if (intel) m_le_debug = edit(nullptr, QStringLiteral("Debug level (I_MPI_DEBUG)"), nullptr, "0");
+    if (intel) m_le_debug = count(nullptr, QStringLiteral("Debug level (I_MPI_DEBUG)"), nullptr, "0", 0, 100);
     m_fs_mpi_folder = selector(QStringLiteral("MPI installation path"), "mpi_path", false, true, "");
     m_fs_velmora_path = selector(QStringLiteral("Velmora installation path"), "m_fs_velmora_path", false, true,
                                  QCoreApplication::applicationDirPath().toStdString());
@@ -170,6 +181,12 @@ void MPISetupWidget::build()
         Tools_Qt::loadCheckBox(m_chk_include_default_options, o, "m_chk_include_default_options", true);
     }
     m_chk_run = grid->addCheckBox(QStringLiteral("Run the script after writing it"), row++, 1);
+    askChecksWhile(m_le_processes, [this] { return m_combo_location->currentIndex() == 0; });
+    if (m_le_ppn)
+        askChecksWhile(m_le_ppn, [this] {
+            const int location = m_combo_location->currentIndex();
+            return location == 1 || location == 2;
+        });
     BoxLayoutWidget* buttons = left->addHBoxLayoutWidget(0, 3, 3);
     buttons->addPushButton(QStringLiteral("Write script"), 0, this, SLOT(prep_mpi()));
     buttons->addPushButton(QStringLiteral("Check MPI version"), 0, this, SLOT(check_version()));
@@ -608,6 +625,7 @@ void MPISetupWidget::prep_mpi()
     if (m_busy) return;
     trace(" " + name + "::prep_mpi() 2");
     trace(" " + name + "::prep_mpi() 3");
+    if (!fieldsAccepted(this)) return;
     if (m_batch || !m_edited) check_status();
     saveDefaults(this);
     std::vector<std::string> lines = m_script;

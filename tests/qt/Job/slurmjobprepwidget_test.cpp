@@ -10,6 +10,7 @@
 #include "qt/Job/openmpiwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Job/job_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
@@ -517,6 +518,55 @@ TEST_F(SlurmWindow, PrepareStoresTheOptionsAndWritesTheScript)
     EXPECT_EQ(scope.ask->boxes(),
               (std::vector<std::string>{"Slurm / Run the following command from a terminal:\nrjs " + script + " &",
                                         "Slurm / Cannot write the Slurm job file " + work("taken").toStdString()}));
+}
+
+// A count of the script that does not read or lies outside its range is
+// refused on its field, by the dialog's OK and by "Prepare" itself: the text
+// is kept, no script is written and the options are not saved.
+TEST_F(SlurmWindow, CountsAreRefusedOnTheirField)
+{
+    ScriptedAskScope scope;
+    auto* window = new SlurmJobPrepWidget("myjob");
+    fillValid(*window);
+    WidgetDialog dialog(nullptr, QStringLiteral("Slurm options"), window);
+    // The node count as the defaults file holds it.
+    const auto stored = [] {
+        const auto read = fs().dataStore_read(VelmoraAppData::instance().defaults_file_path());
+        return read ? read->tree_get("slurm")->value_get("m_le_node_count", "none") : std::string("none");
+    };
+    const std::string saved = stored();
+    struct Refused {
+        QLineEdit* edit;
+        const char* field;
+        const char* typed;
+    };
+    for (const Refused& c : {Refused{window->m_le_node_count, "Node count (#SBATCH --nodes)", "abc"},
+                             Refused{window->m_le_node_count, "Node count (#SBATCH --nodes)", "5000"},
+                             Refused{window->m_le_ppn, "Tasks per node (#SBATCH --ntasks-per-node)", "8"},
+                             Refused{window->m_le_tpp, "CPUs per task (#SBATCH --cpus-per-task)", ""},
+                             Refused{window->m_le_libtorch_threads, "Number of LibTorch threads", "1"}}) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        const QString before = c.edit->text();
+        c.edit->setText(c.typed);
+        scope.ask->said.clear();
+        testing::internal::CaptureStdout();
+        dialog.handleAccept();
+        window->prep_slurm();
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(dialog.m_accepted);
+        ASSERT_EQ(scope.ask->said.size(), 2u);
+        for (const Said& said : scope.ask->said) EXPECT_EQ(said.title, c.field);
+        EXPECT_EQ(c.edit->text(), c.typed);
+        EXPECT_FALSE(QFile::exists(work("job.sh")));
+        EXPECT_EQ(stored(), saved);
+        c.edit->setText(before);
+    }
+    window->m_le_node_count->setText("3");
+    dialog.handleAccept();
+    EXPECT_TRUE(dialog.m_accepted);
+    window->prep_slurm();
+    EXPECT_EQ(readLines(work("job.sh").toStdString()), window->m_script);
+    EXPECT_EQ(stored(), "3");
 }
 
 // ---- a real single-node Slurm --------------------------------------------------------
