@@ -325,7 +325,12 @@ void SqliteWidget::reloadColNames()
     buildQuery();
 }
 
-void SqliteWidget::reloadTables() { m_comboTables->setStrings(Tools_Qt::toStringList(listTables())); }
+void SqliteWidget::reloadTables()
+{
+    m_comboTables->setStrings(Tools_Qt::toStringList(listTables()));
+    // The examples follow the tables.
+    reloadCommands();
+}
 
 void SqliteWidget::loadSQL()
 {
@@ -460,7 +465,18 @@ void SqliteWidget::saveCommand()
 void SqliteWidget::reloadCommands()
 {
     std::vector<std::string> lines = VelmoraAppData::instance().sqlCommands_load();
-    if (lines.empty()) lines = {"UPDATE SHOT SET DEPTH = 20 WHERE UPHOLE > 2", "UPDATE SHOT SET UPHOLE = 100"};
+    // The two examples name the shot table: they are shown over a database
+    // that holds one and over an ASCII import database (whose tables the
+    // user imports), not over one of other tables (a well collection's)
+    // where they could only fail.
+    if (lines.empty()) {
+        const std::vector<std::string> tables = listTables();
+        const bool shotTable = std::any_of(tables.begin(), tables.end(), [](const std::string& t) {
+            return QString::fromStdString(t).compare(QStringLiteral("SHOT"), Qt::CaseInsensitive) == 0;
+        });
+        if (m_asciiMode || shotTable)
+            lines = {"UPDATE SHOT SET DEPTH = 20 WHERE UPHOLE > 2", "UPDATE SHOT SET UPHOLE = 100"};
+    }
     const QSignalBlocker block(m_commandList);
     m_commandList->clear();
     for (const auto& line : lines) m_commandList->addItem(fromStd(line));

@@ -172,16 +172,8 @@ bool JobMonitorWidget::jobProcess(const std::shared_ptr<DataStore>& update)
     const int64_t pid = QString::fromStdString(update->value_get(JobInfo::PID, "")).toLongLong(&number);
     if (!number || pid < 1) return false;
     const ProcessCheck check = process_check(pid);
-    switch (check.state) {
-    case ProcessState::ThisProgram: return process_is_batch_job(check);
     // Another user's job, or one this system cannot look at, may be a job.
-    case ProcessState::OtherUser:
-    case ProcessState::Unreadable:
-    case ProcessState::Unknown: return true;
-    case ProcessState::OtherProgram:
-    case ProcessState::NotAProcess: return false;
-    case ProcessState::Gone: break;
-    }
+    if (check.state != ProcessState::Gone) return process_may_be_batch_job(check);
     // A job that ended before it was first heard: its summary tells.
     if (entry(*update, JobInfo::Status) != JobInfo::Finished) return false;
     std::string result;

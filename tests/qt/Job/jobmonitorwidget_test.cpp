@@ -358,9 +358,17 @@ TEST(JobMonitorWidget, AFinishedJobKeepsItsOutcomeAndRowsOfNoJobAreDropped)
     ASSERT_FALSE(cat.isEmpty());
     Waiting other(cat, {});
     const std::string own = std::to_string(QCoreApplication::applicationPid());
-    for (const auto& [id, status] : std::vector<std::pair<std::string, std::string>>{
-             {window->pid(), "Running"}, {own, "Running"}, {other.pid(), "Running"}, {"9999990", "Running"},
-             {"9999991", "Finished"}}) {
+    std::vector<std::pair<std::string, std::string>> noJobs = {{window->pid(), "Running"},
+                                                               {own, "Running"},
+                                                               {other.pid(), "Running"},
+                                                               {"9999990", "Running"},
+                                                               {"9999991", "Finished"}};
+    // The kernel's thread starter: its program cannot be read, and its
+    // empty command line names no job.
+    QFile kernelThread(QStringLiteral("/proc/2/status"));
+    if (kernelThread.open(QIODevice::ReadOnly) && kernelThread.readLine().trimmed().endsWith("kthreadd"))
+        noJobs.push_back({"2", "Running"});
+    for (const auto& [id, status] : noJobs) {
         SCOPED_TRACE(id);
         Record r = running(id, host, "1");
         for (auto& [key, value] : r)

@@ -9,6 +9,7 @@
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 #include "tests/qt/Refraction/refractionseismicwidget_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QLabel>
@@ -188,6 +189,37 @@ TEST(RefractionSeismicWidgetBatch, LocalLaunchWritesTheJobRecordAndStartsTheProg
     }
     EXPECT_TRUE(recorder.none());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(mpiPath())));
+
+    // Grouping by trace count, the job takes the count as typed: one that
+    // does not read or lies outside 5 .. 10000 is refused on its field
+    // before the dialog opens, and nothing starts.
+    testing::internal::CaptureStdout();
+    picker->m_groupWidget->m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+    testing::internal::GetCapturedStdout();
+    {
+        ScriptedAskScope scope;
+        DialogScript script;
+        for (const QString typed : {"x", "3", "20000"}) {
+            picker->m_groupWidget->m_countEdit->setText(typed);
+            picker->launchBatch();
+            EXPECT_EQ(picker->m_groupWidget->m_countEdit->text(), typed);
+        }
+        EXPECT_TRUE(script.titles().empty());
+        ASSERT_EQ(scope.ask->said.size(), 3u);
+        for (const Said& said : scope.ask->said) EXPECT_EQ(said.title, "Count (used if \"trace count\")");
+    }
+    EXPECT_TRUE(recorder.none());
+    picker->m_groupWidget->m_countEdit->setText("7");
+    {
+        DialogScript script;
+        script.then(nullptr);
+        picker->launchBatch();
+    }
+    launches = recorder.take();
+    ASSERT_EQ(launches.size(), 1u);
+    ASSERT_TRUE(launches[0].record);
+    EXPECT_EQ(launches[0].record->value_get("GatherGrouping_Method", ""), "2");
+    EXPECT_EQ(launches[0].record->value_get("GatherGrouping_Count", ""), "7");
 }
 
 TEST(RefractionSeismicWidgetBatch, ClusterLaunchesWriteTheMpiRecordAndOpenTheSlurmPanel)

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -141,7 +142,11 @@ TEST(WellCollectionWidget, AScanShowsItsWellsAndTheFirstQueryRuns)
     QTemporaryDir dir;
     VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir.filePath("one.las").toStdString(), las("W1", false)));
     testing::internal::CaptureStdout();
+    VelmoraAppData::instance().sqlCommands_clear();
     WellCollectionWidget w;
+    // No saved statements: the examples name a shot table this database
+    // does not have, so none are offered, before a scan or after it.
+    EXPECT_EQ(w.m_sqlWidget->m_commandList->count(), 0);
     scope.dialogs->answers = {{dir.path()}};
     w.scanPathForLAS();
     testing::internal::GetCapturedStdout();
@@ -153,6 +158,7 @@ TEST(WellCollectionWidget, AScanShowsItsWellsAndTheFirstQueryRuns)
     EXPECT_TRUE(w.m_wellLabel->text().startsWith("Well list: 1 LAS files below")) << w.m_wellLabel->text().toStdString();
 
     EXPECT_EQ(w.m_sqlWidget->m_leSQL->text(), "SELECT * FROM LasFiles");
+    EXPECT_EQ(w.m_sqlWidget->m_commandList->count(), 0);
     testing::internal::CaptureStdout();
     w.m_sqlWidget->loadSQL();
     testing::internal::GetCapturedStdout();
