@@ -122,8 +122,8 @@ void MPISetupWidget::build()
         return e;
     };
     // A count of the script: the list shows the script of the counts as
-    // clamped, "Write script" takes them as typed or refuses them on their
-    // field.
+    // far as they read (limited to their range, the fields kept as typed);
+    // "Write script" takes them as typed or refuses them on their field.
     auto count = [&](QLabel** label, const QString& title, const char* key, const char* fallback, int64_t minimum,
                      int64_t maximum) {
         QLineEdit* e = edit(label, title, key, fallback);
@@ -282,18 +282,18 @@ void MPISetupWidget::store_options()
     Tools_Qt::saveCheckBox(m_chk_library_command, m_options, "m_chk_library_command");
     if (!intel) Tools_Qt::saveCheckBox(m_chk_include_default_options, m_options, "m_chk_include_default_options");
     if (m_fabric.size() > 1) o.value_set("fabric", m_fabric);
-    m_tpp = Tools_Qt::readIntClamped(m_le_tpp, 32, intel ? 2 : 1, 128);
+    m_tpp = static_cast<int32_t>(previewCount(m_le_tpp, 32, intel ? 2 : 1, 128));
     o.value_set_int("m_le_tpp", m_tpp);
     if (intel) {
-        m_ppn = Tools_Qt::readIntClamped(m_le_ppn, 2, 2, 128);
+        m_ppn = static_cast<int32_t>(previewCount(m_le_ppn, 2, 2, 128));
         o.value_set_int("m_le_ppn", m_ppn);
     } else {
-        m_socketsPerNode = Tools_Qt::readIntClamped(m_le_sockets_per_node, 1, 1, 128);
-        m_processesPerSocket = Tools_Qt::readIntClamped(m_le_processes_per_socket, 1, 1, 128);
+        m_socketsPerNode = static_cast<int32_t>(previewCount(m_le_sockets_per_node, 1, 1, 128));
+        m_processesPerSocket = static_cast<int32_t>(previewCount(m_le_processes_per_socket, 1, 1, 128));
         o.value_set_int("m_le_sockets_per_node", m_socketsPerNode);
         o.value_set_int("m_le_processes_per_socket", m_processesPerSocket);
     }
-    o.value_set_int("m_le_libtorch_threads", Tools_Qt::readIntClamped(m_le_libtorch_threads, 16, intel ? 2 : 1, 64));
+    o.value_set_int("m_le_libtorch_threads", static_cast<int32_t>(previewCount(m_le_libtorch_threads, 16, intel ? 2 : 1, 64)));
     o.value_set("m_fs_host_file", text(m_fs_host_file));
     o.value_set("m_fs_mpi_path", text(m_fs_mpi_path));
     o.value_set("m_fs_velmora_path", text(m_fs_velmora_path));
@@ -433,7 +433,7 @@ std::string MPISetupWidget::host_argument(int location, const std::vector<std::s
     }
     if (location == 0) {
         m_script.push_back(kBlank);
-        return " -np " + std::to_string(Tools_Qt::readIntClamped(m_le_processes, 2, 2, 32)) + " ";
+        return " -np " + std::to_string(previewCount(m_le_processes, 2, 2, 32)) + " ";
     }
     return std::string();
 }
@@ -547,7 +547,7 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
 
     std::string debug;
     if (m_le_debug) {
-        debug = std::to_string(Tools_Qt::readIntClamped(m_le_debug, 0, 0, 100));
+        debug = std::to_string(previewCount(m_le_debug, 0, 0, 100));
         s.insert(s.end(), {"export I_MPI_DEBUG=" + debug, kBlank});
     }
     s.insert(s.end(), {"export VELMORA_DATA_PATH=" + word(m_root), "echo $VELMORA_DATA_PATH", kBlank});

@@ -168,8 +168,9 @@ SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName) : QSplitter(Q
                                                {QStringLiteral("mpirun"), QStringLiteral("srun")}, 0, this, check);
     m_le_job_name = grid->addLabeledLineEdit(QStringLiteral("Job name  (#SBATCH --job-name)"),
                                              QString::fromStdString(jobName), 1, this, check);
-    // A count (a range given) is shown in the preview as clamped; "Prepare"
-    // takes it as typed or refuses it on its field.
+    // A count (a range given) is previewed as far as it reads, limited to
+    // its range, the field kept as typed; OK and "Prepare" take it as typed
+    // or refuse it on its field.
     struct EditRow {
         QLineEdit** edit;
         const char* label;
@@ -318,17 +319,18 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
          "# correct rank to processes. ",
          "#=======================================================================",
          " "};
-    const int nodes = Tools_Qt::readIntClamped(m_le_node_count, 4, 1, 4096);
-    const int cpusPerTask = Tools_Qt::readIntClamped(m_le_tpp, 32, 2, 128);
-    const int tasksPerNode = Tools_Qt::readIntClamped(m_le_ppn, 2, 1, 4);
+    const int64_t nodes = previewCount(m_le_node_count, 4, 1, 4096);
+    const int64_t cpusPerTask = previewCount(m_le_tpp, 32, 2, 128);
+    const int64_t tasksPerNode = previewCount(m_le_ppn, 2, 1, 4);
 
     if (m_chk_sbatch->isChecked()) {
         s.push_back(" ");
         add_sbatch_line("job-name", jobName);
         add_sbatch_line("partition", partition);
-        add_sbatch_line("nodes", text(m_le_node_count));
-        add_sbatch_line("ntasks-per-node", text(m_le_ppn));
-        add_sbatch_line("cpus-per-task", text(m_le_tpp));
+        // The counts as the rest of the script takes them.
+        add_sbatch_line("nodes", std::to_string(nodes));
+        add_sbatch_line("ntasks-per-node", std::to_string(tasksPerNode));
+        add_sbatch_line("cpus-per-task", std::to_string(cpusPerTask));
         if (!account.empty()) add_sbatch_line("account", account);
         if (priority != "0") add_sbatch_line("priority", priority);
         for (const auto& extra : m_extraRows) {
@@ -387,7 +389,7 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
         label_setText_red(m_status, QStringLiteral("LibTorch library paths not defined?"));
     }
 
-    const std::string threads = std::to_string(Tools_Qt::readIntClamped(m_le_libtorch_threads, 16, 2, 64));
+    const std::string threads = std::to_string(previewCount(m_le_libtorch_threads, 16, 2, 64));
     s.insert(s.end(), {" ", "# These controls the number of threads used by libtorch",
                        "export OMP_NUM_THREADS=" + threads, "export MKL_NUM_THREADS=" + threads});
     s.insert(s.end(), {" ", "# MPI_NTASKS_PER_NODE, same as sbatch ntasks-per-node option",

@@ -1,6 +1,7 @@
 #include "qt/DelayTime/newdtmodelwidget.h"
 
 #include "data/Shared/datastore.h"
+#include "data/Shared/gridextents.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -64,11 +65,14 @@ TEST(NewDTModelWidget, NodeCountsAndSpacingOfTheLiveSurvey)
     }
     auto merge = pointMerge("DTNewClamp", {{0, 0}}, {{10, 10}}, "Feet");
     NewDTModelWidget w(merge);
+    // The plot lays the grid out with the numbers limited to their ranges;
+    // the fields keep what was typed, for OK to refuse.
     w.m_leSpacing->setText("5000");
     w.m_leAngle->setText("1500");
     w.reloadPlot();
-    EXPECT_EQ(w.m_leSpacing->text(), "2000");
-    EXPECT_EQ(w.m_leAngle->text(), "1000");
+    EXPECT_EQ(w.m_extents->getSizeI(), 2000.0);
+    EXPECT_EQ(w.m_leSpacing->text(), "5000");
+    EXPECT_EQ(w.m_leAngle->text(), "1500");
     EXPECT_EQ(w.m_leWaterVelocity->text(), "1501");
     // A drag along the diagonal sets the angle.
     LineDragUIH& drag = *w.m_lineDragUIH;

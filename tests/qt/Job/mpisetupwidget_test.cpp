@@ -271,21 +271,28 @@ TEST_F(MPIPanels, ClampsStoresAndUsesTheOptions)
 {
     IntelMPIWidget intel("/r", "/r/MPI_JobFiles", "T", false, false);
     OpenMPIWidget open("/r", "/r/MPI_JobFiles", "T");
+    // The script shown takes a count limited to its range, or its default
+    // when it does not read, and the field keeps what was typed ("Write
+    // script" refuses it).
     struct Clamp {
         MPISetupWidget* panel;
         QLineEdit* edit;
+        const char* key;
         const char* typed;
         const char* used;
     };
-    for (const Clamp& c : {Clamp{&intel, intel.m_le_tpp, "abc", "32"}, Clamp{&intel, intel.m_le_tpp, "1", "2"},
-                           Clamp{&open, open.m_le_tpp, "1", "1"}, Clamp{&open, open.m_le_tpp, "500", "128"},
-                           Clamp{&intel, intel.m_le_libtorch_threads, "100", "64"},
-                           Clamp{&intel, intel.m_le_libtorch_threads, "1", "2"},
-                           Clamp{&open, open.m_le_libtorch_threads, "1", "1"}}) {
+    for (const Clamp& c : {Clamp{&intel, intel.m_le_tpp, "m_le_tpp", "abc", "32"},
+                           Clamp{&intel, intel.m_le_tpp, "m_le_tpp", "1", "2"},
+                           Clamp{&open, open.m_le_tpp, "m_le_tpp", "1", "1"},
+                           Clamp{&open, open.m_le_tpp, "m_le_tpp", "500", "128"},
+                           Clamp{&intel, intel.m_le_libtorch_threads, "m_le_libtorch_threads", "100", "64"},
+                           Clamp{&intel, intel.m_le_libtorch_threads, "m_le_libtorch_threads", "1", "2"},
+                           Clamp{&open, open.m_le_libtorch_threads, "m_le_libtorch_threads", "1", "1"}}) {
         fill(*c.panel);
         c.edit->setText(c.typed);
         c.panel->check_status();
-        EXPECT_EQ(c.edit->text(), c.used) << c.typed;
+        EXPECT_EQ(c.panel->m_options->value_get(c.key, ""), c.used) << c.typed;
+        EXPECT_EQ(c.edit->text(), c.typed);
     }
 
     open.m_combo_location->setCurrentIndex(0);
@@ -298,7 +305,7 @@ TEST_F(MPIPanels, ClampsStoresAndUsesTheOptions)
     open.check_status();
     const std::shared_ptr<DataStore> o = open.m_options;
     EXPECT_EQ(o->value_get("m_le_processes", ""), "40");
-    EXPECT_EQ(open.m_le_processes->text(), "32");
+    EXPECT_EQ(open.m_le_processes->text(), "40");
     EXPECT_EQ(o->value_get("fabric", "?"), "");  // one character: not stored
     EXPECT_EQ(o->value_get("ExtraEntry2", ""), "export");
     std::vector<std::string> s = open.script();

@@ -276,21 +276,27 @@ TEST_F(SlurmWindow, BuildsTheScriptFromTheControls)
     SlurmJobPrepWidget window("myjob");
     fillValid(window);
 
+    // The preview takes a count limited to its range, or its default when it
+    // does not read, and leaves the field as typed (OK refuses it).
     struct Clamp {
         QLineEdit* edit;
         const char* typed;
-        const char* used;
+        const char* line;
     };
     const std::vector<Clamp> clamps{
-        {window.m_le_node_count, "0", "1"},     {window.m_le_node_count, "5000", "4096"},
-        {window.m_le_ppn, "8", "4"},            {window.m_le_tpp, "1", "2"},
-        {window.m_le_tpp, "500", "128"},        {window.m_le_libtorch_threads, "1", "2"},
-        {window.m_le_libtorch_threads, "100", "64"}, {window.m_le_node_count, "many", "4"},
+        {window.m_le_node_count, "0", "#SBATCH --nodes=1"},
+        {window.m_le_node_count, "5000", "#SBATCH --nodes=4096"},
+        {window.m_le_ppn, "8", "#SBATCH --ntasks-per-node=4"},
+        {window.m_le_tpp, "1", "#SBATCH --cpus-per-task=2"},
+        {window.m_le_tpp, "500", "#SBATCH --cpus-per-task=128"},
+        {window.m_le_libtorch_threads, "1", "export OMP_NUM_THREADS=2"},
+        {window.m_le_libtorch_threads, "100", "export OMP_NUM_THREADS=64"},
+        {window.m_le_node_count, "many", "#SBATCH --nodes=4"},
     };
     for (const Clamp& c : clamps) {
         c.edit->setText(c.typed);
-        window.build_script();
-        EXPECT_EQ(c.edit->text(), c.used) << c.typed;
+        EXPECT_TRUE(contains(window.build_script(), c.line)) << c.typed;
+        EXPECT_EQ(c.edit->text(), c.typed);
     }
 
     window.m_le_node_count->setText("16");
