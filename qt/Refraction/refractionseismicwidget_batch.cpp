@@ -7,6 +7,7 @@
 #include "qt/Refraction/refractionseismicwidget.h"
 
 #include "data/Gather/stream.h"
+#include "data/Job/executeflow_shot.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -40,9 +41,9 @@ enum BatchKind { Local = 0, Mpi = 1, Slurm = 2 };
 
 std::shared_ptr<DataStore> RefractionSeismicWidget::batchRecord(int kind)
 {
-    // The grouping count is taken as typed, or refused on its field before
-    // the dialog opens.
-    if (!m_merge || !fieldsAccepted(m_groupWidget->m_countEdit)) return nullptr;
+    // The grouping count and the group forming options are taken as typed,
+    // or refused on their field before the dialog opens.
+    if (!m_merge || !fieldsAccepted(m_groupWidget->m_countEdit) || !fieldsAccepted(m_dafWidget)) return nullptr;
     std::shared_ptr<StreamItemSequence> sequence = m_streamEditor->buildSequence();
     const bool gpu = sequence && sequence->reset();
 
@@ -59,7 +60,13 @@ std::shared_ptr<DataStore> RefractionSeismicWidget::batchRecord(int kind)
         threads = grid->addLabeledLineEdit(kind == Local ? QStringLiteral("Thread count")
                                                          : QStringLiteral("Thread count per worker node"),
                                            kind == Local ? QStringLiteral("8") : QStringLiteral("4"), row++);
+    // The job takes its workers and its step as whole numbers within these
+    // ends; the cluster's worker nodes are sized by their own machines.
+    if (threads)
+        checkCountOnAccept(threads, kind == Local ? QStringLiteral("Thread count") : QStringLiteral("Thread count per worker node"),
+                           1, kind == Local ? ExecuteFlow_Shot::kMaxThreads : 4096);
     QLineEdit* decimation = grid->addLabeledLineEdit(QStringLiteral("Decimation"), QStringLiteral("1"), row++);
+    checkCountOnAccept(decimation, QStringLiteral("Decimation"), 1, 100);
     const std::string planeName = kind == Local ? m_order : m_merge->gather_order();
     ComboStringList* polygon = nullptr;
     if (m_merge->polygon_valid()) {
