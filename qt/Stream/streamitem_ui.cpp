@@ -6,6 +6,8 @@
 #include "data/Shared/errorreporter.h"
 #include "qt/Shared/widgetdialog.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QStringList>
 #include <QWidget>
@@ -44,8 +46,13 @@ std::string StreamItem_UI::defaultPickEvent() const
 bool StreamItem_UI::panelAccepted(bool say)
 {
     if (!m_editor) return true;
+    // What decides the checks: the texts, and the boxes and lists that
+    // choose which fields are read.
     QStringList texts;
     for (const QLineEdit* edit : m_editor->findChildren<QLineEdit*>()) texts << edit->text();
+    for (const QAbstractButton* button : m_editor->findChildren<QAbstractButton*>())
+        if (button->isCheckable()) texts << QString::number(button->isChecked());
+    for (const QComboBox* combo : m_editor->findChildren<QComboBox*>()) texts << QString::number(combo->currentIndex());
     const QString typed = texts.join(QChar('\n'));
     if (!say && m_refusedTexts && *m_refusedTexts == typed) return false;
     if (fieldsAccepted(m_editor)) {

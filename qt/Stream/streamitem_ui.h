@@ -53,10 +53,11 @@ public:
     // Whether the panel's checked fields (checkNumberOnAccept and the like)
     // hold what they take; true while the panel was never made. The first
     // refused field is said on its field; asked again without `say` while
-    // the panel's fields hold the same texts (every panel is applied after
-    // any change of the stream), it refuses without a word. A panel stores
-    // its fields only once they are accepted; a host asks with `say` before
-    // it starts work with the stream.
+    // the panel's fields hold the same texts and its boxes and lists the
+    // same choices (every panel is applied after any change of the stream),
+    // it refuses without a word. A panel stores its fields only once they
+    // are accepted; a host asks with `say` before it starts work with the
+    // stream.
     bool panelAccepted(bool say = false);
 
     // Switched on: only such items run and go into executable streams.
@@ -71,7 +72,7 @@ public:
     std::shared_ptr<GatherDictionary> m_headerDictionary;
 
 private:
-    // The texts of the panel's fields when it last refused one.
+    // The texts and choices of the panel when it last refused a field.
     std::optional<QString> m_refusedTexts;
 
 Q_SIGNALS:

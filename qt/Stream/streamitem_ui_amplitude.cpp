@@ -62,6 +62,7 @@ QWidget* StreamItem_UI_AGC::editorWidget()
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     m_leWindow = grid->addLabeledLineEdit("Window (ms)", QString::fromStdString(m_options->value_get("Window", "400")),
                                           0, this, SLOT(handleEditor()));
+    checkNumberOnAccept(m_leWindow, QStringLiteral("Window (ms)"), 100, 4000);
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
@@ -69,7 +70,7 @@ QWidget* StreamItem_UI_AGC::editorWidget()
 
 void StreamItem_UI_AGC::applyToItem()
 {
-    if (!m_editor || !m_leWindow) return;
+    if (!m_editor || !m_leWindow || !panelAccepted()) return;
     m_options->value_set("Window", m_leWindow->text().toStdString());
 }
 

@@ -102,6 +102,7 @@ QWidget* StreamItem_UI_Filter_FrequencyDespike::editorWidget()
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     m_leSpikeLevel = addTextRow(grid, this, "Spike amplitude", "m_leSpikeLevel", "0.3", 0);
     m_leMaxIter = addTextRow(grid, this, "Maximum iterations", "MaxIter", "6", 1);
+    checkNumberOnAccept(m_leSpikeLevel, QStringLiteral("Spike amplitude"), 0.01, 10.999);
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
@@ -109,7 +110,7 @@ QWidget* StreamItem_UI_Filter_FrequencyDespike::editorWidget()
 
 void StreamItem_UI_Filter_FrequencyDespike::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     m_options->value_set("m_leSpikeLevel", m_leSpikeLevel->text().toStdString());
     m_options->value_set("MaxIter", m_leMaxIter->text().toStdString());
 }
@@ -210,6 +211,9 @@ QWidget* StreamItem_UI_WhiteNoise::editorWidget()
     m_leSine_MaxAmp = addTextRow(grid, this, "Sine wave - maximum amplitude", "m_leSine_MaxAmp", "0.8", 6);
     m_leSine_MinFreq = addTextRow(grid, this, "Sine wave - minimum frequency", "m_leSine_MinFreq", "20.0", 7);
     m_leSine_MaxFreq = addTextRow(grid, this, "Sine wave - maximum frequency", "m_leSine_MaxFreq", "60", 8);
+    // The sine wave rows are kept for the stream file; the noise item adds
+    // its own bursts.
+    checkNumberOnAccept(m_leNoiseLevel, QStringLiteral("White noise relative amplitude"));
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
@@ -217,7 +221,7 @@ QWidget* StreamItem_UI_WhiteNoise::editorWidget()
 
 void StreamItem_UI_WhiteNoise::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     m_options->value_set("m_leNoiseLevel", m_leNoiseLevel->text().toStdString());
     m_options->value_set("m_leSine_Percent", m_leSine_Percent->text().toStdString());
     m_options->value_set("m_leSine_MinAmp", m_leSine_MinAmp->text().toStdString());
@@ -257,6 +261,8 @@ QWidget* StreamItem_UI_FFT_2D::editorWidget()
     m_leWindowStartTime =
         addNumberRow(grid, this, "Window start time (ms)", "m_leWindowStartTime", -300, -1000, 0, 0);
     m_leWindowLength = addNumberRow(grid, this, "Analysis window length (ms)", "m_leWindowLength", 800, 200, 2000, 1);
+    checkNumberOnAccept(m_leWindowStartTime, QStringLiteral("Window start time (ms)"), -1000, 0);
+    checkNumberOnAccept(m_leWindowLength, QStringLiteral("Analysis window length (ms)"), 200, 2000);
     first->addSpacing(30);
     m_slider_1 = slider(first, "Wavenumber cutoff, trace axis", cut1, 0.01, 0.49);
     m_slider_2 = slider(first, "Wavenumber cutoff, time axis", cut2, 0.01, 0.49);
@@ -267,6 +273,8 @@ QWidget* StreamItem_UI_FFT_2D::editorWidget()
     m_chkFreqDespike->setChecked(despike);
     GridLayoutWidget* grid2 = second->addGridLayoutWidget(0, 3, 3);
     m_leSpikeLevel = addNumberRow(grid2, this, "Despike ratio", "m_leSpikeLevel", 0.3, 0.01, 0.99, 0);
+    checkNumberOnAccept(m_leSpikeLevel, QStringLiteral("Despike ratio"), 0.01, 0.99);
+    askChecksWhile(m_leSpikeLevel, [box = m_chkFreqDespike] { return box->isChecked(); });
     second->addSpacing(20);
     m_chkIgnoreNoisyTraces = second->addCheckBox("Interpolate noisy traces", 0, this, SLOT(handleEditor()));
     m_chkIgnoreNoisyTraces->setChecked(interpolate);
@@ -282,7 +290,7 @@ QWidget* StreamItem_UI_FFT_2D::editorWidget()
 
 void StreamItem_UI_FFT_2D::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     m_options->value_set_double("m_slider_1", m_slider_1->value());
     m_options->value_set_double("m_slider_2", m_slider_2->value());
     m_options->value_set_bool("m_chkIgnoreNoisyTraces", m_chkIgnoreNoisyTraces->isChecked());
@@ -319,6 +327,12 @@ QWidget* StreamItem_UI_TraceMixer::editorWidget()
         m_chkFreqDespike = grid->addCheckBox("Apply frequency despike", 5, 1, this, SLOT(handleEditor()));
         m_chkFreqDespike->setChecked(m_options->value_get_bool("m_chkFreqDespike", false));
         m_leSpikeLevel = addNumberRow(grid, this, "Despike ratio", "m_leSpikeLevel", 0.3, 0.01, 0.99, 6);
+        checkNumberOnAccept(m_leCorrMinTime, QStringLiteral("Correlation window, min time"));
+        checkNumberOnAccept(m_leCorrMaxTime, QStringLiteral("Correlation window, max time"));
+        checkNumberOnAccept(m_leCorrShift, QStringLiteral("Max correlation shift"));
+        checkNumberOnAccept(m_leNoiseWindow, QStringLiteral("Noise window (ms)"), 40, 400);
+        checkNumberOnAccept(m_leSpikeLevel, QStringLiteral("Despike ratio"), 0.01, 0.99);
+        askChecksWhile(m_leSpikeLevel, [box = m_chkFreqDespike] { return box->isChecked(); });
 
         m_cmbLoops = grid->addLabeledComboBox("Number of loops", 7, this, SLOT(handleCombo(int)));
         m_cmbLoops->addItem("1 loop");
@@ -336,7 +350,7 @@ QWidget* StreamItem_UI_TraceMixer::editorWidget()
 
 void StreamItem_UI_TraceMixer::applyToItem()
 {
-    if (m_building || !m_editor) return;
+    if (m_building || !m_editor || !panelAccepted()) return;
     m_options->value_set("m_leCorrMinTime", m_leCorrMinTime->text().toStdString());
     m_options->value_set("m_leCorrMaxTime", m_leCorrMaxTime->text().toStdString());
     m_options->value_set("m_leNoiseWindow", m_leNoiseWindow->text().toStdString());
@@ -386,6 +400,12 @@ QWidget* StreamItem_UI_BruteStack::editorWidget()
     m_chkApplyNoise = grid->addCheckBox("Weight using noise", 5, 1, this, SLOT(handleEditor()));
     m_chkApplyNoise->setChecked(m_options->value_get_bool("m_chkApplyNoise", false));
     m_leNoiseTimeWindow = addTextRow(grid, this, "Noise window (ms)", "m_leNoiseTimeWindow", "300", 6);
+    checkNumberOnAccept(m_leMinTime, QStringLiteral("Minimum time (ms)"), -2000, 0);
+    checkNumberOnAccept(m_leMaxTime, QStringLiteral("Maximum time (ms)"), -1900, 2000);
+    checkAtLeastAbove(m_leMaxTime, QStringLiteral("Maximum time (ms)"), m_leMinTime, 100,
+                      QStringLiteral("the minimum time plus 100 ms"));
+    checkNumberOnAccept(m_leNoiseTimeWindow, QStringLiteral("Noise window (ms)"), 20, 2000);
+    askChecksWhile(m_leNoiseTimeWindow, [box = m_chkApplyNoise] { return box->isChecked(); });
     for (int n = 1; n <= 9; ++n)
         m_cmbTraceCount->addItem(QString::asprintf("+/- %d traces (%d total traces)", n, 2 * n + 1));
     // The stored limit (10) is one past the list: it shows the last entry.
@@ -400,7 +420,7 @@ QWidget* StreamItem_UI_BruteStack::editorWidget()
 
 void StreamItem_UI_BruteStack::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     m_options->value_set_bool("m_chkApplyNoise", m_chkApplyNoise->isChecked());
     m_options->value_set_int("m_cmbTraceCount", m_cmbTraceCount->currentIndex() + 1);
     m_options->value_set("m_leNoiseTimeWindow", m_leNoiseTimeWindow->text().toStdString());

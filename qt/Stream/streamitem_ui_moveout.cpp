@@ -110,6 +110,7 @@ QWidget* StreamItem_UI_MoveoutNeighborPicks::editorWidget()
     m_comboWeight->setCurrentIndex(std::clamp(o.value_get_int("m_combo_weight", 1), 0, 2));
     connect(m_comboWeight, SIGNAL(currentChanged()), this, SLOT(handleEditor()));
     m_leDistance->setText(text(o, "MaxOffset", "500"));
+    checkNumberOnAccept(m_leDistance, QStringLiteral("Maximum shot/station distance"));
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
@@ -117,7 +118,7 @@ QWidget* StreamItem_UI_MoveoutNeighborPicks::editorWidget()
 
 void StreamItem_UI_MoveoutNeighborPicks::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     m_options->value_set("MaxOffset", m_leDistance->text().toStdString());
     m_options->value_set("Pick", m_comboPick->currentText().toStdString());
     m_options->value_set_int("m_combo_weight", m_comboWeight->currentIndex());
@@ -143,6 +144,13 @@ QWidget* StreamItem_UI_MoveoutTrend::editorWidget()
         grid->addLabeledLineEdit("Window time", text(o, "m_leWindowT0", "-300"), 2, this, SLOT(handleEditor()));
     m_leWindowNumSamp = grid->addLabeledLineEdit("Window num samples", text(o, "m_leWindowNumSamp", "200"), 3, this,
                                                  SLOT(handleEditor()));
+    checkNumberOnAccept(m_leBulk, QStringLiteral("Bulk time shift"), -10000, 10000);
+    checkNumberOnAccept(m_leWindowT0, QStringLiteral("Window time"), -2000, 0);
+    checkCountOnAccept(m_leWindowNumSamp, QStringLiteral("Window num samples"), 40, 2000);
+    // The window is read only for a windowed gather.
+    const auto windowedOn = [box = m_chkCreateWindowedGather] { return box->isChecked(); };
+    askChecksWhile(m_leWindowT0, windowedOn);
+    askChecksWhile(m_leWindowNumSamp, windowedOn);
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
@@ -150,7 +158,7 @@ QWidget* StreamItem_UI_MoveoutTrend::editorWidget()
 
 void StreamItem_UI_MoveoutTrend::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     DataStore& o = *m_options;
     o.value_set_bool("CDP", m_chkCdp->isChecked());
     o.value_set_bool("Shot", m_chkShot->isChecked());
@@ -171,6 +179,7 @@ QWidget* StreamItem_UI_MoveoutTrendAzimuth::editorWidget()
     addLocationBoxes(panel, this, m_chkCdp, m_chkShot, m_chkStation);
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     m_leBulk = grid->addLabeledLineEdit("Bulk time shift", text(o, "m_leBulk", "0"), 0, this, SLOT(handleEditor()));
+    checkNumberOnAccept(m_leBulk, QStringLiteral("Bulk time shift"), -10000, 10000);
     panel->addSpacing(30);
     panel->addStretch(10);
     m_editor = panel;
@@ -179,7 +188,7 @@ QWidget* StreamItem_UI_MoveoutTrendAzimuth::editorWidget()
 
 void StreamItem_UI_MoveoutTrendAzimuth::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     DataStore& o = *m_options;
     o.value_set_bool("CDP", m_chkCdp->isChecked());
     o.value_set_bool("Shot", m_chkShot->isChecked());
@@ -203,6 +212,9 @@ QWidget* StreamItem_UI_TimeWindow::editorWidget()
     m_leTime = grid->addLabeledLineEdit("Start time (ms)", text(o, "m_leTime", "-300"), 0, this, SLOT(reload()));
     m_leDigi = grid->addLabeledLineEdit("Sample interval (ms)", text(o, "m_leDigi", "4"), 1, this, SLOT(reload()));
     m_leSamples = grid->addLabeledLineEdit("Sample count", text(o, "m_leSamples", "200"), 2, this, SLOT(reload()));
+    checkNumberOnAccept(m_leTime, QStringLiteral("Start time (ms)"), -10100, 40000);
+    checkNumberOnAccept(m_leDigi, QStringLiteral("Sample interval (ms)"), 2, 12);
+    checkCountOnAccept(m_leSamples, QStringLiteral("Sample count"), 10, 2000);
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
@@ -210,7 +222,7 @@ QWidget* StreamItem_UI_TimeWindow::editorWidget()
 
 void StreamItem_UI_TimeWindow::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     m_options->value_set("m_leTime", m_leTime->text().toStdString());
     m_options->value_set("m_leDigi", m_leDigi->text().toStdString());
     m_options->value_set("m_leSamples", m_leSamples->text().toStdString());

@@ -12,6 +12,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streamitem_ui.h"
 
 #include <QCheckBox>
@@ -76,6 +77,14 @@ inline QLineEdit* addEdit(GridLayoutHelpers* grid, const QString& label, int row
                           const std::string& key, const char* defaultText, const char* slot)
 {
     return grid->addLabeledLineEdit(label, text(*editor->m_options, key, defaultText), row, editor, slot);
+}
+
+// A number field that its item reads with a lower end `gap` above the
+// number of `start` (whose check is made first): refused below that end,
+// which `what` names. The range checks of both come before.
+inline void checkAtLeastAbove(QLineEdit* end, const QString& field, QLineEdit* start, double gap, const QString& what)
+{
+    checkAtLeastOnAccept(end, field, [start, gap] { return acceptedNumber(start) + gap; }, what);
 }
 
 // A check box in the grid's second column, unchecked when nothing is stored.

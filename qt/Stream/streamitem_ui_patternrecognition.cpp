@@ -5,6 +5,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,6 +160,24 @@ QWidget* Stream_PatternRecognition_V1_UI::editorWidget()
         combo(g4, "Number of iterations", "m_cmbNumIter", {"One iteration", "Two iterations", "Three iterations"}, 0, 0);
     iter->addStretch(10);
 
+    // The ranges the item reads with; the window rows of a phase 1 method
+    // are read only while it is chosen, the despike ratio only while on.
+    // The coherence and synthetic rows are kept for the stream file.
+    checkNumberOnAccept(m_leTimeWindowMin, QStringLiteral("Time window start"), -1000, 0);
+    checkNumberOnAccept(m_leTimeWindowMax, QStringLiteral("Time window end"), 0, 4000);
+    checkNumberOnAccept(m_leDespikeRatio, QStringLiteral("Despike ratio (out/in)"), 0.01, 0.999);
+    askChecksWhile(m_leDespikeRatio, [box = m_chkDespiker] { return box->isChecked(); });
+    checkNumberOnAccept(m_leMaxTime, QStringLiteral("Window: Max time (ms)"), 4, 200);
+    checkCountOnAccept(m_leNumTime, QStringLiteral("Window: Number of times"), 7, 810);
+    checkNumberOnAccept(m_leWC_CorrWindow, QStringLiteral("CorrWeight: Corr window (ms)"), 32, 256);
+    checkNumberOnAccept(m_leWC_MaxShift, QStringLiteral("CorrWeight: max shift (ms)"), 4, 200);
+    checkCountOnAccept(m_leWC_SampleSkip, QStringLiteral("CorrWeight: Sample skip"), 3, 11);
+    QComboBox* method = m_cmbMethodPhase1;
+    for (QLineEdit* edit : {m_leMaxTime, m_leNumTime})
+        askChecksWhile(edit, [method] { return method->currentIndex() == 1; });
+    for (QLineEdit* edit : {m_leWC_CorrWindow, m_leWC_MaxShift, m_leWC_SampleSkip})
+        askChecksWhile(edit, [method] { return method->currentIndex() == 2; });
+
     panel->addWidget(tabs, 10);
     Tools_Qt::adjustFontSize(panel, -1, true);
     m_editor = panel;
@@ -169,14 +188,17 @@ QWidget* Stream_PatternRecognition_V1_UI::editorWidget()
 void Stream_PatternRecognition_V1_UI::applyToItem()
 {
     if (!m_editor) return;
-    for (const Text& t : texts()) m_options->value_set(t.key, (*t.edit)->text().toStdString());
-    for (const Check& c : checks()) m_options->value_set_bool(c.key, (*c.box)->isChecked());
-    for (const Combo& c : combos()) m_options->value_set_int(c.key, (*c.combo)->currentIndex());
+    // The rows of the phase 1 method chosen are enabled even while a field
+    // is refused.
     const int method = m_cmbMethodPhase1->currentIndex();
     for (QWidget* w : std::initializer_list<QWidget*>{m_leMaxTime, m_leNumTime, m_cmbNumSamples})
         w->setEnabled(method == 1);
     for (QWidget* w : std::initializer_list<QWidget*>{m_leWC_CorrWindow, m_leWC_MaxShift, m_leWC_SampleSkip})
         w->setEnabled(method == 2);
+    if (!panelAccepted()) return;
+    for (const Text& t : texts()) m_options->value_set(t.key, (*t.edit)->text().toStdString());
+    for (const Check& c : checks()) m_options->value_set_bool(c.key, (*c.box)->isChecked());
+    for (const Combo& c : combos()) m_options->value_set_int(c.key, (*c.combo)->currentIndex());
 }
 
 }  // namespace Tarnwick

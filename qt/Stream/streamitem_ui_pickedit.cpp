@@ -73,6 +73,10 @@ QWidget* StreamItem_UI_OutlierFix::editorWidget()
     m_chkKillOutliers = addCheck(grid, "Kill outliers", 4, this, "m_chkKillOutliers", SLOT(handleHeaders()));
     m_leOutlierKillDT =
         addEdit(grid, "Outlier kill radius(ms)", 5, this, "m_leOutlierKillDT", "200", SLOT(handleHeaders()));
+    checkNumberOnAccept(m_leOutlierDT, QStringLiteral("Pick time change(ms)"), 5, 200);
+    checkCountOnAccept(m_leOutlierLoops, QStringLiteral("Loop count"), 1, 10);
+    checkNumberOnAccept(m_leOutlierKillDT, QStringLiteral("Outlier kill radius(ms)"), 5, 9900);
+    askChecksWhile(m_leOutlierKillDT, [box = m_chkKillOutliers] { return box->isChecked(); });
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
@@ -80,7 +84,7 @@ QWidget* StreamItem_UI_OutlierFix::editorWidget()
 
 void StreamItem_UI_OutlierFix::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     DataStore& o = *m_options;
     o.value_set("PickEvent", m_comboEvent->currentText().toStdString());
     o.value_set("Pick", m_comboPick->currentText().toStdString());
@@ -137,6 +141,7 @@ QWidget* StreamItem_UI_PickAverage::editorWidget()
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 4, 4);
     m_comboPick = addPickCombo(grid, "Output pick name", 0, this, "Pick", "Pick_Back3", false);
     m_leMaxStdDev = addEdit(grid, "Max standard deviation (ms)", 1, this, "m_leMaxStdDev", "20", nullptr);
+    checkNumberOnAccept(m_leMaxStdDev, QStringLiteral("Max standard deviation (ms)"), 3, 1000);
     panel->addSpacing(30);
     panel->addLabel("Select input pick versions", 0, Qt::AlignCenter);
     m_listWidget = new QListWidget;
@@ -180,7 +185,7 @@ std::vector<std::string> StreamItem_UI_PickAverage::selectedVersions() const
 
 void StreamItem_UI_PickAverage::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     DataStore& o = *m_options;
     o.value_set("Pick", m_comboPick->currentText().toStdString());
     setText(o, "m_leMaxStdDev", m_leMaxStdDev);
@@ -215,6 +220,10 @@ QWidget* StreamItem_UI_PickerQC::editorWidget()
     m_leWindowSTA = addEdit(box, "Short window (ms)", 1, this, "m_leWindowSTA", "50", SLOT(handleEdit()));
     m_leWindowLTA = addEdit(box, "Long window (ms)", 2, this, "m_leWindowLTA", "200", SLOT(handleEdit()));
     m_leHeaderName = addEdit(box, "Output header name", 3, this, "m_leHeaderName", "STA_LTA", SLOT(handleEdit()));
+    checkNumberOnAccept(m_leWindowSTA, QStringLiteral("Short window (ms)"), 10, 500);
+    checkNumberOnAccept(m_leWindowLTA, QStringLiteral("Long window (ms)"), 20, 5000);
+    checkAtLeastAbove(m_leWindowLTA, QStringLiteral("Long window (ms)"), m_leWindowSTA, 10,
+                      QStringLiteral("the short window plus 10 ms"));
     m_chkKill = addCheck(box, "Kill picks", 4, this, "m_chkKill", SLOT(handleEdit()));
     m_sliderCutoff = addSlider(panel, this, "STA/LTA cutoff", 2, 0.5, 4, m_options->value_get_double("m_sliderCutoff", 2));
     panel->addStretch(10);
@@ -224,7 +233,7 @@ QWidget* StreamItem_UI_PickerQC::editorWidget()
 
 void StreamItem_UI_PickerQC::applyToItem()
 {
-    if (!m_leWindowLTA) return;
+    if (!m_leWindowLTA || !panelAccepted()) return;
     DataStore& o = *m_options;
     setText(o, "m_leWindowSTA", m_leWindowSTA);
     setText(o, "m_leWindowLTA", m_leWindowLTA);
@@ -248,6 +257,7 @@ QWidget* StreamItem_UI_PickerSetValue::editorWidget()
     auto* panel = makePanel();
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 4, 4);
     m_leValue = addEdit(grid, "Value", 0, this, "Value", "-9999", SLOT(handleChange()));
+    checkNumberOnAccept(m_leValue, QStringLiteral("Value"), -9999, 99999);
 
     m_offsets = new OffsetRangeWidget_Grid(*grid, 1);
     m_offsets->setParent(grid);
@@ -271,7 +281,7 @@ QWidget* StreamItem_UI_PickerSetValue::editorWidget()
 
 void StreamItem_UI_PickerSetValue::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     m_polygons->save(m_options);
     m_offsets->save(m_options);
     setText(*m_options, "Value", m_leValue);
@@ -291,6 +301,9 @@ QWidget* StreamItem_UI_V0_Plus_KZ::editorWidget()
     m_le_ztop = addEdit(grid, "Elevation at which V is V0", 1, this, "m_le_ztop", "300", SLOT(handleHeaders()));
     m_le_v0 = addEdit(grid, "V0", 2, this, "m_le_v0", "1000", SLOT(handleHeaders()));
     m_le_k = addEdit(grid, "k ", 3, this, "m_le_k", "1", SLOT(handleHeaders()));
+    checkNumberOnAccept(m_le_ztop, QStringLiteral("Elevation at which V is V0"), -20000, 20000);
+    checkNumberOnAccept(m_le_v0, QStringLiteral("V0"), 100, 20000);
+    checkNumberOnAccept(m_le_k, QStringLiteral("k"), 0.01, 10);
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
@@ -298,7 +311,7 @@ QWidget* StreamItem_UI_V0_Plus_KZ::editorWidget()
 
 void StreamItem_UI_V0_Plus_KZ::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     DataStore& o = *m_options;
     setText(o, "m_le_ztop", m_le_ztop);
     setText(o, "m_le_v0", m_le_v0);

@@ -99,6 +99,21 @@ QWidget* StreamItem_UI_PickerTAP::editorWidget()
     m_leOutlierKillDT =
         addEdit(kill, "Outlier kill radius(ms)", 0, this, "m_leOutlierKillDT", "200", SLOT(handleHeaders()));
     outliers->addStretch(10);
+    // Each group's fields are read only while its box is on.
+    checkNumberOnAccept(m_leShortWindow, QStringLiteral("Short term window (ms)"), 10, 200);
+    checkNumberOnAccept(m_leLongWindow, QStringLiteral("Long term window (ms)"), 20, 20000);
+    checkAtLeastAbove(m_leLongWindow, QStringLiteral("Long term window (ms)"), m_leShortWindow, 10,
+                      QStringLiteral("the short term window plus 10 ms"));
+    checkNumberOnAccept(m_leFanMinVel, QStringLiteral("Minimum velocity"), 10, 200000);
+    checkNumberOnAccept(m_leFanMaxVel, QStringLiteral("Maximum velocity"), 10, 200000);
+    checkNumberOnAccept(m_leOutlierDT, QStringLiteral("Pick time change(ms)"), 5, 200);
+    checkCountOnAccept(m_leOutlierLoops, QStringLiteral("Loop count"), 1, 10);
+    checkNumberOnAccept(m_leOutlierKillDT, QStringLiteral("Outlier kill radius(ms)"), 5, 9900);
+    const auto whileOn = [](QCheckBox* box) { return [box] { return box->isChecked(); }; };
+    for (QLineEdit* edit : {m_leShortWindow, m_leLongWindow}) askChecksWhile(edit, whileOn(m_chkSTALTA));
+    for (QLineEdit* edit : {m_leFanMinVel, m_leFanMaxVel}) askChecksWhile(edit, whileOn(m_chkVelFan));
+    for (QLineEdit* edit : {m_leOutlierDT, m_leOutlierLoops}) askChecksWhile(edit, whileOn(m_chkOutliers));
+    askChecksWhile(m_leOutlierKillDT, whileOn(m_chkKillOutliers));
     tabs->addTab(outliers, "Outlier edits");
 
     panel->addStretch(10);
@@ -108,7 +123,7 @@ QWidget* StreamItem_UI_PickerTAP::editorWidget()
 
 void StreamItem_UI_PickerTAP::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     DataStore& o = *m_options;
     o.value_set("PickEvent", m_comboEvent->currentText().toStdString());
     o.value_set("Pick", m_comboPick->currentText().toStdString());
@@ -151,6 +166,8 @@ QWidget* StreamItem_UI_AmpOnset::editorWidget()
     GridLayoutWidget* kill = panel->addGridLayoutWidget(0, 4, 4);
     m_leOutlierKillDT =
         addEdit(kill, "Outlier kill radius(ms)", 0, this, "m_leOutlierKillDT", "200", SLOT(handleHeaders()));
+    checkNumberOnAccept(m_leOutlierKillDT, QStringLiteral("Outlier kill radius(ms)"), 5, 9900);
+    askChecksWhile(m_leOutlierKillDT, [box = m_chkKillOutliers] { return box->isChecked(); });
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
@@ -158,7 +175,7 @@ QWidget* StreamItem_UI_AmpOnset::editorWidget()
 
 void StreamItem_UI_AmpOnset::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     DataStore& o = *m_options;
     o.value_set("Pick", m_comboPick->currentText().toStdString());
     m_polygon->save(m_options);
@@ -229,6 +246,8 @@ QWidget* StreamItem_UI_PickerTimeZero::editorWidget()
                                "m_chk_apply_limit", SLOT(handleEditor()));
     GridLayoutWidget* limit = panel->addGridLayoutWidget(0, 3, 3);
     m_leLimit = addEdit(limit, "Minimum change value (ms)", 2, this, "m_le_limit", "30", SLOT(handleEditor()));
+    checkNumberOnAccept(m_leLimit, QStringLiteral("Minimum change value (ms)"), 0, 10000);
+    askChecksWhile(m_leLimit, [box = m_chkApplyLimit] { return box->isChecked(); });
     m_polygon = addPolygon(panel, this);
     panel->addStretch(10);
     Tools_Qt::adjustFontSize(panel, -1, true);
@@ -238,7 +257,7 @@ QWidget* StreamItem_UI_PickerTimeZero::editorWidget()
 
 void StreamItem_UI_PickerTimeZero::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     DataStore& o = *m_options;
     setText(o, "m_le_limit", m_leLimit);
     o.value_set_bool("m_chk_apply_limit", m_chkApplyLimit->isChecked());

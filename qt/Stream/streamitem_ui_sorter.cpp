@@ -120,6 +120,8 @@ QWidget* StreamItem_UI_TraceSelector_Header::editorWidget()
                                            this, SLOT(handleEditor()));
     m_leMaximum = grid->addLabeledLineEdit(
         "Maximum", QString::fromStdString(m_options->value_get("Maximum", "10000")), 3, this, SLOT(handleEditor()));
+    checkNumberOnAccept(m_leMinimum, QStringLiteral("Minimum"), -1e20, 1e20);
+    checkNumberOnAccept(m_leMaximum, QStringLiteral("Maximum"), -1e20, 1e20);
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
@@ -129,7 +131,7 @@ void StreamItem_UI_TraceSelector_Header::refreshFromGather() { refreshSelector(*
 
 void StreamItem_UI_TraceSelector_Header::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     storeSelector(*m_header, *m_options, "Table", "Column");
     m_options->value_set("Minimum", m_leMinimum->text().toStdString());
     m_options->value_set("Maximum", m_leMaximum->text().toStdString());

@@ -11,6 +11,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -71,10 +72,12 @@ const SyntheticRow kSyntheticRows[] = {
     {&Stream_UI_Synthetic::m_leFreq, "m_leFreq", "Dominant frequency", 35, 10, 75, 15},
 };
 
+bool isCount(const char* key) { return std::string(key) == "m_leNS"; }
+
 // "m_leNS" is a whole number; the others are read as doubles.
 QString readShown(DataStore& options, const char* key, double defaultValue, double minimum, double maximum)
 {
-    if (std::string(key) == "m_leNS")
+    if (isCount(key))
         return QString::number(options.value_get_int_clamped(key, int(defaultValue), int(minimum), int(maximum)));
     return number(options.value_get_double_clamped(key, defaultValue, minimum, maximum));
 }
@@ -91,7 +94,13 @@ QWidget* Stream_UI_Synthetic::editorWidget()
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 4, 4);
     for (size_t i = 0; i < shown.size(); ++i) {
         const SyntheticRow& r = kSyntheticRows[i];
-        this->*(r.edit) = addRow(grid, this, r.label, shown[i], r.row);
+        QLineEdit* edit = addRow(grid, this, r.label, shown[i], r.row);
+        this->*(r.edit) = edit;
+        // The range the item reads the row with.
+        if (isCount(r.key))
+            checkCountOnAccept(edit, r.label, int64_t(r.minimum), int64_t(r.maximum));
+        else
+            checkNumberOnAccept(edit, r.label, r.minimum, r.maximum);
     }
     for (int spacer : {4, 8, 12}) grid->addLabel(" ", spacer, 1, Qt::AlignLeft | Qt::AlignVCenter);
     panel->addStretch(10);
@@ -101,7 +110,7 @@ QWidget* Stream_UI_Synthetic::editorWidget()
 
 void Stream_UI_Synthetic::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     for (const SyntheticRow& r : kSyntheticRows) m_options->value_set(r.key, (this->*(r.edit))->text().toStdString());
 }
 
@@ -122,6 +131,11 @@ QWidget* Stream_UI_Synthetic_NMO::editorWidget()
     m_leNS = addRow(grid, this, "Samples per trace", ns, 2);
     m_leDigi = addRow(grid, this, "Sample interval", digi, 3);
     m_leFreq = addRow(grid, this, "Dominant frequency", freq, 4);
+    // The stretch mute is kept for the stream file; the item does not read it.
+    checkNumberOnAccept(m_le_noise, QStringLiteral("Noise (percent)"), 0, 100);
+    checkCountOnAccept(m_leNS, QStringLiteral("Samples per trace"), 100, 2000);
+    checkNumberOnAccept(m_leDigi, QStringLiteral("Sample interval"), 1, 8);
+    checkNumberOnAccept(m_leFreq, QStringLiteral("Dominant frequency"), 10, 75);
 
     panel->addSpacing(20);
     GridLayoutWidget* events = panel->addGridLayoutWidget(0, 4, 4);
@@ -135,6 +149,8 @@ QWidget* Stream_UI_Synthetic_NMO::editorWidget()
         events->addLabel(QString("Event #%1").arg(i + 1), i + 1, 0);
         m_list_le_v.push_back(events->addLineEdit(number(v), i + 1, 1, this, SLOT(handleChange())));
         m_list_le_t.push_back(events->addLineEdit(number(t), i + 1, 2, this, SLOT(handleChange())));
+        checkNumberOnAccept(m_list_le_v.back(), QString("Event #%1 NMO velocity").arg(i + 1));
+        checkNumberOnAccept(m_list_le_t.back(), QString("Event #%1 time").arg(i + 1));
     }
 
     panel->addSpacing(20);
@@ -172,7 +188,7 @@ QWidget* Stream_UI_Synthetic_NMO::editorWidget()
 
 void Stream_UI_Synthetic_NMO::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     m_options->value_set_int("count", int(m_list_le_v.size()));
     m_options->value_set("m_le_stretch", m_le_stretch->text().toStdString());
     m_options->value_set("m_le_noise", m_le_noise->text().toStdString());

@@ -112,13 +112,15 @@ QWidget* StreamItem_UI_ApplyGeometry::editorWidget()
     panel->addStretch(10);
     m_le_scalar_shot->setText(QString::fromStdString(m_options->value_get("m_le_scalar_shot", "1")));
     m_le_scalar_station->setText(QString::fromStdString(m_options->value_get("m_le_scalar_station", "1")));
+    checkNumberOnAccept(m_le_scalar_shot, QStringLiteral("Shot scalar"));
+    checkNumberOnAccept(m_le_scalar_station, QStringLiteral("Station scalar"));
     m_editor = panel;
     return m_editor;
 }
 
 void StreamItem_UI_ApplyGeometry::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     applyColumnSelector(*m_columnSelector, *m_options);
     m_options->value_set("m_le_scalar_shot", m_le_scalar_shot->text().toStdString());
     m_options->value_set("m_le_scalar_station", m_le_scalar_station->text().toStdString());
@@ -157,6 +159,8 @@ QWidget* StreamItem_UI_ElevationStatics::editorWidget()
     panel->addStretch(10);
     m_le_datum->setText(QString::fromStdString(m_options->value_get("m_le_datum", "3000")));
     m_le_velocity->setText(QString::fromStdString(m_options->value_get("m_le_velocity", "10000")));
+    checkNumberOnAccept(m_le_datum, QStringLiteral("Datum"), -100000, 100000);
+    checkNumberOnAccept(m_le_velocity, QStringLiteral("Replacement velocity"), 100, 100000);
     m_chk_zero_mean->setChecked(m_options->value_get_bool("m_chk_zero_mean", true));
     m_chk_shot->setChecked(m_options->value_get_bool("m_chk_shot", true));
     m_chk_station->setChecked(m_options->value_get_bool("m_chk_station", true));
@@ -166,7 +170,7 @@ QWidget* StreamItem_UI_ElevationStatics::editorWidget()
 
 void StreamItem_UI_ElevationStatics::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     m_options->value_set("m_le_datum", m_le_datum->text().toStdString());
     m_options->value_set("m_le_velocity", m_le_velocity->text().toStdString());
     m_options->value_set_bool("m_chk_zero_mean", m_chk_zero_mean->isChecked());

@@ -111,6 +111,11 @@ void addSortRows(GridLayoutWidget* grid, StreamItem_UI* editor, QCheckBox*& sort
     grid->addLabel("Time range (ms)", 3, 0, Qt::AlignLeft | Qt::AlignVCenter);
     minTime = grid->addLineEdit(text(o, "m_leMinTime", "-400"), 3, 1, editor, SLOT(handleEditor()));
     maxTime = grid->addLineEdit(text(o, "m_leMaxTime", "500"), 3, 2, editor, SLOT(handleEditor()));
+    // The range both items read the window with.
+    checkNumberOnAccept(minTime, QStringLiteral("Time range start (ms)"), -2000, 0);
+    checkNumberOnAccept(maxTime, QStringLiteral("Time range end (ms)"), -1900, 2000);
+    checkAtLeastAbove(maxTime, QStringLiteral("Time range end (ms)"), minTime, 100,
+                      QStringLiteral("the start plus 100 ms"));
 }
 
 void writeSortRows(DataStore& o, QCheckBox* sort, HeaderSelectorWidget_Grid* first, HeaderSelectorWidget_Grid* second)
@@ -201,7 +206,7 @@ QWidget* StreamItem_UI_TorchGatherFilter::editorWidget()
 
 void StreamItem_UI_TorchGatherFilter::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     DataStore& o = *m_options;
     o.value_set_bool("m_rad_data", m_rad_data->isChecked());
     o.value_set("m_combo_velmora_data", m_combo_velmora_data->currentText().toStdString());
@@ -335,7 +340,7 @@ QWidget* StreamItem_UI_TorchSegmentationPicker::editorWidget()
 
 void StreamItem_UI_TorchSegmentationPicker::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     DataStore& o = *m_options;
     o.value_set("m_combo_velmora_data", m_combo_velmora_data->currentText().toStdString());
     o.value_set("m_combo_model_approach", "Segmentation");

@@ -9,6 +9,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stream/editor_record_testing.h"
+#include "tests/qt/Stream/typed_field_testing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -134,15 +135,14 @@ TEST(StreamEditors, NumbersAreStoredAsTypedOrRefusedOnTheirField)
     }
 }
 
-// The AGC window is stored as typed, numbers or not.
-TEST(AmplitudeEditors, AgcStoresTextAsTyped)
+// The AGC window is stored as typed within the item's 100..4000 ms and
+// refused on its field outside.
+TEST(AmplitudeEditors, AgcWindowStoredAsTypedOrRefused)
 {
-    auto options = std::make_shared<DataStore>();
-    StreamItem_UI_AGC editor(std::make_shared<StreamSharedData>(), options);
-    editor.editorWidget();
-    editor.m_leWindow->setText("fast");
-    editor.handleEditor();
-    EXPECT_EQ(options->value_get("Window", "?"), "fast");
+    const MakeEditor agc = makeEditor<StreamItem_UI_AGC>();
+    for (const TypedField& c : {TypedField{agc, {}, "Window (ms)", "fast"}, TypedField{agc, {}, "Window (ms)", "50"},
+                                TypedField{agc, {}, "Window (ms)", "250.0", "Window"}})
+        expectTypedField(c);
 }
 
 // Slider editors show the stored value read with its own clamp; the slider

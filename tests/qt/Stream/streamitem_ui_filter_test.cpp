@@ -7,6 +7,7 @@
 #include "qt/Shared/headerselector.h"
 #include "qt/Shared/sliderparameter.h"
 #include "tests/qt/Stream/editor_record_testing.h"
+#include "tests/qt/Stream/typed_field_testing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -348,4 +349,39 @@ TEST(FilterEditors, TraceMixerCountsAndLoops)
         other.applyToItem();
         EXPECT_EQ(stored->value_get("m_cmbCount", "?"), written) << count;
     }
+}
+
+// The filter panels' numbers are refused on their field outside the range
+// the item reads them with; a field the item reads only under a box is
+// stored as typed while the box is off.
+TEST(FilterEditors, TypedNumbersStoredOrRefused)
+{
+    const MakeEditor despike = makeEditor<StreamItem_UI_Filter_FrequencyDespike>();
+    const MakeEditor noise = makeEditor<StreamItem_UI_WhiteNoise>();
+    const MakeEditor fft = makeEditor<StreamItem_UI_FFT_2D>();
+    const MakeEditor mixer = makeEditor<StreamItem_UI_TraceMixer>();
+    const MakeEditor stack = makeEditor<StreamItem_UI_BruteStack>();
+    const Texts despikeOn = {{"m_chkFreqDespike", "1"}};
+    for (const TypedField& c : {
+             TypedField{despike, {}, "Spike amplitude", "abc"},
+             TypedField{despike, {}, "Spike amplitude", "11"},
+             TypedField{despike, {}, "Spike amplitude", "10.5", "m_leSpikeLevel"},
+             TypedField{despike, {}, "Maximum iterations", "many", "MaxIter"},
+             TypedField{noise, {}, "White noise relative amplitude", "abc"},
+             TypedField{noise, {}, "White noise relative amplitude", "-3", "m_leNoiseLevel"},
+             TypedField{fft, {}, "Window start time (ms)", "10"},
+             TypedField{fft, {}, "Analysis window length (ms)", "abc"},
+             TypedField{fft, despikeOn, "Despike ratio", "1.5"},
+             TypedField{fft, {}, "Despike ratio", "abc", "m_leSpikeLevel"},
+             TypedField{mixer, {}, "Correlation window, min time", "abc"},
+             TypedField{mixer, {}, "Noise window (ms)", "500"},
+             TypedField{mixer, despikeOn, "Despike ratio", "0"},
+             TypedField{mixer, {}, "Max correlation shift", "12.5", "m_leCorrShift"},
+             TypedField{stack, {}, "Minimum time (ms)", "abc"},
+             TypedField{stack, {}, "Maximum time (ms)", "-250"},
+             TypedField{stack, {}, "Maximum time (ms)", "-200", "m_leMaxTime"},
+             TypedField{stack, {{"m_chkApplyNoise", "1"}}, "Noise window (ms)", "5"},
+             TypedField{stack, {}, "Noise window (ms)", "abc", "m_leNoiseTimeWindow"},
+         })
+        expectTypedField(c);
 }

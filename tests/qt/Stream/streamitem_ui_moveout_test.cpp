@@ -6,6 +6,7 @@
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Stream/streamitem_ui_picker.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Stream/typed_field_testing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <string>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
 
@@ -212,4 +214,53 @@ TEST(PickerEditors, OnsetNearestTimeAndSnap)
     EXPECT_FALSE(record->value_exists("PickerShotPolygonRequirement"));
     snap->refreshFromGather();
     EXPECT_EQ(record->value_get("PickerShotPolygonRequirement", "?"), "0");
+}
+
+// The moveout and picker panels' numbers are refused on their field outside
+// the range the item reads them with; a field the item reads only under a
+// box is stored as typed while the box is off.
+TEST(MoveoutEditors, TypedNumbersStoredOrRefused)
+{
+    const MakeEditor neighbours = makeEditor<StreamItem_UI_MoveoutNeighborPicks>();
+    const MakeEditor trend = makeEditor<StreamItem_UI_MoveoutTrend>();
+    const MakeEditor azimuth = makeEditor<StreamItem_UI_MoveoutTrendAzimuth>();
+    const MakeEditor window = makeEditor<StreamItem_UI_TimeWindow>();
+    const Texts windowed = {{"m_chkCreateWindowedGather", "1"}};
+    for (const TypedField& c : {
+             TypedField{neighbours, {}, "Maximum shot/station distance", "abc"},
+             TypedField{neighbours, {}, "Maximum shot/station distance", "900", "MaxOffset"},
+             TypedField{trend, {}, "Bulk time shift", "20000"},
+             TypedField{trend, windowed, "Window time", "abc"},
+             TypedField{trend, windowed, "Window num samples", "39"},
+             TypedField{trend, {}, "Window num samples", "abc", "m_leWindowNumSamp"},
+             TypedField{azimuth, {}, "Bulk time shift", "abc"},
+             TypedField{azimuth, {}, "Bulk time shift", "-12.5", "m_leBulk"},
+             TypedField{window, {}, "Sample interval (ms)", "1"},
+             TypedField{window, {}, "Sample count", "abc"},
+             TypedField{window, {}, "Start time (ms)", "-100", "m_leTime"},
+         })
+        expectTypedField(c);
+}
+
+TEST(PickerEditors, TypedNumbersStoredOrRefused)
+{
+    const MakeEditor tap = makeEditor<StreamItem_UI_PickerTAP>();
+    const MakeEditor onset = makeEditor<StreamItem_UI_AmpOnset>();
+    const MakeEditor timeZero = makeEditor<StreamItem_UI_PickerTimeZero>();
+    const Texts staLta = {{"m_chkSTALTA", "1"}};
+    const Texts killing = {{"m_chkKillOutliers", "1"}};
+    for (const TypedField& c : {
+             TypedField{tap, staLta, "Short term window (ms)", "abc"},
+             TypedField{tap, staLta, "Long term window (ms)", "45"},
+             TypedField{tap, staLta, "Long term window (ms)", "50", "m_leLongWindow"},
+             TypedField{tap, {}, "Short term window (ms)", "abc", "m_leShortWindow"},
+             TypedField{tap, {{"m_chkVelFan", "1"}}, "Maximum velocity", "300000"},
+             TypedField{tap, {{"m_chkOutliers", "1"}}, "Loop count", "1.5"},
+             TypedField{tap, killing, "Outlier kill radius(ms)", "abc"},
+             TypedField{onset, killing, "Outlier kill radius(ms)", "4"},
+             TypedField{onset, killing, "Outlier kill radius(ms)", "9900", "m_leOutlierKillDT"},
+             TypedField{timeZero, {{"m_chk_apply_limit", "1"}}, "Minimum change value (ms)", "abc"},
+             TypedField{timeZero, {}, "Minimum change value (ms)", "-1", "m_le_limit"},
+         })
+        expectTypedField(c);
 }

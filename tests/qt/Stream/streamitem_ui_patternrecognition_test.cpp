@@ -2,6 +2,7 @@
 
 #include "data/Gather/stream.h"
 #include "data/Shared/datastore.h"
+#include "tests/qt/Stream/typed_field_testing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
 
@@ -55,11 +57,11 @@ TEST(PatternRecognitionEditor, DefaultsAndUpdate)
     EXPECT_EQ(editor.m_cmbPhase2Gap->count(), 10);
 
     options->value_set("m_leSynAmp", "changed behind the panel");
-    editor.m_leTimeWindowMin->setText(" -250 ms");
+    editor.m_leTimeWindowMin->setText(" -250");
     editor.m_leTimeWindowMin->returnPressed();
     EXPECT_EQ(modified.count(), 1);
     auto expected = kDefaults;
-    expected["m_leTimeWindowMin"] = " -250 ms";
+    expected["m_leTimeWindowMin"] = " -250";
     EXPECT_EQ(contents(*options), expected);
     EXPECT_EQ(editor.editorWidget(), panel);
 }
@@ -88,4 +90,27 @@ TEST(PatternRecognitionEditor, ClampsAndMethodStates)
         EXPECT_TRUE(editor.m_cmbNumTraces->isEnabled());
         EXPECT_TRUE(editor.m_cmbWC_Loops->isEnabled());
     }
+}
+
+// The numbers the item reads are refused on their field outside its range;
+// the rows of a phase 1 method not chosen and the rows the item does not
+// read are stored as typed.
+TEST(PatternRecognitionEditor, TypedNumbersStoredOrRefused)
+{
+    const MakeEditor make = makeEditor<Stream_PatternRecognition_V1_UI>();
+    const Texts windows = {{"m_cmbMethodPhase1", "1"}};
+    const Texts weights = {{"m_cmbMethodPhase1", "2"}};
+    for (const TypedField& c : {
+             TypedField{make, {}, "Time window start", "abc"},
+             TypedField{make, {}, "Time window end", "-5"},
+             TypedField{make, {{"m_chkDespiker", "1"}}, "Despike ratio (out/in)", "1"},
+             TypedField{make, {}, "Despike ratio (out/in)", "abc", "m_leDespikeRatio"},
+             TypedField{make, windows, "Window: Number of times", "6"},
+             TypedField{make, windows, "Window: Max time (ms)", "abc"},
+             TypedField{make, weights, "Window: Max time (ms)", "abc", "m_leMaxTime"},
+             TypedField{make, weights, "CorrWeight: Sample skip", "12"},
+             TypedField{make, weights, "CorrWeight: Corr window (ms)", "64", "m_leWC_CorrWindow"},
+             TypedField{make, {}, "Min cross corr", "abc", "m_leMinAllowedCrossCor"},
+         })
+        expectTypedField(c);
 }

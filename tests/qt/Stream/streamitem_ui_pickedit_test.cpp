@@ -8,6 +8,7 @@
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Stream/streameditorwidget.h"
 #include "qt/Stream/streamitemsequence_ui.h"
+#include "tests/qt/Stream/typed_field_testing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -150,7 +151,7 @@ TEST(PickEditEditors, FreshRecords)
 // limits and store what they show.
 TEST(PickEditEditors, StoredValuesWrittenBack)
 {
-    const Record repairStored = {{"PickEvent", "trough"}, {"Pick", "Pick_Back1"},      {"m_leOutlierDT", "abc"},
+    const Record repairStored = {{"PickEvent", "trough"}, {"Pick", "Pick_Back1"},      {"m_leOutlierDT", "12.5"},
                                  {"m_leOutlierLoops", "3"}, {"m_chkKillOutliers", "1"}, {"m_leOutlierKillDT", "75"}};
     auto repair = built<StreamItem_UI_OutlierFix>(repairStored);
     EXPECT_TRUE(repair->m_chkKillOutliers->isChecked());
@@ -194,9 +195,9 @@ TEST(PickEditEditors, SetValueShowsStoredChoices)
          {{"Value", "12"}, {"Offset_Method", "1"}, {"MinOffset", "100"}, {"MaxOffset", "900"},
           {"Polygon_ShotMethod", "2"}, {"Polygon_StationMethod", "1"}, {"Polygon_CdpMethod", "0"}},
          true},
-        {{{"Value", "x1"}, {"Offset_Method", "7"}, {"MinOffset", "-50"}, {"MaxOffset", "250000"},
+        {{{"Value", "99999"}, {"Offset_Method", "7"}, {"MinOffset", "-50"}, {"MaxOffset", "250000"},
           {"Polygon_ShotMethod", "-4"}, {"Polygon_StationMethod", "9"}, {"Polygon_CdpMethod", "junk"}},
-         {{"Value", "x1"}, {"Offset_Method", "2"}, {"MinOffset", "0"}, {"MaxOffset", "100000"},
+         {{"Value", "99999"}, {"Offset_Method", "2"}, {"MinOffset", "0"}, {"MaxOffset", "100000"},
           {"Polygon_ShotMethod", "0"}, {"Polygon_StationMethod", "2"}, {"Polygon_CdpMethod", "0"}},
          true},
         {{{"Offset_Method", "0"}, {"MinOffset", "abc"}, {"MaxOffset", "12.5m"}},
@@ -335,4 +336,36 @@ TEST(PickEditEditors, PickListsAndSlots)
     Q_EMIT kill->m_sliderRadius->m_value->returnPressed();
     EXPECT_EQ(killAnnounced.count(), 1);
     EXPECT_EQ(kill->m_options->value_get("Radius", "?"), "50.000000");
+}
+
+// The pick edit panels' numbers are refused on their field outside the
+// range the item reads them with.
+TEST(PickEditEditors, TypedNumbersStoredOrRefused)
+{
+    using Tarnwick::Test::MakeEditor;
+    using Tarnwick::Test::makeEditor;
+    using Tarnwick::Test::TypedField;
+    const MakeEditor repair = makeEditor<StreamItem_UI_OutlierFix>();
+    const MakeEditor average = makeEditor<StreamItem_UI_PickAverage>();
+    const MakeEditor qc = makeEditor<StreamItem_UI_PickerQC>();
+    const MakeEditor setValue = makeEditor<StreamItem_UI_PickerSetValue>();
+    const MakeEditor v0 = makeEditor<StreamItem_UI_V0_Plus_KZ>();
+    for (const TypedField& c : {
+             TypedField{repair, {}, "Pick time change(ms)", "abc"},
+             TypedField{repair, {}, "Loop count", "11"},
+             TypedField{repair, {{"m_chkKillOutliers", "1"}}, "Outlier kill radius(ms)", "abc"},
+             TypedField{repair, {}, "Outlier kill radius(ms)", "abc", "m_leOutlierKillDT"},
+             TypedField{average, {}, "Max standard deviation (ms)", "2"},
+             TypedField{average, {}, "Max standard deviation (ms)", "30", "m_leMaxStdDev"},
+             TypedField{qc, {}, "Short window (ms)", "abc"},
+             TypedField{qc, {}, "Long window (ms)", "55"},
+             TypedField{qc, {}, "Long window (ms)", "60", "m_leWindowLTA"},
+             TypedField{setValue, {}, "Value", "abc"},
+             TypedField{setValue, {}, "Value", "100000"},
+             TypedField{setValue, {}, "Value", "12.5", "Value"},
+             TypedField{v0, {}, "V0", "abc"},
+             TypedField{v0, {}, "k", "20", nullptr, "k "},
+             TypedField{v0, {}, "Elevation at which V is V0", "-250", "m_le_ztop"},
+         })
+        Tarnwick::Test::expectTypedField(c);
 }

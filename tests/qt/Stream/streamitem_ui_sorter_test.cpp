@@ -7,6 +7,7 @@
 #include "qt/Shared/headerselector.h"
 #include "qt/Stream/streamitem_ui_list.h"
 #include "tests/qt/Stream/editor_record_testing.h"
+#include "tests/qt/Stream/typed_field_testing.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -75,8 +76,8 @@ TEST(SorterEditors, RecordsAfterBuildingAndApplying)
          {{"Table", ""}, {"Column", ""}, {"Minimum", "0"}, {"Maximum", "10000"}},
          {"Table", "Column", "Minimum", "Maximum"}},
         {"selector, limits as typed", "StreamItem_UI_TraceSelector_Header",
-         {{"Table", "Trace"}, {"Column", "Offset"}, {"Minimum", "-5e3"}, {"Maximum", "big "}},
-         {{"Table", "Trace"}, {"Column", "Offset"}, {"Minimum", "-5e3"}, {"Maximum", "big "}},
+         {{"Table", "Trace"}, {"Column", "Offset"}, {"Minimum", "-5e3"}, {"Maximum", "1e20 "}},
+         {{"Table", "Trace"}, {"Column", "Offset"}, {"Minimum", "-5e3"}, {"Maximum", "1e20 "}},
          {"Table", "Column", "Minimum", "Maximum"}},
     };
     for (const Case& c : cases) {
@@ -151,4 +152,17 @@ TEST(SorterEditors, TwoHeaderTableChange)
     EXPECT_EQ(options->value_get("Table1", "?"), "Station");
     EXPECT_EQ(options->value_get("Column1", "?"), "LineNumber");
     EXPECT_EQ(options->value_get("Column2", "?"), "Azimuth");
+}
+
+// The trace selection's limits refuse a text that is no number on their
+// field.
+TEST(SorterEditors, LimitsStoredOrRefused)
+{
+    const MakeEditor selector = makeEditor<StreamItem_UI_TraceSelector_Header>();
+    for (const TypedField& c : {
+             TypedField{selector, {}, "Minimum", "abc"},
+             TypedField{selector, {}, "Maximum", "2e20"},
+             TypedField{selector, {}, "Maximum", "250.5", "Maximum"},
+         })
+        expectTypedField(c);
 }

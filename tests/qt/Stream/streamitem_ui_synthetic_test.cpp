@@ -7,6 +7,7 @@
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Stream/editor_record_testing.h"
+#include "tests/qt/Stream/typed_field_testing.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -60,12 +61,12 @@ TEST(SyntheticEditors, LayeredModelLimitsAndUpdate)
     EXPECT_EQ(editor.m_leDigi->text(), "4");
     EXPECT_EQ(options->value_get("m_leV0", "?"), "50000");
 
-    editor.m_leFreq->setText("40 Hz");
+    editor.m_leFreq->setText(" 40");
     editor.m_leFreq->returnPressed();
     EXPECT_EQ(modified.count(), 1);
-    EXPECT_NE(options->value_get("m_leFreq", "?"), "40 Hz");  // the stream editor applies
+    EXPECT_NE(options->value_get("m_leFreq", "?"), " 40");  // the stream editor applies
     editor.applyToItem();
-    EXPECT_EQ(options->value_get("m_leFreq", "?"), "40 Hz");
+    EXPECT_EQ(options->value_get("m_leFreq", "?"), " 40");
     EXPECT_EQ(options->value_get("m_leV0", "?"), "10000");
     EXPECT_EQ(options->value_keys().size(), 13u);
 }
@@ -144,4 +145,43 @@ TEST(SyntheticEditors, TrainingDataLeavesOptions)
     ASSERT_NE(editor.editorWidget(), nullptr);
     editor.applyToItem();
     EXPECT_EQ(contents(*options), (std::map<std::string, std::string>{{"anything", "1"}}));
+}
+
+// The synthetic panels' numbers are refused on their field outside the
+// range the item reads them with; the stretch mute, which the item does
+// not read, is stored as typed.
+TEST(SyntheticEditors, TypedNumbersStoredOrRefused)
+{
+    const MakeEditor layered = makeEditor<Stream_UI_Synthetic>();
+    const MakeEditor nmo = makeEditor<Stream_UI_Synthetic_NMO>();
+    for (const TypedField& c : {
+             TypedField{layered, {}, "Weathering velocity", "abc"},
+             TypedField{layered, {}, "Refractor #3 elevation", "25000"},
+             TypedField{layered, {}, "Samples per trace", "400.5"},
+             TypedField{layered, {}, "Samples per trace", "2000", "m_leNS"},
+             TypedField{nmo, {}, "Noise (percent)", "101"},
+             TypedField{nmo, {}, "Sample interval", "abc"},
+             TypedField{nmo, {}, "Stretch mute (percent)", "abc", "m_le_stretch"},
+             TypedField{nmo, {}, "Dominant frequency", "75", "m_leFreq"},
+         })
+        expectTypedField(c);
+}
+
+// An NMO event refuses a text that is no number on its field.
+TEST(SyntheticEditors, NmoEventRefusedOnItsField)
+{
+    auto options = std::make_shared<DataStore>();
+    Stream_UI_Synthetic_NMO editor(std::make_shared<StreamSharedData>(), options);
+    editor.editorWidget();
+    editor.applyToItem();
+    const Texts before = texts(*options);
+    ScriptedAskScope ask;
+    editor.m_list_le_t[2]->setText("late");
+    editor.applyToItem();
+    ASSERT_EQ(ask.ask->said.size(), 1u);
+    EXPECT_EQ(ask.ask->said[0].title, "Event #3 time");
+    EXPECT_EQ(texts(*options), before);
+    editor.m_list_le_t[2]->setText("2500");
+    editor.applyToItem();
+    EXPECT_EQ(options->value_get("m_list_le_t_2", "?"), "2500");
 }

@@ -11,6 +11,7 @@
 #include "tests/qt/Shared/combo_testing.h"
 #include "tests/qt/Stream/editor_record_testing.h"
 #include "tests/qt/Stream/timeshift_merge_testing.h"
+#include "tests/qt/Stream/typed_field_testing.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>
@@ -59,9 +60,9 @@ TEST(TimeShiftEditors, RecordsAfterBuildingAndApplying)
     const std::vector<Case> cases = {
         {"elevation, empty", "StreamItem_UI_ElevationStatics", {}, elevationDefaults, elevationDefaults},
         {"elevation, typed texts kept", "StreamItem_UI_ElevationStatics",
-         {{"m_le_datum", " 12 m"}, {"m_chk_shot", "0"}},
-         with(elevationDefaults, {{"m_le_datum", " 12 m"}, {"m_chk_shot", "0"}}),
-         with(elevationDefaults, {{"m_le_datum", " 12 m"}, {"m_chk_shot", "0"}})},
+         {{"m_le_datum", " 12 "}, {"m_chk_shot", "0"}},
+         with(elevationDefaults, {{"m_le_datum", " 12 "}, {"m_chk_shot", "0"}}),
+         with(elevationDefaults, {{"m_le_datum", " 12 "}, {"m_chk_shot", "0"}})},
         {"pick shift, empty", "StreamItem_UI_PickShift", {}, {{"Table", ""}, {"Column", ""}},
          {{"Table", ""}, {"Column", ""}}},
         {"pick shift, no gather yet", "StreamItem_UI_PickShift", {{"Table", "Trace"}, {"Column", "Pick_User"}},
@@ -212,4 +213,17 @@ TEST(TimeShiftEditors, ElevationStaticsAppliesOnEdit)
     EXPECT_EQ(modified.count(), 2);
     EXPECT_EQ(options->value_get("m_chk_zero_mean", "?"), "0");
     EXPECT_EQ(options->value_get("m_le_velocity", "?"), "2000.5");
+}
+
+// Elevation statics refuse a datum or velocity outside the range the item
+// reads it with, on its field.
+TEST(TimeShiftEditors, ElevationNumbersStoredOrRefused)
+{
+    const MakeEditor elevation = makeEditor<StreamItem_UI_ElevationStatics>();
+    for (const TypedField& c : {
+             TypedField{elevation, {}, "Datum", "abc"},
+             TypedField{elevation, {}, "Replacement velocity", "50"},
+             TypedField{elevation, {}, "Replacement velocity", "2500", "m_le_velocity"},
+         })
+        expectTypedField(c);
 }

@@ -5,6 +5,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "qt/Shared/combostringlist.h"
+#include "tests/qt/Stream/typed_field_testing.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <string>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 // A new editor over an empty record: building the panel stores every key it
 // shows with its default; the first apply adds the fixed keys.
@@ -105,4 +107,17 @@ TEST(TorchEditors, ItemWithoutNetworkModule)
     if (StreamItemSequence::makeItem("Stream_TorchGatherFilter", nullptr, nullptr)) GTEST_SKIP() << "networks linked";
     EXPECT_EQ(filter.m_item->process(gather), gather);
     ASSERT_FALSE(filter.m_item->m_messages.empty());
+}
+
+// The time range the torch items read is refused on its field outside
+// their range.
+TEST(TorchEditors, TimeRangeStoredOrRefused)
+{
+    const MakeEditor filter = makeEditor<StreamItem_UI_TorchGatherFilter>();
+    for (const TypedField& c : {
+             TypedField{filter, {}, "Time range start (ms)", "abc", nullptr, "Time range (ms)"},
+             TypedField{filter, {}, "Time range start (ms)", "100", nullptr, "Time range (ms)"},
+             TypedField{filter, {}, "Time range start (ms)", "-300", "m_leMinTime", "Time range (ms)"},
+         })
+        expectTypedField(c);
 }
