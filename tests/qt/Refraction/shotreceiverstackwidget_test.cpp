@@ -17,6 +17,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/pickdisplaywidget.h"
 #include "qt/Stream/streameditorwidget.h"
+#include "qt/Stream/streamitem_ui.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 #include "data/DelayTime/branch.h"
 #include "data/Shared/array_velmora.h"
@@ -1007,6 +1008,44 @@ TEST(ShotReceiverStackWidget, NewStackDialogStoresAndLaunchesTheJob)
     w.generateNewStacks();
     EXPECT_EQ(threads, "3");
     EXPECT_EQ(name, "");
+}
+
+// A number refused on a panel of the dialog's stream keeps the dialog (the
+// box titled with the field) and writes and starts nothing.
+TEST(ShotReceiverStackWidget, NewStackRefusesANumberOfItsStream)
+{
+    StackWorld world("StackStreamRefused", 6, 3);
+    auto vns = vnsModelIn(world);
+    testing::internal::CaptureStdout();
+    ShotReceiverStackWidget w(world.merge, nullptr, nullptr, vns);
+    testing::internal::GetCapturedStdout();
+    world.merge->dataStore()->tree_get("ShotSttionStackOptions")->value_set("leName", "before");
+    LaunchRecorder launches;
+    ModalAnswers answers;
+    bool stayed = false;
+    answers.then([&](QWidget* dialog) {
+        auto* d = qobject_cast<WidgetDialog*>(dialog);
+        ASSERT_TRUE(d);
+        setLabeledText(d, "Stack version name", "S2");
+        auto* editor = d->findChild<StreamEditorWidget*>();
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(editor->addItemByClassName("StreamItem_UI_AGC", false));
+        QWidget* panel = editor->m_sequence->m_items.back()->editorWidget();
+        ASSERT_TRUE(panel);
+        labeledControl<QLineEdit>(panel, "Window (ms)")->setText("abc");
+        d->handleAccept();
+        stayed = !d->m_accepted;
+        d->handleCancel();
+    });
+    testing::internal::CaptureStdout();
+    w.generateNewStacks();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(answers.m_seen.size(), 2u);
+    EXPECT_EQ(answers.m_seen[1].title, "Window (ms)");
+    EXPECT_EQ(world.merge->dataStore()->tree_get("ShotSttionStackOptions")->value_get("leName", ""), "before");
+    EXPECT_TRUE(launches.take(1, 300).empty());
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(vns->path_ShotStationStacks() + "/S2"));
 }
 
 // Every refusal shows one box and writes and starts nothing.
