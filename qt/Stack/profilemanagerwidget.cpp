@@ -450,6 +450,14 @@ void ProfileManagerWidget::stack()
         f.edit = grid->addLabeledLineEdit(QString::fromLatin1(f.label), QString(), static_cast<int>(i));
         Tools_Qt::loadLineEdit(f.edit, options, f.key, f.defaultText);
     }
+    // The prefix names the stacks' files; the numbers as the stacking job
+    // reads them.
+    checkPathNameOnAccept(fields[0].edit, QString::fromLatin1(fields[0].label));
+    const std::pair<double, double> ranges[] = {{0.0, 100000.0}, {0.0, 100000.0}, {5.0, 5000.0},
+                                                {10.0, 5000.0},  {2.0, 8.0},      {200.0, 10000.0}};
+    for (size_t i = 1; i < fields.size(); ++i)
+        checkNumberOnAccept(fields[i].edit, QString::fromLatin1(fields[i].label), ranges[i - 1].first,
+                            ranges[i - 1].second);
     ComboStringList* velocity = grid->addLabeledComboStringListItems(QStringLiteral("Velocity field"), 7,
                                                                      Tools_Qt::toStringList(velocities));
     velocity->setCurrentIndex(0);
@@ -468,7 +476,7 @@ void ProfileManagerWidget::stack()
     auto stream = std::make_shared<Buffer>(100);
     editor->m_sequence->serialize_STL(stream);
     options->buffer_set("Stream", stream);
-    // Stored as typed: the job limits the numbers.
+    // Stored as typed, once OK let them pass.
     for (const Field& f : fields) options->value_set(f.key, f.edit->text().toStdString());
     options->value_set("Velocity", velocity->currentText().toStdString());
     options->value_set(Hdr::Merge_Name, m_merge->mergeName());
