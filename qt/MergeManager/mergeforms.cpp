@@ -253,6 +253,18 @@ void grid_autofit(QWidget* parent, const std::shared_ptr<Program_Merge>& merge) 
 // Profile collections
 // ============================================================================
 
+namespace {
+
+// The profiles' time axis as the profile job takes it.
+void checkProfileTimes(QLineEdit* time0, QLineEdit* maxTime, QLineEdit* digi)
+{
+    checkNumberOnAccept(time0, "Start time (ms)", 0.0, 2000.0);
+    checkNumberOnAccept(maxTime, "End time (ms)", 0.0, 20000.0);
+    checkNumberOnAccept(digi, "Sample interval (ms)", 1.0, 8.0);
+}
+
+}  // namespace
+
 void profiles_new(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
 {
     if (!merge) return;
@@ -270,6 +282,9 @@ void profiles_new(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
     QLineEdit* time0 = grid->addLabeledLineEdit("Start time (ms)", "0", 5);
     QLineEdit* maxTime = grid->addLabeledLineEdit("End time (ms)", "2000", 6);
     QLineEdit* digi = grid->addLabeledLineEdit("Sample interval (ms)", "4", 7);
+    checkCountOnAccept(spacingX, "Inline line spacing (ft/m)", 200, 30000);
+    checkCountOnAccept(spacingY, "Crossline line spacing (ft/m)", 200, 30000);
+    checkProfileTimes(time0, maxTime, digi);
     WidgetDialog dialog(parent, "Generate new profiles", grid, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -300,6 +315,9 @@ void profiles_new_import_grid(QWidget* parent, const std::shared_ptr<Program_Mer
     QLineEdit* time0 = grid->addLabeledLineEdit("Start time (ms)", "0", 3);
     QLineEdit* maxTime = grid->addLabeledLineEdit("End time (ms)", "2000", 4);
     QLineEdit* digi = grid->addLabeledLineEdit("Sample interval (ms)", "4", 5);
+    checkCountOnAccept(inlineGap, "Inline gap", 1, 30000);
+    checkCountOnAccept(crosslineGap, "Crossline gap", 1, 30000);
+    checkProfileTimes(time0, maxTime, digi);
     panel->addStretch(10);
     std::cout << "profiles_new_import_grid x" << std::endl;
     WidgetDialog dialog(parent, "Generate new profiles", panel, true);

@@ -169,6 +169,47 @@ TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
     EXPECT_TRUE(recorder.take(1, 300).empty());
 }
 
+// OK of either profile form refuses a number the profile job would replace
+// by its default or a bound: the dialog stays open with what was typed, says
+// why under the field, and neither the collection's folder is made nor the
+// job started.
+TEST(MergeForms, ProfileFormsRefuseNumbersTheJobCannotTake)
+{
+    QWidget window;
+    auto merge = squareMerge("ProfileFormRefusals");
+    struct Case {
+        const char* name;
+        void (*open)(QWidget*, const std::shared_ptr<Program_Merge>&);
+        QString field, typed, said;
+    };
+    const std::vector<Case> cases = {
+        {"spacing not a number", MergeForms::profiles_new, "Inline line spacing (ft/m)", "abc",
+         "\"Inline line spacing (ft/m)\": \"abc\" is not a whole number."},
+        {"spacing below its end", MergeForms::profiles_new, "Crossline line spacing (ft/m)", "100",
+         "\"Crossline line spacing (ft/m)\" takes a whole number from 200 to 30000."},
+        {"start time beyond its end", MergeForms::profiles_new, "Start time (ms)", "2500",
+         "\"Start time (ms)\" takes a number from 0 to 2000."},
+        {"interval empty", MergeForms::profiles_new, "Sample interval (ms)", "",
+         "\"Sample interval (ms)\" is empty: enter a number."},
+        {"gap of none", MergeForms::profiles_new_import_grid, "Inline gap", "0",
+         "\"Inline gap\" takes a whole number from 1 to 30000."},
+        {"end time not a number", MergeForms::profiles_new_import_grid, "End time (ms)", "late",
+         "\"End time (ms)\": \"late\" is not a number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedAskScope ask;
+        LaunchRecorder recorder;
+        const auto ok = pressOkWith([&] { c.open(&window, merge); }, {{c.field, c.typed}});
+        EXPECT_FALSE(ok.closed);
+        EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
+        EXPECT_EQ(ask.ask->of("message"),
+                  std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
+        EXPECT_TRUE(recorder.none());
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_ProfileCollections() + "/Default"));
+    }
+}
+
 TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
 {
     QWidget window;
