@@ -169,11 +169,11 @@ TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
     EXPECT_TRUE(recorder.take(1, 300).empty());
 }
 
-// OK of either profile form refuses a number the profile job would replace
-// by its default or a bound: the dialog stays open with what was typed, says
-// why under the field, and neither the collection's folder is made nor the
-// job started.
-TEST(MergeForms, ProfileFormsRefuseNumbersTheJobCannotTake)
+// OK of the profile, surface-wave model and noise forms refuses a number
+// their job would replace by its default or a bound: the dialog stays open
+// with what was typed, says why under the field, and neither a collection's
+// folder is made nor a job started.
+TEST(MergeForms, JobFormsRefuseNumbersTheJobCannotTake)
 {
     QWidget window;
     auto merge = squareMerge("ProfileFormRefusals");
@@ -195,12 +195,21 @@ TEST(MergeForms, ProfileFormsRefuseNumbersTheJobCannotTake)
          "\"Inline gap\" takes a whole number from 1 to 30000."},
         {"end time not a number", MergeForms::profiles_new_import_grid, "End time (ms)", "late",
          "\"End time (ms)\": \"late\" is not a number."},
+        {"shot model offset beyond its end", MergeForms::swi_new_model, "Maximum offset (m)", "40000",
+         "\"Maximum offset (m)\" takes a number from 0 to 30000."},
+        {"CMP model radius not a number", MergeForms::swi_new_model_cmp, "CMP radius (m)", "abc",
+         "\"CMP radius (m)\": \"abc\" is not a number."},
+        {"CMP model spacing below its end", MergeForms::swi_new_model_cmp, "CMP spacing (m)", "5",
+         "\"CMP spacing (m)\" takes a number from 10 to 30000."},
+        {"CMP model without a name", MergeForms::swi_new_model_cmp, "SWI model name", "", "Names may not be empty"},
+        {"noise window empty", MergeForms::qc_compute_amplitudes, "Noise analysis window (ms)", "",
+         "\"Noise analysis window (ms)\" is empty: enter a number."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedAskScope ask;
         LaunchRecorder recorder;
-        const auto ok = pressOkWith([&] { c.open(&window, merge); }, {{c.field, c.typed}});
+        const auto ok = pressOkWith([&] { c.open(&window, merge); }, {{"SWI model name", "M"}, {c.field, c.typed}});
         EXPECT_FALSE(ok.closed);
         EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
         EXPECT_EQ(ask.ask->of("message"),
@@ -218,7 +227,9 @@ TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
     ScriptedAskScope ask;
     {
         ModalAnswers answers;
-        answers.ok([](QWidget* d) { setLabeledText(d, "SWI model name", "Shots"); }).ok().ok();
+        answers.ok([](QWidget* d) { setLabeledText(d, "SWI model name", "Shots"); })
+            .ok([](QWidget* d) { setLabeledText(d, "SWI model name", "Bins"); })
+            .ok();
         MergeForms::swi_new_model(&window, merge);
         MergeForms::swi_new_model_cmp(&window, merge);
         MergeForms::qc_compute_amplitudes(&window, merge);
@@ -236,7 +247,7 @@ TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
     } cases[] = {
         {0, {{"ClassName", "SWI_ModelCreation"}, {"Method", "Shot"}, {"le_name", "Shots"}, {"le_max_off", "1000"},
              {"le_bin_size", "100"}, {"le_max_fold", "1000"}, {"le_cmp_spacing", "absent"}}},
-        {1, {{"Method", "CMP"}, {"le_cmp_radius", "60"}, {"le_min_fold", "50"}, {"chk_2d", "0"},
+        {1, {{"Method", "CMP"}, {"le_name", "Bins"}, {"le_cmp_radius", "60"}, {"le_min_fold", "50"}, {"chk_2d", "0"},
              {"chk_polygon", "0"}, {"le_bin_size", "absent"}}},
         {2, {{"ClassName", "Flow_QC"}, {"le_window", "200.0"}, {"chk_traces", "0"}, {"Merge_Name", "JobForms"}}},
     };
