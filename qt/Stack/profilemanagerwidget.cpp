@@ -192,6 +192,11 @@ QWidget* ProfileManagerWidget::buildLeftPart()
     connect(m_mapWidget, &RefractionMapWidget::leftClickSignal, this, &ProfileManagerWidget::handleMapClick);
     split->addWidget(m_mapWidget);
     Tools_Qt::adjustFontSize(split, -1, true);
+    // The tabs keep the height they need and the map takes the rest, instead
+    // of the map squeezed under the empty lower part of the tabs' pages.
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 10);
+    split->setSizes({1, 100000});
     return split;
 }
 
