@@ -702,6 +702,12 @@ TEST(MergeDisplays, DisplaysOpenWholeAtTheirOpeningSize)
         {"shot picker", 1, [&] { return window->tool_picker_shot(); }},
         {"shot picker", 2, [&] { return window->tool_picker_shot(); }},
         {"profile collection", 0, [&] { return window->add_profile(collection); }, mapTakesTheRest},
+        {"DX/DY picker", 1, [&] { return window->tool_dxdy(); }},
+        {"DX/DY picker", 2, [&] { return window->tool_dxdy(); }},
+        {"offset picker", 1, [&] { return window->tool_offset(); }},
+        {"offset picker", 2, [&] { return window->tool_offset(); }},
+        {"T vs X", 1, [&] { return window->tool_picktime(); }},
+        {"T vs X", 2, [&] { return window->tool_picktime(); }},
     };
     for (const Case& c : cases) {
         const std::string name = std::string(c.display) + (c.placement == 2 ? " alone" : " in a tab");
@@ -741,7 +747,8 @@ TEST(MergeDisplays, DisplaysOpenWholeAtTheirOpeningSize)
         }
         if (c.also) c.also(display);
         std::string file = name;
-        std::replace(file.begin(), file.end(), ' ', '_');
+        for (char& ch : file)
+            if (ch == ' ' || ch == '/') ch = '_';
         screenshot(*shown, file.c_str(), shown->width(), shown->height());
     }
     EXPECT_EQ(script.unexpected(), 0);
