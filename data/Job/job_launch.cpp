@@ -387,6 +387,9 @@ Job_Launch::Job_Launch()
     std::cout << "=========== DETAILS FILE NAME ============== " << detailsPath << std::endl;
 
     job->info_set(JobInfo::ClassName, className);
+    // A job that gives itself no name is listed under its title, not under
+    // the monitor's filler for a missing name.
+    if (job->info_get(JobInfo::JobName).empty()) job->info_set(JobInfo::JobName, job->title());
     // Where the job monitor finds the job's files.
     if (!summaryPath.empty()) job->info_set(JobInfo::SummaryFile, summaryPath);
     job->info_set(JobInfo::DetailsFile, detailsPath);

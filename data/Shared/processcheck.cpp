@@ -41,10 +41,11 @@ std::string linkTarget(const std::string& link)
 // The command line of a process: its arguments, each ended by a NUL. Read
 // up to a bound; a process may have changed it, so it is only what the
 // process shows of itself.
-std::vector<std::string> commandLine(const std::string& proc)
+std::vector<std::string> commandLine(const std::string& proc, bool* read = nullptr)
 {
     constexpr std::streamsize kMaxCommandLine = 1 << 16;
     std::ifstream in(proc + "/cmdline", std::ios::binary);
+    if (read) *read = in.is_open();
     std::string bytes(static_cast<size_t>(kMaxCommandLine), '\0');
     in.read(bytes.data(), kMaxCommandLine);
     bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
@@ -106,22 +107,44 @@ ProcessCheck process_check(int64_t pid)
     check.program = linkTarget(proc + "/exe");
     if (check.program.empty()) {
         check.state = ProcessState::Unreadable;
+        check.arguments = commandLine(proc, &check.argumentsRead);
         return check;
     }
     check.state = check.program == linkTarget("/proc/self/exe") ? ProcessState::ThisProgram
                                                                  : ProcessState::OtherProgram;
-    if (check.state == ProcessState::ThisProgram) check.arguments = commandLine(proc);
+    if (check.state == ProcessState::ThisProgram) check.arguments = commandLine(proc, &check.argumentsRead);
 #else
     (void)pid;
 #endif
     return check;
 }
 
+namespace {
+
+bool namesBatchJob(const std::vector<std::string>& arguments)
+{
+    return std::find(arguments.begin() + std::min<size_t>(1, arguments.size()), arguments.end(),
+                     kBatchJobArgument) != arguments.end();
+}
+
+}  // namespace
+
 bool process_is_batch_job(const ProcessCheck& check)
 {
-    if (check.state != ProcessState::ThisProgram) return false;
-    for (size_t i = 1; i < check.arguments.size(); ++i)
-        if (check.arguments[i] == kBatchJobArgument) return true;
+    return check.state == ProcessState::ThisProgram && namesBatchJob(check.arguments);
+}
+
+bool process_may_be_batch_job(const ProcessCheck& check)
+{
+    switch (check.state) {
+    case ProcessState::ThisProgram: return namesBatchJob(check.arguments);
+    case ProcessState::Unreadable: return !check.argumentsRead || namesBatchJob(check.arguments);
+    case ProcessState::OtherUser:
+    case ProcessState::Unknown: return true;
+    case ProcessState::OtherProgram:
+    case ProcessState::NotAProcess:
+    case ProcessState::Gone: return false;
+    }
     return false;
 }
 

@@ -25,8 +25,11 @@ struct ProcessCheck {
     // The process's program (OtherProgram and ThisProgram).
     std::string program;
     // Its command line as the system keeps it, the program's own name first
-    // (ThisProgram); empty when it cannot be read.
+    // (ThisProgram and Unreadable); empty when it cannot be read.
     std::vector<std::string> arguments;
+    // Whether the command line could be read (an empty one is a kernel
+    // thread's or an ended process's).
+    bool argumentsRead = false;
 };
 
 // The process id a name part spells (1 to 18 decimal digits, as names of
@@ -45,5 +48,11 @@ inline constexpr const char* kBatchJobArgument = "SingleCPU";
 // run with kBatchJobArgument after its own name. Never on a system that
 // cannot tell.
 bool process_is_batch_job(const ProcessCheck& check);
+// Whether the process may be such a batch job where the system cannot say
+// so for sure: a process of this program run as one, or one whose program
+// cannot be read unless its command line, read, names no batch job (a
+// kernel thread shows none), or one of another user or a system that
+// cannot tell. Never one of another program, a thread or a gone one.
+bool process_may_be_batch_job(const ProcessCheck& check);
 
 }  // namespace Tarnwick

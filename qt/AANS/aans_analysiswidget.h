@@ -266,10 +266,16 @@ struct PanelAttributeRows {
 struct PanelLayerRows {
     PanelLayerRows(GridLayoutWidget* grid, int row, const QStringList& layers, const QString& topLabel,
                    const QString& topValue, const QString& bottomLabel, const QString& bottomValue);
+    // The two values refused on OK under their labels unless numbers
+    // (whole numbers for the counts) from minimum to maximum; read them
+    // with acceptedNumber or acceptedCount.
+    void checkNumbers(double minimum, double maximum) const;
+    void checkCounts(int64_t minimum, int64_t maximum) const;
     ComboStringList* top = nullptr;
     QLineEdit* valueTop = nullptr;
     ComboStringList* bottom = nullptr;
     QLineEdit* valueBottom = nullptr;
+    QString topLabel, bottomLabel;
 };
 
 // The attribute rows over the layer rows of the edits that set or smooth an
@@ -289,9 +295,6 @@ struct PanelAttributeLayerRows {
     {
     }
     std::string attributeName() const;
-    // The values of the top and bottom rows, clamped (`fallback` when not a number).
-    double topValue(double fallback, double min, double max) const;
-    double bottomValue(double fallback, double min, double max) const;
     PanelAttributeRows rows;
     PanelLayerRows layers;
 };

@@ -117,11 +117,24 @@ bool PanelAttributeRows::insideChecked() const { return inside && inside->isChec
 
 PanelLayerRows::PanelLayerRows(GridLayoutWidget* grid, int row, const QStringList& layers, const QString& topLabel,
                                const QString& topValue, const QString& bottomLabel, const QString& bottomValue)
+    : topLabel(topLabel), bottomLabel(bottomLabel)
 {
     top = grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), row, layers);
     valueTop = grid->addLabeledLineEdit(topLabel, topValue, row + 1);
     bottom = grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), row + 2, layers);
     valueBottom = grid->addLabeledLineEdit(bottomLabel, bottomValue, row + 3);
+}
+
+void PanelLayerRows::checkNumbers(double minimum, double maximum) const
+{
+    checkNumberOnAccept(valueTop, topLabel, minimum, maximum);
+    checkNumberOnAccept(valueBottom, bottomLabel, minimum, maximum);
+}
+
+void PanelLayerRows::checkCounts(int64_t minimum, int64_t maximum) const
+{
+    checkCountOnAccept(valueTop, topLabel, minimum, maximum);
+    checkCountOnAccept(valueBottom, bottomLabel, minimum, maximum);
 }
 
 PanelAttributeLayerRows::PanelAttributeLayerRows(GridLayoutWidget* grid, const QStringList& attributes,
@@ -136,16 +149,6 @@ PanelAttributeLayerRows::PanelAttributeLayerRows(GridLayoutWidget* grid, const Q
 }
 
 std::string PanelAttributeLayerRows::attributeName() const { return rows.attribute->currentText().toStdString(); }
-
-double PanelAttributeLayerRows::topValue(double fallback, double min, double max) const
-{
-    return Tools_Qt::readDoubleClamped(layers.valueTop, fallback, min, max);
-}
-
-double PanelAttributeLayerRows::bottomValue(double fallback, double min, double max) const
-{
-    return Tools_Qt::readDoubleClamped(layers.valueBottom, fallback, min, max);
-}
 
 namespace {
 

@@ -103,12 +103,21 @@ struct Window {
     double maxZ = 0.0, minZ = 0.0, spacing = 10.0;
 };
 
+// The elevation window's fields refused on OK unless numbers within their
+// ranges; readWindow takes them as typed once accepted.
+void checkWindow(QLineEdit* maxZ, QLineEdit* minZ, QLineEdit* spacing)
+{
+    checkNumberOnAccept(maxZ, QStringLiteral("Maximum elevation (ft/m)"), -200000, 200000);
+    checkNumberOnAccept(minZ, QStringLiteral("Minimum elevation (ft/m)"), -200000, 200000);
+    checkNumberOnAccept(spacing, QStringLiteral("Sample spacing (ft/m)"), 0.5, 2000);
+}
+
 Window readWindow(QLineEdit* maxZ, QLineEdit* minZ, QLineEdit* spacing)
 {
     Window w;
-    w.maxZ = Tools_Qt::readDoubleClamped(maxZ, 0, -200000, 200000);
-    w.minZ = Tools_Qt::readDoubleClamped(minZ, 0, -200000, 200000);
-    w.spacing = Tools_Qt::readDoubleClamped(spacing, 10, 0.5, 2000);
+    w.maxZ = acceptedNumber(maxZ);
+    w.minZ = acceptedNumber(minZ);
+    w.spacing = acceptedNumber(spacing);
     return w;
 }
 
@@ -125,6 +134,7 @@ void AANS_AnalysisWidget::exportSegyAtLocations(const QString& kind)
     QLineEdit* leSpacing = grid->addLabeledLineEdit(QStringLiteral("Sample spacing (ft/m)"), QStringLiteral("10.0"), 3);
     FileSelectorWidget_Grid file(grid, 4, QStringLiteral("SEG-Y file name"), true);
     file.m_openFile = false;
+    checkWindow(leMax, leMin, leSpacing);
     WidgetDialog dialog(this, QStringLiteral("Export to SEG-Y"), grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -157,6 +167,7 @@ void AANS_AnalysisWidget::exportSegy(bool csvGrid)
     std::unique_ptr<FileSelectorWidget_Grid> csv;
     if (csvGrid) csv = std::make_unique<FileSelectorWidget_Grid>(grid, 6, QStringLiteral("CSV grid file name"), true);
     exportOptions_load(leMax, leMin, leSpacing);
+    checkWindow(leMax, leMin, leSpacing);
     WidgetDialog dialog(this, QStringLiteral("Export to SEG-Y"), grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -191,6 +202,7 @@ void AANS_AnalysisWidget::exportAscii(bool csvGrid)
     file.m_openFile = false;
     std::unique_ptr<FileSelectorWidget_Grid> csv;
     if (csvGrid) csv = std::make_unique<FileSelectorWidget_Grid>(grid, 5, QStringLiteral("CSV grid file name"), true);
+    checkWindow(leMax, leMin, leSpacing);
     WidgetDialog dialog(this, QStringLiteral("Export to CSV"), grid);
     dialog.exec();
     if (!dialog.m_accepted) return;

@@ -107,13 +107,13 @@ void AANS_NewModelWidget::reloadPlot()
 {
     m_plot->m_plot->clearRenderables();
     m_plot->resetUIHs();
-    const double h = Tools_Qt::readDoubleClamped(m_leHorizontalSpacing, 100.0, 2.0, 2000.0);
-    const double v = Tools_Qt::readDoubleClamped(m_leVerticalSpacing, 100.0, 2.0, 2000.0);
+    const double h = previewNumber(m_leHorizontalSpacing, 100.0, 2.0, 2000.0);
+    const double v = previewNumber(m_leVerticalSpacing, 100.0, 2.0, 2000.0);
     updateExtents(h, 2.5 * h);
     std::cout << "AANS_NewModelWidget::reloadPlot()  gridExtents->getSizeI() " << m_extents->getSizeI()
               << " gridExtents->countI() " << m_extents->countI() << " gridExtents->countC() "
               << m_extents->countC() << std::endl;
-    const double d = Tools_Qt::readDoubleClamped(m_leDepth, 1000.0, 3.0 * v, 100000.0);
+    const double d = previewNumber(m_leDepth, 1000.0, 3.0 * v, 100000.0);
     const int nz = static_cast<int>((m_elevations->max - (m_elevations->min - d)) / v) + 2;
     m_leNodeCountZ->setText(QString::number(nz));
     showPreview(true);

@@ -4,7 +4,9 @@
 // their two edit sources; W is either panel. Each body ends in the call its
 // caller gives (the model kind's tool or array save, true when written); the
 // panel's signals that differ between the two kinds are the caller's. A save
-// that fails is told under "Model not saved".
+// that fails is told under "Model not saved". A typed number that does not
+// read or lies outside its range is refused on OK under its field, the
+// dialog kept as typed.
 
 #include "qt/AANS/aans_analysiswidget.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -14,6 +16,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -30,9 +33,11 @@ void panelEdit_blendConstant(W& w, Save save)
 {
     if (!w.m_model) return;
     PanelEditDialog d(&w, nullptr);
-    QLineEdit* lePercent = d.m_grid->addLabeledLineEdit(QStringLiteral("Blending percent"), QStringLiteral("0.0"), 0);
+    const QString label = QStringLiteral("Blending percent");
+    QLineEdit* lePercent = d.m_grid->addLabeledLineEdit(label, QStringLiteral("0.0"), 0);
+    checkNumberOnAccept(lePercent, label, 0, 100);
     if (!d.run(QStringLiteral("Set blending function to a constant"))) return;
-    const float fraction = static_cast<float>(Tools_Qt::readDoubleClamped(lePercent, 0, 0, 100)) * 0.01f;
+    const float fraction = static_cast<float>(acceptedNumber(lePercent)) * 0.01f;
     w.m_model->threeD_Get(Hdr::BlendFunction)->fill(fraction);
     modelSaveLanded(&w, *w.m_model, save(*w.m_model) && w.m_model->save());
     Q_EMIT w.dataModified();
@@ -46,11 +51,13 @@ void panelEdit_setWaterColumn(W& w, Save save)
 {
     if (!w.m_model) return;
     PanelEditDialog d(&w, w.newModelOptionsBox(QStringLiteral("WaterColumn")));
-    QLineEdit* leVelocity = d.m_grid->addLabeledLineEdit(QStringLiteral("Water velocity"), QStringLiteral("1510"), 0);
+    const QString label = QStringLiteral("Water velocity");
+    QLineEdit* leVelocity = d.m_grid->addLabeledLineEdit(label, QStringLiteral("1510"), 0);
+    checkNumberOnAccept(leVelocity, label, 100, 100000);
     if (!d.run(QStringLiteral("Set water column velocity"))) return;
     const auto target = w.modelForUpdate();
     if (!target) return;
-    const double v = Tools_Qt::readDoubleClamped(leVelocity, 3000, 100, 100000);
+    const double v = acceptedNumber(leVelocity);
     if (const std::shared_ptr<DataStore> description = target->dataStore())
         description->value_set_double(Hdr::WaterVelocity, v);
     const bool described = target->description_save();
@@ -69,11 +76,12 @@ bool panelEdit_setLayerVelocity(W& w, Update update)
     const QStringList layers = Tools_Qt::toStringList(w.m_model->layer_names());
     const PanelLayerRows lr(d.m_grid, 0, layers, QStringLiteral("Velocity at top"), QStringLiteral("3000"),
                             QStringLiteral("Velocity at bottom"), QStringLiteral("7000"));
+    lr.checkNumbers(100, 100000);
     if (!d.run(QStringLiteral("Modify velocity of selected layers"))) return false;
     const auto target = w.modelForUpdate();
     if (!target) return false;
-    const double vt = Tools_Qt::readDoubleClamped(lr.valueTop, 3000, 100, 100000);
-    const double vb = Tools_Qt::readDoubleClamped(lr.valueBottom, 3000, 100, 100000);
+    const double vt = acceptedNumber(lr.valueTop);
+    const double vb = acceptedNumber(lr.valueBottom);
     const bool saved = update(target, lr.top->currentIndex(), vt, lr.bottom->currentIndex(), vb);
     userSaveLanded(&w, target->saveFailure(), saved);
     Q_EMIT w.reloadModelList();
@@ -91,11 +99,12 @@ bool panelEdit_setLayers(W& w, Update update)
     const PanelAttributeLayerRows rows(d.m_grid, *w.m_model, w.m_merge, QStringLiteral("Only modify inside polygon"),
                                        QStringLiteral("Value at top"), QStringLiteral("3000"),
                                        QStringLiteral("Value at bottom"), QStringLiteral("7000"));
+    rows.layers.checkNumbers(-10000000, 1000000);
     if (!d.run(QStringLiteral("Modify attribute of selected layers"))) return false;
     const auto target = w.modelForUpdate();
     if (!target) return false;
-    const double vt = rows.topValue(0, -10000000, 1000000);
-    const double vb = rows.bottomValue(0, -10000000, 1000000);
+    const double vt = acceptedNumber(rows.layers.valueTop);
+    const double vb = acceptedNumber(rows.layers.valueBottom);
     const bool saved = update(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
                               rows.layers.top->currentIndex(), vt, rows.layers.bottom->currentIndex(), vb);
     userSaveLanded(&w, target->saveFailure(), saved);
@@ -114,11 +123,12 @@ bool panelEdit_smoothH(W& w, Update update)
     const PanelAttributeLayerRows rows(d.m_grid, *w.m_model, w.m_merge, QStringLiteral("Only smooth inside polygon"),
                                        QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"),
                                        QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"));
+    rows.layers.checkCounts(0, 100);
     if (!d.run(QStringLiteral("Smooth selected layers"))) return false;
     const auto target = w.modelForUpdate();
     if (!target) return false;
-    const int rt = Tools_Qt::readIntClamped(rows.layers.valueTop, 5, 0, 100);
-    const int rb = static_cast<int>(rows.bottomValue(5, 0, 100));
+    const auto rt = static_cast<int>(acceptedCount(rows.layers.valueTop));
+    const auto rb = static_cast<int>(acceptedCount(rows.layers.valueBottom));
     const bool saved = update(target, rows.rows.insideChecked(), rows.rows.polygon, rows.attributeName(),
                               rows.layers.top->currentIndex(), rt, rows.layers.bottom->currentIndex(), rb);
     userSaveLanded(&w, target->saveFailure(), saved);
@@ -140,12 +150,13 @@ bool panelEdit_smoothV(W& w, Update update)
     const int r = rows.next;
     ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
     ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 1, layers);
-    QLineEdit* leRadius =
-        d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius (nodes)"), QStringLiteral("2"), r + 2);
+    const QString radiusLabel = QStringLiteral("Smooth radius (nodes)");
+    QLineEdit* leRadius = d.m_grid->addLabeledLineEdit(radiusLabel, QStringLiteral("2"), r + 2);
+    checkCountOnAccept(leRadius, radiusLabel, 1, 100);
     if (!d.run(QStringLiteral("Smooth selected layers"))) return false;
     const auto target = w.modelForUpdate();
     if (!target) return false;
-    const int radius = Tools_Qt::readIntClamped(leRadius, 2, 1, 100);
+    const auto radius = static_cast<int>(acceptedCount(leRadius));
     const bool saved = update(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
                               top->currentIndex(), bottom->currentIndex(), radius);
     userSaveLanded(&w, target->saveFailure(), saved);

@@ -115,7 +115,7 @@ void TomoNewModelForm::makeLayers()
 
 void TomoNewModelForm::updateExtents(double h, double nodeSpacing)
 {
-    const double a = Tools_Qt::readDoubleClamped(m_leAngle, 0.0, -1000.0, 1000.0);
+    const double a = previewNumber(m_leAngle, 0.0, -1000.0, 1000.0);
     m_extentsLayer->m_color = QColor(255, 0, 0);
     m_extents->reset();
     m_extents->set_angle(a * kPi / 180.0);

@@ -92,7 +92,9 @@ protected:
     void makeLayers();
     // The grid extents over the live shots and stations at the typed angle,
     // `nodeSpacing` apart, with cells of the horizontal node spacing `h`; the
-    // inline and crossline node counts shown.
+    // inline and crossline node counts shown. The preview reads the typed
+    // numbers with previewNumber: it draws with what it can and leaves the
+    // fields as typed for OK to refuse or use.
     void updateExtents(double h, double nodeSpacing);
     // The grid extents, the shots (and `withStations` the stations) on the
     // preview, zoomed to them, with the line drag.

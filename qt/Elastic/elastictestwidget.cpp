@@ -142,6 +142,7 @@ ElasticTestWidget::ElasticTestWidget()
     m_leUpdateCount = grid->addLabeledLineEdit("Update count", "4", 14);
     m_leUpdateDepth = grid->addLabeledLineEdit("Update depth", "60", 15);
     hideDefault(grid->addPushButton("Update", 16, 1, this, SLOT(update())));
+    checkFields();
     controls->addStretch(10);
     Tools_Qt::adjustFontSize(controls, -1, true);
     addWidget(controls);
@@ -195,6 +196,35 @@ ElasticTestWidget::ElasticTestWidget()
 
 ElasticTestWidget::~ElasticTestWidget() = default;
 
+void ElasticTestWidget::checkFields()
+{
+    // The numbers the buttons compute with are refused under their labels
+    // when they do not read or lie outside their ranges.
+    checkNumberOnAccept(m_lePropagationTime, "Propagation time (ms)", 4.0, 2000.0);
+    checkNumberOnAccept(m_leMinFrequency, "Minimum frequency", 1.0, 30.0);
+    checkNumberOnAccept(m_leMaxFrequency, "Maximum frequency", 4.0, 80.0);
+    checkNumberOnAccept(m_leMinVelocity, "Minimum phase velocity", 50.0, 1130.0);
+    checkNumberOnAccept(m_leMaxVelocity, "Maximum phase velocity", 60.0, 1980.0);
+    checkNumberOnAccept(m_leMinOffset, "Minimum offset", 0.0, 1000.0);
+    checkNumberOnAccept(m_leMaxOffset, "Maximum offset", 0.0, 1000.0);
+    checkNumberOnAccept(m_leStationSpacing, "Station spacing", 1.0, 50.0);
+    checkNumberOnAccept(m_leMinTime, "Minimum time (seconds)", 0.0, 1000.0);
+    checkNumberOnAccept(m_leMaxTime, "Maximum time (seconds)", 0.0, 1000.0);
+    checkNumberOnAccept(m_leSampleInterval, "Sample interval (seconds)", 0.001, 0.016);
+    checkCountOnAccept(m_leUpdateCount, "Update count", 2, 24);
+    checkNumberOnAccept(m_leUpdateDepth, "Update depth", 10.0, 200.0);
+}
+
+bool ElasticTestWidget::analysisFieldsAccepted()
+{
+    // Asked only when "Perform analysis" would run.
+    if (!m_model || m_btnAnalysis->isHidden()) return true;
+    for (QLineEdit* edit : {m_leMinFrequency, m_leMaxFrequency, m_leMinVelocity, m_leMaxVelocity, m_leMinOffset,
+                            m_leMaxOffset, m_leStationSpacing, m_leMinTime, m_leMaxTime, m_leSampleInterval})
+        if (!fieldsAccepted(edit)) return false;
+    return true;
+}
+
 double ElasticTestWidget::modelBytes(double width, double height, double buffer, double spacing)
 {
     const double nodes = ((4.0 * buffer + width) / spacing + 1.0) * ((height + buffer) / spacing + 1.0);
@@ -237,15 +267,20 @@ void ElasticTestWidget::new_model()
     QLineEdit* spacing = grid->addLabeledLineEdit("Node spacing (meters)", "1.0", 3);
     QLineEdit* poisson = grid->addLabeledLineEdit("Poisson's ratio", "0.25", 4);
     QLineEdit* density = grid->addLabeledLineEdit("Density (gm/cm^3)", "2.0", 5);
+    checkNumberOnAccept(width, "Model width, excluding buffer (meters)", 10.0, 10000.0);
+    checkNumberOnAccept(height, "Model height, excluding buffer (meters)", 10.0, 5000.0);
+    checkNumberOnAccept(buffer, "Buffer width (meters)", 10.0, 200.0);
+    checkNumberOnAccept(spacing, "Node spacing (meters)", 0.1, 10.0);
+    checkNumberOnAccept(poisson, "Poisson's ratio", 0.05, 0.49);
+    // Checked as the dialog shows it; the engine sets its own density.
+    checkNumberOnAccept(density, "Density (gm/cm^3)", 1.1, 3.0);
     const auto dialog = runDialog(this, "New model", grid);
     if (!dialog) return;
-    const double W = Tools_Qt::readDoubleClamped(width, 1000.0, 10.0, 10000.0);
-    const double H = Tools_Qt::readDoubleClamped(height, 600.0, 10.0, 5000.0);
-    const double B = Tools_Qt::readDoubleClamped(buffer, 50.0, 10.0, 200.0);
-    const double dx = Tools_Qt::readDoubleClamped(spacing, 1.0, 0.1, 10.0);
-    const double nu = Tools_Qt::readDoubleClamped(poisson, 0.25, 0.05, 0.49);
-    // Read, as the dialog shows it; the engine sets its own density.
-    Tools_Qt::readDoubleClamped(density, 2.0, 1.1, 3.0);
+    const double W = acceptedNumber(width);
+    const double H = acceptedNumber(height);
+    const double B = acceptedNumber(buffer);
+    const double dx = acceptedNumber(spacing);
+    const double nu = acceptedNumber(poisson);
 
     // A model the machine cannot hold (or one past the engine's cell limit,
     // which would be an empty stand-in) is refused and the old one kept.
@@ -348,15 +383,19 @@ void ElasticTestWidget::set_velocity_layers()
         grid->addLabel("Layer " + QString::number(layer + 1), layer + 1, 0);
         thickness[layer] = grid->addLineEdit("30", layer + 1, 1);
         shear[layer] = grid->addLineEdit(layer == 0 ? "500" : "800", layer + 1, 2);
+        const QString name = "Layer " + QString::number(layer + 1);
+        checkNumberOnAccept(thickness[layer], name + ", Thickness (m)", 1.0, 1000.0);
+        checkNumberOnAccept(shear[layer], name + ", Shear (m/s)", 200.0, 5000.0);
     }
     QLineEdit* halfSpace = grid->addLabeledLineEdit("Half space Vs", "800", 4);
+    checkNumberOnAccept(halfSpace, "Half space Vs", 200.0, 5000.0);
     const auto dialog = runDialog(this, "layered velocities", grid);
     if (!dialog) return;
-    m_model->array("e2d_vs")->fill(Tools_Qt::readDoubleClamped(halfSpace, 500.0, 200.0, 5000.0));
+    m_model->array("e2d_vs")->fill(acceptedNumber(halfSpace));
     double top = -0.001;
     for (int layer = 0; layer < 3; ++layer) {
-        const double bottom = top + Tools_Qt::readDoubleClamped(thickness[layer], 10.0, 1.0, 1000.0);
-        m_model->setShearVelocityLayer(top, bottom, Tools_Qt::readDoubleClamped(shear[layer], 500.0, 200.0, 5000.0));
+        const double bottom = top + acceptedNumber(thickness[layer]);
+        m_model->setShearVelocityLayer(top, bottom, acceptedNumber(shear[layer]));
         top = bottom;
     }
     m_model->applyPoissonRatio(m_model->nu);
@@ -371,10 +410,11 @@ void ElasticTestWidget::set_velocity_linear()
     auto* grid = new GridLayoutWidget(0, 3);
     QLineEdit* topEdit = grid->addLabeledLineEdit("Top velocity (m/s)", "500", 0);
     QLineEdit* bottomEdit = grid->addLabeledLineEdit("Bottom velocity (m/s)", "800", 1);
+    checkNumberOnAccept(topEdit, "Top velocity (m/s)", 200.0, 5000.0);
+    checkNumberOnAccept(bottomEdit, "Bottom velocity (m/s)", 200.0, 5000.0);
     const auto dialog = runDialog(this, "Linear velocities", grid);
     if (!dialog) return;
-    m_model->array("e2d_vs")->fillLinear(Tools_Qt::readDoubleClamped(topEdit, 500.0, 200.0, 5000.0),
-                                         Tools_Qt::readDoubleClamped(bottomEdit, 500.0, 200.0, 5000.0));
+    m_model->array("e2d_vs")->fillLinear(acceptedNumber(topEdit), acceptedNumber(bottomEdit));
     m_model->applyPoissonRatio(m_model->nu);
     m_model->updateInverseDensity();
     reset_time();
@@ -417,12 +457,14 @@ void ElasticTestWidget::set_dominant_freq()
     QLineEdit* frequency = grid->addLabeledLineEdit("Dominant frequency", "6", 1);
     QLineEdit* recordTime = grid->addLabeledLineEdit("Total record time (sec)", "2.0", 2);
     QLineEdit* interval = grid->addLabeledLineEdit("Recoding sample interval (sec)", "0.002", 3);
+    checkNumberOnAccept(spacing, "Receiver station spacing (meters)", 1.0, 100.0);
+    checkNumberOnAccept(frequency, "Dominant frequency", 2.0, 60.0);
+    checkNumberOnAccept(recordTime, "Total record time (sec)", 0.1, 20.0);
+    checkNumberOnAccept(interval, "Recoding sample interval (sec)", 0.001, 0.008);
     const auto dialog = runDialog(this, "Recording options", grid);
     if (!dialog) return;
-    m_model->set_recording(Tools_Qt::readDoubleClamped(spacing, 10.0, 1.0, 100.0),
-                           Tools_Qt::readDoubleClamped(frequency, 8.0, 2.0, 60.0),
-                           Tools_Qt::readDoubleClamped(recordTime, 2.0, 0.1, 20.0),
-                           Tools_Qt::readDoubleClamped(interval, 0.004, 0.001, 0.008), 1.0);
+    m_model->set_recording(acceptedNumber(spacing), acceptedNumber(frequency), acceptedNumber(recordTime),
+                           acceptedNumber(interval), 1.0);
     reload_model_plots();
     m_btnPropagate->setVisible(true);
     m_btnAnalysis->setVisible(false);
@@ -438,7 +480,8 @@ void ElasticTestWidget::reset_time()
 void ElasticTestWidget::time_step()
 {
     if (!requireModel()) return;
-    const double milliseconds = Tools_Qt::readDoubleClamped(m_lePropagationTime, 50.0, 4.0, 2000.0);
+    if (!fieldsAccepted(m_lePropagationTime)) return;
+    const double milliseconds = acceptedNumber(m_lePropagationTime);
     Stopwatch stopwatch;
     m_model->step(milliseconds * 0.001);
     elapsed_print_millisec(stopwatch, "ElasticTestWidget::time_step()");
@@ -448,15 +491,17 @@ void ElasticTestWidget::time_step()
 
 void ElasticTestWidget::reload_gather()
 {
+    // A refused field leaves the last analysis as it is.
+    if (!analysisFieldsAccepted()) return;
     for (auto* plot : {m_gatherPlot, m_fvPlot, m_fkPlot}) clearPlot(plot);
     m_analysisStatus->clear();
     if (!m_model || m_btnAnalysis->isHidden()) return;
-    const double minOffset = Tools_Qt::readDoubleClamped(m_leMinOffset, 10.0, 0.0, 1000.0);
-    const double maxOffset = Tools_Qt::readDoubleClamped(m_leMaxOffset, 500.0, 0.0, 1000.0);
-    double spacing = Tools_Qt::readDoubleClamped(m_leStationSpacing, 5.0, 1.0, 50.0);
-    const double minTime = Tools_Qt::readDoubleClamped(m_leMinTime, 0.0, 0.0, 1000.0);
-    const double maxTime = Tools_Qt::readDoubleClamped(m_leMaxTime, 0.0, 0.0, 1000.0);
-    double interval = Tools_Qt::readDoubleClamped(m_leSampleInterval, 0.004, 0.001, 0.016);
+    const double minOffset = acceptedNumber(m_leMinOffset);
+    const double maxOffset = acceptedNumber(m_leMaxOffset);
+    double spacing = acceptedNumber(m_leStationSpacing);
+    const double minTime = acceptedNumber(m_leMinTime);
+    const double maxTime = acceptedNumber(m_leMaxTime);
+    double interval = acceptedNumber(m_leSampleInterval);
     const std::string name = m_analysisAttribute->currentText().toStdString();
 
     std::vector<std::shared_ptr<EA_Trace>> traces;
@@ -474,10 +519,10 @@ void ElasticTestWidget::reload_gather()
 
     m_computer->insert_list(traces, interval * 1000.0);
     std::cout << "ElasticTestWidget::reload_gather() insert_list " << std::endl;
-    const double minVelocity = Tools_Qt::readDoubleClamped(m_leMinVelocity, 200.0, 50.0, 1130.0);
-    const double maxVelocity = Tools_Qt::readDoubleClamped(m_leMaxVelocity, 1000.0, 60.0, 1980.0);
-    const double minFrequency = Tools_Qt::readDoubleClamped(m_leMinFrequency, 2.0, 1.0, 30.0);
-    const double maxFrequency = Tools_Qt::readDoubleClamped(m_leMaxFrequency, 14.0, 4.0, 80.0);
+    const double minVelocity = acceptedNumber(m_leMinVelocity);
+    const double maxVelocity = acceptedNumber(m_leMaxVelocity);
+    const double minFrequency = acceptedNumber(m_leMinFrequency);
+    const double maxFrequency = acceptedNumber(m_leMaxFrequency);
     m_computer->compute_fv_method_0(minVelocity, maxVelocity, 100, minFrequency, maxFrequency);
     std::cout << "ElasticTestWidget::reload_gather() compute_fv_method_0 " << std::endl;
     if (!m_computer->failure.empty()) {
@@ -565,8 +610,13 @@ void ElasticTestWidget::handleUIH_MouseClick(UIH*) {}
 void ElasticTestWidget::update()
 {
     if (!m_model) return;
-    const int count = Tools_Qt::readIntClamped(m_leUpdateCount, 4, 2, 24);
-    const double depth = Tools_Qt::readDoubleClamped(m_leUpdateDepth, 60.0, 10.0, 200.0);
+    // The analysis that follows the update is asked first: nothing changes
+    // while one of its fields is refused.
+    for (QLineEdit* edit : {m_leUpdateCount, m_leUpdateDepth})
+        if (!fieldsAccepted(edit)) return;
+    if (!analysisFieldsAccepted()) return;
+    const int count = static_cast<int>(acceptedCount(m_leUpdateCount));
+    const double depth = acceptedNumber(m_leUpdateDepth);
     m_model->updateFromDispersion(m_computer, count, depth);
     reload_model_plots();
     reload_gather();

@@ -104,6 +104,8 @@ public Q_SLOTS:
 
 private:
     bool requireModel();
+    void checkFields();
+    bool analysisFieldsAccepted();
     void afterShearChange();
 };
 

@@ -279,11 +279,16 @@ void Painter_ColorArray_Widget::rangeLock()
     const double oldMin = m_colorArray->m_min, oldMax = m_colorArray->m_max;
     QLineEdit* leMin = grid->addLineEdit(QString::number(oldMin, 'g', 6), 0, 1);
     QLineEdit* leMax = grid->addLineEdit(QString::number(oldMax, 'g', 6), 1, 1);
+    // The range shown may lie beyond the limits (data of large values): a
+    // text that does not read is refused, a number is taken at the nearer
+    // limit.
+    checkNumberOnAccept(leMin, QStringLiteral("Minimum"));
+    checkNumberOnAccept(leMax, QStringLiteral("Maximum"));
     WidgetDialog dialog(nullptr, QStringLiteral("Color scale range"), grid, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double min = Tools_Qt::readDoubleClamped(leMin, oldMin, -999999999, 999999999);
-    const double max = Tools_Qt::readDoubleClamped(leMax, oldMax, -999999999, 999999999);
+    const double min = std::clamp(acceptedNumber(leMin), -999999999.0, 999999999.0);
+    const double max = std::clamp(acceptedNumber(leMax), -999999999.0, 999999999.0);
     m_colorArray->m_locked = true;
     m_colorArray->setRange(min, max);
     update();

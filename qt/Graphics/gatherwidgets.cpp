@@ -1492,6 +1492,23 @@ DigitalArrayFormingWidget::DigitalArrayFormingWidget(const QString& gatherKind)
                                               {QStringLiteral("Moveout trend"), QStringLiteral("LMO")}, 15, this, slot);
     m_leLmoVelocity = grid->addLabeledLineEdit(QStringLiteral("LMO velocity"), QStringLiteral("10000"), 16, this, slot);
     m_leLmoVelocity->setEnabled(false);
+    // What a job started with these options uses, refused under its label
+    // by fieldsAccepted while DGF is on.
+    checkCountOnAccept(m_leNumPrimary, station ? stations : shots, 2, 50);
+    checkCountOnAccept(m_leNumSecondary, station ? shots : stations, 2, 50);
+    checkNumberOnAccept(m_leMinOffset, QStringLiteral("Minimum offset"), 0.0, 200000.0);
+    checkNumberOnAccept(m_leMaxOffset, QStringLiteral("Maximum offset"), 0.0, 200000.0);
+    checkNumberOnAccept(m_leMaxDistance, QStringLiteral("Max element separation"), 5.0, 2000.0);
+    checkNumberOnAccept(m_leElevationVelocity, QStringLiteral("Elevation residual velocity"), 10.0, 200000.0);
+    checkNumberOnAccept(m_leLmoVelocity, QStringLiteral("LMO velocity"), 100.0, 100000.0);
+    QCheckBox* on = m_chkOn;
+    const auto whileOn = [on] { return on->isChecked(); };
+    for (QLineEdit* edit : {m_leNumPrimary, m_leNumSecondary, m_leMinOffset, m_leMaxOffset, m_leMaxDistance})
+        askChecksWhile(edit, whileOn);
+    QCheckBox* residuals = m_chkElevationResiduals;
+    askChecksWhile(m_leElevationVelocity, [on, residuals] { return on->isChecked() && residuals->isChecked(); });
+    RadioBox* moveout = m_radioMoveout;
+    askChecksWhile(m_leLmoVelocity, [on, moveout] { return on->isChecked() && moveout->currentIndex() == 1; });
     addStretch(10);
     Tools_Qt::adjustFontSize(this, -1, true);
     Tools_Qt::adjustFontSize(m_title, 1, false);

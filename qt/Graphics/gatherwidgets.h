@@ -505,7 +505,10 @@ public:
     // record, writes them under the batch keys "get_on", "get_num_primary",
     // "get_num_secondary", "get_rms", "get_minoff", "get_maxoff",
     // "get_max_dist", "get_elev_residuals", "get_elev_vel", "get_moveout"
-    // and "get_lmo".
+    // and "get_lmo". A window that starts a job with the options asks
+    // fieldsAccepted over the panel first: while DGF is on, a number the job
+    // would use that does not read or lies outside its range is refused
+    // under its label, so that the record holds what was typed.
     Options readOptions(const std::shared_ptr<DataStore>& record = nullptr);
 
     QLabel* m_title = nullptr;

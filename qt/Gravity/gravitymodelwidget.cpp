@@ -108,7 +108,9 @@ GravityModelWidget::GravityModelWidget(std::shared_ptr<GravityProject> project, 
     auto* forward = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutWidget* forwardGrid = forward->addGridLayoutWidget(0, 3, 3);
     m_leSuffix = forwardGrid->addLabeledLineEdit(QStringLiteral("Output suffix"), QStringLiteral("Rad2000"), 0);
-    m_leRadius = forwardGrid->addLabeledLineEdit(QStringLiteral("Integration radius (m/ft)"), QStringLiteral("2000"), 1);
+    const QString radius = QStringLiteral("Integration radius (m/ft)");
+    m_leRadius = forwardGrid->addLabeledLineEdit(radius, QStringLiteral("2000"), 1);
+    checkNumberOnAccept(m_leRadius, radius, 4, 20000);
     m_comboDensity = forwardGrid->addLabeledComboStringList(QStringLiteral("Density field"), 2);
     forwardGrid->addPushButton(QStringLiteral("Compute"), 3, 1, this, SLOT(forwardCompute()));
     forwardGrid->addPushButton(QStringLiteral("Inversion test"), 4, 1, this, SLOT(testInversion()));
@@ -366,8 +368,11 @@ int64_t GravityModelWidget::points_read(const std::string& file, Interpolator3D&
 
 void GravityModelWidget::forwardCompute()
 {
+    // The Forward fields as typed, or the radius refused under its label
+    // and nothing computed.
+    if (!fieldsAccepted(m_leRadius->parentWidget())) return;
     const std::string suffix = m_leSuffix->text().toStdString();
-    const double radius = Tools_Qt::readDoubleClamped(m_leRadius, 1000, 4, 20000);
+    const double radius = acceptedNumber(m_leRadius);
     // Inputs that do not fit the model are reported by it; a save that
     // failed is told here.
     bool stored = true;

@@ -84,14 +84,23 @@ void NewGravityModelWidget::build()
     GridLayoutWidget* g = m_grid;
     int row = 0;
     m_leName = g->addLabeledLineEdit(QStringLiteral("Model name"), QStringLiteral("h50"), row++);
-    // The dialog showing the panel refuses on OK what createNewModel would.
-    new DialogAcceptCheck(this, [this](QWidget* parent) { return modelAccepted(parent); });
-    m_leSize = g->addLabeledLineEdit(QStringLiteral("Horizontal prism size (ft/m)"), QStringLiteral("50"), row++);
-    m_leBuffer = g->addLabeledLineEdit(
-        m_merge ? QStringLiteral("Merge halo size (ft/m)") : QStringLiteral("Integration buffer (ft/m)"),
-        QStringLiteral("2000"), row++);
-    m_leBottom = g->addLabeledLineEdit(QStringLiteral("Bottom of model (ft/m)"), QStringLiteral("0"), row++);
-    m_leRatio = g->addLabeledLineEdit(QStringLiteral("Prism height ratio, bottom / top"), QStringLiteral("4"), row++);
+    const QString size = QStringLiteral("Horizontal prism size (ft/m)");
+    const QString buffer =
+        m_merge ? QStringLiteral("Merge halo size (ft/m)") : QStringLiteral("Integration buffer (ft/m)");
+    const QString bottom = QStringLiteral("Bottom of model (ft/m)");
+    const QString ratio = QStringLiteral("Prism height ratio, bottom / top");
+    m_leSize = g->addLabeledLineEdit(size, QStringLiteral("50"), row++);
+    m_leBuffer = g->addLabeledLineEdit(buffer, QStringLiteral("2000"), row++);
+    m_leBottom = g->addLabeledLineEdit(bottom, QStringLiteral("0"), row++);
+    m_leRatio = g->addLabeledLineEdit(ratio, QStringLiteral("4"), row++);
+    // The numbers the model is made with, refused on OK under their labels
+    // with their ranges; the buffer spans at least five prisms.
+    checkNumberOnAccept(m_leSize, size, 5, 1000);
+    checkNumberOnAccept(m_leBuffer, buffer, 25, 30000);
+    checkAtLeastOnAccept(
+        m_leBuffer, buffer, [this] { return 5 * acceptedNumber(m_leSize); }, QStringLiteral("5 times \"%1\"").arg(size));
+    checkNumberOnAccept(m_leBottom, bottom, -100000, 100000);
+    checkNumberOnAccept(m_leRatio, ratio, 1, 10);
     QStringList counts;
     for (int n = 10; n <= 210; ++n) counts << QString::number(n);
     m_comboLayers = g->addLabeledComboStringListItems(QStringLiteral("Approximate number of prisms"), row++, counts);
@@ -127,7 +136,9 @@ void NewGravityModelWidget::build()
     m_comboSurface = g->addLabeledComboStringListItems(QStringLiteral("Surface elevation ASCII file"), row++, imported,
                                                        this, SLOT(handleSurface()));
     m_comboSurface->selectText(QStringLiteral("3depterrain"));
-    m_leSurfaceScalar = g->addLabeledLineEdit(QStringLiteral("Surface scalar"), QStringLiteral("3.2808"), row++);
+    const QString scalar = QStringLiteral("Surface scalar");
+    m_leSurfaceScalar = g->addLabeledLineEdit(scalar, QStringLiteral("3.2808"), row++);
+    checkNumberOnAccept(m_leSurfaceScalar, scalar, -100000, 100000);
     g->addPushButton(QStringLiteral("Apply surface scalar"), row++, 1, this, SLOT(handleSurface()));
     m_lblSurface = g->addLabeledValue(QStringLiteral("Surface range"), QString(), row++);
     g->addLabel(QStringLiteral(" "), row++, 0);
@@ -135,6 +146,9 @@ void NewGravityModelWidget::build()
                                                          imported, this, SLOT(handleElevation()));
     m_lblElevation = g->addLabeledValue(QStringLiteral("Elevation range"), QString(), row++);
     Tools_Qt::adjustFontSize(this, -1, true);
+    // The dialog showing the panel refuses on OK what createNewModel would,
+    // once the numbers above passed.
+    new DialogAcceptCheck(this, [this](QWidget* parent) { return modelAccepted(parent); });
 
     doStuff();
     handleElevation();
@@ -161,7 +175,8 @@ void NewGravityModelWidget::handleSurface()
 {
     m_surfaceTable = m_project->imported_get(m_comboSurface->currentText().toStdString());
     m_surfaceRange = valueRange(m_surfaceTable, "Value");
-    const double k = Tools_Qt::readDoubleClamped(m_leSurfaceScalar, 1, -100000, 100000);
+    // Shown with what can be read; the field stays as typed for OK.
+    const double k = previewNumber(m_leSurfaceScalar, 1, -100000, 100000);
     label_setText_blue(m_lblSurface, rangeText(*m_surfaceRange, k));
 }
 
@@ -186,14 +201,14 @@ NewGravityModelWidget::Lattice NewGravityModelWidget::lattice(double size, doubl
     return l;
 }
 
-double NewGravityModelWidget::prismSize() const { return Tools_Qt::readDoubleClamped(m_leSize, 100, 5, 1000); }
+double NewGravityModelWidget::prismSize() const { return acceptedNumber(m_leSize); }
 
 int32_t NewGravityModelWidget::layerCount() const { return m_comboLayers->currentIndex() + 10; }
 
 NewGravityModelWidget::Lattice NewGravityModelWidget::shownLattice() const
 {
     const double s = prismSize();
-    return lattice(s, Tools_Qt::readDoubleClamped(m_leBuffer, 5000, 5 * s, 30000), *m_rangeX, *m_rangeY);
+    return lattice(s, acceptedNumber(m_leBuffer), *m_rangeX, *m_rangeY);
 }
 
 bool NewGravityModelWidget::modelAccepted(QWidget* parent) const
@@ -237,16 +252,17 @@ bool NewGravityModelWidget::modelAccepted(QWidget* parent) const
 
 void NewGravityModelWidget::createNewModel()
 {
+    // The numbers, the boundaries, the name and the lattice, as OK of the
+    // panel's dialog checks them.
+    if (!fieldsAccepted(this)) return;
     const double s = prismSize();
     std::cout << "NewGravityModelWidget::createNewModel() 1" << std::endl;
-    const double k = Tools_Qt::readDoubleClamped(m_leSurfaceScalar, 1, -100000, 100000);
-    const double zb = Tools_Qt::readDoubleClamped(m_leBottom, 0, -100000, 100000);
+    const double k = acceptedNumber(m_leSurfaceScalar);
+    const double zb = acceptedNumber(m_leBottom);
     const int32_t layers = layerCount();
-    const double r = Tools_Qt::readDoubleClamped(m_leRatio, 3, 1, 10);
+    const double r = acceptedNumber(m_leRatio);
     const double bottom = std::min(k * m_surfaceRange->min - 200.0, zb);
     const Lattice l = shownLattice();
-
-    if (!modelAccepted(this)) return;
     const std::string modelName = m_leName->text().toStdString();
     const std::string folder = m_project->model_path(modelName);
     std::cout << "NewGravityModelWidget::createNewModel() 21" << std::endl;

@@ -44,19 +44,22 @@ public:
     static Lattice lattice(double size, double bufferWidth, const Bounds& eastings, const Bounds& northings);
     // The largest model this panel builds: nx x ny x layers cells.
     static constexpr int64_t kMaxCells = 2147483647;
-    // The prism size, layer count and lattice the panel shows.
+    // The prism size, layer count and lattice typed, read once the fields'
+    // checks passed (the size and the buffer as typed).
     double prismSize() const;
     int32_t layerCount() const;
     Lattice shownLattice() const;
 
-    // Builds, fills and saves the model. Boundaries of no values (no
-    // imported table chosen, a merge without coordinates), a model name that
-    // cannot be a folder name, or a lattice of more than kMaxCells cells, are
-    // refused with the message "Cannot create model" and nothing is created. A dialog
-    // showing the panel refuses those on OK already, keeping the panel.
+    // Builds, fills and saves the model. A number that does not read or lies
+    // outside its range is refused under its field; boundaries of no values
+    // (no imported table chosen, a merge without coordinates), a model name
+    // that cannot be a folder name, or a lattice of more than kMaxCells
+    // cells, are refused with the message "Cannot create model"; nothing is
+    // created then. A dialog showing the panel refuses those on OK already,
+    // keeping the panel as typed.
     void createNewModel();
-    // Whether the name and the lattice the panel shows can be built; a
-    // refusal is said to `parent`.
+    // Whether the name and the lattice typed can be built; a refusal is said
+    // to `parent`. Asked on OK after the checks of the numbers passed.
     bool modelAccepted(QWidget* parent) const;
 
     std::shared_ptr<GravityProject> m_project;

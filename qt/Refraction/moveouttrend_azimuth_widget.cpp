@@ -25,6 +25,7 @@
 #include "qt/Shared/pickdisplaywidget.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 
@@ -104,6 +105,11 @@ MoveoutTrend_Azimuth_Widget::MoveoutTrend_Azimuth_Widget(const std::shared_ptr<P
                                                      feet ? QStringLiteral("500") : QStringLiteral("100"), 1);
     m_leAzimuthSpacing =
         common->addLabeledLineEdit(QStringLiteral("Minimum azimuth spacing(degrees)"), QStringLiteral("10"), 2);
+    // What a map click or a pick stores in the trend: used as typed, or
+    // refused on the field.
+    checkNumberOnAccept(m_leLocationSpacing, QStringLiteral("Minimum loction spacing on map(ft/m"), 100.0, 100000.0);
+    checkNumberOnAccept(m_leDistanceSpacing, QStringLiteral("Minimum distance spacing (ft/m)"), 10.0, 20000.0);
+    checkNumberOnAccept(m_leAzimuthSpacing, QStringLiteral("Minimum azimuth spacing(degrees)"), 1.0, 180.0);
     GridLayoutGroupBox* offsets = options->addGridLayoutGroupBox(QStringLiteral("Offset interpolation options"), 0);
     m_leOffsetScalar = offsets->addLabeledLineEdit(QStringLiteral("Scalar"),
                                                    option("OffsetScalar", feet ? "2000" : "500"), 0, this,
@@ -304,8 +310,8 @@ std::shared_ptr<Gather> MoveoutTrend_Azimuth_Widget::processed(const std::shared
 void MoveoutTrend_Azimuth_Widget::handleMapLeftClick(double x, double y)
 {
     const std::shared_ptr<MoveoutTrend_Azimuth> t = trend();
-    if (!t) return;
-    const double r = Tools_Qt::readDoubleClamped(m_leLocationSpacing, 2000.0, 100.0, 100000.0);
+    if (!t || !fieldsAccepted(m_leLocationSpacing)) return;
+    const double r = acceptedNumber(m_leLocationSpacing);
     const std::shared_ptr<MoveoutTrend_Azimuth_Location> location = t->add(x, y, r);
     t->cache_clear();
     saveTrend();
@@ -485,10 +491,10 @@ void MoveoutTrend_Azimuth_Widget::handleLeftClick_Group(UIH* sender)
     const double d = picked->getHeader(distance);
     const double a = picked->getHeader(azimuth);
     const double s = shift >= 0 ? picked->getHeader(shift) : 0.0;
-    if (!(d >= 1.0)) return;
+    if (!(d >= 1.0) || !fieldsAccepted(m_leDistanceSpacing) || !fieldsAccepted(m_leAzimuthSpacing)) return;
     const double time = h->WorldY + s;
-    const double dd = Tools_Qt::readDoubleClamped(m_leDistanceSpacing, 500.0, 10.0, 20000.0);
-    const double da = radians(Tools_Qt::readDoubleClamped(m_leAzimuthSpacing, 10.0, 1.0, 180.0));
+    const double dd = acceptedNumber(m_leDistanceSpacing);
+    const double da = radians(acceptedNumber(m_leAzimuthSpacing));
     location->remove(d, a, dd, da);
     location->entry_add(d, a, time);
     saveTrend();

@@ -113,6 +113,11 @@ MoveoutTrendWidget::MoveoutTrendWidget(const std::shared_ptr<Program_Merge>& mer
     m_leHalo = killBox->addLabeledLineEdit(QStringLiteral("Valid pick radius, millisec"), QStringLiteral("100"), 1, this,
                                            SLOT(reloadPlot()));
     killBox->addPushButton(QStringLiteral("Kill bad picks"), 2, 1, this, SLOT(killPicks()));
+    // What the trend stores and the pick kill starts with: used as typed,
+    // or refused on the field; the halo drawing takes its radius clamped.
+    checkNumberOnAccept(m_leLocationSpacing, QStringLiteral("Minimum location spacing on map (ft/m)"), 100.0, 100000.0);
+    checkNumberOnAccept(m_lePickSpacing, QStringLiteral("Minimum pick offset spacing (ft/m)"), 10.0, 20000.0);
+    checkNumberOnAccept(m_leHalo, QStringLiteral("Valid pick radius, millisec"), 5.0, 1000.0);
     kill->addStretch(10);
     Tools_Qt::adjustFontSize(kill, -1, true);
     m_tabs->addTab(kill, QStringLiteral("Pick kill"));
@@ -245,8 +250,8 @@ void MoveoutTrendWidget::saveTrend()
 
 void MoveoutTrendWidget::handleMapLeftClick(double x, double y)
 {
-    if (!trend()) return;
-    const double spacing = Tools_Qt::readDoubleClamped(m_leLocationSpacing, 2000.0, 100.0, 100000.0);
+    if (!trend() || !fieldsAccepted(m_leLocationSpacing)) return;
+    const double spacing = acceptedNumber(m_leLocationSpacing);
     m_map->leftClick(x, y);
     trend()->add(m_map->m_selectedX, m_map->m_selectedY, spacing, true);
     saveTrend();
@@ -405,8 +410,8 @@ void MoveoutTrendWidget::reloadGroupGather()
 void MoveoutTrendWidget::addPair(double offset, double time)
 {
     const std::shared_ptr<MoveoutTrendData_Location> location = currentLocation();
-    if (!location) return;
-    const double w = Tools_Qt::readDoubleClamped(m_lePickSpacing, 500.0, 10.0, 20000.0);
+    if (!location || !fieldsAccepted(m_lePickSpacing)) return;
+    const double w = acceptedNumber(m_lePickSpacing);
     location->pick_remove_window(offset, w);
     location->pick_add(offset, time, w);
     saveTrend();
@@ -417,7 +422,8 @@ void MoveoutTrendWidget::handleLeftClick(UIH* sender)
 {
     auto* h = qobject_cast<MouseClickUIH*>(sender);
     const std::shared_ptr<MoveoutTrendData_Location> location = currentLocation();
-    if (!h || !m_reducedGather || !location) return;
+    // A refused spacing leaves the pairs, and their scratch copy, as they were.
+    if (!h || !m_reducedGather || !location || !fieldsAccepted(m_lePickSpacing)) return;
     const double x = h->WorldX;
     double t = h->WorldY;
     if (!location->m_picks.empty() && m_radioTrend->isChecked()) t += location->trend_time(x);
@@ -763,7 +769,7 @@ void MoveoutTrendWidget::cardovane_csv_import()
 
 void MoveoutTrendWidget::killPicks()
 {
-    kill_picks(this, m_merge, Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0));
+    if (fieldsAccepted(m_leHalo)) kill_picks(this, m_merge, acceptedNumber(m_leHalo));
 }
 
 void MoveoutTrendWidget::csv_export(QWidget* parent, const std::shared_ptr<MoveoutTrendData>& trend)

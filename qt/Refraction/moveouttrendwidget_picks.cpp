@@ -24,6 +24,7 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -59,6 +60,11 @@ MoveoutTrendWidget_Picks::MoveoutTrendWidget_Picks(const std::shared_ptr<Program
     m_leHalo = common->addLabeledLineEdit(QStringLiteral("Pick acceptance halo, milliseconds"), QStringLiteral("100"),
                                           3, this, SLOT(reloadPlot()));
     common->addPushButton(QStringLiteral("Kill bad picks using halo"), 4, 1, this, SLOT(killPicks()));
+    // What the trend stores and the pick kill starts with: used as typed,
+    // or refused on the field; the halo drawing takes its radius clamped.
+    checkNumberOnAccept(m_leLocationSpacing, QStringLiteral("Minimum location spacing on map (ft/m)"), 100.0, 100000.0);
+    checkNumberOnAccept(m_lePickSpacing, QStringLiteral("Minimum pick offset spacing (ft/m)"), 10.0, 20000.0);
+    checkNumberOnAccept(m_leHalo, QStringLiteral("Pick acceptance halo, milliseconds"), 5.0, 1000.0);
     controls->addSpacing(10);
     BoxLayoutWidget* moveout = controls->addHBoxLayoutWidget(0, 0, 3);
     moveout->addLabel(QStringLiteral("Select moveout option"), 0);
@@ -153,8 +159,8 @@ void MoveoutTrendWidget_Picks::saveTrend()
 
 void MoveoutTrendWidget_Picks::handleMapLeftClick(double x, double y)
 {
-    if (!trend()) return;
-    const double s = Tools_Qt::readDoubleClamped(m_leLocationSpacing, 2000.0, 100.0, 100000.0);
+    if (!trend() || !fieldsAccepted(m_leLocationSpacing)) return;
+    const double s = acceptedNumber(m_leLocationSpacing);
     const std::shared_ptr<MoveoutTrendData_Location> location = trend()->add(x, y, s, true);
     saveTrend();
     m_map->leftClick(location->m_x, location->m_y);
@@ -235,13 +241,13 @@ void MoveoutTrendWidget_Picks::handleLeftClick(UIH* sender)
 {
     auto* h = qobject_cast<MouseClickUIH*>(sender);
     const std::shared_ptr<MoveoutTrendData_Location> location = currentLocation();
-    if (!h || !m_reducedGather || !location) return;
+    if (!h || !m_reducedGather || !location || !fieldsAccepted(m_lePickSpacing)) return;
     const int index = m_comboMoveout->currentIndex();
     const double x = h->WorldX;
     double t = h->WorldY;
     if (index == 2 && !location->m_picks.empty()) t += location->trend_time(x);
     if (index == 1) t += x * 1000.0 / std::max(m_slider->value(), 0.5);
-    const double w = Tools_Qt::readDoubleClamped(m_lePickSpacing, 500.0, 10.0, 20000.0);
+    const double w = acceptedNumber(m_lePickSpacing);
     location->pick_remove_window(x, w);
     location->pick_add(x, t, w);
     saveTrend();
@@ -289,7 +295,7 @@ void MoveoutTrendWidget_Picks::cardovane_csv_import()
 
 void MoveoutTrendWidget_Picks::killPicks()
 {
-    MoveoutTrendWidget::kill_picks(this, m_merge, Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0));
+    if (fieldsAccepted(m_leHalo)) MoveoutTrendWidget::kill_picks(this, m_merge, acceptedNumber(m_leHalo));
 }
 
 void MoveoutTrendWidget_Picks::test_inversion()

@@ -22,6 +22,7 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 
@@ -148,6 +149,8 @@ QWidget* OffsetPickerWidget::buildTrendTab()
     m_leLocationSpacing =
         grid->addLabeledLineEdit(QStringLiteral("Minimum location spacing"), QStringLiteral("1000"), 0);
     m_leDotSize = grid->addLabeledLineEdit(QStringLiteral("Dot size"), QStringLiteral("13"), 1);
+    // The trend stores the spacing a pick is added with: as typed, or refused.
+    checkNumberOnAccept(m_leLocationSpacing, QStringLiteral("Minimum location spacing"), 10.0, 100000.0);
     tab->addSpacing(30);
     tab->addPushButton(QStringLiteral("Clear all moveout trend data"), 0, this, SLOT(clear_trend()));
     tab->addSpacing(30);
@@ -392,9 +395,9 @@ void OffsetPickerWidget::handleMouseClick_Trend(UIH* /*handler*/)
 {
     if (!find_trend_trace(m_mouseClick->WorldX)) return;
     const std::shared_ptr<MoveoutTrendData> trend = m_merge->moveoutTrend();
-    if (!trend) return;
+    if (!trend || !fieldsAccepted(m_leLocationSpacing)) return;
     const double time = m_mouseClick->WorldY;
-    const double spacing = Tools_Qt::readDoubleClamped(m_leLocationSpacing, 1000.0, 10.0, 100000.0);
+    const double spacing = acceptedNumber(m_leLocationSpacing);
     trend->m_radius = spacing;
     const double separation = m_chkAllowNewLocations->isChecked() ? spacing : 1e20;
     const std::shared_ptr<MoveoutTrendData_Location> location =

@@ -216,6 +216,9 @@ PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared
                                         SLOT(handle_halo()));
     m_haloLabel = grid->addLabeledValue(QStringLiteral("Halo effect"), QString(), 9);
     grid->addPushButton(QStringLiteral("Start batch pick kill using halo"), 10, 1, this, SLOT(pick_kill()));
+    // The pick kill starts with the radius as typed, or refuses it on the
+    // field; the halo drawing takes it clamped to its own wider range.
+    checkNumberOnAccept(m_leHalo, QStringLiteral("Halo radius (ms)"), 5.0, 1000.0);
     grid->addLabel(QStringLiteral(" "), 11, 0);
     m_userControl = grid->addLabeledComboStringListItems(QStringLiteral("User control"), 12,
                                                          {QStringLiteral("Define linear moveout event")}, this,
@@ -512,13 +515,18 @@ void PickTimeVsOffsetWidget_Gridded::create_trends()
     QLineEdit* gap = form->addLabeledLineEdit(QStringLiteral("Offset sample gap (ft/m)"), QStringLiteral("1000"), 1);
     QLineEdit* radius =
         form->addLabeledLineEdit(QStringLiteral("Spatial smoothing radius (ft/m)"), QStringLiteral("5000"), 2);
+    // The spacing's range starts at the binning's centre spacing, which the
+    // initial text may lie below: a number is taken at the nearest end of
+    // that range, a text that does not read is refused.
+    checkNumberOnAccept(spacing, QStringLiteral("Approximate location spacing (ft/m)"));
     checkNumberOnAccept(gap, QStringLiteral("Offset sample gap (ft/m)"), 50.0, 5000.0);
+    checkNumberOnAccept(radius, QStringLiteral("Spatial smoothing radius (ft/m)"), 0.0, 50000.0);
     WidgetDialog dialog(this, QStringLiteral("Generate moveout trend curves"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const double S = Tools_Qt::readDoubleClamped(spacing, 2.0 * cs, cs, std::max(cs, 50000.0));
+    const double S = std::clamp(acceptedNumber(spacing), cs, std::max(cs, 50000.0));
     const double G = acceptedNumber(gap);
-    const double D = Tools_Qt::readDoubleClamped(radius, 2.0 * cs, 0.0, 50000.0);
+    const double D = acceptedNumber(radius);
     if (!m_merge->moveoutTrend()) m_merge->moveoutTrend_load();
     std::shared_ptr<MoveoutTrendData> trend = m_merge->moveoutTrend();
     if (!trend) return;
@@ -528,7 +536,7 @@ void PickTimeVsOffsetWidget_Gridded::create_trends()
 
 void PickTimeVsOffsetWidget_Gridded::pick_kill()
 {
-    if (!m_merge || !m_binning || !m_binning->usable()) return;
+    if (!m_merge || !m_binning || !m_binning->usable() || !fieldsAccepted(m_leHalo)) return;
     auto* form = new GridLayoutWidget(3, 3);
     ComboStringList* pick = form->addLabeledComboStringList(QStringLiteral("Kill this version"), 0);
     const QStringList picks = Tools_Qt::toStringList(m_merge->pick_column_names());
@@ -557,7 +565,7 @@ void PickTimeVsOffsetWidget_Gridded::pick_kill()
     record->moveoutTrend_set("Trend", trend);
     std::shared_ptr<DataStore> child = record->tree_get("PickKillUsingTrend");
     child->value_set("Pick", pick->currentText().toStdString());
-    child->value_set_double("MaxError", Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0));
+    child->value_set_double("MaxError", acceptedNumber(m_leHalo));
     record->value_set("ClassName", "TraceTableModification");
     if (!Tools_Qt::launchSingleCPU(record, this)) return;
     AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Pick kill running in batch"));

@@ -95,6 +95,7 @@ RefractionSeismicWidget::RefractionSeismicWidget(const std::shared_ptr<Program_M
     addWidget(buildLeftPane());
     addWidget(buildMiddlePane());
     addWidget(buildRightPane());
+    checkTypedFields();
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
     setStretchFactor(2, 0);

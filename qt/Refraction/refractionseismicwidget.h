@@ -243,8 +243,11 @@ private:
     // chosen.
     bool firstMouseAction() const;
     // The ID box read clamped to minimum .. 100000000 (1000 for text that is
-    // no number), the value used written back.
+    // no number), the value used written back: for moving to a gather.
     int64_t readID(int minimum);
+    // The checks of the typed numbers that lasting work takes as typed: the
+    // ID that "Kill selected" kills and the grouping count of a batch job.
+    void checkTypedFields();
     // The current text of the pick edit version.
     std::string pickVersion() const;
     // The processed gather's picks of the pick edit version through the

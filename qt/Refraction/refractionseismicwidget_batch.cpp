@@ -2,10 +2,12 @@
 // options, run over the whole merge: on this computer as the batch job
 // "ExecuteFlow_Shot", or as the parameter file "dovrik_mpi.data" of the data
 // root for the MPI worker, followed for Slurm by the job set-up panel. The
-// window validates nothing itself: the job limits what it reads.
+// window checks only the grouping count, which it takes as typed; the job
+// limits the rest of what it reads.
 #include "qt/Refraction/refractionseismicwidget.h"
 
 #include "data/Gather/stream.h"
+#include "data/Job/executeflow_shot.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -39,7 +41,9 @@ enum BatchKind { Local = 0, Mpi = 1, Slurm = 2 };
 
 std::shared_ptr<DataStore> RefractionSeismicWidget::batchRecord(int kind)
 {
-    if (!m_merge) return nullptr;
+    // The grouping count and the group forming options are taken as typed,
+    // or refused on their field before the dialog opens.
+    if (!m_merge || !fieldsAccepted(m_groupWidget->m_countEdit) || !fieldsAccepted(m_dafWidget)) return nullptr;
     std::shared_ptr<StreamItemSequence> sequence = m_streamEditor->buildSequence();
     const bool gpu = sequence && sequence->reset();
 
@@ -56,7 +60,13 @@ std::shared_ptr<DataStore> RefractionSeismicWidget::batchRecord(int kind)
         threads = grid->addLabeledLineEdit(kind == Local ? QStringLiteral("Thread count")
                                                          : QStringLiteral("Thread count per worker node"),
                                            kind == Local ? QStringLiteral("8") : QStringLiteral("4"), row++);
+    // The job takes its workers and its step as whole numbers within these
+    // ends; the cluster's worker nodes are sized by their own machines.
+    if (threads)
+        checkCountOnAccept(threads, kind == Local ? QStringLiteral("Thread count") : QStringLiteral("Thread count per worker node"),
+                           1, kind == Local ? ExecuteFlow_Shot::kMaxThreads : 4096);
     QLineEdit* decimation = grid->addLabeledLineEdit(QStringLiteral("Decimation"), QStringLiteral("1"), row++);
+    checkCountOnAccept(decimation, QStringLiteral("Decimation"), 1, 100);
     const std::string planeName = kind == Local ? m_order : m_merge->gather_order();
     ComboStringList* polygon = nullptr;
     if (m_merge->polygon_valid()) {
@@ -90,7 +100,11 @@ std::shared_ptr<DataStore> RefractionSeismicWidget::batchRecord(int kind)
         record->value_set(Hdr::ProcessMPI, Hdr::ProcessMPI_Flow);
         record->value_set(Hdr::JobCreationDate, timestamp_string());
     }
-    record->value_set_int(Hdr::GatherGrouping_Count, Tools_Qt::readIntClamped(m_groupWidget->m_countEdit, 100, 5, 10000));
+    // A count the grouping does not use is stored as the panel reads it.
+    QLineEdit* count = m_groupWidget->m_countEdit;
+    record->value_set_int(Hdr::GatherGrouping_Count, m_groupWidget->method() == GatherGroupingWidget::TraceCount
+                                                         ? acceptedCount(count)
+                                                         : Tools_Qt::readIntClamped(count, 100, 5, 10000));
     record->value_set_int(Hdr::GatherGrouping_Method, m_groupWidget->m_methodCombo->currentIndex());
     record->value_set(Hdr::GatherGrouping_Table, m_groupWidget->tableName().toStdString());
     record->value_set(Hdr::GatherGrouping_Column, m_groupWidget->columnName().toStdString());

@@ -39,8 +39,22 @@ namespace {
 
 constexpr int kIdMaximum = 100000000;
 constexpr int kSearchLimit = 1000000000;
+// The grouping count a batch job takes.
+constexpr int kBatchGroupMinimum = 5;
+constexpr int kBatchGroupMaximum = 10000;
 
 }  // namespace
+
+void RefractionSeismicWidget::checkTypedFields()
+{
+    checkCountOnAccept(m_idEdit, isShotPicker() ? QStringLiteral("Shot ID") : QStringLiteral("Station ID"), 1000,
+                       kIdMaximum);
+    // Asked only while the grouping uses the count.
+    QLineEdit* count = m_groupWidget->m_countEdit;
+    checkCountOnAccept(count, QStringLiteral("Count (used if \"trace count\")"), kBatchGroupMinimum,
+                       kBatchGroupMaximum);
+    askChecksWhile(count, [this] { return m_groupWidget->method() == GatherGroupingWidget::TraceCount; });
+}
 
 bool RefractionSeismicWidget::firstMouseAction() const
 {
@@ -249,8 +263,9 @@ void RefractionSeismicWidget::grouping_prior_gather_request()
 
 void RefractionSeismicWidget::handleKillSelected()
 {
-    if (!m_merge) return;
-    const int64_t id = readID(1000);
+    // The ID killed is the one typed, or it is refused on the box.
+    if (!m_merge || !fieldsAccepted(m_idEdit)) return;
+    const int64_t id = acceptedCount(m_idEdit);
     bool saved = true;
     if (m_navWidget->gatherKind() == "Shot")
         saved = m_merge->geometry_kill_shot(id, true);

@@ -103,6 +103,8 @@ constexpr double kPickTableLimit = 800.0;
 // The largest group count of the group list, and of a group gather.
 constexpr int kMaxListGroupCount = 2000000;
 constexpr int kMaxLoadGroupCount = 200000;
+// The automatic pickers take a larger group than the list and the gather load.
+constexpr int kMaxPickGroupCount = 20000000;
 
 const StackStoreKind kShotStationKind = {"ShotReceiverStackWidget",      "ShotStationStacks",
                                          &ShotStationStackStore::open,   "CreateShotStationStack",
@@ -440,6 +442,9 @@ QWidget* ShotReceiverStackWidget::buildSelectionPanel()
                                               this, regroup);
     m_leGuideLineRadius = grid->addLabeledLineEdit(QStringLiteral("Guide line acceptance radius (ft/m)"),
                                                    QStringLiteral("500"), 6, this, regroup);
+    // The pickers take the count as typed, or refuse it, while they group by count.
+    checkCountOnAccept(m_leGroupCount, QStringLiteral("Group by count: group count"), 10, kMaxPickGroupCount);
+    askChecksWhile(m_leGroupCount, [this] { return m_comboGroupMethod->currentIndex() == 1; });
 
     m_listWidget = new QListWidget;
     panel->addWidget(m_listWidget, 10);
@@ -464,6 +469,7 @@ QWidget* ShotReceiverStackWidget::buildModelUpdatePanel()
         GridLayoutWidget* grid = box->addGridLayoutWidget(0);
         m_leUpdatePercentDT = grid->addLabeledLineEdit(QStringLiteral("Update percentage"), QStringLiteral("50"), 0);
         m_comboPickVersionDT = grid->addLabeledComboStringListItems(QStringLiteral("Pick version"), 1, versions);
+        checkNumberOnAccept(m_leUpdatePercentDT, QStringLiteral("Update percentage"), 5.0, 100.0);
         box->addPushButton(QStringLiteral("Update model delay times"), 0, this, SLOT(updateModelDelayTimes()));
     }
 
@@ -496,6 +502,11 @@ QWidget* ShotReceiverStackWidget::buildModelUpdatePanel()
             savedLine(grid, QStringLiteral("Max allowed velocity"), 8, saved, "m_leMaxVelUpdateTomo", "21000");
         grid->addPushButton(QStringLiteral("Update velocity - create new Tomography model"), 9, 1, this,
                             SLOT(updateVNS()));
+        checkNumberOnAccept(m_leMaxUpdateDepthVNS, QStringLiteral("Max update depth (ft/m)"), 0.0, 20000.0);
+        checkNumberOnAccept(m_leUpdatePercentVNS, QStringLiteral("Update percent"), 0.0, 100.0);
+        checkNumberOnAccept(m_leUpdateBinSmoothVNS, QStringLiteral("Bin smooth radius"), 0.0, 20.0);
+        checkNumberOnAccept(m_leMinVelUpdateTomo, QStringLiteral("Min allowed velocity"), 300.0, 20000.0);
+        checkNumberOnAccept(m_leMaxVelUpdateTomo, QStringLiteral("Max allowed velocity"), 300.0, 25000.0);
     }
 
     panel->addStretch(10);
@@ -586,6 +597,26 @@ QWidget* ShotReceiverStackWidget::buildPickingPanel()
     m_leMaxPick = clip->addLabeledLineEdit(QStringLiteral("Maximum allowed pick"), QStringLiteral("50"), 1);
     m_comboPickVersionClip = clip->addLabeledComboStringListItems(QStringLiteral("Pick version"), 2, versions);
     clip->addPushButton(QStringLiteral("Clip picks"), 3, 1, this, SLOT(pickClips()));
+
+    // What the pickers and the pick edits compute with and store: used as
+    // typed, or refused on the field with nothing computed.
+    const struct {
+        QLineEdit* edit;
+        const char* label;
+        double minimum, maximum;
+    } numbers[] = {{m_leThreshold, "Threshold", 0.05, 0.999},
+                   {m_leNearestTime, "Time (ms)", -500.0, 500.0},
+                   {m_leOnsetPercent, "Amplitude onset percent", 1.0, 99.0},
+                   {m_leCorner, "Corner (ms)", 1.0, 2000.0},
+                   {m_leStackFoldCutoff, "StackFold cutoff", 1.0, 2000000.0},
+                   {m_leInterpolationGrid, "Interpolation grid (ft/m)", 50.0, 20000.0},
+                   {m_leOutlierRadius, "Outlier smoothing radius", 100.0, 20000.0},
+                   {m_leOutlierTime, "Outlier time (ms)", 5.0, 500.0},
+                   {m_leSmoothRadius, "Smoothing radius", 100.0, 20000.0},
+                   {m_leMinPick, "Minimum allowed pick", -100000.0, 2000000.0},
+                   {m_leMaxPick, "Maximum allowed pick", -20000.0, 20000.0}};
+    for (const auto& n : numbers) checkNumberOnAccept(n.edit, QString::fromLatin1(n.label), n.minimum, n.maximum);
+    checkCountOnAccept(m_leMinPickCount, QStringLiteral("Minimum pick count"), 1, 100000);
 
     Tools_Qt::adjustFontSize(panel, -1, true);
     return panel;

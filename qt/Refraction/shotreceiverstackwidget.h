@@ -497,13 +497,15 @@ private:
     void updateModelDelayTimes_plane(bool station);
     // The folder of the new model under the merge's kind folder, created
     // (`made`: by this call, not left by an earlier update); false after the
-    // refusal box for a bad name or the open model's own.
+    // refusal box for a bad name or the open model's own, or after a number
+    // of the update's options was refused on its field (no folder made).
     bool tomographyTarget(const Model_Base& open, const std::string& kindFolder, std::string& folder, bool& made);
     // A tomography update that could not write its model: the folder goes
     // again when this update made it, and the box names the file that failed.
     void tomographyFailed(const std::string& kindFolder, const std::string& folder, bool made,
                           const std::string& failure);
-    // Reads the options and stores their texts in the merge's child record.
+    // Reads the options (as `tomographyTarget` accepted them) and stores
+    // their texts in the merge's child record.
     TomographyOptions tomographyOptions(const char* record, const char* suffix);
 
     void build();

@@ -14,6 +14,7 @@
 #include "qt/Shared/pickdisplaywidget.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
 
 #include <QApplication>
@@ -21,13 +22,22 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <initializer_list>
 #include <iostream>
 
 namespace Tarnwick {
 
 namespace {
 
-constexpr int kMaxPickGroupCount = 20000000;
+// Whether every field a picker or a pick edit uses reads as its check
+// (attached where the panels are built) wants; the first one refused says so
+// on its field, and nothing is computed.
+bool fieldsUsable(std::initializer_list<QLineEdit*> fields)
+{
+    for (QLineEdit* field : fields)
+        if (!fieldsAccepted(field)) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -46,7 +56,7 @@ bool ShotReceiverStackWidget::runGroupPicker(
         return true;
     case 1:
         byCount(m_comboCountSort1->currentText().toStdString(), m_comboCountSort2->currentText().toStdString(),
-                Tools_Qt::readIntClamped(m_leGroupCount, 100, 10, kMaxPickGroupCount));
+                static_cast<int32_t>(acceptedCount(m_leGroupCount)));
         return true;
     default:
         AskUser::instance().critical(this, QStringLiteral("Cannot auto pick"),
@@ -94,9 +104,10 @@ void ShotReceiverStackWidget::computeThresholdPicks()
                   << (m_kind.olderStore ? "m_stackManager" : "m_stackManagerV2") << ".get() == nullptr)" << std::endl;
         return;
     }
+    if (!fieldsUsable({m_leThreshold, m_leGroupCount})) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int32_t mode = troughMode(m_comboThresholdEvent);
-    const double t = Tools_Qt::readDoubleClamped(m_leThreshold, 0.5, 0.05, 0.999);
+    const double t = acceptedNumber(m_leThreshold);
     std::cout << m_kind.className << "::computeThresholdPicks()  " << " threshold " << t << std::endl;
     const std::shared_ptr<StreamItemSequence> stream = m_streamEditor->buildSequence();
     const int32_t branch = branchNumber();
@@ -112,10 +123,10 @@ void ShotReceiverStackWidget::computeThresholdPicks()
 
 void ShotReceiverStackWidget::computeNearestTimePicks()
 {
-    if (!m_stackStore) return;
+    if (!m_stackStore || !fieldsUsable({m_leNearestTime, m_leGroupCount})) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int32_t mode = troughMode(m_comboNearestEvent);
-    const double time = Tools_Qt::readDoubleClamped(m_leNearestTime, 0.0, -500.0, 500.0);
+    const double time = acceptedNumber(m_leNearestTime);
     const std::shared_ptr<StreamItemSequence> stream = m_streamEditor->buildSequence();
     const int32_t branch = branchNumber();
     runGroupPicker(
@@ -130,9 +141,9 @@ void ShotReceiverStackWidget::computeNearestTimePicks()
 
 void ShotReceiverStackWidget::computeOnsetPicks()
 {
-    if (!m_stackStore) return;
+    if (!m_stackStore || !fieldsUsable({m_leOnsetPercent, m_leGroupCount})) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const double fraction = 0.01 * Tools_Qt::readDoubleClamped(m_leOnsetPercent, 50.0, 1.0, 99.0);
+    const double fraction = 0.01 * acceptedNumber(m_leOnsetPercent);
     const std::shared_ptr<StreamItemSequence> stream = m_streamEditor->buildSequence();
     const int32_t branch = branchNumber();
     runGroupPicker(
@@ -149,10 +160,10 @@ void ShotReceiverStackWidget::computeOnsetPicks()
 
 void ShotReceiverStackWidget::computeCrossCorrelationPicks()
 {
-    if (!m_stackStore) return;
+    if (!m_stackStore || !fieldsUsable({m_leCorner})) return;
     const std::shared_ptr<StreamItemSequence> stream = m_streamEditor->buildSequence();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const double corner = Tools_Qt::readDoubleClamped(m_leCorner, 50.0, 1.0, 2000.0);
+    const double corner = acceptedNumber(m_leCorner);
     const bool saved = m_stackStore->crossCorrelationPicks(branchNumber(), corner, stream);
     finishPicker(Hdr::Pick_CrossCorr, "bcdef", saved);
 }
@@ -195,9 +206,9 @@ void ShotReceiverStackWidget::finishPickEdit(bool saved)
 
 void ShotReceiverStackWidget::interpolate_picks()
 {
-    if (!m_stackStore) return;
-    const int32_t cutoff = static_cast<int32_t>(Tools_Qt::readDoubleClamped(m_leStackFoldCutoff, 20.0, 1.0, 2000000.0));
-    const double grid = Tools_Qt::readDoubleClamped(m_leInterpolationGrid, 500.0, 50.0, 20000.0);
+    if (!m_stackStore || !fieldsUsable({m_leStackFoldCutoff, m_leInterpolationGrid})) return;
+    const auto cutoff = static_cast<int32_t>(acceptedNumber(m_leStackFoldCutoff));
+    const double grid = acceptedNumber(m_leInterpolationGrid);
     finishPickEdit(m_stackStore->interpolatePicks(branchNumber(), grid, m_chkInterpolateShots->isChecked(),
                                                   m_chkInterpolateStations->isChecked(),
                                                   m_comboPickVersionInterpolate->currentText().toStdString(), cutoff));
@@ -205,11 +216,12 @@ void ShotReceiverStackWidget::interpolate_picks()
 
 void ShotReceiverStackWidget::outlierSmooth()
 {
-    if (!m_stackStore) return;
-    const double outlierRadius = Tools_Qt::readDoubleClamped(m_leOutlierRadius, 2000.0, 100.0, 20000.0);
-    const double smoothRadius = Tools_Qt::readDoubleClamped(m_leSmoothRadius, 2000.0, 100.0, 20000.0);
-    const double outlierTime = Tools_Qt::readDoubleClamped(m_leOutlierTime, 50.0, 5.0, 500.0);
-    const int32_t minimumCount = Tools_Qt::readIntClamped(m_leMinPickCount, 1, 1, 100000);
+    if (!m_stackStore || !fieldsUsable({m_leOutlierRadius, m_leOutlierTime, m_leSmoothRadius, m_leMinPickCount}))
+        return;
+    const double outlierRadius = acceptedNumber(m_leOutlierRadius);
+    const double smoothRadius = acceptedNumber(m_leSmoothRadius);
+    const double outlierTime = acceptedNumber(m_leOutlierTime);
+    const auto minimumCount = static_cast<int32_t>(acceptedCount(m_leMinPickCount));
     finishPickEdit(m_stackStore->outlierAndSmoothPicks(branchNumber(), outlierRadius, smoothRadius, outlierTime,
                                                        m_comboPickVersionOutlier->currentText().toStdString(),
                                                        minimumCount));
@@ -217,9 +229,9 @@ void ShotReceiverStackWidget::outlierSmooth()
 
 void ShotReceiverStackWidget::pickClips()
 {
-    if (!m_stackStore) return;
-    const double minimum = Tools_Qt::readDoubleClamped(m_leMinPick, -50.0, -100000.0, 2000000.0);
-    const double maximum = Tools_Qt::readDoubleClamped(m_leMaxPick, 50.0, -20000.0, 20000.0);
+    if (!m_stackStore || !fieldsUsable({m_leMinPick, m_leMaxPick})) return;
+    const double minimum = acceptedNumber(m_leMinPick);
+    const double maximum = acceptedNumber(m_leMaxPick);
     finishPickEdit(m_stackStore->clipPicks(branchNumber(), 100.0, true, true,
                                            m_comboPickVersionClip->currentText().toStdString(), minimum, maximum));
 }

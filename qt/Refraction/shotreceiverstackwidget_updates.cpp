@@ -24,6 +24,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -51,6 +52,8 @@ int32_t columnOrAdd(const std::shared_ptr<Table>& table, const std::string& name
 void ShotReceiverStackWidget::updateModelDelayTimes()
 {
     if (!m_stackStore || !m_dtModel) return;
+    // The percentage as typed, or refused on its field with the model unchanged.
+    if (m_leUpdatePercentDT && !fieldsAccepted(m_leUpdatePercentDT)) return;
     savePicks();
     updateModelDelayTimes_Shot();
     updateModelDelayTimes_Station();
@@ -82,8 +85,8 @@ void ShotReceiverStackWidget::updateModelDelayTimes_plane(bool station)
     const std::shared_ptr<Table> s = m_stackStore->branchTable(station, branch);
     const std::shared_ptr<Table> m = station ? m_dtModel->table_station() : m_dtModel->table_shot();
     if (!s || !m || !m->column_exists(c)) return;
-    const double percent = m_leUpdatePercentDT ? Tools_Qt::readDoubleClamped(m_leUpdatePercentDT, 50.0, 5.0, 100.0)
-                                               : 50.0;
+    if (m_leUpdatePercentDT && !fieldsAccepted(m_leUpdatePercentDT)) return;
+    const double percent = m_leUpdatePercentDT ? acceptedNumber(m_leUpdatePercentDT) : 50.0;
     // One look-up map for the whole update; IDs the model lacks are skipped.
     m->prepMapIDForLookup();
     const int32_t modelColumn = m->column_index(c, -1);
@@ -115,6 +118,11 @@ bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std
                                                std::string& folder, bool& made)
 {
     made = false;
+    // The update's numbers as typed, or refused on their field before any
+    // folder is made.
+    for (QLineEdit* field : {m_leMaxUpdateDepthVNS, m_leUpdatePercentVNS, m_leUpdateBinSmoothVNS, m_leMinVelUpdateTomo,
+                             m_leMaxVelUpdateTomo})
+        if (!fieldsAccepted(field)) return false;
     const std::string name = m_leNewModelName ? m_leNewModelName->text().toStdString() : std::string();
     auto refuse = [this](const QString& why) {
         AskUser::instance().critical(this, QStringLiteral("Cannot update model"), why);
@@ -154,11 +162,12 @@ ShotReceiverStackWidget::TomographyOptions ShotReceiverStackWidget::tomographyOp
                                                                                      const char* suffix)
 {
     TomographyOptions o;
-    o.maxDepth = Tools_Qt::readDoubleClamped(m_leMaxUpdateDepthVNS, 100.0, 0.0, 20000.0);
-    o.percent = Tools_Qt::readDoubleClamped(m_leUpdatePercentVNS, 25.0, 0.0, 100.0);
-    o.smoothRadius = static_cast<int32_t>(Tools_Qt::readDoubleClamped(m_leUpdateBinSmoothVNS, 2.0, 0.0, 20.0));
-    o.minVelocity = Tools_Qt::readDoubleClamped(m_leMinVelUpdateTomo, 800.0, 300.0, 20000.0);
-    o.maxVelocity = Tools_Qt::readDoubleClamped(m_leMaxVelUpdateTomo, 20000.0, 300.0, 25000.0);
+    // Checked by `tomographyTarget` before the update began.
+    o.maxDepth = acceptedNumber(m_leMaxUpdateDepthVNS);
+    o.percent = acceptedNumber(m_leUpdatePercentVNS);
+    o.smoothRadius = static_cast<int32_t>(acceptedNumber(m_leUpdateBinSmoothVNS));
+    o.minVelocity = acceptedNumber(m_leMinVelUpdateTomo);
+    o.maxVelocity = acceptedNumber(m_leMaxVelUpdateTomo);
     o.version = m_comboPickVersionVNS->currentText().toStdString();
     o.deviations = m_chkDeviationsFromMean->isChecked();
 

@@ -185,6 +185,18 @@ QWidget* SWI_Elastic2DWidget::build_options()
                                                 feet ? "70" : "20", 17, this, dc);
     m_max_wavelength = grid->addLabeledLineEdit(feet ? "Maximum wavelength (ft)" : "Maximum wavelength (m)",
                                                 feet ? "2000" : "900", 18, this, dc);
+    // Refused under their labels when the descent update computes with them;
+    // the displays take them clamped.
+    checkCountOnAccept(m_pm_window, "Particle motion analysis window", 5, 121);
+    checkNumberOnAccept(m_min_offset, feet ? "Minimum offset (ft)" : "Minimum offset (m)", 0.0, 100000.0);
+    checkNumberOnAccept(m_max_offset, feet ? "Maximum offset (ft)" : "Maximum offset (m)", 0.0, 100000.0);
+    checkNumberOnAccept(m_max_frequency, "Maximum frequncy", 0.0, 200.0);
+    checkNumberOnAccept(m_min_velocity, feet ? "Minimum phase velocity (ft/s)" : "Minimum phase velocity (m/s)", 0.0,
+                        100000.0);
+    checkNumberOnAccept(m_max_velocity, feet ? "Maximum phase velocity (ft/s)" : "Maximum phase velocity (m/s)", 0.0,
+                        100000.0);
+    checkNumberOnAccept(m_min_wavelength, feet ? "Minimum wavelength (ft)" : "Minimum wavelength (m)", 20.0, 100000.0);
+    checkNumberOnAccept(m_max_wavelength, feet ? "Maximum wavelength (ft)" : "Maximum wavelength (m)", 20.0, 100000.0);
     m_method_list = grid->addLabeledComboStringListItems(
         "Computation method", 19, {"Low resolution (fast)", "Least-squares LRT", "High resolution LRT"}, this, dc);
     m_apply_taper = grid->addCheckBox("Apply taper zone", 20, 1, this, dc);
@@ -223,6 +235,8 @@ QWidget* SWI_Elastic2DWidget::build_inversion()
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     m_descent_iterations = grid->addLabeledLineEdit("Number of descent iterations", "3", 0);
     m_smooth_iterations = grid->addLabeledLineEdit("Three-point smooth iterations", "1", 1);
+    checkCountOnAccept(m_descent_iterations, "Number of descent iterations", 1, 10);
+    checkCountOnAccept(m_smooth_iterations, "Three-point smooth iterations", 0, 5);
     m_error_term = grid->addLabeledComboBox("Error term", 2);
     m_error_term->addItems({"Absolute (L1)", "Least-squared (L2)"});
     m_corner_weighting = grid->addLabeledComboBox("Corner weighting", 3);
@@ -551,20 +565,26 @@ void SWI_Elastic2DWidget::show_view(double frequency, double velocity, bool keep
     m_gather_plot->mooz();
 }
 
-void SWI_Elastic2DWidget::prep_dc_options()
+void SWI_Elastic2DWidget::prep_dc_options() { store_dc_options(false); }
+
+void SWI_Elastic2DWidget::store_dc_options(bool accepted)
 {
+    const auto number = [accepted](QLineEdit* edit, double fallback, double minimum, double maximum) {
+        return accepted ? acceptedNumber(edit) : Tools_Qt::readDoubleClamped(edit, fallback, minimum, maximum);
+    };
     m_weq->gather_source = m_source_list->currentIndex() > 0 ? 1 : 0;
-    const int window = Tools_Qt::readIntClamped(m_pm_window, 21, 5, 121);
+    const int window =
+        accepted ? static_cast<int>(acceptedCount(m_pm_window)) : Tools_Qt::readIntClamped(m_pm_window, 21, 5, 121);
     if (window != m_weq->window_length) m_weq->particle_motion->done = false;
     m_weq->window_length = window;
     m_weq->gather_name = m_gather_list->currentText().toStdString();
-    m_weq->offset_min = Tools_Qt::readDoubleClamped(m_min_offset, 0.0, 0.0, 100000.0);
-    m_weq->offset_max = Tools_Qt::readDoubleClamped(m_max_offset, 0.0, 0.0, 100000.0);
-    m_weq->velocity_min = Tools_Qt::readDoubleClamped(m_min_velocity, 0.0, 0.0, 100000.0);
-    m_weq->velocity_max = Tools_Qt::readDoubleClamped(m_max_velocity, 0.0, 0.0, 100000.0);
-    m_weq->wavelength_min = Tools_Qt::readDoubleClamped(m_min_wavelength, 222.0, 20.0, 100000.0);
-    m_weq->wavelength_max = Tools_Qt::readDoubleClamped(m_max_wavelength, 222.0, 20.0, 100000.0);
-    m_weq->frequency_max = Tools_Qt::readDoubleClamped(m_max_frequency, 0.0, 0.0, 200.0);
+    m_weq->offset_min = number(m_min_offset, 0.0, 0.0, 100000.0);
+    m_weq->offset_max = number(m_max_offset, 0.0, 0.0, 100000.0);
+    m_weq->velocity_min = number(m_min_velocity, 0.0, 0.0, 100000.0);
+    m_weq->velocity_max = number(m_max_velocity, 0.0, 0.0, 100000.0);
+    m_weq->wavelength_min = number(m_min_wavelength, 222.0, 20.0, 100000.0);
+    m_weq->wavelength_max = number(m_max_wavelength, 222.0, 20.0, 100000.0);
+    m_weq->frequency_max = number(m_max_frequency, 0.0, 0.0, 200.0);
 }
 
 // ---- dispersion images and picks ---------------------------------------------
@@ -802,6 +822,9 @@ void SWI_Elastic2DWidget::create_model_masw()
     checkNumberOnAccept(record, QStringLiteral("Total recording time (sec)"), 0.5, 5.0);
     checkNumberOnAccept(interval, QStringLiteral("Recording sample interval (sec)"), 0.001, 0.008);
     checkNumberOnAccept(poisson, QStringLiteral("Poissons ratio"), 0.001, 0.499);
+    checkNumberOnAccept(spacing, feet ? "Node spacing (ft)" : "Node spacing (m)", 1.0, 20.0);
+    checkNumberOnAccept(receivers, feet ? "Receiver station spacing (ft)" : "Receiver station spacing (m)", 1.0, 50.0);
+    checkNumberOnAccept(taper, feet ? "Taper zone (ft)" : "Taper zone (m)", 20.0, 1000.0);
     dialog.exec();
     if (!dialog.m_accepted) return;
     m_line = std::make_shared<Line>(m_model->m_active_gather->shot_line());
@@ -818,9 +841,9 @@ void SWI_Elastic2DWidget::create_model_masw()
     profile->populate_e2d_node_definition(m_reference_nodes);
     profile->populate_e2d_node_definition(m_model_nodes);
     const double M = acceptedNumber(offset);
-    const double T = Tools_Qt::readDoubleClamped(taper, 200.0, 20.0, 1000.0);
-    const double dx = Tools_Qt::readDoubleClamped(spacing, 1.0, 1.0, 20.0);
-    const double r = Tools_Qt::readDoubleClamped(receivers, 10.0, 1.0, 50.0);
+    const double T = acceptedNumber(taper);
+    const double dx = acceptedNumber(spacing);
+    const double r = acceptedNumber(receivers);
     const double f = acceptedNumber(frequency);
     const double t = acceptedNumber(record);
     const double dt = acceptedNumber(interval);
@@ -895,16 +918,23 @@ void SWI_Elastic2DWidget::create_model_picks()
     checkCountOnAccept(layerCount, QStringLiteral("Layer count"), 5, 500);
     checkNumberOnAccept(surfaceVs, QStringLiteral("Surface Vs"), 100.0, 12000.0);
     checkNumberOnAccept(halfSpaceVs, QStringLiteral("Half space Vs"), 100.0, 12000.0);
+    checkNumberOnAccept(spacing, feet ? "Node spacing (ft)" : "Node spacing (m)", 1.0, 20.0);
+    checkNumberOnAccept(width, feet ? "Model width, excluding taper (ft)" : "Model width, excluding taper (m)", 100.0,
+                        10000.0);
+    checkNumberOnAccept(height, feet ? "Model height, excluding taper (ft)" : "Model height, excluding taper (m)", 10.0,
+                        10000.0);
+    checkNumberOnAccept(receivers, feet ? "Receiver station spacing (ft)" : "Receiver station spacing (m)", 1.0, 50.0);
+    checkNumberOnAccept(taper, feet ? "Taper zone (ft)" : "Taper zone (m)", 20.0, 1000.0);
     dialog.exec();
     if (!dialog.m_accepted) return;
     m_line = std::make_shared<Line>(m_model->m_active_gather->shot_line());
-    const double W = Tools_Qt::readDoubleClamped(width, 1000.0, 100.0, 10000.0);
-    const double h = Tools_Qt::readDoubleClamped(height, 1000.0, 10.0, 10000.0);
-    const double T = Tools_Qt::readDoubleClamped(taper, 200.0, 20.0, 1000.0);
-    const double dx = Tools_Qt::readDoubleClamped(spacing, 1.0, 1.0, 20.0);
+    const double W = acceptedNumber(width);
+    const double h = acceptedNumber(height);
+    const double T = acceptedNumber(taper);
+    const double dx = acceptedNumber(spacing);
     std::cout << "SWI_Elastic2DWidget::create_model() " << " length " << W / k << " height " << 1.5 * h / k
               << " total_buffer " << T / k << " node_spacing " << dx / k << " m_swi->Conversion " << k << std::endl;
-    const double r = Tools_Qt::readDoubleClamped(receivers, 10.0, 1.0, 50.0);
+    const double r = acceptedNumber(receivers);
     const double f = acceptedNumber(frequency);
     const double t = acceptedNumber(record);
     const double dt = acceptedNumber(interval);
@@ -1042,11 +1072,14 @@ void SWI_Elastic2DWidget::single_iteration_vp()
     if (!m_weq->observed_picks || !m_weq->modelled_picks) return;
     m_weq->build_inversion_table();
     if (m_weq->table->row_count() < 2) return;
-    prep_dc_options();
+    for (QLineEdit* edit : {m_pm_window, m_min_offset, m_max_offset, m_max_frequency, m_min_velocity, m_max_velocity,
+                            m_min_wavelength, m_max_wavelength, m_descent_iterations, m_smooth_iterations})
+        if (!fieldsAccepted(edit)) return;
+    store_dc_options(true);
     m_weq->weight_mode = m_corner_weighting->currentIndex();
     m_weq->error_kind = m_error_term->currentIndex();
-    m_weq->outer_loops = Tools_Qt::readIntClamped(m_descent_iterations, 2, 1, 10);
-    m_weq->smoothing_passes = Tools_Qt::readIntClamped(m_smooth_iterations, 0, 0, 5);
+    m_weq->outer_loops = static_cast<int>(acceptedCount(m_descent_iterations));
+    m_weq->smoothing_passes = static_cast<int>(acceptedCount(m_smooth_iterations));
     m_weq->update();
     reload_dispersion_curve_plot_fv();
     reload_dispersion_curve_plot_fk();

@@ -150,7 +150,13 @@ public Q_SLOTS:
     void update_inversion_data();
     void clear_dispersion_curve_picks();
     void bulk_shift();
+    // One steepest-descent update of the elastic model against the picks. A
+    // number it computes with (the dispersion options and the two iteration
+    // counts) that does not read or lies outside its range is refused under
+    // its label, as typed, and the model is left as it is.
     void single_iteration_vp();
+    // The dispersion options into the wave-equation object, read clamped for
+    // the displays.
     void prep_dc_options();
     void reload_vertical_profile_widget();
     void compute_dispersion_curve();
@@ -181,6 +187,9 @@ public Q_SLOTS:
     void handleKeyClick_FV(UIH* sender);
 
 private:
+    // The dispersion options into the wave-equation object: clamped, or
+    // (`accepted`) as typed once their checks passed.
+    void store_dc_options(bool accepted);
     QWidget* build_options();
     QWidget* build_inversion();
     QWidget* build_centre();

@@ -22,6 +22,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -90,6 +91,14 @@ QWidget* SWI_InversionWidget::create_options_tab()
     m_le_density = g->addLabeledLineEdit("Density (g/cm^3)", "2", 5);
     m_le_min_freq = g->addLabeledLineEdit("Minimum frequency", "7", 6);
     m_le_max_freq = g->addLabeledLineEdit("Maximum frequency", "20", 7);
+    // The numbers the interactive inversion uses are refused under their
+    // labels while they do not read or lie outside their ranges.
+    checkNumberOnAccept(m_le_total_thickness, feet ? "Total initial thickness (ft)" : "Total initial thickness (m)",
+                        20.0, 1000.0);
+    checkNumberOnAccept(m_le_poisson, "Poissons ratio", 0.05, 0.49999);
+    checkNumberOnAccept(m_le_density, "Density (g/cm^3)", 1.0, 5.0);
+    checkNumberOnAccept(m_le_min_freq, "Minimum frequency", 0.0, 100.0);
+    checkNumberOnAccept(m_le_max_freq, "Maximum frequency", 0.0, 100.0);
     m_pb_inversion = g->addPushButton("Perform inversion on current gather", 8, 1, this, SLOT(inversion()));
     g->addLabel(QString(), 9, 0);
     m_note = new ColorLabel;
@@ -135,6 +144,8 @@ void SWI_InversionWidget::handle_overlay() { Q_EMIT modified(); }
 
 void SWI_InversionWidget::inversion()
 {
+    // A refused number leaves the last result, its overlays and its table.
+    if (!fieldsAccepted(this)) return;
     SWI_PredictedCurves* predicted = SWI_PredictedCurves::of(m_model.get());
     if (predicted) {
         predicted->wavenumber.clear();
@@ -157,9 +168,8 @@ void SWI_InversionWidget::inversion()
     WaitCursor wait;
     const double u = unit_factor();
     const int layers = m_combo_layer_count->currentIndex() + 1;
-    // The fallback 6 although the field starts at "7".
-    const double fmin = Tools_Qt::readDoubleClamped(m_le_min_freq, 6.0, 0.0, 100.0);
-    const double fmax = Tools_Qt::readDoubleClamped(m_le_max_freq, 20.0, 0.0, 100.0);
+    const double fmin = acceptedNumber(m_le_min_freq);
+    const double fmax = acceptedNumber(m_le_max_freq);
     SWI_Inversion_New& inv = *m_inversion;
     inv.picks->picks.clear();
     int used = 0;
@@ -173,12 +183,12 @@ void SWI_InversionWidget::inversion()
     }
     if (used < 2) return refuse(QStringLiteral("Fewer than 2 picks between the minimum and maximum frequency"));
     inv.max_mode = m_combo_max_mode->currentIndex();
-    const double poisson = Tools_Qt::readDoubleClamped(m_le_poisson, 0.3, 0.05, 0.49999);
+    const double poisson = acceptedNumber(m_le_poisson);
     inv.setup(layers, poisson);
-    const double thickness = Tools_Qt::readDoubleClamped(m_le_total_thickness, 200.0, 20.0, 1000.0) / u;
+    const double thickness = acceptedNumber(m_le_total_thickness) / u;
     inv.initial_model(thickness);
     inv.allow_thickness_update = m_chk_allow_thickness_update->isChecked();
-    const double density = Tools_Qt::readDoubleClamped(m_le_density, 2.0, 1.0, 5.0) * 1000.0;
+    const double density = acceptedNumber(m_le_density) * 1000.0;
     if (inv.density) inv.density->fill(density);
     inv.run();
 
@@ -294,6 +304,8 @@ void SWI_InversionWidget::reload_tomo()
 
 void SWI_InversionWidget::inversion_batch()
 {
+    // The job is given the texts as typed: a refused one starts nothing.
+    if (!fieldsAccepted(this)) return;
     bool ok = false;
     const QString name = AskUser::instance().text(this, "Batch SWI", "Analysis name", QString(), &ok);
     if (name.isEmpty()) return;

@@ -86,7 +86,9 @@ public Q_SLOTS:
     void handle_layer_count();
     void handle_allow_thickness();
     void handle_overlay();
-    // The interactive inversion of the active location's picks.
+    // The interactive inversion of the active location's picks. A number of
+    // the options that does not read or lies outside its range is refused
+    // under its label, as typed, and nothing is run or cleared.
     void inversion();
     // Asks for an analysis name and starts the batch job.
     void inversion_batch();

@@ -38,6 +38,7 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 
@@ -264,6 +265,42 @@ QWidget* SWI_MainWIndow::create_options_tab()
     g->addPushButton("Compute dispersion curve", 17, 1, this, SLOT(compute_dispersion_curve()));
     m_le_batch_velocity_error = g->addLabeledLineEdit("Batch picker - max vel error", "100", 18);
     m_le_batch_max_frequency = g->addLabeledLineEdit("Batch picker - max frequency", "18", 19);
+    // The numbers the offset requirements store and the in-process batch
+    // picking computes with are refused there under their labels while they
+    // do not read or lie outside their ranges; the live displays take them
+    // clamped.
+    checkNumberOnAccept(m_le_max_min_offset, pick("Max allowed minimum offset (m)", "Max allowed minimum offset (ft)"),
+                        0.0, 100000.0);
+    checkNumberOnAccept(m_le_min_max_offset, pick("Min allowed maximum offset (m)", "Min allowed maximum offset (ft)"),
+                        0.0, 100000.0);
+    checkNumberOnAccept(m_le_min_offset, pick("Minimum offset (m)", "Minimum offset (ft)"), 0.0, 100000.0);
+    const QString maximumOffset = pick("Maximum offset (m)", "Maximum offset (ft)");
+    checkNumberOnAccept(m_le_max_offset, maximumOffset, 10.0, 100000.0);
+    checkAtLeastOnAccept(
+        m_le_max_offset, maximumOffset, [this] { return acceptedNumber(m_le_min_offset) + 10.0; },
+        QStringLiteral("the minimum offset plus 10"));
+    checkNumberOnAccept(m_le_azimuth, pick("azimuth angle (East-west is 0!)", "azimuth angle (East-west is 0)"), -180.0,
+                        180.0);
+    checkNumberOnAccept(m_le_fan, pick("Azimuth limit fan (degrees)", "Azimuth limit fan (+/- degrees)"), 1.0, 90.0);
+    for (QLineEdit* azimuth : {m_le_azimuth, m_le_fan})
+        askChecksWhile(azimuth, [this] { return m_cb_azimuth->isChecked(); });
+    checkNumberOnAccept(m_le_diagonal_weight, "Dispersion computation, Matrix diagnonal weight", 0.0001, 20000.0);
+    checkNumberOnAccept(m_le_min_frequency, pick("Minimum frequency", "Dispersion computation, minimum frequency"), 1.0,
+                        200.0);
+    checkNumberOnAccept(m_le_max_frequency, pick("Maximum frequency", "Dispersion computation, maximum frequency"), 1.0,
+                        200.0);
+    checkNumberOnAccept(m_le_min_velocity,
+                        pick("Minimum phase velocity (m/sec)", "Dispersion computation, minimum phase velocity (ft/sec)"),
+                        0.0, 100000.0);
+    checkNumberOnAccept(m_le_max_velocity,
+                        pick("Maximum phase velocity (m/sec)", "Dispersion computation, maximum phase velocity (ft/sec)"),
+                        0.0, 100000.0);
+    checkNumberOnAccept(m_le_min_wavelength,
+                        pick("Minimum wavelength (m)", "Dispersion computation, minimum wavelength (ft)"), 5.0, 100000.0);
+    checkNumberOnAccept(m_le_max_wavelength,
+                        pick("Maximum wavelength (m)", "Dispersion computation, maximum wavelength (ft)"), 5.0, 100000.0);
+    checkNumberOnAccept(m_le_batch_velocity_error, "Batch picker - max vel error", 10.0, 2000.0);
+    checkNumberOnAccept(m_le_batch_max_frequency, "Batch picker - max frequency", 6.0, 2000.0);
     tab->addStretch(10);
     BoxLayoutWidget* row = tab->addHBoxLayoutWidget(0, 0, 0);
     row->addPushButton("Clear picks", 0, this, SLOT(delete_all_picks()));
@@ -291,6 +328,9 @@ QWidget* SWI_MainWIndow::create_dispersion_tab()
                                                          SLOT(handleOptionDC()));
     m_le_interp_amplitude =
         g->addLabeledLineEdit("Interpolator, amplitude percent", "50", 4, this, SLOT(handleOptionDC()));
+    // Refused under their labels when the batch picking tracks with them.
+    checkNumberOnAccept(m_le_interp_frequency_change, "Interpolator, max frequency change", 20.0, 2000.0);
+    checkNumberOnAccept(m_le_interp_amplitude, "Interpolator, amplitude percent", 5.0, 95.0);
     tab->addSpacing(10);
     QLabel* note = tab->addLabel(QString(), 0, Qt::AlignLeft | Qt::AlignVCenter);
     label_setText_red(note, "Note - Apply LMO first!!!");
@@ -524,8 +564,10 @@ void SWI_MainWIndow::update_location_counts()
 
 void SWI_MainWIndow::handle_offset_requirements()
 {
-    const double a = Tools_Qt::readDoubleClamped(m_le_max_min_offset, 500.0, 0.0, 100000.0);
-    const double b = Tools_Qt::readDoubleClamped(m_le_min_max_offset, 500.0, 0.0, 100000.0);
+    // A refused requirement is neither applied nor stored.
+    if (!fieldsAccepted(m_le_max_min_offset) || !fieldsAccepted(m_le_min_max_offset)) return;
+    const double a = acceptedNumber(m_le_max_min_offset);
+    const double b = acceptedNumber(m_le_min_max_offset);
     userSaveLanded(this, m_model->m_path_description, m_model->prep_offset_requirements(a, b));
     reload_map_plot();
 }
@@ -671,6 +713,10 @@ void SWI_MainWIndow::anis_test()
 void SWI_MainWIndow::batch_picker_fk()
 {
     std::cout << "SWI_MainWIndow::batch_picker_fk() 1" << std::endl;
+    // The job is given the texts as typed: they are checked here, as the
+    // picking in this window checks them, and a refused one starts nothing.
+    if (!batch_fields_accepted() || !fieldsAccepted(m_le_max_min_offset) || !fieldsAccepted(m_le_min_max_offset))
+        return;
     auto r = std::make_shared<DataStore>();
     const auto text = [](QLineEdit* edit) { return edit->text().toStdString(); };
     r->value_set("Merge_Name", m_merge->mergeName());
@@ -736,16 +782,28 @@ void SWI_MainWIndow::delete_picks_bad_off()
     reload_map_plot();
 }
 
+bool SWI_MainWIndow::batch_fields_accepted()
+{
+    // Every number the picks are computed with, the preparation's and the
+    // dispersion's too: a refused one picks and saves nothing.
+    for (QLineEdit* edit : {m_le_min_offset, m_le_max_offset, m_le_azimuth, m_le_fan, m_le_diagonal_weight,
+                            m_le_min_frequency, m_le_max_frequency, m_le_min_velocity, m_le_max_velocity,
+                            m_le_min_wavelength, m_le_max_wavelength, m_le_batch_velocity_error,
+                            m_le_batch_max_frequency, m_le_interp_frequency_change, m_le_interp_amplitude})
+        if (!fieldsAccepted(edit)) return false;
+    return true;
+}
+
 void SWI_MainWIndow::batch_picker_fv()
 {
-    const double maxError = Tools_Qt::readDoubleClamped(m_le_batch_velocity_error, 100.0, 10.0, 2000.0);
-    Tools_Qt::readDoubleClamped(m_le_batch_max_frequency, 18.0, 6.0, 2000.0);
+    if (!batch_fields_accepted()) return;
+    const double maxError = acceptedNumber(m_le_batch_velocity_error);
     Stopwatch stopwatch;
     int64_t processed = 0, found = 0, accepted = 0;
     m_model->m_visited.clear();
-    m_computer->tracking_percent = Tools_Qt::readDoubleClamped(m_le_interp_amplitude, 50.0, 5.0, 95.0);
-    m_computer->max_frequency_change = Tools_Qt::readDoubleClamped(m_le_interp_frequency_change, 200.0, 20.0, 2000.0);
-    m_computer->tracking_max_frequency = Tools_Qt::readDoubleClamped(m_le_batch_max_frequency, 18.0, 6.0, 2000.0);
+    m_computer->tracking_percent = acceptedNumber(m_le_interp_amplitude);
+    m_computer->max_frequency_change = acceptedNumber(m_le_interp_frequency_change);
+    m_computer->tracking_max_frequency = acceptedNumber(m_le_batch_max_frequency);
     const double df = SWI_Settings::instance().frequency_step;
     const size_t locations = m_model->MapShotGatherInfo.size();
     while (true) {

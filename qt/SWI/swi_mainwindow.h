@@ -176,12 +176,22 @@ public Q_SLOTS:
     void anis_test();
     void handle_map_combo_plot(int index);
     void handle_map_combo_uih(int index);
+    // Applies and stores the two offset requirements; one that does not read
+    // or lies outside 0 .. 100000 is refused under its label, as typed, and
+    // nothing is applied or stored.
     void handle_offset_requirements();
     void process_active_gather();
     void delete_all_picks();
     void delete_picks_bad_off();
     void load_batch_picks();
+    // Picks every location in this process and saves the picks. A number it
+    // computes with (the offset window, the azimuth limits when applied, the
+    // dispersion options, the batch and interpolator options) that does not
+    // read or lies outside its range is refused under its label, as typed,
+    // and nothing is picked or saved.
     void batch_picker_fv();
+    // Starts the batch picking job with the same numbers, checked the same
+    // way (and the required offsets besides): a refused one starts nothing.
     void batch_picker_fk();
     void handle_message();
     void reload_stiffness();
@@ -208,6 +218,9 @@ public Q_SLOTS:
     void reload_solutions();
 
 private:
+    // Whether every number the batch picking computes with passes its
+    // check; the first refused one is told under its label.
+    bool batch_fields_accepted();
     QWidget* create_option_tabs();
     QWidget* create_options_tab();
     QWidget* create_dispersion_tab();

@@ -21,6 +21,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -85,6 +86,17 @@ SWI_MDI_AnisotropyWidget::SWI_MDI_AnisotropyWidget(const std::shared_ptr<Program
     m_max_wavelength = grid->addLabeledLineEdit("Maximum wavelength " + length, "2000", 5);
     m_min_offset = grid->addLabeledLineEdit("Minimum offset " + length, "0", 6);
     m_max_offset = grid->addLabeledLineEdit("Maximum offset " + length, "1000", 7);
+    // The limits the study computes with, refused under their labels while
+    // they do not read or lie outside their ranges.
+    checkNumberOnAccept(m_min_velocity, "Minimum phase velocity " + speed, 0.0, 100000.0);
+    checkNumberOnAccept(m_max_velocity, "Maximum phase velocity " + speed, 0.0, 100000.0);
+    checkNumberOnAccept(m_min_wavelength, "Minimum wavelength " + length, 5.0, 100000.0);
+    checkNumberOnAccept(m_max_wavelength, "Maximum wavelength " + length, 5.0, 100000.0);
+    checkNumberOnAccept(m_min_offset, "Minimum offset " + length, 0.0, 100000.0);
+    checkNumberOnAccept(m_max_offset, "Maximum offset " + length, 10.0, 100000.0);
+    checkAtLeastOnAccept(
+        m_max_offset, "Maximum offset " + length, [this] { return acceptedNumber(m_min_offset) + 10.0; },
+        QStringLiteral("the minimum offset plus 10"));
     grid->addPushButton("Compute anisotropy at selected frequency", 8, 1, this, SLOT(compute()));
     grid->addLabel(" ", 9, 1);
     grid->addLabelLeft("Display options", 10, 1);
@@ -163,13 +175,12 @@ std::vector<std::vector<int64_t>> SWI_MDI_AnisotropyWidget::deal(const std::vect
 
 void SWI_MDI_AnisotropyWidget::read_limits(AnisotropyTask& task)
 {
-    task.min_velocity = Tools_Qt::readDoubleClamped(m_min_velocity, 0.0, 0.0, 100000.0);
-    task.max_velocity = Tools_Qt::readDoubleClamped(m_max_velocity, 0.0, 0.0, 100000.0);
-    task.min_wavelength = Tools_Qt::readDoubleClamped(m_min_wavelength, 222.0, 5.0, 100000.0);
-    task.max_wavelength = Tools_Qt::readDoubleClamped(m_max_wavelength, 222.0, 5.0, 100000.0);
-    task.min_offset = Tools_Qt::readDoubleClamped(m_min_offset, 0.0, 0.0, 100000.0);
-    const double m = task.min_offset;
-    task.max_offset = Tools_Qt::readDoubleClamped(m_max_offset, m + 10.0, m + 10.0, m + 100000.0);
+    task.min_velocity = acceptedNumber(m_min_velocity);
+    task.max_velocity = acceptedNumber(m_max_velocity);
+    task.min_wavelength = acceptedNumber(m_min_wavelength);
+    task.max_wavelength = acceptedNumber(m_max_wavelength);
+    task.min_offset = acceptedNumber(m_min_offset);
+    task.max_offset = acceptedNumber(m_max_offset);
 }
 
 void SWI_MDI_AnisotropyWidget::run_task(AnisotropyTask& task)
@@ -203,6 +214,8 @@ void SWI_MDI_AnisotropyWidget::run_task(AnisotropyTask& task)
 void SWI_MDI_AnisotropyWidget::compute()
 {
     if (!m_model) return;
+    // A refused limit studies nothing and leaves the maps as they are.
+    if (!fieldsAccepted(this)) return;
     const double f = m_frequency_list->currentText().toDouble();
     // The grid follows from the locations alone: one that does not fit is
     // refused before the study writes anything into the picks.

@@ -120,6 +120,9 @@ public:
     TaskStarter m_start_task;
 
 public Q_SLOTS:
+    // The study at the selected frequency. A limit that does not read or lies
+    // outside its range is refused under its label, as typed, and nothing is
+    // studied.
     void compute();
     void compute_mag();
     void compute_az();

@@ -24,6 +24,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -106,6 +107,7 @@ SWI_MDI_PickedTimeWidget::SWI_MDI_PickedTimeWidget(const std::shared_ptr<Program
                                                      this, SLOT(load_uih()));
     g->addLabel(" ", 12, 0);
     m_le_radius = g->addLabeledLineEdit("Pick edit radius (ft/m)", "500", 13);
+    checkNumberOnAccept(m_le_radius, "Pick edit radius (ft/m)", 10.0, 1000.0);
     g->addPushButton("Edit the selected frequency", 14, 1, this, SLOT(pick_smooth_one_freq()));
     const int stretches[] = {0, 10, 0, 0};
     for (int c = 0; c < 4; ++c) g->m_layout->setColumnStretch(c, stretches[c]);
@@ -372,9 +374,11 @@ void SWI_MDI_PickedTimeWidget::handleProfileClick(UIH*)
 void SWI_MDI_PickedTimeWidget::pick_smooth_one_freq()
 {
     if (m_loading || !m_model) return;
+    // A refused radius changes and saves no pick.
+    if (!fieldsAccepted(m_le_radius)) return;
     SWI_Model& model = *m_model;
     const int mode = m_mode->currentIndex();
-    const double radius = Tools_Qt::readDoubleClamped(m_le_radius, 100.0, 10.0, 1000.0);
+    const double radius = acceptedNumber(m_le_radius);
     const double frequency = m_frequency->currentText().toDouble();
     const double cell = radius * 0.1;
 

@@ -89,7 +89,9 @@ public Q_SLOTS:
     void handleProfileMove(UIH* sender);
     // Smooths the phase velocity of every pick of the mode within 0.55 df of
     // the frequency over the map, in two weighted passes, saves "pick_shot"
-    // (unless `m_picksSaver` does) and sends message 3.
+    // (unless `m_picksSaver` does) and sends message 3. A radius that does not
+    // read or lies outside 10 .. 1000 is refused under its label, as typed,
+    // and no pick is changed or saved.
     void pick_smooth_one_freq();
 
 private:

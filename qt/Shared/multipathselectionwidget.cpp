@@ -5,7 +5,6 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_path.h"
-#include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
 #include <QItemSelectionModel>
@@ -100,13 +99,14 @@ void MultiPathSelectionWidget::reload_table_speed_test()
 {
     auto* grid = new GridLayoutWidget(3, 3);
     QLineEdit* size = grid->addLabeledLineEdit(QStringLiteral("File size (GB)"), QStringLiteral("5"), 0);
+    checkCountOnAccept(size, QStringLiteral("File size (GB)"), 1, 100);
     WidgetDialog dialog(this, QStringLiteral("IO test"), grid, true);
     dialog.exec();
     if (!dialog.m_accepted) {
         reloadTable();
         return;
     }
-    const int gigabytes = Tools_Qt::readIntClamped(size, 5, 1, 100);
+    const int gigabytes = static_cast<int>(acceptedCount(size));
     newTable();
     const int32_t creation = m_table->column_add("Creation time (ms)", ColumnType::Text);
     const int32_t write = m_table->column_add("Random write (us)", ColumnType::Text);

@@ -3,7 +3,7 @@
 #include "data/Shared/datastore.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
-#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -29,6 +29,14 @@ OffsetRangeWidget_Grid::OffsetRangeWidget_Grid(GridLayoutHelpers& grid, int row)
     const bool used = m_comboMethod->currentIndex() > 0;
     m_leMinOffset->setEnabled(used);
     m_leMaxOffset->setEnabled(used);
+    // The offsets are saved as typed for the job to read: OK refuses one
+    // that does not read or lies outside the range while a method uses them.
+    checkNumberOnAccept(m_leMinOffset, QStringLiteral("Minimum offset"), 0.0, 1000000.0);
+    checkNumberOnAccept(m_leMaxOffset, QStringLiteral("Maximum offset"), 0.0, 1000000.0);
+    QComboBox* method = m_comboMethod;
+    const auto inUse = [method] { return method->currentIndex() > 0; };
+    askChecksWhile(m_leMinOffset, inUse);
+    askChecksWhile(m_leMaxOffset, inUse);
     m_building = false;
 }
 
@@ -55,8 +63,8 @@ QString OffsetRangeWidget_Grid::description()
 {
     const int method = m_comboMethod->currentIndex();
     if (method != 1 && method != 2) return QStringLiteral("Not used");
-    const double lo = Tools_Qt::readDoubleClamped(m_leMinOffset, 0.0, 0.0, 1000000.0);
-    const double hi = Tools_Qt::readDoubleClamped(m_leMaxOffset, 0.0, 0.0, 1000000.0);
+    const double lo = acceptedNumber(m_leMinOffset);
+    const double hi = acceptedNumber(m_leMaxOffset);
     return QString::asprintf(method == 1 ? "Inside: %0.2f - %0.2f" : "Outside: %0.2f - %0.2f", lo, hi);
 }
 

@@ -19,6 +19,9 @@ class DataStore;
 class GridLayoutHelpers;
 
 // "Offset limits method", "Minimum offset" and "Maximum offset" from `row`.
+// While a method uses them, OK of the dialog that shows them (or
+// fieldsAccepted over them) refuses an offset that does not read or lies
+// outside 0 to 1,000,000, under its label.
 class OffsetRangeWidget_Grid : public QObject {
     Q_OBJECT
 public:
@@ -26,8 +29,8 @@ public:
 
     // "Offset_Method", "MinOffset", "MaxOffset"; nothing for a null record.
     void save(const std::shared_ptr<DataStore>& record) const;
-    // "Not used", or "Inside: %0.2f - %0.2f" / "Outside: ..." of the clamped
-    // offsets (written back into the edits).
+    // "Not used", or "Inside: %0.2f - %0.2f" / "Outside: ..." of the offsets
+    // as accepted.
     QString description();
 
     bool m_building = true;

@@ -20,6 +20,7 @@
 #include <QWizard>
 #include <QWizardPage>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -222,6 +223,28 @@ void checkCountOnAccept(QLineEdit* edit, const QString& field, int64_t minimum, 
 double acceptedNumber(const QLineEdit* edit) { return accepted<double>(edit, readNumber); }
 
 int64_t acceptedCount(const QLineEdit* edit) { return accepted<qlonglong>(edit, readCount); }
+
+namespace {
+
+template <typename Value, typename Parse>
+Value previewed(const QLineEdit* edit, Value fallback, Value minimum, Value maximum, Parse parse)
+{
+    Value v{};
+    if (!edit || !parse(edit->text(), v)) v = fallback;
+    return std::min(std::max(minimum, v), maximum);
+}
+
+}  // namespace
+
+double previewNumber(const QLineEdit* edit, double fallback, double minimum, double maximum)
+{
+    return previewed(edit, fallback, minimum, maximum, readNumber);
+}
+
+int64_t previewCount(const QLineEdit* edit, int64_t fallback, int64_t minimum, int64_t maximum)
+{
+    return previewed<qlonglong>(edit, fallback, minimum, maximum, readCount);
+}
 
 void checkAtLeastOnAccept(QLineEdit* edit, const QString& field, std::function<double()> least, const QString& what)
 {

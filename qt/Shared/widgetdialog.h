@@ -99,6 +99,14 @@ void checkCountOnAccept(QLineEdit* edit, const QString& field, int64_t minimum, 
 // and gives 0.
 double acceptedNumber(const QLineEdit* edit);
 int64_t acceptedCount(const QLineEdit* edit);
+// What a live preview draws with from a field that such a check guards:
+// the text read as the check reads it, `fallback` when it does not read,
+// limited to minimum..maximum (the maximum wins when they cross). Unlike
+// Tools_Qt::readDoubleClamped the field keeps what was typed, so that OK
+// still refuses a text its check refuses, and uses what was typed, not what
+// the preview drew with.
+double previewNumber(const QLineEdit* edit, double fallback, double minimum, double maximum);
+int64_t previewCount(const QLineEdit* edit, int64_t fallback, int64_t minimum, int64_t maximum);
 // A lower end that another field sets: OK accepts the number in `edit`
 // (checked with checkNumberOnAccept or checkCountOnAccept first) only when it
 // is at least `least()`, and says so under `field`, naming what sets the end

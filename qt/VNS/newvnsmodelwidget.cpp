@@ -239,20 +239,20 @@ void NewVNSModelWidget::computeNodeDepths()
     m_depths = Tools_VNS::depth_linear(25.0, 75.0, 500.0);
     const int layout = m_layoutTabs->currentIndex();
     if (layout == 1) {
-        const double a = Tools_Qt::readDoubleClamped(m_leStandardTop, 25.0, 1.0, 200.0);
-        const double b = Tools_Qt::readDoubleClamped(m_leStandardBottom, 75.0, a, 500.0);
-        const double d = Tools_Qt::readDoubleClamped(m_leStandardDepth, 500.0, 4.0 * b, 20000.0);
+        const double a = previewNumber(m_leStandardTop, 25.0, 1.0, 200.0);
+        const double b = previewNumber(m_leStandardBottom, 75.0, a, 500.0);
+        const double d = previewNumber(m_leStandardDepth, 500.0, 4.0 * b, 20000.0);
         m_depths = Tools_VNS::depth_linear(a, b, d);
     } else {
         QLineEdit* count = layout == 2 ? m_leSmoothCount : m_leFlatCount;
         QLineEdit* ratio = layout == 2 ? m_leSmoothRatio : m_leFlatRatio;
-        const int n = Tools_Qt::readIntClamped(count, 20, 6, 1000);
-        const double r = Tools_Qt::readDoubleClamped(ratio, 2.0, 1.0, 50.0);
+        const auto n = static_cast<int>(previewCount(count, 20, 6, 1000));
+        const double r = previewNumber(ratio, 2.0, 1.0, 50.0);
         m_depths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
         Tools_VNS::depth_ratio(m_depths, r, 1000.0);
     }
-    const double vs = Tools_Qt::readDoubleClamped(m_leVelocitySurface, 3000.0, 10.0, 100000.0);
-    const double vd = Tools_Qt::readDoubleClamped(m_leVelocityBottom, 7000.0, vs, 100000.0);
+    const double vs = previewNumber(m_leVelocitySurface, 3000.0, 10.0, 100000.0);
+    const double vd = previewNumber(m_leVelocityBottom, 7000.0, vs, 100000.0);
     m_velocities = Tools_VNS::velocity_linear(vs, vd, m_depths);
 
     m_nodes = std::make_shared<Table>("Nodes", 0);
@@ -277,7 +277,7 @@ void NewVNSModelWidget::reloadPlot()
     m_plot->m_plot->clearRenderables();
     m_plot->resetUIHs();
     computeNodeDepths();
-    const double h = Tools_Qt::readDoubleClamped(m_leHorizontalSpacing, 100.0, 2.0, 2000.0);
+    const double h = previewNumber(m_leHorizontalSpacing, 100.0, 2.0, 2000.0);
     updateExtents(h, h);
     const int64_t nz = static_cast<int64_t>(m_depths->length);
     const int64_t total = nz * m_extents->countC() * m_extents->countI();

@@ -276,6 +276,7 @@ void VNSAnalysisWidget::menu_Gravity_Gardner()
         controls[c] = options->addComboStringList(2 + c, 1);
         controls[c]->setStrings(layers);
         percents[c] = options->addLineEdit(QStringLiteral("100"), 2 + c, 2);
+        checkNumberOnAccept(percents[c], QStringLiteral("Control #%1").arg(c + 1), 0, 100);
     }
     controls[3]->setCurrentIndex(std::max(0, static_cast<int>(layers.size()) - 1));
     controls[0]->setEnabled(false);
@@ -291,7 +292,7 @@ void VNSAnalysisWidget::menu_Gravity_Gardner()
     double percent[4];
     for (int c = 0; c < 4; ++c) {
         nodes[c] = controls[c]->currentIndex();
-        percent[c] = Tools_Qt::readDoubleClamped(percents[c], 100, 0, 100);
+        percent[c] = acceptedNumber(percents[c]);
     }
     const std::shared_ptr<TomoVNS> target = modelForUpdate();
     if (!target) return;

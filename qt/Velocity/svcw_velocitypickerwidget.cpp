@@ -23,6 +23,7 @@
 #include "qt/Shared/pickdisplaywidget.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Velocity/pr_vic.h"
 #include "qt/Velocity/svcw_aip_slicewidget.h"
 #include "qt/Velocity/svcw_veletapickwidget.h"
@@ -237,6 +238,10 @@ QWidget* SVCW_VelocityPickerWidget::build_semblance_tab()
     m_leEtaCount = g->addLabeledLineEdit("Number of eta", "150", 19, this, recompute);
     m_leEtaWindow = g->addLabeledLineEdit("Eta window (samples)", "15", 20, this, recompute);
     m_leEtaMinOffsetPercent = g->addLabeledLineEdit("Minimum offset (percent)", "0.0", 21, this, recompute);
+    // The semblance display reads these fields clamped; the stretch mute is
+    // also what the batch picker and the stack are started with, which
+    // refuse it outside their range.
+    checkNumberOnAccept(m_leStretchMute, QStringLiteral("Stretch mute (percent)"), 1, 99);
     tab->addStretch(10);
     return tab;
 }
@@ -351,6 +356,23 @@ QWidget* SVCW_VelocityPickerWidget::build_auto_tab()
     m_cbBatchSuperGather = g->addLabeledComboBox("Super gather size", 19);
     m_cbBatchSuperGather->addItems({"Just use single gather", "2 x 2 patch", "3 x 3 patch", "4 x 4 patch"});
     g->addPushButton("Start picker", 20, 1, this, SLOT(batch_picker()));
+    // What the batch picker is started with is used as typed or refused on
+    // its field; the columns' automatic updates read the same options
+    // clamped (update_auto_options).
+    m_autoTab = tab;
+    checkNumberOnAccept(m_lePickedTimeInterval, QStringLiteral("Picked time interval"), 20, 500);
+    checkCountOnAccept(m_leUpdateLoopCount, QStringLiteral("Update loop count"), 2, 12);
+    checkNumberOnAccept(m_leXcorrWindow, QStringLiteral("Cross-correlation window"), 20, 2000);
+    checkNumberOnAccept(m_leEtaUpdateMin, QStringLiteral("Minimum update time - eta"), 0, 40000);
+    checkNumberOnAccept(m_leEtaUpdateMax, QStringLiteral("Maximum update time - eta"), 0, 40000);
+    checkNumberOnAccept(m_leEtaUpdateIncrement, QStringLiteral("Update increment - eta"), 0.001, 0.1);
+    checkNumberOnAccept(m_leVelUpdateMin, QStringLiteral("Minimum update time - vel"), 0, 40000);
+    checkNumberOnAccept(m_leVelUpdateMax, QStringLiteral("Maximum update time - vel"), 0, 40000);
+    checkNumberOnAccept(m_leVelUpdateIncrement, QStringLiteral("Update increment - vel"), 1, 1000);
+    checkCountOnAccept(m_leBatchBinSpacing, QStringLiteral("Bin spacing"), 1, 200);
+    checkCountOnAccept(m_leBatchMinFold, QStringLiteral("Minimum required fold/bin"), 5, 200);
+    checkCountOnAccept(m_leBatchMaxOffset, QStringLiteral("Maximum offset"), 1, 200000);
+    checkCountOnAccept(m_leBatchMinOffset, QStringLiteral("Minimum required offset"), 1, 200000);
     tab->addStretch(10);
     return tab;
 }
@@ -368,6 +390,8 @@ QWidget* SVCW_VelocityPickerWidget::build_export_tab()
     m_leExportVelocity = g->addLabeledLineEdit("Velocity segy file", preset("velocity_20ms.sgy"), 3);
     m_leExportMaxOffset = g->addLabeledLineEdit("Max offset segy file", preset("maxoff_20ms.sgy"), 4);
     g->addPushButton("Export", 5, 1, this, SLOT(export_segy()));
+    checkCountOnAccept(m_leExportDecimation, QStringLiteral("Grid decimation (1 means none)"), 1, 200);
+    checkNumberOnAccept(m_leExportInterval, QStringLiteral("Sample interval (ms)"), 2, 200);
     tab->addStretch(10);
     return tab;
 }
@@ -392,6 +416,12 @@ QWidget* SVCW_VelocityPickerWidget::build_horizon_tab()
     g->addLabel("Refinement options", 8, 0);
     m_leMinXcorr = g->addLabeledLineEdit("Minimim cross correlation", "0.5", 9);
     g->addPushButton("Refine/finalize analysis", 10, 1, this, SLOT(refine_horizon()));
+    // The horizon analysis keeps its maps in the volume's grid: what it is
+    // run with is used as typed or refused on its field.
+    checkNumberOnAccept(m_leHorizonMaxOffset, QStringLiteral("Maximum offset"), 100, 2000000);
+    checkNumberOnAccept(m_leHorizonMinOffset, QStringLiteral("Min required offset"), 0, 300000);
+    checkCountOnAccept(m_leHorizonMinFold, QStringLiteral("Min required fold"), 5, 100000);
+    checkNumberOnAccept(m_leMinXcorr, QStringLiteral("Minimim cross correlation"), 0.01, 0.999);
     tab->addStretch(10);
     return tab;
 }

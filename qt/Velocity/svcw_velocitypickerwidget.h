@@ -122,6 +122,9 @@ public:
     QLineEdit* m_leBatchMaxOffset = nullptr;
     QLineEdit* m_leBatchMinOffset = nullptr;
     QComboBox* m_cbBatchSuperGather = nullptr;
+    // The "Auto" tab: every number it holds is one the batch picker starts
+    // with, checked before it starts.
+    QWidget* m_autoTab = nullptr;
 
     // "Export"
     QLineEdit* m_leExportDecimation = nullptr;

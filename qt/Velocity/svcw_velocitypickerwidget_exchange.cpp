@@ -17,7 +17,6 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
-#include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Velocity/svcw_velocityshareddata.h"
 
@@ -44,6 +43,9 @@ void importRefused(QWidget* parent, const std::string& kind, const QString& path
 
 void SVCW_VelocityPickerWidget::batch_picker()
 {
+    // The numbers it starts with as typed: a field that does not read or
+    // lies outside its range is refused and nothing runs.
+    if (!fieldsAccepted(m_autoTab) || !fieldsAccepted(m_leStretchMute)) return;
     update_auto_options();
     const std::string name = m_leBatchName->text().toStdString();
     // The typed name becomes a file name: the user corrects it.
@@ -56,10 +58,10 @@ void SVCW_VelocityPickerWidget::batch_picker()
     const SVCW_VelocitySharedData& s = *m_state;
 
     Pick_AutoUpdate_Batch batch;
-    batch.m_decimation = Tools_Qt::readIntClamped(m_leBatchBinSpacing, 24, 1, 200);
-    batch.m_maxOffset = Tools_Qt::readIntClamped(m_leBatchMaxOffset, 16000, 1, 200000);
-    batch.m_minRequiredOffset = Tools_Qt::readIntClamped(m_leBatchMinOffset, 10000, 1, 200000);
-    batch.m_minFold = Tools_Qt::readIntClamped(m_leBatchMinFold, 24, 5, 200);
+    batch.m_decimation = static_cast<int32_t>(acceptedCount(m_leBatchBinSpacing));
+    batch.m_maxOffset = static_cast<double>(acceptedCount(m_leBatchMaxOffset));
+    batch.m_minRequiredOffset = static_cast<double>(acceptedCount(m_leBatchMinOffset));
+    batch.m_minFold = static_cast<int32_t>(acceptedCount(m_leBatchMinFold));
     batch.m_superGatherSize = m_cbBatchSuperGather->currentIndex();
     batch.m_output = std::make_shared<VIC_PickCollection>();
     batch.m_input = m_project->currentPickCollection();
@@ -67,7 +69,7 @@ void SVCW_VelocityPickerWidget::batch_picker()
         AskUser::instance().critical(this, "Cannot stack", "Pick velocities first");
         return;
     }
-    batch.m_stretchMute = Tools_Qt::readDoubleClamped(m_leStretchMute, 30, 1, 99);
+    batch.m_stretchMute = acceptedNumber(m_leStretchMute);
     batch.m_grid = m_project->m_grid;
     batch.m_cmps = m_project->m_cmpGathers;
     batch.m_time0 = s.m_start_time;
@@ -118,6 +120,9 @@ void SVCW_VelocityPickerWidget::stack()
         return;
     }
 
+    // The panel's stretch mute as typed, refused before the dialog opens.
+    if (!fieldsAccepted(m_leStretchMute)) return;
+
     auto* panel = new GridLayoutWidget(3, 3);
     FileSelectorWidget_Grid outputFile(panel, 0, "Output SEGY file", true);
     QStringList versions = QDir(QString::fromStdString(m_project->m_pickVersionFolder)).entryList(QDir::Files, QDir::Name);
@@ -145,7 +150,7 @@ void SVCW_VelocityPickerWidget::stack()
     stacker.m_outputFile = path;
     stacker.MaxOffset = acceptedNumber(maxOffset);
     stacker.MinOffset = acceptedNumber(minOffset);
-    stacker.m_stretchMute = Tools_Qt::readDoubleClamped(m_leStretchMute, 30, 1, 99);
+    stacker.m_stretchMute = acceptedNumber(m_leStretchMute);
     stacker.m_time0 = s.m_start_time;
     stacker.m_digi = s.m_sample_interval;
     stacker.m_count = s.m_sample_count;
@@ -158,12 +163,14 @@ void SVCW_VelocityPickerWidget::stack()
 void SVCW_VelocityPickerWidget::export_segy()
 {
     if (m_updating || !m_project->isConsistent()) return;
+    for (QLineEdit* edit : {m_leExportDecimation, m_leExportInterval})
+        if (!fieldsAccepted(edit)) return;
     const SVCW_VelocitySharedData& s = *m_state;
     const std::string eta = m_leExportEta->text().toStdString();
     const std::string velocity = m_leExportVelocity->text().toStdString();
     const std::string maxOffset = m_leExportMaxOffset->text().toStdString();
-    const int32_t step = Tools_Qt::readIntClamped(m_leExportDecimation, 1, 1, 200);
-    const double interval = Tools_Qt::readDoubleClamped(m_leExportInterval, 20, 2, 200);
+    const int32_t step = static_cast<int32_t>(acceptedCount(m_leExportDecimation));
+    const double interval = acceptedNumber(m_leExportInterval);
     const int32_t count = static_cast<int32_t>(s.m_sample_count * s.m_sample_interval / interval) + 1;
     auto picks = m_project->currentPickCollection();
     const float digi = static_cast<float>(interval);

@@ -13,7 +13,7 @@
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Segy/svcw_shareddata.h"
 #include "qt/Shared/combostringlist.h"
-#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Velocity/svcw_velocityshareddata.h"
 
 #include <QComboBox>
@@ -111,9 +111,11 @@ void SVCW_VelocityPickerWidget::compute_horizon()
     const int volumeIndex = m_cbVolume->currentIndex();
     const int n = m_cbHorizonNumber->currentIndex() + 1;
     const int a = std::max(0, m_cbPatchSize->currentIndex());
-    const double minOffset = Tools_Qt::readDoubleClamped(m_leHorizonMinOffset, 10000, 0, 300000);
-    const int minFold = Tools_Qt::readIntClamped(m_leHorizonMinFold, 15, 5, 100000);
-    const double maxOffset = Tools_Qt::readDoubleClamped(m_leHorizonMaxOffset, 14000, 100, 2000000);
+    for (QLineEdit* edit : {m_leHorizonMaxOffset, m_leHorizonMinOffset, m_leHorizonMinFold})
+        if (!fieldsAccepted(edit)) return;
+    const double minOffset = acceptedNumber(m_leHorizonMinOffset);
+    const int64_t minFold = acceptedCount(m_leHorizonMinFold);
+    const double maxOffset = acceptedNumber(m_leHorizonMaxOffset);
     if (volumeIndex < 0 || volumeIndex >= static_cast<int>(m_project->m_volumes.size())) return;
     const auto volume = m_project->m_volumes[static_cast<size_t>(volumeIndex)];
     const SVCW_VelocitySharedData& s = *m_state;
@@ -193,7 +195,8 @@ void SVCW_VelocityPickerWidget::refine_horizon()
 {
     const int volumeIndex = m_cbVolume->currentIndex();
     const int n = m_cbHorizonNumber->currentIndex() + 1;
-    const double minXcorr = Tools_Qt::readDoubleClamped(m_leMinXcorr, 0.5, 0.01, 0.999);
+    if (!fieldsAccepted(m_leMinXcorr)) return;
+    const double minXcorr = acceptedNumber(m_leMinXcorr);
     if (volumeIndex < 0 || volumeIndex >= static_cast<int>(m_project->m_volumes.size())) return;
     const auto volume = m_project->m_volumes[static_cast<size_t>(volumeIndex)];
     if (!volume || !volume->m_grid) return;

@@ -487,6 +487,10 @@ void VelocityComparisonWidget::open_both_segy()
                                   m_temp_maxz1, m_temp_dz1);
     const FileRows two = fileRows(6, QStringLiteral("SEGY File #2 options"), m_temp_segy_file2, m_temp_dict_file2,
                                   m_temp_maxz2, m_temp_dz2);
+    for (const FileRows& r : {one, two}) {
+        checkNumberOnAccept(r.first, QStringLiteral("First sample elevation (ft/m)"), -1000000.0, 1000000.0);
+        checkNumberOnAccept(r.interval, QStringLiteral("Sample interval (ft/m)"), 0.000001, 1000000.0);
+    }
     WidgetDialog dialog(this, QStringLiteral("SEGY import"), panel);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -494,14 +498,14 @@ void VelocityComparisonWidget::open_both_segy()
     m_data->m_volume1.reset();
     m_data->m_volume2.reset();
     m_data->m_volume2_converted.reset();
-    m_temp_maxz1 = Tools_Qt::readDoubleClamped(one.first, 3000.0, -1000000.0, 1000000.0);
-    m_temp_dz1 = Tools_Qt::readDoubleClamped(one.interval, 1.0, 0.000001, 1000000.0);
+    m_temp_maxz1 = acceptedNumber(one.first);
+    m_temp_dz1 = acceptedNumber(one.interval);
     m_temp_dict_file1 = one.map->text().toStdString();
     m_temp_segy_file1 = one.segy->text().toStdString();
     auto volume1 = std::make_shared<CompressedVolume>(m_temp_segy_file1, m_temp_dict_file1, m_temp_maxz1, m_temp_dz1);
     if (!volumeUsable(volume1)) return;
-    m_temp_maxz2 = Tools_Qt::readDoubleClamped(two.first, 3000.0, -1000000.0, 1000000.0);
-    m_temp_dz2 = Tools_Qt::readDoubleClamped(two.interval, 1.0, 0.000001, 1000000.0);
+    m_temp_maxz2 = acceptedNumber(two.first);
+    m_temp_dz2 = acceptedNumber(two.interval);
     m_temp_dict_file2 = two.map->text().toStdString();
     m_temp_segy_file2 = two.segy->text().toStdString();
     auto volume2 = std::make_shared<CompressedVolume>(m_temp_segy_file2, m_temp_dict_file2, m_temp_maxz2, m_temp_dz2);

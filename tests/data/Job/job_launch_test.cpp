@@ -40,6 +40,10 @@ public:
     void run() override
     {
         const std::string work = m_options->value_get("Work", "progress");
+        if (work == "unnamed") {
+            result_success();
+            return;
+        }
         setJobName(m_options->value_get("Token", "Launch test"));
         if (work == "progress") {
             setCurrent("Working");
@@ -200,6 +204,13 @@ TEST_F(Job_LaunchTest, RunsTheNamedJobBetweenItsMessagesAndWritesItsFiles)
     // A merge that is only named gets no folder, and no log.
     EXPECT_EQ(launch({{"ClassName", kJob}, {"Merge_Name", "South"}, {"VelmoraPath", m_root}}), 0);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_root + "/Merges/South")));
+
+    // A job that gives itself no name is listed under its title.
+    MessageLog unnamed;
+    EXPECT_EQ(launch({{"ClassName", kJob}, {"Work", "unnamed"}}), 0);
+    const auto updates = unnamed.fromPid(QCoreApplication::applicationPid(), 4);
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back()->tree_get("JobData")->value_get("JobName", ""), "Launch test");
 }
 
 TEST_F(Job_LaunchTest, AnUnknownClassBuildsNothingSendsNothingAndFails)

@@ -75,22 +75,11 @@ TEST(AANSEdits, EntriesToValues)
         std::function<void(QWidget*)> fill;
         std::function<void(Panel&, QWidget*)> check;
     };
-    QString written;
     const std::vector<Case> cases = {
         {"blend 50 %", "M1", nullptr, [](AANS_AnalysisWidget* w) { w->menu_Blend_Constant(); },
          [](QWidget* d) { setLabeledText(d, "Blending percent", "50"); },
          [](Panel& p, QWidget*) {
              for (int k : {0, 7, 19}) EXPECT_FLOAT_EQ(p.model->threeD_Get(Hdr::BlendFunction)->value(3, 3, k), 0.5f);
-         }},
-        {"blend 150 % shows 100", "M1", nullptr, [](AANS_AnalysisWidget* w) { w->menu_Blend_Constant(); },
-         [&](QWidget* d) {
-             setLabeledText(d, "Blending percent", "150");
-             QObject::connect(labeledControl<QLineEdit>(d, "Blending percent"), &QLineEdit::textChanged,
-                              [&](const QString& t) { written = t; });
-         },
-         [&](Panel& p, QWidget*) {
-             EXPECT_EQ(written, "100");
-             EXPECT_FLOAT_EQ(p.model->threeD_Get(Hdr::BlendFunction)->value(3, 3, 4), 1.0f);
          }},
         {"layer velocities 1000 to 2000", "M1", nullptr,
          [](AANS_AnalysisWidget* w) { w->menu_Modify_SetLayerVelocity(); },
@@ -142,22 +131,46 @@ TEST(AANSEdits, EntriesToValues)
     }
 }
 
-// "Set water column": the velocity clamped into 100 .. 100000 and stored
-// with six decimals in the copy's description; only the model list is
-// said to change.
+// "Set water column": the velocity stored with six decimals in the copy's
+// description; only the model list is said to change.
 TEST(AANSEdits, WaterColumnStoredInTheCopy)
 {
     Panel p;
     QSignalSpy list(p.w.get(), &AANS_AnalysisWidget::reloadModelList);
     QSignalSpy modified(p.w.get(), &AANS_AnalysisWidget::dataModified);
     runDialog([&] { p.w->menu_Modify_SetWaterColumn(); },
-              [](QWidget* d) { setLabeledText(d, "Water velocity", "50"); });
+              [](QWidget* d) { setLabeledText(d, "Water velocity", "1600"); });
     EXPECT_EQ(list.count(), 1);
     EXPECT_EQ(modified.count(), 0);
     auto saved = VelmoraFileSystem::instance().dataStore_read(p.f.folder() + "/AANS/M1_WaterColumn/Description.file");
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->value_get("WaterVelocity", ""), "100.000000");
-    EXPECT_NE(p.model->dataStore()->value_get("WaterVelocity", ""), "100.000000");
+    EXPECT_EQ(saved->value_get("WaterVelocity", ""), "1600.000000");
+    EXPECT_NE(p.model->dataStore()->value_get("WaterVelocity", ""), "1600.000000");
+}
+
+// A number an edit would use that does not read or lies outside its range
+// is refused on its field, the dialog kept as typed, and no model is made
+// or changed.
+TEST(AANSEdits, NumbersAreRefusedOnTheirField)
+{
+    Panel p;
+    const float blend = p.model->threeD_Get(Hdr::BlendFunction)->value(3, 3, 4);
+    struct Case {
+        void (AANS_AnalysisWidget::*slot)();
+        const char* label;
+        const char* value;
+    };
+    for (const Case& c : {Case{&AANS_AnalysisWidget::menu_Blend_Constant, "Blending percent", "150"},
+                          Case{&AANS_AnalysisWidget::menu_Modify_SetWaterColumn, "Water velocity", "abc"},
+                          Case{&AANS_AnalysisWidget::menu_Modify_SetLayerVelocity, "Velocity at top", "50"},
+                          Case{&AANS_AnalysisWidget::menu_Modify_SetLayers, "Value at bottom", "abc"},
+                          Case{&AANS_AnalysisWidget::menu_Modify_SmoothH, "Smooth radius at top (nodes)", "2.5"},
+                          Case{&AANS_AnalysisWidget::menu_Modify_SmoothV, "Smooth radius (nodes)", "0"}}) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(refusedOnItsField([&] { ((*p.w).*c.slot)(); }, c.label, c.value));
+    }
+    EXPECT_EQ(p.f.m_merge->aans_list(), std::vector<std::string>{"M1"});
+    EXPECT_FLOAT_EQ(p.model->threeD_Get(Hdr::BlendFunction)->value(3, 3, 4), blend);
 }
 
 // A new model name refused on OK (not one folder name, or a model of the
@@ -171,11 +184,11 @@ TEST(AANSEdits, RefusedNewModelNameKeepsTheDialogOpen)
              {"a/b", invalid + "Names may not contain / \\ : or control characters"},
              {"M1", "Cannot create new model / Model already exists"}}) {
         Panel p;
-        runWithRefusedNewModelName([&] { p.w->menu_Modify_SetWaterColumn(); }, "Water velocity", "50", name, said,
+        runWithRefusedNewModelName([&] { p.w->menu_Modify_SetWaterColumn(); }, "Water velocity", "1600", name, said,
                                    "M1_fixed");
         auto saved = VelmoraFileSystem::instance().dataStore_read(p.f.folder() + "/AANS/M1_fixed/Description.file");
         ASSERT_TRUE(saved);
-        EXPECT_EQ(saved->value_get("WaterVelocity", ""), "100.000000");
+        EXPECT_EQ(saved->value_get("WaterVelocity", ""), "1600.000000");
     }
 }
 

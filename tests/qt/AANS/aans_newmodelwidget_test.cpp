@@ -10,12 +10,14 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/AANS/tomowizard_testing.h"
+#include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -151,7 +153,8 @@ TEST(AANSNewModel, CreatesTheCleanedNameWithItsVerticalLayout)
 
 // A number the model would be made with that does not read or lies outside
 // its range is refused under its field, the form keeping what was typed, and
-// nothing is made; the preview alone takes its own limits.
+// nothing is made; the preview run before draws with its own limits and
+// leaves the field as typed.
 TEST(AANSNewModel, CreationRefusesNumbersOnTheirField)
 {
     struct Case {
@@ -171,6 +174,12 @@ TEST(AANSNewModel, CreationRefusesNumbersOnTheirField)
         w->m_leName->setText("deep");
         w->m_leVelocitySurface->setText("3000");
         ((*w).*c.edit)->setText(c.text);
+        QPushButton* apply = pushButton(*w, "Apply options...");
+        ASSERT_TRUE(apply);
+        testing::internal::CaptureStdout();
+        apply->click();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(((*w).*c.edit)->text(), c.text);
         ScriptedAskScope scope;
         EXPECT_FALSE(create(*w));
         EXPECT_EQ(((*w).*c.edit)->text(), c.text);

@@ -18,6 +18,7 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "tests/tools/setup_saves.h"
@@ -94,6 +95,41 @@ TEST(ModelExports, GridSegyOptionsRemembered)
     runDialog([&] { p.a->menu_Export_Segy_CSV(); }, [&](QWidget* d) { third = fieldsOf(d); });
     EXPECT_EQ(second, stored);
     EXPECT_EQ(third, stored);
+}
+
+// A number an export would use that does not read or lies outside its
+// range is refused on its field, the dialog kept as typed, and nothing is
+// written or remembered.
+TEST(ModelExports, NumbersAreRefusedOnTheirField)
+{
+    Panels p;
+    const auto defaults = VelmoraAppData::instance().defaults_get();
+    ASSERT_TRUE(defaults);
+    defaults->tree_get("TomoExportOptions")->value_set("leSpacing", "7");
+    const QString out = QString::fromStdString(p.file("refused.out"));
+    struct Case {
+        void (AANS_AnalysisWidget::*slot)();
+        const char* file;
+        const char* label;
+        const char* value;
+    };
+    for (const Case& c : {Case{&AANS_AnalysisWidget::menu_Export_Segy, "SEG-Y file name", "Sample spacing (ft/m)", "abc"},
+                          Case{&AANS_AnalysisWidget::menu_Export_Segy, "SEG-Y file name", "Maximum elevation (ft/m)",
+                               "300000"},
+                          Case{&AANS_AnalysisWidget::menu_Export_Shot_Segy, "SEG-Y file name",
+                               "Minimum elevation (ft/m)", ""},
+                          Case{&AANS_AnalysisWidget::menu_Export_ASCII, "Output CSV file name", "Sample spacing (ft/m)",
+                               "0.1"}}) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.value);
+        ScriptedAskScope scope;
+        const OkOutcome ok = pressOkWith([&] { ((*p.a).*c.slot)(); }, {{c.file, out}, {c.label, c.value}});
+        EXPECT_FALSE(ok.closed);
+        EXPECT_EQ(ok.texts.at(c.label), c.value);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.label);
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+    EXPECT_EQ(defaults->tree_get("TomoExportOptions")->value_get("leSpacing", ""), "7");
 }
 
 // No output file, and an output that cannot be written: said, never

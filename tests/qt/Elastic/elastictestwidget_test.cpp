@@ -10,6 +10,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QDoubleSpinBox>
 #include <QInputDialog>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -50,6 +52,21 @@ void smallModel(ElasticTestWidget& w, ModalAnswers& answers)
 }
 
 double at(ElasticTestWidget& w, const char* name, int x, int z) { return w.m_model->array(name)->m_data[x][z]; }
+
+// What the window computed: the model's recording, its shear velocity and
+// wave field, and the gather shown.
+std::vector<double> computed(ElasticTestWidget& w)
+{
+    std::vector<double> v{w.m_model->f, w.m_model->si, static_cast<double>(w.m_model->u)};
+    for (const char* name : {"e2d_vs", "e2d_tzz"}) {
+        double sum = 0.0;
+        for (int x = 0; x < w.m_model->nx; ++x)
+            for (int z = 0; z < w.m_model->nz; ++z) sum += at(w, name, x, z);
+        v.push_back(sum);
+    }
+    v.push_back(static_cast<double>(bases<PR_Array2D>(w.m_gatherPlot).size()));
+    return v;
+}
 
 bool saw(const ModalAnswers& answers, const QString& title, const QString& text)
 {
@@ -163,11 +180,10 @@ TEST(ElasticTestWidget, PropagationAnalysisAndPicksOnTheFkImage)
     EXPECT_TRUE(w.m_btnPropagate->isVisibleTo(&w));
     EXPECT_FALSE(w.m_btnAnalysis->isVisibleTo(&w));
 
-    w.m_lePropagationTime->setText("1");
+    w.m_lePropagationTime->setText("4");
     testing::internal::CaptureStdout();
     w.time_step();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(w.m_lePropagationTime->text(), "4");
     EXPECT_NE(out.find("ElasticTestWidget::time_step(), millisec = "), std::string::npos);
     EXPECT_TRUE(w.m_btnAnalysis->isVisibleTo(&w));
 
@@ -248,4 +264,93 @@ TEST(ElasticTestWidget, PropagationAnalysisAndPicksOnTheFkImage)
     w.set_dominant_freq();
     w.update();
     EXPECT_TRUE(bases<PR_Array2D>(w.m_gatherPlot).empty());
+}
+
+// A number typed into a dialog or a panel field that does not read or lies
+// outside its range is refused under its label with what was typed kept,
+// and nothing is computed: the model, its wave field and the analysis shown
+// stay as they were.
+TEST(ElasticTestWidget, TypedNumbersAreRefusedOnTheirFieldAndNothingIsComputed)
+{
+    ElasticTestWidget w;
+    {
+        ModalAnswers answers;
+        smallModel(w, answers);
+        answers.then(fill({{"Receiver station spacing (meters)", "2"},
+                           {"Dominant frequency", "20"},
+                           {"Total record time (sec)", "0.3"}}));
+        w.set_dominant_freq();
+    }
+    w.m_lePropagationTime->setText("100");
+    for (auto [edit, text] : {std::pair{w.m_leMinOffset, "0"}, std::pair{w.m_leMaxOffset, "90"},
+                              std::pair{w.m_leMinTime, "0"}, std::pair{w.m_leMaxTime, "0.1"}})
+        edit->setText(text);
+    testing::internal::CaptureStdout();
+    w.time_step();
+    w.reload_gather();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(w.m_btnAnalysis->isVisibleTo(&w));
+    const auto model = w.m_model;
+    const std::vector<double> before = computed(w);
+    const auto image = w.m_computer->image_fv;
+
+    struct Dialog {
+        void (ElasticTestWidget::*open)();
+        const char* label;  // the row's label in the dialog
+        const char* text;
+        const char* field;
+    };
+    for (const Dialog& c : {Dialog{&ElasticTestWidget::new_model, "Model width, excluding buffer (meters)", "abc",
+                                   "Model width, excluding buffer (meters)"},
+                            Dialog{&ElasticTestWidget::new_model, "Node spacing (meters)", "20", "Node spacing (meters)"},
+                            Dialog{&ElasticTestWidget::set_velocity_layers, "Layer 2", "0", "Layer 2, Thickness (m)"},
+                            Dialog{&ElasticTestWidget::set_velocity_linear, "Bottom velocity (m/s)", "",
+                                   "Bottom velocity (m/s)"},
+                            Dialog{&ElasticTestWidget::set_dominant_freq, "Dominant frequency", "99",
+                                   "Dominant frequency"}}) {
+        SCOPED_TRACE(c.field);
+        ScriptedAskScope scope;
+        const OkOutcome outcome = pressOkWith([&] { (w.*c.open)(); }, {{c.label, c.text}});
+        EXPECT_FALSE(outcome.closed);
+        EXPECT_EQ(outcome.texts.at(c.label), c.text);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        EXPECT_EQ(w.m_model, model);
+        EXPECT_EQ(computed(w), before);
+        EXPECT_EQ(w.m_computer->image_fv, image);
+    }
+
+    struct Field {
+        QLineEdit* ElasticTestWidget::*edit;
+        void (ElasticTestWidget::*press)();
+        const char* text;
+        const char* field;
+    };
+    for (const Field& c : {Field{&ElasticTestWidget::m_lePropagationTime, &ElasticTestWidget::time_step, "1",
+                                 "Propagation time (ms)"},
+                           Field{&ElasticTestWidget::m_lePropagationTime, &ElasticTestWidget::time_step, "abc",
+                                 "Propagation time (ms)"},
+                           Field{&ElasticTestWidget::m_leStationSpacing, &ElasticTestWidget::reload_gather, "abc",
+                                 "Station spacing"},
+                           Field{&ElasticTestWidget::m_leMaxFrequency, &ElasticTestWidget::reload_gather, "100",
+                                 "Maximum frequency"},
+                           Field{&ElasticTestWidget::m_leUpdateCount, &ElasticTestWidget::update, "abc", "Update count"},
+                           // The analysis that follows an update.
+                           Field{&ElasticTestWidget::m_leMinOffset, &ElasticTestWidget::update, "abc",
+                                 "Minimum offset"}}) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        QLineEdit* edit = w.*c.edit;
+        const QString kept = edit->text();
+        edit->setText(c.text);
+        ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        (w.*c.press)();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(edit->text(), c.text);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        EXPECT_EQ(computed(w), before);
+        EXPECT_EQ(w.m_computer->image_fv, image);
+        edit->setText(kept);
+    }
 }

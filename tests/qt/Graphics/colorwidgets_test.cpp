@@ -6,7 +6,9 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Shared/paintcount_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QAction>
@@ -247,9 +249,15 @@ TEST(Painter_ColorArray_Widget, RangeDialogLocksOnOkOnly)
 {
     Painter_ColorArray_Widget bar;
     bar.m_colorArray = std::make_shared<Painter_ColorArray>(100);
+    // Cancel; then OK with a maximum that does not read, refused under its
+    // label with the dialog kept and nothing locked; then OK with numbers,
+    // taken at the nearer limit.
+    Tarnwick::Test::ScriptedAskScope scope;
+    bool keptOpen = false;
+    QString keptText;
     for (bool ok : {false, true}) {
-        QTimer::singleShot(0, [ok] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QTimer::singleShot(0, [&, ok] {
+            auto* dialog = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
             ASSERT_TRUE(dialog);
             EXPECT_EQ(dialog->windowTitle(), "Color scale range");
             const auto edits = dialog->findChildren<QLineEdit*>();
@@ -257,14 +265,23 @@ TEST(Painter_ColorArray_Widget, RangeDialogLocksOnOkOnly)
             EXPECT_EQ(edits[0]->text(), "100");
             edits[0]->setText("-5e10");
             edits[1]->setText("abc");
-            for (QPushButton* b : dialog->findChildren<QPushButton*>())
-                if (b->text() == (ok ? "OK" : "Cancel")) b->click();
+            if (!ok) return dialog->handleCancel();
+            dialog->handleAccept();
+            keptOpen = !dialog->m_accepted && dialog->isVisible();
+            keptText = edits[1]->text();
+            EXPECT_FALSE(bar.m_colorArray->m_locked);
+            edits[1]->setText("2e10");
+            dialog->handleAccept();
         });
         bar.rangeLock();
         EXPECT_EQ(bar.m_colorArray->m_locked, ok);
     }
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(keptText, "abc");
+    ASSERT_EQ(scope.ask->said.size(), 1u);
+    EXPECT_EQ(scope.ask->said[0].title, "Maximum");
     EXPECT_EQ(bar.m_colorArray->m_min, -999999999) << "clamped";
-    EXPECT_EQ(bar.m_colorArray->m_max, 1000) << "unreadable text keeps the old value";
+    EXPECT_EQ(bar.m_colorArray->m_max, 999999999) << "clamped";
 }
 
 TEST(Painter_ColorHistogram_Widget, KnownAnswerStatisticsAndBars)

@@ -15,6 +15,8 @@
 #include "qt/Shared/modelselectors.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/finishedrun_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -1331,6 +1333,45 @@ TEST(DigitalArrayFormingWidget, KindOrdersTheCountsAndLmoEnablesItsVelocity)
     shots.m_chkOn->click();
     QTest::keyClick(shots.m_leMaxOffset, Qt::Key_Return);
     EXPECT_EQ(changed.count(), 4);
+}
+
+// What a flow job started with the options would use is refused under its
+// label by fieldsAccepted while DGF is on (the LMO velocity only with LMO,
+// the elevation velocity only with the residuals), keeping what was typed;
+// with DGF off nothing is asked.
+TEST(DigitalArrayFormingWidget, NumbersAJobUsesAreRefusedOnTheirField)
+{
+    struct Case {
+        QLineEdit* DigitalArrayFormingWidget::*edit;
+        const char* text;
+        bool on, lmo, residuals;
+        const char* field;  // null: accepted
+    };
+    using W = DigitalArrayFormingWidget;
+    for (const Case& c : {Case{&W::m_leNumPrimary, "1", true, false, false, "Total stations used"},
+                          Case{&W::m_leNumSecondary, "abc", true, false, false, "Total shots used"},
+                          Case{&W::m_leMaxOffset, "", true, false, false, "Maximum offset"},
+                          Case{&W::m_leMaxDistance, "3000", true, false, false, "Max element separation"},
+                          Case{&W::m_leLmoVelocity, "zz", true, true, false, "LMO velocity"},
+                          Case{&W::m_leElevationVelocity, "5", true, false, true, "Elevation residual velocity"},
+                          Case{&W::m_leNumPrimary, "abc", false, true, true, nullptr},
+                          Case{&W::m_leLmoVelocity, "zz", true, false, true, nullptr},
+                          Case{&W::m_leElevationVelocity, "5", true, true, false, nullptr}}) {
+        SCOPED_TRACE(std::string(c.text) + (c.field ? c.field : " accepted"));
+        DigitalArrayFormingWidget w("Station");
+        w.m_chkOn->setChecked(c.on);
+        w.m_chkElevationResiduals->setChecked(c.residuals);
+        w.m_radioMoveout->m_buttons[c.lmo ? 1 : 0]->click();
+        (w.*c.edit)->setText(c.text);
+        Tarnwick::Test::ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(fieldsAccepted(&w), c.field == nullptr);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ((w.*c.edit)->text(), c.text);
+        if (!c.field) continue;
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+    }
 }
 
 TEST(DigitalArrayFormingWidget, ReadingRuleAndBatchKeys)

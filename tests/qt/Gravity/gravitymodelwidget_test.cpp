@@ -219,7 +219,21 @@ TEST(GravityModelWidget, ComputeAddsTheForwardGridsAndDeleteRemovesThem)
 {
     Window win;
     GravityModelWidget& w = *win.w;
-    w.m_leRadius->setText("abc");
+    // A radius that does not read or lies outside 4..20000 is refused under
+    // its field, kept as typed, and nothing is computed.
+    for (const char* radius : {"abc", "3", ""}) {
+        SCOPED_TRACE(radius);
+        w.m_leRadius->setText(radius);
+        ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        w.forwardCompute();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w.m_leRadius->text(), radius);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, "Integration radius (m/ft)");
+        EXPECT_EQ(win.gridNames().size(), 8u);
+    }
+    w.m_leRadius->setText("1000");
     testing::internal::CaptureStdout();
     w.forwardCompute();
     testing::internal::GetCapturedStdout();

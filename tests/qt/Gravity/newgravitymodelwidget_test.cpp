@@ -8,11 +8,13 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Gravity/gravity_testing.h"
+#include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -110,16 +112,13 @@ TEST(NewGravityModelWidget, PreselectsTablesAndBuildsTheModel)
     w.handleElevation();
     EXPECT_EQ(w.m_lblElevation->text(), "<font color=blue>110 - 115 (5)</font>");
     w.m_leName->setText("m100");
-    w.m_leSize->setText("2");      // raised to 5 ...
     w.m_leSize->setText("100");
-    w.m_leBuffer->setText("10");   // raised to 5 x 100
-    w.m_leRatio->setText("abc");   // 3
+    w.m_leBuffer->setText("500");  // 6 buffer nodes, raised to 20
+    w.m_leRatio->setText("3");
     w.m_comboLayers->setCurrentIndex(0);
     testing::internal::CaptureStdout();
     w.createNewModel();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(w.m_leBuffer->text(), "500");
-    EXPECT_EQ(w.m_leRatio->text(), "3");
 
     const auto model = quietly([&] { return project->model_open("m100"); });
     ASSERT_TRUE(model->valid());
@@ -195,6 +194,47 @@ TEST(NewGravityModelWidget, TheDialogRefusesOnOk)
     dialog.handleAccept();
     EXPECT_TRUE(dialog.m_accepted);
     EXPECT_EQ(scope.ask->said.size(), 1u);
+}
+
+// A number the model would be made with that does not read or lies outside
+// its range is refused on OK under its field, the panel keeping what was
+// typed (also through "Apply surface scalar", which draws with what it can),
+// and no model is made, by OK or by createNewModel.
+TEST(NewGravityModelWidget, NumbersAreRefusedOnTheirField)
+{
+    const auto project = newGravityProject();
+    importTables(*project, {{"txx", 10}, {"3depterrain", 100}});
+    struct Case {
+        QLineEdit* NewGravityModelWidget::*edit;
+        const char* text;
+        const char* field;
+    };
+    for (const Case& c : {Case{&NewGravityModelWidget::m_leSize, "abc", "Horizontal prism size (ft/m)"},
+                          Case{&NewGravityModelWidget::m_leSize, "2", "Horizontal prism size (ft/m)"},
+                          Case{&NewGravityModelWidget::m_leBuffer, "200", "Integration buffer (ft/m)"},
+                          Case{&NewGravityModelWidget::m_leBottom, "", "Bottom of model (ft/m)"},
+                          Case{&NewGravityModelWidget::m_leRatio, "11", "Prism height ratio, bottom / top"},
+                          Case{&NewGravityModelWidget::m_leSurfaceScalar, "abc", "Surface scalar"}}) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        auto* panel = new NewGravityModelWidget(project, false);
+        WidgetDialog dialog(nullptr, "New gravity model", panel, true);
+        panel->m_leName->setText("g1");
+        ((*panel).*c.edit)->setText(c.text);
+        QPushButton* apply = pushButton(*panel, "Apply surface scalar");
+        ASSERT_TRUE(apply);
+        apply->click();
+        EXPECT_EQ(((*panel).*c.edit)->text(), c.text);
+        ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        dialog.handleAccept();
+        panel->createNewModel();
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(dialog.m_accepted);
+        EXPECT_EQ(((*panel).*c.edit)->text(), c.text);
+        ASSERT_EQ(scope.ask->said.size(), 2u);
+        for (const Said& m : scope.ask->said) EXPECT_EQ(m.title, c.field);
+        EXPECT_FALSE(QDir(QString::fromStdString(project->m_path) + "/Models/g1").exists());
+    }
 }
 
 // Without an imported table there are no boundaries: the ranges read

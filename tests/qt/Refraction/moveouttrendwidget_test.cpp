@@ -401,6 +401,80 @@ TEST(MoveoutTrendWidget, KillPicksNeedsPairsThenLaunchesTheJob)
     EXPECT_EQ(ask.ask->of("message").back(), "  / Pick kill running in batch");
 }
 
+// What the trend windows store in the trend (a location's spacing, a
+// pair's spacing) or start a pick kill with (the halo) is taken as typed:
+// a number that does not read or lies outside its range is refused on its
+// field, which keeps it, and the trend, its file and the jobs are left alone.
+TEST(MoveoutTrendWidget, TypedNumbersTheTrendOrAKillTakeAreRefusedOnTheirField)
+{
+    auto merge = squareMerge("TrendRefusals");
+    merge->dataStore()->value_set("Units", "Meters");
+    auto trendW = trendWindow(merge);
+    testing::internal::CaptureStdout();
+    auto picksW = std::make_unique<MoveoutTrendWidget_Picks>(merge, nullptr);
+    auto azimuthW = std::make_unique<MoveoutTrend_Azimuth_Widget>(merge);
+    testing::internal::GetCapturedStdout();
+    locationWith(*trendW->trend(), 250, 250, {{1000, 400}});
+    trendW->m_reducedGather = std::make_shared<Gather>();
+    picksW->m_reducedGather = std::make_shared<Gather>();
+    const int32_t azimuthLocations = azimuthW->trend() ? azimuthW->trend()->location_count() : 0;
+    auto bytes = [&] {
+        auto b = std::make_shared<Buffer>(64);
+        trendW->trend()->serialize(b);
+        return bytesToHex(b->data(), b->position());
+    };
+    const std::string before = bytes();
+    ScriptedAskScope ask;
+    ModalAnswers answers;
+    LaunchRecorder recorder;
+    QSignalSpy modified(merge.get(), &Program_Merge::signal_trend_modified);
+    auto pairClick = [](auto& window) {
+        MouseClickUIH& click = *window.m_plotClick;
+        click.WorldX = 2000;
+        click.WorldY = 650;
+        window.handleLeftClick(&click);
+    };
+    struct Case {
+        QLineEdit* field;
+        const char* label;
+        const char* text;
+        std::function<void()> act;
+    };
+    const std::vector<Case> cases = {
+        {trendW->m_leHalo, "Valid pick radius, millisec", "abc", [&] { trendW->killPicks(); }},
+        {trendW->m_leHalo, "Valid pick radius, millisec", "1500", [&] { trendW->killPicks(); }},
+        {trendW->m_leLocationSpacing, "Minimum location spacing on map (ft/m)", "50",
+         [&] { trendW->handleMapLeftClick(3000, 3000); }},
+        {trendW->m_lePickSpacing, "Minimum pick offset spacing (ft/m)", "abc",
+         [&] { pairClick(*trendW); }},
+        {picksW->m_leHalo, "Pick acceptance halo, milliseconds", "0", [&] { picksW->killPicks(); }},
+        {picksW->m_leLocationSpacing, "Minimum location spacing on map (ft/m)", "200000",
+         [&] { picksW->handleMapLeftClick(3000, 3000); }},
+        {picksW->m_lePickSpacing, "Minimum pick offset spacing (ft/m)", "",
+         [&] { pairClick(*picksW); }},
+        {azimuthW->m_leLocationSpacing, "Minimum loction spacing on map(ft/m", "abc",
+         [&] { azimuthW->handleMapLeftClick(3000, 3000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.text);
+        const QString kept = c.field->text();
+        c.field->setText(c.text);
+        ask.ask->said.clear();
+        testing::internal::CaptureStdout();
+        c.act();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(ask.ask->said.size(), 1u);
+        EXPECT_EQ(ask.ask->said[0].title, c.label);
+        EXPECT_EQ(c.field->text(), c.text);
+        c.field->setText(kept);
+    }
+    EXPECT_TRUE(answers.m_seen.empty());
+    EXPECT_TRUE(recorder.none());
+    EXPECT_EQ(modified.count(), 0);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(azimuthW->trend() ? azimuthW->trend()->location_count() : 0, azimuthLocations);
+}
+
 TEST(MoveoutTrendWidget, InversionAndMapOfTheTrend)
 {
     auto merge = squareMerge("TrendInversion");

@@ -23,6 +23,7 @@
 #include "qt/Stream/streameditorwidget.h"
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/filesnapshot.h"
 #include "tests/tools/testsupport.h"
 #include "tests/qt/Shared/plot_size_testing.h"
@@ -448,10 +449,23 @@ TEST(OffsetPickerWidget, KnownAnswerTrendFromClicksOnSortedBins)
     // Another location far from the first (new locations allowed), then D
     // on its trace removes it and keeps the first.
     w->m_chkAllowNewLocations->setChecked(true);
-    w->m_leLocationSpacing->setText("5");
     int farthest = 0;
     for (int32_t i = 0; i < traces; ++i)
         if (std::fabs(header(*w, i, Hdr::CdpX) - x) > std::fabs(header(*w, farthest, Hdr::CdpX) - x)) farthest = i;
+    // A spacing below its range is refused on its field: the click adds
+    // nothing and saves nothing.
+    {
+        ScriptedAskScope scope;
+        w->m_leLocationSpacing->setText("5");
+        const int saves = modified.count();
+        clickTrace(*w, farthest);
+        EXPECT_EQ(w->m_leLocationSpacing->text(), "5");
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, "Minimum location spacing");
+        EXPECT_EQ(trend->m_list.size(), 1u);
+        EXPECT_EQ(modified.count(), saves);
+    }
+    w->m_leLocationSpacing->setText("10");
     clickTrace(*w, farthest);
     EXPECT_EQ(w->m_leLocationSpacing->text(), "10");
     ASSERT_EQ(trend->m_list.size(), 2u);

@@ -15,6 +15,7 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
@@ -188,7 +189,21 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
     ModalAnswers answers;
     QSignalSpy modified(merge.get(), &Program_Merge::signal_trend_modified);
     // A location spacing of one centre spacing puts a location on every cell.
+    // OK refuses a field that does not read or lies outside its range, with
+    // the dialog kept and the text as typed.
     answers.ok([](QWidget* dialog) {
+        for (const auto& [label, text] : {std::pair{"Approximate location spacing (ft/m)", "abc"},
+                                          std::pair{"Offset sample gap (ft/m)", "20"},
+                                          std::pair{"Spatial smoothing radius (ft/m)", "60000"}}) {
+            auto* edit = labeledControl<QLineEdit>(dialog, label);
+            ASSERT_NE(edit, nullptr) << label;
+            const QString initial = edit->text();
+            edit->setText(text);
+            qobject_cast<WidgetDialog*>(dialog)->handleAccept();
+            EXPECT_TRUE(dialog->isVisible()) << label;
+            EXPECT_EQ(edit->text(), text);
+            edit->setText(initial);
+        }
         for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
             if (e->text() == "10000") e->setText("1000");
     });
@@ -198,12 +213,26 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
     ASSERT_EQ(merge->moveoutTrend()->m_list.size(), 3u);
     EXPECT_EQ(merge->moveoutTrend()->m_list[2]->m_x, 2000);
     EXPECT_EQ(merge->moveoutTrend()->m_list[2]->m_picks.front(), std::make_pair(1000.0, 520.0));
+    std::vector<std::string> refused;
+    for (const Said& said : ask.ask->said) refused.push_back(said.title);
+    EXPECT_EQ(refused, (std::vector<std::string>{"Approximate location spacing (ft/m)", "Offset sample gap (ft/m)",
+                                                 "Spatial smoothing radius (ft/m)"}));
 
+    // A halo radius beyond the pick kill's range is refused on its field
+    // before the dialog opens, and nothing starts; one within it is stored.
     LaunchRecorder recorder;
+    const size_t seen = answers.m_seen.size();
+    ask.ask->said.clear();
     w->m_leHalo->setText("1500");
+    w->pick_kill();
+    EXPECT_EQ(w->m_leHalo->text(), "1500");
+    EXPECT_EQ(answers.m_seen.size(), seen);
+    ASSERT_EQ(ask.ask->said.size(), 1u);
+    EXPECT_EQ(ask.ask->said[0].title, "Halo radius (ms)");
+    EXPECT_TRUE(recorder.none());
+    w->m_leHalo->setText("1000");
     answers.ok();
     w->pick_kill();
-    EXPECT_EQ(w->m_leHalo->text(), "1000");
     std::vector<Launch> launches = recorder.take(1);
     ASSERT_EQ(launches.size(), 1u);
     ASSERT_TRUE(launches[0].record);

@@ -9,8 +9,10 @@
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 #include "tests/qt/Refraction/refractionseismicwidget_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -149,8 +151,9 @@ TEST(RefractionSeismicWidgetBatch, LocalLaunchWritesTheJobRecordAndStartsTheProg
     EXPECT_EQ(std::vector<uint8_t>(stream->data(), stream->data() + own->position()),
               std::vector<uint8_t>(own->data(), own->data() + own->position()));
 
-    // A valid polygon offers the limits; a count of 3 becomes 5; typed
-    // thread and decimation texts are kept as they stand.
+    // A valid polygon offers the limits; a count of 3 becomes 5; thread
+    // and decimation texts the job could not use are refused on their
+    // field with the dialog kept, and taken as typed once they pass.
     setPolygon(*m.merge, 3);
     picker->m_groupWidget->m_countEdit->setText("3");
     {
@@ -163,8 +166,21 @@ TEST(RefractionSeismicWidgetBatch, LocalLaunchWritesTheJobRecordAndStartsTheProg
             combo->setCurrentIndex(2);
             const auto edits = d->findChildren<QLineEdit*>();
             ASSERT_EQ(edits.size(), 2);
-            edits[0]->setText("99");
-            edits[1]->setText("abc");
+            for (const auto& [threads, decimation, field] :
+                 std::vector<std::tuple<const char*, const char*, const char*>>{
+                     {"99", "2", "Thread count"}, {"0", "2", "Thread count"}, {"16", "abc", "Decimation"},
+                     {"16", "101", "Decimation"}}) {
+                ScriptedAskScope scope;
+                edits[0]->setText(threads);
+                edits[1]->setText(decimation);
+                d->handleAccept();
+                EXPECT_FALSE(d->m_accepted) << threads << " " << decimation;
+                ASSERT_EQ(scope.ask->said.size(), 1u);
+                EXPECT_EQ(scope.ask->said[0].title, field);
+                EXPECT_EQ(edits[1]->text(), decimation);
+            }
+            edits[0]->setText("16");
+            edits[1]->setText("2");
         });
         picker->launchBatch();
     }
@@ -172,8 +188,8 @@ TEST(RefractionSeismicWidgetBatch, LocalLaunchWritesTheJobRecordAndStartsTheProg
     ASSERT_EQ(launches.size(), 1u);
     ASSERT_TRUE(launches[0].record);
     EXPECT_EQ(launches[0].record->value_get("cmb_poly", ""), "2");
-    EXPECT_EQ(launches[0].record->value_get("ThreadCount", ""), "99");
-    EXPECT_EQ(launches[0].record->value_get("leDec", ""), "abc");
+    EXPECT_EQ(launches[0].record->value_get("ThreadCount", ""), "16");
+    EXPECT_EQ(launches[0].record->value_get("leDec", ""), "2");
     EXPECT_EQ(launches[0].record->value_get("GatherGrouping_Count", ""), "5");
 
     // Cancel starts nothing and writes nothing.
@@ -188,6 +204,51 @@ TEST(RefractionSeismicWidgetBatch, LocalLaunchWritesTheJobRecordAndStartsTheProg
     }
     EXPECT_TRUE(recorder.none());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(mpiPath())));
+
+    // Grouping by trace count, the job takes the count as typed: one that
+    // does not read or lies outside 5 .. 10000 is refused on its field
+    // before the dialog opens, and nothing starts.
+    testing::internal::CaptureStdout();
+    picker->m_groupWidget->m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+    testing::internal::GetCapturedStdout();
+    {
+        ScriptedAskScope scope;
+        DialogScript script;
+        for (const QString typed : {"x", "3", "20000"}) {
+            picker->m_groupWidget->m_countEdit->setText(typed);
+            picker->launchBatch();
+            EXPECT_EQ(picker->m_groupWidget->m_countEdit->text(), typed);
+        }
+        EXPECT_TRUE(script.titles().empty());
+        ASSERT_EQ(scope.ask->said.size(), 3u);
+        for (const Said& said : scope.ask->said) EXPECT_EQ(said.title, "Count (used if \"trace count\")");
+    }
+    EXPECT_TRUE(recorder.none());
+    picker->m_groupWidget->m_countEdit->setText("7");
+    {
+        DialogScript script;
+        script.then(nullptr);
+        picker->launchBatch();
+    }
+    launches = recorder.take();
+    ASSERT_EQ(launches.size(), 1u);
+    ASSERT_TRUE(launches[0].record);
+    EXPECT_EQ(launches[0].record->value_get("GatherGrouping_Method", ""), "2");
+    EXPECT_EQ(launches[0].record->value_get("GatherGrouping_Count", ""), "7");
+
+    // Group forming switched on: its numbers are the job's too, refused on
+    // their field before the dialog opens.
+    picker->m_dafWidget->m_chkOn->setChecked(true);
+    picker->m_dafWidget->m_leMaxDistance->setText("abc");
+    {
+        ScriptedAskScope scope;
+        DialogScript script;
+        picker->launchBatch();
+        EXPECT_TRUE(script.titles().empty());
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(picker->m_dafWidget->m_leMaxDistance->text(), "abc");
+    }
+    EXPECT_TRUE(recorder.none());
 }
 
 TEST(RefractionSeismicWidgetBatch, ClusterLaunchesWriteTheMpiRecordAndOpenTheSlurmPanel)

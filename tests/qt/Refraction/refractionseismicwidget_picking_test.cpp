@@ -256,8 +256,21 @@ TEST(RefractionSeismicWidgetPicking, IdBoxKillsBroadcastsAndSearch)
 
     {
         MergeSignals signals(m.merge.get());
+        // An ID that does not read or lies below the kill's range is refused
+        // on the box, which keeps it, and nothing is killed.
+        {
+            ScriptedAskScope scope;
+            for (const QString typed : {"5", "abc"}) {
+                picker->m_idEdit->setText(typed);
+                picker->handleKillSelected();
+                EXPECT_EQ(picker->m_idEdit->text(), typed);
+            }
+            ASSERT_EQ(scope.ask->said.size(), 2u);
+            for (const Said& said : scope.ask->said) EXPECT_EQ(said.title, "Shot ID");
+            EXPECT_TRUE(signals.seen.empty());
+        }
         // The next shot is shown after the kill.
-        for (const auto& [typed, id] : std::vector<std::pair<QString, int64_t>>{{"5", 1000}, {"1001", 1001}}) {
+        for (const auto& [typed, id] : std::vector<std::pair<QString, int64_t>>{{"1000", 1000}, {"1001", 1001}}) {
             picker->m_idEdit->setText(typed);
             testing::internal::CaptureStdout();
             picker->handleKillSelected();

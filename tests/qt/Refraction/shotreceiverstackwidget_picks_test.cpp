@@ -104,8 +104,9 @@ struct RecordingWindow {
 
 }  // namespace
 
-// Each picker reads its fields clamped, dispatches by grouping method with
-// the event flag, and closes in its own order; the cursor comes back.
+// Each picker takes its fields as typed (the ends of their ranges included),
+// dispatches by grouping method with the event flag, and closes in its own
+// order; the cursor comes back.
 TEST(ShotReceiverStackWidgetPicks, PickersDispatchAndCloseInTheirOrder)
 {
     using W = ShotReceiverStackWidget;
@@ -118,33 +119,34 @@ TEST(ShotReceiverStackWidgetPicks, PickersDispatchAndCloseInTheirOrder)
         Steps expected;
     };
     const std::vector<Case> cases = {
-        {"threshold by column, trough, unreadable",
+        {"threshold by column, trough, the unused count unread",
          0,
          [](W& w) {
-             w.m_leThreshold->setText("abc");
+             w.m_leThreshold->setText("0.5");
              w.m_comboThresholdEvent->selectText("Trough");
+             w.m_leGroupCount->setText("abc");
          },
          &W::computeThresholdPicks,
          "Pick_Threshhold",
          {"threshold column 1 0.5 1 LineNumber PointNumber | V=0 C=Easting",
           "columnSave 1 Pick_Threshhold | V=0 C=Easting", "message /Pick computation finished | V=1 C=Easting",
           "table | V=1 C=Easting"}},
-        {"threshold by count, too high, PlusToMinus",
+        {"threshold by count, highest, PlusToMinus",
          1,
          [](W& w) {
-             w.m_leThreshold->setText("1.5");
+             w.m_leThreshold->setText("0.999");
              w.m_comboThresholdEvent->selectText("PlusToMinus");
-             w.m_leGroupCount->setText("30000000");
+             w.m_leGroupCount->setText("20000000");
          },
          &W::computeThresholdPicks,
          "Pick_Threshhold",
          {"threshold count 1 0.999 0 Easting Northing 20000000 | V=0 C=Easting",
           "columnSave 1 Pick_Threshhold | V=0 C=Easting", "message /Pick computation finished | V=1 C=Easting",
           "table | V=1 C=Easting"}},
-        {"nearest by count, clamped time",
+        {"nearest by count, latest time",
          1,
          [](W& w) {
-             w.m_leNearestTime->setText("600");
+             w.m_leNearestTime->setText("500");
              w.m_comboNearestEvent->selectText("Trough");
          },
          &W::computeNearestTimePicks,
@@ -154,7 +156,7 @@ TEST(ShotReceiverStackWidgetPicks, PickersDispatchAndCloseInTheirOrder)
           "message /Pick computation finished | V=1 C=Pick_NearestTime"}},
         {"onset by column",
          0,
-         [](W& w) { w.m_leOnsetPercent->setText("0.5"); },
+         [](W& w) { w.m_leOnsetPercent->setText("1"); },
          &W::computeOnsetPicks,
          "Pick_AmplitudeOnset",
          {"onset column 1 0.01 LineNumber PointNumber | V=0 C=Easting",
@@ -170,7 +172,7 @@ TEST(ShotReceiverStackWidgetPicks, PickersDispatchAndCloseInTheirOrder)
           "message /Pick computation finished | V=1 C=Pick_AmplitudeOnset"}},
         {"cross-correlation ignores the guide line",
          2,
-         [](W& w) { w.m_leCorner->setText("0"); },
+         [](W& w) { w.m_leCorner->setText("1"); },
          &W::computeCrossCorrelationPicks,
          "Pick_CrossCorr",
          {"cross 1 1 | V=0 C=Easting", "table | V=1 C=Easting",
@@ -195,21 +197,52 @@ TEST(ShotReceiverStackWidgetPicks, PickersDispatchAndCloseInTheirOrder)
     }
 }
 
-TEST(ShotReceiverStackWidgetPicks, PickersWriteBackTheClampedFields)
+// A number that does not read, or lies outside its range, is refused on its
+// field before anything is picked, edited or saved: the box is the only
+// step, the text stays as typed and the cursor is back.
+TEST(ShotReceiverStackWidgetPicks, TypedNumbersAreRefusedOnTheirFieldBeforeAnyWork)
 {
-    RecordingWindow r("StackPickerFields");
-    ShotReceiverStackWidget& w = *r.window;
-    w.m_leThreshold->setText("abc");
-    testing::internal::CaptureStdout();
-    w.computeThresholdPicks();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("ShotReceiverStackWidget::computeThresholdPicks()   threshold 0.5"),
-              std::string::npos);
-    EXPECT_EQ(w.m_leThreshold->text(), "0.5");
-    w.m_leThreshold->setText("1.5");
-    testing::internal::CaptureStdout();
-    w.computeThresholdPicks();
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(w.m_leThreshold->text(), "0.999");
+    using W = ShotReceiverStackWidget;
+    struct Case {
+        QLineEdit* W::*field;
+        const char* label;
+        const char* text;
+        int method;
+        void (W::*slot)();
+    };
+    const std::vector<Case> cases = {
+        {&W::m_leThreshold, "Threshold", "abc", 0, &W::computeThresholdPicks},
+        {&W::m_leThreshold, "Threshold", "1.5", 0, &W::computeThresholdPicks},
+        {&W::m_leGroupCount, "Group by count: group count", "abc", 1, &W::computeThresholdPicks},
+        {&W::m_leGroupCount, "Group by count: group count", "5", 1, &W::computeOnsetPicks},
+        {&W::m_leNearestTime, "Time (ms)", "600", 0, &W::computeNearestTimePicks},
+        {&W::m_leOnsetPercent, "Amplitude onset percent", "0.5", 0, &W::computeOnsetPicks},
+        {&W::m_leCorner, "Corner (ms)", "0", 2, &W::computeCrossCorrelationPicks},
+        {&W::m_leStackFoldCutoff, "StackFold cutoff", "", 0, &W::interpolate_picks},
+        {&W::m_leInterpolationGrid, "Interpolation grid (ft/m)", "10", 0, &W::interpolate_picks},
+        {&W::m_leOutlierTime, "Outlier time (ms)", "abc", 0, &W::outlierSmooth},
+        {&W::m_leMinPickCount, "Minimum pick count", "1.5", 0, &W::outlierSmooth},
+        {&W::m_leMinPick, "Minimum allowed pick", "-150000", 0, &W::pickClips},
+        {&W::m_leMaxPick, "Maximum allowed pick", "30000", 0, &W::pickClips},
+    };
+    RecordingWindow r("StackPickerRefusals");
+    W& w = *r.window;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.text);
+        w.m_comboGroupMethod->setCurrentIndex(c.method);
+        const QString kept = (w.*c.field)->text();
+        (w.*c.field)->setText(c.text);
+        r.record();
+        testing::internal::CaptureStdout();
+        (w.*c.slot)();
+        testing::internal::GetCapturedStdout();
+        const Steps steps = r.store->steps();
+        ASSERT_EQ(steps.size(), 1u) << (steps.empty() ? "" : steps.back());
+        EXPECT_EQ(steps[0].rfind(std::string("message ") + c.label + "/", 0), 0u) << steps[0];
+        EXPECT_EQ((w.*c.field)->text(), c.text);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        (w.*c.field)->setText(kept);
+    }
 
     // Without a store the pickers print why and do nothing else.
     w.m_stackStore.reset();
@@ -224,7 +257,7 @@ TEST(ShotReceiverStackWidgetPicks, PickersWriteBackTheClampedFields)
     EXPECT_TRUE(r.ask.ask->said.empty());
 }
 
-// The bulk edits pass their clamped fields and end with the same message.
+// The bulk edits pass their fields as typed and end with the same message.
 TEST(ShotReceiverStackWidgetPicks, PickEditsPassTheirOptions)
 {
     using W = ShotReceiverStackWidget;
@@ -233,29 +266,26 @@ TEST(ShotReceiverStackWidgetPicks, PickEditsPassTheirOptions)
         std::function<void(W&)> fill;
         void (W::*slot)();
         std::string call;
-        std::vector<std::pair<QLineEdit* W::*, const char*>> writtenBack;
     };
     const std::vector<Case> cases = {
-        {"outlier editor defaults", nullptr, &W::outlierSmooth, "outlier 1 1000 300 30 Pick_CrossCorr 10", {}},
-        {"clip defaults", nullptr, &W::pickClips, "clip 1 100 1 1 Pick_Stack -50 50", {}},
+        {"outlier editor defaults", nullptr, &W::outlierSmooth, "outlier 1 1000 300 30 Pick_CrossCorr 10"},
+        {"clip defaults", nullptr, &W::pickClips, "clip 1 100 1 1 Pick_Stack -50 50"},
         {"clip limits",
          [](W& w) {
-             w.m_leMinPick->setText("-150000");
-             w.m_leMaxPick->setText("30000");
+             w.m_leMinPick->setText("-100000");
+             w.m_leMaxPick->setText("20000");
              w.m_comboPickVersionClip->selectText("Pick_NearestTime");
          },
          &W::pickClips,
-         "clip 1 100 1 1 Pick_NearestTime -100000 20000",
-         {{&W::m_leMinPick, "-100000"}, {&W::m_leMaxPick, "20000"}}},
+         "clip 1 100 1 1 Pick_NearestTime -100000 20000"},
         {"fold cutoff truncated",
          [](W& w) {
              w.m_leStackFoldCutoff->setText("20.7");
-             w.m_leInterpolationGrid->setText("10");
+             w.m_leInterpolationGrid->setText("50");
              w.m_chkInterpolateShots->setChecked(true);
          },
          &W::interpolate_picks,
-         "interpolate 1 50 1 0 Pick_Stack 20",
-         {{&W::m_leInterpolationGrid, "50"}}},
+         "interpolate 1 50 1 0 Pick_Stack 20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +299,6 @@ TEST(ShotReceiverStackWidgetPicks, PickEditsPassTheirOptions)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(r.store->steps(),
                   (Steps{c.call + " | V=0 C=Easting", "table | V=0 C=Easting", "message /Operation finished | V=0 C=Easting"}));
-        for (const auto& [field, text] : c.writtenBack) EXPECT_EQ((w.*field)->text(), text);
     }
 }
 

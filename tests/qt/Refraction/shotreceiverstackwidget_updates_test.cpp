@@ -82,7 +82,7 @@ TEST(ShotReceiverStackWidgetUpdates, DelayTimeUpdateFromStackPicks)
         const char* shown;
         double firstShot;
     };
-    for (const Case& c : {Case{"50", "50", 105.0}, Case{"2", "5", 100.5}}) {
+    for (const Case& c : {Case{"50", "50", 105.0}, Case{"5", "5", 100.5}}) {
         SCOPED_TRACE(c.percent);
         StackWorld world(std::string("StackDTUpdate") + c.shown, 6, 3);
         world.store("A", 1);
@@ -199,7 +199,7 @@ std::unique_ptr<ShotReceiverStackWidget> tomographyWindow(const StackWorld& worl
 }  // namespace
 
 // The tomography button writes a new model beside the open one and keeps
-// the clamped option texts in the merge's description; the open model is
+// the option texts as typed in the merge's description; the open model is
 // left as it was and no signal goes out. With both models the AANS one is
 // updated.
 TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateWritesANewModel)
@@ -223,7 +223,7 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateWritesANewModel)
         const std::string openFolder = open->folder();
         EXPECT_EQ(w->m_leNewModelName->text().toStdString(), name + "_StackUpdate");
         w->m_leUpdateBinSmoothVNS->setText("2.9");
-        w->m_leMaxVelUpdateTomo->setText("30000");
+        w->m_leMaxVelUpdateTomo->setText("25000");
         AskScope ask;
         QSignalSpy updated(w.get(), &ShotReceiverStackWidget::modelUpdated);
         // A rerun onto the same new folder is allowed.
@@ -257,6 +257,52 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateWritesANewModel)
                    : TomoVNS(target, world.merge->shot_table(), world.merge->station_table()).modelName();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(storedName, name + "_StackUpdate");
+    }
+}
+
+// A number of an update that does not read, or lies outside its range, is
+// refused on its field with its text kept: no model folder is made, the
+// stored options stay, and the delay times stay as they were.
+TEST(ShotReceiverStackWidgetUpdates, TypedNumbersAreRefusedOnTheirFieldBeforeAnyUpdate)
+{
+    using W = ShotReceiverStackWidget;
+    StackWorld world("StackUpdateRefusals", 6, 3);
+    world.store("A", 1);
+    fillColumn(world.dt->table_shot(), "DelayTime_1", 77.0);
+    const std::shared_ptr<TomoVNS> vns = vnsIn(world, "A");
+    auto w = tomographyWindow(world, nullptr, vns);
+    const std::string target = world.merge->path("VNS") + "/A_StackUpdate";
+    const std::shared_ptr<DataStore> options = world.merge->dataStore()->tree_get("ShotRecStackUpdateVNS");
+    const std::string stored = options->value_get("m_leMaxVelUpdateTomo", "<none>");
+    struct Case {
+        QLineEdit* W::*field;
+        const char* label;
+        const char* text;
+        void (W::*slot)();
+    };
+    for (const Case& c : {Case{&W::m_leUpdatePercentDT, "Update percentage", "2", &W::updateModelDelayTimes},
+                          Case{&W::m_leUpdatePercentDT, "Update percentage", "abc", &W::updateModelDelayTimes},
+                          Case{&W::m_leMaxUpdateDepthVNS, "Max update depth (ft/m)", "-1", &W::updateVNS},
+                          Case{&W::m_leUpdatePercentVNS, "Update percent", "", &W::updateVNS},
+                          Case{&W::m_leUpdateBinSmoothVNS, "Bin smooth radius", "abc", &W::updateVNS},
+                          Case{&W::m_leMinVelUpdateTomo, "Min allowed velocity", "200", &W::updateVNS},
+                          Case{&W::m_leMaxVelUpdateTomo, "Max allowed velocity", "30000", &W::updateVNS}}) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.text);
+        const QString kept = (w.get()->*c.field)->text();
+        (w.get()->*c.field)->setText(c.text);
+        AskScope ask;
+        QSignalSpy updated(w.get(), &ShotReceiverStackWidget::modelUpdated);
+        testing::internal::CaptureStdout();
+        (w.get()->*c.slot)();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(ask.ask->said.size(), 1u);
+        EXPECT_EQ(ask.ask->said[0].title, c.label);
+        EXPECT_EQ((w.get()->*c.field)->text(), c.text);
+        EXPECT_EQ(updated.count(), 0);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
+        EXPECT_EQ(options->value_get("m_leMaxVelUpdateTomo", "<none>"), stored);
+        EXPECT_DOUBLE_EQ(cell(world.dt->table_shot(), 0, "DelayTime_1"), 77.0);
+        (w.get()->*c.field)->setText(kept);
     }
 }
 

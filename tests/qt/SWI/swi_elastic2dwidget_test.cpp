@@ -27,8 +27,11 @@
 #include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace Tarnwick;
@@ -585,7 +589,8 @@ TEST(SwiElastic2DWidget, ModelFromPicks)
     EXPECT_NEAR(vs->get(10, 82), 440.0, 1e-9);
     EXPECT_GT(w.m_gather_list->count(), 1);
     const auto saved = model.m_description->tree_get("model_create");
-    EXPECT_EQ(saved->value_get("le_model_width", ""), "1000");
+    // The texts as typed and accepted.
+    EXPECT_EQ(saved->value_get("le_model_width", ""), "1000.0");
     EXPECT_EQ(saved->value_get("le_poisson", ""), "0.3");
     EXPECT_TRUE(saved->value_get_bool("weq_model_create", false));
 
@@ -608,6 +613,103 @@ TEST(SwiElastic2DWidget, ModelFromPicks)
     }
     EXPECT_EQ(w.m_weq->model, before);
     EXPECT_EQ(saved->value_get("le_model_width", ""), "800");
+}
+
+// A number of the picks dialog, or one the descent update computes with,
+// that does not read or lies outside its range is refused under its label,
+// as typed: no model is built or updated and the dialog's texts are not
+// stored.
+TEST(SwiElastic2DWidget, TypedNumbersAreRefusedOnTheirField)
+{
+    Opened d = display("WE22");
+    SWI_Elastic2DWidget& w = *d.w;
+    SWI_Model& model = *d.window->m_model;
+    quietly([&] { d.window->select_location(SwiFixture::x_of(5), SwiFixture::y_of(5), false); });
+    ASSERT_TRUE(model.m_active_picklist);
+    model.m_active_picklist->picks.clear();
+    for (const auto& [f, v] : std::vector<std::pair<double, double>>{{5, 400}, {10, 300}, {15, 250}})
+        model.m_active_picklist->add_pick(0, f, v);
+    // The two dialogs, each answered with one field typed and OK pressed.
+    const auto refused = [](const std::function<void()>& run, const char* label, const char* text) {
+        SCOPED_TRACE(std::string(label) + " \"" + text + "\"");
+        ModalAnswers answers;
+        bool stayed = false;
+        QString kept;
+        answers.then([&](QWidget* dialog) {
+            auto* box = qobject_cast<WidgetDialog*>(dialog);
+            ASSERT_TRUE(box);
+            setLabeledText(box, label, text);
+            box->handleAccept();
+            stayed = !box->m_accepted;
+            if (auto* edit = labeledControl<QLineEdit>(box, label)) kept = edit->text();
+            box->handleCancel();
+        });
+        ScriptedAskScope scope;
+        quietly(run);
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, label);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(kept, text);
+    };
+    struct Dialog {
+        const char* label;
+        const char* text;
+    };
+    for (const Dialog& c : {Dialog{"Node spacing (m)", "abc"}, Dialog{"Node spacing (m)", "0.5"},
+                            Dialog{"Model width, excluding taper (m)", ""},
+                            Dialog{"Model height, excluding taper (m)", "5"},
+                            Dialog{"Receiver station spacing (m)", "abc"}, Dialog{"Taper zone (m)", "2000"}}) {
+        refused([&] { w.create_model_picks(); }, c.label, c.text);
+        EXPECT_FALSE(w.m_weq->model);
+        EXPECT_FALSE(model.m_description->tree_get("model_create")->value_get_bool("weq_model_create", false));
+    }
+    // The MASW dialog, with the main window's images and a stored solution.
+    std::unique_ptr<SWI_Elastic2DWidget> masw;
+    quietly([&] { masw = std::make_unique<SWI_Elastic2DWidget>(d.window->m_merge, d.window->m_model, d.window->m_computer); });
+    ASSERT_TRUE(d.window->m_computer->computed);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(model.path_inversions())));
+    QFile solution(QString::fromStdString(model.path_inversions() + "/S1"));
+    ASSERT_TRUE(solution.open(QIODevice::WriteOnly));
+    solution.close();
+    for (const Dialog& c : {Dialog{"Taper zone (m)", "abc"}, Dialog{"Node spacing (m)", "30"},
+                            Dialog{"Receiver station spacing (m)", ""}}) {
+        refused([&] { masw->create_model_masw(); }, c.label, c.text);
+        EXPECT_FALSE(masw->m_weq->model);
+        EXPECT_FALSE(masw->m_masw_solution);
+    }
+
+    w.m_weq->model = small_model();
+    auto modelled = std::make_shared<SWI_PickList>();
+    for (const double f : {6.0, 8.0, 12.0}) modelled->add_pick(0, f, 320.0);
+    w.m_weq->modelled_picks = modelled;
+    const auto vs = w.m_weq->model->array("e2d_vs");
+    const double shallow = vs->get(5, 2);
+    struct Field {
+        QLineEdit* edit;
+        const char* text;
+        const char* field;
+    };
+    for (const Field& c : {Field{w.m_descent_iterations, "abc", "Number of descent iterations"},
+                           Field{w.m_descent_iterations, "20", "Number of descent iterations"},
+                           Field{w.m_smooth_iterations, "-3", "Three-point smooth iterations"},
+                           Field{w.m_max_frequency, "abc", "Maximum frequncy"},
+                           Field{w.m_min_offset, "", "Minimum offset (m)"},
+                           Field{w.m_pm_window, "3", "Particle motion analysis window"}}) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\"");
+        const QString kept = c.edit->text();
+        c.edit->setText(c.text);
+        ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        w.single_iteration_vp();
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        EXPECT_EQ(out.find("SWI_WaveEquation::update()"), std::string::npos) << out;
+        EXPECT_EQ(c.edit->text(), c.text);
+        EXPECT_EQ(vs->get(5, 2), shallow);
+        c.edit->setText(kept);
+    }
 }
 
 // End to end: a single-layer model of shear velocity 500 m/s (Poisson ratio

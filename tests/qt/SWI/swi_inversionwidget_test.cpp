@@ -263,6 +263,46 @@ TEST(SwiInversionWidget, StopsBeforeInverting)
     EXPECT_TRUE(heard.codes.empty());
 }
 
+// A number of the options that does not read or lies outside its range is
+// refused under its label, as typed: nothing is inverted, announced or
+// cleared.
+TEST(SwiInversionWidget, TypedNumbersAreRefusedOnTheirField)
+{
+    auto w = open_at("IW6");
+    SWI_InversionWidget& p = *w->m_inversion;
+    pickGrid(*w->m_model, 6, 14, 400.0);
+    quietly([&] { p.inversion(); });
+    ASSERT_TRUE(p.m_result_valid);
+    const QString error = p.m_error->text();
+    const int used = p.m_inversion->picks->pick_count();
+    Announcements heard(*w);
+    struct Case {
+        QLineEdit* edit;
+        const char* text;
+        const char* field;
+    };
+    for (const Case& c : {Case{p.m_le_poisson, "abc", "Poissons ratio"}, Case{p.m_le_poisson, "0.6", "Poissons ratio"},
+                          Case{p.m_le_total_thickness, "5", "Total initial thickness (m)"},
+                          Case{p.m_le_density, "", "Density (g/cm^3)"},
+                          Case{p.m_le_min_freq, "abc", "Minimum frequency"},
+                          Case{p.m_le_max_freq, "200", "Maximum frequency"}}) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\"");
+        const QString kept = c.edit->text();
+        c.edit->setText(c.text);
+        pickGrid(*w->m_model, 8, 10, 400.0);
+        ScriptedAskScope scope;
+        quietly([&] { p.inversion(); });
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        EXPECT_EQ(c.edit->text(), c.text);
+        EXPECT_TRUE(p.m_result_valid);
+        EXPECT_EQ(p.m_error->text(), error);
+        EXPECT_EQ(p.m_inversion->picks->pick_count(), used);
+        EXPECT_TRUE(heard.codes.empty());
+        c.edit->setText(kept);
+    }
+}
+
 // In feet the typed thickness and the picks are divided by 3.2808: a pick of
 // 400 ft/s (121.9 m/s) is used, one of 300 ft/s (91.4 m/s) is not.
 TEST(SwiInversionWidget, FeetModel)
@@ -286,8 +326,10 @@ TEST(SwiInversionWidget, FeetModel)
     EXPECT_TRUE(p.m_error->text().endsWith(" m/s</font>")) << "m/s in feet too";
 }
 
-// "Perform batch inversion": the job record with the raw texts; Cancel and a
-// name that cannot be a file name start nothing (the latter with one report).
+// "Perform batch inversion": the job record with the texts as typed once
+// they pass their checks (a refused one starts nothing and asks no name);
+// Cancel and a name that cannot be a file name start nothing (the latter
+// with one report).
 TEST(SwiInversionWidget, BatchInversion)
 {
     auto w = open("IW5");
@@ -300,6 +342,13 @@ TEST(SwiInversionWidget, BatchInversion)
     p.m_chk_allow_thickness_update->setChecked(false);
     scope.ask->texts = {"run1"};
     p.inversion_batch();
+    EXPECT_TRUE(recorder.none());
+    ASSERT_EQ(scope.ask->said.size(), 1u);
+    EXPECT_EQ(scope.ask->said[0].title, "Minimum frequency");
+    EXPECT_EQ(p.m_le_min_freq->text(), "abc");
+    p.m_le_min_freq->setText("5.0");
+    scope.ask->said.clear();
+    p.inversion_batch();
     const auto launches = recorder.take(1);
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(scope.ask->of("text"), std::vector<std::string>({"Batch SWI / Analysis name"}));
@@ -309,7 +358,7 @@ TEST(SwiInversionWidget, BatchInversion)
     EXPECT_EQ(r.value_get("ClassName", ""), "SWI_InversionBatch");
     EXPECT_EQ(r.value_get_int("m_combo_layer_count", -1), 10);
     EXPECT_EQ(r.value_get_int("m_combo_max_mode", -1), 2);
-    EXPECT_EQ(r.value_get("m_le_min_freq", ""), "abc");
+    EXPECT_EQ(r.value_get("m_le_min_freq", ""), "5.0");
     EXPECT_EQ(r.value_get("m_le_max_freq", ""), "20");
     EXPECT_EQ(r.value_get("m_le_total_thickness", ""), "40");
     EXPECT_EQ(r.value_get("m_le_poisson", ""), "0.3");

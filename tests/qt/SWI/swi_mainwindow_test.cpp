@@ -25,6 +25,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Shared/import_refusal_testing.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
 #include "data/SWI/swi_forward_computation.h"
 #include "data/Shared/buffer.h"
 #include "qt/Graphics/pr_array2d.h"
@@ -242,7 +243,9 @@ TEST(SwiMainWindow, MessagesAndPeriodicSave)
 }
 
 // Enter in the offset requirement fields stores them in the model's
-// description and redraws the map with the valid locations.
+// description and redraws the map with the valid locations; one that does
+// not read or lies outside 0 .. 100000 is refused under its label, as typed,
+// and nothing is applied, stored or redrawn.
 TEST(SwiMainWindow, OffsetRequirements)
 {
     std::string folder;
@@ -250,27 +253,39 @@ TEST(SwiMainWindow, OffsetRequirements)
     struct Case {
         const char* a;
         const char* b;
-        const char* printed;
+        const char* printed;  // null: refused under `stored`
         const char* stored;
     };
     const Case cases[] = {{"300", "500", "prep_offset_requirements  numok 9 9", "500.000000"},
                           {"300", "800", "prep_offset_requirements  numok 7 9", "800.000000"},
-                          {"300", "abc", "prep_offset_requirements  numok 9 9", "500.000000"}};
+                          {"300", "abc", nullptr, "Min allowed maximum offset (m)"},
+                          {"-5", "500", nullptr, "Max allowed minimum offset (m)"},
+                          {"300", "200000", nullptr, "Min allowed maximum offset (m)"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.b);
+        SCOPED_TRACE(std::string(c.a) + " " + c.b);
         w->m_le_max_min_offset->setText(c.a);
         w->m_le_min_max_offset->setText(c.b);
+        ScriptedAskScope scope;
         testing::internal::CaptureStdout();
         Q_EMIT w->m_le_min_max_offset->returnPressed();
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find(c.printed), std::string::npos) << out;
-        EXPECT_NE(out.find("SWI_MainWIndow::reload_map_plot() 3"), std::string::npos);
         auto d = VelmoraFileSystem::instance().dataStore_read(folder + "/Description.file");
         ASSERT_TRUE(d);
-        EXPECT_EQ(d->value_get("SmallestAllowedMaximumOffset", ""), c.stored);
         EXPECT_EQ(d->value_get("LargestAllowedMinimumOffset", ""), "300.000000");
+        if (!c.printed) {
+            ASSERT_EQ(scope.ask->said.size(), 1u);
+            EXPECT_EQ(scope.ask->said[0].title, c.stored);
+            EXPECT_EQ(out.find("prep_offset_requirements"), std::string::npos) << out;
+            EXPECT_EQ(d->value_get("SmallestAllowedMaximumOffset", ""), "800.000000");
+            EXPECT_EQ(w->m_le_max_min_offset->text().toStdString(), c.a);
+            EXPECT_EQ(w->m_le_min_max_offset->text().toStdString(), c.b);
+            continue;
+        }
+        EXPECT_TRUE(scope.ask->said.empty());
+        EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+        EXPECT_NE(out.find("SWI_MainWIndow::reload_map_plot() 3"), std::string::npos);
+        EXPECT_EQ(d->value_get("SmallestAllowedMaximumOffset", ""), c.stored);
     }
-    EXPECT_EQ(w->m_le_min_max_offset->text().toStdString(), "500") << "the fallback written back";
 }
 
 // A click at location 5 selects it, prepares its traces within the offset
@@ -675,15 +690,16 @@ void pickAt(SWI_Model& m, int64_t id, int count)
 
 }  // namespace
 
-// "Batch picker - FK": "pick_shot" saved, the job record with the raw texts
-// and the stream, and the note that the job runs apart.
+// "Batch picker - FK": "pick_shot" saved, the job record with the texts as
+// typed (once they pass their checks) and the stream, and the note that the
+// job runs apart.
 TEST(SwiMainWindow, BatchPickerJob)
 {
     auto w = open("BP1");
     LaunchRecorder recorder;
     ScriptedAskScope scope;
     pickAt(*w->m_model, 2, 3);
-    w->m_le_batch_velocity_error->setText("abc");
+    w->m_le_batch_velocity_error->setText("150.0");
     w->m_le_batch_max_frequency->setText("17");
     testing::internal::CaptureStdout();
     w->batch_picker_fk();
@@ -694,7 +710,7 @@ TEST(SwiMainWindow, BatchPickerJob)
     ASSERT_TRUE(launches[0].record);
     DataStore& r = *launches[0].record;
     EXPECT_EQ(r.value_get("ClassName", ""), "SWI_BatchPicker");
-    EXPECT_EQ(r.value_get("m_le_batch_max_v_err", ""), "abc");
+    EXPECT_EQ(r.value_get("m_le_batch_max_v_err", ""), "150.0");
     EXPECT_EQ(r.value_get("m_le_batch_max_freq", ""), "17");
     EXPECT_EQ(r.value_get("m_le_dc_max_freq", ""), "24");
     EXPECT_EQ(r.value_get("m_le_min_required_off", ""), "300");
@@ -832,6 +848,63 @@ TEST(SwiMainWindow, BatchPickingInProcess)
     }
     EXPECT_GE(accepted, 1);
     EXPECT_EQ(int(storedCounts(m, "pick_shot").size()), accepted + 1);
+}
+
+// A number the in-process batch picking computes with that does not read or
+// lies outside its range is refused under its label, as typed: no location
+// is visited and no pick is saved. The azimuth limits are asked only when
+// they are applied.
+TEST(SwiMainWindow, BatchPickingRefusesTypedNumbers)
+{
+    auto w = open_at("BF2");
+    SWI_Model& m = *w->m_model;
+    const auto before = storedCounts(m, "pick_shot");
+    struct Case {
+        QLineEdit* edit;
+        const char* text;
+        const char* field;  // null: not read, not refused
+    };
+    for (const Case& c : {Case{w->m_le_batch_velocity_error, "abc", "Batch picker - max vel error"},
+                          Case{w->m_le_batch_max_frequency, "3", "Batch picker - max frequency"},
+                          Case{w->m_le_interp_amplitude, "", "Interpolator, amplitude percent"},
+                          Case{w->m_le_max_offset, "abc", "Maximum offset (m)"},
+                          Case{w->m_le_max_frequency, "500", "Maximum frequency"},
+                          Case{w->m_le_fan, "abc", nullptr}}) {
+        SCOPED_TRACE(std::string(c.text) + " " + (c.field ? c.field : "not read"));
+        const QString kept = c.edit->text();
+        c.edit->setText(c.text);
+        ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        w->batch_picker_fv();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.edit->text(), c.text);
+        c.edit->setText(kept);
+        if (!c.field) {
+            EXPECT_TRUE(scope.ask->said.empty());
+            EXPECT_NE(out.find("SWI_MainWIndow::batch_picker()"), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        EXPECT_EQ(out.find("SWI_MainWIndow::batch_picker()"), std::string::npos) << out;
+        EXPECT_EQ(storedCounts(m, "pick_shot"), before);
+        // The batch job is given the same texts: refused the same way, and
+        // nothing is started (no "running" message follows).
+        c.edit->setText(c.text);
+        ScriptedAskScope job;
+        LaunchRecorder recorder;
+        quietly([&] { w->batch_picker_fk(); });
+        c.edit->setText(kept);
+        EXPECT_TRUE(recorder.none());
+        ASSERT_EQ(job.ask->said.size(), 1u);
+        EXPECT_EQ(job.ask->said[0].title, c.field);
+    }
+    w->m_cb_azimuth->setChecked(true);
+    w->m_le_fan->setText("abc");
+    ScriptedAskScope scope;
+    quietly([&] { w->batch_picker_fv(); });
+    ASSERT_EQ(scope.ask->said.size(), 1u);
+    EXPECT_EQ(scope.ask->said[0].title, "Azimuth limit fan (degrees)");
 }
 
 // The stiffness tab: "Real component - heavily compressed" at start; with the

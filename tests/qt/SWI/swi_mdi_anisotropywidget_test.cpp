@@ -85,8 +85,7 @@ QString grid_text(SWI_MDI_AnisotropyWidget& w, int row, int column)
 
 }  // namespace
 
-// The option rows with their initial texts, and the maximum offset held at
-// least 10 above the minimum when the computation reads it.
+// The option rows with their initial texts.
 TEST(SwiAnisotropyWidget, OptionRows)
 {
     // The unit words follow the merge's units.
@@ -120,14 +119,47 @@ TEST(SwiAnisotropyWidget, OptionRows)
     EXPECT_FALSE(w.m_show_sources->isChecked());
     EXPECT_EQ(w.m_frequency_list->itemText(0).toStdString(), "0.000000");
     EXPECT_EQ(w.orientation(), Qt::Horizontal);
+}
 
+// A limit that does not read or lies outside its range (the maximum offset
+// below the minimum plus 10 too) is refused under its label, as typed: no
+// worker starts and no map is made.
+TEST(SwiAnisotropyWidget, TypedLimitsAreRefusedOnTheirField)
+{
+    Study s = study("AN6");
+    SWI_MDI_AnisotropyWidget& w = *s.display;
+    int started = 0;
+    w.m_start_task = [&started](AnisotropyTask&) {
+        ++started;
+        return std::thread();
+    };
+    struct Case {
+        QLineEdit* edit;
+        const char* text;
+        const char* field;
+    };
     w.m_min_offset->setText("500");
-    w.m_max_offset->setText("300");
-    w.m_min_wavelength->setText("abc");
-    w.m_start_task = [](AnisotropyTask&) { return std::thread(); };
+    for (const Case& c : {Case{w.m_min_wavelength, "abc", "Minimum wavelength (m)"},
+                          Case{w.m_min_wavelength, "2", "Minimum wavelength (m)"},
+                          Case{w.m_max_velocity, "", "Maximum phase velocity (m/sec)"},
+                          Case{w.m_min_offset, "-1", "Minimum offset (m)"},
+                          Case{w.m_max_offset, "505", "Maximum offset (m)"}}) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\"");
+        const QString kept = c.edit->text();
+        c.edit->setText(c.text);
+        ScriptedAskScope scope;
+        quietly([&] { w.compute(); });
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        EXPECT_EQ(c.edit->text(), c.text);
+        EXPECT_EQ(started, 0);
+        EXPECT_FALSE(w.m_mean);
+        c.edit->setText(kept);
+    }
+    w.m_max_offset->setText("510");
     quietly([&] { w.compute(); });
-    EXPECT_EQ(w.m_max_offset->text().toStdString(), "510");
-    EXPECT_EQ(w.m_min_wavelength->text().toStdString(), "222");
+    EXPECT_EQ(started, SWI_MDI_AnisotropyWidget::kTasks);
+    EXPECT_EQ(w.m_max_offset->text(), "510");
 }
 
 TEST(SwiAnisotropyWidget, RoundRobinDeal)

@@ -208,8 +208,9 @@ TEST(SwiPickedTimeWidget, DragAndClicks)
 
 // The two selected picks of one location, 400 and 420, both become 410 (the
 // second pass weighs them alike); picks of another mode or a frequency
-// 0.55 df away stay. "pick_shot" is written and message 3 sent. The radius
-// is read clamped to 10 .. 1000, 100 when unreadable.
+// 0.55 df away stay. "pick_shot" is written and message 3 sent. A radius
+// that does not read or lies outside 10 .. 1000 is refused under its label,
+// as typed: no pick changes, nothing is saved or sent.
 TEST(SwiPickedTimeWidget, SmoothingAtOneFrequency)
 {
     PickQc d("Q1");
@@ -228,16 +229,24 @@ TEST(SwiPickedTimeWidget, SmoothingAtOneFrequency)
 
     auto& fs = VelmoraFileSystem::instance();
     fs.file_remove(d.folder + "/pick_shot");
-    struct Radius {
-        const char* typed;
-        const char* read;
-    };
-    const Radius radii[] = {{"5", "10"}, {"5000", "1000"}, {"abc", "100"}};
-    for (const Radius& r : radii) {
-        w.m_le_radius->setText(r.typed);
+    for (const char* typed : {"5", "5000", "abc", ""}) {
+        SCOPED_TRACE(typed);
+        w.m_le_radius->setText(typed);
+        d.codes.clear();
+        ScriptedAskScope refused;
+        quietly([&] { w.pick_smooth_one_freq(); });
+        ASSERT_EQ(refused.ask->said.size(), 1u);
+        EXPECT_EQ(refused.ask->said[0].title, "Pick edit radius (ft/m)");
+        EXPECT_EQ(w.m_le_radius->text().toStdString(), typed);
+        EXPECT_TRUE(d.codes.empty());
+        EXPECT_EQ(list.picks.front()->velocity, 400.0);
+    }
+    EXPECT_FALSE(fs.file_exists(d.folder + "/pick_shot"));
+    for (const char* typed : {"10", "1000", "100"}) {
+        w.m_le_radius->setText(typed);
         d.codes.clear();
         quietly([&] { w.pick_smooth_one_freq(); });
-        EXPECT_EQ(w.m_le_radius->text().toStdString(), r.read);
+        EXPECT_EQ(w.m_le_radius->text().toStdString(), typed);
         EXPECT_EQ(d.codes, std::vector<int>({3}));
     }
     EXPECT_TRUE(fs.file_exists(d.folder + "/pick_shot"));

@@ -1,9 +1,10 @@
 #pragma once
 
-// Menu entries found by their text, as a user finds them.
+// Menu entries and buttons found by their text, as a user finds them.
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QString>
 
 namespace Tarnwick::Test {
@@ -17,6 +18,14 @@ inline QAction* menuEntry(QMenu* menu, const QString& text)
         if (a->menu())
             if (QAction* inner = menuEntry(a->menu(), text)) return inner;
     }
+    return nullptr;
+}
+
+// The first push button under `root` reading `text`; null when there is none.
+inline QPushButton* pushButton(QWidget& root, const QString& text)
+{
+    for (QPushButton* b : root.findChildren<QPushButton*>())
+        if (b->text() == text) return b;
     return nullptr;
 }
 

@@ -32,16 +32,22 @@ std::string cell(Table& t, int64_t row, const char* column)
     return t.getString(static_cast<uint64_t>(row), t.column_index(column, -1));
 }
 
-// Answers the next "IO test" dialog: OK with the size typed, or Cancel.
-void answerIoDialog(const QString& size, bool accept)
+// Answers the next "IO test" dialog: OK with the size typed, or Cancel. A
+// size that OK refuses leaves the dialog open with its text (kept in
+// `refused`), and the dialog is then cancelled.
+void answerIoDialog(const QString& size, bool accept, QString* refused = nullptr)
 {
-    QTimer::singleShot(0, [size, accept] {
+    QTimer::singleShot(0, [size, accept, refused] {
         auto* d = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "IO test");
         if (!accept) return d->handleCancel();
         d->findChild<QLineEdit*>()->setText(size);
         d->handleAccept();
+        if (d->m_accepted) return;
+        EXPECT_TRUE(d->isVisible());
+        if (refused) *refused = d->findChild<QLineEdit*>()->text();
+        d->handleCancel();
     });
 }
 
@@ -115,17 +121,35 @@ TEST(MultiPathSelectionWidget, ButtonsEditTheList)
     EXPECT_EQ(changed.count(), 3);
 }
 
-TEST(MultiPathSelectionWidget, IoTestDialogCancelAndClampedSize)
+TEST(MultiPathSelectionWidget, IoTestDialogCancelAndRefusedSizes)
 {
     QTemporaryDir dir;
     MultiPathSelectionWidget w("Roots", true, false);
-    w.setPaths({dir.path().toStdString() + "/missing"});
+    w.setPaths({dir.path().toStdString()});
     answerIoDialog(QString(), false);
     w.reload_table_speed_test();
     EXPECT_EQ(w.m_table->column_count(), 8) << "cancel shows the plain table";
     EXPECT_EQ(w.m_table->row_count(), 1);
 
-    answerIoDialog("0", true);  // raised to 1 GB; nothing is written for a missing folder
+    // A size that does not read or lies outside 1 to 100 GB is refused under
+    // its label, with what was typed kept, and no test runs.
+    for (const char* size : {"0", "abc", "101", "2.5"}) {
+        SCOPED_TRACE(size);
+        Tarnwick::Test::ScriptedAskScope scope;
+        QString kept;
+        answerIoDialog(size, true, &kept);
+        testing::internal::CaptureStdout();
+        w.reload_table_speed_test();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(kept, size);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, "File size (GB)");
+        EXPECT_EQ(w.m_table->column_count(), 8);
+        EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    }
+
+    w.setPaths({dir.path().toStdString() + "/missing"});
+    answerIoDialog("1", true);  // nothing is written for a missing folder
     w.reload_table_speed_test();
     EXPECT_EQ(w.m_table->column_count(), 11);
     EXPECT_EQ(headers(*w.m_table).back(), "Random read (us)");

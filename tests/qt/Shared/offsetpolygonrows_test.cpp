@@ -3,12 +3,16 @@
 #include "data/Shared/datastore.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/widgetdialog.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace Tarnwick;
 
@@ -34,9 +38,47 @@ TEST(OffsetRangeWidgetGrid, DefaultsDescriptionAndSave)
     offsets.m_leMaxOffset->setText("1500");
     EXPECT_EQ(offsets.description(), "Outside: 10.00 - 1500.00");
     offsets.m_comboMethod->setCurrentIndex(1);
-    offsets.m_leMaxOffset->setText("2000000");
+    offsets.m_leMaxOffset->setText("1000000");
     EXPECT_EQ(offsets.description(), "Inside: 10.00 - 1000000.00");
-    EXPECT_EQ(offsets.m_leMaxOffset->text(), "1e+06");
+}
+
+// The offsets are saved as typed for a job to read: while a method uses
+// them, the dialog's OK refuses one that does not read or lies outside 0 to
+// 1,000,000 under its label and keeps the dialog and the text; unused, they
+// are not asked.
+TEST(OffsetRangeWidgetGrid, OffsetsInUseAreRefusedOnTheirField)
+{
+    struct Case {
+        int method;
+        QLineEdit* OffsetRangeWidget_Grid::*edit;
+        const char* text;
+        const char* field;  // null: accepted
+    };
+    for (const Case& c : {Case{1, &OffsetRangeWidget_Grid::m_leMinOffset, "abc", "Minimum offset"},
+                          Case{2, &OffsetRangeWidget_Grid::m_leMaxOffset, "2000000", "Maximum offset"},
+                          Case{1, &OffsetRangeWidget_Grid::m_leMinOffset, "-1", "Minimum offset"},
+                          Case{2, &OffsetRangeWidget_Grid::m_leMaxOffset, "", "Maximum offset"},
+                          Case{0, &OffsetRangeWidget_Grid::m_leMaxOffset, "abc", nullptr},
+                          Case{1, &OffsetRangeWidget_Grid::m_leMaxOffset, "1500.5", nullptr}}) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.method));
+        auto* grid = new GridLayoutWidget;
+        OffsetRangeWidget_Grid offsets(*grid, 0);
+        WidgetDialog dialog(nullptr, "Kill picks", grid);
+        offsets.m_comboMethod->setCurrentIndex(c.method);
+        (offsets.*c.edit)->setText(c.text);
+        Tarnwick::Test::ScriptedAskScope scope;
+        testing::internal::CaptureStdout();
+        dialog.handleAccept();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(dialog.m_accepted, c.field == nullptr);
+        EXPECT_EQ((offsets.*c.edit)->text(), c.text);
+        if (!c.field) {
+            EXPECT_TRUE(scope.ask->said.empty());
+            continue;
+        }
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+    }
 }
 
 TEST(PolygonActionWidgetGrid, DescriptionSaveAndEnabling)

@@ -125,22 +125,23 @@ TEST(WidgetDialog, TypedNumbersAreUsedAsTypedOrRefusedOnTheirField)
         bool count;
         const char* refusal;  // empty: accepted
         double value;
+        double preview;  // what a preview draws with: 50 when the text does not read
     };
     const Case cases[] = {
-        {"12.5", false, "", 12.5},
-        {" -3 ", false, "", -3.0},
-        {"1e1", false, "", 10.0},
-        {"100", false, "", 100.0},
-        {"abc", false, "\"Velocity\": \"abc\" is not a number.", 0},
-        {"", false, "\"Velocity\" is empty: enter a number.", 0},
-        {"12,5", false, "\"Velocity\": \"12,5\" is not a number.", 0},
-        {"5x", false, "\"Velocity\": \"5x\" is not a number.", 0},
-        {"inf", false, "\"Velocity\": \"inf\" is not a number.", 0},
-        {"-4", false, "\"Velocity\" takes a number from -3 to 100.", 0},
-        {"100.01", false, "\"Velocity\" takes a number from -3 to 100.", 0},
-        {"7", true, "", 7.0},
-        {"2.5", true, "\"Velocity\": \"2.5\" is not a whole number.", 0},
-        {"101", true, "\"Velocity\" takes a whole number from -3 to 100.", 0},
+        {"12.5", false, "", 12.5, 12.5},
+        {" -3 ", false, "", -3.0, -3.0},
+        {"1e1", false, "", 10.0, 10.0},
+        {"100", false, "", 100.0, 100.0},
+        {"abc", false, "\"Velocity\": \"abc\" is not a number.", 0, 50},
+        {"", false, "\"Velocity\" is empty: enter a number.", 0, 50},
+        {"12,5", false, "\"Velocity\": \"12,5\" is not a number.", 0, 50},
+        {"5x", false, "\"Velocity\": \"5x\" is not a number.", 0, 50},
+        {"inf", false, "\"Velocity\": \"inf\" is not a number.", 0, 50},
+        {"-4", false, "\"Velocity\" takes a number from -3 to 100.", 0, -3},
+        {"100.01", false, "\"Velocity\" takes a number from -3 to 100.", 0, 100},
+        {"7", true, "", 7.0, 7.0},
+        {"2.5", true, "\"Velocity\": \"2.5\" is not a whole number.", 0, 50},
+        {"101", true, "\"Velocity\" takes a whole number from -3 to 100.", 0, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.count ? " (count)" : ""));
@@ -149,6 +150,10 @@ TEST(WidgetDialog, TypedNumbersAreUsedAsTypedOrRefusedOnTheirField)
         if (c.count) checkCountOnAccept(edit, "Velocity", -3, 100);
         else checkNumberOnAccept(edit, "Velocity", -3.0, 100.0);
         WidgetDialog dialog(nullptr, "Options", panel);
+        // A preview takes what it can and leaves the field for OK to judge.
+        EXPECT_EQ(c.count ? static_cast<double>(previewCount(edit, 50, -3, 100)) : previewNumber(edit, 50, -3, 100),
+                  c.preview);
+        EXPECT_EQ(edit->text(), c.text);
         Tarnwick::Test::ScriptedAskScope scope;
         testing::internal::CaptureStdout();
         dialog.handleAccept();

@@ -9,11 +9,13 @@
 #include "tests/data/Job/TomoAANS/aans_survey.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/AANS/tomowizard_testing.h"
+#include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -72,10 +74,14 @@ TEST(NewVNSModel, StandardLayoutSpacingsGrowToTheFinalSpacing)
     MergeFixture f;
     auto w = form(f);
     w->m_layoutTabs->setCurrentIndex(1);
-    w->m_leStandardBottom->setText("10");  // below the initial spacing: raised to it
+    // Below the initial spacing: the preview raises it to that, and leaves
+    // the field for OK to refuse.
+    w->m_leStandardBottom->setText("10");
     w->reloadPlot();
-    EXPECT_EQ(w->m_leStandardBottom->text(), "30");
+    EXPECT_EQ(w->m_leStandardBottom->text(), "10");
     EXPECT_EQ(w->m_leStandardDepth->text(), "500");
+    EXPECT_NEAR(w->m_nodes->getDouble(w->m_nodes->row_count() - 1, w->m_nodes->column_index("Node spacing", -1)),
+                30.0, 1e-3);
     w->m_leStandardBottom->setText("60");
     w->reloadPlot();
     Table& t = *w->m_nodes;
@@ -182,8 +188,9 @@ TEST(NewVNSModel, ReadableOnLargeAndSmallScreens)
 }
 
 // A number the model would be made with that does not read or lies outside
-// its range is refused under its field, the form keeping what was typed,
-// and nothing is made; a field of a layout page not chosen is not read.
+// its range is refused under its field, the form keeping what was typed
+// through the preview run before, and nothing is made; a field of a layout
+// page not chosen is not read.
 TEST(NewVNSModel, NumbersAreRefusedOnTheirFieldOfThePageChosen)
 {
     struct Case {
@@ -205,6 +212,10 @@ TEST(NewVNSModel, NumbersAreRefusedOnTheirFieldOfThePageChosen)
         ((*w).*c.edit)->setText(c.text);
         ScriptedAskScope scope;
         testing::internal::CaptureStdout();
+        QPushButton* apply = pushButton(*w, "Apply options...");
+        ASSERT_TRUE(apply);
+        apply->click();
+        EXPECT_EQ(((*w).*c.edit)->text(), c.text);
         const bool made = w->createNewModel();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(made, c.field == nullptr);

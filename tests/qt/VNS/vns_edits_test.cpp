@@ -83,6 +83,49 @@ TEST(VNSEdits, RefusedNewModelNameKeepsTheDialogOpen)
     }
 }
 
+// A number an edit would use that does not read or lies outside its range
+// is refused on its field, the dialog kept as typed, and the model stays as
+// it was.
+TEST(VNSEdits, NumbersAreRefusedOnTheirField)
+{
+    Panel p;
+    p.model->threeD_Get("Density")->fill(2.0f);
+    const float slowness = p.model->threeD_Get(Hdr::Slowness)->value(3, 3, 2);
+    struct Case {
+        void (VNSAnalysisWidget::*slot)();
+        const char* label;
+        const char* value;
+    };
+    for (const Case& c : {Case{&VNSAnalysisWidget::menu_Blend_Constant, "Blending percent", "abc"},
+                          Case{&VNSAnalysisWidget::menu_Modify_SetLayerVelocity, "Velocity at bottom", "200000"},
+                          Case{&VNSAnalysisWidget::menu_Modify_SmoothH, "Smooth radius at bottom (nodes)", "101"}}) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(refusedOnItsField([&] { ((*p.w).*c.slot)(); }, c.label, c.value));
+    }
+    // The Gardner control percents stand beside their layer, named by the
+    // control's row.
+    ScriptedAskScope scope;
+    ModalAnswers answers;
+    answers.then([&](QWidget* d) {
+        std::vector<QLineEdit*> percents;
+        for (QLineEdit* e : d->findChildren<QLineEdit*>())
+            if (e->text() == "100") percents.push_back(e);
+        ASSERT_EQ(percents.size(), 4u);
+        percents[1]->setText("150");
+        qobject_cast<WidgetDialog*>(d)->handleAccept();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(percents[1]->text(), "150");
+        qobject_cast<WidgetDialog*>(d)->handleCancel();
+    });
+    testing::internal::CaptureStdout();
+    p.w->menu_Gravity_Gardner();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(scope.ask->said.size(), 1u);
+    EXPECT_EQ(scope.ask->said[0].title, "Control #2");
+    EXPECT_EQ(p.f.m_merge->vns_list(), std::vector<std::string>{"V1"});
+    EXPECT_FLOAT_EQ(p.model->threeD_Get(Hdr::Slowness)->value(3, 3, 2), slowness);
+}
+
 // The random test file: at most 2 nx ny lines of four numbers, v in 3000 to 13000.
 TEST(VNSEdits, RandomAsciiFile)
 {

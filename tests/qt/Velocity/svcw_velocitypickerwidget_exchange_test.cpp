@@ -1,5 +1,9 @@
 #include "qt/Velocity/svcw_velocitypickerwidget.h"
 
+#include "data/Seismic/segy.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/simplevolume.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -271,6 +275,74 @@ TEST_F(PickerExchange, ImportsOfFilesWithoutFunctionsChangeNothing)
                                                                 ";\nthe picks are unchanged."});
         EXPECT_EQ(changedFiles(before, storedBytes(m_project->m_pickVersionFolder)), std::vector<std::string>{});
         for (const char* kind : {"Velocity", "Eta", "MaxOffset"}) EXPECT_EQ(picks().pick_count(kind), 1) << kind;
+    }
+}
+
+// A number that the batch picker, the stack, the SEG-Y export or the
+// horizon analysis would run with and that does not read or lies outside
+// its range is refused under its field, keeping what was typed, and nothing
+// runs or is written.
+TEST_F(PickerExchange, TypedNumbersAreRefusedOnTheirFieldAndNothingRuns)
+{
+    auto volume = std::make_shared<SimpleVolume>(m_project->m_grid, 0.0, 400, 4.0);
+    volume->m_grid->array_float(SimpleVolume::pick_name_value(1), -9999.0f)->fill(500.0f);
+    m_project->m_volumes.push_back(volume);
+    m_project->m_segyFiles.push_back(std::make_shared<Segy>());
+    m_project->m_dictionaries.push_back(std::make_shared<SegyDictionary>());
+    m_project->m_volumeEnabled.push_back(true);
+    auto panel = makePanel();
+    timing(*panel);
+    pickEverywhere(picks(), 2000);
+    panel->m_leExportVelocity->setText(QString::fromStdString(root() + "/v.sgy"));
+    const std::string version = m_project->m_pickVersionFolder + "/TODO";
+    const Grid3D& grid = *volume->m_grid;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+
+    using Slot = void (SVCW_VelocityPickerWidget::*)();
+    struct Case {
+        QLineEdit* SVCW_VelocityPickerWidget::*edit;
+        const char* text;
+        const char* field;
+        Slot slot;
+    };
+    const Slot batch = &SVCW_VelocityPickerWidget::batch_picker;
+    const Case cases[] = {
+        {&SVCW_VelocityPickerWidget::m_leBatchBinSpacing, "abc", "Bin spacing", batch},
+        {&SVCW_VelocityPickerWidget::m_leBatchMinFold, "2", "Minimum required fold/bin", batch},
+        {&SVCW_VelocityPickerWidget::m_leBatchMaxOffset, "1.5", "Maximum offset", batch},
+        {&SVCW_VelocityPickerWidget::m_lePickedTimeInterval, "abc", "Picked time interval", batch},
+        {&SVCW_VelocityPickerWidget::m_leEtaUpdateIncrement, "0.5", "Update increment - eta", batch},
+        {&SVCW_VelocityPickerWidget::m_leStretchMute, "abc", "Stretch mute (percent)", batch},
+        {&SVCW_VelocityPickerWidget::m_leStretchMute, "100", "Stretch mute (percent)",
+         &SVCW_VelocityPickerWidget::stack},
+        {&SVCW_VelocityPickerWidget::m_leExportDecimation, "0", "Grid decimation (1 means none)",
+         &SVCW_VelocityPickerWidget::export_segy},
+        {&SVCW_VelocityPickerWidget::m_leExportInterval, "abc", "Sample interval (ms)",
+         &SVCW_VelocityPickerWidget::export_segy},
+        {&SVCW_VelocityPickerWidget::m_leHorizonMinFold, "abc", "Min required fold",
+         &SVCW_VelocityPickerWidget::compute_horizon},
+        {&SVCW_VelocityPickerWidget::m_leMinXcorr, "1.5", "Minimim cross correlation",
+         &SVCW_VelocityPickerWidget::refine_horizon},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.text + "\"");
+        QLineEdit* edit = (*panel).*c.edit;
+        const QString shown = edit->text();
+        edit->setText(c.text);
+        ScriptedAskScope scope;
+        ModalAnswers dialogs;
+        testing::internal::CaptureStdout();
+        (panel.get()->*c.slot)();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(edit->text(), c.text);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        EXPECT_TRUE(dialogs.m_seen.empty()) << "no dialog opens";
+        EXPECT_FALSE(fs.file_exists(version));
+        EXPECT_FALSE(fs.file_exists(root() + "/v.sgy"));
+        EXPECT_FALSE(grid.m_mapArrayBool2D.count(SimpleVolume::velocity_name_valid(1)));
+        EXPECT_FALSE(grid.m_mapArrayFloat2D.count(SimpleVolume::velocity_name_rms_final(1)));
+        edit->setText(shown);
     }
 }
 

@@ -178,6 +178,64 @@ TEST(VelocityComparisonWidget, SegyPairFillsLabelsInfoAndDefaultsAndTellsThePane
     EXPECT_NE(record->value_get("m_temp_segy_file2", ""), w.m_temp_segy_file2);
 }
 
+// A sample coordinate of either file that does not read or lies outside
+// its range is refused on OK under its field: the dialog stays with what
+// was typed, and no volume is read.
+TEST(VelocityComparisonWidget, SegySampleFieldsAreRefusedOnTheirField)
+{
+    QTemporaryDir dir;
+    VelocityComparisonWidget w("SEGY");
+    w.m_temp_segy_file1 = velocityFile(dir, "one.sgy", 2000.0f);
+    w.m_temp_dict_file1 = writeStackMap(dir, "one.segy_csv", true, false);
+    w.m_temp_segy_file2 = velocityFile(dir, "two.sgy", 2500.0f);
+    w.m_temp_dict_file2 = writeStackMap(dir, "two.segy_csv", true, false);
+    struct Case {
+        const char* shown;  // the field's text as the dialog opens: which file's row
+        const char* text;
+        const char* field;
+    };
+    for (const Case& c : {Case{"100", "abc", "First sample elevation (ft/m)"},
+                          Case{"10", "0", "Sample interval (ft/m)"},
+                          Case{"200", "2e6", "First sample elevation (ft/m)"},
+                          Case{"20", "ten", "Sample interval (ft/m)"}}) {
+        SCOPED_TRACE(std::string(c.shown) + " -> " + c.text);
+        w.m_temp_maxz1 = 100.0;
+        w.m_temp_dz1 = 10.0;
+        w.m_temp_maxz2 = 200.0;
+        w.m_temp_dz2 = 20.0;
+        bool kept = false;
+        QString typed;
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        answers.then([&](QWidget* d) {
+            QLineEdit* edit = nullptr;
+            for (auto* e : d->findChildren<QLineEdit*>())
+                if (e->text() == c.shown) edit = e;
+            auto* dialog = qobject_cast<WidgetDialog*>(d);
+            if (!edit || !dialog) {
+                ADD_FAILURE() << "no field shows " << c.shown;
+                if (auto* q = qobject_cast<QDialog*>(d)) q->reject();
+                return;
+            }
+            edit->setText(c.text);
+            dialog->handleAccept();
+            kept = dialog->isVisible() && !dialog->m_accepted;
+            typed = edit->text();
+            dialog->handleCancel();
+        });
+        testing::internal::CaptureStdout();
+        w.open_both_segy();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(typed, c.text);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.field);
+        EXPECT_FALSE(w.m_data->m_volume1);
+        EXPECT_EQ(w.m_temp_maxz1, 100.0);
+        EXPECT_EQ(w.m_temp_dz2, 20.0);
+    }
+}
+
 TEST(VelocityComparisonWidget, ShotAndStationCsvStatus)
 {
     QTemporaryDir dir;
