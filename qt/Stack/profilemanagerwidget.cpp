@@ -172,15 +172,17 @@ QWidget* ProfileManagerWidget::buildLeftPart()
     m_displayWidget->m_colorPos->update();
     m_displayWidget->m_chkIndividualScaling->setChecked(true);
     connect(m_displayWidget, &GatherDisplayWidget::changed, this, &ProfileManagerWidget::reloadMainPlot);
-    tabs->addTab(display, QStringLiteral("Display"));
+    // The taller pages scroll, so that the tabs take only the height the
+    // "Profiles" page needs and the map below gets the rest.
+    tabs->addTab(Tools_Qt::scrollable(display), QStringLiteral("Display"));
 
-    tabs->addTab(buildStacksTab(), QStringLiteral("Stacks"));
+    tabs->addTab(Tools_Qt::scrollable(buildStacksTab()), QStringLiteral("Stacks"));
 
     m_streamEditor = new StreamEditorWidget;
     m_streamEditor->m_sharedData->setMerge(m_merge);
     if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("ProfileStacks"));
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &ProfileManagerWidget::reloadMainPlot);
-    tabs->addTab(m_streamEditor, QStringLiteral("Flow"));
+    tabs->addTab(Tools_Qt::scrollable(m_streamEditor), QStringLiteral("Flow"));
 
     BoxLayoutWidget* row = top->addHBoxLayoutWidget(0, 3, 3);
     row->addPushButton(QStringLiteral("Reload map"), 0, this, SLOT(reload_map()));
@@ -192,6 +194,11 @@ QWidget* ProfileManagerWidget::buildLeftPart()
     connect(m_mapWidget, &RefractionMapWidget::leftClickSignal, this, &ProfileManagerWidget::handleMapClick);
     split->addWidget(m_mapWidget);
     Tools_Qt::adjustFontSize(split, -1, true);
+    // The tabs keep the height they need and the map takes the rest, instead
+    // of the map squeezed under the empty lower part of the tabs' pages.
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 10);
+    split->setSizes({1, 100000});
     return split;
 }
 
