@@ -12,6 +12,9 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
+#include "qt/Stream/streameditorwidget.h"
+#include "qt/Stream/streamitem_ui_amplitude.h"
+#include "qt/Stream/streamitemsequence_ui.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -464,4 +467,34 @@ TEST(ProfileManagerWidget, StackCreationRefusesValuesOnTheirField)
         EXPECT_TRUE(launches.none());
         EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(options));
     }
+
+    // A stream item's number the panel refuses: the job would run the stream
+    // without it, so OK refuses too and the dialog stays.
+    AskScope ask;
+    LaunchRecorder launches;
+    bool closed = true;
+    ModalAnswers answers;
+    answers.then([&](QWidget* w) {
+        auto* d = qobject_cast<WidgetDialog*>(w);
+        ASSERT_TRUE(d);
+        auto* streams = d->findChild<StreamEditorWidget*>();
+        ASSERT_TRUE(streams);
+        auto item = std::make_shared<StreamItem_UI_STA_LTA>(streams->m_sharedData, std::make_shared<DataStore>());
+        streams->m_sequence->append(item);
+        auto* edit = labeledControl<QLineEdit>(item->editorWidget(), "Short window (ms)");
+        ASSERT_TRUE(edit);
+        edit->setText("abc");
+        d->handleAccept();
+        closed = d->m_accepted || !d->isVisible();
+        EXPECT_EQ(edit->text(), "abc");
+        d->handleCancel();
+    });
+    testing::internal::CaptureStdout();
+    w->stack();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(closed);
+    const std::vector<std::string> said = ask.ask->of("message");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("Short window (ms) / ", 0), 0u) << said[0];
+    EXPECT_TRUE(launches.none());
 }
