@@ -282,7 +282,9 @@ void DelatXDeltaYPickerWidget::test_batch_picker()
     if (m_binningName.size() < 2) return;
     // The radius and the thread count go to the job as typed, or are refused
     // on their field and nothing starts.
-    if (!fieldsAccepted(m_leGuideLineRadius) || !fieldsAccepted(m_le_batch_num_threads)) return;
+    if (!fieldsAccepted(m_leGuideLineRadius) || !fieldsAccepted(m_le_batch_num_threads) ||
+        !m_streamEditor->m_sequence->panelsAccepted())
+        return;
     auto record = std::make_shared<DataStore>();
     record->buffer_set("Stream", m_streamEditor->m_sequence->serialize_STL());
     auto line = std::make_shared<Buffer>(1000);

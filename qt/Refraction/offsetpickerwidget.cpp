@@ -265,6 +265,7 @@ void OffsetPickerWidget::handle_trend_modified()
 
 void OffsetPickerWidget::launchBatch()
 {
+    if (!m_streamEditor->m_sequence->panelsAccepted()) return;
     auto record = std::make_shared<DataStore>();
     record->buffer_set("Stream", m_streamEditor->m_sequence->serialize_STL());
     if (m_comboBinning->count() < 1) return;

@@ -41,9 +41,12 @@ enum BatchKind { Local = 0, Mpi = 1, Slurm = 2 };
 
 std::shared_ptr<DataStore> RefractionSeismicWidget::batchRecord(int kind)
 {
-    // The grouping count and the group forming options are taken as typed,
-    // or refused on their field before the dialog opens.
-    if (!m_merge || !fieldsAccepted(m_groupWidget->m_countEdit) || !fieldsAccepted(m_dafWidget)) return nullptr;
+    // The grouping count, the group forming options and the stream panels'
+    // numbers are taken as typed, or refused on their field before the
+    // dialog opens.
+    if (!m_merge || !fieldsAccepted(m_groupWidget->m_countEdit) || !fieldsAccepted(m_dafWidget) ||
+        !m_streamEditor->m_sequence->panelsAccepted())
+        return nullptr;
     std::shared_ptr<StreamItemSequence> sequence = m_streamEditor->buildSequence();
     const bool gpu = sequence && sequence->reset();
 

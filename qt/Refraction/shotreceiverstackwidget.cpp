@@ -1484,13 +1484,10 @@ void ShotReceiverStackWidget::generateNewStacks()
     editor->openPath(streamPath);
     if (editor->m_sequence->count() == 0) editor->addItemByClassName("StreamItem_UI_RMS", false);
     panel->addWidget(editor, 10);
-    // OK keeps the dialog while a number of the stream's item panels is
-    // refused (said on its field).
-    new DialogAcceptCheck(editor, [editor](QWidget*) { return editor->m_sequence->panelsAccepted(); });
 
     WidgetDialog dialog(this, QStringLiteral("Create new stack"), panel, true);
     dialog.exec();
-    if (!dialog.m_accepted || !editor->m_sequence->panelsAccepted()) return;
+    if (!dialog.m_accepted) return;
 
     const std::string stackName = name->text().toStdString();
     const std::string fullPath = stackFolder() + "/" + stackName;

@@ -715,7 +715,8 @@ void SWI_MainWIndow::batch_picker_fk()
     std::cout << "SWI_MainWIndow::batch_picker_fk() 1" << std::endl;
     // The job is given the texts as typed: they are checked here, as the
     // picking in this window checks them, and a refused one starts nothing.
-    if (!batch_fields_accepted() || !fieldsAccepted(m_le_max_min_offset) || !fieldsAccepted(m_le_min_max_offset))
+    if (!batch_fields_accepted() || !fieldsAccepted(m_le_max_min_offset) || !fieldsAccepted(m_le_min_max_offset) ||
+        !m_stream_editor->m_sequence->panelsAccepted())
         return;
     auto r = std::make_shared<DataStore>();
     const auto text = [](QLineEdit* edit) { return edit->text().toStdString(); };

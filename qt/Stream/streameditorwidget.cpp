@@ -9,6 +9,7 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorcontrolwidget.h"
 #include "qt/Stream/streamitem_ui.h"
 #include "qt/Stream/streamitem_ui_list.h"
@@ -68,6 +69,10 @@ StreamEditorWidget::StreamEditorWidget()
     Tools_Qt::adjustFontSize(this, -1, true);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
+    // A dialog that holds the editor keeps itself open on OK while a panel
+    // of the stream refuses a number (said on its field): the job would run
+    // the stream as the panels last stored it.
+    new DialogAcceptCheck(this, [this](QWidget*) { return m_sequence->panelsAccepted(); });
 }
 
 // The holder only borrows the shown panel; its item editor deletes it.

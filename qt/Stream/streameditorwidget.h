@@ -28,7 +28,9 @@ class StreamSharedData;
 // The embedding window puts its merge into `m_sharedData`, opens its stream
 // file with `openPath`, listens to `changed` to re-run its gather through
 // `m_sequence`, and hands the stream to batch jobs (`buildSequence`, or the
-// sequence's record). Every change is written back to the stream file; a
+// sequence's record; a host that starts work with the stream asks
+// `m_sequence->panelsAccepted()` first, and a WidgetDialog holding the
+// editor asks it on OK). Every change is written back to the stream file; a
 // change that could not be written is told once and written with the next
 // change, and the window asks before closing with it.
 class StreamEditorWidget : public QSplitter, public UnsavedEdits {

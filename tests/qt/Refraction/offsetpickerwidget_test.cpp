@@ -21,6 +21,8 @@
 #include "qt/Shared/headerselector.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Stream/streameditorwidget.h"
+#include "qt/Stream/streamitem_ui_amplitude.h"
+#include "qt/Stream/streamitemsequence_ui.h"
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -358,6 +360,21 @@ TEST(OffsetPickerWidget, SortAndBatchStartWithTheirRecordsAndEveryWindowReloads)
         EXPECT_EQ(x->m_binningName, "MaxOff_1000__BinSize_100");
     }
     EXPECT_TRUE(recorder.none());
+
+    // A number refused on a panel of the window's stream starts no batch:
+    // said once on its field.
+    ASSERT_TRUE(w2->m_streamEditor->addItemByClassName("StreamItem_UI_AGC", false));
+    auto* agc = dynamic_cast<StreamItem_UI_AGC*>(w2->m_streamEditor->m_sequence->m_items.back().get());
+    ASSERT_TRUE(agc);
+    agc->editorWidget();
+    agc->m_leWindow->setText("abc");
+    {
+        ScriptedAskScope refused;
+        quietly([&] { w2->launchBatch(); });
+        ASSERT_EQ(refused.ask->said.size(), 1u);
+        EXPECT_EQ(refused.ask->said[0].title, "Window (ms)");
+    }
+    EXPECT_TRUE(recorder.take(1, 300).empty());
 }
 
 TEST(OffsetPickerWidget, GroupingPanelChoosesTheTracesAndTakesItsKeys)

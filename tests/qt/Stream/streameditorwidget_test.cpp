@@ -6,6 +6,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/retriedsave.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorcontrolwidget.h"
 #include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitemsequence_ui.h"
@@ -190,6 +191,28 @@ TEST(StreamEditorWidget, AddItemByClassNameAppendsAndSaves)
     // The pick names the last run wrote.
     e.w.m_sharedData->m_writtenPickColumns = {{"Pick_User", true}, {"Pick_Old", false}};
     EXPECT_EQ(e.w.sharedPickNames(), std::set<std::string>{"Pick_User"});
+}
+
+// Whoever asks the checks under the editor (a dialog's OK) is refused while
+// a panel of its stream, shown or not, holds a number the panel refuses; the
+// refusal is said once, titled with the field.
+TEST(StreamEditorWidget, ChecksUnderTheEditorAskItsPanels)
+{
+    Editor e;
+    ASSERT_TRUE(e.w.addItemByClassName("StreamItem_UI_AGC", false));
+    auto* agc = dynamic_cast<StreamItem_UI_AGC*>(e.w.m_sequence->m_items.back().get());
+    ASSERT_TRUE(agc);
+    agc->editorWidget();
+    EXPECT_TRUE(fieldsAccepted(&e.w));
+    agc->m_leWindow->setText("abc");
+    {
+        Tarnwick::Test::ScriptedAskScope ask;
+        EXPECT_FALSE(fieldsAccepted(&e.w));
+        ASSERT_EQ(ask.ask->said.size(), 1u);
+        EXPECT_EQ(ask.ask->said[0].title, "Window (ms)");
+    }
+    agc->m_leWindow->setText("800");
+    EXPECT_TRUE(fieldsAccepted(&e.w));
 }
 
 namespace {
