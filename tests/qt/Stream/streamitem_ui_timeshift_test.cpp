@@ -216,14 +216,21 @@ TEST(TimeShiftEditors, ElevationStaticsAppliesOnEdit)
 }
 
 // Elevation statics refuse a datum or velocity outside the range the item
-// reads it with, on its field.
-TEST(TimeShiftEditors, ElevationNumbersStoredOrRefused)
+// reads it with, on its field; the geometry scalars (any number) refuse a
+// text that is no number.
+TEST(TimeShiftEditors, TypedNumbersStoredOrRefused)
 {
+    TimeShiftMerge f;
     const MakeEditor elevation = makeEditor<StreamItem_UI_ElevationStatics>();
+    const MakeEditor geometry = [&f](std::shared_ptr<DataStore> o) {
+        return std::make_shared<StreamItem_UI_ApplyGeometry>(f.shared, std::move(o));
+    };
     for (const TypedField& c : {
              TypedField{elevation, {}, "Datum", "abc"},
              TypedField{elevation, {}, "Replacement velocity", "50"},
              TypedField{elevation, {}, "Replacement velocity", "2500", "m_le_velocity"},
+             TypedField{geometry, {}, "Shot scalar", "abc"},
+             TypedField{geometry, {}, "Station scalar", "-0.5", "m_le_scalar_station"},
          })
         expectTypedField(c);
 }
