@@ -60,6 +60,11 @@ CardovaneDisplayWidget::CardovaneDisplayWidget()
     addWidget(buildMiddlePane());
     addWidget(buildRightPane());
     finishConstruction("CardovaneGuiOptions.bin");
+    // The trace count a batch record carries, asked while the grouping
+    // uses it.
+    checkCountOnAccept(m_groupWidget->m_countEdit, QStringLiteral("Count (used if \"trace count\")"), 5, 10000);
+    askChecksWhile(m_groupWidget->m_countEdit,
+                   [group = m_groupWidget] { return group->method() == GatherGroupingWidget::TraceCount; });
     m_loading = false;
 }
 
@@ -300,7 +305,12 @@ std::shared_ptr<DataStore> CardovaneDisplayWidget::batch_record(bool mpi)
     record->value_set("brellinhome", m_project ? m_project->m_home : std::string());
     if (mpi) record->value_set("ProcessMPI", "ProcessMPI_FlowCardovane");
     else record->value_set("ClassName", "ExecuteFlow_Cardovane");
-    record->value_set_int("GatherGrouping_Count", Tools_Qt::readIntClamped(m_groupWidget->m_countEdit, 100, 5, 10000));
+    // The job reads no count: one the grouping does not use is carried as
+    // the panel reads it.
+    const bool counted = m_groupWidget->method() == GatherGroupingWidget::TraceCount;
+    record->value_set_int("GatherGrouping_Count", counted ? static_cast<int>(acceptedCount(m_groupWidget->m_countEdit))
+                                                          : Tools_Qt::readIntClamped(m_groupWidget->m_countEdit, 100,
+                                                                                     5, 10000));
     record->value_set_int("GatherGrouping_Method", std::max(0, m_groupWidget->m_methodCombo->currentIndex()));
     record->value_set("GatherGrouping_Table", m_groupWidget->groupTable());
     record->value_set("GatherGrouping_Column", m_groupWidget->groupColumn());
@@ -308,16 +318,21 @@ std::shared_ptr<DataStore> CardovaneDisplayWidget::batch_record(bool mpi)
     return record;
 }
 
+bool CardovaneDisplayWidget::batchAccepted()
+{
+    return fieldsAccepted(m_groupWidget->m_countEdit) && m_streamEditor->m_sequence->panelsAccepted();
+}
+
 void CardovaneDisplayWidget::batch_single_thread()
 {
-    if (!m_project) return;
+    if (!m_project || !batchAccepted()) return;
     if (!Tools_Qt::launchSingleCPU(batch_record(false), this)) return;
     AskUser::instance().message(this, "Process started", "Cardovane picking running on local machine");
 }
 
 void CardovaneDisplayWidget::batch_mpi()
 {
-    if (!m_project) return;
+    if (!m_project || !batchAccepted()) return;
     const std::string path = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
     saveLanded(this, "Cluster job not written", "cluster job record", path,
                VelmoraFileSystem::instance().dataStore_save(path, batch_record(true)));

@@ -42,6 +42,10 @@ public:
     // the decimation as typed and the project; `mpi` gives "ProcessMPI" and
     // "JobCreationDate" in place of `ClassName`.
     std::shared_ptr<DataStore> batch_record(bool mpi);
+    // Whether the grouping's trace count (while the grouping uses it) and
+    // every stream panel hold what they take; the first refused is said on
+    // its field, and then no batch is started or written.
+    bool batchAccepted();
     // The gather of the current shot row (clamped) into the grouping panel.
     void load_current_shot();
     // Opens this project as `open_project` does after its dialog and box.

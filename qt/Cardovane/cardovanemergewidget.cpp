@@ -130,6 +130,7 @@ CardovaneMergeWidget::CardovaneMergeWidget(const std::string& home)
     m_lblNameStatus = merge->addColorLabel(QString(), 2, 1);
     label_setText_red(m_lblNameStatus, QStringLiteral("Please enter a Merge name"));
     m_leBinSize = merge->addLabeledLineEdit(QStringLiteral("Default bin size"), QStringLiteral("50"), 3);
+    checkNumberOnAccept(m_leBinSize, QStringLiteral("Default bin size"), 10.0, 1000.0);
     m_rbUnits = merge->addLabeledRadioBox(QStringLiteral("Units"), {QStringLiteral("Meters"), QStringLiteral("Feet")},
                                           4);
     settings->addSpacing(30);
@@ -379,6 +380,8 @@ void CardovaneMergeWidget::create_merge()
         ask.critical(this, QStringLiteral("Cannot create merge"), QStringLiteral("Invalid merge name"));
         return;
     }
+    // Nothing is built with a bin size refused on its field.
+    if (!fieldsAccepted(m_leBinSize)) return;
     update_shifts();
     const auto empty = [](const Table_Merge_Geometry& u) { return !u.m_merged || u.m_merged->row_count() == 0; };
     if (empty(*m_shotUnion) || empty(*m_stationUnion)) {
@@ -397,7 +400,7 @@ void CardovaneMergeWidget::create_merge()
                                       row.project->m_num_traces);
     }
     const std::string units = m_rbUnits->currentText().toStdString();
-    const double binSize = Tools_Qt::readDoubleClamped(m_leBinSize, 50.0, 10.0, 1000.0);
+    const double binSize = acceptedNumber(m_leBinSize);
     const std::string root = m_dataRoot;
     const std::string name = m_mergeName;
 

@@ -10,6 +10,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,6 +174,14 @@ QWidget* Postgresql_CardovaneImportWidget::make_grid_pane()
         m_units_list.push_back(units);
         m_binsize_edit_list.push_back(grid->addLineEdit("100", row, 7));
         m_maxoff_edit_list.push_back(grid->addLineEdit("20000", row, 8));
+        // The numbers as the import job takes them, asked of the projects
+        // ticked for import.
+        const QString project = QString::fromStdString(m_projects[r]);
+        checkNumberOnAccept(m_binsize_edit_list.back(), "BinSize of " + project, 1.0, 2000.0);
+        checkNumberOnAccept(m_maxoff_edit_list.back(), "Max Offset of " + project, 10.0, 2000000.0);
+        QCheckBox* ticked = m_import_list.back();
+        for (QLineEdit* edit : {m_binsize_edit_list.back(), m_maxoff_edit_list.back()})
+            askChecksWhile(edit, [ticked] { return ticked->isChecked(); });
         std::vector<std::string> versions;
         fs.dir_list(m_versions_paths[r], versions);
         auto* version = grid->addComboStringList(row, 9, this, SLOT(handle_import()));
@@ -325,6 +334,8 @@ std::shared_ptr<DataStore> Postgresql_CardovaneImportWidget::job_record(size_t r
 
 void Postgresql_CardovaneImportWidget::launch_import()
 {
+    // Nothing is started while a ticked project's number is refused.
+    if (!fieldsAccepted(this)) return;
     for (size_t row = 0; row < m_import_list.size(); ++row) {
         std::cout << "Postgresql_CardovaneImportWidget::launch_import() row " << row << std::endl;
         if (!m_import_list[row] || !m_import_list[row]->isChecked()) continue;

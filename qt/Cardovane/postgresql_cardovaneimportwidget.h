@@ -26,7 +26,9 @@ class Polygon;
 // non-empty parts, has at least two parts; the seismic import lists only
 // projects whose Data folder holds a "sgy_wcf" file. Each row is checked
 // against the chosen data root and the project's files (`update_row`);
-// `launch_import` starts one import job per ticked row that passed.
+// `launch_import` starts one import job per ticked row that passed, and
+// none while a ticked row's bin size or maximum offset is not a number the
+// job takes (said under the field; OK of the dialog refuses it the same way).
 class Postgresql_CardovaneImportWidget : public QSplitter {
     Q_OBJECT
 public:

@@ -18,6 +18,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -105,6 +106,8 @@ ASCIIImportWidget::ASCIIImportWidget(const std::shared_ptr<Program_Merge>& merge
     method->addStretch(10);
     grid->addWidget(method, 11, 1);
     m_leBinSize = grid->addLabeledLineEdit("Grid interpolation bin size (if used)", "100", 12);
+    checkNumberOnAccept(m_leBinSize, QStringLiteral("Grid interpolation bin size (if used)"), 10.0, 10000.0);
+    askChecksWhile(m_leBinSize, [this] { return m_radGrid->isChecked(); });
     grid->addPushButton("Import data into column", 13, 1, this, SLOT(import()));
     m_progressLabel = grid->addColorLabel(QString(), 14, 0);
     m_progress = new QProgressBar;
@@ -163,6 +166,9 @@ void ASCIIImportWidget::import()
         critical(this, "Cannot import", why.isEmpty() ? QString::fromLatin1(Tools_Qt::kIdColumnRefusal) : why);
         return;
     }
+    // Nothing is asked or modified while the bin size of the grid method is
+    // refused on its field.
+    if (!fieldsAccepted(m_leBinSize)) return;
     if (!AskUser::instance().question(this, "Database modification", "Ok to modify " + column + "?")) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_radGrid->isChecked()) import_grid();
@@ -382,7 +388,7 @@ void ASCIIImportWidget::import_grid()
     }
     xRange->expand(3.0);
     yRange->expand(3.0);
-    const double c = Tools_Qt::readDoubleClamped(m_leBinSize, 100.0, 10.0, 10000.0);
+    const double c = acceptedNumber(m_leBinSize);
     ASCIIImportGrid layout;
     // A grid that cannot be held (or no range at all) fills nothing.
     if (!layout.setup(*xRange, *yRange, c)) {

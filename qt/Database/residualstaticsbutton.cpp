@@ -84,6 +84,15 @@ void ResidualStaticsButton::compute_residual_statics()
         grid->addLabeledLineEdit(QStringLiteral("Grid smoother (bins)"), text("leGridSmooth", "2"), 5);
     QLineEdit* leiter = grid->addLabeledLineEdit(QStringLiteral("Update iterations"), QStringLiteral("20"), 6);
     QLineEdit* leMaxSep = grid->addLabeledLineEdit(QStringLiteral("Maximum separation"), text("leMaxSep", "500"), 7);
+    // The numbers as the residual statics job reads these keys: OK refuses
+    // a text or a number it would replace.
+    checkNumberOnAccept(leMinOff, QStringLiteral("Minimum offset"), 0.0, 100000.0);
+    checkNumberOnAccept(leMaxOff, QStringLiteral("Maximum offset"), 0.0, 100000.0);
+    checkNumberOnAccept(leMinTime, QStringLiteral("Minimum time"), 0.0, 100000.0);
+    checkNumberOnAccept(leMaxTime, QStringLiteral("Maximum time"), 0.0, 100000.0);
+    checkCountOnAccept(leGridSmooth, QStringLiteral("Grid smoother (bins)"), 0, 20);
+    checkCountOnAccept(leiter, QStringLiteral("Update iterations"), 5, 50);
+    checkNumberOnAccept(leMaxSep, QStringLiteral("Maximum separation"), 10.0, 20000.0);
     ComboStringList* cmbVelocity =
         grid->addLabeledComboStringListFrom(QStringLiteral("Velocity field"), 8, strings(velocities));
     cmbVelocity->selectText(text("Velocity", ""));

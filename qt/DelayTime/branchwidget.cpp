@@ -25,6 +25,7 @@
 #include "qt/Shared/pickdisplaywidget.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 
@@ -248,6 +249,14 @@ BoxLayoutWidget* BranchWidget::buildOptions()
     m_leScalar = grid->addLabeledLineEdit(QStringLiteral("Interpolation scalar (ft/m)"),
                                           QString::fromStdString(format_c("%f", m_branch->m_scalar)), 4, this,
                                           SLOT(handleInterpolationScalar()));
+    // The maps take the scalar on Return as far as it reads (the field kept
+    // as typed); the set stored on OK takes it as typed, or OK refuses it on
+    // its field.
+    checkNumberOnAccept(m_leScalar, QStringLiteral("Interpolation scalar (ft/m)"), 100.0, 100000.0);
+    new DialogAcceptCheck(m_leScalar, [this](QWidget*) {
+        m_branch->m_scalar = acceptedNumber(m_leScalar);
+        return true;
+    });
     m_loading = true;
     m_comboMethod = grid->addLabeledComboBox(QStringLiteral("Interpolation method"), 5);
     m_comboMethod->addItems({QStringLiteral("Inverse squared weighting"), QStringLiteral("Inverse fourth weighting")});
@@ -316,7 +325,7 @@ void BranchWidget::handleInterpolationMethod(int)
 void BranchWidget::updateInterpolationOptions()
 {
     m_branch->m_weighting = std::max(0, std::min(1, m_comboMethod->currentIndex()));
-    m_branch->m_scalar = Tools_Qt::readDoubleClamped(m_leScalar, 1000.0, 100.0, 100000.0);
+    m_branch->m_scalar = previewNumber(m_leScalar, 1000.0, 100.0, 100000.0);
 }
 
 void BranchWidget::handlePlotKey(UIH* sender)

@@ -35,6 +35,7 @@
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <locale.h>
 #include <vector>
 
@@ -69,11 +70,14 @@ public:
         m_grid->addLabel(text, m_row++, 1);
     }
     // A number the job needs: OK refuses an empty text or one that is not a
-    // number (the job limits the value itself).
-    QLineEdit* edit(const QString& label, const QString& text)
+    // number (the job limits the value itself), or, with a range, one outside
+    // it.
+    QLineEdit* edit(const QString& label, const QString& text,
+                    double minimum = -std::numeric_limits<double>::max(),
+                    double maximum = std::numeric_limits<double>::max())
     {
         QLineEdit* e = m_grid->addLabeledLineEdit(label, text, m_row++);
-        checkNumberOnAccept(e, label);
+        checkNumberOnAccept(e, label, minimum, maximum);
         return e;
     }
     // A count: OK takes only a whole number within the job's limits.
@@ -169,7 +173,9 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
     QLineEdit* decimation =
         rows.count(QStringLiteral("Decimate picks (\"1\" means no decimation"), QStringLiteral("1"), 1, 100);
     const double water = std::min(std::max(m_merge->water_velocity(), 1300.0), 5500.0);
-    QLineEdit* waterVelocity = rows.edit(QStringLiteral("Water velocity"), QString::number(water, 'g', 6));
+    // Stored into the model and the merge as typed.
+    QLineEdit* waterVelocity =
+        rows.edit(QStringLiteral("Water velocity"), QString::number(water, 'g', 6), 800.0, 6900.0);
     QLineEdit* raypathFold = gridded ? rows.edit(QStringLiteral("Raypath fold cutoff (percent of average)"),
                                                  saved("leRaypathFold", "25"))
                                      : nullptr;
@@ -269,7 +275,7 @@ void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
     };
     // False, told, when the model's description could not be saved.
     const auto storeWater = [&] {
-        const double v = Tools_Qt::readDoubleClamped(waterVelocity, 1500.0, 800.0, 6900.0);
+        const double v = acceptedNumber(waterVelocity);
         m_model->dataStore()->value_set_double("WaterVelocity", v);
         if (!modelSaveLanded(this, *m_model, m_model->description_save())) return false;
         m_merge->dataStore()->value_set_double("WaterVelocity", v);

@@ -312,12 +312,14 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
     QLineEdit* upper = grid->addLabeledLineEdit(
         QStringLiteral("Weathering velocity - maximum percent of refractor velocity"), QStringLiteral("80.0"), row++);
     form->addWidget(grid, 0);
+    // At least 20 below the lowest surface point, at most 10000.
+    checkNumberOnAccept(elevation, QStringLiteral("Refractor elevation"), m - 10000.0, m - 20.0);
     checkNumberOnAccept(lower, QStringLiteral("Weathering velocity - minimum percent of refractor velocity"), 10.0, 95.0);
     checkNumberOnAccept(upper, QStringLiteral("Weathering velocity - maximum percent of refractor velocity"), 10.0, 95.0);
     WidgetDialog dialog(this, QStringLiteral("Set refractor surface elevation to a constant"), form);
     if (!accepted(dialog)) return;
     model_resetInterpolator();
-    const double z = Tools_Qt::readDoubleClamped(elevation, m - 200.0, m - 10000.0, m - 20.0);
+    const double z = acceptedNumber(elevation);
     const double lo = acceptedNumber(lower);
     const double hi = acceptedNumber(upper);
     const bool saved =
@@ -438,10 +440,12 @@ void DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()
     grid->addLabel(cmax, 1, 1);
     grid->addLabel(QStringLiteral("Final max depth"), 1, 2);
     QLineEdit* finalMax = grid->addLineEdit(cmax, 1, 3);
+    checkNumberOnAccept(finalMin, QStringLiteral("Final min depth"), 100.0, 20000.0);
+    checkNumberOnAccept(finalMax, QStringLiteral("Final max depth"), 100.0, 20000.0);
     WidgetDialog dialog(this, QStringLiteral("Set weathering velocity"), grid);
     if (!accepted(dialog)) return;
-    const double fmin = Tools_Qt::readDoubleClamped(finalMin, 3000.0, 100.0, 20000.0);
-    const double fmax = Tools_Qt::readDoubleClamped(finalMax, 3000.0, 100.0, 20000.0);
+    const double fmin = acceptedNumber(finalMin);
+    const double fmax = acceptedNumber(finalMax);
     const double alpha = (fmax - fmin) / (current.max - current.min);
     const double beta = fmin - current.min * alpha;
     for (const auto& t : tables) {

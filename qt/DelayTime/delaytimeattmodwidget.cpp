@@ -12,9 +12,12 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace Tarnwick {
 
@@ -79,8 +82,39 @@ DelayTimeAttModWidget::DelayTimeAttModWidget(const std::shared_ptr<Program_Merge
     m_leConstraintMax =
         grid->addLabeledLineEdit(QStringLiteral("Constraint maximum"), QStringLiteral("1000"), row + 3);
     addStretch(10);
+    checkFields();
     m_ready = true;
     updateWidgets();
+}
+
+void DelayTimeAttModWidget::checkFields()
+{
+    // Each number is refused on OK, named, with its range, only where the
+    // operation chosen (and the constraint, when one applies) reads it.
+    const auto operationIs = [this](const QString& operation) {
+        return [this, operation] { return m_comboOperation->currentText() == operation; };
+    };
+    const auto check = [](QLineEdit* edit, const QString& field, double minimum, double maximum,
+                          const std::function<bool()>& asked) {
+        checkNumberOnAccept(edit, field, minimum, maximum);
+        askChecksWhile(edit, asked);
+    };
+    check(m_leConstant, QStringLiteral("Constant value"), -999999.0, 9999999.0,
+          operationIs(QStringLiteral("Set to a constant value")));
+    check(m_leSmooth, QStringLiteral("Smoothing radius (ft/m)"), 2.0, 1000000.0, operationIs(QStringLiteral("Smooth")));
+    check(m_leClipMin, QStringLiteral("Clip - minimum value"), -1e10, 1e20,
+          operationIs(QStringLiteral("Clip - fixed range")));
+    check(m_leClipMax, QStringLiteral("Clip - maximum value"), -1e10, 1e20,
+          operationIs(QStringLiteral("Clip - fixed range")));
+    check(m_leClipPercent, QStringLiteral("Clip - percent range"), 0.0, 100.0,
+          operationIs(QStringLiteral("Clip - percent variation from mean")));
+    // The polygon operations apply no constraint.
+    const auto constrained = [this] {
+        const QString operation = m_comboOperation->currentText();
+        return operation != kCutInside && operation != kCutOutside && m_comboConstraint->currentIndex() > 0;
+    };
+    check(m_leConstraintMin, QStringLiteral("Constraint minimum"), -1e20, 1e20, constrained);
+    check(m_leConstraintMax, QStringLiteral("Constraint maximum"), -1e20, 1e20, constrained);
 }
 
 std::string DelayTimeAttModWidget::attributeColumn() const
@@ -119,6 +153,8 @@ void DelayTimeAttModWidget::updateWidgets()
 bool DelayTimeAttModWidget::performOperation()
 {
     if (!m_model || m_comboBranch->count() == 0) return true;
+    // Its dialog's OK asked already; a caller without one is refused here.
+    if (!fieldsAccepted(this)) return true;
     Model_DT& model = *m_model;
     if (model.m_sparse) model.m_sparse->clear_sparse_interp();
     setCursor(Qt::WaitCursor);
@@ -133,8 +169,9 @@ bool DelayTimeAttModWidget::performOperation()
     if (polygonMode == 2) note("Modify outside polygon");
     const std::string constraint = m_comboConstraintColumn->currentText().toStdString();
     const int32_t constraintMode = std::max(0, m_comboConstraint->currentIndex());
-    const double low = Tools_Qt::readDoubleClamped(m_leConstraintMin, 0.0, -1e20, 1e20);
-    const double high = Tools_Qt::readDoubleClamped(m_leConstraintMax, 0.0, -1e20, 1e20);
+    // Without a constraint the range is not read.
+    const double low = constraintMode > 0 ? acceptedNumber(m_leConstraintMin) : 0.0;
+    const double high = constraintMode > 0 ? acceptedNumber(m_leConstraintMax) : 0.0;
     if (constraintMode == 1)
         note(format_c("Constraint: %s between %f and %f", constraint.c_str(), low, high));
     if (constraintMode == 2)
@@ -151,21 +188,21 @@ bool DelayTimeAttModWidget::performOperation()
         model.grid_CreateFromPoints(column, m_polygon);
         saved = model.grid_CreateFromPointsInPolygon(column, 0.0f, true, m_polygon, 2, constraint, 0, 0.0, 0.0);
     } else if (operation == QStringLiteral("Set to a constant value")) {
-        const double v = Tools_Qt::readDoubleClamped(m_leConstant, 0.0, -999999.0, 9999999.0);
+        const double v = acceptedNumber(m_leConstant);
         note(format_c("Set to constant %f", v));
         saved = model.geom_setSelected(column, m_polygon, polygonMode, constraint, constraintMode, low, high, v);
     } else if (operation == QStringLiteral("Smooth")) {
-        const double r = Tools_Qt::readDoubleClamped(m_leSmooth, 1000.0, 2.0, 1000000.0);
+        const double r = acceptedNumber(m_leSmooth);
         note(format_c("Smoothing radius %f", r));
         saved = model.grid_smoothApply(column, m_polygon, polygonMode, r);
     } else if (operation == QStringLiteral("Clip - percent variation from mean")) {
-        const double g = Tools_Qt::readDoubleClamped(m_leClipPercent, 5.0, 0.0, 100.0);
+        const double g = acceptedNumber(m_leClipPercent);
         note(format_c("Clip range, %f percent variation from mean", g));
         saved =
             model.geom_clipPercentSelected(column, m_polygon, polygonMode, constraint, constraintMode, low, high, g);
     } else if (operation == QStringLiteral("Clip - fixed range")) {
-        const double lo = Tools_Qt::readDoubleClamped(m_leClipMin, 0.0, -1e10, 1e20);
-        const double hi = Tools_Qt::readDoubleClamped(m_leClipMax, 0.0, -1e10, 1e20);
+        const double lo = acceptedNumber(m_leClipMin);
+        const double hi = acceptedNumber(m_leClipMax);
         note(format_c("Clip values outside range %f to %f", lo, hi));
         saved = model.geom_clipSelected(column, m_polygon, polygonMode, constraint, constraintMode, low, high, lo, hi);
     }

@@ -50,8 +50,14 @@ public:
 
 public Q_SLOTS:
     void updateWidgets();
-    // False when a save failed (and was told).
+    // False when a save failed (and was told). A number of the operation
+    // that does not read or lies outside its range is refused on its field,
+    // and nothing changes.
     bool performOperation();
+
+private:
+    // The checks of the number fields, asked by the dialog's OK.
+    void checkFields();
 };
 
 }  // namespace Tarnwick

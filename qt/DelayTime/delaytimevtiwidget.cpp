@@ -5,7 +5,7 @@
 #include "data/DelayTime/model_dt.h"
 #include "data/Shared/datastore.h"
 #include "qt/Shared/boxlayoutwidget.h"
-#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -46,6 +46,11 @@ DelayTimeVTIWidget::DelayTimeVTIWidget(const std::shared_ptr<Model_DT>& model, G
                        kLabelAlignment);
         m_epsilon.push_back(grid->addLineEdit(shown(DT_Strings::kEpsilon, k), at, 1));
         m_delta.push_back(grid->addLineEdit(shown(DT_Strings::kDelta, k), at, 2));
+        // Stored whether VTI is used or not: OK refuses a value that does
+        // not read or lies outside 0 to 0.5, named by its layer.
+        const QString layer = k == 0 ? QStringLiteral("weathering layer") : QStringLiteral("refractor #%1").arg(k);
+        checkNumberOnAccept(m_epsilon.back(), QStringLiteral("Epsilon, ") + layer, 0.0, kMaxParameter);
+        checkNumberOnAccept(m_delta.back(), QStringLiteral("Delta, ") + layer, 0.0, kMaxParameter);
     }
     if (row) *row = r + 3 + n;
     updateWidgets();
@@ -66,10 +71,8 @@ bool DelayTimeVTIWidget::applyToModel()
     m_vti->value_set_bool("VTI_In_Use", m_useVTI->isChecked());
     for (size_t k = 0; k < m_epsilon.size(); ++k) {
         const auto layer = static_cast<int32_t>(k);
-        m_vti->value_set_double(names.name(DT_Strings::kEpsilon, layer),
-                                Tools_Qt::readDoubleClamped(m_epsilon[k], 0.0, 0.0, kMaxParameter));
-        m_vti->value_set_double(names.name(DT_Strings::kDelta, layer),
-                                Tools_Qt::readDoubleClamped(m_delta[k], 0.0, 0.0, kMaxParameter));
+        m_vti->value_set_double(names.name(DT_Strings::kEpsilon, layer), acceptedNumber(m_epsilon[k]));
+        m_vti->value_set_double(names.name(DT_Strings::kDelta, layer), acceptedNumber(m_delta[k]));
     }
     return !m_model || m_model->description_save();
 }

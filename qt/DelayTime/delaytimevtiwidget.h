@@ -25,9 +25,10 @@ public:
     DelayTimeVTIWidget(const std::shared_ptr<Model_DT>& model, GridLayoutWidget* grid, int* row);
     ~DelayTimeVTIWidget() override;
 
-    // The controls into the "VTI" record (values clamped to 0 .. 0.5 and
-    // written back into the fields), then the description saved: false when
-    // it could not be (`Model_Base::saveFailure` names the file).
+    // The controls into the "VTI" record, the values as typed (each field
+    // carries its check, 0 to 0.5, which the dialog's OK asks before), then
+    // the description saved: false when it could not be
+    // (`Model_Base::saveFailure` names the file).
     [[nodiscard]] bool applyToModel();
 
     std::shared_ptr<Model_DT> m_model;

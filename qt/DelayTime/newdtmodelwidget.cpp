@@ -15,6 +15,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +72,12 @@ NewDTModelWidget::NewDTModelWidget(const std::shared_ptr<Program_Merge>& merge)
             : std::string("1501");
     m_leWaterVelocity =
         options->addLabeledLineEdit(QStringLiteral("Water velocity"), QString::fromStdString(water), 3);
+    // The plot draws the grid as far as the fields read (the fields kept as
+    // typed); the model is made with the numbers as typed, or OK refuses
+    // them on their field.
+    checkNumberOnAccept(m_leAngle, QStringLiteral("Angle (degrees CCW from east)"), -1000.0, 1000.0);
+    checkNumberOnAccept(m_leSpacing, QStringLiteral("Horizontal node spacing"), 1.0, 2000.0);
+    checkNumberOnAccept(m_leWaterVelocity, QStringLiteral("Water velocity"), 800.0, 6900.0);
     panel->addSpacing(12);
     panel->addPushButton(QStringLiteral("Apply options..."), 0, this, SLOT(reloadPlot()));
     panel->addSpacing(12);
@@ -102,8 +109,8 @@ void NewDTModelWidget::reloadPlot()
 {
     m_plot->m_plot->clearRenderables();
     m_plot->resetUIHs();
-    const double spacing = Tools_Qt::readDoubleClamped(m_leSpacing, 100.0, 1.0, 2000.0);
-    const double angle = Tools_Qt::readDoubleClamped(m_leAngle, 0.0, -1000.0, 1000.0);
+    const double spacing = previewNumber(m_leSpacing, 100.0, 1.0, 2000.0);
+    const double angle = previewNumber(m_leAngle, 0.0, -1000.0, 1000.0);
     m_outline->m_color = QColor(255, 0, 0);
     m_extents->reset();
     m_extents->set_angle(angle * kPi / 180.0);
@@ -134,6 +141,7 @@ bool NewDTModelWidget::createNewModel()
 {
     const std::string name = modelName();
     if (!m_merge || name.size() < 2) return false;
+    if (!fieldsAccepted(this)) return false;
     if (!Tools_Qt::pathNameAccepted(this, QStringLiteral("New model name"), QString::fromStdString(name)))
         return false;
     // A model of that name is never written over.
@@ -142,7 +150,8 @@ bool NewDTModelWidget::createNewModel()
                                      QStringLiteral("Model already exists"));
         return false;
     }
-    // Without live shots and stations there is no node grid.
+    // Without live shots and stations there is no node grid. The fields
+    // read, in range: the grid is laid out with them as typed.
     reloadPlot();
     if (m_extents->countI() < 1 || m_extents->countC() < 1 || !m_extents->valid()) return false;
     const std::string folder = m_merge->path_delayTime(name);
@@ -153,7 +162,7 @@ bool NewDTModelWidget::createNewModel()
     m_merge->rayPath_Prep(m_extents, true);
     auto model = std::make_shared<Model_DT>(folder, name, m_merge->shot_table(), m_merge->station_table(),
                                             m_merge->m_rayPathGrid);
-    const double water = Tools_Qt::readDoubleClamped(m_leWaterVelocity, 1500.0, 800.0, 6900.0);
+    const double water = acceptedNumber(m_leWaterVelocity);
     model->dataStore()->value_set_double("WaterVelocity", water);
     const bool saved = model->description_save();
     m_merge->rayPath_reset();

@@ -35,7 +35,9 @@ public:
     // folder on the laid-out node grid, with the water velocity. False,
     // making nothing, for a name shorter than 2 characters or one that
     // cannot be a folder name (said once), for a model that exists already
-    // (said so), and for a merge without live shots and stations, which give
+    // (said so), for an angle, node spacing or water velocity that does not
+    // read or lies outside its range (refused on its field, as the dialog's
+    // OK refuses it), and for a merge without live shots and stations, which give
     // no node grid. False too when the model could not be written (said
     // under "Model not saved").
     [[nodiscard]] bool createNewModel();

@@ -12,6 +12,7 @@
 #include "qt/Shared/mergejobs.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -63,7 +64,6 @@ std::string entry(DataStore& record, const char* key)
     return record.value_exists(key) ? record.value_get(key, "") : std::string();
 }
 
-constexpr int kDefaultPID = -9999;
 constexpr int kLargestPID = 9999999;
 // The most of one job file the summary view shows.
 constexpr qint64 kMaxFileShown = 1 << 20;
@@ -192,6 +192,9 @@ JobMonitorWidget::JobMonitorWidget() : BoxLayoutWidget(new QVBoxLayout, 3, 3)
     top->addLabel(QStringLiteral("Selected PID"), 0, Qt::AlignCenter);
     m_lePID = top->addLineEdit(QString(), 0);
     m_lePID->setMinimumWidth(80);
+    // The id a kill is asked for, as typed: a text that is no process id is
+    // refused under the field's label.
+    checkCountOnAccept(m_lePID, QStringLiteral("Selected PID"), 1, kLargestPID);
     top->addPushButton(QStringLiteral("Kill Selected PID"), 0, this, SLOT(killSelectedPID()));
     top->addPushButton(QString::fromLatin1(kShowSummary), 0, this, SLOT(showSelectedSummary()));
 
@@ -227,9 +230,9 @@ JobMonitorWidget::~JobMonitorWidget() = default;
 
 void JobMonitorWidget::killSelectedPID()
 {
-    const int pid = Tools_Qt::readIntClamped(m_lePID, kDefaultPID, kDefaultPID, kLargestPID);
     // 0 and negative ids would signal process groups.
-    if (pid < 1) return;
+    if (!fieldsAccepted(this)) return;
+    const int pid = static_cast<int>(acceptedCount(m_lePID));
     // The table as heard so far.
     rows_show();
     QString commandLine;

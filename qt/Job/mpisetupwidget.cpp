@@ -9,6 +9,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -120,7 +121,16 @@ void MPISetupWidget::build()
         ++row;
         return e;
     };
-    m_le_processes = edit(&m_lbl_processes, QStringLiteral("Number of processes"), "m_le_processes", "2");
+    // A count of the script: the list shows the script of the counts as
+    // far as they read (limited to their range, the fields kept as typed);
+    // "Write script" takes them as typed or refuses them on their field.
+    auto count = [&](QLabel** label, const QString& title, const char* key, const char* fallback, int64_t minimum,
+                     int64_t maximum) {
+        QLineEdit* e = edit(label, title, key, fallback);
+        checkCountOnAccept(e, title, minimum, maximum);
+        return e;
+    };
+    m_le_processes = count(&m_lbl_processes, QStringLiteral("Number of processes"), "m_le_processes", "2", 2, 32);
     m_le_hosts = edit(&m_lbl_hosts, QStringLiteral("Host names (comma separated)"), "m_le_hosts", "");
     auto selector = [&](const QString& title, const char* key, bool isFile, bool open, const std::string& fallback) {
         auto* s = new FileSelectorWidget_Grid(grid, row++, title, isFile);
@@ -132,22 +142,23 @@ void MPISetupWidget::build()
     };
     m_fs_host_file = selector(QStringLiteral("Host file"), "m_fs_host_file", true, true, "");
     if (intel) {
-        m_le_ppn = edit(&m_lbl_ppn, QStringLiteral("Number of processes per node"), "m_le_ppn", "2");
+        m_le_ppn = count(&m_lbl_ppn, QStringLiteral("Number of processes per node"), "m_le_ppn", "2", 2, 128);
     } else {
         m_le_sockets_per_node =
-            edit(&m_lbl_sockets_per_node, QStringLiteral("Sockets per node"), "m_le_sockets_per_node", "1");
-        m_le_processes_per_socket = edit(&m_lbl_processes_per_socket, QStringLiteral("Number of processes per socket"),
-                                         "m_le_processes_per_socket", "1");
+            count(&m_lbl_sockets_per_node, QStringLiteral("Sockets per node"), "m_le_sockets_per_node", "1", 1, 128);
+        m_le_processes_per_socket = count(&m_lbl_processes_per_socket, QStringLiteral("Number of processes per socket"),
+                                          "m_le_processes_per_socket", "1", 1, 128);
     }
-    m_le_tpp = edit(nullptr, intel ? QStringLiteral("Threads per process (DESIRED_THREADS_PER_PROCESS)")
-                                   : QStringLiteral("Threads per process"),
-                    "m_le_tpp", "32");
-    m_le_libtorch_threads = edit(nullptr, QStringLiteral("Number of LibTorch threads"), "m_le_libtorch_threads", "16");
+    m_le_tpp = count(nullptr, intel ? QStringLiteral("Threads per process (DESIRED_THREADS_PER_PROCESS)")
+                                    : QStringLiteral("Threads per process"),
+                     "m_le_tpp", "32", intel ? 2 : 1, 128);
+    m_le_libtorch_threads = count(nullptr, QStringLiteral("Number of LibTorch threads"), "m_le_libtorch_threads", "16",
+                                  intel ? 2 : 1, 64);
     m_le_lib_paths = edit(nullptr, QStringLiteral("Additional library paths"), "m_le_lib_paths", "");
     m_le_options = edit(nullptr, QStringLiteral("Command line options"), "m_le_options", "");
     m_le_fabric = edit(nullptr, QStringLiteral("Fabric (FI_PROVIDER)"), "fabric", "");
     // The debug level is not kept.
-    if (intel) m_le_debug = edit(nullptr, QStringLiteral("Debug level (I_MPI_DEBUG)"), nullptr, "0");
+    if (intel) m_le_debug = count(nullptr, QStringLiteral("Debug level (I_MPI_DEBUG)"), nullptr, "0", 0, 100);
     m_fs_mpi_folder = selector(QStringLiteral("MPI installation path"), "mpi_path", false, true, "");
     m_fs_velmora_path = selector(QStringLiteral("Velmora installation path"), "m_fs_velmora_path", false, true,
                                  QCoreApplication::applicationDirPath().toStdString());
@@ -170,6 +181,12 @@ void MPISetupWidget::build()
         Tools_Qt::loadCheckBox(m_chk_include_default_options, o, "m_chk_include_default_options", true);
     }
     m_chk_run = grid->addCheckBox(QStringLiteral("Run the script after writing it"), row++, 1);
+    askChecksWhile(m_le_processes, [this] { return m_combo_location->currentIndex() == 0; });
+    if (m_le_ppn)
+        askChecksWhile(m_le_ppn, [this] {
+            const int location = m_combo_location->currentIndex();
+            return location == 1 || location == 2;
+        });
     BoxLayoutWidget* buttons = left->addHBoxLayoutWidget(0, 3, 3);
     buttons->addPushButton(QStringLiteral("Write script"), 0, this, SLOT(prep_mpi()));
     buttons->addPushButton(QStringLiteral("Check MPI version"), 0, this, SLOT(check_version()));
@@ -265,18 +282,18 @@ void MPISetupWidget::store_options()
     Tools_Qt::saveCheckBox(m_chk_library_command, m_options, "m_chk_library_command");
     if (!intel) Tools_Qt::saveCheckBox(m_chk_include_default_options, m_options, "m_chk_include_default_options");
     if (m_fabric.size() > 1) o.value_set("fabric", m_fabric);
-    m_tpp = Tools_Qt::readIntClamped(m_le_tpp, 32, intel ? 2 : 1, 128);
+    m_tpp = static_cast<int32_t>(previewCount(m_le_tpp, 32, intel ? 2 : 1, 128));
     o.value_set_int("m_le_tpp", m_tpp);
     if (intel) {
-        m_ppn = Tools_Qt::readIntClamped(m_le_ppn, 2, 2, 128);
+        m_ppn = static_cast<int32_t>(previewCount(m_le_ppn, 2, 2, 128));
         o.value_set_int("m_le_ppn", m_ppn);
     } else {
-        m_socketsPerNode = Tools_Qt::readIntClamped(m_le_sockets_per_node, 1, 1, 128);
-        m_processesPerSocket = Tools_Qt::readIntClamped(m_le_processes_per_socket, 1, 1, 128);
+        m_socketsPerNode = static_cast<int32_t>(previewCount(m_le_sockets_per_node, 1, 1, 128));
+        m_processesPerSocket = static_cast<int32_t>(previewCount(m_le_processes_per_socket, 1, 1, 128));
         o.value_set_int("m_le_sockets_per_node", m_socketsPerNode);
         o.value_set_int("m_le_processes_per_socket", m_processesPerSocket);
     }
-    o.value_set_int("m_le_libtorch_threads", Tools_Qt::readIntClamped(m_le_libtorch_threads, 16, intel ? 2 : 1, 64));
+    o.value_set_int("m_le_libtorch_threads", static_cast<int32_t>(previewCount(m_le_libtorch_threads, 16, intel ? 2 : 1, 64)));
     o.value_set("m_fs_host_file", text(m_fs_host_file));
     o.value_set("m_fs_mpi_path", text(m_fs_mpi_path));
     o.value_set("m_fs_velmora_path", text(m_fs_velmora_path));
@@ -416,7 +433,7 @@ std::string MPISetupWidget::host_argument(int location, const std::vector<std::s
     }
     if (location == 0) {
         m_script.push_back(kBlank);
-        return " -np " + std::to_string(Tools_Qt::readIntClamped(m_le_processes, 2, 2, 32)) + " ";
+        return " -np " + std::to_string(previewCount(m_le_processes, 2, 2, 32)) + " ";
     }
     return std::string();
 }
@@ -530,7 +547,7 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
 
     std::string debug;
     if (m_le_debug) {
-        debug = std::to_string(Tools_Qt::readIntClamped(m_le_debug, 0, 0, 100));
+        debug = std::to_string(previewCount(m_le_debug, 0, 0, 100));
         s.insert(s.end(), {"export I_MPI_DEBUG=" + debug, kBlank});
     }
     s.insert(s.end(), {"export VELMORA_DATA_PATH=" + word(m_root), "echo $VELMORA_DATA_PATH", kBlank});
@@ -608,6 +625,7 @@ void MPISetupWidget::prep_mpi()
     if (m_busy) return;
     trace(" " + name + "::prep_mpi() 2");
     trace(" " + name + "::prep_mpi() 3");
+    if (!fieldsAccepted(this)) return;
     if (m_batch || !m_edited) check_status();
     saveDefaults(this);
     std::vector<std::string> lines = m_script;

@@ -101,6 +101,10 @@ public Q_SLOTS:
     void check_version();
     void handle_velmora_path();
     void check_status();
+    // Writes the script (as generated, or as edited in the list), makes it
+    // executable and on request starts it; a count that does not read or
+    // lies outside its range is refused on its field first, and nothing is
+    // written or started.
     void prep_mpi();
 
 protected:

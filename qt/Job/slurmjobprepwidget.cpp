@@ -11,6 +11,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -167,21 +168,26 @@ SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName) : QSplitter(Q
                                                {QStringLiteral("mpirun"), QStringLiteral("srun")}, 0, this, check);
     m_le_job_name = grid->addLabeledLineEdit(QStringLiteral("Job name  (#SBATCH --job-name)"),
                                              QString::fromStdString(jobName), 1, this, check);
+    // A count (a range given) is previewed as far as it reads, limited to
+    // its range, the field kept as typed; OK and "Prepare" take it as typed
+    // or refuse it on its field.
     struct EditRow {
         QLineEdit** edit;
         const char* label;
         const char* key;
         const char* fallback;
+        int64_t minimum = 0;
+        int64_t maximum = -1;
     };
     const EditRow edits[] = {
-        {&m_le_node_count, "Node count (#SBATCH --nodes) ", "m_le_node_count", "16"},
-        {&m_le_ppn, "Tasks per node (#SBATCH --ntasks-per-node)", "m_le_ppn", "2"},
-        {&m_le_tpp, "CPUs per task (#SBATCH --cpus-per-task)", "m_le_tpp", "32"},
+        {&m_le_node_count, "Node count (#SBATCH --nodes) ", "m_le_node_count", "16", 1, 4096},
+        {&m_le_ppn, "Tasks per node (#SBATCH --ntasks-per-node)", "m_le_ppn", "2", 1, 4},
+        {&m_le_tpp, "CPUs per task (#SBATCH --cpus-per-task)", "m_le_tpp", "32", 2, 128},
         {&m_le_sbatch_acct, "Account (#SBATCH --account)", "m_le_sbatch_acct", ""},
         {&m_le_partition, "Partition (#SBATCH --partition)", "m_le_partition", "dovrik"},
         {&m_le_priority, "Priority  (#SBATCH --priority, if \"0\" then ignored)", "m_le_priority", "0"},
         {&m_le_lib_paths, "Additional library paths", "m_le_lib_paths", ""},
-        {&m_le_libtorch_threads, "Number of LibTorch threads", "m_le_libtorch_threads", "16"},
+        {&m_le_libtorch_threads, "Number of LibTorch threads", "m_le_libtorch_threads", "16", 2, 64},
         {&m_le_options, "Command line options", "m_le_options", ""},
     };
     int row = 2;
@@ -189,6 +195,8 @@ SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName) : QSplitter(Q
         *e.edit = grid->addLabeledLineEdit(QString::fromUtf8(e.label),
                                            QString::fromStdString(m_options->value_get(e.key, e.fallback)), row++,
                                            this, check);
+        if (e.maximum >= e.minimum)
+            checkCountOnAccept(*e.edit, QString::fromUtf8(e.label).trimmed(), e.minimum, e.maximum);
     }
     grid->addLabelPair(QStringLiteral("Example option string:"),
                        QStringLiteral(" --mpi=pmix --mca btl_tcp_if_exclude virbr0 --cpu-bind=cores"), 11);
@@ -311,17 +319,18 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
          "# correct rank to processes. ",
          "#=======================================================================",
          " "};
-    const int nodes = Tools_Qt::readIntClamped(m_le_node_count, 4, 1, 4096);
-    const int cpusPerTask = Tools_Qt::readIntClamped(m_le_tpp, 32, 2, 128);
-    const int tasksPerNode = Tools_Qt::readIntClamped(m_le_ppn, 2, 1, 4);
+    const int64_t nodes = previewCount(m_le_node_count, 4, 1, 4096);
+    const int64_t cpusPerTask = previewCount(m_le_tpp, 32, 2, 128);
+    const int64_t tasksPerNode = previewCount(m_le_ppn, 2, 1, 4);
 
     if (m_chk_sbatch->isChecked()) {
         s.push_back(" ");
         add_sbatch_line("job-name", jobName);
         add_sbatch_line("partition", partition);
-        add_sbatch_line("nodes", text(m_le_node_count));
-        add_sbatch_line("ntasks-per-node", text(m_le_ppn));
-        add_sbatch_line("cpus-per-task", text(m_le_tpp));
+        // The counts as the rest of the script takes them.
+        add_sbatch_line("nodes", std::to_string(nodes));
+        add_sbatch_line("ntasks-per-node", std::to_string(tasksPerNode));
+        add_sbatch_line("cpus-per-task", std::to_string(cpusPerTask));
         if (!account.empty()) add_sbatch_line("account", account);
         if (priority != "0") add_sbatch_line("priority", priority);
         for (const auto& extra : m_extraRows) {
@@ -380,7 +389,7 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
         label_setText_red(m_status, QStringLiteral("LibTorch library paths not defined?"));
     }
 
-    const std::string threads = std::to_string(Tools_Qt::readIntClamped(m_le_libtorch_threads, 16, 2, 64));
+    const std::string threads = std::to_string(previewCount(m_le_libtorch_threads, 16, 2, 64));
     s.insert(s.end(), {" ", "# These controls the number of threads used by libtorch",
                        "export OMP_NUM_THREADS=" + threads, "export MKL_NUM_THREADS=" + threads});
     s.insert(s.end(), {" ", "# MPI_NTASKS_PER_NODE, same as sbatch ntasks-per-node option",
@@ -438,6 +447,7 @@ void SlurmJobPrepWidget::handle_text_edit(const QString&)
 
 void SlurmJobPrepWidget::prep_slurm()
 {
+    if (!fieldsAccepted(this)) return;
     const std::string script = text(m_fs_job_file);
     for (auto [edit, key] : {std::pair<QLineEdit*, const char*>{m_le_lib_paths, "m_le_lib_paths"},
                              {m_le_node_count, "m_le_node_count"},

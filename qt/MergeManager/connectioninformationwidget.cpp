@@ -9,6 +9,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -70,10 +71,12 @@ ConnectionInformationWidget::ConnectionInformationWidget(const std::shared_ptr<P
         row.applyRotation->setChecked(store->value_get_bool("ApplyPhaseRotation", false));
         row.rotation = grid->addLineEdit(number(store->value_get_double("PhaseRotation", 0.0)), gridRow, col++, this,
                                          SLOT(handle_change()));
+        checkNumberOnAccept(row.rotation, QStringLiteral("Rotation, connection %1").arg(i + 1), -1000.0, 1000.0);
         row.applyShift = grid->addCheckBox("Apply", gridRow, col++, this, SLOT(handle_change()));
         row.applyShift->setChecked(store->value_get_bool("ApplyTimeShift", false));
         row.shift = grid->addLineEdit(number(store->value_get_double("TimeShift", 0.0)), gridRow, col++, this,
                                       SLOT(handle_change()));
+        checkNumberOnAccept(row.shift, QStringLiteral("Shift, connection %1").arg(i + 1), -100000.0, 100000.0);
         m_rows.push_back(row);
     }
     box->addStretch(10);
@@ -92,14 +95,17 @@ void ConnectionInformationWidget::store_all()
     // Saved after every change: a failure is told once until a save lands,
     // and the record stays in memory for the next try.
     static RetriedSave connections(QStringLiteral("connection settings"));
+    // No connection is stored while a rotation or a shift is refused on its
+    // field.
+    if (!fieldsAccepted(this)) return;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const auto dataset = m_merge->connection(static_cast<int>(i));
         if (!dataset) continue;
         const auto store = dataset->connection_data_store();
         const Row& row = m_rows[i];
-        store->value_set_double("PhaseRotation", Tools_Qt::readDoubleClamped(row.rotation, 0.0, -1000.0, 1000.0));
+        store->value_set_double("PhaseRotation", acceptedNumber(row.rotation));
         store->value_set_bool("ApplyPhaseRotation", row.applyRotation->isChecked());
-        store->value_set_double("TimeShift", Tools_Qt::readDoubleClamped(row.shift, 0.0, -100000.0, 100000.0));
+        store->value_set_double("TimeShift", acceptedNumber(row.shift));
         store->value_set_bool("ApplyTimeShift", row.applyShift->isChecked());
         if (!connections.run(this, dataset->m_connectionFile, [&dataset] { return dataset->connection_save(); }))
             return;

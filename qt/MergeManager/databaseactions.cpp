@@ -225,14 +225,16 @@ void DatabaseActions::smooth_column(const Merge& merge, QWidget* parent)
     QLineEdit* shortWave = grid->addLabeledLineEdit("Output column, short wavelength", "EDIT", 2);
     QLineEdit* radius = grid->addLabeledLineEdit("Smooth radius (ft/m)", "1000", 3);
     QLineEdit* shift = grid->addLabeledLineEdit("Smoothed output shift", "0", 4);
+    checkNumberOnAccept(radius, QStringLiteral("Smooth radius (ft/m)"), 10.0, 20000.0);
+    checkNumberOnAccept(shift, QStringLiteral("Smoothed output shift"), -100000.0, 100000.0);
     WidgetDialog dialog(parent, "Smooth and short wavelength computation", grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
     const QString outSmooth = clean_column_name(smoothed->text());
     const QString outShort = clean_column_name(shortWave->text());
     if (!outputNameUsable(parent, outSmooth) || !outputNameUsable(parent, outShort)) return;
-    const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 10.0, 20000.0);
-    const double s = Tools_Qt::readDoubleClamped(shift, 0.0, -100000.0, 100000.0);
+    const double r = acceptedNumber(radius);
+    const double s = acceptedNumber(shift);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool saved = merge->geometry_smooth_and_short_wavelength(
         input->currentText().toStdString(), outSmooth.toStdString(), outShort.toStdString(), r, s);
@@ -248,11 +250,13 @@ void DatabaseActions::interpolate_bad(const Merge& merge, QWidget* parent)
         columnCombo(grid, "Column", 0, repair_columns(merge->shot_table(), merge->station_table()), false);
     QLineEdit* minimum = grid->addLabeledLineEdit("Min valid", "-999", 1);
     QLineEdit* maximum = grid->addLabeledLineEdit("Max valid", "999", 2);
+    checkNumberOnAccept(minimum, QStringLiteral("Min valid"), -1e10, 1e10);
+    checkNumberOnAccept(maximum, QStringLiteral("Max valid"), -1e10, 1e10);
     WidgetDialog dialog(parent, "Interpolate bad values", grid);
     dialog.exec();
     if (!dialog.m_accepted || column->currentText().isEmpty()) return;
-    const double low = Tools_Qt::readDoubleClamped(minimum, 1.0, -1e10, 1e10);
-    const double high = Tools_Qt::readDoubleClamped(maximum, 1.0, -1e10, 1e10);
+    const double low = acceptedNumber(minimum);
+    const double high = acceptedNumber(maximum);
     bool saved = true;
     merge->geometry_interpolate_bad(column->currentText().toStdString(), low, high, saved);
     mergeSaveLanded(parent, *merge, "Column not saved", "column " + column->currentText(), saved);
@@ -321,10 +325,11 @@ void DatabaseActions::obfuscate(const Merge& merge, QWidget* parent)
     if (!merge) return;
     auto* grid = new GridLayoutWidget(3, 3);
     QLineEdit* angle = grid->addLabeledLineEdit("Angle, degrees from east", "0", 0);
+    checkNumberOnAccept(angle, QStringLiteral("Angle, degrees from east"), -360.0, 360.0);
     WidgetDialog dialog(parent, "Rotate coordinates", grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const bool saved = merge->geometry_obfuscate(Tools_Qt::readDoubleClamped(angle, 0.0, -360.0, 360.0));
+    const bool saved = merge->geometry_obfuscate(acceptedNumber(angle));
     mergeSaveLanded(parent, *merge, "Positions not saved", "positions", saved);
 }
 

@@ -253,6 +253,18 @@ void grid_autofit(QWidget* parent, const std::shared_ptr<Program_Merge>& merge) 
 // Profile collections
 // ============================================================================
 
+namespace {
+
+// The profiles' time axis as the profile job takes it.
+void checkProfileTimes(QLineEdit* time0, QLineEdit* maxTime, QLineEdit* digi)
+{
+    checkNumberOnAccept(time0, "Start time (ms)", 0.0, 2000.0);
+    checkNumberOnAccept(maxTime, "End time (ms)", 0.0, 20000.0);
+    checkNumberOnAccept(digi, "Sample interval (ms)", 1.0, 8.0);
+}
+
+}  // namespace
+
 void profiles_new(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
 {
     if (!merge) return;
@@ -270,6 +282,9 @@ void profiles_new(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
     QLineEdit* time0 = grid->addLabeledLineEdit("Start time (ms)", "0", 5);
     QLineEdit* maxTime = grid->addLabeledLineEdit("End time (ms)", "2000", 6);
     QLineEdit* digi = grid->addLabeledLineEdit("Sample interval (ms)", "4", 7);
+    checkCountOnAccept(spacingX, "Inline line spacing (ft/m)", 200, 30000);
+    checkCountOnAccept(spacingY, "Crossline line spacing (ft/m)", 200, 30000);
+    checkProfileTimes(time0, maxTime, digi);
     WidgetDialog dialog(parent, "Generate new profiles", grid, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -300,6 +315,9 @@ void profiles_new_import_grid(QWidget* parent, const std::shared_ptr<Program_Mer
     QLineEdit* time0 = grid->addLabeledLineEdit("Start time (ms)", "0", 3);
     QLineEdit* maxTime = grid->addLabeledLineEdit("End time (ms)", "2000", 4);
     QLineEdit* digi = grid->addLabeledLineEdit("Sample interval (ms)", "4", 5);
+    checkCountOnAccept(inlineGap, "Inline gap", 1, 30000);
+    checkCountOnAccept(crosslineGap, "Crossline gap", 1, 30000);
+    checkProfileTimes(time0, maxTime, digi);
     panel->addStretch(10);
     std::cout << "profiles_new_import_grid x" << std::endl;
     WidgetDialog dialog(parent, "Generate new profiles", panel, true);
@@ -340,6 +358,18 @@ std::string profiles_new_empty(QWidget* parent, const std::shared_ptr<Program_Me
 // Surface-wave models and trace QC
 // ============================================================================
 
+namespace {
+
+// The model's name becomes its folder; the offset as the extraction job
+// takes it.
+void checkSwiModel(QLineEdit* name, QLineEdit* maxOffset, bool feet)
+{
+    checkPathNameOnAccept(name, "SWI model name");
+    checkNumberOnAccept(maxOffset, feet ? "Maximum offset (ft)" : "Maximum offset (m)", 0.0, 30000.0);
+}
+
+}  // namespace
+
 void swi_new_model(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
 {
     if (!merge) return;
@@ -356,6 +386,7 @@ void swi_new_model(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
     QLineEdit* lineOffset = grid->addLabeledLineEdit(
         feet ? "Max shot / line offset (ft)" : "Max shot / line offset (m)", feet ? "300" : "100", 2);
     QLineEdit* lineFold = grid->addLabeledLineEdit("Minimum traces per line", "7", 3);
+    checkSwiModel(name, maxOffset, feet);
     panel->addStretch(10);
     WidgetDialog dialog(parent, "Run batch job", panel, true);
     dialog.exec();
@@ -385,6 +416,9 @@ void swi_new_model_cmp(QWidget* parent, const std::shared_ptr<Program_Merge>& me
         grid->addLabeledLineEdit(feet ? "CMP spacing (ft)" : "CMP spacing (m)", feet ? "2000" : "1000", 2);
     QLineEdit* radius = grid->addLabeledLineEdit(feet ? "CMP radius (ft)" : "CMP radius (m)", feet ? "200" : "60", 3);
     QLineEdit* fold = grid->addLabeledLineEdit("Minimum fold", "50", 4);
+    checkSwiModel(name, maxOffset, feet);
+    checkNumberOnAccept(spacing, feet ? "CMP spacing (ft)" : "CMP spacing (m)", 10.0, 30000.0);
+    checkNumberOnAccept(radius, feet ? "CMP radius (ft)" : "CMP radius (m)", 1.0, 30000.0);
     QCheckBox* twoD = grid->addCheckBox("2D survey", 5, 1);
     QCheckBox* polygon = grid->addCheckBox("Limit to polygon, if defined", 6, 1);
     panel->addStretch(10);
@@ -409,6 +443,8 @@ void qc_compute_amplitudes(QWidget* parent, const std::shared_ptr<Program_Merge>
     if (!merge) return;
     auto* grid = new GridLayoutWidget(3, 3);
     QLineEdit* window = grid->addLabeledLineEdit("Noise analysis window (ms)", "200.0", 0);
+    // Any number: a window of none measures no noise.
+    checkNumberOnAccept(window, "Noise analysis window (ms)");
     QCheckBox* traces = grid->addCheckBox("Include killed traces in analysis", 1, 1);
     QCheckBox* shots = grid->addCheckBox("Include killed shots in analysis", 2, 1);
     QCheckBox* stations = grid->addCheckBox("Include killed stations in analysis", 3, 1);

@@ -18,6 +18,7 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -177,6 +178,7 @@ QWidget* MergeInformationWidget::build_description()
     m_waterVelocity = options->addLabeledLineEdit(
         "Water velocity", QString::number(m_merge->water_velocity(), 'g', 6), 1, this,
         SLOT(handle_options()));
+    checkNumberOnAccept(m_waterVelocity, QStringLiteral("Water velocity"), 1000.0, 10000.0);
     m_pickEvent = options->addLabeledComboStringListItems("Pick event", 2, pickEventNames());
     m_pickEvent->selectText(QString::fromStdString(stored(*description, "PickEvent", "Peak")));
     connect(m_pickEvent, &ComboStringList::currentChanged, this, &MergeInformationWidget::handle_event_combo);
@@ -321,8 +323,9 @@ void MergeInformationWidget::handle_pick_event()
 
 void MergeInformationWidget::handle_options()
 {
-    const double velocity = Tools_Qt::readDoubleClamped(m_waterVelocity, m_merge->isFeet() ? 5000.0 : 1500.0, 1000.0,
-                                                        10000.0);
+    // Nothing is stored while the velocity is refused on its field.
+    if (!fieldsAccepted(m_waterVelocity)) return;
+    const double velocity = acceptedNumber(m_waterVelocity);
     m_merge->dataStore()->value_set_double("WaterVelocity", velocity);
     m_merge->dataStore()->value_set("PickEvent", m_pickEvent->currentText().toStdString());
     mergeSaveLanded(this, *m_merge, "Merge settings not saved", "merge settings", m_merge->modelGrid_save());

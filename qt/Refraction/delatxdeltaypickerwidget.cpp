@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/Gather/tools_gather.h"
+#include "data/Job/dxdyflow.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/deltax_deltay_sort.h"
@@ -97,6 +98,9 @@ void DelatXDeltaYPickerWidget::buildCentreRowExtras(BoxLayoutWidget* row)
     const bool feet = m_merge->dataStore()->value_get(Hdr::Units, Hdr::Feet) == Hdr::Feet;
     m_leGuideLineRadius = row->addLineEdit(feet ? QStringLiteral("400") : QStringLiteral("100"), 0, this,
                                            SLOT(handleGuideLineOptions()));
+    // The batch picker's strip radius, as the job takes it; the selection
+    // shown keeps its own reading.
+    checkNumberOnAccept(m_leGuideLineRadius, QStringLiteral("Radius (ft/m)"), 25.0, 2000.0);
 }
 
 void DelatXDeltaYPickerWidget::buildQCTabExtras(BoxLayoutWidget* tab)
@@ -104,6 +108,7 @@ void DelatXDeltaYPickerWidget::buildQCTabExtras(BoxLayoutWidget* tab)
     tab->addSpacing(30);
     GridLayoutWidget* grid = tab->addGridLayoutWidget(0);
     m_le_batch_num_threads = grid->addLabeledLineEdit(QStringLiteral("Number of threads"), QStringLiteral("8"), 0);
+    checkCountOnAccept(m_le_batch_num_threads, QStringLiteral("Number of threads"), 1, DxDyFlow::kMaxWorkers);
     grid->addPushButton(QStringLiteral("Start batch picker"), 1, 1, this, SLOT(test_batch_picker()));
     tab->addSpacing(30);
 }
@@ -275,6 +280,9 @@ void DelatXDeltaYPickerWidget::sortStartedMessage()
 void DelatXDeltaYPickerWidget::test_batch_picker()
 {
     if (m_binningName.size() < 2) return;
+    // The radius and the thread count go to the job as typed, or are refused
+    // on their field and nothing starts.
+    if (!fieldsAccepted(m_leGuideLineRadius) || !fieldsAccepted(m_le_batch_num_threads)) return;
     auto record = std::make_shared<DataStore>();
     record->buffer_set("Stream", m_streamEditor->m_sequence->serialize_STL());
     auto line = std::make_shared<Buffer>(1000);

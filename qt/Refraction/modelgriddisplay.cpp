@@ -268,12 +268,8 @@ void GridCellWidget::placeWidgets()
     const int H = height();
     const int hB = m_btnSingle->sizeHint().height();
     const int wB = m_btnDifference->sizeHint().width();
-    int hH = 0;
-    int wV = 0;
-    if (m_showAxes) {
-        hH = std::max(40, 2 * CourierHeightTable::instance().height());
-        wV = std::max(50, hH + 10);
-    }
+    const int hH = axisRoom().height();
+    const int wV = axisRoom().width();
     m_plotWidth = W - wB - wV;
     m_plotHeight = H - hB - hH;
     if (m_plotWidth < 10 || m_plotHeight < 10) return;
@@ -286,6 +282,25 @@ void GridCellWidget::placeWidgets()
     m_btnSingle->setGeometry(W - wB, 0, wB, hB);
     m_btnDifference->setGeometry(W - wB, hB, wB, hB);
     m_colorBar->setGeometry(W - wB, 2 * hB, wB, H - 2 * hB);
+}
+
+QSize GridCellWidget::axisRoom() const
+{
+    if (!m_showAxes) return QSize(0, 0);
+    const int hH = std::max(40, 2 * CourierHeightTable::instance().height());
+    return QSize(std::max(50, hH + 10), hH);
+}
+
+QSize GridCellWidget::minimumSizeHint() const
+{
+    // A plot this large shows a few ticks between the axes' end labels.
+    const QSize readablePlot(160, 120);
+    const QSize axes = axisRoom();
+    const int hB = m_btnSingle->sizeHint().height();
+    const int wB = m_btnDifference->sizeHint().width();
+    const int width = axes.width() + std::max(readablePlot.width(), m_title->minimumSizeHint().width()) + wB;
+    const int height = std::max(hB + axes.height() + readablePlot.height(), 2 * hB + readablePlot.height());
+    return QSize(width, height);
 }
 
 void GridCellWidget::paintEvent(QPaintEvent*)
@@ -358,6 +373,31 @@ void GridCellWidgetContainer::placeCells()
         for (int r = 0; r < R; ++r) cell(c, r)->repaintPlot();
 }
 
+namespace {
+
+// Columns by rows of cells of the given size with 10 pixels around and
+// between them, as placeCells lays them out.
+QSize gridSize(QSize cell, int columns, int rows)
+{
+    return QSize(columns * (cell.width() + 10) + 10, rows * (cell.height() + 10) + 10);
+}
+
+}  // namespace
+
+QSize GridCellWidgetContainer::sizeHint() const
+{
+    if (m_cells.empty()) return QWidget::sizeHint();
+    return gridSize(m_cells.front()->minimumSizeHint(), std::clamp(m_columnsShown, 1, m_poolColumns),
+                    std::clamp(m_rowsShown, 1, m_poolRows));
+}
+
+QSize GridCellWidgetContainer::minimumSizeHint() const
+{
+    if (m_cells.empty()) return QWidget::minimumSizeHint();
+    return gridSize(m_cells.front()->minimumSizeHint(), std::clamp(m_columnsShown, 1, std::min(2, m_poolColumns)),
+                    std::clamp(m_rowsShown, 1, std::min(2, m_poolRows)));
+}
+
 void GridCellWidgetContainer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -419,6 +459,9 @@ ModelGridDisplay::ModelGridDisplay(const std::shared_ptr<Program_Merge>& merge)
 
     addWidget(panel);
     addWidget(m_container);
+    // The room the panel does not need goes to the cells.
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 10);
 
     m_spinRows->setValue(2);
     m_spinColumns->setValue(2);
@@ -482,6 +525,7 @@ void ModelGridDisplay::handleCheckAxes()
         cell->m_showAxes = on;
         cell->placeWidgets();
     }
+    m_container->updateGeometry();
 }
 
 void ModelGridDisplay::handleKeyClick(UIH*)
@@ -575,6 +619,7 @@ void ModelGridDisplay::handleSpin(int)
 {
     m_container->m_rowsShown = std::max(1, std::min(kPoolRows, m_spinRows->value()));
     m_container->m_columnsShown = std::max(1, std::min(kPoolColumns, m_spinColumns->value()));
+    m_container->updateGeometry();
     m_container->placeCells();
 }
 

@@ -68,6 +68,10 @@ public:
 
     // Marks the plot's cached image out of date and repaints it.
     void repaintPlot();
+    // The room the cell needs: its title and buttons whole beside the
+    // vertical axis strip, and a readable plot under the horizontal one.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override { return minimumSizeHint(); }
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Viewport2D> m_viewport;
@@ -117,6 +121,11 @@ public Q_SLOTS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The height of the horizontal axis strip and the width of the vertical
+    // one, both 0 without axes.
+    QSize axisRoom() const;
 };
 
 // The fixed pool of 5 x 5 cells; the cell of column c and row r is list entry
@@ -132,6 +141,11 @@ public:
     // Places the visible cells, hides the others, sizes the shared view to
     // the first cell's plot and repaints the visible plots.
     void placeCells();
+    // The shown grid of cells at their minimum sizes with the gaps between
+    // them; the minimum covers at most the two by two cells the display
+    // opens with, so that a larger grid shares the room a screen has.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Viewport2D> m_viewport;

@@ -125,6 +125,16 @@ MoveoutTrend_Azimuth_Widget::MoveoutTrend_Azimuth_Widget(const std::shared_ptr<P
     m_leAzimuthOffsetCutoff = azimuths->addLabeledLineEdit(QStringLiteral("Transition offset"),
                                                            option("AzimuthOffsetCutoff", "3000"), 2, this,
                                                            SLOT(handleOptions()));
+    // The interpolation options the trend stores: as typed, within the
+    // limits the trend's interpolation uses them with, or refused on the field.
+    checkNumberOnAccept(m_leOffsetScalar, QStringLiteral("Offset interpolation options: Scalar"), 10.0, 100000.0);
+    checkNumberOnAccept(m_leOffsetMinWeight, QStringLiteral("Offset interpolation options: Minimum weight (10^-6)"),
+                        0.0001, 1e10);
+    checkNumberOnAccept(m_leAzimuthScalar, QStringLiteral("Azimuth interpolation options: Scalar"), 0.001, 2.0);
+    checkNumberOnAccept(m_leAzimuthMinWeight, QStringLiteral("Azimuth interpolation options: Minimum weight (10^-6)"),
+                        0.0001, 1e10);
+    checkNumberOnAccept(m_leAzimuthOffsetCutoff, QStringLiteral("Azimuth interpolation options: Transition offset"),
+                        50.0, 30000.0);
     options->addSpacing(10);
     options->addStretch(10);
     Tools_Qt::adjustFontSize(options, -1, true);
@@ -525,6 +535,9 @@ void MoveoutTrend_Azimuth_Widget::handleOptions()
 {
     const std::shared_ptr<MoveoutTrend_Azimuth> t = trend();
     if (!t) return;
+    for (QLineEdit* field :
+         {m_leOffsetScalar, m_leOffsetMinWeight, m_leAzimuthScalar, m_leAzimuthMinWeight, m_leAzimuthOffsetCutoff})
+        if (!fieldsAccepted(field)) return;
     if (!t->m_options) t->m_options = std::make_shared<DataStore>();
     DataStore& o = *t->m_options;
     o.value_set("OffsetScalar", m_leOffsetScalar->text().toStdString());

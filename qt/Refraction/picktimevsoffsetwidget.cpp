@@ -559,6 +559,15 @@ bool PVO_WindowBase::binningNameRefused(const QLineEdit* name)
     return true;
 }
 
+void PVO_WindowBase::checkBinNumbers(QLineEdit* maxOffset, QLineEdit* offsetBin, QLineEdit* maxTime,
+                                     QLineEdit* timeBin)
+{
+    checkNumberOnAccept(maxOffset, QStringLiteral("Maximum offset"), 5.0, 200000.0);
+    checkNumberOnAccept(offsetBin, QStringLiteral("Offset bin size"), 5.0, 2000.0);
+    checkNumberOnAccept(maxTime, QStringLiteral("Maximum time"), 5.0, 20000.0);
+    checkNumberOnAccept(timeBin, QStringLiteral("Time bin size"), 2.0, 2000.0);
+}
+
 void PVO_WindowBase::launchBinningJob(const std::shared_ptr<DataStore>& record)
 {
     if (!Tools_Qt::launchSingleCPU(record, this)) return;
@@ -722,6 +731,7 @@ void PickTimeVsOffsetWidget::newBinning()
     QLineEdit* binOffset = grid->addLabeledLineEdit(QStringLiteral("Offset bin size"), QStringLiteral("25"), 3);
     QLineEdit* maxTime = grid->addLabeledLineEdit(QStringLiteral("Maximum time"), QStringLiteral("3000"), 4);
     QLineEdit* binTime = grid->addLabeledLineEdit(QStringLiteral("Time bin size"), QStringLiteral("5"), 5);
+    checkBinNumbers(maxOffset, binOffset, maxTime, binTime);
     form->addWidget(grid, 0);
     PolygonPickerLimitWidget* limits = nullptr;
     if (m_merge->polygon_valid()) {

@@ -233,7 +233,11 @@ QWidget* RefractionSeismicWidget::buildSearchPanel()
 QWidget* RefractionSeismicWidget::buildMiddlePane()
 {
     auto* middle = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
-    BoxLayoutWidget* row = middle->addHBoxLayoutWidget(0, 3, 3);
+    // One row where the pane is wide enough, the pick version controls under
+    // the others where it is not.
+    auto* toolRow = new WrappingRowWidget(3, 3);
+    middle->addWidget(toolRow, 0);
+    BoxLayoutWidget* row = toolRow->first();
     auto capper = [this] {
         if (!m_screenCapper) {
             m_screenCapper = std::make_shared<ScreenCapper>(this);
@@ -249,6 +253,11 @@ QWidget* RefractionSeismicWidget::buildMiddlePane()
     connect(save, &QToolButton::clicked, this, [capper] { capper()->screenshot(); });
     row->addSpacing(20);
     m_traceCountLabel = row->addColorLabel("", 0, Qt::AlignCenter);
+    // Room for the count of a large gather from the start, so that the row
+    // does not grow under the window once the first gather is shown.
+    m_traceCountLabel->setMinimumWidth(
+        m_traceCountLabel->fontMetrics().horizontalAdvance(QStringLiteral("0000000 traces")) +
+        2 * m_traceCountLabel->margin());
     m_idEdit = row->addLineEdit("", 0);
     m_idEdit->setMinimumWidth(100);
     check(connect(m_idEdit, SIGNAL(returnPressed()), this, SLOT(handleNewID())));
@@ -263,7 +272,7 @@ QWidget* RefractionSeismicWidget::buildMiddlePane()
         QToolButton* button = row->addToolButton(QIcon(tools[i].first), tools[i].second, 0);
         check(connect(button, SIGNAL(clicked()), this, targets[i]));
     }
-    row->addStretch(6);
+    row = toolRow->second();
     QLabel* versionLabel = row->addLabel("Pick edit version", 0, Qt::AlignRight | Qt::AlignVCenter);
     m_pickVersionCombo = row->addComboStringList(0);
     QToolButton* reload = row->addToolButton(QIcon(":Images/42a.png"), "Reload pick versions", 0);

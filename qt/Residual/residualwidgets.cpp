@@ -26,38 +26,43 @@ namespace Tarnwick::ResidualWidgets {
 namespace {
 
 // One labelled line edit or check box of the options grid: its key, its
-// label and the text it starts with when the record lacks the key.
+// label, the text it starts with when the record lacks the key, and for a
+// line edit the range the residual statics job reads the key with (a count
+// when `whole`).
 struct Field {
     const char* key;
     const char* label;
     const char* initial;
     bool checkBox;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    bool whole = false;
 };
 
 // From the start row on, in row order; nullptr keys are blank rows.
 const Field kFields[] = {
-    {"leMinOff", "Minimum offset", "0", false},
-    {"leMaxOff", "Maximum offset", "20000", false},
-    {"leMinTime", "Minimum time", "500", false},
-    {"leMaxTime", "Maximum time", "1500", false},
+    {"leMinOff", "Minimum offset", "0", false, 0.0, 100000.0},
+    {"leMaxOff", "Maximum offset", "20000", false, 0.0, 100000.0},
+    {"leMinTime", "Minimum time", "500", false, 0.0, 100000.0},
+    {"leMaxTime", "Maximum time", "1500", false, 0.0, 100000.0},
     {"chk_compute_cmp", "Compute CMP term", "1", true},
-    {"leGridSmooth", "Grid smoother (bins)", "2", false},
-    {"leiter", "Update iterations", "8", false},
+    {"leGridSmooth", "Grid smoother (bins)", "2", false, 0, 20, true},
+    {"leiter", "Update iterations", "8", false, 5, 50, true},
     {"chk_offset", "Use offset-squared term", "0", true},
-    {"lemaxofftime", "Offset-squared max time (ms)", "24", false},
+    {"lemaxofftime", "Offset-squared max time (ms)", "24", false, 0.0, 200.0},
     {nullptr, nullptr, nullptr, false},
-    {"leMaxShiftPilot", "PILOT: Maximum cross corr time shift (ms)", "24", false},
-    {"leSubWindowsPilot", "PILOT: Number of cross corr subwindows", "2", false},
-    {"leMaxPicksPilot", "PILOT: Max picks per trace pair", "2", false},
-    {"leMinCorrPilot", "PILOT: Minimum allowed cross-correlation", "0.4", false},
+    {"leMaxShiftPilot", "PILOT: Maximum cross corr time shift (ms)", "24", false, 8.0, 200.0},
+    {"leSubWindowsPilot", "PILOT: Number of cross corr subwindows", "2", false, 1, 4, true},
+    {"leMaxPicksPilot", "PILOT: Max picks per trace pair", "2", false, 1, 5, true},
+    {"leMinCorrPilot", "PILOT: Minimum allowed cross-correlation", "0.4", false, 0.1, 0.9},
     {nullptr, nullptr, nullptr, false},
     {"chk_compute_ncorr", "Compute NCOR ", "1", true},
-    {"leMaxShiftNCOR", "NCOR: Maximum cross corr time shift (ms)", "24", false},
-    {"leSubWindowsNCOR", "NCOR: Number of cross corr subwindows", "2", false},
-    {"leMaxPicksNCOR", "NCOR: Max picks per trace pair", "2", false},
-    {"leMaxSep", "NCOR: Maximum trace-trace separation (ft/m)", "500", false},
-    {"leMinCorrNCOR", "NCOR: Minimum allowed cross-correlation", "0.4", false},
-    {"leBinSearchRadiusNCOR", "NCOR: Bin search radius", "1", false},
+    {"leMaxShiftNCOR", "NCOR: Maximum cross corr time shift (ms)", "24", false, 8.0, 200.0},
+    {"leSubWindowsNCOR", "NCOR: Number of cross corr subwindows", "2", false, 1, 4, true},
+    {"leMaxPicksNCOR", "NCOR: Max picks per trace pair", "2", false, 1, 5, true},
+    {"leMaxSep", "NCOR: Maximum trace-trace separation (ft/m)", "500", false, 10.0, 20000.0},
+    {"leMinCorrNCOR", "NCOR: Minimum allowed cross-correlation", "0.4", false, 0.1, 0.9},
+    {"leBinSearchRadiusNCOR", "NCOR: Bin search radius", "1", false, 1, 3, true},
 };
 
 // The order in which the accepted values are written back.
@@ -140,6 +145,8 @@ bool show_joint_dialog(const std::shared_ptr<DataStore>& options, bool joint)
         outpath->m_lePath->setText(text_of(options, "outpath", ""));
         name = grid->addLabeledLineEdit(QStringLiteral("Statics name"), text_of(options, "leName", "EDITTHIS"), 2);
         name->setObjectName("leName");
+        // The job makes the output folder of that name.
+        checkPathNameOnAccept(name, QStringLiteral("Statics name"));
         row = 3;
     }
 
@@ -160,6 +167,12 @@ bool show_joint_dialog(const std::shared_ptr<DataStore>& options, bool joint)
             QLineEdit* edit = grid->addLabeledLineEdit(QString::fromUtf8(f.label), text_of(options, f.key, f.initial),
                                                        row);
             edit->setObjectName(f.key);
+            // OK refuses a text or a number the job would replace.
+            if (f.whole)
+                checkCountOnAccept(edit, QString::fromUtf8(f.label), static_cast<int64_t>(f.minimum),
+                                   static_cast<int64_t>(f.maximum));
+            else
+                checkNumberOnAccept(edit, QString::fromUtf8(f.label), f.minimum, f.maximum);
             edits.push_back(edit);
             editFields.push_back(&f);
         }

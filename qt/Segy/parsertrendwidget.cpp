@@ -22,6 +22,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -91,6 +92,11 @@ ParserTrendWidget::ParserTrendWidget(std::shared_ptr<MoveoutTrendData> trend, st
     m_offsetEdit = add->addLabeledLineEdit("Offset", "4000", 0);
     m_velocityEdit = add->addLabeledLineEdit("Velocity", "200", 1);
     add->addPushButton("Add", 2, 1, this, SLOT(handleAddSet()));
+    // What changes the trend is used as typed or refused on its field.
+    checkNumberOnAccept(m_locationSpacingEdit, QStringLiteral("Minimum location spacing"), 100, 100000);
+    checkNumberOnAccept(m_pickSeparationEdit, QStringLiteral("Minimum offset pick separation"), 10, 20000);
+    checkNumberOnAccept(m_offsetEdit, QStringLiteral("Offset"), 100, 30000);
+    checkNumberOnAccept(m_velocityEdit, QStringLiteral("Velocity"), 100, 20000);
     panel->addSpacing(40);
 
     GroupBoxLayoutWidget* azimuth = panel->addGroupBoxLayoutWidget(0, "Azimuthal moveout terms", new QVBoxLayout);
@@ -150,7 +156,8 @@ void ParserTrendWidget::handleMapClick(UIH* handler)
 {
     if (handler != m_mapClick.get()) return;
     std::cout << "ParserTrendWidget::handleMapClick : " << std::endl;
-    const double spacing = Tools_Qt::readDoubleClamped(m_locationSpacingEdit, 2000, 100, 100000);
+    if (!fieldsAccepted(m_locationSpacingEdit)) return;
+    const double spacing = acceptedNumber(m_locationSpacingEdit);
     const std::shared_ptr<MoveoutTrendData_Location> location =
         m_moveoutTrend->add(m_mapClick->WorldX, m_mapClick->WorldY, spacing, true);
     if (m_shotTable->row_count() > 0) m_shotTable->closest_row(location->m_x, location->m_y);
@@ -212,9 +219,11 @@ void ParserTrendWidget::handleAddSet()
     std::cout << "ParserTrendWidget::handleAddSet : " << std::endl;
     const std::shared_ptr<MoveoutTrendData_Location> location = m_moveoutTrend->m_selected;
     if (!m_offsetGatherCorrected || !location) return;
-    const double offset = Tools_Qt::readDoubleClamped(m_offsetEdit, 4000, 100, 30000);
-    const double velocity = Tools_Qt::readDoubleClamped(m_velocityEdit, 6500, 100, 20000);
-    const double separation = Tools_Qt::readDoubleClamped(m_pickSeparationEdit, 500, 10, 20000);
+    for (QLineEdit* edit : {m_offsetEdit, m_velocityEdit, m_pickSeparationEdit})
+        if (!fieldsAccepted(edit)) return;
+    const double offset = acceptedNumber(m_offsetEdit);
+    const double velocity = acceptedNumber(m_velocityEdit);
+    const double separation = acceptedNumber(m_pickSeparationEdit);
     location->pick_remove_window(offset, separation);
     location->pick_add(offset, offset * 1000.0 / velocity, separation);
     applyMoveout();
@@ -230,7 +239,8 @@ void ParserTrendWidget::handleTrendClick(UIH* handler)
     double time = m_trendClick->WorldY;
     // The display shows corrected times: the press is relative to the trend.
     if (!location->m_picks.empty()) time += location->trend_time(offset);
-    const double separation = Tools_Qt::readDoubleClamped(m_pickSeparationEdit, 500, 10, 20000);
+    if (!fieldsAccepted(m_pickSeparationEdit)) return;
+    const double separation = acceptedNumber(m_pickSeparationEdit);
     location->pick_remove_window(offset, separation);
     location->pick_add(offset, time, separation);
     applyMoveout();

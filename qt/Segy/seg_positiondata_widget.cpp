@@ -68,6 +68,12 @@ Seg_PositionData_Widget::Seg_PositionData_Widget(const std::shared_ptr<Program_M
     m_mapPlot = new Painter_CompositeWidget(nullptr, true, false, 1, 4);
     right->addWidget(m_mapPlot, 10);
     split->addWidget(right);
+    const int kHalf = 100000;
+    // The lists and the map share the width, instead of the map squeezed to
+    // a strip beside the lists.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({kHalf, kHalf});
     addWidget(split, 10);
 }
 

@@ -32,6 +32,7 @@
 #include "qt/Shared/pickdisplaywidget.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorcontrolwidget.h"
 #include "qt/Stream/streameditorwidget.h"
 #include "qt/Stream/streamitemsequence_ui.h"
@@ -178,6 +179,9 @@ QWidget* SegyDirectPickerWidget::buildMiddlePane()
     row->addLabel("Minimum pick offset spacing (ft/m)", 0)->setWordWrap(true);
     m_pickSpacingEdit = row->addLineEdit("300", 0);
     m_pickSpacingEdit->setMinimumWidth(80);
+    // The trend is changed and written with what was typed, or not at all.
+    checkNumberOnAccept(m_locationSpacingEdit, QStringLiteral("Minimum location spacing on map (ft/m)"), 100, 100000);
+    checkNumberOnAccept(m_pickSpacingEdit, QStringLiteral("Minimum pick offset spacing (ft/m)"), 10, 20000);
     row->addSpacing(30);
     row->addStretch(10);
     row->addPushButton("Delete all locations", 0, this, SLOT(deleteAll()));
@@ -209,6 +213,9 @@ QWidget* SegyDirectPickerWidget::buildRightPane()
         m_exportTypes[r] = grid->addComboStringList(r + 1, 2);
         m_exportTypes[r]->setStrings({"Int32", "Float_IEEE", "Float_IBM"});
         m_exportOffsets[r] = grid->addLineEdit("237", r + 1, 3);
+        // The bytes the batch run writes, asked only of the rows it exports.
+        checkCountOnAccept(m_exportOffsets[r], QStringLiteral("Byte offset, export row %1").arg(r + 1), 1, 237);
+        askChecksWhile(m_exportOffsets[r], [check = m_exportChecks[r]] { return check->isChecked(); });
         m_exportConflicts[r] = grid->addColorLabel("", r + 1, 4, Qt::AlignLeft | Qt::AlignVCenter);
     }
     if (auto* g = qobject_cast<QGridLayout*>(grid->layout())) {
@@ -511,7 +518,8 @@ void SegyDirectPickerWidget::writeTrend()
 
 void SegyDirectPickerWidget::placeTrendLocation(double x, double y)
 {
-    const double a = Tools_Qt::readDoubleClamped(m_locationSpacingEdit, 2000, 100, 100000);
+    if (!fieldsAccepted(m_locationSpacingEdit)) return;
+    const double a = acceptedNumber(m_locationSpacingEdit);
     m_moveoutTrend->clear_empty();
     const double sx = a * std::trunc(x / a + 0.5);
     const double sy = a * std::trunc(y / a + 0.5);
@@ -522,7 +530,8 @@ void SegyDirectPickerWidget::placeTrendLocation(double x, double y)
 void SegyDirectPickerWidget::trendClick(double offset, double time)
 {
     if (m_loading || !m_segy || !m_moveoutTrend->m_selected) return;
-    const double c = Tools_Qt::readDoubleClamped(m_pickSpacingEdit, 500, 10, 20000);
+    if (!fieldsAccepted(m_pickSpacingEdit)) return;
+    const double c = acceptedNumber(m_pickSpacingEdit);
     m_moveoutTrend->m_selected->pick_remove_window(offset, c);
     m_moveoutTrend->m_selected->pick_add(offset, time, c);
     m_trendPlot->repaintPlot();
@@ -590,6 +599,10 @@ void SegyDirectPickerWidget::batch_single_thread()
     const std::shared_ptr<Segy> segy = m_segy;
     if (!segy || !segy->sortDictionary() || m_running) return;
     const std::shared_ptr<SegyDictionary> dictionary = segy->sortDictionary();
+    // Nothing runs while the byte offset of an exported row is refused.
+    for (QLineEdit* edit : m_exportOffsets)
+        if (!fieldsAccepted(edit)) return;
+    if (!m_streamEditor->m_sequence->panelsAccepted()) return;
     m_halt = false;
     for (ColorLabel* l : m_exportConflicts) l->setText("");
 
@@ -598,7 +611,7 @@ void SegyDirectPickerWidget::batch_single_thread()
     std::vector<int32_t> types;
     for (int r = 0; r < kExportRows; ++r) {
         if (!m_exportChecks[r]->isChecked()) continue;
-        const int offset = Tools_Qt::readIntClamped(m_exportOffsets[r], 1, 1, 237);
+        const int offset = static_cast<int>(acceptedCount(m_exportOffsets[r]));
         if (dictionary->conflict(offset - 1, 4)) {
             label_setText_red(m_exportConflicts[r], "Yes");
             return;

@@ -10,6 +10,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/helpbutton.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,6 +62,11 @@ SegyImportFileWidget::SegyImportFileWidget(const std::shared_ptr<DataStore>& rec
     m_chkMarine = grid->addCheckBox("Bin the stations", 9, 1, this, SLOT(handle_dictionary()));
     m_leMarineShift = grid->addLabeledLineEdit("Station shift", "0", 10);
     m_leMarineBinSize = grid->addLabeledLineEdit("Station bin size (ft/m)", "25", 11);
+    // The import bins the stations with these only when asked to.
+    checkCountOnAccept(m_leMarineShift, "Station shift", 0, 2000000);
+    checkNumberOnAccept(m_leMarineBinSize, "Station bin size (ft/m)", 5.0, 200.0);
+    for (QLineEdit* edit : {m_leMarineShift, m_leMarineBinSize})
+        askChecksWhile(edit, [this] { return m_chkMarine->isChecked(); });
     left->addSpacing(20);
     m_files = new MultiSegyFileSelectionWidget("Select SEG-Y files");
     m_files->m_filter = "SEGY files (*.sgy *.segy);; All files (*.*)";
@@ -116,6 +122,7 @@ bool SegyImportFileWidget::validatePage()
         box.exec();
         return false;
     }
+    if (!fieldsAccepted(this)) return false;
     m_record->value_set("chkMarine_Station", m_chkMarine->isChecked() ? "1" : "0");
     m_record->value_set("leMarineShift_Station", m_leMarineShift->text().toStdString());
     m_record->value_set("leMarineBinSize_Station", m_leMarineBinSize->text().toStdString());

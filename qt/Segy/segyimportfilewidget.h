@@ -3,8 +3,9 @@
 // Page 1 of the SEG-Y import wizard: the SEG-Y files, the header map and the
 // sort order, written into the wizard's shared record ("Files",
 // "Dictionary", "radAppSort", "radUserSort", "comboUserSort" and the marine
-// station binning keys). It does not let the user go on without a file or
-// with a header map that lacks the pre-stack entries.
+// station binning keys). It does not let the user go on without a file,
+// with a header map that lacks the pre-stack entries, or, with the stations
+// binned, with a shift or bin size the import cannot take.
 
 #include <QWizardPage>
 

@@ -11,6 +11,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/filelists.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -53,6 +54,24 @@ SegyImportOptionsWidget::SegyImportOptionsWidget(const std::shared_ptr<DataStore
                              "Bounding rectangle - minimum northing", "Bounding rectangle - maximum northing"};
     const char* values[4] = {"792000", "806000", "945000", "970000"};
     for (int i = 0; i < 4; ++i) m_leBoundingRectangle[i] = grid->addLabeledLineEdit(labels[i], values[i], 17 + i);
+    // The numbers as the import job takes them; the decimation, the sensor
+    // limits and the rectangle only when they are used.
+    checkNumberOnAccept(m_leMaxOffset, "Maximum offset (ft/m)", 0.0, 2000000.0);
+    checkCountOnAccept(m_leMaxTime, "Maximum time (ms)", 200, 20000);
+    checkCountOnAccept(m_leDigi, "Sample interval (ms)", 2, 8);
+    checkCountOnAccept(m_leDelay, "System recording delay (ms)", 0, 2000);
+    checkCountOnAccept(m_leDecimate, "Decimation (if used)", 1, 1000);
+    askChecksWhile(m_leDecimate, [this] { return m_comboDecimate->currentIndex() != 0; });
+    checkNumberOnAccept(m_leSize, "Default bin size", 1.0, 1000.0);
+    for (const auto& [edit, label] :
+         {std::pair{m_leMinSensor, "Minimum sensor value"}, std::pair{m_leMaxSensor, "Maximum sensor value"}}) {
+        checkCountOnAccept(edit, label, 0, 20000);
+        askChecksWhile(edit, [this] { return m_chkSensor->isChecked(); });
+    }
+    for (int i = 0; i < 4; ++i) {
+        checkCountOnAccept(m_leBoundingRectangle[i], labels[i], -10000000, 20000000);
+        askChecksWhile(m_leBoundingRectangle[i], [this] { return m_chkBoundingRectangle->isChecked(); });
+    }
     m_resampleNote = left->addColorLabel(QString(), 0, Qt::AlignLeft | Qt::AlignVCenter);
     m_resampleNote->setObjectName(QStringLiteral("ResampleNote"));
     connect(m_leDigi, &QLineEdit::textChanged, this, &SegyImportOptionsWidget::handle_sampling);
@@ -87,12 +106,10 @@ void SegyImportOptionsWidget::initializePage()
 QString SegyImportOptionsWidget::resampleNote() const
 {
     if (!(m_fileInterval > 0.0)) return QString();
-    // The import job's own reading of the two fields.
-    DataStore o;
-    o.value_set("leDigi", m_leDigi->text().toStdString());
-    o.value_set("leMaxTime", m_leMaxTime->text().toStdString());
-    const int32_t interval = o.value_get_int_clamped("leDigi", 4, 2, 8);
-    const int32_t maxTime = o.value_get_int_clamped("leMaxTime", 2000, 200, 20000);
+    // What the two fields hold, within the import job's ends; they keep
+    // what was typed, so that moving on still refuses what does not read.
+    const auto interval = static_cast<int32_t>(previewCount(m_leDigi, 4, 2, 8));
+    const auto maxTime = static_cast<int32_t>(previewCount(m_leMaxTime, 2000, 200, 20000));
     QStringList notes;
     if (std::fabs(interval - m_fileInterval) > 0.001)
         notes << QStringLiteral("The import resamples from %1 ms to %2 ms")
@@ -129,6 +146,7 @@ bool SegyImportOptionsWidget::validatePage()
     if (!VelmoraAppData::merge_path_existing(root, mergeName).empty())
         return refuse(QStringLiteral("A merge named \"%1\" exists already: choose another name")
                           .arg(m_leMergeName->text()));
+    if (!fieldsAccepted(this)) return false;
     auto text = [](QLineEdit* edit) { return edit->text().toStdString(); };
     DataStore& o = *m_record;
     o.value_set("cmbUnits", m_cmbUnits->currentText().toStdString());

@@ -6,7 +6,8 @@
 // start from the first listed file's own sampling (the written defaults when
 // that file cannot be read), and a line under the controls says when the
 // import would resample or cut the traces. A merge name that cannot be a
-// folder name, or that names a merge of the chosen data root, is refused.
+// folder name, or that names a merge of the chosen data root, is refused,
+// and so is a number the import cannot take, on its field.
 
 #include <QWizardPage>
 
@@ -33,8 +34,8 @@ public:
     void initializePage() override;
     bool validatePage() override;
     // What the import does to the sampling of the first file with the
-    // values as typed (read as the import job reads them); empty when it
-    // keeps it.
+    // values as typed (read as moving on reads them, within the import job's
+    // ends); empty when it keeps it.
     QString resampleNote() const;
 
     std::shared_ptr<DataStore> m_record;

@@ -166,6 +166,8 @@ QWidget* SegyWidget_GeometryParser::buildSetupTab()
     m_parseCount = parsing->addRadioButton("Parse trace count:", 1, 0, this, SLOT(parseOptions()));
     m_parseCount->setChecked(true);
     m_traceCountEdit = parsing->addLineEdit("100000", 1, 1);
+    checkCountOnAccept(m_traceCountEdit, QStringLiteral("Parse trace count"), 100, 100000000);
+    askChecksWhile(m_traceCountEdit, [this] { return !m_parseEntire->isChecked(); });
     parsing->addPushButton("Parse file", 2, 1, this, SLOT(parse()));
     parsing->addLabel("Scan progress", 3, 0);
     m_progressBar = new QProgressBar;
@@ -289,6 +291,7 @@ bool SegyWidget_GeometryParser::updateStatus()
 
 void SegyWidget_GeometryParser::handleSingleShot()
 {
+    if (!fieldsAccepted(m_traceCountEdit)) return;
     openSegySelectDialog();
     parse();
     saveParseFile();
@@ -426,6 +429,8 @@ void SegyWidget_GeometryParser::parseOptions() { m_traceCountEdit->setEnabled(m_
 void SegyWidget_GeometryParser::parse()
 {
     std::cout << " SegyWidget_GeometryParser::parse() 1 " << std::endl;
+    // A trace count refused on its field parses nothing and keeps the last parse.
+    if (!fieldsAccepted(m_traceCountEdit)) return;
     m_labelShotCount->setText("");
     if (!checkSegyStatus()) return;
     std::cout << " SegyWidget_GeometryParser::parse() 2 " << std::endl;
@@ -442,7 +447,7 @@ void SegyWidget_GeometryParser::parse()
     const int64_t fileTraces = m_segy->traceCount();
     const int64_t count = m_parseEntire->isChecked()
                               ? fileTraces + 1000
-                              : Tools_Qt::readIntClamped(m_traceCountEdit, 1000, 100, 100000000);
+                              : acceptedCount(m_traceCountEdit);
     m_progressBar->setRange(0, static_cast<int>(std::clamp<int64_t>(count, 0, 2147483647)));
     std::cout << " SegyWidget_GeometryParser::parse() 3 " << count << std::endl;
     // One "Bad id" report per parse: after the first, chunks whose IDs the

@@ -337,17 +337,17 @@ void SVCW_ProfileToggleWidget::handleKeyClick(UIH*)
     case Qt::Key_A: {
         if (key == Qt::Key_A && !p.m_polygon) return;
         const int mode = p.m_cbEvent ? std::max(0, p.m_cbEvent->currentIndex()) : 0;
-        const double minCorrelation = Tools_Qt::readDoubleClamped(p.m_leMinCorrelation, 0.95, 0.01, 0.999);
-        const double maxShift = Tools_Qt::readDoubleClamped(p.m_leMaxShift, 4.0, 1.0, 200.0);
-        const double window = Tools_Qt::readDoubleClamped(p.m_leCorrWindow, 120.0, 20.0, 400.0);
-        const int radius = Tools_Qt::readIntClamped(p.m_leSeedRadius, 10, 0, 40000);
-        volume.pick_point(m_cursorInline, m_cursorCrossline, time, radius, mode, minCorrelation, maxShift, window, n,
-                          key == Qt::Key_A ? p.m_polygon : nullptr);
+        SVCW_PickerSettings settings;
+        if (!p.pickerSettings(settings, true)) return;
+        volume.pick_point(m_cursorInline, m_cursorCrossline, time, settings.seedRadius, mode, settings.minCorrelation,
+                          settings.maxShift, settings.window, n, key == Qt::Key_A ? p.m_polygon : nullptr);
         break;
     }
     case Qt::Key_D: volume.pick_erase_rect(m_cursorInline, m_cursorCrossline, 0, 0, n); break;
     case Qt::Key_F: {
-        const int r = Tools_Qt::readIntClamped(p.m_leDeleteRadius, 5, 0, 1000);
+        SVCW_PickerSettings settings;
+        if (!p.pickerSettings(settings, false)) return;
+        const int r = settings.deleteRadius;
         volume.pick_erase_rect(m_cursorInline, m_cursorCrossline, m_inlineMode ? 0 : r, m_inlineMode ? r : 0, n);
         break;
     }

@@ -16,11 +16,13 @@
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
 #include <iostream>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -87,6 +89,43 @@ SVCW_WiggleOptions SVCW_SharedData::wiggleOptions() const
     if (m_colorNegative) o.colorNegative = m_colorNegative->m_color;
     if (m_leMinTraceSpacing) o.minSpacing = Tools_Qt::readIntClamped(m_leMinTraceSpacing, 1, 1, 100);
     return o;
+}
+
+bool SVCW_SharedData::pickerSettings(SVCW_PickerSettings& settings, bool tracking) const
+{
+    struct Field {
+        QLineEdit* edit;
+        const char* label;
+        double minimum, maximum;
+        bool count;
+    };
+    const std::vector<Field> fields =
+        tracking ? std::vector<Field>{{m_leMinCorrelation, "Track minimum correlation", 0.01, 0.999, false},
+                                      {m_leMaxShift, "Maximum track shift (ms)", 1.0, 200.0, false},
+                                      {m_leCorrWindow, "Correlation window (ms)", 20.0, 400.0, false},
+                                      {m_leSeedRadius, "Seed pick search radius (bins)", 0.0, 40000.0, true}}
+                 : std::vector<Field>{{m_leDeleteRadius, "Pick deletion radius (F key)", 0.0, 1000.0, true}};
+    for (const Field& f : fields) {
+        if (!f.edit) continue;
+        // Checked from its first use on, once.
+        if (!f.edit->findChild<DialogAcceptCheck*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (f.count)
+                checkCountOnAccept(f.edit, QString::fromLatin1(f.label), static_cast<int64_t>(f.minimum),
+                                   static_cast<int64_t>(f.maximum));
+            else
+                checkNumberOnAccept(f.edit, QString::fromLatin1(f.label), f.minimum, f.maximum);
+        }
+        if (!fieldsAccepted(f.edit)) return false;
+    }
+    if (tracking) {
+        if (m_leMinCorrelation) settings.minCorrelation = acceptedNumber(m_leMinCorrelation);
+        if (m_leMaxShift) settings.maxShift = acceptedNumber(m_leMaxShift);
+        if (m_leCorrWindow) settings.window = acceptedNumber(m_leCorrWindow);
+        if (m_leSeedRadius) settings.seedRadius = static_cast<int32_t>(acceptedCount(m_leSeedRadius));
+    } else if (m_leDeleteRadius) {
+        settings.deleteRadius = static_cast<int32_t>(acceptedCount(m_leDeleteRadius));
+    }
+    return true;
 }
 
 void SVCW_SharedData::applyWiggleOptions(PR_Wiggles& wiggles) const

@@ -58,6 +58,16 @@ struct SVCW_WiggleOptions {
     int32_t minSpacing = 3;
 };
 
+// The horizon picking settings of the "Picker" controls as the hot keys use
+// them; a setting whose control was never made keeps its value here.
+struct SVCW_PickerSettings {
+    double minCorrelation = 0.95;
+    double maxShift = 4.0;
+    double window = 120.0;
+    int32_t seedRadius = 10;
+    int32_t deleteRadius = 5;
+};
+
 // The comparison project shared by a comparison or velocity analysis window
 // and all its panels: the stacked volumes (each with its SEG-Y file, header
 // dictionary and volume), the CMP gathers for velocity analysis, the project
@@ -118,6 +128,14 @@ public:
     SVCW_WiggleOptions wiggleOptions() const;
     // The same options copied into a wiggle renderable.
     void applyWiggleOptions(PR_Wiggles& wiggles) const;
+    // The picking settings a hot key uses (`tracking`: the seed and track
+    // settings, else the deletion radius), as typed. A setting that is no
+    // number or lies outside its range ("Track minimum correlation" 0.01 ..
+    // 0.999, "Maximum track shift (ms)" 1 .. 200, "Correlation window (ms)"
+    // 20 .. 400, "Seed pick search radius (bins)" 0 .. 40000, "Pick deletion
+    // radius (F key)" 0 .. 1000) is refused on its field and gives false:
+    // the key then picks and deletes nothing.
+    bool pickerSettings(SVCW_PickerSettings& settings, bool tracking) const;
     // True while the wiggle display controls exist.
     bool hasDisplayControls() const { return !m_leWiggleOverlap.isNull(); }
 

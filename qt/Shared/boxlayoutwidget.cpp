@@ -408,6 +408,54 @@ BoxLayoutWidget::BoxLayoutWidget(QBoxLayout* layout, int margin, int spacing)
 
 BoxLayoutWidget::~BoxLayoutWidget() = default;
 
+WrappingRowWidget::WrappingRowWidget(int margin, int spacing)
+{
+    m_rows = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_rows->setContentsMargins(std::max(0, margin), std::max(0, margin), std::max(0, margin), std::max(0, margin));
+    m_rows->setSpacing(std::max(0, spacing));
+    m_first = new BoxLayoutWidget(new QHBoxLayout, 0, spacing);
+    m_second = new BoxLayoutWidget(new QHBoxLayout, 0, spacing);
+    m_gap = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_rows->addWidget(m_first, 0, Qt::AlignLeft);
+    m_rows->addSpacerItem(m_gap);
+    m_rows->addWidget(m_second, 0, Qt::AlignRight);
+    setLayout(m_rows);
+}
+
+WrappingRowWidget::~WrappingRowWidget() = default;
+
+bool WrappingRowWidget::wrapped() const { return m_rows->direction() == QBoxLayout::TopToBottom; }
+
+QSize WrappingRowWidget::minimumSizeHint() const
+{
+    const QMargins m = m_rows->contentsMargins();
+    const int width =
+        std::max(m_first->minimumSizeHint().width(), m_second->minimumSizeHint().width()) + m.left() + m.right();
+    return QSize(width, m_rows->minimumSize().height());
+}
+
+bool WrappingRowWidget::event(QEvent* event)
+{
+    // A resize, or a group that needs another width (a label given a longer
+    // text), may change how many rows the groups take.
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) arrange();
+    return QWidget::event(event);
+}
+
+void WrappingRowWidget::arrange()
+{
+    const QMargins m = m_rows->contentsMargins();
+    const int oneRow = m_first->minimumSizeHint().width() + m_rows->spacing() + m_second->minimumSizeHint().width() +
+                       m.left() + m.right();
+    const bool wrap = width() < oneRow;
+    if (wrap == wrapped()) return;
+    m_rows->setDirection(wrap ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_gap->changeSize(0, 0, wrap ? QSizePolicy::Minimum : QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_rows->invalidate();
+    // The parent's layout gives the row the height of one or two rows.
+    updateGeometry();
+}
+
 GroupBoxLayoutWidget::GroupBoxLayoutWidget(const QString& title, QBoxLayout* layout, int margin, int spacing)
     : QGroupBox(title)
 {

@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpacerItem;
 class QTextBrowser;
 class QToolButton;
 
@@ -144,6 +145,33 @@ public:
     // The panel installs the layout (a QVBoxLayout or QHBoxLayout).
     BoxLayoutWidget(QBoxLayout* layout, int margin = 3, int spacing = 3);
     ~BoxLayoutWidget() override;
+};
+
+// A row of controls in two groups, the second kept at the right end. Where
+// the row is narrower than both groups need side by side, the second group
+// goes under the first, at the right, instead of both being cut; the row
+// asks only for the width of the wider group.
+class WrappingRowWidget : public QWidget {
+public:
+    explicit WrappingRowWidget(int margin = 3, int spacing = 3);
+    ~WrappingRowWidget() override;
+
+    BoxLayoutWidget* first() const { return m_first; }
+    BoxLayoutWidget* second() const { return m_second; }
+    bool wrapped() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    // One row or two, by the width the row has and the groups need now.
+    void arrange();
+
+    QBoxLayout* m_rows = nullptr;
+    QSpacerItem* m_gap = nullptr;
+    BoxLayoutWidget* m_first = nullptr;
+    BoxLayoutWidget* m_second = nullptr;
 };
 
 class GroupBoxLayoutWidget : public QGroupBox, public BoxLayoutHelpers {

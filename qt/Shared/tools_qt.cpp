@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -489,7 +490,12 @@ void Tools_Qt::showOver(QWidget* window, const QWidget* opener)
     if (screen) {
         const QRect area = screen->availableGeometry();
         window->adjustSize();
-        window->resize(window->size().boundedTo(screenRoom(screen)));
+        // adjustSize keeps a window to two thirds of the screen; one whose
+        // content needs more gets what it needs, as far as the screen has it.
+        QSize needed = window->minimumSizeHint();
+        if (auto* main = qobject_cast<QMainWindow*>(window); main && main->centralWidget())
+            needed = needed.expandedTo(main->centralWidget()->minimumSizeHint());
+        window->resize(window->size().expandedTo(needed).boundedTo(screenRoom(screen)));
         QRect place(QPoint(0, 0), window->size());
         place.moveCenter(anchor ? anchor->frameGeometry().center() : area.center());
         place.moveRight(std::min(place.right(), area.right() - 8));

@@ -116,8 +116,9 @@ QStringList sizeReport(QWidget* widget);
 
 // ---- windows ----------------------------------------------------------------------
 // Shows a new top-level window over the window it was opened from: centred
-// on the opener (on the screen's centre without one), no larger than the
-// opener's screen and kept inside it.
+// on the opener (on the screen's centre without one), at its adjusted size
+// or at least the minimum its content (a main window's central widget)
+// needs, no larger than the opener's screen and kept inside it.
 void showOver(QWidget* window, const QWidget* opener);
 // The largest window the screen holds with the window manager's frame
 // around it (not known before the first show): its free area less a margin

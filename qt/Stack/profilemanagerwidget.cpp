@@ -172,15 +172,17 @@ QWidget* ProfileManagerWidget::buildLeftPart()
     m_displayWidget->m_colorPos->update();
     m_displayWidget->m_chkIndividualScaling->setChecked(true);
     connect(m_displayWidget, &GatherDisplayWidget::changed, this, &ProfileManagerWidget::reloadMainPlot);
-    tabs->addTab(display, QStringLiteral("Display"));
+    // The taller pages scroll, so that the tabs take only the height the
+    // "Profiles" page needs and the map below gets the rest.
+    tabs->addTab(Tools_Qt::scrollable(display), QStringLiteral("Display"));
 
-    tabs->addTab(buildStacksTab(), QStringLiteral("Stacks"));
+    tabs->addTab(Tools_Qt::scrollable(buildStacksTab()), QStringLiteral("Stacks"));
 
     m_streamEditor = new StreamEditorWidget;
     m_streamEditor->m_sharedData->setMerge(m_merge);
     if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("ProfileStacks"));
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &ProfileManagerWidget::reloadMainPlot);
-    tabs->addTab(m_streamEditor, QStringLiteral("Flow"));
+    tabs->addTab(Tools_Qt::scrollable(m_streamEditor), QStringLiteral("Flow"));
 
     BoxLayoutWidget* row = top->addHBoxLayoutWidget(0, 3, 3);
     row->addPushButton(QStringLiteral("Reload map"), 0, this, SLOT(reload_map()));
@@ -192,6 +194,11 @@ QWidget* ProfileManagerWidget::buildLeftPart()
     connect(m_mapWidget, &RefractionMapWidget::leftClickSignal, this, &ProfileManagerWidget::handleMapClick);
     split->addWidget(m_mapWidget);
     Tools_Qt::adjustFontSize(split, -1, true);
+    // The tabs keep the height they need and the map takes the rest, instead
+    // of the map squeezed under the empty lower part of the tabs' pages.
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 10);
+    split->setSizes({1, 100000});
     return split;
 }
 
@@ -450,6 +457,14 @@ void ProfileManagerWidget::stack()
         f.edit = grid->addLabeledLineEdit(QString::fromLatin1(f.label), QString(), static_cast<int>(i));
         Tools_Qt::loadLineEdit(f.edit, options, f.key, f.defaultText);
     }
+    // The prefix names the stacks' files; the numbers as the stacking job
+    // reads them.
+    checkPathNameOnAccept(fields[0].edit, QString::fromLatin1(fields[0].label));
+    const std::pair<double, double> ranges[] = {{0.0, 100000.0}, {0.0, 100000.0}, {5.0, 5000.0},
+                                                {10.0, 5000.0},  {2.0, 8.0},      {200.0, 10000.0}};
+    for (size_t i = 1; i < fields.size(); ++i)
+        checkNumberOnAccept(fields[i].edit, QString::fromLatin1(fields[i].label), ranges[i - 1].first,
+                            ranges[i - 1].second);
     ComboStringList* velocity = grid->addLabeledComboStringListItems(QStringLiteral("Velocity field"), 7,
                                                                      Tools_Qt::toStringList(velocities));
     velocity->setCurrentIndex(0);
@@ -459,6 +474,8 @@ void ProfileManagerWidget::stack()
     editor->m_sharedData->setMerge(m_merge);
     editor->openPath(stackStreamPath());
     panel->addWidget(editor, 10);
+    // The stream's panels too: the job runs the stream as they stored it.
+    new DialogAcceptCheck(editor, [editor](QWidget*) { return editor->m_sequence->panelsAccepted(); });
     WidgetDialog dialog(this, QStringLiteral("Stack generation"), panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
@@ -468,7 +485,7 @@ void ProfileManagerWidget::stack()
     auto stream = std::make_shared<Buffer>(100);
     editor->m_sequence->serialize_STL(stream);
     options->buffer_set("Stream", stream);
-    // Stored as typed: the job limits the numbers.
+    // Stored as typed, once OK let them pass.
     for (const Field& f : fields) options->value_set(f.key, f.edit->text().toStdString());
     options->value_set("Velocity", velocity->currentText().toStdString());
     options->value_set(Hdr::Merge_Name, m_merge->mergeName());

@@ -437,6 +437,11 @@ void StackManagerWidget::handleNewStack()
         edits[i] = grid->addLabeledLineEdit(fields[i].label, "", i);
         Tools_Qt::loadLineEdit(edits[i], options, fields[i].key, fields[i].value);
     }
+    // The numbers as the stack jobs read these keys: a start time, a sample
+    // interval of 2 to 8 ms, a whole count of samples.
+    checkNumberOnAccept(edits[1], fields[1].label);
+    checkNumberOnAccept(edits[2], fields[2].label, 2.0, 8.0);
+    checkCountOnAccept(edits[3], fields[3].label, 1, std::numeric_limits<int32_t>::max());
     ComboStringList* velocity =
         grid->addLabeledComboStringListItems("Velocity field", 4, Tools_Qt::toStringList(velocities));
     velocity->setCurrentIndex(0);

@@ -59,6 +59,13 @@ StackVolumeWidget::StackVolumeWidget(const std::shared_ptr<Program_Merge>& merge
                   {&m_minFold, "Minimum fold", "leMinFold", "10"}};
     for (const auto& e : edits)
         *e.edit = grid->addLabeledLineEdit(e.label, QString::fromStdString(m_options->value_get(e.key, e.value)), row++);
+    // The numbers as the stacking job takes them: any offsets and sign, a
+    // stack of 1 to 32767 samples of 4 ms, a fold of at least 1.
+    checkNumberOnAccept(m_minOff, "Minimum offset");
+    checkNumberOnAccept(m_maxOff, "Maximum offset");
+    checkNumberOnAccept(m_maxTime, "Maximum time", 2.0, 4.0 * (32767 - 0.5));
+    checkNumberOnAccept(m_sign, "Statics sign");
+    checkCountOnAccept(m_minFold, "Minimum fold", 1, 1000000);
 
     BoxLayoutWidget* buttons = addHBoxLayoutWidget(0, 3, 3);
     buttons->addPushButton("Select all", 0, this, SLOT(select_all()));
@@ -140,6 +147,7 @@ void StackVolumeWidget::execDialog(const std::shared_ptr<Program_Merge>& merge)
 
 void StackVolumeWidget::start_job()
 {
+    if (!fieldsAccepted(this)) return;
     m_options->value_set("dictFile", m_dictFile->text().toStdString());
     m_options->value_set("segyFile", m_segyFile->text().toStdString());
     m_options->value_set("outpath", m_outpath->text().toStdString());

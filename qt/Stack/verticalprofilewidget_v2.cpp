@@ -28,6 +28,7 @@
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Stack/verticalprofilemap.h"
 
 #include <QApplication>
@@ -155,6 +156,8 @@ QWidget* VerticalProfileWidget_V2::createRightPane()
     m_chkTrend = trendGrid->addCheckBox(QStringLiteral("Display moveout trend velocity"), 0, 1, this, SLOT(reloadAll()));
     m_editModelDepth = trendGrid->addLabeledLineEdit(QStringLiteral("Model depth"), QStringLiteral("3000"), 1);
     m_editNodeCount = trendGrid->addLabeledLineEdit(QStringLiteral("Node point count"), QStringLiteral("50"), 2);
+    checkNumberOnAccept(m_editModelDepth, QStringLiteral("Model depth"), 100, 10000);
+    checkCountOnAccept(m_editNodeCount, QStringLiteral("Node point count"), 10, 1000);
     trendGrid->addPushButton(QStringLiteral("Compute velocity field using moveout trend"), 3, 1, this,
                              SLOT(compute_moveout_velocity()));
     trend->addStretch(10);
@@ -503,8 +506,12 @@ void VerticalProfileWidget_V2::reloadMapPlot()
 
 void VerticalProfileWidget_V2::compute_moveout_velocity()
 {
-    const double depth = Tools_Qt::readDoubleClamped(m_editModelDepth, 2000, 100, 10000);
-    const int nodes = Tools_Qt::readIntClamped(m_editNodeCount, 50, 10, 1000);
+    // The velocity field stays in the merge's trend: it is computed with
+    // what was typed, or not at all.
+    for (QLineEdit* edit : {m_editModelDepth, m_editNodeCount})
+        if (!fieldsAccepted(edit)) return;
+    const double depth = acceptedNumber(m_editModelDepth);
+    const int nodes = static_cast<int>(acceptedCount(m_editNodeCount));
     const std::shared_ptr<MoveoutTrendData> trend = m_merge ? m_merge->moveoutTrend() : nullptr;
     if (trend) {
         QApplication::setOverrideCursor(Qt::WaitCursor);

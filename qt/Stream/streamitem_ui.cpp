@@ -4,7 +4,10 @@
 #include "data/Gather/stream.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "qt/Shared/widgetdialog.h"
 
+#include <QLineEdit>
+#include <QStringList>
 #include <QWidget>
 
 namespace Tarnwick {
@@ -38,8 +41,24 @@ std::string StreamItem_UI::defaultPickEvent() const
     return m_item->m_shared->m_merge->pickEvent();
 }
 
+bool StreamItem_UI::panelAccepted(bool say)
+{
+    if (!m_editor) return true;
+    QStringList texts;
+    for (const QLineEdit* edit : m_editor->findChildren<QLineEdit*>()) texts << edit->text();
+    const QString typed = texts.join(QChar('\n'));
+    if (!say && m_refusedTexts && *m_refusedTexts == typed) return false;
+    if (fieldsAccepted(m_editor)) {
+        m_refusedTexts.reset();
+        return true;
+    }
+    m_refusedTexts = typed;
+    return false;
+}
+
 void StreamItem_UI::handleEditor()
 {
+    if (!panelAccepted(true)) return;
     applyToItem();
     Q_EMIT parametersModified();
 }

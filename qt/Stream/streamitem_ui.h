@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -48,6 +50,15 @@ public:
     // none.
     std::string defaultPickEvent() const;
 
+    // Whether the panel's checked fields (checkNumberOnAccept and the like)
+    // hold what they take; true while the panel was never made. The first
+    // refused field is said on its field; asked again without `say` while
+    // the panel's fields hold the same texts (every panel is applied after
+    // any change of the stream), it refuses without a word. A panel stores
+    // its fields only once they are accepted; a host asks with `say` before
+    // it starts work with the stream.
+    bool panelAccepted(bool say = false);
+
     // Switched on: only such items run and go into executable streams.
     bool m_enabled = true;
     // Left alone by the stream editor's hot-key toggle.
@@ -59,11 +70,16 @@ public:
     // The headers of the gather as it reached this item in the last run.
     std::shared_ptr<GatherDictionary> m_headerDictionary;
 
+private:
+    // The texts of the panel's fields when it last refused one.
+    std::optional<QString> m_refusedTexts;
+
 Q_SIGNALS:
     void parametersModified();
 
 public Q_SLOTS:
-    // `applyToItem`, then `parametersModified`.
+    // `applyToItem`, then `parametersModified`; nothing while a field of
+    // the panel is refused (said on its field).
     void handleEditor();
     // The same; the argument is ignored.
     void handleEditorWidget(QWidget* sender);

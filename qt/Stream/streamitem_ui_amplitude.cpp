@@ -8,6 +8,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -168,6 +169,9 @@ QWidget* StreamItem_UI_EdgeDetector::editorWidget()
     m_leIterations = grid->addLabeledLineEdit("Loop count",
                                               QString::fromStdString(m_options->value_get("m_leniter", "1")), 3,
                                               this, SLOT(handleEditor()));
+    checkCountOnAccept(m_leWindow, QStringLiteral("Number of window samples"), 5, 500);
+    checkCountOnAccept(m_leGap, QStringLiteral("Number of gap samples"), 1, 100);
+    checkCountOnAccept(m_leIterations, QStringLiteral("Loop count"), 1, 10);
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
@@ -175,11 +179,11 @@ QWidget* StreamItem_UI_EdgeDetector::editorWidget()
 
 void StreamItem_UI_EdgeDetector::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     m_options->value_set_bool("m_chk_threepoint", m_chkThreePoint->isChecked());
-    m_options->value_set_int("m_lewindow", Tools_Qt::readIntClamped(m_leWindow, 10, 5, 500));
-    m_options->value_set_int("m_legap", Tools_Qt::readIntClamped(m_leGap, 2, 1, 100));
-    m_options->value_set_int("m_leniter", Tools_Qt::readIntClamped(m_leIterations, 2, 1, 10));
+    m_options->value_set_int("m_lewindow", static_cast<int>(acceptedCount(m_leWindow)));
+    m_options->value_set_int("m_legap", static_cast<int>(acceptedCount(m_leGap)));
+    m_options->value_set_int("m_leniter", static_cast<int>(acceptedCount(m_leIterations)));
 }
 
 QWidget* StreamItem_UI_STA_LTA::editorWidget()
@@ -195,6 +199,8 @@ QWidget* StreamItem_UI_STA_LTA::editorWidget()
     m_leShortWindow = grid->addLabeledLineEdit(
         "Short window (ms)", QString::fromStdString(m_options->value_get("le_ShortWindow", "50")), 2, this,
         SLOT(handleEditor()));
+    checkNumberOnAccept(m_leLongWindow, QStringLiteral("Long window (ms)"), 5, 5000);
+    checkNumberOnAccept(m_leShortWindow, QStringLiteral("Short window (ms)"), 5, 5000);
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
@@ -202,9 +208,9 @@ QWidget* StreamItem_UI_STA_LTA::editorWidget()
 
 void StreamItem_UI_STA_LTA::applyToItem()
 {
-    if (!m_editor) return;
-    m_options->value_set_double("le_LongWindow", Tools_Qt::readDoubleClamped(m_leLongWindow, 200, 5, 5000));
-    m_options->value_set_double("le_ShortWindow", Tools_Qt::readDoubleClamped(m_leShortWindow, 200, 5, 5000));
+    if (!m_editor || !panelAccepted()) return;
+    m_options->value_set_double("le_LongWindow", acceptedNumber(m_leLongWindow));
+    m_options->value_set_double("le_ShortWindow", acceptedNumber(m_leShortWindow));
     m_options->value_set_bool("chk_OutputRatio", m_chkOutputRatio->isChecked());
 }
 

@@ -9,6 +9,7 @@
 #include "qt/Shared/headerselector.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,21 +77,20 @@ QWidget* StreamItem_UI_Filter_BandPass::editorWidget()
     for (int i = 0; i < 4; ++i)
         m_leCorner[i] = addTextRow(grid, this, QString("Corner #%1").arg(i + 1), Stream_Filter_BandpPass::kCorner[i],
                                    defaults[i], i);
+    for (int i = 0; i < 4; ++i)
+        checkNumberOnAccept(m_leCorner[i], QStringLiteral("Corner #%1").arg(i + 1),
+                            Stream_Filter_BandpPass::kCornerMinimum, Stream_Filter_BandpPass::kCornerMaximum);
     panel->addStretch(10);
     m_editor = panel;
     return m_editor;
 }
 
-// Each corner as the filter takes it (limited to its range, its default for
-// a text that is not a number), shown in its field and stored as shown.
+// The corners as typed, once each reads as a number in the filter's range.
 void StreamItem_UI_Filter_BandPass::applyToItem()
 {
-    if (!m_editor) return;
-    using B = Stream_Filter_BandpPass;
-    for (int i = 0; i < 4; ++i) {
-        Tools_Qt::readDoubleClamped(m_leCorner[i], B::kCornerDefault[i], B::kCornerMinimum, B::kCornerMaximum);
-        m_options->value_set(B::kCorner[i], m_leCorner[i]->text().toStdString());
-    }
+    if (!m_editor || !panelAccepted()) return;
+    for (int i = 0; i < 4; ++i)
+        m_options->value_set(Stream_Filter_BandpPass::kCorner[i], m_leCorner[i]->text().trimmed().toStdString());
 }
 
 // ---- frequency despike -----------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -183,6 +184,9 @@ QWidget* StreamItem_UI_EnergyOnset::editorWidget()
     m_leWindowMin = addEdit(grid, "Window min (ms)", 2, this, "m_leWindowMin", "-100", SLOT(handleEditor()));
     m_leWindowMax = addEdit(grid, "Window max (ms)", 3, this, "m_leWindowMax", "100", SLOT(handleEditor()));
     m_lePercent = addEdit(grid, "Percent maximum", 4, this, "m_lePercent", "30", SLOT(handleEditor()));
+    checkNumberOnAccept(m_leWindowMin, QStringLiteral("Window min (ms)"), -200000, 200000);
+    checkNumberOnAccept(m_leWindowMax, QStringLiteral("Window max (ms)"), -200000, 200000);
+    checkNumberOnAccept(m_lePercent, QStringLiteral("Percent maximum"), 1, 99);
     m_chkUseHilbert = addCheck(panel, "Use Hilbert transform - slower", this, "m_chkUseHilbert", SLOT(handleEditor()));
     m_polygon = addPolygon(panel, this);
     panel->addStretch(10);
@@ -192,13 +196,13 @@ QWidget* StreamItem_UI_EnergyOnset::editorWidget()
 
 void StreamItem_UI_EnergyOnset::applyToItem()
 {
-    if (!m_editor) return;
+    if (!m_editor || !panelAccepted()) return;
     DataStore& o = *m_options;
     o.value_set("Pick_From", m_comboFrom->currentText().toStdString());
     o.value_set("Pick_To", m_comboTo->currentText().toStdString());
-    o.value_set_double("m_leWindowMin", Tools_Qt::readDoubleClamped(m_leWindowMin, -100, -200000, 200000));
-    o.value_set_double("m_leWindowMax", Tools_Qt::readDoubleClamped(m_leWindowMax, 100, -200000, 200000));
-    o.value_set_double("m_lePercent", Tools_Qt::readDoubleClamped(m_lePercent, 30, 1, 99));
+    o.value_set_double("m_leWindowMin", acceptedNumber(m_leWindowMin));
+    o.value_set_double("m_leWindowMax", acceptedNumber(m_leWindowMax));
+    o.value_set_double("m_lePercent", acceptedNumber(m_lePercent));
     o.value_set_bool("m_chkUseHilbert", m_chkUseHilbert->isChecked());
     m_polygon->save(m_options);
 }

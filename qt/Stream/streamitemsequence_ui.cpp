@@ -67,6 +67,13 @@ void StreamItemSequence_UI::moveDown(int index)
     std::swap(m_items[static_cast<size_t>(index)], m_items[static_cast<size_t>(index) + 1]);
 }
 
+bool StreamItemSequence_UI::panelsAccepted()
+{
+    for (const auto& item : m_items)
+        if (item && !item->panelAccepted(true)) return false;
+    return true;
+}
+
 void StreamItemSequence_UI::refreshAllHeaders()
 {
     for (const auto& item : m_items) item->refreshFromGather();

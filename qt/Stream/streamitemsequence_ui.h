@@ -50,6 +50,10 @@ public:
     // and nothing changes.
     void moveUp(int index);
     void moveDown(int index);
+    // Whether every editor's panel holds what its fields take, asked in order
+    // with the refusal said on its field (`StreamItem_UI::panelAccepted`):
+    // asked before work with the stream starts.
+    bool panelsAccepted();
     // Every editor reloads its header choices (`refreshFromGather`), in order.
     void refreshAllHeaders();
     // The pick columns of the editors whose items wrote picks (on or off), in

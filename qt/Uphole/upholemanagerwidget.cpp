@@ -93,6 +93,10 @@ UpholeManagerWidget::UpholeManagerWidget(QWidget* parent) : QSplitter(Qt::Horizo
     auto* method = middle->addGridLayoutGroupBox("Smoothed velocity curve", 0, 3, 3);
     m_leRange = method->addLabeledLineEdit("Depth range", "10", 0);
     m_leCount = method->addLabeledLineEdit("Number of points", "100", 1);
+    m_curveOptions = method;
+    // The curves computed are kept in the survey and saved with it.
+    checkNumberOnAccept(m_leRange, "Depth range", 1, 100);
+    checkCountOnAccept(m_leCount, "Number of points", 10, 400);
     auto* methodButtons = new BoxLayoutWidget(new QHBoxLayout, 0, 3);
     methodButtons->addPushButton("Compute selected", 0, this, SLOT(handleComputeMethod1()));
     methodButtons->addPushButton("Compute all and save", 0, this, SLOT(handleComputeAllMethod1()));
@@ -320,10 +324,8 @@ void UpholeManagerWidget::handleMapClick(UIH* sender)
 
 void UpholeManagerWidget::computeMethod1()
 {
-    if (!m_upholeSurvey || !m_upholeSurvey->selected()) return;
-    const int count = Tools_Qt::readIntClamped(m_leCount, 100, 10, 400);
-    const double range = Tools_Qt::readDoubleClamped(m_leRange, 10, 1, 100);
-    m_upholeSurvey->selected()->compMethod1(range, count);
+    if (!m_upholeSurvey || !m_upholeSurvey->selected() || !fieldsAccepted(m_curveOptions)) return;
+    m_upholeSurvey->selected()->compMethod1(acceptedNumber(m_leRange), static_cast<int>(acceptedCount(m_leCount)));
 }
 
 void UpholeManagerWidget::handleComputeMethod1()
@@ -341,9 +343,9 @@ void UpholeManagerWidget::reloadSelectedChanged()
 
 void UpholeManagerWidget::handleComputeAllMethod1()
 {
-    if (!m_upholeSurvey) return;
-    const int count = Tools_Qt::readIntClamped(m_leCount, 100, 10, 400);
-    const double range = Tools_Qt::readDoubleClamped(m_leRange, 10, 1, 100);
+    if (!m_upholeSurvey || !fieldsAccepted(m_curveOptions)) return;
+    const int count = static_cast<int>(acceptedCount(m_leCount));
+    const double range = acceptedNumber(m_leRange);
     for (const auto& l : m_upholeSurvey->m_locations)
         if (l) l->compMethod1(range, count);
     userSaveLanded(this, m_upholeSurvey->m_path, m_upholeSurvey->save());

@@ -52,6 +52,9 @@ public:
     QTableWidget* m_table = nullptr;
     Painter_CompositeWidget* m_plotTD = nullptr;
     Painter_CompositeWidget* m_plotVINT = nullptr;
+    // "Smoothed velocity curve": its depth range and number of points are
+    // used as typed, or refused on their field, and nothing is computed.
+    QWidget* m_curveOptions = nullptr;
     QLineEdit* m_leRange = nullptr;
     QLineEdit* m_leCount = nullptr;
 

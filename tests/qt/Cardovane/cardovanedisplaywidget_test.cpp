@@ -249,7 +249,26 @@ TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
     f.open();
     f.w->m_decimationEdit->setText("abc");
     f.w->m_threadsEdit->setText("8");
-    f.w->m_groupWidget->m_countEdit->setText("2");
+    // With trace-count grouping, a count that is no whole number or lies
+    // outside 5 .. 10000 is refused on its field and kept: no job is started
+    // and no cluster record written.
+    f.w->m_groupWidget->m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+    const QString countField = QStringLiteral("Count (used if \"trace count\")");
+    for (const char* typed : {"2", "20000", "x"}) {
+        SCOPED_TRACE(typed);
+        f.w->m_groupWidget->m_countEdit->setText(typed);
+        for (const bool mpi : {false, true}) {
+            ModalAnswers answers;
+            if (mpi) f.w->batch_mpi();
+            else f.w->batch_single_thread();
+            ASSERT_EQ(answers.m_seen.size(), 1u);
+            EXPECT_EQ(answers.m_seen[0].title, countField);
+            EXPECT_EQ(f.w->m_groupWidget->m_countEdit->text(), typed);
+        }
+        EXPECT_TRUE(standIn.take(1, 300).empty());
+        EXPECT_FALSE(fs().file_exists(mpiFile));
+    }
+    f.w->m_groupWidget->m_countEdit->setText("5");
     {
         ModalAnswers answers;
         f.w->batch_single_thread();
@@ -275,7 +294,7 @@ TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->getInt32At(0), 3343366);
 
-    for (const auto& [typed, stored] : {std::pair{"20000", "10000"}, {"x", "100"}}) {
+    for (const auto& [typed, stored] : {std::pair{"10000", "10000"}, {"17", "17"}}) {
         f.w->m_groupWidget->m_countEdit->setText(typed);
         f.w->batch_mpi();
         auto mpi = fs().dataStore_read(mpiFile);

@@ -223,8 +223,20 @@ TEST(CardovaneMergeWidget, CreatesTheMergeOfTheShiftedProjectsAndAnnouncesIt)
     win.enter(w.m_rows[1].receiverLineShift, "1000");
     win.enter(w.m_rows[1].shotLineShift, "1000");
     w.m_leMergeName->setText("my merge-1");
-    w.m_leBinSize->setText("5");
     const std::string root = w.m_cmbDataRoot->currentText().toStdString();
+    // A bin size that is no number or lies outside 10 .. 1000 is refused on
+    // its field and kept: no merge is built.
+    for (const char* typed : {"5", "abc", ""}) {
+        SCOPED_TRACE(typed);
+        win.scope.ask->said.clear();
+        w.m_leBinSize->setText(typed);
+        w.create_merge();
+        EXPECT_EQ(w.m_leBinSize->text(), typed);
+        ASSERT_EQ(win.scope.ask->said.size(), 1u);
+        EXPECT_EQ(win.scope.ask->said[0].title, "Default bin size");
+        EXPECT_FALSE(fs().dir_exists(root + "/Merges/mymerge1"));
+    }
+    w.m_leBinSize->setText("10");
 
     win.scope.ask->said.clear();
     MessageLog log;

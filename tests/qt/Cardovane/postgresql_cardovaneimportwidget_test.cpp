@@ -6,6 +6,7 @@
 #include "qt/Shared/combostringlist.h"
 
 #include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/siblingproject.h"
 
@@ -177,6 +178,45 @@ TEST(CardovaneImportWidget, LaunchStartsOneJobPerTickedValidRowHalfASecondApart)
         EXPECT_EQ(north.value_get("binsize", ""), "100");
         EXPECT_EQ(north.value_get("m_maxoff_edit_list", ""), "20000");
         EXPECT_EQ(north.value_get("poly", ""), "0");
+    }
+}
+
+// A ticked project's bin size or maximum offset that the import job would
+// replace by its default or a bound is refused under the field, with the
+// text kept and no job started for any row; an unticked row is not asked.
+TEST(CardovaneImportWidget, LaunchRefusesNumbersTheImportCannotTake)
+{
+    ImportHome home;
+    for (const char* name : {"North.1", "West.4"}) home.project(name);
+    struct Case {
+        const char* typed;
+        bool binSize;
+        QString said;
+    };
+    const std::vector<Case> cases = {
+        {"abc", true, "BinSize of North.1 / \"BinSize of North.1\": \"abc\" is not a number."},
+        {"0.5", true, "BinSize of North.1 / \"BinSize of North.1\" takes a number from 1 to 2000."},
+        {"", false, "Max Offset of North.1 / \"Max Offset of North.1\" is empty: enter a number."},
+        {"5", false, "Max Offset of North.1 / \"Max Offset of North.1\" takes a number from 10 to 2000000."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        Postgresql_CardovaneImportWidget w(home.path(), "DatasetMethod_KRV");
+        const int north = rowOf(w, "North.1"), west = rowOf(w, "West.4");
+        w.m_import_list[north]->setChecked(true);
+        w.m_binsize_edit_list[west]->setText("abc");  // not ticked: not asked
+        QLineEdit* edit = c.binSize ? w.m_binsize_edit_list[north] : w.m_maxoff_edit_list[north];
+        edit->setText(c.typed);
+        w.update_all();
+        ASSERT_TRUE(w.m_row_ok[north]);
+        ScriptedAskScope scope;
+        LaunchRecorder standIn;
+        testing::internal::CaptureStdout();
+        w.launch_import();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(scope.ask->of("message"), std::vector<std::string>{c.said.toStdString()});
+        EXPECT_EQ(edit->text(), c.typed);
+        EXPECT_TRUE(standIn.none());
     }
 }
 

@@ -80,12 +80,22 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
     EXPECT_TRUE(fs.file_exists(dir + "/ShotTable/ImportedDepth_column.bin"));
     EXPECT_TRUE(fs.file_exists(dir + "/StationTable/ImportedDepth_column.bin"));
 
-    // The grid method with a bin below the limit: 10 is used and shown.
+    // The grid method with a bin size that is no number or lies outside
+    // 10 .. 10000: refused on its field and kept, nothing asked or written.
     widget.m_radIgnore->setChecked(true);
     widget.m_radGrid->setChecked(true);
-    widget.m_leBinSize->setText("5");
+    for (const char* typed : {"5", "abc", "20000"}) {
+        SCOPED_TRACE(typed);
+        ask->said.clear();
+        widget.m_leBinSize->setText(typed);
+        widget.import();
+        EXPECT_EQ(widget.m_leBinSize->text(), typed);
+        ASSERT_EQ(ask->said.size(), 1u);
+        EXPECT_EQ(ask->said[0].title, "Grid interpolation bin size (if used)");
+        EXPECT_EQ(column(*merge, "ImportedDepth"), v);
+    }
+    widget.m_leBinSize->setText("10");
     widget.import();
-    EXPECT_EQ(widget.m_leBinSize->text(), "10");
     for (double v : column(*merge, "ImportedDepth")) {
         EXPECT_GE(v, 5.0);
         EXPECT_LE(v, 9.0);

@@ -367,3 +367,43 @@ TEST(ResidualStaticsButton, StartsTheJobAndRemembersTheWindows)
     EXPECT_EQ(started[0].record->value_get("ModelType", ""), "DelayTime");
     EXPECT_EQ(started[0].record->value_get("ModelName", ""), "DT1");
 }
+
+// OK refuses a number the residual statics job reads with its own ends
+// when it does not read or lies outside them: the dialog stays open with
+// what was typed, says why under the field, and neither the merge's options
+// nor the stream are written, nor a job started.
+TEST(ResidualStaticsButton, OkRefusesNumbersTheJobWouldReplace)
+{
+    auto merge = squareMerge("ResidualCmpRefusals", false);
+    QDir().mkpath(QString::fromStdString(merge->path("Velocity") + "/Vel1"));
+    QDir().mkpath(QString::fromStdString(merge->path("SortCMP") + "/Cmp1"));
+    struct Case {
+        const char* name;
+        QString field, typed, said;
+    };
+    const std::vector<Case> cases = {
+        {"offset not a number", "Minimum offset", "abc", "\"Minimum offset\": \"abc\" is not a number."},
+        {"time beyond the job's end", "Maximum time", "200000",
+         "\"Maximum time\" takes a number from 0 to 100000."},
+        {"iterations below the job's end", "Update iterations", "2",
+         "\"Update iterations\" takes a whole number from 5 to 50."},
+        {"smoother not whole", "Grid smoother (bins)", "1.5",
+         "\"Grid smoother (bins)\": \"1.5\" is not a whole number."},
+        {"separation empty", "Maximum separation", "", "\"Maximum separation\" is empty: enter a number."},
+    };
+    const std::string stream = merge->path("Streams") + "/ResidualStatics.stream";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResidualStaticsButton button("Residual statics", merge, nullptr);
+        ScriptedAskScope scope;
+        LaunchRecorder launches;
+        const auto ok = pressOkWith([&] { button.compute_residual_statics(); }, {{c.field, c.typed}});
+        EXPECT_FALSE(ok.closed);
+        EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
+        EXPECT_EQ(scope.ask->of("message"),
+                  std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
+        EXPECT_TRUE(launches.none());
+        EXPECT_TRUE(merge->dataStore()->tree_get("ResidualStaticsOptions")->value_keys().empty());
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(stream));
+    }
+}

@@ -141,7 +141,7 @@ TEST(BranchWidget, MapClicksMakeOrPickLocations)
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(w->m_branch->m_list.empty());
     EXPECT_EQ(w->m_branch->m_scalar, 100.0);
-    EXPECT_EQ(w->m_leScalar->text(), "100");
+    EXPECT_EQ(w->m_leScalar->text(), "50") << "kept as typed, for OK to refuse";
 }
 
 TEST(BranchWidget, PicksWithoutGathersShowAsCrossPlot)

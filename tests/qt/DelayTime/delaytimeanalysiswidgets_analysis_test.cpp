@@ -128,7 +128,7 @@ TEST(DelayTimeAnalysisSequences, GriddedSequenceSharesTheRecordAndCancelWritesNo
     answers.ok([&](QWidget* d) {
         auto* combo = labeledControl<QComboBox>(d, "Compression method");
         compression = combo ? combo->currentText().toStdString() : "";
-        setLabeledText(d, "Water velocity", "7000");
+        setLabeledText(d, "Water velocity", "6500");
     });
     testing::internal::CaptureStdout();
     panel->menu_Analysis_Default_NoGrid();
@@ -148,7 +148,7 @@ TEST(DelayTimeAnalysisSequences, GriddedSequenceSharesTheRecordAndCancelWritesNo
     EXPECT_EQ(r.value_get("comboCompression", ""), "2");
     EXPECT_EQ(r.value_get("leRaypathFold", ""), "25");
     EXPECT_EQ(r.value_get("chk_memory", "<absent>"), "1") << "left by the ungridded run";
-    EXPECT_EQ(model->dataStore()->value_get("WaterVelocity", ""), "6900.000000");
+    EXPECT_EQ(model->dataStore()->value_get("WaterVelocity", ""), "6500.000000");
 }
 
 TEST(DelayTimeAnalysisSequences, UpdatesSendFreshRecordsOrRefuseGriddedModels)
@@ -187,9 +187,9 @@ TEST(DelayTimeAnalysisSequences, UpdatesSendFreshRecordsOrRefuseGriddedModels)
     EXPECT_TRUE(recorder.take(1, 300).empty());
 }
 
-// OK refuses a pick count the jobs cannot take and a number left empty: the
-// dialog stays open with what was typed, says why under the field, and
-// starts nothing.
+// OK refuses a pick count the jobs cannot take, a number left empty and a
+// water velocity out of its range: the dialog stays open with what was
+// typed, says why under the field, and stores and starts nothing.
 TEST(DelayTimeAnalysisSequences, OkRefusesCountsAndEmptyNumbers)
 {
     auto merge = squareMerge("DTSeqRefusals");
@@ -209,6 +209,8 @@ TEST(DelayTimeAnalysisSequences, OkRefusesCountsAndEmptyNumbers)
          "\"Decimate picks (\"1\" means no decimation\" takes a whole number from 1 to 100."},
         {"sequence, empty water velocity", [&] { panel->menu_Analysis_Default_NoGrid(); }, "Water velocity", " ",
          "\"Water velocity\" is empty: enter a number."},
+        {"gridded sequence, water velocity above its range", [&] { panel->menu_Analysis_Default_Grid(); },
+         "Water velocity", "7000", "\"Water velocity\" takes a number from 800 to 6900."},
         {"delay times only, negative fold", [&] { panel->menu_Analysis_JustDT(); }, fold, "-3",
          "\"" + fold + "\" takes a whole number from 1 to 10000000."},
         {"velocities only, smoothing not a number", [&] { panel->menu_Analysis_JustV(); },
@@ -219,7 +221,9 @@ TEST(DelayTimeAnalysisSequences, OkRefusesCountsAndEmptyNumbers)
         SCOPED_TRACE(c.name);
         ScriptedAskScope scope;
         LaunchRecorder launches;
+        const QByteArray description = fileBytes(model->path_description());
         const auto ok = pressOkWith(c.open, {{c.field, c.typed}});
+        EXPECT_EQ(fileBytes(model->path_description()), description);
         EXPECT_FALSE(ok.closed);
         EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
         EXPECT_EQ(scope.ask->of("message"),

@@ -154,13 +154,18 @@ TEST(DelayTimeModelMenu, NumbersAreRefusedOnTheirField)
         void (DelayTimeAnalysisWidgets::*action)();
         const char* field;
         const char* text;
+        int unlabeled = -1;  // the field's place among the dialog's line edits, when no label names it
     };
     for (const Case& c : {Case{&DelayTimeAnalysisWidgets::menu_Model_AssignV0, "Weathering velocity", "abc"},
                           Case{&DelayTimeAnalysisWidgets::menu_Model_AssignV0, "Refractor surface smoothing radius",
                                "50"},
                           Case{&DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1, "Percent of refractor velocity",
                                "95"},
-                          Case{&DelayTimeAnalysisWidgets::menu_Model_Hybrid, "Percent from V0", ""}}) {
+                          Case{&DelayTimeAnalysisWidgets::menu_Model_Hybrid, "Percent from V0", ""},
+                          Case{&DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1, "Refractor elevation", "abc"},
+                          Case{&DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale, "Final min depth", "abc", 0},
+                          Case{&DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale, "Final max depth", "50", 1},
+                          Case{&DelayTimeAnalysisWidgets::menu_Model_SetVTI, "Epsilon, refractor #1", "0.7", 2}}) {
         static int n = 0;
         SCOPED_TRACE(std::string(c.field) + " " + c.text);
         Solved s("DTModelRefused" + std::to_string(++n), kDepths);
@@ -171,9 +176,12 @@ TEST(DelayTimeModelMenu, NumbersAreRefusedOnTheirField)
         ModalAnswers answers;
         answers.then([&](QWidget* d) {
             auto* dialog = qobject_cast<WidgetDialog*>(d);
-            setLabeledText(d, c.field, c.text);
+            QLineEdit* edit = c.unlabeled < 0 ? labeledControl<QLineEdit>(d, c.field)
+                                              : d->findChildren<QLineEdit*>().value(c.unlabeled);
+            ASSERT_NE(edit, nullptr);
+            edit->setText(c.text);
             dialog->handleAccept();
-            kept = dialog->isVisible() && labeledControl<QLineEdit>(d, c.field)->text() == c.text;
+            kept = dialog->isVisible() && edit->text() == c.text;
             dialog->handleCancel();
         });
         testing::internal::CaptureStdout();

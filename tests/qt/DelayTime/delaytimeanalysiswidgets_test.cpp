@@ -259,6 +259,48 @@ TEST(DelayTimeAnalysisWidgets, ABranchThatCannotBeStoredKeepsTheDialogAndSaysWhy
     }
 }
 
+// The set stored on OK takes the interpolation scalar as typed (Return or
+// not); one that does not read or lies outside 100 to 100000 is refused on
+// its field, the dialog keeping it and the model's set unchanged.
+TEST(DelayTimeAnalysisWidgets, BranchDialogTakesTheScalarAsTypedOrRefusesIt)
+{
+    auto merge = squareMerge("DTPanelScalar");
+    auto model = squareModel(*merge, "M", 0);
+    auto panel = panelOn(merge, model);
+    const double scalar = model->branch()->m_scalar;
+    ScriptedAskScope scope;
+    scope.ask->yesNo = {false};
+    ModalAnswers answers;
+    std::vector<std::string> refusals;
+    bool keptOpen = true;
+    answers.then([&](QWidget* dialog) {
+        auto* d = qobject_cast<WidgetDialog*>(dialog);
+        BranchWidget* w = dialog->findChild<BranchWidget*>();
+        ASSERT_TRUE(d && w);
+        auto location = std::make_shared<BranchLocation>(300.0, 300.0);
+        defineRefractors(*location, 1);
+        w->m_branch->m_list.push_back(location);
+        for (const char* typed : {"abc", "50", ""}) {
+            w->m_leScalar->setText(typed);
+            d->handleAccept();
+            keptOpen = keptOpen && !d->m_accepted && d->isVisible() && w->m_leScalar->text() == typed;
+            EXPECT_EQ(model->branch()->refractor_count(), 0) << typed;
+        }
+        for (const Said& said : scope.ask->said) refusals.push_back(said.title);
+        w->m_leScalar->setText("2500");
+        d->handleAccept();
+        if (!d->m_accepted) d->handleCancel();
+    });
+    testing::internal::CaptureStdout();
+    panel->branch_openDialog();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(refusals, std::vector<std::string>(3, "Interpolation scalar (ft/m)"));
+    EXPECT_NE(scalar, 2500.0);
+    EXPECT_EQ(model->branch()->refractor_count(), 1);
+    EXPECT_EQ(model->branch()->m_scalar, 2500.0);
+}
+
 TEST(DelayTimeAnalysisWidgets, BranchDialogOkStoresTheSetAndCopiesOnYes)
 {
     auto merge = squareMerge("DTPanelDialog");

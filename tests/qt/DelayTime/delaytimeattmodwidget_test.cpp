@@ -118,13 +118,12 @@ TEST(DelayTimeAttModWidget, ConstantsPercentClipsAndTheAdvice)
     fillColumn(*model, "DelayTime_1", {10, 20, 30, 40, 10, 20, 30, 40});
     auto w = formOn(merge, model);
     w->m_comboAttribute->setCurrentIndex(1);
-    // An unreadable percent gives 5 %: around the mean 25, 23.75 .. 26.25.
+    // 5 % around the mean 25: 23.75 .. 26.25.
     w->m_comboOperation->setCurrentIndex(2);
-    w->m_leClipPercent->setText("x");
+    w->m_leClipPercent->setText("5");
     ScriptedAskScope ask;
     testing::internal::CaptureStdout();
     w->performOperation();
-    EXPECT_EQ(w->m_leClipPercent->text(), "5");
     EXPECT_EQ(columnValues(*model, "DelayTime_1"),
               (std::vector<double>{23.75, 23.75, 26.25, 26.25, 23.75, 23.75, 26.25, 26.25}));
     // A constraint column only the station table has: the shots stay.
@@ -154,4 +153,58 @@ TEST(DelayTimeAttModWidget, ConstantsPercentClipsAndTheAdvice)
     for (const Said& s : ask.ask->said)
         if (s.kind == "question") questions.push_back(s.title);
     EXPECT_EQ(questions, (std::vector<std::string>{"Modify weathering velocity"}));
+}
+
+// A number the chosen operation (or its constraint) reads that does not read
+// or lies outside its range is refused on its field, kept as typed, and the
+// column and the history stay; the fields of other operations are not read.
+TEST(DelayTimeAttModWidget, NumbersOfTheOperationAreRefusedOnTheirField)
+{
+    auto merge = squareMerge("DTAttRefused", false);
+    auto model = squareModel(*merge, "M", 2);
+    const std::vector<double> values = {10, 20, 30, 40, 10, 20, 30, 40};
+    fillColumn(*model, "DelayTime_1", values);
+    auto w = formOn(merge, model);
+    w->m_comboAttribute->setCurrentIndex(1);
+    struct Case {
+        int operation;
+        int constraint;
+        QLineEdit* edit;
+        const char* field;  // empty: not read, the operation runs
+        const char* typed;
+    };
+    const Case cases[] = {
+        {0, 0, w->m_leSmooth, "Smoothing radius (ft/m)", "abc"},
+        {1, 0, w->m_leClipMax, "Clip - maximum value", ""},
+        {2, 0, w->m_leClipPercent, "Clip - percent range", "150"},
+        {3, 0, w->m_leConstant, "Constant value", "1e8"},
+        {3, 1, w->m_leConstraintMin, "Constraint minimum", "low"},
+        {3, 0, w->m_leConstraintMax, "", "high"},
+        {3, 0, w->m_leClipPercent, "", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        w->m_comboOperation->setCurrentIndex(c.operation);
+        w->m_comboConstraint->setCurrentIndex(c.constraint);
+        const QString before = c.edit->text();
+        c.edit->setText(c.typed);
+        const auto history = model->history();
+        ScriptedAskScope ask;
+        testing::internal::CaptureStdout();
+        w->performOperation();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.edit->text(), c.typed);
+        if (*c.field) {
+            ASSERT_EQ(ask.ask->said.size(), 1u);
+            EXPECT_EQ(ask.ask->said[0].title, c.field);
+            EXPECT_EQ(columnValues(*model, "DelayTime_1"), values);
+            EXPECT_EQ(model->history(), history);
+        } else {
+            EXPECT_EQ(ask.ask->of("message"),
+                      (std::vector<std::string>{"Analysis recomendation / Suggestion - run velocity analysis"}));
+            EXPECT_EQ(columnValues(*model, "DelayTime_1"), std::vector<double>(8, 0.0));
+            fillColumn(*model, "DelayTime_1", values);
+        }
+        c.edit->setText(before);
+    }
 }

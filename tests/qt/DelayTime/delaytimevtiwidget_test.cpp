@@ -52,7 +52,7 @@ std::vector<QLineEdit*> fields(QWidget* dialog)
 
 }  // namespace
 
-TEST(DelayTimeVTIWidget, RowsFieldsAndClampedStore)
+TEST(DelayTimeVTIWidget, RowsFieldsAndStore)
 {
     auto merge = squareMerge("DTVTIRows");
     auto model = squareModel(*merge, "vti", 2);
@@ -70,14 +70,13 @@ TEST(DelayTimeVTIWidget, RowsFieldsAndClampedStore)
     vti.updateWidgets();
     EXPECT_TRUE(vti.m_delta[2]->isEnabled());
 
-    const char* eps[] = {"0.01", "0.7", "0"};
+    const char* eps[] = {"0.01", "0.5", "0"};
     const char* del[] = {"0.02", "0", "0.1"};
     for (size_t k = 0; k < 3; ++k) {
         vti.m_epsilon[k]->setText(eps[k]);
         vti.m_delta[k]->setText(del[k]);
     }
     EXPECT_TRUE(vti.applyToModel());
-    EXPECT_EQ(vti.m_epsilon[1]->text(), "0.5");
     auto stored = storedVTI(*model);
     EXPECT_EQ(stored->value_get("VTI_In_Use", ""), "1");
     EXPECT_EQ(stored->value_get("Epsilon_0", ""), "0.010000");
@@ -117,7 +116,7 @@ TEST(DelayTimeVTIWidget, PanelDialogRecordsHistoryAndStatus)
             ASSERT_EQ(f.size(), 6u);
             f[0]->setText("0.01");  // weathering epsilon
             f[1]->setText("0.02");  // weathering delta
-            f[2]->setText("0.7");
+            f[2]->setText("0.5");
         });
         panel->menu_Model_SetVTI();
     }

@@ -1,6 +1,7 @@
 #include "qt/DelayTime/newdtmodelwidget.h"
 
 #include "data/Shared/datastore.h"
+#include "data/Shared/gridextents.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -64,11 +65,14 @@ TEST(NewDTModelWidget, NodeCountsAndSpacingOfTheLiveSurvey)
     }
     auto merge = pointMerge("DTNewClamp", {{0, 0}}, {{10, 10}}, "Feet");
     NewDTModelWidget w(merge);
+    // The plot lays the grid out with the numbers limited to their ranges;
+    // the fields keep what was typed, for OK to refuse.
     w.m_leSpacing->setText("5000");
     w.m_leAngle->setText("1500");
     w.reloadPlot();
-    EXPECT_EQ(w.m_leSpacing->text(), "2000");
-    EXPECT_EQ(w.m_leAngle->text(), "1000");
+    EXPECT_EQ(w.m_extents->getSizeI(), 2000.0);
+    EXPECT_EQ(w.m_leSpacing->text(), "5000");
+    EXPECT_EQ(w.m_leAngle->text(), "1500");
     EXPECT_EQ(w.m_leWaterVelocity->text(), "1501");
     // A drag along the diagonal sets the angle.
     LineDragUIH& drag = *w.m_lineDragUIH;
@@ -86,17 +90,40 @@ TEST(NewDTModelWidget, CreatesTheModelWithItsWaterVelocity)
     auto merge = pointMerge("DTNewCreate", {{1000, 2000}}, {{1100, 2000}}, "Meters");
     NewDTModelWidget w(merge);
     w.m_leName->setText(" West 1\t");
-    w.m_leWaterVelocity->setText("500");
-    w.m_leSpacing->setText("100");
     EXPECT_EQ(w.modelName(), "West1");
+    // A number that does not read or lies outside its range is refused on
+    // its field, kept as typed, and no model folder is made.
+    struct Refused {
+        QLineEdit* edit;
+        const char* field;
+        const char* typed;
+    };
+    for (const Refused& c : {Refused{w.m_leWaterVelocity, "Water velocity", "500"},
+                             Refused{w.m_leWaterVelocity, "Water velocity", "abc"},
+                             Refused{w.m_leSpacing, "Horizontal node spacing", "5000"},
+                             Refused{w.m_leAngle, "Angle (degrees CCW from east)", ""}}) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        const QString before = c.edit->text();
+        c.edit->setText(c.typed);
+        ScriptedAskScope refusal;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(w.createNewModel());
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(refusal.ask->said.size(), 1u);
+        EXPECT_EQ(refusal.ask->said[0].title, c.field);
+        EXPECT_EQ(c.edit->text(), c.typed);
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("West1")));
+        c.edit->setText(before);
+    }
+    w.m_leWaterVelocity->setText("900");
+    w.m_leSpacing->setText("100");
     testing::internal::CaptureStdout();
     ASSERT_TRUE(w.createNewModel());
     testing::internal::GetCapturedStdout();
     auto description =
         VelmoraFileSystem::instance().dataStore_read(merge->path_delayTime("West1") + "/Description.file");
     ASSERT_TRUE(description);
-    EXPECT_EQ(description->value_get("WaterVelocity", ""), "800.000000");
-    EXPECT_EQ(w.m_leWaterVelocity->text(), "800");
+    EXPECT_EQ(description->value_get("WaterVelocity", ""), "900.000000");
     EXPECT_EQ(merge->m_rayPathGrid, nullptr) << "the coverage grid is released";
     auto model = merge->delayTime_get("West1", true);
     ASSERT_TRUE(model);

@@ -666,29 +666,31 @@ TEST(JobMonitorWidget, KillAsksOnlyForListedIdsOfOneProcess)
     // A listed job, which no other id is taken for.
     listed(*w, job(running("4242", QHostInfo::localHostName().toStdString(), "5")));
     const std::string unlisted = " is listed: only the jobs of the table can be ended.";
+    // A text that is no process id (0 and negative ids would signal process
+    // groups) is refused under the field's label and kept as typed.
+    const std::string range = "\"Selected PID\" takes a whole number from 1 to 9999999.";
     struct Case {
         const char* typed;
-        const char* field;  // after the click
-        std::string told;   // the message, if any
+        std::string told;  // the box
     };
     const std::vector<Case> cases = {
-        {"", "-9999", ""},
-        {"abc", "-9999", ""},
-        {"0", "0", ""},
-        {"-1", "-1", ""},
-        {"-4242", "-4242", ""},
-        {"12345678901", "-9999", ""},
-        {"99999999", "9999999", "No job with the process id 9999999" + unlisted},
-        {"4243", "4243", "No job with the process id 4243" + unlisted},
+        {"", "Selected PID / \"Selected PID\" is empty: enter a whole number."},
+        {"abc", "Selected PID / \"Selected PID\": \"abc\" is not a whole number."},
+        {"0", "Selected PID / " + range},
+        {"-1", "Selected PID / " + range},
+        {"-4242", "Selected PID / " + range},
+        {"12345678901", "Selected PID / " + range},
+        {"99999999", "Selected PID / " + range},
+        {"4243", "Delete process / No job with the process id 4243" + unlisted},
     };
     for (const Case& c : cases) {
         scope.ask->said.clear();
         w->m_lePID->setText(c.typed);
+        testing::internal::CaptureStdout();
         w->killSelectedPID();
-        EXPECT_EQ(w->m_lePID->text().toStdString(), c.field) << c.typed;
-        EXPECT_EQ(scope.ask->boxes(), c.told.empty() ? std::vector<std::string>{}
-                                                     : std::vector<std::string>{"Delete process / " + c.told})
-            << c.typed;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w->m_lePID->text().toStdString(), c.typed);
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.told}) << c.typed;
         EXPECT_TRUE(scope.ask->of("question").empty()) << c.typed;
     }
     Tools_Qt::process_kill_set(nullptr);

@@ -7,6 +7,7 @@
 #include "qt/Job/openmpiwidget.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "tests/qt/Job/job_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -270,21 +271,28 @@ TEST_F(MPIPanels, ClampsStoresAndUsesTheOptions)
 {
     IntelMPIWidget intel("/r", "/r/MPI_JobFiles", "T", false, false);
     OpenMPIWidget open("/r", "/r/MPI_JobFiles", "T");
+    // The script shown takes a count limited to its range, or its default
+    // when it does not read, and the field keeps what was typed ("Write
+    // script" refuses it).
     struct Clamp {
         MPISetupWidget* panel;
         QLineEdit* edit;
+        const char* key;
         const char* typed;
         const char* used;
     };
-    for (const Clamp& c : {Clamp{&intel, intel.m_le_tpp, "abc", "32"}, Clamp{&intel, intel.m_le_tpp, "1", "2"},
-                           Clamp{&open, open.m_le_tpp, "1", "1"}, Clamp{&open, open.m_le_tpp, "500", "128"},
-                           Clamp{&intel, intel.m_le_libtorch_threads, "100", "64"},
-                           Clamp{&intel, intel.m_le_libtorch_threads, "1", "2"},
-                           Clamp{&open, open.m_le_libtorch_threads, "1", "1"}}) {
+    for (const Clamp& c : {Clamp{&intel, intel.m_le_tpp, "m_le_tpp", "abc", "32"},
+                           Clamp{&intel, intel.m_le_tpp, "m_le_tpp", "1", "2"},
+                           Clamp{&open, open.m_le_tpp, "m_le_tpp", "1", "1"},
+                           Clamp{&open, open.m_le_tpp, "m_le_tpp", "500", "128"},
+                           Clamp{&intel, intel.m_le_libtorch_threads, "m_le_libtorch_threads", "100", "64"},
+                           Clamp{&intel, intel.m_le_libtorch_threads, "m_le_libtorch_threads", "1", "2"},
+                           Clamp{&open, open.m_le_libtorch_threads, "m_le_libtorch_threads", "1", "1"}}) {
         fill(*c.panel);
         c.edit->setText(c.typed);
         c.panel->check_status();
-        EXPECT_EQ(c.edit->text(), c.used) << c.typed;
+        EXPECT_EQ(c.panel->m_options->value_get(c.key, ""), c.used) << c.typed;
+        EXPECT_EQ(c.edit->text(), c.typed);
     }
 
     open.m_combo_location->setCurrentIndex(0);
@@ -297,7 +305,7 @@ TEST_F(MPIPanels, ClampsStoresAndUsesTheOptions)
     open.check_status();
     const std::shared_ptr<DataStore> o = open.m_options;
     EXPECT_EQ(o->value_get("m_le_processes", ""), "40");
-    EXPECT_EQ(open.m_le_processes->text(), "32");
+    EXPECT_EQ(open.m_le_processes->text(), "40");
     EXPECT_EQ(o->value_get("fabric", "?"), "");  // one character: not stored
     EXPECT_EQ(o->value_get("ExtraEntry2", ""), "export");
     std::vector<std::string> s = open.script();
@@ -410,6 +418,61 @@ TEST_F(MPIPanels, WritesTheScriptAsShownOrSaysItCannot)
         fs().dataStore_read(VelmoraAppData::instance().defaults_file_path())->tree_get("OpenMPIWidget");
     EXPECT_EQ(saved->value_get("m_fs_velmora_path", ""), path("install"));
     EXPECT_EQ(saved->value_get("mpi_path", ""), path("mpi"));
+}
+
+// A count that does not read or lies outside its range is refused on its
+// field by "Write script": the text is kept and nothing is written or
+// started. The count of a location not chosen is not asked (the script shown
+// takes it clamped, as it takes every count).
+TEST_F(MPIPanels, WriteScriptRefusesACountOnItsField)
+{
+    ScriptedAskScope scope;
+    IntelMPIWidget intel("/r", "/r/MPI_JobFiles", "T", false, false);
+    OpenMPIWidget open("/r", "/r/MPI_JobFiles", "T");
+    struct Case {
+        MPISetupWidget* panel;
+        int location;
+        QLineEdit* edit;
+        const char* field;  // empty: not read, the script is written
+        const char* typed;
+    };
+    const Case cases[] = {
+        {&intel, 0, intel.m_le_tpp, "Threads per process (DESIRED_THREADS_PER_PROCESS)", "abc"},
+        {&intel, 0, intel.m_le_debug, "Debug level (I_MPI_DEBUG)", "200"},
+        {&intel, 1, intel.m_le_ppn, "Number of processes per node", "1"},
+        {&intel, 0, intel.m_le_libtorch_threads, "Number of LibTorch threads", "1"},
+        {&open, 0, open.m_le_processes, "Number of processes", "40"},
+        {&open, 2, open.m_le_sockets_per_node, "Sockets per node", ""},
+        {&open, 0, open.m_le_processes_per_socket, "Number of processes per socket", "2.5"},
+        {&open, 1, open.m_le_processes, "", "abc"},
+        {&intel, 0, intel.m_le_ppn, "", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        fill(*c.panel);
+        c.panel->m_combo_location->setCurrentIndex(c.location);
+        // Asked to start it where it is refused: it is not started.
+        c.panel->m_chk_run->setChecked(*c.field != '\0');
+        const QString before = c.edit->text();
+        c.edit->setText(c.typed);
+        scope.ask->said.clear();
+        testing::internal::CaptureStdout();
+        c.panel->prep_mpi();
+        const std::string said = testing::internal::GetCapturedStdout();
+        if (*c.field) {
+            EXPECT_EQ(c.edit->text(), c.typed);
+            ASSERT_EQ(scope.ask->said.size(), 1u);
+            EXPECT_EQ(scope.ask->said[0].title, c.field);
+            EXPECT_FALSE(QFile::exists(work("install/mpi.sh")));
+            EXPECT_EQ(said.find("prep_mpi() 5"), std::string::npos) << said;
+        } else {
+            EXPECT_TRUE(scope.ask->said.empty());
+            EXPECT_TRUE(QFile::exists(work("install/mpi.sh")));
+            QFile::remove(work("install/mpi.sh"));
+        }
+        c.panel->m_chk_run->setChecked(false);
+        c.edit->setText(before);
+    }
 }
 
 // Both panels are built by class name; built so, they take the process's data

@@ -10,6 +10,7 @@
 #include "qt/Job/openmpiwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Job/job_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shared/tab_pages_testing.h"
@@ -275,21 +276,27 @@ TEST_F(SlurmWindow, BuildsTheScriptFromTheControls)
     SlurmJobPrepWidget window("myjob");
     fillValid(window);
 
+    // The preview takes a count limited to its range, or its default when it
+    // does not read, and leaves the field as typed (OK refuses it).
     struct Clamp {
         QLineEdit* edit;
         const char* typed;
-        const char* used;
+        const char* line;
     };
     const std::vector<Clamp> clamps{
-        {window.m_le_node_count, "0", "1"},     {window.m_le_node_count, "5000", "4096"},
-        {window.m_le_ppn, "8", "4"},            {window.m_le_tpp, "1", "2"},
-        {window.m_le_tpp, "500", "128"},        {window.m_le_libtorch_threads, "1", "2"},
-        {window.m_le_libtorch_threads, "100", "64"}, {window.m_le_node_count, "many", "4"},
+        {window.m_le_node_count, "0", "#SBATCH --nodes=1"},
+        {window.m_le_node_count, "5000", "#SBATCH --nodes=4096"},
+        {window.m_le_ppn, "8", "#SBATCH --ntasks-per-node=4"},
+        {window.m_le_tpp, "1", "#SBATCH --cpus-per-task=2"},
+        {window.m_le_tpp, "500", "#SBATCH --cpus-per-task=128"},
+        {window.m_le_libtorch_threads, "1", "export OMP_NUM_THREADS=2"},
+        {window.m_le_libtorch_threads, "100", "export OMP_NUM_THREADS=64"},
+        {window.m_le_node_count, "many", "#SBATCH --nodes=4"},
     };
     for (const Clamp& c : clamps) {
         c.edit->setText(c.typed);
-        window.build_script();
-        EXPECT_EQ(c.edit->text(), c.used) << c.typed;
+        EXPECT_TRUE(contains(window.build_script(), c.line)) << c.typed;
+        EXPECT_EQ(c.edit->text(), c.typed);
     }
 
     window.m_le_node_count->setText("16");
@@ -517,6 +524,55 @@ TEST_F(SlurmWindow, PrepareStoresTheOptionsAndWritesTheScript)
     EXPECT_EQ(scope.ask->boxes(),
               (std::vector<std::string>{"Slurm / Run the following command from a terminal:\nrjs " + script + " &",
                                         "Slurm / Cannot write the Slurm job file " + work("taken").toStdString()}));
+}
+
+// A count of the script that does not read or lies outside its range is
+// refused on its field, by the dialog's OK and by "Prepare" itself: the text
+// is kept, no script is written and the options are not saved.
+TEST_F(SlurmWindow, CountsAreRefusedOnTheirField)
+{
+    ScriptedAskScope scope;
+    auto* window = new SlurmJobPrepWidget("myjob");
+    fillValid(*window);
+    WidgetDialog dialog(nullptr, QStringLiteral("Slurm options"), window);
+    // The node count as the defaults file holds it.
+    const auto stored = [] {
+        const auto read = fs().dataStore_read(VelmoraAppData::instance().defaults_file_path());
+        return read ? read->tree_get("slurm")->value_get("m_le_node_count", "none") : std::string("none");
+    };
+    const std::string saved = stored();
+    struct Refused {
+        QLineEdit* edit;
+        const char* field;
+        const char* typed;
+    };
+    for (const Refused& c : {Refused{window->m_le_node_count, "Node count (#SBATCH --nodes)", "abc"},
+                             Refused{window->m_le_node_count, "Node count (#SBATCH --nodes)", "5000"},
+                             Refused{window->m_le_ppn, "Tasks per node (#SBATCH --ntasks-per-node)", "8"},
+                             Refused{window->m_le_tpp, "CPUs per task (#SBATCH --cpus-per-task)", ""},
+                             Refused{window->m_le_libtorch_threads, "Number of LibTorch threads", "1"}}) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        const QString before = c.edit->text();
+        c.edit->setText(c.typed);
+        scope.ask->said.clear();
+        testing::internal::CaptureStdout();
+        dialog.handleAccept();
+        window->prep_slurm();
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(dialog.m_accepted);
+        ASSERT_EQ(scope.ask->said.size(), 2u);
+        for (const Said& said : scope.ask->said) EXPECT_EQ(said.title, c.field);
+        EXPECT_EQ(c.edit->text(), c.typed);
+        EXPECT_FALSE(QFile::exists(work("job.sh")));
+        EXPECT_EQ(stored(), saved);
+        c.edit->setText(before);
+    }
+    window->m_le_node_count->setText("3");
+    dialog.handleAccept();
+    EXPECT_TRUE(dialog.m_accepted);
+    window->prep_slurm();
+    EXPECT_EQ(readLines(work("job.sh").toStdString()), window->m_script);
+    EXPECT_EQ(stored(), "3");
 }
 
 // ---- a real single-node Slurm --------------------------------------------------------

@@ -222,23 +222,52 @@ TEST(DatabaseActions, MultiplyRefusesAFactorThatIsNoNumber)
     }
 }
 
-TEST(DatabaseActions, SmoothClampsTheRadiusAndShowsIt)
+// The numbers of the smoothing, bad value and rotation dialogs are used as
+// typed: a text that is no number or lies outside the field's range is
+// refused on its field, the dialog keeps it, and the merge is not changed.
+TEST(DatabaseActions, NumbersAreUsedAsTypedOrRefusedOnTheirField)
 {
     SmallMerge merge(3, 3);
     merge->model_grid()->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
     QWidget window;
-    QString shown;
+    using Action = void (*)(const DatabaseActions::Merge&, QWidget*);
+    struct Case {
+        Action action;
+        const char* field;
+        const char* typed;
+    };
+    for (const Case& c : {Case{&DatabaseActions::smooth_column, "Smooth radius (ft/m)", "5"},
+                          Case{&DatabaseActions::smooth_column, "Smooth radius (ft/m)", "abc"},
+                          Case{&DatabaseActions::smooth_column, "Smoothed output shift", "200000"},
+                          Case{&DatabaseActions::interpolate_bad, "Min valid", "abc"},
+                          Case{&DatabaseActions::interpolate_bad, "Max valid", "2e10"},
+                          Case{&DatabaseActions::obfuscate, "Angle, degrees from east", "400"},
+                          Case{&DatabaseActions::obfuscate, "Angle, degrees from east", ""}}) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        const double easting = cellOf(*merge->shot_table(), 1001, "Easting");
+        Tarnwick::Test::ScriptedAskScope ask;
+        const auto outcome = Tarnwick::Test::pressOkWith(
+            [&] { c.action(merge.m_merge, &window); },
+            {{"Output column, smoothed", "Smooth"}, {"Output column, short wavelength", "Short"}, {c.field, c.typed}});
+        EXPECT_FALSE(outcome.closed);
+        EXPECT_EQ(outcome.texts.at(c.field), c.typed);
+        ASSERT_EQ(ask.ask->said.size(), 1u);
+        EXPECT_EQ(ask.ask->said[0].title, c.field);
+        EXPECT_FALSE(merge->shot_table()->column_exists("Smooth"));
+        EXPECT_EQ(cellOf(*merge->shot_table(), 1001, "Easting"), easting);
+    }
+    // A radius in range is used as typed.
+    Tarnwick::Test::ScriptedAskScope ask;
     ModalAnswers answers;
-    answers.then(ModalAnswers::accept([&shown](WidgetDialog* d) {
-        child<QLineEdit>(d, 0)->setText("Smooth");
-        child<QLineEdit>(d, 1)->setText("Short");
-        child<QLineEdit>(d, 2)->setText("5");
-        QObject::connect(child<QLineEdit>(d, 2), &QLineEdit::textChanged, [&shown](const QString& t) { shown = t; });
+    answers.then(ModalAnswers::accept([](WidgetDialog* d) {
+        Tarnwick::Test::setLabeledText(d, "Output column, smoothed", "Smooth");
+        Tarnwick::Test::setLabeledText(d, "Output column, short wavelength", "Short");
+        Tarnwick::Test::setLabeledText(d, "Smooth radius (ft/m)", "25");
     }));
     testing::internal::CaptureStdout();
     DatabaseActions::smooth_column(merge.m_merge, &window);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(shown, "10");
+    EXPECT_TRUE(ask.ask->said.empty());
     EXPECT_TRUE(merge->shot_table()->column_exists("Smooth"));
     EXPECT_TRUE(merge->station_table()->column_exists("Short"));
 }

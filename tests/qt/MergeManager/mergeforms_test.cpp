@@ -169,6 +169,56 @@ TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
     EXPECT_TRUE(recorder.take(1, 300).empty());
 }
 
+// OK of the profile, surface-wave model and noise forms refuses a number
+// their job would replace by its default or a bound: the dialog stays open
+// with what was typed, says why under the field, and neither a collection's
+// folder is made nor a job started.
+TEST(MergeForms, JobFormsRefuseNumbersTheJobCannotTake)
+{
+    QWidget window;
+    auto merge = squareMerge("ProfileFormRefusals");
+    struct Case {
+        const char* name;
+        void (*open)(QWidget*, const std::shared_ptr<Program_Merge>&);
+        QString field, typed, said;
+    };
+    const std::vector<Case> cases = {
+        {"spacing not a number", MergeForms::profiles_new, "Inline line spacing (ft/m)", "abc",
+         "\"Inline line spacing (ft/m)\": \"abc\" is not a whole number."},
+        {"spacing below its end", MergeForms::profiles_new, "Crossline line spacing (ft/m)", "100",
+         "\"Crossline line spacing (ft/m)\" takes a whole number from 200 to 30000."},
+        {"start time beyond its end", MergeForms::profiles_new, "Start time (ms)", "2500",
+         "\"Start time (ms)\" takes a number from 0 to 2000."},
+        {"interval empty", MergeForms::profiles_new, "Sample interval (ms)", "",
+         "\"Sample interval (ms)\" is empty: enter a number."},
+        {"gap of none", MergeForms::profiles_new_import_grid, "Inline gap", "0",
+         "\"Inline gap\" takes a whole number from 1 to 30000."},
+        {"end time not a number", MergeForms::profiles_new_import_grid, "End time (ms)", "late",
+         "\"End time (ms)\": \"late\" is not a number."},
+        {"shot model offset beyond its end", MergeForms::swi_new_model, "Maximum offset (m)", "40000",
+         "\"Maximum offset (m)\" takes a number from 0 to 30000."},
+        {"CMP model radius not a number", MergeForms::swi_new_model_cmp, "CMP radius (m)", "abc",
+         "\"CMP radius (m)\": \"abc\" is not a number."},
+        {"CMP model spacing below its end", MergeForms::swi_new_model_cmp, "CMP spacing (m)", "5",
+         "\"CMP spacing (m)\" takes a number from 10 to 30000."},
+        {"CMP model without a name", MergeForms::swi_new_model_cmp, "SWI model name", "", "Names may not be empty"},
+        {"noise window empty", MergeForms::qc_compute_amplitudes, "Noise analysis window (ms)", "",
+         "\"Noise analysis window (ms)\" is empty: enter a number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedAskScope ask;
+        LaunchRecorder recorder;
+        const auto ok = pressOkWith([&] { c.open(&window, merge); }, {{"SWI model name", "M"}, {c.field, c.typed}});
+        EXPECT_FALSE(ok.closed);
+        EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
+        EXPECT_EQ(ask.ask->of("message"),
+                  std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
+        EXPECT_TRUE(recorder.none());
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_ProfileCollections() + "/Default"));
+    }
+}
+
 TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
 {
     QWidget window;
@@ -177,7 +227,9 @@ TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
     ScriptedAskScope ask;
     {
         ModalAnswers answers;
-        answers.ok([](QWidget* d) { setLabeledText(d, "SWI model name", "Shots"); }).ok().ok();
+        answers.ok([](QWidget* d) { setLabeledText(d, "SWI model name", "Shots"); })
+            .ok([](QWidget* d) { setLabeledText(d, "SWI model name", "Bins"); })
+            .ok();
         MergeForms::swi_new_model(&window, merge);
         MergeForms::swi_new_model_cmp(&window, merge);
         MergeForms::qc_compute_amplitudes(&window, merge);
@@ -195,7 +247,7 @@ TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
     } cases[] = {
         {0, {{"ClassName", "SWI_ModelCreation"}, {"Method", "Shot"}, {"le_name", "Shots"}, {"le_max_off", "1000"},
              {"le_bin_size", "100"}, {"le_max_fold", "1000"}, {"le_cmp_spacing", "absent"}}},
-        {1, {{"Method", "CMP"}, {"le_cmp_radius", "60"}, {"le_min_fold", "50"}, {"chk_2d", "0"},
+        {1, {{"Method", "CMP"}, {"le_name", "Bins"}, {"le_cmp_radius", "60"}, {"le_min_fold", "50"}, {"chk_2d", "0"},
              {"chk_polygon", "0"}, {"le_bin_size", "absent"}}},
         {2, {{"ClassName", "Flow_QC"}, {"le_window", "200.0"}, {"chk_traces", "0"}, {"Merge_Name", "JobForms"}}},
     };

@@ -16,6 +16,7 @@
 #include "tests/qt/Shell/shell_testing.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,14 +97,29 @@ TEST(MergeInformationWidget, TabsDescriptionAndProjectOptions)
     EXPECT_EQ(widget.m_timer->interval(), 5000);
     EXPECT_TRUE(widget.m_timer->isActive());
 
-    // Water velocity: clamped, written back and stored, no signal.
+    // Water velocity: a text that is no number or lies outside 1000..10000
+    // is refused on its field, kept as typed and not stored; a velocity in
+    // range is stored, with no signal.
     QSignalSpy pickEvent(merge.get(), &Program_Merge::signal_pick_event);
-    widget.m_waterVelocity->setText("500");
-    Q_EMIT widget.m_waterVelocity->returnPressed();
-    EXPECT_EQ(widget.m_waterVelocity->text(), "1000");
+    const auto storedVelocity = [&merge] {
+        const auto saved = VelmoraFileSystem::instance().dataStore_read(merge->path_description());
+        return saved ? saved->value_get_double("WaterVelocity", 0) : -1.0;
+    };
+    const double before = storedVelocity();
+    for (const char* typed : {"500", "abc", "", "1200"}) {
+        SCOPED_TRACE(typed);
+        ScriptedAskScope ask;
+        widget.m_waterVelocity->setText(typed);
+        Q_EMIT widget.m_waterVelocity->returnPressed();
+        EXPECT_EQ(widget.m_waterVelocity->text(), typed);
+        const bool refused = std::string(typed) != "1200";
+        ASSERT_EQ(ask.ask->said.size(), refused ? 1u : 0u);
+        if (refused) {
+            EXPECT_EQ(ask.ask->said[0].title, "Water velocity");
+        }
+        EXPECT_EQ(storedVelocity(), refused ? before : 1200.0);
+    }
     EXPECT_EQ(pickEvent.count(), 0);
-    const auto saved = VelmoraFileSystem::instance().dataStore_read(merge->path_description());
-    EXPECT_EQ(saved->value_get_double("WaterVelocity", 0), 1000.0);
 
     // Pick event: stored, saved and announced once.
     widget.m_pickEvent->setCurrentIndex(widget.m_pickEvent->findText("Trough"));
@@ -212,7 +228,7 @@ TEST(MergeInformationWidget, CrossPlotDrawsOnlyTablesHoldingTheThreeColumns)
     EXPECT_EQ(widget.m_dotSize->text(), "21");
 }
 
-TEST(ConnectionInformationWidget, StoresClampedCorrectionsAndTestsOneGatherPerConnection)
+TEST(ConnectionInformationWidget, StoresTypedCorrectionsRefusesOthersAndTestsOneGatherPerConnection)
 {
     auto merge = squareMerge("Connections");
     const std::string file = merge->projectPath() + "/Merges/Connections/one.connection";
@@ -227,15 +243,40 @@ TEST(ConnectionInformationWidget, StoresClampedCorrectionsAndTestsOneGatherPerCo
     widget.m_rows[0].rotation->setText("1500");
     widget.handle_change();  // not through a control: nothing
     EXPECT_EQ(ok->connection_data_store()->value_get_double("PhaseRotation", -1), 0.0);
+    // A rotation or a shift that is no number or lies outside its range is
+    // refused on its field, kept as typed, and no connection is stored.
+    struct Refused {
+        QLineEdit* edit;
+        QAbstractButton* press;  // nullptr: Return in the field
+        const char* typed;
+        const char* field;
+    };
+    for (const Refused& r : {Refused{widget.m_rows[0].rotation, nullptr, "1500", "Rotation, connection 1"},
+                             Refused{widget.m_rows[1].shift, widget.m_rows[1].applyShift, "abc", "Shift, connection 2"},
+                             Refused{widget.m_rows[2].rotation, nullptr, "", "Rotation, connection 3"}}) {
+        SCOPED_TRACE(r.field);
+        ScriptedAskScope ask;
+        r.edit->setText(r.typed);
+        if (r.press) r.press->click();
+        else Q_EMIT r.edit->returnPressed();
+        EXPECT_EQ(r.edit->text(), r.typed);
+        ASSERT_EQ(ask.ask->said.size(), 1u);
+        EXPECT_EQ(ask.ask->said[0].title, r.field);
+        EXPECT_FALSE(VelmoraFileSystem::instance().dataStore_read(file)->value_exists("PhaseRotation"));
+        EXPECT_FALSE(empty->connection_data_store()->value_get_bool("ApplyTimeShift", false));
+        r.edit->setText("0");
+    }
+    widget.m_rows[1].applyShift->setChecked(false);
+    // Values in range are stored as typed: a click stores every value of
+    // every connection.
+    widget.m_rows[0].rotation->setText("1000");
     Q_EMIT widget.m_rows[0].rotation->returnPressed();
-    EXPECT_EQ(widget.m_rows[0].rotation->text(), "1000");
     const auto stored = VelmoraFileSystem::instance().dataStore_read(file);
     EXPECT_EQ(stored->value_get_double("PhaseRotation", 0), 1000.0);
     EXPECT_EQ(stored->value_get("ApplyTimeShift", ""), "0");
-    // A click stores every value of every connection.
-    widget.m_rows[1].shift->setText("abc");
+    widget.m_rows[1].shift->setText("-12.5");
     widget.m_rows[1].applyShift->click();
-    EXPECT_EQ(widget.m_rows[1].shift->text(), "0");
+    EXPECT_EQ(empty->connection_data_store()->value_get_double("TimeShift", 0), -12.5);
     EXPECT_TRUE(empty->connection_data_store()->value_get_bool("ApplyTimeShift", false));
 
     widget.test_gather_read();

@@ -13,6 +13,7 @@
 #include "qt/DelayTime/delaytimewidget.h"
 #include "qt/Refraction/delatxdeltaypickerwidget.h"
 #include "qt/Refraction/offsetpickerwidget.h"
+#include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Refraction/refractionseismicwidget.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/VNS/newvnsmodelwidget.h"
@@ -21,10 +22,14 @@
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/paintcount_testing.h"
+#include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QDeadlineTimer>
 #include <QLineEdit>
@@ -33,10 +38,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -653,4 +660,96 @@ TEST(MergeDisplays, EveryDisplayGoesIdleOnceDrawn)
     EXPECT_TRUE(script.done());
     EXPECT_EQ(script.unexpected(), 0);
     QApplication::setCursorFlashTime(flash);
+}
+
+// The displays as a user opens them on a 1600 x 1000 screen, in a tab of the
+// window at its opening size or alone in a window of their own, which opens
+// at its size hint but at most two thirds of the screen (as
+// QWidget::adjustSize makes it), never below the 600 x 600 it is given nor
+// below what the display needs (Tools_Qt::showOver): no plot squeezed past
+// reading, no label cut, no row of controls narrower than it needs.
+TEST(MergeDisplays, DisplaysOpenWholeAtTheirOpeningSize)
+{
+    auto window = windowOn("WholeDisplays", true);
+    TopWindowsGone gone;
+    DialogScript script;
+    window->resize(1300, 900);
+    window->show();
+    auto collection = std::make_shared<DataStore>();
+    collection->value_set("ProfileCollectionName", "pc");
+    struct Case {
+        const char* display;
+        int placement;  // 0: a tab without the question
+        std::function<bool()> open;
+        std::function<void(QWidget*)> also;
+    };
+    // The map under the profile collection's tabs takes all the height the
+    // tabs do not need.
+    const auto mapTakesTheRest = [](QWidget* display) {
+        auto* map = display->findChild<RefractionMapWidget*>();
+        ASSERT_TRUE(map);
+        auto* panes = qobject_cast<QSplitter*>(map->parentWidget());
+        ASSERT_TRUE(panes);
+        QWidget* above = panes->widget(0);
+        EXPECT_LE(above->height(), above->minimumSizeHint().height() + 8);
+        EXPECT_GE(map->height(), above->height());
+    };
+    const Case cases[] = {
+        {"multimap", 1, [&] { return window->tool_multimap(); }},
+        {"multimap", 2, [&] { return window->tool_multimap(); }},
+        {"SEG P1 viewer", 1, [&] { return window->tool_segp1(); }},
+        {"SEG P1 viewer", 2, [&] { return window->tool_segp1(); }},
+        {"shot picker", 1, [&] { return window->tool_picker_shot(); }},
+        {"shot picker", 2, [&] { return window->tool_picker_shot(); }},
+        {"profile collection", 0, [&] { return window->add_profile(collection); }, mapTakesTheRest},
+        {"DX/DY picker", 1, [&] { return window->tool_dxdy(); }},
+        {"DX/DY picker", 2, [&] { return window->tool_dxdy(); }},
+        {"offset picker", 1, [&] { return window->tool_offset(); }},
+        {"offset picker", 2, [&] { return window->tool_offset(); }},
+        {"T vs X", 1, [&] { return window->tool_picktime(); }},
+        {"T vs X", 2, [&] { return window->tool_picktime(); }},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.display) + (c.placement == 2 ? " alone" : " in a tab");
+        SCOPED_TRACE(name);
+        if (c.placement) script.then(place(c.placement));
+        window->show();
+        const std::vector<TabbedWindow::TopWindow*> before = topWindows();
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(c.open());
+        QWidget* display = window->m_tabMain->currentWidget();
+        QWidget* shown = window.get();
+        if (c.placement == 2) {
+            std::vector<TabbedWindow::TopWindow*> opened;
+            for (auto* w : topWindows())
+                if (std::find(before.begin(), before.end(), w) == before.end()) opened.push_back(w);
+            ASSERT_EQ(opened.size(), 1u);
+            TabbedWindow::TopWindow* top = opened[0];
+            display = top->centralWidget();
+            top->ensurePolished();
+            top->resize(top->sizeHint()
+                            .boundedTo(QSize(1600 * 2 / 3, 1000 * 2 / 3))
+                            .expandedTo(display->minimumSize())
+                            .expandedTo(display->minimumSizeHint())
+                            .boundedTo(QSize(1600, 1000) - QSize(16, 40)));
+            shown = top;
+        }
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(unreadableAsShown(*display), std::vector<std::string>());
+        // Every row of controls has the room it asks for.
+        for (auto* row : display->findChildren<QWidget*>()) {
+            auto* box = qobject_cast<QHBoxLayout*>(row->layout());
+            if (!box || !row->isVisibleTo(display)) continue;
+            std::string texts;
+            for (auto* label : row->findChildren<QLabel*>()) texts += " " + label->text().toStdString();
+            EXPECT_GE(row->width(), box->minimumSize().width()) << row->metaObject()->className() << texts;
+        }
+        if (c.also) c.also(display);
+        std::string file = name;
+        for (char& ch : file)
+            if (ch == ' ' || ch == '/') ch = '_';
+        screenshot(*shown, file.c_str(), shown->width(), shown->height());
+    }
+    EXPECT_EQ(script.unexpected(), 0);
 }

@@ -368,7 +368,7 @@ TEST(DelatXDeltaYPickerWidget, SortAndBatchPickerStartWithTheirRecords)
         EXPECT_TRUE(recorder.none());
     }
     DelatXDeltaYPickerWidget w(m.merge, 2, 1);
-    w.m_leGuideLineRadius->setText("5");
+    w.m_leGuideLineRadius->setText("25");
     w.m_le_batch_num_threads->setText("8");
     w.m_guideLine = std::make_shared<Line>(1, 2, 3, 4);
     w.test_batch_picker();
@@ -391,7 +391,7 @@ TEST(DelatXDeltaYPickerWidget, SortAndBatchPickerStartWithTheirRecords)
     EXPECT_EQ(r->value_get("DX_DY_Name", ""), kSort100);
     EXPECT_EQ(r->value_get("Merge_Name", ""), "DxDyJobs");
     EXPECT_EQ(r->value_get("VelmoraPath", ""), VelmoraAppData::instance().velmoraPath());
-    EXPECT_EQ(r->value_get("m_leGuideLineRadius", ""), "5");
+    EXPECT_EQ(r->value_get("m_leGuideLineRadius", ""), "25");
     EXPECT_EQ(r->value_get("m_le_batch_num_threads", ""), "8");
     EXPECT_FALSE(r->value_exists("Use guide line"));
 
@@ -413,6 +413,48 @@ TEST(DelatXDeltaYPickerWidget, SortAndBatchPickerStartWithTheirRecords)
     EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>{"DX/DY sort / DX/DY Sort running as a batch job. \n"
                                                           "Run time is roughly 1 hour per 60 million traces"}));
     EXPECT_TRUE(recorder.none());
+}
+
+// The batch picker starts only with a radius and a thread count the job
+// takes as typed (it would clamp 5 to 25 and "abc" to 400); a refused one is
+// told under its label, the texts stay and nothing starts.
+TEST(DelatXDeltaYPickerWidget, BatchPickerRefusesWhatTheJobWouldNotTake)
+{
+    BinMerge m("DxDyBatchFields");
+    LaunchRecorder recorder;
+    ScriptedAskScope ask;
+    DelatXDeltaYPickerWidget w(m.merge, 2, 1);
+    const struct {
+        const char* radius;
+        const char* threads;
+        const char* refusedField;  // null: started
+    } cases[] = {
+        {"abc", "8", "Radius (ft/m)"},      {"5", "8", "Radius (ft/m)"},          {"2001", "8", "Radius (ft/m)"},
+        {"", "8", "Radius (ft/m)"},         {"100", "abc", "Number of threads"}, {"100", "0", "Number of threads"},
+        {"100", "17", "Number of threads"}, {"100", "2.5", "Number of threads"}, {"25", "1", nullptr},
+        {"2000", "16", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.radius) + " / " + c.threads);
+        ask.ask->said.clear();
+        w.m_leGuideLineRadius->setText(c.radius);
+        w.m_le_batch_num_threads->setText(c.threads);
+        w.test_batch_picker();
+        EXPECT_EQ(w.m_leGuideLineRadius->text(), c.radius);
+        EXPECT_EQ(w.m_le_batch_num_threads->text(), c.threads);
+        if (c.refusedField) {
+            ASSERT_EQ(ask.ask->said.size(), 1u);
+            EXPECT_EQ(ask.ask->said[0].title, c.refusedField);
+            EXPECT_TRUE(recorder.none());
+            continue;
+        }
+        EXPECT_TRUE(ask.ask->said.empty());
+        const std::vector<Launch> launches = recorder.take(1);
+        ASSERT_EQ(launches.size(), 1u);
+        ASSERT_TRUE(launches[0].record);
+        EXPECT_EQ(launches[0].record->value_get("m_leGuideLineRadius", ""), c.radius);
+        EXPECT_EQ(launches[0].record->value_get("m_le_batch_num_threads", ""), c.threads);
+    }
 }
 
 // "Create new binning" refuses on OK a bin size or an offset that the sort

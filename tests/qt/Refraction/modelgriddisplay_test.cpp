@@ -134,6 +134,8 @@ TEST(ModelGridDisplay, OpensWithTwoByTwoLinkedCellsAndItsHelp)
         SCOPED_TRACE(c.rows);
         d.m_spinRows->setValue(c.rows);
         d.m_spinColumns->setValue(c.columns);
+        // The splitter lays the container out again for its new grid first.
+        QApplication::processEvents();
         d.m_container->resize(c.width, c.height);
         QApplication::processEvents();
         EXPECT_EQ(d.m_spinRows->value(), c.shownRows);

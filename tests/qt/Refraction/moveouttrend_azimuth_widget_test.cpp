@@ -13,6 +13,7 @@
 #include "tests/qt/Graphics/plot_testing.h"
 #include "qt/Refraction/refractionmapwidget.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -191,20 +192,64 @@ TEST(MoveoutTrend_Azimuth_Widget, PickReplacesNearbyEntriesAndAddsTheTrendTime)
     EXPECT_TRUE(location->m_entries.empty());
 }
 
-TEST(MoveoutTrend_Azimuth_Widget, ReturnStoresAllFiveOptionTexts)
+// Return in an interpolation option stores all five texts as typed, once
+// each lies within the limits the trend uses it with; one that does not read
+// or lies outside is refused under its label, the text stays and nothing is
+// stored.
+TEST(MoveoutTrend_Azimuth_Widget, ReturnStoresTheFiveOptionTextsOrRefusesOne)
 {
     auto merge = squareMerge("AzOptions");
     auto w = azimuthWindow(merge);
+    ScriptedAskScope ask;
+    const struct {
+        QLineEdit* edit;
+        const char* text;
+        const char* label;
+    } refused[] = {
+        {w->m_leOffsetScalar, "abc", "Offset interpolation options: Scalar"},
+        {w->m_leOffsetScalar, "9", "Offset interpolation options: Scalar"},
+        {w->m_leOffsetMinWeight, "0", "Offset interpolation options: Minimum weight (10^-6)"},
+        {w->m_leAzimuthScalar, "3", "Azimuth interpolation options: Scalar"},
+        {w->m_leAzimuthScalar, "0.0005", "Azimuth interpolation options: Scalar"},
+        {w->m_leAzimuthMinWeight, "", "Azimuth interpolation options: Minimum weight (10^-6)"},
+        {w->m_leAzimuthOffsetCutoff, "abc", "Azimuth interpolation options: Transition offset"},
+        {w->m_leAzimuthOffsetCutoff, "40000", "Azimuth interpolation options: Transition offset"},
+    };
+    const char* keys[] = {"OffsetScalar", "OffsetMinWeight", "AzimuthScalar", "AzimuthMinWeight",
+                          "AzimuthOffsetCutoff"};
+    auto stored = [&] {
+        std::vector<std::string> texts;
+        const auto t = savedTrend(*merge);
+        for (const char* key : keys)
+            texts.push_back(t && t->m_options ? t->m_options->value_get(key, "<absent>") : "<no trend file>");
+        return texts;
+    };
+    const std::vector<std::string> before = stored();
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.label) + " = " + c.text);
+        const QString initial = c.edit->text();
+        c.edit->setText(c.text);
+        ask.ask->said.clear();
+        Q_EMIT w->m_leOffsetScalar->returnPressed();
+        EXPECT_EQ(c.edit->text(), c.text);
+        ASSERT_EQ(ask.ask->said.size(), 1u);
+        EXPECT_EQ(ask.ask->said[0].title, c.label);
+        EXPECT_EQ(stored(), before);
+        c.edit->setText(initial);
+    }
+
     w->m_leOffsetScalar->setText("1500");
-    w->m_leAzimuthOffsetCutoff->setText("abc");
+    w->m_leAzimuthOffsetCutoff->setText("30000");
+    ask.ask->said.clear();
     Q_EMIT w->m_leOffsetScalar->returnPressed();
+    EXPECT_TRUE(ask.ask->said.empty());
     auto saved = savedTrend(*merge);
     ASSERT_TRUE(saved && saved->m_options);
     const std::map<std::string, std::string> expected = {{"OffsetScalar", "1500"},
                                                          {"OffsetMinWeight", "100"},
                                                          {"AzimuthScalar", "0.2"},
                                                          {"AzimuthMinWeight", "100"},
-                                                         {"AzimuthOffsetCutoff", "abc"}};
+                                                         {"AzimuthOffsetCutoff", "30000"}};
     for (const auto& [key, value] : expected) EXPECT_EQ(saved->m_options->value_get(key, "<absent>"), value) << key;
 }
 

@@ -241,7 +241,29 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
     EXPECT_EQ(kill->value_get("MaxError", ""), "1000.000000");
     EXPECT_TRUE(launches[0].record->buffer_get("Trend"));
 
-    answers.ok();
+    // OK refuses a bin number the job would replace by its default or a
+    // bound, with the dialog and the text kept; nothing starts until every
+    // field passes.
+    ask.ask->said.clear();
+    answers.ok([&](QWidget* dialog) {
+        for (const auto& [label, text] :
+             {std::pair{"Bin center spacing (ft/m)", "abc"}, std::pair{"Bin center spacing (ft/m)", "199"},
+              std::pair{"Radius (ft/m)", "30001"}, std::pair{"Radius (ft/m)", "abc"},
+              std::pair{"Maximum offset", "abc"}, std::pair{"Offset bin size", "4"}}) {
+            SCOPED_TRACE(std::string(label) + " = " + text);
+            auto* edit = labeledControl<QLineEdit>(dialog, label);
+            ASSERT_NE(edit, nullptr);
+            const QString initial = edit->text();
+            edit->setText(text);
+            ask.ask->said.clear();
+            qobject_cast<WidgetDialog*>(dialog)->handleAccept();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(edit->text(), text);
+            ASSERT_EQ(ask.ask->said.size(), 1u);
+            EXPECT_EQ(ask.ask->said[0].title, label);
+            edit->setText(initial);
+        }
+    });
     w->newBinning();
     launches = recorder.take(1);
     ASSERT_EQ(launches.size(), 1u);

@@ -14,6 +14,7 @@
 #include "qt/Refraction/polygonpickerlimitwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
@@ -254,6 +255,51 @@ TEST(PickTimeVsOffsetWidget, NewBinningLaunchesTheJob)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ask.ask->of("critical").back(), "Cannot create binning / Binning name not valid: Names may not contain / \\ : or control characters");
     EXPECT_TRUE(recorder.take(1, 300).empty());
+}
+
+// OK of "New pick-offset binning" refuses a bin number that the job would
+// replace by its default or a bound, naming the field and keeping the dialog
+// and the text; once every field passes the job starts once with the texts
+// as typed.
+TEST(PickTimeVsOffsetWidget, NewBinningRefusesBinNumbersTheJobWouldNotTake)
+{
+    auto merge = squareMerge("PvoNewRefused");
+    auto w = window(merge);
+    w->clear_project_polygon();
+    ScriptedAskScope ask;
+    LaunchRecorder recorder;
+    ModalAnswers answers;
+    const std::vector<std::pair<const char*, const char*>> refused{
+        {"Maximum offset", "abc"}, {"Maximum offset", "4"},   {"Offset bin size", "2001"},
+        {"Maximum time", "abc"},   {"Maximum time", "1e9"},   {"Time bin size", "1"},
+        {"Time bin size", ""},
+    };
+    answers.ok([&](QWidget* dialog) {
+        for (const auto& [label, text] : refused) {
+            SCOPED_TRACE(std::string(label) + " = " + text);
+            auto* edit = labeledControl<QLineEdit>(dialog, label);
+            ASSERT_NE(edit, nullptr);
+            const QString initial = edit->text();
+            edit->setText(text);
+            ask.ask->said.clear();
+            qobject_cast<WidgetDialog*>(dialog)->handleAccept();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(edit->text(), text);
+            ASSERT_EQ(ask.ask->said.size(), 1u);
+            EXPECT_EQ(ask.ask->said[0].title, label);
+            edit->setText(initial);
+        }
+        labeledControl<QLineEdit>(dialog, "Maximum offset")->setText("200000");
+        labeledControl<QLineEdit>(dialog, "Time bin size")->setText("2");
+    });
+    w->newBinning();
+    const std::vector<Launch> launches = recorder.take(1);
+    ASSERT_EQ(launches.size(), 1u);
+    ASSERT_TRUE(launches[0].record);
+    const std::vector<std::pair<const char*, const char*>> expected{
+        {"le_max_off", "200000"}, {"le_bin_off", "25"}, {"le_max_time", "3000"}, {"le_bin_time", "2"}};
+    for (auto [key, value] : expected) EXPECT_EQ(launches[0].record->value_get(key, "-"), value) << key;
+    EXPECT_TRUE(recorder.none());
 }
 
 TEST(PickTimeVsOffsetWidget, DragsPolygonsAndProfilesOfTheShownCells)

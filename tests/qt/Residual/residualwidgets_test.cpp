@@ -3,6 +3,7 @@
 #include "data/Shared/datastore.h"
 #include "qt/Shared/filelists.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
 
 #include <QCheckBox>
@@ -54,7 +55,7 @@ TEST(ResidualJointDialog, StandAloneOpensWithTheDefaultsAndWritesEveryValue)
         EXPECT_TRUE(d->findChild<MultiSegyFileSelectionWidget*>()->m_files.isEmpty());
         EXPECT_EQ(d->findChildren<QTextBrowser*>().size(), 1);
         screenshot(*d, "residual_statics_standalone", 1100, 900);
-        labeledControl<QLineEdit>(d, "NCOR: Bin search radius")->setText("abc");
+        labeledControl<QLineEdit>(d, "NCOR: Bin search radius")->setText("3");
         labeledControl<QLineEdit>(d, "Statics name")->setText("run1");
         d->findChild<QCheckBox*>("chk_offset")->setChecked(true);
         d->findChild<MultiSegyFileSelectionWidget*>()->m_files = {"/data/cmp.sgy"};
@@ -73,7 +74,7 @@ TEST(ResidualJointDialog, StandAloneOpensWithTheDefaultsAndWritesEveryValue)
     for (const auto& [key, value] : initial) EXPECT_EQ(shown[key], value) << key;
     auto values = valuesOf(record);
     EXPECT_EQ(values["leName"], "run1");
-    EXPECT_EQ(values["leBinSearchRadiusNCOR"], "abc");  // the job limits it
+    EXPECT_EQ(values["leBinSearchRadiusNCOR"], "3");
     EXPECT_EQ(values["chk_offset"], "1");
     EXPECT_EQ(values["chk_compute_cmp"], "1");
     EXPECT_EQ(values["leiter"], "8");
@@ -102,6 +103,58 @@ TEST(ResidualJointDialog, JointModeHidesTheRunNameAndOpensWithoutTheCmpTerm)
     EXPECT_EQ(record->value_get("leName", ""), "keep");
     EXPECT_EQ(record->value_get("outpath", ""), "/keep");
     EXPECT_EQ(record->value_get("leMinOff", ""), "150");
+}
+
+// OK refuses a number the job would replace by its default or a bound, and
+// a run name that cannot be the output folder: the dialog stays open with
+// what was typed, says why under the field, and the record is untouched.
+TEST(ResidualJointDialog, OkRefusesNumbersTheJobCannotTake)
+{
+    struct Case {
+        const char* name;
+        bool joint;
+        QString field, typed, said;
+    };
+    const std::vector<Case> cases = {
+        {"radius not a number", false, "NCOR: Bin search radius", "abc",
+         "\"NCOR: Bin search radius\": \"abc\" is not a whole number."},
+        {"radius too wide", false, "NCOR: Bin search radius", "4",
+         "\"NCOR: Bin search radius\" takes a whole number from 1 to 3."},
+        {"iterations not whole", false, "Update iterations", "8.5",
+         "\"Update iterations\": \"8.5\" is not a whole number."},
+        {"correlation above its end", false, "PILOT: Minimum allowed cross-correlation", "0.95",
+         "\"PILOT: Minimum allowed cross-correlation\" takes a number from 0.1 to 0.9."},
+        {"joint, separation empty", true, "NCOR: Maximum trace-trace separation (ft/m)", "",
+         "\"NCOR: Maximum trace-trace separation (ft/m)\" is empty: enter a number."},
+        {"joint, offset not a number", true, "Maximum offset", "far",
+         "\"Maximum offset\": \"far\" is not a number."},
+        {"run name not a folder name", false, "Statics name", "a/b", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = std::make_shared<DataStore>();
+        record->stringList_set("fileWidget", {"/data/cmp.sgy"});
+        ScriptedAskScope scope;
+        OkOutcome ok;
+        EXPECT_FALSE(runDialog(record, c.joint, [&](QWidget* w) {
+            auto* d = qobject_cast<WidgetDialog*>(w);
+            if (!d) return;
+            d->findChild<MultiSegyFileSelectionWidget*>()->m_files = {"/data/cmp.sgy"};
+            setLabeledText(d, c.field, c.typed);
+            d->handleAccept();
+            ok.closed = d->m_accepted || !d->isVisible();
+            ok.texts[c.field] = labeledControl<QLineEdit>(d, c.field)->text();
+            d->handleCancel();
+        }));
+        EXPECT_FALSE(ok.closed);
+        EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
+        const std::vector<std::string> said = scope.ask->of("message");
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].substr(0, c.field.size() + 3), c.field.toStdString() + " / ");
+        if (!c.said.isEmpty()) EXPECT_EQ(said[0], c.field.toStdString() + " / " + c.said.toStdString());
+        EXPECT_EQ(valuesOf(record), (std::map<std::string, std::string>{}));
+        EXPECT_EQ(record->stringList_get("fileWidget"), std::vector<std::string>{"/data/cmp.sgy"});
+    }
 }
 
 TEST(ResidualJointDialog, CancelWritesNothing)

@@ -16,6 +16,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Stream/streameditorwidget.h"
 #include "qt/Stream/streamitem_ui.h"
+#include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 
 #include "tests/data/Gather/gather_testing.h"
@@ -328,12 +329,36 @@ TEST(SegyDirectPickerWidget, BatchRefusalsAndOffsetLimits)
     EXPECT_EQ(p.picks->m_calls, 0);
     EXPECT_TRUE(bytesOf(file) == before);
 
+    // An offset past 237, or one that is no whole number, of an exported
+    // row is refused on its field and kept as typed; nothing runs or is
+    // written. The offset of a row not exported is not asked.
     p.w.m_exportChecks[0]->setChecked(false);
-    for (const auto& [typed, shown] : std::vector<std::pair<const char*, const char*>>{{"238", "237"}, {"x", "1"}}) {
+    p.w.m_exportOffsets[0]->setText("abc");
+    for (const char* typed : {"238", "x", "0"}) {
+        SCOPED_TRACE(typed);
+        p.scope.ask->said.clear();
         p.w.m_exportOffsets[1]->setText(typed);
         p.w.batch_single_thread();
-        EXPECT_EQ(p.w.m_exportOffsets[1]->text(), shown);
+        EXPECT_EQ(p.w.m_exportOffsets[1]->text(), typed);
+        ASSERT_EQ(p.scope.ask->said.size(), 1u);
+        EXPECT_EQ(p.scope.ask->said[0].title, "Byte offset, export row 2");
+        EXPECT_EQ(p.picks->m_calls, 0);
+        EXPECT_TRUE(bytesOf(file) == before);
     }
+
+    // A stream panel holding a number its item cannot take runs nothing
+    // either: the refusal is said on its field.
+    p.w.m_exportOffsets[1]->setText("200");
+    auto staLta = std::make_shared<StreamItem_UI_STA_LTA>(p.w.m_streamEditor->m_sharedData, nullptr);
+    staLta->editorWidget();
+    p.w.m_streamEditor->m_sequence->append(staLta);
+    staLta->m_leShortWindow->setText("abc");
+    p.scope.ask->said.clear();
+    p.w.batch_single_thread();
+    ASSERT_EQ(p.scope.ask->said.size(), 1u);
+    EXPECT_EQ(p.scope.ask->said[0].title, "Short window (ms)");
+    EXPECT_EQ(p.picks->m_calls, 0);
+    EXPECT_TRUE(bytesOf(file) == before);
 }
 
 // "Stop picker" during group 57: that group is finished and saved, group 58
@@ -387,9 +412,39 @@ TEST(SegyDirectPickerWidget, TrendLocationsAndDisplayCopy)
     EXPECT_EQ(p.w.m_moveoutTrend->m_list.size(), 1u);
     EXPECT_DOUBLE_EQ(p.w.m_moveoutTrend->m_selected->m_x, 10000);
 
-    p.w.m_locationSpacingEdit->setText("abc");
-    p.w.placeTrendLocation(0, 0);
-    EXPECT_EQ(p.w.m_locationSpacingEdit->text(), "2000");
+    // A spacing that is no number or lies outside its range is refused on
+    // its field: no location is placed or written, the text stays.
+    const auto trendFile = [&file] {
+        std::vector<std::string> lines;
+        VelmoraFileSystem::instance().text_read(file + "_moveout_trend", lines, true);
+        return lines;
+    };
+    const auto written = trendFile();
+    const size_t locations = p.w.m_moveoutTrend->m_list.size();
+    const auto picksBefore = p.w.m_moveoutTrend->m_selected->m_picks;
+    struct Refused {
+        QLineEdit* edit;
+        const char* typed;
+        const char* field;
+    };
+    for (const Refused& r : {Refused{p.w.m_locationSpacingEdit, "abc", "Minimum location spacing on map (ft/m)"},
+                             Refused{p.w.m_locationSpacingEdit, "50", "Minimum location spacing on map (ft/m)"},
+                             Refused{p.w.m_pickSpacingEdit, "abc", "Minimum pick offset spacing (ft/m)"},
+                             Refused{p.w.m_pickSpacingEdit, "30000", "Minimum pick offset spacing (ft/m)"}}) {
+        SCOPED_TRACE(std::string(r.field) + " " + r.typed);
+        const QString kept = r.edit->text();
+        p.scope.ask->said.clear();
+        r.edit->setText(r.typed);
+        if (r.edit == p.w.m_locationSpacingEdit) p.w.placeTrendLocation(-30000, -30000);
+        else p.w.trendClick(2500, 400);
+        EXPECT_EQ(r.edit->text(), r.typed);
+        ASSERT_EQ(p.scope.ask->said.size(), 1u);
+        EXPECT_EQ(p.scope.ask->said[0].title, r.field);
+        EXPECT_EQ(p.w.m_moveoutTrend->m_list.size(), locations);
+        EXPECT_EQ(p.w.m_moveoutTrend->m_selected->m_picks, picksBefore);
+        EXPECT_EQ(trendFile(), written);
+        r.edit->setText(kept);
+    }
 
     std::vector<std::vector<float>> samples(2000, std::vector<float>{1, 2, 3, 4});
     p.w.m_locationGather = Tarnwick::Test::gatherOfSamples(samples);

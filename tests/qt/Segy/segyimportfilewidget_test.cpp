@@ -61,6 +61,51 @@ TEST(SegyImportFileWidget, RefusesWithoutFilesOrPrestackMap)
     EXPECT_EQ(record->stringList_get("Files"), std::vector<std::string>{"/data/line.sgy"});
 }
 
+// Page 1 with the stations binned: a shift or bin size the import would
+// replace is refused on its field, keeps what was typed and writes nothing;
+// without binning they are not asked.
+TEST(SegyImportFileWidget, RefusesMarineNumbersTheImportCannotTake)
+{
+    QTemporaryDir dir;
+    auto map = Tarnwick::Test::prestackDictionary();
+    const std::string path = dir.filePath("map.segy_csv").toStdString();
+    ASSERT_TRUE(map->writeFile(path));
+    struct Case {
+        QString field, typed, said;
+    };
+    const std::vector<Case> cases = {
+        {"Station shift", "abc", "\"Station shift\": \"abc\" is not a whole number."},
+        {"Station shift", "-1", "\"Station shift\" takes a whole number from 0 to 2000000."},
+        {"Station bin size (ft/m)", "2", "\"Station bin size (ft/m)\" takes a number from 5 to 200."},
+        {"Station bin size (ft/m)", "", "\"Station bin size (ft/m)\" is empty: enter a number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.field + " " + c.typed).toStdString());
+        auto record = std::make_shared<DataStore>();
+        SegyImportFileWidget page(record);
+        page.m_dictionary->m_lePath->setText(QString::fromStdString(path));
+        page.m_files->m_files = {"/data/line.sgy"};
+        page.m_chkMarine->setChecked(true);
+        page.m_files->m_files = {"/data/line.sgy"};
+        page.handle_change();
+        auto* edit = Tarnwick::Test::labeledControl<QLineEdit>(&page, c.field);
+        ASSERT_TRUE(edit);
+        edit->setText(c.typed);
+        const auto refused = validated(page);
+        EXPECT_FALSE(refused.first);
+        EXPECT_EQ(refused.second, std::vector<QString>{c.field + " / " + c.said});
+        EXPECT_EQ(edit->text(), c.typed);
+        EXPECT_FALSE(record->value_exists("chkMarine_Station"));
+        EXPECT_FALSE(record->value_exists("leMarineShift_Station"));
+        page.m_chkMarine->setChecked(false);
+        page.m_files->m_files = {"/data/line.sgy"};
+        page.handle_change();
+        const auto unbinned = validated(page);
+        EXPECT_TRUE(unbinned.first) << (unbinned.second.empty() ? QString() : unbinned.second[0]).toStdString();
+        EXPECT_EQ(record->value_get("chkMarine_Station", "?"), "0");
+    }
+}
+
 // Page 1: a listed file that the scan marks "NOT VALID!!!!" is refused by
 // name before anything else; without it the page goes on.
 TEST(SegyImportFileWidget, RefusesFilesTheScanMarksNotValid)

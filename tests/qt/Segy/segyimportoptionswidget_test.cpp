@@ -86,6 +86,60 @@ TEST(SegyImportOptionsWidget, MergeNameAndDefaults)
     EXPECT_EQ(record->value_get("cmbUnits", "?"), "Feet");
 }
 
+// Page 2: a number the import would replace by its default or a bound is
+// refused on its field, keeps what was typed and writes nothing; the
+// decimation, the sensor limits and the rectangle only while they are used.
+TEST(SegyImportOptionsWidget, RefusesNumbersTheImportCannotTake)
+{
+    struct Case {
+        QString field, typed, said;
+        QCheckBox* SegyImportOptionsWidget::*uses;  // null: always used
+    };
+    const std::vector<Case> cases = {
+        {"Maximum offset (ft/m)", "abc", "\"Maximum offset (ft/m)\": \"abc\" is not a number.", nullptr},
+        {"Maximum time (ms)", "100", "\"Maximum time (ms)\" takes a whole number from 200 to 20000.", nullptr},
+        {"Sample interval (ms)", "2.5", "\"Sample interval (ms)\": \"2.5\" is not a whole number.", nullptr},
+        {"System recording delay (ms)", "", "\"System recording delay (ms)\" is empty: enter a whole number.",
+         nullptr},
+        {"Default bin size", "2000", "\"Default bin size\" takes a number from 1 to 1000.", nullptr},
+        {"Minimum sensor value", "x", "\"Minimum sensor value\": \"x\" is not a whole number.",
+         &SegyImportOptionsWidget::m_chkSensor},
+        {"Bounding rectangle - maximum northing", "1e9",
+         "\"Bounding rectangle - maximum northing\": \"1e9\" is not a whole number.",
+         &SegyImportOptionsWidget::m_chkBoundingRectangle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        auto record = std::make_shared<DataStore>();
+        SegyImportOptionsWidget page(record);
+        page.m_leMergeName->setText("Line 7");
+        auto* edit = Tarnwick::Test::labeledControl<QLineEdit>(&page, c.field);
+        ASSERT_TRUE(edit);
+        edit->setText(c.typed);
+        if (c.uses) {
+            EXPECT_TRUE(validated(page).first);  // not used, not asked
+            EXPECT_EQ(record->value_get("chkSensor", "?"), "0");
+            record = std::make_shared<DataStore>();
+            page.m_record = record;
+            (page.*c.uses)->setChecked(true);
+        }
+        const auto refused = validated(page);
+        EXPECT_FALSE(refused.first);
+        EXPECT_EQ(refused.second, std::vector<QString>{c.field + " / " + c.said});
+        EXPECT_EQ(edit->text(), c.typed);
+        EXPECT_TRUE(record->value_keys().empty());
+    }
+    // The decimation is asked only with a decimation chosen.
+    auto record = std::make_shared<DataStore>();
+    SegyImportOptionsWidget page(record);
+    page.m_leMergeName->setText("Line 7");
+    page.m_leDecimate->setText("0");
+    EXPECT_TRUE(validated(page).first);
+    page.m_comboDecimate->setCurrentIndex(1);
+    EXPECT_EQ(validated(page).second,
+              std::vector<QString>{"Decimation (if used) / \"Decimation (if used)\" takes a whole number from 1 to 1000."});
+}
+
 // Page 2 after page 1 scanned a 2 ms, 501-sample file: the sampling starts
 // as the file's, so that accepting the page keeps it; a typed coarser
 // interval or shorter time is said to resample or cut. Without a readable

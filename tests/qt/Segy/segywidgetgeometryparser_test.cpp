@@ -21,6 +21,7 @@
 #include "qt/Shared/sliderparameter.h"
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -175,6 +176,7 @@ TEST(GeometryParserFile, SaveNameGetsExtension)
 
 namespace {
 
+using Tarnwick::Test::ScriptedAskScope;
 using Tarnwick::Test::SegyWords;
 
 constexpr int32_t kStationLineWord = 24;
@@ -322,14 +324,24 @@ TEST(GeometryParserWindow, TraceCountAndMissingLines)
         size_t shots;
         int32_t lines;
     };
-    for (const Case& c : std::vector<Case>{{"abc", "1000", 6, 18}, {"50", "100", 2, 6}, {"150", "150", 4, 12}}) {
+    // A count that is no whole number or lies outside 100 .. 100000000 is
+    // refused on its field and kept: nothing is parsed.
+    for (const Case& c : std::vector<Case>{{"abc", "abc", 0, 0}, {"50", "50", 0, 0}, {"150", "150", 4, 12}}) {
+        SCOPED_TRACE(c.typed.toStdString());
         ParserFixture f;
         f.open();
+        ScriptedAskScope ask;
         f.page->m_traceCountEdit->setText(c.typed);
         f.page->parse();
         EXPECT_EQ(f.page->m_traceCountEdit->text(), c.shown);
-        EXPECT_EQ(f.page->m_shotParser->ShotLineID.size(), c.shots) << c.typed.toStdString();
-        EXPECT_EQ(f.page->m_shotParser->lineCount(), c.lines) << c.typed.toStdString();
+        EXPECT_EQ(ask.ask->said.size(), c.shots ? 0u : 1u);
+        if (!c.shots) {
+            EXPECT_EQ(ask.ask->said[0].title, "Parse trace count");
+            EXPECT_FALSE(f.page->m_shotParser && f.page->m_shotParser->lineCount() > 0);
+            continue;
+        }
+        EXPECT_EQ(f.page->m_shotParser->ShotLineID.size(), c.shots);
+        EXPECT_EQ(f.page->m_shotParser->lineCount(), c.lines);
     }
     ParserFixture f(false);
     f.parseAll();
@@ -585,11 +597,41 @@ TEST(ParserTrend, LocationsAndPicks)
     press(w, 200 + 2500, 500);
     EXPECT_EQ(page.m_moveoutTrend->m_list.size(), 2u);
 
-    w.m_velocityEdit->setText("abc");
-    w.handleAddSet();
-    EXPECT_EQ(w.m_velocityEdit->text(), "6500");
+    // A number the trend would be changed with that is no number or lies
+    // outside its range is refused on its field and kept: no location is
+    // made and no pick added.
     const auto second = page.m_moveoutTrend->m_selected;
     ASSERT_NE(second, first);
+    struct Refused {
+        QLineEdit* edit;
+        const char* typed;
+        const char* field;
+        void (*act)(ParserTrendWidget&);
+    };
+    const auto add = [](ParserTrendWidget& t) { t.handleAddSet(); };
+    for (const Refused& r :
+         {Refused{w.m_velocityEdit, "abc", "Velocity", add}, Refused{w.m_offsetEdit, "50000", "Offset", add},
+          Refused{w.m_pickSeparationEdit, "", "Minimum offset pick separation", add},
+          Refused{w.m_pickSeparationEdit, "5", "Minimum offset pick separation",
+                  [](ParserTrendWidget& t) { pick(t, 3500, 10); }},
+          Refused{w.m_locationSpacingEdit, "abc", "Minimum location spacing",
+                  [](ParserTrendWidget& t) { press(t, 200 + 5000, 500); }}}) {
+        SCOPED_TRACE(std::string(r.field) + " " + r.typed);
+        const QString kept = r.edit->text();
+        const auto picks = second->m_picks;
+        ScriptedAskScope ask;
+        r.edit->setText(r.typed);
+        r.act(w);
+        EXPECT_EQ(r.edit->text(), r.typed);
+        ASSERT_EQ(ask.ask->said.size(), 1u);
+        EXPECT_EQ(ask.ask->said[0].title, r.field);
+        EXPECT_EQ(page.m_moveoutTrend->m_list.size(), 2u);
+        EXPECT_EQ(page.m_moveoutTrend->m_selected, second);
+        EXPECT_EQ(second->m_picks, picks);
+        r.edit->setText(kept);
+    }
+    w.m_velocityEdit->setText("6500");
+    w.handleAddSet();
     EXPECT_TRUE(std::count(second->m_picks.begin(), second->m_picks.end(),
                            std::pair<double, double>(4000, 4000 * 1000.0 / 6500)));
 

@@ -14,6 +14,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/Segy/comparison_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +166,48 @@ TEST_F(TogglePanel, HorizonKeysSeedTrackAndDelete)
 
     key(Qt::Key_X);
     EXPECT_EQ(pickedCount(0), 0);
+}
+
+// A picking setting that is no number or lies outside its range is refused
+// on its field and kept as typed: the key picks and deletes nothing and
+// tells no horizon edit.
+TEST_F(TogglePanel, HorizonKeysRefuseSettingsTheyCannotUse)
+{
+    QLineEdit maxShift("12");
+    QLineEdit seedRadius("10");
+    QLineEdit deleteRadius("5");
+    m_project->m_leMaxShift = &maxShift;
+    m_project->m_leSeedRadius = &seedRadius;
+    m_project->m_leDeleteRadius = &deleteRadius;
+    key(Qt::Key_S, 6.0, 120.0);
+    const int seeded = pickedCount(0);
+    ASSERT_GE(seeded, 20);
+    struct Case {
+        QLineEdit* edit;
+        const char* typed;
+        int key;
+        const char* field;
+    };
+    for (const Case& c : {Case{&maxShift, "abc", Qt::Key_S, "Maximum track shift (ms)"},
+                          Case{&maxShift, "500", Qt::Key_S, "Maximum track shift (ms)"},
+                          Case{&seedRadius, "2.5", Qt::Key_S, "Seed pick search radius (bins)"},
+                          Case{&deleteRadius, "2000", Qt::Key_F, "Pick deletion radius (F key)"},
+                          Case{&deleteRadius, "", Qt::Key_F, "Pick deletion radius (F key)"}}) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        const QString before = c.edit->text();
+        ScriptedAskScope ask;
+        c.edit->setText(c.typed);
+        m_codes.clear();
+        key(c.key, 6.0, 120.0);
+        EXPECT_EQ(c.edit->text(), c.typed);
+        ASSERT_EQ(ask.ask->said.size(), 1u);
+        EXPECT_EQ(ask.ask->said[0].title, c.field);
+        EXPECT_EQ(pickedCount(0), seeded);
+        EXPECT_EQ(std::count(m_codes.begin(), m_codes.end(), 7), 0);
+        c.edit->setText(before);
+    }
+    key(Qt::Key_F, 6.0, 120.0);
+    EXPECT_LT(pickedCount(0), seeded) << "the settings as typed delete again";
 }
 
 TEST_F(TogglePanel, SelectingACellMovesAClickFollowingPanel)

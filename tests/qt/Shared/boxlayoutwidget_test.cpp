@@ -4,6 +4,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/helpbutton.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,9 +16,11 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -192,6 +195,49 @@ TEST(LayoutPanels, RegularGridPlacesEqualCells)
     one.setWidget(&outside, 1, 0);
     EXPECT_EQ(outside.parentWidget(), nullptr);
     one.setWidget(nullptr, 0, 0);
+}
+
+// A two-group row stays one row where both groups fit side by side and puts
+// the second under the first, at the right, where they do not; it asks for
+// the width of the wider group only, and a label that grows is followed.
+TEST(LayoutPanels, WrappingRowPutsItsSecondGroupUnderTheFirstWhenNarrow)
+{
+    QWidget host;
+    auto* box = new QVBoxLayout(&host);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* row = new WrappingRowWidget(0, 4);
+    box->addWidget(row);
+    box->addStretch(1);
+    row->first()->addLabel(QStringLiteral("a label on the left"), 0);
+    QLabel* right = row->second()->addLabel(QStringLiteral("right"), 0);
+    const int firstWidth = row->first()->minimumSizeHint().width();
+    const int secondWidth = row->second()->minimumSizeHint().width();
+    EXPECT_EQ(row->minimumSizeHint().width(), std::max(firstWidth, secondWidth));
+    host.show();
+    struct Case {
+        int width;
+        bool wrapped;
+    };
+    for (const Case& c : {Case{firstWidth + secondWidth + 40, false}, Case{firstWidth + 10, true}}) {
+        SCOPED_TRACE(c.width);
+        host.resize(c.width, 200);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        EXPECT_EQ(row->wrapped(), c.wrapped);
+        EXPECT_GE(row->first()->width(), firstWidth);
+        EXPECT_GE(row->second()->width(), secondWidth);
+        EXPECT_EQ(row->second()->geometry().right(), row->width() - 1) << "kept at the right";
+        if (c.wrapped) EXPECT_GE(row->second()->y(), row->first()->geometry().bottom());
+        else EXPECT_EQ(row->second()->y(), row->first()->y());
+    }
+    // The wide layout again, then a longer text that no longer fits in one row.
+    host.resize(firstWidth + secondWidth + 40, 200);
+    QApplication::processEvents();
+    ASSERT_FALSE(row->wrapped());
+    right->setText(QStringLiteral("right, a longer text"));
+    ASSERT_LE(right->minimumSizeHint().width(), host.width());
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_TRUE(row->wrapped());
+    EXPECT_GE(right->width(), right->minimumSizeHint().width());
 }
 
 TEST(LayoutPanels, SingleChildFillsAndIsNeverDeletedByThePanel)

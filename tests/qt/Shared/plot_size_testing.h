@@ -25,19 +25,14 @@ inline const QSize kReadablePlot(160, 120);
 inline const QSize kLargeScreen(1920, 1080 - 60);
 inline const QSize kSmallScreen(1366, 768 - 60);
 
-// What is unreadable in `window` laid out at `screen`, one line each: the
-// window itself where its minimum size is larger than the screen, the plots
-// shown smaller than `readable` ("<class> <object name> <w>x<h>") and the
-// labels shown narrower than their text ("label <text> <w> of <needed>").
-// Plots and labels on tabs or in panels that are not shown do not count.
-inline std::vector<std::string> unreadableParts(QWidget& window, QSize screen, QSize readable = kReadablePlot)
+// What is unreadable in `window` as it is laid out now, one line each: the
+// plots shown smaller than `readable` ("<class> <object name> <w>x<h>") and
+// the labels shown narrower than their text ("label <text> <w> of
+// <needed>"). Plots and labels on tabs or in panels that are not shown do
+// not count.
+inline std::vector<std::string> unreadableAsShown(QWidget& window, QSize readable = kReadablePlot)
 {
-    window.resize(screen);
-    window.show();
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
     std::vector<std::string> out;
-    if (window.width() > screen.width() || window.height() > screen.height())
-        out.push_back("the window itself " + std::to_string(window.width()) + "x" + std::to_string(window.height()));
     for (auto* plot : window.findChildren<Painter_CompositeWidget*>()) {
         if (!plot->isVisibleTo(&window)) continue;
         if (plot->width() >= readable.width() && plot->height() >= readable.height()) continue;
@@ -51,6 +46,21 @@ inline std::vector<std::string> unreadableParts(QWidget& window, QSize screen, Q
         out.push_back("label " + label->text().toStdString() + " " + std::to_string(label->width()) + " of " +
                       std::to_string(needed));
     }
+    return out;
+}
+
+// What is unreadable in `window` laid out at `screen` (see unreadableAsShown),
+// with the window itself first where its minimum size is larger than the
+// screen.
+inline std::vector<std::string> unreadableParts(QWidget& window, QSize screen, QSize readable = kReadablePlot)
+{
+    window.resize(screen);
+    window.show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    std::vector<std::string> out;
+    if (window.width() > screen.width() || window.height() > screen.height())
+        out.push_back("the window itself " + std::to_string(window.width()) + "x" + std::to_string(window.height()));
+    for (const std::string& part : unreadableAsShown(window, readable)) out.push_back(part);
     window.hide();
     return out;
 }

@@ -19,8 +19,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -596,6 +599,29 @@ TEST(Tools_Qt, ShowOverCentresOnTheOpenerInsideTheScreen)
         const QPoint centre = c.withOpener ? opener.frameGeometry().center() : area.center();
         if (c.centred) EXPECT_LE((placed.center() - centre).manhattanLength(), 4);
         else EXPECT_TRUE(placed.intersects(opener.frameGeometry()));
+    }
+}
+
+// A main window whose content needs more than the two thirds of the screen
+// that adjustSize keeps to opens as wide as its content needs (with a
+// minimum set on the content, as stand-alone displays have); one that needs
+// less keeps its adjusted size.
+TEST(Tools_Qt, ShowOverGivesTheContentTheRoomItNeeds)
+{
+    const QSize room = Tools_Qt::screenRoom(QGuiApplication::primaryScreen());
+    for (const int needed : {room.width() * 2 / 3 + 60, 100}) {
+        SCOPED_TRACE(needed);
+        QMainWindow window;
+        auto* content = new QWidget;
+        auto* row = new QHBoxLayout(content);
+        auto* wide = new QWidget;
+        wide->setMinimumSize(needed, 50);
+        row->addWidget(wide);
+        content->setMinimumSize(60, 60);
+        window.setCentralWidget(content);
+        Tools_Qt::showOver(&window, nullptr);
+        EXPECT_GE(window.width(), needed);
+        EXPECT_LE(window.width(), room.width());
     }
 }
 

@@ -12,6 +12,9 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
+#include "qt/Stream/streameditorwidget.h"
+#include "qt/Stream/streamitem_ui_amplitude.h"
+#include "qt/Stream/streamitemsequence_ui.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -425,4 +428,73 @@ TEST(ProfileManagerWidget, RefusedCollectionNames)
     }
     EXPECT_TRUE(QDir(QString::fromStdString(collections(m))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     ErrorReporter::instance().resetCount();
+}
+
+// OK refuses a number the profile stacking job would replace by its default
+// or a bound, and a prefix that cannot name the stacks' files: the dialog
+// stays open with what was typed, says why under the field, and neither the
+// options are written nor a job started.
+TEST(ProfileManagerWidget, StackCreationRefusesValuesOnTheirField)
+{
+    ProfileMerge m = surveyMerge();
+    auto w = openManager(m, "C");
+    const std::string options = collections(m) + "/StackCreation.options";
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10));
+    testing::internal::GetCapturedStdout();
+    struct Case {
+        QString field, typed, said;  // `said` empty: the refusal's own wording
+    };
+    const std::vector<Case> cases = {
+        {"Minimum offset (ft/m)", "abc", "\"Minimum offset (ft/m)\": \"abc\" is not a number."},
+        {"Bin center spacing (ft/m)", "2", "\"Bin center spacing (ft/m)\" takes a number from 5 to 5000."},
+        {"Bin radius (ft/m)", "", "\"Bin radius (ft/m)\" is empty: enter a number."},
+        {"Sample interval (ms)", "16", "\"Sample interval (ms)\" takes a number from 2 to 8."},
+        {"Maximum time (ms)", "20000", "\"Maximum time (ms)\" takes a number from 200 to 10000."},
+        {"Stack prefix", "a/b", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        AskScope ask;
+        LaunchRecorder launches;
+        const auto ok = pressOkWith([&] { w->stack(); }, {{c.field, c.typed}});
+        EXPECT_FALSE(ok.closed);
+        EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
+        const std::vector<std::string> said = ask.ask->of("message");
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].rfind(c.field.toStdString() + " / ", 0), 0u) << said[0];
+        if (!c.said.isEmpty()) EXPECT_EQ(said[0], c.field.toStdString() + " / " + c.said.toStdString());
+        EXPECT_TRUE(launches.none());
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(options));
+    }
+
+    // A stream item's number the panel refuses: the job would run the stream
+    // without it, so OK refuses too and the dialog stays.
+    AskScope ask;
+    LaunchRecorder launches;
+    bool closed = true;
+    ModalAnswers answers;
+    answers.then([&](QWidget* w) {
+        auto* d = qobject_cast<WidgetDialog*>(w);
+        ASSERT_TRUE(d);
+        auto* streams = d->findChild<StreamEditorWidget*>();
+        ASSERT_TRUE(streams);
+        auto item = std::make_shared<StreamItem_UI_STA_LTA>(streams->m_sharedData, std::make_shared<DataStore>());
+        streams->m_sequence->append(item);
+        auto* edit = labeledControl<QLineEdit>(item->editorWidget(), "Short window (ms)");
+        ASSERT_TRUE(edit);
+        edit->setText("abc");
+        d->handleAccept();
+        closed = d->m_accepted || !d->isVisible();
+        EXPECT_EQ(edit->text(), "abc");
+        d->handleCancel();
+    });
+    testing::internal::CaptureStdout();
+    w->stack();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(closed);
+    const std::vector<std::string> said = ask.ask->of("message");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("Short window (ms) / ", 0), 0u) << said[0];
+    EXPECT_TRUE(launches.none());
 }

@@ -277,3 +277,34 @@ TEST_F(ManagerFixture, StackGenerationTheProgramCannotRunIsRefusedWithAMessage)
     EXPECT_EQ(stored->value_get("leName", ""), "Brute");
     EXPECT_TRUE(fs().file_exists(stacks + "/StackCreation.stream"));
 }
+
+// OK refuses a start time, sample interval or sample count that the stack
+// jobs would replace: the dialog stays open with what was typed, says why
+// under the field, and neither the options nor the stream are written, nor
+// a job started.
+TEST_F(ManagerFixture, StackGenerationRefusesNumbersOnTheirField)
+{
+    const std::string stacks = m.m_folder + "/Stacks";
+    quietly([&] { EXPECT_TRUE(m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10)); });
+    struct Case {
+        QString field, typed, said;
+    };
+    const std::vector<Case> cases = {
+        {"Start time (ms)", "abc", "\"Start time (ms)\": \"abc\" is not a number."},
+        {"Sample interval (ms)", "0", "\"Sample interval (ms)\" takes a number from 2 to 8."},
+        {"Sample count", "27.5", "\"Sample count\": \"27.5\" is not a whole number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        ScriptedAskScope scope;
+        LaunchRecorder launches;
+        const auto ok = pressOkWith([&] { w->handleNewStack(); }, {{c.field, c.typed}});
+        EXPECT_FALSE(ok.closed);
+        EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
+        EXPECT_EQ(scope.ask->of("message"),
+                  std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
+        EXPECT_TRUE(launches.none());
+        EXPECT_FALSE(fs().file_exists(stacks + "/StackCreation.options"));
+        EXPECT_FALSE(fs().file_exists(stacks + "/StackCreation.stream"));
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
 
 #include <QCheckBox>
@@ -101,4 +102,39 @@ TEST(StackVolumeWidget, OffersShotStaticsOnceAndStartsTheJobWithTheTickedRows)
     ASSERT_EQ(started.size(), 1u);
     ASSERT_TRUE(started[0].record);
     EXPECT_TRUE(started[0].record->stringList_get("statics").empty());
+}
+
+// OK refuses a number the stacking job would replace by its default or
+// cannot stack with: the dialog stays open with what was typed, says why
+// under the field, starts nothing and keeps the last defaults.
+TEST(StackVolumeWidget, OkRefusesNumbersTheJobCannotTake)
+{
+    ProfileMerge m = staticsMerge();
+    auto defaults = std::make_shared<DataStore>();
+    defaults->value_set("leMinFold", "4");
+    VelmoraAppData::instance().defaults_get()->tree_set("stackvolume", defaults);
+    struct Case {
+        QString field, typed, said;
+        const char* key;
+        const char* kept;
+    };
+    const std::vector<Case> cases = {
+        {"Maximum offset", "abc", "\"Maximum offset\": \"abc\" is not a number.", "leMaxOff", "20000"},
+        {"Maximum time", "1", "\"Maximum time\" takes a number from 2 to 131066.", "leMaxTime", "1500"},
+        {"Statics sign", "", "\"Statics sign\" is empty: enter a number.", "leSign", "1.0"},
+        {"Minimum fold", "0", "\"Minimum fold\" takes a whole number from 1 to 1000000.", "leMinFold", "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        ScriptedAskScope scope;
+        LaunchRecorder launches;
+        const auto ok = pressOkWith([&] { StackVolumeWidget::execDialog(m.m_merge); }, {{c.field, c.typed}});
+        EXPECT_FALSE(ok.closed);
+        EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
+        EXPECT_EQ(scope.ask->of("message"),
+                  std::vector<std::string>{c.field.toStdString() + " / " + c.said.toStdString()});
+        EXPECT_TRUE(launches.none());
+        const auto kept = VelmoraAppData::instance().defaults_get()->tree_get("stackvolume");
+        EXPECT_EQ(kept->value_get(c.key, "<absent>"), c.kept);
+    }
 }

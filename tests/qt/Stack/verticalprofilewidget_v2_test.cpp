@@ -208,6 +208,29 @@ TEST(VerticalProfileV2, ImportedProfilesStepAndTheTrendNeedsItsVelocityField)
     EXPECT_EQ(legendNames(*w), std::vector<QString>{"Imported profile"});
     EXPECT_FALSE(lines[0]->m_symbols);
 
+    // A depth or node count that is no number or lies outside its range is
+    // refused on its field and kept: no velocity field is computed.
+    struct Refused {
+        QLineEdit* edit;
+        const char* typed;
+        const char* field;
+    };
+    for (const Refused& r : {Refused{w->m_editModelDepth, "abc", "Model depth"},
+                             Refused{w->m_editModelDepth, "50000", "Model depth"},
+                             Refused{w->m_editNodeCount, "5", "Node point count"},
+                             Refused{w->m_editNodeCount, "12.5", "Node point count"}}) {
+        SCOPED_TRACE(std::string(r.field) + " " + r.typed);
+        const QString kept = r.edit->text();
+        ScriptedAskScope ask;
+        r.edit->setText(r.typed);
+        w->compute_moveout_velocity();
+        EXPECT_EQ(r.edit->text(), r.typed);
+        ASSERT_EQ(ask.ask->said.size(), 1u);
+        EXPECT_EQ(ask.ask->said[0].title, r.field);
+        EXPECT_EQ(legendNames(*w), std::vector<QString>{"Imported profile"});
+        r.edit->setText(kept);
+    }
+
     testing::internal::CaptureStdout();
     w->compute_moveout_velocity();
     testing::internal::GetCapturedStdout();

@@ -4,6 +4,10 @@
 #include "data/Shared/datastore.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/sliderparameter.h"
+#include "qt/Stream/streamitem_ui_filter.h"
+#include "qt/Stream/streamitem_ui_picker.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Stream/editor_record_testing.h"
 
 #include <QCheckBox>
@@ -14,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -29,9 +36,9 @@ std::vector<QLineEdit*> edits(QWidget* panel)
 
 }  // namespace
 
-// STA/LTA: shown defaults 250 and 50; a typed number is read with default 200
-// and clamped to 5..5000, stored "%f" and written back into the edit.
-TEST(AmplitudeEditors, StaLtaReadsClampedNumbers)
+// STA/LTA: shown defaults 250 and 50; a typed number is stored "%f" as
+// typed.
+TEST(AmplitudeEditors, StaLtaStoresTypedNumbers)
 {
     auto options = std::make_shared<DataStore>();
     StreamItem_UI_STA_LTA editor(std::make_shared<StreamSharedData>(), options);
@@ -40,27 +47,21 @@ TEST(AmplitudeEditors, StaLtaReadsClampedNumbers)
     EXPECT_EQ(editor.m_leShortWindow->text(), "50");
     EXPECT_FALSE(editor.m_chkOutputRatio->isChecked());
 
-    struct Case {
-        QString typed;
-        std::string stored;
-        QString shown;
-    };
-    for (const Case& c : {Case{"abc", "200.000000", "200"}, Case{"0", "5.000000", "5"},
-                          Case{"9000", "5000.000000", "5000"}, Case{"75.5", "75.500000", "75.5"}}) {
+    for (const auto& [typed, stored] : std::vector<std::pair<QString, std::string>>{{"5", "5.000000"},
+                                                                                   {"75.5", "75.500000"}}) {
         QSignalSpy modified(&editor, &StreamItem_UI::parametersModified);
-        editor.m_leShortWindow->setText(c.typed);
+        editor.m_leShortWindow->setText(typed);
         QTest::keyClick(editor.m_leShortWindow, Qt::Key_Return);
-        EXPECT_EQ(modified.count(), 1) << c.typed.toStdString();
-        EXPECT_EQ(options->value_get("le_ShortWindow", "?"), c.stored);
-        EXPECT_EQ(editor.m_leShortWindow->text(), c.shown);
+        EXPECT_EQ(modified.count(), 1) << typed.toStdString();
+        EXPECT_EQ(options->value_get("le_ShortWindow", "?"), stored);
+        EXPECT_EQ(editor.m_leShortWindow->text(), typed);
     }
     editor.m_chkOutputRatio->click();
     EXPECT_EQ(options->value_get("chk_OutputRatio", "?"), "1");
     EXPECT_EQ(options->value_get("le_LongWindow", "?"), "250.000000");
 }
 
-// Edge detector: shows 10, 1, 1; the read defaults (10, 2, 2) and limits
-// differ from the shown ones.
+// Edge detector: shows 10, 1, 1 and stores the counts as typed.
 TEST(AmplitudeEditors, EdgeDetectorCounts)
 {
     auto options = std::make_shared<DataStore>();
@@ -69,17 +70,68 @@ TEST(AmplitudeEditors, EdgeDetectorCounts)
     EXPECT_EQ(editor.m_leWindow->text(), "10");
     EXPECT_EQ(editor.m_leGap->text(), "1");
     EXPECT_EQ(editor.m_leIterations->text(), "1");
-    editor.m_leIterations->setText("x");
-    editor.m_leGap->setText("");
-    editor.m_leWindow->setText("4");
-    editor.handleEditor();
-    EXPECT_EQ(options->value_get("m_leniter", "?"), "2");
-    EXPECT_EQ(options->value_get("m_legap", "?"), "2");
-    EXPECT_EQ(options->value_get("m_lewindow", "?"), "5");
-    editor.m_leIterations->setText("50");
+    editor.m_leIterations->setText("10");
+    editor.m_leGap->setText("100");
+    editor.m_leWindow->setText("5");
     editor.handleEditor();
     EXPECT_EQ(options->value_get("m_leniter", "?"), "10");
+    EXPECT_EQ(options->value_get("m_legap", "?"), "100");
+    EXPECT_EQ(options->value_get("m_lewindow", "?"), "5");
     EXPECT_EQ(options->value_get("m_chk_threepoint", "?"), "0");
+}
+
+// A number an item's record would take that is no number or lies outside
+// its range is refused on its field: the text stays, the record keeps what
+// it held and nothing is announced. While the texts stay the same the
+// applying of every panel (after any change of the stream) refuses without
+// a word; the next Return in the field says it again.
+TEST(StreamEditors, NumbersAreStoredAsTypedOrRefusedOnTheirField)
+{
+    using Make = std::function<std::shared_ptr<StreamItem_UI>(std::shared_ptr<DataStore>)>;
+    const auto make = [](auto* type) -> Make {
+        using Editor = std::remove_pointer_t<decltype(type)>;
+        return [](std::shared_ptr<DataStore> o) {
+            return std::make_shared<Editor>(std::make_shared<StreamSharedData>(), std::move(o));
+        };
+    };
+    struct Case {
+        Make make;
+        const char* field;
+        const char* typed;
+    };
+    const Make staLta = make(static_cast<StreamItem_UI_STA_LTA*>(nullptr));
+    const Make edge = make(static_cast<StreamItem_UI_EdgeDetector*>(nullptr));
+    const Make onset = make(static_cast<StreamItem_UI_EnergyOnset*>(nullptr));
+    const Make bandPass = make(static_cast<StreamItem_UI_Filter_BandPass*>(nullptr));
+    for (const Case& c : {Case{staLta, "Short window (ms)", "abc"}, Case{staLta, "Long window (ms)", "9000"},
+                          Case{edge, "Loop count", "50"}, Case{edge, "Number of window samples", "4"},
+                          Case{edge, "Number of gap samples", ""}, Case{onset, "Percent maximum", "100"},
+                          Case{onset, "Window min (ms)", "x"}, Case{bandPass, "Corner #4", "250"},
+                          Case{bandPass, "Corner #1", "-40"}, Case{bandPass, "Corner #3", "high"}}) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        auto options = std::make_shared<DataStore>();
+        const auto editor = c.make(options);
+        QWidget* panel = editor->editorWidget();
+        auto* edit = labeledControl<QLineEdit>(panel, c.field);
+        ASSERT_TRUE(edit);
+        editor->applyToItem();
+        const Texts before = texts(*options);
+        ScriptedAskScope ask;
+        QSignalSpy modified(editor.get(), &StreamItem_UI::parametersModified);
+        edit->setText(c.typed);
+        Q_EMIT edit->returnPressed();
+        EXPECT_EQ(edit->text(), c.typed);
+        ASSERT_EQ(ask.ask->said.size(), 1u);
+        EXPECT_EQ(ask.ask->said[0].title, c.field);
+        EXPECT_EQ(modified.count(), 0);
+        EXPECT_EQ(texts(*options), before);
+        editor->applyToItem();
+        EXPECT_EQ(ask.ask->said.size(), 1u);
+        EXPECT_EQ(texts(*options), before);
+        Q_EMIT edit->returnPressed();
+        EXPECT_EQ(ask.ask->said.size(), 2u);
+        EXPECT_EQ(modified.count(), 0);
+    }
 }
 
 // The AGC window is stored as typed, numbers or not.

@@ -5,6 +5,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/sliderparameter.h"
 #include "qt/Stream/streamitem_ui_picker.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -171,17 +172,24 @@ TEST(PickerEditors, ThresholdPickerRecord)
     EXPECT_EQ(withMerge->m_options->value_get("Pick", "?"), "Pick_A");
 }
 
-// The energy onset's number edits repair themselves; the nearest-time and
-// snap panels offer their own events; sliders and header edits only
-// announce; the snap panel's polygon choices reach the record after a run.
+// The energy onset shows a stored number that does not read as it is and
+// refuses it on its field when applied, the record keeping it; a number in
+// range is stored. The nearest-time and snap panels offer their own events;
+// sliders and header edits only announce; the snap panel's polygon choices
+// reach the record after a run.
 TEST(PickerEditors, OnsetNearestTimeAndSnap)
 {
     auto energy = built<StreamItem_UI_EnergyOnset>({{"m_lePercent", "abc"}});
     EXPECT_EQ(energy->m_lePercent->text(), "abc");
-    energy->applyToItem();
-    EXPECT_EQ(energy->m_options->value_get("m_lePercent", "?"), "30.000000");
-    EXPECT_EQ(energy->m_lePercent->text(), "30");
-    energy->m_lePercent->setText("150");
+    {
+        Tarnwick::Test::ScriptedAskScope ask;
+        energy->applyToItem();
+        ASSERT_EQ(ask.ask->said.size(), 1u);
+        EXPECT_EQ(ask.ask->said[0].title, "Percent maximum");
+    }
+    EXPECT_EQ(energy->m_options->value_get("m_lePercent", "?"), "abc");
+    EXPECT_EQ(energy->m_lePercent->text(), "abc");
+    energy->m_lePercent->setText("99");
     energy->applyToItem();
     EXPECT_EQ(energy->m_options->value_get("m_lePercent", "?"), "99.000000");
 

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -30,6 +31,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -217,12 +220,50 @@ TEST(UpholeManagerWidget, ImportsSelectionAndTheSelectedLocation)
     EXPECT_NE(told[1].find(spaced + ": no uphole location in the file"), std::string::npos) << told[1];
     EXPECT_EQ(w.m_upholeSurvey->count(), 3);
 
-    // Counts and ranges are clamped and written back.
-    w.m_leCount->setText("5");
-    w.m_leRange->setText("0");
-    w.computeMethod1();
-    EXPECT_EQ(w.m_leCount->text(), "10");
-    EXPECT_EQ(w.m_leRange->text(), "1");
+    // A count or range that does not read or lies outside its range is
+    // refused on its field and kept as typed: no curve is computed, the
+    // survey's file stays as it was.
+    testing::internal::CaptureStdout();
+    w.handleComputeAllMethod1();
+    testing::internal::GetCapturedStdout();
+    const auto fileBytes = [&w] {
+        QFile file(QString::fromStdString(w.m_upholeSurvey->m_dataFile));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray saved = fileBytes();
+    ASSERT_FALSE(saved.isEmpty());
+    // Every location's last curve: its range and count.
+    const auto curves = [&w] {
+        std::vector<std::pair<double, int32_t>> out;
+        for (const auto& l : w.m_upholeSurvey->m_locations) out.emplace_back(l->m_method1Range, l->m_method1Count);
+        return out;
+    };
+    const auto computed = curves();
+    ASSERT_EQ(computed.at(0), (std::pair<double, int32_t>{10.0, 100}));
+    struct Refused {
+        QLineEdit* edit;
+        const char* field;
+        const char* typed;
+    };
+    for (const Refused& c : {Refused{w.m_leCount, "Number of points", "5"}, Refused{w.m_leCount, "Number of points", "2.5"},
+                             Refused{w.m_leRange, "Depth range", "abc"}, Refused{w.m_leRange, "Depth range", "0"}}) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        const QString before = c.edit->text();
+        c.edit->setText(c.typed);
+        for (void (UpholeManagerWidget::*action)() :
+             {&UpholeManagerWidget::handleComputeAllMethod1, &UpholeManagerWidget::handleComputeMethod1}) {
+            scope.ask->said.clear();
+            testing::internal::CaptureStdout();
+            (w.*action)();
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(scope.ask->said.size(), 1u);
+            EXPECT_EQ(scope.ask->said[0].title, c.field);
+            EXPECT_EQ(c.edit->text(), c.typed);
+            EXPECT_EQ(fileBytes(), saved);
+            EXPECT_EQ(curves(), computed);
+        }
+        c.edit->setText(before);
+    }
 }
 
 // The three maps with their titles; the grid layer only where the map is
