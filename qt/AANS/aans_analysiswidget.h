@@ -137,6 +137,9 @@ using Check = std::function<bool(QWidget* parent)>;
 // content gets stretch 10 when the stretch given is 0. With a check, Next
 // (or Finish) stays on the page while the check refuses.
 void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch, Check check = {});
+// The check a wizard's Finish is asked (with `runCheckedWizard`): every
+// field check of its pages, then `check` (which may be empty).
+Check withFieldsAccepted(QWizard& wizard, Check check);
 // A browser of the paragraphs (and the bullet list) under the title, at
 // the end of `panel`.
 QTextBrowser* helpText(BoxLayoutWidget* panel, const QString& title, const QStringList& paragraphs,
@@ -151,10 +154,19 @@ ComboStringList* layerList(GridLayoutWidget* grid, const char* label, const char
                            const QStringList& layers);
 
 // Each group of rows below is bound to its remembered values, and `write`
-// puts its keys into the job record.
+// puts its keys into the job record as typed: their number fields carry the
+// checks of the ranges the tomography jobs read them with, so that Next (or
+// Finish) refuses a text the job would replace by a default or a bound.
+
+// The checks of the pick selection the tomography jobs read: "Minimum
+// offset" 0 to 20000, "Maximum offset" 0 to 200000, "Pick decimation" a
+// whole 1 to 100.
+void checkPickSelection(QLineEdit* minOff, QLineEdit* maxOff, QLineEdit* decimation);
 
 // The pick selection of the options page: offset range, decimation, pick
-// shift and iterations, from `row`, which is left past them.
+// shift and iterations, from `row`, which is left past them. The job takes a
+// pick shift from -pickShiftLimit to pickShiftLimit (ms) and 6 to 240
+// iterations.
 struct PickRows {
     QLineEdit* leMinOff = nullptr;
     QLineEdit* leMaxOff = nullptr;
@@ -163,7 +175,7 @@ struct PickRows {
     QLineEdit* leIterations = nullptr;
     void write(DataStore& job) const;
 };
-PickRows pickRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, int& row);
+PickRows pickRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, int& row, double pickShiftLimit);
 
 // The "Offset range exclusion" page.
 struct ExclusionRows {

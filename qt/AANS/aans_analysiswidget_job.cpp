@@ -44,6 +44,13 @@ void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int 
     wizard->addPage(page);
 }
 
+Check withFieldsAccepted(QWizard& wizard, Check check)
+{
+    return [&wizard, check = std::move(check)](QWidget* parent) {
+        return fieldsAccepted(&wizard) && (!check || check(parent));
+    };
+}
+
 QTextBrowser* helpText(BoxLayoutWidget* panel, const QString& title, const QStringList& paragraphs,
                        const QStringList& list)
 {
@@ -92,6 +99,30 @@ QCheckBox* boundBox(GridLayoutWidget* grid, ParameterConnector_List& bindings, c
     return check;
 }
 
+// The same, refused on Next unless a number from minimum to maximum (a whole
+// one for a count), said under its label.
+QLineEdit* numberField(GridLayoutWidget* grid, ParameterConnector_List& bindings, const char* label, const char* key,
+                       int row, const char* initial, double minimum, double maximum)
+{
+    QLineEdit* edit = boundField(grid, bindings, label, key, row, initial);
+    checkNumberOnAccept(edit, QString::fromLatin1(label), minimum, maximum);
+    return edit;
+}
+
+QLineEdit* countField(GridLayoutWidget* grid, ParameterConnector_List& bindings, const char* label, const char* key,
+                      int row, const char* initial, int64_t minimum, int64_t maximum)
+{
+    QLineEdit* edit = boundField(grid, bindings, label, key, row, initial);
+    checkCountOnAccept(edit, QString::fromLatin1(label), minimum, maximum);
+    return edit;
+}
+
+// The checks of `edit` are asked only while `box` is ticked.
+void askWhileTicked(QLineEdit* edit, QCheckBox* box)
+{
+    askChecksWhile(edit, [box] { return box->isChecked(); });
+}
+
 void writeText(DataStore& job, const char* key, const QLineEdit* edit)
 {
     job.value_set(key, edit->text().toStdString());
@@ -104,16 +135,21 @@ InterpolationRows interpolationRows(GridLayoutWidget* grid, ParameterConnector_L
     InterpolationRows r;
     r.chkInterpRayMin =
         boundBox(grid, bindings, "Interpolate using RayPath_MinOffset", "chkInterpRayMin", 0, true);
-    r.leInterpRayMin = boundField(grid, bindings, "Maximum allowed RayPath_MinOffset", "leInterpRayMin", 1, "2000");
+    r.leInterpRayMin =
+        numberField(grid, bindings, "Maximum allowed RayPath_MinOffset", "leInterpRayMin", 1, "2000", 0.0, 100000.0);
     emptyRow(grid, 2);
     r.chkInterpRayMax =
         boundBox(grid, bindings, "Interpolate using RayPath_MaxOffset", "chkInterpRayMax", 3, false);
     r.leInterpRayMax =
-        boundField(grid, bindings, "Minimum allowed RayPath_MaxOffset", "leInterpRayMax", 4, "20000");
+        numberField(grid, bindings, "Minimum allowed RayPath_MaxOffset", "leInterpRayMax", 4, "20000", 0.0, 100000.0);
     emptyRow(grid, 5);
     r.chkInterpLowFold = boundBox(grid, bindings, "Interpolate low-fold areas", "chkInterpLowFold", 6, false);
-    r.leInterpLowFold = boundField(grid, bindings, "Minimum allowed fold", "leInterpLowFold", 7, "10");
+    r.leInterpLowFold = countField(grid, bindings, "Minimum allowed fold", "leInterpLowFold", 7, "10", 1, 20000);
     emptyRow(grid, 8);
+    // The job reads each value only with its box ticked.
+    askWhileTicked(r.leInterpRayMin, r.chkInterpRayMin);
+    askWhileTicked(r.leInterpRayMax, r.chkInterpRayMax);
+    askWhileTicked(r.leInterpLowFold, r.chkInterpLowFold);
     return r;
 }
 
@@ -149,14 +185,23 @@ ComboStringList* layerList(GridLayoutWidget* grid, const char* label, const char
 }
 
 
-PickRows pickRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, int& row)
+void checkPickSelection(QLineEdit* minOff, QLineEdit* maxOff, QLineEdit* decimation)
+{
+    checkNumberOnAccept(minOff, QStringLiteral("Minimum offset"), 0.0, 20000.0);
+    checkNumberOnAccept(maxOff, QStringLiteral("Maximum offset"), 0.0, 200000.0);
+    checkCountOnAccept(decimation, QStringLiteral("Pick decimation"), 1, 100);
+}
+
+PickRows pickRows(GridLayoutWidget* grid, ParameterConnector_List& bindings, int& row, double pickShiftLimit)
 {
     PickRows r;
     r.leMinOff = boundField(grid, bindings, "Minimum offset", "leMinOff", row++, "200");
     r.leMaxOff = boundField(grid, bindings, "Maximum offset", "leMaxOff", row++, "10000");
     r.leDecimation = boundField(grid, bindings, "Pick decimation", "leDecimation", row++, "2");
-    r.lePickShift = boundField(grid, bindings, "Pick shift (ms)", "lePickShift", row++, "0");
-    r.leIterations = boundField(grid, bindings, "Number of iterations", "leIterations", row++, "15");
+    checkPickSelection(r.leMinOff, r.leMaxOff, r.leDecimation);
+    r.lePickShift =
+        numberField(grid, bindings, "Pick shift (ms)", "lePickShift", row++, "0", -pickShiftLimit, pickShiftLimit);
+    r.leIterations = countField(grid, bindings, "Number of iterations", "leIterations", row++, "15", 6, 240);
     return r;
 }
 
@@ -175,8 +220,13 @@ ExclusionRows addExclusionPage(QWizard* wizard, ParameterConnector_List& binding
     GridLayoutWidget* grid = page->addGridLayoutWidget(0, 3, 3);
     ExclusionRows r;
     r.chkExcludeOffset = boundBox(grid, bindings, "Exclude picks inside offset range", "chkExcludeOffset", 0, false);
-    r.leExcludeMinOff = boundField(grid, bindings, "Exclusion minimum offset", "leExcludeMinOff", 1, "4000");
-    r.leExcludeMaxOff = boundField(grid, bindings, "Exclusion maximum offset", "leExcludeMaxOff", 2, "7000");
+    r.leExcludeMinOff =
+        numberField(grid, bindings, "Exclusion minimum offset", "leExcludeMinOff", 1, "4000", 0.0, 200000.0);
+    r.leExcludeMaxOff =
+        numberField(grid, bindings, "Exclusion maximum offset", "leExcludeMaxOff", 2, "7000", 0.0, 200000.0);
+    // The job excludes picks by them only with the box ticked.
+    askWhileTicked(r.leExcludeMinOff, r.chkExcludeOffset);
+    askWhileTicked(r.leExcludeMaxOff, r.chkExcludeOffset);
     page->addSpacing(20);
     helpText(page, QString(),
              {QStringLiteral("This rarely used option allows the inversion to ignore picks inside a given offset "
@@ -202,12 +252,12 @@ ConstraintRows addConstraintPage(QWizard* wizard, ParameterConnector_List& bindi
     r.chkForceIncrease =
         boundBox(grid, bindings, "Force velocity to increase with depth", "chkForceIncrease", row++, true);
     r.leIncreaseFactor =
-        boundField(grid, bindings, "Layer to layer increase ratio", "leIncreaseFactor", row++, "1.00");
+        numberField(grid, bindings, "Layer to layer increase ratio", "leIncreaseFactor", row++, "1.00", 0.95, 1.5);
     if (layers)
         r.increaseLayer = layerList(grid, "First layer to force increase", "comboIncreaseLayer", row++, *layers);
     emptyRow(grid, row++);
-    r.leMinVel = boundField(grid, bindings, "Minimum allowed velocity", "leMinVel", row++, "800");
-    r.leMaxVel = boundField(grid, bindings, "Maximum allowed velocity", "leMaxVel", row++, "20000");
+    r.leMinVel = numberField(grid, bindings, "Minimum allowed velocity", "leMinVel", row++, "800", 100.0, 10000.0);
+    r.leMaxVel = numberField(grid, bindings, "Maximum allowed velocity", "leMaxVel", row++, "20000", 100.0, 25000.0);
     addWizardPage(wizard, grid, QStringLiteral("Velocity constraints"), 10);
     return r;
 }
@@ -285,13 +335,16 @@ SmoothingRows smoothingRows(GridLayoutWidget* grid, ParameterConnector_List& bin
 {
     SmoothingRows r;
     r.chkSmooth = boundBox(grid, bindings, "Smooth horizontally after each iteration", "chkSmooth", 0, true);
-    r.leSmoothRadTop = boundField(grid, bindings, topLabel, "leSmoothRadTop", 1, topDefault);
-    r.leSmoothRadBottom = boundField(grid, bindings, bottomLabel, "leSmoothRadBottom", 2, bottomDefault);
+    r.leSmoothRadTop = countField(grid, bindings, topLabel, "leSmoothRadTop", 1, topDefault, 0, 20);
+    r.leSmoothRadBottom = countField(grid, bindings, bottomLabel, "leSmoothRadBottom", 2, bottomDefault, 0, 20);
     emptyRow(grid, 3);
     r.chkSmoothV = boundBox(grid, bindings, "Smooth vertically after each iteration", "chkSmoothV", 4, false);
-    r.leSmoothVRad = boundField(grid, bindings, "Vertical smoothing radius (nodes)", "leSmoothVRad", 5, "1");
-    r.leSmoothVStrength = boundField(grid, bindings, "Vertical smoothing strength (e.g. 0.2 weak, 2.0 strong)",
-                                     "leSmoothVStrength", 6, "0.1");
+    r.leSmoothVRad = countField(grid, bindings, "Vertical smoothing radius (nodes)", "leSmoothVRad", 5, "1", 0, 20);
+    r.leSmoothVStrength = numberField(grid, bindings, "Vertical smoothing strength (e.g. 0.2 weak, 2.0 strong)",
+                                      "leSmoothVStrength", 6, "0.1", 0.05, 10.0);
+    // The jobs smooth vertically with them only with the box ticked.
+    askWhileTicked(r.leSmoothVRad, r.chkSmoothV);
+    askWhileTicked(r.leSmoothVStrength, r.chkSmoothV);
     return r;
 }
 
@@ -317,6 +370,10 @@ ComputationRows addComputationPage(QWizard* wizard, bool slurm)
     ComputationRows r;
     r.leMaxThreads = field(grid, "Maximum threads (if running on single machine)", "leMaxThreads", 0,
                            QString::number(defaultThreadCount(QThread::idealThreadCount())));
+    // The jobs run 4 to 256 threads; the count the page opens with on a
+    // smaller machine is taken (and raised to 4 by the job), a text that
+    // is not a whole number or more than 256 is refused.
+    checkCountOnAccept(r.leMaxThreads, QStringLiteral("Maximum threads (if running on single machine)"), 1, 256);
     emptyRow(grid, 1);
     r.radCPU = grid->addRadioButton(QStringLiteral("Run on single machine - CPU, max threads"), 2, 0);
     r.radCPU->setChecked(true);
@@ -356,9 +413,11 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     QLineEdit* leName = field(options, "New model name", "leName", 0);
     leName->setText(QString::fromStdString(m_model->modelName() + "_update"));
     int row = 1;
-    const TomoWizard::PickRows picks = TomoWizard::pickRows(options, *bindings, row);
+    // The AANS job takes a pick shift of at most 200 ms either way.
+    const TomoWizard::PickRows picks = TomoWizard::pickRows(options, *bindings, row, 200.0);
     QLineEdit* leShallowMaxOffset = field(options, "Direct arrival max offset", "le_shallow_max_offset", 6);
     bindings->addLineEdit(leShallowMaxOffset, "le_shallow_max_offset", "2000");
+    checkNumberOnAccept(leShallowMaxOffset, QStringLiteral("Direct arrival max offset"), 100.0, 200000.0);
     QCheckBox* chkShallowModel = box(options, "Try to mitigate effects due to shallow models", "chkShallowModel", 7);
     QCheckBox* chkInnerZoom = box(options, "Inner offset enhancement", "chkInnerZoom", 8);
     QCheckBox* chkExperiment = box(options, "Velocity gradient update method for deep layers", "chkExperiment", 9);
@@ -426,7 +485,7 @@ void AANS_AnalysisWidget::menu_Analysis_Default()
     const TomoWizard::ComputationRows computation = TomoWizard::addComputationPage(&wizard, true);
 
     bindings->load(remembered);
-    if (!runCheckedWizard(wizard, nameCheck)) return;
+    if (!runCheckedWizard(wizard, TomoWizard::withFieldsAccepted(wizard, nameCheck))) return;
 
     bindings->save(remembered);
     remembered->value_set("PickVersion", pickVersion->currentText().toStdString());

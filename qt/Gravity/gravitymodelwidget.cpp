@@ -515,6 +515,10 @@ void GravityModelWidget::testInversion()
     const QStringList volumes = Tools_Qt::toStringList(m_model->volume_list());
     ComboStringList* densityIn = panel->addLabeledComboStringListItems(QStringLiteral("Input density field"), 4, volumes);
     ComboStringList* densityOut = volumeSelector(panel, QStringLiteral("Output density field"), 5, volumes);
+    // The counts the inversion job runs with.
+    checkCountOnAccept(leRadius, QStringLiteral("Radius"), 5, 100);
+    checkCountOnAccept(leIter, QStringLiteral("Iteration"), 1, 100);
+    checkCountOnAccept(leSmooth, QStringLiteral("Tij prior smooth radius"), 0, 10);
     WidgetDialog dialog(this, QStringLiteral("Inversion test"), panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;

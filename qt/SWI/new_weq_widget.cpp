@@ -9,6 +9,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/retriedsave.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -43,6 +44,15 @@ new_weq_widget::new_weq_widget(const std::shared_ptr<SWI_Model>& model, const st
     le_dominant_frequency = addLabeledLineEdit("Dominant frequency", "8", 8);
     le_total_record_time = addLabeledLineEdit("Total record time", "2", 9);
     le_sample_interval = addLabeledLineEdit("Sample interval", "4", 10);
+    // The model is built with what the options read back as numbers: each
+    // text must read whole as one, or accept refuses it under its label.
+    const std::pair<QLineEdit*, const char*> numbers[] = {
+        {le_node_spacing, "Node spacing"},          {le_model_width, "Model width"},
+        {le_model_height, "Model height"},          {le_receiver_station_spacing, "Receiver station spacing"},
+        {le_total_buffer, "Taper zone"},            {le_poisson, "Poissons ratio"},
+        {le_dominant_frequency, "Dominant frequency"}, {le_total_record_time, "Total record time"},
+        {le_sample_interval, "Sample interval"}};
+    for (const auto& [edit, label] : numbers) checkNumberOnAccept(edit, QString::fromLatin1(label));
     handle_method();
 }
 
@@ -53,6 +63,8 @@ void new_weq_widget::handle_method() { combo_inversion->setEnabled(combo_method-
 bool new_weq_widget::accept()
 {
     if (!m_model || !m_model->m_weq || !m_model->m_weq->options) return false;
+    // Nothing is stored or built while a field is refused.
+    if (!fieldsAccepted(this)) return false;
     const auto options = m_model->m_weq->options;
     const std::vector<std::pair<const char*, QLineEdit*>> edits = {
         {"le_model_width", le_model_width},

@@ -44,6 +44,8 @@ public:
 public Q_SLOTS:
     void handle_method();
     // Stores and saves the options, then builds the model; true when built.
+    // A field that does not read as a number is refused under its label
+    // first, and nothing is stored or built.
     bool accept();
 };
 

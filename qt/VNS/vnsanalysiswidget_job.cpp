@@ -64,7 +64,8 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     if (!fromCardovane)
         leName = field(options, "New model name", "leName", row++,
                        QString::fromStdString(model->modelName() + "_update"));
-    const TomoWizard::PickRows picks = TomoWizard::pickRows(options, *bindings, row);
+    // The VNS job takes a pick shift of at most 1000 ms either way.
+    const TomoWizard::PickRows picks = TomoWizard::pickRows(options, *bindings, row, 1000.0);
     options->addLabel(QStringLiteral("  "), row++, 1);
     QCheckBox* chkVTI = box(options, "Apply constant VTI", "chk_apply_constant_vti", row++);
     bindings->addCheckBox(chkVTI, "chk_apply_constant_vti", false);
@@ -72,6 +73,10 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
     bindings->addLineEdit(leVTIDelta, "le_constant_vti_delta", "0.0");
     QLineEdit* leVTIEps = field(options, "Constant VTI - epsilon", "le_constant_vti_eps", row++);
     bindings->addLineEdit(leVTIEps, "le_constant_vti_eps", "0.1");
+    // The job applies them only with the box ticked.
+    checkNumberOnAccept(leVTIDelta, QStringLiteral("Constant VTI - delta"), 0.0, 0.2);
+    checkNumberOnAccept(leVTIEps, QStringLiteral("Constant VTI - epsilon"), 0.0, 0.3);
+    for (QLineEdit* edit : {leVTIDelta, leVTIEps}) askChecksWhile(edit, [chkVTI] { return chkVTI->isChecked(); });
     options->addLabel(QStringLiteral("  "), row++, 1);
     QCheckBox* chkShallowModel = box(options, "Try to mitigate effects due to shallow models", "chkShallowModel", row++);
     bindings->addCheckBox(chkShallowModel, "chkShallowModel", false);
@@ -94,11 +99,13 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
         GridLayoutWidget* grid = page->addGridLayoutWidget(0, 3, 3);
         leOuterLoops = field(grid, "Number of outer loops", "le_gauss_num_outer_loops", 0);
         bindings->addLineEdit(leOuterLoops, "le_gauss_num_outer_loops", "6");
+        checkCountOnAccept(leOuterLoops, QStringLiteral("Number of outer loops"), 2, 20);
         grid->addLabel(QString(), 1, 1);
         grid->addColorLabel(QStringLiteral("NOTE - the first loop always does at least 12 iterations"), 2, 1,
                             Qt::AlignLeft | Qt::AlignVCenter);
         leInnerIterations = field(grid, "Internal interation count", "le_gauss_num_iterations", 3);
         bindings->addLineEdit(leInnerIterations, "le_gauss_num_iterations", "4");
+        checkCountOnAccept(leInnerIterations, QStringLiteral("Internal interation count"), 2, 10);
         page->addSpacing(20);
         helpText(page, QString(), {QStringLiteral("Need lots of text here...")});
         addWizardPage(&wizard, page, QStringLiteral("Gauss-Seidel velocity/residual inversion loop"), 10);
@@ -175,7 +182,7 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
 
     bindings->load(remembered);
     if (!polygonValid) chkTaper->setChecked(false);
-    if (!runCheckedWizard(wizard, nameCheck)) return false;
+    if (!runCheckedWizard(wizard, TomoWizard::withFieldsAccepted(wizard, nameCheck))) return false;
     const std::string newName = leName ? leName->text().toStdString() : std::string("Output");
 
     bindings->save(remembered);
@@ -254,6 +261,7 @@ void VNSAnalysisWidget::menu_Analysis_ComputeError()
     QLineEdit* leMinOff = field(options, "Minimum offset", "leMinOff", 0, QStringLiteral("0"));
     QLineEdit* leMaxOff = field(options, "Maximum offset", "leMaxOff", 1, QStringLiteral("8000"));
     QLineEdit* leDecimation = field(options, "Pick decimation", "leDecimation", 2, QStringLiteral("6"));
+    TomoWizard::checkPickSelection(leMinOff, leMaxOff, leDecimation);
     addWizardPage(&wizard, options, QStringLiteral("Options"), 10);
     auto* method = new GridLayoutWidget(3, 3);
     QRadioButton* radVNS = method->addRadioButton(QStringLiteral("Use standard VNS approach"), 0, 0);
@@ -268,7 +276,7 @@ void VNSAnalysisWidget::menu_Analysis_ComputeError()
     computation->addRadioButton(QStringLiteral("Distributed via MPI - CPU, max threads"), 2, 0)->setEnabled(false);
     computation->addRadioButton(QStringLiteral("Distributed via MPI - GPU"), 3, 0)->setEnabled(false);
     addWizardPage(&wizard, computation, QStringLiteral("Computation method"), 10);
-    if (wizard.exec() != QDialog::Accepted) return;
+    if (!runCheckedWizard(wizard, TomoWizard::withFieldsAccepted(wizard, {}))) return;
 
     auto job = std::make_shared<DataStore>();
     job->value_set("JustComputeError", "1");
@@ -293,6 +301,7 @@ void VNSAnalysisWidget::menu_Analysis_TestHTI()
     QLineEdit* leMinOff = field(grid, "Minimum offset", "leMinOff", 1, QStringLiteral("0"));
     QLineEdit* leMaxOff = field(grid, "Maximum offset", "leMaxOff", 2, QStringLiteral("8000"));
     QLineEdit* leDecimation = field(grid, "Pick decimation", "leDecimation", 3, QStringLiteral("6"));
+    TomoWizard::checkPickSelection(leMinOff, leMaxOff, leDecimation);
     // The job writes a model under this name; a refused one is mended in the dialog.
     const std::shared_ptr<Program_Merge> merge = m_merge;
     new DialogAcceptCheck(leName, [merge, leName](QWidget* parent) {

@@ -38,22 +38,34 @@ const char* kSource = "qt/Velocity/velpick_analysis_base";
 // reaches this far.
 constexpr double kPickTolerance = 50.0;
 
+// One option of a panel, with the range its computation reads it in (a
+// whole number for a count).
 struct OptionRow {
     const char* key;
     const char* label;
     const char* defaultText;
+    double minimum;
+    double maximum;
+    bool count;
 };
 
 // The panel's options dialog: the stored texts (or the defaults), stored
-// back unchecked on OK. True when accepted.
+// back as typed on OK once each reads as a number in its row's range; OK
+// refuses any other text under its label. True when accepted.
 bool editRows(const QString& title, DataStore& options, const OptionRow (&rows)[4])
 {
     auto* grid = new GridLayoutWidget(3, 3);
     QLineEdit* edits[4];
-    for (int i = 0; i < 4; ++i)
-        edits[i] = grid->addLabeledLineEdit(rows[i].label,
-                                            QString::fromStdString(options.value_get(rows[i].key, rows[i].defaultText)),
-                                            i);
+    for (int i = 0; i < 4; ++i) {
+        const OptionRow& row = rows[i];
+        edits[i] = grid->addLabeledLineEdit(row.label,
+                                            QString::fromStdString(options.value_get(row.key, row.defaultText)), i);
+        if (row.count)
+            checkCountOnAccept(edits[i], row.label, static_cast<int64_t>(row.minimum),
+                               static_cast<int64_t>(row.maximum));
+        else
+            checkNumberOnAccept(edits[i], row.label, row.minimum, row.maximum);
+    }
     WidgetDialog dialog(nullptr, title, grid, true);
     dialog.exec();
     if (!dialog.m_accepted) return false;
@@ -292,10 +304,11 @@ VelPick_Analysis_VelocitySemblance::VelPick_Analysis_VelocitySemblance(
 
 void VelPick_Analysis_VelocitySemblance::editOptions()
 {
-    static const OptionRow rows[4] = {{"MinVel", "Minimim velocity", "3000"},
-                                      {"MaxVel", "Maximum velocity", "16000"},
-                                      {"NumVel", "Velocity count", "100"},
-                                      {"Window", "Window (samples)", "11"}};
+    // The ranges `recompute` reads them in.
+    static const OptionRow rows[4] = {{"MinVel", "Minimim velocity", "3000", 100.0, 20000.0, false},
+                                      {"MaxVel", "Maximum velocity", "16000", 100.0, 20000.0, false},
+                                      {"NumVel", "Velocity count", "100", 10, 1000, true},
+                                      {"Window", "Window (samples)", "11", 5, 101, true}};
     if (editRows("Velocity semblance options", *m_options, rows)) recompute();
 }
 
@@ -372,10 +385,11 @@ VelPick_Analysis_EtaSemblance::VelPick_Analysis_EtaSemblance(Painter_VerticalWid
 
 void VelPick_Analysis_EtaSemblance::editOptions()
 {
-    static const OptionRow rows[4] = {{"MinEta", "Minimim eta", "-0.3"},
-                                      {"MaxEta", "Maximum eta", "0.3"},
-                                      {"NumEta", "Eta count", "100"},
-                                      {"Window", "Window (samples)", "11"}};
+    // The ranges `recompute` reads them in.
+    static const OptionRow rows[4] = {{"MinEta", "Minimim eta", "-0.3", -1.0, -0.1, false},
+                                      {"MaxEta", "Maximum eta", "0.3", 0.1, 1.0, false},
+                                      {"NumEta", "Eta count", "100", 10, 1000, true},
+                                      {"Window", "Window (samples)", "11", 5, 101, true}};
     if (editRows("Eta semblance options", *m_options, rows)) recompute();
 }
 

@@ -326,12 +326,13 @@ TEST(AANSUpdateWizard, ControlsMapOntoTheJobKeys)
         {"weight by velocity",
          [](QWizard* w) { radio(w, "Weight using 1 / (NodeVelocity * NodeVelocity)")->setChecked(true); },
          {{"radWeightDepthSq", "0"}, {"radWeightVelSq", "1"}}},
-        {"texts as typed",
+        {"numbers as typed; an unticked option's fields are not asked",
          [](QWizard* w) {
-             w->findChild<QLineEdit*>("leMinOff")->setText(" 12x ");
+             w->findChild<QLineEdit*>("leMinOff")->setText("2.5e2");
              w->findChild<QLineEdit*>("leName")->setText("M1_new");
+             w->findChild<QLineEdit*>("leExcludeMinOff")->setText("abc");
          },
-         {{"leMinOff", " 12x "}, {"leName", "M1_new"}}},
+         {{"leMinOff", "2.5e2"}, {"leName", "M1_new"}, {"chkExcludeOffset", "0"}, {"leExcludeMinOff", "abc"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -347,7 +348,7 @@ TEST(AANSUpdateWizard, ControlsMapOntoTheJobKeys)
     runWizard(
         *p.w,
         [](QWizard* w) {
-            EXPECT_EQ(w->findChild<QLineEdit*>("leMinOff")->text(), " 12x ");
+            EXPECT_EQ(w->findChild<QLineEdit*>("leMinOff")->text(), "2.5e2");
             EXPECT_EQ(w->findChild<QLineEdit*>("leName")->text(), "M1_update");
             EXPECT_FALSE(check(w, "Inner offset enhancement")->isChecked());
         },
@@ -396,6 +397,38 @@ TEST(AANSUpdateWizard, RefusedNameKeepsEverythingTyped)
         const RecordKeys job = runWithRefusedModelName([&] { p.w->menu_Analysis_Default(); }, c, "M1_fixed", typed);
         EXPECT_EQ(job.count("leName") ? job.at("leName") : "<none>", "M1_fixed") << c.name;
         for (const auto& [key, text] : typed) EXPECT_EQ(job.count(key) ? job.at(key) : "<none>", text) << key;
+    }
+}
+
+// A number the job would replace by a default or a bound is refused under
+// its label on its page (at Finish too), keeps what was typed and starts
+// nothing; an option's fields are asked while it is ticked.
+TEST(AANSUpdateWizard, NumbersTheJobCannotUseAreRefusedOnTheirField)
+{
+    const RefusedNumber cases[] = {
+        {"leMinOff", "abc", "Minimum offset"},
+        {"leMaxOff", "200001", "Maximum offset"},
+        {"leDecimation", "2.5", "Pick decimation"},
+        {"lePickShift", "201", "Pick shift (ms)"},
+        {"leIterations", "5", "Number of iterations"},
+        {"le_shallow_max_offset", "", "Direct arrival max offset"},
+        {"leExcludeMinOff", "abc", "Exclusion minimum offset", "chkExcludeOffset"},
+        {"leIncreaseFactor", "2", "Layer to layer increase ratio"},
+        {"leMaxVel", "30000", "Maximum allowed velocity"},
+        {"leSmoothRadTop", "abc", "Horizontal smoothing radius, top layer (nodes)"},
+        {"leSmoothVStrength", "0.01", "Vertical smoothing strength (e.g. 0.2 weak, 2.0 strong)", "chkSmoothV"},
+        {"leInterpRayMin", "abc", "Maximum allowed RayPath_MinOffset"},
+        {"leInterpLowFold", "0", "Minimum allowed fold", "chkInterpLowFold"},
+        {"leMaxThreads", "abc", "Maximum threads (if running on single machine)"},
+        {"leMaxThreads", "300", "Maximum threads (if running on single machine)"},
+        {"leMinOff", "abc", "Minimum offset", nullptr, true},
+    };
+    for (const RefusedNumber& c : cases) {
+        Panel p;
+        const std::string description = p.f.folder() + "/Description.file";
+        VelmoraFileSystem::instance().file_remove(description);
+        expectNumberRefused([&] { p.w->menu_Analysis_Default(); }, c);
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(description));
     }
 }
 

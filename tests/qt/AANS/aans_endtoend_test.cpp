@@ -82,7 +82,8 @@ TEST(AANSEndToEnd, NewModelProfileAndUpdateJob)
     }
 
     onNextWizard([](QWizard* wizard) {
-        wizard->findChild<QLineEdit*>("leIterations")->setText("1");
+        // The fewest iterations the job runs.
+        wizard->findChild<QLineEdit*>("leIterations")->setText("6");
         wizard->findChild<QLineEdit*>("leMaxThreads")->setText("4");
         // Every pick from 100 m on takes part, so each gets its prediction.
         wizard->findChild<QLineEdit*>("leMinOff")->setText("50");

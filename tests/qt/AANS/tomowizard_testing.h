@@ -13,6 +13,7 @@
 #include "tests/qt/Shared/tab_pages_testing.h"
 #include "tests/qt/Shared/wizard_testing.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QWizard>
@@ -99,6 +100,64 @@ inline std::map<std::string, std::string> runWithRefusedModelName(const std::fun
     EXPECT_EQ(wizards.m_opened, c.atFinish ? 2 : 1);
     EXPECT_TRUE(launches.none());
     return keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile));
+}
+
+// A number field of a tomography wizard the job would read with a default
+// or a bound: `text` typed into the line edit named `key` (with the check
+// box named `box` ticked first, when given) is refused under `label`. With
+// `atFinish` the text is typed only on the last page, so that Finish meets it.
+struct RefusedNumber {
+    const char* key;
+    const char* text;
+    const char* label;
+    const char* box = nullptr;
+    bool atFinish = false;
+};
+
+// `open` opens the wizard; the MPI computation is chosen, so that a worker
+// file would be written. The refusal is said once under the field's label,
+// the wizard shows the page of the field with the text kept, and neither a
+// job is started nor a worker file written.
+inline void expectNumberRefused(const std::function<void()>& open, const RefusedNumber& c)
+{
+    SCOPED_TRACE(std::string(c.key) + " \"" + c.text + "\"" + (c.atFinish ? " at Finish" : ""));
+    ScriptedAskScope scope;
+    LaunchRecorder launches;
+    const std::string mpiFile = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
+    VelmoraFileSystem::instance().file_remove(mpiFile);
+    auto edit = [&c](QWizard* w) { return w->findChild<QLineEdit*>(QString::fromLatin1(c.key)); };
+    auto keptAndSaid = [&](QWizard* w) {
+        ASSERT_NE(edit(w), nullptr);
+        EXPECT_EQ(edit(w)->text().toStdString(), c.text);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.label);
+        w->reject();
+    };
+    std::vector<WizardSteps::Step> steps = {[&](QWizard* w) {
+        ASSERT_NE(edit(w), nullptr);
+        if (c.box) w->findChild<QCheckBox*>(QString::fromLatin1(c.box))->setChecked(true);
+        radio(w, "Distributed via MPI - standard approach")->setChecked(true);
+        if (c.atFinish) {
+            while (w->currentId() != w->pageIds().back()) w->next();
+            edit(w)->setText(c.text);
+            w->accept();
+            return;
+        }
+        edit(w)->setText(c.text);
+        // Next stops on the field's page, or Finish on the last one.
+        nextToFinish(w);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->currentPage()->isAncestorOf(edit(w)));
+        keptAndSaid(w);
+    }};
+    if (c.atFinish) steps.push_back(keptAndSaid);
+    WizardSteps wizards(steps);
+    testing::internal::CaptureStdout();
+    open();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(wizards.m_opened, c.atFinish ? 2 : 1);
+    EXPECT_TRUE(launches.none());
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(mpiFile));
 }
 
 // `form` shown in an option dialog: OK is refused, saying `said` alone, and

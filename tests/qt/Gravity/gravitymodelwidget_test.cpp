@@ -376,7 +376,7 @@ TEST(GravityModelWidget, InversionTestStartsTheJobWithItsRecord)
         ASSERT_EQ(combos.size(), 3u);
         combos[0]->setCurrentIndex(2);  // "Max updated layer"
         combos[2]->setEditText("DensityOut");
-        d->findChildren<QLineEdit*>()[0]->setText("abc");
+        d->findChildren<QLineEdit*>()[0]->setText(" 33 ");
     });
     testing::internal::CaptureStdout();
     w.testInversion();
@@ -388,7 +388,7 @@ TEST(GravityModelWidget, InversionTestStartsTheJobWithItsRecord)
     const auto record = launches[0].record;
     ASSERT_TRUE(record);
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"leInversionRadius", "abc"},
+        {"leInversionRadius", " 33 "},
         {"leInversionIter", "2"},
         {"leInversionSmoothRadius", "4"},
         {"comboInversionDensityIn", "Density"},
@@ -401,6 +401,44 @@ TEST(GravityModelWidget, InversionTestStartsTheJobWithItsRecord)
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(record->value_get(key, "?"), value) << key;
     EXPECT_TRUE(record->value_exists("User"));
+}
+
+// A count the inversion job would replace by a default or a bound is
+// refused under its label with the dialog kept as typed, and no job starts.
+TEST(GravityModelWidget, InversionTestRefusesCountsTheJobCannotUse)
+{
+    struct Case {
+        int row;  // of the dialog's line edits
+        const char* text;
+        const char* label;
+    };
+    const Case cases[] = {{0, "abc", "Radius"},   {0, "4", "Radius"},      {0, "20.5", "Radius"},
+                          {1, "", "Iteration"},   {1, "101", "Iteration"}, {2, "11", "Tij prior smooth radius"},
+                          {2, "-1", "Tij prior smooth radius"}};
+    Window win;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " \"" + c.text + "\"");
+        LaunchRecorder standIn;
+        ScriptedAskScope messages;
+        std::string kept;
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            QLineEdit* edit = d->findChildren<QLineEdit*>()[c.row];
+            edit->setText(c.text);
+            d->handleAccept();
+            stayed = !d->m_accepted;
+            kept = edit->text().toStdString();
+            d->handleCancel();
+        });
+        win.w->testInversion();
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(kept, c.text);
+        ASSERT_EQ(messages.ask->said.size(), 1u);
+        EXPECT_EQ(messages.ask->said[0].title, c.label);
+        EXPECT_TRUE(standIn.none());
+    }
 }
 
 TEST(GravityModelWidget, InversionTestRefusesAnOutputNameThatCannotBeAFile)

@@ -8,6 +8,7 @@
 #include "data/Shared/datastore.h"
 #include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -93,4 +94,38 @@ TEST(NewWeqWidget, PicksModel)
         EXPECT_NEAR(vs->get(3, target->model->nz - 1), 440.0 / k, 1e-9);
         EXPECT_EQ(target->model->array("e2d_rho")->get(2, 2), 2000.0);
     }
+}
+
+// A field that does not read as a number is refused under its label before
+// anything is stored, saved or built; what was typed stays.
+TEST(NewWeqWidget, FieldsThatAreNoNumbersAreRefused)
+{
+    std::string folder;
+    auto w = open("NW4", "Meters", &folder);
+    const std::string weq = folder + "/weq.data";
+    QFile::remove(QString::fromStdString(weq));
+    auto target = std::make_shared<WEQ_ModelHolder>();
+    new_weq_widget panel(w->m_model, target);
+    const std::pair<QLineEdit*, const char*> cases[] = {
+        {panel.le_node_spacing, "Node spacing"},     {panel.le_model_width, "Model width"},
+        {panel.le_model_height, "Model height"},     {panel.le_receiver_station_spacing, "Receiver station spacing"},
+        {panel.le_total_buffer, "Taper zone"},       {panel.le_poisson, "Poissons ratio"},
+        {panel.le_dominant_frequency, "Dominant frequency"}, {panel.le_total_record_time, "Total record time"},
+        {panel.le_sample_interval, "Sample interval"}};
+    for (const auto& [edit, label] : cases) {
+        SCOPED_TRACE(label);
+        const QString before = edit->text();
+        for (const char* text : {"abc", ""}) {
+            edit->setText(text);
+            ScriptedAskScope scope;
+            EXPECT_FALSE(panel.accept());
+            EXPECT_EQ(edit->text(), text);
+            ASSERT_EQ(scope.ask->said.size(), 1u);
+            EXPECT_EQ(scope.ask->said[0].title, label);
+        }
+        edit->setText(before);
+    }
+    EXPECT_FALSE(target->model);
+    EXPECT_FALSE(w->m_model->m_weq->options->value_get_bool("weq_model_create", false));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(weq)));
 }

@@ -241,6 +241,96 @@ TEST(VNSUpdateWizard, RefusedNameKeepsEverythingTyped)
     }
 }
 
+// The numbers of the shared rows carry the VNS job's ranges (its pick shift
+// reaches 1000 ms); the VNS rows of their own too, the Gauss-Seidel ones
+// when offered. A refused one starts nothing and writes no worker file.
+TEST(VNSUpdateWizard, NumbersTheJobCannotUseAreRefusedOnTheirField)
+{
+    const RefusedNumber cases[] = {
+        {"lePickShift", "1001", "Pick shift (ms)"},
+        {"leDecimation", "abc", "Pick decimation"},
+        {"le_constant_vti_delta", "0.3", "Constant VTI - delta", "chk_apply_constant_vti"},
+        {"le_constant_vti_eps", "abc", "Constant VTI - epsilon", "chk_apply_constant_vti"},
+        {"leSmoothRadBottom", "21", "Horizontal smoothing radius at bottom (nodes)"},
+        {"le_gauss_num_outer_loops", "1", "Number of outer loops"},
+        {"le_gauss_num_iterations", "abc", "Internal interation count"},
+        {"leMaxVel", "abc", "Maximum allowed velocity", nullptr, true},
+    };
+    for (const RefusedNumber& c : cases) {
+        Panel p;
+        expectNumberRefused(
+            [&] {
+                EXPECT_FALSE(VNSAnalysisWidget::menu_Analysis_Default(false, false, true, p.f.m_merge, p.model,
+                                                                       nullptr, ""));
+            },
+            c);
+        EXPECT_EQ(VNSAnalysisWidget::lastSetupOutcome(), VNSAnalysisWidget::SetupOutcome::Cancelled);
+    }
+    // A shift the AANS job would refuse is one the VNS job takes, as typed.
+    Panel p;
+    LaunchRecorder launches;
+    onNextWizard([](QWizard* w) { w->findChild<QLineEdit*>("lePickShift")->setText("500"); });
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(VNSAnalysisWidget::menu_Analysis_Default(false, false, false, p.f.m_merge, p.model, nullptr, ""));
+    testing::internal::GetCapturedStdout();
+    const std::vector<Launch> run = launches.take();
+    ASSERT_EQ(run.size(), 1u);
+    EXPECT_EQ(keysOf(run[0].record)["lePickShift"], "500");
+}
+
+// The error and HTI runs refuse an offset or decimation the job would
+// replace, under its label, with what was typed kept and nothing started.
+TEST(VNSJobs, ComputeErrorsAndHtiTestRefuseNumbersOnTheirField)
+{
+    struct Case {
+        bool hti;
+        const char* key;
+        const char* text;
+        const char* label;
+    };
+    const Case cases[] = {{false, "leMinOff", "abc", "Minimum offset"},
+                          {false, "leMaxOff", "-1", "Maximum offset"},
+                          {false, "leDecimation", "101", "Pick decimation"},
+                          {true, "leMinOff", "20001", "Minimum offset"},
+                          {true, "leMaxOff", "", "Maximum offset"},
+                          {true, "leDecimation", "abc", "Pick decimation"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hti ? "HTI " : "errors ") + c.key + " \"" + c.text + "\"");
+        Panel p;
+        ScriptedAskScope scope;
+        LaunchRecorder launches;
+        std::string kept;
+        if (c.hti) {
+            QTimer::singleShot(0, [&] {
+                auto* d = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(d, nullptr);
+                auto* edit = d->findChild<QLineEdit*>(c.key);
+                edit->setText(c.text);
+                d->handleAccept();
+                EXPECT_FALSE(d->m_accepted);
+                kept = edit->text().toStdString();
+                d->handleCancel();
+            });
+            p.w->menu_Analysis_TestHTI();
+        } else {
+            onNextWizard(
+                [&](QWizard* w) {
+                    auto* edit = w->findChild<QLineEdit*>(c.key);
+                    edit->setText(c.text);
+                    EXPECT_FALSE(nextToFinish(w));
+                    EXPECT_EQ(w->currentPage()->title(), "Options");
+                    kept = edit->text().toStdString();
+                },
+                false);
+            p.w->menu_Analysis_ComputeError();
+        }
+        EXPECT_EQ(kept, c.text);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.label);
+        EXPECT_TRUE(launches.none());
+    }
+}
+
 TEST(VNSJobs, ComputeErrorsAndHtiTestSendTheirKeys)
 {
     Panel p;

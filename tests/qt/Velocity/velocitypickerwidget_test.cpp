@@ -14,6 +14,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/retriedsave.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Velocity/velpick_analysis_base.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
@@ -23,6 +24,7 @@
 #include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -307,6 +309,64 @@ TEST_F(MergeVelocityPicker, OptionRecordsAreClampedWhenRead)
     ASSERT_TRUE(es.m_panel);
     EXPECT_EQ(es.m_panel->length1, 10);
     EXPECT_EQ(es.m_computed, 1);
+}
+
+// The options dialogs refuse a number the computation would clamp or
+// replace, under its label, keeping the dialog as typed and the stored
+// options as they were; what passes is stored as typed.
+TEST_F(MergeVelocityPicker, OptionsDialogsRefuseNumbersTheComputationCannotUse)
+{
+    auto w = makeWindow();
+    click(*w, 0.0, 0.0);
+    struct Case {
+        int panel;  // 1 velocity, 2 eta
+        int row;
+        const char* key;
+        const char* text;
+        const char* label;
+    };
+    const Case cases[] = {{1, 0, "MinVel", "abc", "Minimim velocity"}, {1, 1, "MaxVel", "20001", "Maximum velocity"},
+                          {1, 2, "NumVel", "9", "Velocity count"},    {1, 3, "Window", "11.5", "Window (samples)"},
+                          {2, 0, "MinEta", "0", "Minimim eta"},       {2, 1, "MaxEta", "", "Maximum eta"},
+                          {2, 2, "NumEta", "1001", "Eta count"},      {2, 3, "Window", "4", "Window (samples)"}};
+    std::string shown;  // what the field showed when its dialog opened
+    const auto run = [&](VelPick_Analysis_Base& panel, int row, const char* text, bool& accepted, std::string& kept) {
+        QTimer::singleShot(0, [&, row, text] {
+            auto* d = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            QLineEdit* edit = d->findChildren<QLineEdit*>()[row];
+            shown = edit->text().toStdString();
+            edit->setText(text);
+            d->handleAccept();
+            accepted = d->m_accepted;
+            kept = edit->text().toStdString();
+            if (!accepted) d->handleCancel();
+        });
+        testing::internal::CaptureStdout();
+        panel.editOptions();
+        testing::internal::GetCapturedStdout();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " \"" + c.text + "\"");
+        VelPick_Analysis_Base& panel = *w->m_panels[static_cast<size_t>(c.panel)];
+        ScriptedAskScope scope;
+        bool accepted = true;
+        std::string kept;
+        run(panel, c.row, c.text, accepted, kept);
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(kept, c.text);
+        ASSERT_EQ(scope.ask->said.size(), 1u);
+        EXPECT_EQ(scope.ask->said[0].title, c.label);
+        EXPECT_EQ(panel.m_options->value_get(c.key, "<none>"), shown);
+    }
+    bool accepted = false;
+    std::string kept;
+    auto& vs = static_cast<VelPick_Analysis_VelocitySemblance&>(*w->m_panels[1]);
+    run(vs, 2, " 50 ", accepted, kept);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(vs.m_options->value_get("NumVel", ""), " 50 ");
+    ASSERT_TRUE(vs.m_panel);
+    EXPECT_EQ(vs.m_panel->length1, 50);
 }
 
 TEST_F(MergeVelocityPicker, ShiftTimeAndDeleteAllGoThroughTheQuestions)
