@@ -474,8 +474,6 @@ void ProfileManagerWidget::stack()
     editor->m_sharedData->setMerge(m_merge);
     editor->openPath(stackStreamPath());
     panel->addWidget(editor, 10);
-    // The stream's panels too: the job runs the stream as they stored it.
-    new DialogAcceptCheck(editor, [editor](QWidget*) { return editor->m_sequence->panelsAccepted(); });
     WidgetDialog dialog(this, QStringLiteral("Stack generation"), panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
