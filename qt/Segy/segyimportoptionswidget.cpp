@@ -56,13 +56,7 @@ SegyImportOptionsWidget::SegyImportOptionsWidget(const std::shared_ptr<DataStore
     for (int i = 0; i < 4; ++i) m_leBoundingRectangle[i] = grid->addLabeledLineEdit(labels[i], values[i], 17 + i);
     // The numbers as the import job takes them; the decimation, the sensor
     // limits and the rectangle only when they are used.
-    checkNumberOnAccept(m_leMaxOffset, "Maximum offset (ft/m)", 0.0, 2000000.0);
-    checkCountOnAccept(m_leMaxTime, "Maximum time (ms)", 200, 20000);
-    checkCountOnAccept(m_leDigi, "Sample interval (ms)", 2, 8);
-    checkCountOnAccept(m_leDelay, "System recording delay (ms)", 0, 2000);
-    checkCountOnAccept(m_leDecimate, "Decimation (if used)", 1, 1000);
-    askChecksWhile(m_leDecimate, [this] { return m_comboDecimate->currentIndex() != 0; });
-    checkNumberOnAccept(m_leSize, "Default bin size", 1.0, 1000.0);
+    checkSegyImportNumbers(m_leMaxOffset, m_leMaxTime, m_leDigi, m_leDelay, m_leDecimate, m_comboDecimate, m_leSize);
     for (const auto& [edit, label] :
          {std::pair{m_leMinSensor, "Minimum sensor value"}, std::pair{m_leMaxSensor, "Maximum sensor value"}}) {
         checkCountOnAccept(edit, label, 0, 20000);
@@ -168,6 +162,18 @@ bool SegyImportOptionsWidget::validatePage()
     o.value_set("leDigi", text(m_leDigi));
     o.value_set("leDelay", text(m_leDelay));
     return true;
+}
+
+void checkSegyImportNumbers(QLineEdit* maxOffset, QLineEdit* maxTime, QLineEdit* sampleInterval, QLineEdit* delay,
+                            QLineEdit* decimate, const ComboStringList* decimation, QLineEdit* binSize)
+{
+    checkNumberOnAccept(maxOffset, "Maximum offset (ft/m)", 0.0, 2000000.0);
+    checkCountOnAccept(maxTime, "Maximum time (ms)", 200, 20000);
+    checkCountOnAccept(sampleInterval, "Sample interval (ms)", 2, 8);
+    checkCountOnAccept(delay, "System recording delay (ms)", 0, 2000);
+    checkCountOnAccept(decimate, "Decimation (if used)", 1, 1000);
+    askChecksWhile(decimate, [decimation] { return decimation->currentIndex() != 0; });
+    checkNumberOnAccept(binSize, "Default bin size", 1.0, 1000.0);
 }
 
 }  // namespace Tarnwick

@@ -67,4 +67,10 @@ public Q_SLOTS:
     void handle_sampling();
 };
 
+// The checks of the numbers the SEG-Y import job takes, as this page and the
+// import dialog of the main window show them: the decimation only while
+// `decimation` chooses one.
+void checkSegyImportNumbers(QLineEdit* maxOffset, QLineEdit* maxTime, QLineEdit* sampleInterval, QLineEdit* delay,
+                            QLineEdit* decimate, const ComboStringList* decimation, QLineEdit* binSize);
+
 }  // namespace Tarnwick

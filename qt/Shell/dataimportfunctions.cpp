@@ -236,13 +236,7 @@ void DataImportFunctions::new_import_segy(QWidget* parent)
     QLineEdit* decimate = grid->addLabeledLineEdit("Decimation (if used)", "5", 8);
     QLineEdit* size = grid->addLabeledLineEdit("Default bin size", "200", 9);
     // The numbers as the import job takes them.
-    checkNumberOnAccept(maxOffset, "Maximum offset (ft/m)", 0.0, 2000000.0);
-    checkCountOnAccept(maxTime, "Maximum time (ms)", 200, 20000);
-    checkCountOnAccept(digi, "Sample interval (ms)", 2, 8);
-    checkCountOnAccept(delay, "System recording delay (ms)", 0, 2000);
-    checkCountOnAccept(decimate, "Decimation (if used)", 1, 1000);
-    askChecksWhile(decimate, [decimateOptions] { return decimateOptions->currentIndex() != 0; });
-    checkNumberOnAccept(size, "Default bin size", 1.0, 1000.0);
+    checkSegyImportNumbers(maxOffset, maxTime, digi, delay, decimate, decimateOptions, size);
     ComboStringList* units = grid->addLabeledComboStringListItems("Units", 10, {"Feet", "Meters"});
     grid->addLabel(" ", 11, 1);
     QCheckBox* sensor = grid->addCheckBox("Apply (Station,Sensor) limits", 12, 1);

@@ -246,23 +246,10 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
     // field passes.
     ask.ask->said.clear();
     answers.ok([&](QWidget* dialog) {
-        for (const auto& [label, text] :
-             {std::pair{"Bin center spacing (ft/m)", "abc"}, std::pair{"Bin center spacing (ft/m)", "199"},
-              std::pair{"Radius (ft/m)", "30001"}, std::pair{"Radius (ft/m)", "abc"},
-              std::pair{"Maximum offset", "abc"}, std::pair{"Offset bin size", "4"}}) {
-            SCOPED_TRACE(std::string(label) + " = " + text);
-            auto* edit = labeledControl<QLineEdit>(dialog, label);
-            ASSERT_NE(edit, nullptr);
-            const QString initial = edit->text();
-            edit->setText(text);
-            ask.ask->said.clear();
-            qobject_cast<WidgetDialog*>(dialog)->handleAccept();
-            EXPECT_TRUE(dialog->isVisible());
-            EXPECT_EQ(edit->text(), text);
-            ASSERT_EQ(ask.ask->said.size(), 1u);
-            EXPECT_EQ(ask.ask->said[0].title, label);
-            edit->setText(initial);
-        }
+        expectRefusedOnOk(dialog, ask.ask->said,
+                          {{"Bin center spacing (ft/m)", "abc"}, {"Bin center spacing (ft/m)", "199"},
+                           {"Radius (ft/m)", "30001"}, {"Radius (ft/m)", "abc"},
+                           {"Maximum offset", "abc"}, {"Offset bin size", "4"}});
     });
     w->newBinning();
     launches = recorder.take(1);

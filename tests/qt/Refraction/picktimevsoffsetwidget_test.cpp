@@ -275,20 +275,7 @@ TEST(PickTimeVsOffsetWidget, NewBinningRefusesBinNumbersTheJobWouldNotTake)
         {"Time bin size", ""},
     };
     answers.ok([&](QWidget* dialog) {
-        for (const auto& [label, text] : refused) {
-            SCOPED_TRACE(std::string(label) + " = " + text);
-            auto* edit = labeledControl<QLineEdit>(dialog, label);
-            ASSERT_NE(edit, nullptr);
-            const QString initial = edit->text();
-            edit->setText(text);
-            ask.ask->said.clear();
-            qobject_cast<WidgetDialog*>(dialog)->handleAccept();
-            EXPECT_TRUE(dialog->isVisible());
-            EXPECT_EQ(edit->text(), text);
-            ASSERT_EQ(ask.ask->said.size(), 1u);
-            EXPECT_EQ(ask.ask->said[0].title, label);
-            edit->setText(initial);
-        }
+        expectRefusedOnOk(dialog, ask.ask->said, refused);
         labeledControl<QLineEdit>(dialog, "Maximum offset")->setText("200000");
         labeledControl<QLineEdit>(dialog, "Time bin size")->setText("2");
     });

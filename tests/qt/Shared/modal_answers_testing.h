@@ -193,6 +193,32 @@ inline void checkBoxNamed(QWidget* dialog, const QString& text)
         if (box->text() == text) box->setChecked(true);
 }
 
+// In an open WidgetDialog: each text typed into the field of its label is
+// refused by OK, which keeps the dialog open with the text, and one message
+// (`said`, the scripted messages, cleared before each case) is titled with
+// the label; the field then gets its first text back.
+template <typename SaidList>
+void expectRefusedOnOk(QWidget* dialog, SaidList& said,
+                       const std::vector<std::pair<const char*, const char*>>& cases)
+{
+    auto* d = qobject_cast<WidgetDialog*>(dialog);
+    ASSERT_NE(d, nullptr);
+    for (const auto& [label, text] : cases) {
+        SCOPED_TRACE(std::string(label) + " = " + text);
+        auto* edit = labeledControl<QLineEdit>(dialog, label);
+        ASSERT_NE(edit, nullptr);
+        const QString initial = edit->text();
+        edit->setText(text);
+        said.clear();
+        d->handleAccept();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(edit->text(), text);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].title, label);
+        edit->setText(initial);
+    }
+}
+
 // What a WidgetDialog did with OK: whether it closed, and the texts of its
 // line edits named by their labels afterwards.
 struct OkOutcome {
