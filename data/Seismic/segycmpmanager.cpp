@@ -163,6 +163,16 @@ SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std:
                 m_grid->add_cells(cells.data(), cells.size());
             }
         }
+        if (lookup->scattered_bins() > 0) {
+            refusal = lookup->scattered_refusal(name);
+            VELMORA_REPORT(refusal);
+            m_segyList.clear();
+            CMPList.clear();
+            m_grid = std::make_shared<Grid3D>();
+            ShotExtractor = std::make_shared<GeometryExtraction>(Hdr::Shot);
+            StationExtractor = std::make_shared<GeometryExtraction>(Hdr::Station);
+            break;
+        }
         // Bins are read in file order, mostly: one read serves many.
         segy->setReadAhead(kReadAheadBytes);
     }

@@ -84,6 +84,10 @@ public:
     static constexpr int64_t kSpareBytes = int64_t(64) << 20;
 
     std::shared_ptr<SegyDictionary> Dictionary;
+    // Why the files were not used (one whose bins are not each one run of
+    // traces, whose reads would give other bins' traces): the manager then
+    // holds no file, and this was reported once. Empty when they were.
+    std::string refusal;
     std::vector<std::shared_ptr<Segy>> m_segyList;
     std::vector<std::shared_ptr<CMP_Lookup>> CMPList;
     std::shared_ptr<GeometryExtraction> ShotExtractor;

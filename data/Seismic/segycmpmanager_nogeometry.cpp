@@ -142,10 +142,7 @@ void SegyCmpManager_NoGeometry::scan(const std::shared_ptr<Grid3D>& projectGrid,
                   << maxPower << " SegyFile->traceCount() " << total << std::endl;
     }
     if (lookup->scattered_bins() > 0) {
-        const auto& bin = lookup->first_scattered_bin();
-        refuse("CDP gathers of " + segyFile + " not used: the traces of " + std::to_string(lookup->scattered_bins()) +
-               " bins (the first inline " + std::to_string(bin.first) + " crossline " + std::to_string(bin.second) +
-               ") are not next to each other in the file; sort it by CDP bin first");
+        refuse(lookup->scattered_refusal(segyFile));
         return;
     }
     if (grid->m_cells.empty()) return;

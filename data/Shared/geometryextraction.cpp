@@ -336,4 +336,12 @@ void CmpBinIndex::save(const std::shared_ptr<Buffer>& buffer) const
     }
 }
 
+std::string CmpBinIndex::scattered_refusal(const std::string& file) const
+{
+    if (m_scatteredBins <= 0) return std::string();
+    return "CDP gathers of " + file + " not used: the traces of " + std::to_string(m_scatteredBins) +
+           " bins (the first inline " + std::to_string(m_firstScattered.first) + " crossline " +
+           std::to_string(m_firstScattered.second) + ") are not next to each other in the file; sort it by CDP bin first";
+}
+
 }  // namespace Tarnwick

@@ -139,6 +139,9 @@ public:
     // traces), and the first of them.
     int64_t scattered_bins() const { return m_scatteredBins; }
     const Bin& first_scattered_bin() const { return m_firstScattered; }
+    // Why a reader refuses the bins of `file` indexed here: empty when none
+    // is scattered.
+    std::string scattered_refusal(const std::string& file) const;
 
     const std::map<Bin, int64_t>& trace_positions() const { return m_position; }
     const std::map<Bin, int64_t>& folds() const { return m_fold; }

@@ -344,6 +344,11 @@ bool ResidualStatics_Segy::setup()
     const std::vector<std::string> files = o.stringList_get("fileWidget");
     const std::string dictionary = o.value_get("dictFile", "");
     CmpManager = std::make_shared<SegyCmpManager>(files, dictionary);
+    // Bins that would read other bins' traces: told once, by the manager.
+    if (!CmpManager->refusal.empty()) {
+        if (!JointInversion) result_failed("ResidualStatics_Segy: " + CmpManager->refusal);
+        return false;
+    }
     if (alone) {
         for (const std::string& f : files) history("SEGY file :" + f);
         history("SEGY dictionary: " + dictionary);

@@ -748,6 +748,7 @@ void VolumeStacker::run()
     // The sets take the shot and station IDs from their models' tables.
     auto manager = std::make_unique<SegyCmpManager>(std::vector<std::string>{segyFile}, dictFile, false);
     SegyCmpManager& bins = *manager;
+    if (!bins.refusal.empty()) return result_failed(std::string(who) + " " + bins.refusal);
     const int64_t x0 = bins.minBinX(), x1 = bins.maxBinX();
     const int64_t y0 = bins.minBinY(), y1 = bins.maxBinY();
     std::cout << who << " inlines " << x0 << " " << x1 << std::endl;

@@ -129,10 +129,9 @@ protected:
 TEST_F(CmpManagerTest, BinsAcrossFilesAreCountedAndReadInFileOrder)
 {
     const std::string a = path("a.sgy"), b = path("b.sgy");
-    // File a: bin (10, 20) is met again after (10, 21), so its run of two
-    // traces from its first one is traces 0 and 1.
-    writeCmpFile(a, {{10, 20, 0, 0, 0, 1, 1, 1.0f, 0}, {10, 21, 0, 0, 0, 1, 2, 2.0f, 0},
-                     {10, 20, 0, 0, 0, 2, 1, 3.0f, 0}, {11, 21, 0, 0, 0, 2, 2, 4.0f, 0}});
+    // File a: bin (10, 20) is the run of traces 0 and 1.
+    writeCmpFile(a, {{10, 20, 0, 0, 0, 1, 1, 1.0f, 0}, {10, 20, 0, 0, 0, 2, 1, 3.0f, 0},
+                     {10, 21, 0, 0, 0, 1, 2, 2.0f, 0}, {11, 21, 0, 0, 0, 2, 2, 4.0f, 0}});
     writeCmpFile(b, {{10, 20, 0, 0, 0, 3, 3, 5.0f, 0}, {12, 19, 0, 0, 0, 3, 4, 6.0f, 0}});
 
     testing::internal::CaptureStdout();
@@ -149,7 +148,7 @@ TEST_F(CmpManagerTest, BinsAcrossFilesAreCountedAndReadInFileOrder)
     EXPECT_TRUE(manager.binExists(10, 20));
     EXPECT_EQ(manager.fold(10, 20), 3);
     auto g = manager.gather(10, 20);
-    EXPECT_EQ(firstSamples(*g), (std::vector<float>{1.0f, 2.0f, 5.0f}));
+    EXPECT_EQ(firstSamples(*g), (std::vector<float>{1.0f, 3.0f, 5.0f}));
 
     EXPECT_FALSE(manager.binExists(99, 99));
     EXPECT_EQ(manager.fold(99, 99), -999999);
@@ -157,6 +156,32 @@ TEST_F(CmpManagerTest, BinsAcrossFilesAreCountedAndReadInFileOrder)
 
     EXPECT_EQ(manager.m_shotTable->row_count(), 3) << "shots 1, 2, 3";
     EXPECT_EQ(manager.m_stationTable->row_count(), 4);
+    EXPECT_TRUE(manager.refusal.empty());
+}
+
+// A file whose bin (10, 20) comes back after (10, 21) would read that bin
+// from its first trace as traces of (10, 20) and (10, 21): the manager uses
+// none of its files and says why, once.
+TEST_F(CmpManagerTest, ABinMetInTwoRunsRefusesTheFiles)
+{
+    const std::string a = path("sorted.sgy"), b = path("unsorted.sgy");
+    writeCmpFile(a, {{10, 20, 0, 0, 0, 3, 3, 5.0f, 0}, {12, 19, 0, 0, 0, 3, 4, 6.0f, 0}});
+    writeCmpFile(b, {{10, 20, 0, 0, 0, 1, 1, 1.0f, 0}, {10, 21, 0, 0, 0, 1, 2, 2.0f, 0},
+                     {10, 20, 0, 0, 0, 2, 1, 3.0f, 0}, {11, 21, 0, 0, 0, 2, 2, 4.0f, 0}});
+    Reports reports;
+    testing::internal::CaptureStdout();
+    SegyCmpManager manager({a, b}, m_dictionary);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(manager.refusal.find("CDP gathers of " + b + " not used: the traces of 1 bins (the first inline 10 "
+                                   "crossline 20) are not next to each other"),
+              std::string::npos)
+        << manager.refusal;
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{manager.refusal});
+    EXPECT_TRUE(manager.m_segyList.empty());
+    EXPECT_TRUE(manager.CMPList.empty());
+    EXPECT_FALSE(manager.binExists(10, 20));
+    EXPECT_EQ(manager.gather(10, 20)->traceCount(), 0);
+    EXPECT_EQ(manager.m_shotTable->row_count(), 0);
 }
 
 // Everything a reader sees of a gather: its dictionary in order, every

@@ -205,6 +205,21 @@ TEST_F(ResidualTest, SetupRefusesWhatCannotRunWithOneReportAndNothingWritten)
             EXPECT_FALSE(fs().dir_exists(j->PreparedGathers->Folder));
         }
     }
+    // A file whose bin (1, 1) comes back after (1, 2): its reads would give
+    // the other bin's traces.
+    {
+        writeSurvey(m_segy, m_dictionary, {{1, 1, 1, 1, 100.0}, {1, 2, 1, 2, 100.0}, {1, 1, 2, 1, 100.0}});
+        auto j = job(options());
+        Reports reports;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(j->setup());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_TRUE(reports.any("are not next to each other in the file"));
+        EXPECT_EQ(j->info_get("Result"), "Failed");
+        EXPECT_FALSE(fs().dir_exists(path("out")));
+        writeSurvey(m_segy, m_dictionary, surveyTraces());
+    }
     // An output folder that cannot be made: a file stands in its place.
     ASSERT_TRUE(fs().text_save(path("blocked"), {"x"}));
     auto j = job(options({{"outpath", path("blocked")}}));

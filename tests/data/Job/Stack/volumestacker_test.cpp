@@ -268,6 +268,16 @@ TEST_F(VolumeStackerTest, MissingOutputFolderOrMergeFailsBeforeAnythingIsWritten
     EXPECT_NE(m_stdout.find("names the model DelayTime/NoSuchModel"), std::string::npos) << m_stdout;
     EXPECT_FALSE(fs().dir_exists(m.m_folder + "/DelayTime/NoSuchModel"));
     EXPECT_TRUE(filesIn(m_out).empty());
+    // A file whose bin (1, 1) comes back after (1, 2) would stack the other
+    // bin's traces into it: refused, saying why, with nothing written.
+    writeInput(m.m_root + "/in.sgy", m.m_root + "/in.segy_csv",
+               {{1, 1, 101, 201}, {1, 2, 101, 202}, {1, 1, 102, 201}, {2, 2, 102, 202}});
+    {
+        Reports reports;
+        EXPECT_EQ(run({"DelayTime,Full,Statics_Zero"}, m_out), "Failed");
+        EXPECT_TRUE(reports.any("are not next to each other in the file"));
+    }
+    EXPECT_TRUE(filesIn(m_out).empty());
 }
 
 TEST_F(VolumeStackerTest, BinsOfLaterBatchesKeepTheirOrderAndTheirLines)
