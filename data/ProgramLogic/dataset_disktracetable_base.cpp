@@ -42,13 +42,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
     m_path = c.value_get("Path", "");
     m_merge_velmoradata_path = c.value_get("MergeVelmoraPath", "");
 
-    // "." and ".." say nothing about where a moved dataset lives; they are
-    // dropped so that they never become part of a searched path.
-    std::vector<std::string> parts;
-    string_split_nonempty(m_path, parts, '/');
-    m_path_components.clear();
-    for (const auto& p : parts)
-        if (p != "." && p != "..") m_path_components.push_back(p);
+    m_path_components = path_components(m_path);
     m_path_component_count = static_cast<int32_t>(m_path_components.size());
     const bool searchable = m_path_component_count >= 2;
     if (searchable) {
@@ -62,31 +56,14 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
     }
 
     VelmoraAppData& appData = VelmoraAppData::instance();
-    // A folder that is gone, or that lies outside every data root (the root
-    // the record was made in, copied with its merges while it still
-    // stands), is looked for where it would be now.
-    if ((!fs.dir_exists(m_path) || !appData.pathList_holds(m_path)) && searchable && path_name_valid(m_name) &&
-        path_name_valid(m_storage)) {
-        const std::string tail = "/" + m_storage + "/" + m_name;
-        const std::string recorded = m_path;
-        std::string found;
-        // Below the merge's own root: at the same place relative to a root,
-        // the deepest first, so that "<root>/Datasets/<kind>/<name>" is
-        // found as the storage and name of older records are.
-        for (int32_t k = m_path_component_count; found.empty() && !m_merge_velmoradata_path.empty() && k >= 2; --k) {
-            std::string relative;
-            for (int32_t i = m_path_component_count - k; i < m_path_component_count; ++i)
-                relative += "/" + m_path_components[static_cast<size_t>(i)];
-            if (fs.dir_exists(m_merge_velmoradata_path + relative)) found = m_merge_velmoradata_path + relative;
-        }
-        if (found.empty())
-            for (const auto& root : appData.pathList_get())
-                if (fs.dir_exists(root + tail)) found = root + tail;
-        if (!found.empty()) m_path = found;
-        if (m_path != recorded)
-            std::cout << "Dataset_DiskTraceTable_Base::threaded_load_common dataset " << recorded << " found at "
-                      << m_path << std::endl;
-    }
+    // A folder that is gone, or that lies outside every data root, is looked
+    // for where it would be now.
+    const std::string recorded = m_path;
+    m_path = place_now(recorded, m_path_components, m_merge_velmoradata_path,
+                       [&fs](const std::string& at) { return fs.dir_exists(at); });
+    if (m_path != recorded)
+        std::cout << "Dataset_DiskTraceTable_Base::threaded_load_common dataset " << recorded << " found at " << m_path
+                  << std::endl;
 
     const bool exists = !m_path.empty() && fs.dir_exists(m_path);
     m_information.reset();

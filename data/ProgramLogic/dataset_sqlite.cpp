@@ -65,11 +65,17 @@ void Dataset_Sqlite::threaded_load()
     m_lineShiftStation = c.value_get_int64("LineShiftStation", 0);
     m_connection_id = c.value_get_int(Hdr::ConnectionID, kDefaultConnectionID);
     m_path = c.value_get("Path", "");
-    m_path_components.clear();
-    string_split_nonempty(m_path, m_path_components, '/');
+    m_path_components = path_components(m_path);
     m_name = m_path_components.empty() ? m_path : m_path_components.back();
     m_storage = m_path_components.size() >= 2 ? m_path_components[m_path_components.size() - 2] : std::string();
     m_sortOrder = c.value_get("Order", "");
+    // A database that is gone, or that lies outside every data root, is
+    // looked for where it would be now, as a binary dataset's folder is.
+    const std::string recorded = m_path;
+    m_path = place_now(recorded, m_path_components, c.value_get("MergeVelmoraPath", ""),
+                       [](const std::string& at) { return VelmoraFileSystem::instance().file_exists(at); });
+    if (m_path != recorded)
+        std::cout << "Dataset_Sqlite::threaded_load dataset " << recorded << " found at " << m_path << std::endl;
 
     if (m_path.empty() || !VelmoraFileSystem::instance().file_exists(m_path)) {
         VELMORA_REPORT("dataset path does not exist: " + m_path);

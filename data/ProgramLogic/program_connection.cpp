@@ -13,6 +13,7 @@
 #include "data/Shared/map_cascade.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -485,6 +486,38 @@ Dataset_Base::Dataset_Base(const std::shared_ptr<Table>& mergeShotTable,
 }
 
 Dataset_Base::~Dataset_Base() = default;
+
+std::vector<std::string> Dataset_Base::path_components(const std::string& path)
+{
+    std::vector<std::string> parts, kept;
+    string_split_nonempty(path, parts, '/');
+    for (const auto& p : parts)
+        if (p != "." && p != "..") kept.push_back(p);
+    return kept;
+}
+
+std::string Dataset_Base::place_now(const std::string& recorded, const std::vector<std::string>& components,
+                                    const std::string& mergeRoot, const std::function<bool(const std::string&)>& exists)
+{
+    VelmoraAppData& appData = VelmoraAppData::instance();
+    const size_t n = components.size();
+    if (n < 2 || (exists(recorded) && appData.pathList_holds(recorded))) return recorded;
+    const std::string& name = components[n - 1];
+    const std::string& storage = components[n - 2];
+    if (!path_name_valid(name) || !path_name_valid(storage)) return recorded;
+    // Below the merge's own root: at the same place relative to a root, the
+    // deepest first, so that "<root>/Datasets/<kind>/<name>" is found as the
+    // storage and name of older records are.
+    for (size_t k = n; !mergeRoot.empty() && k >= 2; --k) {
+        std::string relative;
+        for (size_t i = n - k; i < n; ++i) relative += "/" + components[i];
+        if (exists(mergeRoot + relative)) return mergeRoot + relative;
+    }
+    std::string found;
+    for (const auto& root : appData.pathList_get())
+        if (exists(root + "/" + storage + "/" + name)) found = root + "/" + storage + "/" + name;
+    return found.empty() ? recorded : found;
+}
 
 std::shared_ptr<DataStore> Dataset_Base::connection_data_store()
 {

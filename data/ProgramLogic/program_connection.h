@@ -225,6 +225,19 @@ public:
     // ---- shared by every kind ----------------------------------------------------
     // The connection record, an empty one made and kept when none is held.
     std::shared_ptr<DataStore> connection_data_store();
+    // Where a dataset recorded at `recorded` (split into its path
+    // `components`, "." and ".." dropped) lies now, when it is gone from
+    // there or lies outside every data root (the root the record was made
+    // in, copied with its merges while it still stands): at the same place
+    // relative to the merge's own root `mergeRoot`, the deepest first, else
+    // as "<storage>/<name>" below a known data root. `exists` tells whether a
+    // place holds it (a folder, a database file). The recorded path when
+    // nothing is found or the components are too few to search.
+    // The path's components, "." and ".." dropped: they say nothing about
+    // where a moved dataset lives, and never become part of a searched path.
+    static std::vector<std::string> path_components(const std::string& path);
+    static std::string place_now(const std::string& recorded, const std::vector<std::string>& components,
+                                 const std::string& mergeRoot, const std::function<bool(const std::string&)>& exists);
     int32_t connection_id() const { return m_connection_id; }
     // Writes the connection record to `m_connectionFile` when that file
     // exists and a record is held (the connection editor, after each change).

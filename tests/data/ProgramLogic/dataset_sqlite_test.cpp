@@ -260,6 +260,39 @@ TEST_F(DatasetSqliteTest, ADatabaseOutsideTheDataRootsIsRefused)
     QDir(QString::fromStdString(outside)).removeRecursively();
 }
 
+// A data root copied while the original stands (outside every data root
+// now): the copy's merge opens the database at the same place below its own
+// root, and the original is left alone.
+TEST_F(DatasetSqliteTest, ACopiedRootOpensItsOwnDatabase)
+{
+    QTemporaryDir copy;
+    const std::string rb = copy.path().toStdString();
+    const std::string ro = testHome() + "/OriginalRoot";
+    for (const std::string& r : {ro, rb}) {
+        QDir().mkpath(QString::fromStdString(r + "/Datasets/SQLite"));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(m_file), QString::fromStdString(r + "/Datasets/SQLite/Survey.db")));
+    }
+    const auto saveList = VelmoraAppData::instance().pathList_get();
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set({rb}));
+    const auto before = readBytes(ro + "/Datasets/SQLite/Survey.db");
+    auto c = std::make_shared<DataStore>();
+    c->value_set("Path", ro + "/Datasets/SQLite/Survey.db");
+    c->value_set("MergeVelmoraPath", rb);
+    c->value_set("ConnectionID", "7");
+    testing::internal::CaptureStdout();
+    auto d = std::make_shared<Dataset_Sqlite>(pointTable("Shot", 1000, 2), pointTable("Station", 2000, 3), c);
+    d->threaded_load();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(d->m_loaded);
+    EXPECT_EQ(d->path(), rb + "/Datasets/SQLite/Survey.db");
+    EXPECT_EQ(d->trace_count(), 6);
+    EXPECT_TRUE(d->trace_column_fill("Pick_User", 1));
+    EXPECT_EQ(readBytes(ro + "/Datasets/SQLite/Survey.db"), before);
+    EXPECT_EQ(c->value_get("Path", ""), ro + "/Datasets/SQLite/Survey.db") << "the record is not rewritten";
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_set(saveList));
+    QDir(QString::fromStdString(ro)).removeRecursively();
+}
+
 // A missing dataset stays missing: it is reported, reads answer empty, and
 // no write makes an empty database in its place.
 TEST_F(DatasetSqliteTest, AMissingFileIsReportedAndNeverCreated)
