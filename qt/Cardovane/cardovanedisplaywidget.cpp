@@ -295,7 +295,7 @@ std::shared_ptr<DataStore> CardovaneDisplayWidget::batch_record(bool mpi)
 {
     auto record = std::make_shared<DataStore>();
     auto stream = std::make_shared<Buffer>(100);
-    for (const auto& item : m_streamEditor->m_sequence->m_items) item->applyToItem();
+    m_streamEditor->m_sequence->applyAll();
     m_streamEditor->m_sequence->serialize_STL(stream);
     record->buffer_set("Stream", stream);
     record->value_set("ThreadCount", "1");

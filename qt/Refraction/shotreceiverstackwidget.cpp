@@ -1508,7 +1508,7 @@ void ShotReceiverStackWidget::generateNewStacks()
     options->value_set("leName", stackName);
     for (const Field& f : fields) options->value_set(f.key, f.edit->text().toStdString());
     auto stream = std::make_shared<Buffer>(100);
-    for (const auto& item : editor->m_sequence->m_items) item->applyToItem();
+    editor->m_sequence->applyAll();
     editor->m_sequence->serialize_STL(stream);
     options->buffer_set("Stream", stream);
     if (m_dtModel) {

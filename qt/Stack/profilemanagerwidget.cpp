@@ -479,7 +479,7 @@ void ProfileManagerWidget::stack()
     if (!dialog.m_accepted) return;
 
     const bool streamSaved = editor->save();
-    for (const auto& item : editor->m_sequence->m_items) item->applyToItem();
+    editor->m_sequence->applyAll();
     auto stream = std::make_shared<Buffer>(100);
     editor->m_sequence->serialize_STL(stream);
     options->buffer_set("Stream", stream);

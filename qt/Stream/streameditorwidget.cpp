@@ -178,7 +178,7 @@ void StreamEditorWidget::toggle_selected() { m_control->toggle_selected(); }
 
 void StreamEditorWidget::applyEdits()
 {
-    for (const auto& item : m_sequence->m_items) item->applyToItem();
+    m_sequence->applyAll();
     Q_EMIT changed();
     saveEdit();
 }
@@ -207,7 +207,7 @@ void StreamEditorWidget::handleChanged()
     if (!panelExisted)
         connect(m_current.get(), &StreamItem_UI::parametersModified, this, &StreamEditorWidget::applyEdits,
                 Qt::UniqueConnection);
-    for (const auto& item : m_sequence->m_items) item->applyToItem();
+    m_sequence->applyAll();
     Q_EMIT changed();
     saveEdit();
     showRunTime();

@@ -67,6 +67,12 @@ void StreamItemSequence_UI::moveDown(int index)
     std::swap(m_items[static_cast<size_t>(index)], m_items[static_cast<size_t>(index) + 1]);
 }
 
+void StreamItemSequence_UI::applyAll()
+{
+    for (const auto& item : m_items)
+        if (item) item->applyToItem();
+}
+
 bool StreamItemSequence_UI::panelsAccepted()
 {
     for (const auto& item : m_items)

@@ -54,6 +54,9 @@ public:
     // with the refusal said on its field (`StreamItem_UI::panelAccepted`):
     // asked before work with the stream starts.
     bool panelsAccepted();
+    // Every editor's panel into its options (`StreamItem_UI::applyToItem`),
+    // in order.
+    void applyAll();
     // Every editor reloads its header choices (`refreshFromGather`), in order.
     void refreshAllHeaders();
     // The pick columns of the editors whose items wrote picks (on or off), in
