@@ -137,6 +137,8 @@ QWidget* CardovaneDisplayWidget::buildRightPane()
     process->addPushButton("Start batch picking on cluster using MPI", 0, this, SLOT(batch_mpi()));
     GridLayoutWidget* grid = process->addGridLayoutWidget(0, 3, 3);
     m_decimationEdit = grid->addLabeledLineEdit("Batch process gather decimation", "1", 0);
+    // The job's gather step, as the flow job takes it.
+    checkCountOnAccept(m_decimationEdit, QStringLiteral("Batch process gather decimation"), 1, 100);
     m_threadsEdit = grid->addLabeledLineEdit("Batch process thread count", "1", 1);
     process->addSpacing(20);
     addStreamEditor(process, "CardovanePicker.stream");
@@ -320,7 +322,8 @@ std::shared_ptr<DataStore> CardovaneDisplayWidget::batch_record(bool mpi)
 
 bool CardovaneDisplayWidget::batchAccepted()
 {
-    return fieldsAccepted(m_groupWidget->m_countEdit) && m_streamEditor->m_sequence->panelsAccepted();
+    return fieldsAccepted(m_decimationEdit) && fieldsAccepted(m_groupWidget->m_countEdit) &&
+           m_streamEditor->m_sequence->panelsAccepted();
 }
 
 void CardovaneDisplayWidget::batch_single_thread()

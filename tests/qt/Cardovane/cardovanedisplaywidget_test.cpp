@@ -247,8 +247,24 @@ TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
     EXPECT_FALSE(fs().file_exists(mpiFile));
 
     f.open();
-    f.w->m_decimationEdit->setText("abc");
     f.w->m_threadsEdit->setText("8");
+    // A gather decimation the job cannot take is refused on its field and
+    // kept: nothing is started or written.
+    for (const char* typed : {"abc", "0", "101"}) {
+        SCOPED_TRACE(typed);
+        f.w->m_decimationEdit->setText(typed);
+        for (const bool mpi : {false, true}) {
+            ModalAnswers answers;
+            if (mpi) f.w->batch_mpi();
+            else f.w->batch_single_thread();
+            ASSERT_EQ(answers.m_seen.size(), 1u);
+            EXPECT_EQ(answers.m_seen[0].title, "Batch process gather decimation");
+            EXPECT_EQ(f.w->m_decimationEdit->text(), typed);
+        }
+        EXPECT_TRUE(standIn.take(1, 300).empty());
+        EXPECT_FALSE(fs().file_exists(mpiFile));
+    }
+    f.w->m_decimationEdit->setText(" 3");
     // With trace-count grouping, a count that is no whole number or lies
     // outside 5 .. 10000 is refused on its field and kept: no job is started
     // and no cluster record written.
@@ -287,7 +303,7 @@ TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
     EXPECT_EQ(local->value_get("version", ""), "V1");
     EXPECT_EQ(local->value_get("brellinhome", ""), f.home());
     EXPECT_EQ(local->value_get("ThreadCount", ""), "1");
-    EXPECT_EQ(local->value_get("leDec", ""), "abc");
+    EXPECT_EQ(local->value_get("leDec", ""), " 3");
     EXPECT_EQ(local->value_get("GatherGrouping_Count", ""), "5");
     EXPECT_FALSE(local->value_exists("JobCreationDate"));
     auto stream = local->buffer_get("Stream");
