@@ -3,11 +3,11 @@
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
-#include "data/Shared/processcheck.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
@@ -15,11 +15,9 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <set>
 #include <limits>
@@ -67,61 +65,6 @@ int64_t callerLineShift(const std::shared_ptr<Table>& table)
 bool fitsInt32(int64_t v)
 {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-}
-
-// A merge is built in a hidden folder of "Merges" that no list shows,
-// ".building_<pid>_<n>", and moved to its name in one rename once whole.
-// The build's first file in it, the marker, holds the building process's
-// id: only a folder that holds it is the program's own build (a folder of
-// that name holding anything else, such as a merge an earlier version let
-// the user name so, is left alone). The marker goes once the merge is in
-// place.
-constexpr const char* kStagingPrefix = ".building_";
-constexpr const char* kStagingMarker = ".build_marker";
-
-std::string stagingName()
-{
-    static std::atomic<int64_t> count{0};
-    return kStagingPrefix + std::to_string(QCoreApplication::applicationPid()) + "_" + std::to_string(++count);
-}
-
-// The process id of a staging folder's name; 0 for any other name.
-int64_t stagingProcess(const std::string& name)
-{
-    const std::string prefix = kStagingPrefix;
-    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
-    const size_t end = name.find('_', prefix.size());
-    return process_id_of(name.substr(prefix.size(), end == std::string::npos ? end : end - prefix.size()));
-}
-
-// Whether the folder holds the marker of a build by process `pid`: a plain
-// file (no link) of one line, the id.
-bool stagingMarked(const std::string& folder, int64_t pid)
-{
-    const std::string marker = folder + "/" + kStagingMarker;
-    const QFileInfo info(QString::fromStdString(marker));
-    if (!info.isFile() || info.isSymLink() || info.size() > 64) return false;
-    std::vector<std::string> lines;
-    return fs().text_read(marker, lines, false) && lines.size() == 1 && process_id_of(lines[0]) == pid;
-}
-
-// Removes the staging folders of builds whose process is gone (killed or
-// crashed mid-build).
-void removeInterruptedBuilds(const std::string& merges)
-{
-    std::vector<std::string> entries;
-    fs().dir_entries(merges, entries);
-    const int64_t own = QCoreApplication::applicationPid();
-    for (const std::string& name : entries) {
-        const int64_t pid = stagingProcess(name);
-        if (pid <= 0 || pid == own) continue;
-        const ProcessState state = process_check(pid).state;
-        if (state != ProcessState::Gone && state != ProcessState::OtherProgram) continue;
-        if (!stagingMarked(merges + "/" + name, pid)) continue;
-        std::cout << "MergeBuilder_SeismicDataset: removing the interrupted build " << merges << "/" << name
-                  << std::endl;
-        fs().dir_remove_within(merges, merges + "/" + name);
-    }
 }
 
 // A merge folder without its description whose entries are all of the kinds
@@ -510,27 +453,24 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         refuse("no merges folder in " + name_printable(dataRoot));
         return false;
     }
-    removeInterruptedBuilds(merges);
+    // A merge is built in a hidden folder of "Merges" that no list shows and
+    // moved to its name in one rename once whole; what killed builds left
+    // goes first.
+    BuildClaim::sweep(merges);
     const std::string folder = merges + "/" + mergeName;
     if (merge_taken(mergeName, dataRoot)) {
         refuse("merge \"" + name_printable(mergeName) + "\" exists already");
         return false;
     }
-    const std::string staging = stagingName();
-    const std::string stagingFolder = merges + "/" + staging;
-    if (!fs().dir_create_new(stagingFolder)) {
-        refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " +
-               fs().failure_reason(merges));
+    BuildClaim claim(merges, BuildClaim::unique_key());
+    std::string refusal;
+    if (!claim.claim(refusal)) {
+        refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " + refusal);
         return false;
     }
-    const auto discard = [&] { fs().dir_remove_within(merges, stagingFolder); };
-    if (fs().text_save_new(stagingFolder + "/" + kStagingMarker,
-                           {std::to_string(QCoreApplication::applicationPid())}) != 1) {
-        refuse("cannot mark the build folder of merge \"" + name_printable(mergeName) + "\": " +
-               fs().failure_reason(stagingFolder));
-        discard();
-        return false;
-    }
+    const std::string stagingFolder = claim.path();
+    const std::string staging = stagingFolder.substr(merges.size() + 1);
+    const auto discard = [&] { claim.discard(); };
 
     auto merge = std::make_shared<Program_Merge>(staging, dataRoot, m_datasetMethod, true);
     if (!merge->valid()) {
@@ -609,16 +549,12 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // what a build that wrote in place left, gives way.
     if (m_whole) m_whole();
     if (fs().dir_exists(folder) && !merge_taken(mergeName, dataRoot)) fs().dir_remove_within(merges, folder);
-    if (!fs().dir_rename(stagingFolder, folder)) {
-        discard();
+    if (!claim.commit(folder, BuildClaim::Target::MustBeNew, refusal)) {
         refuse(fs().dir_exists(folder) ? "merge \"" + name_printable(mergeName) + "\" exists already"
                                        : "cannot move merge \"" + name_printable(mergeName) + "\" into " +
                                              name_printable(merges));
         return false;
     }
-    // In place: no more a build of this process's (a marker left by a kill
-    // just before is passed by, as in any merge).
-    fs().file_remove(folder + "/" + kStagingMarker);
 
     // A merge that cannot be opened, or whose first opening could not write
     // the columns it adds (a disk that took the build but not the files an

@@ -3,6 +3,7 @@
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <unistd.h>

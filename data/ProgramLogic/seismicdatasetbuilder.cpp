@@ -8,6 +8,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/arrayinterpolator1d.h"
 #include "data/Shared/bounds.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/coordinate_disguise.h"
 #include "data/Shared/cruderaycoverage.h"
@@ -75,44 +76,9 @@ void removeIfEmpty(const std::string& folder)
     if (entries.empty() && !isLink(folder)) fs().dir_remove(folder);
 }
 
-int takeLock(const std::string& file, bool create, bool& busy) { return build_lock_take(file, create, busy); }
-
-void dropLock(int& fd, const std::string& file) { build_lock_drop(fd, file); }
-
 double water_velocity(const std::string& units) { return units == "Feet" ? 5000.0 : 1500.0; }
 
 }  // namespace
-
-// ============================================================================
-// The build lock
-// ============================================================================
-
-int build_lock_take(const std::string& file, bool create, bool& busy, bool wait)
-{
-    busy = false;
-    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
-    if (fd < 0) return -1;
-    // A wait polls, so that a process being ended (its writes stopped)
-    // gives up instead of waiting on.
-    int locked;
-    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && wait && errno == EWOULDBLOCK &&
-           !fs().writes_stopped())
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (locked != 0) {
-        busy = errno == EWOULDBLOCK;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void build_lock_drop(int& fd, const std::string& file)
-{
-    if (fd < 0) return;
-    ::unlink(file.c_str());
-    ::close(fd);
-    fd = -1;
-}
 
 // ============================================================================
 // DatasetBuildFolder
@@ -204,7 +170,7 @@ bool DatasetBuildFolder::claim(std::string& refusal)
     // Only a lock whose process no longer runs is taken over, however old.
     const std::string lockPath = m_path + "/" + kBuildLock;
     bool busy = false;
-    int lock = takeLock(lockPath, true, busy);
+    int lock = build_lock_take(lockPath, true, busy);
     if (lock < 0) {
         refusal = busy ? "another build is writing the dataset folder " + m_path
                        : "cannot write in the dataset folder " + m_path;
@@ -220,7 +186,7 @@ bool DatasetBuildFolder::claim(std::string& refusal)
     else if (!entries.empty() && info.isSymLink())
         refusal = "the unfinished dataset folder is a symbolic link and is not emptied: " + m_path;
     if (!refusal.empty()) {
-        dropLock(lock, lockPath);
+        build_lock_drop(lock, lockPath);
         return false;
     }
     m_lock = lock;
@@ -233,7 +199,7 @@ bool DatasetBuildFolder::claim(std::string& refusal)
         fs().dir_entries(m_path, entries);
         if (entries.size() != 1) {
             refusal = "cannot empty the unfinished dataset folder " + m_path;
-            dropLock(m_lock, lockPath);
+            build_lock_drop(m_lock, lockPath);
             return false;
         }
         m_folderOwned = true;
@@ -279,7 +245,7 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
         if (isLink(path) || !QFileInfo(qpath(lockPath)).isFile()) continue;
         // Taken only from a process that no longer runs, however old.
         bool busy = false;
-        int lock = takeLock(lockPath, false, busy);
+        int lock = build_lock_take(lockPath, false, busy);
         if (lock < 0) continue;
         std::vector<std::string> entries;
         fs().dir_entries(path, entries);
@@ -288,7 +254,7 @@ int DatasetBuildFolder::remove_interrupted(const std::string& parent,
         // place keeps it, and loses the lock file now.
         const bool kept = inUse && fs().file_exists(path + "/" + SeismicDatasetBuilder::kInformation) && inUse(path);
         if (kept) {
-            dropLock(lock, lockPath);
+            build_lock_drop(lock, lockPath);
             continue;
         }
         if (!ours) {
@@ -314,7 +280,7 @@ void DatasetBuildFolder::built() { m_claimed = false; }
 void DatasetBuildFolder::finished()
 {
     m_claimed = false;
-    dropLock(m_lock, m_path + "/" + kBuildLock);
+    build_lock_drop(m_lock, m_path + "/" + kBuildLock);
 }
 
 void DatasetBuildFolder::discard()
@@ -322,7 +288,7 @@ void DatasetBuildFolder::discard()
     if (!m_claimed) return;
     m_claimed = false;
     entries_remove();
-    dropLock(m_lock, m_path + "/" + kBuildLock);
+    build_lock_drop(m_lock, m_path + "/" + kBuildLock);
     if (m_folderOwned) removeIfEmpty(m_path);
     std::cout << "DatasetBuildFolder: the unfinished build of " << m_path << " is removed" << std::endl;
 }
@@ -390,7 +356,7 @@ bool DatasetBuildFile::claim(std::string& refusal)
     }
     // Only a lock whose process no longer runs is taken over, however old.
     bool busy = false;
-    const int lock = takeLock(m_lockPath, true, busy);
+    const int lock = build_lock_take(m_lockPath, true, busy);
     if (lock < 0) {
         refusal = busy ? "another build is writing the dataset file " + m_path
                        : "cannot write beside the dataset file " + m_path;
@@ -399,7 +365,7 @@ bool DatasetBuildFile::claim(std::string& refusal)
     m_lock = lock;
     if (databaseAt(m_path)) {
         refusal = "the dataset file exists already: " + m_path;
-        dropLock(m_lock, m_lockPath);
+        build_lock_drop(m_lock, m_lockPath);
         return false;
     }
     m_claimed = true;
@@ -411,7 +377,7 @@ void DatasetBuildFile::built() { m_claimed = false; }
 void DatasetBuildFile::finished()
 {
     m_claimed = false;
-    dropLock(m_lock, m_lockPath);
+    build_lock_drop(m_lock, m_lockPath);
 }
 
 void DatasetBuildFile::discard()
@@ -419,7 +385,7 @@ void DatasetBuildFile::discard()
     if (!m_claimed) return;
     m_claimed = false;
     files_remove();
-    dropLock(m_lock, m_lockPath);
+    build_lock_drop(m_lock, m_lockPath);
     std::cout << "DatasetBuildFile: the unfinished build of " << m_path << " is removed" << std::endl;
 }
 
@@ -439,13 +405,13 @@ bool DatasetBuildFile::remove_unheld(const std::string& path, const std::functio
         return false;
     // Taken only from a process that no longer runs, however old.
     bool busy = false;
-    int lock = takeLock(lockPath, false, busy);
+    int lock = build_lock_take(lockPath, false, busy);
     if (lock < 0) return false;
     const bool existed = database.exists();
     // Whole but for its lock: a build killed once its merge was in place
     // keeps it, and loses the lock file now.
     if (existed && inUse && inUse(path)) {
-        dropLock(lock, lockPath);
+        build_lock_drop(lock, lockPath);
         return false;
     }
     if (existed) std::cout << "DatasetBuildFile: removing the interrupted build " << path << std::endl;
@@ -466,116 +432,6 @@ int DatasetBuildFile::remove_interrupted(const std::string& parent,
     for (const std::string& name : entries) {
         if (name.size() <= suffix.size() || !string_ends_with(name, suffix)) continue;
         if (remove_unheld(parent + "/" + name.substr(0, name.size() - suffix.size()), inUse)) ++removed;
-    }
-    return removed;
-}
-
-// ============================================================================
-// ReplacingBuildFolder
-// ============================================================================
-
-ReplacingBuildFolder::ReplacingBuildFolder(const std::string& target)
-{
-    std::string folder = target;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    const size_t slash = folder.rfind('/');
-    m_parent = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-    m_target = folder;
-    const std::string name = last_component(folder);
-    m_building = m_parent + "/." + name + kBuildingSuffix;
-    m_lockPath = m_parent + "/." + name + kBuildLockSuffix;
-}
-
-ReplacingBuildFolder::~ReplacingBuildFolder() { discard(); }
-
-bool ReplacingBuildFolder::claim(std::string& refusal)
-{
-    if (m_lock >= 0) return true;
-    if (isLink(m_lockPath) || isLink(m_building)) {
-        refusal = "a symbolic link is in the way of the build of " + m_target;
-        return false;
-    }
-    bool busy = false;
-    const int lock = takeLock(m_lockPath, true, busy);
-    if (lock < 0) {
-        refusal = busy ? "another run is making " + m_target : "cannot write beside " + m_target;
-        return false;
-    }
-    m_lock = lock;
-    if (QFileInfo::exists(qpath(m_building))) {
-        std::cout << "ReplacingBuildFolder: removing the interrupted build " << m_building << std::endl;
-        fs().dir_remove_within(m_parent, m_building);
-    }
-    if (QFileInfo::exists(qpath(m_building)) || !fs().dir_create(m_building)) {
-        refusal = "cannot make the build folder " + m_building;
-        discard();
-        return false;
-    }
-    return true;
-}
-
-bool ReplacingBuildFolder::finish(std::string& refusal)
-{
-    if (m_lock < 0) {
-        refusal = "the build of " + m_target + " holds no claim";
-        return false;
-    }
-    const QFileInfo target(qpath(m_target));
-    bool placed = false;
-    if (target.isSymLink() || (target.exists() && !target.isDir())) {
-        refusal = m_target + " is not a folder that a build may replace";
-    } else if (!target.exists()) {
-        placed = fs().dir_rename(m_building, m_target);
-    } else if (fs().dir_exchange(m_building, m_target)) {
-        // The old folder is now the hidden one: it goes like a build that
-        // did not finish, by the sweep should this process end meanwhile.
-        placed = true;
-        fs().dir_remove_within(m_parent, m_building);
-    } else {
-        placed = fs().dir_remove_within(m_parent, m_target) && fs().dir_rename(m_building, m_target);
-    }
-    if (!placed) {
-        if (refusal.empty()) refusal = "cannot put " + m_building + " in place of " + m_target;
-        discard();
-        return false;
-    }
-    dropLock(m_lock, m_lockPath);
-    return true;
-}
-
-void ReplacingBuildFolder::discard()
-{
-    if (m_lock < 0) return;
-    // The folder goes while the lock is held, so that a removal killed half
-    // way is taken up by the next claim or sweep.
-    if (QFileInfo::exists(qpath(m_building)) && !isLink(m_building)) {
-        fs().dir_remove_within(m_parent, m_building);
-        std::cout << "ReplacingBuildFolder: the unfinished build of " << m_target << " is removed" << std::endl;
-    }
-    dropLock(m_lock, m_lockPath);
-}
-
-int ReplacingBuildFolder::remove_interrupted(const std::string& parent)
-{
-    std::vector<std::string> entries;
-    fs().dir_entries(parent, entries);
-    const std::string suffix = kBuildLockSuffix;
-    int removed = 0;
-    for (const std::string& name : entries) {
-        if (name.size() <= suffix.size() + 1 || name[0] != '.' || !string_ends_with(name, suffix)) continue;
-        const std::string lockPath = parent + "/" + name;
-        if (isLink(lockPath) || !QFileInfo(qpath(lockPath)).isFile()) continue;
-        // Taken only from a process that no longer runs, however old.
-        bool busy = false;
-        int lock = takeLock(lockPath, false, busy);
-        if (lock < 0) continue;
-        const std::string building = parent + "/" + name.substr(0, name.size() - suffix.size()) + kBuildingSuffix;
-        if (QFileInfo::exists(qpath(building)) && !isLink(building)) {
-            std::cout << "ReplacingBuildFolder: removing the interrupted build " << building << std::endl;
-            if (fs().dir_remove_within(parent, building)) ++removed;
-        }
-        if (!QFileInfo::exists(qpath(building))) dropLock(lock, lockPath);
-        else ::close(lock);
     }
     return removed;
 }

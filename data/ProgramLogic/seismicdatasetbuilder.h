@@ -62,18 +62,6 @@ public:
     int32_t m_pendingGathers = 0;
 };
 
-// The lock of a build: the file (made when `create`) held open under an
-// exclusive flock. The system lets it go with its process however that ends,
-// so a lock that can be taken is one whose build is gone, and an empty or
-// half-written lock file of a killed build never blocks. The descriptor, or
-// -1 with `busy` when a running process holds it; with `wait` it waits for
-// that process to let go, unless this process's writes are stopped (it is
-// being ended).
-int build_lock_take(const std::string& file, bool create, bool& busy, bool wait = false);
-// The lock file goes while it is still held, then the lock; the descriptor
-// becomes -1.
-void build_lock_drop(int& fd, const std::string& file);
-
 // The folder of a binary dataset while a build writes it. `claim` takes it
 // for the build: a missing folder is made, an empty one is taken as it is,
 // and one without the information record whose entries are all of the kind
@@ -214,55 +202,6 @@ private:
     // The descriptor of the held build lock; -1 when none is held.
     int m_lock = -1;
     bool m_claimed = false;
-};
-
-// A folder that a job makes whole before it takes the place of the folder of
-// the same name (a model that a new run replaces): the build writes in the
-// hidden sibling ".<name>.building", which no list shows, under the lock
-// file ".<name>.build_lock" beside it, held with an exclusive flock as
-// DatasetBuildFolder holds its lock (the system lets it go with its process
-// however that ends). `finish` puts the whole folder in place in one
-// exchange with the old one where the file system offers it (else the old
-// one goes first), then the old one and the lock file go. A build that ends
-// unfinished removes its hidden folder; one that was killed leaves it with a
-// lock no process holds, which the next claim of the name or
-// `remove_interrupted` of the parent removes. Removals never follow
-// symbolic links.
-class ReplacingBuildFolder {
-public:
-    // `target`: the folder the build becomes, in an existing parent.
-    explicit ReplacingBuildFolder(const std::string& target);
-    ~ReplacingBuildFolder();
-    ReplacingBuildFolder(const ReplacingBuildFolder&) = delete;
-    ReplacingBuildFolder& operator=(const ReplacingBuildFolder&) = delete;
-
-    // Takes the lock and makes the hidden folder anew (what a killed build of
-    // the name left goes); false with the reason, the target untouched.
-    bool claim(std::string& refusal);
-    // The folder the build writes in.
-    const std::string& path() const { return m_building; }
-    // Puts the build in place of the target; false with the reason (the
-    // build is then discarded and the target is as it was).
-    bool finish(std::string& refusal);
-    // Removes the unfinished build (the destructor of an unfinished claim
-    // does so too).
-    void discard();
-    bool claimed() const { return m_lock >= 0; }
-
-    // Removes the hidden builds below `parent` whose lock no running process
-    // holds; answers how many went.
-    static int remove_interrupted(const std::string& parent);
-
-    static constexpr const char* kBuildingSuffix = ".building";
-    static constexpr const char* kBuildLockSuffix = ".build_lock";
-
-private:
-    std::string m_parent;
-    std::string m_target;
-    std::string m_building;
-    std::string m_lockPath;
-    // The descriptor of the held lock; -1 when none is held.
-    int m_lock = -1;
 };
 
 // Turns the gathers of an import into a new dataset that a merge can connect

@@ -6,6 +6,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/SWI/swi_analysis.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -95,8 +96,8 @@ bool SWI_ModelCreation::extract(bool cmp)
         result_failed(who + " cannot make the SWI folder " + parent + "; no model made");
         return false;
     }
-    ReplacingBuildFolder::remove_interrupted(parent);
-    ReplacingBuildFolder build(m_folder);
+    BuildClaim::sweep(parent);
+    BuildClaim build(parent, name);
     std::string refusal;
     if (!build.claim(refusal)) {
         result_failed(who + " " + refusal + "; no model made");
@@ -198,7 +199,7 @@ bool SWI_ModelCreation::extract(bool cmp)
     std::cout << "SWI_ModelCreation::run() serialize" << std::endl;
     const std::string lookupPath = building + "/shot_seismic_lookup";
     if (!save_check(fs.buffer_save_file(lookupPath, lookup, true), lookupPath)) return false;
-    if (!build.finish(refusal)) {
+    if (!build.commit(m_folder, BuildClaim::Target::Replaced, refusal)) {
         result_failed(who + " " + refusal + ": " + fs.failure_reason(m_folder) + "; no model made");
         return false;
     }

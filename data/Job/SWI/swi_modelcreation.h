@@ -23,7 +23,7 @@ class SWI_Shot_Gather_Info;
 // per shot or station, and the model folder "<merge>/SWI/<le_name>" gets the
 // supergather files under "gathers", "Description.file" and the lookup
 // "shot_seismic_lookup". The model is made in a hidden folder beside it
-// (`ReplacingBuildFolder`) and takes the place of a model of the same name
+// (`BuildClaim`) and takes the place of a model of the same name
 // only once whole; a run that fails or is killed leaves the old model as it
 // was, and what a killed run left goes with the next run in the merge.
 // Supergathers are flushed to disk whenever more than `kFlushTraces` traces

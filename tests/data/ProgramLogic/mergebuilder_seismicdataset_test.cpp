@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/cardovane_project.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buildclaim.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
@@ -361,9 +362,10 @@ TEST_F(MergeBuilderTest, WhatAKilledBuildLeftNeitherListsNorBlocks)
     std::vector<std::string> entries, listed;
     fs().dir_entries(root() + "/Merges", entries);
     fs().dir_list(root() + "/Merges", listed);
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].rfind(".building_", 0), 0u) << entries[0];
-    EXPECT_TRUE(fs().file_exists(root() + "/Merges/" + entries[0] + "/Description.file")) << "killed when whole";
+    ASSERT_EQ(entries.size(), 2u) << "the hidden build and its lock";
+    const std::string building = entries[0].size() > entries[1].size() ? entries[1] : entries[0];
+    EXPECT_TRUE(BuildClaim::claim_entry(entries[0]) && BuildClaim::claim_entry(entries[1]));
+    EXPECT_TRUE(fs().file_exists(root() + "/Merges/" + building + "/Description.file")) << "killed when whole";
     EXPECT_TRUE(listed.empty());
 
     // An earlier version's build killed in place: tables and locks, no
@@ -398,48 +400,47 @@ TEST_F(MergeBuilderTest, WhatAKilledBuildLeftNeitherListsNorBlocks)
     EXPECT_FALSE(fs().dir_exists(mergeFolder("InPlace") + "/ShotTable/columns.csv"));
 }
 
-// The sweep of killed builds removes only folders that a build marked as its
-// own, by the id of the process that is gone: a merge an earlier version let
-// the user name like a build folder stays, and opens. New hidden names are
-// refused.
-TEST_F(MergeBuilderTest, OnlyFoldersMarkedAsABuildOfAGoneProcessAreSwept)
+// The sweep of killed builds removes only the hidden builds whose lock no
+// running process holds, and their lock files: a build that runs now stays,
+// and so does a merge an earlier version let the user name like a build
+// folder (it has no lock file). New hidden names are refused.
+TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
 {
-    int64_t gone = 4194000;
-    while (gone > 2 && (::kill(static_cast<pid_t>(gone), 0) == 0 || errno != ESRCH)) --gone;
-    const std::string pid = std::to_string(gone);
     const std::string dataset = binaryDataset("A");
     {
         MergeBuilder_SeismicDataset b;
         b.m_binaryDatasets = {dataset};
         ASSERT_TRUE(b.build("Whole", root(), 25.0, "Meters"));
     }
-    EXPECT_FALSE(fs().file_exists(mergeFolder("Whole") + "/.build_marker")) << "the marker goes with the build";
-    const std::string named = ".building_" + pid + "_1";
+    std::vector<std::string> entries;
+    fs().dir_entries(root() + "/Merges", entries);
+    EXPECT_EQ(entries, std::vector<std::string>{"Whole"}) << "nothing of the build is left beside it";
+    const std::string named = ".Old.building";
     ASSERT_TRUE(QDir().rename(QString::fromStdString(mergeFolder("Whole")), QString::fromStdString(mergeFolder(named))));
 
-    const struct {
-        std::string folder;
-        std::string marker;  // empty: none; "/": a folder of that name
-        bool stays;
-    } cases[] = {
-        {named, "", true},
-        {".building_" + pid + "_2", pid, false},
-        {".building_" + pid + "_3", std::to_string(gone + 1), true},
-        {".building_" + pid + "_4", "/", true},
-    };
-    for (const auto& c : cases) {
-        if (c.folder == named) continue;
-        VELMORA_SETUP(fs().dir_create(mergeFolder(c.folder)));
-        VELMORA_SETUP(fs().text_save(mergeFolder(c.folder) + "/Description.file", {"x"}));
-        if (c.marker == "/")
-            VELMORA_SETUP(fs().dir_create(mergeFolder(c.folder) + "/.build_marker"));
-        else
-            VELMORA_SETUP(fs().text_save(mergeFolder(c.folder) + "/.build_marker", {c.marker}));
+    const auto lockOf = [&](const std::string& key) { return mergeFolder("." + key + BuildClaim::kLockSuffix); };
+    const auto buildOf = [&](const std::string& key) { return mergeFolder("." + key + BuildClaim::kBuildingSuffix); };
+    // A killed build: its folder and an unheld lock; a lock alone (killed
+    // before the folder was made); a running build, whose lock is held.
+    for (const char* key : {"Killed", "Running"}) {
+        VELMORA_SETUP(fs().dir_create(buildOf(key)));
+        VELMORA_SETUP(fs().text_save(buildOf(key) + "/Description.file", {"x"}));
+        VELMORA_SETUP(fs().text_save(lockOf(key), {""}));
     }
+    VELMORA_SETUP(fs().text_save(lockOf("LockOnly"), {""}));
+    bool busy = false;
+    int held = build_lock_take(lockOf("Running"), false, busy);
+    ASSERT_GE(held, 0);
+
     MergeBuilder_SeismicDataset other;
     other.m_binaryDatasets = {dataset};
     ASSERT_TRUE(other.build("Other", root(), 25.0, "Meters"));
-    for (const auto& c : cases) EXPECT_EQ(fs().dir_exists(mergeFolder(c.folder)), c.stays) << c.folder;
+    EXPECT_FALSE(fs().dir_exists(buildOf("Killed")));
+    EXPECT_FALSE(fs().file_exists(lockOf("Killed")));
+    EXPECT_FALSE(fs().file_exists(lockOf("LockOnly")));
+    EXPECT_TRUE(fs().dir_exists(buildOf("Running")));
+    EXPECT_TRUE(fs().file_exists(lockOf("Running")));
+    build_lock_drop(held, lockOf("Running"));
 
     Program_Merge stored(named, root(), false, -9999);
     EXPECT_TRUE(stored.valid());
@@ -451,7 +452,7 @@ TEST_F(MergeBuilderTest, OnlyFoldersMarkedAsABuildOfAGoneProcessAreSwept)
         Reports reports;
         EXPECT_FALSE(refused.build(name, root(), 25.0, "Meters")) << name;
         EXPECT_TRUE(reports.any("refused merge name")) << name;
-        EXPECT_FALSE(fs().dir_exists(mergeFolder(name)) && name != named) << name;
+        EXPECT_FALSE(fs().dir_exists(mergeFolder(name))) << name;
     }
 }
 

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <string>
+
+namespace Tarnwick {
+
+// The lock of a claim: the file (made when `create`) held open under an
+// exclusive flock. The system lets it go with its process however that ends,
+// so a lock that can be taken is one whose holder is gone, and an empty or
+// half-written lock file of a killed process never blocks. A lock file is
+// removed only while it is held, and a lock taken on a file that was removed
+// (or replaced) between its opening and its locking is let go and taken on
+// the file now at the path, so that two processes never both hold a lock
+// of one path. A lock file reached through a symbolic link is refused.
+// Answers the descriptor, or -1 (with `busy` when a running process holds
+// it); with `wait` it waits for that process to let go, unless this
+// process's writes are stopped (it is being ended).
+int build_lock_take(const std::string& file, bool create, bool& busy, bool wait = false);
+// The lock file goes while it is still held, then the lock; the descriptor
+// becomes -1.
+void build_lock_drop(int& fd, const std::string& file);
+
+// A build made whole in a hidden folder beside where it goes, and put there
+// in one rename. The claim is the lock file "<parent>/.<key>.build_lock",
+// made and locked before the folder "<parent>/.<key>.building" exists and
+// removed only after it is gone or committed, so whatever a kill leaves at
+// any moment (a lock file alone, a lock file and a folder half written or
+// whole) is held by no running process and is swept by the next `sweep` of
+// the parent; a hidden folder without its lock file is nobody's claim and is
+// left alone. The parent itself must be a real folder (no link).
+class BuildClaim {
+public:
+    // `key`: one path component; `unique_key` gives one no other claim of
+    // this machine has.
+    BuildClaim(const std::string& parent, const std::string& key);
+    ~BuildClaim();
+    BuildClaim(const BuildClaim&) = delete;
+    BuildClaim& operator=(const BuildClaim&) = delete;
+
+    // Takes the lock and makes the hidden folder anew (what a killed build of
+    // the key left goes); false with the reason, nothing else touched.
+    bool claim(std::string& refusal);
+    // The folder the build writes in.
+    const std::string& path() const { return m_building; }
+    const std::string& parent() const { return m_parent; }
+    bool claimed() const { return m_lock >= 0; }
+
+    // How `commit` treats a target that exists.
+    enum class Target {
+        MustBeNew,  // refused: the build is discarded, the target stays
+        Replaced,   // the build takes its place; the old folder goes
+    };
+    // Puts the build at `target` (in the parent) in one rename and lets the
+    // claim go; false with the reason, the build discarded and the target as
+    // it was.
+    bool commit(const std::string& target, Target mode, std::string& refusal);
+    // Removes the unfinished build and lets the claim go (the destructor of
+    // an uncommitted claim does so too).
+    void discard();
+
+    // A key made of this process's id, the time and a count: unlike an id
+    // alone, never given again once its process is gone.
+    static std::string unique_key();
+    // Removes the claims below `parent` that no running process holds (their
+    // hidden folders and lock files); answers how many folders went.
+    static int sweep(const std::string& parent);
+    // Whether `name` is a claim's hidden folder or lock file.
+    static bool claim_entry(const std::string& name);
+
+    static constexpr const char* kBuildingSuffix = ".building";
+    static constexpr const char* kLockSuffix = ".build_lock";
+
+private:
+    std::string m_parent;
+    std::string m_building;
+    std::string m_lockPath;
+    // The descriptor of the held lock; -1 when none is held.
+    int m_lock = -1;
+};
+
+}  // namespace Tarnwick
