@@ -212,16 +212,31 @@ void ExecuteFlow_Shot::run()
     workers.clear();
     std::cout << kPrefix << "done " << " gathers " << m_gathersDone << " read_ms " << m_readMs << " grouping_ms "
               << m_groupingMs << " process_ms " << m_processMs << std::endl;
-    if (!failure.empty()) return result_failed("ExecuteFlow_Shot::run() " + failure);
     // Only picks that landed enter the history (and become the version last
     // picked): a refused column name or a failed write leaves both alone.
+    // Picks are stored a hundred gathers at a time, each write whole in
+    // every dataset; when a later one fails, those stored before it stay
+    // and are entered, and the failure says so.
+    const int64_t landed = m_pickMerge->picks_landed();
+    if (!failure.empty() && landed == 0) return result_failed("ExecuteFlow_Shot::run() " + failure);
     const std::string fileName = m_flowOptionsFile.substr(m_flowOptionsFile.rfind('/') + 1);
-    for (size_t k = 0; k < pickColumns.size(); ++k) {
+    std::string unrecorded;
+    for (size_t k = 0; k < pickColumns.size() && unrecorded.empty(); ++k) {
         const std::string description = k < pickDescriptions.size() ? pickDescriptions[k] : "";
-        const bool recorded = m_merge->pickModHistory_append(pickColumns[k], description, fileName);
-        if (!save_check(recorded, m_merge->saveFailure())) return;
+        if (!m_merge->pickModHistory_append(
+                pickColumns[k], failure.empty() ? description : description + " (stopped part way)", fileName))
+            unrecorded = m_merge->saveFailure();
     }
-    result_success();
+    if (failure.empty()) {
+        if (save_check(unrecorded.empty(), unrecorded)) result_success();
+        return;
+    }
+    std::string told = "ExecuteFlow_Shot::run() " + failure + "; " + std::to_string(landed) +
+                       " picks written before it are stored in the merge";
+    told += unrecorded.empty() ? std::string(" and entered in its pick history")
+                               : "; its pick history could not be written: " +
+                                     VelmoraFileSystem::instance().failure_reason(unrecorded);
+    result_failed(told);
 }
 
 void ExecuteFlow_Shot::work()

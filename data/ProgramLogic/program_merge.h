@@ -659,6 +659,10 @@ public:
     // or opening of the merge.
     [[nodiscard]] bool picks_write_everywhere(const PickProducer& produce);
     std::string picks_failure_text() override;
+    // How many picks the pick writes of this opening stored (committed, so
+    // that they land in every connection): what a run that failed part way
+    // has changed.
+    int64_t picks_landed();
     // The connection of that failure (`m_picks_save_failure`, read locked).
     std::string picks_failure_path();
     // Each of these three is done on every connection's trace table. False
@@ -807,6 +811,8 @@ public:
     std::string m_picks_save_failure;
     // What the last failed `trace_modifications_apply` could not store.
     std::string m_picks_apply_failure;
+    // Picks of the pick writes that were committed (`picks_landed`).
+    int64_t m_picks_landed = 0;
     bool m_gather_postprocess = true;
     // ---- digital-array-forming gathers (locked; program_merge_daf.cpp) ----
     // The shot or station gather `id` of `plane` ("Shot", "Station") with

@@ -145,15 +145,20 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
     // changes; a column a connection cannot take changes nothing.
     bool refused = false;
     std::string refusedColumn, refusedPath;
+    int64_t added = 0;
     for (size_t k = 0; k < m_connections.size() && !refused; ++k) {
         Dataset_Base* dataset = m_connections[k].get();
         if (!dataset) continue;
+        // The first column is checked too, the empty name included: nothing
+        // that no dataset can take goes into the journal.
+        bool checkedAny = false;
         std::string checked;
         bool usable = true;
         const std::string path = dataset->path();
         const PickAdd add = [&](const std::string& column, int64_t counter, float pick) {
             if (!usable) return;
-            if (column != checked) {
+            if (!checkedAny || column != checked) {
+                checkedAny = true;
                 checked = column;
                 usable = path_name_valid(column) && dataset->trace_column_exists(column);
                 if (!usable) {
@@ -164,6 +169,7 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
                 }
             }
             journal.add(k, path, column, counter, pick);
+            ++added;
         };
         if (!produce(k, *dataset, add)) return fail("the picks were not made for " + path + "; none stored", path);
     }
@@ -175,6 +181,7 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
                     refusedPath);
     }
     if (!journal.commit(why)) return fail(why + "; none stored in the merge", m_mergePath);
+    m_picks_landed += added;
     if (!journal.apply(write, why)) {
         // Committed: the next pick write or opening of the merge finishes it.
         return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(m_mergePath) +
@@ -207,6 +214,12 @@ std::string Program_Merge::picks_failure_text()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_picks_apply_failure;
+}
+
+int64_t Program_Merge::picks_landed()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_picks_landed;
 }
 
 std::string Program_Merge::picks_failure_path()

@@ -1,6 +1,7 @@
 #include "data/Job/executeflow_shot.h"
 
 #include "data/Job/executeflow.h"
+#include "data/ProgramLogic/mergepickjournal.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/datastore.h"
@@ -11,6 +12,7 @@
 
 #include "tests/data/Job/flow_testing.h"
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QCoreApplication>
@@ -270,4 +272,66 @@ TEST_F(ExecuteFlowShotTest, TheSegyExportItemOfEveryWorkerWritesOneFile)
     const int64_t traces = int64_t(m_line.shots) * m_line.stations;
     EXPECT_EQ(QFileInfo(QString::fromStdString(segy)).size(), 3600 + traces * (240 + 4 * m_line.samples))
         << "every trace once, in one file";
+}
+
+// Picks are stored a hundred gathers at a time, each write whole in every
+// dataset. When a later write cannot be stored, what the earlier ones
+// stored stays: the failure says how many picks those were and the history
+// names the column, marked as stopped part way; with no write stored, the
+// history is left alone.
+TEST_F(ExecuteFlowShotTest, PicksStoredBeforeAFailedWriteAreToldAndEnteredInTheHistory)
+{
+    SyntheticLine line;
+    line.stations = 3;
+    line.shots = 150;
+    ASSERT_TRUE(buildLineMerge(root(), "Long", line));
+    const std::string journal = root() + "/Merges/Long/" + MergePickJournal::kFolder;
+    struct Case {
+        const char* what;
+        size_t blockedAfter;  // gathers seen before the journal is blocked
+        int64_t stored;       // picks the merge then holds
+    };
+    const Case cases[] = {
+        {"blocked before the first write", 0, 0},
+        {"blocked after two writes", 120, (1 + 100) * 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<FileInTheWay> blocked;
+        if (c.blockedAfter == 0) blocked = std::make_unique<FileInTheWay>(journal);
+        RecordedFlow<ExecuteFlow_Shot> flow;
+        flow.m_log->afterGather = [&](size_t seen) {
+            if (seen == c.blockedAfter) blocked = std::make_unique<FileInTheWay>(journal);
+        };
+        auto o = options();
+        o->value_set(Hdr::Merge_Name, "Long");
+        o->value_set_int(Hdr::ThreadCount, 1);
+        run(flow, o);
+        blocked.reset();
+        EXPECT_EQ(flow.info_get("Result"), "Failed") << m_out;
+        const auto comments = flow.comments();
+        const std::string told = comments.empty() ? std::string() : comments.back();
+        EXPECT_NE(told.find("pick journal"), std::string::npos) << told;
+
+        Program_Merge reopened("Long", root(), false, -9999);
+        const auto shots = tableIDs(*reopened.shot_table());
+        int64_t picked = 0;
+        for (const int64_t id : shots)
+            for (const double v : gatherValues(reopened, id, "Shot", "Pick_User")) picked += v == 321.0 ? 1 : 0;
+        EXPECT_EQ(picked, c.stored);
+        auto history = reopened.pickModHistory_load();
+        if (c.stored == 0) {
+            EXPECT_EQ(told.find("stored in the merge and entered"), std::string::npos) << told;
+            EXPECT_TRUE(!history || history->row_count() == 0);
+            continue;
+        }
+        EXPECT_NE(told.find(std::to_string(c.stored) +
+                            " picks written before it are stored in the merge and entered in its pick history"),
+                  std::string::npos)
+            << told;
+        ASSERT_TRUE(history);
+        ASSERT_EQ(history->row_count(), 1);
+        EXPECT_EQ(history->getString(0, history->column_index("Name", -1)), "Pick_User");
+        EXPECT_EQ(history->getString(0, history->column_index("Action", -1)), "Recording picker (stopped part way)");
+    }
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,9 @@ struct FlowLog {
     std::mutex mutex;
     std::vector<Seen> seen;
     std::string valueColumn = "Counter";
+    // Called with the number of gathers seen so far, after each (outside the
+    // lock): a test's moment to change the world under the flow.
+    std::function<void(size_t)> afterGather;
 
     std::vector<Seen> copy()
     {
@@ -135,8 +139,13 @@ public:
             m_picksWritten = true;
             if (m_batchRun) collectPicks(gather, m_column);
         }
-        std::lock_guard<std::mutex> lock(m_log->mutex);
-        m_log->seen.push_back(s);
+        size_t seen = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_log->mutex);
+            m_log->seen.push_back(s);
+            seen = m_log->seen.size();
+        }
+        if (m_log->afterGather) m_log->afterGather(seen);
         return gather;
     }
 

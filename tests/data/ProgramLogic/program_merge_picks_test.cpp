@@ -181,6 +181,31 @@ TEST_F(MergePickWrite, PicksLandInEveryDatasetOrInNone)
     }
     EXPECT_EQ(picks(), written);
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+
+    // An empty or refused name, for every dataset or only the first one,
+    // goes into no journal: the merge takes picks afterwards.
+    const std::pair<const char*, bool> refusals[] = {{"", false}, {"..", false}, {"a/b", true}, {"..", true}};
+    for (const auto& [name, firstOnly] : refusals) {
+        {
+            SCOPED_TRACE(std::string("column \"") + name + "\"" + (firstOnly ? " for the first dataset" : ""));
+            Program_Merge merge("J", m_root, false, -9999);
+            auto batch = everywhere(merge, 30.0f, firstOnly ? Hdr::Pick_User : name);
+            if (firstOnly) batch->m_entries[merge.connection(0)->m_connection_id]->PickName = name;
+            EXPECT_FALSE(merge.trace_modifications_apply(batch));
+            EXPECT_NE(merge.picks_failure_text().find("the column name is refused; none stored in the merge"),
+                      std::string::npos)
+                << merge.picks_failure_text();
+            EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+            EXPECT_EQ(picks(), written);
+        }
+    }
+    {
+        Program_Merge merge("J", m_root, false, -9999);
+        EXPECT_TRUE(merge.trace_modifications_apply(everywhere(merge, 40.0f, Hdr::Pick_User)))
+            << merge.picks_failure_text();
+    }
+    EXPECT_EQ(picks(), (std::vector<std::vector<float>>{std::vector<float>(12, 40.0f), std::vector<float>(12, 41.0f),
+                                                         std::vector<float>(12, 42.0f)}));
 }
 
 // What a process ended before its write was whole leaves: a committed
