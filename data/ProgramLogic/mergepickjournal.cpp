@@ -4,6 +4,8 @@
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/buildclaim.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <unistd.h>
@@ -15,6 +17,8 @@
 namespace Tarnwick {
 
 namespace {
+
+constexpr const char* kSource = "data/ProgramLogic/mergepickjournal";
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
@@ -154,6 +158,16 @@ bool MergePickJournal::apply(const Writer& write, std::string& refusal)
 
 bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Writer& write, std::string& refusal)
 {
+    // Every file is read and checked before any dataset is written, so that
+    // a journal found unusable has changed no dataset.
+    struct Part {
+        size_t k = 0;
+        std::string datasetPath;
+        std::string column;
+        int64_t n = 0;
+        std::shared_ptr<Buffer> b;
+    };
+    std::vector<Part> parts;
     std::vector<std::string> names;
     fs().dir_entries(m_folder, names);
     for (const std::string& name : names) {
@@ -161,34 +175,64 @@ bool MergePickJournal::replay(const std::vector<std::string>* datasets, const Wr
         if (k < 0) continue;
         const std::string path = m_folder + "/" + name;
         bool read = false;
-        const std::shared_ptr<Buffer> b = fs().buffer_read_file(path, &read);
+        Part part;
+        part.k = static_cast<size_t>(k);
+        part.b = fs().buffer_read_file(path, &read);
+        if (!read || !part.b) {
+            refusal = "the pick journal " + path + " cannot be read: " + fs().failure_reason(path);
+            return false;
+        }
+        // A journal that no write can ever apply would stop every later pick
+        // write of the merge: it is set aside, with a word, and the picks stay
+        // as they are. One of this process's own write (no `datasets`) that
+        // reads so is still a failure of that write.
         const auto bad = [&](const std::string& why) {
-            refusal = "the pick journal " + path + " " + why;
+            const std::string text = "the pick journal " + path + " " + why;
+            const bool aside = set_aside(text, refusal);
+            if (datasets) return aside;
+            if (aside) refusal = text + "; it is set aside";
             return false;
         };
-        if (!read || !b) return bad("cannot be read: " + fs().failure_reason(path));
-        if (b->remaining() < 8 || b->getInt32() != kMagic || b->getInt32() != kVersion) return bad("is no pick journal");
-        const std::string datasetPath = b->getStdString();
-        const std::string column = b->getStdString();
-        if (b->remaining() < 8) return bad("is cut short");
-        const int64_t n = b->getInt64();
-        if (n < 0 || static_cast<uint64_t>(n) * kRecordBytes != b->remaining()) return bad("is cut short");
-        if (datasets && (static_cast<size_t>(k) >= datasets->size() || (*datasets)[static_cast<size_t>(k)] != datasetPath))
-            return bad("names the dataset " + datasetPath + ", which is not connection " + name + " of the merge");
-        for (int64_t first = 0; first < n; first += kChunkPicks) {
+        Buffer& b = *part.b;
+        if (b.remaining() < 8 || b.getInt32() != kMagic || b.getInt32() != kVersion) return bad("is no pick journal");
+        part.datasetPath = b.getStdString();
+        part.column = b.getStdString();
+        if (!path_name_valid(part.column)) return bad("names the refused column \"" + name_printable(part.column) + "\"");
+        if (b.remaining() < 8) return bad("is cut short");
+        part.n = b.getInt64();
+        if (part.n < 0 || static_cast<uint64_t>(part.n) * kRecordBytes != b.remaining()) return bad("is cut short");
+        if (datasets && (part.k >= datasets->size() || (*datasets)[part.k] != part.datasetPath))
+            return bad("names the dataset " + part.datasetPath + ", which is not connection " + name + " of the merge");
+        parts.push_back(std::move(part));
+    }
+    for (Part& part : parts) {
+        Buffer& b = *part.b;
+        for (int64_t first = 0; first < part.n; first += kChunkPicks) {
             auto chunk = StreamBatchPickData_File::create();
-            chunk->PickName = column;
-            for (int64_t i = first, end = std::min(n, first + kChunkPicks); i < end; ++i) {
-                const int64_t counter = b->getInt64();
-                chunk->add(counter, b->getFloat());
+            chunk->PickName = part.column;
+            for (int64_t i = first, end = std::min(part.n, first + kChunkPicks); i < end; ++i) {
+                const int64_t counter = b.getInt64();
+                chunk->add(counter, b.getFloat());
             }
-            if (!write(static_cast<size_t>(k), chunk)) {
-                refusal = "the picks of column \"" + column + "\" could not be stored in " + datasetPath;
+            if (!write(part.k, chunk)) {
+                refusal = "the picks of column \"" + part.column + "\" could not be stored in " + part.datasetPath;
                 return false;
             }
         }
+        part.b.reset();
     }
     remove_folder();
+    return true;
+}
+
+bool MergePickJournal::set_aside(const std::string& why, std::string& refusal)
+{
+    const std::string aside = m_merge + "/" + kSetAsidePrefix + BuildClaim::unique_key();
+    if (!fs().dir_rename(m_folder, aside)) {
+        refusal = why + "; it could not be set aside: " + fs().failure_reason(m_folder);
+        return false;
+    }
+    VELMORA_REPORT(why + "; it is set aside as " + aside + " and no pick of it is written");
     return true;
 }
 

@@ -68,6 +68,11 @@ public:
     static constexpr const char* kFolder = ".pick_journal";
     static constexpr const char* kLock = ".pick_journal_lock";
     static constexpr const char* kCommitted = "committed";
+    // A journal that can never be applied (damaged, or naming a dataset that
+    // is not the merge's or a column no dataset can have) is moved to a
+    // hidden folder of this prefix, kept for a look, and no longer stops the
+    // merge's pick writes.
+    static constexpr const char* kSetAsidePrefix = ".pick_journal_set_aside_";
     // Picks handed to the writer at once.
     static constexpr int64_t kChunkPicks = 65536;
 
@@ -78,6 +83,9 @@ private:
     // index) each file's dataset must be the connection of its index.
     bool replay(const std::vector<std::string>* datasets, const Writer& write, std::string& refusal);
     void remove_folder();
+    // Moves a journal that can never be applied out of the way (reported);
+    // false with the reason when it cannot be moved.
+    bool set_aside(const std::string& why, std::string& refusal);
 
     std::string m_merge;
     std::string m_folder;

@@ -242,3 +242,69 @@ TEST_F(MergePickWrite, AnOpeningFinishesACommittedWriteAndDropsAnUncommittedOne)
                                                        std::vector<float>(12, 32.0f)}));
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
 }
+
+// A committed journal that no write can ever apply (a column no dataset can
+// have, a file cut short, a dataset that is not the merge's) is set aside
+// with a report at the next opening: the picks stay as they were, and the
+// merge takes picks afterwards.
+TEST_F(MergePickWrite, AJournalThatCanNeverBeAppliedIsSetAsideAndBlocksNothing)
+{
+    const auto before = picks();
+    std::vector<std::string> paths;
+    {
+        Program_Merge merge("J", m_root, false, -9999);
+        for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path());
+    }
+    const auto setAside = [&] {
+        std::vector<std::string> entries, aside;
+        VelmoraFileSystem::instance().dir_entries(m_root + "/Merges/J", entries);
+        for (const auto& e : entries)
+            if (e.rfind(MergePickJournal::kSetAsidePrefix, 0) == 0) aside.push_back(e);
+        return aside;
+    };
+    struct Case {
+        const char* what;
+        std::string column;
+        std::string dataset;  // empty: the connection's own
+        bool cut;
+    };
+    const Case cases[] = {
+        {"the empty column", "", "", false},
+        {"a column name that is refused", "../x", "", false},
+        {"a file cut short", Hdr::Pick_User, "", true},
+        {"another merge's dataset", Hdr::Pick_User, "/elsewhere/dataset", false},
+    };
+    size_t count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto held = picks();
+        {
+            MergePickJournal written(m_root + "/Merges/J");
+            std::string why;
+            ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
+            for (size_t k = 0; k < paths.size(); ++k)
+                for (int64_t r = 0; r < 12; ++r)
+                    written.add(k, c.dataset.empty() ? paths[k] : c.dataset, c.column, r, 50.0f);
+            ASSERT_TRUE(written.commit(why)) << why;
+            if (c.cut) ASSERT_TRUE(QFile::resize(QString::fromStdString(journal() + "/1"), 40));
+        }
+        Reports reports;
+        testing::internal::CaptureStdout();
+        const auto opened = picks();
+        bool written = false;
+        std::string why;
+        {
+            Program_Merge merge("J", m_root, false, -9999);
+            written = merge.trace_modifications_apply(everywhere(merge, 60.0f + count, Hdr::Pick_User));
+            why = merge.picks_failure_text();
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(opened, held) << "the opening wrote none of it";
+        EXPECT_TRUE(written) << why;
+        EXPECT_TRUE(reports.any("is set aside"));
+        EXPECT_EQ(setAside().size(), ++count);
+        EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(journal()));
+        EXPECT_NE(picks(), held) << "the write after it landed";
+    }
+    EXPECT_NE(before, picks());
+}
