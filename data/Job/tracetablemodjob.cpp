@@ -117,14 +117,14 @@ void TraceTableModJob::run()
     if (!missing.empty()) return result_nothing_to_do("TraceTableModJob::run() " + missing + "; nothing changed");
     if (m_options->tree_exists("PickKillDelayTimeError")) {
         if (!run_merge_kill_dt()) return;
-    } else {
-        run_merge();
+    } else if (!run_merge()) {
+        return;
     }
     result_success();
     sendStatus();
 }
 
-void TraceTableModJob::run_merge()
+bool TraceTableModJob::run_merge()
 {
     setJobName("Trace table mod");
     std::cout << "TraceTableModJob::run_merge() " << std::endl;
@@ -149,6 +149,19 @@ void TraceTableModJob::run_merge()
     }
     tracetable_run_threads(tasks, std::min<int32_t>(kMaxThreads, std::max(1u, std::thread::hardware_concurrency())),
                            std::chrono::milliseconds(100));
+    // One write of all the datasets' changes: a kill or a failure leaves
+    // every dataset as it was or all of them changed.
+    const bool written = m_merge->picks_write_everywhere(
+        [&](size_t k, Dataset_Base&, const Program_Merge::PickAdd& add) {
+            if (k >= workers.size()) return true;
+            for (const auto& [column, changes] : workers[k]->m_columnChanges)
+                for (const auto& [counter, value] : changes) add(column, counter, value);
+            return true;
+        });
+    if (written) return true;
+    m_changes = 0;
+    result_failed("TraceTableModJob::run_merge() " + m_merge->picks_failure_text());
+    return false;
 }
 
 void TraceTableModJob::run_thread()
@@ -277,15 +290,12 @@ void TraceTableModJob::run_thread()
         const int32_t colKill = kill ? w.column_index(killName, -1) : -1;
         const int32_t colTrend = killTrend ? w.column_index(trendName, -1) : -1;
 
-        // One change record per changed column.
-        std::map<std::string, std::shared_ptr<StreamBatchPickData_File>> changes;
+        // The changes of every window are kept, by column, until all
+        // datasets are done: the parent writes them into the merge at once.
+        int64_t windowChanges = 0;
         const auto record = [&](const std::string& column, int64_t counter, float value) {
-            auto& r = changes[column];
-            if (!r) {
-                r = StreamBatchPickData_File::create();
-                r->PickName = column;
-            }
-            r->add(counter, value);
+            m_columnChanges[column].emplace_back(counter, value);
+            ++windowChanges;
         };
 
         Iterator_TraceTable it(m_shotTable, m_stationTable, window);
@@ -337,13 +347,6 @@ void TraceTableModJob::run_thread()
                     ++totalCopiesValid;
                 }
             }
-        }
-        int64_t windowChanges = 0;
-        for (const auto& [column, r] : changes) {
-            if (r->Map.empty()) continue;
-            // Changes that did not land fail the job (said once).
-            (m_parent ? *m_parent : *this).save_check(d.merge_picks(r), d.path());
-            windowChanges += static_cast<int64_t>(r->Map.size());
         }
         std::cout << "TraceTableModJob::run_thread() "
                   << " ID " << m_index << " row " << h << " total_trend_kills " << totalTrendKills

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick {
@@ -67,8 +68,10 @@ public:
     void run() override;
     std::string title() override { return "Modify table"; }
 
-    // Starts the workers of the merge and joins them.
-    void run_merge();
+    // Starts the workers of the merge, joins them and writes their changes
+    // into every dataset or none; false (the job failed) when they did not
+    // land.
+    bool run_merge();
     // The worker of one connection.
     void run_thread();
     // The delay-time path with six workers; false when it could not run.
@@ -107,6 +110,8 @@ public:
     // parent.
     std::vector<int64_t> m_windowStarts;
     std::vector<double> m_percents;
+    // A worker's changes, by column: (Counter, value) in Counter order.
+    std::map<std::string, std::vector<std::pair<int64_t, float>>> m_columnChanges;
     // Changes handed to the datasets (all workers, kept in the parent).
     std::mutex m_countMutex;
     int64_t m_changes = 0;

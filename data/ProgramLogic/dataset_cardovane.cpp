@@ -248,24 +248,6 @@ bool Dataset_Cardovane::trace_column_update(const std::shared_ptr<Table>& table,
     return false;
 }
 
-bool Dataset_Cardovane::picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_project || !gather || gather->traceCount() == 0) return true;
-    const int32_t connection = gather->headerIndex(Hdr::Trace, Hdr::ConnectionID);
-    const int32_t counter = gather->headerIndex(Hdr::Trace, Hdr::Counter);
-    const int32_t pick = gather->headerIndex(Hdr::Trace, pickColumn);
-    if (connection < 0 || counter < 0 || pick < 0) return true;
-    auto file = StreamBatchPickData_File::create();
-    file->PickName = pickColumn;
-    for (int32_t i = 0; i < gather->traceCount(); ++i) {
-        const auto trace = gather->getTrace(i, false);
-        if (trace->getHeaderInt64(connection) != m_connection_id) continue;
-        file->add(trace->getHeaderInt64(counter), static_cast<float>(trace->getHeader(pick)));
-    }
-    return write_picks(file);
-}
-
 void Dataset_Cardovane::trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -47,7 +47,6 @@ public:
     std::vector<std::string> trace_column_names() override;
     [[nodiscard]] bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
     [[nodiscard]] bool trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override;
-    bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) override;
     // Writes 1 (0 when `kill` is false) into "Killed" of the rows of this
     // connection, as an int or a float as the column is typed.
     void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) override;

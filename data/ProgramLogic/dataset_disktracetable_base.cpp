@@ -212,12 +212,6 @@ bool Dataset_DiskTraceTable_Base::trace_column_update(const std::shared_ptr<Tabl
     return !m_trace_table || !table || m_trace_table->picks_update_from_table(table, column, m_connection_id);
 }
 
-bool Dataset_DiskTraceTable_Base::picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return !m_trace_table || !gather || m_trace_table->picks_update_from_gather(gather, pickColumn, m_connection_id);
-}
-
 void Dataset_DiskTraceTable_Base::trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

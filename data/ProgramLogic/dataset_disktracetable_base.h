@@ -36,7 +36,6 @@ public:
     std::vector<std::string> trace_column_names() override;
     [[nodiscard]] bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
     [[nodiscard]] bool trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override;
-    bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) override;
     void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) override;
     [[nodiscard]] bool trace_column_fill(const std::string& name, int32_t value) override;
     [[nodiscard]] bool trace_column_copy(const std::string& source, const std::string& target) override;

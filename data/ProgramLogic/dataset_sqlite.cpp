@@ -168,13 +168,6 @@ bool Dataset_Sqlite::trace_column_update(const std::shared_ptr<Table>& table, co
     return false;
 }
 
-bool Dataset_Sqlite::picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!file_present("Dataset_Sqlite::picks_update")) return false;
-    return SqliteShared::instance().updateTraceFromGather(m_path, gather, pickColumn, m_connection_id);
-}
-
 void Dataset_Sqlite::trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

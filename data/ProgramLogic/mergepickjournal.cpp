@@ -24,12 +24,20 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
 constexpr uint64_t kRecordBytes = 8 + 4;
 
-// The index a journal file's name gives; -1 for any other name.
+bool digits(const std::string& text)
+{
+    return !text.empty() && text.size() <= 9 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The dataset index a journal file's name gives ("<index>", or
+// "<index>_<part>" for a later column of the dataset); -1 for any other name.
 int64_t datasetIndex(const std::string& name)
 {
-    if (name.empty() || name.size() > 9 || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return -1;
-    return std::strtoll(name.c_str(), nullptr, 10);
+    const size_t cut = name.find('_');
+    const std::string index = name.substr(0, cut);
+    if (!digits(index) || (cut != std::string::npos && !digits(name.substr(cut + 1)))) return -1;
+    return std::strtoll(index.c_str(), nullptr, 10);
 }
 
 }  // namespace
@@ -82,7 +90,7 @@ void MergePickJournal::add(size_t k, const std::string& datasetPath, const std::
                            float pick)
 {
     if (m_storeFailed) return;
-    if (m_pendingIndex != static_cast<int64_t>(k)) {
+    if (m_pendingIndex != static_cast<int64_t>(k) || m_pendingColumn != column) {
         if (m_pendingIndex >= 0 && !store_pending(m_storeFailure)) {
             m_storeFailed = true;
             return;
@@ -109,7 +117,11 @@ bool MergePickJournal::store_pending(std::string& refusal)
     if (m_pendingIndex < 0 || !m_pending) return true;
     Buffer& b = *m_pending;
     b.putInt64At(b.position() - m_pendingCount * kRecordBytes - 8, m_pendingCount);
-    const std::string path = m_folder + "/" + std::to_string(m_pendingIndex);
+    // A dataset's first part is named by its index, later ones (another
+    // column) by the index and the part's number.
+    const int64_t part = m_parts++;
+    const std::string path = m_folder + "/" + std::to_string(m_pendingIndex) +
+                             (m_storedIndices.insert(m_pendingIndex).second ? "" : "_" + std::to_string(part));
     if (!m_any) {
         // What an earlier write left was settled by `begin`.
         if (fs().dir_exists(m_folder)) remove_folder();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ class StreamBatchPickData_File;
 // all its datasets or in none, whatever ends the writing process.
 //
 // The journal is the hidden folder "<merge>/.pick_journal": one file per
-// dataset, named by its index among the merge's connections (int32 magic
+// dataset and column, named by the dataset's index among the merge's
+// connections ("<index>" for its first column, "<index>_<part>" for others;
+// int32 magic
 // 61729301, int32 version 1000, the dataset's path and the pick column as
 // string records, int64 n, then n x (int64 Counter, float pick) in the order
 // given), then the empty file "committed". Until "committed" is written no
@@ -45,8 +48,8 @@ public:
     // merge's connection paths, by index); false with the reason when the
     // lock cannot be had or what was left could not be written.
     bool begin(const std::vector<std::string>& datasets, const Writer& write, std::string& refusal);
-    // The picks of dataset `k` into column `column`, in order; all of a
-    // dataset's picks come before the next dataset's.
+    // The picks of dataset `k` into column `column`, in order; the picks of
+    // one dataset and column come together.
     void add(size_t k, const std::string& datasetPath, const std::string& column, int64_t counter, float pick);
     // Stores the journal and marks it committed; false (with the reason,
     // nothing of it left and no dataset changed) when it did not land. An
@@ -97,6 +100,9 @@ private:
     std::string m_pendingColumn;
     std::shared_ptr<Buffer> m_pending;
     int64_t m_pendingCount = 0;
+    // The parts stored so far and the datasets they are of.
+    int64_t m_parts = 0;
+    std::set<int64_t> m_storedIndices;
     // Set by `store_pending` failing: the journal is not committed.
     bool m_storeFailed = false;
     std::string m_storeFailure;

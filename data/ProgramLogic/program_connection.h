@@ -164,8 +164,6 @@ public:
     // Writes the column of the table's rows of this connection into the
     // dataset's trace table (by "Counter"); false when it did not land.
     [[nodiscard]] virtual bool trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) = 0;
-    // False when the picks could not be written.
-    virtual bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) = 0;
     virtual void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) = 0;
     // The value into the named column of every row of the dataset's trace
     // table; false when it did not land (the dataset reports what it can).

@@ -80,12 +80,23 @@ bool Program_Merge::gather_picks_save(const std::shared_ptr<Gather>& gather, con
     pick_version_touched(pickColumn);
     std::shared_ptr<PickModData> pmd;
     if (notify) pmd = std::make_shared<PickModData>(gather, pickColumn);
-    bool written = true;
-    for (const auto& dataset : m_connections)
-        if (dataset && !dataset->picks_update(gather, pickColumn)) {
-            written = false;
-            m_picks_save_failure = dataset->path();
-        }
+    // The modified picks of each connection's traces, written through the
+    // journal: in every connection or in none.
+    const int32_t connectionSlot = gather->headerIndex(Hdr::Trace, Hdr::ConnectionID);
+    const int32_t counterSlot = gather->headerIndex(Hdr::Trace, Hdr::Counter);
+    const int32_t pickSlot = gather->headerIndex(Hdr::Trace, pickColumn);
+    const int32_t traces = gather->traceCount();
+    const bool written =
+        connectionSlot < 0 || picks_write_everywhere([&](size_t, Dataset_Base& dataset, const PickAdd& add) {
+            for (int32_t i = 0; i < traces; ++i) {
+                const auto trace = gather->getTrace(i, false);
+                if (!trace->getFlag(Hdr::PickModified, false) ||
+                    trace->getHeaderInt64(connectionSlot) != dataset.m_connection_id)
+                    continue;
+                add(pickColumn, trace->getHeaderInt64(counterSlot), static_cast<float>(trace->getHeader(pickSlot)));
+            }
+            return true;
+        });
     const auto now = std::chrono::steady_clock::now();
     m_picks_save_us = std::chrono::duration_cast<std::chrono::microseconds>(now - m_pick_timer).count();
     m_pick_timer = now;

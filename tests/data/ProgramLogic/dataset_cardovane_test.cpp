@@ -318,12 +318,12 @@ TEST_F(CardovaneDataset, PicksCopyWhereHonoursBothConditions)
 TEST_F(CardovaneDataset, PicksGoIntoTheProjectUnderTheSiblingsNames)
 {
     auto d = open();
-    // A gather of two connections: only this one's traces are written.
-    auto g = d->gather(1000, false, "Shot");
-    ASSERT_EQ(g->traceCount(), 3);
-    setHeaderValues(*g, "Trace", "Pick_NearestTime", {11.5, 12.5, 13.5});
-    setHeaderValues(*g, "Trace", "ConnectionID", {7, 8, 7}, 3);
-    d->picks_update(g, "Pick_NearestTime");
+    // Picks by Counter: only those rows change.
+    auto t = StreamBatchPickData_File::create();
+    t->PickName = "Pick_NearestTime";
+    t->add(0, 11.5f);
+    t->add(2, 13.5f);
+    EXPECT_TRUE(d->merge_picks(t));
     EXPECT_EQ(floats(kPickT), (std::vector<float>{11.5f, 51.5f, 13.5f, 53.5f, 54.5f, 55.5f}));
 
     // An int pick column takes the pick cut towards zero.

@@ -28,7 +28,6 @@ public:
     std::vector<std::string> trace_column_names() override { return {}; }
     bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>&) override { return true; }
     bool trace_column_update(const std::shared_ptr<Table>&, const std::string&) override { return true; }
-    bool picks_update(const std::shared_ptr<Gather>&, const std::string&) override { return true; }
     void trace_kill(const std::vector<std::pair<int64_t, int64_t>>&, bool) override {}
     bool trace_column_fill(const std::string&, int32_t) override { return true; }
     bool trace_column_copy(const std::string&, const std::string&) override { return true; }

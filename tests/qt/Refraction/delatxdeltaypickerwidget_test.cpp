@@ -1,6 +1,7 @@
 #include "qt/Refraction/delatxdeltaypickerwidget.h"
 
 #include "data/Gather/gather.h"
+#include "data/Gather/streambatchpickdata_file.h"
 #include "data/Gather/tools_gather.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/Seismic/deltax_deltay_sort.h"
@@ -97,10 +98,15 @@ public:
         }
         return g;
     }
-    bool picks_update(const std::shared_ptr<Gather>& gather, const std::string& column) override
+    bool trace_column_exists(const std::string& column) override
     {
-        m_savedColumns.push_back(column);
-        m_savedTraces.push_back(gather ? gather->traceCount() : 0);
+        const auto names = pick_column_names();
+        return std::find(names.begin(), names.end(), column) != names.end();
+    }
+    bool merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override
+    {
+        m_savedColumns.push_back(picks->PickName);
+        m_savedTraces.push_back(static_cast<int32_t>(picks->Map.size()));
         return true;
     }
 

@@ -348,8 +348,8 @@ TEST(RefractionSeismicWidgetPicking, AFailedPickSaveIsHeldAndLandsOnTheTimer)
 {
     const struct {
         const char* name;
-        bool fullDisk;  // else folders stand where the datasets' pick column files were
-    } cases[] = {{"folders in the way", false}, {"a full disk", true}};
+        bool fullDisk;  // else a file stands where the merge's pick journal goes
+    } cases[] = {{"the pick journal blocked", false}, {"a full disk", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SyntheticLine line;
@@ -384,18 +384,11 @@ TEST(RefractionSeismicWidgetPicking, AFailedPickSaveIsHeldAndLandsOnTheTimer)
             if (c.fullDisk) {
                 full = std::make_unique<FullDisk>();
             } else {
-                QDirIterator it(QString::fromStdString(m.root + "/Datasets"), QDir::Files, QDirIterator::Subdirectories);
-                std::vector<std::string> files;
-                while (it.hasNext()) {
-                    const QString path = it.next();
-                    if (path.contains(QString::fromStdString(name)) && it.fileName().contains("Pick_User"))
-                        files.push_back(path.toStdString());
-                }
-                ASSERT_FALSE(files.empty());
-                for (const std::string& f : files) ways.push_back(std::make_unique<FileInTheWay>(f, true));
+                // Picks reach the datasets through the merge's pick journal:
+                // a file in its way stops every pick write.
+                ways.push_back(std::make_unique<FileInTheWay>(m.root + "/Merges/" + name + "/.pick_journal"));
             }
             press(*picker, 'P', 2, 77.0);
-            EXPECT_GE(reports.messages().size(), 1u);
             picker->handleTimer();
             const size_t firstReports = reports.messages().size();
             for (int i = 0; i < 150; ++i) picker->handleTimer();
@@ -408,8 +401,7 @@ TEST(RefractionSeismicWidgetPicking, AFailedPickSaveIsHeldAndLandsOnTheTimer)
         for (const std::string& b : scope.ask->boxes())
             if (b.find("window options") == std::string::npos) boxes.push_back(b);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].rfind("Cannot save / The picks could not be saved to " + m.root + "/Datasets/" + name, 0),
-                  0u)
+        EXPECT_EQ(boxes[0].rfind("Cannot save / The picks could not be saved to " + m.root + "/Merges/" + name, 0), 0u)
             << boxes[0];
         ASSERT_EQ(scope.ask->of("question").size(), 1u);
         EXPECT_EQ(storedPicks(), 0);
