@@ -295,7 +295,7 @@ bool Dataset_Cardovane::trace_column_copy(const std::string& source, const std::
     return m_project->flush() && saved;
 }
 
-bool Dataset_Cardovane::picks_copy_where()
+bool Dataset_Cardovane::picks_copy_plan(const CopyAdd& add)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_project) return true;
@@ -309,10 +309,9 @@ bool Dataset_Cardovane::picks_copy_where()
         const double target = readCell(*m_project, r, to);
         if (m_copyOnlySourcePositive && !(from.isFloat ? source > 0.0 : source >= 1.0)) continue;
         if (m_copyOnlyTargetNegative && !(target < 0.0)) continue;
-        writeCell(*m_project, r, to, source);
+        add(r, static_cast<float>(source));
     }
-    // The file layer reports a failure.
-    return m_project->flush() && saved;
+    return saved;
 }
 
 void Dataset_Cardovane::traces_by_counter_range()

@@ -62,7 +62,7 @@ public:
     bool trace_table_is_array() override { return false; }
     // A project has the columns it has: nothing to add.
     [[nodiscard]] bool trace_column_add() override { return true; }
-    [[nodiscard]] bool picks_copy_where() override;
+    [[nodiscard]] bool picks_copy_plan(const CopyAdd& add) override;
     bool has_station_gathers() override;
     bool has_shot_gathers() override;
     std::shared_ptr<CrudeRayCoverage> coverage() override;

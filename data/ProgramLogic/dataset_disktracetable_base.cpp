@@ -268,11 +268,11 @@ bool Dataset_DiskTraceTable_Base::trace_column_add()
     return !m_trace_table || m_trace_table->column_fill_float(m_traceColumnName, -9999.0f);
 }
 
-bool Dataset_DiskTraceTable_Base::picks_copy_where()
+bool Dataset_DiskTraceTable_Base::picks_copy_plan(const CopyAdd& add)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return !m_trace_table || m_trace_table->column_copy_float(m_copySource, m_copyTarget, m_copyOnlySourcePositive,
-                                                              m_copyOnlyTargetNegative);
+    return !m_trace_table || m_trace_table->column_copy_float_plan(m_copySource, m_copyTarget,
+                                                                   m_copyOnlySourcePositive, m_copyOnlyTargetNegative, add);
 }
 
 void Dataset_DiskTraceTable_Base::lookup_shot_load()

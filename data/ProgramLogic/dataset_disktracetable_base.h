@@ -43,7 +43,7 @@ public:
     void trace_table_set_flag() override;
     bool trace_table_is_array() override;
     [[nodiscard]] bool trace_column_add() override;
-    [[nodiscard]] bool picks_copy_where() override;
+    [[nodiscard]] bool picks_copy_plan(const CopyAdd& add) override;
     void lookup_shot_load() override;
     void lookup_station_load() override;
     void lookup_random_shot_load() override;

@@ -225,20 +225,30 @@ bool Dataset_Sqlite::trace_column_add()
     return false;
 }
 
-bool Dataset_Sqlite::picks_copy_where()
+bool Dataset_Sqlite::picks_copy_plan(const CopyAdd& add)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!file_present("Dataset_Sqlite::picks_copy_where")) return false;
+    if (!file_present("Dataset_Sqlite::picks_copy_plan")) return false;
     const std::string S = q(m_copySource), T = q(m_copyTarget);
-    std::string statement = "update trace set " + T + " = " + S;
+    std::string query = "select counter, " + S + " from trace";
     if (m_copyOnlySourcePositive && m_copyOnlyTargetNegative)
-        statement += " where (" + S + " > 0) and (" + T + " < 0)";
+        query += " where (" + S + " > 0) and (" + T + " < 0)";
     else if (m_copyOnlySourcePositive)
-        statement += " where (" + S + " > 0)";
+        query += " where (" + S + " > 0)";
     else if (m_copyOnlyTargetNegative)
-        statement += " where (" + T + " < 0)";
-    // A refused statement (a column the table lacks too) is reported there.
-    return SqliteShared::instance().runStatement(m_path, statement);
+        query += " where (" + T + " < 0)";
+    query += " order by counter";
+    std::string failure;
+    const std::shared_ptr<Table> rows = SqliteShared::instance().extractData(m_path, "Copy", query, &failure);
+    if (!failure.empty()) {
+        VELMORA_REPORT("the copy of " + name_printable(m_copySource) + " into " + name_printable(m_copyTarget) +
+                       " cannot be read from " + m_path + ": " + failure);
+        return false;
+    }
+    if (rows->column_count() < 2) return true;
+    for (int64_t r = 0; r < rows->row_count(); ++r)
+        add(rows->getInt64(r, 0), static_cast<float>(rows->getDouble(r, 1)));
+    return true;
 }
 
 void Dataset_Sqlite::pickImport_XY_picks(const std::function<void(int64_t counter, float pick)>& add)

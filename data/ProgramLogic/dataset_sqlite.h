@@ -50,7 +50,7 @@ public:
     void trace_table_set_flag() override {}
     bool trace_table_is_array() override { return true; }
     [[nodiscard]] bool trace_column_add() override;
-    [[nodiscard]] bool picks_copy_where() override;
+    [[nodiscard]] bool picks_copy_plan(const CopyAdd& add) override;
     bool has_station_gathers() override;
     bool has_shot_gathers() override;
     std::shared_ptr<CrudeRayCoverage> coverage() override { return m_coverage; }

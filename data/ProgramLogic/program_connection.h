@@ -181,9 +181,12 @@ public:
     // dataset fills it); false when it did not land, as for
     // `trace_column_fill`.
     [[nodiscard]] virtual bool trace_column_add() = 0;
-    // Copies `m_copySource` into `m_copyTarget` under the two conditions;
-    // false when it did not land, as for `trace_column_copy`.
-    [[nodiscard]] virtual bool picks_copy_where() = 0;
+    // The rows a copy of `m_copySource` into `m_copyTarget` under the two
+    // conditions changes, each given to `add` as (Counter, value) in Counter
+    // order; nothing is written (the merge writes them through its pick
+    // journal). False when the dataset could not be read.
+    using CopyAdd = std::function<void(int64_t counter, float value)>;
+    [[nodiscard]] virtual bool picks_copy_plan(const CopyAdd& add) = 0;
     virtual bool has_station_gathers() = 0;
     virtual bool has_shot_gathers() = 0;
     virtual std::shared_ptr<CrudeRayCoverage> coverage() = 0;
@@ -291,7 +294,7 @@ public:
     std::shared_ptr<Table> m_traceTable;
     // trace_column_add
     std::string m_traceColumnName;
-    // picks_copy_where
+    // picks_copy_plan
     bool m_copyOnlySourcePositive = false;
     bool m_copyOnlyTargetNegative = false;
     std::string m_copySource;

@@ -146,12 +146,17 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
         return false;
     };
     if (!valid()) return fail("the merge is not open", std::string());
-    const auto write = [this](size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk) {
-        return journal_chunk_write(k, chunk);
+    // The connection whose write did not land, for the failure.
+    std::string unwritten;
+    const auto writeTold = [&](size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk) {
+        if (journal_chunk_write(k, chunk)) return true;
+        if (k < m_connections.size() && m_connections[k]) unwritten = m_connections[k]->path();
+        return false;
     };
     MergePickJournal journal(m_mergePath);
     std::string why;
-    if (!journal.begin(connection_paths(), write, why)) return fail(why, m_mergePath);
+    if (!journal.begin(connection_paths(), writeTold, why))
+        return fail(why, unwritten.empty() ? m_mergePath : unwritten);
     // Every connection's picks go into the journal before any dataset
     // changes; a column a connection cannot take changes nothing.
     bool refused = false;
@@ -193,11 +198,12 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
     }
     if (!journal.commit(why)) return fail(why + "; none stored in the merge", m_mergePath);
     m_picks_landed += added;
-    if (!journal.apply(write, why)) {
+    if (!journal.apply(writeTold, why)) {
         // Committed: the next pick write or opening of the merge finishes it.
-        return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(m_mergePath) +
+        const std::string path = unwritten.empty() ? m_mergePath : unwritten;
+        return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(path) +
                         "; the merge finishes the write when it is next opened",
-                    m_mergePath);
+                    path);
     }
     return true;
 }
@@ -252,9 +258,14 @@ bool Program_Merge::trace_column_add(const std::string& name, std::string* faile
 bool Program_Merge::trace_column_fill(const std::string& name, int32_t value, std::string* failed)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const bool landed = onEveryConnection(
-        m_connections, [&](Dataset_Base& d) { d.m_traceColumnName = name; },
-        [&](Dataset_Base& d) { return d.trace_column_fill(name, value); }, failed);
+    // Every trace of every connection, through the journal: a kill part way
+    // leaves all connections as they were or all filled.
+    const bool landed = picks_write_everywhere([&](size_t, Dataset_Base& d, const PickAdd& add) {
+        const int64_t traces = d.trace_count();
+        for (int64_t counter = 0; counter < traces; ++counter) add(name, counter, static_cast<float>(value));
+        return true;
+    });
+    if (!landed && failed) *failed = m_picks_save_failure;
     m_pickColumnsHeld.clear();
     Q_EMIT signal_trace_column_added();
     return landed;
@@ -265,15 +276,16 @@ bool Program_Merge::trace_column_copy_float(const std::string& source, const std
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Stopwatch watch;
-    const bool landed = onEveryConnection(
-        m_connections,
-        [&](Dataset_Base& d) {
-            d.m_copyOnlySourcePositive = onlySourcePositive;
-            d.m_copyOnlyTargetNegative = onlyTargetNegative;
-            d.m_copySource = source;
-            d.m_copyTarget = target;
-        },
-        [](Dataset_Base& d) { return d.picks_copy_where(); }, failed);
+    // Each connection gives the rows it changes, written through the journal:
+    // in every connection or in none.
+    const bool landed = picks_write_everywhere([&](size_t, Dataset_Base& d, const PickAdd& add) {
+        d.m_copyOnlySourcePositive = onlySourcePositive;
+        d.m_copyOnlyTargetNegative = onlyTargetNegative;
+        d.m_copySource = source;
+        d.m_copyTarget = target;
+        return d.picks_copy_plan([&](int64_t counter, float value) { add(target, counter, value); });
+    });
+    if (!landed && failed) *failed = m_picks_save_failure;
     elapsed_print_millisec(watch, "Program_Merge::trace_column_copy_float ");
     m_pickColumnsHeld.clear();
     pick_version_touched(target);

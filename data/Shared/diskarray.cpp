@@ -549,14 +549,13 @@ bool DiskArray_Table::column_copy(const std::string& from, const std::string& to
     return write_failures() == failures;
 }
 
-bool DiskArray_Table::column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
-                                        bool onlyInvalidTarget)
+bool DiskArray_Table::column_copy_float_plan(const std::string& from, const std::string& to, bool onlyPositive,
+                                             bool onlyInvalidTarget, const std::function<void(int64_t, float)>& add)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     auto source = column_buffer(from);
     auto target = column_buffer(to);
     if (!source || !target) return !m_valid;
-    const uint64_t failures = write_failures();
     int64_t num = 0;
     for (int64_t row = 0; row < m_totalRows; ++row) {
         const bool sourceReadable = source->prep_row(row);
@@ -571,14 +570,12 @@ bool DiskArray_Table::column_copy_float(const std::string& from, const std::stri
         else if (onlyInvalidTarget)
             copy = !targetReadable || d < 0.0f;
         if (!copy) continue;
-        target->put_float(row, s);
+        add(row, s);
         ++num;
     }
-    std::cout << "DiskArray_Table::column_copy_float "
+    std::cout << "DiskArray_Table::column_copy_float_plan "
               << " num " << num << " m_totalRows " << m_totalRows << std::endl;
-    note_write(target->save_buffer_if_dirty());
-    note_change();
-    return write_failures() == failures;
+    return true;
 }
 
 // ============================================================================

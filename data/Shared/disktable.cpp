@@ -482,8 +482,8 @@ bool DiskTable::column_copy(const std::string& from, const std::string& to)
     return write_failures() == failures;
 }
 
-bool DiskTable::column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
-                                  bool onlyInvalidTarget)
+bool DiskTable::column_copy_float_plan(const std::string& from, const std::string& to, bool onlyPositive,
+                                       bool onlyInvalidTarget, const std::function<void(int64_t, float)>& add)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     const int32_t source = column_find(from);
@@ -492,7 +492,6 @@ bool DiskTable::column_copy_float(const std::string& from, const std::string& to
         VELMORA_REPORT("no column");
         return false;
     }
-    const uint64_t failures = write_failures();
     for (int64_t row = 0; row < m_totalRows; ++row) {
         const float s = getFloat(row, source);
         const float t = getFloat(row, target);
@@ -503,10 +502,9 @@ bool DiskTable::column_copy_float(const std::string& from, const std::string& to
             copy = t <= 0.0f;
         else if (onlyPositive)
             copy = s > 0.0f;
-        if (copy) putFloat(row, target, s);
+        if (copy) add(row, s);
     }
-    flush();
-    return write_failures() == failures;
+    return true;
 }
 
 // ============================================================================

@@ -62,8 +62,9 @@ public:
     [[nodiscard]] bool column_fill_float(const std::string& name, float value) override;
     [[nodiscard]] bool column_fill_int(const std::string& name, int32_t value) override;
     // False also when either column is missing (reported), for both copies.
-    [[nodiscard]] bool column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
-                                         bool onlyInvalidTarget) override;
+    [[nodiscard]] bool column_copy_float_plan(const std::string& from, const std::string& to, bool onlyPositive,
+                                              bool onlyInvalidTarget,
+                                              const std::function<void(int64_t, float)>& add) override;
     [[nodiscard]] bool column_copy(const std::string& from, const std::string& to) override;
     int16_t getInt16(int64_t row, int32_t col) override;
     int32_t getInt32(int64_t row, int32_t col) override;

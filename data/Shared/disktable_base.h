@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -157,10 +158,12 @@ public:
     // The same holds for the float fill.
     [[nodiscard]] virtual bool column_fill_float(const std::string& name, float value) = 0;
     [[nodiscard]] virtual bool column_fill_int(const std::string& name, int32_t value) = 0;
-    // The rows of `from` that pass the two conditions into `to`, then flush;
-    // false, as for `column_copy`, when a write failed.
-    [[nodiscard]] virtual bool column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
-                                                 bool onlyInvalidTarget) = 0;
+    // The rows of `from` that pass the two conditions, for `to`: each given
+    // to `add` as (row, value of `from`), in row order; nothing is written.
+    // False when a column is missing.
+    [[nodiscard]] virtual bool column_copy_float_plan(const std::string& from, const std::string& to,
+                                                      bool onlyPositive, bool onlyInvalidTarget,
+                                                      const std::function<void(int64_t, float)>& add) = 0;
     // Every row's value of `from` into `to` as a float, then flush. False,
     // as for `column_fill_int`, when a write failed.
     [[nodiscard]] virtual bool column_copy(const std::string& from, const std::string& to) = 0;

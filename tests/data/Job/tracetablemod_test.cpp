@@ -376,8 +376,9 @@ TEST_F(TraceTableJobs, ChangesThatCannotBeWrittenBackFailTheJob)
 // A pick version added (a new column, or an existing one set to -9999 as the
 // tomography jobs do) or a whole column copied into column files that take no
 // writes: the merge answers false naming the dataset, which the tomography
-// jobs turn into "Failed" and the pick-version dialogs tell, and the column
-// keeps its values.
+// jobs turn into "Failed" and the pick-version dialogs tell. An added column
+// keeps its values; a copy, committed to the merge's pick journal before any
+// dataset changed, is finished whole by the next opening of the merge.
 TEST_F(TraceTableJobs, ColumnsAddedOrCopiedWhereNoWriteLandsNameTheDataset)
 {
     using Change = std::function<bool(Program_Merge&, std::string*)>;
@@ -385,13 +386,17 @@ TEST_F(TraceTableJobs, ColumnsAddedOrCopiedWhereNoWriteLandsNameTheDataset)
         const char* what;
         const char* blocked;  // below the dataset's column folder
         Change change;
+        bool finishedLater;
     } cases[] = {
-        {"a new column", "", [](Program_Merge& m, std::string* f) { return m.trace_column_add("Pick_New", f); }},
-        {"an existing column", "/Pick_B", [](Program_Merge& m, std::string* f) { return m.trace_column_add("Pick_B", f); }},
+        {"a new column", "", [](Program_Merge& m, std::string* f) { return m.trace_column_add("Pick_New", f); }, false},
+        {"an existing column", "/Pick_B", [](Program_Merge& m, std::string* f) { return m.trace_column_add("Pick_B", f); },
+         false},
         {"a copy", "/Pick_B",
-         [](Program_Merge& m, std::string* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, false, f); }},
+         [](Program_Merge& m, std::string* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, false, f); },
+         true},
         {"a copy into invalid targets", "/Pick_B",
-         [](Program_Merge& m, std::string* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, true, f); }},
+         [](Program_Merge& m, std::string* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, true, f); },
+         true},
     };
     const std::string dataset = root() + "/Datasets/Line";
     // -1 in every other row, so that the copy into invalid targets writes.
@@ -411,7 +416,12 @@ TEST_F(TraceTableJobs, ColumnsAddedOrCopiedWhereNoWriteLandsNameTheDataset)
         }
         EXPECT_FALSE(landed);
         EXPECT_EQ(failed, dataset);
-        EXPECT_EQ(columnValues(root(), "Line", "Pick_B"), before);
+        const auto after = columnValues(root(), "Line", "Pick_B");
+        if (c.finishedLater)
+            EXPECT_EQ(after, columnValues(root(), "Line", "Pick_User"));
+        else
+            EXPECT_EQ(after, before);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root() + "/Merges/Line/.pick_journal")));
     }
     Program_Merge merge("Line", root(), false, -9999);
     EXPECT_FALSE(merge.connection(0)->trace_column_exists("Pick_New"));

@@ -4,6 +4,7 @@
 
 #include "data/Shared/velmora.h"
 
+#include "tests/data/ProgramLogic/copy_plan_testing.h"
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/Seismic/dxdy_testing.h"
@@ -194,7 +195,7 @@ TEST_F(BinarySeismic, MissingFolderStaysUnloadedAndNeutral)
     EXPECT_FALSE(d->trace_table_is_array());
     EXPECT_TRUE(d->trace_column_fill("Pick_User", 1));
     EXPECT_TRUE(d->trace_column_add());
-    EXPECT_TRUE(d->picks_copy_where());
+    EXPECT_TRUE(copyWhere(*d));
     d->trace_table_set_flag();
     d->pickImport_XY_picks([](int64_t, float) { ADD_FAILURE() << "no trace table, no picks"; });
     d->traces_by_counter_range();

@@ -9,6 +9,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include "tests/data/ProgramLogic/copy_plan_testing.h"
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/Seismic/dxdy_testing.h"
@@ -301,7 +302,7 @@ TEST_F(CardovaneDataset, PicksCopyWhereHonoursBothConditions)
         d->m_copyTarget = "Static";
         d->m_copyOnlySourcePositive = c.sourcePositive;
         d->m_copyOnlyTargetNegative = c.targetNegative;
-        EXPECT_TRUE(d->picks_copy_where());
+        EXPECT_TRUE(copyWhere(*d));
         EXPECT_EQ(floats(kStatic), c.expected) << c.sourcePositive << c.targetNegative;
     }
     // An int source over a float target: the int is written exactly, and
@@ -311,7 +312,7 @@ TEST_F(CardovaneDataset, PicksCopyWhereHonoursBothConditions)
     d->m_copySource = "Pick_User";
     d->m_copyTarget = "Static";
     d->m_copyOnlySourcePositive = true;
-    EXPECT_TRUE(d->picks_copy_where());
+    EXPECT_TRUE(copyWhere(*d));
     EXPECT_EQ(floats(kStatic), (std::vector<float>{100, 101, 102, 103, 104, 105}));
 }
 

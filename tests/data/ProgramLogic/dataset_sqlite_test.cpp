@@ -9,6 +9,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
+#include "tests/data/ProgramLogic/copy_plan_testing.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/Seismic/dxdy_testing.h"
 #include "tests/data/Sqlite/sqlite_testing.h"
@@ -145,7 +146,7 @@ TEST_F(DatasetSqliteTest, ColumnOperations)
         d->m_copyTarget = "P12";
         d->m_copyOnlySourcePositive = c.sourcePositive;
         d->m_copyOnlyTargetNegative = c.targetNegative;
-        EXPECT_TRUE(d->picks_copy_where());
+        EXPECT_TRUE(copyWhere(*d));
         EXPECT_EQ(rows("SELECT P12 FROM Trace ORDER BY Counter"), c.target)
             << c.sourcePositive << c.targetNegative;
     }
@@ -157,7 +158,7 @@ TEST_F(DatasetSqliteTest, ColumnOperations)
     EXPECT_FALSE(d->trace_column_fill(evil, 1));
     EXPECT_FALSE(d->trace_column_copy(evil, "P12"));
     d->m_copySource = evil;
-    EXPECT_FALSE(d->picks_copy_where());
+    EXPECT_FALSE(copyWhere(*d));
     EXPECT_EQ(rows("SELECT count(*) FROM Trace"), (Rows{"6"}));
     EXPECT_EQ(rows("SELECT P12 FROM Trace WHERE Counter = 2"), (Rows{"102.0"}));
 }
@@ -314,7 +315,7 @@ TEST_F(DatasetSqliteTest, AMissingFileIsReportedAndNeverCreated)
     EXPECT_FALSE(d->trace_column_copy("Pick_User", "Pick_B"));
     d->m_traceColumnName = "Pick_New";
     EXPECT_FALSE(d->trace_column_add());
-    EXPECT_FALSE(d->picks_copy_where());
+    EXPECT_FALSE(copyWhere(*d));
     EXPECT_FALSE(d->trace_column_update(std::make_shared<Table>("Trace", 0), "Pick_User"));
     d->gather_append_prep("Shot");
     EXPECT_TRUE(d->gather_append(10, "Shot", std::make_shared<Buffer>(10)));

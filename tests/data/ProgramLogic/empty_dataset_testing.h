@@ -35,7 +35,7 @@ public:
     void trace_table_set_flag() override {}
     bool trace_table_is_array() override { return false; }
     bool trace_column_add() override { return true; }
-    bool picks_copy_where() override { return true; }
+    bool picks_copy_plan(const CopyAdd&) override { return true; }
     bool has_station_gathers() override { return false; }
     bool has_shot_gathers() override { return false; }
     std::shared_ptr<CrudeRayCoverage> coverage() override { return nullptr; }
