@@ -419,14 +419,15 @@ void SyntheticExport::run()
     int32_t k = -1;
     m_ffid = 1;
     m_totalPicks = m_totalTraces = m_computed = 0;
-    // Every file of a chunk is written under a temporary name and moved to
-    // its own once whole; a run that fails or is killed leaves no file that
-    // reads as a smaller survey (the temporaries of a failed run go).
-    std::unique_ptr<PendingFile> gliFile;
-    std::unique_ptr<PendingFile> ppFile, psFile;
+    // Every file of every chunk is written under a temporary name, and all
+    // move to their own once the last chunk is whole; a run that fails or is
+    // killed leaves no file that reads as a smaller survey (the temporaries
+    // of a failed run go).
+    PendingFiles files;
+    PendingFile* gliFile = nullptr;
+    PendingFile *ppFile = nullptr, *psFile = nullptr;
     std::shared_ptr<SegyExporter> ppExport, psExport;
-    const auto segyWritten = [&](const std::shared_ptr<SegyExporter>& exporter, const std::unique_ptr<PendingFile>& file,
-                                 bool written) {
+    const auto segyWritten = [&](const std::shared_ptr<SegyExporter>& exporter, PendingFile* file, bool written) {
         if (written && exporter->isOpen()) return true;
         save_failed(file->path());
         return false;
@@ -438,13 +439,12 @@ void SyntheticExport::run()
         for (const char* f : {"/shot.dat", "/rec.dat", "/pick.dat"})
             if (fs.file_exists(chunk + f)) fs.file_remove(chunk + f);
         auto picks = std::make_shared<Buffer>(1000000);
-        PendingFile picksFile(chunk + "/pick.dat");
         ExportBinary_TC shotTable("Shot");
         ExportBinary_TC stationTable("Station");
         std::map<Key, int32_t> stationMap;
 
         if (gli) {
-            gliFile = std::make_unique<PendingFile>(output + "_" + std::to_string(L) + ".gli");
+            gliFile = &files.add(output + "_" + std::to_string(L) + ".gli");
             std::cout << "SyntheticExport::run() gliFileName " << gliFile->target() << std::endl;
         }
         char segyName[4096];
@@ -454,7 +454,7 @@ void SyntheticExport::run()
             else
                 std::snprintf(segyName, sizeof segyName, "%s/seismic_%d_of_%d_psv.sgy", output.c_str(), L, m_chunks);
             psExport.reset();
-            psFile = std::make_unique<PendingFile>(segyName);
+            psFile = &files.add(segyName);
             psExport = std::make_shared<SegyExporter>(m_dictionary, psFile->path(), m_samples,
                                                       static_cast<float>(m_digi), std::vector<std::string>{});
             if (!segyWritten(psExport, psFile, true)) return;
@@ -465,11 +465,15 @@ void SyntheticExport::run()
             else
                 std::snprintf(segyName, sizeof segyName, "%s/seismic_%d_of_%d_pp.sgy", output.c_str(), L, m_chunks);
             ppExport.reset();
-            ppFile = std::make_unique<PendingFile>(segyName);
+            ppFile = &files.add(segyName);
             ppExport = std::make_shared<SegyExporter>(m_dictionary, ppFile->path(), m_samples,
                                                       static_cast<float>(m_digi), std::vector<std::string>{});
             if (!segyWritten(ppExport, ppFile, true)) return;
         }
+        // Each chunk's files land in this order: the SEG-Y and GLI files
+        // first, then the picks and last the geometry, which the binary
+        // import looks for.
+        PendingFile& picksFile = files.add(chunk + "/pick.dat");
 
         for (int32_t line = 0; line < perChunk; ++line) {
             ++k;
@@ -549,21 +553,19 @@ void SyntheticExport::run()
             save_failed(picksFile.path());
             return;
         }
-        // The chunk is whole: its files move into place, the SEG-Y and GLI
-        // files first, then the picks and last the geometry, which the binary
-        // import looks for.
+        // The chunk is whole: its files wait for the others'.
         ppExport.reset();
         psExport.reset();
-        for (auto* file : {&ppFile, &psFile, &gliFile}) {
-            if (!*file) continue;
-            if (!save_check((*file)->commit(), (*file)->target())) return;
-            file->reset();
-        }
-        if (!save_check(picksFile.commit(), picksFile.target()) ||
-            !save_check(fs.buffer_save_file(chunk + "/shot.dat", shotTable.to_buffer(), true), chunk + "/shot.dat") ||
-            !save_check(fs.buffer_save_file(chunk + "/rec.dat", stationTable.to_buffer(), true), chunk + "/rec.dat"))
+        if (gliFile && !save_check(gliFile->finish(), gliFile->target())) return;
+        ppFile = psFile = gliFile = nullptr;
+        PendingFile& shotFile = files.add(chunk + "/shot.dat");
+        PendingFile& recFile = files.add(chunk + "/rec.dat");
+        if (!save_check(fs.buffer_save_file(shotFile.path(), shotTable.to_buffer(), true), shotFile.target()) ||
+            !save_check(fs.buffer_save_file(recFile.path(), stationTable.to_buffer(), true), recFile.target()))
             return;
     }
+    std::string failed;
+    if (!save_check(files.commit(failed), failed)) return;
     std::cout << "SyntheticExport::run() totalTraces " << m_totalPicks << std::endl;
     result_success();
 }

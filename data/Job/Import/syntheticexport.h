@@ -37,10 +37,11 @@ class SegyExporter;
 // options, "v0kz" with "leV0" and "leK", and the refractors "leV1" .. "leV3",
 // "leZ1" .. "leZ3". A missing folder, a refused name, a non-finite cliff
 // easting or a file that cannot be written end the run with "Result"
-// "Failed"; a run that wrote every file records "Success". Each chunk's
-// "pick.dat", SEG-Y and GLI files are written under a temporary name
-// (PendingFile) and moved to their own once the chunk is whole, so a run
-// that fails or is killed never leaves one that reads as a smaller survey.
+// "Failed"; a run that wrote every file records "Success". Every file of
+// every chunk is written under a temporary name, and all of them move to
+// their own once the last chunk is whole (PendingFiles), so a run that fails
+// or is stopped leaves none of them: never one that reads as a smaller
+// survey.
 // Class name "SyntheticExport".
 class SyntheticExport : public Job_Base {
 public:

@@ -78,7 +78,7 @@ double SyntheticExport_2D::surface(double x, double y) const
     return std::min(m_e + m_a, std::max(m_e - m_a, m_e + m_a / 2.0 * sum));
 }
 
-void SyntheticExport_2D::segy_start(const std::string& folder)
+void SyntheticExport_2D::segy_start(const std::string& folder, PendingFiles& files)
 {
     m_gather = std::make_shared<Gather>(nullptr, nullptr, 0.0f, 4.0f, kSamples);
     {
@@ -89,7 +89,7 @@ void SyntheticExport_2D::segy_start(const std::string& folder)
     for (const Entry& e : kEntries) m_dictionary->addEntry(e.table, e.column, e.offset, e.type, e.type, 1, 0);
     m_tracesInFile = 0;
     m_exporter.reset();
-    m_segyFile = std::make_unique<PendingFile>(folder + "/seismic_" + std::to_string(m_fileNumber++) + ".sgy");
+    m_segyFile = &files.add(folder + "/seismic_" + std::to_string(m_fileNumber++) + ".sgy");
     m_exporter =
         std::make_shared<SegyExporter>(m_dictionary, m_segyFile->path(), kSamples, 4.0f, std::vector<std::string>{});
     if (!m_exporter->isOpen()) m_segyFile->fail();
@@ -188,6 +188,9 @@ void SyntheticExport_2D::run()
     m_azimuths.clear();
     int32_t accepted = 0;
     int64_t attempts = 0;
+    // Every line's files are written under temporary names, and all move to
+    // their own once the last line is whole.
+    PendingFiles files;
     while (accepted < lineCount) {
         ++attempts;
         const double sx = uniform(placement) * m_width;
@@ -210,10 +213,8 @@ void SyntheticExport_2D::run()
         const int32_t lineIndex = accepted++;
         m_azimuths.push_back(azimuth);
         std::cout << "SyntheticExport_2D::run() az = " << azimuth << std::endl;
-        // Each line's files are written under temporary names and moved to
-        // their own once whole.
-        if (segy) segy_start(output);
-        PendingFile gli(output + "/line_" + std::to_string(lineIndex) + ".gli");
+        if (segy) segy_start(output, files);
+        PendingFile& gli = files.add(output + "/line_" + std::to_string(lineIndex) + ".gli");
         const auto write = [&](const std::string& text) { gli.append(text); };
         const auto lineNumber = static_cast<int32_t>(base);
         for (int32_t i = 0; i < shots; ++i) {
@@ -281,10 +282,12 @@ void SyntheticExport_2D::run()
         if (segy) {
             segy_flush(true);
             m_exporter.reset();
-            if (!save_check(m_segyFile->commit(), m_segyFile->target())) return;
+            if (!save_check(m_segyFile->ok(), m_segyFile->target())) return;
         }
-        if (!save_check(gli.commit(), gli.target())) return;
+        if (!save_check(gli.finish(), gli.target())) return;
     }
+    std::string failed;
+    if (!save_check(files.commit(failed), failed)) return;
     result_success();
 }
 

@@ -147,6 +147,21 @@ TEST_F(SyntheticExportTest, RefusedRunsWriteNothingAndFail)
     }
 }
 
+// The second chunk's GLI file cannot land (a folder stands at its name): the
+// first chunk, whole, must not stay behind as a smaller survey.
+TEST_F(SyntheticExportTest, AChunkThatCannotLandLeavesNoFileOfTheOthers)
+{
+    VELMORA_SETUP(fs().dir_create(m_fs + "/syn_2.gli"));
+    SyntheticExport job;
+    run({{"leWidth", "2"}, {"leHeight", "2"}, {"leChunks", "2"}, {"segy", "1"}, {"chkGLI", "1"},
+         {"leActiveLines", "4"}, {"leActiveChannelsPerLine", "40"}, {"leDigi", "8"}},
+        job);
+    EXPECT_EQ(job.info_get("Result"), "Failed");
+    for (const char* folder : {"/syn", "/syn_1", "/syn_2"})
+        EXPECT_TRUE(filesIn(m_fs + folder).empty()) << folder << ": " << joined(filesIn(m_fs + folder));
+    EXPECT_FALSE(fs().file_exists(m_fs + "/syn_1.gli"));
+}
+
 // A level V0 + kZ survey imported by the binary import: every shot, station
 // and pick arrives, each pick acosh(1 + k^2 d^2 / (2 V0^2)) * 1000 / k.
 TEST_F(SyntheticExportTest, AV0kZSurveyImportsWithTheAnalyticPicks)
