@@ -330,7 +330,6 @@ void SyntheticExport::run()
     update_elapsed();
     sendStatus();
     const std::string output = parent + "/" + name;
-    if (!save_check(fs.dir_create(output), output)) return;
 
     const bool gli = o.value_get_bool("chkGLI", false);
     const int32_t segy = o.value_get_int_clamped("segy", 0, 0, 4);
@@ -403,6 +402,24 @@ void SyntheticExport::run()
     // Weathering velocity.
     const int32_t nx = 2 + static_cast<int32_t>(std::floor(m_width / 10.0));
     const int32_t ny = 2 + static_cast<int32_t>(std::floor(m_height / 10.0));
+    // What the run holds at once, asked before any of it is made: the
+    // weathering grid with the smoothing's two work copies, a table row,
+    // look-up entry and memos per shot and station, the picks waiting for
+    // their write and a shot gather per SEG-Y output.
+    const double stations = static_cast<double>(recLines) * (m_numBinX / 2 + 1);
+    const double shots = static_cast<double>(shotLines) * (m_numBinY / 2 + 1);
+    const double gathers = segy == 2 ? 2.0 : segy > 0 ? 1.0 : 0.0;
+    const double bytes = 3.0 * 8.0 * nx * ny + kPointBytes * (stations + shots) + kPicksHeldBytes +
+                         gathers * (m_activeLines + 1.0) * m_activeChannels * Trace::memoryBytes(m_samples);
+    const std::string tooLarge =
+        memory_refusal(format_c("%s: a survey of %.1f x %.1f km (%.0f shots, %.0f stations)", kClassName,
+                                m_width / 1000.0, m_height / 1000.0, shots, stations),
+                       bytes);
+    if (!tooLarge.empty()) {
+        result_failed(tooLarge);
+        return;
+    }
+    if (!save_check(fs.dir_create(output), output)) return;
     m_v0Grid = std::make_shared<Array_Double_2D>(nx, ny);
     for (int32_t i = 0; i < nx; ++i)
         for (int32_t j = 0; j < ny; ++j)
@@ -523,7 +540,7 @@ void SyntheticExport::run()
                         picks->putInt32(shotID);
                         picks->putInt32(found->second);
                         picks->putFloat(static_cast<float>(m_pickP));
-                        if (picks->position() > 100000000 && !flush_picks(picks, picksFile.path())) {
+                        if (picks->position() > kPicksHeldBytes && !flush_picks(picks, picksFile.path())) {
                             save_failed(picksFile.path());
                             return;
                         }

@@ -132,7 +132,6 @@ void SyntheticExport_2D::run()
     update_elapsed();
     sendStatus();
     const std::string output = parent + "/" + name;
-    if (!save_check(fs.dir_create(output), output)) return;
 
     const bool segy = o.value_get_bool("chkSegy", false);
     const double lineLength = o.value_get_int_clamped("leLineLength", 20, 4, 500) * 1000.0;
@@ -165,6 +164,20 @@ void SyntheticExport_2D::run()
     m_height = std::max(m_height, 1.5 * lineLength);
     const int32_t shots = static_cast<int32_t>(lineLength / shotSpacing);
     const int32_t receivers = static_cast<int32_t>(lineLength / recSpacing);
+    // A line's traces wait in the gather until more than kFlushTraces are
+    // there: asked before any is made.
+    if (segy) {
+        const double reach = std::min<double>(receivers, 2.0 * maxOffset / recSpacing + 2.0);
+        const double held = std::min(kFlushTraces + 1.0, static_cast<double>(shots) * reach);
+        const std::string tooLarge =
+            memory_refusal(format_c("%s: lines of %d shots and %d receivers", kClassName, shots, receivers),
+                           held * Trace::memoryBytes(kSamples));
+        if (!tooLarge.empty()) {
+            result_failed(tooLarge);
+            return;
+        }
+    }
+    if (!save_check(fs.dir_create(output), output)) return;
     std::cout << "SyntheticExport_2D::run() orientation = " << orientation << std::endl;
     if (orientation > 360.0 || orientation < 0.0) orientation = std::fmod(orientation, 360.0);
     while (orientation < 0.0) orientation += 360.0;
@@ -271,7 +284,7 @@ void SyntheticExport_2D::run()
                     trace->setHeader(m_slots[9], er);
                     trace->setHeader(m_slots[10], lineNumber);
                     trace->setHeader(m_slots[11], 1000 + j);
-                    if (m_gather->traceCount() > 100000) segy_flush(false);
+                    if (m_gather->traceCount() > kFlushTraces) segy_flush(false);
                 }
                 write(format_c("trace %d %f %f %f %f\n", lineNumber + 1000 + j, rx, ry, er, pick));
             }

@@ -30,8 +30,10 @@ class SegyExporter;
 // "leWidth", "leHeight" (km), "leSurfaceElev", "leSurfaceSineAmp",
 // "leSurfaceSineLength", "leV0" .. "leV3", "leZ1" .. "leZ3",
 // "leLineOrientation" (degrees), "chk_orthogonal", "leCountGLI". A missing
-// folder, a refused name, a non-finite orientation or a file that cannot be
-// written end the run with "Result" "Failed"; a run that wrote every line's
+// folder, a refused name, a non-finite orientation, lines whose traces would
+// need more memory than the process can be given (memory_refusal, asked
+// before any is made) or a file that cannot be written end the run with
+// "Result" "Failed"; a run that wrote every line's
 // files records "Success". Every file is written under a temporary name, and
 // all of them move to their own once the last line is whole (PendingFiles),
 // so a run that fails or is stopped leaves none of them: never a line file
@@ -55,6 +57,8 @@ public:
 
     static constexpr const char* kClassName = "SyntheticExport_2D";
     static constexpr int32_t kSamples = 800;
+    // The traces a line's gather holds before they are written.
+    static constexpr int32_t kFlushTraces = 100000;
 
 private:
     double surface(double x, double y) const;
