@@ -409,8 +409,10 @@ void SyntheticExport::run()
     const double stations = static_cast<double>(recLines) * (m_numBinX / 2 + 1);
     const double shots = static_cast<double>(shotLines) * (m_numBinY / 2 + 1);
     const double gathers = segy == 2 ? 2.0 : segy > 0 ? 1.0 : 0.0;
-    const double bytes = 3.0 * 8.0 * nx * ny + kPointBytes * (stations + shots) + kPicksHeldBytes +
-                         gathers * (m_activeLines + 1.0) * m_activeChannels * Trace::memoryBytes(m_samples);
+    const double tracesPerShot = (m_activeLines + 1.0) * m_activeChannels;
+    const double picksHeld = std::min(static_cast<double>(kPicksHeldBytes), 12.0 * shots * tracesPerShot);
+    const double bytes = 3.0 * 8.0 * nx * ny + kPointBytes * (stations + shots) + picksHeld +
+                         gathers * tracesPerShot * Trace::memoryBytes(m_samples);
     const std::string tooLarge =
         memory_refusal(format_c("%s: a survey of %.1f x %.1f km (%.0f shots, %.0f stations)", kClassName,
                                 m_width / 1000.0, m_height / 1000.0, shots, stations),

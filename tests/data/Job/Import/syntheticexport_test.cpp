@@ -314,6 +314,7 @@ std::vector<MemoryCase> memoryCases()
          "SyntheticExport_2D: lines of 4000 shots and 4000 receivers would need about "},
         {"reflectors of every number 1e308", makeReflectors, reflectors, "SyntheticReflectors: inlines of ",
          "/r.sgy"},
+        {"a small 3-D survey", make3D, kSmallSurvey, ""},
         {"a small 2-D survey", make2D,
          {{"leLineLength", "4"}, {"leShotSpacing", "300"}, {"leRecSpacing", "500"}, {"chkSegy", "1"},
           {"leCountGLI", "2"}},
