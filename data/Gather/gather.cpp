@@ -601,6 +601,11 @@ void Trace::storeWorkingSamples(const std::shared_ptr<Array_Float_1D>& samples)
     prepareSamples();
 }
 
+double Trace::memoryBytes(double samples)
+{
+    return static_cast<double>(sizeof(Trace)) + 8.0 * kInitialHeaders + 8.0 * std::max(0.0, samples);
+}
+
 void Trace::setSamples(int64_t count, const float* values, bool resize)
 {
     const uint64_t n = count > 0 ? static_cast<uint64_t>(count) : 0;

@@ -325,6 +325,11 @@ public:
     uint64_t recordBytes();
     bool record_ok() const { return m_recordOk; }
 
+    // About the memory a trace of `samples` samples holds in a gather: the
+    // object, its header row, its stored and working samples (in double, so
+    // that any count can be asked).
+    static double memoryBytes(double samples);
+
     static constexpr int32_t kMagic = 123098;
     static constexpr int32_t kInitialHeaders = 160;
     static constexpr int32_t kHeaderGrowth = 20;

@@ -52,25 +52,25 @@ bool siblingWorkArea(DataStore& record, const std::string& root)
     return withoutTrailingSlash(root) == area;
 }
 
-// The merge name and data root of the record, when present, must be usable
-// as they stand; otherwise the job is refused.
-bool recordAccepted(DataStore& record)
+// Why the record cannot be run: a merge name that cannot be used as it
+// stands, or a data root that is not one of the known ones (reported once);
+// empty when it can.
+std::string recordRefusal(DataStore& record)
 {
+    std::string refusal;
     if (record.value_exists(Hdr::Merge_Name)) {
         const std::string merge = record.value_get(Hdr::Merge_Name, "");
-        if (!VelmoraAppData::merge_name_accepted(record.value_get(Hdr::VelmoraPath, ""), merge)) {
-            VELMORA_REPORT("Job_Launch: refused merge name \"" + merge + "\"");
-            return false;
-        }
+        if (!VelmoraAppData::merge_name_accepted(record.value_get(Hdr::VelmoraPath, ""), merge))
+            refusal = "Job_Launch: refused merge name \"" + name_printable(merge) + "\"";
     }
-    if (record.value_exists(Hdr::VelmoraPath)) {
+    if (refusal.empty() && record.value_exists(Hdr::VelmoraPath)) {
         const std::string root = record.value_get(Hdr::VelmoraPath, "");
-        if (!IPC::isKnownDataRoot(root) && !siblingWorkArea(record, root)) {
-            VELMORA_REPORT("Job_Launch: refused data root \"" + root + "\", not one of the known data roots");
-            return false;
-        }
+        if (!IPC::isKnownDataRoot(root) && !siblingWorkArea(record, root))
+            refusal = "Job_Launch: refused data root \"" + name_printable(root) +
+                      "\", not one of the known data roots";
     }
-    return true;
+    if (!refusal.empty()) VELMORA_REPORT(refusal);
+    return refusal;
 }
 
 constexpr const char* kResultLine = "Result = ";
@@ -139,10 +139,12 @@ const char* signalName(int signal)
 // message and the job's last status all carry it.
 class Job_Launch::Run {
 public:
+    // `refused`: the record was not run; its merge and data root are not
+    // written to.
     Run(Job_Base& job, std::shared_ptr<DataStore> record, std::string className, std::string jobFiles,
-        std::string name)
+        std::string name, bool refused)
         : m_job(job), m_record(std::move(record)), m_className(std::move(className)),
-          m_jobFiles(std::move(jobFiles)), m_name(std::move(name))
+          m_jobFiles(std::move(jobFiles)), m_name(std::move(name)), m_refused(refused)
     {
     }
 
@@ -216,7 +218,7 @@ private:
     // makes no folder of it. The job's outcome does not hang on the log.
     void writeFlowLog(const std::string& runTime)
     {
-        if (!m_record->value_exists(Hdr::Merge_Name) || !m_record->value_exists(Hdr::VelmoraPath)) return;
+        if (m_refused || !m_record->value_exists(Hdr::Merge_Name) || !m_record->value_exists(Hdr::VelmoraPath)) return;
         const std::string merge = m_record->value_get(Hdr::Merge_Name, "");
         const std::string root = m_record->value_get(Hdr::VelmoraPath, "");
         const std::string mergePath = VelmoraAppData::merge_path_existing(root, merge);
@@ -236,6 +238,7 @@ private:
     std::string m_className;
     std::string m_jobFiles;
     std::string m_name;
+    bool m_refused = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_claimed = false;
@@ -352,10 +355,9 @@ Job_Launch::Job_Launch()
     sender->m_appName = kAppName;
 
     const std::string className = record->value_get(JobInfo::ClassName, kNoClass);
-    if (!recordAccepted(*record)) {
-        m_exitCode = ErrorReporter::kExitCode;
-        return;
-    }
+    // A refused record is not run, but ends as a failed run with the reason,
+    // as any other does: the window that started it hears why.
+    const std::string refusal = recordRefusal(*record);
 
     // The job's files go only where the data root holds them.
     const std::string jobFiles = appData.jobFiles_path_get();
@@ -397,12 +399,14 @@ Job_Launch::Job_Launch()
     job->m_detailsPath = detailsPath;
 
     Stopwatch clock;
-    Run run(*job, record, className, jobFiles, name);
+    Run run(*job, record, className, jobFiles, name, !refusal.empty());
     HookContext hook{job.get(), &run, &clock};
     ErrorReporter::instance().setBeforeExit(sendFailed, &hook);
 
     sender->send_jobStarted(record);
-    {
+    if (!refusal.empty()) {
+        job->result_failed(refusal);
+    } else {
         SignalWatch watch(*job, run, clock);
         try {
             job->launch(record);

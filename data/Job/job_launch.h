@@ -19,10 +19,12 @@ namespace Tarnwick {
 // the finished message carries both ("Result", the string list "Comments"),
 // so that the windows can say why a job failed.
 //
-// Refused before any file is touched, with exit code ErrorReporter::kExitCode:
-// a "Merge_Name" that cannot be a folder name and a "VelmoraPath" that is not
-// one of the known data roots. An unknown class name builds nothing and sends
-// nothing, also with that exit code; so does a job that records "Result"
+// A record whose "Merge_Name" cannot be a folder name or whose "VelmoraPath"
+// is not one of the known data roots is not run: it ends as a failed run, its
+// summary and finished message giving the reason, with exit code
+// ErrorReporter::kExitCode, and nothing is written to its merge or data root.
+// An unknown class name builds nothing and sends nothing, also with that exit
+// code; so does a job that records "Result"
 // "Failed", whose save of its results failed (the summary then names the
 // first path that could not be saved, "Save failed: <path>") or that ends
 // with an exception, or that records no result at all ("the job did not

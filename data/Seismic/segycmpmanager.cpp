@@ -192,7 +192,7 @@ SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std:
     // A spare trace holds its header row, its stored and working samples.
     int64_t samples = 0;
     for (const auto& segy : m_segyList) samples = std::max<int64_t>(samples, segy->samplesPerTrace());
-    const int64_t traceBytes = static_cast<int64_t>(sizeof(Trace)) + 8 * Trace::kInitialHeaders + 8 * samples;
+    const auto traceBytes = static_cast<int64_t>(Trace::memoryBytes(static_cast<double>(samples)));
     m_spareLimit = static_cast<size_t>(kSpareBytes / traceBytes);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -29,9 +30,13 @@ public:
     const std::string& target() const { return m_target; }
 
     // Appends the text to the temporary (written in blocks of kBlockBytes
-    // through VelmoraFileSystem). False once a write failed: nothing more is
+    // through VelmoraFileSystem; the block is made by the first append). False once a write failed: nothing more is
     // written, and `commit` fails.
     bool append(const std::string& text);
+    // The text appended so far is written and its block let go of: for a file
+    // that waits for its commit beside many others (PendingFiles). False once
+    // a write failed.
+    bool finish();
     // The writer's own write of the temporary failed: `commit` fails.
     void fail() { m_failed = true; }
     bool ok() const { return !m_failed; }
@@ -57,6 +62,30 @@ private:
     bool m_started = false;
     bool m_failed = false;
     bool m_done = false;
+};
+
+// The files of one result (a survey's SEG-Y, pick and geometry files), each
+// a PendingFile, none of which takes its own name before all are whole: a
+// run that fails or is stopped at any point leaves all of them or none, never
+// some that read as a smaller result. Members go without `commit` as a
+// PendingFile does.
+class PendingFiles {
+public:
+    PendingFiles() = default;
+    PendingFiles(const PendingFiles&) = delete;
+    PendingFiles& operator=(const PendingFiles&) = delete;
+
+    // A new member, the group's until the group goes.
+    PendingFile& add(const std::string& target);
+    // Moves every member over its target, in the order they were added. True
+    // when all are in place; otherwise the members not yet moved are
+    // discarded and those moved already removed from their targets, and
+    // `failed` names the target that could not be moved (see
+    // PendingFile::commit).
+    [[nodiscard]] bool commit(std::string& failed);
+
+private:
+    std::vector<std::unique_ptr<PendingFile>> m_files;
 };
 
 }  // namespace Tarnwick

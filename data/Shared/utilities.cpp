@@ -18,6 +18,9 @@
 #include <locale.h>
 #include <time.h>
 #include <unistd.h>
+#if defined(__linux__) || defined(__APPLE__)
+#include <sys/resource.h>
+#endif
 #if defined(_WIN32)
 #include <windows.h>
 #include <psapi.h>
@@ -516,6 +519,25 @@ int64_t physical_memory_mb()
     return static_cast<int64_t>((static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize)) >> 20);
 }
 
+namespace {
+
+// The bytes of a "<name>: <n> kB" line's rest; more than 2^53 kB is no
+// memory size.
+bool kilobytesOf(const std::string& rest, int64_t& out)
+{
+    const char* p = rest.c_str();
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p < '0' || *p > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(p, &end, 10);
+    if (errno != 0 || value > (1ULL << 53)) return false;
+    out = static_cast<int64_t>(value) * 1024;
+    return true;
+}
+
+}  // namespace
+
 bool process_memory_parse(const std::string& statusText, int64_t& resident, int64_t& virtualSize)
 {
     resident = 0;
@@ -523,23 +545,45 @@ bool process_memory_parse(const std::string& statusText, int64_t& resident, int6
     bool found = false;
     std::istringstream lines(statusText);
     std::string line;
-    // Values are in kB; more than 2^53 kB is not a process size.
-    const auto kilobytes = [](const std::string& rest, int64_t& out) {
-        const char* p = rest.c_str();
-        while (*p == ' ' || *p == '\t') ++p;
-        if (*p < '0' || *p > '9') return false;
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long value = std::strtoull(p, &end, 10);
-        if (errno != 0 || value > (1ULL << 53)) return false;
-        out = static_cast<int64_t>(value) * 1024;
-        return true;
-    };
     while (std::getline(lines, line)) {
-        if (line.compare(0, 6, "VmRSS:") == 0) found = kilobytes(line.substr(6), resident) || found;
-        else if (line.compare(0, 7, "VmSize:") == 0) found = kilobytes(line.substr(7), virtualSize) || found;
+        if (line.compare(0, 6, "VmRSS:") == 0) found = kilobytesOf(line.substr(6), resident) || found;
+        else if (line.compare(0, 7, "VmSize:") == 0) found = kilobytesOf(line.substr(7), virtualSize) || found;
     }
     return found;
+}
+
+double memory_room_bytes()
+{
+    double room = static_cast<double>(physical_memory_mb()) * 1048576.0;
+#if defined(__linux__)
+    std::ifstream meminfo("/proc/meminfo");
+    std::string line;
+    while (std::getline(meminfo, line)) {
+        if (line.compare(0, 13, "MemAvailable:") != 0) continue;
+        int64_t available = 0;
+        if (kilobytesOf(line.substr(13), available) && available > 0) room = static_cast<double>(available);
+        break;
+    }
+#endif
+#if defined(__linux__) || defined(__APPLE__)
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        int64_t resident = 0, virtualSize = 0;
+        process_memory_bytes(resident, virtualSize);
+        room = std::min(room, std::max(0.0, static_cast<double>(limit.rlim_cur) - static_cast<double>(virtualSize)));
+    }
+#endif
+    return room;
+}
+
+std::string memory_refusal(const std::string& what, double bytes)
+{
+    const double room = memory_room_bytes();
+    if (std::isfinite(bytes) && bytes <= room) return std::string();
+    constexpr double kGB = 1073741824.0;
+    const std::string needed = std::isfinite(bytes) && bytes < 1e18 ? format_c("%.1f", bytes / kGB) : "more than 1e9";
+    return what + " would need about " + needed + " GB of memory, more than the " + format_c("%.1f", room / kGB) +
+           " GB this process can be given";
 }
 
 bool process_memory_bytes(int64_t& resident, int64_t& virtualSize)

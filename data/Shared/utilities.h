@@ -186,6 +186,17 @@ unsigned machine_share_thread_count(unsigned cap, unsigned hardware, double load
 unsigned machine_share_thread_count(unsigned cap);
 // Total physical memory in MiB (0 when the operating system cannot tell).
 int64_t physical_memory_mb();
+// The bytes this process can still be given: the memory the system has
+// available ("MemAvailable" of /proc/meminfo on Linux, else the physical
+// memory), and no more than the room left under the address-space limit
+// (RLIMIT_AS less the process's virtual size).
+double memory_room_bytes();
+// Why work that holds about `bytes` at once cannot be done here, "<what>
+// would need about 21.3 GB of memory, more than the 15.2 GB this process can
+// be given"; empty when the bytes fit in memory_room_bytes(). A size that is
+// not a finite number never fits. Work whose size follows from its options
+// asks this before it allocates.
+std::string memory_refusal(const std::string& what, double bytes);
 // The process's resident and virtual size in bytes ("VmRSS" and "VmSize" of
 // /proc/self/status on Linux); false, with both 0, when they cannot be read.
 bool process_memory_bytes(int64_t& resident, int64_t& virtualSize);

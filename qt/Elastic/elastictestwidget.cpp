@@ -6,6 +6,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_array2d.h"
@@ -235,21 +236,7 @@ double ElasticTestWidget::modelBytes(double width, double height, double buffer,
     return nodes * kArraysPerNode * 8.0 + recordings;
 }
 
-double ElasticTestWidget::availableBytes()
-{
-    QFile file("/proc/meminfo");
-    if (file.open(QIODevice::ReadOnly)) {
-        while (!file.atEnd()) {
-            const QByteArray line = file.readLine().simplified();
-            if (!line.startsWith("MemAvailable:")) continue;
-            const QList<QByteArray> parts = line.split(' ');
-            bool ok = false;
-            const double kib = parts.size() >= 2 ? parts[1].toDouble(&ok) : 0.0;
-            if (ok) return kib * 1024.0;
-        }
-    }
-    return std::numeric_limits<double>::max();
-}
+double ElasticTestWidget::availableBytes() { return memory_room_bytes(); }
 
 bool ElasticTestWidget::requireModel()
 {

@@ -42,8 +42,7 @@ public:
     // The memory a new model of these sizes takes, in bytes: 28 arrays of
     // double per node plus the recordings of the default options.
     static double modelBytes(double width, double height, double buffer, double spacing);
-    // Bytes the machine can still give this process (/proc/meminfo's
-    // MemAvailable; a large figure when it cannot be read).
+    // Bytes the machine can still give this process (memory_room_bytes).
     static double availableBytes();
 
     std::shared_ptr<Elastic2D> m_model;

@@ -139,8 +139,8 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
         {{"SingleCPU"},
          {{"ClassName", "Job_Test_NoOp"}, {"Merge_Name", "../North"}},
          ErrorReporter::kExitCode,
-         {"refused merge name"},
-         {"DETAILS FILE NAME"}},
+         {"refused merge name", "DETAILS FILE NAME"},
+         {}},
         // Codes other windows start that have no tool of their own yet.
         {{"LCOxlark"}, {}, ErrorReporter::kExitCode, {"arg LCOxlark\n"}, {}},
         {{"LCVNSProfileWidget"}, {}, ErrorReporter::kExitCode, {"arg LCVNSProfileWidget\n"}, {}},

@@ -330,7 +330,6 @@ void SyntheticExport::run()
     update_elapsed();
     sendStatus();
     const std::string output = parent + "/" + name;
-    if (!save_check(fs.dir_create(output), output)) return;
 
     const bool gli = o.value_get_bool("chkGLI", false);
     const int32_t segy = o.value_get_int_clamped("segy", 0, 0, 4);
@@ -403,6 +402,26 @@ void SyntheticExport::run()
     // Weathering velocity.
     const int32_t nx = 2 + static_cast<int32_t>(std::floor(m_width / 10.0));
     const int32_t ny = 2 + static_cast<int32_t>(std::floor(m_height / 10.0));
+    // What the run holds at once, asked before any of it is made: the
+    // weathering grid with the smoothing's two work copies, a table row,
+    // look-up entry and memos per shot and station, the picks waiting for
+    // their write and a shot gather per SEG-Y output.
+    const double stations = static_cast<double>(recLines) * (m_numBinX / 2 + 1);
+    const double shots = static_cast<double>(shotLines) * (m_numBinY / 2 + 1);
+    const double gathers = segy == 2 ? 2.0 : segy > 0 ? 1.0 : 0.0;
+    const double tracesPerShot = (m_activeLines + 1.0) * m_activeChannels;
+    const double picksHeld = std::min(static_cast<double>(kPicksHeldBytes), 12.0 * shots * tracesPerShot);
+    const double bytes = 3.0 * 8.0 * nx * ny + kPointBytes * (stations + shots) + picksHeld +
+                         gathers * tracesPerShot * Trace::memoryBytes(m_samples);
+    const std::string tooLarge =
+        memory_refusal(format_c("%s: a survey of %.1f x %.1f km (%.0f shots, %.0f stations)", kClassName,
+                                m_width / 1000.0, m_height / 1000.0, shots, stations),
+                       bytes);
+    if (!tooLarge.empty()) {
+        result_failed(tooLarge);
+        return;
+    }
+    if (!save_check(fs.dir_create(output), output)) return;
     m_v0Grid = std::make_shared<Array_Double_2D>(nx, ny);
     for (int32_t i = 0; i < nx; ++i)
         for (int32_t j = 0; j < ny; ++j)
@@ -419,14 +438,15 @@ void SyntheticExport::run()
     int32_t k = -1;
     m_ffid = 1;
     m_totalPicks = m_totalTraces = m_computed = 0;
-    // Every file of a chunk is written under a temporary name and moved to
-    // its own once whole; a run that fails or is killed leaves no file that
-    // reads as a smaller survey (the temporaries of a failed run go).
-    std::unique_ptr<PendingFile> gliFile;
-    std::unique_ptr<PendingFile> ppFile, psFile;
+    // Every file of every chunk is written under a temporary name, and all
+    // move to their own once the last chunk is whole; a run that fails or is
+    // killed leaves no file that reads as a smaller survey (the temporaries
+    // of a failed run go).
+    PendingFiles files;
+    PendingFile* gliFile = nullptr;
+    PendingFile *ppFile = nullptr, *psFile = nullptr;
     std::shared_ptr<SegyExporter> ppExport, psExport;
-    const auto segyWritten = [&](const std::shared_ptr<SegyExporter>& exporter, const std::unique_ptr<PendingFile>& file,
-                                 bool written) {
+    const auto segyWritten = [&](const std::shared_ptr<SegyExporter>& exporter, PendingFile* file, bool written) {
         if (written && exporter->isOpen()) return true;
         save_failed(file->path());
         return false;
@@ -438,13 +458,12 @@ void SyntheticExport::run()
         for (const char* f : {"/shot.dat", "/rec.dat", "/pick.dat"})
             if (fs.file_exists(chunk + f)) fs.file_remove(chunk + f);
         auto picks = std::make_shared<Buffer>(1000000);
-        PendingFile picksFile(chunk + "/pick.dat");
         ExportBinary_TC shotTable("Shot");
         ExportBinary_TC stationTable("Station");
         std::map<Key, int32_t> stationMap;
 
         if (gli) {
-            gliFile = std::make_unique<PendingFile>(output + "_" + std::to_string(L) + ".gli");
+            gliFile = &files.add(output + "_" + std::to_string(L) + ".gli");
             std::cout << "SyntheticExport::run() gliFileName " << gliFile->target() << std::endl;
         }
         char segyName[4096];
@@ -454,7 +473,7 @@ void SyntheticExport::run()
             else
                 std::snprintf(segyName, sizeof segyName, "%s/seismic_%d_of_%d_psv.sgy", output.c_str(), L, m_chunks);
             psExport.reset();
-            psFile = std::make_unique<PendingFile>(segyName);
+            psFile = &files.add(segyName);
             psExport = std::make_shared<SegyExporter>(m_dictionary, psFile->path(), m_samples,
                                                       static_cast<float>(m_digi), std::vector<std::string>{});
             if (!segyWritten(psExport, psFile, true)) return;
@@ -465,11 +484,15 @@ void SyntheticExport::run()
             else
                 std::snprintf(segyName, sizeof segyName, "%s/seismic_%d_of_%d_pp.sgy", output.c_str(), L, m_chunks);
             ppExport.reset();
-            ppFile = std::make_unique<PendingFile>(segyName);
+            ppFile = &files.add(segyName);
             ppExport = std::make_shared<SegyExporter>(m_dictionary, ppFile->path(), m_samples,
                                                       static_cast<float>(m_digi), std::vector<std::string>{});
             if (!segyWritten(ppExport, ppFile, true)) return;
         }
+        // Each chunk's files land in this order: the SEG-Y and GLI files
+        // first, then the picks and last the geometry, which the binary
+        // import looks for.
+        PendingFile& picksFile = files.add(chunk + "/pick.dat");
 
         for (int32_t line = 0; line < perChunk; ++line) {
             ++k;
@@ -519,7 +542,7 @@ void SyntheticExport::run()
                         picks->putInt32(shotID);
                         picks->putInt32(found->second);
                         picks->putFloat(static_cast<float>(m_pickP));
-                        if (picks->position() > 100000000 && !flush_picks(picks, picksFile.path())) {
+                        if (picks->position() > kPicksHeldBytes && !flush_picks(picks, picksFile.path())) {
                             save_failed(picksFile.path());
                             return;
                         }
@@ -549,21 +572,19 @@ void SyntheticExport::run()
             save_failed(picksFile.path());
             return;
         }
-        // The chunk is whole: its files move into place, the SEG-Y and GLI
-        // files first, then the picks and last the geometry, which the binary
-        // import looks for.
+        // The chunk is whole: its files wait for the others'.
         ppExport.reset();
         psExport.reset();
-        for (auto* file : {&ppFile, &psFile, &gliFile}) {
-            if (!*file) continue;
-            if (!save_check((*file)->commit(), (*file)->target())) return;
-            file->reset();
-        }
-        if (!save_check(picksFile.commit(), picksFile.target()) ||
-            !save_check(fs.buffer_save_file(chunk + "/shot.dat", shotTable.to_buffer(), true), chunk + "/shot.dat") ||
-            !save_check(fs.buffer_save_file(chunk + "/rec.dat", stationTable.to_buffer(), true), chunk + "/rec.dat"))
+        if (gliFile && !save_check(gliFile->finish(), gliFile->target())) return;
+        ppFile = psFile = gliFile = nullptr;
+        PendingFile& shotFile = files.add(chunk + "/shot.dat");
+        PendingFile& recFile = files.add(chunk + "/rec.dat");
+        if (!save_check(fs.buffer_save_file(shotFile.path(), shotTable.to_buffer(), true), shotFile.target()) ||
+            !save_check(fs.buffer_save_file(recFile.path(), stationTable.to_buffer(), true), recFile.target()))
             return;
     }
+    std::string failed;
+    if (!save_check(files.commit(failed), failed)) return;
     std::cout << "SyntheticExport::run() totalTraces " << m_totalPicks << std::endl;
     result_success();
 }

@@ -36,11 +36,13 @@ class SegyExporter;
 // "leHeight", the weathering, dynamite, polarity, Poisson and surface
 // options, "v0kz" with "leV0" and "leK", and the refractors "leV1" .. "leV3",
 // "leZ1" .. "leZ3". A missing folder, a refused name, a non-finite cliff
-// easting or a file that cannot be written end the run with "Result"
-// "Failed"; a run that wrote every file records "Success". Each chunk's
-// "pick.dat", SEG-Y and GLI files are written under a temporary name
-// (PendingFile) and moved to their own once the chunk is whole, so a run
-// that fails or is killed never leaves one that reads as a smaller survey.
+// easting, a survey that would need more memory than the process can be
+// given (memory_refusal, asked before the survey is made) or a file that
+// cannot be written end the run with "Result" "Failed"; a run that wrote
+// every file records "Success". Every file of every chunk is written under a
+// temporary name, and all of them move to their own once the last chunk is
+// whole (PendingFiles), so a run that fails or is stopped leaves none of
+// them: never one that reads as a smaller survey.
 // Class name "SyntheticExport".
 class SyntheticExport : public Job_Base {
 public:
@@ -62,6 +64,11 @@ public:
     static constexpr const char* kClassName = "SyntheticExport";
     static constexpr int32_t kWaveletLength = 3000;
     static constexpr int32_t kWaveletCentre = 1500;
+    // The picks wait in memory until there are this many bytes of them.
+    static constexpr uint64_t kPicksHeldBytes = 100000000;
+    // About the memory of one shot or station point while the survey is
+    // made: its table row, look-up entry and memos.
+    static constexpr double kPointBytes = 320.0;
 
     // The number of pairs and of traces synthesised in the last run.
     int64_t m_totalPicks = 0;

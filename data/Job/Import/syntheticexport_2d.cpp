@@ -78,7 +78,7 @@ double SyntheticExport_2D::surface(double x, double y) const
     return std::min(m_e + m_a, std::max(m_e - m_a, m_e + m_a / 2.0 * sum));
 }
 
-void SyntheticExport_2D::segy_start(const std::string& folder)
+void SyntheticExport_2D::segy_start(const std::string& folder, PendingFiles& files)
 {
     m_gather = std::make_shared<Gather>(nullptr, nullptr, 0.0f, 4.0f, kSamples);
     {
@@ -89,7 +89,7 @@ void SyntheticExport_2D::segy_start(const std::string& folder)
     for (const Entry& e : kEntries) m_dictionary->addEntry(e.table, e.column, e.offset, e.type, e.type, 1, 0);
     m_tracesInFile = 0;
     m_exporter.reset();
-    m_segyFile = std::make_unique<PendingFile>(folder + "/seismic_" + std::to_string(m_fileNumber++) + ".sgy");
+    m_segyFile = &files.add(folder + "/seismic_" + std::to_string(m_fileNumber++) + ".sgy");
     m_exporter =
         std::make_shared<SegyExporter>(m_dictionary, m_segyFile->path(), kSamples, 4.0f, std::vector<std::string>{});
     if (!m_exporter->isOpen()) m_segyFile->fail();
@@ -132,7 +132,6 @@ void SyntheticExport_2D::run()
     update_elapsed();
     sendStatus();
     const std::string output = parent + "/" + name;
-    if (!save_check(fs.dir_create(output), output)) return;
 
     const bool segy = o.value_get_bool("chkSegy", false);
     const double lineLength = o.value_get_int_clamped("leLineLength", 20, 4, 500) * 1000.0;
@@ -165,6 +164,20 @@ void SyntheticExport_2D::run()
     m_height = std::max(m_height, 1.5 * lineLength);
     const int32_t shots = static_cast<int32_t>(lineLength / shotSpacing);
     const int32_t receivers = static_cast<int32_t>(lineLength / recSpacing);
+    // A line's traces wait in the gather until more than kFlushTraces are
+    // there: asked before any is made.
+    if (segy) {
+        const double reach = std::min<double>(receivers, 2.0 * maxOffset / recSpacing + 2.0);
+        const double held = std::min(kFlushTraces + 1.0, static_cast<double>(shots) * reach);
+        const std::string tooLarge =
+            memory_refusal(format_c("%s: lines of %d shots and %d receivers", kClassName, shots, receivers),
+                           held * Trace::memoryBytes(kSamples));
+        if (!tooLarge.empty()) {
+            result_failed(tooLarge);
+            return;
+        }
+    }
+    if (!save_check(fs.dir_create(output), output)) return;
     std::cout << "SyntheticExport_2D::run() orientation = " << orientation << std::endl;
     if (orientation > 360.0 || orientation < 0.0) orientation = std::fmod(orientation, 360.0);
     while (orientation < 0.0) orientation += 360.0;
@@ -188,6 +201,9 @@ void SyntheticExport_2D::run()
     m_azimuths.clear();
     int32_t accepted = 0;
     int64_t attempts = 0;
+    // Every line's files are written under temporary names, and all move to
+    // their own once the last line is whole.
+    PendingFiles files;
     while (accepted < lineCount) {
         ++attempts;
         const double sx = uniform(placement) * m_width;
@@ -210,10 +226,8 @@ void SyntheticExport_2D::run()
         const int32_t lineIndex = accepted++;
         m_azimuths.push_back(azimuth);
         std::cout << "SyntheticExport_2D::run() az = " << azimuth << std::endl;
-        // Each line's files are written under temporary names and moved to
-        // their own once whole.
-        if (segy) segy_start(output);
-        PendingFile gli(output + "/line_" + std::to_string(lineIndex) + ".gli");
+        if (segy) segy_start(output, files);
+        PendingFile& gli = files.add(output + "/line_" + std::to_string(lineIndex) + ".gli");
         const auto write = [&](const std::string& text) { gli.append(text); };
         const auto lineNumber = static_cast<int32_t>(base);
         for (int32_t i = 0; i < shots; ++i) {
@@ -270,7 +284,7 @@ void SyntheticExport_2D::run()
                     trace->setHeader(m_slots[9], er);
                     trace->setHeader(m_slots[10], lineNumber);
                     trace->setHeader(m_slots[11], 1000 + j);
-                    if (m_gather->traceCount() > 100000) segy_flush(false);
+                    if (m_gather->traceCount() > kFlushTraces) segy_flush(false);
                 }
                 write(format_c("trace %d %f %f %f %f\n", lineNumber + 1000 + j, rx, ry, er, pick));
             }
@@ -281,10 +295,12 @@ void SyntheticExport_2D::run()
         if (segy) {
             segy_flush(true);
             m_exporter.reset();
-            if (!save_check(m_segyFile->commit(), m_segyFile->target())) return;
+            if (!save_check(m_segyFile->ok(), m_segyFile->target())) return;
         }
-        if (!save_check(gli.commit(), gli.target())) return;
+        if (!save_check(gli.finish(), gli.target())) return;
     }
+    std::string failed;
+    if (!save_check(files.commit(failed), failed)) return;
     result_success();
 }
 

@@ -12,6 +12,7 @@ namespace Tarnwick {
 
 class Gather;
 class PendingFile;
+class PendingFiles;
 class SegyDictionary;
 class SegyExporter;
 
@@ -29,11 +30,15 @@ class SegyExporter;
 // "leWidth", "leHeight" (km), "leSurfaceElev", "leSurfaceSineAmp",
 // "leSurfaceSineLength", "leV0" .. "leV3", "leZ1" .. "leZ3",
 // "leLineOrientation" (degrees), "chk_orthogonal", "leCountGLI". A missing
-// folder, a refused name, a non-finite orientation or a file that cannot be
-// written end the run with "Result" "Failed"; a run that wrote every line's
-// files records "Success". Each file is written under a temporary name
-// (PendingFile) and moved to its own once whole, so a run that fails or is
-// killed never leaves a line file that reads as a shorter line.
+// folder, a refused name, a non-finite orientation, lines whose traces would
+// need more memory than the process can be given (memory_refusal, asked
+// before any is made) or a file that cannot be written end the run with
+// "Result" "Failed"; a run that wrote every line's
+// files records "Success". Every file is written under a temporary name, and
+// all of them move to their own once the last line is whole (PendingFiles),
+// so a run that fails or is stopped leaves none of them: never a line file
+// that reads as a shorter line, nor some lines that read as a smaller
+// survey.
 // Class name "SyntheticExport_2D".
 class SyntheticExport_2D : public Job_Base {
 public:
@@ -52,12 +57,15 @@ public:
 
     static constexpr const char* kClassName = "SyntheticExport_2D";
     static constexpr int32_t kSamples = 800;
+    // The traces a line's gather holds before they are written.
+    static constexpr int32_t kFlushTraces = 100000;
 
 private:
     double surface(double x, double y) const;
     // A uniform number in [0, 1) from two draws.
     static double uniform(std::mt19937& g);
-    void segy_start(const std::string& folder);
+    // The next SEG-Y file, a member of the run's files.
+    void segy_start(const std::string& folder, PendingFiles& files);
     void segy_flush(bool timed);
 
     double m_width = 0.0, m_height = 0.0;
@@ -67,7 +75,7 @@ private:
     std::shared_ptr<SegyDictionary> m_dictionary;
     std::shared_ptr<SegyExporter> m_exporter;
     // The SEG-Y file being written, under its temporary name.
-    std::unique_ptr<PendingFile> m_segyFile;
+    PendingFile* m_segyFile = nullptr;
     int32_t m_fileNumber = 1;
     int64_t m_tracesInFile = 0;
     Stopwatch m_stopwatch;

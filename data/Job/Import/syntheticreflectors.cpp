@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/pendingfile.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QRandomGenerator>
@@ -68,6 +69,14 @@ void SyntheticReflectors::run()
     const int32_t numBinX = static_cast<int32_t>(width * 1000.0 / 25.0 + 0.01);
     const int32_t numBinY = static_cast<int32_t>(height * 1000.0 / 25.0 + 0.01);
     const int32_t samples = static_cast<int32_t>(traceTime / digi + 0.5);
+    // One inline's gather is held at a time: asked before any is made.
+    const std::string tooLarge = memory_refusal(
+        format_c("%s: inlines of %d bins of %d traces of %d samples", kClassName, numBinY, traceCount, samples),
+        static_cast<double>(numBinY) * traceCount * Trace::memoryBytes(samples));
+    if (!tooLarge.empty()) {
+        result_failed(tooLarge);
+        return;
+    }
 
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->addEntry("Trace", "Inline", 188, SegyType::Int32, SegyType::Int32, 1, 0);

@@ -19,8 +19,10 @@ namespace Tarnwick {
 // "leMaxOffset", "leNoiseWest", "leNoiseEast", "leNoiseNumFilt", "leWidth",
 // "leHeight" (km), "num_events" and per event i "list_t0<i>", "list_v<i>",
 // "list_eta<i>", "list_a0<i>", "list_a1<i>". An event of velocity 0 (or of
-// values that are not numbers) is left out with one line. An unwritable file
-// records "Result" "Failed", a whole one "Success". The file is written
+// values that are not numbers) is left out with one line. An unwritable file,
+// or inlines that would need more memory than the process can be given
+// (memory_refusal, asked before any is made), record "Result" "Failed", a
+// whole file "Success". The file is written
 // under a temporary name (PendingFile) and moved to its own once whole.
 // Class name "SyntheticReflectors".
 class SyntheticReflectors : public Job_Base {

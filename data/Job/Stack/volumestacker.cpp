@@ -13,6 +13,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/map_cascade.h"
 #include "data/Shared/table.h"
@@ -314,13 +315,15 @@ void prepareBin(Gather& g, PreparedBin& bin, bool forCopies)
     }
 }
 
-// idsFromNumbers of one side, giving the rows of the IDs found.
+// idsFromNumbers of one side, giving the rows of the IDs found. The bin's
+// keys are read only where `prepareBin` made them, one row of six per trace.
 bool rowsFromNumbers(const PreparedBin& bin, size_t side, const Map_Cascade_1& byPoint,
                      const Map_Cascade_2& byLinePoint, const Map_Cascade_3& byLinePointIndex,
                      const Table& rows, const char* message, BinRows& into,
                      std::vector<int64_t>& out)
 {
     out.clear();
+    if (bin.keys.size() != 6 * bin.traces.size()) return false;
     for (size_t t = 0; t < bin.traces.size(); ++t) {
         const int64_t* k = &bin.keys[6 * t + side];
         const int64_t l = k[0], p = k[1], i = k[2];
@@ -339,6 +342,9 @@ bool rowsFromNumbers(const PreparedBin& bin, size_t side, const Map_Cascade_1& b
 void rowsOf(const PreparedBin& bin, const VolumeStackerTables& tables, BinRows& into)
 {
     into.message.clear();
+    // A bin left to `stackBin` has no keys, and its rows are not asked for.
+    into.found = false;
+    if (!bin.direct) return;
     const VolumeStackerLookups& shots = tables.shotIDs;
     const VolumeStackerLookups& stations = tables.stationIDs;
     into.found = rowsFromNumbers(bin, 0, *shots.byPoint, *shots.byLinePoint, *shots.byLinePointIndex,
@@ -749,6 +755,14 @@ void VolumeStacker::run()
     auto manager = std::make_unique<SegyCmpManager>(std::vector<std::string>{segyFile}, dictFile, false);
     SegyCmpManager& bins = *manager;
     if (!bins.refusal.empty()) return result_failed(std::string(who) + " " + bins.refusal);
+    // A volume spans two inlines and two crosslines at least: the bins of a
+    // line (or of a file without inline and crossline numbers, all in one
+    // bin) are no volume to stack.
+    if (!bins.m_grid || !bins.m_grid->m_valid)
+        return result_failed(std::string(who) + " the bins of " + segyFile + " make no volume (" +
+                             (bins.m_grid && !bins.m_grid->m_message.empty() ? bins.m_grid->m_message
+                                                                             : std::string("no CMP bins")) +
+                             "): a line is not a volume; nothing stacked");
     const int64_t x0 = bins.minBinX(), x1 = bins.maxBinX();
     const int64_t y0 = bins.minBinY(), y1 = bins.maxBinY();
     std::cout << who << " inlines " << x0 << " " << x1 << std::endl;

@@ -141,7 +141,10 @@ private:
 // lines about bins left out follow the batch, in bin order, after the
 // progress lines printed meanwhile. The volumes are written side by side.
 // An entry naming a model without shot and station tables in the merge
-// fails the job before anything is read or made.
+// fails the job before anything is read or made; so do bins that make no
+// volume (a line, or a file without inline and crossline numbers, whose
+// traces all fall in one bin: the grid spans less than two inlines and two
+// crosslines).
 // Class name "VolumeStacker".
 class VolumeStacker : public Job_Base {
 public:

@@ -229,24 +229,55 @@ TEST_F(Job_LaunchTest, AnUnknownClassBuildsNothingSendsNothingAndFails)
     }
 }
 
-TEST_F(Job_LaunchTest, AMergeNameOrDataRootThatCannotBeUsedIsRefusedBeforeAnyFile)
+// A refused record is not run, and ends as a failed run: the summary and the
+// finished message give the reason, so that the window that started the job
+// can say it; its merge and data root get nothing.
+TEST_F(Job_LaunchTest, ARefusedMergeNameOrDataRootRunsNothingAndEndsFailedWithTheReason)
 {
-    const std::vector<std::map<std::string, std::string>> cases = {
-        {{"Merge_Name", "../North"}, {"VelmoraPath", m_root}},
-        {{"Merge_Name", "a/b"}},
-        {{"Merge_Name", ""}},
-        {{"Merge_Name", "North"}, {"VelmoraPath", m_root + "/Merges"}},
-        {{"VelmoraPath", "/"}},
+    struct Case {
+        std::map<std::string, std::string> values;
+        std::string reason;
     };
-    for (auto values : cases) {
-        values["ClassName"] = kJob;
-        SCOPED_TRACE(values["Merge_Name"] + " " + values["VelmoraPath"]);
+    const std::string longName(300, 'x');
+    const std::vector<Case> cases = {
+        {{{"Merge_Name", "../North"}, {"VelmoraPath", m_root}}, "Job_Launch: refused merge name \"../North\""},
+        {{{"Merge_Name", ".."}, {"VelmoraPath", m_root}}, "Job_Launch: refused merge name \"..\""},
+        {{{"Merge_Name", "a/b"}}, "Job_Launch: refused merge name \"a/b\""},
+        {{{"Merge_Name", ""}}, "Job_Launch: refused merge name \"\""},
+        {{{"Merge_Name", longName}, {"VelmoraPath", m_root}}, "Job_Launch: refused merge name \"" + longName + "\""},
+        {{{"Merge_Name", "North"}, {"VelmoraPath", m_root + "/Merges"}},
+         "Job_Launch: refused data root \"" + m_root + "/Merges\", not one of the known data roots"},
+        {{{"VelmoraPath", "/"}}, "Job_Launch: refused data root \"/\", not one of the known data roots"},
+    };
+    for (Case c : cases) {
+        c.values["ClassName"] = kJob;
+        c.values["Token"] = "ran";
+        SCOPED_TRACE(c.reason);
+        SetUp();
         MessageLog log;
-        EXPECT_EQ(launch(values), ErrorReporter::kExitCode);
-        EXPECT_NE(m_out.find("Job_Launch: refused"), std::string::npos) << m_out;
-        for (const char* folder : {"JobFiles", "JobDetails", "Merges"})
-            EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_root + "/" + folder)) << folder;
-        EXPECT_TRUE(log.sentSoFarByPid(QCoreApplication::applicationPid()).empty());
+        EXPECT_EQ(launch(c.values), ErrorReporter::kExitCode);
+        EXPECT_NE(m_out.find(c.reason), std::string::npos) << m_out;
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_root + "/Merges"));
+
+        const auto messages = log.fromPid(QCoreApplication::applicationPid(), 3);
+        std::vector<std::string> events;
+        for (const auto& m : messages) events.push_back(eventOf(*m));
+        ASSERT_EQ(events, (std::vector<std::string>{"Event_JobStarted", "Event_JobFinished", "Event_JobUpdate"}));
+        const auto finished = messages[1]->tree_get("JobData");
+        EXPECT_EQ(finished->value_get("Result", ""), "Failed");
+        EXPECT_EQ(finished->stringList_get("Comments"), std::vector<std::string>{c.reason});
+        const auto last = messages[2]->tree_get("JobData");
+        EXPECT_EQ(last->value_get("Status", ""), "Finished");
+        EXPECT_EQ(last->value_get("Result", ""), "Failed");
+        EXPECT_NE(last->value_get("JobName", ""), "ran") << "the job did not run";
+
+        const auto names = filesIn(jobFiles());
+        ASSERT_EQ(names.size(), 1u) << joined(names);
+        EXPECT_EQ(last->value_get("SummaryFile", ""), jobFiles() + "/" + names[0]);
+        const auto lines = linesOf(jobFiles() + "/" + names[0]);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+                  (std::vector<std::string>{"Result = Failed", "Comment - " + c.reason}));
     }
 }
 

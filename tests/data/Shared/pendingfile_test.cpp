@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace Tarnwick;
 
@@ -73,4 +74,31 @@ TEST(PendingFile, TheTargetChangesOnlyByTheCommitOfAWholeFile)
     PendingFile none(dir.filePath("never.sgy").toStdString());
     EXPECT_FALSE(none.commit()) << "a temporary that was never written";
     EXPECT_FALSE(fs().file_exists(none.target()));
+}
+
+// A group lands whole or not at all: when one member cannot be moved (a
+// folder stands at its target), the members moved before it are removed
+// again, those after it never land, and no temporary stays.
+TEST(PendingFiles, AMemberThatCannotLandTakesTheWholeGroupBack)
+{
+    for (const int blocked : {-1, 0, 1, 2}) {
+        SCOPED_TRACE(blocked);
+        QTemporaryDir dir;
+        const std::vector<std::string> targets = {dir.filePath("a.sgy").toStdString(),
+                                                  dir.filePath("b.gli").toStdString(),
+                                                  dir.filePath("c.dat").toStdString()};
+        if (blocked >= 0) VELMORA_SETUP(fs().dir_create(targets[size_t(blocked)]));
+        std::string failed = "unset";
+        {
+            PendingFiles group;
+            for (const std::string& t : targets) ASSERT_TRUE(group.add(t).append(t));
+            EXPECT_EQ(group.commit(failed), blocked < 0);
+        }
+        EXPECT_EQ(failed, blocked < 0 ? std::string() : targets[size_t(blocked)]);
+        for (size_t i = 0; i < targets.size(); ++i) {
+            EXPECT_FALSE(fs().file_exists(targets[i] + PendingFile::kSuffix)) << i;
+            if (blocked < 0) EXPECT_EQ(textOf(targets[i]), targets[i]) << i;
+            else if (int(i) != blocked) EXPECT_FALSE(fs().file_exists(targets[i])) << i;
+        }
+    }
 }

@@ -364,6 +364,24 @@ TEST(Utilities, ProcessMemoryIsReadFromTheStatusLines)
     EXPECT_GT(virtualSize, resident);
 }
 
+// The room is at most the physical memory; a size that is no number never
+// fits, and a refusal names both figures.
+TEST(Utilities, MemoryRefusalNamesTheSizeAndTheRoom)
+{
+    const double room = memory_room_bytes();
+    EXPECT_GT(room, 0.0);
+    EXPECT_LE(room, physical_memory_mb() * 1048576.0);
+    EXPECT_EQ(memory_refusal("a small grid", 1024.0), "");
+    const std::string refused = memory_refusal("a large grid", room * 2.0 + 1073741824.0);
+    EXPECT_EQ(refused.rfind("a large grid would need about ", 0), 0u) << refused;
+    EXPECT_NE(refused.find(" GB of memory, more than the "), std::string::npos) << refused;
+    EXPECT_TRUE(string_ends_with(refused, " GB this process can be given")) << refused;
+    // (The room is the machine's of the moment, and may change meanwhile.)
+    for (const double bytes : {std::nan(""), HUGE_VAL, 1e300})
+        EXPECT_EQ(memory_refusal("a grid", bytes).rfind("a grid would need about more than 1e9 GB of memory, ", 0), 0u)
+            << bytes;
+}
+
 TEST(Utilities, MachineFigures)
 {
     const unsigned hw = hardware_thread_count();

@@ -137,3 +137,15 @@ TEST_F(Synthetic2DTest, RefusedRunsFail)
         EXPECT_FALSE(fs().file_exists(m_fs + "/two/line_0.gli"));
     }
 }
+
+// The last line's GLI file cannot land (a folder stands at its name): the
+// lines before it, whole, must not stay behind as a smaller survey.
+TEST_F(Synthetic2DTest, ALineThatCannotLandLeavesNoFileOfTheOthers)
+{
+    VELMORA_SETUP(fs().dir_create(m_fs + "/two"));
+    VELMORA_SETUP(fs().dir_create(m_fs + "/two/line_1.gli"));
+    SyntheticExport_2D job;
+    run({{"chkSegy", "1"}}, job);
+    EXPECT_EQ(job.info_get("Result"), "Failed");
+    EXPECT_EQ(filesIn(m_fs + "/two"), std::vector<std::string>{}) << "no file beside the folder in the way";
+}

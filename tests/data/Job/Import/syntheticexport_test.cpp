@@ -1,5 +1,8 @@
 #include "data/Job/Import/syntheticexport.h"
 
+#include "data/Job/Import/syntheticexport_2d.h"
+#include "data/Job/Import/syntheticreflectors.h"
+
 #include "data/Job/Import/binaryimportjob.h"
 #include "data/Job/Import/exportbinary_tc.h"
 #include "data/Job/Import/tomoinversion_tables.h"
@@ -8,6 +11,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
@@ -21,9 +25,13 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace Tarnwick;
@@ -147,6 +155,21 @@ TEST_F(SyntheticExportTest, RefusedRunsWriteNothingAndFail)
     }
 }
 
+// The second chunk's GLI file cannot land (a folder stands at its name): the
+// first chunk, whole, must not stay behind as a smaller survey.
+TEST_F(SyntheticExportTest, AChunkThatCannotLandLeavesNoFileOfTheOthers)
+{
+    VELMORA_SETUP(fs().dir_create(m_fs + "/syn_2.gli"));
+    SyntheticExport job;
+    run({{"leWidth", "2"}, {"leHeight", "2"}, {"leChunks", "2"}, {"segy", "1"}, {"chkGLI", "1"},
+         {"leActiveLines", "4"}, {"leActiveChannelsPerLine", "40"}, {"leDigi", "8"}},
+        job);
+    EXPECT_EQ(job.info_get("Result"), "Failed");
+    for (const char* folder : {"/syn", "/syn_1", "/syn_2"})
+        EXPECT_TRUE(filesIn(m_fs + folder).empty()) << folder << ": " << joined(filesIn(m_fs + folder));
+    EXPECT_FALSE(fs().file_exists(m_fs + "/syn_1.gli"));
+}
+
 // A level V0 + kZ survey imported by the binary import: every shot, station
 // and pick arrives, each pick acosh(1 + k^2 d^2 / (2 V0^2)) * 1000 / k.
 TEST_F(SyntheticExportTest, AV0kZSurveyImportsWithTheAnalyticPicks)
@@ -245,4 +268,108 @@ TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
         wholeRuns += present == 5;
     }
     EXPECT_GE(wholeRuns, 1) << "the run killed after its end left every file";
+}
+
+namespace {
+
+// Runs of the three synthetic jobs whose options ask for more than a few
+// hundred MiB at once, each with what its refusal names, and one that fits.
+struct MemoryCase {
+    const char* name;
+    std::function<std::unique_ptr<Job_Base>()> make;
+    std::map<std::string, std::string> options;
+    const char* refusal;  // empty: the run fits and succeeds
+    const char* file = "";  // after the folder, for a job that writes one file
+};
+
+std::map<std::string, std::string> everyNumber(const std::vector<const char*>& keys, const char* value)
+{
+    std::map<std::string, std::string> out;
+    for (const char* k : keys) out[k] = value;
+    return out;
+}
+
+std::vector<MemoryCase> memoryCases()
+{
+    const auto make3D = [] { return std::unique_ptr<Job_Base>(new SyntheticExport()); };
+    const auto make2D = [] {
+        auto job = std::make_unique<SyntheticExport_2D>();
+        job->m_seedSource = [seed = 7u]() mutable { return seed++; };
+        return std::unique_ptr<Job_Base>(std::move(job));
+    };
+    const auto makeReflectors = [] { return std::unique_ptr<Job_Base>(new SyntheticReflectors()); };
+    auto twoD = everyNumber({"chkSegy", "leLineLength", "leMaxOffset", "leShotSpacing", "leRecSpacing", "leWidth",
+                             "leHeight", "leSurfaceElev", "leSurfaceSineAmp", "leSurfaceSineLength", "leV0", "leV1",
+                             "leV2", "leV3", "leZ1", "leZ2", "leZ3", "leLineOrientation", "leCountGLI"},
+                            "-1");
+    auto reflectors = everyNumber({"leDigi", "leTraceTime", "leTraceCount", "leMaxOffset", "leNoiseWest",
+                                   "leNoiseEast", "leNoiseNumFilt", "leWidth", "leHeight", "num_events", "list_t00",
+                                   "list_v0", "list_eta0", "list_a00", "list_a10"},
+                                  "1e308");
+    return {
+        {"3-D at its clamp maximum", make3D, {{"leWidth", "500"}, {"leHeight", "500"}},
+         "SyntheticExport: a survey of 499.8 x 499.5 km (16654997 shots, 16655002 stations) would need about "},
+        {"3-D clamped to it", make3D, {{"leWidth", "1e9"}, {"leHeight", "1e9"}}, "SyntheticExport: a survey of 499.8"},
+        {"2-D of every number -1", make2D, twoD,
+         "SyntheticExport_2D: lines of 4000 shots and 4000 receivers would need about "},
+        {"reflectors of every number 1e308", makeReflectors, reflectors, "SyntheticReflectors: inlines of ",
+         "/r.sgy"},
+        {"a small 3-D survey", make3D, kSmallSurvey, ""},
+        {"a small 2-D survey", make2D,
+         {{"leLineLength", "4"}, {"leShotSpacing", "300"}, {"leRecSpacing", "500"}, {"chkSegy", "1"},
+          {"leCountGLI", "2"}},
+         ""},
+    };
+}
+
+}  // namespace
+
+// One case of memoryCases (MEMORY_CASE) under an address-space limit of
+// 256 MiB above what the process holds: prints the run's result and comments.
+TEST(SyntheticMemoryChild, Run)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const MemoryCase c = memoryCases().at(size_t(std::atoi(std::getenv("MEMORY_CASE"))));
+    int64_t resident = 0, virtualSize = 0;
+    ASSERT_TRUE(process_memory_bytes(resident, virtualSize));
+    const rlim_t limit = rlim_t(virtualSize) + (rlim_t(256) << 20);
+    const rlimit rl{limit, limit};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &rl), 0);
+    auto o = std::make_shared<DataStore>();
+    const std::string folder = std::getenv("MEMORY_FS");
+    o->value_set("fs", folder + c.file);
+    o->value_set("leName", "syn");
+    for (const auto& [k, v] : c.options) o->value_set(k, v);
+    std::unique_ptr<Job_Base> job = c.make();
+    runJob(*job, o);
+    std::printf("result: %s\n", job->info_get("Result").c_str());
+    for (const std::string& comment : job->comments()) std::printf("comment: %s\n", comment.c_str());
+}
+
+// What cannot fit is refused before it is made, with the estimated figure:
+// the run ends "Failed" by itself under the limit instead of dying of it;
+// what fits still runs.
+TEST_F(SyntheticExportTest, WorkThatCannotFitInMemoryIsRefusedWithItsSize)
+{
+    const std::vector<MemoryCase> cases = memoryCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const MemoryCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string folder = m_fs + "/case" + std::to_string(i);
+        VELMORA_SETUP(fs().dir_create(folder));
+        const auto child =
+            runSelf("SyntheticMemoryChild.Run", {"MEMORY_CASE=" + std::to_string(i), "MEMORY_FS=" + folder});
+        ASSERT_FALSE(child.crashed) << child.output;
+        EXPECT_EQ(child.exitCode, 0) << child.output;
+        if (*c.refusal) {
+            EXPECT_NE(child.output.find("result: Failed\n"), std::string::npos) << child.output;
+            const size_t at = child.output.find(std::string("comment: ") + c.refusal);
+            ASSERT_NE(at, std::string::npos) << child.output;
+            EXPECT_NE(child.output.find(" GB of memory, more than the ", at), std::string::npos) << child.output;
+            EXPECT_TRUE(filesIn(folder).empty()) << joined(filesIn(folder));
+            EXPECT_FALSE(fs().dir_exists(folder + "/syn")) << "a refused run makes no folder";
+        } else {
+            EXPECT_NE(child.output.find("result: Success\n"), std::string::npos) << child.output;
+        }
+    }
 }

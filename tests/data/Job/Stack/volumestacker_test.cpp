@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -101,20 +102,28 @@ const std::vector<InputTrace> kInput = inputTraces();
 
 float inputSample(size_t t, int32_t k) { return float((t + 1) * (k + 1)); }
 
+// What the header map of the input names: a volume's bins, a line's
+// (a map without inline and crossline numbers, as a 2-D line's), or a
+// volume's whose shots carry a polarity (-1 on the first trace).
+enum class InputMap { Volume, Line, ShotPolarity };
+
 void writeInput(const std::string& segy, const std::string& dictionaryPath,
-                const std::vector<InputTrace>& input = kInput)
+                const std::vector<InputTrace>& input = kInput, InputMap map = InputMap::Volume)
 {
     struct Word {
         const char* table;
         const char* column;
         int32_t byte;
     };
-    const std::vector<Word> words = {{"Trace", "Inline", 188},      {"Trace", "Crossline", 192},
-                                     {"Trace", "CdpX", 180},        {"Trace", "CdpY", 184},
-                                     {"Shot", "PointNumber", 16},   {"Station", "PointNumber", 12},
-                                     {"Shot", "Easting", 72},       {"Shot", "Northing", 76},
-                                     {"Station", "Easting", 80},    {"Station", "Northing", 84}};
+    std::vector<Word> words = {{"Trace", "Inline", 188},      {"Trace", "Crossline", 192},
+                               {"Trace", "CdpX", 180},        {"Trace", "CdpY", 184},
+                               {"Shot", "PointNumber", 16},   {"Station", "PointNumber", 12},
+                               {"Shot", "Easting", 72},       {"Shot", "Northing", 76},
+                               {"Station", "Easting", 80},    {"Station", "Northing", 84},
+                               {"Shot", "Polarity", 236}};
     auto d = std::make_shared<SegyDictionary>();
+    if (map == InputMap::Line) words.erase(words.begin(), words.begin() + 2);
+    if (map != InputMap::ShotPolarity) words.pop_back();
     for (const Word& w : words) d->addEntry(w.table, w.column, w.byte, SegyType::Int32, SegyType::Int32, 0, 0);
     ASSERT_TRUE(d->writeFile(dictionaryPath));
     SegyExporter exporter(d, segy, 8, 4.0f, {});
@@ -126,9 +135,14 @@ void writeInput(const std::string& segy, const std::string& dictionaryPath,
         auto trace = g->getTrace(int32_t(t), true);
         // The shot 5 m before and the station 5 m after the midpoint.
         const double x = 100.0 * in.il, y = 200.0 + 50.0 * in.xl;
-        const double values[] = {double(in.il), double(in.xl), x, y, double(in.shot), double(in.station),
-                                 x - 5.0, y, x + 5.0, y};
-        for (size_t k = 0; k < words.size(); ++k) trace->setHeader(g->headerIndex(words[k].table, words[k].column), values[k]);
+        std::map<std::string, double> values = {{"TraceInline", in.il},       {"TraceCrossline", in.xl},
+                                                {"TraceCdpX", x},              {"TraceCdpY", y},
+                                                {"ShotPointNumber", in.shot},  {"StationPointNumber", in.station},
+                                                {"ShotEasting", x - 5.0},      {"ShotNorthing", y},
+                                                {"StationEasting", x + 5.0},   {"StationNorthing", y},
+                                                {"ShotPolarity", t == 0 ? -1.0 : 1.0}};
+        for (const Word& w : words)
+            trace->setHeader(g->headerIndex(w.table, w.column), values[std::string(w.table) + w.column]);
         float samples[8];
         for (int32_t k = 0; k < 8; ++k) samples[k] = inputSample(t, k);
         trace->setSamples(8, samples, true);
@@ -376,4 +390,35 @@ TEST_F(VolumeStackerTest, SetsStackedFromTheBinsHeadersMatchTheGathersStack)
         EXPECT_TRUE(fromHeaders == traces(alone + "/DelayTime___Frac___" + entry.substr(entry.rfind(',') + 1) + ".sgy"))
             << entry;
     }
+}
+
+// A line is not a volume: its bins (all in one where the map gives no
+// inline and crossline numbers, as a 2-D line's) are refused with the
+// reason, and nothing is written.
+TEST_F(VolumeStackerTest, ALineIsRefusedAsNoVolume)
+{
+    std::vector<InputTrace> oneInline;
+    for (int32_t xl = 1; xl <= 5; ++xl)
+        for (int32_t k = 0; k < 2; ++k) oneInline.push_back({1, xl, 100 + k, 100 + k});
+    for (const auto& [input, map] : {std::pair<std::vector<InputTrace>, InputMap>{kInput, InputMap::Line},
+                                     {oneInline, InputMap::Volume}}) {
+        SCOPED_TRACE(int(map));
+        writeInput(m.m_root + "/in.sgy", m.m_root + "/in.segy_csv", input, map);
+        EXPECT_EQ(run({"DelayTime,Full,Statics_Zero"}, m_out), "Failed");
+        EXPECT_NE(m_stdout.find("make no volume (Single inline or crossline): a line is not a volume"),
+                  std::string::npos)
+            << m_stdout;
+        EXPECT_TRUE(filesIn(m_out).empty());
+    }
+}
+
+// A bin whose first trace has shot polarity -1 is stacked through its gather
+// (its working samples are not the stored ones), beside bins stacked from
+// their headers: the same volume as the plain input's, but that bin.
+TEST_F(VolumeStackerTest, ABinOfFlippedPolarityIsStackedThroughItsGather)
+{
+    writeInput(m.m_root + "/in.sgy", m.m_root + "/in.segy_csv", kInput, InputMap::ShotPolarity);
+    ASSERT_EQ(run({"DelayTime,Full,Statics_Zero"}, m_out), "Success");
+    const std::string volume = m_out + "/DelayTime___Full___Statics_Zero.sgy";
+    EXPECT_EQ(fs().file_size(volume), 3600 + 2 * (240 + 4 * 375)) << "bins (1, 1) and (2, 1)";
 }
