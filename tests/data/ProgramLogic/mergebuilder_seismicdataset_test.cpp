@@ -282,6 +282,11 @@ TEST_F(MergeBuilderTest, RefusedBuildsLeaveNoMerge)
     auto info = fs().dataStore_read(unordered + "/information");
     info->value_remove("Order");
     VELMORA_SETUP(fs().dataStore_save(unordered + "/information", info));
+    // Points and no trace: a merge of it would pass for a survey.
+    const std::string empty = binaryDataset("E");
+    info = fs().dataStore_read(empty + "/information");
+    info->value_set("TraceCount", "0");
+    VELMORA_SETUP(fs().dataStore_save(empty + "/information", info));
     struct Case {
         std::string name;
         std::vector<std::string> binary;
@@ -300,6 +305,7 @@ TEST_F(MergeBuilderTest, RefusedBuildsLeaveNoMerge)
         {"NoInfo", {}, {root() + "/none.db"}, "no information record"},
         {"Hdf5", {hdf5}, {}, "unsupported dataset method"},
         {"Unordered", {unordered}, {}, "no Order in the information record of dataset"},
+        {"Empty", {empty}, {}, "Cannot create merge: its datasets hold no trace"},
     };
     for (const Case& k : cases) {
         MergeBuilder_SeismicDataset b;
