@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QHostInfo>
 
+#include <algorithm>
 #include <ctime>
 #include <iostream>
 
@@ -148,7 +149,7 @@ void Job_Base::info_set(const std::string& key, const std::string& value)
     std::lock_guard<std::mutex> lock(m_stateMutex);
     // A job whose save failed, or that is being ended, did not do its work,
     // whatever it says later.
-    const bool failedForGood = !m_saveFailure.empty() || m_terminated;
+    const bool failedForGood = !m_saveFailure.empty() || (m_terminated && !m_workWhole);
     m_info[key] = key == JobInfo::Result && failedForGood ? std::string(JobInfo::Failed) : value;
 }
 
@@ -171,14 +172,36 @@ void Job_Base::result_success() { info_set(JobInfo::Result, JobInfo::Success); }
 
 void Job_Base::result_nothing_to_do(const std::string& why) { result_failed("nothing to do: " + why); }
 
+namespace {
+constexpr const char* kWholeBeforeSignal = "its work was whole in the data root before the ending signal took effect";
+}
+
 void Job_Base::result_terminated(const std::string& reason)
 {
+    bool whole = false;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         if (m_terminated) return;
         m_terminated = true;
+        m_terminationReason = reason;
+        whole = m_workWhole;
     }
-    result_failed(reason);
+    if (!whole) return result_failed(reason);
+    std::cout << reason << std::endl;
+    comment_add(reason + "; " + kWholeBeforeSignal);
+}
+
+void Job_Base::result_work_whole()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_workWhole = true;
+        // The signal came while the work was finishing: its reason, said
+        // as a failure, now says that what it left is whole.
+        const auto said = std::find(m_comments.begin(), m_comments.end(), m_terminationReason);
+        if (m_terminated && said != m_comments.end()) *said += std::string("; ") + kWholeBeforeSignal;
+    }
+    result_success();
 }
 
 bool Job_Base::terminated() const

@@ -386,9 +386,10 @@ void BinaryImportJob::run()
                       (builder.m_refusal.empty() ? std::string() : " (" + builder.m_refusal + ")"));
         return;
     }
+    // The merge stands whole: a stop asked from now on cannot take it back.
     claim.finished();
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);
-    result_success();
+    result_work_whole();
 }
 
 }  // namespace Tarnwick

@@ -27,7 +27,9 @@ class CrudeRayCoverage;
 // folder without "shot.dat", "rec.dat" or "pick.dat" (or with one of them
 // empty), or whose picks name no shot and station of its geometry ("nothing
 // to do"): such a run leaves no dataset and no merge. A merge that stands
-// records "Success". The shots' and stations' kill flags come into the merge.
+// records "Success", also when an ending signal came after it was moved
+// into place and opened (Job_Base::result_work_whole): the result and the
+// data root agree. The shots' and stations' kill flags come into the merge.
 class BinaryImportJob : public Job_Base {
 public:
     BinaryImportJob();

@@ -327,7 +327,7 @@ void GliImportJob::run()
 
     if (!perFile) {
         m_reports = true;
-        if (execute()) result_success();
+        if (execute()) result_work_whole();
         return;
     }
 
@@ -369,7 +369,7 @@ void GliImportJob::run()
     }
     jobs.clear();
     if (failed > 0) result_failed("GliImportJob: " + std::to_string(failed) + " of the files were not imported");
-    else result_success();
+    else result_work_whole();
 }
 
 size_t GliImportJob::name_limit(size_t fileCount, bool perFile)

@@ -141,7 +141,7 @@ void SegyImportHDF5::run()
         if (m_failed)
             info_set(JobInfo::Result, JobInfo::Failed);
         else
-            result_success();
+            result_work_whole();
         return;
     }
 
@@ -237,7 +237,7 @@ void SegyImportHDF5::run()
     if (anyFailed)
         info_set(JobInfo::Result, JobInfo::Failed);
     else
-        result_success();
+        result_work_whole();
 }
 
 size_t SegyImportHDF5::name_limit(size_t fileCount, bool perFile)
