@@ -22,6 +22,9 @@ constexpr const char* kModified = "Modified";
 // The value of "MergeGeometryModified" at launch: anything but "True" means
 // the merge's geometry is unchanged.
 constexpr const char* kGeometryUnchanged = "ModelName";
+// Said with the reason of an ending signal that came once the job's work
+// was whole.
+constexpr const char* kWholeBeforeSignal = "its work was whole in the data root before the ending signal took effect";
 
 }  // namespace
 
@@ -171,10 +174,6 @@ void Job_Base::update_elapsed() { info_set(JobInfo::ElapsedTime, m_clock.elapsed
 void Job_Base::result_success() { info_set(JobInfo::Result, JobInfo::Success); }
 
 void Job_Base::result_nothing_to_do(const std::string& why) { result_failed("nothing to do: " + why); }
-
-namespace {
-constexpr const char* kWholeBeforeSignal = "its work was whole in the data root before the ending signal took effect";
-}
 
 void Job_Base::result_terminated(const std::string& reason)
 {

@@ -41,9 +41,10 @@ class Gather;
 // "Meters", else "Feet"; bin size 1 .. 1000, default 100),
 // "leIncrement". A refused option, a merge name that exists already (every
 // merge the import would make is checked before anything is read), a file
-// that cannot be opened, a bad number, a repeated shot, files without a trace line ("nothing
-// to do") or a merge that could not be built record "Result" "Failed" and
-// leave no dataset; an import whose merges all stand records "Success".
+// that cannot be opened, a bad number, a repeated shot, files without a
+// trace line ("nothing to do") or a merge that could not be built record
+// "Result" "Failed" and leave no dataset; an import whose merges all stand
+// records "Success" (Job_Base::result_work_whole).
 // Each dataset folder holds its build lock until its merge is in place, and
 // every import first removes the datasets that killed imports left
 // (MergeBuilder_SeismicDataset::remove_interrupted_datasets).
