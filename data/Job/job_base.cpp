@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QHostInfo>
 
+#include <algorithm>
 #include <ctime>
 #include <iostream>
 
@@ -21,6 +22,9 @@ constexpr const char* kModified = "Modified";
 // The value of "MergeGeometryModified" at launch: anything but "True" means
 // the merge's geometry is unchanged.
 constexpr const char* kGeometryUnchanged = "ModelName";
+// Said with the reason of an ending signal that came once the job's work
+// was whole.
+constexpr const char* kWholeBeforeSignal = "its work was whole in the data root before the ending signal took effect";
 
 }  // namespace
 
@@ -148,7 +152,7 @@ void Job_Base::info_set(const std::string& key, const std::string& value)
     std::lock_guard<std::mutex> lock(m_stateMutex);
     // A job whose save failed, or that is being ended, did not do its work,
     // whatever it says later.
-    const bool failedForGood = !m_saveFailure.empty() || m_terminated;
+    const bool failedForGood = !m_saveFailure.empty() || (m_terminated && !m_workWhole);
     m_info[key] = key == JobInfo::Result && failedForGood ? std::string(JobInfo::Failed) : value;
 }
 
@@ -173,12 +177,30 @@ void Job_Base::result_nothing_to_do(const std::string& why) { result_failed("not
 
 void Job_Base::result_terminated(const std::string& reason)
 {
+    bool whole = false;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         if (m_terminated) return;
         m_terminated = true;
+        m_terminationReason = reason;
+        whole = m_workWhole;
     }
-    result_failed(reason);
+    if (!whole) return result_failed(reason);
+    std::cout << reason << std::endl;
+    comment_add(reason + "; " + kWholeBeforeSignal);
+}
+
+void Job_Base::result_work_whole()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_workWhole = true;
+        // The signal came while the work was finishing: its reason, said
+        // as a failure, now says that what it left is whole.
+        const auto said = std::find(m_comments.begin(), m_comments.end(), m_terminationReason);
+        if (m_terminated && said != m_comments.end()) *said += std::string("; ") + kWholeBeforeSignal;
+    }
+    result_success();
 }
 
 bool Job_Base::terminated() const

@@ -77,7 +77,8 @@ public:
 
     // ---- the information record, without sending -----------------------------
     // After a failed save (save_failed) or once the job is being ended from
-    // outside (result_terminated), "Result" stays "Failed".
+    // outside (result_terminated) before its work was whole, "Result" stays
+    // "Failed".
     void info_set(const std::string& key, const std::string& value);
     // Empty when absent.
     std::string info_get(const std::string& key) const;
@@ -95,8 +96,15 @@ public:
     void result_nothing_to_do(const std::string& why);
     // The job is being ended from outside (a signal): "Result" "Failed" for
     // good, with the reason as a comment line, also printed. Safe from any
-    // thread.
+    // thread. Once the job's work is whole (`result_work_whole`) the reason
+    // is only a comment.
     void result_terminated(const std::string& reason);
+    // "Result" "Success" for a job whose work now stands whole in the data
+    // root and cannot be taken back (a merge moved into its place and
+    // opened): an ending signal that came while it finished, or comes
+    // later, leaves the result as the data root has it, and the summary
+    // says so. Not after a failed save.
+    void result_work_whole();
     bool terminated() const;
     // Records "Result" "Failed", closes the record like `finish` and sends it:
     // the last word of a job whose process ends early.
@@ -161,6 +169,8 @@ private:
     std::vector<std::string> m_modified;
     std::string m_saveFailure;
     bool m_terminated = false;
+    std::string m_terminationReason;
+    bool m_workWhole = false;
 };
 
 }  // namespace Tarnwick

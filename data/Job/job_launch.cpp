@@ -162,6 +162,11 @@ public:
         m_returned = true;
         m_changed.notify_all();
     }
+    bool hasReturned()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_returned;
+    }
     // True when the job returned within the time.
     bool waitForReturn(std::chrono::milliseconds limit)
     {
@@ -269,10 +274,12 @@ void sendFailed(void* context)
 
 }  // namespace
 
-// Watches for the ending signals while the job runs. On one, the job's
-// writes stop (its failure path undoes what it half built), its result
-// becomes "Failed" for good and the launcher ends the run as a failed one
-// when the job returns; a job that does not return in time is ended here.
+// Watches for the ending signals while the job runs and its summary is
+// written. On one before the job returned, the job's writes stop (its
+// failure path undoes what it half built), its result becomes "Failed" for
+// good unless its work was whole already (Job_Base::result_work_whole), and
+// the launcher ends the run when the job returns; a job that does not
+// return in time is ended here. One after the job returned changes nothing.
 class Job_Launch::SignalWatch {
 public:
     SignalWatch(Job_Base& job, Run& run, Stopwatch& clock) : m_job(job), m_run(run), m_clock(clock)
@@ -315,6 +322,9 @@ private:
             if (got != 1 || number == 0) return;
             break;
         }
+        // A job that has returned did what it did: a signal now stops no
+        // work, and its summary is written as it stands.
+        if (m_run.hasReturned()) return;
         const std::string reason =
             std::string("the job was ended by ") + signalName(number) + " before it finished its work";
         m_job.result_terminated(reason);
@@ -323,10 +333,15 @@ private:
         if (m_run.waitForReturn(std::chrono::milliseconds(s_graceMs.load()))) return;
         // The job goes on regardless: the run ends here, as a failed one.
         if (!m_run.claim()) return;
-        m_run.end(m_clock.elapsed_text());
-        m_job.sendFailedStatus();
+        // Failed, unless the job's work was whole before the signal
+        // (Job_Base::result_work_whole).
+        const bool failed = m_run.end(m_clock.elapsed_text());
+        if (failed)
+            m_job.sendFailedStatus();
+        else
+            m_job.finish();
         std::fflush(nullptr);
-        std::_Exit(ErrorReporter::kExitCode);
+        std::_Exit(failed ? ErrorReporter::kExitCode : 0);
     }
 
     Job_Base& m_job;
@@ -422,11 +437,12 @@ Job_Launch::Job_Launch()
         // The watcher ends the run itself once it has claimed it.
         if (!run.claim())
             for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+        // The job has returned: its summary and logs are written whatever
+        // stopped its writes, with the ending signals still caught, so that
+        // one that comes now does not end the process before its summary.
+        fs.writes_resume();
+        if (run.end(clock.elapsed_text())) m_exitCode = ErrorReporter::kExitCode;
     }
-    // The job has returned: its summary and logs are written whatever
-    // stopped its writes.
-    fs.writes_resume();
-    if (run.end(clock.elapsed_text())) m_exitCode = ErrorReporter::kExitCode;
     ErrorReporter::instance().setBeforeExit(nullptr, nullptr);
     job.reset();
 }

@@ -80,8 +80,9 @@ void Dataset_Builder::report_once(const std::string& message)
     VELMORA_REPORT(message);
 }
 
-void Dataset_Builder::report_unstored(int64_t id)
+void Dataset_Builder::report_unstored(int64_t id, int64_t traces)
 {
+    m_tracesUnsampled += traces;
     // Once per build: every gather of an import without its plane's ID
     // header would otherwise report on its own.
     std::cout << "Dataset_Builder::handle_gather " << " no blob for gather ID " << id << std::endl;
@@ -205,6 +206,7 @@ void Dataset_Builder::trace_table_from_gathers(const std::shared_ptr<Gather>& ga
     g.headerSetSequence(Hdr::Trace, Hdr::Killed, 0, 0);
     if (m_hasSeismic && !resample_gather(gather, m_outputSampleInterval, m_outputLength)) {
         // A gather of no usable sampling is left out whole.
+        m_tracesUnsampled += g.traceCount();
         report_once("Dataset_Builder: gathers whose sample interval or output sampling gives no usable sample "
                     "count are not stored");
         return;

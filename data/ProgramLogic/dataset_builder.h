@@ -97,6 +97,9 @@ public:
     int64_t m_tracesRead = 0;
     int64_t m_tracesKept = 0;
     int64_t m_traceRowsStored = 0;
+    // Traces kept whose samples are not stored: left out whole for want of
+    // a usable sampling, or stored as rows only (no plane ID).
+    int64_t m_tracesUnsampled = 0;
     int64_t m_intakeMicro = 0;
     int64_t m_storageMicro = 0;
     int64_t m_coverageMicro = 0;
@@ -156,9 +159,9 @@ protected:
 
     // A report made at most once per build.
     void report_once(const std::string& message);
-    // The report of a gather that codes to no blob (no plane ID): its trace
-    // rows are stored, its samples are not.
-    void report_unstored(int64_t id);
+    // The report of a gather of `traces` traces that codes to no blob (no
+    // plane ID): its trace rows are stored, its samples are not.
+    void report_unstored(int64_t id, int64_t traces);
     // Buffers the gather's rays in the coverage builders; they are added on
     // the coverage threads once `kRayBatch` rays wait, and the rest by
     // `flush_rays` before the coverage is merged.

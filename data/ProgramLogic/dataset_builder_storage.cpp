@@ -102,7 +102,7 @@ void Dataset_Builder_Binary::handle_gather(int64_t id, const std::shared_ptr<Gat
                 timing_add("buffer_append");
             }
         } else {
-            report_unstored(id);
+            report_unstored(id, gather->traceCount());
         }
     } else {
         std::cout << "Dataset_Builder_Binary::handle_gather ERROR " << " m_include_seismic " << 0 << std::endl;
@@ -255,7 +255,7 @@ void Dataset_Builder_SQLite::handle_gather(int64_t id, const std::shared_ptr<Gat
         if (!stored(sql().buffer_id_write(m_databaseFile, blobTable, id, blob), "the gather " + std::to_string(id)))
             return;
     } else {
-        report_unstored(id);
+        report_unstored(id, gather->traceCount());
     }
     m_tablesCreated = true;
     m_traceCount += table->row_count();

@@ -436,6 +436,11 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     }
 
     if (!read_datasets() || !check_tables()) return false;
+    // A merge of no trace would pass for a survey that holds nothing.
+    if (m_traceCount <= 0) {
+        refuse("its datasets hold no trace");
+        return false;
+    }
     // Each point keeps the kill flag its dataset gives; a dataset without
     // them gives live points.
     for (size_t k = 0; k < m_connections.size(); ++k)

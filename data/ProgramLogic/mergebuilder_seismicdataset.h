@@ -43,7 +43,8 @@ public:
     // dataset without its information record (or without its order and
     // method in it) or tables, a dataset method no
     // merge can open ("unsupported dataset method"), two points of one
-    // dataset with one (line, point, index) more than 10 apart, or line
+    // dataset with one (line, point, index) more than 10 apart, datasets
+    // that hold no trace between them ("its datasets hold no trace"), or line
     // shifts that would leave 32 bits ("Cannot create merge" naming the line,
     // point and index of the conflict).
     bool build(const std::string& mergeName, const std::string& dataRoot, double gridSpacing,

@@ -346,18 +346,26 @@ struct BinaryField {
     const char* name;
     int32_t offset;
     int32_t length;
+    bool isUnsigned;
 };
 
+// The layout fields (bytes 3217-3218 and 3221-3222, and 115-116 and 117-118
+// of a trace header) are unsigned 16-bit counts.
+constexpr int32_t kBinaryIntervalOffset = 16;
+constexpr int32_t kBinarySamplesOffset = 20;
+constexpr int32_t kTraceSamplesOffset = 114;
+constexpr int32_t kTraceIntervalOffset = 116;
+
 const BinaryField kBinaryFields[] = {
-    {"Job ID", 0, 4},
-    {"Line number", 4, 4},
-    {"Reel number", 8, 4},
-    {"Traces per ensemble", 12, 2},
-    {"Sample interval (micro)", 16, 2},
-    {"Samples per trace", 20, 2},
-    {"Format code", 24, 2},
-    {"Sorting code", 28, 2},
-    {"Units", 54, 2},
+    {"Job ID", 0, 4, false},
+    {"Line number", 4, 4, false},
+    {"Reel number", 8, 4, false},
+    {"Traces per ensemble", 12, 2, false},
+    {"Sample interval (micro)", kBinaryIntervalOffset, 2, true},
+    {"Samples per trace", kBinarySamplesOffset, 2, true},
+    {"Format code", 24, 2, false},
+    {"Sorting code", 28, 2, false},
+    {"Units", 54, 2, false},
 };
 
 // A byte window of the trace header: "first-last", 1-based.
@@ -546,6 +554,7 @@ void Segy::setFileName(const std::string& path, bool report)
                   report);
         return;
     }
+    layOutTraces();
     m_valid = true;
 }
 
@@ -555,10 +564,10 @@ int64_t Segy::bytesAfterLastTrace() const
     return m_fileSize - kFirstTraceOffset - m_traceCount * m_bytesPerTrace;
 }
 
-void Segy::addBinaryHeaderValue(const std::string& name, int32_t offset, int32_t length)
+void Segy::addBinaryHeaderValue(const std::string& name, int32_t offset, int32_t length, bool isUnsigned)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_binaryHeaderValues.push_back(std::make_shared<SegyHeaderValue>(name, offset, length, m_binaryHeader));
+    m_binaryHeaderValues.push_back(std::make_shared<SegyHeaderValue>(name, offset, length, m_binaryHeader, isUnsigned));
 }
 
 bool Segy::parseBinaryHeader()
@@ -566,32 +575,14 @@ bool Segy::parseBinaryHeader()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_binaryHeaderValues.clear();
     m_textAscii->m_swap = m_binaryHeader->m_swap = m_traceHeader->m_swap = m_swap;
-    for (const BinaryField& f : kBinaryFields) addBinaryHeaderValue(f.name, f.offset, f.length);
+    for (const BinaryField& f : kBinaryFields) addBinaryHeaderValue(f.name, f.offset, f.length, f.isUnsigned);
 
     Buffer& b = *m_binaryHeader;
-    int32_t samples = b.getInt16At(20);
     const int32_t format = b.getInt16At(24);
-    float interval = static_cast<float>(b.getInt16At(16)) / 1000.0f;
     m_unitsCode = b.getInt16At(54);
-    if (interval < 0.0f) interval = static_cast<float>(b.getUInt16At(16)) / 1000.0f;
     if (format < 1 || format > 9) return false;
-
     m_formatCode = format;
-    m_sampleInterval = interval;
     m_bytesPerSample = format == 3 ? 2 : format == 8 ? 1 : 4;
-    // A 16-bit field: at most 32767 samples, so what is made here is small
-    // whatever the file says.
-    if (samples < 0) samples = 0;
-    m_samplesPerTrace = samples;
-    if (samples > 0) m_decodedSamples.assign(static_cast<size_t>(samples), 0.0f);
-    m_traceDataBytes = m_bytesPerSample * samples;
-    if (m_traceDataBytes > 0) {
-        m_sampleBytes = std::make_shared<Buffer>(static_cast<uint64_t>(m_traceDataBytes));
-        m_sampleBytes->m_swap = m_swap;
-    }
-    m_bytesPerTrace = kTraceHeaderBytes + m_traceDataBytes;
-    // Whole traces only: a short last trace is not counted.
-    m_traceCount = (m_fileSize - kFirstTraceOffset) / m_bytesPerTrace;
 
     m_headerTable = std::make_shared<Table>("Header", 0);
     Table& t = *m_headerTable;
@@ -605,6 +596,34 @@ bool Segy::parseBinaryHeader()
         t.putString(row, value, std::to_string(v->m_value));
     }
     return true;
+}
+
+void Segy::layOutTraces()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    int32_t samples = m_binaryHeader->getUInt16At(kBinarySamplesOffset);
+    int32_t interval = m_binaryHeader->getUInt16At(kBinaryIntervalOffset);
+    // Many field files leave the binary header's counts 0: the first trace
+    // header tells them then.
+    if ((samples == 0 || interval == 0) && m_fileSize >= kFirstTraceOffset + kTraceHeaderBytes &&
+        VelmoraFileSystem::instance().buffer_read_fill_buffer(m_path, kFirstTraceOffset, kTraceHeaderBytes,
+                                                              m_traceHeader)) {
+        if (samples == 0) samples = m_traceHeader->getUInt16At(kTraceSamplesOffset);
+        if (interval == 0) interval = m_traceHeader->getUInt16At(kTraceIntervalOffset);
+    }
+    m_sampleInterval = static_cast<float>(interval) / 1000.0f;
+    // 16-bit fields: at most 65535 samples, so what is made here is small
+    // whatever the file says.
+    m_samplesPerTrace = samples;
+    if (samples > 0) m_decodedSamples.assign(static_cast<size_t>(samples), 0.0f);
+    m_traceDataBytes = m_bytesPerSample * samples;
+    if (m_traceDataBytes > 0) {
+        m_sampleBytes = std::make_shared<Buffer>(static_cast<uint64_t>(m_traceDataBytes));
+        m_sampleBytes->m_swap = m_swap;
+    }
+    m_bytesPerTrace = kTraceHeaderBytes + m_traceDataBytes;
+    // Whole traces only: a short last trace is not counted.
+    m_traceCount = (m_fileSize - kFirstTraceOffset) / m_bytesPerTrace;
 }
 
 std::vector<std::string> Segy::textHeaderLines(bool asRead)

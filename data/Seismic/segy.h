@@ -95,7 +95,7 @@ public:
     // (`setKeepChunk`); a chunk that was not read whole is
     // refused with a report. True when written.
     [[nodiscard]] bool saveChunk();
-    void addBinaryHeaderValue(const std::string& name, int32_t offset, int32_t length);
+    void addBinaryHeaderValue(const std::string& name, int32_t offset, int32_t length, bool isUnsigned = false);
 
     // ---- header scans ----------------------------------------------------------
     // The five range tables over the first min(trace count, maximum) traces.
@@ -288,6 +288,12 @@ public:
 
 private:
     bool parseBinaryHeader();
+    // The samples per trace and the sample interval, the one reading of
+    // them: the binary header's (bytes 3221-3222 and 3217-3218), or where it
+    // gives 0 the first trace header's (bytes 115-116 and 117-118), all
+    // unsigned; then the trace size and count. 0 samples from both: traces
+    // of headers only.
+    void layOutTraces();
     // Copies the `length` bytes at `offset` into the chunk from the window,
     // reading a new window first when they lie outside it; false when the
     // window could not hold them or its read failed.

@@ -614,7 +614,7 @@ void SegyDictionary::populateHeaderData(const std::shared_ptr<Trace>& trace, con
 // ============================================================================
 
 SegyHeaderValue::SegyHeaderValue(const std::string& name, int32_t byteOffset, int32_t length,
-                                 const std::shared_ptr<Buffer>& header)
+                                 const std::shared_ptr<Buffer>& header, bool isUnsigned)
     : m_name(name), m_byteOffset(byteOffset), m_length(length == 4 ? 4 : 2)
 {
     if (!header || byteOffset < 0 || static_cast<uint64_t>(byteOffset) + m_length > header->length()) {
@@ -622,7 +622,9 @@ SegyHeaderValue::SegyHeaderValue(const std::string& name, int32_t byteOffset, in
         return;
     }
     const auto at = static_cast<uint64_t>(byteOffset);
-    m_value = m_length == 4 ? header->getInt32At(at) : header->getInt16At(at);
+    m_value = m_length == 4 ? header->getInt32At(at)
+              : isUnsigned  ? header->getUInt16At(static_cast<int32_t>(at))
+                            : header->getInt16At(at);
 }
 
 }  // namespace Tarnwick

@@ -222,11 +222,12 @@ public:
 };
 
 // One named field of a SEG-Y binary header, read once from the header buffer
-// (in its byte order): 4 bytes, or 2 bytes for every other length.
+// (in its byte order): 4 bytes, or 2 bytes for every other length; signed,
+// or with `isUnsigned` a 2-byte count of 0 .. 65535.
 class SegyHeaderValue {
 public:
     SegyHeaderValue(const std::string& name, int32_t byteOffset, int32_t length,
-                    const std::shared_ptr<Buffer>& header);
+                    const std::shared_ptr<Buffer>& header, bool isUnsigned = false);
     virtual ~SegyHeaderValue() = default;
 
     std::string m_name;

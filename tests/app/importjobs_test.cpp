@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,5 +108,52 @@ TEST(ImportJobsProgram, AnImportThroughLinksOutOfTheDataRootWritesNothingThere)
         EXPECT_NE(run.output.find("through the link " + link), std::string::npos) << run.output;
         EXPECT_TRUE(QDir(QString::fromStdString(outside)).isEmpty())
             << QDir(QString::fromStdString(outside)).entryList().join(' ').toStdString();
+    }
+}
+
+// As the program runs it: a field file whose binary header gives no sample
+// count imports its traces by the trace headers' count, and an import whose
+// filters keep no trace makes no merge and says why.
+TEST(ImportJobsProgram, AMergeHoldsTheTracesOfTheFileOrIsNotMade)
+{
+    struct Case {
+        const char* name;
+        bool zeroCount;
+        std::map<std::string, std::string> values;
+        const char* result;
+        const char* comment;  // part of the one comment; nullptr: none
+    };
+    const Case cases[] = {
+        {"no sample count in the binary header", true, {}, "Success", nullptr},
+        {"no trace within the maximum offset", false, {{"leMaxOffset", "0"}}, "Failed",
+         ": no trace kept of the 12 read: 12 beyond the maximum offset (0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramHome home;
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        const std::string input = home.root() + "/../input";
+        VELMORA_SETUP(fs.dir_create(input));
+        const std::string file = writeSurvey(input + "/f.sgy", 10, 2, 6);
+        if (c.zeroCount) {
+            QFile f(QString::fromStdString(file));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(3220));
+            ASSERT_EQ(f.write("\0\0", 2), 2);
+        }
+        const JobRun run = runJob(home, importRecord(home.root(), {file}, writeDictionary(input + "/survey.dict"),
+                                                     c.values));
+        EXPECT_EQ(run.result, c.result) << run.output;
+        EXPECT_EQ(run.exitCode, std::string(c.result) == "Success" ? 0 : 1) << run.output;
+        if (c.comment) {
+            ASSERT_EQ(run.comments.size(), 1u) << run.output;
+            EXPECT_NE(run.comments[0].find(c.comment), std::string::npos) << run.comments[0];
+        } else {
+            EXPECT_TRUE(run.comments.empty()) << run.output;
+        }
+        EXPECT_EQ(fs.dir_exists(home.root() + "/Merges/Line"), !c.comment);
+        if (c.comment) continue;
+        const auto info = fs.dataStore_read(home.root() + "/Datasets/Velmora_Seismic/segy_import_Line/information");
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->value_get_int64("TraceCount", 0), 12);
     }
 }

@@ -248,15 +248,20 @@ void BinaryImportJob::run()
     int64_t validPicks = 0, badID = 0, badRow = 0, traceCounter = 0;
     int64_t readMs = 0;
     bool threadReported = false;
-    bool readReported = false;
     std::vector<PickRecord> records;
     for (int64_t m = 0; m < recordCount; m += kBlockRecords) {
         setPercent(100.0 * static_cast<double>(m) / static_cast<double>(recordCount));
         const int64_t n = std::min(kBlockRecords, recordCount - m);
         const auto started = std::chrono::steady_clock::now();
-        if (!pick_block_read(folder + "/pick.dat", m, n, records) && !readReported) {
-            VELMORA_REPORT("BinaryImportJob: the picks from record " + std::to_string(m) + " could not be read");
-            readReported = true;
+        // Picks that do not come are work not done: the import fails, and
+        // the claim removes what was written.
+        if (!pick_block_read(folder + "/pick.dat", m, n, records)) {
+            const std::string refusal = "BinaryImportJob: picks " + int_to_text_grouped(m + 1) + " .. " +
+                                        int_to_text_grouped(m + n) + " of the " + int_to_text_grouped(recordCount) +
+                                        " of " + folder + "/pick.dat could not be read";
+            VELMORA_REPORT(refusal);
+            result_failed(refusal);
+            return;
         }
         readMs += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
                       .count();
@@ -386,9 +391,13 @@ void BinaryImportJob::run()
                       (builder.m_refusal.empty() ? std::string() : " (" + builder.m_refusal + ")"));
         return;
     }
+    // The merge stands whole: a stop asked from now on cannot take it back.
     claim.finished();
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);
-    result_success();
+    if (badID > 0)
+        comment_add("BinaryImportJob: " + int_to_text_grouped(badID) + " of the " + int_to_text_grouped(recordCount) +
+                    " picks name no shot or station of the geometry and were left out");
+    result_work_whole();
 }
 
 }  // namespace Tarnwick

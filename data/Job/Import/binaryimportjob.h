@@ -26,8 +26,12 @@ class CrudeRayCoverage;
 // or a merge that could not be built record "Result" "Failed", and so does a
 // folder without "shot.dat", "rec.dat" or "pick.dat" (or with one of them
 // empty), or whose picks name no shot and station of its geometry ("nothing
-// to do"): such a run leaves no dataset and no merge. A merge that stands
-// records "Success". The shots' and stations' kill flags come into the merge.
+// to do"), or of which a block of picks could not be read: such a run
+// leaves no dataset and no merge. Picks that name no shot or station of the
+// geometry are left out, and the summary counts them. A merge that stands
+// records "Success", also when an ending signal came after it was moved
+// into place and opened (Job_Base::result_work_whole): the result and the
+// data root agree. The shots' and stations' kill flags come into the merge.
 class BinaryImportJob : public Job_Base {
 public:
     BinaryImportJob();

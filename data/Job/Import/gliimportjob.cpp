@@ -172,6 +172,11 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
             if (!parse_id(t[1], idOffset, s.id) || !parse_real(t[2], s.easting) || !parse_real(t[3], s.northing) ||
                 !parse_real(t[4], s.elevation) || !parse_real(t[5], s.depth) || !parse_real(t[6], s.uphole))
                 return false;
+            if (!counts.shotIDs.insert(s.id).second) {
+                counts.repeatedShot = s.id;
+                result = ReadResult::RepeatedShot;
+                return false;
+            }
             if (current) sink(current);
             shot = s;
             if (current && reuseGathers) {
@@ -185,6 +190,7 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
             if (counts.shots % 10 == 0 && everyTenthShot) everyTenthShot(counts.shots);
             return true;
         }
+        if (keyword(t[0], "trace") && !current) ++counts.tracesWithoutShot;
         if (keyword(t[0], "trace") && current) {
             int64_t station = 0;
             double easting = 0.0, northing = 0.0, elevation = 0.0, pick = 0.0;
@@ -268,7 +274,7 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
     std::fclose(file);
     if (stopped) {
         badLine = lineNumber;
-        result = ReadResult::BadNumber;
+        if (result == ReadResult::Ok) result = ReadResult::BadNumber;
     } else if (current) {
         sink(current);
     }
@@ -321,7 +327,7 @@ void GliImportJob::run()
 
     if (!perFile) {
         m_reports = true;
-        if (execute()) result_success();
+        if (execute()) result_work_whole();
         return;
     }
 
@@ -358,10 +364,12 @@ void GliImportJob::run()
     for (const auto& job : jobs) {
         for (const auto& line : job->m_detailsLines) m_detailsLines.push_back(line);
         if (job->info_get("Result") == "Failed") ++failed;
+        // The per-file job's reasons and skipped lines become this job's.
+        for (const auto& line : job->comments()) comment_add(line);
     }
     jobs.clear();
     if (failed > 0) result_failed("GliImportJob: " + std::to_string(failed) + " of the files were not imported");
-    else result_success();
+    else result_work_whole();
 }
 
 size_t GliImportJob::name_limit(size_t fileCount, bool perFile)
@@ -397,6 +405,7 @@ bool GliImportJob::execute()
         const int64_t offset = static_cast<int64_t>(k) * m_increment;
         std::cout << "GliImportJob::execute file " << m_files[k] << std::endl;
         int64_t badLine = 0;
+        const int64_t skippedBefore = counts.tracesWithoutShot;
         const ReadResult r = read_file(
             m_files[k], offset, counts, [&](const std::shared_ptr<Gather>& g) { builder->add_gather(g); },
             [&](int64_t shots) {
@@ -411,6 +420,21 @@ bool GliImportJob::execute()
         if (r == ReadResult::BadNumber) {
             result_failed("GliImportJob: bad number in line " + std::to_string(badLine) + " of " + m_files[k]);
             return false;
+        }
+        if (r == ReadResult::RepeatedShot) {
+            const std::string refusal = "GliImportJob: shot " + std::to_string(counts.repeatedShot - offset) +
+                                        " is given twice (again in line " + std::to_string(badLine) + " of " +
+                                        m_files[k] + "): its traces would count twice";
+            VELMORA_REPORT(refusal);
+            result_failed(refusal);
+            return false;
+        }
+        if (const int64_t skipped = counts.tracesWithoutShot - skippedBefore; skipped > 0) {
+            const std::string line = "GliImportJob: " + int_to_text_grouped(skipped) +
+                                     " trace lines before the first shot line of " + m_files[k] +
+                                     " were skipped: no shot is theirs";
+            VELMORA_REPORT(line);
+            comment_add(line);
         }
     }
     std::cout << "GliImportJob::execute shots " << counts.shots << " traces " << counts.traces << " bad_picks "

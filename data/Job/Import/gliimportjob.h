@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Tarnwick {
@@ -28,8 +29,11 @@ class Gather;
 // other lines ignored). Numbers are read in the C locale; a shot or trace
 // line whose numbers do not all parse (or whose IDs plus the file's offset
 // leave 32 bits, or whose reals lie beyond the range of a float) stops the
-// import with "bad number in line <n>". Reals keep the precision the file
-// gives them (coordinates are doubles); the shot's uphole is its "Uphole".
+// import with "bad number in line <n>", and a shot given a second time (in
+// one merge) with "shot <ID> is given twice". Trace lines before a file's
+// first shot line are skipped, and the summary and a report say how many.
+// Reals keep the precision the file gives them (coordinates are doubles);
+// the shot's uphole is its "Uphole".
 //
 // Options: "cmbDatasetMethod", "fsgli", "Files", "leMergeName" (a single path
 // component that leaves room for the names made of it, `name_limit`),
@@ -37,9 +41,10 @@ class Gather;
 // "Meters", else "Feet"; bin size 1 .. 1000, default 100),
 // "leIncrement". A refused option, a merge name that exists already (every
 // merge the import would make is checked before anything is read), a file
-// that cannot be opened, a bad number, files without a trace line ("nothing
-// to do") or a merge that could not be built record "Result" "Failed" and
-// leave no dataset; an import whose merges all stand records "Success".
+// that cannot be opened, a bad number, a repeated shot, files without a
+// trace line ("nothing to do") or a merge that could not be built record
+// "Result" "Failed" and leave no dataset; an import whose merges all stand
+// records "Success" (Job_Base::result_work_whole).
 // Each dataset folder holds its build lock until its merge is in place, and
 // every import first removes the datasets that killed imports left
 // (MergeBuilder_SeismicDataset::remove_interrupted_datasets).
@@ -60,11 +65,21 @@ public:
         int64_t traces = 0;
         int64_t badPicks = 0;
         int64_t validPicks = 0;
+        // Trace lines before the first shot line of a file: no shot is
+        // theirs, and they are skipped.
+        int64_t tracesWithoutShot = 0;
+        // The shot IDs read (with their file's offset), and the one read
+        // again (RepeatedShot).
+        std::unordered_set<int64_t> shotIDs;
+        int64_t repeatedShot = 0;
     };
-    enum class ReadResult { Ok, CannotOpen, BadNumber };
+    enum class ReadResult { Ok, CannotOpen, BadNumber, RepeatedShot };
     // Reads one GLI file, handing each shot gather (headers only, no
     // samples) to `sink` once; `everyTenthShot` is called after every tenth
-    // shot. On BadNumber `badLine` holds the 1-based line number. With
+    // shot. On BadNumber `badLine` holds the 1-based line number, on
+    // RepeatedShot that of a shot line whose ID (with the offset) came
+    // before, in this file or an earlier one of `counts`: its traces would
+    // count twice. The reading stops at either. With
     // `reuseGathers` one gather object serves every shot, its traces reused:
     // for a sink that keeps nothing of the gather once it returns.
     // The bytes a merge name may have where the import makes "<name>_<n>"

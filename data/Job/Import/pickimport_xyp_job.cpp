@@ -6,6 +6,7 @@
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -22,6 +23,8 @@
 namespace Tarnwick {
 
 namespace {
+
+constexpr const char* kSource = "data/Job/Import/pickimport_xyp_job";
 
 // The bin key of one coordinate; false when it leaves the 32-bit range.
 bool binKey(double v, double q, int32_t& key)
@@ -61,6 +64,18 @@ void PickImport_XYP_Job::run()
     // at all.
     int64_t matched = 0;
     bool opened = true;
+    // Lines whose pick is no number refuse the file; a file that would only
+    // clear picks changes none. What the column becomes is counted: picks
+    // set, cleared by the file (below 0.5) and cleared as not in it.
+    int64_t notPicks = 0, firstNotPick = 0, skipped = 0, pickLines = 0;
+    // The lines that matched in some connection.
+    std::vector<bool> lineMatched;
+    std::string notPickText;
+    int64_t set = 0, clearedByFile = 0, notGiven = 0;
+    int64_t connections = 0, produced = 0;
+    for (int32_t i = 0; i < merge->connection_count(); ++i)
+        if (merge->connection(i)) ++connections;
+    bool nothingSet = false;
     const auto produce = [&](size_t c, Dataset_Base& d, const Program_Merge::PickAdd& add) {
         Dataset_Base* dataset = &d;
         dataset->pickImport_XY_prepMaps(bin, merge->shot_table(), merge->station_table());
@@ -75,6 +90,7 @@ void PickImport_XYP_Job::run()
             return false;
         }
         m_numLines = m_tokensOk = m_numValid = m_numBadKey = m_numBadShotKey = m_numBadRecKey = 0;
+        notPicks = skipped = pickLines = 0;
         int64_t badRecPrinted = 0;
         std::string line;
         while (std::getline(in, line)) {
@@ -82,7 +98,17 @@ void PickImport_XYP_Job::run()
             bool used = false;
             PickText::XypLine read;
             int32_t isx = 0, isy = 0, irx = 0, iry = 0;
-            if (PickText::xyp_read(line, blank, shotFirst, read)) {
+            const bool pickLine = PickText::xyp_read(line, blank, shotFirst, read);
+            if (!pickLine) ++skipped;
+            if (pickLine && !read.pickIsNumber) {
+                if (notPicks++ == 0) {
+                    firstNotPick = m_numLines;
+                    notPickText = line;
+                }
+                continue;
+            }
+            if (pickLine) {
+                ++pickLines;
                 const double sx = read.shotX, sy = read.shotY, rx = read.recX, ry = read.recY, pick = read.pick;
                 used = binKey(sx, q, isx) && binKey(sy, q, isy) && binKey(rx, q, irx) && binKey(ry, q, iry);
                 if (used) {
@@ -119,6 +145,8 @@ void PickImport_XYP_Job::run()
                             entry->second->m_picks[rec->second] =
                                 pick < 0.5 || !std::isfinite(pick) ? -9999.0f : static_cast<float>(pick);
                         ++m_numValid;
+                        if (lineMatched.size() < static_cast<size_t>(m_numLines)) lineMatched.resize(m_numLines);
+                        lineMatched[static_cast<size_t>(m_numLines - 1)] = true;
                     } else {
                         ++m_numBadKey;
                     }
@@ -134,18 +162,46 @@ void PickImport_XYP_Job::run()
             }
         }
         in.close();
+        if (notPicks > 0) return false;
         matched += m_numValid;
         if (m_numValid > 0) {
             std::cout << "PickImport_XYP_Job::run, numValid > 0 call pickImport_XY_picks " << std::endl;
-            dataset->pickImport_XY_picks([&](int64_t counter, float pick) { add(pickName, counter, pick); });
+            dataset->pickImport_XY_picks([&](int64_t counter, float pick) {
+                ++(pick > 0.0f ? set : pick == 0.0f ? notGiven : clearedByFile);
+                add(pickName, counter, pick);
+            });
+        }
+        // The last connection: a write that sets no pick would only erase.
+        if (++produced == connections && matched > 0 && set == 0) {
+            nothingSet = true;
+            return false;
         }
         return true;
     };
     const bool stored = merge->picks_write_everywhere(produce);
+    const auto count = int_to_text_grouped;
+    const std::string source = std::string(kClassName) + ": \"" + file + "\"";
     if (!opened) return result_failed(std::string(kClassName) + ": cannot open \"" + file + "\"; no picks stored");
+    if (notPicks > 0) {
+        const std::string refusal = source + ": " + count(notPicks) + " lines give no pick (the first, line " +
+                                    std::to_string(firstNotPick) + ": \"" + name_printable(notPickText) +
+                                    "\"); no pick is changed";
+        VELMORA_REPORT(refusal);
+        return result_failed(refusal);
+    }
+    if (nothingSet) {
+        const std::string refusal = source + ": no line sets a pick (the " + count(matched) +
+                                    " lines that match a shot and station give picks below 0.5); no pick is changed";
+        VELMORA_REPORT(refusal);
+        return result_failed(refusal);
+    }
     if (!stored) return result_failed(std::string(kClassName) + ": " + merge->picks_failure_text());
     if (matched == 0)
         return result_nothing_to_do(std::string("no line of \"") + file + "\" matched a shot and station");
+    comment_add(source + ": " + count(set) + " picks set, " + count(clearedByFile) + " cleared by the file and " +
+                count(notGiven) + " cleared as not in it, of " + count(set + clearedByFile + notGiven) +
+                " traces; " + count(pickLines - std::count(lineMatched.begin(), lineMatched.end(), true)) +
+                " lines matched no shot and station, " + count(skipped) + " lines are not pick lines");
     result_success();
 }
 

@@ -17,6 +17,14 @@ namespace Tarnwick {
 // none (`Program_Merge::picks_write_everywhere`), whatever ends the run. Only lines of exactly five tokens count; a line whose
 // first four tokens do not begin with a number is skipped.
 //
+// A pick line whose pick is no finite number ("nan", "inf", text) refuses
+// the file, and so does a file whose matched lines set no pick (all below
+// 0.5: it would only erase the column): "Failed", named in one report, no
+// pick changed. A run that stores its picks says in its summary how many
+// picks it set, how many the file cleared and how many it cleared as not
+// in the file, how many lines matched no shot and station and how many are
+// not pick lines.
+//
 // Options: "Merge_Name", "VelmoraPath", "combShotOrRec" (0), "leBin" (20,
 // 1 .. 2000), "pickName", "File", "Delimit" ("Space"; other values read
 // commas), "Kill" (read; without effect, since the unmatched picks become 0

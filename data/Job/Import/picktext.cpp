@@ -116,7 +116,8 @@ bool xyp_read(const std::string& line, bool blank, bool shotFirst, XypLine& out)
     out.shotY = shotFirst ? v[1] : v[3];
     out.recX = shotFirst ? v[2] : v[0];
     out.recY = shotFirst ? v[3] : v[1];
-    if (!leadingNumber(t[4], out.pick)) out.pick = 0.0;
+    out.pickIsNumber = leadingNumber(t[4], out.pick);
+    if (!out.pickIsNumber) out.pick = 0.0;
     out.first = t[0];
     out.second = t[1];
     return true;

@@ -35,16 +35,19 @@ int linePoint_line(char* out, size_t size, bool blank, bool shotFirst, int32_t s
 void tokens(const std::string& line, bool blank, std::vector<std::string>& out);
 
 // One XYP line read: the shot and receiver positions in the file's field
-// order, the pick, and the first two tokens as written.
+// order, the pick, whether the fifth token is a finite number, and the
+// first two tokens as written.
 struct XypLine {
     double shotX = 0.0, shotY = 0.0, recX = 0.0, recY = 0.0, pick = 0.0;
+    bool pickIsNumber = false;
     std::string_view first, second;
 };
 
 // A pick line of exactly five tokens (the same tokens as `tokens`) whose
 // first four begin with numbers (trailing text ignored; C locale); the pick
-// is 0 when the fifth token is not a number. False for any other line. The
-// views point into `line`.
+// is 0, and `pickIsNumber` false, when the fifth token does not begin with a
+// finite number ("nan", "inf", text). False for any other line. The views
+// point into `line`.
 bool xyp_read(const std::string& line, bool blank, bool shotFirst, XypLine& out);
 
 // The file of a text export (picks, GLI), written through the file layer in

@@ -146,7 +146,7 @@ void ProjectMergeJob_Merges::run()
         return;
     }
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);
-    result_success();
+    result_work_whole();
 }
 
 }  // namespace Tarnwick

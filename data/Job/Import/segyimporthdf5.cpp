@@ -141,7 +141,7 @@ void SegyImportHDF5::run()
         if (m_failed)
             info_set(JobInfo::Result, JobInfo::Failed);
         else
-            result_success();
+            result_work_whole();
         return;
     }
 
@@ -237,7 +237,7 @@ void SegyImportHDF5::run()
     if (anyFailed)
         info_set(JobInfo::Result, JobInfo::Failed);
     else
-        result_success();
+        result_work_whole();
 }
 
 size_t SegyImportHDF5::name_limit(size_t fileCount, bool perFile)
@@ -258,6 +258,17 @@ std::string SegyImportHDF5::file_refusal(Segy& segy, const std::string& path)
         if (!segy.status().empty()) return segy.status();
         return "too short for the SEG-Y file headers (" + int_to_text_grouped(segy.fileSize()) + " bytes)";
     }
+    // Traces of headers only would read a field file's samples as headers;
+    // traces of no sample interval cannot be resampled: none would be kept.
+    if (segy.samplesPerTrace() == 0)
+        return "no samples per trace: 0 in the binary header (bytes 3221-3222) and in the first trace header "
+               "(bytes 115-116)";
+    if (!(segy.sampleInterval() > 0.0f))
+        return "no sample interval: 0 in the binary header (bytes 3217-3218) and in the first trace header (bytes "
+               "117-118)";
+    if (segy.traceCount() == 0)
+        return "no whole trace: " + int_to_text_grouped(segy.fileSize() - Segy::kFirstTraceOffset) +
+               " bytes after the file headers, a trace takes " + int_to_text_grouped(segy.bytesPerTrace());
     return std::string();
 }
 

@@ -42,12 +42,15 @@ class Segy;
 // storage, an empty file list, a header dictionary that is missing, has a
 // refused line or no shot or station key or positions, a list without a
 // usable file, and a merge name (one per file in method 2) that exists
-// already. Files that are missing, not SEG-Y or hold samples in a format
-// that is not decoded are left out, named in one report and one summary
+// already. Files that are missing, not SEG-Y, hold samples in a format
+// that is not decoded, give no samples per trace or sample interval or hold
+// no whole trace are left out, named in one report and one summary
 // ("Comments") line; a file cut inside a trace gives its whole traces, with
-// a report and a summary line. A dataset or merge that could not be built records "Failed",
-// announces nothing and leaves no dataset behind; otherwise "Result" is
-// "Success".
+// a report and a summary line. A dataset or merge that could not be built,
+// and an import whose traces did not all come from the files, were left
+// without their samples or of which the filters kept none, records "Failed"
+// with the counts, announces nothing and leaves no dataset behind; otherwise
+// "Result" is "Success".
 class SegyImportHDF5 : public Job_Base {
 public:
     SegyImportHDF5();
@@ -112,7 +115,8 @@ private:
     // whole traces and the bytes left over. Sums `m_totalTraces`.
     bool inputs_usable(const std::vector<std::string>& files, std::vector<size_t>& usable);
     // Why a file cannot be imported (missing, not SEG-Y, samples in a format
-    // that is not decoded); empty when it can, with `segy` open on it. The
+    // that is not decoded, no samples per trace or sample interval, no whole
+    // trace); empty when it can, with `segy` open on it. The
     // reader reports nothing: the caller names the file.
     static std::string file_refusal(Segy& segy, const std::string& path);
     // Removes a dataset folder this import made, or a database file as its

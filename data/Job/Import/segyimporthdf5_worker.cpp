@@ -253,7 +253,8 @@ void SegyImportHDF5::run_thread_new()
     log_time("Segy file(s)", false, true, false);
 
     auto gather = std::make_shared<Gather>();
-    int64_t totalRead = 0, totalBefore = 0, readMs = 0, prepMs = 0, builderMs = 0;
+    // `unread`: traces asked of the files that did not come.
+    int64_t totalRead = 0, totalBefore = 0, unread = 0, readMs = 0, prepMs = 0, builderMs = 0;
     double maxOffsetSeen = 0.0;
     const auto hand = [&](bool marineStep) {
         auto clock = Clock::now();
@@ -277,9 +278,14 @@ void SegyImportHDF5::run_thread_new()
             for (int64_t first = 0; first < s.traceCount(); first += kUserOrderRun) {
                 auto clock = Clock::now();
                 gather = nextGather(gather);
+                const int64_t wanted = std::min<int64_t>(kUserOrderRun, s.traceCount() - first);
                 const int32_t n = s.readGather(gather, dictionaries[f], true, true, first, kUserOrderRun);
                 readMs += millisSince(clock);
-                if (n <= 0) break;
+                if (n <= 0) {
+                    unread += s.traceCount() - first;
+                    break;
+                }
+                unread += wanted - n;
                 totalRead += n;
                 readInFile += n;
                 hand(true);
@@ -321,6 +327,7 @@ void SegyImportHDF5::run_thread_new()
                 }
                 readMs += millisSince(clock);
                 totalRead += gather->traceCount();
+                unread += std::max<int64_t>(0, static_cast<int64_t>(entry->m_traces.size()) - gather->traceCount());
                 if (gather->traceCount() > 0) hand(shots);
                 const double percent = gatherTotal > 0 ? 100.0 * static_cast<double>(i) / gatherTotal : 100.0;
                 if (shots && i % 100 == 0) {
@@ -348,6 +355,31 @@ void SegyImportHDF5::run_thread_new()
         discard();
         result_failed("SegyImportHDF5: the dataset " + path + " could not be written" +
                       (why.empty() ? std::string() : " (" + why + ")"));
+        return;
+    }
+    // Success only for every trace asked: traces that did not come or were
+    // left without their samples fail the import, and so does a dataset of
+    // no trace; none of them becomes a merge.
+    const auto count = int_to_text_grouped;
+    std::string shortfall;
+    if (unread > 0) {
+        shortfall = count(unread) + " of " + count(totalRead + unread) + " traces could not be read";
+    } else if (b.m_tracesUnsampled > 0) {
+        shortfall = "the samples of " + count(b.m_tracesUnsampled) + " of " + count(b.m_tracesKept) +
+                    " traces kept could not be stored (no usable sample interval or output sampling)";
+    } else if (b.m_traceCount == 0) {
+        shortfall = "no trace kept of the " + count(totalRead) + " read: " + count(totalRead - totalBefore) +
+                    " beyond the maximum offset (" + format_shortest_c(filter.maxOffset) +
+                    ") or outside the sensor range, " + count(b.m_tracesRead - b.m_tracesKept) +
+                    " outside the bounding rectangle or left out by the decimation";
+    }
+    if (!shortfall.empty()) {
+        m_failed = true;
+        discard();
+        const std::string source = files.size() == 1 ? files.front() : std::to_string(files.size()) + " files";
+        const std::string line = "SegyImportHDF5: " + source + ": " + shortfall + "; no merge is made of them";
+        VELMORA_REPORT(line);
+        result_failed(line);
         return;
     }
 

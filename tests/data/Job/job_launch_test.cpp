@@ -70,6 +70,17 @@ public:
             VelmoraFileSystem::instance().file_remove(summary);
             VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(summary + "/taken"));
             result_success();
+        } else if (work == "whole first" || work == "signal first" || work == "whole and hang") {
+            // Work that stands whole in the data root (a merge in its place)
+            // before the signal, or while it comes.
+            VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+            if (work != "signal first") result_work_whole();
+            ::raise(SIGTERM);
+            for (int i = 0; i < 1000 && !fs.writes_stopped(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (work == "whole and hang")
+                for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (work == "signal first") result_work_whole();
         } else if (work == "terminated" || work == "hang") {
             // A build half made when the signal comes; its failure path
             // removes it, as a failed build's does.
@@ -488,6 +499,31 @@ TEST_F(Job_LaunchTest, AJobEndedByASignalEndsAsAFailedRunAndLeavesNothingHalfBui
                 << summary;
             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/half"))) << "what it half built goes";
         }
+    }
+}
+
+// Work that stood whole before an ending signal took effect is not undone
+// by it: the run ends "Success" in every word of it, the signal told, also
+// when the watcher ends a job that does not return.
+TEST_F(Job_LaunchTest, AJobWhoseWorkWasWholeBeforeASignalEndsAsASuccess)
+{
+    for (const char* work : {"whole first", "signal first", "whole and hang"}) {
+        SCOPED_TRACE(work);
+        MessageLog log;
+        const std::string token = std::string(work) + "-" + std::to_string(QCoreApplication::applicationPid());
+        const auto child = runSelf("Job_LaunchChild.Run", {"JOB_TOKEN=" + token, std::string("JOB_WORK=") + work});
+        ASSERT_FALSE(child.crashed) << child.output;
+        EXPECT_EQ(child.exitCode, 0) << child.output;
+        const ChildEnding ending = endingOf(log, token, 5);
+        ASSERT_TRUE(ending.last && ending.finished) << child.output;
+        const std::string comment = "the job was ended by SIGTERM before it finished its work; its work was whole "
+                                    "in the data root before the ending signal took effect";
+        for (const auto& told : {ending.last, ending.finished}) {
+            EXPECT_EQ(told->value_get("Result", ""), "Success");
+            EXPECT_EQ(told->stringList_get("Comments"), std::vector<std::string>{comment});
+        }
+        const std::string summary = joined(ending.summary);
+        EXPECT_NE(summary.find("\nResult = Success\nComment - " + comment + "\n"), std::string::npos) << summary;
     }
 }
 

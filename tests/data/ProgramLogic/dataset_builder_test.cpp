@@ -517,7 +517,8 @@ TEST(DatasetBuilderIntake, ResamplesToTheOutputSampling)
         EXPECT_FLOAT_EQ(x[1], c.first[1]);
     }
 
-    // A gather without a usable sample interval is left out, reported once.
+    // A gather without a usable sample interval is left out, reported once
+    // and counted for the import's result.
     {
         CapturingBuilder b;
         Reports reports;
@@ -528,6 +529,7 @@ TEST(DatasetBuilderIntake, ResamplesToTheOutputSampling)
         }
         EXPECT_TRUE(b.m_gathers.empty());
         EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_EQ(b.m_tracesUnsampled, 3);
     }
 
     // 500 output samples; a 1 ms input goes through the cubic interpolator.

@@ -283,6 +283,11 @@ TEST_F(MergeBuilderTest, RefusedBuildsLeaveNoMerge)
     auto info = fs().dataStore_read(unordered + "/information");
     info->value_remove("Order");
     VELMORA_SETUP(fs().dataStore_save(unordered + "/information", info));
+    // Points and no trace: a merge of it would pass for a survey.
+    const std::string empty = binaryDataset("E");
+    info = fs().dataStore_read(empty + "/information");
+    info->value_set("TraceCount", "0");
+    VELMORA_SETUP(fs().dataStore_save(empty + "/information", info));
     struct Case {
         std::string name;
         std::vector<std::string> binary;
@@ -301,6 +306,7 @@ TEST_F(MergeBuilderTest, RefusedBuildsLeaveNoMerge)
         {"NoInfo", {}, {root() + "/none.db"}, "no information record"},
         {"Hdf5", {hdf5}, {}, "unsupported dataset method"},
         {"Unordered", {unordered}, {}, "no Order in the information record of dataset"},
+        {"Empty", {empty}, {}, "Cannot create merge: its datasets hold no trace"},
     };
     for (const Case& k : cases) {
         MergeBuilder_SeismicDataset b;

@@ -111,7 +111,21 @@ TEST(Segy, OpensAndWorksOutTheLayout)
         {"unsigned interval", Image(4000).at(3216, "9C 40").at(3224, "00 05"), true, true, 5, 40.0f, 0, 240, 1},
         {"format 3", Image(3600 + 2240).at(3220, "03 E8").at(3224, "00 03"), true, true, 3, 0.0f, 1000, 2240, 1},
         {"format 8", Image(3600 + 2 * 1240).at(3220, "03 E8").at(3224, "00 08"), true, true, 8, 0.0f, 1000, 1240, 2},
-        {"negative samples", Image(3600 + 480).at(3220, "FF FF").at(3224, "00 01"), true, true, 1, 0.0f, 0, 240, 2},
+        // The layout fields are unsigned: 65535 samples, not -1 (or 0) and
+        // traces of headers only.
+        {"65535 samples", Image(3600 + 480).at(3220, "FF FF").at(3224, "00 01"), true, true, 1, 0.0f, 65535, 262380,
+         0},
+        {"40000 samples", Image(3600 + 80240).at(3220, "9C 40").at(3224, "00 03"), true, true, 3, 0.0f, 40000, 80240,
+         1},
+        // Where the binary header gives 0 the first trace header tells, in
+        // the file's byte order (bytes 115-116 and 117-118).
+        {"trace header counts", Image(3600 + 2 * 260).at(3224, "00 01").at(3714, "00 05").at(3716, "07 D0"), true,
+         true, 1, 2.0f, 5, 260, 2},
+        {"little trace header counts", Image(3600 + 2 * 260).at(3224, "01 00").at(3714, "05 00").at(3716, "D0 07"),
+         true, false, 1, 2.0f, 5, 260, 2},
+        {"binary header first", Image(3600 + 2 * 260).at(3216, "0F A0").at(3220, "00 05").at(3224, "00 01")
+                                    .at(3714, "00 09").at(3716, "07 D0"),
+         true, true, 1, 4.0f, 5, 260, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,6 +213,7 @@ TEST(Segy, ShowsTheTextAndBinaryHeaders)
     QTemporaryDir dir;
     Image img = ibmFile();
     img.at(3200, "00 00 30 39")     // job 12345
+        .at(3216, "9C 40")         // 40000 µs, unsigned
         .at(3228, "00 02")         // sorting code
         .at(3254, "00 01")         // units
         .at(80, "C1 C2 C3 C4 C5 C6 C7 C8 C9 00 C1");  // line 2: zero byte in column 10
@@ -216,7 +231,7 @@ TEST(Segy, ShowsTheTextAndBinaryHeaders)
     Table& t = *segy.headerTable();
     ASSERT_EQ(t.row_count(), 9);
     const char* bytes[] = {"1", "5", "9", "13", "17", "21", "25", "29", "55"};
-    const char* values[] = {"12345", "0", "0", "0", "4000", "3", "1", "2", "1"};
+    const char* values[] = {"12345", "0", "0", "0", "40000", "3", "1", "2", "1"};
     for (int r = 0; r < 9; ++r) {
         EXPECT_EQ(t.getString(r, t.column_index("Byte", -1)), bytes[r]);
         EXPECT_EQ(t.getString(r, t.column_index("Value", -1)), values[r]);

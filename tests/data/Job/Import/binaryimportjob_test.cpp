@@ -134,6 +134,8 @@ TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
     BinaryImportJob job;
     run(job, record());
     EXPECT_EQ(job.info_get("Result"), "Success");
+    EXPECT_EQ(job.comments(), std::vector<std::string>{"BinaryImportJob: 1 of the 5 picks name no shot or station of "
+                                                       "the geometry and were left out"});
     const std::string folder = dataset("binary_import_Line");
     EXPECT_EQ(job.m_datasetFolder, folder);
     for (const char* entry : {"shot.csv", "station.csv", "shot.bin", "station.bin", "coverage.buffer", "information"})

@@ -93,6 +93,7 @@ TEST(GliFile, ShotAndTraceLines)
     ASSERT_EQ(r.gathers.size(), 3u);
     EXPECT_EQ(r.counts.shots, 3);
     EXPECT_EQ(r.counts.traces, 3);
+    EXPECT_EQ(r.counts.tracesWithoutShot, 1);
     EXPECT_EQ(r.counts.badPicks, 1);
     EXPECT_EQ(r.counts.validPicks, 2) << "a pick of 0 is valid";
     const auto& g = r.gathers[0];
@@ -171,6 +172,22 @@ TEST(GliFile, BadNumbersStopTheReadingAtTheirLine)
     const Read plus = readLines(dir, {"shot +1 0 0 0 0 0", "trace 2 -1.5e2 1E3 .5 7"});
     ASSERT_EQ(plus.result, GliImportJob::ReadResult::Ok);
     EXPECT_EQ(header(plus.gathers[0], 0, "Station", "Easting"), -150.0);
+    // A shot given again, in the file or after an earlier file of the same
+    // counts: its traces would count twice.
+    const Read twice = readLines(dir, {"shot 1 0 0 0 0 0", "trace 2 0 0 0 1", "shot 2 0 0 0 0 0", "shot 1 0 0 0 0 0",
+                                       "trace 3 0 0 0 1"});
+    EXPECT_EQ(twice.result, GliImportJob::ReadResult::RepeatedShot);
+    EXPECT_EQ(twice.badLine, 4);
+    EXPECT_EQ(twice.counts.repeatedShot, 1);
+    EXPECT_EQ(twice.gathers.size(), 1u) << "the shots before are handed over, the repeat is not";
+    Read again = readLines(dir, {"shot 7 0 0 0 0 0", "trace 2 0 0 0 1"});
+    const std::string path = dir.filePath("in.gli").toStdString();
+    EXPECT_EQ(GliImportJob::read_file(path, 0, again.counts, nullptr, nullptr, again.badLine),
+              GliImportJob::ReadResult::RepeatedShot);
+    EXPECT_EQ(GliImportJob::read_file(path, 10, again.counts, [](const std::shared_ptr<Gather>&) {}, nullptr,
+                                      again.badLine),
+              GliImportJob::ReadResult::Ok)
+        << "shifted by the file's offset it is another shot";
     Read none;
     none.result = GliImportJob::read_file(dir.filePath("missing.gli").toStdString(), 0, none.counts, nullptr, nullptr,
                                           none.badLine);
@@ -334,6 +351,12 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
         {"no trace line", record({lines("shots.gli", {"shot 1 1000 2000 30 4 12", "shot 2 1 1 1 1 1"})},
                                  {{"leMergeName", "M6"}}),
          "nothing to do: no trace line in", true},
+        {"repeated shot", record({file("twice.gli", 1, {"shot 1 1000 2000 30 4 12", "trace 10 1500 2100 31 110"})},
+                                 {{"leMergeName", "M7"}}),
+         "GliImportJob: shot 1 is given twice (again in line 6 of ", true},
+        {"one shot in two combined files", record({file("a.gli", 1), file("b.gli", 1)},
+                                                  {{"cmbDatasetMethod", "1"}, {"leMergeName", "M8"}}),
+         "b.gli): its traces would count twice", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,6 +376,31 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
     }
     EXPECT_TRUE(merge("M5_1"));
     EXPECT_TRUE(merge("M5_3"));
+}
+
+// Trace lines before a file's first shot line belong to no shot: the rest
+// imports, and the summary and one report say how many were skipped, also
+// from the per-file jobs.
+TEST_F(GliImportTest, TraceLinesBeforeTheFirstShotAreSkippedAndSaid)
+{
+    const std::vector<std::string> orphans = {"trace 8 1400 2100 31 108", "trace 9 1450 2100 31 109"};
+    for (const char* method : {"1", "0"}) {
+        SCOPED_TRACE(method);
+        const std::string merge = std::string("S") + method;
+        std::vector<std::string> text = orphans;
+        const auto shot = linesOf(file("shot.gli", 1));
+        text.insert(text.end(), shot.begin(), shot.end());
+        std::vector<std::string> files = {lines("orphans" + merge + ".gli", text)};
+        if (std::string(method) == "0") files.push_back(file("other.gli", 2));
+        GliImportJob job;
+        Reports reports;
+        run(job, record(files, {{"cmbDatasetMethod", method}, {"leMergeName", merge}}));
+        EXPECT_EQ(job.info_get("Result"), "Success");
+        const std::string said =
+            "GliImportJob: 2 trace lines before the first shot line of " + files[0] + " were skipped: no shot is theirs";
+        EXPECT_EQ(job.comments(), std::vector<std::string>{said});
+        EXPECT_EQ(reports.messages(), std::vector<std::string>{said});
+    }
 }
 
 // A merge name leaves room for the dataset's versioned prefix and, one merge

@@ -168,6 +168,10 @@ TEST_F(PickTextTest, XypImportMatchesByBinKeysAndRewritesTheColumn)
     auto o = m_r.options("P", {{"File", m_r.file("in.txt")}, {"pickName", "Pick_User"}, {"Kill", "1"}});
     runJob(job, o);
     EXPECT_EQ(job.info_get("Result"), "Success");
+    EXPECT_EQ(job.comments(),
+              std::vector<std::string>{"PickImport_XYP_Job: \"" + m_r.file("in.txt") +
+                                       "\": 2 picks set, 1 cleared by the file and 2 cleared as not in it, of 5 "
+                                       "traces; 2 lines matched no shot and station, 3 lines are not pick lines"});
     EXPECT_EQ(job.m_numLines, 9);
     EXPECT_EQ(job.m_tokensOk, 6);
     EXPECT_EQ(job.m_numValid, 4);
@@ -189,6 +193,53 @@ TEST_F(PickTextTest, XypImportMatchesByBinKeysAndRewritesTheColumn)
     EXPECT_EQ(read.m_numValid, 1);
     EXPECT_EQ(read.info_get("Result"), "Success");
     EXPECT_EQ(picks(), (std::vector<float>{0.0f, 7.0f, 0.0f, 0.0f, 0.0f})) << "key 50 is station 1001's";
+}
+
+// A line whose pick is no number refuses the file, and so does a file
+// that would only clear picks: the column keeps every pick. Picks below 0.5
+// beside picks set clear theirs, and the summary counts both.
+TEST_F(PickTextTest, XypImportRefusesLinesThatAreNoPickAndFilesThatOnlyClear)
+{
+    const std::vector<float> before{1.0f, 1.01f, 12.5f, 5.0f, 5.01f};
+    // Merge shot 1000 at stations 1001 and 1002, shot 1001 at station 1002.
+    const auto lines = [](const char* a, const char* b, const char* c) {
+        return std::string("1000.0 2300.0 512345.7 2000.0 ") + a + "\n1200.0 2300.0 512345.7 2000.0 " + b +
+               "\n1200.0 2300.0 1100.0 2000.0 " + c + "\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string result;
+        std::string comment;  // after "PickImport_XYP_Job: "<file>": "
+        std::vector<float> picks;
+    };
+    const std::vector<Case> cases = {
+        {"nan", lines("nan", "nan", "nan"), "Failed",
+         "3 lines give no pick (the first, line 1: \"1000.0 2300.0 512345.7 2000.0 nan\"); no pick is changed",
+         before},
+        {"inf and text among picks", lines("7.0", "inf", "late"), "Failed",
+         "2 lines give no pick (the first, line 2: \"1200.0 2300.0 512345.7 2000.0 inf\"); no pick is changed",
+         before},
+        {"only negative", lines("-5.0", "-1", "0"), "Failed",
+         "no line sets a pick (the 3 lines that match a shot and station give picks below 0.5); no pick is changed",
+         before},
+        {"set and cleared", lines("7.0", "-1", "8.0"), "Success",
+         "2 picks set, 1 cleared by the file and 2 cleared as not in it, of 5 traces; 0 lines matched no shot and "
+         "station, 0 lines are not pick lines",
+         {0.0f, 7.0f, -9999.0f, 0.0f, 8.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(m_r.file("in.txt")) << c.text;
+        PickImport_XYP_Job job;
+        Reports reports;
+        runJob(job, m_r.options("P", {{"File", m_r.file("in.txt")}, {"pickName", "Pick_User"}}));
+        EXPECT_EQ(job.info_get("Result"), c.result);
+        const std::string comment = "PickImport_XYP_Job: \"" + m_r.file("in.txt") + "\": " + c.comment;
+        EXPECT_EQ(job.comments(), std::vector<std::string>{comment});
+        EXPECT_EQ(reports.messages().size(), c.result == "Failed" ? 1u : 0u);
+        EXPECT_EQ(picks(), c.picks);
+    }
 }
 
 TEST_F(PickTextTest, ImportsWithoutFileOrWorkFail)
@@ -233,6 +284,17 @@ TEST(PickTextRead, FiveTokenLinesWithLeadingNumbers)
         EXPECT_EQ(read.recX, c.recX);
         EXPECT_EQ(read.pick, c.pick);
     }
+    // A fifth token that is no finite number is told apart from a pick.
+    for (const char* pick : {"nan", "inf", "-inf", "1e999", "pick"}) {
+        PickText::XypLine read;
+        ASSERT_TRUE(PickText::xyp_read(std::string("1,2,3,4,") + pick, false, false, read)) << pick;
+        EXPECT_FALSE(read.pickIsNumber) << pick;
+        EXPECT_EQ(read.pick, 0.0) << pick;
+    }
+    PickText::XypLine negative;
+    ASSERT_TRUE(PickText::xyp_read("1,2,3,4,-5", false, false, negative));
+    EXPECT_TRUE(negative.pickIsNumber);
+    EXPECT_EQ(negative.pick, -5.0);
 }
 
 // The lines are the same under a locale that writes decimal commas.

@@ -161,6 +161,16 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
     const std::string format4 = withFormat("format4.sgy", 4);
     const std::string format7 = withFormat("format7.sgy", 7);
     const std::string cut = save("cut.sgy", bytesOf(good).left(3600 + 10 * 640 + 123));
+    const std::string cutFirst = save("cutfirst.sgy", bytesOf(good).left(3600 + 300));
+    // A layout field zero in the binary header and in the first trace
+    // header (0-based offsets).
+    const auto withZeros = [&](const std::string& name, int binary, int trace) {
+        QByteArray bytes = bytesOf(good);
+        for (const int at : {3200 + binary, 3600 + trace}) bytes[at] = bytes[at + 1] = 0;
+        return save(name, bytes);
+    };
+    const std::string noInterval = withZeros("nointerval.sgy", 16, 116);
+    const std::string noSamples = withZeros("nosamples.sgy", 20, 114);
     const std::string missing = input() + "/missing.sgy";
     const std::string junk = save("junk.sgy", "nothing here");
 
@@ -193,6 +203,7 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
         std::string result;
         std::string summary;
         int64_t traces;
+        std::map<std::string, std::string> values = {};
     };
     const std::vector<Case> cases = {
         {"missing file", {missing}, m_dictionary, false, "Failed", missing + " (no such file)", 0},
@@ -216,6 +227,22 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
         {"cut inside a trace", {cut}, m_dictionary, false, "Success",
          "SegyImportHDF5: " + cut + " ends inside a trace: 10 whole traces read, 123 bytes left over", 10},
         {"one usable file of two", {missing, good}, m_dictionary, false, "Success", missing + " (no such file)", 24},
+        {"cut inside its first trace", {cutFirst}, m_dictionary, false, "Failed",
+         cutFirst + " (no whole trace: 300 bytes after the file headers, a trace takes 640)", 0},
+        {"no sample interval", {noInterval}, m_dictionary, false, "Failed",
+         noInterval + " (no sample interval: 0 in the binary header (bytes 3217-3218) and in the first trace header "
+                      "(bytes 117-118))",
+         0},
+        {"no sample count", {noSamples}, m_dictionary, false, "Failed",
+         noSamples + " (no samples per trace: 0 in the binary header (bytes 3221-3222) and in the first trace "
+                     "header (bytes 115-116))",
+         0},
+        // What the filters keep is what the merge would hold: nothing is no merge.
+        {"no trace within the maximum offset", {good}, m_dictionary, false, "Failed",
+         "SegyImportHDF5: " + good + ": no trace kept of the 24 read: 24 beyond the maximum offset (0) or outside "
+                                     "the sensor range, 0 outside the bounding rectangle or left out by the "
+                                     "decimation; no merge is made of them",
+         0, {{"leMaxOffset", "0"}}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -234,7 +261,7 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
         MessageLog log;
         Reports reports;
         SegyImportHDF5 job;
-        const std::string out = run(job, importRecord(m_root, c.files, c.dictionary));
+        const std::string out = run(job, importRecord(m_root, c.files, c.dictionary, c.values));
         EXPECT_EQ(job.info_get("Result"), c.result) << out;
         const auto comments = job.comments();
         const auto holds = [&c](const std::string& line) { return line.find(c.summary) != std::string::npos; };
@@ -253,8 +280,13 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
             fs().dir_list(m_root + "/Datasets/Velmora_Seismic", datasets);
             EXPECT_EQ(datasets, std::vector<std::string>{"segy_import_Line"});
         } else {
+            // A refused file makes nothing; an import that kept nothing
+            // leaves at most its empty storage folder.
             EXPECT_TRUE(announced.empty());
-            EXPECT_FALSE(fs().dir_exists(m_root + "/Datasets"));
+            std::vector<std::string> datasets;
+            fs().dir_list(m_root + "/Datasets/Velmora_Seismic", datasets);
+            EXPECT_TRUE(datasets.empty());
+            EXPECT_EQ(fs().dir_exists(m_root + "/Datasets"), !c.values.empty());
             EXPECT_FALSE(fs().dir_exists(m_root + "/Merges"));
         }
     }
@@ -571,6 +603,45 @@ TEST_F(SegyImportTest, TheGatherOrderFollowsTheFilesOrTheUser)
         EXPECT_EQ(job.m_order, c.order);
         EXPECT_EQ(job.info_get("Result"), "Success");
         EXPECT_EQ(traceCountOf("Order" + std::to_string(n)), 24);
+    }
+}
+
+// The samples per trace as the file's headers give them: the trace headers'
+// count where the binary header gives 0 (common in field files), and a
+// binary count beyond 32767 as the unsigned number it is. Either read as 0
+// would take every 240 bytes for a trace and invent shots.
+TEST_F(SegyImportTest, TheSampleCountComesFromTheTraceHeadersOrIsUnsigned)
+{
+    const auto patched = [&](const std::string& path, const std::vector<std::pair<int, uint16_t>>& fields) {
+        QFile f(QString::fromStdString(path));
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        for (const auto& [at, value] : fields) {
+            const char word[2] = {char(value >> 8), char(value & 0xFF)};
+            EXPECT_TRUE(f.seek(at));
+            EXPECT_EQ(f.write(word, 2), 2);
+        }
+        return path;
+    };
+    // 4 shots of 6 traces of 100 samples, the binary header's count 0.
+    const std::string zero =
+        patched(writeSurvey(input() + "/zero.sgy", 10, 4, 6), {{3220, 0}});
+    // 2 traces of 20000 samples: with 40000 in the binary header one trace
+    // of 40000 samples (160,240 of the file's 160,480 bytes).
+    const std::string wide =
+        patched(writeSurvey(input() + "/wide.sgy", 10, 2, 1, 20000), {{3220, 40000}});
+    struct Case {
+        std::string file;
+        int64_t traces;
+    };
+    int n = 0;
+    for (const Case& c : std::vector<Case>{{zero, 24}, {wide, 1}}) {
+        SCOPED_TRACE(c.file);
+        auto record = importRecord(m_root, {c.file}, m_dictionary);
+        record->value_set("leMergeName", "Samples" + std::to_string(++n));
+        SegyImportHDF5 job;
+        const std::string out = run(job, record);
+        EXPECT_EQ(job.info_get("Result"), "Success") << out;
+        EXPECT_EQ(traceCountOf("Samples" + std::to_string(n)), c.traces);
     }
 }
 
