@@ -421,6 +421,7 @@ Job_Launch::Job_Launch()
     sender->send_jobStarted(record);
     if (!refusal.empty()) {
         job->result_failed(refusal);
+        if (run.end(clock.elapsed_text())) m_exitCode = ErrorReporter::kExitCode;
     } else {
         SignalWatch watch(*job, run, clock);
         try {
