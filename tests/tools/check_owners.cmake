@@ -1,0 +1,47 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when code outside a thing's one owner does that thing itself. Each
+# rule: what is looked for (a regular expression over a line), the files
+# that may hold it (a regular expression over the path), and why.
+execute_process(COMMAND git ls-files "data/*.cpp" "data/*.h" "qt/*.cpp" "qt/*.h" "app/*.cpp" "app/*.h"
+  WORKING_DIRECTORY ${ROOT} OUTPUT_VARIABLE files RESULT_VARIABLE rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0)
+  message(STATUS "not a git checkout; nothing to check")
+  return()
+endif()
+string(REPLACE "\n" ";" files "${files}")
+
+set(rules
+  # A merge's picks change in all its datasets or in none: only the merge's
+  # pick writer (through its journal) hands picks to a dataset.
+  "[^_A-Za-z0-9]merge_picks[ \t]*\\("
+  "^data/ProgramLogic/(program_merge_picks\\.cpp|dataset_[a-z_]+\\.(cpp|h)|program_connection\\.h)$|^data/Shared/disk[a-z_]*\\.(cpp|h)$"
+  "picks reach a dataset only through Program_Merge::picks_write_everywhere"
+  # The tables' own gather pick writes are primitives of the tables.
+  "(picks_update_from_gather|updateTraceFromGather|picks_write_modified)[ \t]*\\("
+  "^data/Shared/disk[a-z_]*\\.(cpp|h)$|^data/Sqlite/sqliteshared\\.(cpp|h)$"
+  "a gather's picks are written through Program_Merge::gather_picks_save"
+)
+
+list(LENGTH rules count)
+math(EXPR last "${count} - 1")
+set(offending "")
+foreach(i RANGE 0 ${last} 3)
+  math(EXPR j "${i} + 1")
+  math(EXPR k "${i} + 2")
+  list(GET rules ${i} pattern)
+  list(GET rules ${j} allowed)
+  list(GET rules ${k} why)
+  foreach(f IN LISTS files)
+    if(f MATCHES "${allowed}")
+      continue()
+    endif()
+    file(STRINGS "${ROOT}/${f}" hits REGEX "${pattern}")
+    if(hits)
+      list(APPEND offending "${f}: ${why}")
+    endif()
+  endforeach()
+endforeach()
+if(offending)
+  string(REPLACE ";" "\n  " text "${offending}")
+  message(FATAL_ERROR "done outside its owner:\n  ${text}")
+endif()
