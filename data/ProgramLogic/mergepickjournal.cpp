@@ -8,6 +8,8 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QFileInfo>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,8 +68,21 @@ void MergePickJournal::remove_folder()
     fs().dir_remove_within(m_merge, m_folder);
 }
 
+bool MergePickJournal::linked(std::string& refusal) const
+{
+    for (const std::string& path : {m_folder, m_lockPath})
+        if (QFileInfo(QString::fromStdString(path)).isSymLink()) {
+            refusal = "the pick journal " + path + " is a symbolic link: no pick is written through it";
+            return true;
+        }
+    return false;
+}
+
 bool MergePickJournal::begin(const std::vector<std::string>& datasets, const Writer& write, std::string& refusal)
 {
+    // The journal is the merge's own: a link in its place (leading out of
+    // the data root, or anywhere) is neither replayed nor written through.
+    if (linked(refusal)) return false;
     if (m_lock < 0) {
         bool busy = false;
         m_lock = build_lock_take(m_lockPath, true, busy, true);
@@ -252,6 +267,7 @@ bool MergePickJournal::settle(const std::string& mergeFolder, const std::vector<
                               const Writer& write, std::string& refusal)
 {
     MergePickJournal journal(mergeFolder);
+    if (journal.linked(refusal)) return false;
     if (!fs().dir_exists(journal.m_folder)) return true;
     bool busy = false;
     journal.m_lock = build_lock_take(journal.m_lockPath, true, busy, false);

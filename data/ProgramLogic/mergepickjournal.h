@@ -86,6 +86,9 @@ private:
     // index) each file's dataset must be the connection of its index.
     bool replay(const std::vector<std::string>* datasets, const Writer& write, std::string& refusal);
     void remove_folder();
+    // Whether the journal folder or its lock is a symbolic link (the reason
+    // then given).
+    bool linked(std::string& refusal) const;
     // Moves a journal that can never be applied out of the way (reported);
     // false with the reason when it cannot be moved.
     bool set_aside(const std::string& why, std::string& refusal);

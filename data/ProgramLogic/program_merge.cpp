@@ -138,7 +138,8 @@ void Program_Merge::line_set()
 
 std::string Program_Merge::file(const char* name) const
 {
-    return valid() ? m_mergePath + "/" + name : std::string();
+    // Never written through a link that leads out of the data root.
+    return valid() ? VelmoraAppData::path_within_root(m_projectPath, m_mergePath + "/" + name, "File") : std::string();
 }
 
 Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath, bool standalone,
@@ -223,8 +224,8 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     pickModHistory_load();
 
     // A backup that did not land is this opening's save failure.
-    const std::string shotBackup = m_mergePath + "/ShotTable" + kBackup;
-    const std::string stationBackup = m_mergePath + "/StationTable" + kBackup;
+    const std::string shotBackup = file((std::string("ShotTable") + kBackup).c_str());
+    const std::string stationBackup = file((std::string("StationTable") + kBackup).c_str());
     if (saved(fs().copy_recursive(path_ShotTable(), shotBackup, true), shotBackup))
         static_cast<void>(saved(fs().copy_recursive(path_StationTable(), stationBackup, true), stationBackup));
 }

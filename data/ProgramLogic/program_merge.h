@@ -958,7 +958,9 @@ private:
     std::shared_ptr<Table> table_get(std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
                                      const char* tableName);
     void line_set();
-    // A file directly in the merge folder; empty for a merge that is not valid.
+    // A file directly in the merge folder, the one way to one: empty for a
+    // merge that is not valid and (reported) where a link leads out of the
+    // data root.
     std::string file(const char* name) const;
     void upgrade_on_open();
     // Finishes (or drops) the pick write that a process left unfinished in

@@ -114,9 +114,9 @@ std::string Program_Merge::shot_duplicates_text(const std::shared_ptr<Table>& sh
 std::string Program_Merge::shot_duplicates_report()
 {
     if (!valid()) return {};
-    const std::string file = m_mergePath + "/" + kDuplicatesFile;
-    if (!VelmoraFileSystem::instance().text_save(file, duplicateLines(shot_table()))) return {};
-    return file;
+    const std::string path = file(kDuplicatesFile);
+    if (path.empty() || !VelmoraFileSystem::instance().text_save(path, duplicateLines(shot_table()))) return {};
+    return path;
 }
 
 std::set<int32_t> Program_Merge::echos_kill_set(const std::vector<std::string>& lines, int64_t& skipped)

@@ -92,7 +92,7 @@ std::string Program_Merge::item_path(const char* word, const std::string& name)
 std::string Program_Merge::kind_path(const char* word)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return valid() ? m_mergePath + "/" + word : std::string();
+    return file(word);
 }
 
 std::vector<std::string> Program_Merge::kind_list(const char* word)

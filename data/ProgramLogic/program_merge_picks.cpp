@@ -344,7 +344,7 @@ bool Program_Merge::pickModHistory_append(const std::string& name, const std::st
     t.putString(row, t.column_index("Name", -1), name);
     t.putString(row, t.column_index("Action", -1), action);
     t.putString(row, t.column_index("File", -1), file);
-    const std::string path = m_mergePath + "/PickModHistory.tbl";
+    const std::string path = this->file("PickModHistory.tbl");
     if (!saved(VelmoraFileSystem::instance().table_save(path, m_pickModHistory), path)) return false;
     pick_version_touched(name);
     return true;
@@ -391,7 +391,7 @@ std::string Program_Merge::pick_version_last()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!valid()) return std::string();
     // Another process (a flow or picking job) may have written it since.
-    const std::string path = m_mergePath + "/" + kPickVersionLastFile;
+    const std::string path = file(kPickVersionLastFile);
     if (VelmoraFileSystem::instance().file_exists(path)) {
         const auto record = VelmoraFileSystem::instance().dataStore_read(path);
         if (record && record->value_exists(kPickVersionKey)) {
@@ -416,7 +416,7 @@ void Program_Merge::pick_version_touched(const std::string& name)
     record->value_set(kPickVersionKey, name);
     // Which version the dialogs offer first: without the record they fall
     // back on the history (the file layer reports a failed save).
-    static_cast<void>(VelmoraFileSystem::instance().dataStore_save(m_mergePath + "/" + kPickVersionLastFile, record));
+    static_cast<void>(VelmoraFileSystem::instance().dataStore_save(file(kPickVersionLastFile), record));
 }
 
 std::string Program_Merge::pick_version_default(const std::string& preferred)

@@ -11,6 +11,8 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -72,6 +74,13 @@ DiskArray_Buffer::DiskArray_Buffer(const std::string& folder, const std::string&
       m_header(std::make_shared<Buffer>(kHeaderBytes)),
       m_reader(m_file)
 {
+    // A column file is the table's own: one that is a link (leading out of
+    // the dataset, or nowhere) is neither read nor written through.
+    if (QFileInfo(QString::fromStdString(m_file)).isSymLink()) {
+        VELMORA_REPORT("column file is a symbolic link, column left out: " + m_file);
+        m_ok = false;
+        return;
+    }
     if (fs().file_exists(m_file)) {
         if (!fs().buffer_read_fill_buffer(m_file, 0, kHeaderBytes, m_header)) {
             std::cout << "DiskArray_Buffer READ ERROR  "

@@ -212,7 +212,10 @@ std::string subfolder(const std::string& base, const std::string& name, const ch
 // when every entry that exists stays inside. The root itself may be a link.
 std::string linkLeavingRoot(const std::string& root, const std::string& path)
 {
-    if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return std::string();
+    // Below the root only: "/x/rootB" is not below "/x/root".
+    if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0 ||
+        (root.back() != '/' && path[root.size()] != '/'))
+        return std::string();
     const QString base = QFileInfo(qtext(root)).canonicalFilePath();
     if (base.isEmpty()) return std::string();
     const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');

@@ -11,10 +11,12 @@
 
 #include "tests/data/Job/Import/pickmerge_testing.h"
 #include "tests/data/Job/Stack/sortjob_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/setup_saves.h"
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -307,4 +309,75 @@ TEST_F(MergePickWrite, AJournalThatCanNeverBeAppliedIsSetAsideAndBlocksNothing)
         EXPECT_NE(picks(), held) << "the write after it landed";
     }
     EXPECT_NE(before, picks());
+}
+
+// A link out of the data root in the place of the merge's pick journal, its
+// last pick version, its pick history or a dataset's pick column file: no
+// write of the merge goes through it and the files outside keep their
+// bytes; a journal in the way of a link writes no pick.
+TEST_F(MergePickWrite, LinksOutOfTheDataRootAreNeitherReadNorWrittenThrough)
+{
+    QTemporaryDir outsideDir;
+    const std::string outside = outsideDir.path().toStdString();
+    const std::string merge = m_root + "/Merges/J";
+    std::string column;
+    {
+        Program_Merge opened("J", m_root, false, -9999);
+        QDirIterator it(QString::fromStdString(opened.connection(0)->path() + "/DiskTable/Columns"), QDir::Files);
+        while (it.hasNext() && column.empty())
+            if (it.next().contains(QStringLiteral("Pick_User"))) column = it.filePath().toStdString();
+    }
+    ASSERT_FALSE(column.empty());
+    const auto link = [&](const std::string& at, const std::string& target) {
+        QFile::remove(QString::fromStdString(at));
+        ASSERT_TRUE(QFile::link(QString::fromStdString(target), QString::fromStdString(at))) << at;
+    };
+    struct Case {
+        const char* what;
+        std::string at;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"the pick journal", merge + "/" + MergePickJournal::kFolder, true},
+        {"the last pick version", merge + "/PickVersionLast", false},
+        {"the pick history", merge + "/PickModHistory.tbl", false},
+        {"a dataset's pick column", column, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStdout();
+        const auto before = picks();
+        testing::internal::GetCapturedStdout();
+        const std::string target = outside + "/" + (c.folder ? "journal" : "file");
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(target)));
+            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(target + "/" + MergePickJournal::kCommitted, {""}));
+            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(target + "/0", {"not a journal"}));
+        } else {
+            VELMORA_SETUP(VelmoraFileSystem::instance().text_save(target, {"outside"}));
+        }
+        const std::string aside = c.at + ".aside";
+        const bool had = QFileInfo::exists(QString::fromStdString(c.at));
+        if (had) ASSERT_TRUE(QFile::rename(QString::fromStdString(c.at), QString::fromStdString(aside)));
+        link(c.at, target);
+        const auto outsideBefore = folderBytes(outside);
+        testing::internal::CaptureStdout();
+        {
+            Program_Merge opened("J", m_root, false, -9999);
+            static_cast<void>(opened.trace_modifications_apply(everywhere(opened, 70.0f + 10.0f * (&c - cases), Hdr::Pick_User)));
+            static_cast<void>(opened.pickModHistory_append(Hdr::Pick_User, "test", "none"));
+        }
+        testing::internal::GetCapturedStdout();
+        if (c.folder) {
+            testing::internal::CaptureStdout();
+            const auto held = picks();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(held, before) << "no dataset changed";
+        }
+        EXPECT_EQ(folderBytes(outside), outsideBefore);
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(c.at)));
+        if (had) ASSERT_TRUE(QFile::rename(QString::fromStdString(aside), QString::fromStdString(c.at)));
+        QDir(QString::fromStdString(outside)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(outside));
+    }
 }
