@@ -1,10 +1,18 @@
 #include "data/Shared/pendingfile.h"
 
 #include "data/Shared/buffer.h"
+#include "data/Shared/buildclaim.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QFileInfo>
+
 #include <filesystem>
+#include <iostream>
 #include <system_error>
+#include <utility>
+
+#include <unistd.h>
 
 namespace Tarnwick {
 
@@ -79,10 +87,76 @@ void PendingFile::discard()
     VelmoraFileSystem::instance().file_remove(m_temporary);
 }
 
+PendingFiles::PendingFiles(std::string claimFolder) : m_claimFolder(std::move(claimFolder)) {}
+
+PendingFiles::~PendingFiles()
+{
+    // Members that were not committed remove their temporaries first.
+    m_files.clear();
+    release();
+}
+
+void PendingFiles::release() { build_lock_drop(m_claim, m_claimPath); }
+
+bool PendingFiles::list(const std::string& temporary)
+{
+    if (m_claim < 0) {
+        if (m_claimFolder.empty()) {
+            const size_t slash = temporary.rfind('/');
+            m_claimFolder = slash == std::string::npos ? std::string(".") : temporary.substr(0, slash);
+        }
+        m_claimPath = m_claimFolder + "/." + BuildClaim::unique_key() + kClaimSuffix;
+        bool busy = false;
+        m_claim = build_lock_take(m_claimPath, true, busy);
+        if (m_claim < 0) return false;
+    }
+    const std::string line = temporary + "\n";
+    return ::write(m_claim, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
 PendingFile& PendingFiles::add(const std::string& target)
 {
     m_files.push_back(std::make_unique<PendingFile>(target));
-    return *m_files.back();
+    PendingFile& file = *m_files.back();
+    // A member whose temporary cannot be listed could be left behind
+    // unfound: it fails, and so does the group's commit.
+    if (!list(file.path())) file.fail();
+    return file;
+}
+
+int PendingFiles::sweep(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.dir_entries(folder, entries);
+    const std::string claim = kClaimSuffix;
+    const std::string suffix = PendingFile::kSuffix;
+    int removed = 0;
+    for (const std::string& name : entries) {
+        if (name.size() <= claim.size() + 1 || name[0] != '.' || !string_ends_with(name, claim)) continue;
+        const std::string path = folder + "/" + name;
+        if (QFileInfo(QString::fromStdString(path)).isSymLink()) continue;
+        bool busy = false;
+        int lock = build_lock_take(path, false, busy);
+        if (lock < 0) continue;
+        // The list is read through the held lock, a bounded number of bytes.
+        std::string text;
+        char block[65536];
+        ssize_t got = 0;
+        while (text.size() < kMaxListBytes && (got = ::read(lock, block, sizeof block)) > 0)
+            text.append(block, static_cast<size_t>(got));
+        std::vector<std::string> listed;
+        string_split_nonempty(text, listed, '\n');
+        for (const std::string& temporary : listed) {
+            const QFileInfo info(QString::fromStdString(temporary));
+            if (!string_ends_with(temporary, suffix) || info.isSymLink() || !info.isFile()) continue;
+            std::cout << "PendingFiles: removing what a stopped run left: " << temporary << std::endl;
+            fs.file_remove(temporary);
+            if (!QFileInfo::exists(QString::fromStdString(temporary))) ++removed;
+        }
+        build_lock_drop(lock, path);
+    }
+    return removed;
 }
 
 bool PendingFiles::commit(std::string& failed)
@@ -96,9 +170,11 @@ bool PendingFiles::commit(std::string& failed)
         // a process is being ended.
         for (size_t k = 0; k < i; ++k) VelmoraFileSystem::instance().file_remove(m_files[k]->target());
         m_files.clear();
+        release();
         return false;
     }
     m_files.clear();
+    release();
     return true;
 }
 

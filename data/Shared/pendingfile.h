@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,14 +70,31 @@ private:
 // run that fails or is stopped at any point leaves all of them or none, never
 // some that read as a smaller result. Members go without `commit` as a
 // PendingFile does.
+//
+// The group is claimed by one file, "<claim folder>/.<id>.pending", held
+// under an exclusive flock (`build_lock_take`) that the system lets go with
+// the process, and listing each member's temporary before it is written: the
+// temporaries a killed run left are found by `sweep` of that folder, as the
+// next run does, and removed with the list. The list goes once the group is
+// committed or discarded.
 class PendingFiles {
 public:
-    PendingFiles() = default;
+    // `claimFolder`: an existing folder of the run's own (the folder the
+    // results go in, or its parent); without one the first member's folder.
+    explicit PendingFiles(std::string claimFolder = std::string());
+    ~PendingFiles();
     PendingFiles(const PendingFiles&) = delete;
     PendingFiles& operator=(const PendingFiles&) = delete;
 
     // A new member, the group's until the group goes.
     PendingFile& add(const std::string& target);
+    // Removes the temporaries of the groups claimed in `folder` whose process
+    // is gone, with their lists; answers how many temporaries went. Only
+    // paths that a list names and that end in PendingFile::kSuffix go.
+    static int sweep(const std::string& folder);
+    static constexpr const char* kClaimSuffix = ".pending";
+    // A list longer than this is read no further.
+    static constexpr size_t kMaxListBytes = size_t(64) << 20;
     // Moves every member over its target, in the order they were added. True
     // when all are in place; otherwise the members not yet moved are
     // discarded and those moved already removed from their targets, and
@@ -85,6 +103,13 @@ public:
     [[nodiscard]] bool commit(std::string& failed);
 
 private:
+    // Takes the claim and lists the temporary in it; false when it cannot.
+    bool list(const std::string& temporary);
+    void release();
+
+    std::string m_claimFolder;
+    std::string m_claimPath;
+    int m_claim = -1;
     std::vector<std::unique_ptr<PendingFile>> m_files;
 };
 

@@ -330,6 +330,8 @@ void SyntheticExport::run()
     update_elapsed();
     sendStatus();
     const std::string output = parent + "/" + name;
+    // What a stopped run left in the folder goes first.
+    PendingFiles::sweep(parent);
 
     const bool gli = o.value_get_bool("chkGLI", false);
     const int32_t segy = o.value_get_int_clamped("segy", 0, 0, 4);
@@ -442,7 +444,7 @@ void SyntheticExport::run()
     // move to their own once the last chunk is whole; a run that fails or is
     // killed leaves no file that reads as a smaller survey (the temporaries
     // of a failed run go).
-    PendingFiles files;
+    PendingFiles files(parent);
     PendingFile* gliFile = nullptr;
     PendingFile *ppFile = nullptr, *psFile = nullptr;
     std::shared_ptr<SegyExporter> ppExport, psExport;

@@ -132,6 +132,8 @@ void SyntheticExport_2D::run()
     update_elapsed();
     sendStatus();
     const std::string output = parent + "/" + name;
+    // What a stopped run left in the folder goes first.
+    PendingFiles::sweep(parent);
 
     const bool segy = o.value_get_bool("chkSegy", false);
     const double lineLength = o.value_get_int_clamped("leLineLength", 20, 4, 500) * 1000.0;
@@ -203,7 +205,7 @@ void SyntheticExport_2D::run()
     int64_t attempts = 0;
     // Every line's files are written under temporary names, and all move to
     // their own once the last line is whole.
-    PendingFiles files;
+    PendingFiles files(parent);
     while (accepted < lineCount) {
         ++attempts;
         const double sx = uniform(placement) * m_width;

@@ -10,6 +10,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -18,6 +19,7 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -266,6 +268,24 @@ TEST_F(SyntheticExportTest, AKilledRunLeavesEachFileWholeOrNotAtAll)
             EXPECT_TRUE(textOf(folder + f) == reference[f]) << f << " is not the whole file";
         }
         wholeRuns += present == 5;
+
+        // The next run of the name removes what the killed one left and
+        // writes the whole survey.
+        auto o = std::make_shared<DataStore>();
+        for (const auto& [k, v] : kSmallSurvey) o->value_set(k, v);
+        o->value_set("fs", folder);
+        o->value_set("leName", "syn");
+        SyntheticExport again;
+        runJob(again, o);
+        EXPECT_EQ(again.info_get("Result"), "Success");
+        for (const char* f : kSurveyFiles) EXPECT_TRUE(textOf(folder + f) == reference[f]) << f;
+        QDirIterator left(QString::fromStdString(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (left.hasNext()) {
+            const QString path = left.next();
+            EXPECT_FALSE(path.endsWith(QLatin1String(PendingFile::kSuffix)) ||
+                         path.endsWith(QLatin1String(PendingFiles::kClaimSuffix)))
+                << path.toStdString() << " is left";
+        }
     }
     EXPECT_GE(wholeRuns, 1) << "the run killed after its end left every file";
 }
