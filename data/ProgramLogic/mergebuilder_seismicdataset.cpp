@@ -387,7 +387,9 @@ bool MergeBuilder_SeismicDataset::merge_geometry(std::shared_ptr<Table>& shots, 
 
 bool MergeBuilder_SeismicDataset::merge_taken(const std::string& mergeName, const std::string& dataRoot)
 {
-    const std::string folder = dataRoot + "/Merges/" + mergeName;
+    const std::string folder = VelmoraAppData::merge_path_get(dataRoot, mergeName);
+    // A name or place that cannot be used is taken.
+    if (folder.empty()) return true;
     if (!fs().dir_exists(folder) || interruptedInPlace(folder)) return false;
     std::vector<std::string> files, folders;
     fs().file_list(folder, "", files);
@@ -397,9 +399,9 @@ bool MergeBuilder_SeismicDataset::merge_taken(const std::string& mergeName, cons
 
 bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot, const std::string& path)
 {
-    const std::string merges = dataRoot + "/Merges";
+    const std::string merges = VelmoraAppData::merges_path_existing(dataRoot);
     std::vector<std::string> names;
-    fs().dir_list(merges, names);
+    if (!merges.empty()) fs().dir_list(merges, names);
     for (const std::string& merge : names) {
         const std::string folder = merges + "/" + merge + "/DatasetConnections";
         std::vector<std::string> records;
@@ -462,7 +464,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // moved to its name in one rename once whole; what killed builds left
     // goes first.
     BuildClaim::sweep(merges);
-    const std::string folder = merges + "/" + mergeName;
+    const std::string folder = VelmoraAppData::merge_path_get(dataRoot, mergeName);
     if (merge_taken(mergeName, dataRoot)) {
         refuse("merge \"" + name_printable(mergeName) + "\" exists already");
         return false;

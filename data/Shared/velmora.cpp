@@ -564,6 +564,30 @@ std::string VelmoraAppData::merges_path_get(const std::string& root)
     return subfolder(root, kMerges, "folder");
 }
 
+std::string VelmoraAppData::merges_path(const std::string& root)
+{
+    if (root.empty()) return std::string();
+    return insideRoot(root, root + "/" + kMerges, "Merges folder");
+}
+
+std::string VelmoraAppData::merges_path_existing(const std::string& root)
+{
+    const std::string merges = merges_path(root);
+    return !merges.empty() && fs().dir_exists(merges) ? merges : std::string();
+}
+
+bool VelmoraAppData::merge_name_taken(const std::string& root, const std::string& merge)
+{
+    const QFileInfo info(qtext(root + "/" + kMerges + "/" + merge));
+    return info.exists() || info.isSymLink();
+}
+
+std::string VelmoraAppData::merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,
+                                                 const std::string& model)
+{
+    return modelPath(root, merge, kind, model);
+}
+
 bool VelmoraAppData::merge_name_accepted(const std::string& root, const std::string& merge)
 {
     // A merge stored before hidden names were refused, or a build's own

@@ -152,6 +152,13 @@ public:
     // is empty, after a report that names the link (the root itself may be a
     // link).
     static std::string merges_path_get(const std::string& root);              // <root>/Merges, created
+    // <root>/Merges, not created (empty, after a report, where a link leads
+    // out of the root); merges_path_existing: only when it exists.
+    static std::string merges_path(const std::string& root);
+    static std::string merges_path_existing(const std::string& root);
+    // Whether anything (a folder, a file or a link) stands at the merge's
+    // name in <root>/Merges, whatever it holds: a new merge cannot take it.
+    static bool merge_name_taken(const std::string& root, const std::string& merge);
     static std::string merge_path_get(const std::string& root, const std::string& merge);
     // Makes the folder (with its parents) for a writer: false, after a
     // report, when it cannot be made or when it is reached through a link
@@ -185,6 +192,10 @@ public:
                                                                               const std::string& merge);
     [[nodiscard]] static bool merge_datasets_save(const std::string& root, const std::string& merge,
                                     const std::vector<std::pair<std::string, std::string>>& datasets);
+    // <merge>/<kind>/<model> for any kind folder of a merge ("SWI", "Velocity",
+    // ...); not created.
+    static std::string merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,
+                                            const std::string& model);
     // <merge>/AANS/<model>, /DelayTime/<model>, /VNS/<model>.
     static std::string merge_aans_path_get(const std::string& root, const std::string& merge,
                                            const std::string& model);

@@ -8,6 +8,7 @@
 #include "data/Shared/htmlpage.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 #include "qt/Cardovane/cardovaneprojectselectwidget.h"
@@ -131,7 +132,7 @@ std::string CardovaneTomographyWidget::datasets_root() const
 std::string CardovaneTomographyWidget::merges_root() const
 {
     const std::string root = temporary_root();
-    return root.empty() ? root : root + "/Merges";
+    return VelmoraAppData::merges_path(root);
 }
 
 std::string CardovaneTomographyWidget::short_name() const

@@ -271,7 +271,7 @@ void Postgresql_CardovaneImportWidget::update_row(int row)
         // Too long a name is told with its limit.
         label_setText_red(m_nameok_list[r],
                           name.size() > kMaxNameBytes ? QString::fromStdString(why) : QString("Name not valid"));
-    } else if (fs.dir_exists(root + "/Merges/" + name)) {
+    } else if (VelmoraAppData::merge_name_taken(root, name)) {
         label_setText_red(m_nameok_list[r], "Already exists");
     } else {
         label_setText_green(m_nameok_list[r], "Name OK");

@@ -163,7 +163,7 @@ QWidget* GlobalBasemapWidget::create_velmora()
     int row = 1;
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
         // Only merges found on disk: nothing is created in a data root.
-        if (root.empty() || !fs().dir_exists(root + "/Merges")) continue;
+        if (VelmoraAppData::merges_path_existing(root).empty()) continue;
         std::vector<std::string> merges = VelmoraAppData::merge_list(root);
         std::stable_sort(merges.begin(), merges.end(), [](const std::string& a, const std::string& b) {
             return string_to_lower(a) < string_to_lower(b);

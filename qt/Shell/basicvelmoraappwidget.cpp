@@ -82,7 +82,8 @@ template <typename Visit>
 void describedMerges(const std::string& root, Visit visit)
 {
     for (const std::string& merge : mergesOf(root)) {
-        const std::string mergePath = root + "/Merges/" + merge;
+        const std::string mergePath = VelmoraAppData::merge_path_get(root, merge);
+        if (mergePath.empty()) continue;
         bool present = false;
         const std::shared_ptr<DataStore> description = descriptionRead(mergePath, present);
         if (present) visit(merge, mergePath, description);
@@ -288,10 +289,11 @@ void BasicVelmoraAppWidget::create_dataset_table()
     m_datasetTableWidget->setTable(m_datasetTable, true, true);
     label_setText_black(m_datasetLabel, QString());
 
-    // Tested without the merge-path functions, which would create the folder.
-    const std::string mergePath = m_selectedPath + "/Merges/" + m_selectedMerge;
-    if (m_selectedPath.empty() || !VelmoraAppData::merge_name_accepted(m_selectedPath, m_selectedMerge) ||
-        !fs().dir_exists(mergePath)) {
+    // Looked up, not created.
+    const std::string mergePath = VelmoraAppData::merge_name_accepted(m_selectedPath, m_selectedMerge)
+                                      ? VelmoraAppData::merge_path_get(m_selectedPath, m_selectedMerge)
+                                      : std::string();
+    if (m_selectedPath.empty() || mergePath.empty() || !fs().dir_exists(mergePath)) {
         std::cout << "create_dataset_table error " << mergePath << std::endl;
         return;
     }

@@ -316,11 +316,10 @@ std::shared_ptr<Table> DataImportFunctions::merge_candidates(
                                            "Station count", "Trace count",             "Date created"};
     for (const std::string& c : columns) table->column_add(c, ColumnType::Text);
     auto count = [](DataStore& d, const char* key) { return int_to_text_grouped(d.value_get_int64(key, -9999)); };
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
         // Listing creates nothing: a root without merges (a drive that is not
         // mounted, say) and a merge folder without a description are passed.
-        if (root.empty() || !fs.dir_exists(root + "/Merges")) continue;
+        if (VelmoraAppData::merges_path_existing(root).empty()) continue;
         for (const std::string& merge : ShellTools::merges_stored(root)) {
             if (VelmoraAppData::merge_path_existing(root, merge).empty()) continue;
             auto description = VelmoraAppData::merge_description_read(root, merge);
@@ -447,10 +446,11 @@ bool DataImportFunctions::create_geometry_merge(const std::string& root, const s
         critical(nullptr, "Cannot create project", "The shot or station file holds no data");
         return false;
     }
-    const std::string folder = root + "/Merges/" + name;
-    std::cout << prefix << " path " << root << " name " << name << " fullPath " << folder << std::endl;
     // The name becomes the merge folder: empty, "." and the like are refused.
-    if (root.empty() || !path_name_valid(name) || fs.dir_exists(folder)) {
+    const std::string folder =
+        root.empty() || !path_name_valid(name) ? std::string() : VelmoraAppData::merge_path_get(root, name);
+    std::cout << prefix << " path " << root << " name " << name << " fullPath " << folder << std::endl;
+    if (folder.empty() || VelmoraAppData::merge_name_taken(root, name)) {
         critical(nullptr, "Cannot create project", "Merge name not valid or already exists");
         return false;
     }
@@ -461,7 +461,7 @@ bool DataImportFunctions::create_geometry_merge(const std::string& root, const s
     }
     if (!Program_Merge(name, root, shots, stations).valid()) {
         // The merge object made the folder just now.
-        fs.dir_remove_within(root + "/Merges", folder);
+        fs.dir_remove_within(VelmoraAppData::merges_path(root), folder);
         critical(nullptr, "Cannot create project", "The shot and station tables could not be stored");
         return false;
     }

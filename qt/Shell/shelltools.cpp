@@ -413,8 +413,9 @@ void ftg_open(QWidget*)
 std::vector<std::string> merges_stored(const std::string& root)
 {
     std::vector<std::string> names, kept;
-    if (root.empty() || !fs().dir_exists(root + "/Merges")) return kept;
-    fs().dir_list(root + "/Merges", names, true);
+    const std::string merges = VelmoraAppData::merges_path_existing(root);
+    if (merges.empty()) return kept;
+    fs().dir_list(merges, names, true);
     for (const std::string& name : names)
         if (VelmoraAppData::merge_name_accepted(root, name)) kept.push_back(name);
     return kept;
@@ -432,8 +433,12 @@ bool merge_delete(QWidget* parent, const std::string& root, const std::string& m
                          "Be sure to close all windows and halt all batch jobs using " + m +
                          " before continuing\n\n" + "This will fail if you do not have adequate permissions";
     if (!AskUser::instance().question(parent, title, text)) return false;
-    const std::string merges = root + "/Merges";
-    const std::string folder = merges + "/" + merge;
+    const std::string merges = VelmoraAppData::merges_path_existing(root);
+    const std::string folder = merges.empty() ? merges : VelmoraAppData::merge_path_get(root, merge);
+    if (folder.empty()) {
+        AskUser::instance().message(parent, title, QStringLiteral("The merge ") + m + QStringLiteral(" cannot be reached"));
+        return false;
+    }
     std::cout << "BasicVelmoraAppWidget::merge_delete() " << folder << std::endl;
     fs().dir_remove_within(merges, folder);
     return true;

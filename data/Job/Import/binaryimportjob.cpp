@@ -14,6 +14,7 @@
 #include "data/Shared/polygon_outline.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -386,7 +387,7 @@ void BinaryImportJob::run()
     MergeBuilder_SeismicDataset builder;
     builder.m_binaryDatasets.push_back(datasetFolder);
     if (!builder.build(mergeName, root, units == "Feet" ? 100.0 : 25.0, "Meters") ||
-        !fs.dir_exists(root + "/Merges/" + mergeName)) {
+        VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
         result_failed("BinaryImportJob: the merge " + mergeName + " could not be built" +
                       (builder.m_refusal.empty() ? std::string() : " (" + builder.m_refusal + ")"));
         return;

@@ -16,6 +16,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -255,8 +256,8 @@ void CardovaneDirectImport::run()
         merge.m_sqliteDatasets.push_back(path);
     else
         merge.m_binaryDatasets.push_back(path);
-    const std::string mergeFolder = root + "/Merges/" + mergeName;
-    if (!merge.build(mergeName, root, binSize, "Meters") || !fs.dir_exists(mergeFolder)) {
+    if (!merge.build(mergeName, root, binSize, "Meters") ||
+        VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
         result_failed(name + ": the merge " + mergeName + " could not be built");
         return;
     }
@@ -265,8 +266,8 @@ void CardovaneDirectImport::run()
     (p.m_trend ? p.m_trend : std::make_shared<MoveoutTrendData>())->serialize(trend);
     // The merge stands and is announced; a trend that did not land fails the
     // job, naming the file.
-    const bool trendSaved = save_check(fs.buffer_save_file(mergeFolder + "/MoveoutTrend", trend, true),
-                                       mergeFolder + "/MoveoutTrend");
+    const std::string trendFile = VelmoraAppData::merge_path_existing(root, mergeName) + "/MoveoutTrend";
+    const bool trendSaved = save_check(fs.buffer_save_file(trendFile, trend, true), trendFile);
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);
     if (trendSaved) result_success();
 }

@@ -8,6 +8,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -451,7 +452,7 @@ bool GliImportJob::execute()
     MergeBuilder_SeismicDataset merge;
     merge.m_binaryDatasets.push_back(folder);
     if (!merge.build(m_mergeName, m_dataRoot, binSize, "Meters") ||
-        !fs.dir_exists(m_dataRoot + "/Merges/" + m_mergeName)) {
+        VelmoraAppData::merge_path_existing(m_dataRoot, m_mergeName).empty()) {
         // The dataset is whole but no merge uses it: it goes with its lock.
         builder.reset();
         fs.dir_remove_within(parent, folder);

@@ -91,9 +91,9 @@ void ProjectMergeJob_Merges::run()
             skipped.push_back("\"" + name_printable(entry) + "\" is not a merge name and a known data root");
             continue;
         }
-        const std::string source = sourceRoot + "/Merges/" + name;
-        if (!fs.dir_exists(source)) {
-            skipped.push_back("the merge " + source + " does not exist");
+        const std::string source = VelmoraAppData::merge_path_get(sourceRoot, name);
+        if (source.empty() || !fs.dir_exists(source)) {
+            skipped.push_back("the merge " + (source.empty() ? name_printable(name) : source) + " does not exist");
             continue;
         }
         const size_t datasetsBefore = builder.m_binaryDatasets.size() + builder.m_sqliteDatasets.size();
@@ -138,8 +138,8 @@ void ProjectMergeJob_Merges::run()
     for (const std::string& why : skipped) comment_add("Left out: " + why);
 
     const double binSize = units == "Feet" ? 100.0 : 50.0;
-    const std::string mergeFolder = root + "/Merges/" + mergeName;
-    if (!builder.build(mergeName, root, binSize, "Meters") || !fs.dir_exists(mergeFolder)) {
+    if (!builder.build(mergeName, root, binSize, "Meters") ||
+        VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
         const std::string refusal = builder.m_refusal;
         result_failed("ProjectMergeJob_Merges: the merge " + mergeName + " could not be built" +
                       (refusal.empty() ? std::string() : " (" + refusal + ")"));

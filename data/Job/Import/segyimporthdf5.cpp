@@ -10,6 +10,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -222,7 +223,7 @@ void SegyImportHDF5::run()
         const double cellSize = o.value_get_double_clamped("leSize", 100.0, 1.0, 1000.0);
         const std::string root = o.value_get("cmbVelmoraData", "");
         if (built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
-            !VelmoraFileSystem::instance().dir_exists(root + "/Merges/" + name)) {
+            VelmoraAppData::merge_path_existing(root, name).empty()) {
             holding.clear();
             for (const auto& path : built) dataset_remove(path);
             m_failed = true;

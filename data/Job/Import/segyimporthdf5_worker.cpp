@@ -13,6 +13,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -387,7 +388,7 @@ void SegyImportHDF5::run_thread_new()
         auto mergeBuilder = std::make_shared<MergeBuilder_SeismicDataset>();
         b.finish(mergeBuilder);
         if (!mergeBuilder->build(mergeName, root, cellSize, "Meters") ||
-            !fs.dir_exists(root + "/Merges/" + mergeName)) {
+            VelmoraAppData::merge_path_existing(root, mergeName).empty()) {
             m_failed = true;
             const std::string refusal = mergeBuilder->m_refusal;
             mergeBuilder.reset();

@@ -19,6 +19,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -466,8 +467,8 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
                                          const std::shared_ptr<VolumeStackerTables>& tables)
     : m_column(column), m_outputFolder(outputFolder)
 {
-    const std::string mergeFolder = merge->projectPath() + "/Merges/" + merge->mergeName();
-    const std::string modelFolder = mergeFolder + "/" + type + "/" + modelName;
+    const std::string modelFolder =
+        VelmoraAppData::merge_model_path_get(merge->projectPath(), merge->mergeName(), type.c_str(), modelName);
     m_outputFile = outputFolder + "/" + type + "___" + modelName + "___" + column + ".sgy";
     m_textLines = {"Merge: " + merge->mergeName(), "Type: " + type, "Name: " + modelName, "Statics: " + column};
     m_samplesPerTrace = static_cast<int32_t>(maxTime / kInterval + 0.5);
@@ -714,7 +715,8 @@ void VolumeStacker::run()
         const std::string model = fields[0] + "/" + fields[1];
         // A model the merge does not have is no set to stack (and loading
         // its tables would make its folders).
-        const std::string modelFolder = m_merge->projectPath() + "/Merges/" + m_merge->mergeName() + "/" + model;
+        const std::string modelFolder = VelmoraAppData::merge_model_path_get(
+            m_merge->projectPath(), m_merge->mergeName(), fields[0].c_str(), fields[1]);
         for (const char* table : {"/ShotTable", "/StationTable"})
             if (!fs.dir_exists(modelFolder + table))
                 return result_failed(std::string(who) + " statics entry \"" + entry + "\" names the model " + model +
