@@ -74,7 +74,7 @@ void TraceTableModification::run()
     m_geometry = TomoInversion_Tables::create(m_merge->shot_table(), m_merge->station_table());
     m_polygon = m_merge->polygon();
 
-    if (!flow_merge_tables_usable(*m_merge, reason)) {
+    if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason)) {
         result_failed("TraceTableModification::run() " + reason + "; nothing changed");
         return;
     }

@@ -82,6 +82,7 @@ bool Dataset_Binary_Seismic::lookup_read(const std::string& offsetPath, const st
     }
     if (!ok) {
         VELMORA_REPORT("unreadable gather lookup " + offsetPath);
+        m_damage = "its gather lookup " + offsetPath.substr(offsetPath.rfind('/') + 1) + " is unreadable";
         offsets.clear();
         counts.clear();
         return false;
@@ -102,9 +103,13 @@ bool Dataset_Binary_Seismic::lookup_read(const std::string& offsetPath, const st
         it = counts.erase(it);
         ++outside;
     }
-    if (outside > 0)
+    if (outside > 0) {
         VELMORA_REPORT(std::to_string(outside) + " gathers of the lookup " + offsetPath + " lie outside the " +
                        std::to_string(dataBytes) + " bytes of " + dataPath + ": left out");
+        m_damage = "its trace data " + dataPath.substr(dataPath.rfind('/') + 1) + " is shorter than its lookup says (" +
+                   std::to_string(outside) + " of " + std::to_string(outside + counts.size()) +
+                   " gathers lie outside it)";
+    }
     return true;
 }
 
@@ -115,6 +120,7 @@ void Dataset_Binary_Seismic::gather_cache_clear()
     m_shot_lookup_count.clear();
     m_station_lookup_offset.clear();
     m_station_lookup_count.clear();
+    m_damage.clear();
     if (m_path.empty()) return;
     if (fs.file_exists(m_station_data_path) && fs.file_exists(m_station_offset_path) &&
         fs.file_exists(m_station_count_path))
