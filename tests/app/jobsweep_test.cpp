@@ -6,8 +6,8 @@
 // not write; and on a record that leads into the work (the merge's pick
 // column, output files, a SEG-Y dictionary, names for what it makes) over
 // the whole merge and over the merge with one part damaged: a column file
-// cut or missing, its dataset removed, its trace data cut, its folder
-// emptied. The merge's sorts, a model and the pick file an import reads are
+// cut or missing, its dataset removed or linked out of the data root, its
+// trace data cut, its folder emptied. The merge's sorts, a model and the pick file an import reads are
 // made by the program's own jobs before the sweep. Each run must end by
 // itself, say one outcome everywhere (its summary, its last status message,
 // its finished message, its exit code), claim no success it did not earn
@@ -31,6 +31,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -67,6 +68,7 @@ enum class Case {
     ColumnCut,
     ColumnMissing,
     DatasetRemoved,
+    DatasetLinkedOut,
     TraceDataCut,
     MergeFolderEmpty
 };
@@ -93,6 +95,7 @@ const std::vector<CaseRow> kCases = {
     {Case::ColumnCut, "work, a station column file cut", Kind::Damaged},
     {Case::ColumnMissing, "work, a shot column file missing", Kind::Damaged},
     {Case::DatasetRemoved, "work, the dataset removed", Kind::Damaged},
+    {Case::DatasetLinkedOut, "work, the dataset linked out of the data root", Kind::Damaged},
     {Case::TraceDataCut, "work, the trace data cut", Kind::Damaged},
     {Case::MergeFolderEmpty, "work, the merge folder empty", Kind::Damaged},
 };
@@ -269,8 +272,9 @@ void fileRemove(const std::string& path)
     VELMORA_SETUP(!VelmoraFileSystem::instance().file_exists(path));
 }
 
-// Damages the part of the merge in `root` that the case names.
-void damage(Case kase, const std::string& root)
+// Damages the part of the merge in `root` that the case names (a folder
+// moved out of the data root goes to `outside`).
+void damage(Case kase, const std::string& root, const std::string& outside)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string merge = root + "/Merges/" + kMerge;
@@ -282,6 +286,10 @@ void damage(Case kase, const std::string& root)
     case Case::ColumnMissing: return fileRemove(merge + "/ShotTable/Elevation_column.bin");
     case Case::DatasetRemoved:
         VELMORA_SETUP(fs.dir_remove(dataset) && !fs.dir_exists(dataset));
+        return;
+    case Case::DatasetLinkedOut:
+        VELMORA_SETUP(QDir().rename(QString::fromStdString(dataset), QString::fromStdString(outside)) &&
+                      QFile::link(QString::fromStdString(outside), QString::fromStdString(dataset)));
         return;
     case Case::TraceDataCut: return fileCut(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot));
     case Case::MergeFolderEmpty:
@@ -300,7 +308,7 @@ void prepare(SweepRun& r, const std::string& templateRoot, const Made& made)
     const std::string out = r.home->home() + "/out";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (r.row->kase != Case::ClassOnly) VELMORA_SETUP(fs.copy_recursive(templateRoot, root, true));
-    damage(r.row->kase, root);
+    damage(r.row->kase, root, r.home->home() + "/outside");
     if (r.row->kind != Kind::NothingToDo) {
         VELMORA_SETUP(fs.dir_create(out));
         VELMORA_SETUP(surveyDictionary()->writeFile(out + "/survey.dict"));
@@ -542,9 +550,14 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedP
         ASSERT_TRUE(fs.copy_recursive(built.root(), templateRoot, true));
     }
     // VELMORA_SWEEP_TEMPLATE=<folder> keeps a copy of the template data root
-    // there, for runs by hand.
+    // there ("VelmoraData"), beside the inputs of the work record
+    // ("survey.dict", "picks.xyp"), for runs by hand.
     const std::string keep = qEnvironmentVariable("VELMORA_SWEEP_TEMPLATE").toStdString();
-    if (!keep.empty()) ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(templateRoot, keep, true));
+    if (!keep.empty()) {
+        ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(templateRoot, keep + "/VelmoraData", true));
+        ASSERT_TRUE(surveyDictionary()->writeFile(keep + "/survey.dict"));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(made.picks), QString::fromStdString(keep + "/picks.xyp")));
+    }
 
     // VELMORA_SWEEP_CLASSES="A,B" runs those classes only and prints the
     // output of each run that failed.
