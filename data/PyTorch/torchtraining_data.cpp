@@ -139,7 +139,8 @@ void TorchTraining_Base::prep_shot_lookup(const std::shared_ptr<DataStore>& opti
             // would train on zeros or on part of the merge.
             const std::vector<std::string> damaged = merge->parts_damaged(Program_Merge::Parts_TablesAndDatasets);
             if (!damaged.empty()) {
-                VELMORA_REPORT("training source merge \"" + name + "\" skipped: " + damaged.front());
+                if (m_sourceDamage.empty())
+                    m_sourceDamage = "training source merge \"" + name + "\": " + damaged.front();
                 continue;
             }
             bool allShot = merge->connection_count() > 0, allStation = allShot;
