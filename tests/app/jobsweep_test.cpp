@@ -21,10 +21,13 @@
 #include "tests/app/jobrun_testing.h"
 #include "tests/app/programhome.h"
 #include "tests/data/Job/Import/segy_import_testing.h"
+#include "tests/data/Job/delaytime_survey.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
 
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -174,8 +177,9 @@ const RightSuccess* rightSuccess(const std::string& className, const char* caseN
 }
 
 // What the program's own jobs made of the template merge before the sweep:
-// its offset and DX/DY sorts (the CMP sort and the SWI model are named
-// `kMade`), and a pick file exported from it (outside the data root).
+// its offset and DX/DY sorts (the CMP sort, the SWI model and the
+// delay-time model, whose refractor takes every offset, are named `kMade`),
+// and a pick file exported from it (outside the data root).
 struct Made {
     std::string offsetSort;
     std::string dxdySort;
@@ -196,8 +200,10 @@ void workRecord(DataStore& record, const std::string& className, const std::stri
     record.value_set("fsout", out + "/" + className + ".sgy");
     record.value_set("fsdict", out + "/survey.dict");
     record.value_set("outpath", out);
-    for (const char* key : {"le_name", "lename", "leName", "ProfileCollectionName", "sort", Hdr::ModelName_SWI})
+    for (const char* key : {"le_name", "lename", "leName", "ProfileCollectionName", "sort", Hdr::ModelName_SWI,
+                            Hdr::ModelName_DelayTime, "ModelName"})
         record.value_set(key, kMade);
+    record.value_set("ModelType", "DelayTime");
     record.value_set("BinType", "2D");
     record.value_set("BinName", made.offsetSort);
     record.value_set(Hdr::DX_DY_Name, made.dxdySort);
@@ -521,6 +527,19 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedP
         line.shots = 3;
         line.shotStep = 4;
         ASSERT_TRUE(buildLineMerge(built.root(), kMerge, line));
+        {
+            testing::internal::CaptureStdout();
+            Program_Merge merge(kMerge, built.root(), false, -9999);
+            const std::string folder = merge.path_DelayTime() + "/" + kMade;
+            const bool folderMade = fs.dir_create(folder);
+            Model_DT model(folder, kMade, merge.shot_table(), merge.station_table(), merge.model_grid());
+            DelayTimeSurvey windows;
+            windows.minOffset = 0.0;
+            model.branch_set(windows.branch());
+            const bool saved = model.save();
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(folderMade && saved);
+        }
         const std::vector<std::map<std::string, std::string>> making = {
             {{"ClassName", "OffsetSort"}},
             {{"ClassName", "DxDySort"}},
