@@ -434,9 +434,10 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
                 damaged.push_back(name + " column " + name_printable(column) + " is damaged");
         }
     }
-    if (parts & Parts_Datasets)
+    if (parts & (Parts_Datasets | Parts_StoredDatasets))
         for (size_t i = 0; i < m_connections.size(); ++i) {
             const std::shared_ptr<Dataset_Base>& dataset = m_connections[i];
+            if (!(parts & Parts_Datasets) && dynamic_cast<Dataset_Cardovane*>(dataset.get())) continue;
             const std::shared_ptr<DataStore> record = dataset ? dataset->connection_data_store() : nullptr;
             const std::string path = record ? valueOr(*record, "Path", "") : std::string();
             const std::string name = "dataset " + std::to_string(i + 1) + " (\"" +

@@ -153,6 +153,9 @@ public:
         // opened, its trace data as long as its gather lookup says.
         Parts_Datasets = 2u,
         Parts_TablesAndDatasets = Parts_Tables | Parts_Datasets,
+        // The datasets stored in the data roots (binary and SQLite), without
+        // the connected Cardovane projects.
+        Parts_StoredDatasets = 4u,
     };
     // The one check of what a job (or a window that writes) reads of the
     // merge, made where it is opened for that work and before anything is

@@ -573,6 +573,9 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
         std::function<bool()> damage;
         std::string tables;    // the line asked with the tables, "" for none
         std::string datasets;  // asked with the datasets
+        // The damaged dataset is a Cardovane project: the stored datasets
+        // are whole.
+        bool cardovane = false;
     };
     const std::vector<Case> cases = {
         {"whole", [] { return true; }, "", ""},
@@ -596,6 +599,15 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
         {"gather lookup cut",
          [&] { return resize(dataset + "/ShotGathers.lookup_offset", -1); }, "",
          "dataset 1 (\"Line\") is damaged: its gather lookup ShotGathers.lookup_offset is unreadable"},
+        {"Cardovane project gone",
+         [&] {
+             auto project = std::make_shared<DataStore>();
+             project->value_set("Path", root() + "/Home/RefractionProjects/Survey");
+             project->value_set("DatasetMethod", "DatasetMethod_Cardovane");
+             return VelmoraFileSystem::instance().dataStore_save(merge + "/DatasetConnections/id_5000.connection",
+                                                                 project);
+         },
+         "", "dataset 2 (\"Survey\") is missing or could not be opened", true},
     };
     Tarnwick::Test::SyntheticLine line;
     line.stations = 8;
@@ -619,6 +631,7 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
             const auto lines = [](const std::string& line) { return line.empty() ? Lines() : Lines{line}; };
             EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_Tables), lines(c.tables));
             EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_Datasets), lines(c.datasets));
+            EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_StoredDatasets), lines(c.cardovane ? "" : c.datasets));
             Lines both = lines(c.tables);
             for (const std::string& l : lines(c.datasets)) both.push_back(l);
             EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_TablesAndDatasets), both);
