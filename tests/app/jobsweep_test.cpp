@@ -211,6 +211,18 @@ void workRecord(DataStore& record, const std::string& className, const std::stri
     record.value_set("cmb_station_col", "PointNumber");
 }
 
+// A class's own keys of the work record, where its keys mean other things
+// than the others' ("Merges" lists sources, "Merge_Name" the merge made).
+void classWorkRecord(DataStore& record, const std::string& className, const std::string& root)
+{
+    if (className == "ProjectMergeJob_Merges") {
+        record.value_set(Hdr::Merge_Name, kMade);
+        record.stringList_set("Merges", {std::string(kMerge) + "," + root});
+    }
+    if (className == "TorchTraining")
+        record.stringList_set("Merges", {root + ", " + kMerge + ", " + kPick + ", 0, 5000"});
+}
+
 // The record of a case.
 std::shared_ptr<DataStore> caseRecord(const std::string& className, const CaseRow& row, const std::string& root,
                                       const std::string& out, const Made& made)
@@ -221,7 +233,10 @@ std::shared_ptr<DataStore> caseRecord(const std::string& className, const CaseRo
     if (kase == Case::ClassOnly) return record;
     record->value_set(Hdr::VelmoraPath, root);
     record->value_set(Hdr::Merge_Name, kase == Case::MissingMerge ? kMissingMerge : kMerge);
-    if (row.kind != Kind::NothingToDo) workRecord(*record, className, out, made);
+    if (row.kind != Kind::NothingToDo) {
+        workRecord(*record, className, out, made);
+        classWorkRecord(*record, className, root);
+    }
     if (kase != Case::MissingNames) return record;
     // The names the jobs read of a pick column, a model, a sort or analysis
     // and a statics column.
