@@ -28,7 +28,9 @@
 
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Gather/stream.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -188,7 +190,8 @@ struct Made {
 
 // The keys of a record that leads the jobs into their work on the template
 // merge: its pick column, sorts and model, outputs in `out` (outside the
-// data root), a SEG-Y dictionary there, and names for what a job makes.
+// data root), a SEG-Y dictionary there, names for what a job makes and a
+// flow's stream.
 void workRecord(DataStore& record, const std::string& className, const std::string& out, const Made& made)
 {
     for (const char* key : {Hdr::Pick, Hdr::Pick_Name, "pickName", "cmb", Hdr::Pick_From})
@@ -209,6 +212,12 @@ void workRecord(DataStore& record, const std::string& className, const std::stri
     record.value_set(Hdr::DX_DY_Name, made.dxdySort);
     record.value_set("cmb_shot_col", "PointNumber");
     record.value_set("cmb_station_col", "PointNumber");
+    // A flow's stream: one item that sets every pick.
+    auto sql = std::make_shared<DataStore>();
+    sql->value_set("SQL", std::string("update trace set ") + kPick + " = 77");
+    auto stream = std::make_shared<Buffer>(1000);
+    StreamItemSequence::writeRecord(stream, {{"Stream_TraceSQL", sql}});
+    record.buffer_set(Hdr::Stream, stream);
 }
 
 // A class's own keys of the work record, where its keys mean other things
