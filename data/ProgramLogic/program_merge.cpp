@@ -377,6 +377,7 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
     }
     Table& t = *table;
     const std::set<std::string> unread = damaged ? std::set<std::string>() : unreadColumns(t, *files);
+    m_unreadColumns[files->m_folder] = unread;
     if (!unread.empty()) {
         std::string names;
         for (const std::string& name : unread) names += (names.empty() ? "" : ", ") + name;
@@ -430,7 +431,10 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
                 damaged.push_back(name + " column list is damaged");
                 continue;
             }
-            for (const std::string& column : unreadColumns(*table, *files))
+            std::set<std::string> unread = unreadColumns(*table, *files);
+            const auto atLoad = m_unreadColumns.find(files->m_folder);
+            if (atLoad != m_unreadColumns.end()) unread.insert(atLoad->second.begin(), atLoad->second.end());
+            for (const std::string& column : unread)
                 damaged.push_back(name + " column " + name_printable(column) + " is damaged");
         }
     }

@@ -799,6 +799,10 @@ public:
     std::shared_ptr<Table> m_stationTempTable;
     std::shared_ptr<TableFileManager> m_shotTableFiles;
     std::shared_ptr<TableFileManager> m_stationTableFiles;
+    // The listed columns of each table (by its folder) that its latest load
+    // could not read: what is made in memory under their names since then
+    // does not make them whole (`parts_damaged`).
+    std::map<std::string, std::set<std::string>> m_unreadColumns;
     std::shared_ptr<DataStore> m_description;
     std::shared_ptr<ModelGrid> m_modelGrid;
     std::shared_ptr<Grid3D> m_grid3d;

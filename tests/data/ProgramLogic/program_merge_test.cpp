@@ -635,6 +635,11 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
             Lines both = lines(c.tables);
             for (const std::string& l : lines(c.datasets)) both.push_back(l);
             EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_TablesAndDatasets), both);
+            // A column made in memory under an unread column's name (as a
+            // job's geometry tables do) does not make it whole.
+            opened.station_table()->column_add(Hdr::Easting, ColumnType::Double);
+            opened.shot_table()->column_add(Hdr::Elevation, ColumnType::Double);
+            EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_Tables), lines(c.tables));
         }
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(folderContents(merge + "/StationTable"), tablesBefore);
