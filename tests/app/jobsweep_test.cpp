@@ -190,8 +190,8 @@ struct Made {
 
 // The keys of a record that leads the jobs into their work on the template
 // merge: its pick column, sorts and model, outputs in `out` (outside the
-// data root), a SEG-Y dictionary there, names for what a job makes and a
-// flow's stream.
+// data root), a SEG-Y dictionary there, names for what a job makes, a
+// flow's stream and a change of the trace tables.
 void workRecord(DataStore& record, const std::string& className, const std::string& out, const Made& made)
 {
     for (const char* key : {Hdr::Pick, Hdr::Pick_Name, "pickName", "cmb", Hdr::Pick_From})
@@ -218,6 +218,12 @@ void workRecord(DataStore& record, const std::string& className, const std::stri
     auto stream = std::make_shared<Buffer>(1000);
     StreamItemSequence::writeRecord(stream, {{"Stream_TraceSQL", sql}});
     record.buffer_set(Hdr::Stream, stream);
+    // A change of the trace tables: the picks shifted by 5 ms.
+    auto shift = std::make_shared<DataStore>();
+    shift->value_set(Hdr::Pick_From, kPick);
+    shift->value_set(Hdr::Pick_To, kPick);
+    shift->value_set("le_shift", "5");
+    record.tree_set("PickShift", shift);
 }
 
 // A class's own keys of the work record, where its keys mean other things
