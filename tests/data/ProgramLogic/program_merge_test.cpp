@@ -599,6 +599,16 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
         {"gather lookup cut",
          [&] { return resize(dataset + "/ShotGathers.lookup_offset", -1); }, "",
          "dataset 1 (\"Line\") is damaged: its gather lookup ShotGathers.lookup_offset is unreadable"},
+        // The station plane is made from the shot plane by the geometry
+        // sort, which makes it again: not the dataset's damage.
+        {"made station plane cut",
+         [&] {
+             using B = SeismicDatasetBuilder;
+             for (const auto path : {&B::gathers_data_path, &B::gathers_offset_path, &B::gathers_count_path})
+                 if (!QFile::copy(q(path(dataset, Hdr::Shot)), q(path(dataset, Hdr::Station)))) return false;
+             return resize(B::gathers_data_path(dataset, Hdr::Station), -1);
+         },
+         "", ""},
         {"Cardovane project gone",
          [&] {
              auto project = std::make_shared<DataStore>();
