@@ -160,7 +160,7 @@ public:
     // The one check of what a job (or a window that writes) reads of the
     // merge, made where it is opened for that work and before anything is
     // written: one line per damaged part of `parts` ("StationTable column
-    // Easting is damaged", "dataset Line1 is missing or could not be
+    // Easting is damaged", "dataset 1 (\"Line1\") is missing or could not be
     // opened"), empty when every part read is whole. A part not asked for
     // may be damaged. Locked.
     std::vector<std::string> parts_damaged(unsigned parts);
