@@ -312,8 +312,14 @@ std::shared_ptr<Program_Merge> GravityProject::merge_open(const std::string& roo
     if (!nameAccepted("merge", mergeName) || !fs().dir_exists(root)) return nullptr;
     const std::string folder = VelmoraAppData::merge_path_get(root, mergeName);
     std::cout << "GravityProject::merge_open " << mergeName << " " << root << " " << folder << std::endl;
-    if (folder.empty() || !fs().dir_exists(folder)) return nullptr;
-    return std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    // A folder without its description is no merge: nothing is made in it.
+    if (folder.empty() || !VelmoraAppData::merge_exists(root, mergeName)) return nullptr;
+    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    // The project reads the merge's shot and station positions.
+    const std::vector<std::string> damaged = merge->parts_damaged(Program_Merge::Parts_Tables);
+    if (damaged.empty()) return merge;
+    VELMORA_REPORT("Gravity project: the merge \"" + mergeName + "\" is not used: " + damaged.front());
+    return nullptr;
 }
 
 bool GravityProject::description_save()

@@ -97,9 +97,13 @@ void BinaryPickFormatExport_Job::run()
         result_failed("BinaryPickFormatExport_Job::run() the merge could not be opened; nothing written");
         return;
     }
+    if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason)) {
+        result_failed("BinaryPickFormatExport_Job::run() " + reason);
+        return;
+    }
     const std::string pickName = o.value_get("pickName", Hdr::Pick_User);
-    // A damaged or missing table, a dataset that could not be opened or a
-    // pick column no dataset has would give files without picks.
+    // A merge without datasets or a pick column no dataset has would give
+    // files without picks.
     if (mergejob_refuse_export(*this, kClassName, *m_merge, pickName)) return;
     const std::shared_ptr<DataStore> description = m_merge->dataStore();
     const int64_t traceCount = description ? description->value_get_int64(Hdr::TraceCount, 0) : 0;

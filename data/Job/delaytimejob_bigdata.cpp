@@ -6,6 +6,7 @@
 #include "data/DelayTime/dt_tablewrapper_merge.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/DelayTime/velocitygrid_dt.h"
+#include "data/Job/executeflow.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
@@ -187,6 +188,8 @@ std::string DelayTimeJob_BigData::model_open(const std::string& mergeName, const
         return "no delay-time model \"" + modelName + "\" in merge \"" + mergeName + "\"";
     auto opened = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!opened->valid()) return "cannot open merge \"" + mergeName + "\"";
+    std::string reason;
+    if (!flow_merge_parts_usable(*opened, Program_Merge::Parts_TablesAndDatasets, reason)) return reason;
     auto found = opened->delayTime_get(modelName, false);
     if (!found) return "no delay-time model \"" + modelName + "\" in merge \"" + mergeName + "\"";
     if (!found->branch() || !found->table_shot() || !found->table_station() || !found->dataStore())

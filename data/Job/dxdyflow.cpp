@@ -60,7 +60,8 @@ void DxDyFlow::run()
     m_pickMerge = merge_open(mergeName, root);
     if (!m_merge || !m_merge->valid() || !m_pickMerge || !m_pickMerge->valid())
         return result_failed("DxDyFlow::run() the merge could not be opened");
-    if (!flow_merge_tables_usable(*m_merge, reason)) return result_failed("DxDyFlow::run() " + reason);
+    if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason))
+        return result_failed("DxDyFlow::run() " + reason);
     m_fold = m_merge->dxdy_get(m_sortName);
     if (!m_fold) return result_failed("DxDyFlow::run() the merge has no DX/DY sort \"" + m_sortName + "\"");
     m_binSize = m_fold->m_binSize;

@@ -119,20 +119,23 @@ bool flow_merge_usable(const std::string& mergeName, const std::string& root, st
         reason = "the data root \"" + root + "\" does not exist";
         return false;
     }
-    if (!fs.dir_exists(root + "/Merges/" + mergeName)) {
+    if (!VelmoraAppData::merge_exists(root, mergeName)) {
         reason = "no merge \"" + mergeName + "\" in " + root;
         return false;
     }
     return true;
 }
 
-bool flow_merge_tables_usable(Program_Merge& merge, std::string& reason)
+bool flow_merge_parts_usable(Program_Merge& merge, unsigned parts, std::string& reason)
 {
-    const std::vector<std::string> damaged = merge.tables_damaged();
+    const std::vector<std::string> damaged = merge.parts_damaged(parts);
     if (!damaged.empty()) {
-        reason = damaged.front() + " is damaged: its columns are not loaded; nothing done";
+        reason.clear();
+        for (const std::string& part : damaged) reason += part + "; ";
+        reason += "nothing was written";
         return false;
     }
+    if (!(parts & Program_Merge::Parts_Tables)) return true;
     int64_t traces = 0;
     for (int32_t i = 0; i < merge.connection_count(); ++i)
         if (const auto dataset = merge.connection(i)) traces += std::max<int64_t>(dataset->trace_count(), 0);
@@ -269,7 +272,8 @@ void ExecuteFlow::run()
 
     m_merge = merge_open(mergeName, root);
     if (!m_merge || !m_merge->valid()) return result_failed("ExecuteFlow::run() the merge could not be opened");
-    if (!flow_merge_tables_usable(*m_merge, reason)) return result_failed("ExecuteFlow::run() " + reason);
+    if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason))
+        return result_failed("ExecuteFlow::run() " + reason);
     setJobName("2D offset gathers");
     run_offset_2d();
 }

@@ -65,15 +65,19 @@ public:
 
 // The checks that every flow makes before it opens a merge: a merge name
 // that is a single path component, a data root that is an existing folder
-// and a merge folder below it. False with the reason otherwise.
+// and a merge below it (its folder with its description: an empty merge
+// folder is no merge, and nothing is made in it). False with the reason
+// otherwise.
 bool flow_merge_usable(const std::string& mergeName, const std::string& root, std::string& reason);
 
-// False, with the reason, for an opened merge whose gathers cannot be put
-// together: a shot or station table whose stored column list is damaged
-// (it opens empty), or one without rows while the merge's datasets hold
-// traces (its list is missing). Flows and sorts would otherwise run over
-// no gather and end as if they had done their work.
-bool flow_merge_tables_usable(Program_Merge& merge, std::string& reason);
+// False, with the reason, for an opened merge that a job may not work on:
+// a damaged part of those it reads (`parts`, flags of
+// `Program_Merge::Parts`; `Program_Merge::parts_damaged` names each), or a
+// shot or station table without rows while the merge's datasets hold traces
+// (its list is missing). Jobs would otherwise run over no gather, or over
+// zeros in the place of a column, and end as if they had done their work.
+// Made before the job writes anything; `mergejob_open` makes it too.
+bool flow_merge_parts_usable(Program_Merge& merge, unsigned parts, std::string& reason);
 
 // The processing stream of a flow from a stream record (read from its
 // start; an empty or missing record gives an empty stream), with the batch

@@ -101,7 +101,8 @@ void ExecuteFlow_Shot::run()
 
     m_merge = merge_open(mergeName, root);
     if (!m_merge || !m_merge->valid()) return result_failed("ExecuteFlow_Shot::run() the merge could not be opened");
-    if (!flow_merge_tables_usable(*m_merge, reason)) return result_failed("ExecuteFlow_Shot::run() " + reason);
+    if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason))
+        return result_failed("ExecuteFlow_Shot::run() " + reason);
     printMemory("a", *m_merge);
     m_merge->geometry_header_names();
     printMemory("b", *m_merge);

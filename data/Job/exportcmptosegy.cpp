@@ -75,6 +75,10 @@ void ExportCmpToSegy::run()
         result_failed("ExportCmpToSegy::run() the merge could not be opened; nothing written");
         return;
     }
+    if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason)) {
+        result_failed("ExportCmpToSegy::run() " + reason);
+        return;
+    }
     if (mergejob_refuse_export(*this, "ExportCmpToSegy::run()", *m_merge)) return;
     info_set(Hdr::Merge_Name, mergeName);
 

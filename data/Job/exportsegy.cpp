@@ -79,8 +79,12 @@ void ExportSegy::run()
         result_failed("ExportSegy::run() the merge could not be opened; nothing written");
         return;
     }
-    // A damaged or missing table or a dataset that could not be opened
-    // would give no file or one without the gathers told as written.
+    if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason)) {
+        result_failed("ExportSegy::run() " + reason);
+        return;
+    }
+    // A merge without datasets would give no file or one without the
+    // gathers told as written.
     if (mergejob_refuse_export(*this, "ExportSegy::run()", *m_merge)) return;
 
     const std::shared_ptr<Polygon> polygon = m_merge->polygon();

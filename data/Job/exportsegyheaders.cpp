@@ -136,8 +136,12 @@ void ExportSegyHeaders::run()
         result_failed("ExportSegyHeaders::run() the merge could not be opened; nothing written");
         return;
     }
-    // A damaged or missing table or a dataset that could not be opened
-    // would give a file of the two file headers and no trace.
+    if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason)) {
+        result_failed("ExportSegyHeaders::run() " + reason);
+        return;
+    }
+    // A merge without datasets would give a file of the two file headers
+    // and no trace.
     if (mergejob_refuse_export(*this, "ExportSegyHeaders::run()", *m_merge)) return;
 
     const std::shared_ptr<Polygon> polygon = m_merge->polygon();

@@ -93,7 +93,8 @@ void Flow_QC::run()
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed("Flow_QC::run() " + reason);
     m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!m_merge->valid()) return result_failed("Flow_QC::run() the merge could not be opened");
-    if (!flow_merge_tables_usable(*m_merge, reason)) return result_failed("Flow_QC::run() " + reason);
+    if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason))
+        return result_failed("Flow_QC::run() " + reason);
 
     const std::shared_ptr<Table> shotTable = m_merge->shot_table();
     const std::shared_ptr<Table> stationTable = m_merge->station_table();

@@ -2,6 +2,7 @@
 
 #include "data/Job/Import/tomoinversion_tables.h"
 #include "data/Job/delaytimejob_bigdata.h"
+#include "data/Job/executeflow.h"
 #include "data/Job/job_base.h"
 #include "data/Job/tomoinversion_table.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -123,6 +124,9 @@ bool TomoInversion_Job::prep_merge(DataStore& o, const std::string& modelName, s
 
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!merge->valid()) return prep_fail(prep + " cannot open merge \"" + mergeName + "\"");
+    std::string reason;
+    if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))
+        return prep_fail(prep + " " + reason);
     m_merge = merge;
     return true;
 }

@@ -71,13 +71,12 @@ void TraceTableModification::run()
         result_failed("TraceTableModification::run() the merge could not be opened; nothing changed");
         return;
     }
-    m_geometry = TomoInversion_Tables::create(m_merge->shot_table(), m_merge->station_table());
-    m_polygon = m_merge->polygon();
-
-    if (!flow_merge_tables_usable(*m_merge, reason)) {
+    if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason)) {
         result_failed("TraceTableModification::run() " + reason + "; nothing changed");
         return;
     }
+    m_geometry = TomoInversion_Tables::create(m_merge->shot_table(), m_merge->station_table());
+    m_polygon = m_merge->polygon();
     const std::string missing = tracetable_columns_missing(*m_merge, o);
     if (!missing.empty()) {
         result_nothing_to_do("TraceTableModification::run() " + missing + "; nothing changed");

@@ -111,7 +111,7 @@ void TraceTableModJob::run()
         }
     }
     std::string unusable;
-    if (!flow_merge_tables_usable(*m_merge, unusable))
+    if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, unusable))
         return result_failed("TraceTableModJob::run() " + unusable + "; nothing changed");
     const std::string missing = tracetable_columns_missing(*m_merge, *m_options);
     if (!missing.empty()) return result_nothing_to_do("TraceTableModJob::run() " + missing + "; nothing changed");

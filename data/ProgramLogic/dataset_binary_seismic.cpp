@@ -67,7 +67,7 @@ void Dataset_Binary_Seismic::threaded_load()
     threaded_load_tables(true, "Dataset_Binary_Seismic");
 }
 
-bool Dataset_Binary_Seismic::lookup_read(const std::string& offsetPath, const std::string& countPath,
+std::string Dataset_Binary_Seismic::lookup_read(const std::string& offsetPath, const std::string& countPath,
                                          const std::string& dataPath, std::map<int64_t, int64_t>& offsets,
                                          std::map<int64_t, int64_t>& counts)
 {
@@ -84,7 +84,7 @@ bool Dataset_Binary_Seismic::lookup_read(const std::string& offsetPath, const st
         VELMORA_REPORT("unreadable gather lookup " + offsetPath);
         offsets.clear();
         counts.clear();
-        return false;
+        return "its gather lookup " + offsetPath.substr(offsetPath.rfind('/') + 1) + " is unreadable";
     }
     // Gathers whose bytes do not lie within the data file (a damaged lookup,
     // or one of another data file) are left out, reported once.
@@ -102,10 +102,11 @@ bool Dataset_Binary_Seismic::lookup_read(const std::string& offsetPath, const st
         it = counts.erase(it);
         ++outside;
     }
-    if (outside > 0)
-        VELMORA_REPORT(std::to_string(outside) + " gathers of the lookup " + offsetPath + " lie outside the " +
-                       std::to_string(dataBytes) + " bytes of " + dataPath + ": left out");
-    return true;
+    if (outside == 0) return std::string();
+    VELMORA_REPORT(std::to_string(outside) + " gathers of the lookup " + offsetPath + " lie outside the " +
+                   std::to_string(dataBytes) + " bytes of " + dataPath + ": left out");
+    return "its trace data " + dataPath.substr(dataPath.rfind('/') + 1) + " is shorter than its lookup says (" +
+           std::to_string(outside) + " of " + std::to_string(outside + counts.size()) + " gathers lie outside it)";
 }
 
 void Dataset_Binary_Seismic::gather_cache_clear()
@@ -115,14 +116,31 @@ void Dataset_Binary_Seismic::gather_cache_clear()
     m_shot_lookup_count.clear();
     m_station_lookup_offset.clear();
     m_station_lookup_count.clear();
+    m_damage.clear();
     if (m_path.empty()) return;
-    if (fs.file_exists(m_station_data_path) && fs.file_exists(m_station_offset_path) &&
-        fs.file_exists(m_station_count_path))
-        lookup_read(m_station_offset_path, m_station_count_path, m_station_data_path, m_station_lookup_offset,
-                    m_station_lookup_count);
-    if (fs.file_exists(m_shot_data_path) && fs.file_exists(m_shot_offset_path) && fs.file_exists(m_shot_count_path))
-        lookup_read(m_shot_offset_path, m_shot_count_path, m_shot_data_path, m_shot_lookup_offset,
-                    m_shot_lookup_count);
+    // The plane of the dataset's order is its stored trace data; the other
+    // is made from it by the geometry sort. A damaged stored plane is the
+    // dataset's damage; a damaged made one is left out whole, to be made
+    // again.
+    const bool stationStored = m_sortOrder == Hdr::Station;
+    const auto plane = [&](bool stored, const std::string& data, const std::string& offset, const std::string& count,
+                           std::map<int64_t, int64_t>& offsets, std::map<int64_t, int64_t>& counts) {
+        if (!fs.file_exists(data) || !fs.file_exists(offset) || !fs.file_exists(count)) return;
+        const std::string damage = lookup_read(offset, count, data, offsets, counts);
+        if (damage.empty()) return;
+        if (stored) {
+            m_damage = damage;
+            return;
+        }
+        std::cout << "Dataset_Binary_Seismic::gather_cache_clear the made plane " << data
+                  << " is left out until it is made again: " << damage << std::endl;
+        offsets.clear();
+        counts.clear();
+    };
+    plane(stationStored, m_station_data_path, m_station_offset_path, m_station_count_path, m_station_lookup_offset,
+          m_station_lookup_count);
+    plane(!stationStored, m_shot_data_path, m_shot_offset_path, m_shot_count_path, m_shot_lookup_offset,
+          m_shot_lookup_count);
 }
 
 bool Dataset_Binary_Seismic::has_shot_gathers()

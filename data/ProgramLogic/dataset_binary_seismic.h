@@ -87,10 +87,11 @@ public:
     static constexpr uint64_t kAppendFlushBytes = 200000000;
 
 private:
-    // Both lookup files of a plane into the maps; false (both maps empty,
-    // reported) when either record is unreadable. Gathers whose bytes lie
-    // outside the data file are left out of both maps (one report).
-    bool lookup_read(const std::string& offsetPath, const std::string& countPath, const std::string& dataPath,
+    // Both lookup files of a plane into the maps; both maps empty (reported)
+    // when either record is unreadable. Gathers whose bytes lie outside the
+    // data file are left out of both maps (one report). What was damaged, in
+    // words; empty when the plane is whole.
+    std::string lookup_read(const std::string& offsetPath, const std::string& countPath, const std::string& dataPath,
                      std::map<int64_t, int64_t>& offsets, std::map<int64_t, int64_t>& counts);
     std::shared_ptr<Gather> blob_gather(FileReader& data, int64_t offset, int64_t size);
     void plane_files_remove(const std::string& data, const std::string& offset, const std::string& count);

@@ -278,6 +278,10 @@ public:
     std::string m_sortOrder = "error";
     float m_sampleInterval = 4.0f;
     bool m_loaded = false;
+    // What the load found damaged of the data it stores (trace data shorter
+    // than its gather lookup says, a lookup that cannot be read), in words;
+    // empty while whole.
+    std::string m_damage;
     int64_t m_traceCount = 0;
     int64_t m_lineShiftShot = 0;
     int64_t m_lineShiftStation = 0;

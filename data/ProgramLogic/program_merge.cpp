@@ -378,6 +378,7 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
     }
     Table& t = *table;
     const std::set<std::string> unread = damaged ? std::set<std::string>() : unreadColumns(t, *files);
+    m_unreadColumns[files->m_folder] = unread;
     if (!unread.empty()) {
         std::string names;
         for (const std::string& name : unread) names += (names.empty() ? "" : ", ") + name;
@@ -413,6 +414,45 @@ std::vector<std::string> Program_Merge::tables_damaged()
     for (const auto& files : {m_shotTableFiles, m_stationTableFiles})
         if (files && files->list_damaged()) folders.push_back(files->m_folder);
     return folders;
+}
+
+std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> damaged;
+    if (!valid()) return {"the merge \"" + name_printable(m_mergeName) + "\" cannot be opened"};
+    if (parts & Parts_Tables) {
+        const std::pair<std::shared_ptr<Table>, std::shared_ptr<TableFileManager>> tables[] = {
+            {shot_table(), m_shotTableFiles}, {station_table(), m_stationTableFiles}};
+        for (const auto& [table, files] : tables) {
+            const std::string name = files && !files->m_folder.empty()
+                                         ? files->m_folder.substr(files->m_folder.rfind('/') + 1)
+                                         : std::string("table");
+            if (!table || !files || files->list_damaged()) {
+                damaged.push_back(name + " column list is damaged");
+                continue;
+            }
+            std::set<std::string> unread = unreadColumns(*table, *files);
+            const auto atLoad = m_unreadColumns.find(files->m_folder);
+            if (atLoad != m_unreadColumns.end()) unread.insert(atLoad->second.begin(), atLoad->second.end());
+            for (const std::string& column : unread)
+                damaged.push_back(name + " column " + name_printable(column) + " is damaged");
+        }
+    }
+    if (parts & (Parts_Datasets | Parts_StoredDatasets))
+        for (size_t i = 0; i < m_connections.size(); ++i) {
+            const std::shared_ptr<Dataset_Base>& dataset = m_connections[i];
+            if (!(parts & Parts_Datasets) && dynamic_cast<Dataset_Cardovane*>(dataset.get())) continue;
+            const std::shared_ptr<DataStore> record = dataset ? dataset->connection_data_store() : nullptr;
+            const std::string path = record ? valueOr(*record, "Path", "") : std::string();
+            const std::string name = "dataset " + std::to_string(i + 1) + " (\"" +
+                                     name_printable(path.substr(path.rfind('/') + 1)) + "\")";
+            if (!dataset || !dataset->m_loaded)
+                damaged.push_back(name + " is missing or could not be opened");
+            else if (!dataset->m_damage.empty())
+                damaged.push_back(name + " is damaged: " + dataset->m_damage);
+        }
+    return damaged;
 }
 
 std::shared_ptr<Table> Program_Merge::table_get(std::shared_ptr<Table>& table,

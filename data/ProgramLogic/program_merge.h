@@ -144,6 +144,26 @@ public:
     // was read damaged (reported once): such a table opens empty, and
     // nothing of it is written until the user repairs it.
     std::vector<std::string> tables_damaged();
+    // The parts of the merge that a piece of work reads (`parts_damaged`).
+    enum Parts : unsigned {
+        // The shot and station tables: each column list and every column
+        // file it names.
+        Parts_Tables = 1u,
+        // The datasets: each folder present inside a known data root and
+        // opened, its trace data as long as its gather lookup says.
+        Parts_Datasets = 2u,
+        Parts_TablesAndDatasets = Parts_Tables | Parts_Datasets,
+        // The datasets stored in the data roots (binary and SQLite), without
+        // the connected Cardovane projects.
+        Parts_StoredDatasets = 4u,
+    };
+    // The one check of what a job (or a window that writes) reads of the
+    // merge, made where it is opened for that work and before anything is
+    // written: one line per damaged part of `parts` ("StationTable column
+    // Easting is damaged", "dataset 1 (\"Line1\") is missing or could not be
+    // opened"), empty when every part read is whole. A part not asked for
+    // may be damaged. Locked.
+    std::vector<std::string> parts_damaged(unsigned parts);
     // Saves the column of both tables; true when both were written (a table
     // that lacks the column has nothing to write).
     [[nodiscard]] bool geometry_save(const std::string& column);
@@ -783,6 +803,10 @@ public:
     std::shared_ptr<Table> m_stationTempTable;
     std::shared_ptr<TableFileManager> m_shotTableFiles;
     std::shared_ptr<TableFileManager> m_stationTableFiles;
+    // The listed columns of each table (by its folder) that its latest load
+    // could not read: what is made in memory under their names since then
+    // does not make them whole (`parts_damaged`).
+    std::map<std::string, std::set<std::string>> m_unreadColumns;
     std::shared_ptr<DataStore> m_description;
     std::shared_ptr<ModelGrid> m_modelGrid;
     std::shared_ptr<Grid3D> m_grid3d;

@@ -234,7 +234,14 @@ void TorchTraining::run()
     DataStore& o = *m_options;
     m_trainingDevice = training_device_string(o.value_get_int("cmb_card", 0), cuda_ok());
     read_data_options();
+    // Nothing is written for a model type that is not trained (a name that
+    // is no folder name is refused with the others by `prep_file`).
+    const std::string modelType = o.value_get("ModelType", "");
+    if (path_name_valid(modelType) && modelType != "Unet")
+        return result_failed("TorchTraining::run() model type \"" + modelType + "\" is not trained; nothing done");
     prep_shot_lookup(m_options);
+    if (!m_sourceDamage.empty())
+        return result_failed("TorchTraining::run() " + m_sourceDamage + "; nothing trained");
     prep_learning_rate(o);
     m_kernelSize = kernel_size(o.value_get_int("cmb_patch", 0));
     if (!prep_file()) {
@@ -243,8 +250,6 @@ void TorchTraining::run()
             result_failed("TorchTraining::run() bad network or model type name or no data root; nothing trained");
         return;
     }
-    if (m_modelType != "Unet")
-        return result_failed("TorchTraining::run() model type \"" + m_modelType + "\" is not trained; nothing done");
     bool trained = false;
     try {
         switch (m_networkType) {

@@ -57,7 +57,8 @@ public:
 
     // Opens every source of "Merges" ("DataSource" "Velmora" or
     // "Cardovane"), counts the pick folds, fills the shot lookup with the
-    // live gathers of enough picks and shuffles it.
+    // live gathers of enough picks and shuffles it. A merge whose tables or
+    // datasets are damaged gives nothing: `m_sourceDamage` names it.
     void prep_shot_lookup(const std::shared_ptr<DataStore>& options);
     // Every entry swapped with one drawn from the whole list.
     void shuffle_shot_lookup();
@@ -109,6 +110,9 @@ public:
     std::string m_dataSource = "Cardovane";
     std::vector<std::shared_ptr<TorchTrainingMergeInfo>> m_sources;
     std::vector<std::pair<int64_t, int64_t>> m_shotLookup;
+    // The first damaged part of a source merge (`prep_shot_lookup`), with
+    // the merge's name; empty while every source read is whole.
+    std::string m_sourceDamage;
 };
 
 // The batch job that trains one segmentation network ("ClassName"

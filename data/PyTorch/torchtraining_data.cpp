@@ -135,6 +135,14 @@ void TorchTraining_Base::prep_shot_lookup(const std::shared_ptr<DataStore>& opti
                 continue;
             }
             auto merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+            // Its gathers are read with the tables' positions: a damaged part
+            // would train on zeros or on part of the merge.
+            const std::vector<std::string> damaged = merge->parts_damaged(Program_Merge::Parts_TablesAndDatasets);
+            if (!damaged.empty()) {
+                if (m_sourceDamage.empty())
+                    m_sourceDamage = "training source merge \"" + name + "\": " + damaged.front();
+                continue;
+            }
             bool allShot = merge->connection_count() > 0, allStation = allShot;
             for (int c = 0; c < merge->connection_count(); ++c) {
                 auto d = merge->connection(c);

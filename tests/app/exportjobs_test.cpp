@@ -178,10 +178,10 @@ TEST(ExportJobsProgram, AnExportWithNothingToWriteFailsSayingWhyAndWritesNothing
                                                    "merge-shottable-columns-bin-many-rows-quadratic-list-save-hang",
                                 list);
          },
-         "Pick_User", false, "ShotTable is damaged: its columns are not loaded; nothing was written"},
+         "Pick_User", false, "ShotTable column list is damaged; nothing was written"},
         {"a missing station list",
          [&](ProgramHome& home) { return built(home) && fs.dir_remove(home.root() + "/Merges/Line/StationTable"); },
-         "Pick_User", false, "the station table of merge \"Line\" is missing or holds no rows"},
+         "Pick_User", false, "its station table has no rows (its list is missing)"},
         // A data root copied without its datasets while the original stands:
         // the merge's datasets name the original, which is no known data
         // root, and the copy holds none at their place.
@@ -191,7 +191,7 @@ TEST(ExportJobsProgram, AnExportWithNothingToWriteFailsSayingWhyAndWritesNothing
              return buildLineMerge(original, "Line", smallLine()) && fs.copy_recursive(original, home.root(), true) &&
                     fs.dir_remove(home.root() + "/Datasets");
          },
-         "Pick_User", false, "dataset 1 of merge \"Line\" (\""},
+         "Pick_User", false, "dataset 1 (\"Line\") is missing or could not be opened; nothing was written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

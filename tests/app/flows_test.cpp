@@ -187,8 +187,8 @@ TEST(FlowsProgram, AMergeWithoutItsStationListIsRefused)
             EXPECT_NE(run.exitCode, 0) << run.output;
             EXPECT_EQ(run.result, "Failed") << run.output;
             const std::string said = joined(run.comments);
-            EXPECT_NE(said.find(damaged ? "StationTable is damaged" : "station table has no rows"), std::string::npos)
-                << said;
+            const char* why = damaged ? "StationTable column list is damaged" : "station table has no rows";
+            EXPECT_NE(said.find(why), std::string::npos) << said;
         }
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(home.root() +
                                                               "/Merges/Line1/OffsetSorts/MaxOff_20000__BinSize_100"));

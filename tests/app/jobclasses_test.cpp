@@ -10,9 +10,13 @@
 #include "data/Job/jobclasstable.h"
 #include "data/Shared/datastore.h"
 
+#include <QDirIterator>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -101,4 +105,36 @@ TEST(JobClasses, NoWorkJobsSayThereIsNothingToDoAndFlowsNeedAMerge)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(job->info_get("Result"), "Failed");
     }
+}
+
+// Every source of the jobs that opens a merge checks the parts the job reads
+// before it works on them (`flow_merge_parts_usable`, which `mergejob_open`
+// makes, or `Program_Merge::parts_damaged` itself); the job sweep sees the
+// classes that its records lead into their work, this sees the rest.
+TEST(JobClasses, EveryJobThatOpensAMergeChecksThePartsItReads)
+{
+    // A merge object made on the heap or on the stack.
+    const std::regex opens(R"(Program_Merge>\(|Program_Merge \w+\()");
+    const std::vector<std::string> checks = {"flow_merge_parts_usable(", "mergejob_open(", "parts_damaged("};
+    std::vector<std::string> unchecked;
+    int opening = 0;
+    for (const char* folder : {"data/Job", "data/PyTorch", "data/Gravity"}) {
+        QDirIterator it(QString(VELMORA_SOURCE_DIR "/") + folder, {"*.cpp"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const std::string text = file.readAll().toStdString();
+            const std::string name = path.mid(static_cast<int>(sizeof(VELMORA_SOURCE_DIR))).toStdString();
+            if (!std::regex_search(text, opens)) continue;
+            ++opening;
+            const bool checked = std::any_of(checks.begin(), checks.end(), [&](const std::string& call) {
+                return text.find(call) != std::string::npos;
+            });
+            if (!checked) unchecked.push_back(name);
+        }
+    }
+    EXPECT_GT(opening, 20);
+    EXPECT_EQ(unchecked, std::vector<std::string>());
 }

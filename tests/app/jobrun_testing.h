@@ -33,8 +33,9 @@ struct JobRun {
 };
 
 // What the ended child `process` (process id `pid`) said: its output, its
-// exit and the messages of it that `log` heard.
-inline JobRun jobRun_read(MessageLog& log, QProcess& process, const std::string& pid)
+// exit and the messages of it that `log` heard from the `first` on (the
+// count heard before it started: an earlier process of that id is not it).
+inline JobRun jobRun_read(MessageLog& log, QProcess& process, const std::string& pid, size_t first = 0)
 {
     JobRun run;
     run.output = process.readAll().toStdString();
@@ -43,7 +44,7 @@ inline JobRun jobRun_read(MessageLog& log, QProcess& process, const std::string&
         return m.value_get("PID", "") == pid && eventOf(m) == "Event_JobUpdate";
     };
     // The child has ended: everything it sent is queued already.
-    const std::vector<std::shared_ptr<DataStore>> updates = log.sentSoFar(isUpdate);
+    const std::vector<std::shared_ptr<DataStore>> updates = log.sentSoFar(isUpdate, first);
     for (const auto& m : updates) {
         const auto job = m->tree_get("JobData");
         const std::string current = job->value_get("Current", "");
@@ -54,7 +55,8 @@ inline JobRun jobRun_read(MessageLog& log, QProcess& process, const std::string&
         run.comments = job->stringList_exists("Comments") ? job->stringList_get("Comments") : std::vector<std::string>();
     }
     const auto finished = log.from(
-        [&](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == "Event_JobFinished"; }, 0, 0);
+        [&](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == "Event_JobFinished"; }, 0, 0,
+        first);
     if (!finished.empty()) run.finished = finished.front()->tree_get("JobData");
     return run;
 }

@@ -3,9 +3,16 @@
 // its own) on records that leave it nothing to do: only its class name, a
 // merge that does not exist, names of columns, models and statics that do
 // not exist, a merge whose shot list is cut or gone, and a data root it may
-// not write. Each run must end by itself, say one outcome everywhere (its
-// summary, its last status message, its finished message, its exit code),
-// claim no success it did not earn and leave every stored file as it was.
+// not write; and on a record that leads into the work (the merge's pick
+// column, output files, a SEG-Y dictionary, names for what it makes) over
+// the whole merge and over the merge with one part damaged: a column file
+// cut or missing, its dataset removed or linked out of the data root, its
+// trace data cut, its folder emptied. The merge's sorts, a model and the pick file an import reads are
+// made by the program's own jobs before the sweep. Each run must end by
+// itself, say one outcome everywhere (its summary, its last status message,
+// its finished message, its exit code), claim no success it did not earn
+// (none where a part it reads is damaged) and, unless the merge is whole,
+// leave every stored file as it was.
 // The failures are printed as one table (class, case, symptom).
 #include "app/jobclasses.h"
 #include "app/torchmodule.h"
@@ -13,15 +20,23 @@
 #include "data/Job/jobclasstable.h"
 #include "tests/app/jobrun_testing.h"
 #include "tests/app/programhome.h"
+#include "tests/data/Job/Import/segy_import_testing.h"
+#include "tests/data/Job/delaytime_survey.h"
 #include "tests/data/Job/flow_testing.h"
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
 
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Gather/stream.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -47,20 +62,47 @@ using namespace Tarnwick::Test;
 
 namespace {
 
-enum class Case { ClassOnly, MissingMerge, MissingNames, ShotListCut, ShotListRemoved, ReadOnlyRoot };
+enum class Case {
+    ClassOnly,
+    MissingMerge,
+    MissingNames,
+    ShotListCut,
+    ShotListRemoved,
+    ReadOnlyRoot,
+    Whole,
+    ColumnCut,
+    ColumnMissing,
+    DatasetRemoved,
+    DatasetLinkedOut,
+    TraceDataCut,
+    MergeFolderEmpty
+};
+
+// What a case's record asks: nothing a job can do, the work over the whole
+// merge (any outcome that is told alike everywhere), or the work over a
+// merge with a damaged part (no "Success" where the job reads it).
+enum class Kind { NothingToDo, Work, Damaged };
 
 struct CaseRow {
     Case kase;
     const char* name;
+    Kind kind;
 };
 
 const std::vector<CaseRow> kCases = {
-    {Case::ClassOnly, "class name only"},
-    {Case::MissingMerge, "merge missing"},
-    {Case::MissingNames, "pick/model/statics names missing"},
-    {Case::ShotListCut, "shot list cut"},
-    {Case::ShotListRemoved, "shot list removed"},
-    {Case::ReadOnlyRoot, "read-only data root"},
+    {Case::ClassOnly, "class name only", Kind::NothingToDo},
+    {Case::MissingMerge, "merge missing", Kind::NothingToDo},
+    {Case::MissingNames, "pick/model/statics names missing", Kind::NothingToDo},
+    {Case::ShotListCut, "shot list cut", Kind::NothingToDo},
+    {Case::ShotListRemoved, "shot list removed", Kind::NothingToDo},
+    {Case::ReadOnlyRoot, "read-only data root", Kind::NothingToDo},
+    {Case::Whole, "work on the whole merge", Kind::Work},
+    {Case::ColumnCut, "work, a station column file cut", Kind::Damaged},
+    {Case::ColumnMissing, "work, a shot column file missing", Kind::Damaged},
+    {Case::DatasetRemoved, "work, the dataset removed", Kind::Damaged},
+    {Case::DatasetLinkedOut, "work, the dataset linked out of the data root", Kind::Damaged},
+    {Case::TraceDataCut, "work, the trace data cut", Kind::Damaged},
+    {Case::MergeFolderEmpty, "work, the merge folder empty", Kind::Damaged},
 };
 
 // The merge every case but the first works on, and the names that no run
@@ -70,6 +112,9 @@ constexpr const char* kMissingMerge = "Sweep_NoSuchMerge";
 constexpr const char* kMissingModel = "Sweep_NoSuchModel";
 constexpr const char* kMissingPick = "Pick_SweepNoSuch";
 constexpr const char* kMissingStatics = "Statics_SweepNoSuch";
+// The pick column of the template merge, and the name of what a job makes.
+constexpr const char* kPick = "Pick_User";
+constexpr const char* kMade = "Sweep";
 
 // Classes whose "Success" is right for a case ("*": every case whose data
 // root can be written), with why, and the stored entries that such a run
@@ -133,14 +178,80 @@ const RightSuccess* rightSuccess(const std::string& className, const char* caseN
     return nullptr;
 }
 
-// The record of a case.
-std::shared_ptr<DataStore> caseRecord(const std::string& className, Case kase, const std::string& root)
+// What the program's own jobs made of the template merge before the sweep:
+// its offset and DX/DY sorts (the CMP sort, the SWI model and the
+// delay-time model, whose refractor takes every offset, are named `kMade`),
+// and a pick file exported from it (outside the data root).
+struct Made {
+    std::string offsetSort;
+    std::string dxdySort;
+    std::string picks;
+};
+
+// The keys of a record that leads the jobs into their work on the template
+// merge: its pick column, sorts and model, outputs in `out` (outside the
+// data root), a SEG-Y dictionary there, names for what a job makes, a
+// flow's stream and a change of the trace tables.
+void workRecord(DataStore& record, const std::string& className, const std::string& out, const Made& made)
 {
+    for (const char* key : {Hdr::Pick, Hdr::Pick_Name, "pickName", "cmb", Hdr::Pick_From})
+        record.value_set(key, kPick);
+    record.value_set("File", out + "/" + className + ".txt");
+    record.value_set("Delimit", "Comma");
+    record.value_set("file", out + "/" + className + ".gli");
+    record.value_set("path", out + "/" + className + "_binary");
+    record.value_set("fsout", out + "/" + className + ".sgy");
+    record.value_set("fsdict", out + "/survey.dict");
+    record.value_set("outpath", out);
+    for (const char* key : {"le_name", "lename", "leName", "ProfileCollectionName", "sort", Hdr::ModelName_SWI,
+                            Hdr::ModelName_DelayTime, "ModelName"})
+        record.value_set(key, kMade);
+    record.value_set("ModelType", "DelayTime");
+    record.value_set("BinType", "2D");
+    record.value_set("BinName", made.offsetSort);
+    record.value_set(Hdr::DX_DY_Name, made.dxdySort);
+    record.value_set("cmb_shot_col", "PointNumber");
+    record.value_set("cmb_station_col", "PointNumber");
+    // A flow's stream: one item that sets every pick.
+    auto sql = std::make_shared<DataStore>();
+    sql->value_set("SQL", std::string("update trace set ") + kPick + " = 77");
+    auto stream = std::make_shared<Buffer>(1000);
+    StreamItemSequence::writeRecord(stream, {{"Stream_TraceSQL", sql}});
+    record.buffer_set(Hdr::Stream, stream);
+    // A change of the trace tables: the picks shifted by 5 ms.
+    auto shift = std::make_shared<DataStore>();
+    shift->value_set(Hdr::Pick_From, kPick);
+    shift->value_set(Hdr::Pick_To, kPick);
+    shift->value_set("le_shift", "5");
+    record.tree_set("PickShift", shift);
+}
+
+// A class's own keys of the work record, where its keys mean other things
+// than the others' ("Merges" lists sources, "Merge_Name" the merge made).
+void classWorkRecord(DataStore& record, const std::string& className, const std::string& root)
+{
+    if (className == "ProjectMergeJob_Merges") {
+        record.value_set(Hdr::Merge_Name, kMade);
+        record.stringList_set("Merges", {std::string(kMerge) + "," + root});
+    }
+    if (className == "TorchTraining")
+        record.stringList_set("Merges", {root + ", " + kMerge + ", " + kPick + ", 0, 5000"});
+}
+
+// The record of a case.
+std::shared_ptr<DataStore> caseRecord(const std::string& className, const CaseRow& row, const std::string& root,
+                                      const std::string& out, const Made& made)
+{
+    const Case kase = row.kase;
     auto record = std::make_shared<DataStore>();
     record->value_set(Hdr::ClassName, className);
     if (kase == Case::ClassOnly) return record;
     record->value_set(Hdr::VelmoraPath, root);
     record->value_set(Hdr::Merge_Name, kase == Case::MissingMerge ? kMissingMerge : kMerge);
+    if (row.kind != Kind::NothingToDo) {
+        workRecord(*record, className, out, made);
+        classWorkRecord(*record, className, root);
+    }
     if (kase != Case::MissingNames) return record;
     // The names the jobs read of a pick column, a model, a sort or analysis
     // and a statics column.
@@ -165,12 +276,15 @@ struct SweepRun {
     std::unique_ptr<QProcess> process;
     std::unique_ptr<ChildWorkLimit> limit;
     std::string pid;
+    // The messages heard before it started.
+    size_t heardBefore = 0;
     bool started = false;
     bool overLimit = false;
     JobRun run;
     std::vector<std::string> symptoms;
-    // Its last comment, shown beside its symptoms.
+    // Its last comment, shown beside its symptoms, and its result.
     std::string said;
+    std::string outcome;
 };
 
 constexpr uid_t kNobody = 65534;
@@ -182,24 +296,64 @@ void chmodTree(const std::string& path, const char* mode)
     QProcess::execute("chmod", {"-R", mode, QString::fromStdString(path)});
 }
 
+void fileCut(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    VELMORA_SETUP(file.size() > 8 && file.resize(file.size() / 2));
+}
+
+void fileRemove(const std::string& path)
+{
+    VelmoraFileSystem::instance().file_remove(path);
+    VELMORA_SETUP(!VelmoraFileSystem::instance().file_exists(path));
+}
+
+// Damages the part of the merge in `root` that the case names (a folder
+// moved out of the data root goes to `outside`).
+void damage(Case kase, const std::string& root, const std::string& outside)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string merge = root + "/Merges/" + kMerge;
+    const std::string dataset = root + "/Datasets/" + kMerge;
+    switch (kase) {
+    case Case::ShotListCut: return fileCut(merge + "/ShotTable/columns.bin");
+    case Case::ShotListRemoved: return fileRemove(merge + "/ShotTable/columns.bin");
+    case Case::ColumnCut: return fileCut(merge + "/StationTable/Easting_column.bin");
+    case Case::ColumnMissing: return fileRemove(merge + "/ShotTable/Elevation_column.bin");
+    case Case::DatasetRemoved:
+        VELMORA_SETUP(fs.dir_remove(dataset) && !fs.dir_exists(dataset));
+        return;
+    case Case::DatasetLinkedOut:
+        VELMORA_SETUP(QDir().rename(QString::fromStdString(dataset), QString::fromStdString(outside)) &&
+                      QFile::link(QString::fromStdString(outside), QString::fromStdString(dataset)));
+        return;
+    case Case::TraceDataCut: return fileCut(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot));
+    case Case::MergeFolderEmpty:
+        VELMORA_SETUP(fs.dir_remove(merge) && fs.dir_create(merge));
+        return;
+    default: return;
+    }
+}
+
 // Makes the run's data root and saves its record.
-void prepare(SweepRun& r, const std::string& templateRoot)
+void prepare(SweepRun& r, const std::string& templateRoot, const Made& made)
 {
     const bool asOther = readOnlyCase(r) && ::geteuid() == 0;
     r.home = std::make_unique<ProgramHome>(asOther);
     const std::string root = r.home->root();
+    const std::string out = r.home->home() + "/out";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (r.row->kase != Case::ClassOnly) VELMORA_SETUP(fs.copy_recursive(templateRoot, root, true));
-    const std::string shotList = root + "/Merges/" + kMerge + "/ShotTable/columns.bin";
-    if (r.row->kase == Case::ShotListCut) {
-        QFile list(QString::fromStdString(shotList));
-        VELMORA_SETUP(list.size() > 8 && list.resize(list.size() / 2));
+    damage(r.row->kase, root, r.home->home() + "/outside");
+    if (r.row->kind != Kind::NothingToDo) {
+        VELMORA_SETUP(fs.dir_create(out));
+        VELMORA_SETUP(surveyDictionary()->writeFile(out + "/survey.dict"));
+        // The input of an import is its "File".
+        if (r.className.find("Import") != std::string::npos)
+            VELMORA_SETUP(QFile::copy(QString::fromStdString(made.picks),
+                                      QString::fromStdString(out + "/" + r.className + ".txt")));
     }
-    if (r.row->kase == Case::ShotListRemoved) {
-        fs.file_remove(shotList);
-        VELMORA_SETUP(!fs.file_exists(shotList));
-    }
-    r.home->record_save(caseRecord(r.className, r.row->kase, root));
+    r.home->record_save(caseRecord(r.className, *r.row, root, out, made));
     r.before = folderChecksums(root);
     if (readOnlyCase(r)) {
         // Root writes everywhere, whatever the modes say: its child runs as
@@ -214,8 +368,9 @@ void prepare(SweepRun& r, const std::string& templateRoot)
     }
 }
 
-void start(SweepRun& r)
+void start(SweepRun& r, MessageLog& log)
 {
+    r.heardBefore = log.heard();
     r.process = std::make_unique<QProcess>();
     if (readOnlyCase(r) && ::geteuid() == 0)
         r.process->setChildProcessModifier([] {
@@ -291,9 +446,13 @@ void check(SweepRun& r)
         out.push_back("a summary was written into the read-only data root: " + summary);
 
     const std::string said = outcome ? summaryResult : std::string("Failed");
+    r.outcome = said;
+    const Kind kind = r.row->kind;
     if (!r.overLimit) {
-        if (said == "Success" && (readOnly || !right))
+        if (said == "Success" && kind == Kind::NothingToDo && (readOnly || !right))
             out.push_back("\"Success\" for a record that left nothing to do");
+        if (said == "Success" && kind == Kind::Damaged && !right)
+            out.push_back("\"Success\" over a damaged part of the merge");
         if (r.run.result != said)
             out.push_back("last status says " + shown(r.run.result) + ", the summary " + shown(said));
         else if (outcome && r.run.comments != summaryComments)
@@ -311,10 +470,11 @@ void check(SweepRun& r)
         if (said != "Success" && said != "Failed") out.push_back("result " + shown(said));
     }
 
+    // Work on the whole merge may write anything.
     const std::map<std::string, std::string> after = folderChecksums(r.home->root());
     std::string changed;
     int count = 0;
-    for (const std::string& name : changedFiles(r.before, after)) {
+    for (const std::string& name : kind == Kind::Work ? std::vector<std::string>() : changedFiles(r.before, after)) {
         if (writtenByEveryRun(name, r.before)) continue;
         if (right && said == "Success" &&
             std::any_of(right->writes.begin(), right->writes.end(),
@@ -336,7 +496,7 @@ void finish(SweepRun& r)
 
 // Runs every run, `pool` at a time, all heard by one listener, each in a copy
 // of `templateRoot` (where its case needs a merge).
-void runAll(std::vector<SweepRun>& runs, const std::string& templateRoot, size_t pool)
+void runAll(std::vector<SweepRun>& runs, const std::string& templateRoot, const Made& made, size_t pool)
 {
     MessageLog log;
     std::vector<SweepRun*> running;
@@ -344,8 +504,8 @@ void runAll(std::vector<SweepRun>& runs, const std::string& templateRoot, size_t
     while (next < runs.size() || !running.empty()) {
         while (running.size() < pool && next < runs.size()) {
             SweepRun& r = runs[next++];
-            prepare(r, templateRoot);
-            start(r);
+            prepare(r, templateRoot, made);
+            start(r, log);
             if (r.started) running.push_back(&r);
             else finish(r);
         }
@@ -363,7 +523,7 @@ void runAll(std::vector<SweepRun>& runs, const std::string& templateRoot, size_t
                 ++it;
                 continue;
             }
-            r.run = jobRun_read(log, *r.process, r.pid);
+            r.run = jobRun_read(log, *r.process, r.pid, r.heardBefore);
             finish(r);
             it = running.erase(it);
         }
@@ -372,7 +532,7 @@ void runAll(std::vector<SweepRun>& runs, const std::string& templateRoot, size_t
 
 }  // namespace
 
-TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyOnRecordsThatLeaveItNothingToDo)
+TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyAndNeverSucceedsOverADamagedPartItReads)
 {
     // The program's table: its own classes and the network module's
     // stand-ins (registering opens nothing).
@@ -384,16 +544,68 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyOnRecordsThatLeaveItNothingTo
     // The merge is built once and kept apart; the data root where it was
     // built goes, so that each copy's merge finds its dataset in its own
     // data root, as a data root moved to another folder does.
+    // The program's own jobs make its sorts, a model and a pick file first.
     QTemporaryDir shared;
     const std::string templateRoot = shared.path().toStdString() + "/VelmoraData";
+    Made made;
+    made.picks = shared.path().toStdString() + "/picks.xyp";
     {
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         ProgramHome built;
         SyntheticLine line;
         line.stations = 12;
         line.shots = 3;
         line.shotStep = 4;
         ASSERT_TRUE(buildLineMerge(built.root(), kMerge, line));
-        ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(built.root(), templateRoot, true));
+        {
+            testing::internal::CaptureStdout();
+            Program_Merge merge(kMerge, built.root(), false, -9999);
+            const std::string folder = merge.path_DelayTime() + "/" + kMade;
+            const bool folderMade = fs.dir_create(folder);
+            Model_DT model(folder, kMade, merge.shot_table(), merge.station_table(), merge.model_grid());
+            DelayTimeSurvey windows;
+            windows.minOffset = 0.0;
+            model.branch_set(windows.branch());
+            const bool saved = model.save();
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(folderMade && saved);
+        }
+        const std::vector<std::map<std::string, std::string>> making = {
+            {{"ClassName", "OffsetSort"}},
+            {{"ClassName", "DxDySort"}},
+            {{"ClassName", "CMPSort"}, {"lename", kMade}},
+            {{"ClassName", "SWI_ModelCreation"}, {"le_name", kMade}},
+            {{"ClassName", "PickExport_XYP_Job"}, {"pickName", kPick}, {"File", made.picks}},
+        };
+        for (const auto& values : making) {
+            auto record = std::make_shared<DataStore>();
+            for (const auto& [k, v] : values) record->value_set(k, v);
+            record->value_set(Hdr::Merge_Name, kMerge);
+            record->value_set(Hdr::VelmoraPath, built.root());
+            const JobRun run = runJob(built, record);
+            ASSERT_EQ(run.result, "Success") << values.at("ClassName") << "\n" << run.output;
+        }
+        std::vector<std::string> names;
+        fs.dir_list(built.root() + "/Merges/" + kMerge + "/OffsetSorts", names);
+        ASSERT_EQ(names.size(), 1u);
+        made.offsetSort = names.front();
+        names.clear();
+        fs.dir_list(built.root() + "/Datasets/" + kMerge + "/DX_DY_Sorts", names);
+        ASSERT_EQ(names.size(), 1u);
+        made.dxdySort = names.front();
+        // The runs' own job files are the only ones of a copy.
+        for (const char* folder : {"JobFiles", "JobDetails", "ErrorFiles"})
+            ASSERT_TRUE(!fs.dir_exists(built.root() + "/" + folder) || fs.dir_remove(built.root() + "/" + folder));
+        ASSERT_TRUE(fs.copy_recursive(built.root(), templateRoot, true));
+    }
+    // VELMORA_SWEEP_TEMPLATE=<folder> keeps a copy of the template data root
+    // there ("VelmoraData"), beside the inputs of the work record
+    // ("survey.dict", "picks.xyp"), for runs by hand.
+    const std::string keep = qEnvironmentVariable("VELMORA_SWEEP_TEMPLATE").toStdString();
+    if (!keep.empty()) {
+        ASSERT_TRUE(VelmoraFileSystem::instance().copy_recursive(templateRoot, keep + "/VelmoraData", true));
+        ASSERT_TRUE(surveyDictionary()->writeFile(keep + "/survey.dict"));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(made.picks), QString::fromStdString(keep + "/picks.xyp")));
     }
 
     // VELMORA_SWEEP_CLASSES="A,B" runs those classes only and prints the
@@ -409,7 +621,7 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyOnRecordsThatLeaveItNothingTo
             runs.push_back(std::move(r));
         }
     const size_t pool = static_cast<size_t>(std::clamp(QThread::idealThreadCount() / 2, 2, 8));
-    runAll(runs, templateRoot, pool);
+    runAll(runs, templateRoot, made, pool);
 
     std::string table;
     std::vector<bool> used(kKnownFailures.size(), false);
@@ -426,6 +638,15 @@ TEST(JobSweepProgram, EveryJobClassEndsOnceAndTrulyOnRecordsThatLeaveItNothingTo
             table += std::string("  passes | ") + kKnownFailures[i].className + " | " + kKnownFailures[i].caseName +
                      " | " + kKnownFailures[i].symptom + " | its row of the known failures can go\n";
     if (!table.empty()) std::cout << "Job sweep failures (class | case | symptom):\n" << table << std::flush;
+    // Which classes the work record leads into their work: their results on
+    // the whole merge.
+    std::string work;
+    for (const SweepRun& r : runs)
+        if (r.row->kind == Kind::Work || (!only.isEmpty() && r.row->kind == Kind::Damaged))
+            work += "  " + r.className + " | " + r.row->name + " | " + r.outcome + " | " + r.said + "\n";
+    std::cout << "Job sweep, work on the whole merge (and, for the classes named, on a damaged one; class | case | "
+                 "result | last comment):\n"
+              << work << std::flush;
     for (const std::string& row : unknown) ADD_FAILURE() << row;
     if (!only.isEmpty())
         for (const SweepRun& r : runs)

@@ -53,7 +53,7 @@ void Gli3DExport_Job::run()
     o.printContents("Gli3DExport_Job::run() ", true);
     const std::string mergeName = o.value_get("Merge_Name", "");
     const std::string root = o.value_get("VelmoraPath", "");
-    auto merge = mergejob_open(*this, kClassName, root, mergeName);
+    auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
     setJobName("GLI3D pick export");
 
@@ -63,9 +63,8 @@ void Gli3DExport_Job::run()
     if (VelmoraFileSystem::instance().file_exists(polygonFile)) polygon->readCSV(polygonFile);
     const bool limit = polygon->pointCount() >= 3 && o.value_get_bool("poly", false);
 
-    // A damaged or missing table, a dataset that could not be opened and a
-    // pick column that no dataset has would all give a file of shots without
-    // picks told as done.
+    // A merge without datasets and a pick column that no dataset has would
+    // both give a file of shots without picks told as done.
     if (mergejob_refuse_export(*this, kClassName, *merge, pickName)) return;
     std::shared_ptr<Table> table = merge->order_table();
 

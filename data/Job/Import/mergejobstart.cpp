@@ -1,13 +1,13 @@
 #include "data/Job/Import/mergejobstart.h"
 
 #include "data/Job/delaytimejob_bigdata.h"
+#include "data/Job/executeflow.h"
 #include "data/Job/job_base.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
-#include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -19,7 +19,7 @@ constexpr const char* kSource = "data/Job/Import/mergejobstart";
 }
 
 std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& className, const std::string& root,
-                                             const std::string& mergeName)
+                                             const std::string& mergeName, unsigned parts)
 {
     if (root.empty() || !VelmoraFileSystem::instance().dir_exists(root)) {
         job.result_failed(className + ": no data root \"" + name_printable(root) + "\"");
@@ -45,40 +45,20 @@ std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& c
         job.result_failed(className + ": the merge \"" + mergeName + "\" cannot be opened");
         return nullptr;
     }
-    return merge;
+    std::string reason;
+    if (flow_merge_parts_usable(*merge, parts, reason)) return merge;
+    job.result_failed(className + ": " + reason);
+    return nullptr;
 }
 
 bool mergejob_refuse_export(Job_Base& job, const std::string& className, Program_Merge& merge,
                             const std::string& pickName)
 {
     const std::string nothing = "; nothing was written";
-    const std::vector<std::string> damaged = merge.tables_damaged();
-    if (!damaged.empty()) {
-        job.result_failed(className + ": " + damaged.front() + " is damaged: its columns are not loaded" + nothing);
-        return true;
-    }
     const std::string mergeName = "merge \"" + merge.mergeName() + "\"";
-    const std::shared_ptr<Table> shots = merge.shot_table();
-    const std::shared_ptr<Table> stations = merge.station_table();
-    if (!shots || shots->row_count() == 0 || !stations || stations->row_count() == 0) {
-        const char* table = !shots || shots->row_count() == 0 ? "shot" : "station";
-        job.result_failed(className + ": the " + table + " table of " + mergeName + " is missing or holds no rows" +
-                          nothing);
-        return true;
-    }
     const int count = merge.connection_count();
     if (count == 0) {
         job.result_failed(className + ": " + mergeName + " has no datasets" + nothing);
-        return true;
-    }
-    for (int i = 0; i < count; ++i) {
-        const std::shared_ptr<Dataset_Base> dataset = merge.connection(i);
-        if (dataset && dataset->m_loaded) continue;
-        const std::shared_ptr<DataStore> record = dataset ? dataset->connection_data_store() : nullptr;
-        const std::string path =
-            record && record->value_exists("Path") ? record->value_get("Path", "") : std::string();
-        job.result_failed(className + ": dataset " + std::to_string(i + 1) + " of " + mergeName + " (\"" +
-                          name_printable(path) + "\") could not be opened" + nothing);
         return true;
     }
     if (pickName.empty()) return false;

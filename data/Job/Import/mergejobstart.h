@@ -8,22 +8,24 @@ namespace Tarnwick {
 class Job_Base;
 class Program_Merge;
 
-// The common start of the jobs that read one merge ("Merge_Name" in
-// "VelmoraPath"): the data root must be a folder and one of the known data
-// roots, the merge name a single path component, and the merge must exist.
+// The one start of every job that opens a merge ("Merge_Name" in
+// "VelmoraPath") for work: the data root must be a folder and one of the
+// known data roots, the merge name a single path component, and the merge
+// must exist (a folder without its description is no merge: nothing is
+// made in it). The merge is then opened and the parts the job reads
+// (`parts`, flags of `Program_Merge::Parts`) are checked whole
+// (`Program_Merge::parts_damaged`) before the job writes anything.
 // Otherwise the job records "Result" "Failed" with a line naming the class
-// and the cause, and null comes back; nothing is created.
+// and the cause (each damaged part), and null comes back; nothing is
+// written.
 std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& className, const std::string& root,
-                                             const std::string& mergeName);
+                                             const std::string& mergeName, unsigned parts);
 
-// The refusal of a job that exports (or bins) what an open merge holds,
-// made before any output is opened: a shot or station table whose column list is
-// damaged (its columns are not loaded) or that holds no rows (a missing
-// table opens empty), a dataset of the merge that could not be opened (a
-// folder found in no known data root, for one), or none at all, record
-// "Result" "Failed" with a line naming the class and the cause; with a pick
-// column named, no dataset that has it is "nothing to do". True when the
-// job was refused.
+// The refusal of a job that exports (or bins) what a merge opened by
+// `mergejob_open` holds, made before any output is opened: a merge without
+// datasets records "Result" "Failed" with a line naming the class and the
+// cause; with a pick column named, no dataset that has it is "nothing to
+// do". True when the job was refused.
 bool mergejob_refuse_export(Job_Base& job, const std::string& className, Program_Merge& merge,
                             const std::string& pickName = std::string());
 

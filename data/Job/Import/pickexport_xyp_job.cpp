@@ -35,7 +35,8 @@ std::shared_ptr<Program_Merge> openExport(Job_Base& job, const char* className, 
         job.result_failed(std::string(className) + ": no pick column named");
         return nullptr;
     }
-    auto merge = mergejob_open(job, className, o.value_get("VelmoraPath", ""), o.value_get("Merge_Name", ""));
+    auto merge = mergejob_open(job, className, o.value_get("VelmoraPath", ""), o.value_get("Merge_Name", ""),
+                               Program_Merge::Parts_TablesAndDatasets);
     if (!merge || mergejob_refuse_export(job, className, *merge, pickName)) return nullptr;
     if (o.value_get("File", "").empty()) {
         job.result_failed(std::string(className) + ": no output file");

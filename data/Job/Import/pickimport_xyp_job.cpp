@@ -44,7 +44,7 @@ void PickImport_XYP_Job::run()
     const std::string mergeName = o.value_get("Merge_Name", "");
     const std::string root = o.value_get("VelmoraPath", "");
     const bool shotFirst = o.value_get_int("combShotOrRec", 0) != 0;
-    auto merge = mergejob_open(*this, kClassName, root, mergeName);
+    auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
     const double bin = o.value_get_double_clamped("leBin", 20.0, 1.0, 2000.0);
     const std::string pickName = o.value_get("pickName", "");
@@ -211,7 +211,7 @@ void PickImport_LinePointPick_Job::run()
     o.printContents("", true);
     const std::string mergeName = o.value_get("Merge_Name", "");
     const std::string root = o.value_get("VelmoraPath", "");
-    auto merge = mergejob_open(*this, kClassName, root, mergeName);
+    auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
     o.value_get("pickName", "");
     o.value_get("File", "");

@@ -2,6 +2,7 @@
 
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
@@ -95,6 +96,19 @@ void ProjectMergeJob_Merges::run()
         if (source.empty() || !fs.dir_exists(source)) {
             skipped.push_back("the merge " + (source.empty() ? name_printable(name) : source) + " does not exist");
             continue;
+        }
+        // The source's geometry and stored datasets become the new merge's: a
+        // damaged column would be carried as zeros, a damaged dataset
+        // connected as a whole one. Its Cardovane projects are left out.
+        if (VelmoraAppData::merge_exists(sourceRoot, name)) {
+            Program_Merge opened(name, sourceRoot, false, -9999);
+            const std::vector<std::string> damaged =
+                opened.parts_damaged(Program_Merge::Parts_Tables | Program_Merge::Parts_StoredDatasets);
+            if (!damaged.empty()) {
+                result_failed("ProjectMergeJob_Merges: the merge " + source + ": " + damaged.front() +
+                              "; nothing was made");
+                return;
+            }
         }
         const size_t datasetsBefore = builder.m_binaryDatasets.size() + builder.m_sqliteDatasets.size();
         for (const char* older : {"/KRV_DatasetConnections", "/Seismic_DatasetConnections"})

@@ -129,7 +129,7 @@ void PVO_Gridded_Job::run()
     o.printContents("PVO_Gridded_Job::PVO_Gridded_Job ", true);
     const std::string mergeName = o.value_get("Merge_Name", "");
     const std::string root = o.value_get("VelmoraPath", "");
-    auto merge = mergejob_open(*this, kClassName, root, mergeName);
+    auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
     setJobName("Pick vs Offset");
     const int64_t traceCount = merge->dataStore()->value_get_int64("TraceCount", 0);

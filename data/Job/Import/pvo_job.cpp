@@ -136,7 +136,7 @@ void PVO_Job::run()
     o.printContents("PVO_Job::PVO_Job ", true);
     const std::string mergeName = o.value_get("Merge_Name", "");
     const std::string root = o.value_get("VelmoraPath", "");
-    auto merge = mergejob_open(*this, kClassName, root, mergeName);
+    auto merge = mergejob_open(*this, kClassName, root, mergeName, Program_Merge::Parts_TablesAndDatasets);
     if (!merge) return;
     const int64_t traceCount = merge->dataStore()->value_get_int64("TraceCount", 0);
     const std::string name = o.value_get("le_name", "");

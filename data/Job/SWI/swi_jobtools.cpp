@@ -50,6 +50,10 @@ bool swi_job_open(Job_Base& job, const std::string& who, std::shared_ptr<Program
         job.result_failed(who + " the merge could not be opened; nothing done");
         return false;
     }
+    if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason)) {
+        job.result_failed(who + " " + reason);
+        return false;
+    }
     const std::string folder = merge->path_swi(modelName);
     if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(folder)) {
         job.result_failed(who + " no model \"" + modelName + "\" in the merge; nothing done");

@@ -65,6 +65,10 @@ bool SWI_ModelCreation::extract(bool cmp)
         result_failed(who + " the merge could not be opened; no model made");
         return false;
     }
+    if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason)) {
+        result_failed(who + " " + reason + "; no model made");
+        return false;
+    }
 
     if (cmp) std::cout << who << " PolygonLimit " << m_polygon_limit << std::endl;
     if (m_polygon_limit) {

@@ -445,7 +445,8 @@ void CreateGeometryStacks::run()
 
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!merge->valid()) return result_failed(std::string(kWhoGeometry) + " the merge could not be opened");
-    if (!flow_merge_tables_usable(*merge, reason)) return result_failed(std::string(kWhoGeometry) + " " + reason);
+    if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))
+        return result_failed(std::string(kWhoGeometry) + " " + reason);
     merge->geometry_header_names();
     // In memory only: without `save` nothing is written.
     static_cast<void>(merge->geometry_convert_double_to_float(false));
@@ -639,7 +640,8 @@ void CreateShotStationStack::run()
         return result_failed(std::string(kWho) + " unknown model type \"" + name_printable(modelType) + "\"");
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!merge->valid()) return result_failed(std::string(kWho) + " the merge could not be opened");
-    if (!flow_merge_tables_usable(*merge, reason)) return result_failed(std::string(kWho) + " " + reason);
+    if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))
+        return result_failed(std::string(kWho) + " " + reason);
     merge->geometry_header_names();
 
     std::shared_ptr<Model_Base> model;

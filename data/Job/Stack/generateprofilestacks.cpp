@@ -59,7 +59,8 @@ void GenerateProfileStacks::run()
         return result_failed(std::string(kWho) + " refused profile collection name \"" + collection + "\"");
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!merge->valid()) return result_failed(std::string(kWho) + " the merge could not be opened");
-    if (!flow_merge_tables_usable(*merge, reason)) return result_failed(std::string(kWho) + " " + reason);
+    if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))
+        return result_failed(std::string(kWho) + " " + reason);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // Named, not made: a collection that is not there is reported as such.
     const std::string mergeFolder = VelmoraAppData::merge_path_existing(root, mergeName);

@@ -145,6 +145,8 @@ void profiles_generate(Job_Base& job, ProfileForm form)
         return job.result_failed(who + " refused profile collection name \"" + collection + "\"");
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!merge->valid()) return job.result_failed(who + " the merge could not be opened");
+    if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))
+        return job.result_failed(who + " " + reason);
     // Named, not made: the first profile makes the folders it needs.
     const std::string mergeFolder = VelmoraAppData::merge_path_existing(root, mergeName);
     if (mergeFolder.empty()) return job.result_failed(who + " the merge could not be opened");

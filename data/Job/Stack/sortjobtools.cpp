@@ -35,7 +35,7 @@ std::shared_ptr<Program_Merge> sortjob_merge_open(Job_Base& job, const std::stri
         job.result_failed(who + " the merge could not be opened; nothing sorted");
         return nullptr;
     }
-    if (!flow_merge_tables_usable(*merge, reason)) {
+    if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason)) {
         job.result_failed(who + " " + reason);
         return nullptr;
     }

@@ -22,7 +22,7 @@ class Program_Merge;
 // that is not a single path component, a missing data root or merge folder:
 // "Result" "Failed" with the reason (printed by `who`), no merge made, null.
 // The same for a merge whose shot or station table cannot give gathers
-// (`flow_merge_tables_usable`).
+// (`flow_merge_parts_usable`: a damaged table or dataset).
 std::shared_ptr<Program_Merge> sortjob_merge_open(Job_Base& job, const std::string& who, std::string& mergeName);
 
 // The integer part of value + 0.5.

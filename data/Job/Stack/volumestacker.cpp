@@ -692,6 +692,8 @@ void VolumeStacker::run()
         return result_failed(std::string(who) + " unusable stack length " + std::to_string(maxTime) + " ms");
     m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!m_merge->valid()) return result_failed(std::string(who) + " the merge could not be opened");
+    if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason))
+        return result_failed(std::string(who) + " " + reason);
 
     std::vector<std::unique_ptr<VolumeStackerThread>> sets;
     // The tables of each model folder, once a set has loaded them.

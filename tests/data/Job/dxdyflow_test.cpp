@@ -56,7 +56,12 @@ std::shared_ptr<Table> geometryTable(const char* name, const std::vector<std::pa
 // it are kept.
 class DxDyDataset : public EmptyDataset {
 public:
-    DxDyDataset() : EmptyDataset(nullptr) { m_connection_id = 7; }
+    // Opened, as a dataset the flow may work on.
+    DxDyDataset() : EmptyDataset(nullptr)
+    {
+        m_connection_id = 7;
+        m_loaded = true;
+    }
 
     std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_info(const std::string& name) override
     {

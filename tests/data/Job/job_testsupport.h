@@ -95,12 +95,21 @@ public:
             ms);
     }
     // The messages whose record passes `keep` among all that were sent before
-    // the call by this process and by the processes that have ended.
+    // the call by this process and by the processes that have ended, from
+    // the `first` heard on (`heard`).
     template <class Keep>
-    std::vector<std::shared_ptr<DataStore>> sentSoFar(Keep keep)
+    std::vector<std::shared_ptr<DataStore>> sentSoFar(Keep keep, size_t first = 0)
     {
         catchUp();
-        return from(keep, 0, 0);
+        return from(keep, 0, 0, first);
+    }
+    // How many messages were heard so far (those waiting read first): a
+    // process started now sends none before them. Process ids come round
+    // again, so a run that reads by id counts from here.
+    size_t heard()
+    {
+        read();
+        return m_records.size();
     }
     // The job messages of one process id that were sent before the call.
     std::vector<std::shared_ptr<DataStore>> sentSoFarByPid(int64_t pid)
@@ -109,18 +118,18 @@ public:
         return fromPid(pid, 0, 0);
     }
 
-    // The messages whose record passes `keep`, after serving events until
-    // `count` of them arrived or `ms` passed.
+    // The messages whose record passes `keep` (from the `first` heard on),
+    // after serving events until `count` of them arrived or `ms` passed.
     template <class Keep>
-    std::vector<std::shared_ptr<DataStore>> from(Keep keep, size_t count, int ms = 5000)
+    std::vector<std::shared_ptr<DataStore>> from(Keep keep, size_t count, int ms = 5000, size_t first = 0)
     {
         std::vector<std::shared_ptr<DataStore>> kept;
         waitUntil(
             [&] {
                 read();
                 kept.clear();
-                for (const auto& r : m_records)
-                    if (keep(*r)) kept.push_back(r);
+                for (size_t i = first; i < m_records.size(); ++i)
+                    if (keep(*m_records[i])) kept.push_back(m_records[i]);
                 return kept.size() >= count;
             },
             ms);

@@ -12,6 +12,8 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
+#include "tests/data/ProgramLogic/synthetic_line_merge_testing.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -537,5 +540,118 @@ TEST_F(MergeTest, HistoryFileIsRecognisedByItsTitleOnly)
             EXPECT_EQ(lines.back(), "old entry") << c.name;
         }
         else EXPECT_EQ(lines, (Lines{"Pick history", "This does NOT list processing flow modifications", " "}));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The check of the parts a piece of work reads
+// ---------------------------------------------------------------------------
+
+// One damaged part of a line merge at a time, asked with each kind of part:
+// every damage of a part that is read is named, a whole merge and a damaged
+// part that is not read pass, and the check writes nothing.
+TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
+{
+    const std::string merge = folder("Line");
+    const std::string dataset = root() + "/Datasets/Line";
+    const std::string easting = merge + "/StationTable/Easting_column.bin";
+    const auto resize = [](const std::string& path, int64_t size) {
+        QFile file(q(path));
+        return file.exists() && file.resize(size < 0 ? file.size() / 2 : size);
+    };
+    const auto wrongMagic = [](const std::string& path) {
+        QFile file(q(path));
+        return file.open(QIODevice::ReadWrite) && file.write("\x01\x02\x03\x04", 4) == 4;
+    };
+    // A folder that the data root only links to.
+    QTemporaryDir elsewhere(q(Tarnwick::Test::systemTempPath()) + "/velmora_outside_XXXXXX");
+    const std::string moved = elsewhere.path().toStdString() + "/Line";
+    const std::string easting_ = "StationTable column Easting is damaged";
+    const std::string missing = "dataset 1 (\"Line\") is missing or could not be opened";
+    struct Case {
+        const char* what;
+        std::function<bool()> damage;
+        std::string tables;    // the line asked with the tables, "" for none
+        std::string datasets;  // asked with the datasets
+        // The damaged dataset is a Cardovane project: the stored datasets
+        // are whole.
+        bool cardovane = false;
+    };
+    const std::vector<Case> cases = {
+        {"whole", [] { return true; }, "", ""},
+        {"column file cut", [&] { return resize(easting, -1); }, easting_, ""},
+        {"column file empty", [&] { return resize(easting, 0); }, easting_, ""},
+        {"column file of another magic", [&] { return wrongMagic(easting); }, easting_, ""},
+        {"column file missing", [&] { return QFile::remove(q(merge + "/ShotTable/Elevation_column.bin")); },
+         "ShotTable column Elevation is damaged", ""},
+        {"column list cut", [&] { return resize(merge + "/ShotTable/columns.bin", -1); },
+         "ShotTable column list is damaged", ""},
+        {"dataset removed", [&] { return QDir(q(dataset)).removeRecursively(); }, "", missing},
+        {"dataset linked out of the data root",
+         [&] {
+             return QDir().rename(q(dataset), q(moved)) && QFile::link(q(moved), q(dataset));
+         },
+         "", missing},
+        {"trace data cut",
+         [&] { return resize(SeismicDatasetBuilder::gathers_data_path(dataset, Hdr::Shot), -1); }, "",
+         "dataset 1 (\"Line\") is damaged: its trace data ShotGathers.data is shorter than its lookup says (2 of "
+         "3 gathers lie outside it)"},
+        {"gather lookup cut",
+         [&] { return resize(dataset + "/ShotGathers.lookup_offset", -1); }, "",
+         "dataset 1 (\"Line\") is damaged: its gather lookup ShotGathers.lookup_offset is unreadable"},
+        // The station plane is made from the shot plane by the geometry
+        // sort, which makes it again: not the dataset's damage.
+        {"made station plane cut",
+         [&] {
+             using B = SeismicDatasetBuilder;
+             for (const auto path : {&B::gathers_data_path, &B::gathers_offset_path, &B::gathers_count_path})
+                 if (!QFile::copy(q(path(dataset, Hdr::Shot)), q(path(dataset, Hdr::Station)))) return false;
+             return resize(B::gathers_data_path(dataset, Hdr::Station), -1);
+         },
+         "", ""},
+        {"Cardovane project gone",
+         [&] {
+             auto project = std::make_shared<DataStore>();
+             project->value_set("Path", root() + "/Home/RefractionProjects/Survey");
+             project->value_set("DatasetMethod", "DatasetMethod_Cardovane");
+             return VelmoraFileSystem::instance().dataStore_save(merge + "/DatasetConnections/id_5000.connection",
+                                                                 project);
+         },
+         "", "dataset 2 (\"Survey\") is missing or could not be opened", true},
+    };
+    Tarnwick::Test::SyntheticLine line;
+    line.stations = 8;
+    line.shots = 3;
+    line.shotStep = 2;
+    line.samples = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(q(root())).removeRecursively();
+        QDir(q(moved)).removeRecursively();
+        testing::internal::CaptureStdout();
+        const bool built = Tarnwick::Test::buildSyntheticLineMerge(root(), "Line", line, 25.0, 25.0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(built);
+        ASSERT_TRUE(c.damage());
+        const std::map<std::string, std::string> tablesBefore = folderContents(merge + "/StationTable");
+        Reports reports;
+        testing::internal::CaptureStdout();
+        {
+            Program_Merge opened("Line", root(), false, -9999);
+            const auto lines = [](const std::string& line) { return line.empty() ? Lines() : Lines{line}; };
+            EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_Tables), lines(c.tables));
+            EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_Datasets), lines(c.datasets));
+            EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_StoredDatasets), lines(c.cardovane ? "" : c.datasets));
+            Lines both = lines(c.tables);
+            for (const std::string& l : lines(c.datasets)) both.push_back(l);
+            EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_TablesAndDatasets), both);
+            // A column made in memory under an unread column's name (as a
+            // job's geometry tables do) does not make it whole.
+            opened.station_table()->column_add(Hdr::Easting, ColumnType::Double);
+            opened.shot_table()->column_add(Hdr::Elevation, ColumnType::Double);
+            EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_Tables), lines(c.tables));
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(folderContents(merge + "/StationTable"), tablesBefore);
     }
 }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -349,13 +350,20 @@ TEST(TorchTrainingJob, RunsThatCannotTrainFailAndSayWhy)
         bool network;
         const char* printed;
     } cases[] = {
-        {"other model type", [](DataStore& o) { o.value_set("ModelType", "Other"); }, true, false, "is not trained"},
+        {"other model type", [](DataStore& o) { o.value_set("ModelType", "Other"); }, false, false, "is not trained"},
         {"network type 3", [](DataStore& o) { o.value_set_int("cmb_model", 3); }, true, false, "not one of 0, 1, 2"},
         {"no training data", [](DataStore& o) { o.stringList_set("Merges", {}); }, true, true, "no training data"},
         {"prior that does not fit", [](DataStore& o) { o.value_set("leNameStart", "junk"); }, true, false,
          "TorchTraining::train_unet() "},
         {"bad name", [](DataStore& o) { o.value_set("leName", "../up"); }, false, false, "bad network"},
         {"no data root", [](DataStore& o) { o.value_set(Hdr::VelmoraPath, ""); }, false, false, "no data root"},
+        // Last: the merge stays damaged.
+        {"a damaged source",
+         [&](DataStore&) {
+             QFile column(QString::fromStdString(merge.root() + "/Merges/Synth/StationTable/Easting_column.bin"));
+             VELMORA_SETUP(column.resize(column.size() / 2));
+         },
+         false, false, "training source merge \"Synth\": StationTable column Easting is damaged; nothing trained"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,9 +378,7 @@ TEST(TorchTrainingJob, RunsThatCannotTrainFailAndSayWhy)
         const std::string type = o->value_get("ModelType", "");
         const std::string base = root + "/Torch/" + type + "_" +
                                  TorchTraining_Base::network_type_name(o->value_get_int("cmb_model", 0)) + "_3x3/F";
-        if (c.optionsFile) {
-            EXPECT_TRUE(fs().file_exists(base + "_options.txt"));
-        }
+        EXPECT_EQ(fs().file_exists(base + "_options.txt"), c.optionsFile);
         EXPECT_EQ(fs().file_exists(base + ".pt"), c.network);
         fs().file_remove(base + ".pt");
         fs().file_remove(base + "_options.txt");
