@@ -447,8 +447,8 @@ void CreateGeometryStacks::run()
     if (!merge->valid()) return result_failed(std::string(kWhoGeometry) + " the merge could not be opened");
     if (!flow_merge_tables_usable(*merge, reason)) return result_failed(std::string(kWhoGeometry) + " " + reason);
     merge->geometry_header_names();
-    // In memory only: without `save` nothing is written.
-    static_cast<void>(merge->geometry_convert_double_to_float(false));
+    // In memory only.
+    merge->geometry_convert_double_to_float();
 
     GeometryStackShared shared;
     shared.kind = kind;
