@@ -192,6 +192,12 @@ std::string DelayTimeJob_BigData::model_open(const std::string& mergeName, const
     if (!flow_merge_parts_usable(*opened, Program_Merge::Parts_TablesAndDatasets, reason)) return reason;
     auto found = opened->delayTime_get(modelName, false);
     if (!found) return "no delay-time model \"" + modelName + "\" in merge \"" + mergeName + "\"";
+    // A solve over a damaged part would save its own grid and tables over it.
+    if (!found->parts_damaged().empty()) {
+        std::string parts;
+        for (const std::string& part : found->parts_damaged()) parts += (parts.empty() ? "" : "; ") + part;
+        return "delay-time model \"" + modelName + "\": " + parts;
+    }
     if (!found->branch() || !found->table_shot() || !found->table_station() || !found->dataStore())
         return "delay-time model \"" + modelName + "\" has no shot and station tables";
     if (found->branch()->refractor_count() < 1)
@@ -213,10 +219,15 @@ std::string DelayTimeJob_BigData::pickColumn_missing(Program_Merge& merge, const
 std::string DelayTimeJob_BigData::picks_missing(const std::vector<std::shared_ptr<DiskTable_Base>>& tables,
                                                 const std::string& pickName, const std::string& windows)
 {
-    // A table that could not be made would pass for a dataset without picks.
+    // A table that could not be made, or not written whole, would pass for a
+    // dataset without picks.
     for (const auto& t : tables)
         if (!t || !t->m_valid)
             return "no scratch table for the picks of \"" + pickName + "\" (the scratch folder cannot be written)";
+    for (const auto& t : tables)
+        if (t->write_failed())
+            return "the scratch table for the picks of \"" + pickName + "\" could not be written: " +
+                   VelmoraFileSystem::instance().failure_reason(t->m_path);
     for (const auto& t : tables)
         if (t->m_totalRows > 0) return std::string();
     return picks_none(pickName, windows);

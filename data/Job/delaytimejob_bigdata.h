@@ -133,8 +133,9 @@ public:
     static double numberOption(DataStore& options, const char* key, double defaultValue, double minimum,
                                double maximum);
     // Opens the merge and its delay-time model without creating either: the
-    // names must be single path components, both must be there and the
-    // model must have a branch set of at least one refractor. Empty when
+    // names must be single path components, both must be there, no stored
+    // part of the model may be damaged (`Model_Base::parts_damaged`, each
+    // named) and the model must have a branch set of at least one refractor. Empty when
     // they are open; otherwise why not (nothing was made or changed).
     static std::string model_open(const std::string& mergeName, const std::string& dataRoot,
                                   const std::string& modelName, std::shared_ptr<Program_Merge>& merge,
@@ -165,8 +166,9 @@ public:
     // has such a trace column. Empty when one has.
     static std::string pickColumn_missing(Program_Merge& merge, const std::string& pickName);
     // Why the analysis tables leave a job nothing to solve: a table that
-    // could not be made (no scratch space), no pick inside the windows
-    // (`windows` says which). Empty when some pick is left.
+    // could not be made (no scratch space) or written whole (a full disk,
+    // in the words of `VelmoraFileSystem::failure_reason`), no pick inside
+    // the windows (`windows` says which). Empty when some pick is left.
     static std::string picks_missing(const std::vector<std::shared_ptr<DiskTable_Base>>& tables,
                                      const std::string& pickName, const std::string& windows);
     // The words of a job refusing a pick column of which no pick lies inside

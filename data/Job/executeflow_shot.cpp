@@ -79,8 +79,8 @@ std::shared_ptr<Program_Merge> ExecuteFlow_Shot::merge_copy(const std::string& n
     std::shared_ptr<Program_Merge> merge = merge_open(name, root);
     if (!merge) return merge;
     merge->geometry_header_names();
-    // In memory only: without `save` nothing is written.
-    static_cast<void>(merge->geometry_convert_double_to_float(false));
+    // In memory only.
+    merge->geometry_convert_double_to_float();
     return merge;
 }
 
@@ -106,8 +106,8 @@ void ExecuteFlow_Shot::run()
     printMemory("a", *m_merge);
     m_merge->geometry_header_names();
     printMemory("b", *m_merge);
-    // In memory only: without `save` nothing is written.
-    static_cast<void>(m_merge->geometry_convert_double_to_float(false));
+    // In memory only.
+    m_merge->geometry_convert_double_to_float();
     printMemory("c", *m_merge);
     const int64_t mergeBytes = columnBytes(m_merge->shot_table()) + columnBytes(m_merge->station_table());
 

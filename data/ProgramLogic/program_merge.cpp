@@ -59,11 +59,8 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 // derived from them.
 std::set<std::string> unreadColumns(Table& table, TableFileManager& files)
 {
-    std::set<std::string> unread;
-    if (files.list_damaged()) return unread;
-    for (const std::string& name : files.column_names())
-        if (!table.column_exists(name)) unread.insert(name);
-    return unread;
+    const std::vector<std::string> unread = files.columns_unread(table);
+    return std::set<std::string>(unread.begin(), unread.end());
 }
 
 bool anyOf(const std::set<std::string>& names, std::initializer_list<const char*> columns)
@@ -379,6 +376,9 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
     Table& t = *table;
     const std::set<std::string> unread = damaged ? std::set<std::string>() : unreadColumns(t, *files);
     m_unreadColumns[files->m_folder] = unread;
+    // Nor is anything of a table written while one of its listed columns
+    // could not be read: what is derived below stays in memory.
+    const bool stored = !damaged && unread.empty();
     if (!unread.empty()) {
         std::string names;
         for (const std::string& name : unread) names += (names.empty() ? "" : ", ") + name;
@@ -395,7 +395,7 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
         t.column_copy(Hdr::Elevation, Hdr::Elevation_Initial);
         t.column_set_float(Hdr::DistanceMoved, 0.0f);
         t.column_set_float(Hdr::DirectionMoved, 0.0f);
-        if (!damaged)
+        if (stored)
             static_cast<void>(columns_save(table, files,
                                            {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial,
                                             Hdr::DistanceMoved, Hdr::DirectionMoved}));
@@ -403,7 +403,7 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
     for (const char* column : {Hdr::WaterDepth, Hdr::Depth}) {
         if (t.column_exists(column) || unread.count(column)) continue;
         t.column_set_double(column, 0.0);
-        if (!damaged) static_cast<void>(columns_save(table, files, {column}));
+        if (stored) static_cast<void>(columns_save(table, files, {column}));
     }
 }
 
@@ -545,9 +545,12 @@ void Program_Merge::upgrade_on_open()
     // A table whose column list is damaged is written to by nobody: the
     // upgrades wait for its repair.
     if (!tables_damaged().empty()) return;
-    // Nor is anything derived over (or from) a column that could not be read.
+    // Nor is anything derived over (or from) a column that could not be
+    // read, and while one is missing nothing is stored: what the upgrades
+    // derive stays in memory, and every stored file as it is.
     std::set<std::string> unread = unreadColumns(*shots, *m_shotTableFiles);
     unread.merge(unreadColumns(*stations, *m_stationTableFiles));
+    const bool store = unread.empty();
     const auto lacksMoves = [](Table& t) {
         return !t.column_exists(Hdr::DistanceMoved) || !t.column_exists(Hdr::DirectionMoved);
     };
@@ -555,16 +558,19 @@ void Program_Merge::upgrade_on_open()
     // stored (the file layer reports a failed save).
     if ((lacksMoves(*shots) || lacksMoves(*stations)) &&
         !anyOf(unread, {Hdr::Easting, Hdr::Northing, Hdr::Easting_Initial, Hdr::Northing_Initial,
-                        Hdr::DistanceMoved, Hdr::DirectionMoved}))
-        static_cast<void>(geometry_compute_moves());
+                        Hdr::DistanceMoved, Hdr::DirectionMoved})) {
+        moves_derive();
+        if (store) static_cast<void>(moves_save());
+    }
 
     const auto elevation = shots->column_range(Hdr::Elevation, false);
     const auto datum = [&](const char* column, double value) {
         if (shots->column_exists(column) || unread.count(column) || unread.count(Hdr::Elevation)) return;
         shots->column_set_double(column, value);
         stations->column_set_double(column, value);
-        static_cast<void>(columns_save(shots, m_shotTableFiles, {column}) &&
-                          columns_save(stations, m_stationTableFiles, {column}));
+        if (store)
+            static_cast<void>(columns_save(shots, m_shotTableFiles, {column}) &&
+                              columns_save(stations, m_stationTableFiles, {column}));
     };
     datum(Hdr::Datum_Intermediate, elevation->min - 500.0);
     datum(Hdr::Datum_Final, elevation->max + 10.0);
@@ -573,6 +579,12 @@ void Program_Merge::upgrade_on_open()
 bool Program_Merge::geometry_compute_moves()
 {
     if (!valid()) return true;
+    moves_derive();
+    return moves_save();
+}
+
+void Program_Merge::moves_derive()
+{
     const std::shared_ptr<Table> tables[2] = {shot_table(), station_table()};
     for (const auto& table : tables) {
         const int32_t distanceCol = table->column_add(Hdr::DistanceMoved, ColumnType::Float);
@@ -584,61 +596,20 @@ bool Program_Merge::geometry_compute_moves()
             table->putDouble(static_cast<uint64_t>(r), directionCol, view.direction_moved(r));
         }
     }
+}
+
+bool Program_Merge::moves_save()
+{
     const std::vector<std::string> columns = {Hdr::DistanceMoved, Hdr::DirectionMoved};
-    return columns_save(tables[0], m_shotTableFiles, columns) && columns_save(tables[1], m_stationTableFiles, columns);
+    return columns_save(shot_table(), m_shotTableFiles, columns) &&
+           columns_save(station_table(), m_stationTableFiles, columns);
 }
 
-namespace {
-
-// Converts the columns of a loaded table and, with `save`, stores each
-// converted column again under its new type, up to the first that cannot be
-// written: its path (empty when every one was stored).
-template <typename Convert>
-std::string convertLoaded(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
-                          bool save, const char* label, Convert convert)
-{
-    if (!table) return std::string();
-    const std::vector<std::string> names = convert(*table);
-    // A damaged list keeps its stored columns as they are (in memory only).
-    if (!save || !files || files->list_damaged()) return std::string();
-    for (const std::string& name : names) {
-        files->column_remove(name, true);
-        if (!files->column_save(table, name, true)) return files->m_folder + "/" + name;
-        std::cout << label << " col " << name << std::endl;
-    }
-    return std::string();
-}
-
-}  // namespace
-
-bool Program_Merge::geometry_convert_double_to_float(bool save)
+void Program_Merge::geometry_convert_double_to_float()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const auto convert = [](Table& t) { return t.convert_double_to_float(); };
-    // Both tables are converted in memory; the saves stop at the first
-    // column that cannot be written.
-    std::string failed = convertLoaded(m_shotTempTable, m_shotTableFiles, save,
-                                       "geometry_convert_double_to_float m_shotTempTable ", convert);
-    const std::string stationFailed =
-        convertLoaded(m_stationTempTable, m_stationTableFiles, save && failed.empty(),
-                      "geometry_convert_double_to_float m_stationTempTable ", convert);
-    if (failed.empty()) failed = stationFailed;
-    return saved(failed.empty(), failed);
-}
-
-bool Program_Merge::geometry_convert_initial_fields_to_int(bool save)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const auto convert = [](Table& t) { return t.convert_initial_fields_to_int(); };
-    // Both tables are converted in memory; the saves stop at the first
-    // column that cannot be written.
-    std::string failed = convertLoaded(m_shotTempTable, m_shotTableFiles, save,
-                                       "geometry_convert_initial_fields_to_int m_shotTempTable ", convert);
-    const std::string stationFailed =
-        convertLoaded(m_stationTempTable, m_stationTableFiles, save && failed.empty(),
-                      "geometry_convert_initial_fields_to_int m_stationTempTable ", convert);
-    if (failed.empty()) failed = stationFailed;
-    return saved(failed.empty(), failed);
+    for (const auto& table : {m_shotTempTable, m_stationTempTable})
+        if (table) static_cast<void>(table->convert_double_to_float());
 }
 
 // ============================================================================

@@ -224,10 +224,11 @@ public:
     // "DistanceMoved" (where the move exceeds 1) and "DirectionMoved" of every
     // row of both tables, from the current and initial coordinates; saved.
     [[nodiscard]] bool geometry_compute_moves();
-    // The loaded tables' columns converted; with `save` each converted column
-    // is stored again under its new type (without, nothing is written: true).
-    [[nodiscard]] bool geometry_convert_double_to_float(bool save);
-    [[nodiscard]] bool geometry_convert_initial_fields_to_int(bool save);
+    // The loaded tables' double columns other than the coordinates and the
+    // initial positions become float columns, in memory only: the stored
+    // columns keep their type and values until the user saves a change of
+    // them (opening a merge for a window or a job writes nothing).
+    void geometry_convert_double_to_float();
 
     // ---- geometry edits (program_merge_geometry.cpp) ------------------------------------------
     // Each edit changes the in-memory tables, saves the changed columns at
@@ -987,6 +988,10 @@ private:
     // data root.
     std::string file(const char* name) const;
     void upgrade_on_open();
+    // The two halves of `geometry_compute_moves`: the columns in memory, and
+    // their saves.
+    void moves_derive();
+    [[nodiscard]] bool moves_save();
     // Finishes (or drops) the pick write that a process left unfinished in
     // the merge's journal; reports when it cannot.
     void picks_journal_settle();

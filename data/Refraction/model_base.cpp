@@ -182,16 +182,33 @@ std::shared_ptr<Interpolator_EmptyGrid> Model_Base::newInterpolator(bool coverag
 void Model_Base::reload()
 {
     auto& fs = VelmoraFileSystem::instance();
-    m_description = fs.dataStore_read(path_description());
+    m_partsDamaged.clear();
+    const auto damaged = [this](const std::string& part) { m_partsDamaged.push_back(part + " is damaged"); };
+    bool described = true;
+    m_description = fs.dataStore_read(path_description(), &described);
+    if (!described && fs.file_exists(path_description())) damaged(Hdr::DescriptionFile);
     m_name = m_description->value_get("Name", "ERROR");
     geom_reload();
+    const std::pair<const char*, const std::shared_ptr<TableFileManager>&> stores[] = {{"ShotTable", m_shotStore},
+                                                                                       {"StationTable", m_stationStore}};
+    for (const auto& [part, store] : stores) {
+        if (!store) continue;
+        if (store->list_damaged()) {
+            damaged(std::string(part) + " column list");
+            continue;
+        }
+        const std::shared_ptr<Table>& table = store == m_shotStore ? m_shotTable : m_stationTable;
+        if (!table) continue;
+        for (const std::string& column : store->columns_unread(*table))
+            damaged(std::string(part) + " column " + name_printable(column));
+    }
     for (const auto& t : tables()) t->prepMapIDForLookup();
-    grids_load();
+    if (!grids_load()) damaged("grids.data");
     history_load();
     if (!m_grid) m_grid = std::make_shared<ModelGrid>();
-    m_grid->load_file(m_folder + "/ModelGrid");
+    if (!m_grid->load_file(m_folder + "/ModelGrid")) damaged("ModelGrid");
     histogram_load();
-    errorOffset_load();
+    if (!errorOffset_load()) damaged("error_offset.bin");
 }
 
 bool Model_Base::saved(bool saved, const std::string& path)
@@ -532,14 +549,15 @@ bool Model_Base::errorOffset_unserialize(const std::shared_ptr<Buffer>& buffer)
     return true;
 }
 
-void Model_Base::errorOffset_load()
+bool Model_Base::errorOffset_load()
 {
-    if (!m_folderExists) return;
+    if (!m_folderExists) return true;
     auto& fs = VelmoraFileSystem::instance();
     const std::string path = m_folder + "/error_offset.bin";
-    if (!fs.file_exists(path)) return;
-    auto buffer = fs.buffer_read_file(path);
-    if (buffer) errorOffset_unserialize(buffer);
+    if (!fs.file_exists(path)) return true;
+    bool ok = false;
+    auto buffer = fs.buffer_read_file(path, &ok);
+    return ok && buffer && errorOffset_unserialize(buffer);
 }
 
 bool Model_Base::errorOffset_save()

@@ -131,6 +131,12 @@ public:
     [[nodiscard]] bool data_store_update_finished(const std::string& information, const std::string& pick, double error);
     // The path of the latest save of this model that failed; empty when none did.
     const std::string& saveFailure() const { return m_saveFailure; }
+    // The stored parts that the latest opening (`reload`) found damaged, one
+    // line each ("ModelGrid is damaged", "ShotTable column Velocity_1 is
+    // damaged"); empty when every stored part was read whole (a part that is
+    // not stored is not damaged). A job that reads the model refuses it
+    // before it writes anything.
+    const std::vector<std::string>& parts_damaged() const { return m_partsDamaged; }
 
     // ---- accessors -----------------------------------------------------------
     std::string modelName() const { return m_name; }
@@ -192,7 +198,8 @@ public:
     // A record cut short (or a bin count larger than the bytes left) is
     // reported once and leaves the bins as they were; false then.
     bool errorOffset_unserialize(const std::shared_ptr<Buffer>& buffer);
-    void errorOffset_load();
+    // False when the stored file could not be read whole.
+    bool errorOffset_load();
     [[nodiscard]] bool errorOffset_save();
 
     // ---- geometry tables and row selection -----------------------------------
@@ -257,11 +264,14 @@ public:
     bool grid_exists(const std::string& name);
     void grid_remove(const std::string& name);
     std::vector<std::string> grid_names();
-    void grids_load();
+    // False when the stored "grids.data" could not be read whole (the grids
+    // before the first refused record are kept).
+    bool grids_load();
     [[nodiscard]] bool grids_save();
     // The whole "grids.data" content; the reader stops at the first record
     // that the bytes cannot hold (one report) keeping the grids before it.
     void grids_serialize(const std::shared_ptr<Buffer>& buffer) const;
+    // False when a record of the content was refused.
     bool grids_unserialize(const std::shared_ptr<Buffer>& buffer);
     float grid_value(const std::string& name, double x, double y);
 
@@ -430,6 +440,7 @@ protected:
     // Answers `saved`; a failure keeps the path for saveFailure.
     bool saved(bool saved, const std::string& path);
     std::string m_saveFailure;
+    std::vector<std::string> m_partsDamaged;
 };
 
 }  // namespace Tarnwick

@@ -141,14 +141,16 @@ bool Model_Base::grids_unserialize(const std::shared_ptr<Buffer>& buffer)
     return grids_read_entries(buffer, m_grids);
 }
 
-void Model_Base::grids_load()
+bool Model_Base::grids_load()
 {
     m_grids.clear();
-    if (!m_folderExists) return;
+    if (!m_folderExists) return true;
     auto& fs = VelmoraFileSystem::instance();
     const std::string path = m_folder + "/grids.data";
-    if (!fs.file_exists(path)) return;
-    grids_unserialize(fs.buffer_read_file(path));
+    if (!fs.file_exists(path)) return true;
+    bool ok = false;
+    const std::shared_ptr<Buffer> bytes = fs.buffer_read_file(path, &ok);
+    return grids_unserialize(bytes) && ok;
 }
 
 bool Model_Base::grids_save()

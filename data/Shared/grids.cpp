@@ -591,15 +591,17 @@ bool ModelGrid::save(const std::string& path) const
     return saved;
 }
 
-void ModelGrid::load_file(const std::string& path)
+bool ModelGrid::load_file(const std::string& path)
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
+    bool whole = true;
     if (files.file_exists(path)) {
         bool ok = false;
         const auto buffer = files.buffer_read_file(path, &ok);
-        if (ok) deserialize(buffer);
+        whole = ok && deserialize(buffer);
     }
     update_derived();
+    return whole;
 }
 
 bool ModelGrid::save_csv(const std::string& path) const

@@ -216,8 +216,10 @@ public:
     // names; the others stay.
     bool deserialize(const std::shared_ptr<Buffer>& buffer);
     [[nodiscard]] bool save(const std::string& path) const;
-    // A missing file leaves the geometry as it was.
-    void load_file(const std::string& path);
+    // A missing file leaves the geometry as it was (true). A file that
+    // cannot be read or whose record is refused (`deserialize`) leaves it as
+    // it was too, and answers false: the stored grid is damaged.
+    bool load_file(const std::string& path);
     // Four lines "inline,crossline,X,Y" for the corner nodes.
     [[nodiscard]] bool save_csv(const std::string& path) const;
     // Sets the geometry from the first three lines "inline,crossline,X,Y" of

@@ -1879,26 +1879,6 @@ std::vector<std::string> Table::convert_double_to_float()
     return names;
 }
 
-std::vector<std::string> Table::convert_initial_fields_to_int()
-{
-    std::vector<std::shared_ptr<IColumn>> taken;
-    for (size_t i = m_columns.size(); i-- > 0;) {
-        const auto& c = m_columns[i];
-        if (c->type() != ColumnType::Double) continue;
-        if (!inList(c->m_name, {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial})) continue;
-        taken.push_back(c);
-        m_columns.erase(m_columns.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    std::vector<std::string> names;
-    const auto rows = static_cast<uint64_t>(m_rowCount);
-    for (const auto& old : taken) {
-        const int32_t c = column_add(old->m_name, ColumnType::Int32);
-        for (uint64_t r = 0; r < rows; ++r) putInt32(r, c, truncInt32(old->getDouble(r) + 0.5));
-        names.push_back(old->m_name);
-    }
-    return names;
-}
-
 void Table::kill_listed(const std::string& name, const std::set<int32_t>& values)
 {
     const int32_t c = column_index(name, -1);

@@ -434,9 +434,6 @@ public:
     // Double columns other than the coordinates become float columns, moved to
     // the end of the table; the names converted, last column first.
     std::vector<std::string> convert_double_to_float();
-    // Double "Easting_Initial", "Northing_Initial" and "Elevation_Initial"
-    // become int32 columns at the end (value + 0.5, truncated toward zero).
-    std::vector<std::string> convert_initial_fields_to_int();
     // Killed = 1 in the rows whose int32 `name` cell is one of the values;
     // nothing unless both columns exist.
     void kill_listed(const std::string& name, const std::set<int32_t>& values);

@@ -599,6 +599,15 @@ int64_t TableFileManager::load_listed(const std::shared_ptr<Table>& table, int64
     return length;
 }
 
+std::vector<std::string> TableFileManager::columns_unread(const Table& table)
+{
+    std::vector<std::string> unread;
+    if (list_damaged()) return unread;
+    for (const std::string& name : column_names())
+        if (!table.column_exists(name)) unread.push_back(name);
+    return unread;
+}
+
 std::vector<std::string> TableFileManager::column_names()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -81,6 +81,10 @@ public:
     int64_t row_count();
     // The "Name" cells of the list in memory, in list order.
     std::vector<std::string> column_names();
+    // The listed columns that `table`, loaded from this folder, lacks: their
+    // files are damaged or missing, so the load left them out (one report
+    // each). Empty while the list itself is damaged (`list_damaged`).
+    std::vector<std::string> columns_unread(const Table& table);
     static std::vector<std::string> column_names_of(const std::string& folder, const std::string& tableName);
     // The stored column names of <merge>/ShotTable ("Shot") and/or
     // <merge>/StationTable ("Station"): with both flags the sorted union;

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 namespace Tarnwick {
 
@@ -153,8 +154,9 @@ bool AANS_NewModelWidget::createNewModel()
         slowness->fill_linear(static_cast<float>(1000.0 / vs), static_cast<float>(1000.0 / vd));
     const double w = acceptedNumber(m_leWaterVelocity);
     model->dataStore()->value_set_double("WaterVelocity", w);
-    if (!modelSaveLanded(this, *model, model->threeD_save() && model->save())) return false;
-    return model->folderExists() && VelmoraFileSystem::instance().file_exists(model->path_description());
+    const bool saved = model->saveFailure().empty() && model->threeD_save() && model->save();
+    const bool whole = model->folderExists() && VelmoraFileSystem::instance().file_exists(model->path_description());
+    return newModelLanded(this, std::move(model), saved) && whole;
 }
 
 }  // namespace Tarnwick

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace Tarnwick {
 
@@ -144,19 +145,21 @@ bool NewDTModelWidget::createNewModel()
     if (!fieldsAccepted(this)) return false;
     if (!Tools_Qt::pathNameAccepted(this, QStringLiteral("New model name"), QString::fromStdString(name)))
         return false;
-    // A model of that name is never written over.
-    if (m_merge->delayTime_exists(name)) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"),
-                                     QStringLiteral("Model already exists"));
+    // The dialog stays open on a refusal: each is said.
+    const auto refuse = [this](const QString& why) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), why);
         return false;
-    }
+    };
+    // A model of that name (or a folder in its place) is never written over.
+    const std::string folder = m_merge->path_delayTime(name);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (m_merge->delayTime_exists(name) || folder.empty() || fs.file_exists(folder))
+        return refuse(QStringLiteral("Model already exists"));
     // Without live shots and stations there is no node grid. The fields
     // read, in range: the grid is laid out with them as typed.
     reloadPlot();
-    if (m_extents->countI() < 1 || m_extents->countC() < 1 || !m_extents->valid()) return false;
-    const std::string folder = m_merge->path_delayTime(name);
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (folder.empty() || fs.dir_exists(folder)) return false;
+    if (m_extents->countI() < 1 || m_extents->countC() < 1 || !m_extents->valid())
+        return refuse(QStringLiteral("No live shot or station to lay the model's node grid over"));
     if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), folder, fs.dir_create(folder)))
         return false;
     m_merge->rayPath_Prep(m_extents, true);
@@ -164,9 +167,9 @@ bool NewDTModelWidget::createNewModel()
                                             m_merge->m_rayPathGrid);
     const double water = acceptedNumber(m_leWaterVelocity);
     model->dataStore()->value_set_double("WaterVelocity", water);
-    const bool saved = model->description_save();
+    const bool saved = model->saveFailure().empty() && model->description_save();
     m_merge->rayPath_reset();
-    return modelSaveLanded(this, *model, saved);
+    return newModelLanded(this, std::move(model), saved);
 }
 
 }  // namespace Tarnwick

@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/colorwidgets.h"
@@ -97,14 +98,24 @@ MergeInformationWidget::MergeInformationWidget(const std::shared_ptr<Program_Mer
 {
     setObjectName("MergeInformationWidget");
     // A table whose column list is damaged opens empty and is written to by
-    // nobody: the window says so, naming the table, above everything else.
-    const std::vector<std::string> damaged = m_merge->tables_damaged();
-    if (!damaged.empty()) {
-        QString text;
-        for (const std::string& folder : damaged)
-            text += QString::fromStdString("The column list of table " + folder + " (columns.bin) is damaged: its "
-                                           "columns are not loaded, and nothing of the table is written; its list "
-                                           "and column files are left as they are.\n");
+    // nobody; one whose column file cannot be read opens without it, and
+    // the opening writes nothing of the merge. The window says so, naming
+    // the table (and column), above everything else.
+    QString text;
+    for (const std::string& folder : m_merge->tables_damaged())
+        text += QString::fromStdString("The column list of table " + folder + " (columns.bin) is damaged: its "
+                                       "columns are not loaded, and nothing of the table is written; its list "
+                                       "and column files are left as they are.\n");
+    const std::pair<std::shared_ptr<Table>, std::shared_ptr<TableFileManager>> tables[] = {
+        {m_merge->shot_table(), m_merge->m_shotTableFiles}, {m_merge->station_table(), m_merge->m_stationTableFiles}};
+    for (const auto& [table, files] : tables) {
+        if (!table || !files) continue;
+        for (const std::string& column : files->columns_unread(*table))
+            text += QString::fromStdString("The column " + name_printable(column) + " of table " + files->m_folder +
+                                           " is damaged or missing: it is not loaded, and opening the merge "
+                                           "wrote nothing; its files are left as they are.\n");
+    }
+    if (!text.isEmpty()) {
         auto* warning = new QLabel(text.trimmed());
         warning->setObjectName("DamagedTables");
         warning->setWordWrap(true);

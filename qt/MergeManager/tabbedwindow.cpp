@@ -123,11 +123,9 @@ TabbedWindow::TabbedWindow(const std::shared_ptr<DataStore>& record, bool split,
     m_toolbar->setStyleSheet("QToolBar { background: teal; }");
 
     m_merge = Program_Merge::open_shared(m_mergeName, m_velmoraPath);
-    // The second conversion is made in memory only once a save failed: one
-    // message tells of the failure.
-    const bool converted = m_merge->geometry_convert_double_to_float(true);
-    const bool saved = m_merge->geometry_convert_initial_fields_to_int(converted) && converted;
-    mergeSaveLanded(this, *m_merge, "Geometry not saved", "converted geometry columns", saved);
+    // The window's tables in the smaller form, in memory only: opening
+    // changes no file of the merge.
+    m_merge->geometry_convert_double_to_float();
 
     toolbar_build();
 

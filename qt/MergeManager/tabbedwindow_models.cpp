@@ -264,7 +264,9 @@ DialogAcceptCheck::Check refusalCheck(const QString& title, std::function<QStrin
 
 // The creation steps shared by the three kinds; `minimumLength` 2 refuses
 // shorter names as typed (delay time), 0 passes them on. A refused name is
-// said on OK and the form stays open with everything typed in it.
+// said on OK and the form stays open with everything typed in it; so does a
+// model that could not be made (the panel has said why once and left no
+// half model), and only a model made whole is opened.
 template <class Panel>
 void newModel(TabbedWindow& window, Panel* panel, const char* title, int panelWidth, bool large, int minimumLength,
               ModelExists exists, const char* key, bool (TabbedWindow::*open)(std::shared_ptr<DataStore>),
@@ -280,17 +282,21 @@ void newModel(TabbedWindow& window, Panel* panel, const char* title, int panelWi
     new DialogAcceptCheck(panel, nameCheck);
     // A large dialog is kept within the screen by its minimum size.
     WidgetDialog dialog(&window, QString::fromLatin1(title), panel, large ? 1000 : 0, large ? 800 : 0);
-    if (!exec(dialog)) return;
-    const std::string name = panel->modelName();
-    // The name becomes the model's folder.
-    if (!nameCheck(&window)) return;
-    window.setCursor(Qt::WaitCursor);
-    if (trace) std::cout << trace << " 1" << std::endl;
-    const bool created = panel->createNewModel();
-    if (trace) std::cout << trace << " 2" << std::endl;
-    window.setCursor(Qt::ArrowCursor);
-    if (created) (window.*open)(recordOf(key, name));
+    // The model is made on OK, after every check of the form (the dialog's
+    // own check comes after those of the panel inside it).
+    std::string name;
+    new DialogAcceptCheck(&dialog, [&window, panel, trace, &name](QWidget*) {
+        window.setCursor(Qt::WaitCursor);
+        if (trace) std::cout << trace << " 1" << std::endl;
+        const bool created = panel->createNewModel();
+        if (trace) std::cout << trace << " 2" << std::endl;
+        window.setCursor(Qt::ArrowCursor);
+        if (created) name = panel->modelName();
+        return created;
+    });
+    const bool created = exec(dialog);
     window.reload_menus();
+    if (created && !name.empty()) (window.*open)(recordOf(key, name));
 }
 
 }  // namespace

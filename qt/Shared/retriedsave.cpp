@@ -37,6 +37,22 @@ bool modelSaveLanded(QWidget* window, const Model_Base& model, bool saved)
                       failed.empty() ? model.folder() : failed, false);
 }
 
+bool newModelLanded(QWidget* window, std::shared_ptr<Model_Base> model, bool saved)
+{
+    if (!model) return false;
+    if (saved && model->saveFailure().empty()) return true;
+    // Told before the folder goes: the reason is read from the volume as the
+    // failure left it.
+    static_cast<void>(modelSaveLanded(window, *model, false));
+    const std::string folder = model->folder();
+    const bool made = model->folderExists();
+    model.reset();
+    const size_t slash = folder.rfind('/');
+    if (made && slash != std::string::npos && slash > 0)
+        static_cast<void>(VelmoraFileSystem::instance().dir_remove_within(folder.substr(0, slash), folder));
+    return false;
+}
+
 RetriedSave::RetriedSave(QString what, QString title) : m_what(std::move(what)), m_title(std::move(title)) {}
 
 bool RetriedSave::attempt(const std::function<bool()>& save) const

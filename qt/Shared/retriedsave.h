@@ -73,6 +73,15 @@ private:
 // a save lands. True when saved.
 bool saveDefaults(QWidget* window);
 
+// The outcome of a new model's creation from a dialog: its construction
+// (whose failed save `Model_Base::saveFailure` names) and the saves after it
+// (`saved`) landed. Otherwise the failure is told once (`modelSaveLanded`),
+// the model is let go (what it holds on disk is written as it goes) and then
+// its folder, made for it, goes with all that was written into it: no half
+// model is left, and the name can be tried again. True when the model was
+// made whole; the caller hands over its only reference to the model.
+bool newModelLanded(QWidget* window, std::shared_ptr<Model_Base> model, bool saved);
+
 // A window's option record saved through `save` (`RetriedSave::run`).
 bool saveOptionRecord(RetriedSave& save, QWidget* window, const std::string& path,
                       const std::shared_ptr<DataStore>& record);

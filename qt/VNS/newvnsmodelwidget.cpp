@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <utility>
 
 namespace Tarnwick {
 
@@ -343,10 +344,9 @@ bool NewVNSModelWidget::createNewModel()
     const double w = acceptedNumber(m_leWaterVelocity);
     model->dataStore()->value_set_double("WaterVelocity", w);
     // A model whose files could not all be written is not opened (the
-    // failure told once).
-    if (!model->saveFailure().empty() || !model->threeD_saveAll() || !model->save())
-        return userSaveLanded(this, model->saveFailure(), false);
-    return true;
+    // failure told once) and not left half made.
+    const bool saved = model->saveFailure().empty() && model->threeD_saveAll() && model->save();
+    return newModelLanded(this, std::move(model), saved);
 }
 
 }  // namespace Tarnwick

@@ -12,6 +12,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/setup_saves.h"
+#include "tests/tools/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -232,7 +237,9 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
     // As a new user meets them: a pick column the merge lacks, branch windows
     // without picks, a model fresh from "Create new delay time model" and a
     // model file that cannot be written (a folder in the way, which stops
-    // root as well).
+    // root as well). And a stored part of the model cut in half: its grid,
+    // or a solution column of a model solved before; both jobs refuse it
+    // before they write, naming the part.
     DelayTimeSurvey noPicks;
     noPicks.minOffset = 50000.0;
     struct Case {
@@ -241,13 +248,24 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
         std::map<std::string, std::string> options;
         const char* said;      // in the output; null: a save failed
         bool freshModel;
+        const char* cut = nullptr;  // a file of the model cut in half
+        bool solvedFirst = false;   // the job has run once before the cut
+        const char* className = "DelayTimeJob_BigData";
     };
+    const char* cutGrid = "delay-time model \"dt\": ModelGrid is damaged";
+    const char* cutColumn = "delay-time model \"dt\": StationTable column DelayTime_1 is damaged";
     const Case cases[] = {
         {"missing pick column", DelayTimeSurvey(), {{"Pick_Name", "Pick_Other"}},
          "has the pick column \"Pick_Other\"", false},
         {"no pick in the windows", noPicks, {}, "no pick of \"Pick_User\" lies inside", false},
         {"no branch set", DelayTimeSurvey(), {{Hdr::ModelName_DelayTime, "fresh"}}, "has no branch set", true},
         {"a model file cannot be saved", DelayTimeSurvey(), {}, nullptr, false},
+        {"a cut model grid", DelayTimeSurvey(), {}, cutGrid, false, "ModelGrid"},
+        {"a cut model grid, gridded", DelayTimeSurvey(), {}, cutGrid, false, "ModelGrid", false, "DelayTimeJob_Grid"},
+        {"a cut solution column", DelayTimeSurvey(), {}, cutColumn, false, "StationTable/DelayTime_1_column.bin",
+         true},
+        {"a cut solution column, gridded", DelayTimeSurvey(), {}, cutColumn, false,
+         "StationTable/DelayTime_1_column.bin", true, "DelayTimeJob_Grid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,6 +279,14 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
             VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(fresh));
             Model_DT created(fresh, "fresh", opened.shot_table(), opened.station_table(), opened.model_grid());
         }
+        if (c.solvedFirst) {
+            ASSERT_EQ(runJob(home, c.survey, c.className, c.options).result, "Success");
+        }
+        if (c.cut) {
+            QFile file(QString::fromStdString(model + "/" + c.cut));
+            ASSERT_TRUE(file.exists()) << c.cut;
+            ASSERT_TRUE(file.resize(file.size() / 2));
+        }
         // error_offset.csv is written, never read: a folder takes its place.
         if (!c.said) {
             ASSERT_TRUE(QFile::remove(QString::fromStdString(unsaved)) &&
@@ -269,7 +295,7 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
         // The models of the merge (the launcher adds the run to "Flows").
         const std::string models = c.survey.mergeFolder(home.root()) + "/DelayTime";
         const auto before = folderBytes(models);
-        const JobRun run = runJob(home, c.survey, "DelayTimeJob_BigData", c.options);
+        const JobRun run = runJob(home, c.survey, c.className, c.options);
         EXPECT_NE(run.exitCode, 0) << run.output;
         EXPECT_NE(run.exitCode, -1) << "the job ended";
         EXPECT_EQ(run.result, "Failed");
@@ -294,4 +320,60 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
         const auto lines = linesOf(jobFiles + "/" + *summary);
         EXPECT_NE(std::find(lines.begin(), lines.end(), "Save failed: " + unsaved), lines.end());
     }
+}
+
+// In a mount namespace of its own, on a new tmpfs (DTFULL_MOUNT) that holds
+// the survey with a few kilobytes left: the picks' scratch tables cannot be
+// written. Each job ends "Failed" naming the full disk, not a lack of picks,
+// and leaves the models as they were.
+TEST(DelayTimeJobFullDiskChild, NamesTheFullDisk)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string mount = std::getenv("DTFULL_MOUNT");
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=16m") != 0) {
+        std::cout << "NO MOUNT NAMESPACE" << std::endl;
+        GTEST_SKIP();
+    }
+    qputenv("TMPDIR", QByteArray::fromStdString(mount));
+    for (const char* className : {"DelayTimeJob_BigData", "DelayTimeJob_Grid"}) {
+        SCOPED_TRACE(className);
+        ProgramHome home;
+        const DelayTimeSurvey survey;
+        survey.build(home.root());
+        // Everything but 8 KiB goes to a filler.
+        struct statvfs volume {};
+        ASSERT_EQ(::statvfs(mount.c_str(), &volume), 0);
+        const auto free = static_cast<int64_t>(volume.f_bavail) * static_cast<int64_t>(volume.f_frsize);
+        QFile filler(QString::fromStdString(home.home() + "/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 16, '\0');
+        for (int64_t left = free - 8 * 1024; left > 0; left -= block.size())
+            ASSERT_EQ(filler.write(block.constData(), std::min<int64_t>(left, block.size())),
+                      std::min<int64_t>(left, block.size()));
+        filler.close();
+        const std::string models = survey.mergeFolder(home.root()) + "/DelayTime";
+        const auto before = folderBytes(models);
+        const JobRun run = runJob(home, survey, className, {});
+        EXPECT_EQ(run.result, "Failed");
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_NE(run.output.find("the scratch table for the picks of \"Pick_User\" could not be written: disk full"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("lies inside"), std::string::npos);
+        EXPECT_EQ(changedFiles(before, folderBytes(models)), std::vector<std::string>{});
+    }
+}
+
+TEST(DelayTimeJobProgram, AFullDiskIsNamedAsAFullDisk)
+{
+    QTemporaryDir mount;
+    ASSERT_TRUE(mount.isValid());
+    const ChildResult child =
+        runSelf("DelayTimeJobFullDiskChild.NamesTheFullDisk", {"DTFULL_MOUNT=" + mount.path().toStdString()}, 600000);
+    if (child.output.find("NO MOUNT NAMESPACE") != std::string::npos)
+        GTEST_SKIP() << "this machine gives a test no mount namespace of its own";
+    EXPECT_FALSE(child.crashed);
+    EXPECT_EQ(child.exitCode, 0) << child.output.substr(child.output.size() > 6000 ? child.output.size() - 6000 : 0);
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos);
 }

@@ -448,8 +448,8 @@ void CreateGeometryStacks::run()
     if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))
         return result_failed(std::string(kWhoGeometry) + " " + reason);
     merge->geometry_header_names();
-    // In memory only: without `save` nothing is written.
-    static_cast<void>(merge->geometry_convert_double_to_float(false));
+    // In memory only.
+    merge->geometry_convert_double_to_float();
 
     GeometryStackShared shared;
     shared.kind = kind;

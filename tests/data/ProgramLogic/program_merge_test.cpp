@@ -305,12 +305,15 @@ TEST_F(MergeTest, MovesAreRecomputedAndMissingMoveColumnsComeBack)
     EXPECT_NEAR(column(*reopened->shot_table(), Hdr::DirectionMoved)[2], M_PI / 2, 1e-6);
 }
 
-TEST_F(MergeTest, ConversionsAndSmoothingAreStored)
+// The smaller form of the columns is made in memory only: the stored types
+// (and the initial positions' fractions) stay; a smoothing is stored.
+TEST_F(MergeTest, ConversionsStayInMemoryAndSmoothingIsStored)
 {
     create();
     auto merge = open();
-    EXPECT_TRUE(merge->geometry_convert_double_to_float(true));
-    EXPECT_TRUE(merge->geometry_convert_initial_fields_to_int(true));
+    merge->geometry_convert_double_to_float();
+    EXPECT_EQ(merge->shot_table()->column_type_of(Hdr::WaterDepth), ColumnType::Float);
+    EXPECT_EQ(merge->shot_table()->column_type_of(Hdr::Easting_Initial), ColumnType::Double);
     QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
     EXPECT_TRUE(merge->geometry_smooth_and_short_wavelength(Hdr::Datum_Final, "Smooth", "Short", 10, 5));
     EXPECT_EQ(modified.count(), 1);
@@ -318,9 +321,9 @@ TEST_F(MergeTest, ConversionsAndSmoothingAreStored)
 
     auto reopened = open();
     auto s = reopened->shot_table();
-    EXPECT_EQ(s->column_type_of(Hdr::WaterDepth), ColumnType::Float);
+    EXPECT_EQ(s->column_type_of(Hdr::WaterDepth), ColumnType::Double);
     EXPECT_EQ(s->column_type_of(Hdr::Easting), ColumnType::Double);
-    EXPECT_EQ(s->column_type_of(Hdr::Easting_Initial), ColumnType::Int32);
+    EXPECT_EQ(s->column_type_of(Hdr::Easting_Initial), ColumnType::Double);
     // A constant column is its own smoothed value.
     for (double v : column(*s, "Smooth")) EXPECT_NEAR(v, 265, 1e-3);
     for (double v : column(*reopened->station_table(), "Short")) EXPECT_NEAR(v, 0, 1e-3);

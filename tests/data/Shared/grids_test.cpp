@@ -205,7 +205,7 @@ TEST(ModelGrid, CornerFileAndRecordFile)
     VELMORA_SETUP(grid.save(path));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ModelGrid::save dataFile " + path + "\n");
     ModelGrid back;
-    back.load_file(path);
+    EXPECT_TRUE(back.load_file(path));
     EXPECT_EQ(back.m_originX, 1000.0);
     EXPECT_EQ(back.m_nodeCountX, 3);
     EXPECT_EQ(back.m_inlineAtOrigin, 100);
@@ -215,10 +215,21 @@ TEST(ModelGrid, CornerFileAndRecordFile)
     EXPECT_TRUE(back.m_mapArrayBool2D.at(Hdr::RayPath_Coverage)->m_data[1][1]);
 
     // A missing file leaves the grid alone and reports nothing.
+    {
+        const Reports reports;
+        EXPECT_TRUE(back.load_file(Tarnwick::Test::testHome() + "/missing.record"));
+        EXPECT_EQ(back.m_originX, 1000.0);
+        EXPECT_TRUE(reports.messages().empty());
+    }
+    // A file cut short is told as damaged, and the grid stays as it was.
+    const auto bytes = VelmoraFileSystem::instance().buffer_read_file(path);
+    const std::string cut = Tarnwick::Test::testHome() + "/cut.record";
+    VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(
+        cut, std::make_shared<Buffer>(bytes->data(), bytes->length() / 2), true));
     const Reports reports;
-    back.load_file(Tarnwick::Test::testHome() + "/missing.record");
-    EXPECT_EQ(back.m_originX, 1000.0);
-    EXPECT_TRUE(reports.messages().empty());
+    EXPECT_FALSE(back.load_file(cut));
+    EXPECT_EQ(back.m_nodeCountX, 3);
+    EXPECT_EQ(reports.messages().size(), 1u);
 }
 
 // Grids made by setup or by a fit, each probed at one point.

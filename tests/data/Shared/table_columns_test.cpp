@@ -289,15 +289,6 @@ TEST(TableColumnOps, RenameAndConvert)
     EXPECT_TRUE(t->column_rename("velocity", "Speed"));
     EXPECT_FALSE(t->column_rename("Velocity", "Speed2"));
     EXPECT_EQ(columnOrder(*t), (Strings{"ShotID", "Easting", "Time", "Speed"}));
-
-    auto init = tableOf("Station", {{"Elevation_Initial", ColumnType::Double, {100.5, -3.7, 2.5, -2.7}},
-                                    {"Easting_Initial", ColumnType::Float, {1.7, 0, 0, 0}},
-                                    {"elevation_initial2", ColumnType::Double, {0, 0, 0, 0}}});
-    EXPECT_EQ(init->convert_initial_fields_to_int(), Strings{"Elevation_Initial"});
-    EXPECT_EQ(init->column_type_of("Elevation_Initial"), ColumnType::Int32);
-    EXPECT_EQ(cells(*init, "Elevation_Initial"), (std::vector<double>{101, -3, 3, -2}));
-    EXPECT_EQ(init->column_type_of("Easting_Initial"), ColumnType::Float);
-    EXPECT_EQ(columnOrder(*init), (Strings{"Easting_Initial", "elevation_initial2", "Elevation_Initial"}));
 }
 
 TEST(TableColumnOps, KillListed)

@@ -152,6 +152,10 @@ TEST(NewDTModelWidget, NoLiveGeometryCreatesNothing)
     EXPECT_EQ(w.m_leInline->text(), "0");
     EXPECT_EQ(w.m_leCrossline->text(), "0");
     w.m_leName->setText("Nothing");
+    ScriptedAskScope scope;
     EXPECT_FALSE(w.createNewModel());
+    EXPECT_EQ(scope.ask->of("critical"),
+              (std::vector<std::string>{
+                  "Cannot create new model / No live shot or station to lay the model's node grid over"}));
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("Nothing")));
 }

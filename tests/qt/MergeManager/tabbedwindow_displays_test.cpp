@@ -23,6 +23,8 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/paintcount_testing.h"
 #include "tests/qt/Shared/plot_size_testing.h"
+#include "tests/tools/foldersnapshot.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/screenshot_testing.h"
 #include "tests/tools/setup_saves.h"
 
@@ -334,6 +336,69 @@ TEST(MergeModels, NewDelayTimeModelChecksItsNameThenOpens)
     EXPECT_EQ(entries(subMenuOf(window->m_menuDelayTime, "Open model")), (std::vector<std::string>{"dt1", "taken"}));
     EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "DelayTime - dt1");
     EXPECT_TRUE(script.done());
+}
+
+// A new model whose files cannot all be stored (a disk that takes no more
+// bytes) is not made: the form stays open after one message, nothing of the
+// model is left in the merge, and OK once the disk has room makes it whole
+// and opens it.
+TEST(MergeModels, ANewModelThatCannotBeStoredKeepsTheFormOpenAndLeavesNoHalfModel)
+{
+    struct Case {
+        const char* merge;
+        void (TabbedWindow::*create)();
+        const char* kind;
+        const char* tab;
+    };
+    for (const Case& c : {Case{"FullDiskDT", &TabbedWindow::dt_new_model, "DelayTime", "DelayTime - full1"},
+                          Case{"FullDiskAANS", &TabbedWindow::aans_new_model, "AANS", "AANS - full1"}}) {
+        SCOPED_TRACE(c.kind);
+        // A tomographic model lies under the surface the elevations give.
+        {
+            auto shots = pointTable("Shot", 1000, 3);
+            auto stations = pointTable("Station", 2000, 3);
+            for (const auto& t : {shots, stations}) {
+                t->column_add(Hdr::Killed, ColumnType::Int32);
+                for (int64_t r = 0; r < 3; ++r)
+                    t->putDouble(static_cast<uint64_t>(r), t->column_add(Hdr::Elevation, ColumnType::Double),
+                                 100.0 + 10.0 * static_cast<double>(r));
+            }
+            testing::internal::CaptureStdout();
+            Program_Merge(c.merge, dataRoot(), shots, stations);
+            testing::internal::GetCapturedStdout();
+        }
+        auto window = windowOn(c.merge);
+        const std::string models = window->merge()->m_mergePath + "/" + c.kind;
+        const auto before = folderChecksums(models);
+        ScriptedAskScope ask;
+        DialogScript script;
+        const auto full = [&](WidgetDialog* d) {
+            QLineEdit* name = labeledControl<QLineEdit>(d, "New model name");
+            ASSERT_TRUE(name);
+            name->setText("full1");
+            {
+                FullDisk disk;
+                d->handleAccept();
+            }
+            EXPECT_TRUE(d->isVisible());
+            const std::vector<std::string> said = ask.ask->of("critical");
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0].rfind("Model not saved / The model could not be saved: cannot write " + models +
+                                        "/full1/",
+                                    0),
+                      0u)
+                << said[0];
+            EXPECT_EQ(folderChecksums(models), before);
+        };
+        testing::internal::CaptureStdout();
+        script.then(full).then(place(1));
+        (window.get()->*c.create)();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ask.ask->of("critical").size(), 1u);
+        EXPECT_TRUE(fs().file_exists(models + "/full1/Description.file"));
+        EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), c.tab);
+        EXPECT_TRUE(script.done());
+    }
 }
 
 TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)

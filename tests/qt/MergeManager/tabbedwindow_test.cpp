@@ -1,16 +1,20 @@
 #include "qt/MergeManager/tabbedwindow.h"
 
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/MergeManager/easyrunguard.h"
 
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
+#include "tests/tools/foldersnapshot.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QHostInfo>
 #include <QLabel>
 #include <QMenu>
@@ -188,6 +192,61 @@ TEST(TabbedWindow, DatabaseAndPicksMenusHoldTheirEntriesInOrder)
     EXPECT_EQ(rowPicks.front(), "Compute pick fold");
     EXPECT_FALSE(contains(rowPicks, "Add new pick version"));
     merge->m_connections.clear();
+}
+
+// Opening the window writes nothing of its merge: the stored columns keep
+// their types and values (the initial positions their fractions, which a
+// later restore puts back), also when a column file is cut; the window then
+// names that column.
+TEST(TabbedWindow, OpeningChangesNoByteOfTheMergeAndNamesADamagedColumn)
+{
+    struct Case {
+        const char* merge;
+        const char* cut;  // a station column file cut in half, or none
+    };
+    for (const Case& c : {Case{"OpenWhole", nullptr}, Case{"OpenCutEasting", Hdr::Easting},
+                          Case{"OpenCutValue", "Value"}}) {
+        SCOPED_TRACE(c.merge);
+        const std::string folder = dataRoot() + "/Merges/" + c.merge;
+        {
+            auto shots = pointTable("Shot", 1000, 3);
+            auto stations = pointTable("Station", 2000, 3);
+            for (const auto& t : {shots, stations}) {
+                t->putDouble(0, t->column_index(Hdr::Easting, -1), 350000.3);
+                t->putDouble(0, t->column_index(Hdr::Northing, -1), 4123456.7);
+                t->column_set_double("Value", 1.0 / 3.0);
+            }
+            testing::internal::CaptureStdout();
+            Program_Merge(c.merge, dataRoot(), shots, stations);
+            // A first opening stores the columns a merge derives once.
+            { Program_Merge(c.merge, dataRoot(), false, -9999); }
+            testing::internal::GetCapturedStdout();
+        }
+        if (c.cut) {
+            QFile file(QString::fromStdString(folder + "/StationTable/" + c.cut + "_column.bin"));
+            ASSERT_TRUE(file.resize(file.size() / 2));
+        }
+        const auto before = folderBytes(folder);
+        testing::internal::CaptureStdout();
+        auto window = std::make_unique<TabbedWindow>(mergeRecord(c.merge, dataRoot()), false, nullptr);
+        testing::internal::GetCapturedStdout();
+        auto* warning = window->findChild<QLabel*>("DamagedTables");
+        if (c.cut) {
+            ASSERT_TRUE(warning);
+            EXPECT_EQ(warning->text().toStdString(),
+                      std::string("The column ") + c.cut + " of table " + folder +
+                          "/StationTable is damaged or missing: it is not loaded, and opening the merge wrote "
+                          "nothing; its files are left as they are.");
+        } else {
+            EXPECT_FALSE(warning);
+        }
+        window.reset();
+        Program_Merge_Registry::instance().m_merges.clear();
+        EXPECT_EQ(folderBytes(folder), before);
+        const auto stored = TableFileManager::read_table(folder + "/ShotTable", Hdr::Shot);
+        EXPECT_EQ(stored->getDouble(0, stored->column_index(Hdr::Easting_Initial, -1)), 350000.3);
+        EXPECT_EQ(stored->getDouble(0, stored->column_index(Hdr::Northing_Initial, -1)), 4123456.7);
+    }
 }
 
 TEST(TabbedWindow, TitleTabsAndTabClosing)
