@@ -197,11 +197,15 @@ bool baseAccepted(const std::string& base)
     return false;
 }
 
+std::string insideRoot(const std::string& root, const std::string& path, const char* what);
+
 // <base>/<name>, created; empty when refused.
 std::string subfolder(const std::string& base, const std::string& name, const char* what)
 {
     if (!baseAccepted(base) || !nameAccepted(name, what)) return std::string();
-    const std::string path = base + "/" + name;
+    // Never made or used through a link that leads out of the base folder.
+    const std::string path = insideRoot(base, base + "/" + name, "Folder");
+    if (path.empty()) return path;
     // A folder that cannot be made shows in the first save into it.
     static_cast<void>(fs().dir_create(path));
     return path;
@@ -246,6 +250,13 @@ std::string insideRoot(const std::string& root, const std::string& path, const c
                    name_printable(link) + ", which leads out of the data root " + name_printable(root) +
                    ": not used");
     return std::string();
+}
+
+// A file directly in the data root, not reached through a link leading out
+// of it; empty (after a report) where one does.
+std::string rootFile(const std::string& root, const std::string& name)
+{
+    return root.empty() ? root : insideRoot(root, root + "/" + name, "File");
 }
 
 std::string join(const std::string& folder, const std::string& name)
@@ -484,7 +495,7 @@ std::shared_ptr<DataStore> VelmoraAppData::executionData_Load()
     const char* given = std::getenv(kExecutionFileVariable);
     if (!given || !*given) {
         // A first start has none yet: that is no damaged record.
-        const std::string path = velmoraPath() + "/" + kExecutionFile;
+        const std::string path = rootFile(velmoraPath(), kExecutionFile);
         return fs().file_exists(path) ? fs().dataStore_read(path) : std::make_shared<DataStore>();
     }
 
@@ -496,7 +507,7 @@ std::shared_ptr<DataStore> VelmoraAppData::executionData_Load()
         m_launchRecord = std::make_shared<DataStore>();
         return m_launchRecord;
     }
-    const std::string path = velmoraPath() + "/" + name;
+    const std::string path = rootFile(velmoraPath(), name);
     bool ok = fs().file_exists(path);
     if (ok) m_launchRecord = fs().dataStore_read(path, &ok);
     if (!ok) VELMORA_REPORT("Cannot read the execution record " + path);
@@ -528,7 +539,7 @@ std::string VelmoraAppData::executionData_SaveForLaunch(const std::shared_ptr<Da
                            .count();
     const std::string name = "execution_" + std::to_string(QCoreApplication::applicationPid()) + "_" +
                              std::to_string(++count) + "_" + std::to_string(ms) + ".data";
-    if (!fs().dataStore_save(velmoraPath() + "/" + name, store)) return std::string();
+    if (!fs().dataStore_save(rootFile(velmoraPath(), name), store)) return std::string();
     return name;
 }
 
@@ -843,12 +854,12 @@ std::string VelmoraAppData::stream_path_get(const std::string& name)
 
 std::string VelmoraAppData::sqlCommands_path()
 {
-    return velmoraPath() + "/" + kSqlCommandsFile;
+    return rootFile(velmoraPath(), kSqlCommandsFile);
 }
 
 std::shared_ptr<Line> VelmoraAppData::lineTemp_load()
 {
-    const std::string path = velmoraPath() + "/" + kLineTempFile;
+    const std::string path = rootFile(velmoraPath(), kLineTempFile);
     // The first segment is a default: one that cannot be written is written
     // again at the next reading.
     if (!fs().file_exists(path)) static_cast<void>(fs().line_save(path, std::make_shared<Line>(0.0, 0.0, 1.0, 1.0)));
@@ -860,7 +871,7 @@ void VelmoraAppData::lineTemp_save(const std::shared_ptr<Line>& line)
     // The segment the windows share for the moment: one that cannot be
     // written leaves the others with the earlier one (the file layer
     // reports the failure).
-    static_cast<void>(fs().line_save(velmoraPath() + "/" + kLineTempFile, line));
+    static_cast<void>(fs().line_save(rootFile(velmoraPath(), kLineTempFile), line));
 }
 
 std::shared_ptr<UpholeSurvey> VelmoraAppData::uphole_read(const std::string& root, const std::string& survey)

@@ -20,6 +20,11 @@ set(rules
   "(picks_update_from_gather|updateTraceFromGather|picks_write_modified)[ \t]*\\("
   "^data/Shared/disk[a-z_]*\\.(cpp|h)$|^data/Sqlite/sqliteshared\\.(cpp|h)$"
   "a gather's picks are written through Program_Merge::gather_picks_save"
+  # Paths below a data root are made by the data root's path functions,
+  # which refuse a link leading out of the root.
+  "\"/Merges[/\"]"
+  "^data/Shared/velmora\\.cpp$"
+  "a merge folder is reached through VelmoraAppData (merge_path_get, merges_path and kin)"
 )
 
 list(LENGTH rules count)
