@@ -3,6 +3,7 @@
 #include "fuzz/fuzzsupport.h"
 
 #include "data/Gather/gather.h"
+#include "data/Gather/streambatchpickdata_file.h"
 #include "data/ProgramLogic/cardovane_project.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -170,7 +171,19 @@ void useDataset(Dataset_Base& dataset, int64_t shotID, int64_t stationID)
     beginOperation();
     if (last && last->traceCount() > 0) {
         dataset.gather_by_counters(last);
-        if (!picks.empty()) dataset.picks_update(last, picks.front());
+        // The gather's picks back into the dataset, as the merge's pick
+        // journal hands them over.
+        const int32_t counter = last->headerIndex(Hdr::Trace, Hdr::Counter);
+        const int32_t pick = picks.empty() ? -1 : last->headerIndex(Hdr::Trace, picks.front());
+        if (counter >= 0 && pick >= 0) {
+            auto written = StreamBatchPickData_File::create();
+            written->PickName = picks.front();
+            for (int32_t i = 0; i < last->traceCount(); ++i) {
+                const auto trace = last->getTrace(i, false);
+                written->add(trace->getHeaderInt64(counter), static_cast<float>(trace->getHeader(pick)));
+            }
+            static_cast<void>(dataset.merge_picks(written));
+        }
     }
     beginOperation();
     dataset.trace_kill({{dataset.connection_id(), 0}}, true);
