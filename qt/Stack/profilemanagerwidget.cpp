@@ -332,7 +332,50 @@ void ProfileManagerWidget::add_new_profiles()
 
 void ProfileManagerWidget::deleteAllStacks()
 {
+    const QString title = QStringLiteral("Delete all stacks on all profiles");
+    AskUser& ask = AskUser::instance();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    // The stacks the profile stacking wrote: folders of a profile's "Stacks"
+    // folder holding a stack's options record. Anything else stays.
+    std::vector<std::pair<std::string, std::string>> stacks;  // stacks folder, stack folder
+    for (const std::shared_ptr<Profile_New>& profile : m_profiles) {
+        if (!profile) continue;
+        for (const std::string& name : folderNames(profile->m_stacksPath)) {
+            const std::string folder = profile->m_stacksPath + "/" + name;
+            if (fs.file_exists(folder + "/options.store")) stacks.emplace_back(profile->m_stacksPath, folder);
+        }
+    }
+    if (stacks.empty()) {
+        ask.message(this, title,
+                    m_profiles.empty() ? QStringLiteral("Nothing was deleted: the collection has no profiles.")
+                                       : QStringLiteral("Nothing was deleted: no profile of the collection holds "
+                                                        "a stack."));
+        return;
+    }
+    if (!ask.question(this, title,
+                      QString::fromStdString("Delete all " + std::to_string(stacks.size()) + " stacks of the " +
+                                             std::to_string(m_profiles.size()) + " profiles of collection " + m_name +
+                                             "?")))
+        return;
+    size_t deleted = 0;
+    std::string kept;
+    for (const auto& [parent, folder] : stacks) {
+        if (fs.dir_remove_within(parent, folder))
+            ++deleted;
+        else if (kept.empty())
+            kept = folder;
+    }
+    m_selectedStackNames.clear();
+    m_currentStackName.clear();
     reloadListOfStacks();
+    reloadMainPlot();
+    std::string told = "Deleted " + std::to_string(deleted) + " of " + std::to_string(stacks.size()) + " stacks.";
+    if (deleted < stacks.size())
+        told += "\n" + std::to_string(stacks.size() - deleted) + " could not be deleted, the first: " + kept;
+    if (deleted < stacks.size())
+        ask.critical(this, title, QString::fromStdString(told));
+    else
+        ask.message(this, title, QString::fromStdString(told));
 }
 
 void ProfileManagerWidget::handleStackCombo()
