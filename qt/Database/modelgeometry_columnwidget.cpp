@@ -238,9 +238,17 @@ QStringList ModelGeometry_ColumnWidget::tableChoiceNames(const std::shared_ptr<T
                                                          const std::shared_ptr<Table>& stations, int choice)
 {
     if (!shots || !stations) return {};
-    if (choice == 1) return Tools_Qt::toStringList(shots->column_names());
-    if (choice == 2) return Tools_Qt::toStringList(stations->column_names());
+    if (choice == 1) return columnsInOrder(shots);
+    if (choice == 2) return columnsInOrder(stations);
     return DatabaseActions::common_columns(shots, stations);
+}
+
+QStringList ModelGeometry_ColumnWidget::columnsInOrder(const std::shared_ptr<Table>& table)
+{
+    QStringList names;
+    if (table)
+        for (int32_t c = 0; c < table->column_count(); ++c) names << QString::fromStdString(table->column_name(c));
+    return names;
 }
 
 void ModelGeometry_ColumnWidget::handleCombo(int)
@@ -260,21 +268,24 @@ void ModelGeometry_ColumnWidget::handleColumn() { Q_EMIT selectionChanged(); }
 
 double ModelGeometry_ColumnWidget::columnMean(bool skipKilled) const
 {
+    // Every row counted once over the tables chosen: each table's mean
+    // weighs by the rows it was taken over (its live rows with skipKilled).
     const std::string column = m_listColumn->currentText().toStdString();
     const int choice = tablesChoice();
     double sum = 0.0;
-    double weight = 1e-20;
-    if ((choice == 0 || choice == 1) && m_shotTable) {
-        const auto n = static_cast<double>(m_shotTable->row_count());
-        sum += n * m_shotTable->column_mean(column, skipKilled);
-        weight += n;
-    }
-    if (choice == 1) return sum / weight;
-    if ((choice == 0 || choice == 2) && m_stationTable) {
-        const auto n = static_cast<double>(m_stationTable->row_count());
-        return (sum + n * m_stationTable->column_mean(column, skipKilled)) / (weight + n);
-    }
-    return sum / weight;
+    double count = 0.0;
+    const auto add = [&](const std::shared_ptr<Table>& table) {
+        if (!table) return;
+        const std::shared_ptr<Table> counted =
+            skipKilled && table->column_exists(Hdr::Killed) ? table->select_rows(Hdr::Killed, -0.5, 0.5) : table;
+        const auto n = counted ? static_cast<double>(counted->row_count()) : 0.0;
+        if (n < 1.0) return;
+        sum += n * counted->column_mean(column, false);
+        count += n;
+    };
+    if (choice == 0 || choice == 1) add(m_shotTable);
+    if (choice == 0 || choice == 2) add(m_stationTable);
+    return sum / (count + 1e-20);
 }
 
 std::shared_ptr<Interpolator2D> ModelGeometry_ColumnWidget::columnInterpolator() const

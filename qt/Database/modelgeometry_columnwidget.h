@@ -55,9 +55,9 @@ public:
     void selectColumn(const QString& name);
     // A project, a model and a column are listed.
     bool selectionComplete() const;
-    // The mean of the chosen column over the chosen tables: each table's mean
-    // (killed rows left out with `skipKilled`) weighted by its row count; 0
-    // when nothing is loaded.
+    // The mean of the chosen column over the rows of the chosen tables,
+    // killed rows left out with `skipKilled`: each table's mean weighted by
+    // the rows it counts; 0 when nothing is loaded or no row counts.
     double columnMean(bool skipKilled) const;
     // The chosen column's points (live rows) of the chosen tables; bin size
     // and radius 100.
@@ -72,6 +72,8 @@ public:
     static QComboBox* addTablesChoice(GridLayoutHelpers& grid, int row);
     static QStringList tableChoiceNames(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
                                         int choice);
+    // A table's column names in column order; none for a null table.
+    static QStringList columnsInOrder(const std::shared_ptr<Table>& table);
 
     bool m_includeDelayTime = false;
     ComboStringList* m_listPath = nullptr;
