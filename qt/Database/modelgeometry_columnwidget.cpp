@@ -151,21 +151,28 @@ int ModelGeometry_ColumnWidget::tablesChoice() const
 
 void ModelGeometry_ColumnWidget::selectProject(const QString& name)
 {
-    m_listProject->selectText(name);
+    m_listProject->restoreChoice(name);
     handleProjectList();
 }
 
 void ModelGeometry_ColumnWidget::selectModel(const QString& name)
 {
-    m_listModel->selectText(name);
+    m_listModel->restoreChoice(name);
     handleModelList();
 }
 
-void ModelGeometry_ColumnWidget::selectColumn(const QString& name) { m_listColumn->selectText(name); }
+void ModelGeometry_ColumnWidget::selectColumn(const QString& name) { m_listColumn->restoreChoice(name); }
+
+bool ModelGeometry_ColumnWidget::choiceMissing() const
+{
+    for (const ComboStringList* list : {m_listProject, m_listModel, m_listColumn})
+        if (!list->missingChoice().isEmpty()) return true;
+    return false;
+}
 
 bool ModelGeometry_ColumnWidget::selectionComplete() const
 {
-    return m_listProject->count() > 0 && m_listColumn->count() > 0 && m_listModel->count() > 0;
+    return m_listProject->count() > 0 && m_listColumn->count() > 0 && m_listModel->count() > 0 && !choiceMissing();
 }
 
 void ModelGeometry_ColumnWidget::reloadProjects()
@@ -180,7 +187,7 @@ void ModelGeometry_ColumnWidget::handleProjectList()
     m_listColumn->setStrings({});
     m_listX->setStrings({});
     m_listY->setStrings({});
-    if (m_listProject->count() == 0) {
+    if (m_listProject->chosenText().isEmpty()) {
         m_projectName.clear();
         m_mergePath.clear();
         m_listModel->setStrings({});
@@ -188,7 +195,7 @@ void ModelGeometry_ColumnWidget::handleProjectList()
         m_stationTable.reset();
         return;
     }
-    m_projectName = m_listProject->currentText().toStdString();
+    m_projectName = m_listProject->chosenText().toStdString();
     m_mergePath = VelmoraAppData::merge_path_get(m_listPath->currentText().toStdString(), m_projectName);
     reloadModels();
 }
@@ -224,8 +231,14 @@ std::vector<std::string> ModelGeometry_ColumnWidget::modelNames(const std::strin
 
 void ModelGeometry_ColumnWidget::handleModelList()
 {
-    const std::string name = m_listModel->currentText().toStdString();
-    if (name.empty() || m_mergePath.empty()) return;
+    const std::string name = m_listModel->chosenText().toStdString();
+    if (name.empty() || m_mergePath.empty()) {
+        // No model chosen (none listed, or a stored one missing): no columns.
+        m_shotTable.reset();
+        m_stationTable.reset();
+        handleCombo(m_cmbTables->currentIndex());
+        return;
+    }
     const std::string folder = m_mergePath + "/" + modelTypeFolder() + "/" + name;
     m_shotTable = TableFileManager(folder + "/ShotTable", Hdr::Shot).table_load();
     m_stationTable = TableFileManager(folder + "/StationTable", Hdr::Station).table_load();
@@ -270,7 +283,7 @@ double ModelGeometry_ColumnWidget::columnMean(bool skipKilled) const
 {
     // Every row counted once over the tables chosen: each table's mean
     // weighs by the rows it was taken over (its live rows with skipKilled).
-    const std::string column = m_listColumn->currentText().toStdString();
+    const std::string column = m_listColumn->chosenText().toStdString();
     const int choice = tablesChoice();
     double sum = 0.0;
     double count = 0.0;
@@ -291,7 +304,7 @@ double ModelGeometry_ColumnWidget::columnMean(bool skipKilled) const
 std::shared_ptr<Interpolator2D> ModelGeometry_ColumnWidget::columnInterpolator() const
 {
     auto interpolator = std::make_shared<Interpolator2D>(100.0, 100.0);
-    const std::string column = m_listColumn->currentText().toStdString();
+    const std::string column = m_listColumn->chosenText().toStdString();
     const int choice = tablesChoice();
     if ((choice == 0 || choice == 1) && m_shotTable && m_shotTable->column_exists(column))
         interpolator->add_table(m_shotTable, column);
