@@ -2,6 +2,7 @@
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -212,6 +213,16 @@ bool comboChoice_save(const ComboStringList* combo, DataStore& store, const std:
     if (!combo || !combo->missingChoice().isEmpty()) return false;
     store.value_set(key, combo->chosenText().toStdString());
     return true;
+}
+
+void checkChoiceOnAccept(ComboStringList* combo, const QString& field)
+{
+    if (!combo) return;
+    new DialogAcceptCheck(combo, [combo, field](QWidget* parent) {
+        if (combo->missingChoice().isEmpty()) return true;
+        return refuseField(parent, field,
+                           QStringLiteral("\"%1\" is no longer listed: choose one.").arg(combo->missingChoice()));
+    });
 }
 
 void pickVersionList_fill(ComboStringList* list, Program_Merge* merge, const QString& preferred)

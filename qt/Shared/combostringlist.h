@@ -95,6 +95,11 @@ void comboChoice_load(ComboStringList* combo, DataStore& store, const std::strin
 // missing nothing is written (the record keeps it) and false.
 bool comboChoice_save(const ComboStringList* combo, DataStore& store, const std::string& key);
 
+// OK of the dialog that shows `combo` (a DialogAcceptCheck) refuses while a
+// stored choice is shown missing, said under `field`: nothing is run with
+// another choice than the stored one until the user chooses.
+void checkChoiceOnAccept(ComboStringList* combo, const QString& field);
+
 // Fills a "Pick version" list with the merge's pick columns and makes the
 // version current that the merge's dialogs start with
 // (`Program_Merge::pick_version_default`, given the dialog's remembered

@@ -511,7 +511,8 @@ void ProfileManagerWidget::stack()
     ComboStringList* velocity = grid->addLabeledComboStringListItems(QStringLiteral("Velocity field"), 7,
                                                                      Tools_Qt::toStringList(velocities));
     velocity->setCurrentIndex(0);
-    velocity->selectText(QString::fromStdString(options->value_get("Velocity", "")));
+    comboChoice_load(velocity, *options, "Velocity");
+    checkChoiceOnAccept(velocity, QStringLiteral("Velocity field"));
 
     auto* editor = new StreamEditorWidget;
     editor->m_sharedData->setMerge(m_merge);
@@ -528,7 +529,7 @@ void ProfileManagerWidget::stack()
     options->buffer_set("Stream", stream);
     // Stored as typed, once OK let them pass.
     for (const Field& f : fields) options->value_set(f.key, f.edit->text().toStdString());
-    options->value_set("Velocity", velocity->currentText().toStdString());
+    comboChoice_save(velocity, *options, "Velocity");
     options->value_set(Hdr::Merge_Name, m_merge->mergeName());
     options->value_set(Hdr::VelmoraPath, m_merge->projectPath());
     options->value_set(Hdr::ClassName, "GenerateProfileStacks");

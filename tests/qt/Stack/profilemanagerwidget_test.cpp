@@ -372,6 +372,29 @@ TEST(ProfileManagerWidget, StackCreationDialogAndJob)
     launches.take(1);
     EXPECT_EQ(shown["Stack prefix"], "First");
     EXPECT_EQ(shown["Velocity"], "VelB");
+
+    // A stored velocity field that is gone is shown missing, never replaced
+    // by a listed one: OK refuses it on its field and starts nothing.
+    stored->value_set("Velocity", "VelGone");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(options, stored));
+    AskScope gone;
+    QString velocityShown;
+    answers.then([&](QWidget* d) {
+        velocityShown = labeledControl<QComboBox>(d, "Velocity field")->currentText();
+        auto* dialog = qobject_cast<WidgetDialog*>(d);
+        ASSERT_TRUE(dialog);
+        dialog->handleAccept();
+        EXPECT_FALSE(dialog->m_accepted);
+        dialog->handleCancel();
+    });
+    testing::internal::CaptureStdout();
+    w->stack();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(velocityShown, "VelGone (missing)");
+    EXPECT_EQ(gone.ask->of("message"),
+              std::vector<std::string>{"Velocity field / \"VelGone\" is no longer listed: choose one."});
+    EXPECT_TRUE(launches.none());
+    EXPECT_EQ(VelmoraFileSystem::instance().dataStore_read(options)->value_get("Velocity", ""), "VelGone");
 }
 
 // Options that cannot be stored are told once; the job starts with them all
