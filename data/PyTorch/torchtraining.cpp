@@ -26,8 +26,18 @@ struct LoopRules {
     int stepCount;       // pairs per optimiser step
     bool unet;           // decimation adjustment, report at every step, 20-error window
     size_t window;
-    bool l1;             // mean absolute error instead of mean squared error
 };
+
+// The losses the wizard offers, by its "cmb_loss" index, with the name
+// of libtorch's function.
+constexpr const char* kLossNames[] = {"mse_loss", "l1_loss", "huber_loss"};
+
+torch::Tensor training_loss(int loss, const torch::Tensor& out, const torch::Tensor& target)
+{
+    if (loss == 1) return torch::l1_loss(out, target);
+    if (loss == 2) return torch::huber_loss(out, target);
+    return torch::mse_loss(out, target);
+}
 
 void gradients_to_none(torch::nn::Module& net)
 {
@@ -86,6 +96,10 @@ bool TrainingLoop::run(TorchTraining& job, torch::nn::Module& net, const LoopRul
     Stopwatch clock;
 
     DataStore& o = *job.m_options;
+    const int loss = o.value_get_int_clamped("cmb_loss", 0, 0, 2);
+    job.m_optionLines.push_back(std::string("Loss function = ") + kLossNames[loss]);
+    job.options_file_save();
+    std::cout << prefix << "loss function " << kLossNames[loss] << std::endl;
     int d = o.value_get_int_clamped("leStartDec", 20, 1, 1000);
     const int dMin = o.value_get_int_clamped("leFinalDec", 1, 1, 1000);
     double rate = job.m_firstLearningRate;
@@ -121,8 +135,7 @@ bool TrainingLoop::run(TorchTraining& job, torch::nn::Module& net, const LoopRul
                     const torch::Tensor y = Torch_Tools::tensor_dim4(job.m_targets[k], device, false);
                     const torch::Tensor out = unet_forward(net, x);
                     unet_print_shapes_set(net, false);
-                    const torch::Tensor loss = rules.l1 ? torch::l1_loss(out, y) : torch::mse_loss(out, y);
-                    loss.backward();
+                    training_loss(loss, out, y).backward();
                     bool stepped = false;
                     if (++pending >= rules.stepCount) {
                         optimiser.step();
@@ -206,7 +219,7 @@ bool TorchTraining::train_unet()
         sendFailedStatus();
         std::exit(ErrorReporter::kExitCode);
     }
-    return TrainingLoop::run(*this, *net, LoopRules{prefix, 10, true, 20, false});
+    return TrainingLoop::run(*this, *net, LoopRules{prefix, 10, true, 20});
 }
 
 bool TorchTraining::train_atrous(const char* prefix, bool quad)
@@ -214,8 +227,7 @@ bool TorchTraining::train_atrous(const char* prefix, bool quad)
     torch_threads_set();
     const std::shared_ptr<torch::nn::Module> net =
         quad ? atrous_quad_unet_create(1, 1, 0) : atrous_unet_create(1, 1, 0);
-    const bool l1 = m_options->value_get_int_clamped("cmb_loss", 0, 0, 2) == 1;
-    return TrainingLoop::run(*this, *net, LoopRules{prefix, 20, false, 500, l1});
+    return TrainingLoop::run(*this, *net, LoopRules{prefix, 20, false, 500});
 }
 
 bool TorchTraining::train_atrous123()

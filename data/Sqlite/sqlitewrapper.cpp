@@ -237,8 +237,12 @@ bool SqliteWrapper::runUpdates(const std::vector<std::string>& statements, const
 {
     Guard guard(m_mutex);
     m_cancelled = false;
+    m_lastFailure.clear();
     if (changed) changed->clear();
-    if (!usable()) return false;
+    if (!usable()) {
+        m_lastFailure = "bad db";
+        return false;
+    }
     // Noted while the statements are prepared; the connection's own
     // authorizer again on every way out.
     std::vector<TableColumn> noted;
@@ -257,6 +261,7 @@ bool SqliteWrapper::runUpdates(const std::vector<std::string>& statements, const
     const SqliteShared::ProgressWatch watch(m_db, keepGoing);
     std::string message;
     if (!exec("BEGIN IMMEDIATE TRANSACTION", message)) {
+        m_lastFailure = message;
         const std::string first = statements.empty() ? std::string() : statements.front();
         VELMORA_REPORT("Failed to execute query " + first + " error = " + message);
         std::cout << "SqliteWrapper::runUpdate sql " << first << std::endl;
@@ -265,6 +270,7 @@ bool SqliteWrapper::runUpdates(const std::vector<std::string>& statements, const
     for (const std::string& statement : statements) {
         const auto fail = [&](const std::string& why) {
             m_cancelled = watch.cancelled();
+            m_lastFailure = why;
             if (!m_cancelled) VELMORA_REPORT("Failed to execute query " + statement + " error = " + why);
             rollback();
             return false;
@@ -280,6 +286,7 @@ bool SqliteWrapper::runUpdates(const std::vector<std::string>& statements, const
         }
     }
     if (!exec("END TRANSACTION", message)) {
+        m_lastFailure = message;
         VELMORA_REPORT("Failed to execute query END TRANSACTION error = " + message);
         rollback();
         return false;

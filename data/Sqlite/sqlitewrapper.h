@@ -67,6 +67,9 @@ public:
     bool runUpdates(const std::vector<std::string>& statements, const std::function<bool()>& keepGoing = {},
                     std::vector<TableColumn>* changed = nullptr);
     bool cancelled() const { return m_cancelled; }
+    // Why the last runUpdate or runUpdates did not stay, in SQLite's own
+    // words ("bad db" without a database); empty after one that stayed.
+    const std::string& lastFailure() const { return m_lastFailure; }
 
     // The tables a statement typed by a user may reach (names compared
     // without regard to letter case).
@@ -162,6 +165,7 @@ private:
     std::string m_fileName;
     sqlite3* m_db = nullptr;
     bool m_cancelled = false;
+    std::string m_lastFailure;
 };
 
 }  // namespace Tarnwick

@@ -11,6 +11,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Database/modelgeometry_columnwidget.h"
 #include "qt/MergeManager/databaseactions.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
@@ -41,15 +42,6 @@ void critical(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
     box.exec();
-}
-
-// The names in column order.
-std::vector<std::string> columnsInOrder(const std::shared_ptr<Table>& table)
-{
-    std::vector<std::string> out;
-    if (table)
-        for (int32_t c = 0; c < table->column_count(); ++c) out.push_back(table->column_name(c));
-    return out;
 }
 
 }  // namespace
@@ -127,7 +119,7 @@ void ASCIIImportWidget::load_file()
         std::vector<std::string> lines;
         fs.text_read(path, lines, false);
         m_importTable = std::make_shared<Table>("Import", lines, m_radSpace->isChecked(), false);
-        columns = Tools_Qt::toStringList(columnsInOrder(m_importTable));
+        columns = ModelGeometry_ColumnWidget::columnsInOrder(m_importTable);
     }
     // Each list keeps its choice where the new columns still hold it.
     for (ComboStringList* combo : {m_comboEasting, m_comboNorthing, m_comboValue}) combo->setStrings(columns);
@@ -141,9 +133,9 @@ void ASCIIImportWidget::load_combo()
     if (m_chkShot->isChecked() && m_chkStation->isChecked())
         list = DatabaseActions::common_columns(m_shotTable, m_stationTable);
     else if (m_chkShot->isChecked())
-        list = Tools_Qt::toStringList(columnsInOrder(m_shotTable));
+        list = ModelGeometry_ColumnWidget::columnsInOrder(m_shotTable);
     else if (m_chkStation->isChecked())
-        list = Tools_Qt::toStringList(columnsInOrder(m_stationTable));
+        list = ModelGeometry_ColumnWidget::columnsInOrder(m_stationTable);
     // The current name stays when it is still listed.
     m_comboColumn->setStrings(list);
 }

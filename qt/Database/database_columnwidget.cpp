@@ -1,5 +1,6 @@
 #include "qt/Database/database_columnwidget.h"
 
+#include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -98,8 +99,46 @@ void Database_ColumnWidget::setColumnPrefix(const QString& prefix)
 
 void Database_ColumnWidget::selectModel(const QString& name)
 {
-    m_listModel->selectText(name);
+    m_listModel->restoreChoice(name);
     handleModelList();
+}
+
+void Database_ColumnWidget::selectColumn(const QString& name) { m_listColumn->restoreChoice(name); }
+
+void Database_ColumnWidget::restoreChoice(DataStore& o)
+{
+    const int type = o.value_get_int("Type", 0);
+    if (type >= 0 && type < m_cmbModelType->count()) m_cmbModelType->setCurrentIndex(type);
+    const QString model = QString::fromStdString(o.value_get("Model", ""));
+    if (m_cmbModelType->currentIndex() != 0) selectModel(model);
+    const bool useShot = o.value_get_bool("useShot", true);
+    const bool useStation = o.value_get_bool("useStation", true);
+    if (useShot && useStation)
+        m_cmbTables->setCurrentIndex(0);
+    else if (useShot)
+        m_cmbTables->setCurrentIndex(1);
+    else if (useStation)
+        m_cmbTables->setCurrentIndex(2);
+    selectColumn(QString::fromStdString(o.value_get("Column", "")));
+}
+
+bool Database_ColumnWidget::choiceMissing() const
+{
+    // "Project database" takes no model.
+    const bool model = m_cmbModelType->currentIndex() != 0 && !m_listModel->missingChoice().isEmpty();
+    return model || !m_listColumn->missingChoice().isEmpty();
+}
+
+bool Database_ColumnWidget::storeChoice(DataStore& o) const
+{
+    if (choiceMissing()) return false;
+    o.value_set("Model", m_modelName);
+    o.value_set("Column", m_listColumn->chosenText().toStdString());
+    o.value_set_int("Type", m_cmbModelType->currentIndex());
+    const int tables = m_cmbTables->currentIndex();
+    o.value_set_bool("useShot", tables == 0 || tables == 1);
+    o.value_set_bool("useStation", tables == 0 || tables == 2);
+    return true;
 }
 
 void Database_ColumnWidget::reloadModels()
@@ -127,7 +166,12 @@ void Database_ColumnWidget::handleModelList()
         return;
     }
     if (m_listModel->count() == 0) return;
-    m_modelName = m_listModel->currentText().toStdString();
+    m_modelName = m_listModel->chosenText().toStdString();
+    if (m_modelName.empty()) {
+        // A missing model lists no columns (a stored column stays missing).
+        handleCombo(m_cmbTables->currentIndex());
+        return;
+    }
     m_modelPath = typeFolder() + "/" + m_modelName;
     m_modelShotTablePath = m_modelPath + "/ShotTable";
     m_modelStationTablePath = m_modelPath + "/StationTable";

@@ -14,6 +14,7 @@ class QComboBox;
 namespace Tarnwick {
 
 class ComboStringList;
+class DataStore;
 
 class Database_ColumnWidget : public GridLayoutGroupBox {
     Q_OBJECT
@@ -26,9 +27,23 @@ public:
 
     // Offers only the column names that begin with `prefix` (case-sensitive).
     void setColumnPrefix(const QString& prefix);
-    // Selects the model named `name` (case ignored; nothing when absent) and
-    // takes it.
+    // Restores a stored model (case ignored) and takes it; a name no longer
+    // listed stays shown as missing (ComboStringList::restoreChoice) and no
+    // model is taken.
     void selectModel(const QString& name);
+    // Restores a stored column the same way.
+    void selectColumn(const QString& name);
+    // Restores the choice a stream item stores: "Type" (a type the list does
+    // not hold leaves "Project database"), "Model" (of a model type only),
+    // "useShot" and "useStation" as the tables choice, then "Column" (after
+    // the tables choice, which refills the column list).
+    void restoreChoice(DataStore& options);
+    // Whether a stored column, or the stored model of a model type, is shown
+    // as missing.
+    bool choiceMissing() const;
+    // Stores the choice under the same keys; while a choice is missing
+    // nothing is written, so that the stored one stays as it was, and false.
+    bool storeChoice(DataStore& options) const;
 
     // The stored column list of a table folder, in stored order; a folder
     // that does not exist lists nothing and is not made.

@@ -151,21 +151,28 @@ int ModelGeometry_ColumnWidget::tablesChoice() const
 
 void ModelGeometry_ColumnWidget::selectProject(const QString& name)
 {
-    m_listProject->selectText(name);
+    m_listProject->restoreChoice(name);
     handleProjectList();
 }
 
 void ModelGeometry_ColumnWidget::selectModel(const QString& name)
 {
-    m_listModel->selectText(name);
+    m_listModel->restoreChoice(name);
     handleModelList();
 }
 
-void ModelGeometry_ColumnWidget::selectColumn(const QString& name) { m_listColumn->selectText(name); }
+void ModelGeometry_ColumnWidget::selectColumn(const QString& name) { m_listColumn->restoreChoice(name); }
+
+bool ModelGeometry_ColumnWidget::choiceMissing() const
+{
+    for (const ComboStringList* list : {m_listProject, m_listModel, m_listColumn})
+        if (!list->missingChoice().isEmpty()) return true;
+    return false;
+}
 
 bool ModelGeometry_ColumnWidget::selectionComplete() const
 {
-    return m_listProject->count() > 0 && m_listColumn->count() > 0 && m_listModel->count() > 0;
+    return m_listProject->count() > 0 && m_listColumn->count() > 0 && m_listModel->count() > 0 && !choiceMissing();
 }
 
 void ModelGeometry_ColumnWidget::reloadProjects()
@@ -180,7 +187,7 @@ void ModelGeometry_ColumnWidget::handleProjectList()
     m_listColumn->setStrings({});
     m_listX->setStrings({});
     m_listY->setStrings({});
-    if (m_listProject->count() == 0) {
+    if (m_listProject->chosenText().isEmpty()) {
         m_projectName.clear();
         m_mergePath.clear();
         m_listModel->setStrings({});
@@ -188,7 +195,7 @@ void ModelGeometry_ColumnWidget::handleProjectList()
         m_stationTable.reset();
         return;
     }
-    m_projectName = m_listProject->currentText().toStdString();
+    m_projectName = m_listProject->chosenText().toStdString();
     m_mergePath = VelmoraAppData::merge_path_get(m_listPath->currentText().toStdString(), m_projectName);
     reloadModels();
 }
@@ -224,8 +231,14 @@ std::vector<std::string> ModelGeometry_ColumnWidget::modelNames(const std::strin
 
 void ModelGeometry_ColumnWidget::handleModelList()
 {
-    const std::string name = m_listModel->currentText().toStdString();
-    if (name.empty() || m_mergePath.empty()) return;
+    const std::string name = m_listModel->chosenText().toStdString();
+    if (name.empty() || m_mergePath.empty()) {
+        // No model chosen (none listed, or a stored one missing): no columns.
+        m_shotTable.reset();
+        m_stationTable.reset();
+        handleCombo(m_cmbTables->currentIndex());
+        return;
+    }
     const std::string folder = m_mergePath + "/" + modelTypeFolder() + "/" + name;
     m_shotTable = TableFileManager(folder + "/ShotTable", Hdr::Shot).table_load();
     m_stationTable = TableFileManager(folder + "/StationTable", Hdr::Station).table_load();
@@ -238,9 +251,17 @@ QStringList ModelGeometry_ColumnWidget::tableChoiceNames(const std::shared_ptr<T
                                                          const std::shared_ptr<Table>& stations, int choice)
 {
     if (!shots || !stations) return {};
-    if (choice == 1) return Tools_Qt::toStringList(shots->column_names());
-    if (choice == 2) return Tools_Qt::toStringList(stations->column_names());
+    if (choice == 1) return columnsInOrder(shots);
+    if (choice == 2) return columnsInOrder(stations);
     return DatabaseActions::common_columns(shots, stations);
+}
+
+QStringList ModelGeometry_ColumnWidget::columnsInOrder(const std::shared_ptr<Table>& table)
+{
+    QStringList names;
+    if (table)
+        for (int32_t c = 0; c < table->column_count(); ++c) names << QString::fromStdString(table->column_name(c));
+    return names;
 }
 
 void ModelGeometry_ColumnWidget::handleCombo(int)
@@ -260,27 +281,30 @@ void ModelGeometry_ColumnWidget::handleColumn() { Q_EMIT selectionChanged(); }
 
 double ModelGeometry_ColumnWidget::columnMean(bool skipKilled) const
 {
-    const std::string column = m_listColumn->currentText().toStdString();
+    // Every row counted once over the tables chosen: each table's mean
+    // weighs by the rows it was taken over (its live rows with skipKilled).
+    const std::string column = m_listColumn->chosenText().toStdString();
     const int choice = tablesChoice();
     double sum = 0.0;
-    double weight = 1e-20;
-    if ((choice == 0 || choice == 1) && m_shotTable) {
-        const auto n = static_cast<double>(m_shotTable->row_count());
-        sum += n * m_shotTable->column_mean(column, skipKilled);
-        weight += n;
-    }
-    if (choice == 1) return sum / weight;
-    if ((choice == 0 || choice == 2) && m_stationTable) {
-        const auto n = static_cast<double>(m_stationTable->row_count());
-        return (sum + n * m_stationTable->column_mean(column, skipKilled)) / (weight + n);
-    }
-    return sum / weight;
+    double count = 0.0;
+    const auto add = [&](const std::shared_ptr<Table>& table) {
+        if (!table) return;
+        const std::shared_ptr<Table> counted =
+            skipKilled && table->column_exists(Hdr::Killed) ? table->select_rows(Hdr::Killed, -0.5, 0.5) : table;
+        const auto n = counted ? static_cast<double>(counted->row_count()) : 0.0;
+        if (n < 1.0) return;
+        sum += n * counted->column_mean(column, false);
+        count += n;
+    };
+    if (choice == 0 || choice == 1) add(m_shotTable);
+    if (choice == 0 || choice == 2) add(m_stationTable);
+    return sum / (count + 1e-20);
 }
 
 std::shared_ptr<Interpolator2D> ModelGeometry_ColumnWidget::columnInterpolator() const
 {
     auto interpolator = std::make_shared<Interpolator2D>(100.0, 100.0);
-    const std::string column = m_listColumn->currentText().toStdString();
+    const std::string column = m_listColumn->chosenText().toStdString();
     const int choice = tablesChoice();
     if ((choice == 0 || choice == 1) && m_shotTable && m_shotTable->column_exists(column))
         interpolator->add_table(m_shotTable, column);

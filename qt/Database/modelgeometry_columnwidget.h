@@ -48,16 +48,20 @@ public:
     // sorted; empty when the folder does not exist.
     static std::vector<std::string> modelNames(const std::string& typeFolder);
 
-    // Selects the name (ignoring case; nothing when absent) and lists below it.
+    // Restore a stored choice (ComboStringList::restoreChoice): the name
+    // (ignoring case) is chosen and listed below; a name no longer listed
+    // stays shown as missing, and nothing is listed below it.
     void selectProject(const QString& name);
     void selectModel(const QString& name);
-    // Selects the column only.
+    // The column only.
     void selectColumn(const QString& name);
-    // A project, a model and a column are listed.
+    // Whether a stored project, model or column is shown as missing.
+    bool choiceMissing() const;
+    // A project, a model and a column are listed and chosen (none missing).
     bool selectionComplete() const;
-    // The mean of the chosen column over the chosen tables: each table's mean
-    // (killed rows left out with `skipKilled`) weighted by its row count; 0
-    // when nothing is loaded.
+    // The mean of the chosen column over the rows of the chosen tables,
+    // killed rows left out with `skipKilled`: each table's mean weighted by
+    // the rows it counts; 0 when nothing is loaded or no row counts.
     double columnMean(bool skipKilled) const;
     // The chosen column's points (live rows) of the chosen tables; bin size
     // and radius 100.
@@ -72,6 +76,8 @@ public:
     static QComboBox* addTablesChoice(GridLayoutHelpers& grid, int row);
     static QStringList tableChoiceNames(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
                                         int choice);
+    // A table's column names in column order; none for a null table.
+    static QStringList columnsInOrder(const std::shared_ptr<Table>& table);
 
     bool m_includeDelayTime = false;
     ComboStringList* m_listPath = nullptr;

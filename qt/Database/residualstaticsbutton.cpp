@@ -95,9 +95,11 @@ void ResidualStaticsButton::compute_residual_statics()
     checkNumberOnAccept(leMaxSep, QStringLiteral("Maximum separation"), 10.0, 20000.0);
     ComboStringList* cmbVelocity =
         grid->addLabeledComboStringListFrom(QStringLiteral("Velocity field"), 8, strings(velocities));
-    cmbVelocity->selectText(text("Velocity", ""));
+    comboChoice_load(cmbVelocity, *options, "Velocity");
+    checkChoiceOnAccept(cmbVelocity, QStringLiteral("Velocity field"));
     ComboStringList* cmbSort = grid->addLabeledComboStringListFrom(QStringLiteral("CMP sort"), 9, strings(sorts));
-    cmbSort->selectText(text("Sort", ""));
+    comboChoice_load(cmbSort, *options, "Sort");
+    checkChoiceOnAccept(cmbSort, QStringLiteral("CMP sort"));
     ComboStringList* cmbInput = grid->addLabeledComboStringListFrom(
         QStringLiteral("Input data"), 10,
         {QStringLiteral("Just use project data"), QStringLiteral("Synthetic data - random static"),
@@ -127,8 +129,8 @@ void ResidualStaticsButton::compute_residual_statics()
     options->value_set("leMinTime", leMinTime->text().toStdString());
     options->value_set("leMaxTime", leMaxTime->text().toStdString());
     options->value_set("leName", leName->text().toStdString());
-    options->value_set("Sort", cmbSort->currentText().toStdString());
-    options->value_set("Velocity", cmbVelocity->currentText().toStdString());
+    comboChoice_save(cmbSort, *options, "Sort");
+    comboChoice_save(cmbVelocity, *options, "Velocity");
     options->value_set("Merge_Name", m_merge->mergeName());
     options->value_set("VelmoraPath", m_merge->projectPath());
     options->value_set(Hdr::ClassName, "CMPResidualStatics");

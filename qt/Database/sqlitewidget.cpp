@@ -390,10 +390,18 @@ private:
 
 }  // namespace
 
+bool SqliteWidget::statementLongEnough(const std::string& statement, const QString& title)
+{
+    if (statement.size() >= 3) return true;
+    AskUser::instance().message(this, title,
+                                QStringLiteral("A statement needs at least 3 characters; nothing was done."));
+    return false;
+}
+
 void SqliteWidget::execute()
 {
     const std::string statement = m_leExecute->text().toStdString();
-    if (statement.size() < 3) return;
+    if (!statementLongEnough(statement, QStringLiteral("Statement not run"))) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     StatementProgress progress(this);
     const std::function<bool()> keepGoing = [&progress] { return progress(); };
@@ -404,7 +412,7 @@ void SqliteWidget::execute()
     if (m_database) {
         ok = m_database->runUpdate(statement, keepGoing, &changed);
         cancelled = m_database->cancelled();
-        m_lastMessage = ok ? std::string() : std::string("the statement failed or was refused");
+        m_lastMessage = ok ? std::string() : "the statement failed or was refused: " + m_database->lastFailure();
     } else {
         ok = SqliteShared::instance().runUserStatement(m_fileNameGeomDB, statement, m_lastMessage, keepGoing);
         cancelled = !ok && m_lastMessage == "cancelled";
@@ -457,7 +465,7 @@ void SqliteWidget::recordModifiedColumn(const std::string& tableName, const std:
 void SqliteWidget::saveCommand()
 {
     const std::string statement = m_leExecute->text().toStdString();
-    if (statement.size() < 3) return;
+    if (!statementLongEnough(statement, QStringLiteral("Statement not saved"))) return;
     VelmoraAppData::instance().sqlCommand_add(statement);
     reloadCommands();
 }

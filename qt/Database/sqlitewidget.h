@@ -217,6 +217,9 @@ private:
     // A typed column name that may become a column file; else "Cannot
     // import" / "Column name not valid".
     bool importNameAccepted(const std::string& name);
+    // A statement of 3 characters or more; a shorter one is told under
+    // `title` ("A statement needs at least 3 characters; nothing was done.").
+    bool statementLongEnough(const std::string& statement, const QString& title);
     void build();
     void importText(bool csv);
     void save(bool csv);

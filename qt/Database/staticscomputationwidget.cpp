@@ -284,11 +284,21 @@ bool StaticsComputationWidget::do_stuff()
     // The numbers as OK of the dialog checks them.
     for (QLineEdit* edit : {m_leRepVel, m_leRepVelStatic, m_leTieValue, m_leResidualScalar, m_leIntermediate, m_leFinal})
         if (!fieldsAccepted(edit)) return false;
+    // A tie to a stored statics field that is no longer listed runs nothing
+    // until a field is chosen.
+    if (m_radioVelocity->currentIndex() != 1 && m_cmbTie->currentIndex() == 2 && m_cw->choiceMissing()) {
+        ask.critical(this, QStringLiteral("Cannot compute statics"),
+                     QStringLiteral("The statics field to tie to is missing: choose one that is listed."));
+        return false;
+    }
     m_options = m_merge->staticsOptions_load();
-    m_options->value_set("ProjectName", m_cw->m_listProject->currentText().toStdString());
-    m_options->value_set_int("ModelType", m_cw->m_cmbModelType->currentIndex());
-    m_options->value_set("ModelName", m_cw->m_listModel->currentText().toStdString());
-    m_options->value_set("ColumnName", m_cw->m_listColumn->currentText().toStdString());
+    // A missing choice stays stored as it was.
+    if (!m_cw->choiceMissing()) {
+        m_options->value_set("ProjectName", m_cw->m_listProject->chosenText().toStdString());
+        m_options->value_set_int("ModelType", m_cw->m_cmbModelType->currentIndex());
+        m_options->value_set("ModelName", m_cw->m_listModel->chosenText().toStdString());
+        m_options->value_set("ColumnName", m_cw->m_listColumn->chosenText().toStdString());
+    }
     m_options->value_set(kFinal, m_leFinal->text().toStdString());
     m_options->value_set(kIntermediate, m_leIntermediate->text().toStdString());
     m_options->value_set("Statics_RepVel", m_leRepVel->text().toStdString());
@@ -369,7 +379,7 @@ bool StaticsComputationWidget::do_stuff()
         }
         case 2: {
             target = m_cw->columnMean(true);
-            const std::string other = m_cw->m_listColumn->currentText().toStdString();
+            const std::string other = m_cw->m_listColumn->chosenText().toStdString();
             std::cout << "StaticsComputationWidget::do_stuff() TIE OTHER " << " m_cw->column() " << other << " avg "
                       << target << std::endl;
             m_model->history_add("Tie statics to column " + other, false, false, false);

@@ -73,9 +73,9 @@ NewDTModelWidget::NewDTModelWidget(const std::shared_ptr<Program_Merge>& merge)
             : std::string("1501");
     m_leWaterVelocity =
         options->addLabeledLineEdit(QStringLiteral("Water velocity"), QString::fromStdString(water), 3);
-    // The plot draws the grid as far as the fields read (the fields kept as
-    // typed); the model is made with the numbers as typed, or OK refuses
-    // them on their field.
+    // The plot draws the grid with the angle and spacing as typed, or
+    // refuses them on their field as OK does; the model is made with the
+    // numbers as typed.
     checkNumberOnAccept(m_leAngle, QStringLiteral("Angle (degrees CCW from east)"), -1000.0, 1000.0);
     checkNumberOnAccept(m_leSpacing, QStringLiteral("Horizontal node spacing"), 1.0, 2000.0);
     checkNumberOnAccept(m_leWaterVelocity, QStringLiteral("Water velocity"), 800.0, 6900.0);
@@ -108,10 +108,13 @@ std::string NewDTModelWidget::modelName() const { return remove_blanks_and_dashe
 
 void NewDTModelWidget::reloadPlot()
 {
+    // Never drawn with another number than the field shows: a refused one
+    // leaves the drawing as it was.
+    if (!fieldsAccepted(m_leAngle) || !fieldsAccepted(m_leSpacing)) return;
     m_plot->m_plot->clearRenderables();
     m_plot->resetUIHs();
-    const double spacing = previewNumber(m_leSpacing, 100.0, 1.0, 2000.0);
-    const double angle = previewNumber(m_leAngle, 0.0, -1000.0, 1000.0);
+    const double spacing = acceptedNumber(m_leSpacing);
+    const double angle = acceptedNumber(m_leAngle);
     m_outline->m_color = QColor(255, 0, 0);
     m_extents->reset();
     m_extents->set_angle(angle * kPi / 180.0);

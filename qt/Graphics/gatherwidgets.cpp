@@ -1303,8 +1303,14 @@ void GatherNavigationWidget::prepareAll()
     const QStringList names = Tools_Qt::toStringList(m_source->column_names());
     m_comboSort1->setStrings(names);
     m_comboSort2->setStrings(names);
-    const std::string primary = m_comboSort1->currentText().toStdString();
-    const std::string secondary = m_comboSort2->currentText().toStdString();
+    const std::string primary = m_comboSort1->chosenText().toStdString();
+    const std::string secondary = m_comboSort2->chosenText().toStdString();
+    // A stored sort column that the table no longer holds lists nothing
+    // until a column is chosen.
+    if (primary.empty() || secondary.empty()) {
+        m_view->setTable(nullptr);
+        return;
+    }
     const int option = m_comboPolygon->currentIndex();
     std::shared_ptr<Polygon> polygon;
     if (option != PolygonUnused && m_merge && m_merge->polygon_valid()) polygon = m_merge->polygon();
@@ -1446,16 +1452,16 @@ void GatherNavigationWidget::stationKilled(int64_t id, bool isKilled) { killed(H
 void GatherNavigationWidget::loadOptionsFromStore(const std::shared_ptr<DataStore>& store)
 {
     if (!store) return;
-    Tools_Qt::loadComboBox(m_comboSort1, store, "m_comboSort1", "LineNumber");
-    Tools_Qt::loadComboBox(m_comboSort2, store, "m_comboSort2", "PointNumber");
+    comboChoice_load(m_comboSort1, *store, "m_comboSort1", QStringLiteral("LineNumber"));
+    comboChoice_load(m_comboSort2, *store, "m_comboSort2", QStringLiteral("PointNumber"));
     prepareAll();
 }
 
 void GatherNavigationWidget::saveOptionsToStore(const std::shared_ptr<DataStore>& store)
 {
     if (!store) return;
-    Tools_Qt::saveComboBox(m_comboSort1, store, "m_comboSort1");
-    Tools_Qt::saveComboBox(m_comboSort2, store, "m_comboSort2");
+    comboChoice_save(m_comboSort1, *store, "m_comboSort1");
+    comboChoice_save(m_comboSort2, *store, "m_comboSort2");
 }
 
 // ============================================================================

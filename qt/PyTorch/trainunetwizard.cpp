@@ -61,7 +61,15 @@ struct Limit {
     double minimum;
     double maximum;
 };
-const Limit kLimits[] = {{"leNumSample", true, 100, 5000},
+const Limit kLimits[] = {{"leMinTime", false, -5000, 2000},
+                         {"leNumSample", true, 100, 5000},
+                         {"leWobble", true, 0, 100},
+                         {"lePickShift", true, -100, 100},
+                         {"leSegmentWindow", true, 2, 100},
+                         {"leMinOffRange", true, 0, 100000},
+                         {"leMaxOffGap", true, 20, 100000},
+                         {"leStartLR", false, 0.001, 10000},
+                         {"leFinalLR", false, 0.001, 10000},
                          {"leNumEpoch", true, 1, 100},
                          {"leStartDec", true, 1, 1000},
                          {"leFinalDec", true, 1, 1000},
@@ -262,7 +270,7 @@ void train_unet_wizard(const std::string& source)
                                        {"Ignore trace polarity (for example, training with onset picks)", nullptr,
                                         "chk_ignore_polarity", true},
                                        {nullptr, nullptr, nullptr, false},
-                                       {"Start time randomizer (ms)", "130", "leWobble", false},
+                                       {"Start time randomizer (ms)", "100", "leWobble", false},
                                        {nullptr, nullptr, nullptr, false},
                                        {"Pick shift (ms)", "0", "lePickShift", false},
                                        {"Transition window (ms)", "16", "leSegmentWindow", false},

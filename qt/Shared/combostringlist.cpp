@@ -1,7 +1,10 @@
 #include "qt/Shared/combostringlist.h"
 
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "qt/Shared/widgetdialog.h"
 
+#include <QColor>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -53,13 +56,68 @@ QSize ComboStringList::minimumSizeHint() const
     return size;
 }
 
-void ComboStringList::handleCurrChanged(int)
+void ComboStringList::handleCurrChanged(int index)
 {
-    if (!m_reloading) Q_EMIT currentChanged();
+    if (m_reloading) return;
+    // The user chose a listed item over the missing one: it leaves the list.
+    if (!m_missing.isEmpty() && index != 0) {
+        const bool shown = count() > 0 && itemText(0) == m_missing + QStringLiteral(" (missing)");
+        m_missing.clear();
+        m_reloading = true;
+        if (shown) removeItem(0);
+        m_reloading = false;
+    }
+    Q_EMIT currentChanged();
+}
+
+QString ComboStringList::chosenText() const
+{
+    return m_missing.isEmpty() ? currentText() : QString();
+}
+
+void ComboStringList::showMissing()
+{
+    m_reloading = true;
+    insertItem(0, m_missing + QStringLiteral(" (missing)"));
+    setItemData(0, QColor(Qt::red), Qt::ForegroundRole);
+    setCurrentIndex(0);
+    m_reloading = false;
+}
+
+void ComboStringList::restoreChoice(const QString& stored)
+{
+    if (stored.isEmpty()) return;
+    if (!m_missing.isEmpty()) {
+        m_reloading = true;
+        removeItem(0);
+        m_reloading = false;
+        m_missing.clear();
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (itemText(i).compare(stored, Qt::CaseInsensitive) == 0) {
+            m_reloading = true;
+            setCurrentIndex(i);
+            m_reloading = false;
+            return;
+        }
+    }
+    m_missing = stored;
+    showMissing();
 }
 
 void ComboStringList::setStrings(const QStringList& items)
 {
+    // A missing stored choice stays missing until a list holds it.
+    if (!m_missing.isEmpty()) {
+        const QString stored = m_missing;
+        m_missing.clear();
+        m_reloading = true;
+        clear();
+        addItems(items);
+        m_reloading = false;
+        restoreChoice(stored);
+        return;
+    }
     // The items it holds already, and the choice that filling it anew would
     // make is the one it shows: nothing to change (a window that loads
     // group after group sets the same header names every time).
@@ -92,12 +150,17 @@ void ComboStringList::selectText(const QString& text)
     if (text.isEmpty()) return;
     m_reloading = true;
     bool matched = false;
-    for (int i = 0; i < count(); ++i) {
+    for (int i = m_missing.isEmpty() ? 0 : 1; i < count(); ++i) {
         if (itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
             setCurrentIndex(i);
             matched = true;
             break;
         }
+    }
+    // The owner's choice of a listed item ends a missing one.
+    if (matched && !m_missing.isEmpty()) {
+        m_missing.clear();
+        removeItem(0);
     }
     if (!matched && isEditable()) setCurrentText(text);
     m_reloading = false;
@@ -134,6 +197,32 @@ QString RadioBox::currentText() const
 void RadioBox::handle()
 {
     Q_EMIT currentChanged();
+}
+
+void comboChoice_load(ComboStringList* combo, DataStore& store, const std::string& key, const QString& fallback)
+{
+    if (!combo) return;
+    if (store.value_exists(key))
+        combo->restoreChoice(QString::fromStdString(store.value_get(key, "")));
+    else
+        combo->selectText(fallback);
+}
+
+bool comboChoice_save(const ComboStringList* combo, DataStore& store, const std::string& key)
+{
+    if (!combo || !combo->missingChoice().isEmpty()) return false;
+    store.value_set(key, combo->chosenText().toStdString());
+    return true;
+}
+
+void checkChoiceOnAccept(ComboStringList* combo, const QString& field)
+{
+    if (!combo) return;
+    new DialogAcceptCheck(combo, [combo, field](QWidget* parent) {
+        if (combo->missingChoice().isEmpty()) return true;
+        return refuseField(parent, field,
+                           QStringLiteral("\"%1\" is no longer listed: choose one.").arg(combo->missingChoice()));
+    });
 }
 
 void pickVersionList_fill(ComboStringList* list, Program_Merge* merge, const QString& preferred)

@@ -8,8 +8,11 @@
 
 class QRadioButton;
 
+#include <string>
+
 namespace Tarnwick {
 
+class DataStore;
 class Program_Merge;
 
 // A combo box of strings that its owner refills often (model, column and
@@ -28,6 +31,19 @@ public:
     // editable combo a text no item holds becomes its current text. An empty
     // text does nothing. Silent.
     void selectText(const QString& text);
+    // Restores a stored choice: the item equal to `stored` (ignoring case)
+    // becomes current. A stored name the list does not hold is never
+    // replaced by another: it stays shown, first and current, as
+    // "<name> (missing)" in red, and `missingChoice()` names it until the
+    // user chooses a listed item (the shown name then leaves the list) or a
+    // refill lists it (it is chosen then). An empty name does nothing.
+    // Silent. Owners read `chosenText()` and apply or run nothing while a
+    // choice is missing.
+    void restoreChoice(const QString& stored);
+    // The stored name shown as missing; empty while a listed item is chosen.
+    const QString& missingChoice() const { return m_missing; }
+    // The chosen item's text; empty while the choice is missing.
+    QString chosenText() const;
 
     // An editable list is at least as wide as its current text needs (a
     // preferred name shown while the list is still empty, say), so that the
@@ -42,6 +58,11 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void handleCurrChanged(int index);
+
+private:
+    // Shows `m_missing` as the first, current item.
+    void showMissing();
+    QString m_missing;
 };
 
 // A row of mutually exclusive radio buttons, one per text, the first checked.
@@ -64,6 +85,20 @@ Q_SIGNALS:
 public Q_SLOTS:
     void handle();
 };
+
+// The one way a list restores a choice stored in a record: the value
+// under `key` as ComboStringList::restoreChoice restores it; without the key
+// (nothing stored yet) `fallback` is selected as selectText does. Silent.
+void comboChoice_load(ComboStringList* combo, DataStore& store, const std::string& key,
+                      const QString& fallback = QString());
+// Stores the chosen text under `key`; while the stored choice is shown
+// missing nothing is written (the record keeps it) and false.
+bool comboChoice_save(const ComboStringList* combo, DataStore& store, const std::string& key);
+
+// OK of the dialog that shows `combo` (a DialogAcceptCheck) refuses while a
+// stored choice is shown missing, said under `field`: nothing is run with
+// another choice than the stored one until the user chooses.
+void checkChoiceOnAccept(ComboStringList* combo, const QString& field);
 
 // Fills a "Pick version" list with the merge's pick columns and makes the
 // version current that the merge's dialogs start with

@@ -63,7 +63,7 @@ void ModelSelectionWidget::reloadModels()
 std::shared_ptr<Model_Base> ModelSelectionWidget::model()
 {
     if ((m_use && !m_use->isChecked()) || !m_merge) return nullptr;
-    const std::string name = m_models->currentText().toStdString();
+    const std::string name = m_models->chosenText().toStdString();
     if (name.empty()) return nullptr;
     switch (m_kinds->currentIndex()) {
     case 0: return m_merge->delayTime_get(name, false);

@@ -371,17 +371,6 @@ void Tools_Qt::saveLineEdit(QLineEdit* edit, const std::shared_ptr<DataStore>& s
     if (edit && store) store->value_set(key, edit->text().toStdString());
 }
 
-void Tools_Qt::loadComboBox(ComboStringList* combo, const std::shared_ptr<DataStore>& store, const std::string& key,
-                            const std::string& defaultText)
-{
-    if (combo && store) combo->selectText(QString::fromStdString(store->value_get(key, defaultText)));
-}
-
-void Tools_Qt::saveComboBox(ComboStringList* combo, const std::shared_ptr<DataStore>& store, const std::string& key)
-{
-    if (combo && store) store->value_set(key, combo->currentText().toStdString());
-}
-
 void Tools_Qt::loadColorPicker(ColorPicker* picker, const std::shared_ptr<DataStore>& store)
 {
     if (!picker || !store) return;

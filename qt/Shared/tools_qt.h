@@ -87,10 +87,6 @@ void saveCheckBox(QCheckBox* box, const std::shared_ptr<DataStore>& store, const
 void loadLineEdit(QLineEdit* edit, const std::shared_ptr<DataStore>& store, const std::string& key,
                   const std::string& defaultText);
 void saveLineEdit(QLineEdit* edit, const std::shared_ptr<DataStore>& store, const std::string& key);
-// Silent: no currentChanged().
-void loadComboBox(ComboStringList* combo, const std::shared_ptr<DataStore>& store, const std::string& key,
-                  const std::string& defaultText);
-void saveComboBox(ComboStringList* combo, const std::shared_ptr<DataStore>& store, const std::string& key);
 // "red", "green", "blue" (default 0) and "alpha" (default 255).
 void loadColorPicker(ColorPicker* picker, const std::shared_ptr<DataStore>& store);
 void saveColorPicker(ColorPicker* picker, const std::shared_ptr<DataStore>& store);

@@ -332,7 +332,50 @@ void ProfileManagerWidget::add_new_profiles()
 
 void ProfileManagerWidget::deleteAllStacks()
 {
+    const QString title = QStringLiteral("Delete all stacks on all profiles");
+    AskUser& ask = AskUser::instance();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    // The stacks the profile stacking wrote: folders of a profile's "Stacks"
+    // folder holding a stack's options record. Anything else stays.
+    std::vector<std::pair<std::string, std::string>> stacks;  // stacks folder, stack folder
+    for (const std::shared_ptr<Profile_New>& profile : m_profiles) {
+        if (!profile) continue;
+        for (const std::string& name : folderNames(profile->m_stacksPath)) {
+            const std::string folder = profile->m_stacksPath + "/" + name;
+            if (fs.file_exists(folder + "/options.store")) stacks.emplace_back(profile->m_stacksPath, folder);
+        }
+    }
+    if (stacks.empty()) {
+        ask.message(this, title,
+                    m_profiles.empty() ? QStringLiteral("Nothing was deleted: the collection has no profiles.")
+                                       : QStringLiteral("Nothing was deleted: no profile of the collection holds "
+                                                        "a stack."));
+        return;
+    }
+    if (!ask.question(this, title,
+                      QString::fromStdString("Delete all " + std::to_string(stacks.size()) + " stacks of the " +
+                                             std::to_string(m_profiles.size()) + " profiles of collection " + m_name +
+                                             "?")))
+        return;
+    size_t deleted = 0;
+    std::string kept;
+    for (const auto& [parent, folder] : stacks) {
+        if (fs.dir_remove_within(parent, folder))
+            ++deleted;
+        else if (kept.empty())
+            kept = folder;
+    }
+    m_selectedStackNames.clear();
+    m_currentStackName.clear();
     reloadListOfStacks();
+    reloadMainPlot();
+    std::string told = "Deleted " + std::to_string(deleted) + " of " + std::to_string(stacks.size()) + " stacks.";
+    if (deleted < stacks.size())
+        told += "\n" + std::to_string(stacks.size() - deleted) + " could not be deleted, the first: " + kept;
+    if (deleted < stacks.size())
+        ask.critical(this, title, QString::fromStdString(told));
+    else
+        ask.message(this, title, QString::fromStdString(told));
 }
 
 void ProfileManagerWidget::handleStackCombo()
@@ -468,7 +511,8 @@ void ProfileManagerWidget::stack()
     ComboStringList* velocity = grid->addLabeledComboStringListItems(QStringLiteral("Velocity field"), 7,
                                                                      Tools_Qt::toStringList(velocities));
     velocity->setCurrentIndex(0);
-    velocity->selectText(QString::fromStdString(options->value_get("Velocity", "")));
+    comboChoice_load(velocity, *options, "Velocity");
+    checkChoiceOnAccept(velocity, QStringLiteral("Velocity field"));
 
     auto* editor = new StreamEditorWidget;
     editor->m_sharedData->setMerge(m_merge);
@@ -485,7 +529,7 @@ void ProfileManagerWidget::stack()
     options->buffer_set("Stream", stream);
     // Stored as typed, once OK let them pass.
     for (const Field& f : fields) options->value_set(f.key, f.edit->text().toStdString());
-    options->value_set("Velocity", velocity->currentText().toStdString());
+    comboChoice_save(velocity, *options, "Velocity");
     options->value_set(Hdr::Merge_Name, m_merge->mergeName());
     options->value_set(Hdr::VelmoraPath, m_merge->projectPath());
     options->value_set(Hdr::ClassName, "GenerateProfileStacks");

@@ -445,7 +445,8 @@ void StackManagerWidget::handleNewStack()
     ComboStringList* velocity =
         grid->addLabeledComboStringListItems("Velocity field", 4, Tools_Qt::toStringList(velocities));
     velocity->setCurrentIndex(0);
-    velocity->selectText(QString::fromStdString(options->value_get("Velocity", "")));
+    comboChoice_load(velocity, *options, "Velocity");
+    checkChoiceOnAccept(velocity, QStringLiteral("Velocity field"));
     auto* editor = new StreamEditorWidget;
     editor->m_sharedData->setMerge(m_merge);
     editor->openPath(streamPath);
@@ -455,7 +456,7 @@ void StackManagerWidget::handleNewStack()
     if (!dialog.m_accepted) return;
 
     for (int i = 0; i < 4; ++i) options->value_set(fields[i].key, edits[i]->text().toStdString());
-    options->value_set("Velocity", velocity->currentText().toStdString());
+    comboChoice_save(velocity, *options, "Velocity");
     const bool streamSaved = editor->save();
     // The job takes the options given: only the dialog's values for next
     // time are lost. After a stream that could not be saved (told) the

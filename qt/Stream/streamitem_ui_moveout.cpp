@@ -103,7 +103,7 @@ QWidget* StreamItem_UI_MoveoutNeighborPicks::editorWidget()
     m_leDistance = grid->addLabeledLineEdit("Maximum shot/station distance", "500", 0, this, SLOT(reload()));
     m_comboPick = grid->addLabeledComboStringList("Pick version", 1);
     m_comboPick->setStrings(pickNames(this));
-    m_comboPick->selectText(text(o, "Pick", "Pick_User"));
+    comboChoice_load(m_comboPick, o, "Pick", "Pick_User");
     connect(m_comboPick, SIGNAL(currentChanged()), this, SLOT(handleEditor()));
     m_comboWeight = grid->addLabeledComboStringList("Distance weighting", 2);
     m_comboWeight->setStrings({"Inverse", "Inverse-square", "Inverse-fourth"});
@@ -120,7 +120,8 @@ void StreamItem_UI_MoveoutNeighborPicks::applyToItem()
 {
     if (!m_editor || !panelAccepted()) return;
     m_options->value_set("MaxOffset", m_leDistance->text().toStdString());
-    m_options->value_set("Pick", m_comboPick->currentText().toStdString());
+    // A stored pick version that is gone stays stored until one is chosen.
+    comboChoice_save(m_comboPick, *m_options, "Pick");
     m_options->value_set_int("m_combo_weight", m_comboWeight->currentIndex());
 }
 

@@ -38,15 +38,17 @@ Selector* addSelector(BoxLayoutWidget* panel, StreamItem_UI* editor, const char*
 
 void selectStored(SingleKindModelSelectionWidget* selector, DataStore& o, const char* key)
 {
-    selector->m_models->selectText(QString::fromStdString(o.value_get(key, "")));
+    selector->m_models->restoreChoice(QString::fromStdString(o.value_get(key, "")));
 }
 
 // The chosen name, empty when the merge has no model of the kind; nothing
-// without a merge, which keeps the stored name.
+// without a merge or while the stored model is shown missing, which keeps
+// the stored name.
 void applyModelName(SingleKindModelSelectionWidget* selector, DataStore& o, const char* key)
 {
     if (!selector->m_merge) return;
     ComboStringList* models = selector->m_models;
+    if (!models->missingChoice().isEmpty()) return;
     o.value_set(key, models->count() > 0 ? models->currentText().toStdString() : std::string());
 }
 

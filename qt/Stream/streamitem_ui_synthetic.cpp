@@ -167,17 +167,7 @@ QWidget* Stream_UI_Synthetic_NMO::editorWidget()
     } else {
         m_columnSelector = new Database_ColumnWidget("Select column from model database", mergeName, mergePath, false);
         m_columnSelector->setColumnPrefix("Statics");
-        m_columnSelector->m_cmbModelType->setCurrentIndex(m_options->value_get_int("Type", 0));
-        m_columnSelector->selectModel(QString::fromStdString(m_options->value_get("Model", "")));
-        m_columnSelector->m_listColumn->selectText(QString::fromStdString(m_options->value_get("Column", "")));
-        const bool useStation = m_options->value_get_bool("useStation", true);
-        const bool useShot = m_options->value_get_bool("useShot", true);
-        if (useShot && useStation)
-            m_columnSelector->m_cmbTables->setCurrentIndex(0);
-        else if (useShot)
-            m_columnSelector->m_cmbTables->setCurrentIndex(1);
-        else if (useStation)
-            m_columnSelector->m_cmbTables->setCurrentIndex(2);
+        m_columnSelector->restoreChoice(*m_options);
         panel->addWidget(m_columnSelector, 0);
     }
     panel->addStretch(10);
@@ -200,13 +190,7 @@ void Stream_UI_Synthetic_NMO::applyToItem()
         m_options->value_set("m_list_le_t_" + index, m_list_le_t[i]->text().toStdString());
         m_options->value_set("m_list_le_v_" + index, m_list_le_v[i]->text().toStdString());
     }
-    if (!m_columnSelector) return;
-    m_options->value_set("Model", m_columnSelector->m_modelName);
-    m_options->value_set("Column", m_columnSelector->m_listColumn->currentText().toStdString());
-    m_options->value_set_int("Type", m_columnSelector->m_cmbModelType->currentIndex());
-    const int tables = m_columnSelector->m_cmbTables->currentIndex();
-    m_options->value_set_bool("useShot", tables == 0 || tables == 1);
-    m_options->value_set_bool("useStation", tables == 0 || tables == 2);
+    if (m_columnSelector) m_columnSelector->storeChoice(*m_options);
 }
 
 // ---- training data ---------------------------------------------------------------------

@@ -37,9 +37,7 @@ bool mergeReady(const StreamItem_UI& editor, bool& reported)
 }
 
 // The column selector over the merge's folder (empty, listing nothing, when
-// the merge has none on disk), preset from the record: model type, model,
-// tables choice, then the column (after the tables choice, which refills the
-// column list, so that a column only one table holds is found).
+// the merge has none on disk), preset from the record.
 Database_ColumnWidget* makeColumnSelector(StreamItem_UI& editor, const QString& prefix)
 {
     const StreamMergeAccess& merge = *editor.m_sharedData->m_merge;
@@ -49,22 +47,7 @@ Database_ColumnWidget* makeColumnSelector(StreamItem_UI& editor, const QString& 
         name.empty() || root.empty() ? std::string() : VelmoraAppData::merge_path_existing(root, name);
     auto* selector = new Database_ColumnWidget("Select column from model database", name, folder, false);
     if (!prefix.isEmpty()) selector->setColumnPrefix(prefix);
-
-    DataStore& o = *editor.m_options;
-    // A type the list does not hold leaves "Project database" chosen.
-    const int type = o.value_get_int("Type", 0);
-    if (type >= 0 && type < selector->m_cmbModelType->count()) selector->m_cmbModelType->setCurrentIndex(type);
-    selector->selectModel(QString::fromStdString(o.value_get("Model", "")));
-    const QString column = QString::fromStdString(o.value_get("Column", ""));
-    const bool useShot = o.value_get_bool("useShot", true);
-    const bool useStation = o.value_get_bool("useStation", true);
-    if (useShot && useStation)
-        selector->m_cmbTables->setCurrentIndex(0);
-    else if (useShot)
-        selector->m_cmbTables->setCurrentIndex(1);
-    else if (useStation)
-        selector->m_cmbTables->setCurrentIndex(2);
-    selector->m_listColumn->selectText(column);
+    selector->restoreChoice(*editor.m_options);
     return selector;
 }
 
@@ -76,16 +59,6 @@ BoxLayoutWidget* makeColumnPanel(StreamItem_UI& editor, const QString& prefix, D
     panel->addWidget(selector, 0);
     QObject::connect(selector, SIGNAL(selectionChanged()), &editor, SLOT(handleEditor()));
     return panel;
-}
-
-void applyColumnSelector(const Database_ColumnWidget& selector, DataStore& o)
-{
-    o.value_set("Model", selector.m_modelName);
-    o.value_set("Column", selector.m_listColumn->currentText().toStdString());
-    o.value_set_int("Type", selector.m_cmbModelType->currentIndex());
-    const int tables = selector.m_cmbTables->currentIndex();
-    o.value_set_bool("useShot", tables == 0 || tables == 1);
-    o.value_set_bool("useStation", tables == 0 || tables == 2);
 }
 
 }  // namespace
@@ -121,7 +94,9 @@ QWidget* StreamItem_UI_ApplyGeometry::editorWidget()
 void StreamItem_UI_ApplyGeometry::applyToItem()
 {
     if (!m_editor || !panelAccepted()) return;
-    applyColumnSelector(*m_columnSelector, *m_options);
+    // A stored column the selector no longer lists stays stored (and shown
+    // missing) until the user chooses one.
+    m_columnSelector->storeChoice(*m_options);
     m_options->value_set("m_le_scalar_shot", m_le_scalar_shot->text().toStdString());
     m_options->value_set("m_le_scalar_station", m_le_scalar_station->text().toStdString());
 }
@@ -141,7 +116,7 @@ QWidget* StreamItem_UI_ApplyStatics::editorWidget()
 void StreamItem_UI_ApplyStatics::applyToItem()
 {
     if (!m_editor) return;
-    applyColumnSelector(*m_columnSelector, *m_options);
+    m_columnSelector->storeChoice(*m_options);
 }
 
 // ---- elevation statics -----------------------------------------------------------------

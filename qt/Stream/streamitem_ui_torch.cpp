@@ -187,7 +187,7 @@ QWidget* StreamItem_UI_TorchGatherFilter::editorWidget()
     m_combo_velmora_data = addRootRow(files, this);
     m_combo_model_name = files->addLabeledComboStringList("Model name", 1, this, SLOT(handle_model_combo()));
     refillModels(m_combo_model_name, m_combo_velmora_data, "Segmentation");
-    m_combo_model_name->selectText(text(o, "m_combo_model_name", ""));
+    comboChoice_load(m_combo_model_name, o, "m_combo_model_name");
     files->addPushButton("Reload", 1, 2, this, SLOT(reload_model_combo()));
 
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 2, 2);
@@ -211,7 +211,8 @@ void StreamItem_UI_TorchGatherFilter::applyToItem()
     o.value_set_bool("m_rad_data", m_rad_data->isChecked());
     o.value_set("m_combo_velmora_data", m_combo_velmora_data->currentText().toStdString());
     o.value_set("m_combo_model_approach", "Segmentation");
-    o.value_set("m_combo_model_name", m_combo_model_name->currentText().toStdString());
+    // A stored network that is gone stays stored until one is chosen.
+    comboChoice_save(m_combo_model_name, o, "m_combo_model_name");
     o.value_set_int("m_combo_filter_size", 0);
     o.value_set("m_leMinTime", m_leMinTime->text().toStdString());
     o.value_set("m_leMaxTime", m_leMaxTime->text().toStdString());
@@ -307,11 +308,11 @@ QWidget* StreamItem_UI_TorchSegmentationPicker::editorWidget()
     connect(m_combo_model_type, SIGNAL(currentChanged()), this, SLOT(handleModelType()));
     m_combo_model_name = files->addLabeledComboStringList("Model name", 2, this, SLOT(handle_model_combo()));
     refillModels(m_combo_model_name, m_combo_velmora_data, approachOfType(type));
-    m_combo_model_name->selectText(text(o, "m_combo_model_name", ""));
+    comboChoice_load(m_combo_model_name, o, "m_combo_model_name");
     files->addPushButton("Reload", 2, 2, this, SLOT(reload_model_combo()));
     m_comboPick = files->addLabeledComboStringList("Pick name", 3);
     m_comboPick->setStrings(pickNames(this));
-    m_comboPick->selectText(text(o, "Pick", "Pick_AmplitudeOnset"));
+    comboChoice_load(m_comboPick, o, "Pick", "Pick_AmplitudeOnset");
     connect(m_comboPick, SIGNAL(currentChanged()), this, SLOT(handleEditor()));
 
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 0, 0);
@@ -344,7 +345,8 @@ void StreamItem_UI_TorchSegmentationPicker::applyToItem()
     DataStore& o = *m_options;
     o.value_set("m_combo_velmora_data", m_combo_velmora_data->currentText().toStdString());
     o.value_set("m_combo_model_approach", "Segmentation");
-    o.value_set("m_combo_model_name", m_combo_model_name->currentText().toStdString());
+    // A stored network that is gone stays stored until one is chosen.
+    comboChoice_save(m_combo_model_name, o, "m_combo_model_name");
     o.value_set_int("m_combo_filter_size", 0);
     o.value_set_int("m_combo_model_type", m_combo_model_type->currentIndex());
     o.value_set("m_leMinTime", m_leMinTime->text().toStdString());
@@ -355,7 +357,7 @@ void StreamItem_UI_TorchSegmentationPicker::applyToItem()
     writeSortRows(o, m_chk_sort, m_sort1HeaderWidget, m_sort2HeaderWidget);
     o.value_set_bool("m_chk_brute", m_chk_brute->isChecked());
     o.value_set_int("m_cmbTraceCount", m_cmbTraceCount->currentIndex() + 1);
-    o.value_set("Pick", m_comboPick->currentText().toStdString());
+    comboChoice_save(m_comboPick, o, "Pick");
     o.value_set_double("m_lePercent", m_lePercent->value());
 }
 

@@ -116,10 +116,14 @@ void SegyImportHDF5::run_thread_new()
         auto d = std::make_shared<SegyDictionary>();
         d->readFile(dictionaryPath);
         dictionaries.push_back(d);
-        longest = std::max(longest, static_cast<double>(segy->samplesPerTrace()) * segy->sampleInterval());
+        longest = std::max(longest, static_cast<double>(segy->samplesPerTrace() - 1) * segy->sampleInterval());
     }
     const int32_t maxTimeOption = o.value_get_int_clamped("leMaxTime", 2000, 200, 20000);
-    const double maxTime = std::min(longest, static_cast<double>(maxTimeOption)) + 4.0;
+    // The time of the last sample kept, and one output interval beyond it:
+    // the builder keeps the samples 0 .. maxTime - interval, so a trace of n
+    // samples at dt keeps n samples when stored at dt, none invented.
+    const int32_t outputInterval = o.value_get_int_clamped("leDigi", 4, 2, 8);
+    const double maxTime = std::min(longest, static_cast<double>(maxTimeOption)) + outputInterval;
     GatherFilter filter;
     filter.sensor = o.value_get_bool("chkSensor", false);
     filter.minSensor = o.value_get_int_clamped("leMinSensor", 0, 0, 20000);
@@ -245,7 +249,7 @@ void SegyImportHDF5::run_thread_new()
     b.m_jobFlag = true;
     b.m_maximumOffset = filter.maxOffset;
     b.m_outputLength = maxTime;
-    b.m_outputSampleInterval = o.value_get_int_clamped("leDigi", 4, 2, 8);
+    b.m_outputSampleInterval = outputInterval;
     b.m_recordingDelay = o.value_get_int_clamped("leDelay", 0, 0, 2000);
     b.m_decimationStep = o.value_get_int_clamped("leDecimate", 1, 1, 1000);
     b.m_decimationMode = o.value_get_int_clamped("comboDecimate", 0, 0, 2);

@@ -107,9 +107,9 @@ std::string ExportSegyTest::s_dictionary;
 }  // namespace
 
 // Imported and exported again, the survey keeps its gathers, its dictionary
-// headers and its samples, within the 16-bit codes in which a dataset keeps
-// them (a step of 1/64000 of a trace's range, here about 0.003) and the
-// precision of IBM reals.
+// headers and its samples (as many as the file held), within the 16-bit
+// codes in which a dataset keeps them (a step of 1/64000 of a trace's range,
+// here about 0.003) and the precision of IBM reals.
 TEST_F(ExportSegyTest, ASurveyImportedAndExportedIsTheSurvey)
 {
     ExportSegy job;
@@ -141,7 +141,7 @@ TEST_F(ExportSegyTest, ASurveyImportedAndExportedIsTheSurvey)
                           << eastings[u] << "," << northings[u];
         }
         const auto x = samplesOf(*g, i);
-        ASSERT_GE(x.size(), 100u);
+        ASSERT_EQ(x.size(), 100u) << "the samples the file holds, none invented";
         for (int32_t k = 0; k < 100; ++k) {
             const float want = surveySample(shot, station, k);
             if (std::fabs(x[size_t(k)] - want) > kStep) {

@@ -135,9 +135,10 @@ void writeTables(const QString& modelFolder)
 
 }  // namespace
 
-// The mean of a column by the tables choice: each table's live mean weighted
-// by its row count; the interpolator holds the live points of the tables
-// chosen.
+// The mean of a column by the tables choice: the mean of the live rows of
+// the tables chosen, (1 + 2 + 10 + 20) / 4 for both, not the 6.9 of each
+// table's live mean weighted by all its rows; the interpolator holds the
+// live points of the tables chosen; one table's names come in column order.
 TEST_F(ModelGeometryColumn, ColumnMeanAndInterpolatorFollowTheTablesChoice)
 {
     writeTables(m_root.path() + "/Merges/M/DelayTime/d1");
@@ -155,12 +156,15 @@ TEST_F(ModelGeometryColumn, ColumnMeanAndInterpolatorFollowTheTablesChoice)
         double mean;
         int64_t points;
     };
-    for (const Case& c : {Case{0, 6.9, 4}, Case{1, 1.5, 2}, Case{2, 15.0, 2}}) {
+    for (const Case& c : {Case{0, 8.25, 4}, Case{1, 1.5, 2}, Case{2, 15.0, 2}}) {
         w.m_cmbTables->setCurrentIndex(c.choice);
         w.selectColumn("X");
         EXPECT_NEAR(w.columnMean(true), c.mean, 1e-9) << c.choice;
         EXPECT_EQ(w.columnInterpolator()->count(), c.points) << c.choice;
     }
+    w.m_cmbTables->setCurrentIndex(1);
+    EXPECT_EQ(items(w.m_listColumn), QStringList({"ShotID", "Easting", "Northing", "Killed", "X", "Statics_Shot",
+                                                  "StaticsTotal", "statics_x"}));
     // Built with the project and model rows only, the other lists exist hidden.
     ModelGeometry_ColumnWidget least("Select Model", false, false, false, true);
     EXPECT_TRUE(least.m_listColumn->isHidden());
@@ -178,10 +182,8 @@ TEST_F(ModelGeometryColumn, RefractionProjectListsTheProjectColumns)
     w.handleProjectList();
     w.m_cmbTables->setCurrentIndex(2);
     ASSERT_TRUE(w.m_stationTable);
-    QStringList stationColumns;
-    for (const auto& name : w.m_stationTable->column_names()) stationColumns << QString::fromStdString(name);
-    EXPECT_EQ(stationColumns.size(), 7);
-    EXPECT_EQ(items(w.m_listColumn), stationColumns);
+    EXPECT_EQ(items(w.m_listColumn), QStringList({"StationID", "Easting", "Northing", "Killed", "X", "Statics_Shot",
+                                                  "StaticsTotal"}));
     w.m_cmbTables->setCurrentIndex(1);
     EXPECT_TRUE(items(w.m_listColumn).contains("statics_x"));
 

@@ -240,10 +240,14 @@ TEST(SqliteWidget, GeometryModeRecordsTheChangedColumns)
     testing::internal::CaptureStdout();
     w.edit_addColumn();
     testing::internal::GetCapturedStdout();
-    // The two statements that name no column fail and say so.
-    const std::string failed = "Statement not run / the statement failed or was refused; nothing of it was kept.";
+    // The two statements that name no column fail and say why in SQLite's
+    // words; the one of 2 characters says it is too short.
+    const std::string failed = "Statement not run / the statement failed or was refused: ";
     EXPECT_EQ(scope.ask->boxes(),
-              (std::vector<std::string>{failed, failed,
+              (std::vector<std::string>{failed + "incomplete input; nothing of it was kept.",
+                                        failed + "near \"Nothing\": syntax error; nothing of it was kept.",
+                                        "Statement not run / A statement needs at least 3 characters; nothing was "
+                                        "done.",
                                         "Column name / Names may not contain / \\ : or control characters"}));
     EXPECT_EQ(w.m_modifiedColumns,
               (std::vector<std::pair<std::string, std::string>>{

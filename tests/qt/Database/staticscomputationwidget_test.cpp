@@ -1,6 +1,7 @@
 #include "qt/Database/staticscomputationwidget.h"
 
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
 #include "qt/Shared/combostringlist.h"
@@ -98,6 +99,55 @@ TEST(StaticsComputationWidget, KnownAnswerAtAFixedVelocity)
     EXPECT_TRUE(has("Begin statics computation: Statics_KA"));
     EXPECT_TRUE(has("Set intermediate datum = 50.000000"));
     EXPECT_TRUE(has("Replacement velocity = 2500.000000"));
+}
+
+// The tie's stored statics field, gone from the model: the panel shows it
+// missing, and computing with "Tie statics to an existing statics field"
+// refuses and writes nothing (the stored choice stays) until one is chosen.
+TEST(StaticsComputationWidget, ATieToAStoredFieldThatIsGoneRunsNothing)
+{
+    StaticsMerge f;
+    // The merge's data root is the one the panel lists first.
+    VelmoraAppData& app = VelmoraAppData::instance();
+    const std::vector<std::string> roots = app.pathList_get();
+    ASSERT_TRUE(app.pathList_set({f.merge->projectPath(), app.velmoraPath()}));
+    struct Restore {
+        std::vector<std::string> roots;
+        ~Restore() { static_cast<void>(VelmoraAppData::instance().pathList_set(roots)); }
+    } restore{roots};
+    auto stored = std::make_shared<DataStore>();
+    stored->value_set("ProjectName", f.merge->mergeName());
+    stored->value_set("ModelType", "0");
+    stored->value_set("ModelName", "dt");
+    stored->value_set("ColumnName", "Statics_Gone");
+    VELMORA_SETUP(f.merge->staticsOptions_save(stored));
+    ScriptedAskScope scope;
+    auto w = knownAnswerPanel(f, "Tied");
+    w->m_cmbTie->setCurrentIndex(2);
+    EXPECT_EQ(w->m_cw->m_listModel->chosenText(), "dt");
+    EXPECT_EQ(w->m_cw->m_listColumn->currentText(), "Statics_Gone (missing)");
+    EXPECT_FALSE(w->m_cw->selectionComplete());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(w->do_stuff());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot compute statics / The statics field to tie to is "
+                                                           "missing: choose one that is listed."});
+    EXPECT_FALSE(f.model->table_shot()->column_exists("Statics_Tied"));
+    EXPECT_EQ(f.merge->staticsOptions_load()->value_get("ColumnName", ""), "Statics_Gone");
+
+    // Another tie, or a listed field chosen, computes.
+    w->m_cmbTie->setCurrentIndex(3);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(w->do_stuff());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(f.merge->staticsOptions_load()->value_get("ColumnName", ""), "Statics_Gone");
+    w->m_cmbTie->setCurrentIndex(2);
+    w->m_cw->m_listColumn->setCurrentIndex(w->m_cw->m_listColumn->findText("Elevation_1"));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(w->do_stuff());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(f.merge->staticsOptions_load()->value_get("ColumnName", ""), "Elevation_1");
+    EXPECT_EQ(scope.ask->boxes().size(), 1u);
 }
 
 // Compute-velocity mode runs twice and tells the velocity; the tie is not

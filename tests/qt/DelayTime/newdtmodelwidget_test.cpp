@@ -65,14 +65,33 @@ TEST(NewDTModelWidget, NodeCountsAndSpacingOfTheLiveSurvey)
     }
     auto merge = pointMerge("DTNewClamp", {{0, 0}}, {{10, 10}}, "Feet");
     NewDTModelWidget w(merge);
-    // The plot lays the grid out with the numbers limited to their ranges;
-    // the fields keep what was typed, for OK to refuse.
-    w.m_leSpacing->setText("5000");
-    w.m_leAngle->setText("1500");
+    // "Apply options..." draws with the numbers the fields show or refuses
+    // them on their field as OK does, leaving the drawing of the last
+    // accepted ones: never a fallback or a bound the field does not show.
+    w.m_leSpacing->setText("150");
     w.reloadPlot();
-    EXPECT_EQ(w.m_extents->getSizeI(), 2000.0);
-    EXPECT_EQ(w.m_leSpacing->text(), "5000");
-    EXPECT_EQ(w.m_leAngle->text(), "1500");
+    EXPECT_EQ(w.m_extents->getSizeI(), 150.0);
+    struct Refused {
+        QLineEdit* edit;
+        const char* typed;
+        const char* field;
+    };
+    for (const Refused& c : {Refused{w.m_leSpacing, "5000", "Horizontal node spacing"},
+                             Refused{w.m_leSpacing, "abc", "Horizontal node spacing"},
+                             Refused{w.m_leAngle, "1500", "Angle (degrees CCW from east)"}}) {
+        SCOPED_TRACE(c.typed);
+        const QString before = c.edit->text();
+        c.edit->setText(c.typed);
+        ScriptedAskScope refusal;
+        testing::internal::CaptureStdout();
+        w.reloadPlot();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(refusal.ask->said.size(), 1u);
+        EXPECT_EQ(refusal.ask->said[0].title, c.field);
+        EXPECT_EQ(w.m_extents->getSizeI(), 150.0);
+        EXPECT_EQ(c.edit->text(), c.typed);
+        c.edit->setText(before);
+    }
     EXPECT_EQ(w.m_leWaterVelocity->text(), "1501");
     // A drag along the diagonal sets the angle.
     LineDragUIH& drag = *w.m_lineDragUIH;

@@ -1058,11 +1058,11 @@ TEST(GatherNavigationWidget, ListsRowsInPrimaryThenSecondaryOrder)
     auto merge = navigationMerge("NavOrder", false);
     GatherNavigationWidget w(merge, "Receiver");
     EXPECT_EQ(w.navigationTable(), nullptr);
-    // Options loaded before the combos were ever filled are not found: the
-    // first column is taken.
+    // Options loaded before the combos were ever filled are kept until the
+    // columns are listed, and then chosen: never the first column instead.
     sortByLineAndPoint(w);
     EXPECT_EQ(w.gatherKind(), "Shot");
-    EXPECT_EQ(w.m_comboSort1->currentText(), w.m_comboSort1->itemText(0));
+    EXPECT_EQ(w.m_comboSort1->currentText(), "LineNumber");
     sortByLineAndPoint(w);
     EXPECT_EQ(w.m_comboSort1->currentText(), "LineNumber");
     EXPECT_EQ(listedIDs(w), (std::vector<int64_t>{3, 2, 1, 4, 5}));

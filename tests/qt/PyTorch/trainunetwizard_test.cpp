@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -143,7 +144,7 @@ TEST(TrainUnetWizard, VelmoraMergeStartsTheTrainingJob)
     const std::map<std::string, std::string> expected = {
         {Hdr::ClassName, "TorchTraining"}, {"DataSource", "Velmora"}, {"BrellinHome", ""}, {"cmb_card", "-1"},
         {"ModelType", "Unet"}, {"cmb_loss", "2"}, {"cmb_model", "0"}, {"cmb_patch", "0"}, {"leNumEpoch", "5"},
-        {"leMinTime", "-400"}, {"leNumSample", "200"}, {"leWobble", "130"}, {"leName", "m1"},
+        {"leMinTime", "-400"}, {"leNumSample", "200"}, {"leWobble", "100"}, {"leName", "m1"},
         {"chk_use_pick_fold", "0"}, {"chkBandpass", "0"}, {"leFreq3", "25"}, {"leNoiseCutoff", "0.999"},
         {"leStartLR", "2000"}, {"VelmoraPath", merges.root}};
     for (const auto& [key, value] : expected) EXPECT_EQ(r->value_get(key, "<absent>"), value) << key;
@@ -177,6 +178,10 @@ TEST(TrainUnetWizard, RefusalsKeepEverythingTyped)
          "Training data options - pick fold computation", "le_min_pick_fold", "-1"},
         {true, "m1", "Window minimum time / \"Window minimum time\" is empty: enter a number.",
          "Training data options - time window and noise limits", "leMinTime", ""},
+        // The training's own range, not one it would clamp into.
+        {true, "m1",
+         "Start time randomizer (ms) / \"Start time randomizer (ms)\" takes a whole number from 0 to 100.",
+         "Training data options - time window and noise limits", "leWobble", "130"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
@@ -245,7 +250,7 @@ TEST(TrainUnetWizard, CardovaneProjectsCarryTheirHome)
 TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
 {
     ProgramHome home;
-    SyntheticMerge synth(6, 16, nullptr, home.root());
+    SyntheticMerge synth(12, 16, nullptr, home.root());
     {
         // A moveout trend (2000 m/s) makes the merge a training candidate.
         MoveoutTrendData trend;
@@ -259,8 +264,17 @@ TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
     VelmoraAppData& app = VelmoraAppData::instance();
     const std::vector<std::string> saved = app.pathList_get();
     EXPECT_TRUE(app.pathList_set({home.root(), app.velmoraPath()}));
-    std::shared_ptr<DataStore> record;
-    {
+    // Each loss the wizard offers is the one the training steps with.
+    struct Loss {
+        QString offered;
+        std::string name;
+        std::string function;
+    };
+    const Loss losses[] = {{"L1 norm (Libtorch function l1_loss)", "m2", "l1_loss"},
+                           {"Huber (Libtorch function huber_loss)", "m3", "huber_loss"},
+                           {"Mean squared error (Libtorch function mse_loss)", "m1", "mse_loss"}};
+    std::vector<std::shared_ptr<DataStore>> records;
+    for (const Loss& loss : losses) {
         LaunchRecorder launches;
         const WizardRun run = runWizard("Velmora", [&](QWizard* wizard) {
             auto* m = wizard->findChild<VelmoraOxlarkMergeSelectionWidget*>();
@@ -268,28 +282,41 @@ TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
             for (int r = 0; r < m->m_selected.size(); ++r)
                 if (m->m_mergeLabel[r]->text() == "Synth" && m->m_pathLabel[r]->text() == QString::fromStdString(home.root()))
                     m->m_selected[r]->setChecked(true);
-            setLabeledText(wizard, "Model Name", "m1");
+            setLabeledText(wizard, "Model Name", QString::fromStdString(loss.name));
             chooseLabeled(wizard, "VelmoraData path", QString::fromStdString(home.root()));
+            chooseLabeled(wizard, "Loss function", loss.offered);
             setLabeledText(wizard, "Training epochs", "1");
             setLabeledText(wizard, "Window minimum time", "0");
             setLabeledText(wizard, "Window sample count", "100");
+            // Every gather: 12 pairs, one optimiser step of 10 reported.
+            setLabeledText(wizard, "Gather decimation, first epoch", "1");
         });
         const auto started = launches.take(1);
         ASSERT_EQ(run.seen.size(), 1u) << run.seen.back().text.toStdString();
         ASSERT_EQ(started.size(), 1u);
-        record = started[0].record;
+        ASSERT_TRUE(started[0].record);
+        records.push_back(started[0].record);
     }
     EXPECT_TRUE(app.pathList_set(saved));
-    ASSERT_TRUE(record);
     // The trend served the merge table; the job trains on the gathers as
     // they are.
     VelmoraFileSystem::instance().file_remove(home.root() + "/Merges/Synth/MoveoutTrend");
-    home.record_save(record);
-    std::string output;
-    ASSERT_EQ(home.run({"SingleCPU"}, output), 0) << output;
     const std::string folder = home.root() + "/Torch/Unet_Segmentation_3x3/";
-    ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "m1.pt")) << output;
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "m1_options.txt")) << output;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Loss& loss = losses[i];
+        SCOPED_TRACE(loss.function);
+        home.record_save(records[i]);
+        std::string output;
+        ASSERT_EQ(home.run({"SingleCPU"}, output), 0) << output;
+        ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(folder + loss.name + ".pt")) << output;
+        std::vector<std::string> lines;
+        VelmoraFileSystem::instance().text_read(folder + loss.name + "_options.txt", lines, false);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Loss function = " + loss.function), 1) << output;
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.rfind("Run time ", 0) == 0; }),
+                  lines.end())
+            << "a step was trained\n" << output;
+    }
 
     SyntheticLine line;
     line.stations = 12;

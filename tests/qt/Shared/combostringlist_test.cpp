@@ -1,7 +1,9 @@
 #include "qt/Shared/combostringlist.h"
 
+#include "data/Shared/datastore.h"
 #include "qt/Shared/helpbutton.h"
 
+#include <QColor>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -63,6 +65,61 @@ TEST(ComboStringList, SelectTextIgnoresCaseAndIsSilent)
     list.selectText("Z");
     EXPECT_EQ(list.currentText(), "Z");
     EXPECT_EQ(changed.count(), 0);
+}
+
+// A stored choice the list no longer holds is never replaced by a listed
+// one: it stays shown, red and first, and nothing is chosen until the user
+// chooses (then it leaves the list) or a refill lists it.
+TEST(ComboStringList, AMissingStoredChoiceStaysShownUntilTheUserChooses)
+{
+    ComboStringList list(QStringList{"Alpha", "Beta"});
+    QSignalSpy changed(&list, &ComboStringList::currentChanged);
+    list.restoreChoice("beta");
+    EXPECT_EQ(list.chosenText(), "Beta");
+    EXPECT_TRUE(list.missingChoice().isEmpty());
+
+    list.restoreChoice("Gone");
+    const auto shown = [&] {
+        QStringList items;
+        for (int i = 0; i < list.count(); ++i) items << list.itemText(i);
+        return items;
+    };
+    EXPECT_EQ(shown(), QStringList({"Gone (missing)", "Alpha", "Beta"}));
+    EXPECT_EQ(list.currentIndex(), 0);
+    EXPECT_EQ(list.itemData(0, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(list.missingChoice(), "Gone");
+    EXPECT_EQ(list.chosenText(), "");
+    // Refills that do not hold it keep it; one that holds it chooses it.
+    list.setStrings({"Alpha", "Beta", "Gamma"});
+    EXPECT_EQ(shown(), QStringList({"Gone (missing)", "Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(list.chosenText(), "");
+    list.setStrings({"Alpha", "gone"});
+    EXPECT_EQ(shown(), QStringList({"Alpha", "gone"}));
+    EXPECT_EQ(list.chosenText(), "gone");
+    EXPECT_EQ(changed.count(), 0) << "restoring and refilling are silent";
+
+    // The user's choice of a listed item ends it, heard once.
+    list.restoreChoice("Other");
+    list.setCurrentIndex(2);
+    EXPECT_EQ(shown(), QStringList({"Alpha", "gone"}));
+    EXPECT_EQ(list.chosenText(), "gone");
+    EXPECT_TRUE(list.missingChoice().isEmpty());
+    EXPECT_EQ(changed.count(), 1);
+
+    // Through a record: a key not yet stored takes the fallback; a stored
+    // name missing is shown so, and storing keeps the record as it was.
+    DataStore record;
+    ComboStringList fresh(QStringList{"LineNumber", "PointNumber"});
+    comboChoice_load(&fresh, record, "Sort", "PointNumber");
+    EXPECT_EQ(fresh.chosenText(), "PointNumber");
+    record.value_set("Sort", "Gone");
+    comboChoice_load(&fresh, record, "Sort", "PointNumber");
+    EXPECT_EQ(fresh.missingChoice(), "Gone");
+    EXPECT_FALSE(comboChoice_save(&fresh, record, "Sort"));
+    EXPECT_EQ(record.value_get("Sort", ""), "Gone");
+    fresh.setCurrentIndex(1);
+    EXPECT_TRUE(comboChoice_save(&fresh, record, "Sort"));
+    EXPECT_EQ(record.value_get("Sort", ""), "LineNumber");
 }
 
 TEST(RadioBox, ButtonsAreExclusiveAndEveryClickSignals)

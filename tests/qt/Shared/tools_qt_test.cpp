@@ -524,7 +524,7 @@ TEST(Tools_Qt, ControlStatesRoundTripThroughARecord)
     // Loading from an empty record shows the defaults and stores them.
     Tools_Qt::loadCheckBox(&box, store, "chkShow", true);
     Tools_Qt::loadLineEdit(&edit, store, "leCount", "1000");
-    Tools_Qt::loadComboBox(&combo, store, "cbName", "beta");
+    comboChoice_load(&combo, *store, "cbName", "beta");
     Tools_Qt::loadColorPicker(&picker, store);
     EXPECT_TRUE(box.isChecked());
     EXPECT_EQ(edit.text(), "1000");
@@ -540,7 +540,7 @@ TEST(Tools_Qt, ControlStatesRoundTripThroughARecord)
     picker.m_color = QColor(10, 20, 30, 40);
     Tools_Qt::saveCheckBox(&box, store, "chkShow");
     Tools_Qt::saveLineEdit(&edit, store, "leCount");
-    Tools_Qt::saveComboBox(&combo, store, "cbName");
+    comboChoice_save(&combo, *store, "cbName");
     Tools_Qt::saveColorPicker(&picker, store);
     EXPECT_EQ(store->value_get("chkShow", "?"), "0");
     EXPECT_EQ(store->value_get("leCount", "?"), "250");

@@ -251,6 +251,59 @@ TEST(ProfileManagerWidget, StackListsKeysAndPower)
     EXPECT_EQ(rows(w->m_listSelected), (std::vector<std::string>{"S1"}));
 }
 
+// "Delete all stacks on all profiles" asks first; "Yes" deletes every
+// profile's stacks and says how many, leaving what is not a stack; with
+// nothing to delete it says why.
+TEST(ProfileManagerWidget, DeleteAllStacksAsksDeletesAndSaysHowMany)
+{
+    ProfileMerge m = surveyMerge();
+    const std::string folder = collections(m) + "/C";
+    writeProfile(folder, "Profile_1", 0, 0, 1000, 0);
+    writeProfile(folder, "Profile_2", 0, 50, 1000, 50);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    testing::internal::CaptureStdout();
+    for (const auto& [profile, name] : std::vector<std::pair<std::string, std::string>>{
+             {"Profile_1", "A"}, {"Profile_1", "B"}, {"Profile_2", "A"}}) {
+        const std::string stack = folder + "/" + profile + "/Stacks/" + name;
+        VELMORA_SETUP(fs.dir_create(stack));
+        Profile_Stack_New s(name, stack, std::make_shared<Line>(0, 0, 1000, 0), 100.0, 100.0, 20, 4.0f);
+        VELMORA_SETUP(s.save());
+    }
+    testing::internal::GetCapturedStdout();
+    const std::string notes = folder + "/Profile_1/Stacks/notes";
+    VELMORA_SETUP(fs.dir_create(notes));
+    const auto stacksLeft = [&] {
+        size_t n = 0;
+        for (const char* p : {"Profile_1", "Profile_2"})
+            for (const char* s : {"A", "B"}) n += fs.dir_exists(folder + "/" + p + "/Stacks/" + s) ? 1 : 0;
+        return n;
+    };
+    auto w = openManager(m, "C");
+    auto empty = openManager(m, "Empty");
+    AskScope scope;
+    scope.ask->yesNo = {false, true};
+    testing::internal::CaptureStdout();
+    w->deleteAllStacks();
+    EXPECT_EQ(stacksLeft(), 3u) << "No deletes nothing";
+    w->deleteAllStacks();
+    EXPECT_EQ(stacksLeft(), 0u);
+    EXPECT_TRUE(fs.dir_exists(notes)) << "only stacks go";
+    w->deleteAllStacks();
+    empty->deleteAllStacks();
+    testing::internal::GetCapturedStdout();
+    const std::string title = "Delete all stacks on all profiles";
+    const std::string question = "Delete all 3 stacks of the 2 profiles of collection C?";
+    std::vector<std::string> said;
+    for (const Said& s : scope.ask->said) {
+        EXPECT_EQ(s.title, title);
+        said.push_back(s.kind + ": " + s.text);
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "question: " + question, "question: " + question, "message: Deleted 3 of 3 stacks.",
+                        "message: Nothing was deleted: no profile of the collection holds a stack.",
+                        "message: Nothing was deleted: the collection has no profiles."}));
+}
+
 // Without velocity sets the stack dialog is refused; with them OK stores
 // the options record, starts it as the job and says so; the next opening
 // shows the values stored.
@@ -319,6 +372,29 @@ TEST(ProfileManagerWidget, StackCreationDialogAndJob)
     launches.take(1);
     EXPECT_EQ(shown["Stack prefix"], "First");
     EXPECT_EQ(shown["Velocity"], "VelB");
+
+    // A stored velocity field that is gone is shown missing, never replaced
+    // by a listed one: OK refuses it on its field and starts nothing.
+    stored->value_set("Velocity", "VelGone");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(options, stored));
+    AskScope gone;
+    QString velocityShown;
+    answers.then([&](QWidget* d) {
+        velocityShown = labeledControl<QComboBox>(d, "Velocity field")->currentText();
+        auto* dialog = qobject_cast<WidgetDialog*>(d);
+        ASSERT_TRUE(dialog);
+        dialog->handleAccept();
+        EXPECT_FALSE(dialog->m_accepted);
+        dialog->handleCancel();
+    });
+    testing::internal::CaptureStdout();
+    w->stack();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(velocityShown, "VelGone (missing)");
+    EXPECT_EQ(gone.ask->of("message"),
+              std::vector<std::string>{"Velocity field / \"VelGone\" is no longer listed: choose one."});
+    EXPECT_TRUE(launches.none());
+    EXPECT_EQ(VelmoraFileSystem::instance().dataStore_read(options)->value_get("Velocity", ""), "VelGone");
 }
 
 // Options that cannot be stored are told once; the job starts with them all

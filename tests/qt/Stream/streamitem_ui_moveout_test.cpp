@@ -115,7 +115,8 @@ TEST(MoveoutEditors, DefaultsAndStoredValues)
     EXPECT_EQ(weights->m_comboWeight->currentText(), "Inverse-fourth");
     weights->applyToItem();
     EXPECT_EQ(weights->m_options->value_get("m_combo_weight", "?"), "2");
-    EXPECT_EQ(weights->m_options->value_get("Pick", "?"), "Pick_User");
+    EXPECT_EQ(weights->m_options->value_get("Pick", "?"), "Pick_Gone") << "a stored pick version gone stays stored";
+    EXPECT_EQ(weights->m_comboPick->currentText(), "Pick_Gone (missing)");
 }
 
 // Return in the time window's edits only announces the change; the trend

@@ -149,8 +149,8 @@ TEST_F(MoveoutModelEditors, FreshRecords)
 }
 
 // The stored model name is matched ignoring case and applied as listed; a
-// name the merge no longer holds gives way to the listed model; without a
-// merge it is kept while the boxes and combos apply as usual.
+// name the merge no longer holds is shown missing and stays stored; without
+// a merge it is kept while the boxes and combos apply as usual.
 TEST_F(MoveoutModelEditors, StoredModelNames)
 {
     ModelsMerge& fixture = *s_merge;
@@ -165,7 +165,8 @@ TEST_F(MoveoutModelEditors, StoredModelNames)
     EXPECT_EQ(dt->m_options->value_get("ModelName_DelayTime", "?"), "DT2");
     auto gone = built<StreamItem_UI_MoveoutDelayTime_Branch>(fixture.m_shared, {{"ModelName_DelayTime", "Gone"}});
     gone->applyToItem();
-    EXPECT_EQ(gone->m_options->value_get("ModelName_DelayTime", "?"), "DT1");
+    EXPECT_EQ(modelList(gone->m_selector)->currentText(), "Gone (missing)");
+    EXPECT_EQ(gone->m_options->value_get("ModelName_DelayTime", "?"), "Gone");
 
     auto none = std::make_shared<StreamSharedData>();
     auto aans = built<StreamItem_UI_MoveoutAANS>(none, {{"ModelName_AANS", "M1"}, {"applyShotResidual", "1"}});
@@ -178,7 +179,8 @@ TEST_F(MoveoutModelEditors, StoredModelNames)
     EXPECT_EQ(offMerge->m_options->value_get("ModelName_DelayTime", "?"), "DT2");
     EXPECT_EQ(offMerge->m_options->value_get("m_cmbWater", "?"), "0");
 
-    // A merge without models of the kind: an enabled empty list, an empty name.
+    // A merge without models of the kind: an enabled list that lists none,
+    // the stored name kept (shown missing); a fresh record applies no name.
     {
         QTemporaryDir root;
         const std::string path = root.path().toStdString();
@@ -192,7 +194,10 @@ TEST_F(MoveoutModelEditors, StoredModelNames)
         auto branch = built<StreamItem_UI_MoveoutDelayTime_Branch>(shared, {{"ModelName_DelayTime", "DT1"}});
         EXPECT_TRUE(modelList(branch->m_selector)->isEnabled());
         branch->applyToItem();
-        EXPECT_EQ(branch->m_options->value_get("ModelName_DelayTime", "?"), "");
+        EXPECT_EQ(branch->m_options->value_get("ModelName_DelayTime", "?"), "DT1");
+        auto fresh = built<StreamItem_UI_MoveoutDelayTime_Branch>(shared, {});
+        fresh->applyToItem();
+        EXPECT_EQ(fresh->m_options->value_get("ModelName_DelayTime", "?"), "");
     }
 }
 

@@ -88,6 +88,16 @@ TEST(TimeShiftEditors, RecordsAfterBuildingAndApplying)
                                  {"m_le_scalar_shot", "-1"}, {"m_le_scalar_station", "1"}}),
          with(selectorDefaults, {{"Type", "2"}, {"Model", "VNS_A"}, {"Column", "Statics_VNS"},
                                  {"m_le_scalar_shot", "-1"}, {"m_le_scalar_station", "1"}})},
+        // A stored column or model the selector no longer lists stays stored,
+        // never replaced by a listed one.
+        {"statics, stored column gone", "StreamItem_UI_ApplyStatics", {{"Column", "Statics_Gone"}},
+         with(selectorDefaults, {{"Column", "Statics_Gone"}}), with(selectorDefaults, {{"Column", "Statics_Gone"}})},
+        {"geometry, stored model gone", "StreamItem_UI_ApplyGeometry",
+         {{"Type", "1"}, {"Model", "Gone"}, {"Column", "Statics_KA"}},
+         with(selectorDefaults, {{"Type", "1"}, {"Model", "Gone"}, {"Column", "Statics_KA"},
+                                 {"m_le_scalar_shot", "1"}, {"m_le_scalar_station", "1"}}),
+         with(selectorDefaults, {{"Type", "1"}, {"Model", "Gone"}, {"Column", "Statics_KA"},
+                                 {"m_le_scalar_shot", "1"}, {"m_le_scalar_station", "1"}})},
         // A type the list lacks shows the project database; the record keeps it until applied.
         {"geometry, unknown type", "StreamItem_UI_ApplyGeometry", {{"Type", "7"}, {"Column", "statics_x"}},
          with(selectorDefaults, {{"Type", "7"}, {"Column", "statics_x"}, {"m_le_scalar_shot", "1"},

@@ -35,7 +35,7 @@ TEST(TorchEditors, EmptyRecordDefaults)
     filter->editorWidget();
     picker->editorWidget();
     const std::map<std::string, std::string> common = {
-        {"m_combo_velmora_data", "Error"}, {"m_combo_model_name", ""},
+        {"m_combo_velmora_data", "Error"}, {"m_combo_model_name", "?"},
         {"m_chk_sort", "1"},               {"m_sort1HeaderWidget_table", "Station"},
         {"m_sort1HeaderWidget_column", "LineNumber"}, {"m_sort2HeaderWidget_table", "Station"},
         {"m_sort2HeaderWidget_column", "PointNumber"}, {"m_leMinTime", "-400"},
@@ -45,7 +45,7 @@ TEST(TorchEditors, EmptyRecordDefaults)
             EXPECT_EQ(editor->m_options->value_get(key, "?"), value) << editor->className() << " " << key;
     EXPECT_EQ(filter->m_options->value_get("m_rad_data", "?"), "1");
     const std::map<std::string, std::string> pickerKeys = {
-        {"m_combo_model_type", "0"}, {"Pick", "Pick_AmplitudeOnset"}, {"m_chk_brute", "0"},
+        {"m_combo_model_type", "0"}, {"Pick", "?"}, {"m_chk_brute", "0"},
         {"m_cmbTraceCount", "2"},    {"m_lePercent", "50.000000"},    {"PickerShotPolygonRequirement", "0"},
         {"PickerStationPolygonRequirement", "0"}};
     for (const auto& [key, value] : pickerKeys) EXPECT_EQ(picker->m_options->value_get(key, "?"), value) << key;
@@ -57,7 +57,11 @@ TEST(TorchEditors, EmptyRecordDefaults)
     EXPECT_EQ(picker->m_options->value_get("m_combo_filter_size", "?"), "0");
     EXPECT_EQ(picker->m_options->value_get("m_combo_model_approach", "?"), "Segmentation");
     EXPECT_EQ(picker->m_options->value_get("m_cmbTraceCount", "?"), "2");
+    // The network and pick lists store what they show once applied (a fresh
+    // record has no choice of them to keep): no network, the first pick
+    // listed where the default "Pick_AmplitudeOnset" is not.
     EXPECT_EQ(picker->m_options->value_get("Pick", "?"), "Pick_User");
+    EXPECT_EQ(picker->m_options->value_get("m_combo_model_name", "?"), "");
 }
 
 // Stored trace counts are limited to 1..10; 10 selects nothing and applies

@@ -13,6 +13,7 @@
 #include "qt/Stream/streameditorwidget.h"
 #include "qt/Stream/streamitem_ui_timeshift.h"
 #include "qt/Stream/streamitemsequence_ui.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Stream/timeshift_merge_testing.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -122,4 +124,58 @@ TEST(StreamStaticsEndToEnd, AddedBeforeTheMergeIsKnown)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(statics->m_options->value_get("Column", "?"), "Statics_Shot");
     ErrorReporter::instance().resetCount();
+}
+
+// A stream saved with a statics column the merge no longer holds, opened
+// again: the panel shows the stored name as missing, every re-apply of the
+// stream's editors (and the saved file) keeps it, and the preview shifts
+// nothing; once the user chooses a listed column, that one is stored and
+// applied.
+TEST(StreamStaticsEndToEnd, AStoredColumnThatIsGoneIsShownMissingAndNothingElseIsApplied)
+{
+    TimeShiftMerge f;
+    QTemporaryDir dir;
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(dir.filePath("Streams").toStdString()));
+    const std::string path = dir.filePath("Streams/DX_DY_Picker_1.stream").toStdString();
+    {
+        StreamEditorWidget editor;
+        editor.m_sharedData->setMerge(f.statics.merge.m_merge);
+        editor.openPath(path);
+        menuEntry(editor.m_addMenu, "Apply statics")->trigger();
+        auto statics = editor.m_sequence->itemAt(0);
+        ASSERT_TRUE(statics);
+        statics->m_options->value_set("Column", "Statics_Gone");
+        editor.save();
+    }
+    StreamEditorWidget editor;
+    editor.m_sharedData->setMerge(f.statics.merge.m_merge);
+    editor.openPath(path);
+    ASSERT_EQ(editor.m_sequence->count(), 1);
+    auto statics = std::dynamic_pointer_cast<StreamItem_UI_ApplyStatics>(editor.m_sequence->itemAt(0));
+    ASSERT_TRUE(statics);
+    editor.handleChanged();
+    ASSERT_TRUE(statics->m_columnSelector);
+    ComboStringList& columns = *statics->m_columnSelector->m_listColumn;
+    EXPECT_EQ(columns.currentText(), "Statics_Gone (missing)");
+    EXPECT_EQ(columns.missingChoice(), "Statics_Gone");
+
+    editor.applyEdits();
+    editor.applyEdits();
+    EXPECT_EQ(statics->m_options->value_get("Column", "?"), "Statics_Gone");
+    auto g = spikeGather(f);
+    EXPECT_NEAR(peakTime(*editor.m_sequence->processGather(g->copy())), 100.0, kInterval) << "nothing applied";
+    EXPECT_EQ(statics->m_options->value_get("Column", "?"), "Statics_Gone");
+    editor.save();
+    {
+        StreamEditorWidget again;
+        again.openPath(path);
+        ASSERT_EQ(again.m_sequence->count(), 1);
+        EXPECT_EQ(again.m_sequence->itemAt(0)->m_options->value_get("Column", "?"), "Statics_Gone");
+    }
+
+    // The user's choice is stored, and the missing name leaves the list.
+    columns.setCurrentIndex(columns.findText("StaticsTotal"));
+    EXPECT_EQ(statics->m_options->value_get("Column", "?"), "StaticsTotal");
+    EXPECT_EQ(columns.findText("Statics_Gone (missing)"), -1);
+    EXPECT_NEAR(peakTime(*editor.m_sequence->processGather(g->copy())), 102.0, kInterval);
 }

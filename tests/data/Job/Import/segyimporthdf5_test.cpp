@@ -645,6 +645,40 @@ TEST_F(SegyImportTest, TheSampleCountComesFromTheTraceHeadersOrIsUnsigned)
     }
 }
 
+// A trace keeps the samples the file holds: 501 samples at 4 ms are stored
+// as 501 at 4 ms (0 .. 2000 ms), 251 at 8 ms, and a shorter "leMaxTime"
+// keeps the samples up to it, that one included.
+TEST_F(SegyImportTest, TracesKeepTheSamplesTheFileHoldsAndNoneBeyond)
+{
+    const std::string file = writeSurvey(input() + "/long.sgy", 10, 2, 3, 501);
+    struct Case {
+        std::string digi, maxTime;
+        int32_t samples;
+    };
+    int n = 0;
+    for (const Case& c : std::vector<Case>{{"4", "2000", 501}, {"4", "20000", 501}, {"8", "2000", 251},
+                                           {"4", "1000", 251}}) {
+        SCOPED_TRACE(c.digi + " ms to " + c.maxTime);
+        const std::string merge = "Length" + std::to_string(++n);
+        auto record = importRecord(m_root, {file}, m_dictionary, {{"leDigi", c.digi}, {"leMaxTime", c.maxTime}});
+        record->value_set("leMergeName", merge);
+        SegyImportHDF5 job;
+        const std::string out = run(job, record);
+        ASSERT_EQ(job.info_get("Result"), "Success") << out;
+        Program_Merge m(merge, m_root, false, -9999);
+        ASSERT_GT(m.connection_count(), 0);
+        std::shared_ptr<Gather> g;
+        testing::internal::CaptureStdout();
+        for (int32_t id = 0; id < 2000 && !(g && g->traceCount() > 0); ++id)
+            g = m.connection(0)->gather_using_parent_id(id, true, "Shot");
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(g && g->traceCount() > 0);
+        auto samples = g->getTrace(0, false)->getSamples();
+        ASSERT_TRUE(samples);
+        EXPECT_EQ(static_cast<int64_t>(samples->length), c.samples);
+    }
+}
+
 // Offsets beyond "leMaxOffset" are dropped; a sensor filter without the
 // sensor header keeps everything.
 TEST_F(SegyImportTest, GathersLoseTracesBeyondTheLargestOffset)
@@ -674,7 +708,8 @@ TEST_F(SegyImportTest, GathersLoseTracesBeyondTheLargestOffset)
 // The bytes an import writes, file by file, for a shot-ordered file, a
 // station-ordered one and the user's order over accumulated runs: digests
 // taken from the import as it was before its reads reused trace objects and
-// its rays were added in batches. Left out: the log and the file lists,
+// its rays were added in batches (the gathers of 250 samples at 4 ms since
+// hold those 250 samples, no 251st invented beyond the record). Left out: the log and the file lists,
 // which carry times and paths, and the coverage, whose fold depends on the
 // machine's count of coverage threads.
 TEST_F(SegyImportTest, TheDatasetFilesStayTheSameByteForByte)
@@ -689,9 +724,9 @@ TEST_F(SegyImportTest, TheDatasetFilesStayTheSameByteForByte)
     };
     const std::vector<Case> cases = {
         {"Shots", {byShot}, {},
-         "ShotGathers.data c5c32405436a40ad\n"
-         "ShotGathers.lookup_count 758073d0cc87378f\n"
-         "ShotGathers.lookup_offset 5e663452ef7925d8\n"
+         "ShotGathers.data 3dfaf7802a8e741d\n"
+         "ShotGathers.lookup_count f51da75b5b68ff7e\n"
+         "ShotGathers.lookup_offset d89398c3eb39b072\n"
          "information 18788f3123692853\n"
          "shot.bin 0e46ca1110974d27\n"
          "shot.csv 53e4a64f575ce354\n"
@@ -707,9 +742,9 @@ TEST_F(SegyImportTest, TheDatasetFilesStayTheSameByteForByte)
          "station.bin a920fc23de4f1b4b\n"
          "station.csv dc40e49bbcd9f533\n"},
         {"User", {byShot, byStation}, {{"radUserSort", "1"}, {"comboUserSort", "Station"}, {"leMaxOffset", "2500"}},
-         "StationGathers.data a72e0b84378011a0\n"
-         "StationGathers.lookup_count 925c7ed8c5fc2f34\n"
-         "StationGathers.lookup_offset 6fe910471d25f095\n"
+         "StationGathers.data eae52cc09603270c\n"
+         "StationGathers.lookup_count 2b08ce0c669ff005\n"
+         "StationGathers.lookup_offset 3a5e11fe4e7f459f\n"
          "information 7f599cc67e9a2862\n"
          "shot.bin 0e16e7acc00902e2\n"
          "shot.csv 9d5e8cd02187b0ed\n"
