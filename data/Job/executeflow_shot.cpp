@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -42,6 +43,15 @@ void printMemory(const char* label, Program_Merge& merge)
               << std::endl;
 }
 }  // namespace
+
+const JobOptions& ExecuteFlow_Shot::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count(Hdr::ThreadCount, 2, 1, kMaxThreads),
+        JobOption::count(kDecimation, 1, 1, 100),
+    };
+    return options;
+}
 
 ExecuteFlow_Shot::ExecuteFlow_Shot() : m_hardwareThreads(hardware_thread_count()), m_memoryMb(physical_memory_mb())
 {
@@ -110,7 +120,7 @@ void ExecuteFlow_Shot::run()
     printMemory("c", *m_merge);
     const int64_t mergeBytes = columnBytes(m_merge->shot_table()) + columnBytes(m_merge->station_table());
 
-    const int32_t threadCount = o.value_get_int_clamped(Hdr::ThreadCount, 2, 1, kMaxThreads);
+    const int32_t threadCount = declaredOptions().count(o, Hdr::ThreadCount);
     m_sizing = sizing(m_hardwareThreads, m_memoryMb, mergeBytes, threadCount);
     std::cout << kPrefix << " max_sys_threads " << m_hardwareThreads << " sys_mem "
               << int_to_text_grouped(m_memoryMb) << std::endl;
@@ -138,7 +148,7 @@ void ExecuteFlow_Shot::run()
     const int32_t polygonRule = o.value_get_int(kPolygon, 0);
     m_feeder = std::make_shared<FeedID>(order, m_merge->polygon(), polygonRule == 1, polygonRule == 2, 0,
                                         order ? order->row_count() : 0);
-    m_feeder->setStep(o.value_get_int_clamped(kDecimation, 1, 1, 100));
+    m_feeder->setStep(declaredOptions().count(o, kDecimation));
     const int64_t rows = order ? order->row_count() : 0;
     const int64_t share = rows / m_sizing.workers + 1;
     std::cout << kPrefix << " rad_poly_inside " << (polygonRule == 1) << " rad_poly_outside " << (polygonRule == 2)

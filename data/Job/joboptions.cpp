@@ -128,6 +128,11 @@ std::string JobOption::takes() const
 
 JobOptions::JobOptions(std::initializer_list<JobOption> options) : m_options(options) {}
 
+JobOptions::JobOptions(const JobOptions& base, std::initializer_list<JobOption> more) : m_options(base.m_options)
+{
+    m_options.insert(m_options.end(), more.begin(), more.end());
+}
+
 const JobOption* JobOptions::find(const std::string& key) const
 {
     for (const JobOption& o : m_options)

@@ -63,6 +63,9 @@ struct JobOption {
 class JobOptions {
 public:
     JobOptions(std::initializer_list<JobOption> options);
+    // The options of `base` (a part that several jobs read the same way),
+    // then `more`.
+    JobOptions(const JobOptions& base, std::initializer_list<JobOption> more);
 
     const std::vector<JobOption>& options() const { return m_options; }
     // Null when the key is not declared.

@@ -4,6 +4,7 @@
 #include "data/Gather/tools_gather.h"
 #include "data/Job/Stack/sortjobtools.h"
 #include "data/Job/executeflow.h"
+#include "data/Job/joboptions.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/segycmpmanager.h"
 #include "data/Seismic/segydictionary.h"
@@ -661,6 +662,14 @@ bool VolumeStackerThread::writeDictionary()
     return outputDictionary()->writeFile(m_outputFolder + "/Dictionary.segy_csv");
 }
 
+const JobOptions& VolumeStacker::declaredOptions()
+{
+    static const JobOptions options{
+        JobOption::count("leMinFold", 1, 1, 1000000),
+    };
+    return options;
+}
+
 VolumeStacker::VolumeStacker() = default;
 VolumeStacker::~VolumeStacker() = default;
 
@@ -673,7 +682,7 @@ void VolumeStacker::run()
     setCurrent("Scanning file");
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     const std::string root = o.value_get(Hdr::VelmoraPath, "");
-    const int32_t minFold = o.value_get_int_clamped("leMinFold", 1, 1, 1000000);
+    const int32_t minFold = declaredOptions().count(o, "leMinFold");
     const double sign = o.value_get_double("leSign", 1.0);
     const double minOffset = o.value_get_double("leMinOff", 0.0);
     const double maxOffset = o.value_get_double("leMaxOff", 20000.0);
