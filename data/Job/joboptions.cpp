@@ -97,16 +97,17 @@ JobOption JobOption::name(const std::string& key, bool required) { return made(k
 JobOption JobOption::path(const std::string& key, bool required) { return made(key, Kind::Path, required); }
 JobOption JobOption::list(const std::string& key, bool required) { return made(key, Kind::List, required); }
 
-JobOption JobOption::when(const std::string& flagKey) const
+JobOption JobOption::when(const std::string& flagKey, bool flagDefault) const
 {
     JobOption o = *this;
     o.onlyWith = flagKey;
+    o.onlyWithDefault = flagDefault;
     return o;
 }
 
 bool JobOption::used(DataStore& record) const
 {
-    return onlyWith.empty() || record.value_get_int(onlyWith, 0) != 0;
+    return onlyWith.empty() || record.value_get_bool(onlyWith, onlyWithDefault);
 }
 
 std::string JobOption::takes() const

@@ -36,6 +36,8 @@ struct JobOption {
     // value is neither checked nor used, as the windows leave such a field
     // unchecked.
     std::string onlyWith;
+    // The flag's state when the record does not hold it.
+    bool onlyWithDefault = false;
 
     static JobOption number(const std::string& key, double defaultValue, double minimum, double maximum);
     static JobOption count(const std::string& key, int64_t defaultValue, int64_t minimum, int64_t maximum);
@@ -47,8 +49,9 @@ struct JobOption {
     static JobOption path(const std::string& key, bool required);
     static JobOption list(const std::string& key, bool required);
 
-    // This option, used only while the flag `flagKey` is on.
-    JobOption when(const std::string& flagKey) const;
+    // This option, used only while the flag `flagKey` is on (`flagDefault`
+    // when the record does not hold the flag, as the job reads it).
+    JobOption when(const std::string& flagKey, bool flagDefault = false) const;
     // Whether the record has the job use this option (its flag is on).
     bool used(DataStore& record) const;
 
