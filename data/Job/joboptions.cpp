@@ -199,7 +199,10 @@ const JobOption* JobOptions::checked(DataStore& record, const std::string& key, 
         text.clear();
         return nullptr;
     }
-    text = record.value_exists(key) ? record.value_get(key, "") : o->defaultText;
+    // An absent key takes its default, which the record then shows (in the
+    // job's summary and its finished message), as every read of a record does.
+    if (!record.value_exists(key) && o->hasDefault) record.value_set(key, o->defaultText);
+    text = record.value_exists(key) ? record.value_get(key, "") : std::string();
     const std::string why = refusal(*o, text);
     if (!why.empty()) {
         // Unused while its flag is off: the default stands for it quietly.
