@@ -1,6 +1,7 @@
 #include "data/Job/Import/gliimportjob.h"
 
 #include "data/Gather/gather.h"
+#include "data/Job/joboptions.h"
 #include "data/Shared/array_velmora.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
@@ -281,6 +282,16 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
     return result;
 }
 
+const JobOptions& GliImportJob::declaredOptions()
+{
+    // The bin size of the merge and its dataset, which also names the
+    // units (below 66 meters, else feet).
+    static const JobOptions options{
+        JobOption::number("leSize", 100.0, 10.0, 1000.0),
+    };
+    return options;
+}
+
 void GliImportJob::run()
 {
     if (!m_options) m_options = std::make_shared<DataStore>();
@@ -292,7 +303,7 @@ void GliImportJob::run()
     if (o.stringList_exists("Files")) m_files = o.stringList_get("Files");
     m_mergeName = o.value_get("leMergeName", "");
     m_dataRoot = o.value_get("cmbVelmoraData", "");
-    m_size = o.value_get_double_clamped("leSize", 200.0, 10.0, 2000.0);
+    m_size = declaredOptions().number(o, "leSize");
     m_increment = o.value_get_int64("leIncrement", 0);
 
     const bool perFile = method != 1 && m_files.size() != 1;
@@ -393,8 +404,7 @@ bool GliImportJob::execute()
     for (int k = 2; DatasetBuildFolder::name_taken(folder); ++k)
         folder = parent + "/gli3d_import_v" + std::to_string(k) + "_" + m_mergeName;
     m_datasetFolder = folder;
-    const double binSize =
-        m_options ? m_options->value_get_double_clamped("leSize", 100.0, 1.0, 1000.0) : 100.0;
+    const double binSize = m_options ? declaredOptions().number(*m_options, "leSize") : 100.0;
 
     // The builder claims the folder and holds its build lock until the
     // merge is in place: a run killed before leaves a dataset that the next
