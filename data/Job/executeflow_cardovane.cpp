@@ -31,6 +31,7 @@ const JobOptions& ExecuteFlow_Cardovane::declaredOptions()
 {
     static const JobOptions options{
         JobOption::count(kDecimation, 1, 1, 100),
+        JobOption::count(Hdr::GatherGrouping_Method, 0),
     };
     return options;
 }
@@ -84,7 +85,7 @@ void ExecuteFlow_Cardovane::run()
     if (!table) return result_failed("ExecuteFlow_Cardovane::run() the project has no gather table");
     const int32_t idColumn = table->column_add(byStation ? Hdr::StationID : Hdr::ShotID, ColumnType::Int64);
 
-    const int32_t method = o.value_get_int(Hdr::GatherGrouping_Method, 0);
+    const int32_t method = declaredOptions().count(o, Hdr::GatherGrouping_Method);
     const std::string groupTable = o.value_get(Hdr::GatherGrouping_Table, "");
     const std::string groupColumn = o.value_get(Hdr::GatherGrouping_Column, "");
     const int64_t step = declaredOptions().count(o, kDecimation);

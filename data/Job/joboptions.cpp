@@ -76,6 +76,16 @@ JobOption JobOption::count(const std::string& key, int64_t defaultValue, int64_t
     return o;
 }
 
+JobOption JobOption::number(const std::string& key, double defaultValue)
+{
+    return number(key, defaultValue, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+}
+
+JobOption JobOption::count(const std::string& key, int32_t defaultValue)
+{
+    return count(key, defaultValue, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+}
+
 JobOption JobOption::derivedNumber(const std::string& key, double minimum, double maximum)
 {
     JobOption o = made(key, Kind::Number, false);
@@ -113,7 +123,10 @@ bool JobOption::used(DataStore& record) const
 std::string JobOption::takes() const
 {
     switch (kind) {
-    case Kind::Number: return "a number from " + limitText(minimum) + " to " + limitText(maximum);
+    case Kind::Number:
+        if (minimum <= -std::numeric_limits<double>::max() && maximum >= std::numeric_limits<double>::max())
+            return "a finite number";
+        return "a number from " + limitText(minimum) + " to " + limitText(maximum);
     case Kind::Count: return "a whole number from " + limitText(minimum) + " to " + limitText(maximum);
     case Kind::Choice: {
         std::string one;
@@ -220,14 +233,12 @@ double JobOptions::number(DataStore& record, const std::string& key) const
     return readNumber(text, v) ? v : 0.0;
 }
 
-int32_t JobOptions::count(DataStore& record, const std::string& key) const
+int64_t JobOptions::count(DataStore& record, const std::string& key) const
 {
     std::string text;
     checked(record, key, text);
     int64_t v = 0;
-    if (!readCount(text, v)) return 0;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return readCount(text, v) ? v : 0;
 }
 
 std::string JobOptions::text(DataStore& record, const std::string& key) const

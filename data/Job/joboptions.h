@@ -41,6 +41,10 @@ struct JobOption {
 
     static JobOption number(const std::string& key, double defaultValue, double minimum, double maximum);
     static JobOption count(const std::string& key, int64_t defaultValue, int64_t minimum, int64_t maximum);
+    // Any finite number; any whole number a 32-bit integer holds (a job
+    // that limits the value no further).
+    static JobOption number(const std::string& key, double defaultValue);
+    static JobOption count(const std::string& key, int32_t defaultValue);
     // A number or count without a default: absent, the job derives it.
     static JobOption derivedNumber(const std::string& key, double minimum, double maximum);
     static JobOption choice(const std::string& key, const std::string& defaultValue,
@@ -88,7 +92,7 @@ public:
     // launcher would have refused (a record run without its check), is
     // reported and gives the default (0 without one).
     double number(DataStore& record, const std::string& key) const;
-    int32_t count(DataStore& record, const std::string& key) const;
+    int64_t count(DataStore& record, const std::string& key) const;
     // The choice, name or path, as the record holds it.
     std::string text(DataStore& record, const std::string& key) const;
     // A declared number whose window hangs on other options (a layer's

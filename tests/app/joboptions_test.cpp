@@ -64,11 +64,15 @@ std::vector<std::string> changedEntries(const std::map<std::string, std::string>
 std::string limit(double v) { return format_c("%.12g", v); }
 
 // What a refusal of the option must say: its key and, for a number or a
-// count, both ends of its range.
+// count, both ends of its range (a number of any size: that it must be
+// finite).
 void expectNamed(const std::string& comment, const JobOption& option)
 {
     EXPECT_NE(comment.find("\"" + option.key + "\""), std::string::npos) << comment;
-    if (option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count) {
+    const bool open = option.minimum <= -std::numeric_limits<double>::max();
+    if (open && option.kind == JobOption::Kind::Number)
+        EXPECT_NE(comment.find("takes a finite number"), std::string::npos) << comment;
+    else if (option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count) {
         EXPECT_NE(comment.find(limit(option.minimum)), std::string::npos) << comment;
         EXPECT_NE(comment.find(limit(option.maximum)), std::string::npos) << comment;
     }

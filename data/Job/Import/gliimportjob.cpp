@@ -288,6 +288,10 @@ const JobOptions& GliImportJob::declaredOptions()
     // units (below 66 meters, else feet).
     static const JobOptions options{
         JobOption::number("leSize", 100.0, 10.0, 1000.0),
+        JobOption::count("cmbDatasetMethod", 0),
+        // The line numbers of the n-th file grow by n times this: limited as
+        // the import window limits it, so that the sum stays in range.
+        JobOption::count("leIncrement", 0, 0, 1000000000000),
     };
     return options;
 }
@@ -297,14 +301,14 @@ void GliImportJob::run()
     if (!m_options) m_options = std::make_shared<DataStore>();
     DataStore& o = *m_options;
     o.printContents("", true);
-    const int32_t method = o.value_get_int("cmbDatasetMethod", 0);
+    const int32_t method = declaredOptions().count(o, "cmbDatasetMethod");
     m_files.clear();
     if (o.value_exists("fsgli")) m_files = {o.value_get("fsgli", "")};
     if (o.stringList_exists("Files")) m_files = o.stringList_get("Files");
     m_mergeName = o.value_get("leMergeName", "");
     m_dataRoot = o.value_get("cmbVelmoraData", "");
     m_size = declaredOptions().number(o, "leSize");
-    m_increment = o.value_get_int64("leIncrement", 0);
+    m_increment = declaredOptions().count(o, "leIncrement");
 
     const bool perFile = method != 1 && m_files.size() != 1;
     if (const std::string why = path_name_refusal(m_mergeName, name_limit(m_files.size(), perFile)); !why.empty()) {

@@ -42,6 +42,7 @@ const JobOptions& PickImport_XYP_Job::declaredOptions()
 {
     static const JobOptions options{
         JobOption::number("leBin", 20.0, 1.0, 2000.0),
+        JobOption::count("combShotOrRec", 0),
     };
     return options;
 }
@@ -52,7 +53,7 @@ void PickImport_XYP_Job::run()
     o.printContents("", true);
     const std::string mergeName = o.value_get("Merge_Name", "");
     const std::string root = o.value_get("VelmoraPath", "");
-    const bool shotFirst = o.value_get_int("combShotOrRec", 0) != 0;
+    const bool shotFirst = declaredOptions().count(o, "combShotOrRec") != 0;
     auto merge = mergejob_open(*this, kClassName, root, mergeName);
     if (!merge) return;
     const double bin = declaredOptions().number(o, "leBin");

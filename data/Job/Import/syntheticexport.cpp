@@ -116,8 +116,7 @@ const JobOptions& SyntheticExport::declaredOptions()
         JobOption::number("leSurfaceSineLength", 1500.0, 100.0, 10000.0),
         JobOption::number("leSurfaceSineAzimuth", 0.0, -400.0, 400.0),
         JobOption::number("leSurfaceElevChange", 0.0, 0.0, 200.0),
-        JobOption::number("leCliffEasting", 0.0, -std::numeric_limits<double>::max(),
-                          std::numeric_limits<double>::max()),
+        JobOption::number("leCliffEasting", 0.0),
         JobOption::number("leV0", 1000.0, 20.0, 10000.0),
         JobOption::number("leK", 2.0, 0.0001, 100.0),
         // The fastest weathering velocity lies above the slowest, each layer

@@ -81,8 +81,7 @@ const JobOptions& SyntheticExport_2D::declaredOptions()
         JobOption::derivedNumber("leZ1", -900.0, 9990.0),
         JobOption::derivedNumber("leZ2", -1700.0, 9980.0),
         JobOption::derivedNumber("leZ3", -3700.0, 9970.0),
-        JobOption::number("leLineOrientation", 90.0, -std::numeric_limits<double>::max(),
-                          std::numeric_limits<double>::max()),
+        JobOption::number("leLineOrientation", 90.0),
         JobOption::count("leCountGLI", 20, 1, 2000),
     };
     return options;

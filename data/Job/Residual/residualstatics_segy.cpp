@@ -331,6 +331,7 @@ const JobOptions& ResidualStatics_Segy::declaredOptions()
         JobOption::number("leMinCorrNCOR", 0.4, 0.1, 0.9),
         JobOption::number("leMinCorrPilot", 0.4, 0.1, 0.9),
         JobOption::count("leiter", 10, 5, 50),
+        JobOption::count("comboInput", 0),
     };
     return options;
 }
@@ -434,7 +435,7 @@ bool ResidualStatics_Segy::setup()
     allocate_arrays();
 
     if (alone) {
-        SyntheticMethod = o.value_get_int("comboInput", 0);
+        SyntheticMethod = declaredOptions().count(o, "comboInput");
         Synthetic = o.value_get_bool("chkSynthetic", false);
         SyntheticAmplitude = declaredOptions().number(o, "leRandom_Amp");
         SyntheticWavelength = declaredOptions().number(o, "leSine");

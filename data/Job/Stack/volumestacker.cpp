@@ -666,6 +666,10 @@ const JobOptions& VolumeStacker::declaredOptions()
 {
     static const JobOptions options{
         JobOption::count("leMinFold", 1, 1, 1000000),
+        JobOption::number("leSign", 1.0),
+        JobOption::number("leMinOff", 0.0),
+        JobOption::number("leMaxOff", 20000.0),
+        JobOption::number("leMaxTime", 1500.0),
     };
     return options;
 }
@@ -683,10 +687,10 @@ void VolumeStacker::run()
     const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
     const std::string root = o.value_get(Hdr::VelmoraPath, "");
     const int32_t minFold = declaredOptions().count(o, "leMinFold");
-    const double sign = o.value_get_double("leSign", 1.0);
-    const double minOffset = o.value_get_double("leMinOff", 0.0);
-    const double maxOffset = o.value_get_double("leMaxOff", 20000.0);
-    const double maxTime = o.value_get_double("leMaxTime", 1500.0);
+    const double sign = declaredOptions().number(o, "leSign");
+    const double minOffset = declaredOptions().number(o, "leMinOff");
+    const double maxOffset = declaredOptions().number(o, "leMaxOff");
+    const double maxTime = declaredOptions().number(o, "leMaxTime");
     std::string outpath;
     if (!option_required("outpath", outpath, who)) return;
     std::cout << who << " sign " << sign << " (the statics are applied with factor 1)" << std::endl;
