@@ -88,9 +88,10 @@ public:
     static std::string refusal(const JobOption& option, const std::string& text);
 
     // The checked value of a declared option; the default when the record
-    // does not hold the key (the record then holds the default). A key that is not declared, or a value the
-    // launcher would have refused (a record run without its check), is
-    // reported and gives the default (0 without one).
+    // does not hold the key (the record then holds the default). A key that
+    // is not declared, or a value the launcher would have refused (a record
+    // run without its check), is reported and gives the default (0 without
+    // one).
     double number(DataStore& record, const std::string& key) const;
     int64_t count(DataStore& record, const std::string& key) const;
     // The choice, name or path, as the record holds it.

@@ -263,7 +263,8 @@ TEST(JobOptions, ReadsTheCheckedValueOrTheDefaultAndSkipsAnOptionWhoseFlagIsOff)
         {"size", "1e999", "option \"size\" = \"1e999\": takes a number from 1 to 1000"},
         {"size", "0.999", "option \"size\" = \"0.999\": takes a number from 1 to 1000"},
         {"digi", "4.0", "option \"digi\" = \"4.0\": takes a whole number from 2 to 8"},
-        {"digi", "99999999999999999999", "option \"digi\" = \"99999999999999999999\": takes a whole number from 2 to 8"},
+        {"digi", "99999999999999999999",
+         "option \"digi\" = \"99999999999999999999\": takes a whole number from 2 to 8"},
         {"mode", "3", "option \"mode\" = \"3\": takes one of \"0\", \"1\", \"2\""},
     };
     for (const Case& c : cases) {
