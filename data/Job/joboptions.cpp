@@ -107,6 +107,13 @@ JobOption JobOption::name(const std::string& key, bool required) { return made(k
 JobOption JobOption::path(const std::string& key, bool required) { return made(key, Kind::Path, required); }
 JobOption JobOption::list(const std::string& key, bool required) { return made(key, Kind::List, required); }
 
+JobOption JobOption::childRecord(const std::string& key, const JobOptions& options)
+{
+    JobOption o = made(key, Kind::Child, false);
+    o.child = &options;
+    return o;
+}
+
 JobOption JobOption::when(const std::string& flagKey, bool flagDefault) const
 {
     JobOption o = *this;
@@ -136,6 +143,7 @@ std::string JobOption::takes() const
     case Kind::Name: return "a name for a file or folder";
     case Kind::Path: return "a file or folder";
     case Kind::List: return "a list";
+    case Kind::Child: return "a record of its options";
     }
     return std::string();
 }
@@ -174,7 +182,8 @@ std::string JobOptions::refusal(const JobOption& option, const std::string& text
         break;
     case JobOption::Kind::Name: fits = path_name_refusal(text).empty(); break;
     case JobOption::Kind::Path: fits = !option.required || !trimmed(text).empty(); break;
-    case JobOption::Kind::List: break;
+    case JobOption::Kind::List:
+    case JobOption::Kind::Child: break;
     }
     if (fits) return std::string();
     return "option \"" + option.key + "\" = \"" + name_printable(text.substr(0, 80)) + "\": takes " + option.takes();
@@ -184,6 +193,12 @@ std::string JobOptions::refusal(DataStore& record) const
 {
     for (const JobOption& o : m_options) {
         if (!o.used(record)) continue;
+        if (o.kind == JobOption::Kind::Child) {
+            if (!record.tree_exists(o.key)) continue;
+            const std::string why = o.child->refusal(*record.tree_get(o.key));
+            if (!why.empty()) return "in \"" + o.key + "\", " + why;
+            continue;
+        }
         const bool present =
             o.kind == JobOption::Kind::List ? record.stringList_exists(o.key) : record.value_exists(o.key);
         if (!present) {

@@ -8,6 +8,7 @@
 namespace Tarnwick {
 
 class DataStore;
+class JobOptions;
 
 // One option that a job reads from its execution record.
 struct JobOption {
@@ -18,6 +19,7 @@ struct JobOption {
         Name,    // a name that becomes a file or folder name
         Path,    // a file or folder
         List,    // a string list of the record
+        Child,   // a child record (an operation) with options of its own (`child`)
     };
 
     std::string key;
@@ -25,6 +27,8 @@ struct JobOption {
     double minimum = 0.0;
     double maximum = 0.0;
     std::vector<std::string> choices;
+    // The options of a child record, declared as the job's are (static).
+    const JobOptions* child = nullptr;
     // The value of an absent key, as the record would hold it; none for a
     // required option, and none for one whose absence the job gives a
     // meaning of its own (a value derived from other options).
@@ -52,6 +56,9 @@ struct JobOption {
     static JobOption name(const std::string& key, bool required);
     static JobOption path(const std::string& key, bool required);
     static JobOption list(const std::string& key, bool required);
+    // The child record `key`, checked against `options` when the record
+    // holds it.
+    static JobOption childRecord(const std::string& key, const JobOptions& options);
 
     // This option, used only while the flag `flagKey` is on (`flagDefault`
     // when the record does not hold the flag, as the job reads it).

@@ -181,43 +181,61 @@ TEST(JobOptionsProgram, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
     line.shots = 2;
     ASSERT_TRUE(buildLineMerge(root, "Line1", line));
 
+    // One hostile value of `option`, in the record itself or in its child
+    // record `child` (an operation's options).
+    const auto refused = [&](const std::string& className, const JobOption& option, const std::string& child,
+                             const std::string& value) {
+        SCOPED_TRACE(className + " " + (child.empty() ? "" : child + "/") + option.key + "=\"" + value + "\"");
+        auto record = std::make_shared<DataStore>();
+        record->value_set(JobInfo::ClassName, className);
+        record->value_set(Hdr::VelmoraPath, root);
+        record->value_set(Hdr::Merge_Name, "Line1");
+        auto holder = record;
+        if (!child.empty()) {
+            holder = std::make_shared<DataStore>();
+            record->tree_set(child, holder);
+        }
+        // The flag that has the job use the option.
+        if (!option.onlyWith.empty()) holder->value_set(option.onlyWith, "1");
+        holder->value_set(option.key, value);
+        for (const char* folder : {"JobFiles", "JobDetails"}) fs.dir_remove(root + "/" + folder);
+        VELMORA_SETUP(app.executionData_Save(record));
+        const auto before = folderChecksums(root);
+        ErrorReporter::instance().resetCount();
+        testing::internal::CaptureStdout();
+        const int code = Job_Launch().exitCode();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, ErrorReporter::kExitCode) << out;
+
+        const std::string jobFiles = app.jobFiles_path_get();
+        const std::vector<std::string> names = filesIn(jobFiles);
+        ASSERT_EQ(names.size(), 1u) << joined(names);
+        std::string result;
+        std::vector<std::string> comments;
+        ASSERT_TRUE(job_summary_outcome(linesOf(jobFiles + "/" + names[0]), result, comments));
+        EXPECT_EQ(result, "Failed");
+        ASSERT_FALSE(comments.empty());
+        expectNamed(comments.back(), option);
+        if (!child.empty()) EXPECT_NE(comments.back().find("\"" + child + "\""), std::string::npos);
+        EXPECT_EQ(changedEntries(before, folderChecksums(root)), std::vector<std::string>());
+    };
+    const auto swept = [](const JobOption& option) {
+        return option.kind == JobOption::Kind::Number || option.kind == JobOption::Kind::Count ||
+               option.kind == JobOption::Kind::Choice;
+    };
     int declaring = 0;
     for (const std::string& className : JobClassTable::instance().classNames()) {
         const JobOptions* declared = JobClassTable::instance().options(className);
         if (!declared) continue;
         ++declaring;
         for (const JobOption& option : declared->options()) {
-            if (option.kind != JobOption::Kind::Number && option.kind != JobOption::Kind::Count &&
-                option.kind != JobOption::Kind::Choice)
-                continue;
-            for (const std::string& value : hostileValues(option)) {
-                SCOPED_TRACE(className + " " + option.key + "=\"" + value + "\"");
-                auto record = std::make_shared<DataStore>();
-                record->value_set(JobInfo::ClassName, className);
-                record->value_set(Hdr::VelmoraPath, root);
-                record->value_set(Hdr::Merge_Name, "Line1");
-                // The flag that has the job use the option.
-                if (!option.onlyWith.empty()) record->value_set(option.onlyWith, "1");
-                record->value_set(option.key, value);
-                for (const char* folder : {"JobFiles", "JobDetails"}) fs.dir_remove(root + "/" + folder);
-                VELMORA_SETUP(app.executionData_Save(record));
-                const auto before = folderChecksums(root);
-                ErrorReporter::instance().resetCount();
-                testing::internal::CaptureStdout();
-                const int code = Job_Launch().exitCode();
-                const std::string out = testing::internal::GetCapturedStdout();
-                EXPECT_EQ(code, ErrorReporter::kExitCode) << out;
-
-                const std::string jobFiles = app.jobFiles_path_get();
-                const std::vector<std::string> names = filesIn(jobFiles);
-                ASSERT_EQ(names.size(), 1u) << joined(names);
-                std::string result;
-                std::vector<std::string> comments;
-                ASSERT_TRUE(job_summary_outcome(linesOf(jobFiles + "/" + names[0]), result, comments));
-                EXPECT_EQ(result, "Failed");
-                ASSERT_FALSE(comments.empty());
-                expectNamed(comments.back(), option);
-                EXPECT_EQ(changedEntries(before, folderChecksums(root)), std::vector<std::string>());
+            if (option.kind == JobOption::Kind::Child) {
+                for (const JobOption& inner : option.child->options())
+                    if (swept(inner))
+                        for (const std::string& value : hostileValues(inner))
+                            refused(className, inner, option.key, value);
+            } else if (swept(option)) {
+                for (const std::string& value : hostileValues(option)) refused(className, option, "", value);
             }
         }
     }
